@@ -1,0 +1,57 @@
+# lu_add_library(<target> SOURCES ... [DEPS ...])
+# One static library per subsystem; our own code builds warning-free with -Wall -Wextra.
+function(lu_add_library target)
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library(${target} STATIC ${ARG_SOURCES})
+    target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(ARG_DEPS)
+        target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    endif()
+endfunction()
+
+# lu_add_test(<target> SOURCES ... [DEPS ...])
+# One GoogleTest executable per library, registered with CTest as one test, run offscreen.
+function(lu_add_test target)
+    if(NOT LU_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_executable(${target} ${ARG_SOURCES})
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_link_libraries(${target} PRIVATE ${ARG_DEPS} lu_testsupport GTest::gtest GTest::gmock)
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LU_BIN_DIR=${LU_BIN_DIR}"
+        TIMEOUT 600)
+endfunction()
+
+# lu_subsystem(<name> [DEPS ...] [UI_DEPS ...] [TEST_DEPS ...])
+# The usual folder: *.cpp build lu_<name>, ui/*.cpp build lu_<name>_ui (linked with Qt Widgets), and
+# tests/*.cpp build <name>_tests. Sources are picked up by glob, so adding a file needs no edit here.
+function(lu_subsystem name)
+    cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS;TEST_DEPS" ${ARGN})
+    file(GLOB lib_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    file(GLOB ui_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp")
+    file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+    file(GLOB lib_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+    file(GLOB ui_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h")
+    if(lib_sources)
+        lu_add_library(lu_${name} SOURCES ${lib_sources} ${lib_headers} DEPS ${ARG_DEPS})
+    else()
+        # Nothing to compile yet: headers only.
+        add_library(lu_${name} INTERFACE)
+        target_include_directories(lu_${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
+        target_link_libraries(lu_${name} INTERFACE ${ARG_DEPS})
+    endif()
+    set(test_libs lu_${name})
+    if(ui_sources)
+        lu_add_library(lu_${name}_ui SOURCES ${ui_sources} ${ui_headers}
+                       DEPS lu_${name} ${ARG_UI_DEPS} Qt6::Widgets)
+        list(APPEND test_libs lu_${name}_ui)
+    endif()
+    if(test_sources)
+        lu_add_test(${name}_tests SOURCES ${test_sources} DEPS ${test_libs} ${ARG_TEST_DEPS})
+    endif()
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+// The application log: one file beside the program, named after the program file with the
+// extension ".log", lines "[<date time>]<kind with '>' doubled>><text>" CR LF, newest entries kept up
+// to about 50,000 characters. Writers of every thread and every instance started from the same folder
+// are serialised by a named lock; a writer that waits more than 1000 ms drops its line.
+#include <string>
+#include <vector>
+
+namespace lu::foundation {
+
+// Opens (reads back) the application log beside the program. Re-runnable: a second call reopens.
+void InitialiseApplicationLog();
+void FinaliseApplicationLog();
+
+// Adds one entry (kind and text are Windows-1252) and passes "<kind>: <text>" to the debug window.
+// Never throws.
+void WriteLogMessage(const std::string& kind, const std::string& text);
+
+// Full path of the application log file (empty before InitialiseApplicationLog).
+std::string ApplicationLogPath();
+
+// One entry of the application log as read back from its file.
+struct TLogEntry {
+    std::string Time;
+    std::string Kind;
+    std::string Text;
+};
+std::vector<TLogEntry> ApplicationLogEntries();
+
+} // namespace lu::foundation

@@ -1,0 +1,114 @@
+#include "platform/Folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace lu::platform {
+namespace {
+
+std::mutex gMutex;
+std::string gExeFolderOverride;
+std::string gExeNameOverride = "OndrixLuvenor";
+std::string gBackupOverride;
+std::string gDocumentsOverride;
+std::vector<std::string> gArguments;
+
+std::string WithSlash(std::string s) {
+    if (!s.empty() && s.back() != '/') s += '/';
+    return s;
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? WithSlash(home) : std::string();
+}
+
+} // namespace
+
+std::string ExecutablePath() {
+    {
+        std::lock_guard lock(gMutex);
+        if (!gExeFolderOverride.empty()) return gExeFolderOverride + gExeNameOverride;
+    }
+    std::error_code ec;
+    const fs::path p = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : p.string();
+}
+
+std::string ExecutableFolder() {
+    {
+        std::lock_guard lock(gMutex);
+        if (!gExeFolderOverride.empty()) return gExeFolderOverride;
+    }
+    const std::string exe = ExecutablePath();
+    const auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string("./") : exe.substr(0, slash + 1);
+}
+
+void SetExecutableFolderOverride(const std::string& folder, const std::string& programFileName) {
+    std::lock_guard lock(gMutex);
+    gExeFolderOverride = WithSlash(folder);
+    gExeNameOverride = programFileName;
+}
+
+std::string UserBackupFolder() {
+    {
+        std::lock_guard lock(gMutex);
+        if (!gBackupOverride.empty()) return gBackupOverride;
+    }
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg) return WithSlash(xdg) + "OndrixLuvenor/";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + ".config/OndrixLuvenor/";
+}
+
+std::string DocumentsFolder() {
+    {
+        std::lock_guard lock(gMutex);
+        if (!gDocumentsOverride.empty()) return gDocumentsOverride;
+    }
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + "Documents/";
+}
+
+void SetUserFoldersOverride(const std::string& backupFolder, const std::string& documentsFolder) {
+    std::lock_guard lock(gMutex);
+    gBackupOverride = WithSlash(backupFolder);
+    gDocumentsOverride = WithSlash(documentsFolder);
+}
+
+bool CreateFolders(const std::string& folder) {
+    if (folder.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return fs::is_directory(folder, ec);
+}
+
+bool FolderExists(const std::string& folder) {
+    std::error_code ec;
+    return !folder.empty() && fs::is_directory(folder, ec);
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool IsFolderWritable(const std::string& folder) {
+    return FolderExists(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+void SetCommandLine(int argc, const char* const* argv) {
+    std::lock_guard lock(gMutex);
+    gArguments.clear();
+    for (int i = 1; i < argc; ++i) gArguments.emplace_back(argv[i]);
+}
+
+const std::vector<std::string>& CommandLineArguments() { return gArguments; }
+
+} // namespace lu::platform

@@ -1,0 +1,35 @@
+#pragma once
+// Where the program lives and where it may write. Paths use "/" and, for folders, end with "/".
+// Every folder can be overridden so that tests never write outside a temporary folder.
+#include <string>
+#include <vector>
+
+namespace lu::platform {
+
+// Folder of the executable, with a trailing "/" (the override when one is set).
+std::string ExecutableFolder();
+// Full path of the executable (its file name under the override folder when one is set).
+std::string ExecutablePath();
+// Overrides the folder of the executable (tests); an empty text removes the override.
+void SetExecutableFolderOverride(const std::string& folder, const std::string& programFileName = "OndrixLuvenor");
+
+// The per-user folder that stands in for the Windows folder: $XDG_CONFIG_HOME/OndrixLuvenor/
+// (default ~/.config/OndrixLuvenor/), with a trailing "/"; empty when no home folder is known.
+std::string UserBackupFolder();
+// The user's documents folder (~/Documents/), with a trailing "/"; empty when unknown.
+std::string DocumentsFolder();
+// Overrides both per-user folders (tests); empty texts remove the overrides.
+void SetUserFoldersOverride(const std::string& backupFolder, const std::string& documentsFolder);
+
+// Creates a folder with all its missing parents. True when it exists afterwards.
+bool CreateFolders(const std::string& folder);
+bool FolderExists(const std::string& folder);
+bool FileExists(const std::string& path);
+// True when the folder exists and a file can be created in it.
+bool IsFolderWritable(const std::string& folder);
+
+// Command-line arguments after the program name, as the program was started (set by main()).
+void SetCommandLine(int argc, const char* const* argv);
+const std::vector<std::string>& CommandLineArguments();
+
+} // namespace lu::platform

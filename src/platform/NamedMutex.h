@@ -1,0 +1,31 @@
+#pragma once
+// A named lock shared by the threads of this process and by every other process that uses the same
+// name: a recursive in-process lock plus an advisory lock on a file in the system's temporary folder.
+// Ownership is per thread and nested acquisitions on one thread do not block.
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace lu::platform {
+
+class TNamedMutex {
+public:
+    // The name may hold any characters; it is turned into a safe file name.
+    explicit TNamedMutex(const std::string& name);
+    ~TNamedMutex();
+    TNamedMutex(const TNamedMutex&) = delete;
+    TNamedMutex& operator=(const TNamedMutex&) = delete;
+
+    // Waits at most `timeout` for the lock. False when it was not acquired in time (or the lock
+    // file cannot be opened); then nothing is held.
+    bool Acquire(std::chrono::milliseconds timeout);
+    // Releases one acquisition of the calling thread.
+    void Release();
+    const std::string& LockFilePath() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> Impl;
+};
+
+} // namespace lu::platform

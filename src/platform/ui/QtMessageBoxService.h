@@ -1,0 +1,15 @@
+#pragma once
+// Message boxes shown with Qt. Install it once the QApplication exists.
+#include "platform/MessageBoxService.h"
+
+namespace lu::platform {
+
+class TQtMessageBoxService final : public IMessageBoxService {
+public:
+    int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags) override;
+    int ShowDontShowAgain(const std::string& text, const std::string& caption, EDialogType type,
+                          uint32_t buttons, bool& showAgain) override;
+    void Beep(EBeepKind kind) override;
+};
+
+} // namespace lu::platform
