@@ -1,0 +1,116 @@
+#pragma once
+// Ini files with the private-profile rules every settings file of the program follows:
+//
+//   [Section]            sections and keys match without regard to case (ASCII and Windows-1252
+//   Key=Value            letters); blanks around keys and values are ignored on reading, and one
+//   ; any other line     pair of enclosing quotes is removed from a value read
+//
+// Lines the reader does not understand, comments, blank lines and their order are kept byte for
+// byte; texts are Windows-1252 bytes; new lines end with CR LF. A key is written where it stands,
+// a new key after the last line of its section, a new section at the end of the file after a
+// blank line.
+//
+// Reads come from the file as it was when the object was made, with this object's own writes
+// applied. Writes are collected and put into the file by UpdateFile (or the destructor): the file
+// is read again under a lock shared with every other writer, the writes are applied in order and
+// the result replaces the file atomically, so writers of other sections of the same file do not
+// lose each other's keys.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lu::platform {
+
+// The decimal separator written into floats (process-wide, '.' until set). Readers accept both.
+char IniDecimalSeparator();
+void SetIniDecimalSeparator(char separator);
+
+// A float in the shortest general form with up to 15 significant digits: fixed notation unless
+// the decimal exponent is below -4 or 15 and above, then "1.5E-7", "1E20". 32-bit values are
+// passed widened, so 0.1f gives "0.100000001490116". NaN and infinities give "NAN", "INF", "-INF".
+std::string FormatIniFloat(double value, char decimalSeparator);
+
+// The number in a text of the form [blanks][sign]digits[(.|,)digits][(e|E)[sign]digits][blanks];
+// nothing for any other text (empty, "1.2.3", "inf", "0x10" ...).
+std::optional<double> ParseIniFloat(std::string_view text);
+
+// A 32-bit integer: decimal with an optional sign, or hexadecimal after "0x", "0X" or "$"; nothing
+// for any other text or a value out of range.
+std::optional<int32_t> ParseIniInteger(std::string_view text);
+
+// Windows-1252 case-insensitive equality (the comparison used for sections and keys).
+bool SameTextW1252(std::string_view a, std::string_view b);
+
+class TIniFile {
+public:
+    explicit TIniFile(std::string path);
+    // Writes what is pending (the result is lost: call UpdateFile to know it).
+    ~TIniFile();
+    TIniFile(const TIniFile&) = delete;
+    TIniFile& operator=(const TIniFile&) = delete;
+
+    const std::string& FileName() const { return Path; }
+    // True when the file existed when the object was made.
+    bool Existed() const { return FileExisted; }
+    // False when the file existed but could not be read; every read then gives its default.
+    bool Readable() const { return FileReadable; }
+
+    // The value of the key, or `def` when the section or the key is absent.
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+    // Absent keys and texts that are no integer (ParseIniInteger) give the default.
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
+    // Any non-zero integer is true; an absent key or a text that is no integer gives the default.
+    bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+    // Read with "." or "," as decimal separator; absent keys and texts that are no number give def.
+    double ReadFloat(std::string_view section, std::string_view key, double def) const;
+
+    bool SectionExists(std::string_view section) const;
+    bool ValueExists(std::string_view section, std::string_view key) const;
+    // The key names of a section, in file order (first spelling of each).
+    std::vector<std::string> ReadSection(std::string_view section) const;
+    std::vector<std::string> ReadSections() const;
+
+    // CR and LF in a value would split the line and are written as blanks.
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int32_t value);
+    // Written "1" or "0".
+    void WriteBool(std::string_view section, std::string_view key, bool value);
+    // Written with FormatIniFloat and IniDecimalSeparator().
+    void WriteFloat(std::string_view section, std::string_view key, double value);
+    void DeleteKey(std::string_view section, std::string_view key);
+    void EraseSection(std::string_view section);
+
+    // Puts the pending writes into the file (see the top of this file). True when there was nothing
+    // to write or the file was replaced. False when the file exists but cannot be read, the lock
+    // is not had within one second, or the file cannot be written; the file is then unchanged and
+    // the writes stay pending.
+    bool UpdateFile();
+    // The bytes of the file as this object sees it (its own writes applied).
+    std::string Contents() const;
+
+private:
+    struct TLine {
+        std::string Text;
+        std::string Eol; // "\r\n", "\n" or empty for a last line without end
+    };
+    struct TChange {
+        enum EKind { Write, Delete, Erase } Kind;
+        std::string Section, Key, Value;
+    };
+    static std::vector<TLine> Parse(const std::string& bytes);
+    static std::string Join(const std::vector<TLine>& lines);
+    static void Apply(std::vector<TLine>& lines, const TChange& change);
+    std::optional<std::string> FindValue(std::string_view section, std::string_view key) const;
+    void Change(TChange change);
+
+    std::string Path;
+    bool FileExisted = false;
+    bool FileReadable = true;
+    std::vector<TLine> Lines;
+    std::vector<TChange> Pending;
+};
+
+} // namespace lu::platform

@@ -1,0 +1,224 @@
+#include "platform/IniFile.h"
+
+#include "platform/Files.h"
+
+#include "TempProgramFolder.h"
+
+#include <cmath>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace lu::platform;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    lu::test::TTempProgramFolder Tmp;
+    std::string Path = Tmp.Root() + "settings.ini";
+    std::string Bytes() const { return ReadWholeFile(Path).value_or("<missing>"); }
+};
+
+} // namespace
+
+TEST_F(IniFileTest, NewFileIsWrittenWithCrLfAndABlankLineBeforeEachLaterSection) {
+    {
+        TIniFile ini(Path);
+        EXPECT_FALSE(ini.Existed());
+        ini.WriteString("Configuration", "SoftwareVersion", "5.56");
+        ini.WriteInteger("Configuration", "USBport", -3);
+        ini.WriteBool("Configuration", "AutoReconnect", true);
+        ini.WriteBool("Configuration", "Browser", false);
+        ini.WriteInteger("IHM", "SplitterGraphSize", 30);
+        ini.WriteString("Configuration", "IPAddress", "127.0.0.1");
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    EXPECT_EQ(Bytes(),
+              "[Configuration]\r\nSoftwareVersion=5.56\r\nUSBport=-3\r\nAutoReconnect=1\r\nBrowser=0\r\n"
+              "IPAddress=127.0.0.1\r\n\r\n[IHM]\r\nSplitterGraphSize=30\r\n");
+}
+
+TEST_F(IniFileTest, RewriteKeepsUnknownLinesTheirOrderAndTheirLineEnds) {
+    const std::string original = "; written by hand\n"
+                                 "orphan=1\r\n"
+                                 "[options]\r\n"
+                                 "  ScrollGraph = 0 \r\n"
+                                 "Unknown=\xB5V\r\n"
+                                 "no equal sign here\r\n"
+                                 "\r\n"
+                                 "[Other]\n"
+                                 "x=1";
+    Tmp.WriteFile("settings.ini", original);
+    TIniFile ini(Path);
+    EXPECT_TRUE(ini.Existed());
+    EXPECT_TRUE(ini.Readable());
+    ini.WriteBool("OPTIONS", "scrollgraph", true);  // replaced where it stands, spelling kept
+    ini.WriteInteger("Options", "NewKey", 7);       // after the last line of the section
+    ini.WriteString("other", "y", "2");             // last line had no end of line
+    ini.WriteString("\xC9t\xE9", "Cl\xE9", "\xE9"); // new section at the end
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Bytes(), "; written by hand\n"
+                       "orphan=1\r\n"
+                       "[options]\r\n"
+                       "ScrollGraph=1\r\n"
+                       "Unknown=\xB5V\r\n"
+                       "no equal sign here\r\n"
+                       "NewKey=7\r\n"
+                       "\r\n"
+                       "[Other]\n"
+                       "x=1\r\n"
+                       "y=2\r\n"
+                       "\r\n"
+                       "[\xC9t\xE9]\r\n"
+                       "Cl\xE9=\xE9\r\n");
+    // Windows-1252 letters match without regard to case too.
+    EXPECT_EQ(TIniFile(Path).ReadString("\xE9T\xC9", "CL\xC9", "?"), "\xE9");
+    // Keys before any section belong to none.
+    EXPECT_EQ(TIniFile(Path).ReadString("", "orphan", "none"), "none");
+}
+
+TEST_F(IniFileTest, ReadsTrimQuotesAndFallBackToDefaults) {
+    Tmp.WriteFile("settings.ini", "[S]\r\nq=\"  quoted  \"\r\nsingle='a'\r\nhalf=\"a\r\nempty=\r\n"
+                                  "dup=first\r\ndup=second\r\n[S]\r\nlater=1\r\n");
+    TIniFile ini(Path);
+    EXPECT_EQ(ini.ReadString("s", "Q", "d"), "  quoted  ");
+    EXPECT_EQ(ini.ReadString("S", "single", "d"), "a");
+    EXPECT_EQ(ini.ReadString("S", "half", "d"), "\"a");
+    EXPECT_EQ(ini.ReadString("S", "empty", "d"), "");
+    EXPECT_EQ(ini.ReadString("S", "dup", "d"), "first");
+    EXPECT_EQ(ini.ReadString("S", "missing", "d"), "d");
+    EXPECT_EQ(ini.ReadString("Nope", "q", "d"), "d");
+    EXPECT_TRUE(ini.ValueExists("S", "EMPTY"));
+    EXPECT_FALSE(ini.ValueExists("S", "later")); // only the first section of a name counts
+    EXPECT_EQ(ini.ReadSection("s"), (std::vector<std::string>{"q", "single", "half", "empty", "dup"}));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"S"}));
+}
+
+TEST_F(IniFileTest, IntegersBooleansAndFloatsAsTheProgramReadsThem) {
+    Tmp.WriteFile("settings.ini",
+                  "[N]\r\n"
+                  "dec=-42\r\nhex=0x1F\r\ndollar=$FFFFFFFF\r\nbad=12abc\r\nbig=2147483648\r\n"
+                  "min=-2147483648\r\nt=5\r\nf=0\r\nword=yes\r\n"
+                  "comma=0,5\r\npoint=0.5\r\nexp=1E-20\r\nnan=nan\r\ntwo=1.2.3\r\nblank= \r\n");
+    TIniFile ini(Path);
+    struct TIntCase {
+        const char* Key;
+        int32_t Expected;
+    };
+    for (const TIntCase& c : {TIntCase{"dec", -42},
+                              {"hex", 31},
+                              {"dollar", -1},
+                              {"bad", 9},
+                              {"big", 9},
+                              {"min", INT32_MIN},
+                              {"absent", 9}})
+        EXPECT_EQ(ini.ReadInteger("N", c.Key, 9), c.Expected) << c.Key;
+    EXPECT_TRUE(ini.ReadBool("N", "t", false));
+    EXPECT_FALSE(ini.ReadBool("N", "f", true));
+    EXPECT_TRUE(ini.ReadBool("N", "word", true));
+    EXPECT_FALSE(ini.ReadBool("N", "word", false));
+    EXPECT_EQ(ini.ReadFloat("N", "comma", 9), 0.5);
+    EXPECT_EQ(ini.ReadFloat("N", "point", 9), 0.5);
+    EXPECT_EQ(ini.ReadFloat("N", "exp", 9), 1e-20);
+    EXPECT_EQ(ini.ReadFloat("N", "nan", 9), 9);
+    EXPECT_EQ(ini.ReadFloat("N", "two", 9), 9);
+    EXPECT_EQ(ini.ReadFloat("N", "blank", 9), 9);
+}
+
+TEST(IniFloat, GeneralFormWithFifteenDigitsAndTheGivenSeparator) {
+    struct TCase {
+        double Value;
+        char Sep;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {static_cast<double>(0.1f), '.', "0.100000001490116"},
+        {0.1, '.', "0.1"},
+        {0.5, ',', "0,5"},
+        {0, '.', "0"},
+        {-25, '.', "-25"},
+        {1e-20, '.', "1E-20"},
+        {1.5e-7, ',', "1,5E-7"},
+        {0.0001, '.', "0.0001"},
+        {0.00001, '.', "1E-5"},
+        {1e20, '.', "1E20"},
+        {123456789012345.0, '.', "123456789012345"},
+        {1e15, '.', "1E15"},
+        {static_cast<double>(0.205f), '.', "0.204999998211861"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(FormatIniFloat(c.Value, c.Sep), c.Text);
+        const auto back = ParseIniFloat(c.Text);
+        ASSERT_TRUE(back.has_value()) << c.Text;
+        EXPECT_NEAR(*back, c.Value, std::fabs(c.Value) * 1e-14) << c.Text;
+    }
+    EXPECT_EQ(FormatIniFloat(std::nan(""), '.'), "NAN");
+    for (const char* bad : {"", "-", ".", "e5", "1e", "inf", "0x10", "1 2", "1,000.5"})
+        EXPECT_FALSE(ParseIniFloat(bad).has_value()) << bad;
+    EXPECT_EQ(ParseIniFloat(" -.5 ").value(), -0.5);
+    EXPECT_EQ(ParseIniFloat("+3,25e+2").value(), 325);
+}
+
+TEST_F(IniFileTest, FloatsAreWrittenWithTheProcessSeparator) {
+    SetIniDecimalSeparator(',');
+    {
+        TIniFile ini(Path);
+        ini.WriteFloat("F", "v", 2.5);
+    }
+    SetIniDecimalSeparator('.');
+    EXPECT_EQ(Bytes(), "[F]\r\nv=2,5\r\n");
+    EXPECT_EQ(TIniFile(Path).ReadFloat("F", "v", 0), 2.5);
+}
+
+TEST_F(IniFileTest, DeleteKeyEraseSectionAndLineBreaksInValues) {
+    Tmp.WriteFile("settings.ini", "[A]\r\nk=1\r\nj=2\r\n\r\n[B]\r\nx=1\r\n\r\n[C]\r\ny=1\r\n");
+    TIniFile ini(Path);
+    ini.DeleteKey("a", "K");
+    ini.DeleteKey("a", "absent");
+    ini.EraseSection("b");
+    ini.WriteString("C", "text", "two\r\nlines");
+    EXPECT_FALSE(ini.SectionExists("B"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(Bytes(), "[A]\r\nj=2\r\n\r\n[C]\r\ny=1\r\ntext=two  lines\r\n");
+}
+
+TEST_F(IniFileTest, WritersOfOneFileKeepEachOthersKeys) {
+    TIniFile first(Path);
+    TIniFile second(Path);
+    first.WriteString("Options", "a", "1");
+    second.WriteString("Position", "AnalysisFrm_Left", "10");
+    ASSERT_TRUE(first.UpdateFile());
+    ASSERT_TRUE(second.UpdateFile());
+    EXPECT_EQ(Bytes(), "[Options]\r\na=1\r\n\r\n[Position]\r\nAnalysisFrm_Left=10\r\n");
+    EXPECT_EQ(second.ReadString("Options", "a", ""), "1"); // it sees the merged file afterwards
+}
+
+TEST_F(IniFileTest, UnchangedContentIsNotRewritten) {
+    Tmp.WriteFile("settings.ini", "[A]\r\nk=1\r\n");
+    const auto before = std::filesystem::last_write_time(Path);
+    std::filesystem::last_write_time(Path, before - std::chrono::hours(1));
+    TIniFile ini(Path);
+    ini.WriteInteger("A", "k", 1);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(std::filesystem::last_write_time(Path), before - std::chrono::hours(1));
+}
+
+TEST_F(IniFileTest, UnreadableOrUnwritableFilesGiveDefaultsAndChangeNothing) {
+    // A folder where the file should be: it exists but cannot be read.
+    std::filesystem::create_directories(Path);
+    {
+        TIniFile ini(Path);
+        EXPECT_TRUE(ini.Existed());
+        EXPECT_FALSE(ini.Readable());
+        EXPECT_EQ(ini.ReadInteger("A", "k", 4), 4);
+        ini.WriteInteger("A", "k", 1);
+        EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_EQ(ini.ReadInteger("A", "k", 4), 1); // the pending write is still seen
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Path));
+
+    TIniFile nowhere(Tmp.Root() + "missing/folder/settings.ini");
+    nowhere.WriteInteger("A", "k", 1);
+    EXPECT_FALSE(nowhere.UpdateFile());
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "missing"));
+}
