@@ -1,0 +1,93 @@
+#include "platform/PostedMessages.h"
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+
+namespace lu::platform {
+namespace {
+
+struct TQueue {
+    std::shared_ptr<TMessageHandler> Handler;
+    std::deque<TPostedMessage> Messages;
+};
+
+// One lock for the registry and every queue: a post finds its receiver and queues under the same
+// lock that a destruction takes to unregister, so a message is either queued before the receiver
+// goes (and freed with its queue) or refused.
+std::mutex gMutex;
+std::unordered_map<TWindowHandle, TQueue> gQueues;
+std::atomic<TWindowHandle> gNextHandle{1};
+std::atomic<TDeliveryScheduler> gScheduler{nullptr};
+
+bool Post(TWindowHandle target, TPostedMessage message) {
+    if (target == 0) return false;
+    {
+        std::lock_guard lock(gMutex);
+        const auto it = gQueues.find(target);
+        if (it == gQueues.end()) return false;
+        it->second.Messages.push_back(std::move(message));
+    }
+    if (const TDeliveryScheduler scheduler = gScheduler.load()) scheduler(target);
+    return true;
+}
+
+} // namespace
+
+TMessageReceiver::TMessageReceiver(TMessageHandler handler) : Own(gNextHandle.fetch_add(1)) {
+    std::lock_guard lock(gMutex);
+    gQueues[Own].Handler = std::make_shared<TMessageHandler>(std::move(handler));
+}
+
+TMessageReceiver::~TMessageReceiver() {
+    TQueue dropped;
+    {
+        std::lock_guard lock(gMutex);
+        const auto it = gQueues.find(Own);
+        if (it == gQueues.end()) return;
+        dropped = std::move(it->second);
+        gQueues.erase(it);
+    }
+    // `dropped` frees the waiting messages and their texts outside the lock.
+}
+
+size_t TMessageReceiver::PendingCount() const {
+    std::lock_guard lock(gMutex);
+    const auto it = gQueues.find(Own);
+    return it == gQueues.end() ? 0 : it->second.Messages.size();
+}
+
+bool PostMessage(TWindowHandle target, uint32_t msg, intptr_t wParam, intptr_t lParam) {
+    return Post(target, TPostedMessage{msg, wParam, lParam, nullptr});
+}
+
+bool PostTextMessage(TWindowHandle target, uint32_t msg, std::string text, intptr_t lParam) {
+    return Post(target, TPostedMessage{msg, 1, lParam, std::make_shared<const std::string>(std::move(text))});
+}
+
+size_t DeliverPendingMessages(TWindowHandle target) {
+    size_t delivered = 0;
+    for (;;) {
+        TPostedMessage message;
+        std::shared_ptr<TMessageHandler> handler;
+        {
+            std::lock_guard lock(gMutex);
+            const auto it = gQueues.find(target);
+            if (it == gQueues.end() || it->second.Messages.empty()) return delivered;
+            message = std::move(it->second.Messages.front());
+            it->second.Messages.pop_front();
+            handler = it->second.Handler;
+        }
+        // The handler is held by its own reference, so a receiver destroyed by its handler does
+        // not destroy the handler while it runs.
+        if (handler && *handler) (*handler)(message);
+        ++delivered;
+    }
+}
+
+void SetDeliveryScheduler(TDeliveryScheduler scheduler) {
+    gScheduler.store(scheduler);
+}
+
+} // namespace lu::platform
