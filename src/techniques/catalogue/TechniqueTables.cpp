@@ -1,0 +1,238 @@
+#include "techniques/catalogue/TechniqueTables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/LuException.h"
+#include "foundation/LuMessages.h"
+
+namespace lu::catalogue {
+
+std::string OrgrmString[kMaxExpCode + 1];
+std::string OrgrmShortName[kMaxExpCode + 1];
+uint8_t NB_PARAM[kMaxExpCode + 1];
+uint8_t NB_PARAM_GRID[kMaxExpCode + 1];
+uint8_t NB_PARAM_SLOTS[kMaxExpCode + 1];
+std::string PARAM_TITLE[kMaxExpCode + 1][NB_PARAM_MAX];
+TParamTypeTable PARAM_TYPE;
+TParamTypeTable PARAM_TYPE_FILE;
+uint8_t PARAM_KIND[kMaxExpCode + 1][NB_PARAM_MAX];
+int16_t PARAM_PRECISION[kMaxExpCode + 1][NB_PARAM_MAX];
+double PARAM_SCALE[kMaxExpCode + 1][NB_PARAM_MAX];
+
+namespace {
+
+using foundation::EResult;
+
+bool IsTechniqueCode(int code) { return code >= 1 && code <= kMaxExpCode; }
+
+bool InList(int32_t code, std::initializer_list<int32_t> list) {
+    return std::find(list.begin(), list.end(), code) != list.end();
+}
+
+// Kinds whose value is a one-byte code (vocabulary, unit or selector).
+bool IsCodeKind(uint8_t kind) {
+    switch (kind) {
+    case 6: case 7: case 8: case 9: case 14: case 16: case 17: case 18: case 20: case 21: case 24:
+    case 25: case 26: case 28: case 31: case 32: case 37: case 41: case 42: case 43: case 44: case 45:
+    case 46: case 47: case 49: case 50: case 51: case 53: case 55: case 56: case 57:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsFloatKind(uint8_t kind) { return kind == 2 || kind == 3 || kind == 4 || kind == 29 || kind == 30; }
+
+std::string Format(const char* pattern, auto... args) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, pattern, args...);
+    return buffer;
+}
+
+void ShowRowMessage(const std::string& text) {
+    foundation::MyMessageBox(text, foundation::kProductCaption, 48);
+}
+
+} // namespace
+
+std::string CutText(const std::string& text, size_t capacity) {
+    return text.size() <= capacity ? text : text.substr(0, capacity);
+}
+
+void ResetTechniqueTables() {
+    for (int c = 0; c <= kMaxExpCode; ++c) {
+        OrgrmString[c].clear();
+        OrgrmShortName[c].clear();
+        for (int s = 0; s < NB_PARAM_MAX; ++s)
+            PARAM_TITLE[c][s].clear();
+    }
+    std::memset(NB_PARAM, 0, sizeof NB_PARAM);
+    std::memset(NB_PARAM_GRID, 0, sizeof NB_PARAM_GRID);
+    std::memset(NB_PARAM_SLOTS, 0, sizeof NB_PARAM_SLOTS);
+    std::memset(PARAM_TYPE, 0, sizeof PARAM_TYPE);
+    std::memset(PARAM_TYPE_FILE, 0, sizeof PARAM_TYPE_FILE);
+    std::memset(PARAM_KIND, 0, sizeof PARAM_KIND);
+    std::memset(PARAM_PRECISION, 0, sizeof PARAM_PRECISION);
+    for (auto& row : PARAM_SCALE)
+        std::fill(std::begin(row), std::end(row), 0.0);
+}
+
+void ClearTechnique(int code) {
+    if (code < 0 || code > kMaxExpCode)
+        return;
+    OrgrmString[code].clear();
+    OrgrmShortName[code].clear();
+    if (code == 0)
+        return;
+    NB_PARAM[code] = 0;
+    NB_PARAM_GRID[code] = 0;
+    NB_PARAM_SLOTS[code] = 0;
+    for (int s = 0; s < NB_PARAM_MAX; ++s) {
+        PARAM_TITLE[code][s].clear();
+        PARAM_PRECISION[code][s] = 0;
+        PARAM_SCALE[code][s] = 1.0;
+        PARAM_TYPE[code][s] = 0;
+        PARAM_TYPE_FILE[code][s] = 0;
+        PARAM_KIND[code][s] = 0;
+    }
+}
+
+void CopyTechniqueDefinition(int target, int source) {
+    foundation::GuardedVoid({}, "CopyTechniqueDefinition", {target, source}, [&] {
+        if (!IsTechniqueCode(target) || !IsTechniqueCode(source))
+            throw EResult::CreateText("Invalid expcode");
+        NB_PARAM[target] = NB_PARAM[source];
+        NB_PARAM_GRID[target] = NB_PARAM_GRID[source];
+        NB_PARAM_SLOTS[target] = NB_PARAM_SLOTS[source];
+        for (int s = 0; s < NB_PARAM_MAX; ++s) {
+            PARAM_TITLE[target][s] = PARAM_TITLE[source][s];
+            PARAM_PRECISION[target][s] = PARAM_PRECISION[source][s];
+            PARAM_SCALE[target][s] = PARAM_SCALE[source][s];
+            PARAM_TYPE[target][s] = PARAM_TYPE[source][s];
+            PARAM_TYPE_FILE[target][s] = PARAM_TYPE_FILE[source][s];
+            PARAM_KIND[target][s] = PARAM_KIND[source][s];
+        }
+    });
+}
+
+std::string TechniqueName(int code) {
+    if (code == 0)
+        return "<None>";
+    if (code < 0 || code > kMaxExpCode)
+        return "<Unknown (" + std::to_string(code) + ")>";
+    return OrgrmString[code];
+}
+
+std::string TechniqueShortName(int code) {
+    if (code < 0 || code > kMaxExpCode)
+        return "UNK" + std::to_string(code);
+    return OrgrmShortName[code];
+}
+
+int TypeWidth(uint8_t type) {
+    switch (type) {
+    case 1: case 9: case 16: case 20:
+        return 1;
+    case 4: case 5:
+        return 2;
+    case 2: case 6: case 12: case 13: case 14: case 15: case 17: case 18: case 19: case 21:
+        return 4;
+    case 3: case 7: case 10: case 11:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+int ParamTypeSize(int code, int slot, const TParamTypeTable& table) {
+    if (!IsTechniqueCode(code) || slot < 0 || slot >= NB_PARAM_MAX)
+        return 0;
+    return TypeWidth(table[code][slot]);
+}
+
+int StepSize(int code, int count, const TParamTypeTable& table) {
+    int size = 0;
+    for (int s = 0; s < count; ++s)
+        size += ParamTypeSize(code, s, table);
+    return size;
+}
+
+bool IsTimeParameter(int code, int slot) {
+    return IsTechniqueCode(code) && slot >= 0 && slot < NB_PARAM_MAX && slot < NB_PARAM_GRID[code] &&
+           PARAM_KIND[code][slot] == 1;
+}
+
+bool IsCyclingTechnique(int32_t code) { return InList(code, {4, 5, 12, 19, 33, 37, 44, 119, 132}); }
+
+bool IsBatteryTechnique(int32_t code) {
+    return IsCyclingTechnique(code) || InList(code, {16, 35, 36, 102, 103, 104, 105});
+}
+
+bool IsImpedanceTechnique(int32_t code) {
+    return InList(code, {29, 30, 45, 46, 50, 60, 61, 62, 63, 64, 65, 84, 85, 87, 93, 128});
+}
+
+bool IsCVTechnique(int32_t code) { return InList(code, {6, 40, 51}); }
+
+bool IsOwnTechnique(int32_t code) {
+    return (code >= 54 && code <= 85) || InList(code, {88, 89, 90, 94, 106, 109, 113, 114, 133, 134}) ||
+           (code >= 96 && code <= 101) || (code >= 120 && code <= 126) || (code >= 128 && code <= 131);
+}
+
+bool CheckTechniqueDefinition(int code) {
+    if (code > kMaxExpCode || code < 0) {
+        ShowRowMessage("Invalid technique code (" + std::to_string(code) + ") !");
+        return false;
+    }
+    if (IsOwnTechnique(code))
+        return true;
+    const std::string& name = OrgrmShortName[code];
+    const int grid = NB_PARAM_GRID[code];
+    if (grid >= NB_PARAM_MAX) {
+        ShowRowMessage(Format("%s NB_PARAM_GRID[%d] (%d) >= NB_PARAM_MAX (%d) !", name.c_str(), code, grid,
+                              NB_PARAM_MAX));
+        return false;
+    }
+    for (int s = 0; s < grid; ++s) {
+        const uint8_t kind = PARAM_KIND[code][s];
+        const uint8_t type = PARAM_TYPE[code][s];
+        const std::string& title = PARAM_TITLE[code][s];
+        const bool badType = (IsCodeKind(kind) && type != 1) || (IsFloatKind(kind) && type != 2) ||
+                             (title.compare(0, 6, "unit I") == 0 && kind != 6) ||
+                             (title.compare(0, 6, "unit f") == 0 && kind != 7) ||
+                             (title == "I Range" && kind != 8) || (title == "Bandwidth" && kind != 9);
+        if (badType) {
+            ShowRowMessage(Format("%s parameter %d (%s) invalid type (%d) !", name.c_str(), s, title.c_str(),
+                                  static_cast<int>(type)));
+            return false;
+        }
+        const bool badPair = (kind == 29 && (s == grid - 1 || PARAM_KIND[code][s + 1] != 30)) ||
+                             (kind == 30 && (s == 0 || PARAM_KIND[code][s - 1] != 29));
+        if (badPair) {
+            ShowRowMessage(Format("%s parmeter %d (%s) error !", name.c_str(), s, title.c_str()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CopyParamTypes(int code, TParamTypeTable& types, TParamTypeTable& fileTypes) {
+    if (!IsTechniqueCode(code))
+        return;
+    for (int s = 0; s < NB_PARAM_MAX; ++s) {
+        fileTypes[code][s] = types[code][s];
+        if (types[code][s] == 3)
+            types[code][s] = 2;
+    }
+}
+
+void FinishTechniqueTables() {
+    for (int code = 1; code <= kMaxExpCode; ++code) {
+        CheckTechniqueDefinition(code);
+        CopyParamTypes(code, PARAM_TYPE, PARAM_TYPE_FILE);
+    }
+}
+
+} // namespace lu::catalogue
