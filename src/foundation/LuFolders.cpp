@@ -1,0 +1,216 @@
+#include "foundation/LuFolders.h"
+
+#include "foundation/LuFormat.h"
+#include "foundation/LuLOG.h"
+#include "platform/FileChooserService.h"
+#include "platform/Folders.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+
+namespace fs = std::filesystem;
+
+namespace lu::foundation {
+namespace {
+
+// The folders that are state rather than a property of the installation. The program and Windows
+// folders are not kept: they are read from the platform layer on every call, which gives the same
+// answer for the whole run and follows the overrides that tests install.
+struct TFolders {
+    bool DataSet = false;  // until set, the data folder is the program folder
+    std::string Data;
+    std::string Temp;
+};
+
+std::mutex gMutex;
+TFolders gFolders;
+std::atomic<bool> gDebugMode{false};
+std::atomic<int32_t> gProgramKind{1};
+std::atomic<bool> gDataDirFailureReported{false};
+
+std::string Cut(std::string text, size_t capacity = kShortStringCapacity) {
+    if (text.size() > capacity) text.resize(capacity);
+    return text;
+}
+
+std::string UpperAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c); });
+    return text;
+}
+
+// The folder part of a path, with its final separator; empty when the path names no folder.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string SystemTempFolder() {
+    std::error_code ec;
+    std::string folder = fs::temp_directory_path(ec).string();
+    if (ec || folder.empty()) folder = "/tmp";
+    AddBackslash(folder, std::string::npos);
+    return folder;
+}
+
+// Where data goes when its own folder cannot be made: the first folder of these we may write in.
+std::string WritableFallbackFolder() {
+    for (const std::string& folder : {ProgramFolder(), TempFolder()})
+        if (!folder.empty() && platform::IsFolderWritable(folder)) return folder;
+    return SystemTempFolder();
+}
+
+} // namespace
+
+void InitialiseFolders() {
+    {
+        std::lock_guard lock(gMutex);
+        gFolders = TFolders{};
+    }
+    gDebugMode.store(HasDebugSwitch());
+    gDataDirFailureReported.store(false);
+}
+
+std::string ProgramFolder() { return GetProgramDir(true); }
+std::string WindowsFolder() { return GetWindowsDir(); }
+
+std::string DataFolder() {
+    {
+        std::lock_guard lock(gMutex);
+        if (gFolders.DataSet) return gFolders.Data;
+    }
+    return ProgramFolder();
+}
+
+void SetDataFolder(const std::string& folder) {
+    std::lock_guard lock(gMutex);
+    gFolders.DataSet = true;
+    gFolders.Data = Cut(folder);
+}
+
+std::string TempFolder() {
+    std::lock_guard lock(gMutex);
+    return gFolders.Temp;
+}
+
+bool DebugMode() { return gDebugMode.load(); }
+int32_t ProgramKind() { return gProgramKind.load(); }
+void SetProgramKind(int32_t kind) { gProgramKind.store(kind); }
+
+std::string GetProgramDir(bool withBackslash) {
+    std::string folder = Cut(platform::ExecutableFolder());
+    if (withBackslash) {
+        AddBackslash(folder);
+    } else {
+        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    }
+    return folder;
+}
+
+std::string GetWindowsDir() {
+    std::string folder = Cut(platform::UserBackupFolder());
+    AddBackslash(folder);
+    return folder;
+}
+
+std::string GetSpecialFolder(int folderId) {
+    if (folderId != CSIDL_PERSONAL) return std::string();
+    std::string folder = Cut(platform::DocumentsFolder());
+    AddBackslash(folder);
+    return folder;
+}
+
+std::string GetDefaultDataDir() {
+    std::string folder = GetSpecialFolder(CSIDL_PERSONAL);
+    if (folder.empty()) return std::string();
+    return Cut(folder + "Ondrix Luvenor Data/");
+}
+
+std::string GetDataDir() {
+    std::string folder = ProgramKind() != 0 ? Cut(ProgramFolder() + "data") : GetDefaultDataDir();
+    AddBackslash(folder);
+    if (!folder.empty() && (platform::FolderExists(folder) || platform::CreateFolders(folder))) return folder;
+
+    // A data folder that does not exist would make every later save fail: use one that works, and say so.
+    const std::string fallback = WritableFallbackFolder();
+    if (!gDataDirFailureReported.exchange(true)) {
+        WriteLogMessage("Error", "The data folder \"" + folder + "\" cannot be created; \"" + fallback +
+                                     "\" is used instead");
+    }
+    return fallback;
+}
+
+std::string GetTechniquesDir() { return Cut(GetProgramDir(true) + "techniques/"); }
+std::string GetOEMDir() { return Cut(GetProgramDir(true) + "oem/"); }
+
+bool ForceFileExt(std::string& name, size_t maxLength, const std::string& ext) {
+    if (ext.size() <= 1) return false;
+    const size_t nameStart = name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1;
+    const size_t dot = name.rfind('.');
+    const std::string current = dot == std::string::npos || dot < nameStart ? std::string() : name.substr(dot);
+    if (UpperAscii(current) == UpperAscii(ext)) return false;
+    if (current.size() >= name.size()) return false;
+    name = Cut(name.substr(0, name.size() - current.size()) + ext, maxLength);
+    return true;
+}
+
+bool SelectDataFile(std::string& fileName, size_t maxLength, const std::string& filter, const std::string& initialDir,
+                    bool remember) {
+    platform::TOpenFileRequest request;
+    request.Title = "Select Data File";
+    request.Filter = filter;
+    request.FilterIndex = 1;
+    request.InitialDir = initialDir.empty() ? DataFolder() : initialDir;
+    request.HideReadOnly = true;
+    request.PathMustExist = true;
+    request.FileMustExist = true;
+    const std::optional<std::string> chosen = platform::FileChoosers().ChooseOpenFile(request);
+    if (!chosen || chosen->empty()) return false;
+    fileName = Cut(*chosen, maxLength);
+    if (remember) {
+        const std::string folder = FolderOf(*chosen);
+        if (!folder.empty()) SetDataFolder(folder);
+    }
+    return true;
+}
+
+void StrToCharArray(const std::string& source, std::span<char> dest) {
+    if (dest.empty()) return;
+    std::fill(dest.begin(), dest.end(), '\0');
+    std::copy_n(source.begin(), std::min(source.size(), dest.size()), dest.begin());
+}
+
+bool IsAmplifierConnected(int code) { return code != 0 && code != 13 && code != 15; }
+
+bool HasDebugSwitch() {
+    const auto& arguments = platform::CommandLineArguments();
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const std::string& argument) { return UpperAscii(argument) == "DEBUG"; });
+}
+
+void PrepareTempFolder() {
+    const std::string folder = Cut(ProgramFolder() + "temp/");
+    {
+        std::lock_guard lock(gMutex);
+        gFolders.Temp = folder;
+    }
+    if (platform::FolderExists(folder))
+        ClearTempFolder();
+    else
+        platform::CreateFolders(folder);
+}
+
+void ClearTempFolder() {
+    const std::string folder = ProgramFolder() + "temp/";
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        if (it->is_directory(entryError)) continue;
+        const std::string name = it->path().filename().string();
+        if (name.size() >= 4 && UpperAscii(name.substr(name.size() - 4)) == ".TMP") fs::remove(it->path(), entryError);
+    }
+}
+
+} // namespace lu::foundation

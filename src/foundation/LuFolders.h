@@ -1,0 +1,83 @@
+#pragma once
+// The program's folders and its debug mode. Paths use "/" and folders end with "/"; short texts of at
+// most 255 characters. The folder values are read from worker threads too (the log writer): every
+// accessor returns a copy taken under a lock. No routine here throws.
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace lu::foundation {
+
+// Start-up (re-runnable by tests, which call it again to leave no state behind): DataFolder := the
+// program folder, TempFolder := empty, DebugMode := HasDebugSwitch(). ProgramKind is left alone.
+// The program and Windows folders need no start: they are the platform's answers (cut to 255
+// characters), the same for the whole run.
+void InitialiseFolders();
+
+// Folder of the program file, with a trailing "/".
+std::string ProgramFolder();
+// The per-user backup folder standing in for the Windows folder, with a trailing "/"; empty when unknown.
+std::string WindowsFolder();
+// The last folder from which a data file was chosen: the start folder of the data-file dialogs.
+std::string DataFolder();
+void SetDataFolder(const std::string& folder);
+// The folder of temporary files (ProgramFolder + "temp/") once PrepareTempFolder has run; empty before.
+std::string TempFolder();
+// True when the program was started with the debug switch.
+bool DebugMode();
+// Kind of host program: 1 until the program's start block sets 0 (before any window exists).
+int32_t ProgramKind();
+void SetProgramKind(int32_t kind);
+
+// Folder of the program file; with a trailing "/" when asked.
+std::string GetProgramDir(bool withBackslash);
+// The Windows-folder stand-in (platform::UserBackupFolder()), with a trailing "/"; empty when unknown.
+std::string GetWindowsDir();
+
+// Shell special folder ids that have a counterpart here.
+inline constexpr int CSIDL_PERSONAL = 5;  // the user's documents folder
+// Path of a special folder, with a trailing "/"; empty for an id without counterpart or an unknown folder.
+std::string GetSpecialFolder(int folderId);
+
+// The user's documents folder followed by "Ondrix Luvenor Data/"; empty when the documents folder is
+// unknown.
+std::string GetDefaultDataDir();
+// The data folder (GetDefaultDataDir(), or ProgramFolder + "data/" while ProgramKind is not 0), created
+// with its missing parents. When it cannot be created, the failure is logged (once) and a writable
+// folder is returned instead: the program folder, else the temporary folder, else the system's one.
+std::string GetDataDir();
+// ProgramFolder + "techniques/" and ProgramFolder + "oem/".
+std::string GetTechniquesDir();
+std::string GetOEMDir();
+
+// Gives the file name the extension ext (point included, such as ".kxr"), compared without regard to
+// case: true when the name was changed (cut to maxLength). False and nothing changed when ext holds at
+// most one character, the name already has it, or the name is nothing but its extension. Only the name
+// part after the last "/" or "\" is looked at for the current extension.
+bool ForceFileExt(std::string& name, size_t maxLength, const std::string& ext);
+
+// The open dialog for one existing data file, titled "Select Data File", through the file-chooser
+// service; it starts in initialDir, or DataFolder when initialDir is empty. On confirmation: fileName :=
+// the chosen file (cut to maxLength), and with `remember` DataFolder := its folder; true. On cancel:
+// false and nothing changed. filter: "description|pattern|..." pairs.
+bool SelectDataFile(std::string& fileName, size_t maxLength, const std::string& filter, const std::string& initialDir,
+                    bool remember);
+
+// Fills dest with zeros and copies the first characters of source into it, as many as fit (no
+// terminating zero when source fills it).
+void StrToCharArray(const std::string& source, std::span<char> dest);
+
+// False for the amplifier codes 0 and 15 ("none") and 13 ("unknown"), true for every other code.
+bool IsAmplifierConnected(int code);
+
+// True when one of the command-line arguments, upper-cased, equals "DEBUG".
+bool HasDebugSwitch();
+
+// TempFolder := ProgramFolder + "temp/"; when it exists, ClearTempFolder, otherwise create it with its
+// missing parents. Failures are swallowed.
+void PrepareTempFolder();
+// Deletes every file named "*.tmp" (any case) in the program's "temp/" folder; files that cannot be
+// deleted stay.
+void ClearTempFolder();
+
+} // namespace lu::foundation

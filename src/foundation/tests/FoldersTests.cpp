@@ -1,0 +1,213 @@
+#include "foundation/LuFolders.h"
+
+#include "TempProgramFolder.h"
+#include "foundation/LuLOG.h"
+#include "platform/FileChooserService.h"
+#include "platform/Folders.h"
+
+#include <array>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace lu::foundation {
+namespace {
+
+namespace fs = std::filesystem;
+
+void SetArguments(const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv{"OndrixLuvenor"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    platform::SetCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+// Gives the answers a test scripts and records what was asked.
+class TScriptedFileChooser final : public platform::IFileChooserService {
+public:
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest& request) override {
+        Requests.push_back(request);
+        return Answer;
+    }
+    std::optional<std::string> Answer;
+    std::vector<platform::TOpenFileRequest> Requests;
+};
+
+// A temporary program folder with the folders initialised from it; the command line, program kind and
+// services are restored afterwards.
+class FoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SavedArguments = platform::CommandLineArguments();
+        SetArguments({});
+        SetProgramKind(0);
+        InitialiseFolders();
+    }
+    void TearDown() override {
+        platform::SetFileChooserService(nullptr);
+        SetArguments(SavedArguments);
+        SetProgramKind(1);
+        InitialiseFolders();
+    }
+    test::TTempProgramFolder Temp;
+    std::vector<std::string> SavedArguments;
+};
+
+TEST_F(FoldersTest, InitialiseFoldersTakesTheProgramAndUserFolders) {
+    EXPECT_EQ(ProgramFolder(), Temp.ProgramFolder());
+    EXPECT_EQ(WindowsFolder(), Temp.BackupFolder());
+    EXPECT_EQ(DataFolder(), Temp.ProgramFolder());
+    EXPECT_EQ(TempFolder(), "");
+    EXPECT_FALSE(DebugMode());
+    EXPECT_EQ(GetProgramDir(true), Temp.ProgramFolder());
+    EXPECT_EQ(GetProgramDir(false) + "/", Temp.ProgramFolder());
+    EXPECT_EQ(GetTechniquesDir(), Temp.ProgramFolder() + "techniques/");
+    EXPECT_EQ(GetOEMDir(), Temp.ProgramFolder() + "oem/");
+    EXPECT_EQ(GetSpecialFolder(CSIDL_PERSONAL), Temp.DocumentsFolder());
+    EXPECT_EQ(GetSpecialFolder(26), "");
+    EXPECT_EQ(GetDefaultDataDir(), Temp.DocumentsFolder() + "Ondrix Luvenor Data/");
+}
+
+TEST_F(FoldersTest, DebugSwitchIsTheWordDebugInAnyCase) {
+    struct TCase {
+        std::vector<std::string> Arguments;
+        bool Debug;
+    };
+    const TCase cases[] = {
+        {{"debug"}, true}, {{"DeBuG"}, true},  {{"x", "DEBUG"}, true}, {{"/debug"}, false},
+        {{"-debug"}, false}, {{"debugx"}, false}, {{}, false},
+    };
+    for (const TCase& c : cases) {
+        SetArguments(c.Arguments);
+        InitialiseFolders();
+        EXPECT_EQ(HasDebugSwitch(), c.Debug) << (c.Arguments.empty() ? "" : c.Arguments.back());
+        EXPECT_EQ(DebugMode(), c.Debug);
+    }
+}
+
+TEST_F(FoldersTest, DataFolderIsCreatedWithItsParents) {
+    const std::string documents = Temp.Root() + "home/user/Documents/";  // none of it exists yet
+    platform::SetUserFoldersOverride(Temp.BackupFolder(), documents);
+    const std::string expected = documents + "Ondrix Luvenor Data/";
+    EXPECT_EQ(GetDataDir(), expected);
+    EXPECT_TRUE(fs::is_directory(expected));
+
+    SetProgramKind(1);
+    EXPECT_EQ(GetDataDir(), Temp.ProgramFolder() + "data/");
+    EXPECT_TRUE(fs::is_directory(Temp.ProgramFolder() + "data/"));
+}
+
+TEST_F(FoldersTest, DataFolderThatCannotBeCreatedFallsBackAndIsReportedOnce) {
+    Temp.WriteFile("blocker", "a file where a folder should be");
+    platform::SetUserFoldersOverride(Temp.BackupFolder(), Temp.Root() + "blocker/Documents/");
+    InitialiseApplicationLog();
+    EXPECT_EQ(GetDataDir(), Temp.ProgramFolder());
+    EXPECT_EQ(GetDataDir(), Temp.ProgramFolder());
+    int reports = 0;
+    for (const TLogEntry& entry : ApplicationLogEntries()) {
+        if (entry.Kind != "Error") continue;
+        ++reports;
+        EXPECT_NE(entry.Text.find("blocker/Documents/Ondrix Luvenor Data/"), std::string::npos) << entry.Text;
+    }
+    EXPECT_EQ(reports, 1);
+    FinaliseApplicationLog();
+}
+
+TEST_F(FoldersTest, ForceFileExtReplacesOnlyADifferentExtension) {
+    struct TCase {
+        std::string Name;
+        size_t MaxLength;
+        std::string Ext;
+        bool Changed;
+        std::string Result;
+    };
+    const TCase cases[] = {
+        {"TEST.KXR", 255, ".kxr", false, "TEST.KXR"},
+        {"test", 255, ".kxr", true, "test.kxr"},
+        {"test", 255, ".", false, "test"},
+        {"test", 255, "", false, "test"},
+        {"run.txt", 255, ".kxr", true, "run.kxr"},
+        {"/data/v1.2/run", 255, ".kxr", true, "/data/v1.2/run.kxr"},  // the folder's point is no extension
+        {"/data/v1.2/run.kxs", 255, ".kxr", true, "/data/v1.2/run.kxr"},
+        {".kxs", 255, ".kxr", false, ".kxs"},
+        {"ab", 5, ".kxr", true, "ab.kx"},
+    };
+    for (const TCase& c : cases) {
+        std::string name = c.Name;
+        EXPECT_EQ(ForceFileExt(name, c.MaxLength, c.Ext), c.Changed) << c.Name;
+        EXPECT_EQ(name, c.Result);
+    }
+}
+
+TEST_F(FoldersTest, SelectDataFileAsksTheChooserAndRemembersTheFolder) {
+    TScriptedFileChooser chooser;
+    platform::SetFileChooserService(&chooser);
+    const std::string filter = "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|";
+    std::string fileName = "previous";
+
+    // Cancelled: nothing changes.
+    EXPECT_FALSE(SelectDataFile(fileName, 255, filter, "", true));
+    EXPECT_EQ(fileName, "previous");
+    EXPECT_EQ(DataFolder(), Temp.ProgramFolder());
+    ASSERT_EQ(chooser.Requests.size(), 1u);
+    EXPECT_EQ(chooser.Requests[0].Title, "Select Data File");
+    EXPECT_EQ(chooser.Requests[0].Filter, filter);
+    EXPECT_EQ(chooser.Requests[0].FilterIndex, 1);
+    EXPECT_EQ(chooser.Requests[0].InitialDir, Temp.ProgramFolder());  // DataFolder when none is given
+    EXPECT_EQ(chooser.Requests[0].FileName, "");
+    EXPECT_TRUE(chooser.Requests[0].FileMustExist);
+
+    // Confirmed without remembering: the folder stays.
+    chooser.Answer = "/runs/2024/cv.kxs";
+    EXPECT_TRUE(SelectDataFile(fileName, 255, filter, "/start/", false));
+    EXPECT_EQ(fileName, "/runs/2024/cv.kxs");
+    EXPECT_EQ(chooser.Requests[1].InitialDir, "/start/");
+    EXPECT_EQ(DataFolder(), Temp.ProgramFolder());
+
+    // Confirmed and remembered; the name is cut to its length.
+    EXPECT_TRUE(SelectDataFile(fileName, 10, filter, "", true));
+    EXPECT_EQ(fileName, "/runs/2024");
+    EXPECT_EQ(DataFolder(), "/runs/2024/");
+    EXPECT_TRUE(SelectDataFile(fileName, 255, filter, "", true));
+    EXPECT_EQ(chooser.Requests[3].InitialDir, "/runs/2024/");
+}
+
+TEST_F(FoldersTest, SelectDataFileWithoutAWindowIsCancelled) {
+    std::string fileName = "kept";
+    EXPECT_FALSE(SelectDataFile(fileName, 255, "All|*.*", "", true));
+    EXPECT_EQ(fileName, "kept");
+}
+
+TEST_F(FoldersTest, StrToCharArrayFillsWithZeros) {
+    std::array<char, 4> small{'x', 'x', 'x', 'x'};
+    StrToCharArray("0123456789", small);
+    EXPECT_EQ(std::string(small.data(), small.size()), "0123");
+    std::array<char, 20> large;
+    large.fill('x');
+    StrToCharArray("0123456789", large);
+    EXPECT_EQ(std::string(large.data(), large.size()), std::string("0123456789") + std::string(10, '\0'));
+    StrToCharArray("abc", std::span<char>());
+}
+
+TEST_F(FoldersTest, AmplifierConnectedForEveryCodeButNoneAndUnknown) {
+    for (int code = -1; code <= 20; ++code)
+        EXPECT_EQ(IsAmplifierConnected(code), code != 0 && code != 13 && code != 15) << code;
+}
+
+TEST_F(FoldersTest, PrepareTempFolderCreatesOrEmptiesIt) {
+    PrepareTempFolder();
+    EXPECT_EQ(TempFolder(), Temp.ProgramFolder() + "temp/");
+    EXPECT_TRUE(fs::is_directory(TempFolder()));
+
+    Temp.WriteFile("bin/temp/a.tmp", "x");
+    Temp.WriteFile("bin/temp/B.TMP", "x");
+    Temp.WriteFile("bin/temp/keep.txt", "x");
+    Temp.WriteFile("bin/temp/sub.tmp/inner.tmp", "x");
+    PrepareTempFolder();
+    EXPECT_FALSE(fs::exists(Temp.ProgramFolder() + "temp/a.tmp"));
+    EXPECT_FALSE(fs::exists(Temp.ProgramFolder() + "temp/B.TMP"));
+    EXPECT_TRUE(fs::exists(Temp.ProgramFolder() + "temp/keep.txt"));
+    EXPECT_TRUE(fs::exists(Temp.ProgramFolder() + "temp/sub.tmp/inner.tmp"));
+}
+
+} // namespace
+} // namespace lu::foundation

@@ -1,0 +1,26 @@
+#include "platform/FileChooserService.h"
+
+#include <atomic>
+
+namespace lu::platform {
+namespace {
+
+// Without a window nobody can choose: every request is answered as cancelled.
+class THeadlessFileChooser final : public IFileChooserService {
+public:
+    std::optional<std::string> ChooseOpenFile(const TOpenFileRequest&) override { return std::nullopt; }
+};
+
+THeadlessFileChooser gHeadless;
+std::atomic<IFileChooserService*> gService{nullptr};
+
+} // namespace
+
+IFileChooserService& FileChoosers() {
+    IFileChooserService* s = gService.load();
+    return s ? *s : gHeadless;
+}
+
+void SetFileChooserService(IFileChooserService* service) { gService.store(service); }
+
+} // namespace lu::platform

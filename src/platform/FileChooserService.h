@@ -1,0 +1,36 @@
+#pragma once
+// File choosers go through this service, so that logic never opens a dialog itself. The Qt
+// implementation (platform/ui) shows the real dialog; tests install one that gives scripted answers.
+// Until a service is installed, a headless one answers as if the user had cancelled.
+#include <optional>
+#include <string>
+
+namespace lu::platform {
+
+// What the open dialog for one existing file shows and accepts.
+struct TOpenFileRequest {
+    std::string Title;       // Windows-1252
+    // Pairs "description|pattern|description|pattern..." (patterns separated by ";"), a trailing "|"
+    // allowed: "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|". Windows-1252.
+    std::string Filter;
+    int FilterIndex = 1;     // 1-based entry of Filter selected at first
+    std::string InitialDir;  // start folder (a path); empty: the chooser's own choice
+    std::string FileName;    // text of the file-name box at first
+    bool HideReadOnly = true;
+    bool PathMustExist = true;
+    bool FileMustExist = true;
+};
+
+class IFileChooserService {
+public:
+    virtual ~IFileChooserService() = default;
+    // Shows the open dialog. The chosen file's full path, or nothing when the user cancels. Never throws.
+    virtual std::optional<std::string> ChooseOpenFile(const TOpenFileRequest& request) = 0;
+};
+
+// The installed service (the headless one when none is installed). Install on the main thread at
+// start-up; passing nullptr restores the headless service.
+IFileChooserService& FileChoosers();
+void SetFileChooserService(IFileChooserService* service);
+
+} // namespace lu::platform
