@@ -3,6 +3,7 @@
 // extension ".log", lines "[<date time>]<kind with '>' doubled>><text>" CR LF, newest entries kept up
 // to about 50,000 characters. Writers of every thread and every instance started from the same folder
 // are serialised by a named lock; a writer that waits more than 1000 ms drops its line.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,19 @@ struct TLogEntry {
     std::string Text;
 };
 std::vector<TLogEntry> ApplicationLogEntries();
+
+// The entries are kept up to this many characters of file lines (CR LF counted), newest first.
+inline constexpr size_t kApplicationLogLimit = 50'000;
+
+// How long a writer waits for the named lock before it drops its line.
+inline constexpr int kApplicationLogWaitMs = 1000;
+
+// Receiver of the log lines in the debug window ("<kind>: <text>", at most 255 bytes). The debug
+// window registers it while it exists and decides itself whether to display; it is called on the
+// writer's thread, so it must only queue the line for the window's thread. An empty function removes
+// it. Without a receiver, or outside debug mode (DebugMode()), PostDebugMessage does nothing.
+using TDebugLineReceiver = std::function<void(const std::string& line)>;
+void SetDebugLineReceiver(TDebugLineReceiver receiver);
+void PostDebugMessage(const std::string& line);
 
 } // namespace lu::foundation

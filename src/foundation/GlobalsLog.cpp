@@ -1,0 +1,178 @@
+#include "foundation/GlobalsLog.h"
+
+#include "datafiles/io/XLQfileIO.h"
+#include "foundation/LuFormat.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+
+#include <mutex>
+#include <vector>
+
+namespace lu::foundation {
+
+std::string GeneralLogPath;
+std::string SecondLogPath;
+bool LogToGeneralFile = true;
+bool LogToSecondFile = false;
+bool LogWithTimeStamp = true;
+bool LogFileTimeStamp = false;
+bool LogCallCallback = true;
+TLogCallback LogCallback;
+uint8_t LogCallbackArg = 1;
+bool LogRepeatFilter = true;
+
+namespace {
+
+constexpr int64_t kTrimAboveBytes = 2'000'000;
+constexpr int kKeepLines = 10'000;
+constexpr int kMinLinesToTrim = 20'000;
+constexpr double kRepeatWindowDays = 1.0 / 24.0;
+
+// One lock for the appender: it guards the last-line state and keeps lines of concurrent writers
+// whole and in order.
+std::recursive_mutex gAppendMutex;
+std::string gLastLogLine;
+double gLastLogTime = 0;
+
+std::mutex gClockMutex;
+std::function<double()> gClock;
+
+std::string Cut(std::string s, size_t n) {
+    if (s.size() > n) s.resize(n);
+    return s;
+}
+
+std::string NowText() { return DefaultDateTimeText(LogClockNow()); }
+
+} // namespace
+
+std::string LastLogLine() {
+    std::lock_guard lock(gAppendMutex);
+    return gLastLogLine;
+}
+
+double LastLogTime() {
+    std::lock_guard lock(gAppendMutex);
+    return gLastLogTime;
+}
+
+void InitialiseGeneralLogs() {
+    std::lock_guard lock(gAppendMutex);
+    GeneralLogPath.clear();
+    SecondLogPath.clear();
+    LogToGeneralFile = true;
+    LogToSecondFile = false;
+    LogWithTimeStamp = true;
+    LogFileTimeStamp = false;
+    LogCallCallback = true;
+    LogCallback = nullptr;
+    LogCallbackArg = 1;
+    LogRepeatFilter = true;
+    gLastLogLine.clear();
+    gLastLogTime = 0;
+}
+
+void SetLogClock(std::function<double()> clock) {
+    std::lock_guard lock(gClockMutex);
+    gClock = std::move(clock);
+}
+
+double LogClockNow() {
+    {
+        std::lock_guard lock(gClockMutex);
+        if (gClock) return gClock();
+    }
+    return NowDateTime();
+}
+
+void WriteLog(const std::string& msg, bool doCallback, bool toGeneralLog, bool toSecondLog, bool withTimeStamp,
+              uint8_t callbackArg) {
+    const std::string text = Cut(msg, 255);
+    if (text.empty()) return;
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (!piece.empty()) pieces.push_back(piece);
+            piece.clear();
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            piece += text[i];
+        }
+    }
+    if (!piece.empty()) pieces.push_back(piece);
+
+    std::lock_guard lock(gAppendMutex);
+    for (const std::string& p : pieces) {
+        const std::string prefix = withTimeStamp ? Cut(NowText() + "   ", 255) : std::string();
+        if (doCallback && LogCallback) LogCallback(prefix, p, callbackArg);
+        if (toGeneralLog) AppendToLogFile(p, 255, GeneralLogPath, 255, LogFileTimeStamp, prefix);
+        if (toSecondLog) AppendToLogFile(p, 255, SecondLogPath, 255, LogFileTimeStamp, prefix);
+    }
+}
+
+bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::string& path, int trimArgument,
+                     bool ownTimeStamp, const std::string& prefix) {
+    namespace df = lu::datafiles;
+    if (line.empty() || path.empty()) return true;
+    std::lock_guard lock(gAppendMutex);
+    int h = -1;
+    if (!platform::FileExists(path)) {
+        h = df::CreateFileRetry(path);
+        if (h < 0) return false;
+    } else {
+        if (path == GeneralLogPath) {
+            const double now = LogClockNow();
+            if (LogRepeatFilter && line == gLastLogLine && now - gLastLogTime < kRepeatWindowDays) return true;
+            if (df::FileSizeByName(path) > kTrimAboveBytes) TrimLogFile(path, trimArgument, kKeepLines, kMinLinesToTrim);
+            gLastLogLine = line;
+            gLastLogTime = now;
+        }
+        h = df::OpenFileShared(path, df::fmWrite);
+        if (h < 0) return false;
+        if (df::FileSeek(h, 0, 2) < 0) {
+            df::CloseFileSafe(h);
+            return false;
+        }
+    }
+    std::string text;
+    if (ownTimeStamp)
+        text = NowText() + "   " + line;
+    else if (!prefix.empty())
+        text = Cut(prefix + line, 254);
+    else
+        text = line;
+    df::WriteLnToFile(h, text);
+    df::CloseFileSafe(h);
+    return true;
+}
+
+void TrimLogFile(const std::string& path, int /*ignored*/, int keepLines, int minLines) {
+    namespace df = lu::datafiles;
+    std::lock_guard lock(gAppendMutex);
+    if (!platform::FileExists(path)) return;
+    int h = df::OpenFileShared(path, df::fmRead);
+    if (h < 0) return;
+    // One pass keeps every line: the log is at most a few megabytes and the kept part is written
+    // whole to a new file that replaces the log, so a crash never leaves a half-written log.
+    std::vector<std::string> lines;
+    df::TTextReader reader;
+    df::InitTextReader(reader, 1024);
+    for (;;) {
+        std::string l = df::ReadTextLine(h, reader);
+        if (reader.Error) break;
+        if (reader.EndOfFile && l.empty()) break; // nothing after the last line end
+        lines.push_back(std::move(l));
+        if (reader.EndOfFile) break;
+    }
+    df::CloseFileSafe(h);
+    if (reader.Error) return;
+    const auto count = static_cast<int64_t>(lines.size());
+    if (count < minLines) return;
+    const int64_t first = keepLines < 0 ? count : std::max<int64_t>(0, count - keepLines);
+    std::string kept;
+    for (int64_t n = first; n < count; ++n) kept.append(lines[static_cast<size_t>(n)]).append("\r\n");
+    platform::ReplaceFileAtomically(path, kept);
+}
+
+} // namespace lu::foundation

@@ -1,0 +1,28 @@
+#pragma once
+// What the system can tell about code addresses, for the exception report. Only names the dynamic
+// symbol table knows can be given; source files and lines are not available ("?" and 0).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lu::foundation {
+
+struct TCodeLocation {
+    uintptr_t Address = 0;
+    std::string Module = "?";    // file name of the executable or library
+    std::string Procedure = "?"; // demangled routine name
+    std::string Unit = "?";      // source file
+    int Line = 0;
+};
+
+// The return addresses of the calling thread, innermost first, skipping `skip` frames beyond this
+// routine itself; at most `count`. Never throws (empty on failure).
+std::vector<uintptr_t> CurrentCallStack(int skip, int count) noexcept;
+
+// Resolves an address as far as the system allows. Never throws.
+TCodeLocation DescribeCodeAddress(uintptr_t address) noexcept;
+
+// The demangled form of a compiler symbol or type name; the name itself when it cannot be demangled.
+std::string Demangle(const char* mangledName);
+
+} // namespace lu::foundation

@@ -1,0 +1,325 @@
+#include "foundation/GlobalsLog.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuLOG.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+#include "platform/NamedMutex.h"
+
+#include "TempProgramFolder.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace lu::foundation;
+
+namespace {
+
+constexpr double kHour = 1.0 / 24.0;
+
+// A program folder of its own, a fresh application log and general-log globals, and a clock that
+// the test moves by hand.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Now = 41877.5; // 26/08/2014 12:00
+        SetLogClock([this] { return Now; });
+        InitialiseGeneralLogs();
+        InitialiseApplicationLog();
+    }
+    void TearDown() override {
+        FinaliseApplicationLog();
+        InitialiseGeneralLogs();
+        SetLogClock(nullptr);
+    }
+    std::string LogText() const { return Tmp.ReadFile("bin/OndrixLuvenor.log"); }
+    std::string Stamp() const { return DefaultDateTimeText(Now); }
+
+    lu::test::TTempProgramFolder Tmp;
+    double Now = 0;
+};
+
+std::vector<std::string> SplitCrLf(const std::string& s) {
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos < s.size()) {
+        const auto e = s.find("\r\n", pos);
+        if (e == std::string::npos) {
+            out.push_back(s.substr(pos));
+            break;
+        }
+        out.push_back(s.substr(pos, e - pos));
+        pos = e + 2;
+    }
+    return out;
+}
+
+// A general log of exactly `bytes` bytes made of `lines` CR LF lines numbered from 0.
+std::string MakeLog(size_t bytes, int lines) {
+    std::string out;
+    const size_t per = bytes / static_cast<size_t>(lines);
+    for (int i = 0; i < lines; ++i) {
+        std::string l = "line " + std::to_string(i) + " ";
+        const size_t want = (i == lines - 1 ? bytes - out.size() : per) - 2;
+        l.append(want - l.size(), 'x');
+        out += l + "\r\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(LogTest, ApplicationLogLiesBesideTheProgramAndWritesItsLineFormat) {
+    EXPECT_EQ(ApplicationLogPath(), Tmp.ProgramFolder() + "OndrixLuvenor.log");
+    WriteLogMessage("Info", "Application start");
+    WriteLogMessage("A>B", "t>x \xB5");
+    EXPECT_EQ(LogText(), "[" + Stamp() + "]Info>Application start\r\n[" + Stamp() + "]A>>B>t>x \xB5\r\n");
+
+    // Read back on the next start: the doubled ">" is the kind's, the first single one separates.
+    FinaliseApplicationLog();
+    InitialiseApplicationLog();
+    const auto entries = ApplicationLogEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].Time, Stamp());
+    EXPECT_EQ(entries[1].Kind, "A>B");
+    EXPECT_EQ(entries[1].Text, "t>x \xB5");
+}
+
+TEST_F(LogTest, ContinuationLinesAndForeignLinesAreSkippedOnReadBack) {
+    Tmp.WriteFile("bin/OndrixLuvenor.log", "garbage\r\n[t1]K>first\r\nno bracket ] here\r\n[t2 without close\r\n");
+    InitialiseApplicationLog();
+    WriteLogMessage("Error", "two\r\nlines");
+    EXPECT_EQ(ApplicationLogEntries().size(), 2u);
+    FinaliseApplicationLog();
+    InitialiseApplicationLog();
+    const auto entries = ApplicationLogEntries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Kind, "K");
+    EXPECT_EQ(entries[1].Text, "two");
+}
+
+TEST_F(LogTest, ApplicationLogKeepsItsNewestEntriesUpToTheLimit) {
+    auto textOf = [](int i) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "entry %04d ", i);
+        return std::string(buf) + std::string(80, 'y');
+    };
+    const size_t lineSize = ("[" + Stamp() + "]Info>" + textOf(0) + "\r\n").size();
+    for (int i = 0; i < 1000; ++i) WriteLogMessage("Info", textOf(i));
+    // The newest entries are kept up to the first one whose line makes the sum reach 50,000.
+    const size_t kept = (kApplicationLogLimit + lineSize - 1) / lineSize;
+    const auto entries = ApplicationLogEntries();
+    ASSERT_EQ(entries.size(), kept);
+    EXPECT_EQ(entries.back().Text, textOf(999));
+    EXPECT_EQ(entries.front().Text, textOf(1000 - static_cast<int>(kept)));
+    EXPECT_EQ(LogText().size(), kept * lineSize);
+}
+
+TEST_F(LogTest, EntriesOfAnotherInstanceAreKeptWhenItWroteMeanwhile) {
+    WriteLogMessage("Info", "ours 1");
+    // Another instance started from the same folder appends while we run.
+    Tmp.WriteFile("bin/OndrixLuvenor.log", LogText() + "[t]Info>theirs\r\n");
+    WriteLogMessage("Info", "ours 2");
+    const auto lines = SplitCrLf(LogText());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "[t]Info>theirs");
+    EXPECT_EQ(lines[2], "[" + Stamp() + "]Info>ours 2");
+}
+
+TEST_F(LogTest, WithoutInitialisationNothingIsWritten) {
+    FinaliseApplicationLog();
+    WriteLogMessage("Info", "nowhere");
+    EXPECT_EQ(LogText(), "");
+    EXPECT_TRUE(ApplicationLogEntries().empty());
+}
+
+TEST_F(LogTest, DebugLinesReachOnlyARegisteredReceiver) {
+    std::vector<std::string> received;
+    const char* debugArgs[] = {"OndrixLuvenor", "Debug"};
+    lu::platform::SetCommandLine(2, debugArgs);
+    InitialiseFolders();
+    ASSERT_TRUE(DebugMode());
+    WriteLogMessage("Info", "before");
+    SetDebugLineReceiver([&](const std::string& l) { received.push_back(l); });
+    WriteLogMessage("Info", "seen");
+    WriteLogMessage("Long", std::string(300, 'z'));
+    // Outside debug mode nothing reaches the receiver.
+    lu::platform::SetCommandLine(1, debugArgs);
+    InitialiseFolders();
+    WriteLogMessage("Info", "not in debug mode");
+    SetDebugLineReceiver(nullptr);
+    WriteLogMessage("Info", "after");
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0], "Info: seen");
+    EXPECT_EQ(received[1].size(), 255u);
+    EXPECT_EQ(ApplicationLogEntries().size(), 5u); // the file gets every line
+}
+
+// Another process holds the log's named lock for longer than a writer waits: the line is dropped;
+// once it lets go, lines are written again.
+TEST_F(LogTest, ALockHeldByAnotherProcessMakesTheLineDrop) {
+    std::string lockName = ApplicationLogPath();
+    for (char& c : lockName)
+        if (c == '/') c = '_';
+    const std::string lockFile = lu::platform::TNamedMutex(lockName).LockFilePath();
+
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Child: only system calls between fork and exit.
+        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0666);
+        char c = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'L' : 'E';
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
+    const auto start = std::chrono::steady_clock::now();
+    WriteLogMessage("Info", "dropped");
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(kApplicationLogWaitMs));
+    (void)!::write(toChild[1], "x", 1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+
+    WriteLogMessage("Info", "kept");
+    EXPECT_EQ(LogText(), "[" + Stamp() + "]Info>kept\r\n");
+    lu::platform::DeleteFile(lockFile);
+}
+
+TEST_F(LogTest, WriteLogCutsTheMessageAtCarriageReturns) {
+    Tmp.WriteFile("gen.log", "");
+    GeneralLogPath = Tmp.Root() + "gen.log";
+    std::vector<std::pair<std::string, std::string>> calls;
+    LogCallback = [&](const std::string& prefix, const std::string& line, uint8_t arg) {
+        calls.emplace_back(prefix, line);
+        EXPECT_EQ(arg, 9);
+    };
+    WriteLog("a\r\nb\rc", true, true, false, true, 9);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].first, Stamp() + "   ");
+    EXPECT_EQ(calls[0].second, "a");
+    EXPECT_EQ(calls[1].second, "b");
+    EXPECT_EQ(calls[2].second, "c");
+    EXPECT_EQ(Tmp.ReadFile("gen.log"), Stamp() + "   a\r\n" + Stamp() + "   b\r\n" + Stamp() + "   c\r\n");
+
+    calls.clear();
+    WriteLog("a\nb\r\r", true, false, false, false, 9); // a lone LF stays; empty pieces are skipped
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, "");
+    EXPECT_EQ(calls[0].second, "a\nb");
+
+    calls.clear();
+    WriteLog("", true, true, false, true, 9);
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(LogTest, SecondLogAndOwnTimeStamp) {
+    SecondLogPath = Tmp.Root() + "second.log";
+    LogFileTimeStamp = true;
+    WriteLog("one", false, true, true, false, 1); // no general path: only the second log
+    EXPECT_EQ(Tmp.ReadFile("second.log"), Stamp() + "   one\r\n");
+    EXPECT_TRUE(AppendToLogFile("p", 255, SecondLogPath, 255, false, std::string(300, 'q')));
+    EXPECT_EQ(SplitCrLf(Tmp.ReadFile("second.log")).back(), std::string(254, 'q'));
+}
+
+TEST_F(LogTest, AppendWithoutPathOrLineTouchesNothing) {
+    EXPECT_TRUE(AppendToLogFile("x", 255, "", 255, false, ""));
+    EXPECT_TRUE(AppendToLogFile("", 255, Tmp.Root() + "a.log", 255, false, ""));
+    EXPECT_FALSE(lu::platform::FileExists(Tmp.Root() + "a.log"));
+    EXPECT_FALSE(AppendToLogFile("x", 255, Tmp.Root() + "no/such/a.log", 255, false, ""));
+}
+
+TEST_F(LogTest, GeneralLogRepeatIsWrittenOncePerHour) {
+    GeneralLogPath = Tmp.Root() + "gen.log";
+    Tmp.WriteFile("gen.log", "start\r\n"); // the filter applies to an existing general log
+    auto append = [&](const char* l) { return AppendToLogFile(l, 255, GeneralLogPath, 255, false, ""); };
+    EXPECT_TRUE(append("same"));
+    Now += 0.5 * kHour;
+    EXPECT_TRUE(append("same"));        // skipped
+    Now += 0.6 * kHour;                 // 1.1 h after the written one
+    EXPECT_TRUE(append("same"));
+    EXPECT_TRUE(append("other"));
+    EXPECT_TRUE(append("same"));        // not a repeat of the last line
+    EXPECT_EQ(Tmp.ReadFile("gen.log"), "start\r\nsame\r\nsame\r\nother\r\nsame\r\n");
+
+    LogRepeatFilter = false;
+    EXPECT_TRUE(append("same"));
+    EXPECT_EQ(SplitCrLf(Tmp.ReadFile("gen.log")).size(), 6u);
+
+    // Other paths are never filtered.
+    const std::string other = Tmp.Root() + "other.log";
+    Tmp.WriteFile("other.log", "");
+    LogRepeatFilter = true;
+    for (int i = 0; i < 3; ++i) AppendToLogFile("r", 255, other, 255, false, "");
+    EXPECT_EQ(Tmp.ReadFile("other.log"), "r\r\nr\r\nr\r\n");
+}
+
+TEST_F(LogTest, GeneralLogIsTrimmedPastTwoMillionBytesAndTwentyThousandLines) {
+    GeneralLogPath = Tmp.Root() + "gen.log";
+    struct {
+        int Lines;
+        bool Trimmed;
+    } cases[] = {{19'999, false}, {20'000, true}};
+    for (const auto& c : cases) {
+        const std::string before = MakeLog(2'000'001, c.Lines);
+        ASSERT_EQ(before.size(), 2'000'001u);
+        Tmp.WriteFile("gen.log", before);
+        ASSERT_TRUE(AppendToLogFile("new", 255, GeneralLogPath, 255, false, ""));
+        Now += 2 * kHour; // the next case appends the same line
+        const auto lines = SplitCrLf(Tmp.ReadFile("gen.log"));
+        if (!c.Trimmed) {
+            EXPECT_EQ(Tmp.ReadFile("gen.log"), before + "new\r\n");
+        } else {
+            ASSERT_EQ(lines.size(), 10'001u);
+            EXPECT_EQ(lines.front().rfind("line 10000 ", 0), 0u);
+            EXPECT_EQ(lines[9'999].rfind("line 19999 ", 0), 0u);
+            EXPECT_EQ(lines.back(), "new");
+        }
+    }
+    // Exactly 2,000,000 bytes is not past the limit.
+    Tmp.WriteFile("gen.log", MakeLog(2'000'000, 20'000));
+    AppendToLogFile("new2", 255, GeneralLogPath, 255, false, "");
+    EXPECT_EQ(SplitCrLf(Tmp.ReadFile("gen.log")).size(), 20'001u);
+}
+
+TEST_F(LogTest, TrimLogFileKeepsTheLastLines) {
+    const std::string path = Tmp.Root() + "t.log";
+    Tmp.WriteFile("t.log", "a\r\nb\rc\r\nd");
+    TrimLogFile(path, 0, 2, 5); // 4 lines: fewer than 5
+    EXPECT_EQ(Tmp.ReadFile("t.log"), "a\r\nb\rc\r\nd");
+    TrimLogFile(path, 0, 2, 4);
+    EXPECT_EQ(Tmp.ReadFile("t.log"), "c\r\nd\r\n");
+    TrimLogFile(Tmp.Root() + "missing.log", 0, 2, 0); // nothing to do
+    EXPECT_FALSE(lu::platform::FileExists(Tmp.Root() + "missing.log"));
+}
+
+TEST_F(LogTest, ConcurrentWritersKeepEveryLineWhole) {
+    GeneralLogPath = Tmp.Root() + "gen.log";
+    LogRepeatFilter = false;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 50; ++i) {
+                WriteLog("thread " + std::to_string(t) + " line " + std::to_string(i), false, true, false, false, 1);
+                WriteLogMessage("Info", "t" + std::to_string(t));
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    const auto lines = SplitCrLf(Tmp.ReadFile("gen.log"));
+    EXPECT_EQ(lines.size(), 200u);
+    for (const auto& l : lines) EXPECT_EQ(l.rfind("thread ", 0), 0u) << l;
+    EXPECT_EQ(ApplicationLogEntries().size(), 200u);
+    EXPECT_EQ(SplitCrLf(LogText()).size(), 200u);
+}
