@@ -1,4 +1,4 @@
-// Ondrix Luvenor: the start-up order, written out, and nothing else.
+// Ondrix Luvenor: the start-up order lives in AppStartup.cpp.
 #include "AppStartup.h"
 
 int main(int argc, char** argv) { return lu::app::RunProgram(argc, argv); }
