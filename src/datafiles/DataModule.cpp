@@ -1,0 +1,505 @@
+#include "datafiles/DataModule.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "datafiles/DataFilesReport.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/ModularFile.h"
+#include "datafiles/VarCatalogue.h"
+#include "foundation/LuMessages.h"
+
+namespace lu::datafiles {
+
+void ClearFileRecord(TFileVarRec& header, TDataFileRec& rec) {
+    ClearFileVarRecord(header);
+    foundation::ClearFileData(rec, true);
+}
+
+void CalcFromXLQheader(TFileVarRec& header, int16_t& pointSize, TVarOffsets& offsets, bool report, bool,
+                       int lastSlot) {
+    lastSlot = std::clamp(lastSlot, 0, kMaxFileVars);
+    int count = 0;
+    while (count < lastSlot && header.VarIds[static_cast<size_t>(count)] != 0) ++count;
+    header.NbVar = static_cast<uint8_t>(count);
+    offsets.fill(0);
+    int size = 0;
+    int flagOffset = -1;
+    for (int k = 1; k <= count; ++k) {
+        const int id = header.VarIds[static_cast<size_t>(k - 1)];
+        if (IsFlagVar(id)) {
+            if (flagOffset < 0) {
+                flagOffset = size;
+                size += 1;
+            }
+            offsets[static_cast<size_t>(k)] = static_cast<int16_t>(flagOffset);
+            continue;
+        }
+        offsets[static_cast<size_t>(k)] = static_cast<int16_t>(size);
+        const uint8_t type = VarType(id);
+        switch (type) {
+        case kVarByte: size += 1; break;
+        case kVarSingle: size += 4; break;
+        case kVarDouble: size += 8; break;
+        case kVarInt16: size += 2; break;
+        default:
+            foundation::ReportMessage("CalcFromXLQheader() invalid var. type : VAR_TYPE[" + std::to_string(id) +
+                                          "] = " + std::to_string(type) + " !",
+                                      report, 0);
+            size += 4;
+            break;
+        }
+    }
+    pointSize = static_cast<int16_t>(size);
+}
+
+int DataHeaderSizeForVersion(int32_t v) { return v == 2 ? 405 : v == 1 ? 195 : 100; }
+
+TFileVarRec DecodeDataHeader(const uint8_t* b, int32_t version) {
+    TFileVarRec h;
+    h.NbPoints = GetI32(b);
+    h.NbVar = b[4];
+    if (version == 2) {
+        for (size_t k = 0; k < TFileVarRec::kMaxVars; ++k) h.VarIds[k] = GetU16(b + 5 + 2 * k);
+    } else {
+        for (size_t k = 0; k < 95; ++k) h.VarIds[k] = version == 1 ? GetU16(b + 5 + 2 * k) : b[5 + k];
+    }
+    return h;
+}
+
+bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& header, int64_t& dataSize,
+                        TDataFileRec& rec) {
+    dataSize = 0;
+    int64_t pos = 0;
+    TModuleHeader mh;
+    rec.ExpCode = 0;
+    bool found = false;
+    if (FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, handle)) {
+        uint8_t code[2];
+        if (!ReadExact(handle, code, 2)) return false;
+        rec.ExpCode = GetI16(code);
+        const int64_t end = pos + mh.Length;
+        if (mh.Length < 2 || FileSeek(handle, end, 0) != end) return false;
+        found = FindModule(fileName, false, kDataShort, false, true, fmRead, pos, mh, handle);
+    } else {
+        CloseFileSafe(handle);
+        found = FindModule(fileName, true, kDataShort, false, false, fmRead, pos, mh, handle);
+    }
+    if (!found) return false;
+    const int hsize = DataHeaderSizeForVersion(mh.Version);
+    if (mh.Length < hsize) return false;
+    std::vector<uint8_t> raw(static_cast<size_t>(hsize));
+    if (!ReadExact(handle, raw.data(), raw.size())) return false;
+    header = DecodeDataHeader(raw.data(), mh.Version);
+    if (header.NbPoints < 0) return false;
+    rec.FileName = fileName.substr(0, 255);
+    rec.DataOffset = static_cast<int32_t>(pos + hsize);
+    CalcFromXLQheader(header, rec.PointSize, rec.VarOffsets, false);
+    dataSize = static_cast<int64_t>(mh.Length) - hsize;
+    if (header.NbVar == 0 || rec.PointSize <= 0) return false;
+    const int64_t expected = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
+    if (expected == dataSize) return true;
+    // A module after the data module fixes its length: nothing to recover from.
+    const int64_t fileSize = FileSizeByName(fileName);
+    if (pos + mh.Length < fileSize) return false;
+    const int64_t present = std::min<int64_t>(dataSize, fileSize - rec.DataOffset);
+    const int32_t points = static_cast<int32_t>(std::max<int64_t>(present, 0) / rec.PointSize);
+    DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : NbPts = " +
+            std::to_string(header.NbPoints) + " does not correspond to the data module length, " +
+            std::to_string(points) + " points recovered !");
+    header.NbPoints = points;
+    dataSize = static_cast<int64_t>(points) * rec.PointSize;
+    return true;
+}
+
+bool CompleteFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t bufferBytes, bool limit) {
+    rec.UserFileName.clear();
+    rec.Cache.clear();
+    rec.CacheCapacity = 0;
+    rec.CacheSize = 0;
+    rec.FirstCachedPoint = -1;
+    rec.LastCachedPoint = -1;
+    if (rec.PointSize < 1) {
+        DataLog("CompleteFileData(" + rec.FileName + "), PointSize = 0 !");
+        return false;
+    }
+    int32_t capacity = bufferBytes / rec.PointSize;
+    if (limit && header.NbPoints >= 1 && header.NbPoints < capacity) capacity = header.NbPoints;
+    if (capacity < 1) capacity = 1;
+    try {
+        rec.Cache.assign(static_cast<size_t>(capacity) * static_cast<size_t>(rec.PointSize), 0);
+    } catch (...) {
+        rec.Cache.clear();
+        return false;
+    }
+    rec.CacheCapacity = capacity;
+    rec.CacheSize = capacity * rec.PointSize;
+    return true;
+}
+
+void InitFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t bufferBytes, const std::string& fileName,
+                  bool limit) {
+    rec.FileName = fileName.substr(0, 255);
+    CompleteFileData(rec, header, bufferBytes, limit);
+}
+
+bool OpenFileData(const std::string& fileName, TFileVarRec& header, TDataFileRec& rec) {
+    int h = -1;
+    int64_t size = 0;
+    bool ok = OpenDataFileHeader(fileName, h, header, size, rec);
+    CloseFileSafe(h);
+    if (!ok) return false;
+    InitFileData(rec, header, kReadCacheBytes, fileName, true);
+    return !rec.Cache.empty();
+}
+
+bool OpenFileDataCache(const std::string& fileName, TFileVarRec& header, TDataFileRec& rec) {
+    int h = -1;
+    int64_t size = 0;
+    bool ok = OpenDataFileHeader(fileName, h, header, size, rec);
+    CloseFileSafe(h);
+    if (!ok) return false;
+    rec.FileName = fileName.substr(0, 255);
+    const int32_t capacity = std::max(1, kReadCacheBytes / rec.PointSize);
+    rec.Cache.assign(static_cast<size_t>(capacity) * static_cast<size_t>(rec.PointSize), 0);
+    rec.CacheCapacity = capacity;
+    rec.CacheSize = capacity * rec.PointSize;
+    rec.FirstCachedPoint = -1;
+    rec.LastCachedPoint = -1;
+    return true;
+}
+
+namespace {
+
+// Moves the cache window so that it holds point i; false when it cannot.
+bool LoadWindow(int32_t i, TFileVarRec& header, TDataFileRec& rec, bool& truncated) {
+    if (rec.Cache.empty() || rec.CacheCapacity < 1) {
+        const int32_t capacity = std::max(1, kReadCacheBytes / rec.PointSize);
+        rec.Cache.assign(static_cast<size_t>(capacity) * static_cast<size_t>(rec.PointSize), 0);
+        rec.CacheCapacity = capacity;
+        rec.CacheSize = capacity * rec.PointSize;
+        rec.FirstCachedPoint = rec.LastCachedPoint = -1;
+    }
+    if (i >= rec.FirstCachedPoint && i <= rec.LastCachedPoint && rec.FirstCachedPoint >= 0) return true;
+    int32_t first = std::max(i, 0);
+    int32_t last = first + rec.CacheCapacity - 1;
+    if (last > header.NbPoints - 1) {
+        last = header.NbPoints - 1;
+        first = std::max(header.NbPoints - rec.CacheCapacity, 0);
+    }
+    rec.FirstCachedPoint = rec.LastCachedPoint = -1;
+    if (last < first) return false;
+    int h = OpenFileShared(rec.FileName, fmRead);
+    if (h < 0) return false;
+    const int64_t at = static_cast<int64_t>(rec.DataOffset) + static_cast<int64_t>(first) * rec.PointSize;
+    const size_t want = static_cast<size_t>(last - first + 1) * static_cast<size_t>(rec.PointSize);
+    int64_t got = -1;
+    if (FileSeek(h, at, 0) == at) got = FileRead(h, rec.Cache.data(), std::min(want, rec.Cache.size()));
+    CloseFileSafe(h);
+    if (got < rec.PointSize) return false;
+    if (static_cast<size_t>(got) < want) {
+        header.NbPoints = first + static_cast<int32_t>(got / rec.PointSize);
+        last = header.NbPoints - 1;
+        truncated = true;
+    }
+    rec.FirstCachedPoint = first;
+    rec.LastCachedPoint = last;
+    return i >= first && i <= last;
+}
+
+} // namespace
+
+bool GetPointVarData(int32_t i, int k, TFileVarRec& header, TDataFileRec& rec, double& value,
+                     const uint8_t** field, bool& outOfRange, bool& truncated) {
+    value = 0;
+    outOfRange = false;
+    if (header.NbPoints <= 0 || header.NbVar == 0 || k < 1 || k > header.NbVar || k > kMaxFileVars ||
+        rec.PointSize == 0 || i < 0)
+        return false;
+    if (!LoadWindow(i, header, rec, truncated)) return false;
+    const size_t at = static_cast<size_t>(i - rec.FirstCachedPoint) * static_cast<size_t>(rec.PointSize) +
+                      static_cast<size_t>(rec.VarOffsets[static_cast<size_t>(k)]);
+    const int id = header.VarIds[static_cast<size_t>(k - 1)];
+    const int width = IsFlagVar(id) ? 1 : VarStorageWidth(id);
+    if (at + static_cast<size_t>(width) > rec.Cache.size()) return false;
+    const uint8_t* p = rec.Cache.data() + at;
+    if (field) *field = p;
+    switch (VarType(id)) {
+    case kVarByte: {
+        const uint8_t mask = FlagMask(id);
+        if (mask == 0) value = p[0];
+        else value = (p[0] & mask) >> std::countr_zero(mask);
+        break;
+    }
+    case kVarDouble: {
+        if (IsNaNBits64(GetU64(p))) return false;
+        value = GetF64(p);
+        if (id == 4 || (id >= 437 && id <= 440)) outOfRange = value < 0;
+        else if (id == 11) outOfRange = value <= -1e6 || value >= 1e6;
+        break;
+    }
+    case kVarInt16: value = GetI16(p); break;
+    default: {
+        if (IsNaNBits32(GetU32(p))) return false;
+        value = GetF32(p);
+        if (id == 6 || id == 9 || id == 19 || id == 174 || id == 436) outOfRange = value <= -1000 || value >= 1000;
+        else if (id == 8 || id == 20) outOfRange = value <= -1e6 || value >= 1e6;
+        else if (id == 26) outOfRange = value < 0 || value >= 3.3966e38;
+        break;
+    }
+    }
+    return true;
+}
+
+bool GetPointValue(int32_t i, int k, TFileVarRec& header, TDataFileRec& rec, double& value) {
+    bool o = false, t = false;
+    return GetPointVarData(i, k, header, rec, value, nullptr, o, t);
+}
+
+namespace {
+template <class T, class F>
+bool RawRead(int32_t i, int k, TFileVarRec& header, TDataFileRec& rec, T& value, F decode) {
+    double v = 0;
+    const uint8_t* p = nullptr;
+    bool o = false, t = false;
+    value = 0;
+    if (!GetPointVarData(i, k, header, rec, v, &p, o, t) || !p) return false;
+    value = decode(p);
+    return true;
+}
+} // namespace
+
+bool GetPointSingle(int32_t i, int k, TFileVarRec& h, TDataFileRec& r, float& v) {
+    return RawRead(i, k, h, r, v, [](const uint8_t* p) { return GetF32(p); });
+}
+bool GetPointInteger(int32_t i, int k, TFileVarRec& h, TDataFileRec& r, int32_t& v) {
+    return RawRead(i, k, h, r, v, [](const uint8_t* p) { return GetI32(p); });
+}
+bool GetPointLongWord(int32_t i, int k, TFileVarRec& h, TDataFileRec& r, uint32_t& v) {
+    return RawRead(i, k, h, r, v, [](const uint8_t* p) { return GetU32(p); });
+}
+bool GetPointWord(int32_t i, int k, TFileVarRec& h, TDataFileRec& r, uint16_t& v) {
+    return RawRead(i, k, h, r, v, [](const uint8_t* p) { return GetU16(p); });
+}
+bool GetPointByte(int32_t i, int k, TFileVarRec& h, TDataFileRec& r, uint8_t& v) {
+    return RawRead(i, k, h, r, v, [](const uint8_t* p) { return p[0]; });
+}
+bool GetPointMode(int32_t i, int k, TFileVarRec& h, TDataFileRec& r, uint8_t& v) {
+    return RawRead(i, k, h, r, v, [](const uint8_t* p) { return static_cast<uint8_t>(p[0] & 3); });
+}
+
+bool SetPointValue(int32_t i, int k, const TFileVarRec& header, const uint8_t* valueBytes, TDataFileRec& rec) {
+    if (header.NbVar == 0 || rec.Cache.empty() || rec.FirstCachedPoint < 0 || i < rec.FirstCachedPoint ||
+        i > rec.LastCachedPoint || k < 1 || k > header.NbVar)
+        return false;
+    const int id = header.VarIds[static_cast<size_t>(k - 1)];
+    const uint8_t type = VarType(id);
+    const size_t width = type == kVarByte ? 1 : type == kVarDouble ? 8 : type == kVarInt16 ? 2 : 4;
+    const size_t at = static_cast<size_t>(i - rec.FirstCachedPoint) * static_cast<size_t>(rec.PointSize) +
+                      static_cast<size_t>(rec.VarOffsets[static_cast<size_t>(k)]);
+    if (at + width > rec.Cache.size()) return false;
+    std::copy(valueBytes, valueBytes + width, rec.Cache.begin() + static_cast<std::ptrdiff_t>(at));
+    return true;
+}
+
+bool FindVarPosition(const TFileVarRec& header, int id, int& position) {
+    const int count = std::max<int>(header.NbVar, 1);
+    for (int k = 1; k <= count && k <= kMaxFileVars; ++k)
+        if (header.VarIds[static_cast<size_t>(k - 1)] == id) {
+            position = k;
+            return true;
+        }
+    position = 0;
+    return false;
+}
+
+namespace {
+bool Has(const TFileVarRec& h, int id) {
+    int p = 0;
+    return FindVarPosition(h, id, p);
+}
+bool IsPulseCode(int c) {
+    for (int x : {13, 15, 34, 47, 52, 53, 70, 71, 72, 73, 74, 75})
+        if (c == x) return true;
+    return false;
+}
+} // namespace
+
+std::vector<int> GetCalcVarIds(int expCode, const TFileVarRec& h) {
+    std::vector<int> ids;
+    if (IsPulseCode(expCode)) ids.insert(ids.end(), {66, 67, 68, 79});
+    const bool z36 = Has(h, 36) && Has(h, 35);
+    if (z36 || (Has(h, 37) && Has(h, 35))) {
+        if (z36 && !Has(h, 37) && !Has(h, 38)) ids.insert(ids.end(), {37, 38});
+        ids.insert(ids.end(), {119, 120, 121, 122});
+        if ((expCode == 93 || expCode == 128) && Has(h, 37) && Has(h, 33)) ids.insert(ids.end(), {80, 170});
+    }
+    if (Has(h, 7) && Has(h, 4) && !Has(h, 11) && !Has(h, 8)) ids.push_back(11);
+    if ((Has(h, 6) || Has(h, 174)) && (Has(h, 8) || Has(h, 11) || (Has(h, 4) && Has(h, 7))) && !Has(h, 70))
+        ids.push_back(70);
+    return ids;
+}
+
+bool GetVarIndex(const TFileVarRec& header, const TDataFileRec& rec, int id, int& index) {
+    int pos = 0;
+    if (FindVarPosition(header, id, pos)) {
+        index = pos;
+        return true;
+    }
+    const auto calc = GetCalcVarIds(rec.ExpCode, header);
+    for (size_t j = 0; j < calc.size(); ++j)
+        if (calc[j] == id) {
+            index = header.NbVar + static_cast<int>(j) + 1;
+            return true;
+        }
+    index = -1;
+    if (id == 19) return true;
+    if (id == 20 && Has(header, 1) && Has(header, 5)) return true;
+    return false;
+}
+
+TVarPositions FindVarPositions(const TFileVarRec& h) {
+    TVarPositions p;
+    auto at = [&](int id) {
+        int k = 0;
+        return FindVarPosition(h, id, k) ? k : -1;
+    };
+    p.Mode = at(1); p.Time = at(4); p.Control = at(5); p.Ewe = at(6); p.Dq = at(7); p.I = at(8);
+    p.MeanI = at(11); p.AbsEwe = at(33); p.PhaseZ = at(35); p.ModZ = at(36); p.ReZ = at(37);
+    p.MinusImZ = at(38);
+    return p;
+}
+
+namespace {
+
+bool ReadAt(int32_t i, int position, TDataFileRec& rec, TFileVarRec& h, TPointFlags& f, double& v) {
+    if (position < 1) return false;
+    return GetPointVarData(i, position, h, rec, v, nullptr, f.OutOfRange, f.Truncated);
+}
+
+bool ZFromParts(int32_t i, TDataFileRec& rec, TFileVarRec& h, TPointFlags& f, const TVarPositions& p,
+                double& modZ, double& phaseDeg) {
+    if (p.ModZ > 0 && p.PhaseZ > 0)
+        return ReadAt(i, p.ModZ, rec, h, f, modZ) && ReadAt(i, p.PhaseZ, rec, h, f, phaseDeg);
+    double re = 0, mim = 0;
+    if (!(ReadAt(i, p.ReZ, rec, h, f, re) && ReadAt(i, p.MinusImZ, rec, h, f, mim))) return false;
+    modZ = std::sqrt(re * re + mim * mim);
+    if (re != 0) phaseDeg = std::atan2(-mim, re) * 180.0 / M_PI;
+    else phaseDeg = mim > 0 ? -90.0 : 90.0;
+    return true;
+}
+
+} // namespace
+
+bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, double& value, TDataFileRec& rec,
+                       TFileVarRec& h, double cellConstant, const TVarPositions& p) {
+    value = 0;
+    flags = {};
+    if (position >= 1 && position <= h.NbVar) return ReadAt(i, position, rec, h, flags, value);
+    const int code = rec.ExpCode;
+    auto isIn = [](int c, std::initializer_list<int> l) { return std::find(l.begin(), l.end(), c) != l.end(); };
+    const bool odd = (i % 2) != 0;
+    if (id == 66 || id == 67 || id == 68) {
+        double cur = 0, prev = 0;
+        if (isIn(code, {13, 34, 52, 53, 70, 72, 74, 75})) {
+            if (id == 66 && odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
+            if (id == 67 && !odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
+            if (id == 68 && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) && ReadAt(i - 1, p.MeanI, rec, h, flags, prev)) {
+                value = (cur - prev) * 1000.0;
+                return true;
+            }
+            return false;
+        }
+        if (isIn(code, {15, 47, 71, 73})) {
+            if (id == 66 && !odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
+            if (id == 67 && odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
+            if (id == 68 && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) && ReadAt(i - 1, p.MeanI, rec, h, flags, prev)) {
+                value = (prev - cur) * 1000.0;
+                return true;
+            }
+        }
+        return false;
+    }
+    if (id == 79) {
+        if (isIn(code, {34, 52, 70, 74})) return ReadAt(odd ? i - 1 : i, p.Ewe, rec, h, flags, value);
+        if (isIn(code, {13, 15, 53, 72, 73, 75})) return ReadAt(odd ? i : i + 1, p.Ewe, rec, h, flags, value);
+        if (isIn(code, {47, 71})) {
+            double a = 0, b = 0;
+            if (!(ReadAt(i, p.Ewe, rec, h, flags, a) && ReadAt(odd ? i - 1 : i + 1, p.Ewe, rec, h, flags, b)))
+                return false;
+            value = (a + b) / 2.0;
+            return true;
+        }
+        return false;
+    }
+    if (id >= 119 && id <= 122) {
+        double modZ = 0, phase = 0;
+        if (!ZFromParts(i, rec, h, flags, p, modZ, phase)) return false;
+        const double modY = modZ > 0 ? 1.0 / modZ : 0.0;
+        const double phY = -phase * M_PI / 180.0;
+        value = id == 119 ? modY * std::cos(phY) : id == 120 ? modY * std::sin(phY) : id == 121 ? modY : -phase;
+        return true;
+    }
+    if (id == 80) return ReadAt(i, p.ReZ, rec, h, flags, value);
+    if (id == 170) return ReadAt(i, p.AbsEwe, rec, h, flags, value);
+    if (id == 171) {
+        double re = 0;
+        if (!ReadAt(i, p.ReZ, rec, h, flags, re)) return false;
+        value = re == 0 ? 0.0 : cellConstant / re;
+        return true;
+    }
+    if (id == 19 || id == 20) {
+        double mode = 0, ctrl = 0;
+        if (!(ReadAt(i, p.Mode, rec, h, flags, mode) && ReadAt(i, p.Control, rec, h, flags, ctrl))) return false;
+        const int m = static_cast<int>(mode) & 3;
+        if ((id == 19 && m == 2) || (id == 20 && m == 1)) value = ctrl;
+        else flags.OutOfRange = true;
+        return true;
+    }
+    if (id == 37 || id == 38) {
+        double modZ = 0, phase = 0;
+        if (!(ReadAt(i, p.ModZ, rec, h, flags, modZ) && ReadAt(i, p.PhaseZ, rec, h, flags, phase))) return false;
+        const double r = phase * M_PI / 180.0;
+        value = id == 37 ? modZ * std::cos(r) : -modZ * std::sin(r);
+        return true;
+    }
+    if (id == 70) {
+        double e = 0, cur = 0;
+        if (p.Ewe < 1 || !ReadAt(i, p.Ewe, rec, h, flags, e)) return false;
+        if (!ReadAt(i, p.I, rec, h, flags, cur)) {
+            TPointFlags f2;
+            if (!CalcPointVarValue(i, 11, p.MeanI, f2, cur, rec, h, cellConstant, p)) return false;
+        }
+        value = std::fabs(e * cur) * 0.001;
+        return true;
+    }
+    if (id == 11) {
+        double dq = 0, t1 = 0, t0 = 0;
+        if (!(ReadAt(i, p.Dq, rec, h, flags, dq) && ReadAt(i, p.Time, rec, h, flags, t1) &&
+              ReadAt(i > 0 ? i - 1 : i, p.Time, rec, h, flags, t0)))
+            return false;
+        value = t1 > t0 ? dq * 3600.0 / (t1 - t0) : 0.0;
+        return true;
+    }
+    return false;
+}
+
+void CalcCopyChunks(const TFileVarRec& header, int pointSize, int32_t& chunkCount, int32_t& lastChunkBytes,
+                    int32_t& lastChunkPoints, int32_t& chunkBytes, int32_t& pointsPerChunk) {
+    chunkCount = lastChunkBytes = lastChunkPoints = chunkBytes = pointsPerChunk = 0;
+    if (pointSize <= 0) return;
+    pointsPerChunk = kReadCacheBytes / pointSize;
+    const int32_t n = std::max(header.NbPoints, 0);
+    if (pointsPerChunk < n) {
+        chunkCount = n / pointsPerChunk;
+        lastChunkPoints = n % pointsPerChunk;
+        lastChunkBytes = lastChunkPoints * pointSize;
+    } else {
+        chunkCount = 1;
+        pointsPerChunk = n;
+    }
+    chunkBytes = pointsPerChunk * pointSize;
+}
+
+} // namespace lu::datafiles
