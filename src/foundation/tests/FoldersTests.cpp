@@ -4,6 +4,11 @@
 #include "foundation/LuLOG.h"
 #include "platform/FileChooserService.h"
 #include "platform/Folders.h"
+#include "platform/ui/QtFileChooserService.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 
 #include <array>
 #include <filesystem>
@@ -207,6 +212,55 @@ TEST_F(FoldersTest, PrepareTempFolderCreatesOrEmptiesIt) {
     EXPECT_FALSE(fs::exists(Temp.ProgramFolder() + "temp/B.TMP"));
     EXPECT_TRUE(fs::exists(Temp.ProgramFolder() + "temp/keep.txt"));
     EXPECT_TRUE(fs::exists(Temp.ProgramFolder() + "temp/sub.tmp/inner.tmp"));
+}
+
+TEST(QtFileChooser, FilterPairsBecomeQtNameFilters) {
+    const QStringList filters =
+        platform::QtNameFilters("Experiment files (*.kxs)|*.kxs|Raw files|*.KXR;*.kxr|All files (*.*)|*.*|");
+    ASSERT_EQ(filters.size(), 3);
+    EXPECT_EQ(filters[0].toStdString(), "Experiment files (*.kxs)");
+    EXPECT_EQ(filters[1].toStdString(), "Raw files (*.KXR *.kxr)");
+    EXPECT_EQ(filters[2].toStdString(), "All files (*)");
+    EXPECT_TRUE(platform::QtNameFilters("").isEmpty());
+}
+
+// Answers the open dialog once it shows: chooses `path` and accepts, or cancels when path is empty.
+void AnswerOpenDialog(const QString& path, QString* title, QString* filter) {
+    QTimer::singleShot(0, [=] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        *title = dialog->windowTitle();
+        *filter = dialog->selectedNameFilter();
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        static_cast<QDialog*>(dialog)->accept();  // QFileDialog checks the choice first
+        if (dialog->isVisible()) dialog->reject();  // refused: end the test rather than hang
+    });
+}
+
+TEST(QtFileChooser, OpenDialogGivesTheChosenFile) {
+    test::TTempProgramFolder temp;
+    temp.WriteFile("runs/cv.kxr", "x");
+    platform::TQtFileChooserService chooser;
+    platform::TOpenFileRequest request;
+    request.Title = "Select Data File";
+    request.Filter = "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|";
+    request.FilterIndex = 2;
+    request.InitialDir = temp.Root() + "runs/";
+
+    QString title, filter;
+    AnswerOpenDialog(QString::fromStdString(temp.Root() + "runs/cv.kxr"), &title, &filter);
+    const std::optional<std::string> chosen = chooser.ChooseOpenFile(request);
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(fs::canonical(*chosen), fs::canonical(temp.Root() + "runs/cv.kxr"));
+    EXPECT_EQ(title.toStdString(), "Select Data File");
+    EXPECT_EQ(filter.toStdString(), "Raw files (*.KXR)");
+
+    AnswerOpenDialog(QString(), &title, &filter);
+    EXPECT_FALSE(chooser.ChooseOpenFile(request).has_value());
 }
 
 } // namespace

@@ -45,6 +45,8 @@ std::optional<std::string> TQtFileChooserService::ChooseOpenFile(const TOpenFile
     QFileDialog dialog(QApplication::activeWindow(), FromWin1252(request.Title),
                        QFile::decodeName(QByteArray::fromStdString(request.InitialDir)));
     dialog.setObjectName(QStringLiteral("OpenDialog"));
+    // Qt's own dialog looks the same everywhere and can be filled and accepted from code.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QStringList filters = QtNameFilters(request.Filter);
