@@ -1,0 +1,138 @@
+#include "foundation/RefElectrodes.h"
+
+#include <mutex>
+
+namespace lu::foundation {
+namespace {
+
+struct TElectrode {
+    std::string Name;
+    float Potential = 0.0f;
+};
+
+std::mutex gMutex;
+std::vector<TElectrode> gElectrodes;
+
+bool SameTextAscii(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool FindLocked(const std::string& name, uint8_t& index) {
+    std::string wanted = name;
+    if (SameTextAscii(wanted, "SCE Saturatured Calomel Electrode"))
+        wanted = "SCE Saturated Calomel Electrode";
+    else if (SameTextAscii(wanted, "SSCE Sodium Saturatured Calomel Electrode"))
+        wanted = "SSCE Sodium Saturated Calomel Electrode";
+    for (size_t i = 0; i < gElectrodes.size() && i < 256; ++i) {
+        if (SameTextAscii(gElectrodes[i].Name, wanted)) {
+            index = static_cast<uint8_t>(i);
+            return true;
+        }
+    }
+    index = 0;
+    return false;
+}
+
+} // namespace
+
+void InitRefElectrodes() {
+    std::lock_guard lock(gMutex);
+    gElectrodes = {
+        {"(unspecified)", 0.0f},
+        {"Ag/AgCl / KCl (3.5M)", 0.205f},
+        {"Ag/AgCl / KCl (sat'd)", 0.197f},
+        {"Ag/AgCl / NaCl (sat'd)", 0.194f},
+        {"Hg/Hg2SO4 / K2SO4 (sat'd)", 0.65f},
+        {"NHE Normal Hydrogen Electrode", 0.0f},
+        {"SCE Saturated Calomel Electrode", 0.2412f},
+        {"SSCE Sodium Saturated Calomel Electrode", 0.236f},
+    };
+}
+
+void FinaliseRefElectrodes() {
+    std::lock_guard lock(gMutex);
+    gElectrodes.clear();
+}
+
+bool FindRefElectrode(const std::string& name, uint8_t& index) {
+    std::lock_guard lock(gMutex);
+    return FindLocked(name, index);
+}
+
+bool AddRefElectrode(const std::string& name, float potential_V, uint8_t& index, IRefElectrodeChoice* choice,
+                     bool select) {
+    if (name.empty()) return false;
+    const std::string cut = name.substr(0, kRefElectrodeNameCapacity);
+    bool added = false;
+    {
+        std::lock_guard lock(gMutex);
+        if (!FindLocked(cut, index)) {
+            if (gElectrodes.size() >= 256) return false;
+            gElectrodes.push_back({cut, potential_V});
+            index = static_cast<uint8_t>(gElectrodes.size() - 1);
+            added = true;
+        }
+    }
+    // The control is told outside the lock: its change handler may read the list.
+    if (choice) {
+        if (added) choice->AddItem(cut);
+        if (select) choice->SelectIndex(index);
+    }
+    return true;
+}
+
+float GetRefElectrodePotential(int index) {
+    std::lock_guard lock(gMutex);
+    if (index < 0 || static_cast<size_t>(index) >= gElectrodes.size()) return 0.0f;
+    return gElectrodes[static_cast<size_t>(index)].Potential;
+}
+
+std::string GetRefElectrodeShortName(int index) {
+    switch (index) {
+    case 0:
+        return "";
+    case 4:
+        return "Hg/Hg2SO4";
+    case 5:
+        return "NHE";
+    case 6:
+        return "SCE";
+    case 7:
+        return "SSCE";
+    default:
+        return GetRefElectrodeName(index);
+    }
+}
+
+std::string GetRefElectrodeName(int index) {
+    std::lock_guard lock(gMutex);
+    if (index < 0 || static_cast<size_t>(index) >= gElectrodes.size()) return "";
+    return gElectrodes[static_cast<size_t>(index)].Name;
+}
+
+int RefElectrodeCount() {
+    std::lock_guard lock(gMutex);
+    return static_cast<int>(gElectrodes.size());
+}
+
+void FillRefElectrodeCombo(IRefElectrodeChoice& choice) {
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(gMutex);
+        for (const auto& e : gElectrodes)
+            names.push_back(e.Name);
+    }
+    choice.ClearItems();
+    for (const auto& n : names)
+        choice.AddItem(n);
+    choice.SelectIndex(0);
+}
+
+} // namespace lu::foundation
