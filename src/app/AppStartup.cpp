@@ -63,14 +63,17 @@ void InitialiseSubsystems(int argc, const char* const* argv) {
     foundation::SetProgramKind(0);
 }
 
-void FinaliseSubsystems() { foundation::FinaliseApplicationLog(); }
+void FinaliseSubsystems() {
+    foundation::FinaliseApplicationLog();
+}
 
 std::string BuildDateText(const char* compilerDate) {
     static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char month[4] = {};
     int day = 0, year = 0;
-    if (!compilerDate || std::sscanf(compilerDate, "%3s %d %d", month, &day, &year) != 3) return std::string();
+    if (!compilerDate || std::sscanf(compilerDate, "%3s %d %d", month, &day, &year) != 3)
+        return std::string();
     for (int m = 0; m < 12; ++m) {
         if (std::strcmp(month, kMonths[m]) == 0)
             return std::to_string(day) + "/" + std::to_string(m + 1) + "/" + std::to_string(year);

@@ -1,4 +1,6 @@
 // Ondrix Luvenor: the start-up order lives in AppStartup.cpp.
 #include "AppStartup.h"
 
-int main(int argc, char** argv) { return lu::app::RunProgram(argc, argv); }
+int main(int argc, char** argv) {
+    return lu::app::RunProgram(argc, argv);
+}

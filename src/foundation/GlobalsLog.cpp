@@ -42,7 +42,9 @@ std::string Cut(std::string s, size_t n) {
     return s;
 }
 
-std::string NowText() { return DefaultDateTimeText(LogClockNow()); }
+std::string NowText() {
+    return DefaultDateTimeText(LogClockNow());
+}
 
 } // namespace
 
@@ -85,8 +87,8 @@ double LogClockNow() {
     return NowDateTime();
 }
 
-void WriteLog(const std::string& msg, bool doCallback, bool toGeneralLog, bool toSecondLog, bool withTimeStamp,
-              uint8_t callbackArg) {
+void WriteLog(const std::string& msg, bool doCallback, bool toGeneralLog, bool toSecondLog,
+              bool withTimeStamp, uint8_t callbackArg) {
     const std::string text = Cut(msg, 255);
     if (text.empty()) return;
     std::vector<std::string> pieces;
@@ -123,8 +125,10 @@ bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::stri
     } else {
         if (path == GeneralLogPath) {
             const double now = LogClockNow();
-            if (LogRepeatFilter && line == gLastLogLine && now - gLastLogTime < kRepeatWindowDays) return true;
-            if (df::FileSizeByName(path) > kTrimAboveBytes) TrimLogFile(path, trimArgument, kKeepLines, kMinLinesToTrim);
+            if (LogRepeatFilter && line == gLastLogLine && now - gLastLogTime < kRepeatWindowDays)
+                return true;
+            if (df::FileSizeByName(path) > kTrimAboveBytes)
+                TrimLogFile(path, trimArgument, kKeepLines, kMinLinesToTrim);
             gLastLogLine = line;
             gLastLogTime = now;
         }
@@ -171,7 +175,8 @@ void TrimLogFile(const std::string& path, int /*ignored*/, int keepLines, int mi
     if (count < minLines) return;
     const int64_t first = keepLines < 0 ? count : std::max<int64_t>(0, count - keepLines);
     std::string kept;
-    for (int64_t n = first; n < count; ++n) kept.append(lines[static_cast<size_t>(n)]).append("\r\n");
+    for (int64_t n = first; n < count; ++n)
+        kept.append(lines[static_cast<size_t>(n)]).append("\r\n");
     platform::ReplaceFileAtomically(path, kept);
 }
 

@@ -15,16 +15,16 @@ namespace lu::foundation {
 // Hook called for each line that WriteLog writes: (prefix, line, argument).
 using TLogCallback = std::function<void(const std::string& prefix, const std::string& line, uint8_t arg)>;
 
-extern std::string GeneralLogPath;   // empty: no general log
-extern std::string SecondLogPath;    // empty: no second log
-extern bool LogToGeneralFile;        // true; callers pass it as ToGeneralLog
-extern bool LogToSecondFile;         // false; callers pass it as ToSecondLog
-extern bool LogWithTimeStamp;        // true; callers pass it as WithTimeStamp
-extern bool LogFileTimeStamp;        // false; the appender then writes its own date-time prefix
-extern bool LogCallCallback;         // true; callers pass it as DoCallback
-extern TLogCallback LogCallback;     // none
-extern uint8_t LogCallbackArg;       // 1
-extern bool LogRepeatFilter;         // true: drop a general-log line repeated within one hour
+extern std::string GeneralLogPath; // empty: no general log
+extern std::string SecondLogPath;  // empty: no second log
+extern bool LogToGeneralFile;      // true; callers pass it as ToGeneralLog
+extern bool LogToSecondFile;       // false; callers pass it as ToSecondLog
+extern bool LogWithTimeStamp;      // true; callers pass it as WithTimeStamp
+extern bool LogFileTimeStamp;      // false; the appender then writes its own date-time prefix
+extern bool LogCallCallback;       // true; callers pass it as DoCallback
+extern TLogCallback LogCallback;   // none
+extern uint8_t LogCallbackArg;     // 1
+extern bool LogRepeatFilter;       // true: drop a general-log line repeated within one hour
 
 // The last line appended to the general log and when (days since 30/12/1899, local time).
 std::string LastLogLine();
@@ -42,8 +42,8 @@ double LogClockNow();
 // after a CR is dropped, an LF elsewhere stays in its piece; empty pieces are skipped). Each piece
 // gets, when withTimeStamp, the prefix "<date time>   "; goes to the log callback when doCallback and
 // a callback is set; and is appended to the general and the second log as asked.
-void WriteLog(const std::string& msg, bool doCallback, bool toGeneralLog, bool toSecondLog, bool withTimeStamp,
-              uint8_t callbackArg);
+void WriteLog(const std::string& msg, bool doCallback, bool toGeneralLog, bool toSecondLog,
+              bool withTimeStamp, uint8_t callbackArg);
 
 // Appends one line (CR LF added) to the file at `path`, creating the file when missing. The text is
 // "<date time>   <line>" when ownTimeStamp, else prefix + line cut to 254 bytes when a prefix is

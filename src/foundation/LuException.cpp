@@ -35,7 +35,8 @@ std::string GeneralFloatText(long double v) {
         std::string exp = s.substr(e + 1);
         const bool neg = !exp.empty() && exp[0] == '-';
         if (!exp.empty() && (exp[0] == '+' || exp[0] == '-')) exp.erase(0, 1);
-        while (exp.size() > 1 && exp[0] == '0') exp.erase(0, 1);
+        while (exp.size() > 1 && exp[0] == '0')
+            exp.erase(0, 1);
         s = mant + "E" + (neg ? "-" : "") + exp;
     }
     const char sep = DecimalSeparator();
@@ -54,7 +55,8 @@ std::string CurrencyText(int64_t scaled) {
         char buf[8];
         std::snprintf(buf, sizeof buf, "%04u", static_cast<unsigned>(frac));
         std::string f = buf;
-        while (!f.empty() && f.back() == '0') f.pop_back();
+        while (!f.empty() && f.back() == '0')
+            f.pop_back();
         s += DecimalSeparator() + f;
     }
     return neg ? "-" + s : s;
@@ -63,28 +65,46 @@ std::string CurrencyText(int64_t scaled) {
 std::string RenderOne(const TLogArg& a) {
     using T = TLogArg;
     switch (a.Tag) {
-    case T::Integer: return std::to_string(static_cast<int32_t>(a.I));
-    case T::Boolean: return a.I ? "-1" : "0";
-    case T::Char: return a.S.empty() ? std::string() : a.S.substr(0, 1);
-    case T::WideChar: return "widechar";
-    default: break;
+    case T::Integer:
+        return std::to_string(static_cast<int32_t>(a.I));
+    case T::Boolean:
+        return a.I ? "-1" : "0";
+    case T::Char:
+        return a.S.empty() ? std::string() : a.S.substr(0, 1);
+    case T::WideChar:
+        return "widechar";
+    default:
+        break;
     }
     if (a.Nil) return "?";
     switch (a.Tag) {
-    case T::Extended: return GeneralFloatText(a.F);
-    case T::String: return a.S;
-    case T::Pointer: return "vpointer";
-    case T::PChar: return a.S.substr(0, 1);
+    case T::Extended:
+        return GeneralFloatText(a.F);
+    case T::String:
+        return a.S;
+    case T::Pointer:
+        return "vpointer";
+    case T::PChar:
+        return a.S.substr(0, 1);
     case T::Object:
-    case T::Class: return a.S;
-    case T::PWideChar: return "pwidechar";
-    case T::AnsiString: return "VAnsiString";
-    case T::Currency: return CurrencyText(a.I);
-    case T::Variant: return "vvariant";
-    case T::Interface: return "interface";
-    case T::WideString: return "vwidestring";
-    case T::Int64: return std::to_string(a.I);
-    default: return "?";
+    case T::Class:
+        return a.S;
+    case T::PWideChar:
+        return "pwidechar";
+    case T::AnsiString:
+        return "VAnsiString";
+    case T::Currency:
+        return CurrencyText(a.I);
+    case T::Variant:
+        return "vvariant";
+    case T::Interface:
+        return "interface";
+    case T::WideString:
+        return "vwidestring";
+    case T::Int64:
+        return std::to_string(a.I);
+    default:
+        return "?";
     }
 }
 
@@ -96,8 +116,8 @@ std::string LocationText(const TCodeLocation& l) {
 }
 
 std::string StackLineText(const TCodeLocation& l) {
-    return "    Module \"" + l.Module + "\", Procedure \"" + l.Procedure + "\", Unit \"" + l.Unit + "\", Line " +
-           std::to_string(l.Line);
+    return "    Module \"" + l.Module + "\", Procedure \"" + l.Procedure + "\", Unit \"" + l.Unit +
+           "\", Line " + std::to_string(l.Line);
 }
 
 } // namespace
@@ -146,7 +166,8 @@ std::string RenderLogArgs(const TLogArgs& args) {
     return params;
 }
 
-std::vector<std::string> BuildExceptionReport(std::exception_ptr error, std::string& summary, size_t maxLength) {
+std::vector<std::string> BuildExceptionReport(std::exception_ptr error, std::string& summary,
+                                              size_t maxLength) {
     std::vector<std::string> lines;
     summary = "exception";
     try {
@@ -175,7 +196,8 @@ std::vector<std::string> BuildExceptionReport(std::exception_ptr error, std::str
         lines.emplace_back();
         lines.emplace_back("Call stack:");
         for (int level = 1; level <= kStackDepth; ++level) {
-            const uintptr_t a = static_cast<size_t>(level) < stack.size() ? stack[static_cast<size_t>(level)] : 0;
+            const uintptr_t a =
+                static_cast<size_t>(level) < stack.size() ? stack[static_cast<size_t>(level)] : 0;
             lines.push_back(StackLineText(DescribeCodeAddress(a)));
         }
         std::string s = lines[0] + ", " + lines[2];
@@ -199,7 +221,9 @@ void LogException(const std::string& className, const std::string& routineName, 
     }
 }
 
-void SetErrorDialogHook(TErrorDialogHook hook) { gDialogHook.store(hook); }
+void SetErrorDialogHook(TErrorDialogHook hook) {
+    gDialogHook.store(hook);
+}
 
 void MyHandleExceptionAdv(std::exception_ptr error) {
     try {

@@ -42,8 +42,7 @@ public:
 // The readable class name of a type: demangled, without its namespaces ("lu::foundation::EResult" ->
 // "EResult"), except for the standard library's ("std::runtime_error") and templates.
 std::string ClassNameOf(const std::type_info& type);
-template <class T>
-std::string ClassNameOf(const T& object) {
+template <class T> std::string ClassNameOf(const T& object) {
     return ClassNameOf(typeid(object));
 }
 
@@ -56,9 +55,24 @@ std::string ClassNameOf(const T& object) {
 //   and WideChar, which have none).
 struct TLogArg {
     enum ETag : int {
-        Integer = 0, Boolean = 1, Char = 2, Extended = 3, String = 4, Pointer = 5, PChar = 6,
-        Object = 7, Class = 8, WideChar = 9, PWideChar = 10, AnsiString = 11, Currency = 12,
-        Variant = 13, Interface = 14, WideString = 15, Int64 = 16, UnicodeString = 17
+        Integer = 0,
+        Boolean = 1,
+        Char = 2,
+        Extended = 3,
+        String = 4,
+        Pointer = 5,
+        PChar = 6,
+        Object = 7,
+        Class = 8,
+        WideChar = 9,
+        PWideChar = 10,
+        AnsiString = 11,
+        Currency = 12,
+        Variant = 13,
+        Interface = 14,
+        WideString = 15,
+        Int64 = 16,
+        UnicodeString = 17
     };
     ETag Tag = Integer;
     int64_t I = 0;
@@ -83,8 +97,7 @@ struct TLogArg {
     // Any tag with an explicit text (class names, "nil" values ...).
     static TLogArg Tagged(ETag tag, std::string text = {}, bool nil = false);
     // An object argument: its class name, "?" for a null pointer.
-    template <class T>
-    static TLogArg Obj(const T* object) {
+    template <class T> static TLogArg Obj(const T* object) {
         return object ? Tagged(Object, ClassNameOf(*object)) : Tagged(Object, {}, true);
     }
     // A pointer argument: "vpointer", "?" for a null pointer.
@@ -103,7 +116,7 @@ std::string RenderLogArgs(const TLogArgs& args);
 void LogException(const std::string& className, const std::string& routineName, const TLogArgs& args = {});
 // The same with the object itself (null: "classname").
 template <class T>
-    requires std::is_class_v<T>
+requires std::is_class_v<T>
 void LogException(const T* object, const std::string& routineName, const TLogArgs& args = {}) {
     std::string name;
     try {
@@ -151,8 +164,7 @@ void GuardedVoid(const std::string& className, const char* routineName, const TL
 
 // The body of a worker thread: nothing may leave it, a failure is logged (the dialog belongs to the
 // main thread).
-template <class F>
-void GuardedThreadEntry(const char* threadName, F&& body) noexcept {
+template <class F> void GuardedThreadEntry(const char* threadName, F&& body) noexcept {
     try {
         body();
     } catch (...) {

@@ -92,7 +92,8 @@ void TrimEntries(std::vector<TLogEntry>& entries) {
 
 std::string Serialise(const std::vector<TLogEntry>& entries) {
     std::string out;
-    for (const auto& e : entries) out += EntryLine(e);
+    for (const auto& e : entries)
+        out += EntryLine(e);
     return out;
 }
 
@@ -167,7 +168,8 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
                 gLog.Entries.push_back({DefaultDateTimeText(LogClockNow()), kind, text});
                 TrimEntries(gLog.Entries);
                 std::string content = Serialise(gLog.Entries);
-                if (platform::ReplaceFileAtomically(gLog.Path, content)) gLog.LastWritten = std::move(content);
+                if (platform::ReplaceFileAtomically(gLog.Path, content))
+                    gLog.LastWritten = std::move(content);
             }
         }
         PostDebugMessage(Cut(kind + ": " + text, 255));

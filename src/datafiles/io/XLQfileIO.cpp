@@ -63,7 +63,9 @@ int OpenFileShared(const std::string& fileName, int mode) {
     return OpenRetried(fileName, mode == fmWrite || mode == fmReadWrite ? "r+b" : "rb");
 }
 
-int CreateFileRetry(const std::string& fileName) { return OpenRetried(fileName, "w+b"); }
+int CreateFileRetry(const std::string& fileName) {
+    return OpenRetried(fileName, "w+b");
+}
 
 void CloseFileSafe(int& handle) {
     if (handle < 0) return;
@@ -164,7 +166,8 @@ std::string ReadTextLine(int handle, TTextReader& r) {
         const char* end = r.Buffer.data() + r.Length;
         const char* cr = static_cast<const char*>(std::memchr(begin, '\r', static_cast<size_t>(end - begin)));
         const char* stop = cr ? cr : end;
-        for (const char* p = begin; p < stop; ++p) line += *p == '\0' ? '\x01' : *p;
+        for (const char* p = begin; p < stop; ++p)
+            line += *p == '\0' ? '\x01' : *p;
         r.Cursor = static_cast<size_t>(stop - r.Buffer.data());
         if (!cr) continue;
         ++r.Cursor; // the CR
@@ -188,7 +191,8 @@ int32_t CountTextLines(const std::string& fileName) {
     for (;;) {
         const int64_t n = FileRead(h, block, sizeof block);
         if (n <= 0) break;
-        for (int64_t i = 0; i < n; ++i) count += block[i] == '\r' ? 1 : 0;
+        for (int64_t i = 0; i < n; ++i)
+            count += block[i] == '\r' ? 1 : 0;
         if (n < static_cast<int64_t>(sizeof block)) break;
     }
     CloseFileSafe(h);

@@ -41,7 +41,9 @@ int64_t FileSeek(int handle, int64_t offset, int origin);
 // Size in bytes of the named file; 0 when it does not exist or is not a regular file.
 int64_t FileSizeByName(const std::string& fileName);
 // The same operation under the name the text routines use.
-inline int64_t TextFileSize(const std::string& fileName) { return FileSizeByName(fileName); }
+inline int64_t TextFileSize(const std::string& fileName) {
+    return FileSizeByName(fileName);
+}
 
 // Writes the text and CR LF at the handle's position. True when every byte was written.
 bool WriteLnToFile(int handle, const std::string& text);
@@ -50,8 +52,8 @@ bool WriteLnToFile(int handle, const std::string& text);
 // otherwise), the read position in it and the end-of-file and error flags.
 struct TTextReader {
     std::vector<char> Buffer;
-    size_t Length = 0;   // bytes held in Buffer
-    size_t Cursor = 0;   // next unread byte
+    size_t Length = 0;      // bytes held in Buffer
+    size_t Cursor = 0;      // next unread byte
     bool ShortRead = false; // the last refill read less than a full block
     bool EndOfFile = false;
     bool Error = false;

@@ -78,7 +78,8 @@ TEST_F(ExceptionTest, NoArgumentsAndNilObject) {
         LogException(static_cast<const TMainFormProbe*>(nullptr), "Load");
     }
     const std::string line = LastLine();
-    EXPECT_EQ(line.rfind("classname.Load: Exception EResult: bad value, Exception occured at $", 0), 0u) << line;
+    EXPECT_EQ(line.rfind("classname.Load: Exception EResult: bad value, Exception occured at $", 0), 0u)
+        << line;
     EXPECT_TRUE(EndsWith(line, ", parameters: ")) << line; // LastIndex -1: "parameters:" and one blank
 }
 
@@ -116,7 +117,8 @@ TEST_F(ExceptionTest, ArgumentsRenderByTheirTag) {
     };
     const char sep = DecimalSeparator();
     SetDecimalSeparator('.');
-    for (const auto& c : cases) EXPECT_EQ(RenderLogArgs({c.Arg}), std::string(" ") + c.Expected) << c.Expected;
+    for (const auto& c : cases)
+        EXPECT_EQ(RenderLogArgs({c.Arg}), std::string(" ") + c.Expected) << c.Expected;
     TMainFormProbe probe;
     EXPECT_EQ(RenderLogArgs({T::Obj(&probe), 7}), " TMainFormProbe 7");
     EXPECT_EQ(RenderLogArgs({}), "");
@@ -173,9 +175,11 @@ TEST_F(ExceptionTest, GuardedReturnsTheNeutralResultAndLogs) {
 }
 
 TEST_F(ExceptionTest, WorkerThreadFailureIsLoggedNotThrown) {
-    std::thread t([] { GuardedThreadEntry("TPollingThread.Execute", [] { throw std::runtime_error("lost"); }); });
+    std::thread t(
+        [] { GuardedThreadEntry("TPollingThread.Execute", [] { throw std::runtime_error("lost"); }); });
     t.join();
-    EXPECT_EQ(LastLine().rfind("classname.TPollingThread.Execute: Exception std::runtime_error: lost", 0), 0u);
+    EXPECT_EQ(LastLine().rfind("classname.TPollingThread.Execute: Exception std::runtime_error: lost", 0),
+              0u);
 }
 
 namespace {
@@ -246,6 +250,7 @@ TEST_F(ExceptionTest, InstalledDialogShowsTheReportModally) {
     });
     MyHandleExceptionAdv(std::make_exception_ptr(std::runtime_error("shown")));
     EXPECT_TRUE(found);
-    EXPECT_TRUE(memoText.startsWith("Exception std::runtime_error: shown\n\nException occured at $")) << memoText.toStdString();
+    EXPECT_TRUE(memoText.startsWith("Exception std::runtime_error: shown\n\nException occured at $"))
+        << memoText.toStdString();
     EXPECT_TRUE(memoText.contains("Call stack:"));
 }

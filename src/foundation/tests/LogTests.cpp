@@ -90,7 +90,8 @@ TEST_F(LogTest, ApplicationLogLiesBesideTheProgramAndWritesItsLineFormat) {
 }
 
 TEST_F(LogTest, ContinuationLinesAndForeignLinesAreSkippedOnReadBack) {
-    Tmp.WriteFile("bin/OndrixLuvenor.log", "garbage\r\n[t1]K>first\r\nno bracket ] here\r\n[t2 without close\r\n");
+    Tmp.WriteFile("bin/OndrixLuvenor.log",
+                  "garbage\r\n[t1]K>first\r\nno bracket ] here\r\n[t2 without close\r\n");
     InitialiseApplicationLog();
     WriteLogMessage("Error", "two\r\nlines");
     EXPECT_EQ(ApplicationLogEntries().size(), 2u);
@@ -109,7 +110,8 @@ TEST_F(LogTest, ApplicationLogKeepsItsNewestEntriesUpToTheLimit) {
         return std::string(buf) + std::string(80, 'y');
     };
     const size_t lineSize = ("[" + Stamp() + "]Info>" + textOf(0) + "\r\n").size();
-    for (int i = 0; i < 1000; ++i) WriteLogMessage("Info", textOf(i));
+    for (int i = 0; i < 1000; ++i)
+        WriteLogMessage("Info", textOf(i));
     // The newest entries are kept up to the first one whose line makes the sum reach 50,000.
     const size_t kept = (kApplicationLogLimit + lineSize - 1) / lineSize;
     const auto entries = ApplicationLogEntries();
@@ -190,7 +192,8 @@ TEST_F(LogTest, ALockHeldByAnotherProcessMakesTheLineDrop) {
     (void)!::write(toChild[1], "x", 1);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) ::close(fd);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        ::close(fd);
 
     WriteLogMessage("Info", "kept");
     EXPECT_EQ(LogText(), "[" + Stamp() + "]Info>kept\r\n");
@@ -246,11 +249,11 @@ TEST_F(LogTest, GeneralLogRepeatIsWrittenOncePerHour) {
     auto append = [&](const char* l) { return AppendToLogFile(l, 255, GeneralLogPath, 255, false, ""); };
     EXPECT_TRUE(append("same"));
     Now += 0.5 * kHour;
-    EXPECT_TRUE(append("same"));        // skipped
-    Now += 0.6 * kHour;                 // 1.1 h after the written one
+    EXPECT_TRUE(append("same")); // skipped
+    Now += 0.6 * kHour;          // 1.1 h after the written one
     EXPECT_TRUE(append("same"));
     EXPECT_TRUE(append("other"));
-    EXPECT_TRUE(append("same"));        // not a repeat of the last line
+    EXPECT_TRUE(append("same")); // not a repeat of the last line
     EXPECT_EQ(Tmp.ReadFile("gen.log"), "start\r\nsame\r\nsame\r\nother\r\nsame\r\n");
 
     LogRepeatFilter = false;
@@ -261,7 +264,8 @@ TEST_F(LogTest, GeneralLogRepeatIsWrittenOncePerHour) {
     const std::string other = Tmp.Root() + "other.log";
     Tmp.WriteFile("other.log", "");
     LogRepeatFilter = true;
-    for (int i = 0; i < 3; ++i) AppendToLogFile("r", 255, other, 255, false, "");
+    for (int i = 0; i < 3; ++i)
+        AppendToLogFile("r", 255, other, 255, false, "");
     EXPECT_EQ(Tmp.ReadFile("other.log"), "r\r\nr\r\nr\r\n");
 }
 
@@ -311,15 +315,18 @@ TEST_F(LogTest, ConcurrentWritersKeepEveryLineWhole) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < 50; ++i) {
-                WriteLog("thread " + std::to_string(t) + " line " + std::to_string(i), false, true, false, false, 1);
+                WriteLog("thread " + std::to_string(t) + " line " + std::to_string(i), false, true, false,
+                         false, 1);
                 WriteLogMessage("Info", "t" + std::to_string(t));
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     const auto lines = SplitCrLf(Tmp.ReadFile("gen.log"));
     EXPECT_EQ(lines.size(), 200u);
-    for (const auto& l : lines) EXPECT_EQ(l.rfind("thread ", 0), 0u) << l;
+    for (const auto& l : lines)
+        EXPECT_EQ(l.rfind("thread ", 0), 0u) << l;
     EXPECT_EQ(ApplicationLogEntries().size(), 200u);
     EXPECT_EQ(SplitCrLf(LogText()).size(), 200u);
 }

@@ -133,7 +133,8 @@ TEST_F(MessagesTest, DontShowAgainDialogSetsTheCallersFlag) {
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Ondrix");
     EXPECT_FALSE(showAgain);
     Boxes.TickDontShowAgain(false);
-    EXPECT_EQ(MessageDlgDontShowAgain("again", "C", pf::EDialogType::Error, pf::DLG_OK, false, showAgain), pf::IDOK);
+    EXPECT_EQ(MessageDlgDontShowAgain("again", "C", pf::EDialogType::Error, pf::DLG_OK, false, showAgain),
+              pf::IDOK);
     EXPECT_TRUE(showAgain);
     EXPECT_EQ(Boxes.Beeps(), 1);
 }

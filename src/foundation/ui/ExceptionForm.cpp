@@ -80,11 +80,14 @@ void TfException::ShowDetails(bool show) {
 
 void TfException::SetReportLines(const std::vector<std::string>& lines) {
     QStringList list;
-    for (const auto& l : lines) list << platform::FromWin1252(l);
+    for (const auto& l : lines)
+        list << platform::FromWin1252(l);
     mmLog->setPlainText(list.join(QLatin1Char('\n')));
 }
 
-bool TfException::DetailsShown() { return gDetailsShown.load(); }
+bool TfException::DetailsShown() {
+    return gDetailsShown.load();
+}
 
 void ShowErrorDialog(const std::vector<std::string>& reportLines) {
     TfException dialog(nullptr);
@@ -92,6 +95,8 @@ void ShowErrorDialog(const std::vector<std::string>& reportLines) {
     dialog.exec();
 }
 
-void InstallErrorDialog() { SetErrorDialogHook(&ShowErrorDialog); }
+void InstallErrorDialog() {
+    SetErrorDialogHook(&ShowErrorDialog);
+}
 
 } // namespace lu::foundation

@@ -75,8 +75,8 @@ TEST(FileIO, ReadTextLineSplitsAtCrAndKeepsLoneLf) {
         {"", {""}},
         {"abc", {"abc"}},
         {"a\r\nb\r\n", {"a", "b", ""}},
-        {"a\rb\rc", {"a", "b", "c"}},               // CR-only ends keep every first character
-        {"a\nb\r\nc", {"a\nb", "c"}},               // a lone LF is no line end
+        {"a\rb\rc", {"a", "b", "c"}}, // CR-only ends keep every first character
+        {"a\nb\r\nc", {"a\nb", "c"}}, // a lone LF is no line end
         {"a\r\n\r\nb", {"a", "", "b"}},
         {std::string("x\0y\r\n", 5), {"x\x01y", ""}}, // NUL reaches the line as 0x01
     };
@@ -101,7 +101,8 @@ TEST(FileIO, CrLfSplitAcrossBlocksReadsLikeOneBlock) {
     EXPECT_EQ(lines[2], "third");
     // A file that is exactly one block long ending in CR LF.
     tmp.WriteFile("u.txt", std::string(1022, 'b') + "\r\n");
-    EXPECT_EQ(ReadAllLines(tmp.Root() + "u.txt", 1024), (std::vector<std::string>{std::string(1022, 'b'), ""}));
+    EXPECT_EQ(ReadAllLines(tmp.Root() + "u.txt", 1024),
+              (std::vector<std::string>{std::string(1022, 'b'), ""}));
 }
 
 TEST(FileIO, ReadOnAnInvalidHandleReportsAnError) {

@@ -9,7 +9,8 @@ using namespace lu::textio;
 TEST(TextFiles, CopyFileContentsCopiesEveryBlockAndReplacesTheTarget) {
     lu::test::TTempProgramFolder tmp;
     std::string big;
-    for (int i = 0; i < 5000; ++i) big += static_cast<char>(i * 7);
+    for (int i = 0; i < 5000; ++i)
+        big += static_cast<char>(i * 7);
     for (const std::string& content : {std::string(), std::string("x"), std::string(1024, 'k'), big}) {
         tmp.WriteFile("src.bin", content);
         tmp.WriteFile("dst.bin", std::string(9000, 'o')); // longer than any source: must be emptied
@@ -39,6 +40,7 @@ TEST(TextFiles, MakeNumberedFileName) {
         {"~~a.b.c", 0, "~a.b_00.c"},
         {"C:\\x\\~y.txt", 1, "C:\\x\\y_01.txt"},
     };
-    for (const auto& c : cases) EXPECT_EQ(MakeNumberedFileName(c.Name, c.Number), c.Expected) << c.Name;
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeNumberedFileName(c.Name, c.Number), c.Expected) << c.Name;
     EXPECT_EQ(MakeNumberedFileName("/" + std::string(300, 'a') + ".txt", 1).size(), 255u);
 }
