@@ -1,0 +1,246 @@
+#include "Cell.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lu::oem {
+
+namespace {
+
+constexpr double KFaraday = 96485.33212;  // C/mol
+constexpr double KGas = 8.314462618;      // J/(mol K)
+constexpr double KFirstStep_cm = 2e-6;    // grid spacing at the electrode
+constexpr double KGrowth = 1.08;          // grid expansion factor
+constexpr double KGridDepth_cm = 2.0;     // far boundary (held at bulk)
+constexpr double KMaxExponent = 100.0;
+
+double ClampedExp(double x) { return std::exp(std::clamp(x, -KMaxExponent, KMaxExponent)); }
+
+}  // namespace
+
+bool TCellParams::Set(const std::string& name, double value) {
+    if (!std::isfinite(value))
+        return false;
+    struct TField {
+        const char* Name;
+        double TCellParams::*Member;
+    };
+    static const TField fields[] = {
+        {"Ru", &TCellParams::Ru},     {"Cdl", &TCellParams::Cdl},     {"Rct", &TCellParams::Rct},
+        {"Erest", &TCellParams::Erest}, {"E0", &TCellParams::E0},     {"k0", &TCellParams::K0},
+        {"alpha", &TCellParams::Alpha}, {"n", &TCellParams::N},       {"D", &TCellParams::D},
+        {"Area", &TCellParams::Area}, {"CRed", &TCellParams::CRed},   {"COx", &TCellParams::COx},
+        {"T", &TCellParams::T},       {"Noise", &TCellParams::Noise}, {"Rce", &TCellParams::Rce},
+        {"EceRest", &TCellParams::EceRest},
+    };
+    for (const auto& f : fields)
+        if (name == f.Name) {
+            this->*f.Member = value;
+            return true;
+        }
+    return false;
+}
+
+TCell::TCell(const TCellParams& params) { Reset(params); }
+
+void TCell::Reset(const TCellParams& params) {
+    Params_ = params;
+    Edl_ = Params_.Erest;
+    Ewe_ = Edl_;
+    I_ = 0.0;
+    BuildGrid();
+}
+
+void TCell::SetParams(const TCellParams& params) {
+    const bool bulkChanged = params.COx != Params_.COx || params.CRed != Params_.CRed || params.D != Params_.D;
+    Params_ = params;
+    if (bulkChanged)
+        BuildGrid();
+}
+
+void TCell::BuildGrid() {
+    X_.clear();
+    double x = 0.0;
+    double h = KFirstStep_cm;
+    while (x < KGridDepth_cm) {
+        X_.push_back(x);
+        x += h;
+        h *= KGrowth;
+    }
+    X_.push_back(x);
+    Params_.COx = std::max(0.0, Params_.COx);
+    Params_.CRed = std::max(0.0, Params_.CRed);
+    Ctot_ = Params_.COx + Params_.CRed;
+    Cox_.assign(X_.size(), Params_.COx);
+    Work_ = Cox_;
+    const size_t m = X_.size();
+    A_.assign(m, 0.0);
+    B_.assign(m, 0.0);
+    C_.assign(m, 0.0);
+    R_.assign(m, 0.0);
+}
+
+double TCell::F() const { return Params_.N * KFaraday / (KGas * Params_.T); }
+
+double TCell::SolveFaradaic(double edl, double dt) {
+    if (Ctot_ <= 0.0 || Params_.D <= 0.0) {
+        Work_ = Cox_;
+        return 0.0;
+    }
+    const double eta = edl - Params_.E0;
+    const double kf = Params_.K0 * ClampedExp(-Params_.Alpha * F() * eta);
+    const double kb = Params_.K0 * ClampedExp((1.0 - Params_.Alpha) * F() * eta);
+    const double d = Params_.D;
+    const size_t m = X_.size();
+    const size_t last = m - 2;  // node m-1 is held at the bulk value
+    const double h0 = X_[1] - X_[0];
+    B_[0] = h0 / (2.0 * dt) + d / h0 + kb + kf;
+    C_[0] = -d / h0;
+    R_[0] = h0 / (2.0 * dt) * Cox_[0] + kb * Ctot_;
+    for (size_t i = 1; i <= last; ++i) {
+        const double hl = X_[i] - X_[i - 1];
+        const double hr = X_[i + 1] - X_[i];
+        const double w = 0.5 * (hl + hr);
+        A_[i] = -d / hl;
+        B_[i] = w / dt + d / hl + d / hr;
+        C_[i] = -d / hr;
+        R_[i] = w / dt * Cox_[i];
+    }
+    R_[last] -= C_[last] * Cox_[m - 1];
+    // Thomas algorithm.
+    for (size_t i = 1; i <= last; ++i) {
+        const double k = A_[i] / B_[i - 1];
+        B_[i] -= k * C_[i - 1];
+        R_[i] -= k * R_[i - 1];
+    }
+    Work_[m - 1] = Cox_[m - 1];
+    Work_[last] = R_[last] / B_[last];
+    for (size_t i = last; i-- > 0;)
+        Work_[i] = (R_[i] - C_[i] * Work_[i + 1]) / B_[i];
+    for (size_t i = 0; i <= last; ++i)
+        Work_[i] = std::clamp(Work_[i], 0.0, Ctot_);
+    // Production of O at the surface from the mass balance of the first half cell (no cancellation of the
+    // large rate terms).
+    const double v = h0 / 2.0 * (Work_[0] - Cox_[0]) / dt - d * (Work_[1] - Work_[0]) / h0;
+    return Params_.N * KFaraday * Params_.Area * v;
+}
+
+double TCell::SolveEdl(double dt, bool potentiostatic, double control) {
+    const double cdl = std::max(Params_.Cdl, 1e-15);
+    const double rct = Params_.Rct > 0 ? Params_.Rct : 1e300;
+    const double ru = Params_.Ru - Rcomp_;
+    const double eOld = Edl_;
+    auto residual = [&](double e, double& iext) {
+        const double iF = SolveFaradaic(e, dt);
+        iext = potentiostatic ? (control - e) / ru : control;
+        return cdl * (e - eOld) / dt + iF + (e - Params_.Erest) / rct - iext;
+    };
+    double iext = 0.0;
+    if (potentiostatic && ru < 1e-9) {
+        // Ideal compensation: the interface follows the control at once.
+        const double iF = SolveFaradaic(control, dt);
+        Edl_ = control;
+        Cox_.swap(Work_);
+        return cdl * (control - eOld) / dt + iF + (control - Params_.Erest) / rct;
+    }
+    // Bracket the root (the residual grows with the potential), then bisect with secant steps.
+    double lo = eOld, hi = eOld;
+    double glo = residual(lo, iext), ghi = glo;
+    double step = 0.01;
+    int guard = 0;
+    if (glo > 0) {
+        while (glo > 0 && guard++ < 80) {
+            hi = lo;
+            ghi = glo;
+            lo -= step;
+            step *= 2;
+            glo = residual(lo, iext);
+        }
+    } else {
+        while (ghi < 0 && guard++ < 80) {
+            lo = hi;
+            glo = ghi;
+            hi += step;
+            step *= 2;
+            ghi = residual(hi, iext);
+        }
+    }
+    double e = lo;
+    for (int it = 0; it < 100 && hi - lo > 1e-10; ++it) {
+        double guess = (ghi != glo) ? lo - glo * (hi - lo) / (ghi - glo) : 0.5 * (lo + hi);
+        // Keep the secant step well inside the bracket, else bisect.
+        if (!(guess > lo + 0.05 * (hi - lo) && guess < hi - 0.05 * (hi - lo)))
+            guess = 0.5 * (lo + hi);
+        const double g = residual(guess, iext);
+        if (g > 0) {
+            hi = guess;
+            ghi = g;
+        } else {
+            lo = guess;
+            glo = g;
+        }
+        e = guess;
+        if (std::fabs(g) < 1e-15)
+            break;
+    }
+    residual(e, iext);  // leave Work_ and iext at the final potential
+    Edl_ = e;
+    Cox_.swap(Work_);
+    return iext;
+}
+
+double TCell::StepPotentiostatic(double ewe, double dt) {
+    if (!(dt > 0))
+        return I_;
+    I_ = SolveEdl(dt, true, ewe);
+    Ewe_ = ewe;
+    return I_;
+}
+
+double TCell::StepGalvanostatic(double i, double dt) {
+    if (!(dt > 0))
+        return Ewe_;
+    SolveEdl(dt, false, i);
+    I_ = i;
+    Ewe_ = Edl_ + i * (Params_.Ru - Rcomp_);
+    return Ewe_;
+}
+
+std::complex<double> TCell::Impedance(double f) const {
+    using cd = std::complex<double>;
+    const double w = 2.0 * M_PI * std::max(f, 1e-9);
+    cd y = cd(0.0, w * std::max(Params_.Cdl, 0.0));
+    if (Params_.Rct > 0)
+        y += 1.0 / Params_.Rct;
+    if (Ctot_ > 0.0 && Params_.D > 0.0) {
+        const double eta = Edl_ - Params_.E0;
+        const double kf = Params_.K0 * ClampedExp(-Params_.Alpha * F() * eta);
+        const double kb = Params_.K0 * ClampedExp((1.0 - Params_.Alpha) * F() * eta);
+        const double cox = Cox_[0];
+        const double cred = Ctot_ - cox;
+        const double g = Params_.N * KFaraday * Params_.Area * F() *
+                         (Params_.Alpha * kf * cox + (1.0 - Params_.Alpha) * kb * cred);
+        if (g > 1e-30) {
+            const cd sqrtJwD = std::sqrt(w * Params_.D) * cd(M_SQRT1_2, M_SQRT1_2);
+            const cd zf = (1.0 / g) * (1.0 + (kf + kb) / sqrtJwD);
+            y += 1.0 / zf;
+        }
+    }
+    return (Params_.Ru - Rcomp_) + 1.0 / y;
+}
+
+double TCell::NoiseE() {
+    if (Params_.Noise <= 0)
+        return 0.0;
+    std::normal_distribution<double> n(0.0, Params_.Noise);
+    return n(Rng_);
+}
+
+double TCell::NoiseI() {
+    if (Params_.Noise <= 0)
+        return 0.0;
+    std::normal_distribution<double> n(0.0, Params_.Noise * 1e-3);
+    return n(Rng_);
+}
+
+}  // namespace lu::oem

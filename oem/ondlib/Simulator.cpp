@@ -1,0 +1,479 @@
+#include "Simulator.h"
+
+#include "../common/VqcFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+extern "C" int32_t Vr_Connect(const char*, uint8_t, int32_t*, TDeviceInfos*);
+
+namespace lu::oem {
+
+namespace {
+
+constexpr size_t KMaxZeroTimeTechniques = 100000;
+constexpr int32_t KDefaultMemSize = 1 << 20;
+
+// Full scale of a current range code, A.
+double FullScale(int32_t code) {
+    if (code >= 0 && code <= 10)
+        return 1e-10 * std::pow(10.0, code);
+    if (code == 13)
+        return 1e-11;
+    if (code == 14)
+        return 1e-12;
+    return std::numeric_limits<double>::infinity();
+}
+
+TChannelInfos DefaultChannelInfos(uint8_t ch) {
+    TChannelInfos c{};
+    c.Channel = ch;
+    c.BoardVersion = 3;
+    c.BoardSerialNumber = 1000 + ch;
+    c.FirmwareCode = 2;
+    c.FirmwareVersion = 556;
+    c.XilinxVersion = 0x0403;
+    c.ZBoard = 1;
+    c.LinearScanBoard = 1;
+    c.MemSize = KDefaultMemSize;
+    c.MaxIRange = 10;
+    c.MinIRange = 1;
+    c.MaxBandwidth = 9;
+    return c;
+}
+
+}  // namespace
+
+bool IsSeries4(int32_t model) {
+    return model == 12 || model == 16 || model == 20 || model == 21 || model == 23 || model == 24 || model == 27;
+}
+
+// ---- clock ----
+
+double TSimClock::Now() const {
+    if (Speed_ <= 0)
+        return Base_;
+    const std::chrono::duration<double> real = std::chrono::steady_clock::now() - RealBase_;
+    return Base_ + Speed_ * real.count();
+}
+
+void TSimClock::SetSpeed(double factor) {
+    Base_ = Now();
+    RealBase_ = std::chrono::steady_clock::now();
+    Speed_ = std::max(0.0, factor);
+}
+
+void TSimClock::Advance(double seconds) {
+    if (seconds > 0)
+        Base_ += seconds;
+}
+
+// ---- channel ----
+
+TChannel::TChannel(uint8_t index, bool series4) : Infos(DefaultChannelInfos(index)), Index_(index), Series4_(series4) {}
+
+void TChannel::ClearSequence() {
+    Sequence_.clear();
+    LoopCounters_.clear();
+}
+
+int32_t TChannel::Start(double clockNow) {
+    if (Sequence_.empty())
+        return ONDLIB_ERR_NO_TECHNIQUE;
+    if (Running_)
+        return ONDLIB_ERR_CHANNEL_RUNNING;
+    AdvanceTo(clockNow);  // the cell rests until now
+    Running_ = true;
+    ClockStart_ = clockNow;
+    T_ = 0.0;
+    Current_ = 0;
+    Runner_.reset();
+    LoopCounters_.clear();
+    Memory_.clear();
+    MemBytes_ = 0;
+    Charge_ = 0.0;
+    return ONDLIB_OK;
+}
+
+void TChannel::Stop() {
+    if (Running_)
+        Messages.push_back("Experiment stopped");
+    Running_ = false;
+    Runner_.reset();
+    IdleClock_ = ClockStart_ + T_;
+}
+
+void TChannel::BeginTechnique() {
+    const TLoadedTechnique& t = Sequence_[Current_];
+    TechStart_ = T_;
+    Charge_ = 0.0;
+    LastTimeBase_ = t.TimeBase();
+    const std::string& m = t.Spec.Model;
+    Control_ = (m == "cp" || m == "gdyn" || m == "geis" || m == "sgeis") ? EControl::Current
+             : (m == "ca" || m == "cv" || m == "pdyn" || m == "peis" || m == "speis") ? EControl::Potential
+                                                                                     : EControl::Rest;
+    Runner_ = MakeRunner(t, *this);
+}
+
+void TChannel::EndTechnique() {
+    const TLoadedTechnique& t = Sequence_[Current_];
+    Runner_.reset();
+    size_t next = Current_ + 1;
+    if (t.Spec.Model == "loop") {
+        const int32_t times = t.Int("loop_N_times", 0, 0);
+        int32_t& done = LoopCounters_[Current_];
+        if (done < times) {
+            ++done;
+            next = static_cast<size_t>(std::clamp<int64_t>(t.Int("protocol_number", 0, 0), 0,
+                                                           static_cast<int64_t>(Current_)));
+        } else {
+            done = 0;
+        }
+    }
+    Current_ = next;
+    if (Current_ >= Sequence_.size()) {
+        Running_ = false;
+        IdleClock_ = ClockStart_ + T_;
+        Messages.push_back("Experiment finished");
+    }
+}
+
+void TChannel::AdvanceTo(double clockNow) {
+    if (!Running_) {
+        // At rest the cell relaxes at open circuit; a few growing steps are enough between two calls.
+        double dt = 1e-3;
+        int steps = 0;
+        while (IdleClock_ < clockNow - 1e-9 && steps++ < 40) {
+            const double step = std::min(dt, clockNow - IdleClock_);
+            Cell_.StepGalvanostatic(0.0, step);
+            IdleClock_ += step;
+            dt *= 2;
+        }
+        IdleClock_ = std::max(IdleClock_, clockNow);
+        return;
+    }
+    const double target = clockNow - ClockStart_;
+    size_t zeroTime = 0;
+    while (Running_ && T_ < target - 1e-12 && !MemoryFull()) {
+        if (!Runner_)
+            BeginTechnique();
+        const double before = T_;
+        if (Runner_->Advance(*this, target)) {
+            EndTechnique();
+            zeroTime = T_ > before ? 0 : zeroTime + 1;
+            if (zeroTime > KMaxZeroTimeTechniques) {
+                // A loop over techniques that take no time would never end.
+                Running_ = false;
+                Messages.push_back("Experiment stopped: endless loop");
+            }
+        }
+    }
+}
+
+void TChannel::AdvanceCell(EControl control, double value, double dt) {
+    Control_ = control;
+    switch (control) {
+    case EControl::Potential: Cell_.StepPotentiostatic(value, dt); break;
+    case EControl::Current: Cell_.StepGalvanostatic(value, dt); break;
+    case EControl::Rest: Cell_.StepGalvanostatic(0.0, dt); break;
+    }
+    Charge_ += Cell_.I() * dt;
+    T_ += dt;
+}
+
+bool TChannel::MemoryFull() const {
+    const size_t cap = Infos.MemSize > 0 ? static_cast<size_t>(Infos.MemSize) : static_cast<size_t>(KDefaultMemSize);
+    return MemBytes_ >= cap;
+}
+
+int32_t TChannel::RangeCode(double current) const {
+    const TLoadedTechnique* t = Running_ && Current_ < Sequence_.size() ? &Sequence_[Current_] : nullptr;
+    const int32_t fixed = t ? t->Int("I_Range", 0, 12) : 12;
+    if (fixed >= 0 && fixed <= 10)
+        return fixed;
+    const int32_t lo = std::clamp(Infos.MinIRange, 0, 10);
+    const int32_t hi = std::clamp(Infos.MaxIRange, lo, 10);
+    for (int32_t c = lo; c <= hi; ++c)
+        if (FullScale(c) >= std::fabs(current))
+            return c;
+    return hi;
+}
+
+void TChannel::Emit(int32_t process, TPoint p) {
+    const TLoadedTechnique& t = Sequence_[Current_];
+    const auto* decl = t.Spec.FindProcess(process);
+    if (!decl || decl->Columns.empty())
+        return;
+    const double ewe = Cell_.Ewe() + Cell_.NoiseE();
+    const double i = Cell_.I() + Cell_.NoiseI();
+    const double ece = Cell_.Ece();
+    if (std::isnan(p.MeanI))
+        p.MeanI = i;
+    const float tb = t.TimeBase();
+    const double ticks = tb > 0 ? std::llround((T_ - TechStart_) / static_cast<double>(tb)) : 0.0;
+    const uint64_t counter = ticks > 0 ? static_cast<uint64_t>(ticks) : 0;
+    int32_t irange = RangeCode(i);
+    if (Series4_)
+        irange += 1;
+    auto f = [](double v) { return vqc::SingleToRaw(static_cast<float>(v)); };
+    TDataRow row;
+    row.TechIndex = static_cast<int32_t>(Current_);
+    row.TechID = t.Spec.DataTechID;
+    row.Process = process;
+    row.StartTime = TechStart_;
+    row.TimeBase = tb;
+    row.Words.reserve(decl->Columns.size());
+    for (const int32_t id : decl->Columns) {
+        uint32_t w = 0;
+        switch (id) {
+        case 0: w = 0; break;
+        case 158: w = static_cast<uint32_t>(counter & 0xFFFFFFFFu); break;
+        case 159: w = static_cast<uint32_t>(counter >> 32); break;
+        case 24: w = static_cast<uint32_t>(p.Cycle); break;
+        case 131: w = static_cast<uint32_t>(p.Ns); break;
+        case 208: w = 0; break;
+        case 1: w = Control_ == EControl::Current ? 1u : 0u; break;
+        case 39: w = static_cast<uint32_t>(irange); break;
+        case 4: w = f(T_); break;
+        case 6: case 103: case 117: w = f(ewe); break;
+        case 8: case 104: w = f(i); break;
+        case 9: w = f(ece); break;
+        case 11: w = f(p.MeanI); break;
+        case 13: w = f(Charge_); break;
+        case 19: w = f(Control_ == EControl::Current ? ewe : p.Control); break;
+        case 20: w = f(Control_ == EControl::Current ? p.Control : i); break;
+        case 32: w = f(p.Freq); LastFreq_ = p.Freq; break;
+        case 33: case 105: case 163: w = f(p.AbsEwe); break;
+        case 34: case 164: w = f(p.AbsI); break;
+        case 35: case 165: w = f(p.Phase); break;
+        case 96: w = f(p.AbsEce); break;
+        case 97: w = f(p.AbsIce); break;
+        case 98: w = f(p.PhaseCe); break;
+        case 167: w = f(0.0); break;
+        case 436: w = f(ece); break;
+        case 180: w = f(0.5); break;
+        case 192: case 194: w = f(0.1); break;
+        case 193: w = f(600.0); break;
+        default: w = f(0.0); break;
+        }
+        row.Words.push_back(w);
+    }
+    MemBytes_ += row.Words.size() * 4;
+    Memory_.push_back(std::move(row));
+}
+
+bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
+    if (Memory_.empty())
+        return false;
+    const TDataRow& head = Memory_.front();
+    const size_t cols = head.Words.size();
+    const size_t maxRows = std::max<size_t>(1, ONDLIB_DATA_WORDS / std::max<size_t>(cols, 1));
+    info.NbCols = static_cast<int32_t>(cols);
+    info.TechniqueIndex = head.TechIndex;
+    info.TechniqueID = head.TechID;
+    info.ProcessIndex = head.Process;
+    info.StartTime = head.StartTime;
+    timeBase = head.TimeBase;
+    int32_t rows = 0;
+    while (!Memory_.empty() && static_cast<size_t>(rows) < maxRows) {
+        const TDataRow& r = Memory_.front();
+        if (r.TechIndex != head.TechIndex || r.Process != head.Process || r.StartTime != head.StartTime ||
+            r.Words.size() != cols)
+            break;
+        std::memcpy(words + rows * cols, r.Words.data(), cols * 4);
+        MemBytes_ -= cols * 4;
+        ++rows;
+        Memory_.pop_front();
+    }
+    info.NbRows = rows;
+    return true;
+}
+
+TCurrentValues TChannel::CurrentValues(float timeBase) {
+    TCurrentValues v{};
+    const TLoadedTechnique* t = Running_ && Current_ < Sequence_.size() ? &Sequence_[Current_] : nullptr;
+    v.State = Running_ ? 1 : 0;
+    v.MemFilled = static_cast<int32_t>(std::min<size_t>(MemBytes_, INT32_MAX));
+    v.TimeBase = timeBase > 0 ? timeBase : LastTimeBase_;
+    v.Ewe = static_cast<float>(Cell_.Ewe());
+    double eMax = 10.0;
+    if (t && t->Has("E_Range")) {
+        const int32_t code = t->Int("E_Range", 0, 0);
+        eMax = code == 0 ? 2.5 : code == 1 ? 5.0 : 10.0;
+        const int32_t g = t->Int("g21", 0, 0);
+        eMax /= g == 1 ? 10.0 : g == 2 ? 100.0 : 1.0;
+    }
+    v.EweRangeMin = static_cast<float>(-eMax);
+    v.EweRangeMax = static_cast<float>(eMax);
+    v.Ece = static_cast<float>(Cell_.Ece());
+    v.EceRangeMin = -10.0f;
+    v.EceRangeMax = 10.0f;
+    v.EOverflow = Forced[0] ? Forced[0] : (std::fabs(Cell_.Ewe()) > eMax ? 1 : 0);
+    v.I = static_cast<float>(Cell_.I());
+    const int32_t range = RangeCode(Cell_.I());
+    v.IRange = Series4_ ? range + 1 : range;
+    const double fs = FullScale(range) * (t ? std::pow(10.0, -t->Int("ig", 0, 0)) : 1.0);
+    v.IOverflow = Forced[1] ? Forced[1] : (std::fabs(Cell_.I()) > fs ? 1 : 0);
+    v.ElapsedTime = static_cast<float>(Running_ ? T_ - TechStart_ : 0.0);
+    v.Freq = static_cast<float>(LastFreq_);
+    v.Rcomp = static_cast<float>(Cell_.Compensation());
+    v.Saturation = Forced[2];
+    v.OptErr = Forced[3];
+    v.OptPos = Forced[4];
+    return v;
+}
+
+// ---- instrument ----
+
+TChannel* TInstrument::Channel(uint8_t ch, int32_t& error) {
+    if (ch >= ONDLIB_CHANNELS || static_cast<int32_t>(ch) >= Infos.NbOfChannels) {
+        error = ONDLIB_ERR_INVALID_CHANNEL;
+        return nullptr;
+    }
+    TChannel* c = Channels[ch].get();
+    if (!c->Plugged) {
+        error = ONDLIB_ERR_NOT_PLUGGED;
+        return nullptr;
+    }
+    error = ONDLIB_OK;
+    return c;
+}
+
+// ---- simulator ----
+
+TSimulator& TSimulator::Get() {
+    static TSimulator instance;
+    return instance;
+}
+
+TSimulator::TSimulator() = default;
+
+void TSimulator::EnsureConfig() {
+    if (ConfigRead_)
+        return;
+    ConfigRead_ = true;
+    const std::string folder = vqc::FolderOfAddress(reinterpret_cast<const void*>(&Vr_Connect));
+    Configs_ = vqc::ReadSimulatedInstruments(folder + "simulated-instruments.ini");
+}
+
+void TSimulator::Reset() {
+    Instruments_.clear();
+    Connections_.clear();
+    Injections_.clear();
+    ConfigRead_ = false;
+    Clock.SetSpeed(1.0);
+}
+
+TInstrument* TSimulator::Make(const std::string& address, int32_t model, int32_t channels, bool isVirtual,
+                              const vqc::TSimInstrumentConfig* config) {
+    auto inst = std::make_unique<TInstrument>();
+    inst->Address = address;
+    inst->Virtual = isVirtual;
+    channels = std::clamp(channels, 1, 16);
+    TDeviceInfos& d = inst->Infos;
+    d.DeviceCode = model;
+    d.RAMSize = 64;
+    d.CPU = 9200;
+    d.NbOfChannels = channels;
+    d.NbOfSlots = channels;
+    d.FirmwareVersion = 1012;
+    d.FirmwareDateYear = 2009;
+    d.FirmwareDate2 = 3;
+    d.FirmwareDate3 = 10;
+    TCellParams cell;
+    if (config)
+        for (const auto& [name, value] : config->Cell)
+            cell.Set(name, value);
+    for (uint8_t ch = 0; ch < ONDLIB_CHANNELS; ++ch) {
+        auto c = std::make_unique<TChannel>(ch, IsSeries4(model));
+        c->Plugged = ch < channels;
+        if (config) {
+            c->Infos.ZBoard = config->ZBoard;
+            c->Infos.LinearScanBoard = config->LinearScanBoard;
+            c->Infos.LCBoard = config->LCBoard;
+            c->Infos.MUXBoard = config->MUXBoard;
+            c->Infos.AmpCode = config->AmpCode;
+            c->Infos.NbOfAmps = config->NbOfAmps;
+        }
+        c->CellModel().Reset(cell);
+        inst->Channels.push_back(std::move(c));
+    }
+    TInstrument* raw = inst.get();
+    Instruments_[address] = std::move(inst);
+    return raw;
+}
+
+TInstrument* TSimulator::Define(const std::string& address, int32_t model, int32_t channels) {
+    EnsureConfig();
+    const bool isVirtual = address.rfind("VIRTUAL", 0) == 0;
+    return Make(address, model, channels, isVirtual, nullptr);
+}
+
+TInstrument* TSimulator::Find(const std::string& address) {
+    EnsureConfig();
+    const auto it = Instruments_.find(address);
+    if (it != Instruments_.end())
+        return it->second.get();
+    if (address.size() > 7 && address.compare(0, 7, "VIRTUAL") == 0) {
+        const std::string digits = address.substr(7);
+        if (digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            return nullptr;
+        const int32_t model = std::stoi(digits);
+        if (model > 255)
+            return nullptr;
+        return Make(address, model, 16, true, nullptr);
+    }
+    for (const auto& c : Configs_)
+        if (c.Address == address)
+            return Make(address, c.Model, c.Channels, false, &c);
+    return nullptr;
+}
+
+TInstrument* TSimulator::ByConnection(int32_t id) {
+    const auto it = Connections_.find(id);
+    if (it == Connections_.end())
+        return nullptr;
+    const auto inst = Instruments_.find(it->second);
+    return inst == Instruments_.end() ? nullptr : inst->second.get();
+}
+
+int32_t TSimulator::Connect(const std::string& address, int32_t& id) {
+    if (!Find(address))
+        return ONDLIB_ERR_NO_INSTRUMENT;
+    for (const auto& [cid, addr] : Connections_)
+        if (addr == address) {
+            id = cid;
+            return ONDLIB_OK;
+        }
+    id = NextId_++;
+    Connections_[id] = address;
+    return ONDLIB_OK;
+}
+
+int32_t TSimulator::Disconnect(int32_t id) {
+    return Connections_.erase(id) ? ONDLIB_OK : ONDLIB_ERR_NOT_CONNECTED;
+}
+
+void TSimulator::Inject(const std::string& entry, int32_t code, int32_t count) {
+    if (count <= 0)
+        Injections_.erase(entry);
+    else
+        Injections_[entry] = {code, count};
+}
+
+std::optional<int32_t> TSimulator::TakeInjection(const char* entry) {
+    if (Injections_.empty())
+        return std::nullopt;
+    const auto it = Injections_.find(entry);
+    if (it == Injections_.end())
+        return std::nullopt;
+    const int32_t code = it->second.first;
+    if (--it->second.second <= 0)
+        Injections_.erase(it);
+    return code;
+}
+
+}  // namespace lu::oem

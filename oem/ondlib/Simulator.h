@@ -1,0 +1,146 @@
+// The simulated instruments behind the control library's entry points: instruments by address, connections,
+// channels with their technique sequences, cells and data memories, the clock and the test injections.
+// Everything is guarded by TSimulator::Mutex; the entry points take it for the whole call.
+#pragma once
+
+#include "../common/SimulatedInstruments.h"
+#include "../include/ondlib.h"
+#include "Cell.h"
+#include "Techniques.h"
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lu::oem {
+
+class TSimClock {
+public:
+    double Now() const;  // simulated seconds since the library was loaded
+    void SetSpeed(double factor);
+    double Speed() const { return Speed_; }
+    void Advance(double seconds);
+
+private:
+    double Base_ = 0.0;
+    double Speed_ = 1.0;
+    std::chrono::steady_clock::time_point RealBase_ = std::chrono::steady_clock::now();
+};
+
+struct TDataRow {
+    int32_t TechIndex = 0;
+    int32_t TechID = 0;
+    int32_t Process = 0;
+    double StartTime = 0.0;
+    float TimeBase = 0.0f;
+    std::vector<uint32_t> Words;
+};
+
+class TChannel : public TRunContext {
+public:
+    TChannel(uint8_t index, bool series4);
+
+    TChannelInfos Infos{};
+    bool Plugged = true;
+    THardwareConf Hard{};
+    TExperimentInfos Experiment{};
+    std::deque<std::string> Messages;
+    int32_t Forced[6] = {0, 0, 0, 0, 0, 0};  // EOverflow, IOverflow, Saturation, OptErr, OptPos, IRQSkipped
+
+    bool Running() const { return Running_; }
+    bool HasSequence() const { return !Sequence_.empty(); }
+    std::vector<TLoadedTechnique>& Sequence() { return Sequence_; }
+    void ClearSequence();
+
+    int32_t Start(double clockNow);  // 0 or an error code
+    void Stop();
+    void AdvanceTo(double clockNow);
+    // Takes the next block (rows of one technique and process); false when the memory is empty.
+    bool TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase);
+    TCurrentValues CurrentValues(float timeBase);
+
+    TCell& CellModel() { return Cell_; }
+
+    // TRunContext
+    TCell& Cell() override { return Cell_; }
+    double Now() const override { return T_; }
+    void AdvanceCell(EControl control, double value, double dt) override;
+    void Emit(int32_t process, TPoint point) override;
+    bool MemoryFull() const override;
+    double Charge() const override { return Charge_; }
+
+private:
+    void BeginTechnique();
+    void EndTechnique();
+    int32_t RangeCode(double current) const;
+
+    uint8_t Index_;
+    bool Series4_;
+    TCell Cell_;
+    std::vector<TLoadedTechnique> Sequence_;
+    bool Running_ = false;
+    double ClockStart_ = 0.0;
+    double IdleClock_ = 0.0;
+    double T_ = 0.0;
+    size_t Current_ = 0;
+    std::unique_ptr<TRunner> Runner_;
+    double TechStart_ = 0.0;
+    double Charge_ = 0.0;
+    EControl Control_ = EControl::Rest;
+    double LastFreq_ = 0.0;
+    float LastTimeBase_ = 0.0f;
+    std::map<size_t, int32_t> LoopCounters_;
+    std::deque<TDataRow> Memory_;
+    size_t MemBytes_ = 0;
+};
+
+struct TInstrument {
+    std::string Address;
+    bool Virtual = false;
+    TDeviceInfos Infos{};
+    std::vector<std::unique_ptr<TChannel>> Channels;  // always 16
+
+    TChannel* Channel(uint8_t ch, int32_t& error);  // error -2 / -3 when not usable
+};
+
+class TSimulator {
+public:
+    static TSimulator& Get();
+
+    std::recursive_mutex Mutex;
+    TSimClock Clock;
+
+    void Reset();
+    // The instrument answering at an address (virtual ones are made on demand); null when none.
+    TInstrument* Find(const std::string& address);
+    TInstrument* Define(const std::string& address, int32_t model, int32_t channels);
+    TInstrument* ByConnection(int32_t id);
+
+    int32_t Connect(const std::string& address, int32_t& id);
+    int32_t Disconnect(int32_t id);
+
+    void Inject(const std::string& entry, int32_t code, int32_t count);
+    std::optional<int32_t> TakeInjection(const char* entry);
+
+private:
+    TSimulator();
+    void EnsureConfig();
+    TInstrument* Make(const std::string& address, int32_t model, int32_t channels, bool isVirtual,
+                      const vqc::TSimInstrumentConfig* config);
+
+    bool ConfigRead_ = false;
+    std::vector<vqc::TSimInstrumentConfig> Configs_;
+    std::map<std::string, std::unique_ptr<TInstrument>> Instruments_;
+    std::map<int32_t, std::string> Connections_;
+    int32_t NextId_ = 1;
+    std::map<std::string, std::pair<int32_t, int32_t>> Injections_;
+};
+
+bool IsSeries4(int32_t model);
+
+}  // namespace lu::oem

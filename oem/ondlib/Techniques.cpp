@@ -1,0 +1,475 @@
+#include "Techniques.h"
+
+#include "../common/VqcFile.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lu::oem {
+
+size_t TLoadedTechnique::Steps(const std::string& name) const {
+    const auto it = Values.find(name);
+    return it == Values.end() ? 0 : it->second.size();
+}
+
+double TLoadedTechnique::Single(const std::string& name, size_t step, double fallback) const {
+    const auto it = Values.find(name);
+    if (it == Values.end() || it->second.empty())
+        return fallback;
+    const uint32_t raw = it->second[std::min(step, it->second.size() - 1)];
+    const auto* decl = Spec.FindParam(name);
+    if (decl && decl->Type != vqc::KParamSingle)
+        return static_cast<int32_t>(raw);
+    const float v = vqc::RawToSingle(raw);
+    return std::isfinite(v) ? v : fallback;
+}
+
+int32_t TLoadedTechnique::Int(const std::string& name, size_t step, int32_t fallback) const {
+    const auto it = Values.find(name);
+    if (it == Values.end() || it->second.empty())
+        return fallback;
+    const uint32_t raw = it->second[std::min(step, it->second.size() - 1)];
+    const auto* decl = Spec.FindParam(name);
+    if (decl && decl->Type == vqc::KParamSingle)
+        return static_cast<int32_t>(std::lround(vqc::RawToSingle(raw)));
+    return static_cast<int32_t>(raw);
+}
+
+float TLoadedTechnique::TimeBase() const {
+    const double tb = Single("tb", 0, 0.0);
+    return tb > 0 ? static_cast<float>(tb) : Spec.TimeBase_s;
+}
+
+namespace {
+
+constexpr double KFirstStep_s = 1e-5;
+constexpr double KMaxStep_s = 0.05;
+
+EControl ControlOfState(const TLoadedTechnique& t) {
+    const auto* p = t.Spec.FindProcess(0);
+    const int state = p ? p->StateByte : 3;
+    return state == 2 ? EControl::Potential : state == 1 ? EControl::Current : EControl::Rest;
+}
+
+// Resolves a level against its reference code: potentials 0 Eref, 1 Einit, 2 Eoc, 3 Eprev;
+// currents 0 none, 1 Iinit, 2 Iprev.
+double Resolve(EControl control, double value, int32_t ref, double initial, double previous, double atStart) {
+    if (control == EControl::Potential) {
+        switch (ref) {
+        case 1: return value + initial;
+        case 2: return value + atStart;
+        case 3: return value + previous;
+        default: return value;
+        }
+    }
+    switch (ref) {
+    case 1: return value + initial;
+    case 2: return value + previous;
+    default: return value;
+    }
+}
+
+// Techniques that send no data (loop, trigger, multiplexer) or only set the instrument.
+class TInstantRunner : public TRunner {
+public:
+    TInstantRunner(const TLoadedTechnique& t, TRunContext& ctx) {
+        if (t.Spec.Model == "mir")
+            ctx.Cell().SetCompensation(std::max(0.0, t.Single("Rcmp_Value", 0, 0.0)));
+    }
+    bool Advance(TRunContext&, double) override { return true; }
+};
+
+// Constant levels one after the other: CA (potential steps), CP (current steps), OCV (rest) and a generic
+// hold for the techniques the cell does not model in detail.
+class TStepRunner : public TRunner {
+public:
+    TStepRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+        const std::string& m = t.Spec.Model;
+        Control_ = m == "ca" ? EControl::Potential : m == "cp" ? EControl::Current
+                 : m == "ocv" ? EControl::Rest : ControlOfState(t);
+        LevelName_ = Control_ == EControl::Current ? "Current_step" : "Voltage_step";
+        if (m == "ocv" || !t.Has("Duration_step")) {
+            Steps_ = 1;
+        } else {
+            Steps_ = std::max<size_t>(1, t.Steps("Duration_step"));
+        }
+        Cycles_ = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
+        RecordDT_ = t.Single("Record_every_dT", 0, m == "hold" ? 0.1 : 0.0);
+        RecordDI_ = t.Single("Record_every_dI", 0, 0.0);
+        RecordDE_ = t.Single("Record_every_dE", 0, 0.0);
+        AtStart_ = ctx.Cell().Ewe();
+        IAtStart_ = ctx.Cell().I();
+    }
+
+    bool Advance(TRunContext& ctx, double tEnd) override {
+        while (ctx.Now() < tEnd - 1e-12) {
+            if (ctx.MemoryFull())
+                return false;
+            if (!Active_ && !BeginStep(ctx))
+                return true;
+            const double stepEnd = StepStart_ + Duration_;
+            double dt = std::min({Dt_, stepEnd - ctx.Now(), tEnd - ctx.Now()});
+            if (RecordDT_ > 0)
+                dt = std::min(dt, NextRecord_ - ctx.Now());
+            dt = std::max(dt, 1e-9);
+            ctx.AdvanceCell(Control_, Level_, dt);
+            Dt_ = std::min(Dt_ * 1.25, MaxDt_);
+            const double now = ctx.Now();
+            TCell& cell = ctx.Cell();
+            bool record = First_ || (RecordDT_ > 0 && now >= NextRecord_ - 1e-9) ||
+                          (RecordDI_ > 0 && std::fabs(cell.I() - LastI_) >= RecordDI_) ||
+                          (RecordDE_ > 0 && std::fabs(cell.Ewe() - LastE_) >= RecordDE_);
+            const bool stepDone = now >= stepEnd - 1e-12;
+            if (record) {
+                TPoint p;
+                p.Cycle = Cycle_;
+                p.Ns = static_cast<int32_t>(Step_);
+                p.Control = Level_;
+                ctx.Emit(0, p);
+                LastI_ = cell.I();
+                LastE_ = cell.Ewe();
+                First_ = false;
+                if (RecordDT_ > 0)
+                    while (NextRecord_ <= now + 1e-9)
+                        NextRecord_ += RecordDT_;
+            }
+            if (stepDone) {
+                Active_ = false;
+                if (++Step_ >= Steps_) {
+                    Step_ = 0;
+                    ++Cycle_;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    bool BeginStep(TRunContext& ctx) {
+        while (Cycle_ < Cycles_) {
+            Duration_ = T_.Spec.Model == "ocv" ? T_.Single("Rest_time_T", 0, 0.0)
+                      : T_.Has("Duration_step") ? T_.Single("Duration_step", Step_, 0.0)
+                      : T_.Single("Rest_time_T", 0, 1.0);
+            if (Duration_ > 0 && std::isfinite(Duration_))
+                break;
+            if (++Step_ >= Steps_) {
+                Step_ = 0;
+                ++Cycle_;
+            }
+        }
+        if (Cycle_ >= Cycles_)
+            return false;
+        const double start = Control_ == EControl::Current ? IAtStart_ : AtStart_;
+        const double raw = T_.Single(LevelName_, Step_, Control_ == EControl::Potential && !T_.Has(LevelName_) ? 0.0 : 0.0);
+        const int32_t ref = T_.Int("vs_initial", Step_, T_.Has(LevelName_) ? 0 : 2);
+        Level_ = Resolve(Control_, raw, ref, Step_ == 0 && Cycle_ == 0 ? start : Initial_, Previous_, start);
+        if (Step_ == 0 && Cycle_ == 0)
+            Initial_ = Level_;
+        Previous_ = Level_;
+        StepStart_ = ctx.Now();
+        NextRecord_ = StepStart_ + RecordDT_;
+        Dt_ = KFirstStep_s;
+        MaxDt_ = RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s;
+        Active_ = true;
+        First_ = true;
+        return true;
+    }
+
+    const TLoadedTechnique& T_;
+    EControl Control_;
+    std::string LevelName_;
+    size_t Steps_ = 1, Step_ = 0;
+    int32_t Cycles_ = 1, Cycle_ = 0;
+    double RecordDT_ = 0, RecordDI_ = 0, RecordDE_ = 0;
+    double AtStart_ = 0, IAtStart_ = 0, Initial_ = 0, Previous_ = 0;
+    double Level_ = 0, Duration_ = 0, StepStart_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s, MaxDt_ = KMaxStep_s;
+    double LastI_ = 0, LastE_ = 0;
+    bool Active_ = false, First_ = true;
+};
+
+// Linear sweeps between vertices: CV (Ei, E1, E2, cycles between E1 and E2, Ef), PDYN and GDYN (each step's
+// level reached at its scan rate, the whole path repeated for each cycle).
+class TSweepRunner : public TRunner {
+public:
+    TSweepRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+        const std::string& m = t.Spec.Model;
+        Control_ = m == "gdyn" ? EControl::Current : EControl::Potential;
+        const std::string levelName = Control_ == EControl::Current ? "Current_step" : "Voltage_step";
+        const double start = Control_ == EControl::Current ? ctx.Cell().I() : ctx.Cell().Ewe();
+        const size_t n = std::max<size_t>(1, t.Steps(levelName));
+        std::vector<double> levels(n), rates(n);
+        double initial = start, previous = start;
+        for (size_t k = 0; k < n; ++k) {
+            levels[k] = Resolve(Control_, t.Single(levelName, k, 0.0), t.Int("vs_initial", k, 0), k == 0 ? start : initial,
+                                previous, start);
+            if (k == 0)
+                initial = levels[k];
+            previous = levels[k];
+            rates[k] = std::fabs(t.Single("Scan_Rate", k, 0.0));
+        }
+        const int32_t cycles = std::max(0, t.Int("N_Cycles", 0, 0));
+        Points_.push_back({levels[0], 0.0, 0});
+        if (m == "cv" && n >= 3) {
+            // Ei -> E1 -> E2, then (E1 -> E2) once per extra cycle, then Ef.
+            Points_.push_back({levels[1], rates[1], 0});
+            Points_.push_back({levels[2], rates[2], 0});
+            for (int32_t c = 1; c <= cycles; ++c) {
+                Points_.push_back({levels[1], rates[1], c});
+                Points_.push_back({levels[2], rates[2], c});
+            }
+            const double ef = levels[n - 1];
+            Points_.push_back({ef, rates[n - 1], cycles});
+        } else {
+            for (int32_t c = 0; c <= cycles; ++c)
+                for (size_t k = (c == 0 ? 1 : 0); k < n; ++k)
+                    Points_.push_back({levels[k], rates[k], c});
+        }
+        Record_ = Control_ == EControl::Current ? t.Single("Record_every_dI", 0, 0.0) : t.Single("Record_every_dE", 0, 0.0);
+        const bool average = !t.Has("Average_over_dE") || t.Int("Average_over_dE", 0, 1) != 0;
+        Begin_ = average ? std::clamp(t.Single(Control_ == EControl::Current ? "Begin_measuring_E" : "Begin_measuring_I", 0, 0.0), 0.0, 1.0) : 1.0;
+        End_ = average ? std::clamp(t.Single(Control_ == EControl::Current ? "End_measuring_E" : "End_measuring_I", 0, 1.0), 0.0, 1.0) : 1.0;
+        if (End_ < Begin_)
+            End_ = Begin_;
+        Value_ = levels[0];
+        LastRecorded_ = Value_;
+    }
+
+    bool Advance(TRunContext& ctx, double tEnd) override {
+        while (ctx.Now() < tEnd - 1e-12) {
+            if (ctx.MemoryFull())
+                return false;
+            if (!Started_) {
+                // Settle at the start level for one short step and record the first point.
+                ctx.AdvanceCell(Control_, Value_, KFirstStep_s);
+                Started_ = true;
+                EmitPoint(ctx, ctx.Cell().I());
+                continue;
+            }
+            if (Segment_ + 1 >= Points_.size())
+                return true;
+            const auto& target = Points_[Segment_ + 1];
+            const double remaining = target.Level - Value_;
+            if (std::fabs(remaining) < 1e-12 || target.Rate <= 0) {
+                // Zero-length segment or no scan rate: the level is taken at once.
+                Value_ = target.Level;
+                ++Segment_;
+                Cycle_ = target.Cycle;
+                continue;
+            }
+            // Internal increment: a quarter of the recording step, at most 0.25 mV (or its current analogue).
+            double inc = Control_ == EControl::Potential ? 0.00025 : std::max(std::fabs(remaining) / 2000.0, 1e-12);
+            if (Record_ > 0)
+                inc = std::min(inc, Record_ / std::ceil(Record_ / inc));
+            double dv = std::min(std::fabs(remaining), inc);
+            double dt = dv / target.Rate;
+            if (dt > KMaxStep_s) {
+                dt = KMaxStep_s;
+                dv = dt * target.Rate;
+            }
+            if (ctx.Now() + dt > tEnd) {
+                dt = tEnd - ctx.Now();
+                dv = dt * target.Rate;
+                if (dt <= 1e-12)
+                    return false;
+            }
+            const double sign = remaining > 0 ? 1.0 : -1.0;
+            const double fracBefore = Record_ > 0 ? std::fabs(Value_ - LastRecorded_) / Record_ : 1.0;
+            Value_ += sign * dv;
+            const bool vertex = std::fabs(target.Level - Value_) < 1e-12;
+            if (vertex)
+                Value_ = target.Level;
+            ctx.AdvanceCell(Control_, Value_, dt);
+            const double fracAfter = Record_ > 0 ? std::fabs(Value_ - LastRecorded_) / Record_ : 1.0;
+            const double mid = 0.5 * (fracBefore + fracAfter);
+            const double measured = Control_ == EControl::Current ? ctx.Cell().Ewe() : ctx.Cell().I();
+            if (mid >= Begin_ - 1e-9 && mid <= End_ + 1e-9) {
+                Sum_ += measured * dt;
+                SumT_ += dt;
+            }
+            if ((Record_ > 0 && fracAfter >= 1.0 - 1e-6) || (Record_ <= 0) || vertex) {
+                EmitPoint(ctx, SumT_ > 0 ? Sum_ / SumT_ : measured);
+            }
+            if (vertex) {
+                ++Segment_;
+                Cycle_ = target.Cycle;
+            }
+        }
+        return false;
+    }
+
+private:
+    struct TVertex {
+        double Level;
+        double Rate;
+        int32_t Cycle;
+    };
+
+    void EmitPoint(TRunContext& ctx, double mean) {
+        TPoint p;
+        p.Control = Value_;
+        p.MeanI = Control_ == EControl::Potential ? mean : ctx.Cell().I();
+        p.Cycle = Cycle_;
+        p.Ns = static_cast<int32_t>(Segment_);
+        ctx.Emit(0, p);
+        LastRecorded_ = Value_;
+        Sum_ = SumT_ = 0;
+    }
+
+    const TLoadedTechnique& T_;
+    EControl Control_;
+    std::vector<TVertex> Points_;
+    size_t Segment_ = 0;
+    int32_t Cycle_ = 0;
+    double Value_ = 0, LastRecorded_ = 0, Record_ = 0, Begin_ = 0, End_ = 1;
+    double Sum_ = 0, SumT_ = 0;
+    bool Started_ = false;
+};
+
+// Impedance: a polarisation at each level (process 0, a time record), then one line per frequency
+// (process 1) from the cell's small-signal impedance around its present state.
+class TImpedanceRunner : public TRunner {
+public:
+    TImpedanceRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+        const std::string& m = t.Spec.Model;
+        Galvano_ = m == "geis" || m == "sgeis";
+        Control_ = Galvano_ ? EControl::Current : EControl::Potential;
+        const std::string kind = Galvano_ ? "Current" : "Voltage";
+        const double start = Galvano_ ? ctx.Cell().I() : ctx.Cell().Ewe();
+        const double first = Resolve(Control_, t.Single("Initial_" + kind + "_step", 0, 0.0), t.Int("vs_initial", 0, 0),
+                                     start, start, start);
+        const double last = Resolve(Control_, t.Single("Final_" + kind + "_step", 0, 0.0), t.Int("vs_final", 0, 0),
+                                    first, first, start);
+        const int32_t steps = (m == "speis" || m == "sgeis") ? std::max(0, t.Int("Step_number", 0, 0)) : 0;
+        for (int32_t k = 0; k <= steps; ++k)
+            Levels_.push_back(steps == 0 ? first : first + (last - first) * k / steps);
+        Amplitude_ = std::fabs(t.Single("Amplitude_" + kind, 0, Galvano_ ? 1e-4 : 0.01));
+        Duration_ = std::max(0.0, t.Single("Duration_step", 0, 0.0));
+        RecordDT_ = t.Single("Record_every_dT", 0, 0.0);
+        RecordD_ = Galvano_ ? t.Single("Record_every_dE", 0, 0.0) : t.Single("Record_every_dI", 0, 0.0);
+        const double fi = t.Single("Initial_frequency", 0, 1e5);
+        const double ff = t.Single("Final_frequency", 0, 1.0);
+        const int32_t nf = std::clamp(t.Int("Frequency_number", 0, 1), 1, 100000);
+        const bool linear = t.Int("sweep", 0, 0) != 0;
+        for (int32_t k = 0; k < nf; ++k) {
+            const double x = nf == 1 ? 0.0 : static_cast<double>(k) / (nf - 1);
+            double f = linear ? fi + (ff - fi) * x : fi * std::pow(ff / fi, x);
+            if (!(f > 0) || !std::isfinite(f))
+                f = 1.0;
+            Freqs_.push_back(f);
+        }
+        Periods_ = std::max(1, t.Int("Average_N_times", 0, 1)) + std::max(0.0, t.Single("Wait_for_steady", 0, 0.0));
+    }
+
+    bool Advance(TRunContext& ctx, double tEnd) override {
+        while (ctx.Now() < tEnd - 1e-12) {
+            if (ctx.MemoryFull())
+                return false;
+            if (Level_ >= Levels_.size())
+                return true;
+            const double level = Levels_[Level_];
+            if (Phase_ == 0) {
+                // Polarisation.
+                if (!PhaseStarted_) {
+                    PhaseStarted_ = true;
+                    PhaseStart_ = ctx.Now();
+                    NextRecord_ = PhaseStart_ + RecordDT_;
+                    Dt_ = KFirstStep_s;
+                    First_ = true;
+                }
+                const double end = PhaseStart_ + Duration_;
+                if (ctx.Now() >= end - 1e-12) {
+                    Phase_ = 1;
+                    PhaseStarted_ = false;
+                    continue;
+                }
+                double dt = std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now()});
+                if (RecordDT_ > 0)
+                    dt = std::min(dt, NextRecord_ - ctx.Now());
+                dt = std::max(dt, 1e-9);
+                ctx.AdvanceCell(Control_, level, dt);
+                Dt_ = std::min(Dt_ * 1.25, RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s);
+                const TCell& cell = ctx.Cell();
+                const double measured = Galvano_ ? cell.Ewe() : cell.I();
+                if (First_ || (RecordDT_ > 0 && ctx.Now() >= NextRecord_ - 1e-9) ||
+                    (RecordD_ > 0 && std::fabs(measured - Last_) >= RecordD_)) {
+                    TPoint p;
+                    p.Cycle = static_cast<int32_t>(Level_);
+                    ctx.Emit(0, p);
+                    Last_ = measured;
+                    First_ = false;
+                    if (RecordDT_ > 0)
+                        while (NextRecord_ <= ctx.Now() + 1e-9)
+                            NextRecord_ += RecordDT_;
+                }
+                continue;
+            }
+            // One frequency: hold the level while the instrument measures, then give the line.
+            if (Freq_ >= Freqs_.size()) {
+                Freq_ = 0;
+                Phase_ = 0;
+                ++Level_;
+                continue;
+            }
+            const double f = Freqs_[Freq_];
+            if (!PhaseStarted_) {
+                PhaseStarted_ = true;
+                PhaseStart_ = ctx.Now();
+                Dt_ = std::min(KMaxStep_s, 0.25 / f);
+            }
+            const double end = PhaseStart_ + Periods_ / f;
+            if (ctx.Now() < end - 1e-12) {
+                const double dt = std::max(std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now()}), 1e-9);
+                ctx.AdvanceCell(Control_, level, dt);
+                Dt_ = std::min(Dt_ * 1.25, KMaxStep_s);
+                continue;
+            }
+            TCell& cell = ctx.Cell();
+            const auto z = cell.Impedance(f);
+            const double absZ = std::abs(z);
+            TPoint p;
+            p.Freq = f;
+            p.Phase = std::arg(z);
+            if (Galvano_) {
+                p.AbsI = Amplitude_;
+                p.AbsEwe = Amplitude_ * absZ;
+            } else {
+                p.AbsEwe = Amplitude_;
+                p.AbsI = absZ > 0 ? Amplitude_ / absZ : 0.0;
+            }
+            p.AbsIce = p.AbsI;
+            p.AbsEce = p.AbsI * cell.Params().Rce;
+            p.PhaseCe = 0.0;
+            p.Cycle = static_cast<int32_t>(Level_);
+            ctx.Emit(1, p);
+            ++Freq_;
+            PhaseStarted_ = false;
+        }
+        return false;
+    }
+
+private:
+    const TLoadedTechnique& T_;
+    bool Galvano_ = false;
+    EControl Control_;
+    std::vector<double> Levels_, Freqs_;
+    double Amplitude_ = 0, Duration_ = 0, RecordDT_ = 0, RecordD_ = 0, Periods_ = 1;
+    size_t Level_ = 0, Freq_ = 0;
+    int Phase_ = 0;
+    bool PhaseStarted_ = false, First_ = true;
+    double PhaseStart_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s, Last_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunContext& ctx) {
+    const std::string& m = technique.Spec.Model;
+    if (m == "cv" || m == "pdyn" || m == "gdyn")
+        return std::make_unique<TSweepRunner>(technique, ctx);
+    if (m == "peis" || m == "geis" || m == "speis" || m == "sgeis")
+        return std::make_unique<TImpedanceRunner>(technique, ctx);
+    if (m == "ca" || m == "cp" || m == "ocv" || m == "hold")
+        return std::make_unique<TStepRunner>(technique, ctx);
+    return std::make_unique<TInstantRunner>(technique, ctx);
+}
+
+}  // namespace lu::oem

@@ -1,0 +1,62 @@
+// Techniques as the simulated instrument runs them: a loaded technique (its file's description and the
+// kernel parameter values received) and the runners that drive the cell and record points.
+#pragma once
+
+#include "../common/TechniqueTable.h"
+#include "Cell.h"
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lu::oem {
+
+struct TLoadedTechnique {
+    vqc::TTechniqueFileSpec Spec;
+    std::string File;
+    std::map<std::string, std::vector<uint32_t>> Values;  // raw values per step
+
+    bool Has(const std::string& name) const { return Values.count(name) != 0; }
+    size_t Steps(const std::string& name) const;
+    double Single(const std::string& name, size_t step, double fallback) const;
+    int32_t Int(const std::string& name, size_t step, int32_t fallback) const;
+    float TimeBase() const;  // the "tb" received, else the file's
+};
+
+// One recorded point: the quantities a column may carry.
+struct TPoint {
+    double Ewe = 0, I = 0, Ece = 0, Control = 0, Q = 0;
+    double MeanI = std::numeric_limits<double>::quiet_NaN();  // NaN: the current of the point
+    double Freq = 0, AbsEwe = 0, AbsI = 0, Phase = 0, AbsEce = 0, AbsIce = 0, PhaseCe = 0, EceDc = 0;
+    double Time = 0;
+    int32_t Cycle = 0, Ns = 0, IRange = 0, Mode = 0;
+};
+
+enum class EControl { Potential, Current, Rest };
+
+// What a runner sees of its channel.
+class TRunContext {
+public:
+    virtual ~TRunContext() = default;
+    virtual TCell& Cell() = 0;
+    virtual double Now() const = 0;  // channel time since the start of the sequence, s
+    virtual void AdvanceCell(EControl control, double value, double dt) = 0;
+    virtual void Emit(int32_t process, TPoint point) = 0;  // fills the common members and queues the row
+    virtual bool MemoryFull() const = 0;
+    virtual double Charge() const = 0;  // Q - Qo since the technique began, C
+};
+
+class TRunner {
+public:
+    virtual ~TRunner() = default;
+    // Runs until channel time tEnd, the end of the technique or a full memory. True when it has ended.
+    virtual bool Advance(TRunContext& ctx, double tEnd) = 0;
+};
+
+// The runner for a technique's model ("ca", "cv", "peis" ...); techniques without data end at once.
+std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunContext& ctx);
+
+}  // namespace lu::oem
