@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace lu::foundation {
 namespace {
@@ -328,6 +331,47 @@ TEST_F(FormatTest, FarEastLocaleNames) {
         {"en_US.UTF-8", false}, {"C", false},   {"", false},          {"fr_FR", false},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(IsFarEastLocaleName(name), expected) << name;
+}
+
+// Sets environment variables for one test and puts the old values back.
+class TScopedEnvironment {
+public:
+    void Set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        Saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~TScopedEnvironment() {
+        for (auto it = Saved.rbegin(); it != Saved.rend(); ++it) {
+            if (it->second)
+                ::setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                ::unsetenv(it->first.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+};
+
+TEST_F(FormatTest, LanguageAndSeparatorsComeFromTheEnvironment) {
+    TScopedEnvironment environment;
+    environment.Set("LC_ALL", "C");
+    environment.Set("LC_MESSAGES", nullptr);
+    environment.Set("LANG", "en_US.UTF-8");
+    EXPECT_FALSE(IsFarEastLanguage());
+    const TFormatSettings c = UserLocaleFormatSettings();
+    EXPECT_EQ(c.DecimalSeparator, '.');
+    EXPECT_EQ(c.ThousandSeparator, ' ');  // never "," beside a "." reader that also takes ","
+    EXPECT_EQ(c.DateSeparator, '/');
+
+    environment.Set("LANG", "ja_JP.UTF-8");
+    EXPECT_TRUE(IsFarEastLanguage());
+    InitialiseFormatting();
+    EXPECT_TRUE(AsciiMicro.load());
 }
 
 // ---- Dates and times ---------------------------------------------------------------------------------
