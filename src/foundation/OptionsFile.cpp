@@ -1,0 +1,200 @@
+#include "foundation/OptionsFile.h"
+
+#include "foundation/AnalysisSettings.h"
+#include "foundation/CodeConverters.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
+#include "foundation/UserSettings.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
+
+#include <memory>
+
+namespace lu::foundation {
+namespace {
+
+constexpr size_t kShortText = 255;
+
+std::unique_ptr<TIniOptions> gInstance;
+bool gReadWasGood = false;
+
+std::string FileNamePart(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Copies the whole file; the target is replaced atomically so that a crash never leaves half a copy.
+bool CopyWhole(const std::string& source, const std::string& target) {
+    const auto bytes = platform::ReadWholeFile(source);
+    if (!bytes) return false;
+    const auto slash = target.rfind('/');
+    if (slash != std::string::npos) platform::CreateFolders(target.substr(0, slash + 1));
+    return platform::ReplaceFileAtomically(target, *bytes);
+}
+
+} // namespace
+
+double ReadIniFloat(const TIniFileP& ini, const std::string& section, const std::string& key, double def) {
+    const std::string text = ini.ReadString(section, key, "").substr(0, kShortText);
+    if (text.empty()) return def;
+    return platform::ParseIniFloat(text).value_or(def);
+}
+
+void WriteIniFloat(TIniFileP& ini, const std::string& section, const std::string& key, double value) {
+    ini.WriteString(section, key, platform::FormatIniFloat(value, DecimalSeparator()));
+}
+
+std::string ReadIniText(const TIniFileP& ini, const std::string& section, const std::string& key,
+                        const std::string& def) {
+    return ini.ReadString(section, key, def).substr(0, kShortText);
+}
+
+TIniOptions* TIniOptions::GetInstance() {
+    return Guarded("TIniOptions", "GetInstance", {}, static_cast<TIniOptions*>(nullptr), [] {
+        if (!gInstance) {
+            gInstance = std::make_unique<TIniOptions>();
+            gInstance->Clear();
+        }
+        return gInstance.get();
+    });
+}
+
+void TIniOptions::DestroyInstance() {
+    GuardedVoid("TIniOptions", "DestroyInstance", {}, [] { gInstance.reset(); });
+}
+
+TIniOptions* GetIniOptions() {
+    return Guarded("", "GetIniOptions", {}, static_cast<TIniOptions*>(nullptr),
+                   [] { return TIniOptions::GetInstance(); });
+}
+
+void TIniOptions::Clear() {
+    GuardedVoid("TIniOptions", "Clear", {}, [this] { *this = TIniOptions(); });
+}
+
+bool TIniOptions::Load(const std::string& path) {
+    TIniFileP ini(path);
+    const std::string device = ReadIniText(ini, "Configuration", "Device", "");
+    // No key at all is the first run: nothing to look up (and no miss to log).
+    Device = device.empty() ? 255 : static_cast<uint8_t>(DeviceCodes().CvtToCode(device));
+    CommType = static_cast<uint8_t>(ini.ReadInteger("Configuration", "CommType", 1));
+    IPAddress = ReadIniText(ini, "Configuration", "IPAddress", kDefaultInstrumentAddress);
+    USBport = ini.ReadInteger("Configuration", "USBport", 0);
+    AutoReconnect = ini.ReadBool("Configuration", "AutoReconnect", true);
+    CommTimeout = static_cast<uint8_t>(ini.ReadInteger("Configuration", "CommTimeout", 5));
+    Browser = ini.ReadBool("Configuration", "Browser", false);
+    SplitterGraphSize = ini.ReadInteger("IHM", "SplitterGraphSize", 30);
+    SplitterBrowserSize = ini.ReadInteger("IHM", "SplitterBrowserSize", 30);
+    return ini.Readable();
+}
+
+bool TIniOptions::Save(const std::string& path) {
+    return Guarded("TIniOptions", "Save", {path}, false, [&] {
+        if (path.empty()) return false;
+        TIniFileP ini(path);
+        ini.WriteString("Configuration", "SoftwareVersion", kOptionsSoftwareVersion);
+        ini.WriteString("Configuration", "Device", DeviceCodes().CvtToText(Device));
+        ini.WriteInteger("Configuration", "CommType", CommType);
+        ini.WriteString("Configuration", "IPAddress", IPAddress.substr(0, kShortText));
+        ini.WriteInteger("Configuration", "USBport", USBport);
+        ini.WriteBool("Configuration", "AutoReconnect", AutoReconnect);
+        ini.WriteInteger("Configuration", "CommTimeout", CommTimeout);
+        ini.WriteBool("Configuration", "Browser", Browser);
+        ini.WriteInteger("IHM", "SplitterGraphSize", SplitterGraphSize);
+        ini.WriteInteger("IHM", "SplitterBrowserSize", SplitterBrowserSize);
+        if (!ini.UpdateFile()) throw EResult::CreateText("Cannot write " + path);
+        return true;
+    });
+}
+
+void TIniOptions::SetFromDevice(const TDeviceConnectionInfo* connection) {
+    if (connection && connection->Connected) {
+        Device = connection->ModelCode;
+        CommType = connection->CommType;
+        IPAddress = connection->Address.substr(0, kShortText);
+        USBport = connection->USBport;
+    } else {
+        Device = 255;
+        CommType = 0;
+        IPAddress = kDefaultInstrumentAddress;
+        USBport = 0;
+    }
+}
+
+std::string TIniOptions::BackupPathOf(const std::string& path) {
+    const std::string folder = platform::UserBackupFolder();
+    if (folder.empty()) return "";
+    return folder + FileNamePart(path);
+}
+
+bool TIniOptions::CopyFileIntoWinDir(const std::string& path) {
+    return Guarded("TIniOptions", "CopyFileIntoWinDir", {path}, false, [&] {
+        const std::string target = BackupPathOf(path);
+        if (target.empty() || target == path || !platform::FileExists(path)) return false;
+        if (!CopyWhole(path, target)) throw EResult::CreateText("Cannot copy " + path + " to " + target);
+        return true;
+    });
+}
+
+bool TIniOptions::CopyFileFromWinDir(const std::string& path) {
+    return Guarded("TIniOptions", "CopyFileFromWinDir", {path}, false, [&] {
+        const std::string source = BackupPathOf(path);
+        if (source.empty() || source == path || platform::FileExists(path) || !platform::FileExists(source))
+            return false;
+        if (!CopyWhole(source, path)) throw EResult::CreateText("Cannot copy " + source + " to " + path);
+        return true;
+    });
+}
+
+std::string OptionsFilePath() {
+    return platform::ExecutableFolder() + kOptionsFileName;
+}
+
+void InitialiseOptionsFile() {
+    TIniOptions::DestroyInstance();
+    TIniOptions::GetInstance();
+    InitIniFilePaths();
+    gReadWasGood = false;
+}
+
+void FinaliseOptionsFile() {
+    TIniOptions::DestroyInstance();
+}
+
+void LoadINIoptions() {
+    gReadWasGood = false;
+    GuardedVoid("", "LoadINIoptions", {}, [] {
+        const std::string path = OptionsFilePath();
+        bool good = true;
+        if (!platform::FileExists(path)) {
+            const std::string backup = TIniOptions::BackupPathOf(path);
+            // A backup that exists but could not be restored holds what we would otherwise lose.
+            if (!TIniOptions::CopyFileFromWinDir(path) && !backup.empty() && platform::FileExists(backup))
+                good = false;
+        }
+        TIniOptions* options = TIniOptions::GetInstance();
+        if (!options) throw EResult::CreateText("No options");
+        good = options->Load(path) && good;
+        good = LoadUserSettings(path) && good;
+        gReadWasGood = good;
+    });
+}
+
+bool SaveINIoptions(const TDeviceConnectionInfo* connection) {
+    return Guarded("", "SaveINIoptions", {}, false, [&] {
+        const std::string path = OptionsFilePath();
+        TIniOptions* options = TIniOptions::GetInstance();
+        if (!options) throw EResult::CreateText("No options");
+        options->SetFromDevice(connection);
+        if (!options->Save(path)) return false;
+        if (!SaveUserSettings(path)) return false;
+        if (!gReadWasGood) return false;
+        return TIniOptions::CopyFileIntoWinDir(path);
+    });
+}
+
+bool OptionsReadWasGood() {
+    return gReadWasGood;
+}
+
+} // namespace lu::foundation

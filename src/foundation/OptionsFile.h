@@ -1,0 +1,106 @@
+#pragma once
+// The options file "OndrixLuvenor.ini" beside the program: the connection options of the last
+// instrument and the splitter sizes of the main window (sections "Configuration" and "IHM"); the
+// user settings and the analysis-tool settings live in the same file (UserSettings.h,
+// AnalysisSettings.h). A backup copy is kept in the per-user folder (our stand-in for the Windows
+// folder): written after every good save at close, restored at start-up when the file is missing.
+//
+// Ini values everywhere: integers as decimal text, booleans "1"/"0", floats in the general form
+// with the locale's decimal separator (DecimalSeparator()) and read with "." or ",", texts of at most
+// 255 characters; an absent key gives the reader's default; keys the program does not know survive.
+#include <cstdint>
+#include <string>
+
+#include "platform/IniFile.h"
+
+namespace lu::foundation {
+
+inline constexpr const char* kOptionsFileName = "OndrixLuvenor.ini";
+inline constexpr const char* kOptionsSoftwareVersion = "5.56";
+// The address of a new user's first run: the simulated instruments answer there.
+inline constexpr const char* kDefaultInstrumentAddress = "127.0.0.1";
+
+// Every reader of the program's ini files opens them with this class.
+using TIniFileP = platform::TIniFile;
+
+// The key as a float, "." and "," alike; the default when absent, empty or no number.
+double ReadIniFloat(const TIniFileP& ini, const std::string& section, const std::string& key, double def);
+// The value in the general form (15 digits) with the locale's decimal separator; 32-bit values are
+// passed widened (0.1f is written 0.100000001490116).
+void WriteIniFloat(TIniFileP& ini, const std::string& section, const std::string& key, double value);
+// Texts read are cut to 255 characters.
+std::string ReadIniText(const TIniFileP& ini, const std::string& section, const std::string& key,
+                        const std::string& def);
+
+// What the options file takes from an instrument connection when the program closes (the
+// instruments subsystem fills it from its connection).
+struct TDeviceConnectionInfo {
+    bool Connected = false; // its connection id is 0 or more
+    uint8_t CommType = 0;   // 1 Ethernet, 2 USB, 3 virtual instrument
+    int32_t USBport = 0;
+    std::string Address; // at most 255 characters
+    uint8_t ModelCode = 255;
+};
+
+class TIniOptions {
+public:
+    uint8_t Device = 255; // model code of the instrument last connected, 255 none
+    uint8_t CommType = 1; // 0 none, 1 Ethernet, 2 USB, 3 virtual instrument
+    std::string IPAddress = kDefaultInstrumentAddress;
+    int32_t USBport = 0;
+    bool AutoReconnect = true;
+    uint8_t CommTimeout = 5;
+    bool Browser = false; // "Advanced interface"
+    int32_t SplitterGraphSize = 30;
+    int32_t SplitterBrowserSize = 30;
+
+    // The singleton, created with the defaults on first use; nullptr only when creating it failed
+    // (logged under "GetInstance").
+    static TIniOptions* GetInstance();
+    static void DestroyInstance();
+
+    void Clear();
+    // Reads the two sections; absent keys give their read defaults. False when the file exists but
+    // cannot be read (the fields then hold the read defaults). Failures reach the caller.
+    bool Load(const std::string& path);
+    // Writes the two sections. False for an empty path or when the file cannot be written (logged).
+    bool Save(const std::string& path);
+    // From a connected instrument: its model, connection type, address and USB port. Otherwise
+    // (nullptr or not connected): 255, 0, the default address, 0. The other fields stay.
+    void SetFromDevice(const TDeviceConnectionInfo* connection);
+
+    // The backup copy in the per-user folder (same file name). Into: when the backup differs from the
+    // path and the path exists, replaces the backup (atomically). From: when the backup differs from
+    // the path, the path is missing and the backup exists, copies it to the path. False when no copy
+    // was made (no per-user folder included) or it failed; failures are logged.
+    static bool CopyFileIntoWinDir(const std::string& path);
+    static bool CopyFileFromWinDir(const std::string& path);
+    static std::string BackupPathOf(const std::string& path);
+};
+
+TIniOptions* GetIniOptions();
+
+// The program folder + "OndrixLuvenor.ini".
+std::string OptionsFilePath();
+
+// Start-up (re-runnable): the singleton with its defaults and the analysis settings paths.
+void InitialiseOptionsFile();
+// End of the program: frees the singleton.
+void FinaliseOptionsFile();
+
+// When the main window is created: restores a missing options file from its backup, then reads the
+// connection options and the user settings. A failure is logged under "LoadINIoptions" and the
+// start-up goes on with what was read.
+void LoadINIoptions();
+// When closing is accepted (after the splitter sizes were stored): takes the connection options from
+// the selected experiment's connection (or nullptr), writes the options and the user settings and,
+// only when both were written and the start-up read was good, refreshes the backup. False when the
+// backup was not refreshed. Failures are logged under "SaveINIoptions".
+bool SaveINIoptions(const TDeviceConnectionInfo* connection);
+
+// Whether the last LoadINIoptions read the file (or found none and no backup): false after an
+// unreadable file, a failed restore or a failed read, so that the close does not overwrite the
+// backup with what could not be read.
+bool OptionsReadWasGood();
+
+} // namespace lu::foundation
