@@ -1,0 +1,436 @@
+// Running techniques on the simulated cell through the loaded control library: the data blocks decode to
+// the transients and voltammograms that electrochemistry predicts.
+#include "OemLibraries.h"
+#include "TechniqueTable.h"
+#include "VqcFile.h"
+#include "vqc_key.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+namespace lu::oem::test {
+namespace {
+
+constexpr double KF = 96485.33212;
+constexpr double KRT_F = 8.314462618 * 298.15 / 96485.33212;
+
+struct TRow {
+    int32_t TechIndex = 0;
+    int32_t TechID = 0;
+    int32_t Process = 0;
+    double Time = 0;
+    double StartTime = 0;
+    std::map<int32_t, double> Values;  // by column id (raw columns as integers)
+};
+
+// Appends the standard header parameters chosen by bits, with a time base and neutral values.
+void AddHeader(std::vector<TVqcParam>& params, const std::vector<int>& bits, float tb, int32_t iRange = 12) {
+    for (const auto& d : lu::vqc::HeaderParams(bits, 0)) {
+        if (d.Name == "tb")
+            params.push_back(SingleParam("tb", tb));
+        else if (d.Name == "I_Range")
+            params.push_back(IntParam("I_Range", iRange));
+        else if (d.Type == lu::vqc::KParamSingle)
+            params.push_back(SingleParam(d.Name.c_str(), d.Name == "dyn" ? 2.5f : 0.0f));
+        else if (d.Type == lu::vqc::KParamBoolean)
+            params.push_back(BoolParam(d.Name.c_str(), false));
+        else
+            params.push_back(IntParam(d.Name.c_str(), 0));
+    }
+}
+
+std::vector<TVqcParam> CaParams(float e, float duration, float dt) {
+    std::vector<TVqcParam> p = {SingleParam("Voltage_step", e),      IntParam("vs_initial", 0),
+                                SingleParam("Duration_step", duration), SingleParam("Record_every_dT", dt),
+                                IntParam("N_Cycles", 0),             SingleParam("Record_every_dI", 0.0f),
+                                IntParam("Step_number", 0)};
+    AddHeader(p, {1, 2, 3, 4, 5}, 2e-5f);
+    return p;
+}
+
+std::vector<TVqcParam> CvParams(float ei, float e1, float e2, float rate, float dE) {
+    std::vector<TVqcParam> p;
+    const float levels[5] = {ei, e1, e2, ei, e2};
+    for (int k = 0; k < 5; ++k)
+        p.push_back(SingleParam("Voltage_step", levels[k], k));
+    for (int k = 0; k < 5; ++k)
+        p.push_back(IntParam("vs_initial", 0, k));
+    for (int k = 0; k < 5; ++k)
+        p.push_back(SingleParam("Scan_Rate", rate, k));
+    for (const auto& q : {SingleParam("Record_every_dE", dE), BoolParam("Average_over_dE", false),
+                          SingleParam("Begin_measuring_I", 0.5f), SingleParam("End_measuring_I", 1.0f),
+                          IntParam("N_Cycles", 0), IntParam("Scan_number", 2)})
+        p.push_back(q);
+    AddHeader(p, {1, 2, 3, 4, 5}, 2e-5f);
+    return p;
+}
+
+std::vector<TVqcParam> PeisParams(float fi, float ff, int32_t count, float amplitude) {
+    std::vector<TVqcParam> p = {
+        SingleParam("Initial_Voltage_step", 0.0f), IntParam("vs_initial", 2), SingleParam("Duration_step", 1.0f),
+        SingleParam("Record_every_dT", 0.1f),      BoolParam("sweep", false), SingleParam("Amplitude_Voltage", amplitude),
+        SingleParam("Wait_for_steady", 0.1f),      IntParam("Frequency_number", count), IntParam("Average_N_times", 1),
+        BoolParam("Correction", false),            BoolParam("vs_final", true), SingleParam("Final_Voltage_step", 0.0f),
+        IntParam("Step_number", 1),                SingleParam("Record_every_dI", 0.0f),
+        SingleParam("Initial_frequency", fi),      SingleParam("Final_frequency", ff)};
+    AddHeader(p, {2, 3, 5}, 2.5e-5f);
+    return p;
+}
+
+class OndlibRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(L.MissingEntries, 0);
+        L.SimCtl_Reset();
+        ASSERT_EQ(L.SimCtl_SetClockSpeed(0.0), 0);  // stepped clock: nothing moves unless the test says so
+        TDeviceInfos info{};
+        ASSERT_EQ(L.Vr_Connect("127.0.0.1", 5, &Id, &info), 0);
+    }
+
+    std::string File(const char* name) { return OemFolder() + name; }
+
+    int32_t Load(uint8_t ch, const char* file, const std::vector<TVqcParam>& p, bool first, bool last = true) {
+        return L.Vr_LoadTechnique(Id, ch, File(file).c_str(), p.data(), static_cast<int32_t>(p.size()), first, last, 0);
+    }
+
+    int32_t Start(uint8_t ch) {
+        uint8_t mask[16] = {};
+        int32_t results[16];
+        mask[ch] = 1;
+        EXPECT_EQ(L.Vr_StartChannels(Id, mask, results, 16), 0);
+        return results[ch];
+    }
+
+    // Advances the clock past the end of the run and reads every block the channel gives.
+    std::vector<TRow> RunAndRead(uint8_t ch, double seconds) {
+        std::vector<TRow> rows;
+        EXPECT_EQ(L.SimCtl_AdvanceClock(seconds), 0);
+        uint32_t buf[1000];
+        for (int guard = 0; guard < 200000; ++guard) {
+            TDataInfos info{};
+            TCurrentValues cv{};
+            EXPECT_EQ(L.Vr_GetData(Id, ch, buf, &info, &cv), 0);
+            EXPECT_GE(info.NbRows, 0);
+            EXPECT_LE(info.NbRows * info.NbCols, 1000);
+            if (info.NbRows > 0) {
+                EXPECT_GT(cv.TimeBase, 0.0f);
+                Columns[info.ProcessIndex] = ColumnsOf(info.TechniqueID, info.ProcessIndex, info.NbCols);
+            }
+            for (int r = 0; r < info.NbRows; ++r) {
+                TRow row;
+                row.TechIndex = info.TechniqueIndex;
+                row.TechID = info.TechniqueID;
+                row.Process = info.ProcessIndex;
+                row.StartTime = info.StartTime;
+                const uint32_t* w = buf + r * info.NbCols;
+                const auto& ids = Columns[info.ProcessIndex];
+                uint64_t lo = 0, hi = 0;
+                for (int c = 0; c < info.NbCols; ++c) {
+                    const int32_t colId = ids.at(c);
+                    if (colId == 158 || colId == 159 || colId == 24 || colId == 39 || colId == 0) {
+                        if (colId == 158)
+                            lo = w[c];
+                        if (colId == 159)
+                            hi = w[c];
+                        row.Values[colId] = w[c];
+                        continue;
+                    }
+                    float f = 0;
+                    EXPECT_EQ(L.Vr_ConvertNumericIntoSingle(w[c], &f), 0);
+                    row.Values[colId] = f;
+                }
+                row.Time = info.StartTime + static_cast<double>((hi << 32) | lo) * cv.TimeBase;
+                rows.push_back(row);
+            }
+            if (info.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0)
+                break;
+        }
+        return rows;
+    }
+
+    // The column ids of the block, from the technique's own file (what the program holds too).
+    std::vector<int32_t> ColumnsOf(int32_t techId, int32_t process, int32_t cols) {
+        for (const char* name : {"ca.vqc", "cv.vqc", "peis.vqc", "cp.vqc", "ocv.vqc"}) {
+            std::vector<std::string> lines;
+            lu::vqc::TTechniqueFileSpec spec;
+            std::string error;
+            if (lu::vqc::ReadVqcFile(File(name), lu::vqc::KVqcPassword, lines) == lu::vqc::EVqcStatus::Ok &&
+                lu::vqc::ParseVqcLines(lines, spec, error) && spec.DataTechID == techId) {
+                const auto* p = spec.FindProcess(process);
+                EXPECT_TRUE(p && static_cast<int32_t>(p->Columns.size()) == cols);
+                return p ? p->Columns : std::vector<int32_t>();
+            }
+        }
+        ADD_FAILURE() << "no file for technique " << techId;
+        return std::vector<int32_t>(static_cast<size_t>(cols), 0);
+    }
+
+    void Cell(const char* name, double value) { ASSERT_EQ(L.SimCtl_SetCellParameter("127.0.0.1", 255, name, value), 0); }
+
+    TOndlib& L = Ondlib();
+    int32_t Id = -1;
+    std::map<int32_t, std::vector<int32_t>> Columns;
+};
+
+TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
+    Cell("Rct", 1e12);  // no background process: the couple alone
+    ASSERT_EQ(Load(0, "ca.vqc", CaParams(0.6f, 5.0f, 0.01f), true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 10.0);
+    ASSERT_GT(rows.size(), 400u);
+    // Cottrell: i = nFAC sqrt(D / (pi t)) for a diffusion-limited oxidation of R.
+    const double expected = KF * 0.0707 * 1e-6 * std::sqrt(1e-5 / M_PI);
+    int checked = 0;
+    double previous = 1e9;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.TechIndex, 0);
+        EXPECT_EQ(r.TechID, 101);
+        EXPECT_NEAR(r.Values.at(6), 0.6, 1e-6);
+        const double i = r.Values.at(8);
+        if (r.Time >= 0.2) {
+            EXPECT_LT(i, previous * 1.0001) << r.Time;  // decays monotonically
+            EXPECT_NEAR(i * std::sqrt(r.Time) / expected, 1.0, 0.03) << "t=" << r.Time;
+            ++checked;
+        }
+        previous = i;
+    }
+    EXPECT_GT(checked, 400);
+    EXPECT_NEAR(rows.back().Time, 5.0, 0.011);
+    EXPECT_NEAR(rows[100].Time - rows[99].Time, 0.01, 1e-6);
+}
+
+TEST_F(OndlibRun, CyclicVoltammetryPeaksFollowTheReversibleCouple) {
+    std::vector<double> ipa;
+    for (const float rate : {0.02f, 0.1f, 0.5f}) {
+        Cell("Rct", 1e12);  // also a fresh solution for each scan
+        Cell("Ru", 1.0);     // the ohmic drop would widen the separation
+        ASSERT_EQ(Load(0, "cv.vqc", CvParams(0.0f, 0.5f, 0.0f, rate, 0.001f), true), 0);
+        ASSERT_EQ(Start(0), 0);
+        const auto rows = RunAndRead(0, 1.2 / rate);
+        ASSERT_GT(rows.size(), 900u);
+        double baseline = 0, ipA = -1e9, epA = 0, ipC = 1e9, epC = 0;
+        bool forward = true;
+        double lastE = -1;
+        for (const auto& r : rows) {
+            const double e = r.Values.at(19);
+            const double i = r.Values.at(11);
+            if (e < lastE - 1e-7)
+                forward = false;
+            lastE = e;
+            if (forward && std::fabs(e - 0.03) < 5e-4)
+                baseline = i;
+            if (forward && i > ipA) {
+                ipA = i;
+                epA = e;
+            }
+            if (!forward && i < ipC) {
+                ipC = i;
+                epC = e;
+            }
+        }
+        // Peak separation of a reversible one-electron couple: about 59 mV at 25 C.
+        EXPECT_NEAR((epA - epC) * 1000.0, 59.0, 3.0) << "rate " << rate;
+        EXPECT_NEAR(0.5 * (epA + epC), 0.2, 0.004);
+        // Randles-Sevcik: ip = 0.4463 nFAC sqrt(nFvD/RT).
+        const double rs = 0.4463 * KF * 0.0707 * 1e-6 * std::sqrt(rate * 1e-5 / KRT_F);
+        EXPECT_NEAR((ipA - baseline) / rs, 1.0, 0.04) << "rate " << rate;
+        ipa.push_back(ipA - baseline);
+    }
+    // ip grows as the square root of the scan rate.
+    EXPECT_NEAR(ipa[2] / ipa[0], 5.0, 0.2);
+}
+
+TEST_F(OndlibRun, ImpedanceOfTheRandlesCircuitGivesItsSemicircle) {
+    Cell("CRed", 0.0);  // no couple: Ru + (Rct // Cdl)
+    Cell("COx", 0.0);
+    ASSERT_EQ(Load(0, "peis.vqc", PeisParams(1e5f, 0.001f, 41, 0.01f), true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 20000.0);
+    std::vector<std::complex<double>> z;
+    std::vector<double> f;
+    int polarisation = 0;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.TechID, 104);
+        if (r.Process == 0) {
+            ++polarisation;
+            continue;
+        }
+        const double modulus = r.Values.at(33) / r.Values.at(34);
+        const double phase = r.Values.at(35);
+        z.emplace_back(modulus * std::cos(phase), -modulus * std::sin(phase));  // (Re, -Im)
+        f.push_back(r.Values.at(32));
+    }
+    EXPECT_GE(polarisation, 10);
+    ASSERT_EQ(z.size(), 41u);
+    EXPECT_NEAR(f.front(), 1e5, 1.0);
+    EXPECT_NEAR(f.back(), 0.001, 1e-6);
+    EXPECT_NEAR(z.front().real(), 100.0, 1.0);            // Ru at high frequency
+    EXPECT_NEAR(z.back().real() - z.front().real(), 1e4, 100.0);  // diameter = Rct
+    double top = 0;
+    for (const auto& v : z)
+        top = std::max(top, v.imag());
+    EXPECT_NEAR(top, 5e3, 100.0);  // apex at Rct/2
+}
+
+TEST_F(OndlibRun, ImpedanceWithTheCoupleAtEquilibriumShowsAWarburgTail) {
+    Cell("Rct", 1e12);
+    Cell("E0", 0.1);
+    Cell("CRed", 5e-7);
+    Cell("COx", 5e-7);
+    Cell("k0", 1e-3);
+    ASSERT_EQ(Load(0, "peis.vqc", PeisParams(1e4f, 0.01f, 31, 0.005f), true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 5000.0);
+    std::vector<std::complex<double>> z;
+    for (const auto& r : rows)
+        if (r.Process == 1) {
+            const double modulus = r.Values.at(33) / r.Values.at(34);
+            z.emplace_back(modulus * std::cos(r.Values.at(35)), -modulus * std::sin(r.Values.at(35)));
+        }
+    ASSERT_EQ(z.size(), 31u);
+    // Charge-transfer resistance of the couple: RT / (F i0), i0 = F A k0 C.
+    const double rct = KRT_F / (KF * 0.0707 * 1e-3 * 5e-7);
+    // The low-frequency end is a 45 degree line.
+    const auto d = z[30] - z[27];
+    EXPECT_NEAR(d.imag() / d.real(), 1.0, 0.1);
+    // Intercept of the tail near Ru + Rct - 2 sigma^2 Cdl (about Ru + Rct here).
+    EXPECT_GT(z[30].real(), 100 + rct);
+    // Before the tail, the charge-transfer semicircle: -Im rises to a top, falls, then rises again.
+    size_t top = 0;
+    while (top + 1 < z.size() && z[top + 1].imag() >= z[top].imag())
+        ++top;
+    size_t valley = top;
+    while (valley + 1 < z.size() && z[valley + 1].imag() <= z[valley].imag())
+        ++valley;
+    EXPECT_GT(top, 0u);
+    EXPECT_GT(valley, top);
+    EXPECT_LT(valley, z.size() - 2);
+    EXPECT_NEAR(z[top].imag(), 0.5 * rct, 0.25 * rct);
+}
+
+TEST_F(OndlibRun, LoopRepeatsTheTechniquesBeforeIt) {
+    ASSERT_EQ(Load(0, "ca.vqc", CaParams(0.3f, 0.2f, 0.05f), true, false), 0);
+    std::vector<TVqcParam> loop = {IntParam("protocol_number", 0), IntParam("loop_N_times", 2)};
+    AddHeader(loop, {}, 2e-5f);
+    ASSERT_EQ(Load(0, "loop.vqc", loop, false, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 5.0);
+    std::vector<double> starts;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.TechIndex, 0);  // the loop itself records nothing
+        if (starts.empty() || starts.back() != r.StartTime)
+            starts.push_back(r.StartTime);
+    }
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_NEAR(starts[1], 0.2, 1e-6);
+    EXPECT_NEAR(starts[2], 0.4, 1e-6);
+    EXPECT_NEAR(rows.back().Time, 0.6, 0.01);
+}
+
+class OndlibLoad : public OndlibRun {
+protected:
+    void SetUp() override {
+        OndlibRun::SetUp();
+        Dir = std::filesystem::temp_directory_path() / ("oem-tests-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(Dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(Dir); }
+    std::filesystem::path Dir;
+};
+
+TEST_F(OndlibLoad, BadFilesAndParametersAreRefusedWithTheirCodes) {
+    const auto ca = CaParams(0.3f, 1.0f, 0.1f);
+    const auto dir = Dir.string() + "/";
+    // Absent file.
+    EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, (dir + "none.vqc").c_str(), ca.data(), (int32_t)ca.size(), 1, 1, 0),
+              ONDLIB_ERR_FILE_NOT_FOUND);
+    // A file whose checksum line is one more than the true sum.
+    {
+        std::vector<std::string> lines = {"tb\t933741996;", "technique\t101;"};
+        std::string plain = "tb\t933741996;\r\ntechnique\t101;\r\n" + std::to_string(lu::vqc::LinesChecksum(lines) + 1) + "\r\n";
+        std::vector<uint8_t> bytes(plain.begin(), plain.end());
+        lu::vqc::CryptBytes(bytes, lu::vqc::KVqcPassword, true);
+        FILE* out = std::fopen((dir + "bad.vqc").c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, (dir + "bad.vqc").c_str(), ca.data(), (int32_t)ca.size(), 1, 1, 0),
+                  ONDLIB_ERR_CHECKSUM);
+    }
+    // A file enciphered with another password, and a truncated one.
+    {
+        ASSERT_TRUE(lu::vqc::WriteVqcFile(dir + "other.vqc", {"tb\t1;", "technique\t101;"}, "abcdefgh12345678"));
+        EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, (dir + "other.vqc").c_str(), nullptr, 0, 1, 1, 0), ONDLIB_ERR_CHECKSUM);
+        std::filesystem::copy_file(File("ca.vqc"), dir + "short.vqc");
+        std::filesystem::resize_file(dir + "short.vqc", 37);
+        EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, (dir + "short.vqc").c_str(), nullptr, 0, 1, 1, 0), ONDLIB_ERR_CHECKSUM);
+    }
+    // Unknown name, wrong type, a step on a single-valued parameter, an unterminated label.
+    auto typo = ca;
+    std::strcpy(typo[0].Label, "Voltage_stpe");
+    auto wrongType = ca;
+    wrongType[1].Type = 2;
+    auto stepOnSingle = ca;
+    stepOnSingle[3].Index = 1;
+    auto unterminated = ca;
+    std::memset(unterminated[2].Label, 'a', sizeof(unterminated[2].Label));
+    for (const auto* p : {&typo, &wrongType, &stepOnSingle, &unterminated})
+        EXPECT_EQ(Load(0, "ca.vqc", *p, true), ONDLIB_ERR_UNKNOWN_PARAMETER);
+    EXPECT_EQ(Load(0, "ca.vqc", ca, true), 0);
+    EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, File("ca.vqc").c_str(), nullptr, 3, 1, 1, 0), ONDLIB_ERR_INVALID_ARGUMENT);
+    // Channels: out of range, not plugged, no technique, already running.
+    EXPECT_EQ(Load(16, "ca.vqc", ca, true), ONDLIB_ERR_INVALID_CHANNEL);
+    ASSERT_EQ(L.SimCtl_SetChannelPlugged("127.0.0.1", 5, 0), 0);
+    EXPECT_EQ(Load(5, "ca.vqc", ca, true), ONDLIB_ERR_NOT_PLUGGED);
+    uint8_t mask[16] = {1, 1, 0, 0, 0, 1};
+    int32_t results[16];
+    ASSERT_EQ(L.Vr_StartChannels(Id, mask, results, 16), 0);
+    EXPECT_EQ(results[0], 0);
+    EXPECT_EQ(results[1], ONDLIB_ERR_NO_TECHNIQUE);
+    EXPECT_EQ(results[5], ONDLIB_ERR_NOT_PLUGGED);
+    EXPECT_EQ(Load(0, "ca.vqc", ca, true), ONDLIB_ERR_CHANNEL_RUNNING);
+    TCurrentValues cv{};
+    ASSERT_EQ(L.Vr_GetCurrentValues(Id, 0, &cv), 0);
+    EXPECT_NE(cv.State, 0);
+    // An update reaches the technique at its index while it runs; a wrong index is refused.
+    const TVqcParam e = SingleParam("Voltage_step", 0.35f);
+    EXPECT_EQ(L.Vr_UpdateParameters(Id, 0, 0, &e, 1, File("ca.vqc").c_str()), 0);
+    EXPECT_EQ(L.Vr_UpdateParameters(Id, 0, 1, &e, 1, File("ca.vqc").c_str()), ONDLIB_ERR_NO_TECHNIQUE);
+    ASSERT_EQ(L.Vr_StopChannels(Id, mask, results, 16), 0);
+    ASSERT_EQ(L.Vr_GetCurrentValues(Id, 0, &cv), 0);
+    EXPECT_EQ(cv.State, 0);
+}
+
+TEST_F(OndlibLoad, EveryGeneratedFileLoadsAndCarriesItsTimeBase) {
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(OemFolder())) {
+        if (entry.path().extension() != ".vqc")
+            continue;
+        ++files;
+        std::vector<std::string> lines;
+        ASSERT_EQ(lu::vqc::ReadVqcFile(entry.path().string(), lu::vqc::KVqcPassword, lines), lu::vqc::EVqcStatus::Ok);
+        const auto tb = lu::vqc::FindValue(lines, "tb");
+        ASSERT_TRUE(tb.has_value()) << entry.path();
+        float f = 0;
+        EXPECT_EQ(L.Vr_ConvertNumericIntoSingle(static_cast<uint32_t>(*tb), &f), 0);
+        EXPECT_GT(f, 0.0f);
+        EXPECT_EQ(L.Vr_LoadTechnique(Id, 1, entry.path().c_str(), nullptr, 0, 1, 1, 0), 0) << entry.path();
+    }
+    EXPECT_EQ(files, 140u);  // 61 technique files and 9 optical ones, each with its series-4 twin
+    std::vector<std::string> lines;
+    ASSERT_EQ(lu::vqc::ReadVqcFile(File("ca.vqc"), lu::vqc::KVqcPassword, lines), lu::vqc::EVqcStatus::Ok);
+    EXPECT_EQ(lu::vqc::FindValue(lines, "tb"), 933741996);
+    ASSERT_EQ(lu::vqc::ReadVqcFile(File("cva.vqc"), lu::vqc::KVqcPassword, lines), lu::vqc::EVqcStatus::Ok);
+    EXPECT_GT(lu::vqc::RawToSingle(static_cast<uint32_t>(*lu::vqc::FindValue(lines, "tb"))), 0.01f);
+}
+
+}  // namespace
+}  // namespace lu::oem::test
