@@ -100,9 +100,16 @@ bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& h
     if (header.NbVar == 0 || rec.PointSize <= 0) return false;
     const int64_t expected = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
     if (expected == dataSize) return true;
-    // A module after the data module fixes its length: nothing to recover from.
+    // An append cut short between the count and the length leaves them disagreeing. With another
+    // module after the data module nothing can be recovered; otherwise the length decides.
     const int64_t fileSize = FileSizeByName(fileName);
-    if (pos + mh.Length < fileSize) return false;
+    const int64_t moduleEnd = pos + static_cast<int64_t>(mh.Length);
+    if (moduleEnd < fileSize) {
+        char tag[6];
+        if (FileSeek(handle, moduleEnd, 0) != moduleEnd || !ReadExact(handle, tag, 6) ||
+            std::string(tag, 6) == "MODULE")
+            return false;
+    }
     const int64_t present = std::min<int64_t>(dataSize, fileSize - rec.DataOffset);
     const int32_t points = static_cast<int32_t>(std::max<int64_t>(present, 0) / rec.PointSize);
     DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : NbPts = " +

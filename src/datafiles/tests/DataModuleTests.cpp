@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include "DataFileBuilder.h"
+#include "TempProgramFolder.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/VarCatalogue.h"
+
+using namespace lu::datafiles;
+using namespace lu::datafiles::test;
+
+namespace {
+
+TFileVarRec Header(std::initializer_list<int> ids, int32_t points = 0) {
+    TFileVarRec h;
+    h.NbPoints = points;
+    size_t k = 0;
+    for (int id : ids) h.VarIds[k++] = static_cast<uint16_t>(id);
+    h.NbVar = static_cast<uint8_t>(k);
+    return h;
+}
+
+// One point of ids 1, 4, 6 (flag byte, double time, single Ewe): 13 bytes.
+std::vector<uint8_t> Point146(uint8_t flags, double t, float ewe) {
+    std::vector<uint8_t> p(13);
+    p[0] = flags;
+    PutF64(&p[1], t);
+    PutF32(&p[9], ewe);
+    return p;
+}
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override { InitialiseVarCatalogue(); }
+    std::string Write(const std::string& name, const TDataFileBuilder& b) {
+        Folder.WriteFile(name, b.Text());
+        return Folder.Root() + name;
+    }
+    std::string FileWithPoints(const std::string& name, const std::vector<std::vector<uint8_t>>& points,
+                               int32_t declared = -1) {
+        auto data = DataHeader(declared < 0 ? static_cast<int32_t>(points.size()) : declared, {1, 4, 6});
+        for (const auto& p : points) Append(data, p);
+        TDataFileBuilder b;
+        b.Module(kSetShort, {6, 0}).Module(kDataShort, data, 2);
+        return Write(name, b);
+    }
+    lu::test::TTempProgramFolder Folder;
+};
+
+TEST_F(DataModuleTest, PointLayoutFromTheIdList) {
+    auto h = Header({1, 2, 3, 4, 6, 8});
+    int16_t size = 0;
+    TVarOffsets off{};
+    CalcFromXLQheader(h, size, off, false);
+    EXPECT_EQ(size, 17);
+    EXPECT_EQ((std::vector<int>{off[1], off[2], off[3], off[4], off[5], off[6]}),
+              (std::vector<int>{0, 0, 0, 1, 9, 13}));
+    // A flag variable after others still shares the first flag byte.
+    auto g = Header({4, 1, 6, 65});
+    CalcFromXLQheader(g, size, off, false);
+    EXPECT_EQ(size, 13);
+    EXPECT_EQ(off[2], 8);
+    EXPECT_EQ(off[4], 8);
+}
+
+TEST_F(DataModuleTest, TwoHundredVariablesAreAllCounted) {
+    TFileVarRec h;
+    for (auto& id : h.VarIds) id = 6;
+    h.NbVar = 0;
+    int16_t size = 0;
+    TVarOffsets off{};
+    CalcFromXLQheader(h, size, off, false);
+    EXPECT_EQ(h.NbVar, 200);
+    EXPECT_EQ(size, 800);
+    EXPECT_EQ(off[200], 796);
+}
+
+TEST_F(DataModuleTest, OlderDataHeadersOpenWithTheSameLayout) {
+    std::vector<uint8_t> v0(100, 0);
+    PutI32(v0.data(), 1);
+    v0[4] = 3;
+    v0[5] = 1, v0[6] = 4, v0[7] = 6;
+    Append(v0, Point146(2, 1.5, 0.25f));
+    TDataFileBuilder b0;
+    b0.Module(kDataShort, v0, 0);
+    const auto p0 = Write("v0.kxr", b0);
+    const auto p2 = FileWithPoints("v2.kxr", {Point146(2, 1.5, 0.25f)});
+    TFileVarRec h0, h2;
+    TDataFileRec r0, r2;
+    ASSERT_TRUE(OpenFileData(p0, h0, r0));
+    ASSERT_TRUE(OpenFileData(p2, h2, r2));
+    EXPECT_EQ(h0.VarIds, h2.VarIds);
+    EXPECT_EQ(r0.PointSize, r2.PointSize);
+    EXPECT_EQ(r0.VarOffsets, r2.VarOffsets);
+    EXPECT_EQ(r0.DataOffset, 52 + 57 + 100);
+    EXPECT_EQ(r0.ExpCode, 0);
+    EXPECT_EQ(r2.ExpCode, 6);
+    double v = 0;
+    ASSERT_TRUE(GetPointValue(0, 3, h0, r0, v));
+    EXPECT_FLOAT_EQ(v, 0.25f);
+}
+
+TEST_F(DataModuleTest, DecodingAndRangeFlags) {
+    std::vector<uint8_t> undefined = Point146(0x0B, 2.0, 0);
+    PutU32(&undefined[9], 0xFFFFFFFFu);
+    const auto path = FileWithPoints("f.kxr", {Point146(0x0E, -1.0, 1000.0f), undefined, Point146(1, 3, 999.0f)});
+    TFileVarRec h;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileData(path, h, r));
+    double v = 0;
+    const uint8_t* field = nullptr;
+    bool out = false, cut = false;
+    ASSERT_TRUE(GetPointVarData(0, 3, h, r, v, &field, out, cut));
+    EXPECT_TRUE(out); // Ewe of 1000 V
+    ASSERT_TRUE(GetPointVarData(0, 2, h, r, v, &field, out, cut));
+    EXPECT_TRUE(out); // negative time
+    ASSERT_TRUE(GetPointVarData(2, 3, h, r, v, &field, out, cut));
+    EXPECT_FALSE(out);
+    EXPECT_FALSE(GetPointVarData(1, 3, h, r, v, &field, out, cut)); // all bits set: not available
+    EXPECT_EQ(v, 0.0);
+    ASSERT_TRUE(GetPointVarData(1, 1, h, r, v, &field, out, cut));
+    EXPECT_EQ(v, 3.0); // mode: bits 0-1 of 0x0B
+    uint8_t mode = 0;
+    ASSERT_TRUE(GetPointMode(0, 1, h, r, mode));
+    EXPECT_EQ(mode, 2);
+    float single = 0;
+    EXPECT_FALSE(GetPointSingle(1, 3, h, r, single));
+    EXPECT_FALSE(GetPointVarData(3, 1, h, r, v, &field, out, cut)); // past the last point
+    EXPECT_FALSE(GetPointVarData(0, 4, h, r, v, &field, out, cut)); // past the last variable
+    EXPECT_FALSE(GetPointVarData(0, 0, h, r, v, &field, out, cut));
+}
+
+TEST_F(DataModuleTest, CacheWindowAndCutFiles) {
+    std::vector<std::vector<uint8_t>> pts;
+    for (int i = 0; i < 6000; ++i) pts.push_back(Point146(1, i, static_cast<float>(i) / 1000));
+    const auto path = FileWithPoints("big.kxr", pts);
+    TFileVarRec h;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileDataCache(path, h, r));
+    EXPECT_EQ(r.CacheCapacity, 65520 / 13);
+    double v = 0;
+    ASSERT_TRUE(GetPointValue(5999, 2, h, r, v));
+    EXPECT_EQ(v, 5999);
+    EXPECT_EQ(r.LastCachedPoint, 5999);
+    EXPECT_EQ(r.FirstCachedPoint, 6000 - r.CacheCapacity);
+    ASSERT_TRUE(GetPointValue(3, 2, h, r, v));
+    EXPECT_EQ(r.FirstCachedPoint, 3);
+
+    // A file cut inside its last point: earlier points read, the count drops, the flag tells.
+    const std::string full = Folder.ReadFile("big.kxr");
+    Folder.WriteFile("cut.kxr", full.substr(0, full.size() - 5));
+    TDataFileRec rc;
+    TFileVarRec hc = h;
+    rc.FileName = Folder.Root() + "cut.kxr";
+    rc.DataOffset = r.DataOffset;
+    rc.PointSize = r.PointSize;
+    rc.VarOffsets = r.VarOffsets;
+    bool out = false, cut = false;
+    EXPECT_FALSE(GetPointVarData(5999, 2, hc, rc, v, nullptr, out, cut));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(hc.NbPoints, 5999);
+    EXPECT_TRUE(GetPointValue(5998, 2, hc, rc, v));
+}
+
+TEST_F(DataModuleTest, OpenRefusesBadHeadersAndRecoversACutAppend) {
+    auto data = DataHeader(2, {1, 4, 6});
+    Append(data, Point146(1, 0, 0));
+    Append(data, Point146(1, 1, 0));
+    // Count 2 but the module length says 1 point, data module last: recovered to 1 point.
+    TDataFileBuilder b;
+    b.Module(kDataShort, data, 2, 405 + 13);
+    TFileVarRec h;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileData(Write("cnt.kxr", b), h, r));
+    EXPECT_EQ(h.NbPoints, 1);
+    // The same with a module after the data module: refused.
+    auto one = DataHeader(2, {1, 4, 6});
+    Append(one, Point146(1, 0, 0));
+    TDataFileBuilder c;
+    c.Module(kDataShort, one, 2).Module(kCommentShort, {'x'});
+    EXPECT_FALSE(OpenFileData(Write("cnt2.kxr", c), h, r));
+    // No variables, negative or huge counts, headers cut short.
+    struct Case { const char* name; int32_t points; std::initializer_list<int> ids; int32_t length; };
+    const Case cases[] = {{"novar.kxr", 0, {}, 405}, {"neg.kxr", -5, {1, 4, 6}, 405},
+                          {"huge.kxr", 0x7FFFFFFF, {1, 4, 6}, 405}, {"short.kxr", 0, {1, 4, 6}, 300}};
+    for (const auto& k : cases) {
+        auto d = DataHeader(k.points, k.ids);
+        d.resize(static_cast<size_t>(std::min<int32_t>(k.length, 405)));
+        TDataFileBuilder e;
+        e.Module(kDataShort, d, 2, k.length);
+        const auto p = Write(k.name, e);
+        const std::string before = Folder.ReadFile(k.name);
+        TFileVarRec hh;
+        TDataFileRec rr;
+        if (std::string(k.name) == "huge.kxr") {
+            // A huge count on a last module is brought down to the (zero) points present.
+            EXPECT_TRUE(OpenFileData(p, hh, rr)) << k.name;
+            EXPECT_EQ(hh.NbPoints, 0);
+        } else {
+            EXPECT_FALSE(OpenFileData(p, hh, rr)) << k.name;
+        }
+        EXPECT_EQ(Folder.ReadFile(k.name), before) << k.name; // readers never write
+    }
+}
+
+TEST_F(DataModuleTest, TruncatedAtEveryOffsetNeverCrashes) {
+    const auto path = FileWithPoints("t.kxr", {Point146(1, 0, 0), Point146(1, 1, 1)});
+    const std::string full = Folder.ReadFile("t.kxr");
+    for (size_t n = 0; n < full.size(); ++n) {
+        Folder.WriteFile("t.kxr", full.substr(0, n));
+        TFileVarRec h;
+        TDataFileRec r;
+        if (OpenFileData(path, h, r)) {
+            // Points cut away fail to read and lower the count; the others read.
+            const int complete = std::min<int>(2, std::max<int>(0, (static_cast<int>(n) - r.DataOffset) / 13));
+            double v = 0;
+            for (int i = 0; i < 2; ++i) EXPECT_EQ(GetPointValue(i, 2, h, r, v), i < complete) << n;
+            if (complete > 0) { // with nothing readable the count stays
+                EXPECT_EQ(h.NbPoints, complete) << n;
+            }
+        }
+    }
+}
+
+TEST_F(DataModuleTest, ComputableVariables) {
+    auto h = Header({4, 6, 8, 9, 10, 11, 12, 13, 36, 35});
+    TDataFileRec r;
+    r.ExpCode = 6;
+    int index = 0;
+    ASSERT_TRUE(GetVarIndex(h, r, 121, index));
+    EXPECT_EQ(index, 10 + 4 + 1);
+    EXPECT_EQ(GetCalcVarIds(6, h), (std::vector<int>{37, 38, 119, 120, 121, 122, 70}));
+    EXPECT_EQ(GetCalcVarIds(13, Header({4, 6, 11})), (std::vector<int>{66, 67, 68, 79, 70}));
+    EXPECT_TRUE(GetVarIndex(h, r, 19, index));
+    EXPECT_EQ(index, -1);
+    EXPECT_FALSE(GetVarIndex(h, r, 20, index));
+    int pos = -1;
+    EXPECT_FALSE(FindVarPosition(h, 999, pos));
+    EXPECT_EQ(pos, 0);
+}
+
+TEST_F(DataModuleTest, ComputedValues) {
+    // |Z| 2 at -90 degrees: Re 0, -Im 2; |Y| 0.5 at +90.
+    auto data = DataHeader(1, {4, 36, 35});
+    std::vector<uint8_t> p(16);
+    PutF64(&p[0], 1.0);
+    PutF32(&p[8], 2.0f);
+    PutF32(&p[12], -90.0f);
+    Append(data, p);
+    TDataFileBuilder b;
+    b.Module(kDataShort, data, 2);
+    TFileVarRec h;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileData(Write("z.kxr", b), h, r));
+    const auto pos = FindVarPositions(h);
+    TPointFlags f;
+    double v = 0;
+    ASSERT_TRUE(CalcPointVarValue(0, 38, -1, f, v, r, h, 1.0, pos));
+    EXPECT_NEAR(v, 2.0, 1e-6);
+    ASSERT_TRUE(CalcPointVarValue(0, 121, -1, f, v, r, h, 1.0, pos));
+    EXPECT_NEAR(v, 0.5, 1e-6);
+    ASSERT_TRUE(CalcPointVarValue(0, 122, -1, f, v, r, h, 1.0, pos));
+    EXPECT_NEAR(v, 90.0, 1e-6);
+    ASSERT_TRUE(CalcPointVarValue(0, 120, -1, f, v, r, h, 1.0, pos));
+    EXPECT_NEAR(v, 0.5, 1e-6);
+    EXPECT_FALSE(CalcPointVarValue(0, 66, -1, f, v, r, h, 1.0, pos));
+}
+
+TEST_F(DataModuleTest, CopyChunks) {
+    TFileVarRec h;
+    h.NbPoints = 10000;
+    int32_t n = 0, lastBytes = 0, lastPts = 0, bytes = 0, per = 0;
+    CalcCopyChunks(h, 13, n, lastBytes, lastPts, bytes, per);
+    EXPECT_EQ(per, 5040);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(lastPts, 10000 - 5040);
+    EXPECT_EQ(lastBytes, lastPts * 13);
+    h.NbPoints = 100;
+    CalcCopyChunks(h, 13, n, lastBytes, lastPts, bytes, per);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(per, 100);
+    EXPECT_EQ(lastPts, 0);
+}
+
+} // namespace
