@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* kClass = "TTechIDConverter";
 
-std::string Cut(const std::string& text) { return text.size() <= 255 ? text : text.substr(0, 255); }
+std::string Cut(const std::string& text) {
+    return text.size() <= 255 ? text : text.substr(0, 255);
+}
 
 struct TRow {
     int32_t TechID, SlaveTechID, ExpCode;
@@ -24,6 +26,7 @@ struct TRow {
 
 // {tech id, slave id, exp code, short name, kernel file, slave kernel file, image, category, long
 // name, variant}, in table order.
+// clang-format off
 constexpr TRow kRows[] = {
 {0, 0, 0, "<none>", "", "", 1, "", "", "Standard"},
     {100, 0, 55, "OCV", "ocv.vqc", "", 1, "Voltamperometric Techniques", "OCV - Open Circuit Voltage", "Standard"},
@@ -81,6 +84,7 @@ constexpr TRow kRows[] = {
     {173, 0, 134, "STCC", "scc.vqc", "", 14, "Special Techniques", "", "Standard"},
     {150, 0, 68, "LOOP", "loop.vqc", "", 9, "", "", "Standard"},
 };
+// clang-format on
 
 } // namespace
 
@@ -88,40 +92,40 @@ TTechIDConverter::TTechIDConverter(const std::string& name) : TableName(Cut(name
 
 const TTechIDEntry* TTechIDConverter::FindTechID(int32_t techID) const {
     for (const TTechIDEntry& e : Rows)
-        if (e.TechID == techID)
-            return &e;
+        if (e.TechID == techID) return &e;
     return nullptr;
 }
 
 const TTechIDEntry* TTechIDConverter::FindExpCode(int32_t expCode) const {
     for (const TTechIDEntry& e : Rows)
-        if (e.ExpCode == expCode)
-            return &e;
+        if (e.ExpCode == expCode) return &e;
     return nullptr;
 }
 
 void TTechIDConverter::Add(int32_t techID, int32_t slaveTechID, int32_t expCode, const std::string& shortName,
                            const std::string& fileName, const std::string& slaveFileName, int32_t imageIndex,
-                           const std::string& category, const std::string& longName, const std::string& variant) {
-    GuardedVoid(kClass, "Add", {techID, slaveTechID, expCode, shortName, fileName, slaveFileName, imageIndex,
-                                category, longName, variant},
-                [&] {
-                    if (FindTechID(techID) != nullptr) {
-                        MsgBoxE("Cannot add technique ID #" + std::to_string(techID) + " : doublons not allowed !",
-                                "Error");
-                        return;
-                    }
-                    Rows.push_back({techID, slaveTechID, expCode, Cut(shortName), Cut(fileName),
-                                    Cut(slaveFileName), imageIndex, Cut(category), Cut(longName), Cut(variant)});
-                });
+                           const std::string& category, const std::string& longName,
+                           const std::string& variant) {
+    GuardedVoid(
+        kClass, "Add",
+        {techID, slaveTechID, expCode, shortName, fileName, slaveFileName, imageIndex, category, longName,
+         variant},
+        [&] {
+            if (FindTechID(techID) != nullptr) {
+                MsgBoxE("Cannot add technique ID #" + std::to_string(techID) + " : doublons not allowed !",
+                        "Error");
+                return;
+            }
+            Rows.push_back({techID, slaveTechID, expCode, Cut(shortName), Cut(fileName), Cut(slaveFileName),
+                            imageIndex, Cut(category), Cut(longName), Cut(variant)});
+        });
 }
 
 bool TTechIDConverter::GetExpCode(int32_t techID, uint16_t& expCode) const {
     expCode = 0;
     return Guarded(kClass, "GetExpCode", {techID}, false, [&] {
         const TTechIDEntry* e = FindTechID(techID);
-        if (e == nullptr)
-            return false;
+        if (e == nullptr) return false;
         expCode = static_cast<uint16_t>(e->ExpCode);
         return true;
     });
@@ -131,8 +135,7 @@ bool TTechIDConverter::GetTechID(int16_t expCode, int32_t& techID) const {
     techID = 0;
     return Guarded(kClass, "GetTechID", {static_cast<int>(expCode)}, false, [&] {
         const TTechIDEntry* e = FindExpCode(expCode);
-        if (e == nullptr)
-            return false;
+        if (e == nullptr) return false;
         techID = e->TechID;
         return true;
     });
@@ -142,8 +145,7 @@ bool TTechIDConverter::GetTechIDSlv(int16_t expCode, int32_t& slaveTechID) const
     slaveTechID = 0;
     return Guarded(kClass, "GetTechIDSlv", {static_cast<int>(expCode)}, false, [&] {
         const TTechIDEntry* e = FindExpCode(expCode);
-        if (e == nullptr)
-            return false;
+        if (e == nullptr) return false;
         slaveTechID = e->SlaveTechID;
         return true;
     });
@@ -170,8 +172,7 @@ int32_t TTechIDConverter::GetCount() const {
 std::string TTechIDConverter::GetVQCFName(int32_t techID, bool withFolder, bool slave) const {
     return Guarded(kClass, "GetVQCFName", {techID, withFolder, slave}, std::string(), [&] {
         const TTechIDEntry* e = FindTechID(techID);
-        if (e == nullptr)
-            return std::string();
+        if (e == nullptr) return std::string();
         return Cut((withFolder ? GetOEMDir() : std::string()) + (slave ? e->SlaveFileName : e->FileName));
     });
 }
@@ -183,25 +184,23 @@ bool TTechIDConverter::IsDefined(int32_t techID) const {
 
 bool TTechIDConverter::IsDefinedSlv(int32_t slaveTechID) const {
     return Guarded(kClass, "IsDefinedSlv", {slaveTechID}, false, [&] {
-        if (slaveTechID == 0)
-            return false;
+        if (slaveTechID == 0) return false;
         for (const TTechIDEntry& e : Rows)
-            if (e.SlaveTechID == slaveTechID)
-                return true;
+            if (e.SlaveTechID == slaveTechID) return true;
         return false;
     });
 }
 
 bool TTechIDConverter::Get(int32_t row, std::string& shortName, std::string& category, std::string& longName,
-                           uint16_t& expCode, int32_t& techID, int32_t& imageIndex, std::string& variant) const {
+                           uint16_t& expCode, int32_t& techID, int32_t& imageIndex,
+                           std::string& variant) const {
     shortName.clear();
     category.clear();
     longName.clear();
     expCode = 0;
     imageIndex = -1;
     return Guarded(kClass, "Get", {row}, false, [&] {
-        if (row < 0 || row >= static_cast<int32_t>(Rows.size()))
-            return false;
+        if (row < 0 || row >= static_cast<int32_t>(Rows.size())) return false;
         const TTechIDEntry& e = Rows[static_cast<size_t>(row)];
         shortName = e.ShortName;
         category = e.Category;

@@ -39,16 +39,16 @@ public:
              const std::string& fileName, const std::string& slaveFileName, int32_t imageIndex,
              const std::string& category, const std::string& longName, const std::string& variant);
 
-    bool GetExpCode(int32_t techID, uint16_t& expCode) const;    // 0 and false when none
-    bool GetTechID(int16_t expCode, int32_t& techID) const;      // 0 and false when none
+    bool GetExpCode(int32_t techID, uint16_t& expCode) const; // 0 and false when none
+    bool GetTechID(int16_t expCode, int32_t& techID) const;   // 0 and false when none
     bool GetTechIDSlv(int16_t expCode, int32_t& slaveTechID) const;
-    std::string GetName(int32_t techID) const;                   // "<none>" when none
-    int32_t GetImageIndex(int32_t techID) const;                 // 1 when none
+    std::string GetName(int32_t techID) const;   // "<none>" when none
+    int32_t GetImageIndex(int32_t techID) const; // 1 when none
     int32_t GetCount() const;
     // GetOEMDir() (when withFolder) followed by the slave or the own kernel file name; empty when the
     // row is missing or the chosen name is empty (with withFolder the folder alone).
     std::string GetVQCFName(int32_t techID, bool withFolder, bool slave) const;
-    bool IsDefined(int32_t techID) const;        // false for 0
+    bool IsDefined(int32_t techID) const;         // false for 0
     bool IsDefinedSlv(int32_t slaveTechID) const; // false for 0
     // Row `row` (0..GetCount()-1); false outside (outputs then cleared, ExpCode 0, ImageIndex -1).
     bool Get(int32_t row, std::string& shortName, std::string& category, std::string& longName,

@@ -12,10 +12,10 @@ namespace lu::datafiles {
 // slot, without padding (the layout the parameter list fixes). BufSize is the size the block
 // declares; readers never trust it beyond pBuf.size().
 struct TParamBlock {
-    uint16_t NbSweep = 0;              // number of steps
-    uint16_t NbParam = 0;              // number of parameters of one step
-    std::vector<uint8_t> pBuf;         // the data; owned by the record
-    int32_t BufSize = 0;               // declared size of the data in bytes
+    uint16_t NbSweep = 0;                // number of steps
+    uint16_t NbParam = 0;                // number of parameters of one step
+    std::vector<uint8_t> pBuf;           // the data; owned by the record
+    int32_t BufSize = 0;                 // declared size of the data in bytes
     std::array<uint8_t, 256> Reserved{}; // kept zero
 };
 
@@ -70,6 +70,8 @@ struct TFileVarRec {
 };
 
 // Sets every field of the record to zero. Never fails.
-inline void ClearFileVarRecord(TFileVarRec& rec) { rec = TFileVarRec{}; }
+inline void ClearFileVarRecord(TFileVarRec& rec) {
+    rec = TFileVarRec{};
+}
 
 } // namespace lu::datafiles

@@ -26,8 +26,7 @@ EResult Refusal(int32_t code, const std::string& text) {
 }
 
 // Runs an operation body; on failure logs it under the operation's name and raises it again.
-template <class F>
-auto Logged(const char* routine, const TLogArgs& args, F&& body) -> decltype(body()) {
+template <class F> auto Logged(const char* routine, const TLogArgs& args, F&& body) -> decltype(body()) {
     try {
         return body();
     } catch (...) {
@@ -51,12 +50,9 @@ auto LoggedBlock(const char* routine, const char* unexpected, F&& body) -> declt
 }
 
 std::string VarArg(const TVariant& v) {
-    if (VarIsEmpty(v))
-        return "";
-    if (const auto* s = std::get_if<std::string>(&v))
-        return *s;
-    if (std::holds_alternative<double>(v))
-        return std::to_string(std::get<double>(v));
+    if (VarIsEmpty(v)) return "";
+    if (const auto* s = std::get_if<std::string>(&v)) return *s;
+    if (std::holds_alternative<double>(v)) return std::to_string(std::get<double>(v));
     return std::to_string(VarToInt64(v));
 }
 
@@ -74,14 +70,12 @@ void WriteLE(uint8_t* p, uint64_t v, int width) {
 
 // A 32-bit float with all bits set is the undefined value: it stays all bits set as a 64-bit float.
 double FloatBitsToDouble(uint32_t bits) {
-    if (bits == kUndefined32)
-        return std::bit_cast<double>(kUndefined64);
+    if (bits == kUndefined32) return std::bit_cast<double>(kUndefined64);
     return static_cast<double>(std::bit_cast<float>(bits));
 }
 
 uint32_t DoubleToFloatBits(double value) {
-    if (std::bit_cast<uint64_t>(value) == kUndefined64)
-        return kUndefined32;
+    if (std::bit_cast<uint64_t>(value) == kUndefined64) return kUndefined32;
     return std::bit_cast<uint32_t>(static_cast<float>(value));
 }
 
@@ -93,6 +87,7 @@ int CheckedWidth(int code, int slot, int32_t position, int32_t bufSize) {
     if (static_cast<int64_t>(position) + width > bufSize)
         throw Refusal(kResultBeyondData, "parameter " + std::to_string(slot) + " index exeeds buffer size (" +
                                              std::to_string(bufSize) + ") !");
+    // clang-format off
     switch (PARAM_TYPE[code][slot]) {
     case 1: case 9: case 16: case 20: case 2: case 12: case 13: case 3: case 4: case 5: case 6: case 21:
         return width;
@@ -101,10 +96,13 @@ int CheckedWidth(int code, int slot, int32_t position, int32_t bufSize) {
                                               std::to_string(PARAM_TYPE[code][slot]) + ") !");
     }
 }
+// clang-format on
 
 } // namespace
 
-bool VarIsEmpty(const TVariant& v) { return std::holds_alternative<std::monostate>(v); }
+bool VarIsEmpty(const TVariant& v) {
+    return std::holds_alternative<std::monostate>(v);
+}
 
 double VarToDouble(const TVariant& v) {
     return std::visit(
@@ -115,12 +113,10 @@ double VarToDouble(const TVariant& v) {
             else if constexpr (std::is_same_v<T, std::string>) {
                 std::string text = x;
                 for (char& c : text)
-                    if (c == ',')
-                        c = '.';
+                    if (c == ',') c = '.';
                 size_t used = 0;
                 const double value = std::stod(text, &used);
-                if (used != text.size())
-                    throw std::invalid_argument("not a number: " + x);
+                if (used != text.size()) throw std::invalid_argument("not a number: " + x);
                 return value;
             } else
                 return static_cast<double>(x);
@@ -151,8 +147,7 @@ int64_t VarToInt64(const TVariant& v) {
 TFileParameters::TFileParameters(uint8_t expCode) {
     Logged("create", {static_cast<int>(expCode)}, [&] {
         Code = expCode;
-        if (expCode > kMaxExpCode || expCode == 0)
-            return;
+        if (expCode > kMaxExpCode || expCode == 0) return;
         for (int s = 0; s < NB_PARAM[expCode] && s < NB_PARAM_MAX; ++s) {
             TFileParameter p;
             p.Index = s;
@@ -190,8 +185,7 @@ void TFileParameters::Clear() {
 
 void TFileParameters::Assign(const TFileParameters& source) {
     Logged("Assign", {}, [&] {
-        if (&source == this)
-            return;
+        if (&source == this) return;
         std::vector<TFileParameter> copy = source.Parameters;
         Clear();
         Parameters = std::move(copy);
@@ -262,8 +256,7 @@ TDynArrayOfVariant TFileParameters::GetValues(int32_t index) const {
 
 void TFileParameters::SetNbSteps(int32_t n) {
     Logged("SetNbSteps", {n}, [&] {
-        if (n < 0)
-            return;
+        if (n < 0) return;
         for (TFileParameter& p : Parameters)
             p.Values.resize(static_cast<size_t>(n));
     });
@@ -277,8 +270,7 @@ int32_t TFileParameters::GetNbSteps() const {
 
 bool TFileParameters::AddStep(int32_t step) {
     return Logged("AddStep", {step}, [&] {
-        if (step < 0)
-            throw Refusal(kResultInvalidIndex, "step " + std::to_string(step) + " out of range !");
+        if (step < 0) throw Refusal(kResultInvalidIndex, "step " + std::to_string(step) + " out of range !");
         for (TFileParameter& p : Parameters) {
             const size_t length = p.Values.size();
             if (static_cast<size_t>(step) < length)
@@ -292,8 +284,7 @@ bool TFileParameters::AddStep(int32_t step) {
 
 bool TFileParameters::RemoveStep(int32_t step) {
     return Logged("RemoveStep", {step}, [&] {
-        if (Parameters.empty() || step < 0 || step >= GetNbSteps())
-            return false;
+        if (Parameters.empty() || step < 0 || step >= GetNbSteps()) return false;
         for (TFileParameter& p : Parameters)
             if (p.Values.size() > 1 && static_cast<size_t>(step) < p.Values.size())
                 p.Values.erase(p.Values.begin() + step);
@@ -303,8 +294,7 @@ bool TFileParameters::RemoveStep(int32_t step) {
 
 bool TFileParameters::AssignValues(const std::vector<TFileParameter>& items) {
     return Logged("AssignValues", {}, [&] {
-        if (items.size() != Parameters.size())
-            return false;
+        if (items.size() != Parameters.size()) return false;
         for (size_t i = 0; i < items.size(); ++i)
             Parameters[i].Values = items[i].Values;
         return true;
@@ -328,10 +318,15 @@ std::vector<TDynArrayOfVariant> TFileParameters::Decode(const datafiles::TParamB
             const uint64_t raw = ReadLE(block.pBuf.data() + position, width);
             TVariant& value = fresh[static_cast<size_t>(i)][static_cast<size_t>(step)];
             switch (PARAM_TYPE[Code][i]) {
-            case 1: case 9: case 16: case 20:
+            case 1:
+            case 9:
+            case 16:
+            case 20:
                 value = static_cast<uint8_t>(raw == 255 ? 1 : raw);
                 break;
-            case 2: case 12: case 13:
+            case 2:
+            case 12:
+            case 13:
                 value = FloatBitsToDouble(static_cast<uint32_t>(raw));
                 break;
             case 3:
@@ -374,8 +369,7 @@ void TFileParameters::Encode(datafiles::TParamBlock& block) const {
     block.NbSweep = static_cast<uint16_t>(nbSweep);
     block.NbParam = static_cast<uint16_t>(nbParam);
     const int32_t size = AllocParamBuffer(block.pBuf, Code, nbSweep, PARAM_TYPE, nbParam);
-    if (size <= 0)
-        throw Refusal(kResultNoMemory, "cannot allocate memory !");
+    if (size <= 0) throw Refusal(kResultNoMemory, "cannot allocate memory !");
     block.BufSize = size;
     int32_t position = 0;
     for (int32_t step = 0; step < nbSweep; ++step) {
@@ -384,10 +378,13 @@ void TFileParameters::Encode(datafiles::TParamBlock& block) const {
             const TDynArrayOfVariant& values = Parameters[static_cast<size_t>(i)].Values;
             // A parameter given fewer steps than the first one (SetValues) writes empty values.
             const TVariant empty;
-            const TVariant& value = static_cast<size_t>(step) < values.size() ? values[static_cast<size_t>(step)] : empty;
+            const TVariant& value =
+                static_cast<size_t>(step) < values.size() ? values[static_cast<size_t>(step)] : empty;
             uint64_t raw = 0;
             switch (PARAM_TYPE[Code][i]) {
-            case 2: case 12: case 13:
+            case 2:
+            case 12:
+            case 13:
                 raw = DoubleToFloatBits(VarToDouble(value));
                 break;
             case 3:
@@ -420,13 +417,10 @@ void TFileParameters::DefineFileVar(const std::vector<int32_t>& ids) {
 
 bool TFileParameters::AddFileVar(int32_t id) {
     return Logged("AddFileVar", {id}, [&] {
-        if (id < 0 || id > 440)
-            return false;
-        if (std::find(Vars.begin(), Vars.end(), id) != Vars.end())
-            return true;
+        if (id < 0 || id > 440) return false;
+        if (std::find(Vars.begin(), Vars.end(), id) != Vars.end()) return true;
         // The file-variable record has room for 200 ids.
-        if (Vars.size() >= static_cast<size_t>(kMaxFileVars))
-            return false;
+        if (Vars.size() >= static_cast<size_t>(kMaxFileVars)) return false;
         Vars.push_back(id);
         return true;
     });
@@ -434,11 +428,9 @@ bool TFileParameters::AddFileVar(int32_t id) {
 
 void TFileParameters::DeleteFileVar(int32_t id) {
     Logged("DeleteFileVar", {id}, [&] {
-        if (id < 0 || id > 440)
-            return;
+        if (id < 0 || id > 440) return;
         auto it = std::find(Vars.begin(), Vars.end(), id);
-        if (it != Vars.end())
-            Vars.erase(it);
+        if (it != Vars.end()) Vars.erase(it);
     });
 }
 
@@ -485,14 +477,11 @@ bool TFileParameters::GetTest(int32_t k, TParamCheck& check, int32_t& a, int32_t
 
 bool TFileParameters::IsDefinitionValid() const {
     return Logged("IsDefinitionValid", {}, [&] {
-        if (Code == 0 || Parameters.empty())
-            return false;
+        if (Code == 0 || Parameters.empty()) return false;
         for (const TFileParameter& p : Parameters)
-            if (p.Label.empty() || p.Values.empty() || p.Index == -1)
-                return false;
+            if (p.Label.empty() || p.Values.empty() || p.Index == -1) return false;
         for (int32_t id : Vars)
-            if (id < 1 || id > 440)
-                return false;
+            if (id < 1 || id > 440) return false;
         return true;
     });
 }

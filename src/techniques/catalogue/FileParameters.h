@@ -50,10 +50,10 @@ enum : int32_t {
 };
 
 struct TFileParameter {
-    int32_t Index = -1;    // slot in the table row; -1 none
-    std::string Label;     // PARAM_TITLE
+    int32_t Index = -1; // slot in the table row; -1 none
+    std::string Label;  // PARAM_TITLE
     int16_t Precision = 0;
-    uint8_t Type = 0;      // PARAM_TYPE (in-memory type)
+    uint8_t Type = 0; // PARAM_TYPE (in-memory type)
     uint8_t Kind = 0;
     double Scale = 1.0;
     TDynArrayOfVariant Values; // one per step
@@ -88,7 +88,7 @@ public:
     const TFileParameter& Parameter(int32_t index) const;
 
     bool SetValues(int32_t index, const TDynArrayOfVariant& values);
-    bool SetValue(int32_t index, const TVariant& value);              // every existing step
+    bool SetValue(int32_t index, const TVariant& value); // every existing step
     bool SetValue(int32_t index, int32_t step, const TVariant& value);
     TVariant GetValue(int32_t index, int32_t step) const;
     TDynArrayOfVariant GetValues(int32_t index) const;
@@ -103,7 +103,7 @@ public:
     bool GetParams(datafiles::TParamBlock& block) const;
 
     void DefineFileVar(const std::vector<int32_t>& ids); // more than 200 ids are refused
-    bool AddFileVar(int32_t id); // false outside 0..440 and when 200 ids are listed
+    bool AddFileVar(int32_t id);                         // false outside 0..440 and when 200 ids are listed
     void DeleteFileVar(int32_t id);
     bool AddPad();
     const std::vector<int32_t>& FileVars() const { return Vars; }

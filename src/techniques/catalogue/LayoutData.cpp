@@ -23,9 +23,12 @@ namespace {
 #include "techniques/catalogue/data/RegistrationOrder.inc"
 
 const std::span<const TTechniqueDef> kOlderGroups[] = {
-    kSinusoidalLayouts, kBasicLayouts,  kImpedanceLayouts,       kPulseLayouts,
-    kModularLayouts,    kControlLayouts, kBatteryLayouts,        kDischargeProfileLayouts,
-    kPolarizationLayouts, kPittingCorrosimetryLayouts, kSpecialLayouts,
+    kSinusoidalLayouts,   kBasicLayouts,
+    kImpedanceLayouts,    kPulseLayouts,
+    kModularLayouts,      kControlLayouts,
+    kBatteryLayouts,      kDischargeProfileLayouts,
+    kPolarizationLayouts, kPittingCorrosimetryLayouts,
+    kSpecialLayouts,
 };
 
 const std::span<const TTechniqueDef> kOwnGroups[] = {
@@ -36,23 +39,28 @@ const std::span<const TTechniqueDef> kOwnGroups[] = {
 const TTechniqueDef* FindIn(std::span<const std::span<const TTechniqueDef>> groups, int code) {
     for (const auto& group : groups)
         for (const auto& def : group)
-            if (def.Code == code)
-                return &def;
+            if (def.Code == code) return &def;
     return nullptr;
 }
 
 } // namespace
 
-std::span<const std::span<const TTechniqueDef>> OlderLayoutGroups() { return kOlderGroups; }
-std::span<const std::span<const TTechniqueDef>> OwnLayoutGroups() { return kOwnGroups; }
-std::span<const TRegistration> RegistrationOrder() { return kRegistrationOrder; }
-std::span<const TOldSlotDef> LASVOldLayout() { return kLASVOldLayout; }
+std::span<const std::span<const TTechniqueDef>> OlderLayoutGroups() {
+    return kOlderGroups;
+}
+std::span<const std::span<const TTechniqueDef>> OwnLayoutGroups() {
+    return kOwnGroups;
+}
+std::span<const TRegistration> RegistrationOrder() {
+    return kRegistrationOrder;
+}
+std::span<const TOldSlotDef> LASVOldLayout() {
+    return kLASVOldLayout;
+}
 
 const TTechniqueDef* FindTechniqueDef(int code) {
-    if (code < 1 || code > 134)
-        return nullptr;
-    if (const TTechniqueDef* def = FindIn(kOwnGroups, code))
-        return def;
+    if (code < 1 || code > 134) return nullptr;
+    if (const TTechniqueDef* def = FindIn(kOwnGroups, code)) return def;
     return FindIn(kOlderGroups, code);
 }
 

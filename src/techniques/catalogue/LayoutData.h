@@ -31,8 +31,8 @@ struct TTechniqueDef {
     uint8_t CopyOf;
     const TSlotDef* Slots;
     uint8_t SlotCount;
-    const char* Tag = nullptr;           // DefineFileParam_<Tag>
-    uint8_t IndexRecordOf = 0;           // exp code whose index record this technique fills
+    const char* Tag = nullptr;               // DefineFileParam_<Tag>
+    uint8_t IndexRecordOf = 0;               // exp code whose index record this technique fills
     const char* const* EntryNames = nullptr; // one per slot in slot order, then the spare entries
     uint8_t EntryCount = 0;
 };

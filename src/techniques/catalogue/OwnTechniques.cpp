@@ -28,8 +28,7 @@ const TIndexRecord& EmptyRecord() {
 }
 
 // Runs a test body that throws EResult with its reason; logs the reason under the test's name.
-template <class F>
-std::string RunTest(const char* routine, const foundation::TLogArgs& args, F&& body) {
+template <class F> std::string RunTest(const char* routine, const foundation::TLogArgs& args, F&& body) {
     try {
         body();
         return {};
@@ -43,9 +42,11 @@ std::string RunTest(const char* routine, const foundation::TLogArgs& args, F&& b
 }
 
 // Codes whose current range the technique model checks; the slots come from the index records.
+// clang-format off
 constexpr int kIRangeCodes[] = {54, 130, 56, 131, 57, 58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 69, 70, 71, 72,
                                 73, 74, 75, 77, 82, 78, 81, 79, 80, 84, 85, 96, 98, 97, 99, 106, 120, 121, 122,
                                 123, 124, 133, 125, 126, 128, 134};
+// clang-format on
 
 } // namespace
 
@@ -54,8 +55,7 @@ TIndexRecord::TIndexRecord(std::vector<std::string> names)
 
 int32_t TIndexRecord::Find(std::string_view name) const {
     for (size_t i = 0; i < Names.size(); ++i)
-        if (Names[i] == name)
-            return static_cast<int32_t>(i);
+        if (Names[i] == name) return static_cast<int32_t>(i);
     return -1;
 }
 
@@ -66,13 +66,14 @@ int32_t TIndexRecord::Slot(std::string_view name) const {
 
 const TIndexRecord& IndexRecord(int expCode) {
     const TTechniqueDef* def = FindTechniqueDef(expCode);
-    if (def == nullptr || def->Tag == nullptr)
-        return EmptyRecord();
+    if (def == nullptr || def->Tag == nullptr) return EmptyRecord();
     auto it = Records().find(def->IndexRecordOf);
     return it == Records().end() ? EmptyRecord() : it->second;
 }
 
-int32_t OwnSlot(int expCode, std::string_view entryName) { return IndexRecord(expCode).Slot(entryName); }
+int32_t OwnSlot(int expCode, std::string_view entryName) {
+    return IndexRecord(expCode).Slot(entryName);
+}
 
 void InitialiseOwnIndexRecords() {
     auto& records = Records();
@@ -92,8 +93,7 @@ void ClearFileIndex(std::span<int32_t> record, int32_t sizeInBytes) {
 
 void InitFParam(int code, uint8_t count, const std::string& longName, const std::string& shortName) {
     foundation::GuardedVoid({}, "InitFParam", {code, static_cast<int>(count), longName, shortName}, [&] {
-        if (code < 1 || code > kMaxExpCode)
-            throw EResult::CreateText("Invalid expcode");
+        if (code < 1 || code > kMaxExpCode) throw EResult::CreateText("Invalid expcode");
         ClearTechnique(code);
         OrgrmString[code] = CutText(longName, kLongNameCapacity);
         OrgrmShortName[code] = CutText(shortName, kShortNameCapacity);
@@ -123,34 +123,31 @@ void DefineFParam(int code, int slot, int32_t& entry, const std::string& title, 
 }
 
 void ReplaceDouble(int code) {
-    foundation::GuardedVoid({}, "ReplaceDouble", {}, [&] { CopyParamTypes(code, PARAM_TYPE, PARAM_TYPE_FILE); });
+    foundation::GuardedVoid({}, "ReplaceDouble", {},
+                            [&] { CopyParamTypes(code, PARAM_TYPE, PARAM_TYPE_FILE); });
 }
 
 std::string TestFileDefinition(int code) {
     return RunTest("TestFileDefinition", {code}, [&] {
-        if (code > kMaxExpCode || code < 1)
-            throw EResult::CreateText("Invalid expcode");
+        if (code > kMaxExpCode || code < 1) throw EResult::CreateText("Invalid expcode");
         if (OrgrmString[code].empty() || OrgrmShortName[code].empty())
             throw EResult::CreateText("Invalid OrgrmString[]");
-        if (NB_PARAM[code] == 0 || NB_PARAM[code] != NB_PARAM_GRID[code] || NB_PARAM[code] != NB_PARAM_SLOTS[code])
+        if (NB_PARAM[code] == 0 || NB_PARAM[code] != NB_PARAM_GRID[code] ||
+            NB_PARAM[code] != NB_PARAM_SLOTS[code])
             throw EResult::CreateText("Invalid NB_PARAM[]");
         for (int s = 0; s < NB_PARAM[code] && s < NB_PARAM_MAX; ++s)
-            if (PARAM_TITLE[code][s].empty())
-                throw EResult::CreateText("Invalid PARAM_TITLE[]");
+            if (PARAM_TITLE[code][s].empty()) throw EResult::CreateText("Invalid PARAM_TITLE[]");
     });
 }
 
 std::string TestRecIndex(std::span<const int32_t> record, int32_t sizeInBytes) {
     return RunTest("TestRecIndex", {sizeInBytes}, [&] {
-        if (sizeInBytes <= 0)
-            throw EResult::CreateText("Invalid record size");
+        if (sizeInBytes <= 0) throw EResult::CreateText("Invalid record size");
         int32_t visited = 0;
         for (size_t i = 0; i < record.size() && visited < sizeInBytes; ++i) {
-            if (record[i] == 255)
-                throw EResult::CreateText("Invalid record index");
+            if (record[i] == 255) throw EResult::CreateText("Invalid record index");
             visited += 4;
-            if (visited > kMaxRecordBytes)
-                throw EResult::CreateText("Invalid record size");
+            if (visited > kMaxRecordBytes) throw EResult::CreateText("Invalid record size");
         }
     });
 }
@@ -159,32 +156,28 @@ bool DefineFileParam(std::string_view tag, bool asciiMicro) {
     const TTechniqueDef* def = nullptr;
     for (const auto& group : OwnLayoutGroups())
         for (const auto& candidate : group)
-            if (candidate.Tag != nullptr && tag == candidate.Tag)
-                def = &candidate;
-    if (def == nullptr)
-        return false;
+            if (candidate.Tag != nullptr && tag == candidate.Tag) def = &candidate;
+    if (def == nullptr) return false;
     const std::string routine = "DefineFileParam_" + std::string(tag);
-    return foundation::Guarded({}, routine.c_str(), {static_cast<int>(def->Code), static_cast<int>(def->NbParam)},
-                               false, [&] {
-        const int code = def->Code;
-        const char* longName = asciiMicro && def->LongNameAscii ? def->LongNameAscii : def->LongName;
-        InitFParam(code, def->NbParam, longName, def->ShortName);
-        auto it = Records().find(def->IndexRecordOf);
-        if (it == Records().end())
-            throw EResult::CreateText("Invalid record index");
-        TIndexRecord& record = it->second;
-        ClearFileIndex({record.Data(), record.Count()}, record.SizeInBytes());
-        for (const TSlotDef& slot : SlotsOf(*def)) {
-            if (slot.Slot >= record.Count())
-                throw EResult::CreateText("Invalid record index");
-            DefineFParam(code, slot.Slot, record.Data()[slot.Slot], slot.Title, slot.Precision, slot.Type,
-                         slot.Kind, slot.Scale);
-        }
-        ReplaceDouble(code);
-        const bool rowOk = TestFileDefinition(code).empty();
-        const bool recordOk = TestRecIndex(record.Values(), record.SizeInBytes()).empty();
-        return rowOk && recordOk;
-    });
+    return foundation::Guarded(
+        {}, routine.c_str(), {static_cast<int>(def->Code), static_cast<int>(def->NbParam)}, false, [&] {
+            const int code = def->Code;
+            const char* longName = asciiMicro && def->LongNameAscii ? def->LongNameAscii : def->LongName;
+            InitFParam(code, def->NbParam, longName, def->ShortName);
+            auto it = Records().find(def->IndexRecordOf);
+            if (it == Records().end()) throw EResult::CreateText("Invalid record index");
+            TIndexRecord& record = it->second;
+            ClearFileIndex({record.Data(), record.Count()}, record.SizeInBytes());
+            for (const TSlotDef& slot : SlotsOf(*def)) {
+                if (slot.Slot >= record.Count()) throw EResult::CreateText("Invalid record index");
+                DefineFParam(code, slot.Slot, record.Data()[slot.Slot], slot.Title, slot.Precision, slot.Type,
+                             slot.Kind, slot.Scale);
+            }
+            ReplaceDouble(code);
+            const bool rowOk = TestFileDefinition(code).empty();
+            const bool recordOk = TestRecIndex(record.Values(), record.SizeInBytes()).empty();
+            return rowOk && recordOk;
+        });
 }
 
 void RegisterOwnTechniques(bool asciiMicro) {
@@ -199,8 +192,7 @@ bool GetIRangeParamIndexes(int code, std::vector<int32_t>& indexes) {
         return false;
     const TIndexRecord& record = IndexRecord(code);
     for (size_t i = 0; i < record.Count(); ++i)
-        if (record.Name(i).starts_with("I Range") && record.Entry(i) >= 0)
-            indexes.push_back(record.Entry(i));
+        if (record.Name(i).starts_with("I Range") && record.Entry(i) >= 0) indexes.push_back(record.Entry(i));
     return !indexes.empty();
 }
 

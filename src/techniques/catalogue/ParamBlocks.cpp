@@ -9,10 +9,8 @@ namespace lu::catalogue {
 int32_t AllocParamBuffer(std::vector<uint8_t>& data, int code, int32_t nbSweep, const TParamTypeTable& types,
                          int32_t nbParam) {
     const int64_t size = static_cast<int64_t>(nbSweep) * StepSize(code, nbParam, types);
-    if (size <= 0)
-        return static_cast<int32_t>(size < 0 ? size : 0);
-    if (size > INT32_MAX)
-        return 0;
+    if (size <= 0) return static_cast<int32_t>(size < 0 ? size : 0);
+    if (size > INT32_MAX) return 0;
     try {
         std::vector<uint8_t> fresh(static_cast<size_t>(size), 0);
         data.swap(fresh);
@@ -30,15 +28,13 @@ bool CheckParamConversion(const std::string& name, const datafiles::TParamBlock&
         return false;
     };
     if (oSweepSize != oldStepSize)
-        return fail(name + "() oSweepSize = " + std::to_string(oSweepSize) + " <> " + std::to_string(oldStepSize) +
-                    " !");
+        return fail(name + "() oSweepSize = " + std::to_string(oSweepSize) + " <> " +
+                    std::to_string(oldStepSize) + " !");
     if (sweepSize != newStepSize)
-        return fail(name + "() SweepSize = " + std::to_string(sweepSize) + " <> " + std::to_string(newStepSize) +
-                    " !");
-    if (oldBlock.pBuf.empty())
-        return fail(name + "() oparam.pBuf = nil !");
-    if (newBlock.pBuf.empty())
-        return fail(name + "() param.pBuf = nil !");
+        return fail(name + "() SweepSize = " + std::to_string(sweepSize) + " <> " +
+                    std::to_string(newStepSize) + " !");
+    if (oldBlock.pBuf.empty()) return fail(name + "() oparam.pBuf = nil !");
+    if (newBlock.pBuf.empty()) return fail(name + "() param.pBuf = nil !");
     if (oldBlock.NbParam != oldNbParam)
         return fail(name + "() oparam.NbParam = " + std::to_string(oldBlock.NbParam) + " <> " +
                     std::to_string(oldNbParam) + " !");

@@ -28,9 +28,9 @@ float FloatAt(const std::vector<uint8_t>& data, size_t offset) {
 // whose stored widths sum to `stepSize`, and hold at least one step.
 enum class ELoad { Missing, Refused, Loaded };
 
-ELoad LoadBlock(const std::string& fileName, int code, int nbParam, int stepSize, datafiles::TParamBlock& block) {
-    if (!platform::FileExists(fileName))
-        return ELoad::Missing;
+ELoad LoadBlock(const std::string& fileName, int code, int nbParam, int stepSize,
+                datafiles::TParamBlock& block) {
+    if (!platform::FileExists(fileName)) return ELoad::Missing;
     uint16_t expCode = 0;
     bool ok = false;
     try {
@@ -39,17 +39,21 @@ ELoad LoadBlock(const std::string& fileName, int code, int nbParam, int stepSize
         ok = false;
     }
     if (!ok || expCode != code || block.pBuf.empty() || block.NbParam != nbParam ||
-        StepSize(code, nbParam, PARAM_TYPE_FILE) != stepSize || block.pBuf.size() < static_cast<size_t>(stepSize))
+        StepSize(code, nbParam, PARAM_TYPE_FILE) != stepSize ||
+        block.pBuf.size() < static_cast<size_t>(stepSize))
         return ELoad::Refused;
     return ELoad::Loaded;
 }
 
 } // namespace
 
-void SetFileSettingsLoader(IFileSettingsLoader* loader) { Loader = loader; }
+void SetFileSettingsLoader(IFileSettingsLoader* loader) {
+    Loader = loader;
+}
 
-void SetLASVOldTitles(uint8_t (&counts)[kMaxExpCode + 1], std::string (&titles)[kMaxExpCode + 1][NB_PARAM_MAX],
-                      TParamTypeTable& types, uint8_t (&kinds)[kMaxExpCode + 1][NB_PARAM_MAX]) {
+void SetLASVOldTitles(uint8_t (&counts)[kMaxExpCode + 1],
+                      std::string (&titles)[kMaxExpCode + 1][NB_PARAM_MAX], TParamTypeTable& types,
+                      uint8_t (&kinds)[kMaxExpCode + 1][NB_PARAM_MAX]) {
     const auto layout = LASVOldLayout();
     counts[kLASVCode] = static_cast<uint8_t>(layout.size());
     for (const TOldSlotDef& slot : layout) {
@@ -59,18 +63,19 @@ void SetLASVOldTitles(uint8_t (&counts)[kMaxExpCode + 1], std::string (&titles)[
     }
 }
 
-void CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock, int32_t sweepSize,
-                      int32_t oSweepSize, const float (&extras)[2]) {
+void CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock,
+                      int32_t sweepSize, int32_t oSweepSize, const float (&extras)[2]) {
     if (!CheckParamConversion("CopyLASVparam0_1", oldBlock, newBlock, oSweepSize, sweepSize, kOldStepSize,
                               kNewStepSize, 14, 16))
         return;
     const size_t steps = newBlock.NbSweep;
-    if (newBlock.pBuf.size() < steps * kNewStepSize || oldBlock.pBuf.size() < steps * kOldStepSize)
-        return;
+    if (newBlock.pBuf.size() < steps * kNewStepSize || oldBlock.pBuf.size() < steps * kOldStepSize) return;
     // {new offset, width, old offset}; the range limits (29, 33) come from the caller.
+    // clang-format off
     static constexpr int kMoves[][3] = {{0, 4, 0},   {4, 1, 4},   {5, 4, 5},   {9, 1, 9},   {10, 4, 10},
                                         {14, 1, 14}, {15, 4, 15}, {19, 1, 19}, {20, 4, 20}, {24, 4, 24},
                                         {28, 1, 28}, {37, 1, 29}, {38, 1, 30}, {39, 4, 31}};
+    // clang-format on
     for (size_t step = 0; step < steps; ++step) {
         uint8_t* to = newBlock.pBuf.data() + step * kNewStepSize;
         const uint8_t* from = oldBlock.pBuf.data() + step * kOldStepSize;

@@ -27,20 +27,21 @@ void SetFileSettingsLoader(IFileSettingsLoader* loader);
 
 // Writes the version 0 layout of exp code 91 into caller tables shaped like the technique tables:
 // the count 14 and the titles, types and kinds of its 14 slots.
-void SetLASVOldTitles(uint8_t (&counts)[kMaxExpCode + 1], std::string (&titles)[kMaxExpCode + 1][NB_PARAM_MAX],
-                      TParamTypeTable& types, uint8_t (&kinds)[kMaxExpCode + 1][NB_PARAM_MAX]);
+void SetLASVOldTitles(uint8_t (&counts)[kMaxExpCode + 1],
+                      std::string (&titles)[kMaxExpCode + 1][NB_PARAM_MAX], TParamTypeTable& types,
+                      uint8_t (&kinds)[kMaxExpCode + 1][NB_PARAM_MAX]);
 
 // Converts a version 0 block of 91 (oldBlock, oSweepSize bytes a step) into the version 1 block that
 // the caller prepared (newBlock with its data, sweepSize bytes a step); extras are the two range
 // limits. Runs the conversion check first ("CopyLASVparam0_1": 16/14 parameters, 43/35 bytes); when
 // it fails, or when either block holds fewer bytes than its steps need, nothing is copied.
-void CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock, int32_t sweepSize,
-                      int32_t oSweepSize, const float (&extras)[2]);
+void CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock,
+                      int32_t sweepSize, int32_t oSweepSize, const float (&extras)[2]);
 
 // The readers: false with the outputs untouched when the file does not exist; false with the
 // defaults when it cannot be read, holds another technique or another layout; true with the values
 // of the first step otherwise. They never raise and show nothing.
-bool ReadCASPFileSettings(const std::string& fileName, float& freq, float& va);  // 95; defaults 1, 0
+bool ReadCASPFileSettings(const std::string& fileName, float& freq, float& va); // 95; defaults 1, 0
 bool ReadLASVFileSettings(const std::string& fileName, float& freq, float& e1, float& e2, uint8_t& e1Ref,
                           uint8_t& e2Ref); // 91; defaults 1, 0, 0.01, 4, 4
 bool ReadCASP2FileSettings(const std::string& fileName, float& freq, float& va); // 126; defaults 1, 0

@@ -17,15 +17,13 @@ void DefineOlder(const TTechniqueDef& def) {
         ClearTechnique(code);
         OrgrmString[code] = CutText(def.LongName, kLongNameCapacity);
         OrgrmShortName[code] = CutText(def.ShortName, kShortNameCapacity);
-        if (def.CopyOf != 0)
-            CopyTechniqueDefinition(code, def.CopyOf);
+        if (def.CopyOf != 0) CopyTechniqueDefinition(code, def.CopyOf);
         NB_PARAM[code] = def.NbParam;
         NB_PARAM_GRID[code] = def.NbParamGrid;
         NB_PARAM_SLOTS[code] = def.NbParamSlots;
         for (uint8_t i = 0; i < def.SlotCount; ++i) {
             const TSlotDef& slot = def.Slots[i];
-            if (slot.Slot >= NB_PARAM_MAX)
-                continue;
+            if (slot.Slot >= NB_PARAM_MAX) continue;
             PARAM_TITLE[code][slot.Slot] = CutText(slot.Title, kTitleCapacity);
             PARAM_PRECISION[code][slot.Slot] = slot.Precision;
             PARAM_SCALE[code][slot.Slot] = slot.Scale;
@@ -41,12 +39,10 @@ void DefineOlderTechniques() {
     // Sources first: a copy reads its source's finished row.
     for (const auto& group : OlderLayoutGroups())
         for (const auto& def : group)
-            if (def.CopyOf == 0)
-                DefineOlder(def);
+            if (def.CopyOf == 0) DefineOlder(def);
     for (const auto& group : OlderLayoutGroups())
         for (const auto& def : group)
-            if (def.CopyOf != 0)
-                DefineOlder(def);
+            if (def.CopyOf != 0) DefineOlder(def);
 }
 
 void InitialiseTechniqueCatalogue() {

@@ -25,13 +25,16 @@ namespace {
 
 using foundation::EResult;
 
-bool IsTechniqueCode(int code) { return code >= 1 && code <= kMaxExpCode; }
+bool IsTechniqueCode(int code) {
+    return code >= 1 && code <= kMaxExpCode;
+}
 
 bool InList(int32_t code, std::initializer_list<int32_t> list) {
     return std::find(list.begin(), list.end(), code) != list.end();
 }
 
 // Kinds whose value is a one-byte code (vocabulary, unit or selector).
+// clang-format off
 bool IsCodeKind(uint8_t kind) {
     switch (kind) {
     case 6: case 7: case 8: case 9: case 14: case 16: case 17: case 18: case 20: case 21: case 24:
@@ -43,7 +46,10 @@ bool IsCodeKind(uint8_t kind) {
     }
 }
 
-bool IsFloatKind(uint8_t kind) { return kind == 2 || kind == 3 || kind == 4 || kind == 29 || kind == 30; }
+// clang-format on
+bool IsFloatKind(uint8_t kind) {
+    return kind == 2 || kind == 3 || kind == 4 || kind == 29 || kind == 30;
+}
 
 std::string Format(const char* pattern, auto... args) {
     char buffer[512];
@@ -80,12 +86,10 @@ void ResetTechniqueTables() {
 }
 
 void ClearTechnique(int code) {
-    if (code < 0 || code > kMaxExpCode)
-        return;
+    if (code < 0 || code > kMaxExpCode) return;
     OrgrmString[code].clear();
     OrgrmShortName[code].clear();
-    if (code == 0)
-        return;
+    if (code == 0) return;
     NB_PARAM[code] = 0;
     NB_PARAM_GRID[code] = 0;
     NB_PARAM_SLOTS[code] = 0;
@@ -118,19 +122,17 @@ void CopyTechniqueDefinition(int target, int source) {
 }
 
 std::string TechniqueName(int code) {
-    if (code == 0)
-        return "<None>";
-    if (code < 0 || code > kMaxExpCode)
-        return "<Unknown (" + std::to_string(code) + ")>";
+    if (code == 0) return "<None>";
+    if (code < 0 || code > kMaxExpCode) return "<Unknown (" + std::to_string(code) + ")>";
     return OrgrmString[code];
 }
 
 std::string TechniqueShortName(int code) {
-    if (code < 0 || code > kMaxExpCode)
-        return "UNK" + std::to_string(code);
+    if (code < 0 || code > kMaxExpCode) return "UNK" + std::to_string(code);
     return OrgrmShortName[code];
 }
 
+// clang-format off
 int TypeWidth(uint8_t type) {
     switch (type) {
     case 1: case 9: case 16: case 20:
@@ -146,9 +148,9 @@ int TypeWidth(uint8_t type) {
     }
 }
 
+// clang-format on
 int ParamTypeSize(int code, int slot, const TParamTypeTable& table) {
-    if (!IsTechniqueCode(code) || slot < 0 || slot >= NB_PARAM_MAX)
-        return 0;
+    if (!IsTechniqueCode(code) || slot < 0 || slot >= NB_PARAM_MAX) return 0;
     return TypeWidth(table[code][slot]);
 }
 
@@ -164,7 +166,9 @@ bool IsTimeParameter(int code, int slot) {
            PARAM_KIND[code][slot] == 1;
 }
 
-bool IsCyclingTechnique(int32_t code) { return InList(code, {4, 5, 12, 19, 33, 37, 44, 119, 132}); }
+bool IsCyclingTechnique(int32_t code) {
+    return InList(code, {4, 5, 12, 19, 33, 37, 44, 119, 132});
+}
 
 bool IsBatteryTechnique(int32_t code) {
     return IsCyclingTechnique(code) || InList(code, {16, 35, 36, 102, 103, 104, 105});
@@ -174,7 +178,9 @@ bool IsImpedanceTechnique(int32_t code) {
     return InList(code, {29, 30, 45, 46, 50, 60, 61, 62, 63, 64, 65, 84, 85, 87, 93, 128});
 }
 
-bool IsCVTechnique(int32_t code) { return InList(code, {6, 40, 51}); }
+bool IsCVTechnique(int32_t code) {
+    return InList(code, {6, 40, 51});
+}
 
 bool IsOwnTechnique(int32_t code) {
     return (code >= 54 && code <= 85) || InList(code, {88, 89, 90, 94, 106, 109, 113, 114, 133, 134}) ||
@@ -186,8 +192,7 @@ bool CheckTechniqueDefinition(int code) {
         ShowRowMessage("Invalid technique code (" + std::to_string(code) + ") !");
         return false;
     }
-    if (IsOwnTechnique(code))
-        return true;
+    if (IsOwnTechnique(code)) return true;
     const std::string& name = OrgrmShortName[code];
     const int grid = NB_PARAM_GRID[code];
     if (grid >= NB_PARAM_MAX) {
@@ -219,12 +224,10 @@ bool CheckTechniqueDefinition(int code) {
 }
 
 void CopyParamTypes(int code, TParamTypeTable& types, TParamTypeTable& fileTypes) {
-    if (!IsTechniqueCode(code))
-        return;
+    if (!IsTechniqueCode(code)) return;
     for (int s = 0; s < NB_PARAM_MAX; ++s) {
         fileTypes[code][s] = types[code][s];
-        if (types[code][s] == 3)
-            types[code][s] = 2;
+        if (types[code][s] == 3) types[code][s] = 2;
     }
 }
 

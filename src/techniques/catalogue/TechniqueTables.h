@@ -12,8 +12,8 @@
 
 namespace lu::catalogue {
 
-inline constexpr int kMaxExpCode = 134;   // exp codes 1..134; 0 is "no technique"
-inline constexpr int NB_PARAM_MAX = 62;   // slots 0..61
+inline constexpr int kMaxExpCode = 134; // exp codes 1..134; 0 is "no technique"
+inline constexpr int NB_PARAM_MAX = 62; // slots 0..61
 inline constexpr size_t kLongNameCapacity = 80;
 inline constexpr size_t kShortNameCapacity = 6;
 inline constexpr size_t kTitleCapacity = 20;

@@ -26,8 +26,7 @@ protected:
 };
 
 // Text of the EResult that an operation raises ("" when it raises none).
-template <class F>
-std::string Refusal(F&& f) {
+template <class F> std::string Refusal(F&& f) {
     try {
         f();
     } catch (const EResult& e) {
@@ -37,6 +36,7 @@ std::string Refusal(F&& f) {
 }
 
 // A plausible value for every slot type (and one with the upper bits in use).
+// clang-format off
 TVariant SampleValue(uint8_t type, int step, int slot) {
     const int n = step * 7 + slot;
     switch (type) {
@@ -50,6 +50,7 @@ TVariant SampleValue(uint8_t type, int step, int slot) {
     }
 }
 
+// clang-format on
 // Fills a list of the code with two steps of sample values; false when a slot has no stored form.
 bool FillSamples(TFileParameters& list, int code) {
     list.SetNbSteps(2);
@@ -325,7 +326,8 @@ TEST_F(FileParametersTest, DefinitionValidityAssignAndTests) {
     ca.DefineFileVar({441});
     EXPECT_FALSE(ca.IsDefinitionValid());
     ca.DefineFileVar({7});
-    ca.AddTest(1, 2, [](int32_t, int32_t, int32_t, int32_t, std::string&) { return true; }, 3, 4);
+    ca.AddTest(
+        1, 2, [](int32_t, int32_t, int32_t, int32_t, std::string&) { return true; }, 3, 4);
     ca.SetValue(0, 0, 0.25);
 
     TFileParameters copy(1);
@@ -365,7 +367,8 @@ TEST_F(FileParametersTest, AllocParamBufferAndConversionCheck) {
     EXPECT_FALSE(CheckParamConversion("Conv", oldBlock, newBlock, 34, 43, 35, 43, 14, 16));
     newBlock.pBuf.clear();
     EXPECT_FALSE(CheckParamConversion("Conv", oldBlock, newBlock, 35, 43, 35, 43, 14, 16));
-    EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Conv() oSweepSize = 34 <> 35 !", "Conv() param.pBuf = nil !"}));
+    EXPECT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{"Conv() oSweepSize = 34 <> 35 !", "Conv() param.pBuf = nil !"}));
 }
 
 } // namespace

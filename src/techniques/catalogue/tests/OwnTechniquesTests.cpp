@@ -23,8 +23,7 @@ protected:
     std::vector<std::string> ExceptionLines() const {
         std::vector<std::string> out;
         for (const auto& e : foundation::ApplicationLogEntries())
-            if (e.Kind == "Exception")
-                out.push_back(e.Text);
+            if (e.Kind == "Exception") out.push_back(e.Text);
         return out;
     }
 

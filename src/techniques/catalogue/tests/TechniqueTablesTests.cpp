@@ -20,7 +20,9 @@ protected:
     test::TScriptedMessageBoxes Boxes;
 };
 
-int FileStepSize(int code) { return StepSize(code, NB_PARAM_GRID[code], PARAM_TYPE_FILE); }
+int FileStepSize(int code) {
+    return StepSize(code, NB_PARAM_GRID[code], PARAM_TYPE_FILE);
+}
 
 TEST_F(TechniqueTablesTest, StartUpPassReportsNothingAndLeavesUndefinedCodesEmpty) {
     test::TScriptedMessageBoxes boxes;
@@ -30,8 +32,7 @@ TEST_F(TechniqueTablesTest, StartUpPassReportsNothingAndLeavesUndefinedCodesEmpt
 
     int defined = 0;
     for (int code = 1; code <= kMaxExpCode; ++code)
-        if (!OrgrmShortName[code].empty())
-            ++defined;
+        if (!OrgrmShortName[code].empty()) ++defined;
     EXPECT_EQ(defined, 132);
     for (int code : {117, 118}) {
         EXPECT_EQ(TechniqueName(code), "");
@@ -41,9 +42,13 @@ TEST_F(TechniqueTablesTest, StartUpPassReportsNothingAndLeavesUndefinedCodesEmpt
 }
 
 TEST_F(TechniqueTablesTest, CountsOfSelectedCodes) {
-    struct Case { int Code, NbParam, Grid, Slots; };
+    struct Case {
+        int Code, NbParam, Grid, Slots;
+    };
+    // clang-format off
     for (const Case& c : {Case{4, 35, 30, 33}, {132, 35, 30, 35}, {127, 46, 47, 62}, {115, 0, 0, 1}, {95, 8, 9, 17},
                           {91, 15, 16, 18}, {6, 16, 17, 19}, {38, 4, 2, 3}, {54, 11, 11, 11}}) {
+        // clang-format on
         SCOPED_TRACE(c.Code);
         EXPECT_EQ(NB_PARAM[c.Code], c.NbParam);
         EXPECT_EQ(NB_PARAM_GRID[c.Code], c.Grid);
@@ -57,6 +62,7 @@ TEST_F(TechniqueTablesTest, CountsOfSelectedCodes) {
 // One stored step of every code, in bytes: the widths of PARAM_TYPE_FILE over slots
 // 0 .. NB_PARAM_GRID-1 (a double counts 8). Derived independently of the layouts' transcription.
 TEST_F(TechniqueTablesTest, OneStepSizeOfEveryCode) {
+    // clang-format off
     const std::map<int, int> expected = {
         {54, 35},  {55, 17},  {56, 35},  {57, 53},  {58, 37},  {59, 40},  {60, 55},  {61, 56},  {62, 64},
         {63, 66},  {64, 55},  {65, 56},  {66, 33},  {67, 40},  {68, 8},   {69, 71},  {70, 51},  {71, 47},
@@ -75,6 +81,7 @@ TEST_F(TechniqueTablesTest, OneStepSizeOfEveryCode) {
         // copies equal their source
         {48, 24},  {15, 37},  {112, 30}, {116, 30}, {119, 93}, {108, 55}, {110, 55}, {18, 79},
     };
+    // clang-format on
     EXPECT_EQ(expected.size(), 132u);
     for (const auto& [code, size] : expected)
         EXPECT_EQ(FileStepSize(code), size) << "exp code " << code;
@@ -96,8 +103,18 @@ void ExpectSameRow(int a, int b) {
 }
 
 TEST_F(TechniqueTablesTest, CopiesEqualTheirSourceButKeepTheirNames) {
-    for (auto [copy, source] : {std::pair{48, 11}, {15, 13}, {112, 111}, {116, 111}, {119, 4}, {108, 32},
-                                {110, 32}, {18, 10}, {129, 55}, {130, 54}, {131, 56}, {133, 124}})
+    for (auto [copy, source] : {std::pair{48, 11},
+                                {15, 13},
+                                {112, 111},
+                                {116, 111},
+                                {119, 4},
+                                {108, 32},
+                                {110, 32},
+                                {18, 10},
+                                {129, 55},
+                                {130, 54},
+                                {131, 56},
+                                {133, 124}})
         ExpectSameRow(copy, source);
     EXPECT_EQ(TechniqueName(48), "Ecorr vs. Time");
     EXPECT_EQ(TechniqueShortName(48), "EVT");
@@ -117,13 +134,15 @@ TEST_F(TechniqueTablesTest, TitleQuirksAreKeptByteForByte) {
     EXPECT_EQ(OrgrmString[126], "Constant Amplitude Sinusoidal \xB5Polarization");
     bool found = false;
     for (int s = 0; s < NB_PARAM_GRID[8]; ++s)
-        if (PARAM_TITLE[8][s] == "dI/dt (\xB5" "A/s)") {
+        if (PARAM_TITLE[8][s] == "dI/dt (\xB5"
+                                 "A/s)") {
             found = true;
             EXPECT_EQ(PARAM_TITLE[8][s].size(), 12u);
             EXPECT_EQ(PARAM_SCALE[8][s], 1000.0);
         }
     EXPECT_TRUE(found);
-    EXPECT_EQ(PARAM_TITLE[17][0], "Ti (\xB0" "C)");
+    EXPECT_EQ(PARAM_TITLE[17][0], "Ti (\xB0"
+                                  "C)");
 }
 
 TEST_F(TechniqueTablesTest, DurationsOfTypeSeventeenHaveScaleZeroUnlessNotTitledHms) {
@@ -159,8 +178,7 @@ TEST_F(TechniqueTablesTest, DeclaredDoublesStayDoublesOnlyInTheFileTypes) {
 TEST_F(TechniqueTablesTest, OwnTechniquesHaveEqualCountsAndUnitScales) {
     int own = 0;
     for (int code = 1; code <= kMaxExpCode; ++code) {
-        if (!IsOwnTechnique(code))
-            continue;
+        if (!IsOwnTechnique(code)) continue;
         ++own;
         EXPECT_EQ(NB_PARAM[code], NB_PARAM_GRID[code]) << code;
         EXPECT_EQ(NB_PARAM[code], NB_PARAM_SLOTS[code]) << code;
