@@ -1,0 +1,166 @@
+#include "foundation/GlobalTables.h"
+
+#include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <new>
+#include <stdexcept>
+
+namespace lu::foundation {
+
+namespace {
+
+struct TGlobalTables {
+    std::array<TDeviceRecord, kChannelCount> Devices;
+    std::array<std::array<TChannelFileEntry, kFileEntryCount>, kChannelCount> ChannelFiles;
+    TDeviceFlags Flags;
+    std::array<TBatchRec, kChannelCount> Batch;
+};
+
+std::unique_ptr<TGlobalTables>& Tables() {
+    static std::unique_ptr<TGlobalTables> tables;
+    return tables;
+}
+
+TSessionState& Session() {
+    static TSessionState state;
+    return state;
+}
+
+TSharedOptions& Options() {
+    static TSharedOptions options;
+    return options;
+}
+
+bool& FailNextAllocation() {
+    static bool fail = false;
+    return fail;
+}
+
+TGlobalTables& Ready() {
+    auto& t = Tables();
+    if (!t) throw std::logic_error("channel tables not allocated");
+    return *t;
+}
+
+void CheckChannel(int channel) {
+    if (channel < 1 || channel > kChannelCount) throw std::out_of_range("channel number out of range");
+}
+
+uint64_t MillisecondsSinceMidnight() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return (uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec)) * 1000 +
+           uint64_t(ms);
+}
+
+void FillDeviceRecord(TDeviceRecord& rec) {
+    rec = TDeviceRecord{};
+    for (auto& entry : rec.Entries) {
+        ClearFileRecord(entry.FileVariables, entry.FileData, FreeFileBuffers);
+        entry.Value = 1;
+        entry.Marker = 255;
+    }
+    rec.FilterOn = false;
+    rec.FilterSettings = TChannelFilterSettings{};
+}
+
+} // namespace
+
+void InitialiseGlobalTables() {
+    std::unique_ptr<TGlobalTables> fresh;
+    try {
+        if (FailNextAllocation()) {
+            FailNextAllocation() = false;
+            throw std::bad_alloc();
+        }
+        fresh = std::make_unique<TGlobalTables>();
+    } catch (const std::bad_alloc&) {
+        // Nothing else can run without the tables.
+        MyMessageBox("There is not enough memory to run the Ondrix program !", kProductCaption, 48);
+        std::exit(1);
+    }
+
+    std::lock_guard lock(ChannelTablesLock());
+    fresh->Flags = TDeviceFlags{};
+    for (int n = 0; n < kChannelCount; ++n) {
+        // Each device's advanced parameters start from its model code, which is 0 before a connection.
+        FillDeviceRecord(fresh->Devices[n]);
+        ResetEweCtrlSettings(fresh->Devices[n].AdvancedParams, fresh->Flags.ModelCode);
+        fresh->Flags.ChannelPresent[n] = true;
+    }
+    for (auto& channel : fresh->ChannelFiles)
+        for (auto& entry : channel) ClearFileRecord(entry.FileVariables, entry.FileData, FreeFileBuffers);
+
+    Session() = TSessionState{};
+    TSharedOptions& options = Options();
+    options = TSharedOptions{};
+    options.LightBlueColor = ShiftColor(0xF0CAA6, 20, false);
+    options.LightGreenColor = ShiftColor(0xC0DCC0, 20, false);
+    options.TrafficCounters[3] = MillisecondsSinceMidnight();
+    Tables() = std::move(fresh);
+}
+
+void FinaliseGlobalTables() {
+    std::lock_guard lock(ChannelTablesLock());
+    Tables().reset();
+}
+
+bool GlobalTablesReady() {
+    std::lock_guard lock(ChannelTablesLock());
+    return Tables() != nullptr;
+}
+
+std::recursive_mutex& ChannelTablesLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+TDeviceRecord& DeviceTable(int channel) {
+    CheckChannel(channel);
+    return Ready().Devices[channel - 1];
+}
+
+TChannelFileEntry& ChannelFileTable(int channel, int entry) {
+    CheckChannel(channel);
+    if (entry < 1 || entry > kFileEntryCount) throw std::out_of_range("file entry out of range");
+    return Ready().ChannelFiles[channel - 1][entry - 1];
+}
+
+TDeviceFlags& DeviceFlags() { return Ready().Flags; }
+
+TBatchRec& BatchRec(int channel) {
+    CheckChannel(channel);
+    return Ready().Batch[channel - 1];
+}
+
+TSessionState& SessionState() { return Session(); }
+TSharedOptions& SharedOptions() { return Options(); }
+
+void ClearFileRecord(TFileVarRec& fileVariables, TDataFileRec& fileData, bool freeBuffer) {
+    fileVariables = TFileVarRec{};
+    ClearFileData(fileData, freeBuffer);
+}
+
+void ClearFileData(TDataFileRec& fileData, bool /*freeBuffer*/) {
+    // A default record is all zero with an empty cache window; assigning it releases the owned cache.
+    fileData = TDataFileRec{};
+}
+
+void ResetFloatBuffer(std::vector<float>& buffer) { std::vector<float>().swap(buffer); }
+void ResetBuffer(std::vector<uint8_t>& buffer) { std::vector<uint8_t>().swap(buffer); }
+void FreeFloatBuffer(std::vector<float>& buffer) { ResetFloatBuffer(buffer); }
+void FreeBuffer(std::vector<uint8_t>& buffer) { ResetBuffer(buffer); }
+
+namespace detail {
+void FailNextTablesAllocation() { FailNextAllocation() = true; }
+} // namespace detail
+
+} // namespace lu::foundation

@@ -1,0 +1,250 @@
+#include "foundation/SettingChoices.h"
+
+#include "foundation/LuFormat.h"
+
+#include <cstring>
+#include <utility>
+
+namespace lu::foundation {
+
+namespace {
+
+char LowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameTextAZ(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAZ(a[i]) != LowerAZ(b[i])) return false;
+    return true;
+}
+
+float ReadFloatLE(const uint8_t* p) {
+    uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
+void WriteFloatLE(uint8_t* p, float v) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Choice texts
+
+std::string EdgeToStr(uint8_t value) { return value == 0 ? "Falling Edge" : "Rising Edge"; }
+
+uint8_t StrToEdge(const std::string& text) {
+    if (SameTextAZ(text, "Rising Edge") || text == "1") return 1;
+    if (SameTextAZ(text, "Falling Edge") || text == "0") return 0;
+    return 1;
+}
+
+std::string CurrentSignToStr(uint8_t value) { return value == 0 ? "> 0" : "< 0"; }
+
+uint8_t StrToCurrentSign(const std::string& text) { return text == "> 0" ? 0 : 1; }
+
+std::string CurrentSetModeToStr(uint8_t value) {
+    switch (value) {
+    case 1: return "C / N";
+    case 2: return "C x N";
+    default: return "I";
+    }
+}
+
+uint8_t StrToCurrentSetMode(const std::string& text) {
+    if (SameTextAZ(text, "C / N")) return 1;
+    if (SameTextAZ(text, "C x N")) return 2;
+    return 0;
+}
+
+std::string OpticalFilterToStr(uint8_t value) {
+    switch (value) {
+    case 0:
+    case 3: return "400 kHz";
+    case 2: return "4 kHz";
+    case 4: return "360 Hz";
+    default: return "36 kHz";
+    }
+}
+
+uint8_t StrToOpticalFilter(const std::string& text) {
+    if (SameTextAZ(text, "400 kHz")) return 0;
+    if (SameTextAZ(text, "36 kHz")) return 1;
+    if (SameTextAZ(text, "4 kHz")) return 2;
+    if (SameTextAZ(text, "360 Hz")) return 4;
+    return 1;
+}
+
+std::string OpticalGainToStr(uint8_t value) { return value == 1 ? "x10" : "x1"; }
+
+uint8_t StrToOpticalGain(const std::string& text) { return SameTextAZ(text, "x10") ? 1 : 0; }
+
+std::string EweIFilterToStr(uint8_t value) {
+    switch (value) {
+    case 0: return "50 kHz";
+    case 1: return "1 kHz";
+    case 2: return "5 Hz";
+    default: return "<None>";
+    }
+}
+
+uint8_t StrToEweIFilter(const std::string& text) {
+    if (SameTextAZ(text, "50 kHz")) return 0;
+    if (SameTextAZ(text, "1 kHz")) return 1;
+    if (SameTextAZ(text, "5 Hz") || SameTextAZ(text, "1 Hz")) return 2;
+    return 3;
+}
+
+uint8_t StrToAnalogOutMode(const std::string& text) { return SameTextAZ(text, "I/mA") ? 1 : 0; }
+
+std::string AnalogOutUnitName(uint8_t value) {
+    switch (value) {
+    case 0: return "V/A";
+    case 2: return AsciiMicro ? "V/uA" : "V/\xB5" "A";
+    case 3: return "V/nA";
+    case 4: return "V/pA";
+    default: return "V/mA";
+    }
+}
+
+uint8_t AnalogOutUnitIndex(const std::string& text, bool& ok) {
+    ok = true;
+    if (text == "V/A") return 0;
+    if (text == "V/mA") return 1;
+    if (text == "V/\xB5" "A" || text == "V/uA") return 2;
+    if (text == "V/nA") return 3;
+    if (text == "V/pA") return 4;
+    ok = false;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Settings records
+
+float TAdvancedParamsRec::EweCtrlMin() const { return ReadFloatLE(&Bytes[OfsEweCtrlMin]); }
+float TAdvancedParamsRec::EweCtrlMax() const { return ReadFloatLE(&Bytes[OfsEweCtrlMax]); }
+
+void TAdvancedParamsRec::SetEweCtrlRange(float minimum, float maximum) {
+    WriteFloatLE(&Bytes[OfsEweCtrlMin], minimum);
+    WriteFloatLE(&Bytes[OfsEweCtrlMax], maximum);
+}
+
+bool TExtDevConfigRec::InputFlag(size_t input) const {
+    return input < InputCount && Bytes[OfsInputFlags[input]] != 0;
+}
+
+void TExtDevConfigRec::SetInputFlag(size_t input, bool on) {
+    if (input < InputCount) Bytes[OfsInputFlags[input]] = on ? 1 : 0;
+}
+
+std::string TExtDevConfigRec::InputTitle(size_t input) const {
+    if (input >= InputCount) return {};
+    const size_t at = OfsInputFlags[input] + 1;
+    size_t length = Bytes[at];
+    if (length > TitleCapacity) length = TitleCapacity;
+    return std::string(reinterpret_cast<const char*>(&Bytes[at + 1]), length);
+}
+
+void TExtDevConfigRec::SetInputTitle(size_t input, const std::string& title) {
+    if (input >= InputCount) return;
+    const size_t at = OfsInputFlags[input] + 1;
+    const size_t length = title.size() < TitleCapacity ? title.size() : TitleCapacity;
+    Bytes[at] = static_cast<uint8_t>(length);
+    for (size_t i = 0; i < TitleCapacity; ++i)
+        Bytes[at + 1 + i] = i < length ? static_cast<uint8_t>(title[i]) : 0;
+}
+
+void DefaultEweCtrlRange(float& minimum, float& maximum, int8_t complianceCentre, uint8_t connectionMode,
+                         uint8_t modelCode) {
+    minimum = static_cast<float>(complianceCentre) - 10.0f;
+    maximum = static_cast<float>(complianceCentre) + 10.0f;
+    auto set = [&](float lo, float hi) {
+        minimum = lo;
+        maximum = hi;
+    };
+    if (modelCode == 17) {
+        set(0, 10);
+    } else if (modelCode == 18) {
+        set(0, 6);
+    } else if (modelCode == 19) {
+        set(0, 50);
+    } else if (modelCode == 20) {
+        if (connectionMode == 2) set(-50, 50);
+    } else if (modelCode == 21 || (modelCode >= 28 && modelCode <= 42)) {
+        if (connectionMode == 3)
+            set(-3, 14);
+        else
+            set(-3, 10);
+    } else if (modelCode == 27) {
+        set(0, 5);
+    }
+}
+
+void ResetEweCtrlSettings(TAdvancedParamsRec& rec, uint8_t modelCode) {
+    rec.Bytes.fill(0);
+    float minimum = 0, maximum = 0;
+    DefaultEweCtrlRange(minimum, maximum, rec.ComplianceCentre(), rec.ConnectionMode(), modelCode);
+    rec.SetEweCtrlRange(minimum, maximum);
+}
+
+void ClearNineByteRecord(TNineByteRec& rec) { rec.Bytes.fill(0); }
+
+void ClearExtDevConfig(TExtDevConfigRec& rec) {
+    rec.Bytes.fill(0);
+    rec.Bytes[TExtDevConfigRec::OfsKind] = 2;
+}
+
+bool IsExtDevConfigUsed(const TExtDevConfigRec& rec) {
+    if (rec.Kind() == 2 || !rec.Enabled()) return false;
+    for (size_t i = 0; i < TExtDevConfigRec::InputCount; ++i)
+        if (rec.InputFlag(i)) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Custom variable titles
+
+namespace {
+
+TCircuitParamNameCheck& CircuitCheck() {
+    static TCircuitParamNameCheck check;
+    return check;
+}
+
+// Titles of the variables the program defines itself.
+const char* const kOwnTitles[] = {"T/\xB0" "C", "speed/rpm", "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"};
+
+} // namespace
+
+std::vector<std::string>& CustomUnitList() {
+    static std::vector<std::string> list;
+    return list;
+}
+
+void SetCircuitParamNameCheck(TCircuitParamNameCheck check) { CircuitCheck() = std::move(check); }
+
+bool IsCircuitParamName(const std::string& title) {
+    const auto& check = CircuitCheck();
+    return check ? check(title) : false;
+}
+
+bool AddCustomUnit(const std::string& title) {
+    if (title.empty()) return false;
+    for (const char* own : kOwnTitles)
+        if (SameTextAZ(title, own)) return false;
+    if (IsCircuitParamName(title)) return false;
+    auto& list = CustomUnitList();
+    for (const auto& item : list)
+        if (SameTextAZ(item, title)) return false;
+    list.push_back(title);
+    return true;
+}
+
+void InitialiseSettingChoices() { CustomUnitList().clear(); }
+
+} // namespace lu::foundation

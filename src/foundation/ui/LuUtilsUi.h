@@ -1,0 +1,86 @@
+#pragma once
+// The window side of the shared utility routines: a combo-box adapter for the list helpers, enabling
+// a tree of controls, safe focusing, the visibility test of a child window, and owner drawing of
+// combo items and grid cells in the program's colours. Main thread only.
+#include <QColor>
+#include <QStyledItemDelegate>
+#include <cstdint>
+#include <string>
+
+#include "foundation/LuUnits.h"
+
+class QComboBox;
+class QLabel;
+class QPainter;
+class QRect;
+class QWidget;
+
+namespace lu::foundation {
+
+// A QComboBox seen as IComboItems (texts converted at the boundary). A null box has no items.
+class TComboBoxAdapter final : public IComboItems {
+public:
+    explicit TComboBoxAdapter(QComboBox* box) : Box(box) {}
+    void Clear() override;
+    void Add(const std::string& text) override;
+    int Count() const override;
+    std::string Item(int position) const override;
+    int ItemIndex() const override;
+    void SetItemIndex(int position) override;
+
+private:
+    QComboBox* Box;
+};
+
+// The list helpers of LuUtils.h on a combo box.
+bool SelectComboText(QComboBox* box, const std::string& text, bool force);
+void SelectComboTextOr(QComboBox* box, const std::string& text1, const std::string& text2);
+void SetComboIndex(QComboBox* box, int index, int fallback);
+void FillFFTWindows(QComboBox* box, int index);
+void FillFilterNames(QComboBox* box);
+// The label shows the unit of the limit quantity selected in the box ("V", "A", "C" or "?").
+void SetTestVarUnitLabel(QComboBox* box, QLabel* label);
+
+// Sets the control's enabled state (a tab widget keeps its own) and that of each child that is not a
+// label, descending into group boxes, frames, stacked pages and tab pages.
+void EnableControlTree(QWidget* control, bool enable);
+// Focuses the control when it can take the focus; failures are ignored.
+void FocusControlSafe(QWidget* edit);
+// False when there is no main window, it or the form is minimised, there is no form, or another
+// child window of the main window's work area is active and maximised.
+bool IsFormVisible(const QWidget* form, const QWidget* mainWindow);
+
+// 0x00BBGGRR <-> QColor.
+QColor ToQColor(uint32_t color);
+uint32_t FromQColor(const QColor& color);
+
+// Text colour of a combo item: highlighted text when selected; otherwise window text before `limit`
+// and blue from `limit` on, grey for either when the control is disabled.
+QColor ComboItemTextColor(const QPalette& palette, bool enabled, bool selected, int index, int limit);
+// Writes the text one pixel right of and below the rectangle's corner (the background is left).
+void DrawComboItem(QPainter& painter, const QWidget* control, const std::string& text, int index,
+                   const QRect& rect, bool selected, int limit);
+// The box's item text; blue when it names a built-in graph representation.
+void DrawGraphStyleItem(QPainter& painter, const QComboBox* box, int index, const QRect& rect, bool selected);
+
+// Fill colour of a grid cell: data cells striped (odd rows GridStripeColor, even rows the window
+// colour); fixed cells the button face, 32 darker per component in the marked column, or in the
+// marked row when markRowToo.
+QColor GridCellColor(const QPalette& palette, int col, int row, bool fixedCell, bool markRowToo, int markRow,
+                     int markCol);
+
+// Draws the cells of a table view in the grid style above. The first FixedRows rows and FixedCols
+// columns are the fixed cells. Nothing is drawn while AppClosing is set.
+class TGridCellDelegate : public QStyledItemDelegate {
+public:
+    explicit TGridCellDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+    int FixedRows = 1;
+    int FixedCols = 1;
+    int MarkRow = -1;
+    int MarkCol = -1;
+    bool MarkRowToo = false;
+    bool DrawText = true;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+} // namespace lu::foundation

@@ -1,0 +1,29 @@
+#pragma once
+// What the rest of the program needs of the impedance and voltammetry tools before those tools exist:
+// the check of equivalent-circuit parameter labels, the count of electron transfers of a mechanism,
+// and the user's equivalent-circuit list. Texts are Windows-1252.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lu::simulation {
+
+// True when the text is a circuit parameter label as the fitted-parameter files write it: the
+// parameter letters ("R", "L", "C", "Q", "a", "s", "Rd", "td", "RG", "tG", case-sensitive), a number
+// 0..99, then "/" and that parameter's unit ("Ohm", "H", "F", "F.s^(a-1)", "Ohm.s^-1/2", "s"), or no
+// unit for "a" alone: R1/Ohm, Q12/F.s^(a-1), a3, tG1/s. False for anything else. Never throws.
+bool CheckParamName(const std::string& label);
+
+// Number of capital letters "E" in a cyclic-voltammetry mechanism (its electron-transfer steps),
+// at most 255.
+uint8_t CountElectronTransfers(const std::string& mechanism);
+
+// The user's equivalent-circuit texts; the user settings empty and refill it at start-up and write it
+// at close. Main thread only.
+std::vector<std::string>& UserCircuits();
+
+// Start-up: empties UserCircuits and registers CheckParamName with the foundation's custom-unit list.
+// Re-runnable.
+void InitialiseSimulationServices();
+
+} // namespace lu::simulation
