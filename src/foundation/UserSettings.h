@@ -22,6 +22,7 @@ struct TRepresentationAxis {
     uint16_t Variable = 0; // variable id 0..440, 0 none
     uint8_t Process = 0;   // process code 0..9
     std::string AxisText;  // at most 40 characters
+    bool operator==(const TRepresentationAxis&) const = default;
 };
 
 // What the settings store of a graph representation.
