@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <complex>
 #include <cstdlib>
@@ -334,6 +336,114 @@ TEST_F(OndlibRun, LoopRepeatsTheTechniquesBeforeIt) {
     EXPECT_NEAR(starts[1], 0.2, 1e-6);
     EXPECT_NEAR(starts[2], 0.4, 1e-6);
     EXPECT_NEAR(rows.back().Time, 0.6, 0.01);
+}
+
+TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
+    Cell("Rct", 1e12);
+    Cell("Cdl", 1e-9);  // Sand's law leaves the double-layer charge out
+    std::vector<TVqcParam> p = {SingleParam("Current_step", 10e-6f), IntParam("vs_initial", 0),
+                                SingleParam("Duration_step", 6.0f),  SingleParam("Record_every_dE", 0.0f),
+                                SingleParam("Record_every_dT", 0.01f), IntParam("N_Cycles", 0),
+                                IntParam("Step_number", 0)};
+    AddHeader(p, {1, 2, 3, 4, 5}, 2e-5f);
+    ASSERT_EQ(Load(2, "cp.vqc", p, true), 0);
+    ASSERT_EQ(Start(2), 0);
+    uint32_t buf[1000];
+    TDataInfos info{};
+    TCurrentValues cv{};
+    ASSERT_EQ(L.Vr_GetData(Id, 2, buf, &info, &cv), 0);  // nothing yet: the clock has not moved
+    EXPECT_EQ(info.NbRows, 0);
+    EXPECT_EQ(info.TechniqueID, 0);
+    EXPECT_NE(cv.State, 0);
+    std::vector<TRow> rows;
+    ASSERT_EQ(L.SimCtl_AdvanceClock(10.0), 0);
+    for (int guard = 0; guard < 10000; ++guard) {
+        ASSERT_EQ(L.Vr_GetData(Id, 2, buf, &info, &cv), 0);
+        for (int r = 0; r < info.NbRows; ++r) {
+            TRow row;
+            const uint32_t* w = buf + r * info.NbCols;  // 159, 158, 6, 8, 24
+            row.Time = info.StartTime + static_cast<double>((uint64_t(w[0]) << 32) | w[1]) * cv.TimeBase;
+            float e = 0, i = 0;
+            ASSERT_EQ(L.Vr_ConvertNumericIntoSingle(w[2], &e), 0);
+            ASSERT_EQ(L.Vr_ConvertNumericIntoSingle(w[3], &i), 0);
+            row.Values[6] = e;
+            row.Values[8] = i;
+            rows.push_back(row);
+        }
+        if (info.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0)
+            break;
+    }
+    ASSERT_GT(rows.size(), 500u);
+    // Sand: i sqrt(tau) = nFAC sqrt(pi D) / 2; the potential passes E0 (plus i Ru) at tau / 4.
+    const double tau = std::pow(KF * 0.0707 * 1e-6 * std::sqrt(M_PI * 1e-5) / 2.0 / 10e-6, 2);
+    double transition = 0, quarter = 0;
+    for (const auto& r : rows) {
+        EXPECT_NEAR(r.Values.at(8), 10e-6, 1e-9);
+        if (quarter == 0 && r.Time >= tau / 4)
+            quarter = r.Values.at(6);
+        if (transition == 0 && r.Values.at(6) > 0.5)
+            transition = r.Time;
+    }
+    EXPECT_NEAR(quarter, 0.2 + 10e-6 * 100, 0.005);
+    EXPECT_NEAR(transition / tau, 1.0, 0.05);
+}
+
+TEST_F(OndlibRun, SeriesFourInstrumentsShiftTheRangeColumnAndRunTheirOwnFiles) {
+    ASSERT_EQ(L.SimCtl_DefineInstrument("VIRTUAL12", 12, 16), 0);
+    int32_t id = -1;
+    TDeviceInfos info{};
+    ASSERT_EQ(L.Vr_Connect("VIRTUAL12", 5, &id, &info), 0);
+    std::vector<TVqcParam> p = PeisParams(1000.0f, 100.0f, 3, 0.01f);
+    ASSERT_EQ(L.Vr_LoadTechnique(id, 0, File("peis4.vqc").c_str(), p.data(), (int32_t)p.size(), 1, 1, 0), 0);
+    uint8_t mask[16] = {1};
+    int32_t results[16];
+    ASSERT_EQ(L.Vr_StartChannels(id, mask, results, 16), 0);
+    ASSERT_EQ(results[0], 0);
+    ASSERT_EQ(L.SimCtl_AdvanceClock(5.0), 0);
+    uint32_t buf[1000];
+    int lines = 0;
+    for (int guard = 0; guard < 1000 && lines < 3; ++guard) {
+        TDataInfos di{};
+        TCurrentValues cv{};
+        ASSERT_EQ(L.Vr_GetData(id, 0, buf, &di, &cv), 0);
+        if (di.ProcessIndex == 1)
+            for (int r = 0; r < di.NbRows; ++r, ++lines) {
+                EXPECT_EQ(di.NbCols, 15);
+                EXPECT_EQ(buf[r * 15 + 14], static_cast<uint32_t>(cv.IRange));  // the series-4 code, one above
+            }
+    }
+    EXPECT_EQ(lines, 3);
+}
+
+TEST_F(OndlibRun, PollingThreadsAndTheMainThreadMayCallAtOnce) {
+    ASSERT_EQ(L.SimCtl_SetClockSpeed(2000.0), 0);
+    const auto ca = CaParams(0.4f, 2.0f, 0.01f);
+    for (uint8_t ch = 0; ch < 4; ++ch)
+        ASSERT_EQ(Load(ch, "ca.vqc", ca, true), 0);
+    uint8_t mask[16] = {1, 1, 1, 1};
+    int32_t results[16];
+    ASSERT_EQ(L.Vr_StartChannels(Id, mask, results, 16), 0);
+    std::atomic<int> rows{0};
+    std::vector<std::thread> threads;
+    for (uint8_t ch = 0; ch < 4; ++ch)
+        threads.emplace_back([&, ch] {
+            uint32_t buf[1000];
+            for (int k = 0; k < 100000; ++k) {
+                TDataInfos info{};
+                TCurrentValues cv{};
+                if (L.Vr_GetData(Id, ch, buf, &info, &cv) != 0)
+                    return;
+                rows += info.NbRows;
+                if (info.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0)
+                    return;
+            }
+        });
+    TCurrentValues cv{};
+    for (int k = 0; k < 200; ++k)
+        ASSERT_EQ(L.Vr_GetCurrentValues(Id, static_cast<uint8_t>(k % 4), &cv), 0);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(rows.load(), 4 * 201);  // a point at the start, then one every 10 ms
 }
 
 class OndlibLoad : public OndlibRun {
