@@ -192,12 +192,13 @@ bool GetIRangeParamIndexes(int code, std::vector<int32_t>& indexes) {
         return false;
     const TIndexRecord& record = IndexRecord(code);
     for (size_t i = 0; i < record.Count(); ++i)
-        if (record.Name(i).starts_with("I Range") && record.Entry(i) >= 0) indexes.push_back(record.Entry(i));
+        if (record.Name(i).starts_with(entry::IRange) && record.Entry(i) >= 0)
+            indexes.push_back(record.Entry(i));
     return !indexes.empty();
 }
 
 bool GetRcompModeParamIndex(int code, int32_t& index) {
-    index = (code == 83 || code == 84 || code == 85) ? OwnSlot(code, "Rcomp.mode") : -1;
+    index = (code == 83 || code == 84 || code == 85) ? OwnSlot(code, entry::RcompMode) : -1;
     return index >= 0;
 }
 

@@ -21,6 +21,17 @@
 
 namespace lu::catalogue {
 
+// Entry names shared by many own techniques (the titles of their parameters).
+namespace entry {
+inline constexpr const char* IRange = "I Range";
+inline constexpr const char* ERange = "E Range";
+inline constexpr const char* Bandwidth = "Bandwidth";
+inline constexpr const char* NcCycles = "nc cycles";
+inline constexpr const char* RcompMode = "Rcomp.mode";
+inline constexpr const char* LoopGotoNe = "goto Ne";   // LOOP (68)
+inline constexpr const char* LoopNtTimes = "nt times"; // LOOP (68)
+} // namespace entry
+
 // A technique's index record: one signed 32-bit entry per parameter, -1 (all bits set) when unset.
 class TIndexRecord {
 public:

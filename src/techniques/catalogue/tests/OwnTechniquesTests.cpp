@@ -2,6 +2,7 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "techniques/catalogue/LayoutData.h"
 #include "techniques/catalogue/OwnTechniques.h"
@@ -63,7 +64,9 @@ TEST_F(OwnTechniquesTest, SlotsByEntryName) {
     EXPECT_EQ(OwnSlot(54, "I Range"), 8);
     EXPECT_EQ(OwnSlot(130, "I Range"), 8);
     EXPECT_EQ(OwnSlot(57, "E1 (V) / vs. init."), 3);
-    EXPECT_EQ(OwnSlot(68, "nt times"), 1);
+    EXPECT_EQ(OwnSlot(68, entry::LoopNtTimes), 1);
+    EXPECT_EQ(OwnSlot(57, entry::Bandwidth), 16);
+    EXPECT_EQ(OwnSlot(83, entry::RcompMode), 2);
     EXPECT_EQ(OwnSlot(54, "no such parameter"), -1);
     EXPECT_EQ(OwnSlot(11, "I Range"), -1);
 }
@@ -164,6 +167,10 @@ TEST_F(OwnTechniquesTest, AsciiLongNames) {
     EXPECT_EQ(TechniqueName(128), "Variable Amplitude Sinusoidal uPolarization");
     RegisterOwnTechniques(false);
     EXPECT_EQ(TechniqueName(128), "Variable Amplitude Sinusoidal \xB5Polarization");
+    foundation::AsciiMicro = true;
+    InitialiseTechniqueCatalogue();
+    foundation::AsciiMicro = false;
+    EXPECT_EQ(TechniqueName(126), "Constant Amplitude Sinusoidal uPolarization");
     EXPECT_FALSE(DefineFileParam("NOSUCH", false));
     EXPECT_TRUE(DefineFileParam("CA", false));
 }
