@@ -1,12 +1,10 @@
 #include "foundation/ui/NumEdit.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <cmath>
 
 #include "foundation/LuFormat.h"
@@ -435,16 +433,11 @@ void TNumEdit::ActivateEditor() {
         if (FShowButtons) {
             auto* spin = new QWidget(this);
             spin->setObjectName("spin");
-            auto* layout = new QVBoxLayout(spin);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
             for (const bool up : {true, false}) {
                 auto* arrow = new QToolButton(spin);
                 arrow->setObjectName(up ? "up" : "down");
                 arrow->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
                 arrow->setFocusPolicy(Qt::NoFocus);
-                arrow->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-                layout->addWidget(arrow);
                 connect(arrow, &QToolButton::clicked, this, [this, up] { up ? IncValue() : DecValue(); });
             }
             spin->show();
@@ -479,6 +472,10 @@ void TNumEdit::LayoutEditor() {
     if (FButton && FShowButtons) {
         FEdit->setGeometry(client.left(), top, client.width() - 16, client.height() - (top - client.top()));
         FButton->setGeometry(client.left() + FEdit->width() + 1, client.top(), 15, client.height());
+        // The two arrows share the button's height.
+        const int half = client.height() / 2;
+        if (auto* up = FButton->findChild<QToolButton*>("up")) up->setGeometry(0, 0, 15, half);
+        if (auto* down = FButton->findChild<QToolButton*>("down")) down->setGeometry(0, half, 15, client.height() - half);
     } else {
         FEdit->setGeometry(client.left(), top, client.width(), client.height() - (top - client.top()));
     }
@@ -496,6 +493,8 @@ void TNumEdit::paintEvent(QPaintEvent* event) {
 void TNumEdit::mousePressEvent(QMouseEvent* event) {
     QFrame::mousePressEvent(event);
     if (event->button() != Qt::LeftButton) return;
+    // Focus first, as a click does on the platform: the box being left commits before this one opens.
+    if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);
     // The focus may already have opened the box for this very press.
     if (!(ActiveNumEdit == this && FEdit && FEdit->isVisible())) ActivateEditor();
     if (FEdit) FEdit->setCursorPosition(FEdit->cursorPositionAt(FEdit->mapFrom(this, event->position().toPoint())));
