@@ -15,10 +15,16 @@ namespace {
 constexpr const char* kClass = "TCodeConverter";
 constexpr size_t kMaxText = 255;
 
-std::string NotDefinedCode(const std::string& name) { return "Selected code not defined into " + name + " list !"; }
-std::string NotDefinedText(const std::string& name) { return "Selected text not defined into " + name + " list !"; }
+std::string NotDefinedCode(const std::string& name) {
+    return "Selected code not defined into " + name + " list !";
+}
+std::string NotDefinedText(const std::string& name) {
+    return "Selected text not defined into " + name + " list !";
+}
 
-[[noreturn]] void Refuse(const std::string& text) { throw EResult::CreateText(text); }
+[[noreturn]] void Refuse(const std::string& text) {
+    throw EResult::CreateText(text);
+}
 
 } // namespace
 
@@ -26,9 +32,13 @@ TCodeConverter::TCodeConverter(std::string name) : ConverterName(std::move(name)
     if (ConverterName.size() > kMaxText) ConverterName.resize(kMaxText);
 }
 
-void TCodeConverter::DefineDefault(int32_t code) { Default = code; }
+void TCodeConverter::DefineDefault(int32_t code) {
+    Default = code;
+}
 
-std::string TCodeConverter::GetDefault() const { return CvtToText(Default); }
+std::string TCodeConverter::GetDefault() const {
+    return CvtToText(Default);
+}
 
 void TCodeConverter::Clear() {
     Items.clear();
@@ -51,7 +61,8 @@ bool TCodeConverter::Add(int32_t kCode, int32_t fCode, const std::string& text, 
     return Guarded(kClass, "Add", {kCode, fCode, text}, false, [&] {
         std::string stored = AsciiMicro ? SpecialCharsToAscii(text) : text;
         if (stored.size() > kMaxText) stored.resize(kMaxText);
-        if (FindKCode(kCode)) Refuse("Cannot add code into " + ConverterName + " list. Doublons are not allowed !");
+        if (FindKCode(kCode))
+            Refuse("Cannot add code into " + ConverterName + " list. Doublons are not allowed !");
         Items.push_back(TCodeEntry{kCode, fCode, std::move(stored), value});
         return true;
     });
@@ -107,9 +118,13 @@ struct TRow {
 };
 
 // A row whose file code equals its instrument code.
-constexpr TRow C(int32_t code, const char* text, float value = 0.0f) { return TRow{code, code, text, value}; }
+constexpr TRow C(int32_t code, const char* text, float value = 0.0f) {
+    return TRow{code, code, text, value};
+}
 // A row with its own file code.
-constexpr TRow KF(int32_t kCode, int32_t fCode, const char* text) { return TRow{kCode, fCode, text, 0.0f}; }
+constexpr TRow KF(int32_t kCode, int32_t fCode, const char* text) {
+    return TRow{kCode, fCode, text, 0.0f};
+}
 
 struct TTable {
     const char* Name;
@@ -118,51 +133,107 @@ struct TTable {
 };
 
 enum EConverter : size_t {
-    cAmplifier, cERange, cIRange, cLed, cBandwidth, cDevice, cFilter, cElectrodeConnection,
-    cInstrumentGround, cCoulometry, cLCMeasurement, cOptionError, cPotGalMode, cIRCompMode,
-    cVersusE, cVersusI, cTestVar, cTestSign, cTestLogic, cTestExit, cConverterCount
+    cAmplifier,
+    cERange,
+    cIRange,
+    cLed,
+    cBandwidth,
+    cDevice,
+    cFilter,
+    cElectrodeConnection,
+    cInstrumentGround,
+    cCoulometry,
+    cLCMeasurement,
+    cOptionError,
+    cPotGalMode,
+    cIRCompMode,
+    cVersusE,
+    cVersusI,
+    cTestVar,
+    cTestSign,
+    cTestLogic,
+    cTestExit,
+    cConverterCount
 };
 
 // Built in this order; entries in the order of addition (earlier entries win on shared texts).
 const TTable kTables[cConverterCount] = {
-    {"Amplifier", 0,
-     {C(0, "none"), C(1, "Booster 2A"), C(2, "Booster 1A"), C(3, "Booster 5A"), C(4, "Booster 10A"),
-      C(5, "Booster 20A"), C(6, "Booster 100mA/40V"), C(7, "Low-current"), C(8, "Booster 80A"),
-      C(9, "Booster 4A"), C(10, "Fq"), C(11, "Booster 4A"), C(12, "Low-current"), C(13, "unknown"),
-      C(15, "none"), C(14, "MUIC"), C(16, "Booster 8A"), C(17, "Load 500W"), C(19, "Load 2000W"),
-      C(18, "Booster 100A/5V"), C(20, "Booster 1A/48V"), C(21, "Booster 4A/10V"), C(26, "Booster 10A/5V")}},
-    {"ERange", 2,
+    {"Amplifier",
+     0,
+     {C(0, "none"),
+      C(1, "Booster 2A"),
+      C(2, "Booster 1A"),
+      C(3, "Booster 5A"),
+      C(4, "Booster 10A"),
+      C(5, "Booster 20A"),
+      C(6, "Booster 100mA/40V"),
+      C(7, "Low-current"),
+      C(8, "Booster 80A"),
+      C(9, "Booster 4A"),
+      C(10, "Fq"),
+      C(11, "Booster 4A"),
+      C(12, "Low-current"),
+      C(13, "unknown"),
+      C(15, "none"),
+      C(14, "MUIC"),
+      C(16, "Booster 8A"),
+      C(17, "Load 500W"),
+      C(19, "Load 2000W"),
+      C(18, "Booster 100A/5V"),
+      C(20, "Booster 1A/48V"),
+      C(21, "Booster 4A/10V"),
+      C(26, "Booster 10A/5V")}},
+    {"ERange",
+     2,
      {C(5, "+/-25 mV", 0.025f), C(6, "+/-250 mV", 0.25f), C(0, "+/-2.5 V", 2.5f), C(1, "+/-5 V", 5.0f),
       C(2, "+/-10 V", 10.0f), C(7, "+/-15 V", 15.0f), C(8, "+/-30 V", 30.0f), C(9, "+/-50 V", 50.0f),
       C(10, "0 V ; +5 V", 5.0f), C(3, "Auto range"), C(4, "Custom")}},
-    {"IRange", 10,
+    {"IRange",
+     10,
      {C(-1, "none"), C(14, "1 pA", 1e-12f), C(13, "10 pA", 1e-11f), C(0, "100 pA", 1e-10f),
-      C(1, "1 nA", 1e-9f), C(2, "10 nA", 1e-8f), C(3, "100 nA", 1e-7f), C(4, "1 \xB5" "A", 1e-6f),
-      C(5, "10 \xB5" "A", 1e-5f), C(6, "100 \xB5" "A", 1e-4f), C(7, "1 mA", 1e-3f), C(8, "10 mA", 1e-2f),
-      C(9, "100 mA", 1e-1f), C(10, "1 A", 1.0f), C(11, "Booster"), C(12, "Auto range")}},
-    {"Led", 0,
+      C(1, "1 nA", 1e-9f), C(2, "10 nA", 1e-8f), C(3, "100 nA", 1e-7f),
+      C(4,
+        "1 \xB5"
+        "A",
+        1e-6f),
+      C(5,
+        "10 \xB5"
+        "A",
+        1e-5f),
+      C(6,
+        "100 \xB5"
+        "A",
+        1e-4f),
+      C(7, "1 mA", 1e-3f), C(8, "10 mA", 1e-2f), C(9, "100 mA", 1e-1f), C(10, "1 A", 1.0f), C(11, "Booster"),
+      C(12, "Auto range")}},
+    {"Led",
+     0,
      {C(0, "none"), C(1, "280 nm"), C(2, "400 nm"), C(3, "425 nm"), C(4, "435 nm"), C(5, "464 nm"),
       C(6, "470 nm"), C(7, "501 nm"), C(8, "525 nm"), C(9, "594 nm"), C(10, "615 nm"), C(11, "621 nm"),
       C(12, "623 nm"), C(13, "630 nm"), C(14, "740 nm"), C(15, "880 nm"), C(16, "940 nm")}},
-    {"Bandwidth", 5,
+    {"Bandwidth",
+     5,
      {C(0, "0"), C(1, "1"), C(2, "2"), C(3, "3"), C(4, "4"), C(5, "5"), C(6, "6"), C(7, "7"), C(8, "8"),
       C(9, "9")}},
     // The texts are stored in the options file and differ from the catalogue's model names on purpose.
     // Models 28 to 31 follow the catalogue, so that such an instrument is saved by name like the others;
     // 25 stays undefined.
-    {"Device", 255,
-     {C(255, "unknown"), C(0, "XLQ"), C(1, "XLQ2"), C(2, "Dw"), C(22, "Dw2"), C(3, "Tolmar"), C(10, "Tolmar"),
-      C(4, "Hx-61"), C(5, "XLQ3"), C(6, "Rk"), C(7, "Pn-31"), C(8, "Wd-41"), C(9, "Wd-42"), C(11, "Fq-72S"),
-      C(12, "XLQ4"), C(13, "Tz-11"), C(23, "Tz-12"), C(14, "Tz-13"), C(15, "Fq71S"), C(16, "Tz-16"),
-      C(17, "Yr-51"), C(18, "Pn-32"), C(24, "Optel-L"), C(19, "Yr-52"), C(21, "Tz14"), C(20, "Rk-16"),
-      C(27, "Tz-15"), C(26, "Dw-3"), C(28, "Dw-21"), C(29, "Dw-22"), C(30, "Dw-23"), C(31, "Dw-24")}},
+    {"Device", 255, {C(255, "unknown"), C(0, "XLQ"),     C(1, "XLQ2"),     C(2, "Dw"),      C(22, "Dw2"),
+                     C(3, "Tolmar"),    C(10, "Tolmar"), C(4, "Hx-61"),    C(5, "XLQ3"),    C(6, "Rk"),
+                     C(7, "Pn-31"),     C(8, "Wd-41"),   C(9, "Wd-42"),    C(11, "Fq-72S"), C(12, "XLQ4"),
+                     C(13, "Tz-11"),    C(23, "Tz-12"),  C(14, "Tz-13"),   C(15, "Fq71S"),  C(16, "Tz-16"),
+                     C(17, "Yr-51"),    C(18, "Pn-32"),  C(24, "Optel-L"), C(19, "Yr-52"),  C(21, "Tz14"),
+                     C(20, "Rk-16"),    C(27, "Tz-15"),  C(26, "Dw-3"),    C(28, "Dw-21"),  C(29, "Dw-22"),
+                     C(30, "Dw-23"),    C(31, "Dw-24")}},
     {"Filter", 1, {KF(0, 3, "<none>"), KF(1, 0, "50 kHz"), KF(2, 1, "1 kHz"), KF(3, 2, "5 Hz")}},
-    {"Electrode Connection", 0,
+    {"Electrode Connection",
+     0,
      {KF(0, 0, "Standard"), KF(1, 1, "CE to Ground"), KF(2, 4, "WE to Ground"), KF(3, 2, "+/-48V Control")}},
     {"Instrument Ground", 0, {C(0, "Grounded"), C(1, "Floating")}},
     {"Coulometry", 0, {C(0, "Software"), C(1, "Hardware")}},
     {"LC measurement", 1, {C(0, "Standard"), C(1, "High speed scan")}},
-    {"Option Error Codes", 0,
+    {"Option Error Codes",
+     0,
      {C(0, "Option no error"), C(1, "Option change"), C(100, "Amplifier 4A/10V error"),
       C(101, "Amplifier 4A/10V overload temperature"), C(102, "Amplifier 4A/10V invalid power"),
       C(103, "Amplifier 4A/10V power fail"), C(200, "Amplifier 1A/48V error"),
@@ -193,33 +264,75 @@ void InitialiseCodeConverters() {
         const TTable& table = kTables[i];
         all[i] = TCodeConverter(table.Name);
         all[i].DefineDefault(table.DefaultCode);
-        for (const TRow& row : table.Rows) all[i].Add(row.KCode, row.FCode, row.Text, row.Value);
+        for (const TRow& row : table.Rows)
+            all[i].Add(row.KCode, row.FCode, row.Text, row.Value);
     }
 }
 
 void FinaliseCodeConverters() {
-    for (auto& c : Converters()) c.Clear();
+    for (auto& c : Converters())
+        c.Clear();
 }
 
-const TCodeConverter& AmplifierCodes() { return Converters()[cAmplifier]; }
-const TCodeConverter& ERangeCodes() { return Converters()[cERange]; }
-const TCodeConverter& IRangeCodes() { return Converters()[cIRange]; }
-const TCodeConverter& LedCodes() { return Converters()[cLed]; }
-const TCodeConverter& BandwidthCodes() { return Converters()[cBandwidth]; }
-const TCodeConverter& DeviceCodes() { return Converters()[cDevice]; }
-const TCodeConverter& FilterCodes() { return Converters()[cFilter]; }
-const TCodeConverter& ElectrodeConnectionCodes() { return Converters()[cElectrodeConnection]; }
-const TCodeConverter& InstrumentGroundCodes() { return Converters()[cInstrumentGround]; }
-const TCodeConverter& CoulometryCodes() { return Converters()[cCoulometry]; }
-const TCodeConverter& LCMeasurementCodes() { return Converters()[cLCMeasurement]; }
-const TCodeConverter& OptionErrorCodes() { return Converters()[cOptionError]; }
-const TCodeConverter& PotGalModeCodes() { return Converters()[cPotGalMode]; }
-const TCodeConverter& IRCompModeCodes() { return Converters()[cIRCompMode]; }
-const TCodeConverter& VersusECodes() { return Converters()[cVersusE]; }
-const TCodeConverter& VersusICodes() { return Converters()[cVersusI]; }
-const TCodeConverter& TestVarCodes() { return Converters()[cTestVar]; }
-const TCodeConverter& TestSignCodes() { return Converters()[cTestSign]; }
-const TCodeConverter& TestLogicCodes() { return Converters()[cTestLogic]; }
-const TCodeConverter& TestExitCodes() { return Converters()[cTestExit]; }
+const TCodeConverter& AmplifierCodes() {
+    return Converters()[cAmplifier];
+}
+const TCodeConverter& ERangeCodes() {
+    return Converters()[cERange];
+}
+const TCodeConverter& IRangeCodes() {
+    return Converters()[cIRange];
+}
+const TCodeConverter& LedCodes() {
+    return Converters()[cLed];
+}
+const TCodeConverter& BandwidthCodes() {
+    return Converters()[cBandwidth];
+}
+const TCodeConverter& DeviceCodes() {
+    return Converters()[cDevice];
+}
+const TCodeConverter& FilterCodes() {
+    return Converters()[cFilter];
+}
+const TCodeConverter& ElectrodeConnectionCodes() {
+    return Converters()[cElectrodeConnection];
+}
+const TCodeConverter& InstrumentGroundCodes() {
+    return Converters()[cInstrumentGround];
+}
+const TCodeConverter& CoulometryCodes() {
+    return Converters()[cCoulometry];
+}
+const TCodeConverter& LCMeasurementCodes() {
+    return Converters()[cLCMeasurement];
+}
+const TCodeConverter& OptionErrorCodes() {
+    return Converters()[cOptionError];
+}
+const TCodeConverter& PotGalModeCodes() {
+    return Converters()[cPotGalMode];
+}
+const TCodeConverter& IRCompModeCodes() {
+    return Converters()[cIRCompMode];
+}
+const TCodeConverter& VersusECodes() {
+    return Converters()[cVersusE];
+}
+const TCodeConverter& VersusICodes() {
+    return Converters()[cVersusI];
+}
+const TCodeConverter& TestVarCodes() {
+    return Converters()[cTestVar];
+}
+const TCodeConverter& TestSignCodes() {
+    return Converters()[cTestSign];
+}
+const TCodeConverter& TestLogicCodes() {
+    return Converters()[cTestLogic];
+}
+const TCodeConverter& TestExitCodes() {
+    return Converters()[cTestExit];
+}
 
 } // namespace lu::foundation

@@ -44,7 +44,9 @@ public:
     // A repeated KCode is refused (logged "Cannot add code into <Name> list. Doublons are not
     // allowed !") and the first entry stays. True when the entry was added.
     bool Add(int32_t kCode, int32_t fCode, const std::string& text, float value = 0.0f);
-    bool AddCode(int32_t code, const std::string& text, float value = 0.0f) { return Add(code, code, text, value); }
+    bool AddCode(int32_t code, const std::string& text, float value = 0.0f) {
+        return Add(code, code, text, value);
+    }
     // Removes every entry and puts the default back to 0.
     void Clear();
 

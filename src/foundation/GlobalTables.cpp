@@ -1,5 +1,6 @@
 #include "foundation/GlobalTables.h"
 
+#include "foundation/GlobalsLog.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 
@@ -56,7 +57,8 @@ uint64_t MillisecondsSinceMidnight() {
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&t, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     return (uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec)) * 1000 +
            uint64_t(ms);
 }
@@ -97,7 +99,8 @@ void InitialiseGlobalTables() {
         fresh->Flags.ChannelPresent[n] = true;
     }
     for (auto& channel : fresh->ChannelFiles)
-        for (auto& entry : channel) ClearFileRecord(entry.FileVariables, entry.FileData, FreeFileBuffers);
+        for (auto& entry : channel)
+            ClearFileRecord(entry.FileVariables, entry.FileData, FreeFileBuffers);
 
     Session() = TSessionState{};
     TSharedOptions& options = Options();
@@ -105,6 +108,7 @@ void InitialiseGlobalTables() {
     options.LightBlueColor = ShiftColor(0xF0CAA6, 20, false);
     options.LightGreenColor = ShiftColor(0xC0DCC0, 20, false);
     options.TrafficCounters[3] = MillisecondsSinceMidnight();
+    LogRepeatFilter = true;
     Tables() = std::move(fresh);
 }
 
@@ -134,15 +138,21 @@ TChannelFileEntry& ChannelFileTable(int channel, int entry) {
     return Ready().ChannelFiles[channel - 1][entry - 1];
 }
 
-TDeviceFlags& DeviceFlags() { return Ready().Flags; }
+TDeviceFlags& DeviceFlags() {
+    return Ready().Flags;
+}
 
 TBatchRec& BatchRec(int channel) {
     CheckChannel(channel);
     return Ready().Batch[channel - 1];
 }
 
-TSessionState& SessionState() { return Session(); }
-TSharedOptions& SharedOptions() { return Options(); }
+TSessionState& SessionState() {
+    return Session();
+}
+TSharedOptions& SharedOptions() {
+    return Options();
+}
 
 void ClearFileRecord(TFileVarRec& fileVariables, TDataFileRec& fileData, bool freeBuffer) {
     fileVariables = TFileVarRec{};
@@ -154,13 +164,23 @@ void ClearFileData(TDataFileRec& fileData, bool /*freeBuffer*/) {
     fileData = TDataFileRec{};
 }
 
-void ResetFloatBuffer(std::vector<float>& buffer) { std::vector<float>().swap(buffer); }
-void ResetBuffer(std::vector<uint8_t>& buffer) { std::vector<uint8_t>().swap(buffer); }
-void FreeFloatBuffer(std::vector<float>& buffer) { ResetFloatBuffer(buffer); }
-void FreeBuffer(std::vector<uint8_t>& buffer) { ResetBuffer(buffer); }
+void ResetFloatBuffer(std::vector<float>& buffer) {
+    std::vector<float>().swap(buffer);
+}
+void ResetBuffer(std::vector<uint8_t>& buffer) {
+    std::vector<uint8_t>().swap(buffer);
+}
+void FreeFloatBuffer(std::vector<float>& buffer) {
+    ResetFloatBuffer(buffer);
+}
+void FreeBuffer(std::vector<uint8_t>& buffer) {
+    ResetBuffer(buffer);
+}
 
 namespace detail {
-void FailNextTablesAllocation() { FailNextAllocation() = true; }
+void FailNextTablesAllocation() {
+    FailNextAllocation() = true;
+}
 } // namespace detail
 
 } // namespace lu::foundation

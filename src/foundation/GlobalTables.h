@@ -30,10 +30,10 @@ using TFileVarRec = datafiles::TFileVarRec;
 
 // The description of one open data file with its read cache.
 struct TDataFileRec {
-    std::string FileName;      // file actually read, at most 255 bytes
-    std::string UserFileName;  // file the user opened when the data come from a converted copy
-    int32_t DataOffset = 0;    // offset of the first point in the file
-    int16_t PointSize = 0;     // bytes per point
+    std::string FileName;                  // file actually read, at most 255 bytes
+    std::string UserFileName;              // file the user opened when the data come from a converted copy
+    int32_t DataOffset = 0;                // offset of the first point in the file
+    int16_t PointSize = 0;                 // bytes per point
     std::array<int16_t, 201> VarOffsets{}; // offset inside a point of variable k (1..200)
     std::vector<uint8_t> Cache;            // read cache (owned), empty when none
     int32_t CacheCapacity = 0;             // points
@@ -53,7 +53,7 @@ struct TDeviceFileEntry {
     int16_t Value = 1;
     TFileVarRec FileVariables;
     TDataFileRec FileData;
-    uint8_t Marker = 255; // per-entry byte of the record's tail
+    uint8_t Marker = 255;                            // per-entry byte of the record's tail
     std::array<std::vector<uint8_t>, 2> DataBuffers; // pair of data buffers held for the entry
 };
 
@@ -81,8 +81,8 @@ struct TDeviceExtraValues {
 };
 
 struct TDeviceRecord {
-    uint8_t GroupNumber = 0; // channel group, 0 none
-    uint8_t GroupRole = 0;   // role in the group; 2 makes FindChannelOfFile compare numbered names
+    uint8_t GroupNumber = 0;        // channel group, 0 none
+    uint8_t GroupRole = 0;          // role in the group; 2 makes FindChannelOfFile compare numbered names
     QObject* GraphWindow = nullptr; // graph window showing the channel's files (not owned)
     std::array<uint8_t, kFileEntryCount> ExpFolderCodes{};
     uint8_t CurrentEntry = 1; // 1..20
@@ -131,8 +131,8 @@ struct TSharedOptions {
     bool ExportLoopSelection = true;
     uint32_t GridStripeColor = 0xF8E4D8;
     uint32_t GraphHighlightColor = 0x80FFFF;
-    uint32_t LightBlueColor = 0;  // 0xF0CAA6 brightened by 20
-    uint32_t LightGreenColor = 0; // 0xC0DCC0 brightened by 20
+    uint32_t LightBlueColor = 0;               // 0xF0CAA6 brightened by 20
+    uint32_t LightGreenColor = 0;              // 0xC0DCC0 brightened by 20
     std::array<uint64_t, 4> TrafficCounters{}; // [3]: time of day at start, ms since midnight
 };
 

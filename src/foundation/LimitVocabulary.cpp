@@ -12,7 +12,8 @@ namespace {
 void Fill(IComboItems* box, std::initializer_list<const char*> items) {
     if (!box) return;
     box->Clear();
-    for (const char* item : items) box->Add(item);
+    for (const char* item : items)
+        box->Add(item);
 }
 
 uint8_t ReadCode(const IComboItems* box, const TCodeConverter& converter) {
@@ -42,26 +43,62 @@ void SetCode(IComboItems* box, const TCodeConverter& converter, uint8_t code) {
 
 } // namespace
 
-void FillVersusECombo(IComboItems* box) { Fill(box, {"Eref", "Eoc", "Einit"}); }
-void FillVersusICombo(IComboItems* box) { Fill(box, {"None", "Iinit"}); }
-void FillTestVarComboE(IComboItems* box) { Fill(box, {"E", "IN 1", "IN 2", "Q"}); }
-void FillTestVarComboI(IComboItems* box) { Fill(box, {"I", "IN 1", "IN 2", "Q"}); }
-void FillTestSignCombo(IComboItems* box) { Fill(box, {"<", ">"}); }
-void FillTestLogicCombo(IComboItems* box) { Fill(box, {"OR", "AND"}); }
-void FillTestExitCombo(IComboItems* box) { Fill(box, {"Next Sequence", "Next Technique", "Stop Experiment"}); }
+void FillVersusECombo(IComboItems* box) {
+    Fill(box, {"Eref", "Eoc", "Einit"});
+}
+void FillVersusICombo(IComboItems* box) {
+    Fill(box, {"None", "Iinit"});
+}
+void FillTestVarComboE(IComboItems* box) {
+    Fill(box, {"E", "IN 1", "IN 2", "Q"});
+}
+void FillTestVarComboI(IComboItems* box) {
+    Fill(box, {"I", "IN 1", "IN 2", "Q"});
+}
+void FillTestSignCombo(IComboItems* box) {
+    Fill(box, {"<", ">"});
+}
+void FillTestLogicCombo(IComboItems* box) {
+    Fill(box, {"OR", "AND"});
+}
+void FillTestExitCombo(IComboItems* box) {
+    Fill(box, {"Next Sequence", "Next Technique", "Stop Experiment"});
+}
 
-uint8_t GetVersusECode(const IComboItems* box) { return ReadCode(box, VersusECodes()); }
-uint8_t GetVersusICode(const IComboItems* box) { return ReadCode(box, VersusICodes()); }
-uint8_t GetTestVarCode(const IComboItems* box) { return ReadCode(box, TestVarCodes()); }
-uint8_t GetTestSignCode(const IComboItems* box) { return ReadCode(box, TestSignCodes()); }
-uint8_t GetTestLogicCode(const IComboItems* box) { return ReadCode(box, TestLogicCodes()); }
-uint8_t GetTestExitCode(const IComboItems* box) { return ReadCode(box, TestExitCodes()); }
+uint8_t GetVersusECode(const IComboItems* box) {
+    return ReadCode(box, VersusECodes());
+}
+uint8_t GetVersusICode(const IComboItems* box) {
+    return ReadCode(box, VersusICodes());
+}
+uint8_t GetTestVarCode(const IComboItems* box) {
+    return ReadCode(box, TestVarCodes());
+}
+uint8_t GetTestSignCode(const IComboItems* box) {
+    return ReadCode(box, TestSignCodes());
+}
+uint8_t GetTestLogicCode(const IComboItems* box) {
+    return ReadCode(box, TestLogicCodes());
+}
+uint8_t GetTestExitCode(const IComboItems* box) {
+    return ReadCode(box, TestExitCodes());
+}
 
-void SetVersusECode(IComboItems* box, uint8_t code) { SetCode(box, VersusECodes(), code); }
-void SetVersusICode(IComboItems* box, uint8_t code) { SetCode(box, VersusICodes(), code); }
-void SetTestSignCode(IComboItems* box, uint8_t code) { SetCode(box, TestSignCodes(), code); }
-void SetTestLogicCode(IComboItems* box, uint8_t code) { SetCode(box, TestLogicCodes(), code); }
-void SetTestExitCode(IComboItems* box, uint8_t code) { SetCode(box, TestExitCodes(), code); }
+void SetVersusECode(IComboItems* box, uint8_t code) {
+    SetCode(box, VersusECodes(), code);
+}
+void SetVersusICode(IComboItems* box, uint8_t code) {
+    SetCode(box, VersusICodes(), code);
+}
+void SetTestSignCode(IComboItems* box, uint8_t code) {
+    SetCode(box, TestSignCodes(), code);
+}
+void SetTestLogicCode(IComboItems* box, uint8_t code) {
+    SetCode(box, TestLogicCodes(), code);
+}
+void SetTestExitCode(IComboItems* box, uint8_t code) {
+    SetCode(box, TestExitCodes(), code);
+}
 
 void SetTestVarCode(IComboItems* box, uint8_t code) {
     if (!box || box->Count() == 0) return;
@@ -73,10 +110,14 @@ std::string TestVarUnitText(const IComboItems* box) {
     switch (GetTestVarCode(box)) {
     case 0:
     case 1:
-    case 2: return "V";
-    case 3: return "A";
-    case 4: return "C";
-    default: return "?";
+    case 2:
+        return "V";
+    case 3:
+        return "A";
+    case 4:
+        return "C";
+    default:
+        return "?";
     }
 }
 

@@ -26,7 +26,9 @@ std::atomic<bool> AppClosing{false};
 
 namespace {
 
-char LowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAZ(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameTextAZ(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -35,11 +37,21 @@ bool SameTextAZ(const std::string& a, const std::string& b) {
     return true;
 }
 
-int Red(uint32_t c) { return int(c & 0xFF); }
-int Green(uint32_t c) { return int((c >> 8) & 0xFF); }
-int Blue(uint32_t c) { return int((c >> 16) & 0xFF); }
-uint32_t Rgb(int r, int g, int b) { return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16; }
-int Clamp255(double v) { return v < 0 ? 0 : (v > 255 ? 255 : int(v)); }
+int Red(uint32_t c) {
+    return int(c & 0xFF);
+}
+int Green(uint32_t c) {
+    return int((c >> 8) & 0xFF);
+}
+int Blue(uint32_t c) {
+    return int((c >> 16) & 0xFF);
+}
+uint32_t Rgb(int r, int g, int b) {
+    return uint32_t(r) | uint32_t(g) << 8 | uint32_t(b) << 16;
+}
+int Clamp255(double v) {
+    return v < 0 ? 0 : (v > 255 ? 255 : int(v));
+}
 
 TRepresentationNameCheck& RepresentationCheck() {
     static TRepresentationNameCheck check;
@@ -61,7 +73,8 @@ int IndexOfText(const std::vector<std::string>& items, const std::string& text) 
 }
 
 const std::vector<std::string>& FFTWindowNames() {
-    static const std::vector<std::string> names{"Rectangle", "Barlett", "Hann", "Hamming", "Blackman", "Welch"};
+    static const std::vector<std::string> names{"Rectangle", "Barlett",  "Hann",
+                                                "Hamming",   "Blackman", "Welch"};
     return names;
 }
 
@@ -105,14 +118,16 @@ void SetComboIndex(IComboItems* box, int index, int fallback) {
 void FillFFTWindows(IComboItems* box, int index) {
     if (!box) return;
     box->Clear();
-    for (const auto& name : FFTWindowNames()) box->Add(name);
+    for (const auto& name : FFTWindowNames())
+        box->Add(name);
     box->SetItemIndex(index);
 }
 
 void FillFilterNames(IComboItems* box) {
     if (!box) return;
     box->Clear();
-    for (const auto& name : FilterNames()) box->Add(name);
+    for (const auto& name : FilterNames())
+        box->Add(name);
 }
 
 // Waits ----------------------------------------------------------------------------------------------
@@ -142,7 +157,9 @@ void IfThenShortStr(bool condition, const std::string& a, const std::string& b, 
     dest = condition ? a : b;
 }
 
-uint8_t IfThenByte(bool condition, uint8_t a, uint8_t b) { return condition ? a : b; }
+uint8_t IfThenByte(bool condition, uint8_t a, uint8_t b) {
+    return condition ? a : b;
+}
 
 void OrderDoubles(double& a, double& b) {
     if (a > b) std::swap(a, b);
@@ -208,7 +225,9 @@ bool ParamBuffersDiffer(const datafiles::TParamBlock& a, const datafiles::TParam
     return !std::equal(a.pBuf.begin(), a.pBuf.begin() + length, b.pBuf.begin());
 }
 
-void AnalogOutModeText(uint8_t mode, std::string& text) { text = mode == 1 ? "I/mA" : "E/V"; }
+void AnalogOutModeText(uint8_t mode, std::string& text) {
+    text = mode == 1 ? "I/mA" : "E/V";
+}
 
 // Colours -------------------------------------------------------------------------------------------------
 
@@ -234,12 +253,18 @@ uint32_t ShiftColor(uint32_t color, int8_t delta, bool keepEdges) {
 
 std::string ConnectionModeToText(uint8_t mode) {
     switch (mode) {
-    case 0: return "standard";
-    case 1: return "CE to ground";
-    case 2: return "+/-48V control";
-    case 3: return "-3V;+14V control";
-    case 4: return "WE to ground";
-    default: return "unknown";
+    case 0:
+        return "standard";
+    case 1:
+        return "CE to ground";
+    case 2:
+        return "+/-48V control";
+    case 3:
+        return "-3V;+14V control";
+    case 4:
+        return "WE to ground";
+    default:
+        return "unknown";
     }
 }
 
@@ -289,7 +314,8 @@ bool RecycleFile(const std::string& fileName, bool confirm) {
     try {
         if (confirm) {
             const int answer = platform::MessageBoxes().ShowMessageBox(
-                "Move file " + fileName + " to the trash ?", "Confirm", platform::MB_YESNO | platform::MB_ICONQUESTION);
+                "Move file " + fileName + " to the trash ?", "Confirm",
+                platform::MB_YESNO | platform::MB_ICONQUESTION);
             if (answer != platform::IDYES) return false;
         }
         std::string error;
@@ -354,7 +380,9 @@ bool CalcImpedanceFromAmplitudes(ImpedanceValues& values) {
     return true;
 }
 
-void SetBuiltInRepresentationNameCheck(TRepresentationNameCheck check) { RepresentationCheck() = std::move(check); }
+void SetBuiltInRepresentationNameCheck(TRepresentationNameCheck check) {
+    RepresentationCheck() = std::move(check);
+}
 
 bool IsBuiltInRepresentationName(const std::string& name) {
     const auto& check = RepresentationCheck();

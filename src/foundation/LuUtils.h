@@ -71,8 +71,7 @@ void SetComboIndex(IComboItems* box, int index, int fallback);
 void FillFFTWindows(IComboItems* box, int index);
 void FillFilterNames(IComboItems* box);
 
-template <class TList>
-void ClearAndFreeList(std::unique_ptr<TList>& list) {
+template <class TList> void ClearAndFreeList(std::unique_ptr<TList>& list) {
     if (list) {
         list->clear();
         list.reset();

@@ -9,7 +9,9 @@ namespace lu::foundation {
 
 namespace {
 
-char LowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAZ(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameTextAZ(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -28,7 +30,8 @@ float ReadFloatLE(const uint8_t* p) {
 void WriteFloatLE(uint8_t* p, float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 } // namespace
@@ -36,7 +39,9 @@ void WriteFloatLE(uint8_t* p, float v) {
 // ---------------------------------------------------------------------------------------------------
 // Choice texts
 
-std::string EdgeToStr(uint8_t value) { return value == 0 ? "Falling Edge" : "Rising Edge"; }
+std::string EdgeToStr(uint8_t value) {
+    return value == 0 ? "Falling Edge" : "Rising Edge";
+}
 
 uint8_t StrToEdge(const std::string& text) {
     if (SameTextAZ(text, "Rising Edge") || text == "1") return 1;
@@ -44,15 +49,22 @@ uint8_t StrToEdge(const std::string& text) {
     return 1;
 }
 
-std::string CurrentSignToStr(uint8_t value) { return value == 0 ? "> 0" : "< 0"; }
+std::string CurrentSignToStr(uint8_t value) {
+    return value == 0 ? "> 0" : "< 0";
+}
 
-uint8_t StrToCurrentSign(const std::string& text) { return text == "> 0" ? 0 : 1; }
+uint8_t StrToCurrentSign(const std::string& text) {
+    return text == "> 0" ? 0 : 1;
+}
 
 std::string CurrentSetModeToStr(uint8_t value) {
     switch (value) {
-    case 1: return "C / N";
-    case 2: return "C x N";
-    default: return "I";
+    case 1:
+        return "C / N";
+    case 2:
+        return "C x N";
+    default:
+        return "I";
     }
 }
 
@@ -65,10 +77,14 @@ uint8_t StrToCurrentSetMode(const std::string& text) {
 std::string OpticalFilterToStr(uint8_t value) {
     switch (value) {
     case 0:
-    case 3: return "400 kHz";
-    case 2: return "4 kHz";
-    case 4: return "360 Hz";
-    default: return "36 kHz";
+    case 3:
+        return "400 kHz";
+    case 2:
+        return "4 kHz";
+    case 4:
+        return "360 Hz";
+    default:
+        return "36 kHz";
     }
 }
 
@@ -80,16 +96,24 @@ uint8_t StrToOpticalFilter(const std::string& text) {
     return 1;
 }
 
-std::string OpticalGainToStr(uint8_t value) { return value == 1 ? "x10" : "x1"; }
+std::string OpticalGainToStr(uint8_t value) {
+    return value == 1 ? "x10" : "x1";
+}
 
-uint8_t StrToOpticalGain(const std::string& text) { return SameTextAZ(text, "x10") ? 1 : 0; }
+uint8_t StrToOpticalGain(const std::string& text) {
+    return SameTextAZ(text, "x10") ? 1 : 0;
+}
 
 std::string EweIFilterToStr(uint8_t value) {
     switch (value) {
-    case 0: return "50 kHz";
-    case 1: return "1 kHz";
-    case 2: return "5 Hz";
-    default: return "<None>";
+    case 0:
+        return "50 kHz";
+    case 1:
+        return "1 kHz";
+    case 2:
+        return "5 Hz";
+    default:
+        return "<None>";
     }
 }
 
@@ -100,15 +124,24 @@ uint8_t StrToEweIFilter(const std::string& text) {
     return 3;
 }
 
-uint8_t StrToAnalogOutMode(const std::string& text) { return SameTextAZ(text, "I/mA") ? 1 : 0; }
+uint8_t StrToAnalogOutMode(const std::string& text) {
+    return SameTextAZ(text, "I/mA") ? 1 : 0;
+}
 
 std::string AnalogOutUnitName(uint8_t value) {
     switch (value) {
-    case 0: return "V/A";
-    case 2: return AsciiMicro ? "V/uA" : "V/\xB5" "A";
-    case 3: return "V/nA";
-    case 4: return "V/pA";
-    default: return "V/mA";
+    case 0:
+        return "V/A";
+    case 2:
+        return AsciiMicro ? "V/uA"
+                          : "V/\xB5"
+                            "A";
+    case 3:
+        return "V/nA";
+    case 4:
+        return "V/pA";
+    default:
+        return "V/mA";
     }
 }
 
@@ -116,7 +149,10 @@ uint8_t AnalogOutUnitIndex(const std::string& text, bool& ok) {
     ok = true;
     if (text == "V/A") return 0;
     if (text == "V/mA") return 1;
-    if (text == "V/\xB5" "A" || text == "V/uA") return 2;
+    if (text == "V/\xB5"
+                "A" ||
+        text == "V/uA")
+        return 2;
     if (text == "V/nA") return 3;
     if (text == "V/pA") return 4;
     ok = false;
@@ -126,8 +162,12 @@ uint8_t AnalogOutUnitIndex(const std::string& text, bool& ok) {
 // ---------------------------------------------------------------------------------------------------
 // Settings records
 
-float TAdvancedParamsRec::EweCtrlMin() const { return ReadFloatLE(&Bytes[OfsEweCtrlMin]); }
-float TAdvancedParamsRec::EweCtrlMax() const { return ReadFloatLE(&Bytes[OfsEweCtrlMax]); }
+float TAdvancedParamsRec::EweCtrlMin() const {
+    return ReadFloatLE(&Bytes[OfsEweCtrlMin]);
+}
+float TAdvancedParamsRec::EweCtrlMax() const {
+    return ReadFloatLE(&Bytes[OfsEweCtrlMax]);
+}
 
 void TAdvancedParamsRec::SetEweCtrlRange(float minimum, float maximum) {
     WriteFloatLE(&Bytes[OfsEweCtrlMin], minimum);
@@ -192,7 +232,9 @@ void ResetEweCtrlSettings(TAdvancedParamsRec& rec, uint8_t modelCode) {
     rec.SetEweCtrlRange(minimum, maximum);
 }
 
-void ClearNineByteRecord(TNineByteRec& rec) { rec.Bytes.fill(0); }
+void ClearNineByteRecord(TNineByteRec& rec) {
+    rec.Bytes.fill(0);
+}
 
 void ClearExtDevConfig(TExtDevConfigRec& rec) {
     rec.Bytes.fill(0);
@@ -217,7 +259,9 @@ TCircuitParamNameCheck& CircuitCheck() {
 }
 
 // Titles of the variables the program defines itself.
-const char* const kOwnTitles[] = {"T/\xB0" "C", "speed/rpm", "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"};
+const char* const kOwnTitles[] = {"T/\xB0"
+                                  "C",
+                                  "speed/rpm", "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"};
 
 } // namespace
 
@@ -226,7 +270,9 @@ std::vector<std::string>& CustomUnitList() {
     return list;
 }
 
-void SetCircuitParamNameCheck(TCircuitParamNameCheck check) { CircuitCheck() = std::move(check); }
+void SetCircuitParamNameCheck(TCircuitParamNameCheck check) {
+    CircuitCheck() = std::move(check);
+}
 
 bool IsCircuitParamName(const std::string& title) {
     const auto& check = CircuitCheck();
@@ -245,6 +291,8 @@ bool AddCustomUnit(const std::string& title) {
     return true;
 }
 
-void InitialiseSettingChoices() { CustomUnitList().clear(); }
+void InitialiseSettingChoices() {
+    CustomUnitList().clear();
+}
 
 } // namespace lu::foundation

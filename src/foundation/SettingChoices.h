@@ -51,7 +51,8 @@ uint8_t AnalogOutUnitIndex(const std::string& text, bool& ok);
 struct TAdvancedParamsRec {
     static constexpr size_t Size = 77;
     static constexpr size_t OfsComplianceCentre = 1; // int8, volts
-    static constexpr size_t OfsConnectionMode = 4;   // 0 standard, 1 CE to ground, 2 +/-48 V, 3 -3/+14 V, 4 WE to ground
+    static constexpr size_t OfsConnectionMode =
+        4; // 0 standard, 1 CE to ground, 2 +/-48 V, 3 -3/+14 V, 4 WE to ground
     static constexpr size_t OfsEweCtrlFlag = 62;
     static constexpr size_t OfsEweCtrlMin = 63; // float, volts
     static constexpr size_t OfsEweCtrlMax = 67; // float, volts

@@ -20,8 +20,8 @@ std::string PercentEncodePath(const std::string& path) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-            c == '_' || c == '.' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -103,8 +103,8 @@ bool MoveToTrash(const std::string& path, std::string& error) {
         error = ec.message();
         return false;
     }
-    const std::string info =
-        "[Trash Info]\nPath=" + PercentEncodePath(source.string()) + "\nDeletionDate=" + DeletionDate() + "\n";
+    const std::string info = "[Trash Info]\nPath=" + PercentEncodePath(source.string()) +
+                             "\nDeletionDate=" + DeletionDate() + "\n";
     std::string name;
     if (!ReserveName(trash, source.filename().string(), info, name, error)) return false;
     const fs::path target = trash / "files" / name;

@@ -15,13 +15,15 @@ struct TParamUnit {
 
 // Parameter names of the circuit elements with the unit of each.
 constexpr TParamUnit kParams[] = {
-    {"R", "Ohm"}, {"L", "H"}, {"C", "F"}, {"Q", "F.s^(a-1)"}, {"a", ""},
-    {"s", "Ohm.s^-1/2"}, {"Rd", "Ohm"}, {"td", "s"}, {"RG", "Ohm"}, {"tG", "s"},
+    {"R", "Ohm"},        {"L", "H"},    {"C", "F"},  {"Q", "F.s^(a-1)"}, {"a", ""},
+    {"s", "Ohm.s^-1/2"}, {"Rd", "Ohm"}, {"td", "s"}, {"RG", "Ohm"},      {"tG", "s"},
 };
 
 constexpr const char* kUnits[] = {"Ohm", "H", "F", "F.s^(a-1)", "Ohm.s^-1/2", "s"};
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -36,9 +38,11 @@ bool CheckParamName(const std::string& label) {
     if (!param) return false;
 
     size_t end = firstDigit;
-    while (end < label.size() && IsDigit(label[end])) ++end;
+    while (end < label.size() && IsDigit(label[end]))
+        ++end;
     int number = 0;
-    for (size_t i = firstDigit; i < end && number <= 99; ++i) number = number * 10 + (label[i] - '0');
+    for (size_t i = firstDigit; i < end && number <= 99; ++i)
+        number = number * 10 + (label[i] - '0');
     if (number > 99) return false;
 
     std::string unit;

@@ -101,7 +101,8 @@ TEST_F(CodeConverterTest, MissingTextOrCodeGivesTheDefaultAndOneLogLine) {
     auto lines = NewExceptionLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("TCodeConverter.CvtToCode"), std::string::npos) << lines[0];
-    EXPECT_NE(lines[0].find("Selected text not defined into Amplifier list !"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("Selected text not defined into Amplifier list !"), std::string::npos)
+        << lines[0];
     EXPECT_NE(lines[0].find("None"), std::string::npos) << "the argument is logged";
 
     EXPECT_EQ(DeviceCodes().CvtToText(25), "");
@@ -156,7 +157,8 @@ TEST_F(CodeConverterTest, RepeatedInstrumentCodeIsRefusedOnce) {
     EXPECT_FALSE(range.AddCode(5, "+/-5 mV", 0.005f));
     const auto lines = NewExceptionLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("Cannot add code into ERange list. Doublons are not allowed !"), std::string::npos);
+    EXPECT_NE(lines[0].find("Cannot add code into ERange list. Doublons are not allowed !"),
+              std::string::npos);
     EXPECT_EQ(range.Count(), 11u);
     EXPECT_EQ(range.CvtToText(5), "+/-25 mV");
 }
@@ -166,11 +168,14 @@ TEST_F(CodeConverterTest, AsciiMicroStoresPlainTexts) {
     InitialiseCodeConverters();
     EXPECT_EQ(IRangeCodes().CvtToText(4), "1 uA");
     SkipLog();
-    EXPECT_EQ(IRangeCodes().CvtToCode("1 \xB5" "A"), 10);
+    EXPECT_EQ(IRangeCodes().CvtToCode("1 \xB5"
+                                      "A"),
+              10);
     EXPECT_EQ(NewExceptionLines().size(), 1u);
     AsciiMicro = false;
     InitialiseCodeConverters();
-    EXPECT_EQ(IRangeCodes().CvtToText(4), "1 \xB5" "A");
+    EXPECT_EQ(IRangeCodes().CvtToText(4), "1 \xB5"
+                                          "A");
 }
 
 // Limit and reference lists ------------------------------------------------------------------------------

@@ -39,16 +39,15 @@ TEST(Utils, ShiftColor) {
     const Case cases[] = {
         {0x000000, -20, false, 0x282828}, // black is brightened by twice the amount
         {0x000000, -20, true, 0x000000},  // ... unless its edges are kept
-        {0x000000, 20, true, 0x000000},
-        {0x000000, 20, false, 0x141414},
-        {0xFF0010, 20, true, 0xFF0024},   // green at 0 is not raised
-        {0xFF0010, -20, true, 0xFF0000},  // blue at 255 is not lowered, red clamps at 0
-        {0xFF0010, -20, false, 0xEB0000},
-        {0x102030, -40, false, 0x000008},
+        {0x000000, 20, true, 0x000000},   {0x000000, 20, false, 0x141414},
+        {0xFF0010, 20, true, 0xFF0024},  // green at 0 is not raised
+        {0xFF0010, -20, true, 0xFF0000}, // blue at 255 is not lowered, red clamps at 0
+        {0xFF0010, -20, false, 0xEB0000}, {0x102030, -40, false, 0x000008},
         {0xF0CAA6, 20, false, 0xFFDEBA},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ShiftColor(c.Color, c.Delta, c.KeepEdges), c.Result) << std::hex << c.Color << " " << int(c.Delta);
+        EXPECT_EQ(ShiftColor(c.Color, c.Delta, c.KeepEdges), c.Result)
+            << std::hex << c.Color << " " << int(c.Delta);
 }
 
 TEST(Utils, AttenuateColor) {
@@ -56,7 +55,7 @@ TEST(Utils, AttenuateColor) {
     EXPECT_EQ(AttenuateColor(0x102030, 0xFFFFFF, 0.0f), 0x102030u);
     EXPECT_EQ(AttenuateColor(0x000000, 0x0000FF, 1.5f), AttenuateColor(0x000000, 0x0000FF, 0.9f));
     EXPECT_EQ(AttenuateColor(0x000000, 0x0000FF, std::nanf("")), 0x0000E5u); // 255 * 0.9f = 229.49999
-    EXPECT_EQ(AttenuateColor(0x000000, 0x000001, 0.5f), 0x000000u); // 0.5 rounds to even 0
+    EXPECT_EQ(AttenuateColor(0x000000, 0x000001, 0.5f), 0x000000u);          // 0.5 rounds to even 0
 }
 
 TEST(Utils, ImpedanceFromAmplitudes) {
@@ -89,10 +88,13 @@ TEST(Utils, ImpedanceFromAmplitudes) {
 
 TEST(Utils, Vocabularies) {
     const std::pair<const char*, uint8_t> modes[] = {
-        {"STANDART", 0}, {"Standard", 0}, {"ce to GROUND", 1}, {"+/-48V control", 2}, {"-3V;+14V control", 3},
-        {"-5V;+15V CONTROL", 3}, {"WE to ground", 4}, {"standard ", 255}, {"", 255}};
-    for (const auto& [text, code] : modes) EXPECT_EQ(TextToConnectionMode(text), code) << text;
-    for (uint8_t m = 0; m <= 4; ++m) EXPECT_EQ(TextToConnectionMode(ConnectionModeToText(m)), m);
+        {"STANDART", 0},       {"Standard", 0},         {"ce to GROUND", 1},
+        {"+/-48V control", 2}, {"-3V;+14V control", 3}, {"-5V;+15V CONTROL", 3},
+        {"WE to ground", 4},   {"standard ", 255},      {"", 255}};
+    for (const auto& [text, code] : modes)
+        EXPECT_EQ(TextToConnectionMode(text), code) << text;
+    for (uint8_t m = 0; m <= 4; ++m)
+        EXPECT_EQ(TextToConnectionMode(ConnectionModeToText(m)), m);
     EXPECT_EQ(ConnectionModeToText(9), "unknown");
 
     bool valid = false;
@@ -144,7 +146,8 @@ TEST(Utils, OrderClampDivideUndefined) {
 
 TEST(Utils, ComboSelection) {
     TComboItems box;
-    for (const char* t : {"a", "b", "a", "c", "c"}) box.Add(t);
+    for (const char* t : {"a", "b", "a", "c", "c"})
+        box.Add(t);
     box.SetItemIndex(1);
     EXPECT_FALSE(SelectComboText(&box, "z", false));
     EXPECT_EQ(box.ItemIndex(), 1);
@@ -206,7 +209,8 @@ protected:
         std::lock_guard lock(ChannelTablesLock());
         DeviceTable(channel).Active = 1;
         DeviceTable(channel).EntryCount = static_cast<uint8_t>(entries);
-        for (const auto& [entry, name] : files) ChannelFileTable(channel, entry).FileData.FileName = name;
+        for (const auto& [entry, name] : files)
+            ChannelFileTable(channel, entry).FileData.FileName = name;
     }
 };
 
@@ -322,9 +326,11 @@ TEST(UtilsUi, ComboBoxHelpersWorkOnARealComboBox) {
 
     QComboBox micro;
     TComboBoxAdapter microItems(&micro);
-    microItems.Add("V/\xB5" "A");
+    microItems.Add("V/\xB5"
+                   "A");
     EXPECT_EQ(micro.itemText(0), QString::fromUtf8("V/\u00B5A"));
-    EXPECT_EQ(microItems.Item(0), "V/\xB5" "A");
+    EXPECT_EQ(microItems.Item(0), "V/\xB5"
+                                  "A");
 }
 
 TEST(UtilsUi, EnableControlTreeLeavesLabelsAndTabWidgets) {
@@ -356,7 +362,8 @@ TEST(UtilsUi, EnableControlTreeLeavesLabelsAndTabWidgets) {
 
 TEST(UtilsUi, ItemColours) {
     QPalette palette;
-    EXPECT_EQ(ComboItemTextColor(palette, true, false, 7, 8), palette.color(QPalette::Active, QPalette::WindowText));
+    EXPECT_EQ(ComboItemTextColor(palette, true, false, 7, 8),
+              palette.color(QPalette::Active, QPalette::WindowText));
     EXPECT_EQ(ComboItemTextColor(palette, true, false, 8, 8), QColor(Qt::blue));
     EXPECT_EQ(ComboItemTextColor(palette, false, false, 9, 8), QColor(Qt::gray));
     EXPECT_EQ(ComboItemTextColor(palette, false, true, 9, 8),
@@ -384,7 +391,8 @@ TEST(UtilsUi, GridDelegateStripesDataRowsAndDarkensTheMarkedTitles) {
     EXPECT_EQ(paintCell(1, 1), ToQColor(SharedOptions().GridStripeColor)) << "odd data row";
     EXPECT_EQ(paintCell(2, 1), option.palette.color(QPalette::Active, QPalette::Base)) << "even data row";
     EXPECT_EQ(paintCell(0, 1), face) << "title cell";
-    EXPECT_EQ(paintCell(0, 2), QColor(face.red() - 32, face.green() - 32, face.blue() - 32)) << "marked column";
+    EXPECT_EQ(paintCell(0, 2), QColor(face.red() - 32, face.green() - 32, face.blue() - 32))
+        << "marked column";
     AppClosing = true;
     EXPECT_EQ(paintCell(1, 1), QColor(Qt::black)) << "nothing drawn while closing";
     AppClosing = false;

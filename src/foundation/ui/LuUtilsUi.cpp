@@ -30,14 +30,18 @@ void TComboBoxAdapter::Add(const std::string& text) {
     if (Box) Box->addItem(FromWin1252(text));
 }
 
-int TComboBoxAdapter::Count() const { return Box ? Box->count() : 0; }
+int TComboBoxAdapter::Count() const {
+    return Box ? Box->count() : 0;
+}
 
 std::string TComboBoxAdapter::Item(int position) const {
     if (!Box || position < 0 || position >= Box->count()) return {};
     return ToWin1252(Box->itemText(position));
 }
 
-int TComboBoxAdapter::ItemIndex() const { return Box ? Box->currentIndex() : -1; }
+int TComboBoxAdapter::ItemIndex() const {
+    return Box ? Box->currentIndex() : -1;
+}
 
 void TComboBoxAdapter::SetItemIndex(int position) {
     if (!Box) return;
@@ -131,7 +135,9 @@ bool IsFormVisible(const QWidget* form, const QWidget* mainWindow) {
 
 // Drawing -------------------------------------------------------------------------------------------------
 
-QColor ToQColor(uint32_t color) { return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF)); }
+QColor ToQColor(uint32_t color) {
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
 
 uint32_t FromQColor(const QColor& color) {
     return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
@@ -153,7 +159,8 @@ void DrawComboItem(QPainter& painter, const QWidget* control, const std::string&
     painter.restore();
 }
 
-void DrawGraphStyleItem(QPainter& painter, const QComboBox* box, int index, const QRect& rect, bool selected) {
+void DrawGraphStyleItem(QPainter& painter, const QComboBox* box, int index, const QRect& rect,
+                        bool selected) {
     const QString text = (box && index >= 0 && index < box->count()) ? box->itemText(index) : QString();
     const QPalette palette = box ? box->palette() : QPalette();
     QColor color;
@@ -177,11 +184,13 @@ QColor GridCellColor(const QPalette& palette, int col, int row, bool fixedCell, 
     }
     QColor face = palette.color(QPalette::Active, QPalette::Button);
     if (col == markCol || (markRowToo && row == markRow))
-        face = QColor(std::max(face.red() - 32, 0), std::max(face.green() - 32, 0), std::max(face.blue() - 32, 0));
+        face = QColor(std::max(face.red() - 32, 0), std::max(face.green() - 32, 0),
+                      std::max(face.blue() - 32, 0));
     return face;
 }
 
-void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TGridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
     if (AppClosing || !painter || !index.isValid()) return;
     const int row = index.row();
     const int col = index.column();

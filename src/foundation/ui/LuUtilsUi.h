@@ -80,7 +80,8 @@ public:
     int MarkCol = -1;
     bool MarkRowToo = false;
     bool DrawText = true;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 };
 
 } // namespace lu::foundation

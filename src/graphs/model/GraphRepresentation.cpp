@@ -21,7 +21,9 @@ std::string Cut(std::string text, size_t capacity) {
     return text;
 }
 
-char LowerAZ(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAZ(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameTextAZ(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -53,11 +55,14 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 } // namespace
 
-void ClearRepresentationRec(TGraphRepresentation& rec) { rec = TGraphRepresentation{}; }
+void ClearRepresentationRec(TGraphRepresentation& rec) {
+    rec = TGraphRepresentation{};
+}
 
-void MakeRepresentationRec(uint8_t frequencySelection, uint8_t equalScale, uint8_t xProcess, uint8_t y1Process,
-                           uint8_t y2Process, uint8_t graph3D, const std::string& xFormula,
-                           const std::string& y1Formula, const std::string& y2Formula, TGraphRepresentation& rec) {
+void MakeRepresentationRec(uint8_t frequencySelection, uint8_t equalScale, uint8_t xProcess,
+                           uint8_t y1Process, uint8_t y2Process, uint8_t graph3D, const std::string& xFormula,
+                           const std::string& y1Formula, const std::string& y2Formula,
+                           TGraphRepresentation& rec) {
     ClearRepresentationRec(rec);
     rec.FrequencySelection = frequencySelection;
     rec.EqualScale = equalScale;
@@ -75,13 +80,18 @@ void FillAxisVarList(int16_t first, int16_t last, TAxisVarList& list) {
     if (first == last) {
         list.fill(first);
     } else if (last > first) {
-        for (int i = 0; i < kAxisVarListSize && first + i <= last; ++i) list[i] = static_cast<int16_t>(first + i);
+        for (int i = 0; i < kAxisVarListSize && first + i <= last; ++i)
+            list[i] = static_cast<int16_t>(first + i);
     }
 }
 
-void SetTechniqueVariableProvider(TTechniqueVariableProvider provider) { Provider() = std::move(provider); }
+void SetTechniqueVariableProvider(TTechniqueVariableProvider provider) {
+    Provider() = std::move(provider);
+}
 
-bool HasTechniqueVariableProvider() { return static_cast<bool>(Provider()); }
+bool HasTechniqueVariableProvider() {
+    return static_cast<bool>(Provider());
+}
 
 bool TechniqueProvidesVariable(int16_t var, int32_t code, bool allowEquivalent, bool computedAllowed,
                                bool addCharges, int16_t& foundVar) {
@@ -202,10 +212,11 @@ void TGraphRepresentationManager::CheckTechniques(TGraphRepresentation& rec, boo
 
     if (showMessage) {
         std::vector<std::string> names;
-        for (int32_t code : refused) names.push_back(catalogue::TechniqueShortName(code));
-        const std::string text = std::string(refused.size() == 1 ? "Cannot display technique "
-                                                                 : "Cannot display techniques ") +
-                                 JoinNames(names) + " for selected representation !";
+        for (int32_t code : refused)
+            names.push_back(catalogue::TechniqueShortName(code));
+        const std::string text =
+            std::string(refused.size() == 1 ? "Cannot display technique " : "Cannot display techniques ") +
+            JoinNames(names) + " for selected representation !";
         foundation::MyMessageBox(text, foundation::kProductCaption, 48);
     }
 }

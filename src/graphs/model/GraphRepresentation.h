@@ -23,12 +23,12 @@ using TAxisVarList = std::array<int16_t, kAxisVarListSize>;
 
 // One representation, copied whole by value. A cleared record is all zero.
 struct TGraphRepresentation {
-    std::string Name;      // at most 30 bytes; compared without regard to case
-    std::string GraphType; // graph type applied with it, "" for none
-    int16_t XVar = 0;      // variable id 0..440, 0 none
+    std::string Name;        // at most 30 bytes; compared without regard to case
+    std::string GraphType;   // graph type applied with it, "" for none
+    int16_t XVar = 0;        // variable id 0..440, 0 none
     TAxisVarList XVarList{}; // alternative ids of stack elements, 0 empty
-    uint8_t XProcess = 0;  // axis process 0..9 (7 logarithm, 9 formula)
-    std::string XFormula;  // at most 40 bytes
+    uint8_t XProcess = 0;    // axis process 0..9 (7 logarithm, 9 formula)
+    std::string XFormula;    // at most 40 bytes
     int16_t Y1Var = 0;
     TAxisVarList Y1VarList{};
     uint8_t Y1Process = 0;
@@ -42,7 +42,7 @@ struct TGraphRepresentation {
     uint8_t SeparateTraces = 0;
     uint8_t Graph3D = 0;
     std::array<int32_t, kRepresentationTechniqueSlots> Techniques{}; // slot k at [k - 1], 0 empty
-    int32_t TechniqueCount = 0; // filled slots counted from slot 1
+    int32_t TechniqueCount = 0;                                      // filled slots counted from slot 1
 
     bool operator==(const TGraphRepresentation&) const = default;
 };
@@ -50,9 +50,10 @@ using TRepresentationRec = TGraphRepresentation;
 
 void ClearRepresentationRec(TGraphRepresentation& rec);
 // Clears rec, then sets these fields (formulas cut to 40 bytes).
-void MakeRepresentationRec(uint8_t frequencySelection, uint8_t equalScale, uint8_t xProcess, uint8_t y1Process,
-                           uint8_t y2Process, uint8_t graph3D, const std::string& xFormula,
-                           const std::string& y1Formula, const std::string& y2Formula, TGraphRepresentation& rec);
+void MakeRepresentationRec(uint8_t frequencySelection, uint8_t equalScale, uint8_t xProcess,
+                           uint8_t y1Process, uint8_t y2Process, uint8_t graph3D, const std::string& xFormula,
+                           const std::string& y1Formula, const std::string& y2Formula,
+                           TGraphRepresentation& rec);
 // Zero-fills the list; first == last fills every entry with first; last > first fills first..last
 // from entry 0 (at most 32 ids); last < first leaves it empty.
 void FillAxisVarList(int16_t first, int16_t last, TAxisVarList& list);
@@ -88,9 +89,9 @@ public:
     int AddStandard(const std::string& name, int16_t x, int16_t y1, int16_t y2, uint8_t equalScale);
     int AddStandardProc(const std::string& name, int16_t x, int16_t y1, int16_t y2, uint8_t xProcess,
                         uint8_t y1Process, uint8_t y2Process);
-    int AddStandardRange(const std::string& name, int16_t xFirst, int16_t xLast, int16_t y1First, int16_t y1Last,
-                         int16_t y2First, int16_t y2Last, uint8_t equalScale, uint8_t xProcess, uint8_t y1Process,
-                         uint8_t y2Process);
+    int AddStandardRange(const std::string& name, int16_t xFirst, int16_t xLast, int16_t y1First,
+                         int16_t y1Last, int16_t y2First, int16_t y2Last, uint8_t equalScale,
+                         uint8_t xProcess, uint8_t y1Process, uint8_t y2Process);
     // Drops the techniques that cannot show the record's variables, then appends it; its index.
     int Add(TGraphRepresentation rec);
     // The same check, then stores rec at a valid index (its name included); otherwise nothing.

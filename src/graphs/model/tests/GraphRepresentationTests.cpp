@@ -28,7 +28,8 @@ protected:
         rec.Name = "mine";
         rec.XVar = x;
         rec.Y1Var = y1;
-        for (int32_t code : codes) rec.Techniques[size_t(rec.TechniqueCount++)] = code;
+        for (int32_t code : codes)
+            rec.Techniques[size_t(rec.TechniqueCount++)] = code;
         return rec;
     }
     lu::test::TScriptedMessageBoxes Boxes;
@@ -142,9 +143,11 @@ TEST_F(RepresentationTest, TechniquesWithoutVariableListFitNothing) {
 TEST(RepresentationHelpers, AxisListsAndRecords) {
     TAxisVarList list;
     FillAxisVarList(5, 5, list);
-    for (int16_t v : list) EXPECT_EQ(v, 5);
+    for (int16_t v : list)
+        EXPECT_EQ(v, 5);
     FillAxisVarList(10, 9, list);
-    for (int16_t v : list) EXPECT_EQ(v, 0);
+    for (int16_t v : list)
+        EXPECT_EQ(v, 0);
     FillAxisVarList(1, 100, list); // never more than 32 entries
     EXPECT_EQ(list[31], 32);
     TGraphRepresentation rec;
