@@ -150,13 +150,11 @@ bool ReadInstrumentBlock(int handle, TInstrumentBlock& b) {
     uint8_t version = 0;
     int32_t length = 0;
     std::array<uint8_t, 257> raw{};
-    bool ok = ReadVersionedHead(handle, version, length) && length == 257 && ReadExact(handle, raw.data(), 257) &&
-              std::all_of(raw.begin() + 5, raw.end(), [](uint8_t x) { return x == 0; });
-    if (!ok) {
-        b.Clear();
-        b.SetU8(2, 255);
-        return FileSeek(handle, start, 0) == start;
-    }
+    const bool framed = ReadVersionedHead(handle, version, length) && length == 257 &&
+                        ReadExact(handle, raw.data(), 257);
+    if (!framed) return FileSeek(handle, start, 0) == start;
+    // A well-framed block with unknown content is passed over with the defaults.
+    if (!std::all_of(raw.begin() + 5, raw.end(), [](uint8_t x) { return x == 0; })) return true;
     b.Bytes = raw;
     if (version == 0) b.SetU8(2, 255);
     if (version >= 2) b.SetU8(0, 0);
@@ -359,6 +357,7 @@ bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, T
     TModuleHeader mh;
     if (!FindModule(fileName, openFile, kSetShort, !openFile, false, fmRead, pos, mh, handle))
         return fail("no settings module");
+    if (mh.Length < 2 || pos + mh.Length > FileSizeByName(fileName)) return fail("settings module cut short");
     uint8_t code[2];
     if (!ReadExact(handle, code, 2)) return fail("short read");
     s.ExpCode = GetI16(code);

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include "DataFileBuilder.h"
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "TestTables.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/SettingsModule.h"
+#include "foundation/RefElectrodes.h"
+
+using namespace lu::datafiles;
+using namespace lu::datafiles::test;
+
+namespace {
+
+std::vector<uint8_t> Versioned(uint8_t version, int32_t length, const std::vector<uint8_t>& payload) {
+    TByteWriter w;
+    w.U8(version);
+    w.I32(length);
+    w.Raw(payload.data(), payload.size());
+    return w.Bytes;
+}
+
+std::vector<uint8_t> Tagged(int16_t tag, uint8_t version, int32_t total, const std::vector<uint8_t>& payload) {
+    TByteWriter w;
+    w.I16(tag);
+    w.U8(version);
+    w.I32(total);
+    w.Raw(payload.data(), payload.size());
+    w.Zeros(static_cast<size_t>(total) - 7 - payload.size());
+    return w.Bytes;
+}
+
+// The pieces of a settings module; each test changes what it is about.
+struct TModuleParts {
+    std::vector<uint8_t> Cell = Versioned(7, 843, std::vector<uint8_t>(843, 0));
+    std::vector<uint8_t> Options = Versioned(5, 272, std::vector<uint8_t>(272, 0));
+    std::vector<uint8_t> Instrument = Versioned(3, 257, std::vector<uint8_t>(257, 0));
+    std::vector<uint8_t> Params = [] {
+        TByteWriter w;
+        w.U8(0);
+        w.I32(260);
+        w.I16(0);
+        w.I16(2);
+        w.Zeros(256);
+        return w.Bytes;
+    }();
+    std::vector<uint8_t> Advanced = Tagged(9, 3, 146, std::vector<uint8_t>(77, 0));
+    std::vector<uint8_t> Tail;
+
+    std::string File() const {
+        std::vector<uint8_t> d = {9, 0}; // exp code 9
+        for (const auto* part : {&Cell, &Options, &Instrument, &Params, &Advanced, &Tail}) Append(d, *part);
+        TDataFileBuilder b;
+        b.Module(kSetShort, d);
+        return b.Text();
+    }
+};
+
+class SettingsModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lu::foundation::InitRefElectrodes();
+        DefineSingles(9, 2);
+    }
+    bool Load(const TModuleParts& parts, TFileSettings& s, std::string* why = nullptr) {
+        Folder.WriteFile("s.kxr", parts.File());
+        int h = -1;
+        return LoadFileSettings(h, Folder.Root() + "s.kxr", true, s, why);
+    }
+    lu::test::TTempProgramFolder Folder;
+    lu::test::TScriptedMessageBoxes Boxes;
+};
+
+TEST_F(SettingsModuleTest, AdvancedParametersVersionOne) {
+    TModuleParts p;
+    std::vector<uint8_t> adv(77, 0xEE);
+    p.Advanced = Tagged(9, 1, 146, adv);
+    TFileSettings s;
+    ASSERT_TRUE(Load(p, s));
+    EXPECT_EQ(s.AdvParams.U8(75), 0);
+    EXPECT_EQ(s.AdvParams.U8(76), 0);
+    EXPECT_EQ(s.AdvParams.U8(6 + 4), 0); // limits byte 4
+    for (size_t i = 24; i < 28; ++i) EXPECT_EQ(s.AdvParams.U8(6 + i), 0) << i;
+    EXPECT_EQ(s.AdvParams.U8(74), 0xEE);
+}
+
+TEST_F(SettingsModuleTest, OlderAdvancedBlocks) {
+    TModuleParts p;
+    std::vector<uint8_t> limits(104, 0);
+    limits[0] = 1;                  // Ewe min enabled
+    PutF32(&limits[8], -1.25f);     // Ewe min
+    PutF32(&limits[12], 3.0f);      // Ewe max (not enabled)
+    p.Advanced = Tagged(1, 0, 111, limits);
+    TFileSettings s;
+    ASSERT_TRUE(Load(p, s));
+    EXPECT_EQ(s.AdvParams.U8(TAdvancedParams::oEweRangeSet), 1);
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(TAdvancedParams::oEweMin), -1.25f);
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(TAdvancedParams::oEweMax), 10.0f);
+    EXPECT_EQ(s.AdvParams.U8(TAdvancedParams::oLimitsSet), 1);
+    // Tag 0 moves the default range with its compliance centre.
+    std::vector<uint8_t> comp = {static_cast<uint8_t>(-2), 1};
+    p.Advanced = Tagged(0, 0, 72, comp);
+    ASSERT_TRUE(Load(p, s));
+    EXPECT_EQ(s.AdvParams.U8(0), 1);
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(TAdvancedParams::oEweMin), -12.0f);
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(TAdvancedParams::oEweMax), 8.0f);
+}
+
+TEST_F(SettingsModuleTest, InstrumentBlockIsOptional) {
+    TModuleParts p;
+    std::vector<uint8_t> inst(257, 0);
+    inst[0] = 1;
+    inst[100] = 7;
+    p.Instrument = Versioned(3, 257, inst);
+    TFileSettings s;
+    ASSERT_TRUE(Load(p, s)); // passed over: the load continues with the parameter block
+    EXPECT_EQ(s.Instrument.U8(2), 255);
+    EXPECT_EQ(s.Instrument.U8(0), 0);
+    p.Instrument.clear(); // missing altogether
+    ASSERT_TRUE(Load(p, s));
+    EXPECT_EQ(s.Instrument.U8(2), 255);
+    std::vector<uint8_t> v1(257, 0);
+    v1[0] = 1;
+    v1[4] = 1;
+    p.Instrument = Versioned(1, 257, v1);
+    ASSERT_TRUE(Load(p, s));
+    EXPECT_EQ(s.Instrument.U8(3), 1);
+    EXPECT_EQ(s.Instrument.U8(4), 0);
+}
+
+TEST_F(SettingsModuleTest, CellCharacteristicsVersions) {
+    TModuleParts p;
+    std::vector<uint8_t> cell(843, 0);
+    for (size_t i = 0; i < 602; ++i) cell[i] = static_cast<uint8_t>(i * 7);
+    cell[700] = 9;
+    p.Cell = Versioned(5, 843, cell);
+    TFileSettings s;
+    ASSERT_TRUE(Load(p, s));
+    for (size_t i = 0; i < 602; ++i) {
+        if (i != 596) {
+            ASSERT_EQ(s.CellChar.U8(i), cell[i]) << i;
+        }
+    }
+    EXPECT_EQ(s.CellChar.U8(596), 255);
+    // An older layout (version 1) of a non-battery technique (759 bytes).
+    std::vector<uint8_t> old(759, 0);
+    old[0] = 3, old[1] = 'P', old[2] = 't', old[3] = '1';
+    PutF32(&old[499], 0.5f);
+    old[503] = 4;
+    p.Cell = Versioned(1, 759, old);
+    ASSERT_TRUE(Load(p, s));
+    EXPECT_EQ(s.CellChar.Str(TCellCharacteristics::oMaterial, 80), "Pt1");
+    EXPECT_FLOAT_EQ(s.CellChar.F32(TCellCharacteristics::oSurface), 0.5f);
+    EXPECT_EQ(s.CellChar.U8(TCellCharacteristics::oAmplifier), 4);
+    EXPECT_EQ(s.CellChar.Str(TCellCharacteristics::oRefName, 50), lu::foundation::GetRefElectrodeName(0));
+    EXPECT_FLOAT_EQ(s.CellChar.F32(TCellCharacteristics::oCharMass), 0.001f);
+    EXPECT_EQ(s.CellChar.U8(TCellCharacteristics::oSurfaceUnit), 2);
+    EXPECT_EQ(s.CellChar.U8(596), 255);
+    EXPECT_EQ(s.CellChar.I16(TCellCharacteristics::oElectrons), 1);
+}
+
+TEST_F(SettingsModuleTest, MalformedMandatoryRecordsFail) {
+    TFileSettings s;
+    std::string why;
+    TModuleParts p;
+    p.Cell = Versioned(7, 842, std::vector<uint8_t>(842, 0));
+    EXPECT_FALSE(Load(p, s, &why));
+    EXPECT_EQ(why, "bad cell characteristics record");
+    p = TModuleParts{};
+    p.Options = Versioned(5, 271, std::vector<uint8_t>(271, 0));
+    EXPECT_FALSE(Load(p, s, &why));
+    p = TModuleParts{};
+    PutI32(&p.Params[1], 100000); // cannot be skipped inside the module
+    EXPECT_FALSE(Load(p, s, &why));
+    // Cut at every offset: never a crash, never true beyond the advanced parameters.
+    const std::string full = TModuleParts{}.File();
+    for (size_t n = 0; n < full.size(); ++n) {
+        Folder.WriteFile("cut.kxr", full.substr(0, n));
+        int h = -1;
+        TFileSettings t;
+        EXPECT_FALSE(LoadFileSettings(h, Folder.Root() + "cut.kxr", true, t)) << n;
+        EXPECT_EQ(Folder.ReadFile("cut.kxr").size(), n);
+    }
+}
+
+TEST_F(SettingsModuleTest, OlderExternalDeviceModule) {
+    std::vector<uint8_t> legacy(277, 0);
+    legacy[0] = 1;  // device
+    legacy[21] = 0; // thermostat
+    PutF32(&legacy[1], 100.0f);
+    PutF32(&legacy[5], -20.0f);
+    TDataFileBuilder b;
+    b.Module(kTempCtlShort, Versioned(1, 277, legacy));
+    Folder.WriteFile("t.kxr", b.Text());
+    TExtDevConfig cfg;
+    ASSERT_TRUE(LoadFileExtDevice(Folder.Root() + "t.kxr", cfg));
+    EXPECT_EQ(cfg.U8(TExtDevConfig::oKind), 0);
+    EXPECT_EQ(cfg.Str(TExtDevConfig::oOutTitle, 23), "T/\xB0" "C");
+    EXPECT_FLOAT_EQ(cfg.F32(36), -20.0f);
+    EXPECT_FLOAT_EQ(cfg.F32(40), 100.0f);
+    EXPECT_EQ(cfg.U8(134), 1);
+    EXPECT_FLOAT_EQ(cfg.F32(163), 9.049f);
+    TDataFileBuilder none;
+    none.Module(kDataShort, {});
+    Folder.WriteFile("n.kxr", none.Text());
+    EXPECT_FALSE(LoadFileExtDevice(Folder.Root() + "n.kxr", cfg));
+    EXPECT_EQ(cfg.U8(TExtDevConfig::oKind), 2);
+}
+
+} // namespace
