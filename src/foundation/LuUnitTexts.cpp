@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
+#include "foundation/LuTechID.h"
 #include "foundation/LuUnits.h"
 
 namespace lu::foundation {
@@ -68,10 +70,8 @@ const TUnitPair* FindPair(TUnitKind kind, uint8_t index) {
     return nullptr;
 }
 
-bool DebugMode = false; // TEMP until the folders unit exists
-
 void ShowUndefinedUnit(const char* routine, const std::string& what) {
-    if (!DebugMode) return;
+    if (!DebugMode()) return;
     MsgBoxE(std::string("Function ") + routine + "() : undefined unit '" + what + "'  !", "Error");
 }
 
@@ -86,7 +86,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-std::string TechniqueShortName(int techId) { return techId == 103 ? "CV" : "<none>"; } // TEMP
+std::string TechniqueShortName(int techId) { return TechIDTable().GetName(techId); }
 
 // Inserts the suffix before the extension of the file-name part only: a point in a folder name is
 // not an extension, and a name without extension takes the suffix at its end.

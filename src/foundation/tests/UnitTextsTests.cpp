@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuTechID.h"
 #include "foundation/LuUnitTexts.h"
 #include "foundation/LuUnits.h"
+#include "platform/Folders.h"
 
 using namespace lu::foundation;
 
@@ -16,6 +20,7 @@ protected:
         SavedAscii = AsciiMicro;
         SetDecimalSeparator('.');
         AsciiMicro = false;
+        InitialiseTechIDTable();
     }
     void TearDown() override {
         SetDecimalSeparator(SavedSeparator);
@@ -173,4 +178,30 @@ TEST_F(UnitTexts, MsBetweenNowIsSymmetric) {
     EXPECT_GE(future, 86400000 - 5000);
     EXPECT_LE(future, 86400000 + 5000);
     EXPECT_EQ(MsBetweenNow(DoubleUndefined()), 0);
+}
+
+TEST_F(UnitTexts, DebugModeShowsUndefinedUnits) {
+    lu::test::TTempProgramFolder folder;
+    const char* arguments[] = {"OndrixLuvenor", "debug"};
+    lu::platform::SetCommandLine(2, arguments);
+    InitialiseFolders();
+    ASSERT_TRUE(DebugMode());
+
+    TUnitKind kind = 0;
+    uint8_t index = 0;
+    EXPECT_EQ(CvtUnitToDflt(10, 4), 1.0);
+    EXPECT_EQ(GetTextFromUnit(1, 0), "s");
+    EXPECT_FALSE(GetUnitFromText("uA.h", kind, index));
+    EXPECT_EQ(GetUnitFromCombo(nullptr), 0); // no box: nothing to report
+    const auto shown = Boxes.Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].Text, "Function CvtUnitToDflt() : undefined unit '10'  !");
+    EXPECT_EQ(shown[1].Text, "Function GetTextFromUnit() : undefined unit '1'  !");
+    EXPECT_EQ(shown[2].Text, "Function GetUnitFromText() : undefined unit 'uA.h'  !");
+    EXPECT_EQ(shown[0].Caption, "Error");
+
+    const char* plain[] = {"OndrixLuvenor"};
+    lu::platform::SetCommandLine(1, plain);
+    InitialiseFolders();
+    EXPECT_FALSE(DebugMode());
 }
