@@ -268,20 +268,22 @@ void TChannel::Emit(int32_t process, TPoint p) {
 bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
     if (Memory_.empty())
         return false;
-    const TDataRow& head = Memory_.front();
-    const size_t cols = head.Words.size();
+    // Copies: the rows are popped while the block is filled.
+    const int32_t techIndex = Memory_.front().TechIndex;
+    const int32_t process = Memory_.front().Process;
+    const double startTime = Memory_.front().StartTime;
+    const size_t cols = Memory_.front().Words.size();
     const size_t maxRows = std::max<size_t>(1, ONDLIB_DATA_WORDS / std::max<size_t>(cols, 1));
     info.NbCols = static_cast<int32_t>(cols);
-    info.TechniqueIndex = head.TechIndex;
-    info.TechniqueID = head.TechID;
-    info.ProcessIndex = head.Process;
-    info.StartTime = head.StartTime;
-    timeBase = head.TimeBase;
+    info.TechniqueIndex = techIndex;
+    info.TechniqueID = Memory_.front().TechID;
+    info.ProcessIndex = process;
+    info.StartTime = startTime;
+    timeBase = Memory_.front().TimeBase;
     int32_t rows = 0;
     while (!Memory_.empty() && static_cast<size_t>(rows) < maxRows) {
         const TDataRow& r = Memory_.front();
-        if (r.TechIndex != head.TechIndex || r.Process != head.Process || r.StartTime != head.StartTime ||
-            r.Words.size() != cols)
+        if (r.TechIndex != techIndex || r.Process != process || r.StartTime != startTime || r.Words.size() != cols)
             break;
         std::memcpy(words + rows * cols, r.Words.data(), cols * 4);
         MemBytes_ -= cols * 4;
