@@ -14,6 +14,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyleOptionViewItem>
@@ -358,6 +361,36 @@ TEST(UtilsUi, EnableControlTreeLeavesLabelsAndTabWidgets) {
     EnableControlTree(&form, true);
     EXPECT_TRUE(inner->isEnabled());
     EXPECT_TRUE(onPage->isEnabled());
+}
+
+TEST(UtilsUi, FormVisibilityFollowsTheMainWindowAndMaximisedSiblings) {
+    QMainWindow main;
+    auto* area = new QMdiArea;
+    main.setCentralWidget(area);
+    auto* graph = new QWidget;
+    auto* other = new QWidget;
+    QMdiSubWindow* graphWin = area->addSubWindow(graph);
+    QMdiSubWindow* otherWin = area->addSubWindow(other);
+    main.show();
+    graphWin->show();
+    otherWin->show();
+    area->setActiveSubWindow(graphWin);
+    EXPECT_FALSE(IsFormVisible(graph, nullptr));
+    EXPECT_FALSE(IsFormVisible(nullptr, &main));
+    EXPECT_TRUE(IsFormVisible(graph, &main));
+    area->setActiveSubWindow(otherWin);
+    otherWin->showMaximized();
+    EXPECT_FALSE(IsFormVisible(graph, &main)) << "hidden behind a maximised sibling";
+    EXPECT_TRUE(IsFormVisible(other, &main));
+    otherWin->showNormal();
+    EXPECT_TRUE(IsFormVisible(graph, &main));
+    main.setWindowState(Qt::WindowMinimized);
+    EXPECT_FALSE(IsFormVisible(graph, &main));
+
+    QLineEdit edit;
+    FocusControlSafe(&edit); // hidden: not focused, nothing raised
+    EXPECT_FALSE(edit.hasFocus());
+    FocusControlSafe(nullptr);
 }
 
 TEST(UtilsUi, ItemColours) {
