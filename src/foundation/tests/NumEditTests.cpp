@@ -286,3 +286,32 @@ TEST_F(NumEditWidget, AutoDigitsFollowTheValue) {
     EXPECT_FALSE(First->isEnabled());
     EXPECT_FALSE(Second->isEnabled());
 }
+
+TEST_F(NumEditWidget, KeysAreJudgedAgainstTheTextWithoutTheSelection) {
+    TLocalEdit* box = Open(First);
+    SelectAllAndType(box, "1.5");
+    QTest::keyClick(box, '.'); // a second separator is refused
+    EXPECT_EQ(box->text(), "1.5");
+    EXPECT_EQ(Boxes.Beeps(), 1);
+    box->setSelection(1, 1); // the selection covers the separator: a new one may replace it
+    QTest::keyClick(box, '.');
+    EXPECT_EQ(box->text(), "1.5");
+    EXPECT_EQ(Boxes.Beeps(), 1);
+    box->setSelection(1, 2);
+    QTest::keyClick(box, '2');
+    EXPECT_EQ(box->text(), "12");
+    EXPECT_EQ(First->Value(), 12.0);
+}
+
+TEST_F(NumEditWidget, ALowPanelGrowsForItsButtons) {
+    auto* alone = new TNumEdit(&Window);
+    alone->setObjectName("alone");
+    alone->SetShowButtons(true);
+    alone->setGeometry(0, 0, 80, 30);
+    alone->show();
+    QTest::mouseClick(alone, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_NE(alone->SpinButton(), nullptr);
+    alone->resize(80, 4);
+    EXPECT_EQ(alone->height(), alone->GetMinHeight());
+    EXPECT_GT(alone->GetMinHeight(), 10);
+}
