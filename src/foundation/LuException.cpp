@@ -1,6 +1,6 @@
 #include "foundation/LuException.h"
 
-#include "foundation/LuCallStack.h"
+#include "platform/CallStack.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 
@@ -10,6 +10,11 @@
 
 namespace lu::foundation {
 namespace {
+
+using platform::CurrentCallStack;
+using platform::DescribeCodeAddress;
+using platform::Demangle;
+using platform::TCodeLocation;
 
 constexpr size_t kShortText = 255;
 constexpr int kStackDepth = 6;

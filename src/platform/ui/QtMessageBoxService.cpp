@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QThread>
 
 namespace lu::platform {
 namespace {
@@ -35,6 +36,13 @@ int ResultOf(int button) {
 } // namespace
 
 int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
+    // A box asked for from a worker thread is shown by the main thread; the worker waits for the answer.
+    if (qApp && QThread::currentThread() != qApp->thread()) {
+        int result = NeutralAnswer(flags);
+        QMetaObject::invokeMethod(
+            qApp, [&] { result = ShowMessageBox(text, caption, flags); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
     QMessageBox box(IconOf(flags), FromWin1252(caption), FromWin1252(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     switch (flags & 0x0F) {
@@ -52,6 +60,13 @@ int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::str
 
 int TQtMessageBoxService::ShowDontShowAgain(const std::string& text, const std::string& caption, EDialogType type,
                                             uint32_t buttons, bool& showAgain) {
+    if (qApp && QThread::currentThread() != qApp->thread()) {
+        int result = IDOK;
+        QMetaObject::invokeMethod(
+            qApp, [&] { result = ShowDontShowAgain(text, caption, type, buttons, showAgain); },
+            Qt::BlockingQueuedConnection);
+        return result;
+    }
     QMessageBox::Icon icon = QMessageBox::Warning;
     switch (type) {
     case EDialogType::Error: icon = QMessageBox::Critical; break;

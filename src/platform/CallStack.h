@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace lu::foundation {
+namespace lu::platform {
 
 struct TCodeLocation {
     uintptr_t Address = 0;
@@ -25,4 +25,4 @@ TCodeLocation DescribeCodeAddress(uintptr_t address) noexcept;
 // The demangled form of a compiler symbol or type name; the name itself when it cannot be demangled.
 std::string Demangle(const char* mangledName);
 
-} // namespace lu::foundation
+} // namespace lu::platform

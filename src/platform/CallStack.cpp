@@ -1,13 +1,12 @@
-// The only file of the foundation that asks the system about code addresses; kept apart so that it
-// can move to the platform layer unchanged.
-#include "foundation/LuCallStack.h"
+// What the system can tell about code addresses, for exception reports.
+#include "platform/CallStack.h"
 
 #include <cstdlib>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
 
-namespace lu::foundation {
+namespace lu::platform {
 
 std::vector<uintptr_t> CurrentCallStack(int skip, int count) noexcept {
     std::vector<uintptr_t> out;
@@ -52,4 +51,4 @@ TCodeLocation DescribeCodeAddress(uintptr_t address) noexcept {
     return loc;
 }
 
-} // namespace lu::foundation
+} // namespace lu::platform
