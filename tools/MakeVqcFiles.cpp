@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
             std::vector<std::string> back;
             lu::vqc::TTechniqueFileSpec check;
             if (!lu::vqc::WriteVqcFile(path, lines, lu::vqc::KVqcPassword) ||
-                lu::vqc::ReadVqcFile(path, lu::vqc::KVqcPassword, back) != lu::vqc::EVqcStatus::Ok || back != lines ||
-                !lu::vqc::ParseVqcLines(back, check, error)) {
+                lu::vqc::ReadVqcFile(path, lu::vqc::KVqcPassword, back) != lu::vqc::EVqcStatus::Ok ||
+                back != lines || !lu::vqc::ParseVqcLines(back, check, error)) {
                 std::cerr << "cannot write " << path << "\n";
                 return 1;
             }

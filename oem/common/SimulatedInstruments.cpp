@@ -12,8 +12,7 @@ namespace {
 
 std::string Trim(const std::string& s) {
     const size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
+    if (b == std::string::npos) return {};
     const size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
 }
@@ -21,13 +20,12 @@ std::string Trim(const std::string& s) {
 bool ToInt(const std::string& s, int32_t& v) {
     char* end = nullptr;
     const long x = std::strtol(s.c_str(), &end, 10);
-    if (end == s.c_str() || *end != '\0' || x < INT32_MIN || x > INT32_MAX)
-        return false;
+    if (end == s.c_str() || *end != '\0' || x < INT32_MIN || x > INT32_MAX) return false;
     v = static_cast<int32_t>(x);
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<TSimInstrumentConfig> ReadSimulatedInstruments(const std::string& path) {
     std::vector<TSimInstrumentConfig> list;
@@ -35,8 +33,7 @@ std::vector<TSimInstrumentConfig> ReadSimulatedInstruments(const std::string& pa
     std::string line;
     while (in && std::getline(in, line)) {
         line = Trim(line);
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line.front() == '[' && line.back() == ']') {
             TSimInstrumentConfig c;
             c.Address = Trim(line.substr(1, line.size() - 2));
@@ -47,8 +44,7 @@ std::vector<TSimInstrumentConfig> ReadSimulatedInstruments(const std::string& pa
             continue;
         }
         const size_t eq = line.find('=');
-        if (list.empty() || eq == std::string::npos)
-            continue;
+        if (list.empty() || eq == std::string::npos) continue;
         const std::string key = Trim(line.substr(0, eq));
         const std::string value = Trim(line.substr(eq + 1));
         auto& c = list.back();
@@ -80,30 +76,28 @@ std::vector<TSimInstrumentConfig> ReadSimulatedInstruments(const std::string& pa
         else {
             char* end = nullptr;
             const double d = std::strtod(value.c_str(), &end);
-            if (end != value.c_str() && *end == '\0')
-                c.Cell.emplace_back(key, d);
+            if (end != value.c_str() && *end == '\0') c.Cell.emplace_back(key, d);
         }
     }
-    if (list.empty())
-        list.push_back(TSimInstrumentConfig());
+    if (list.empty()) list.push_back(TSimInstrumentConfig());
     return list;
 }
 
 std::string ModelName(int32_t code) {
-    static const char* names[32] = {"XLQ",    "XLQ2",   "Dw",     "Tolmar", "Hx-61",  "XLQ3",  "Rk",    "Pn-31",
-                                    "Wd-41",  "Wd-42",  "Tolmar", "Fq-72S", "XLQ4",   "Tz-11", "Tz-13", "Fq-71S",
-                                    "Tz-16",  "Yr-51",  "Pn-32",  "Yr-52",  "Rk-16",  "Tz-14", "Dw-2",  "Tz-12",
-                                    "Optel-L", "unknown", "unknown", "Tz-15", "Dw-21", "Dw-22", "Dw-23", "Dw-24"};
+    static const char* names[32] = {"XLQ",   "XLQ2",   "Dw",    "Tolmar",  "Hx-61",   "XLQ3",    "Rk",
+                                    "Pn-31", "Wd-41",  "Wd-42", "Tolmar",  "Fq-72S",  "XLQ4",    "Tz-11",
+                                    "Tz-13", "Fq-71S", "Tz-16", "Yr-51",   "Pn-32",   "Yr-52",   "Rk-16",
+                                    "Tz-14", "Dw-2",   "Tz-12", "Optel-L", "unknown", "unknown", "Tz-15",
+                                    "Dw-21", "Dw-22",  "Dw-23", "Dw-24"};
     return code >= 0 && code < 32 ? names[code] : "unknown";
 }
 
 std::string FolderOfAddress(const void* address) {
     Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr)
-        return "./";
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "./";
     std::string path = info.dli_fname;
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-}  // namespace lu::vqc
+} // namespace lu::vqc

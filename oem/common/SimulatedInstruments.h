@@ -31,7 +31,7 @@ struct TSimInstrumentConfig {
     std::string MAC = "02:00:00:00:00:01";
     std::string Netmask = "255.0.0.0";
     std::string Gateway = "127.0.0.1";
-    std::vector<std::pair<std::string, double>> Cell;  // cell parameters by name, in file order
+    std::vector<std::pair<std::string, double>> Cell; // cell parameters by name, in file order
 };
 
 // Reads the file; the built-in default when it is missing or holds no section.
@@ -43,4 +43,4 @@ std::string ModelName(int32_t code);
 // Folder of the shared library (or program) that holds `address`, with a trailing "/".
 std::string FolderOfAddress(const void* address);
 
-}  // namespace lu::vqc
+} // namespace lu::vqc

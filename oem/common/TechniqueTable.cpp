@@ -24,9 +24,9 @@ std::vector<std::string> Split(std::string_view text, char sep) {
     size_t start = 0;
     while (true) {
         const size_t p = text.find(sep, start);
-        parts.emplace_back(text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
-        if (p == std::string_view::npos)
-            break;
+        parts.emplace_back(
+            text.substr(start, p == std::string_view::npos ? std::string_view::npos : p - start));
+        if (p == std::string_view::npos) break;
         start = p + 1;
     }
     return parts;
@@ -39,12 +39,10 @@ bool ToInt(std::string_view text, int32_t& value) {
 
 bool ToIntList(std::string_view text, std::vector<int32_t>& values) {
     values.clear();
-    if (text.empty())
-        return true;
+    if (text.empty()) return true;
     for (const auto& part : Split(text, ',')) {
         int32_t v = 0;
-        if (!ToInt(part, v))
-            return false;
+        if (!ToInt(part, v)) return false;
         values.push_back(v);
     }
     return true;
@@ -66,51 +64,46 @@ const char* TypeLetter(int32_t type) {
     return type == KParamInteger ? "i" : type == KParamBoolean ? "b" : "f";
 }
 
-}  // namespace
+} // namespace
 
 const TKernelParamDecl* TTechniqueFileSpec::FindParam(const std::string& name) const {
     for (const auto& p : Params)
-        if (p.Name == name)
-            return &p;
+        if (p.Name == name) return &p;
     return nullptr;
 }
 
 const TProcessDecl* TTechniqueFileSpec::FindProcess(int32_t index) const {
     for (const auto& p : Processes)
-        if (p.Index == index)
-            return &p;
+        if (p.Index == index) return &p;
     return nullptr;
 }
 
 std::vector<TKernelParamDecl> HeaderParams(const std::vector<int>& bits, int suffix) {
     auto has = [&](int b) {
         for (int x : bits)
-            if (x == b)
-                return true;
+            if (x == b) return true;
         return false;
     };
     struct TRow {
         const char* Name;
         int32_t Type;
-        int Bit;  // 0 = always
+        int Bit; // 0 = always
     };
     static const TRow rows[] = {
-        {"tb", KParamSingle, 0},     {"Bandwidth", KParamInteger, 3}, {"dyn", KParamSingle, 1},
-        {"dc1", KParamSingle, 1},    {"dc2", KParamSingle, 1},        {"m21", KParamBoolean, 1},
-        {"v21", KParamSingle, 1},    {"E_Range", KParamInteger, 1},   {"g21", KParamInteger, 1},
-        {"m32", KParamBoolean, 1},   {"v32", KParamSingle, 1},        {"r32", KParamInteger, 1},
-        {"g32", KParamInteger, 1},   {"I_Range", KParamInteger, 2},   {"ig", KParamInteger, 2},
-        {"ib", KParamInteger, 0},    {"ce", KParamInteger, 0},        {"em", KParamInteger, 5},
-        {"f21", KParamInteger, 4},   {"f32", KParamInteger, 4},       {"if", KParamInteger, 4},
-        {"xctr", KParamInteger, 0},  {"raux1", KParamInteger, 0},     {"raux2", KParamInteger, 0},
+        {"tb", KParamSingle, 0},    {"Bandwidth", KParamInteger, 3}, {"dyn", KParamSingle, 1},
+        {"dc1", KParamSingle, 1},   {"dc2", KParamSingle, 1},        {"m21", KParamBoolean, 1},
+        {"v21", KParamSingle, 1},   {"E_Range", KParamInteger, 1},   {"g21", KParamInteger, 1},
+        {"m32", KParamBoolean, 1},  {"v32", KParamSingle, 1},        {"r32", KParamInteger, 1},
+        {"g32", KParamInteger, 1},  {"I_Range", KParamInteger, 2},   {"ig", KParamInteger, 2},
+        {"ib", KParamInteger, 0},   {"ce", KParamInteger, 0},        {"em", KParamInteger, 5},
+        {"f21", KParamInteger, 4},  {"f32", KParamInteger, 4},       {"if", KParamInteger, 4},
+        {"xctr", KParamInteger, 0}, {"raux1", KParamInteger, 0},     {"raux2", KParamInteger, 0},
     };
     std::vector<TKernelParamDecl> out;
     for (const auto& r : rows) {
-        if (r.Bit != 0 && !has(r.Bit))
-            continue;
+        if (r.Bit != 0 && !has(r.Bit)) continue;
         std::string name = r.Name;
-        if (suffix > 0)
-            name += "_" + std::to_string(suffix + 1);
+        if (suffix > 0) name += "_" + std::to_string(suffix + 1);
         out.push_back({name, r.Type, false});
     }
     return out;
@@ -130,28 +123,22 @@ bool ParseTechniqueTable(std::istream& in, std::vector<TTechniqueFileSpec>& spec
     while (std::getline(in, line)) {
         ++lineNo;
         const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
+        if (hash != std::string::npos) line.erase(hash);
         const auto w = SplitWords(line);
-        if (w.empty())
-            continue;
+        if (w.empty()) continue;
         const std::string& key = w[0];
         if (key == "file") {
-            if (inBlock || w.size() != 2)
-                return fail("unexpected file");
+            if (inBlock || w.size() != 2) return fail("unexpected file");
             current = TTechniqueFileSpec();
             current.FileName = w[1];
             inBlock = true;
             dataIdSet = false;
             continue;
         }
-        if (!inBlock)
-            return fail("outside a block");
+        if (!inBlock) return fail("outside a block");
         if (key == "end") {
-            if (current.TechID == 0)
-                return fail("block without techid");
-            if (!dataIdSet && current.DataTechID == 0)
-                current.DataTechID = current.TechID;
+            if (current.TechID == 0) return fail("block without techid");
+            if (!dataIdSet && current.DataTechID == 0) current.DataTechID = current.TechID;
             specs.push_back(current);
             inBlock = false;
         } else if (key == "like" && w.size() == 2) {
@@ -163,16 +150,12 @@ bool ParseTechniqueTable(std::istream& in, std::vector<TTechniqueFileSpec>& spec
                     current.FileName = name;
                     found = true;
                 }
-            if (!found)
-                return fail("unknown block " + w[1]);
+            if (!found) return fail("unknown block " + w[1]);
         } else if (key == "techid" && w.size() == 2) {
-            if (!ToInt(w[1], current.TechID))
-                return fail("bad techid");
-            if (!dataIdSet)
-                current.DataTechID = current.TechID;
+            if (!ToInt(w[1], current.TechID)) return fail("bad techid");
+            if (!dataIdSet) current.DataTechID = current.TechID;
         } else if (key == "dataid" && w.size() == 2) {
-            if (!ToInt(w[1], current.DataTechID))
-                return fail("bad dataid");
+            if (!ToInt(w[1], current.DataTechID)) return fail("bad dataid");
             dataIdSet = true;
         } else if (key == "role" && w.size() == 2 && (w[1] == "master" || w[1] == "slave")) {
             current.Slave = w[1] == "slave";
@@ -181,17 +164,14 @@ bool ParseTechniqueTable(std::istream& in, std::vector<TTechniqueFileSpec>& spec
         } else if (key == "tb" && w.size() == 2) {
             char* end = nullptr;
             const double tb = std::strtod(w[1].c_str(), &end);
-            if (end == w[1].c_str() || *end != '\0' || !(tb > 0))
-                return fail("bad tb");
+            if (end == w[1].c_str() || *end != '\0' || !(tb > 0)) return fail("bad tb");
             current.TimeBase_s = static_cast<float>(tb);
         } else if (key == "param" && (w.size() == 3 || (w.size() == 4 && w[3] == "step"))) {
             TKernelParamDecl d;
             d.Name = w[1];
-            if (!TypeFromLetter(w[2], d.Type))
-                return fail("bad type " + w[2]);
+            if (!TypeFromLetter(w[2], d.Type)) return fail("bad type " + w[2]);
             d.PerStep = w.size() == 4;
-            if (current.FindParam(d.Name))
-                return fail("duplicate parameter " + d.Name);
+            if (current.FindParam(d.Name)) return fail("duplicate parameter " + d.Name);
             current.Params.push_back(d);
         } else if (key == "header" && (w.size() == 2 || w.size() == 3)) {
             std::vector<int32_t> bits;
@@ -199,8 +179,7 @@ bool ParseTechniqueTable(std::istream& in, std::vector<TTechniqueFileSpec>& spec
             if (!ToIntList(w[1] == "-" ? "" : w[1], bits) || (w.size() == 3 && !ToInt(w[2], suffix)))
                 return fail("bad header");
             for (const auto& d : HeaderParams(std::vector<int>(bits.begin(), bits.end()), suffix)) {
-                if (current.FindParam(d.Name))
-                    return fail("duplicate parameter " + d.Name);
+                if (current.FindParam(d.Name)) return fail("duplicate parameter " + d.Name);
                 current.Params.push_back(d);
             }
         } else if (key == "process" && w.size() >= 3 && w.size() <= 4) {
@@ -215,8 +194,7 @@ bool ParseTechniqueTable(std::istream& in, std::vector<TTechniqueFileSpec>& spec
             return fail("unknown line '" + key + "'");
         }
     }
-    if (inBlock)
-        return fail("block not ended");
+    if (inBlock) return fail("block not ended");
     return true;
 }
 
@@ -227,15 +205,16 @@ std::vector<std::string> MakeVqcLines(const TTechniqueFileSpec& spec) {
     lines.push_back("dataid\t" + std::to_string(spec.DataTechID) + ";");
     lines.push_back(std::string("role\t") + (spec.Slave ? "slave" : "master") + ";");
     lines.push_back("model\t" + spec.Model + ";");
-    if (spec.OpenParams)
-        lines.push_back("open\t1;");
+    if (spec.OpenParams) lines.push_back("open\t1;");
     for (const auto& p : spec.Params)
-        lines.push_back("param\t" + p.Name + "\t" + TypeLetter(p.Type) + "\t" + (p.PerStep ? "step" : "one") + ";");
+        lines.push_back("param\t" + p.Name + "\t" + TypeLetter(p.Type) + "\t" + (p.PerStep ? "step" : "one") +
+                        ";");
     for (const auto& p : spec.Processes) {
         std::string cols;
         for (size_t i = 0; i < p.Columns.size(); ++i)
             cols += (i ? "," : "") + std::to_string(p.Columns[i]);
-        lines.push_back("process\t" + std::to_string(p.Index) + "\t" + std::to_string(p.StateByte) + "\t" + cols + ";");
+        lines.push_back("process\t" + std::to_string(p.Index) + "\t" + std::to_string(p.StateByte) + "\t" +
+                        cols + ";");
     }
     return lines;
 }
@@ -245,8 +224,7 @@ bool ParseVqcLines(const std::vector<std::string>& lines, TTechniqueFileSpec& sp
     bool haveTechnique = false;
     bool haveDataId = false;
     for (const auto& line : lines) {
-        if (line.empty() || line.back() != ';')
-            continue;  // not a line of ours
+        if (line.empty() || line.back() != ';') continue; // not a line of ours
         const auto f = Split(std::string_view(line).substr(0, line.size() - 1), '\t');
         const std::string& key = f[0];
         auto bad = [&]() {
@@ -255,16 +233,13 @@ bool ParseVqcLines(const std::vector<std::string>& lines, TTechniqueFileSpec& sp
         };
         if (key == "tb" && f.size() == 2) {
             int32_t raw = 0;
-            if (!ToInt(f[1], raw))
-                return bad();
+            if (!ToInt(f[1], raw)) return bad();
             spec.TimeBase_s = RawToSingle(static_cast<uint32_t>(raw));
         } else if (key == "technique" && f.size() == 2) {
-            if (!ToInt(f[1], spec.TechID))
-                return bad();
+            if (!ToInt(f[1], spec.TechID)) return bad();
             haveTechnique = true;
         } else if (key == "dataid" && f.size() == 2) {
-            if (!ToInt(f[1], spec.DataTechID))
-                return bad();
+            if (!ToInt(f[1], spec.DataTechID)) return bad();
             haveDataId = true;
         } else if (key == "role" && f.size() == 2) {
             spec.Slave = f[1] == "slave";
@@ -274,7 +249,8 @@ bool ParseVqcLines(const std::vector<std::string>& lines, TTechniqueFileSpec& sp
             spec.OpenParams = true;
         } else if (key == "param") {
             TKernelParamDecl d;
-            if (f.size() != 4 || f[1].empty() || !TypeFromLetter(f[2], d.Type) || (f[3] != "one" && f[3] != "step"))
+            if (f.size() != 4 || f[1].empty() || !TypeFromLetter(f[2], d.Type) ||
+                (f[3] != "one" && f[3] != "step"))
                 return bad();
             d.Name = f[1];
             d.PerStep = f[3] == "step";
@@ -291,9 +267,8 @@ bool ParseVqcLines(const std::vector<std::string>& lines, TTechniqueFileSpec& sp
         error = "no technique line";
         return false;
     }
-    if (!haveDataId)
-        spec.DataTechID = spec.TechID;
+    if (!haveDataId) spec.DataTechID = spec.TechID;
     return true;
 }
 
-}  // namespace lu::vqc
+} // namespace lu::vqc

@@ -72,4 +72,4 @@ std::vector<std::string> MakeVqcLines(const TTechniqueFileSpec& spec);
 // or a line of ours is malformed.
 bool ParseVqcLines(const std::vector<std::string>& lines, TTechniqueFileSpec& spec, std::string& error);
 
-}  // namespace lu::vqc
+} // namespace lu::vqc

@@ -10,10 +10,10 @@ namespace lu::vqc {
 namespace {
 
 // Code points of the Windows-1252 bytes 0x80..0x9F; the other bytes are their own code point.
-constexpr uint16_t KWin1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr uint16_t KWin1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
@@ -23,27 +23,23 @@ std::vector<std::string> SplitLines(std::string_view text) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
             lines.emplace_back(text.substr(start, i - start));
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             start = i + 1;
         }
         ++i;
     }
-    if (start < text.size())
-        lines.emplace_back(text.substr(start));
+    if (start < text.size()) lines.emplace_back(text.substr(start));
     return lines;
 }
 
 bool ParseInt64(std::string_view text, int64_t& value) {
-    if (text.empty())
-        return false;
-    if (text.front() == '+')
-        text.remove_prefix(1);
+    if (text.empty()) return false;
+    if (text.front() == '+') text.remove_prefix(1);
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && ptr == text.data() + text.size();
 }
 
-}  // namespace
+} // namespace
 
 uint32_t TextSum(std::string_view win1252) {
     uint32_t sum = 0;
@@ -106,11 +102,9 @@ bool CheckPlainText(std::string_view plain, std::vector<std::string>& lines) {
 EVqcStatus ReadVqcFile(const std::string& path, std::string_view password, std::vector<std::string>& lines) {
     lines.clear();
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return EVqcStatus::NotFound;
+    if (!in) return EVqcStatus::NotFound;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return EVqcStatus::ReadError;
+    if (in.bad()) return EVqcStatus::ReadError;
     CryptBytes(bytes, password, false);
     const std::string_view plain(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return CheckPlainText(plain, lines) ? EVqcStatus::Ok : EVqcStatus::ChecksumError;
@@ -121,8 +115,7 @@ bool WriteVqcFile(const std::string& path, const std::vector<std::string>& lines
     std::vector<uint8_t> bytes(plain.begin(), plain.end());
     CryptBytes(bytes, password, true);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
+    if (!out) return false;
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
@@ -130,11 +123,11 @@ bool WriteVqcFile(const std::string& path, const std::vector<std::string>& lines
 std::optional<int32_t> FindValue(const std::vector<std::string>& lines, std::string_view name) {
     for (const auto& line : lines) {
         const size_t tab = line.find('\t');
-        if (tab == std::string::npos || tab == 0 || std::string_view(line).substr(0, tab) != name)
-            continue;
+        if (tab == std::string::npos || tab == 0 || std::string_view(line).substr(0, tab) != name) continue;
         const size_t semi = line.find(';', tab + 1);
-        const std::string_view text =
-            semi == std::string::npos ? std::string_view() : std::string_view(line).substr(tab + 1, semi - tab - 1);
+        const std::string_view text = semi == std::string::npos
+                                          ? std::string_view()
+                                          : std::string_view(line).substr(tab + 1, semi - tab - 1);
         int64_t value = 0;
         if (ParseInt64(text, value))
             return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value)));
@@ -150,7 +143,11 @@ std::string Series4FileName(std::string_view fileName) {
     return std::string(fileName.substr(0, dot)) + "4" + std::string(fileName.substr(dot));
 }
 
-uint32_t SingleToRaw(float value) { return std::bit_cast<uint32_t>(value); }
-float RawToSingle(uint32_t raw) { return std::bit_cast<float>(raw); }
+uint32_t SingleToRaw(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+float RawToSingle(uint32_t raw) {
+    return std::bit_cast<float>(raw);
+}
 
-}  // namespace lu::vqc
+} // namespace lu::vqc

@@ -50,4 +50,4 @@ std::string Series4FileName(std::string_view fileName);
 uint32_t SingleToRaw(float value);
 float RawToSingle(uint32_t raw);
 
-}  // namespace lu::vqc
+} // namespace lu::vqc

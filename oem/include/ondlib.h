@@ -26,20 +26,20 @@ extern "C" {
 /* Result codes; their texts come from Vr_GetErrorMsg. */
 enum {
     ONDLIB_OK = 0,
-    ONDLIB_ERR_NOT_CONNECTED = -1,       /* "instrument not connected" (connection error) */
-    ONDLIB_ERR_INVALID_CHANNEL = -2,     /* "invalid channel" */
-    ONDLIB_ERR_NOT_PLUGGED = -3,         /* "channel not plugged" */
-    ONDLIB_ERR_FILE_NOT_FOUND = -4,      /* "technique file not found" */
-    ONDLIB_ERR_CHECKSUM = -5,            /* "technique file checksum error" */
-    ONDLIB_ERR_UNKNOWN_PARAMETER = -6,   /* "unknown kernel parameter" (also a wrong type) */
-    ONDLIB_ERR_CHANNEL_RUNNING = -7,     /* "channel is running" */
-    ONDLIB_ERR_NO_TECHNIQUE = -8,        /* "no technique loaded" */
-    ONDLIB_ERR_NOT_A_NUMBER = -9,        /* "value is not a number" */
-    ONDLIB_ERR_NO_INSTRUMENT = -10,      /* "no instrument at this address" */
-    ONDLIB_ERR_NOT_IMPLEMENTED = -11,    /* "not implemented" */
-    ONDLIB_ERR_INVALID_ARGUMENT = -12,   /* "invalid argument" */
-    ONDLIB_ERR_TIMEOUT = -200,           /* "communication time-out" (connection error) */
-    ONDLIB_ERR_CONNECTION_LOST = -308    /* "connection lost" (connection error) */
+    ONDLIB_ERR_NOT_CONNECTED = -1,     /* "instrument not connected" (connection error) */
+    ONDLIB_ERR_INVALID_CHANNEL = -2,   /* "invalid channel" */
+    ONDLIB_ERR_NOT_PLUGGED = -3,       /* "channel not plugged" */
+    ONDLIB_ERR_FILE_NOT_FOUND = -4,    /* "technique file not found" */
+    ONDLIB_ERR_CHECKSUM = -5,          /* "technique file checksum error" */
+    ONDLIB_ERR_UNKNOWN_PARAMETER = -6, /* "unknown kernel parameter" (also a wrong type) */
+    ONDLIB_ERR_CHANNEL_RUNNING = -7,   /* "channel is running" */
+    ONDLIB_ERR_NO_TECHNIQUE = -8,      /* "no technique loaded" */
+    ONDLIB_ERR_NOT_A_NUMBER = -9,      /* "value is not a number" */
+    ONDLIB_ERR_NO_INSTRUMENT = -10,    /* "no instrument at this address" */
+    ONDLIB_ERR_NOT_IMPLEMENTED = -11,  /* "not implemented" */
+    ONDLIB_ERR_INVALID_ARGUMENT = -12, /* "invalid argument" */
+    ONDLIB_ERR_TIMEOUT = -200,         /* "communication time-out" (connection error) */
+    ONDLIB_ERR_CONNECTION_LOST = -308  /* "connection lost" (connection error) */
 };
 
 #define ONDLIB_CHANNELS 16
@@ -89,25 +89,25 @@ typedef struct TChannelInfos {
 
 /* A channel's present state, filled by Vr_GetCurrentValues and with every data block. */
 typedef struct TCurrentValues {
-    int32_t State;        /*  0 0 = stopped */
-    int32_t MemFilled;    /*  4 bytes of data waiting */
-    float TimeBase;       /*  8 s */
-    float Ewe;            /* 12 V */
-    float EweRangeMin;    /* 16 V */
-    float EweRangeMax;    /* 20 V */
-    float Ece;            /* 24 V */
-    float EceRangeMin;    /* 28 V */
-    float EceRangeMax;    /* 32 V */
-    int32_t EOverflow;    /* 36 */
-    float I;              /* 40 A */
-    int32_t IRange;       /* 44 -1 = none */
-    int32_t IOverflow;    /* 48 */
-    float ElapsedTime;    /* 52 s */
-    float Freq;           /* 56 Hz */
-    float Rcomp;          /* 60 ohm */
-    int32_t Saturation;   /* 64 */
-    int32_t OptErr;       /* 68 */
-    int32_t OptPos;       /* 72 */
+    int32_t State;      /*  0 0 = stopped */
+    int32_t MemFilled;  /*  4 bytes of data waiting */
+    float TimeBase;     /*  8 s */
+    float Ewe;          /* 12 V */
+    float EweRangeMin;  /* 16 V */
+    float EweRangeMax;  /* 20 V */
+    float Ece;          /* 24 V */
+    float EceRangeMin;  /* 28 V */
+    float EceRangeMax;  /* 32 V */
+    int32_t EOverflow;  /* 36 */
+    float I;            /* 40 A */
+    int32_t IRange;     /* 44 -1 = none */
+    int32_t IOverflow;  /* 48 */
+    float ElapsedTime;  /* 52 s */
+    float Freq;         /* 56 Hz */
+    float Rcomp;        /* 60 ohm */
+    int32_t Saturation; /* 64 */
+    int32_t OptErr;     /* 68 */
+    int32_t OptPos;     /* 72 */
 } TCurrentValues;
 
 typedef struct THardwareConf {
@@ -131,10 +131,10 @@ typedef struct TDataInfos {
 
 /* One kernel parameter value sent with Vr_LoadTechnique / Vr_UpdateParameters. */
 typedef struct TVqcParam {
-    char Label[64];   /*  0 zero-terminated name, at most 63 characters */
-    int32_t Type;     /* 64 0 integer, 1 boolean, 2 single */
-    int32_t Value;    /* 68 raw value: the integer, 0/1, or the single's bits */
-    int32_t Index;    /* 72 step number, 0 for single-valued parameters */
+    char Label[64]; /*  0 zero-terminated name, at most 63 characters */
+    int32_t Type;   /* 64 0 integer, 1 boolean, 2 single */
+    int32_t Value;  /* 68 raw value: the integer, 0/1, or the single's bits */
+    int32_t Index;  /* 72 step number, 0 for single-valued parameters */
 } TVqcParam;
 
 /* Opaque experiment information written by the program to each channel. */
@@ -160,9 +160,9 @@ ONDLIB_EXPORT int32_t Vr_Connect(const char* address, uint8_t timeout_s, int32_t
 ONDLIB_EXPORT int32_t Vr_Disconnect(int32_t id);
 /* buf holds *size characters on entry (255); the text is cut to fit and always zero-terminated. */
 ONDLIB_EXPORT int32_t Vr_GetErrorMsg(int32_t code, char* buf, uint32_t* size);
-ONDLIB_EXPORT int32_t Vr_LoadFirmware(int32_t id, const uint8_t plugged[16], int32_t results[16], uint8_t count,
-                                      uint8_t showGauge, uint8_t forceReload, const char* binFile,
-                                      const char* xlxFile);
+ONDLIB_EXPORT int32_t Vr_LoadFirmware(int32_t id, const uint8_t plugged[16], int32_t results[16],
+                                      uint8_t count, uint8_t showGauge, uint8_t forceReload,
+                                      const char* binFile, const char* xlxFile);
 ONDLIB_EXPORT uint8_t Vr_IsChannelPlugged(int32_t id, uint8_t ch);
 ONDLIB_EXPORT int32_t Vr_GetChannelInfos(int32_t id, uint8_t ch, TChannelInfos* out);
 ONDLIB_EXPORT int32_t Vr_GetCurrentValues(int32_t id, uint8_t ch, TCurrentValues* out);
@@ -173,7 +173,8 @@ ONDLIB_EXPORT int32_t Vr_LoadTechnique(int32_t id, uint8_t ch, const char* vqcFi
                                        int32_t count, uint8_t first, uint8_t last, uint8_t display);
 ONDLIB_EXPORT int32_t Vr_UpdateParameters(int32_t id, uint8_t ch, int32_t techIndex, const TVqcParam* params,
                                           int32_t count, const char* vqcFile);
-ONDLIB_EXPORT int32_t Vr_StartChannels(int32_t id, const uint8_t mask[16], int32_t results[16], uint8_t count);
+ONDLIB_EXPORT int32_t Vr_StartChannels(int32_t id, const uint8_t mask[16], int32_t results[16],
+                                       uint8_t count);
 ONDLIB_EXPORT int32_t Vr_StopChannels(int32_t id, const uint8_t mask[16], int32_t results[16], uint8_t count);
 ONDLIB_EXPORT int32_t Vr_StartChannel(int32_t id, uint8_t ch);
 ONDLIB_EXPORT int32_t Vr_StopChannel(int32_t id, uint8_t ch);
@@ -192,22 +193,27 @@ ONDLIB_EXPORT uint32_t Vr_GetVolumeSerialNumber(void);
 ONDLIB_EXPORT int32_t Vr_GetLibVersion(char* buf, uint32_t* size);
 ONDLIB_EXPORT int32_t Vr_TestConnection(int32_t id);
 ONDLIB_EXPORT int32_t Vr_TestCommSpeed(int32_t id, int32_t* kernelSpeed, int32_t* commSpeed);
-ONDLIB_EXPORT int32_t Vr_GetUSBdeviceinfos(uint32_t usbIndex, char* company, uint32_t* companySize, char* device,
-                                           uint32_t* deviceSize, char* serial, uint32_t* serialSize);
+ONDLIB_EXPORT int32_t Vr_GetUSBdeviceinfos(uint32_t usbIndex, char* company, uint32_t* companySize,
+                                           char* device, uint32_t* deviceSize, char* serial,
+                                           uint32_t* serialSize);
 ONDLIB_EXPORT int32_t Vr_GetChannelsPlugged(int32_t id, uint8_t plugged[16], uint8_t count);
 ONDLIB_EXPORT int32_t Vr_LoadTechnique_LV(int32_t id, uint8_t ch, const char* vqcFile, const void* params,
                                           uint8_t first, uint8_t last, uint8_t display);
-ONDLIB_EXPORT int32_t Vr_LoadTechnique_VEE(int32_t id, uint8_t ch, const char* vqcFile, const TVqcParam* params,
-                                           int32_t count, uint8_t first, uint8_t last, uint8_t display);
+ONDLIB_EXPORT int32_t Vr_LoadTechnique_VEE(int32_t id, uint8_t ch, const char* vqcFile,
+                                           const TVqcParam* params, int32_t count, uint8_t first,
+                                           uint8_t last, uint8_t display);
 ONDLIB_EXPORT int32_t Vr_DefineBoolParameter(const char* label, uint8_t value, int32_t index, TVqcParam* out);
 ONDLIB_EXPORT int32_t Vr_DefineSglParameter(const char* label, float value, int32_t index, TVqcParam* out);
 ONDLIB_EXPORT int32_t Vr_DefineIntParameter(const char* label, int32_t value, int32_t index, TVqcParam* out);
-ONDLIB_EXPORT int32_t Vr_UpdateParameters_VEE(int32_t id, uint8_t ch, int32_t techIndex, const TVqcParam* params,
-                                              int32_t count, const char* vqcFile);
-ONDLIB_EXPORT int32_t Vr_GetFqData(int32_t id, uint8_t ch, uint32_t* buf, TDataInfos* info, TCurrentValues* cv);
-ONDLIB_EXPORT int32_t Vr_GetData_VEE(int32_t id, uint8_t ch, uint32_t* buf, TDataInfos* info, TCurrentValues* cv);
+ONDLIB_EXPORT int32_t Vr_UpdateParameters_VEE(int32_t id, uint8_t ch, int32_t techIndex,
+                                              const TVqcParam* params, int32_t count, const char* vqcFile);
+ONDLIB_EXPORT int32_t Vr_GetFqData(int32_t id, uint8_t ch, uint32_t* buf, TDataInfos* info,
+                                   TCurrentValues* cv);
+ONDLIB_EXPORT int32_t Vr_GetData_VEE(int32_t id, uint8_t ch, uint32_t* buf, TDataInfos* info,
+                                     TCurrentValues* cv);
 ONDLIB_EXPORT int32_t Vr_GetCurrentValuesSv(int32_t id, uint8_t ch, TCurrentValues* out);
-ONDLIB_EXPORT int32_t Vr_GetDataSv(int32_t id, uint8_t ch, uint32_t* buf, TDataInfos* info, TCurrentValues* cv);
+ONDLIB_EXPORT int32_t Vr_GetDataSv(int32_t id, uint8_t ch, uint32_t* buf, TDataInfos* info,
+                                   TCurrentValues* cv);
 ONDLIB_EXPORT int32_t Vr_GetOptErr(int32_t id, uint8_t ch, int32_t* optErr, int32_t* optPos);
 ONDLIB_EXPORT int32_t Vr_GetExperimentInfos(int32_t id, uint8_t ch, TExperimentInfos* out);
 ONDLIB_EXPORT int32_t Vr_SendMsg(int32_t id, uint8_t ch, void* buf, uint32_t* size);

@@ -24,7 +24,8 @@ ONDLIB_EXPORT int32_t SimCtl_SetChannelPlugged(const char* address, uint8_t ch, 
 /* Cell parameter by name, for one channel or every channel (ch = 255):
  * "Ru" ohm, "Cdl" F, "Rct" ohm, "Erest" V, "E0" V, "k0" cm/s, "alpha", "n", "D" cm2/s, "Area" cm2,
  * "CRed" and "COx" mol/cm3 (bulk), "T" K, "Noise" V and A (standard deviation, 0 = none), "Rce" ohm. */
-ONDLIB_EXPORT int32_t SimCtl_SetCellParameter(const char* address, uint8_t ch, const char* name, double value);
+ONDLIB_EXPORT int32_t SimCtl_SetCellParameter(const char* address, uint8_t ch, const char* name,
+                                              double value);
 
 /* The next `count` calls of the named entry point (e.g. "Vr_GetCurrentValues") return `code`. */
 ONDLIB_EXPORT int32_t SimCtl_InjectError(const char* entryPoint, int32_t code, int32_t count);

@@ -7,31 +7,34 @@ namespace lu::oem {
 
 namespace {
 
-constexpr double KFaraday = 96485.33212;  // C/mol
-constexpr double KGas = 8.314462618;      // J/(mol K)
-constexpr double KFirstStep_cm = 2e-6;    // grid spacing at the electrode
-constexpr double KGrowth = 1.08;          // grid expansion factor
-constexpr double KGridDepth_cm = 2.0;     // far boundary (held at bulk)
+constexpr double KFaraday = 96485.33212; // C/mol
+constexpr double KGas = 8.314462618;     // J/(mol K)
+constexpr double KFirstStep_cm = 2e-6;   // grid spacing at the electrode
+constexpr double KGrowth = 1.08;         // grid expansion factor
+constexpr double KGridDepth_cm = 2.0;    // far boundary (held at bulk)
 constexpr double KMaxExponent = 100.0;
 
-double ClampedExp(double x) { return std::exp(std::clamp(x, -KMaxExponent, KMaxExponent)); }
+double ClampedExp(double x) {
+    return std::exp(std::clamp(x, -KMaxExponent, KMaxExponent));
+}
 
-}  // namespace
+} // namespace
 
 bool TCellParams::Set(const std::string& name, double value) {
-    if (!std::isfinite(value))
-        return false;
+    if (!std::isfinite(value)) return false;
     struct TField {
         const char* Name;
         double TCellParams::*Member;
     };
     static const TField fields[] = {
-        {"Ru", &TCellParams::Ru},     {"Cdl", &TCellParams::Cdl},     {"Rct", &TCellParams::Rct},
-        {"Erest", &TCellParams::Erest}, {"E0", &TCellParams::E0},     {"k0", &TCellParams::K0},
-        {"alpha", &TCellParams::Alpha}, {"n", &TCellParams::N},       {"D", &TCellParams::D},
-        {"Area", &TCellParams::Area}, {"CRed", &TCellParams::CRed},   {"COx", &TCellParams::COx},
-        {"T", &TCellParams::T},       {"Noise", &TCellParams::Noise}, {"Rce", &TCellParams::Rce},
-        {"EceRest", &TCellParams::EceRest},
+        {"Ru", &TCellParams::Ru},       {"Cdl", &TCellParams::Cdl},
+        {"Rct", &TCellParams::Rct},     {"Erest", &TCellParams::Erest},
+        {"E0", &TCellParams::E0},       {"k0", &TCellParams::K0},
+        {"alpha", &TCellParams::Alpha}, {"n", &TCellParams::N},
+        {"D", &TCellParams::D},         {"Area", &TCellParams::Area},
+        {"CRed", &TCellParams::CRed},   {"COx", &TCellParams::COx},
+        {"T", &TCellParams::T},         {"Noise", &TCellParams::Noise},
+        {"Rce", &TCellParams::Rce},     {"EceRest", &TCellParams::EceRest},
     };
     for (const auto& f : fields)
         if (name == f.Name) {
@@ -41,7 +44,9 @@ bool TCellParams::Set(const std::string& name, double value) {
     return false;
 }
 
-TCell::TCell(const TCellParams& params) { Reset(params); }
+TCell::TCell(const TCellParams& params) {
+    Reset(params);
+}
 
 void TCell::Reset(const TCellParams& params) {
     Params_ = params;
@@ -52,10 +57,10 @@ void TCell::Reset(const TCellParams& params) {
 }
 
 void TCell::SetParams(const TCellParams& params) {
-    const bool bulkChanged = params.COx != Params_.COx || params.CRed != Params_.CRed || params.D != Params_.D;
+    const bool bulkChanged =
+        params.COx != Params_.COx || params.CRed != Params_.CRed || params.D != Params_.D;
     Params_ = params;
-    if (bulkChanged)
-        BuildGrid();
+    if (bulkChanged) BuildGrid();
 }
 
 void TCell::BuildGrid() {
@@ -80,7 +85,9 @@ void TCell::BuildGrid() {
     R_.assign(m, 0.0);
 }
 
-double TCell::F() const { return Params_.N * KFaraday / (KGas * Params_.T); }
+double TCell::F() const {
+    return Params_.N * KFaraday / (KGas * Params_.T);
+}
 
 double TCell::SolveFaradaic(double edl, double dt) {
     if (Ctot_ <= 0.0 || Params_.D <= 0.0) {
@@ -92,7 +99,7 @@ double TCell::SolveFaradaic(double edl, double dt) {
     const double kb = Params_.K0 * ClampedExp((1.0 - Params_.Alpha) * F() * eta);
     const double d = Params_.D;
     const size_t m = X_.size();
-    const size_t last = m - 2;  // node m-1 is held at the bulk value
+    const size_t last = m - 2; // node m-1 is held at the bulk value
     const double h0 = X_[1] - X_[0];
     B_[0] = h0 / (2.0 * dt) + d / h0 + kb + kf;
     C_[0] = -d / h0;
@@ -169,8 +176,7 @@ double TCell::SolveEdl(double dt, bool potentiostatic, double control) {
     for (int it = 0; it < 100 && hi - lo > 1e-10; ++it) {
         double guess = (ghi != glo) ? lo - glo * (hi - lo) / (ghi - glo) : 0.5 * (lo + hi);
         // Keep the secant step well inside the bracket, else bisect.
-        if (!(guess > lo + 0.05 * (hi - lo) && guess < hi - 0.05 * (hi - lo)))
-            guess = 0.5 * (lo + hi);
+        if (!(guess > lo + 0.05 * (hi - lo) && guess < hi - 0.05 * (hi - lo))) guess = 0.5 * (lo + hi);
         const double g = residual(guess, iext);
         if (g > 0) {
             hi = guess;
@@ -180,26 +186,23 @@ double TCell::SolveEdl(double dt, bool potentiostatic, double control) {
             glo = g;
         }
         e = guess;
-        if (std::fabs(g) < 1e-15)
-            break;
+        if (std::fabs(g) < 1e-15) break;
     }
-    residual(e, iext);  // leave Work_ and iext at the final potential
+    residual(e, iext); // leave Work_ and iext at the final potential
     Edl_ = e;
     Cox_.swap(Work_);
     return iext;
 }
 
 double TCell::StepPotentiostatic(double ewe, double dt) {
-    if (!(dt > 0))
-        return I_;
+    if (!(dt > 0)) return I_;
     I_ = SolveEdl(dt, true, ewe);
     Ewe_ = ewe;
     return I_;
 }
 
 double TCell::StepGalvanostatic(double i, double dt) {
-    if (!(dt > 0))
-        return Ewe_;
+    if (!(dt > 0)) return Ewe_;
     SolveEdl(dt, false, i);
     I_ = i;
     Ewe_ = Edl_ + i * (Params_.Ru - Rcomp_);
@@ -210,8 +213,7 @@ std::complex<double> TCell::Impedance(double f) const {
     using cd = std::complex<double>;
     const double w = 2.0 * M_PI * std::max(f, 1e-9);
     cd y = cd(0.0, w * std::max(Params_.Cdl, 0.0));
-    if (Params_.Rct > 0)
-        y += 1.0 / Params_.Rct;
+    if (Params_.Rct > 0) y += 1.0 / Params_.Rct;
     if (Ctot_ > 0.0 && Params_.D > 0.0) {
         const double eta = Edl_ - Params_.E0;
         const double kf = Params_.K0 * ClampedExp(-Params_.Alpha * F() * eta);
@@ -230,17 +232,15 @@ std::complex<double> TCell::Impedance(double f) const {
 }
 
 double TCell::NoiseE() {
-    if (Params_.Noise <= 0)
-        return 0.0;
+    if (Params_.Noise <= 0) return 0.0;
     std::normal_distribution<double> n(0.0, Params_.Noise);
     return n(Rng_);
 }
 
 double TCell::NoiseI() {
-    if (Params_.Noise <= 0)
-        return 0.0;
+    if (Params_.Noise <= 0) return 0.0;
     std::normal_distribution<double> n(0.0, Params_.Noise * 1e-3);
     return n(Rng_);
 }
 
-}  // namespace lu::oem
+} // namespace lu::oem

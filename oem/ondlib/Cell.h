@@ -18,22 +18,23 @@
 namespace lu::oem {
 
 struct TCellParams {
-    double Ru = 100.0;        // uncompensated resistance, ohm
-    double Cdl = 10e-6;       // double-layer capacitance, F
-    double Rct = 10e3;        // background charge-transfer resistance, ohm
-    double Erest = 0.1;       // rest potential of the background process, V
-    double E0 = 0.2;          // formal potential of the couple, V
-    double K0 = 1.0;          // standard rate constant, cm/s (1 cm/s: reversible at usual scan rates)
-    double Alpha = 0.5;       // transfer coefficient
-    double N = 1.0;           // electrons
-    double D = 1e-5;          // diffusion coefficient of O and R, cm2/s
-    double Area = 0.0707;     // electrode area, cm2 (3 mm disc)
-    double CRed = 1e-6;       // bulk concentration of R, mol/cm3 (1 mM)
-    double COx = 0.0;         // bulk concentration of O, mol/cm3
-    double T = 298.15;        // temperature, K
-    double Noise = 0.0;       // standard deviation of the measurement noise (V for potentials, A x 1e-3 for currents)
-    double Rce = 50.0;        // counter-electrode side resistance, ohm
-    double EceRest = -0.5;    // counter electrode potential at rest, V
+    double Ru = 100.0;    // uncompensated resistance, ohm
+    double Cdl = 10e-6;   // double-layer capacitance, F
+    double Rct = 10e3;    // background charge-transfer resistance, ohm
+    double Erest = 0.1;   // rest potential of the background process, V
+    double E0 = 0.2;      // formal potential of the couple, V
+    double K0 = 1.0;      // standard rate constant, cm/s (1 cm/s: reversible at usual scan rates)
+    double Alpha = 0.5;   // transfer coefficient
+    double N = 1.0;       // electrons
+    double D = 1e-5;      // diffusion coefficient of O and R, cm2/s
+    double Area = 0.0707; // electrode area, cm2 (3 mm disc)
+    double CRed = 1e-6;   // bulk concentration of R, mol/cm3 (1 mM)
+    double COx = 0.0;     // bulk concentration of O, mol/cm3
+    double T = 298.15;    // temperature, K
+    double Noise =
+        0.0; // standard deviation of the measurement noise (V for potentials, A x 1e-3 for currents)
+    double Rce = 50.0;     // counter-electrode side resistance, ohm
+    double EceRest = -0.5; // counter electrode potential at rest, V
 
     // Sets a parameter by its name (see SimCtl_SetCellParameter); false for an unknown name.
     bool Set(const std::string& name, double value);
@@ -46,7 +47,7 @@ public:
     // Back to rest: double layer at Erest, concentrations at their bulk values.
     void Reset(const TCellParams& params);
     const TCellParams& Params() const { return Params_; }
-    void SetParams(const TCellParams& params);  // keeps the present state
+    void SetParams(const TCellParams& params); // keeps the present state
 
     // The potentiostat compensates Rcomp of Ru (0 = none).
     void SetCompensation(double rcomp_ohm) { Rcomp_ = rcomp_ohm; }
@@ -71,7 +72,7 @@ public:
 
 private:
     void BuildGrid();
-    double F() const;  // nF/RT, 1/V
+    double F() const; // nF/RT, 1/V
     // Solves one implicit diffusion step for the given double-layer potential into Work_; returns i_f (A).
     double SolveFaradaic(double edl, double dt);
     double SolveEdl(double dt, bool potentiostatic, double control);
@@ -82,11 +83,11 @@ private:
     double Ewe_ = 0.1;
     double I_ = 0.0;
     double Ctot_ = 0.0;
-    std::vector<double> X_;     // node positions, cm
-    std::vector<double> Cox_;   // concentration of O at the nodes, mol/cm3
-    std::vector<double> Work_;  // concentrations of the last solve
+    std::vector<double> X_;    // node positions, cm
+    std::vector<double> Cox_;  // concentration of O at the nodes, mol/cm3
+    std::vector<double> Work_; // concentrations of the last solve
     std::vector<double> A_, B_, C_, R_;
     std::mt19937 Rng_{12345};
 };
 
-}  // namespace lu::oem
+} // namespace lu::oem

@@ -19,12 +19,9 @@ constexpr int32_t KDefaultMemSize = 1 << 20;
 
 // Full scale of a current range code, A.
 double FullScale(int32_t code) {
-    if (code >= 0 && code <= 10)
-        return 1e-10 * std::pow(10.0, code);
-    if (code == 13)
-        return 1e-11;
-    if (code == 14)
-        return 1e-12;
+    if (code >= 0 && code <= 10) return 1e-10 * std::pow(10.0, code);
+    if (code == 13) return 1e-11;
+    if (code == 14) return 1e-12;
     return std::numeric_limits<double>::infinity();
 }
 
@@ -45,17 +42,17 @@ TChannelInfos DefaultChannelInfos(uint8_t ch) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
 bool IsSeries4(int32_t model) {
-    return model == 12 || model == 16 || model == 20 || model == 21 || model == 23 || model == 24 || model == 27;
+    return model == 12 || model == 16 || model == 20 || model == 21 || model == 23 || model == 24 ||
+           model == 27;
 }
 
 // ---- clock ----
 
 double TSimClock::Now() const {
-    if (Speed_ <= 0)
-        return Base_;
+    if (Speed_ <= 0) return Base_;
     const std::chrono::duration<double> real = std::chrono::steady_clock::now() - RealBase_;
     return Base_ + Speed_ * real.count();
 }
@@ -67,13 +64,13 @@ void TSimClock::SetSpeed(double factor) {
 }
 
 void TSimClock::Advance(double seconds) {
-    if (seconds > 0)
-        Base_ += seconds;
+    if (seconds > 0) Base_ += seconds;
 }
 
 // ---- channel ----
 
-TChannel::TChannel(uint8_t index, bool series4) : Infos(DefaultChannelInfos(index)), Index_(index), Series4_(series4) {}
+TChannel::TChannel(uint8_t index, bool series4)
+    : Infos(DefaultChannelInfos(index)), Index_(index), Series4_(series4) {}
 
 void TChannel::ClearSequence() {
     Sequence_.clear();
@@ -81,11 +78,9 @@ void TChannel::ClearSequence() {
 }
 
 int32_t TChannel::Start(double clockNow) {
-    if (Sequence_.empty())
-        return ONDLIB_ERR_NO_TECHNIQUE;
-    if (Running_)
-        return ONDLIB_ERR_CHANNEL_RUNNING;
-    AdvanceTo(clockNow);  // the cell rests until now
+    if (Sequence_.empty()) return ONDLIB_ERR_NO_TECHNIQUE;
+    if (Running_) return ONDLIB_ERR_CHANNEL_RUNNING;
+    AdvanceTo(clockNow); // the cell rests until now
     Running_ = true;
     ClockStart_ = clockNow;
     T_ = 0.0;
@@ -99,8 +94,7 @@ int32_t TChannel::Start(double clockNow) {
 }
 
 void TChannel::Stop() {
-    if (Running_)
-        Messages.push_back("Experiment stopped");
+    if (Running_) Messages.push_back("Experiment stopped");
     Running_ = false;
     Runner_.reset();
     IdleClock_ = ClockStart_ + T_;
@@ -112,9 +106,9 @@ void TChannel::BeginTechnique() {
     Charge_ = 0.0;
     LastTimeBase_ = t.TimeBase();
     const std::string& m = t.Spec.Model;
-    Control_ = (m == "cp" || m == "gdyn" || m == "geis" || m == "sgeis") ? EControl::Current
-             : (m == "ca" || m == "cv" || m == "pdyn" || m == "peis" || m == "speis") ? EControl::Potential
-                                                                                     : EControl::Rest;
+    Control_ = (m == "cp" || m == "gdyn" || m == "geis" || m == "sgeis")                ? EControl::Current
+               : (m == "ca" || m == "cv" || m == "pdyn" || m == "peis" || m == "speis") ? EControl::Potential
+                                                                                        : EControl::Rest;
     Runner_ = MakeRunner(t, *this);
 }
 
@@ -127,8 +121,8 @@ void TChannel::EndTechnique() {
         int32_t& done = LoopCounters_[Current_];
         if (done < times) {
             ++done;
-            next = static_cast<size_t>(std::clamp<int64_t>(t.Int("protocol_number", 0, 0), 0,
-                                                           static_cast<int64_t>(Current_)));
+            next = static_cast<size_t>(
+                std::clamp<int64_t>(t.Int("protocol_number", 0, 0), 0, static_cast<int64_t>(Current_)));
         } else {
             done = 0;
         }
@@ -158,8 +152,7 @@ void TChannel::AdvanceTo(double clockNow) {
     const double target = clockNow - ClockStart_;
     size_t zeroTime = 0;
     while (Running_ && T_ < target - 1e-12 && !MemoryFull()) {
-        if (!Runner_)
-            BeginTechnique();
+        if (!Runner_) BeginTechnique();
         const double before = T_;
         if (Runner_->Advance(*this, target)) {
             EndTechnique();
@@ -176,48 +169,50 @@ void TChannel::AdvanceTo(double clockNow) {
 void TChannel::AdvanceCell(EControl control, double value, double dt) {
     Control_ = control;
     switch (control) {
-    case EControl::Potential: Cell_.StepPotentiostatic(value, dt); break;
-    case EControl::Current: Cell_.StepGalvanostatic(value, dt); break;
-    case EControl::Rest: Cell_.StepGalvanostatic(0.0, dt); break;
+    case EControl::Potential:
+        Cell_.StepPotentiostatic(value, dt);
+        break;
+    case EControl::Current:
+        Cell_.StepGalvanostatic(value, dt);
+        break;
+    case EControl::Rest:
+        Cell_.StepGalvanostatic(0.0, dt);
+        break;
     }
     Charge_ += Cell_.I() * dt;
     T_ += dt;
 }
 
 bool TChannel::MemoryFull() const {
-    const size_t cap = Infos.MemSize > 0 ? static_cast<size_t>(Infos.MemSize) : static_cast<size_t>(KDefaultMemSize);
+    const size_t cap =
+        Infos.MemSize > 0 ? static_cast<size_t>(Infos.MemSize) : static_cast<size_t>(KDefaultMemSize);
     return MemBytes_ >= cap;
 }
 
 int32_t TChannel::RangeCode(double current) const {
     const TLoadedTechnique* t = Running_ && Current_ < Sequence_.size() ? &Sequence_[Current_] : nullptr;
     const int32_t fixed = t ? t->Int("I_Range", 0, 12) : 12;
-    if (fixed >= 0 && fixed <= 10)
-        return fixed;
+    if (fixed >= 0 && fixed <= 10) return fixed;
     const int32_t lo = std::clamp(Infos.MinIRange, 0, 10);
     const int32_t hi = std::clamp(Infos.MaxIRange, lo, 10);
     for (int32_t c = lo; c <= hi; ++c)
-        if (FullScale(c) >= std::fabs(current))
-            return c;
+        if (FullScale(c) >= std::fabs(current)) return c;
     return hi;
 }
 
 void TChannel::Emit(int32_t process, TPoint p) {
     const TLoadedTechnique& t = Sequence_[Current_];
     const auto* decl = t.Spec.FindProcess(process);
-    if (!decl || decl->Columns.empty())
-        return;
+    if (!decl || decl->Columns.empty()) return;
     const double ewe = Cell_.Ewe() + Cell_.NoiseE();
     const double i = Cell_.I() + Cell_.NoiseI();
     const double ece = Cell_.Ece();
-    if (std::isnan(p.MeanI))
-        p.MeanI = i;
+    if (std::isnan(p.MeanI)) p.MeanI = i;
     const float tb = t.TimeBase();
     const double ticks = tb > 0 ? std::llround((T_ - TechStart_) / static_cast<double>(tb)) : 0.0;
     const uint64_t counter = ticks > 0 ? static_cast<uint64_t>(ticks) : 0;
     int32_t irange = RangeCode(i);
-    if (Series4_)
-        irange += 1;
+    if (Series4_) irange += 1;
     auto f = [](double v) { return vqc::SingleToRaw(static_cast<float>(v)); };
     TDataRow row;
     row.TechIndex = static_cast<int32_t>(Current_);
@@ -229,35 +224,102 @@ void TChannel::Emit(int32_t process, TPoint p) {
     for (const int32_t id : decl->Columns) {
         uint32_t w = 0;
         switch (id) {
-        case 0: w = 0; break;
-        case 158: w = static_cast<uint32_t>(counter & 0xFFFFFFFFu); break;
-        case 159: w = static_cast<uint32_t>(counter >> 32); break;
-        case 24: w = static_cast<uint32_t>(p.Cycle); break;
-        case 131: w = static_cast<uint32_t>(p.Ns); break;
-        case 208: w = 0; break;
-        case 1: w = Control_ == EControl::Current ? 1u : 0u; break;
-        case 39: w = static_cast<uint32_t>(irange); break;
-        case 4: w = f(T_); break;
-        case 6: case 103: case 117: w = f(ewe); break;
-        case 8: case 104: w = f(i); break;
-        case 9: w = f(ece); break;
-        case 11: w = f(p.MeanI); break;
-        case 13: w = f(Charge_); break;
-        case 19: w = f(Control_ == EControl::Current ? ewe : p.Control); break;
-        case 20: w = f(Control_ == EControl::Current ? p.Control : i); break;
-        case 32: w = f(p.Freq); LastFreq_ = p.Freq; break;
-        case 33: case 105: case 163: w = f(p.AbsEwe); break;
-        case 34: case 164: w = f(p.AbsI); break;
-        case 35: case 165: w = f(p.Phase); break;
-        case 96: w = f(p.AbsEce); break;
-        case 97: w = f(p.AbsIce); break;
-        case 98: w = f(p.PhaseCe); break;
-        case 167: w = f(0.0); break;
-        case 436: w = f(ece); break;
-        case 180: w = f(0.5); break;
-        case 192: case 194: w = f(0.1); break;
-        case 193: w = f(600.0); break;
-        default: w = f(0.0); break;
+        case 0:
+            w = 0;
+            break;
+        case 158:
+            w = static_cast<uint32_t>(counter & 0xFFFFFFFFu);
+            break;
+        case 159:
+            w = static_cast<uint32_t>(counter >> 32);
+            break;
+        case 24:
+            w = static_cast<uint32_t>(p.Cycle);
+            break;
+        case 131:
+            w = static_cast<uint32_t>(p.Ns);
+            break;
+        case 208:
+            w = 0;
+            break;
+        case 1:
+            w = Control_ == EControl::Current ? 1u : 0u;
+            break;
+        case 39:
+            w = static_cast<uint32_t>(irange);
+            break;
+        case 4:
+            w = f(T_);
+            break;
+        case 6:
+        case 103:
+        case 117:
+            w = f(ewe);
+            break;
+        case 8:
+        case 104:
+            w = f(i);
+            break;
+        case 9:
+            w = f(ece);
+            break;
+        case 11:
+            w = f(p.MeanI);
+            break;
+        case 13:
+            w = f(Charge_);
+            break;
+        case 19:
+            w = f(Control_ == EControl::Current ? ewe : p.Control);
+            break;
+        case 20:
+            w = f(Control_ == EControl::Current ? p.Control : i);
+            break;
+        case 32:
+            w = f(p.Freq);
+            LastFreq_ = p.Freq;
+            break;
+        case 33:
+        case 105:
+        case 163:
+            w = f(p.AbsEwe);
+            break;
+        case 34:
+        case 164:
+            w = f(p.AbsI);
+            break;
+        case 35:
+        case 165:
+            w = f(p.Phase);
+            break;
+        case 96:
+            w = f(p.AbsEce);
+            break;
+        case 97:
+            w = f(p.AbsIce);
+            break;
+        case 98:
+            w = f(p.PhaseCe);
+            break;
+        case 167:
+            w = f(0.0);
+            break;
+        case 436:
+            w = f(ece);
+            break;
+        case 180:
+            w = f(0.5);
+            break;
+        case 192:
+        case 194:
+            w = f(0.1);
+            break;
+        case 193:
+            w = f(600.0);
+            break;
+        default:
+            w = f(0.0);
+            break;
         }
         row.Words.push_back(w);
     }
@@ -266,8 +328,7 @@ void TChannel::Emit(int32_t process, TPoint p) {
 }
 
 bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
-    if (Memory_.empty())
-        return false;
+    if (Memory_.empty()) return false;
     // Copies: the rows are popped while the block is filled.
     const int32_t techIndex = Memory_.front().TechIndex;
     const int32_t process = Memory_.front().Process;
@@ -283,7 +344,8 @@ bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
     int32_t rows = 0;
     while (!Memory_.empty() && static_cast<size_t>(rows) < maxRows) {
         const TDataRow& r = Memory_.front();
-        if (r.TechIndex != techIndex || r.Process != process || r.StartTime != startTime || r.Words.size() != cols)
+        if (r.TechIndex != techIndex || r.Process != process || r.StartTime != startTime ||
+            r.Words.size() != cols)
             break;
         std::memcpy(words + rows * cols, r.Words.data(), cols * 4);
         MemBytes_ -= cols * 4;
@@ -354,8 +416,7 @@ TSimulator& TSimulator::Get() {
 TSimulator::TSimulator() = default;
 
 void TSimulator::EnsureConfig() {
-    if (ConfigRead_)
-        return;
+    if (ConfigRead_) return;
     ConfigRead_ = true;
     const std::string folder = vqc::FolderOfAddress(reinterpret_cast<const void*>(&Vr_Connect));
     Configs_ = vqc::ReadSimulatedInstruments(folder + "simulated-instruments.ini");
@@ -417,34 +478,31 @@ TInstrument* TSimulator::Define(const std::string& address, int32_t model, int32
 TInstrument* TSimulator::Find(const std::string& address) {
     EnsureConfig();
     const auto it = Instruments_.find(address);
-    if (it != Instruments_.end())
-        return it->second.get();
+    if (it != Instruments_.end()) return it->second.get();
     if (address.size() > 7 && address.compare(0, 7, "VIRTUAL") == 0) {
         const std::string digits = address.substr(7);
-        if (digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        if (digits.size() > 3 || !std::all_of(digits.begin(), digits.end(), [](char c) {
+                return std::isdigit(static_cast<unsigned char>(c));
+            }))
             return nullptr;
         const int32_t model = std::stoi(digits);
-        if (model > 255)
-            return nullptr;
+        if (model > 255) return nullptr;
         return Make(address, model, 16, true, nullptr);
     }
     for (const auto& c : Configs_)
-        if (c.Address == address)
-            return Make(address, c.Model, c.Channels, false, &c);
+        if (c.Address == address) return Make(address, c.Model, c.Channels, false, &c);
     return nullptr;
 }
 
 TInstrument* TSimulator::ByConnection(int32_t id) {
     const auto it = Connections_.find(id);
-    if (it == Connections_.end())
-        return nullptr;
+    if (it == Connections_.end()) return nullptr;
     const auto inst = Instruments_.find(it->second);
     return inst == Instruments_.end() ? nullptr : inst->second.get();
 }
 
 int32_t TSimulator::Connect(const std::string& address, int32_t& id) {
-    if (!Find(address))
-        return ONDLIB_ERR_NO_INSTRUMENT;
+    if (!Find(address)) return ONDLIB_ERR_NO_INSTRUMENT;
     for (const auto& [cid, addr] : Connections_)
         if (addr == address) {
             id = cid;
@@ -467,15 +525,12 @@ void TSimulator::Inject(const std::string& entry, int32_t code, int32_t count) {
 }
 
 std::optional<int32_t> TSimulator::TakeInjection(const char* entry) {
-    if (Injections_.empty())
-        return std::nullopt;
+    if (Injections_.empty()) return std::nullopt;
     const auto it = Injections_.find(entry);
-    if (it == Injections_.end())
-        return std::nullopt;
+    if (it == Injections_.end()) return std::nullopt;
     const int32_t code = it->second.first;
-    if (--it->second.second <= 0)
-        Injections_.erase(it);
+    if (--it->second.second <= 0) Injections_.erase(it);
     return code;
 }
 
-}  // namespace lu::oem
+} // namespace lu::oem

@@ -21,7 +21,7 @@ namespace lu::oem {
 
 class TSimClock {
 public:
-    double Now() const;  // simulated seconds since the library was loaded
+    double Now() const; // simulated seconds since the library was loaded
     void SetSpeed(double factor);
     double Speed() const { return Speed_; }
     void Advance(double seconds);
@@ -50,14 +50,14 @@ public:
     THardwareConf Hard{};
     TExperimentInfos Experiment{};
     std::deque<std::string> Messages;
-    int32_t Forced[6] = {0, 0, 0, 0, 0, 0};  // EOverflow, IOverflow, Saturation, OptErr, OptPos, IRQSkipped
+    int32_t Forced[6] = {0, 0, 0, 0, 0, 0}; // EOverflow, IOverflow, Saturation, OptErr, OptPos, IRQSkipped
 
     bool Running() const { return Running_; }
     bool HasSequence() const { return !Sequence_.empty(); }
     std::vector<TLoadedTechnique>& Sequence() { return Sequence_; }
     void ClearSequence();
 
-    int32_t Start(double clockNow);  // 0 or an error code
+    int32_t Start(double clockNow); // 0 or an error code
     void Stop();
     void AdvanceTo(double clockNow);
     // Takes the next block (rows of one technique and process); false when the memory is empty.
@@ -103,9 +103,9 @@ struct TInstrument {
     std::string Address;
     bool Virtual = false;
     TDeviceInfos Infos{};
-    std::vector<std::unique_ptr<TChannel>> Channels;  // always 16
+    std::vector<std::unique_ptr<TChannel>> Channels; // always 16
 
-    TChannel* Channel(uint8_t ch, int32_t& error);  // error -2 / -3 when not usable
+    TChannel* Channel(uint8_t ch, int32_t& error); // error -2 / -3 when not usable
 };
 
 class TSimulator {
@@ -143,4 +143,4 @@ private:
 
 bool IsSeries4(int32_t model);
 
-}  // namespace lu::oem
+} // namespace lu::oem

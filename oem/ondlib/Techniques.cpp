@@ -14,20 +14,17 @@ size_t TLoadedTechnique::Steps(const std::string& name) const {
 
 double TLoadedTechnique::Single(const std::string& name, size_t step, double fallback) const {
     const auto it = Values.find(name);
-    if (it == Values.end() || it->second.empty())
-        return fallback;
+    if (it == Values.end() || it->second.empty()) return fallback;
     const uint32_t raw = it->second[std::min(step, it->second.size() - 1)];
     const auto* decl = Spec.FindParam(name);
-    if (decl && decl->Type != vqc::KParamSingle)
-        return static_cast<int32_t>(raw);
+    if (decl && decl->Type != vqc::KParamSingle) return static_cast<int32_t>(raw);
     const float v = vqc::RawToSingle(raw);
     return std::isfinite(v) ? v : fallback;
 }
 
 int32_t TLoadedTechnique::Int(const std::string& name, size_t step, int32_t fallback) const {
     const auto it = Values.find(name);
-    if (it == Values.end() || it->second.empty())
-        return fallback;
+    if (it == Values.end() || it->second.empty()) return fallback;
     const uint32_t raw = it->second[std::min(step, it->second.size() - 1)];
     const auto* decl = Spec.FindParam(name);
     if (decl && decl->Type == vqc::KParamSingle)
@@ -56,16 +53,23 @@ EControl ControlOfState(const TLoadedTechnique& t) {
 double Resolve(EControl control, double value, int32_t ref, double initial, double previous, double atStart) {
     if (control == EControl::Potential) {
         switch (ref) {
-        case 1: return value + initial;
-        case 2: return value + atStart;
-        case 3: return value + previous;
-        default: return value;
+        case 1:
+            return value + initial;
+        case 2:
+            return value + atStart;
+        case 3:
+            return value + previous;
+        default:
+            return value;
         }
     }
     switch (ref) {
-    case 1: return value + initial;
-    case 2: return value + previous;
-    default: return value;
+    case 1:
+        return value + initial;
+    case 2:
+        return value + previous;
+    default:
+        return value;
     }
 }
 
@@ -73,8 +77,7 @@ double Resolve(EControl control, double value, int32_t ref, double initial, doub
 class TInstantRunner : public TRunner {
 public:
     TInstantRunner(const TLoadedTechnique& t, TRunContext& ctx) {
-        if (t.Spec.Model == "mir")
-            ctx.Cell().SetCompensation(std::max(0.0, t.Single("Rcmp_Value", 0, 0.0)));
+        if (t.Spec.Model == "mir") ctx.Cell().SetCompensation(std::max(0.0, t.Single("Rcmp_Value", 0, 0.0)));
     }
     bool Advance(TRunContext&, double) override { return true; }
 };
@@ -85,8 +88,10 @@ class TStepRunner : public TRunner {
 public:
     TStepRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
         const std::string& m = t.Spec.Model;
-        Control_ = m == "ca" ? EControl::Potential : m == "cp" ? EControl::Current
-                 : m == "ocv" ? EControl::Rest : ControlOfState(t);
+        Control_ = m == "ca"    ? EControl::Potential
+                   : m == "cp"  ? EControl::Current
+                   : m == "ocv" ? EControl::Rest
+                                : ControlOfState(t);
         LevelName_ = Control_ == EControl::Current ? "Current_step" : "Voltage_step";
         if (m == "ocv" || !t.Has("Duration_step")) {
             Steps_ = 1;
@@ -103,14 +108,11 @@ public:
 
     bool Advance(TRunContext& ctx, double tEnd) override {
         while (ctx.Now() < tEnd - 1e-12) {
-            if (ctx.MemoryFull())
-                return false;
-            if (!Active_ && !BeginStep(ctx))
-                return true;
+            if (ctx.MemoryFull()) return false;
+            if (!Active_ && !BeginStep(ctx)) return true;
             const double stepEnd = StepStart_ + Duration_;
             double dt = std::min({Dt_, stepEnd - ctx.Now(), tEnd - ctx.Now()});
-            if (RecordDT_ > 0)
-                dt = std::min(dt, NextRecord_ - ctx.Now());
+            if (RecordDT_ > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
             dt = std::max(dt, 1e-9);
             ctx.AdvanceCell(Control_, Level_, dt);
             Dt_ = std::min(Dt_ * 1.25, MaxDt_);
@@ -147,24 +149,22 @@ public:
 private:
     bool BeginStep(TRunContext& ctx) {
         while (Cycle_ < Cycles_) {
-            Duration_ = T_.Spec.Model == "ocv" ? T_.Single("Rest_time_T", 0, 0.0)
-                      : T_.Has("Duration_step") ? T_.Single("Duration_step", Step_, 0.0)
-                      : T_.Single("Rest_time_T", 0, 1.0);
-            if (Duration_ > 0 && std::isfinite(Duration_))
-                break;
+            Duration_ = T_.Spec.Model == "ocv"    ? T_.Single("Rest_time_T", 0, 0.0)
+                        : T_.Has("Duration_step") ? T_.Single("Duration_step", Step_, 0.0)
+                                                  : T_.Single("Rest_time_T", 0, 1.0);
+            if (Duration_ > 0 && std::isfinite(Duration_)) break;
             if (++Step_ >= Steps_) {
                 Step_ = 0;
                 ++Cycle_;
             }
         }
-        if (Cycle_ >= Cycles_)
-            return false;
+        if (Cycle_ >= Cycles_) return false;
         const double start = Control_ == EControl::Current ? IAtStart_ : AtStart_;
-        const double raw = T_.Single(LevelName_, Step_, Control_ == EControl::Potential && !T_.Has(LevelName_) ? 0.0 : 0.0);
+        const double raw =
+            T_.Single(LevelName_, Step_, Control_ == EControl::Potential && !T_.Has(LevelName_) ? 0.0 : 0.0);
         const int32_t ref = T_.Int("vs_initial", Step_, T_.Has(LevelName_) ? 0 : 2);
         Level_ = Resolve(Control_, raw, ref, Step_ == 0 && Cycle_ == 0 ? start : Initial_, Previous_, start);
-        if (Step_ == 0 && Cycle_ == 0)
-            Initial_ = Level_;
+        if (Step_ == 0 && Cycle_ == 0) Initial_ = Level_;
         Previous_ = Level_;
         StepStart_ = ctx.Now();
         NextRecord_ = StepStart_ + RecordDT_;
@@ -182,7 +182,8 @@ private:
     int32_t Cycles_ = 1, Cycle_ = 0;
     double RecordDT_ = 0, RecordDI_ = 0, RecordDE_ = 0;
     double AtStart_ = 0, IAtStart_ = 0, Initial_ = 0, Previous_ = 0;
-    double Level_ = 0, Duration_ = 0, StepStart_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s, MaxDt_ = KMaxStep_s;
+    double Level_ = 0, Duration_ = 0, StepStart_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s,
+           MaxDt_ = KMaxStep_s;
     double LastI_ = 0, LastE_ = 0;
     bool Active_ = false, First_ = true;
 };
@@ -200,10 +201,9 @@ public:
         std::vector<double> levels(n), rates(n);
         double initial = start, previous = start;
         for (size_t k = 0; k < n; ++k) {
-            levels[k] = Resolve(Control_, t.Single(levelName, k, 0.0), t.Int("vs_initial", k, 0), k == 0 ? start : initial,
-                                previous, start);
-            if (k == 0)
-                initial = levels[k];
+            levels[k] = Resolve(Control_, t.Single(levelName, k, 0.0), t.Int("vs_initial", k, 0),
+                                k == 0 ? start : initial, previous, start);
+            if (k == 0) initial = levels[k];
             previous = levels[k];
             rates[k] = std::fabs(t.Single("Scan_Rate", k, 0.0));
         }
@@ -224,20 +224,28 @@ public:
                 for (size_t k = (c == 0 ? 1 : 0); k < n; ++k)
                     Points_.push_back({levels[k], rates[k], c});
         }
-        Record_ = Control_ == EControl::Current ? t.Single("Record_every_dI", 0, 0.0) : t.Single("Record_every_dE", 0, 0.0);
+        Record_ = Control_ == EControl::Current ? t.Single("Record_every_dI", 0, 0.0)
+                                                : t.Single("Record_every_dE", 0, 0.0);
         const bool average = !t.Has("Average_over_dE") || t.Int("Average_over_dE", 0, 1) != 0;
-        Begin_ = average ? std::clamp(t.Single(Control_ == EControl::Current ? "Begin_measuring_E" : "Begin_measuring_I", 0, 0.0), 0.0, 1.0) : 1.0;
-        End_ = average ? std::clamp(t.Single(Control_ == EControl::Current ? "End_measuring_E" : "End_measuring_I", 0, 1.0), 0.0, 1.0) : 1.0;
-        if (End_ < Begin_)
-            End_ = Begin_;
+        Begin_ = average ? std::clamp(t.Single(Control_ == EControl::Current ? "Begin_measuring_E"
+                                                                             : "Begin_measuring_I",
+                                               0, 0.0),
+                                      0.0, 1.0)
+                         : 1.0;
+        End_ =
+            average
+                ? std::clamp(
+                      t.Single(Control_ == EControl::Current ? "End_measuring_E" : "End_measuring_I", 0, 1.0),
+                      0.0, 1.0)
+                : 1.0;
+        if (End_ < Begin_) End_ = Begin_;
         Value_ = levels[0];
         LastRecorded_ = Value_;
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
         while (ctx.Now() < tEnd - 1e-12) {
-            if (ctx.MemoryFull())
-                return false;
+            if (ctx.MemoryFull()) return false;
             if (!Started_) {
                 // Settle at the start level for one short step and record the first point.
                 ctx.AdvanceCell(Control_, Value_, KFirstStep_s);
@@ -245,8 +253,7 @@ public:
                 EmitPoint(ctx, ctx.Cell().I());
                 continue;
             }
-            if (Segment_ + 1 >= Points_.size())
-                return true;
+            if (Segment_ + 1 >= Points_.size()) return true;
             const auto& target = Points_[Segment_ + 1];
             const double remaining = target.Level - Value_;
             if (std::fabs(remaining) < 1e-12 || target.Rate <= 0) {
@@ -257,9 +264,9 @@ public:
                 continue;
             }
             // Internal increment: a quarter of the recording step, at most 0.25 mV (or its current analogue).
-            double inc = Control_ == EControl::Potential ? 0.00025 : std::max(std::fabs(remaining) / 2000.0, 1e-12);
-            if (Record_ > 0)
-                inc = std::min(inc, Record_ / std::ceil(Record_ / inc));
+            double inc =
+                Control_ == EControl::Potential ? 0.00025 : std::max(std::fabs(remaining) / 2000.0, 1e-12);
+            if (Record_ > 0) inc = std::min(inc, Record_ / std::ceil(Record_ / inc));
             double dv = std::min(std::fabs(remaining), inc);
             double dt = dv / target.Rate;
             if (dt > KMaxStep_s) {
@@ -269,15 +276,13 @@ public:
             if (ctx.Now() + dt > tEnd) {
                 dt = tEnd - ctx.Now();
                 dv = dt * target.Rate;
-                if (dt <= 1e-12)
-                    return false;
+                if (dt <= 1e-12) return false;
             }
             const double sign = remaining > 0 ? 1.0 : -1.0;
             const double fracBefore = Record_ > 0 ? std::fabs(Value_ - LastRecorded_) / Record_ : 1.0;
             Value_ += sign * dv;
             const bool vertex = std::fabs(target.Level - Value_) < 1e-12;
-            if (vertex)
-                Value_ = target.Level;
+            if (vertex) Value_ = target.Level;
             ctx.AdvanceCell(Control_, Value_, dt);
             const double fracAfter = Record_ > 0 ? std::fabs(Value_ - LastRecorded_) / Record_ : 1.0;
             const double mid = 0.5 * (fracBefore + fracAfter);
@@ -335,10 +340,10 @@ public:
         Control_ = Galvano_ ? EControl::Current : EControl::Potential;
         const std::string kind = Galvano_ ? "Current" : "Voltage";
         const double start = Galvano_ ? ctx.Cell().I() : ctx.Cell().Ewe();
-        const double first = Resolve(Control_, t.Single("Initial_" + kind + "_step", 0, 0.0), t.Int("vs_initial", 0, 0),
-                                     start, start, start);
-        const double last = Resolve(Control_, t.Single("Final_" + kind + "_step", 0, 0.0), t.Int("vs_final", 0, 0),
-                                    first, first, start);
+        const double first = Resolve(Control_, t.Single("Initial_" + kind + "_step", 0, 0.0),
+                                     t.Int("vs_initial", 0, 0), start, start, start);
+        const double last = Resolve(Control_, t.Single("Final_" + kind + "_step", 0, 0.0),
+                                    t.Int("vs_final", 0, 0), first, first, start);
         const int32_t steps = (m == "speis" || m == "sgeis") ? std::max(0, t.Int("Step_number", 0, 0)) : 0;
         for (int32_t k = 0; k <= steps; ++k)
             Levels_.push_back(steps == 0 ? first : first + (last - first) * k / steps);
@@ -353,19 +358,17 @@ public:
         for (int32_t k = 0; k < nf; ++k) {
             const double x = nf == 1 ? 0.0 : static_cast<double>(k) / (nf - 1);
             double f = linear ? fi + (ff - fi) * x : fi * std::pow(ff / fi, x);
-            if (!(f > 0) || !std::isfinite(f))
-                f = 1.0;
+            if (!(f > 0) || !std::isfinite(f)) f = 1.0;
             Freqs_.push_back(f);
         }
-        Periods_ = std::max(1, t.Int("Average_N_times", 0, 1)) + std::max(0.0, t.Single("Wait_for_steady", 0, 0.0));
+        Periods_ =
+            std::max(1, t.Int("Average_N_times", 0, 1)) + std::max(0.0, t.Single("Wait_for_steady", 0, 0.0));
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
         while (ctx.Now() < tEnd - 1e-12) {
-            if (ctx.MemoryFull())
-                return false;
-            if (Level_ >= Levels_.size())
-                return true;
+            if (ctx.MemoryFull()) return false;
+            if (Level_ >= Levels_.size()) return true;
             const double level = Levels_[Level_];
             if (Phase_ == 0) {
                 // Polarisation.
@@ -383,8 +386,7 @@ public:
                     continue;
                 }
                 double dt = std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now()});
-                if (RecordDT_ > 0)
-                    dt = std::min(dt, NextRecord_ - ctx.Now());
+                if (RecordDT_ > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
                 dt = std::max(dt, 1e-9);
                 ctx.AdvanceCell(Control_, level, dt);
                 Dt_ = std::min(Dt_ * 1.25, RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s);
@@ -459,12 +461,11 @@ private:
     double PhaseStart_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s, Last_ = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunContext& ctx) {
     const std::string& m = technique.Spec.Model;
-    if (m == "cv" || m == "pdyn" || m == "gdyn")
-        return std::make_unique<TSweepRunner>(technique, ctx);
+    if (m == "cv" || m == "pdyn" || m == "gdyn") return std::make_unique<TSweepRunner>(technique, ctx);
     if (m == "peis" || m == "geis" || m == "speis" || m == "sgeis")
         return std::make_unique<TImpedanceRunner>(technique, ctx);
     if (m == "ca" || m == "cp" || m == "ocv" || m == "hold")
@@ -472,4 +473,4 @@ std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunConte
     return std::make_unique<TInstantRunner>(technique, ctx);
 }
 
-}  // namespace lu::oem
+} // namespace lu::oem

@@ -17,19 +17,19 @@ namespace lu::oem {
 struct TLoadedTechnique {
     vqc::TTechniqueFileSpec Spec;
     std::string File;
-    std::map<std::string, std::vector<uint32_t>> Values;  // raw values per step
+    std::map<std::string, std::vector<uint32_t>> Values; // raw values per step
 
     bool Has(const std::string& name) const { return Values.count(name) != 0; }
     size_t Steps(const std::string& name) const;
     double Single(const std::string& name, size_t step, double fallback) const;
     int32_t Int(const std::string& name, size_t step, int32_t fallback) const;
-    float TimeBase() const;  // the "tb" received, else the file's
+    float TimeBase() const; // the "tb" received, else the file's
 };
 
 // One recorded point: the quantities a column may carry.
 struct TPoint {
     double Ewe = 0, I = 0, Ece = 0, Control = 0, Q = 0;
-    double MeanI = std::numeric_limits<double>::quiet_NaN();  // NaN: the current of the point
+    double MeanI = std::numeric_limits<double>::quiet_NaN(); // NaN: the current of the point
     double Freq = 0, AbsEwe = 0, AbsI = 0, Phase = 0, AbsEce = 0, AbsIce = 0, PhaseCe = 0, EceDc = 0;
     double Time = 0;
     int32_t Cycle = 0, Ns = 0, IRange = 0, Mode = 0;
@@ -42,11 +42,11 @@ class TRunContext {
 public:
     virtual ~TRunContext() = default;
     virtual TCell& Cell() = 0;
-    virtual double Now() const = 0;  // channel time since the start of the sequence, s
+    virtual double Now() const = 0; // channel time since the start of the sequence, s
     virtual void AdvanceCell(EControl control, double value, double dt) = 0;
-    virtual void Emit(int32_t process, TPoint point) = 0;  // fills the common members and queues the row
+    virtual void Emit(int32_t process, TPoint point) = 0; // fills the common members and queues the row
     virtual bool MemoryFull() const = 0;
-    virtual double Charge() const = 0;  // Q - Qo since the technique began, C
+    virtual double Charge() const = 0; // Q - Qo since the technique began, C
 };
 
 class TRunner {
@@ -59,4 +59,4 @@ public:
 // The runner for a technique's model ("ca", "cv", "peis" ...); techniques without data end at once.
 std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunContext& ctx);
 
-}  // namespace lu::oem
+} // namespace lu::oem

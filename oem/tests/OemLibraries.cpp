@@ -11,8 +11,7 @@
 namespace lu::oem::test {
 
 std::string OemFolder() {
-    if (const char* bin = std::getenv("LU_BIN_DIR"); bin && *bin)
-        return std::string(bin) + "/oem/";
+    if (const char* bin = std::getenv("LU_BIN_DIR"); bin && *bin) return std::string(bin) + "/oem/";
     return std::string(LU_OEM_DIR) + "/";
 }
 
@@ -21,12 +20,10 @@ TOndlib& Ondlib() {
         TOndlib l;
         const std::string path = OemFolder() + "libOndlib.so";
         l.Handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!l.Handle)
-            throw std::runtime_error("cannot load " + path + ": " + dlerror());
-#define LU_OEM_ENTRY(name)                                                        \
-    l.name = reinterpret_cast<decltype(l.name)>(dlsym(l.Handle, #name));          \
-    if (!l.name)                                                                  \
-        ++l.MissingEntries;
+        if (!l.Handle) throw std::runtime_error("cannot load " + path + ": " + dlerror());
+#define LU_OEM_ENTRY(name)                                                                                   \
+    l.name = reinterpret_cast<decltype(l.name)>(dlsym(l.Handle, #name));                                     \
+    if (!l.name) ++l.MissingEntries;
 #include "OndlibEntries.inc"
 #undef LU_OEM_ENTRY
         return l;
@@ -39,14 +36,15 @@ TVrfind& Vrfind() {
         TVrfind l;
         const std::string path = OemFolder() + "libvrfind.so";
         l.Handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!l.Handle)
-            throw std::runtime_error("cannot load " + path + ": " + dlerror());
+        if (!l.Handle) throw std::runtime_error("cannot load " + path + ": " + dlerror());
         l.FindEChemDev = reinterpret_cast<TVr_FindEChemDev>(dlsym(l.Handle, "Vr_FindEChemDev"));
         l.FindEChemEthDev = reinterpret_cast<TVr_FindEChemEthDev>(dlsym(l.Handle, "Vr_FindEChemEthDev"));
         l.SetConfig = reinterpret_cast<TVr_SetConfig>(dlsym(l.Handle, "Vr_SetConfig"));
         l.GetErrorMsg = reinterpret_cast<TVr_FindGetErrorMsg>(dlsym(l.Handle, "Vr_GetErrorMsg"));
-        l.SetDiscoveryText = reinterpret_cast<TSimCtl_SetDiscoveryText>(dlsym(l.Handle, "SimCtl_SetDiscoveryText"));
-        l.SetDiscoveryError = reinterpret_cast<TSimCtl_SetDiscoveryError>(dlsym(l.Handle, "SimCtl_SetDiscoveryError"));
+        l.SetDiscoveryText =
+            reinterpret_cast<TSimCtl_SetDiscoveryText>(dlsym(l.Handle, "SimCtl_SetDiscoveryText"));
+        l.SetDiscoveryError =
+            reinterpret_cast<TSimCtl_SetDiscoveryError>(dlsym(l.Handle, "SimCtl_SetDiscoveryError"));
         return l;
     }();
     return lib;
@@ -61,12 +59,16 @@ TVqcParam Make(const char* name, int32_t type, int32_t raw, int32_t step) {
     p.Index = step;
     return p;
 }
-}  // namespace
+} // namespace
 
 TVqcParam SingleParam(const char* name, float value, int32_t step) {
     return Make(name, 2, static_cast<int32_t>(lu::vqc::SingleToRaw(value)), step);
 }
-TVqcParam IntParam(const char* name, int32_t value, int32_t step) { return Make(name, 0, value, step); }
-TVqcParam BoolParam(const char* name, bool value) { return Make(name, 1, value ? 1 : 0, 0); }
+TVqcParam IntParam(const char* name, int32_t value, int32_t step) {
+    return Make(name, 0, value, step);
+}
+TVqcParam BoolParam(const char* name, bool value) {
+    return Make(name, 1, value ? 1 : 0, 0);
+}
 
-}  // namespace lu::oem::test
+} // namespace lu::oem::test

@@ -10,7 +10,7 @@
 
 namespace lu::oem::test {
 
-std::string OemFolder();  // the build's bin/oem, with a trailing "/"
+std::string OemFolder(); // the build's bin/oem, with a trailing "/"
 
 struct TOndlib {
     void* Handle = nullptr;
@@ -39,4 +39,4 @@ TVqcParam SingleParam(const char* name, float value, int32_t step = 0);
 TVqcParam IntParam(const char* name, int32_t value, int32_t step = 0);
 TVqcParam BoolParam(const char* name, bool value);
 
-}  // namespace lu::oem::test
+} // namespace lu::oem::test

@@ -95,10 +95,18 @@ TEST_F(OndlibConnect, ErrorTextsAreBoundedAndZeroTerminated) {
         int32_t Code;
         const char* Text;
     } cases[] = {
-        {-1, "instrument not connected"},  {-200, "communication time-out"}, {-308, "connection lost"},
-        {-2, "invalid channel"},           {-3, "channel not plugged"},      {-4, "technique file not found"},
-        {-5, "technique file checksum error"}, {-6, "unknown kernel parameter"}, {-7, "channel is running"},
-        {-8, "no technique loaded"},       {-9, "value is not a number"},    {-10, "no instrument at this address"},
+        {-1, "instrument not connected"},
+        {-200, "communication time-out"},
+        {-308, "connection lost"},
+        {-2, "invalid channel"},
+        {-3, "channel not plugged"},
+        {-4, "technique file not found"},
+        {-5, "technique file checksum error"},
+        {-6, "unknown kernel parameter"},
+        {-7, "channel is running"},
+        {-8, "no technique loaded"},
+        {-9, "value is not a number"},
+        {-10, "no instrument at this address"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorText(c.Code), c.Text);
@@ -180,8 +188,8 @@ TEST_F(OndlibConnect, RecordsAndConversionFollowTheAgreedLayout) {
     EXPECT_FLOAT_EQ(f, 2e-5f);
     EXPECT_EQ(L.Vr_ConvertNumericIntoSingle(0x3F800000u, &f), 0);
     EXPECT_EQ(f, 1.0f);
-    EXPECT_NE(L.Vr_ConvertNumericIntoSingle(0xFFFFFFFFu, &f), 0);  // the undefined value
-    EXPECT_NE(L.Vr_ConvertNumericIntoSingle(0x7F800000u, &f), 0);  // infinity
+    EXPECT_NE(L.Vr_ConvertNumericIntoSingle(0xFFFFFFFFu, &f), 0); // the undefined value
+    EXPECT_NE(L.Vr_ConvertNumericIntoSingle(0x7F800000u, &f), 0); // infinity
     EXPECT_EQ(L.Vr_GetVolumeSerialNumber(), L.Vr_GetVolumeSerialNumber());
 
     int32_t id = -1;
@@ -208,5 +216,5 @@ TEST_F(OndlibConnect, RecordsAndConversionFollowTheAgreedLayout) {
     EXPECT_EQ(size, 0u);
 }
 
-}  // namespace
-}  // namespace lu::oem::test
+} // namespace
+} // namespace lu::oem::test

@@ -31,7 +31,7 @@ struct TRow {
     int32_t Process = 0;
     double Time = 0;
     double StartTime = 0;
-    std::map<int32_t, double> Values;  // by column id (raw columns as integers)
+    std::map<int32_t, double> Values; // by column id (raw columns as integers)
 };
 
 // Appends the standard header parameters chosen by bits, with a time base and neutral values.
@@ -51,10 +51,10 @@ void AddHeader(std::vector<TVqcParam>& params, const std::vector<int>& bits, flo
 }
 
 std::vector<TVqcParam> CaParams(float e, float duration, float dt) {
-    std::vector<TVqcParam> p = {SingleParam("Voltage_step", e),      IntParam("vs_initial", 0),
-                                SingleParam("Duration_step", duration), SingleParam("Record_every_dT", dt),
-                                IntParam("N_Cycles", 0),             SingleParam("Record_every_dI", 0.0f),
-                                IntParam("Step_number", 0)};
+    std::vector<TVqcParam> p = {
+        SingleParam("Voltage_step", e),     IntParam("vs_initial", 0), SingleParam("Duration_step", duration),
+        SingleParam("Record_every_dT", dt), IntParam("N_Cycles", 0),   SingleParam("Record_every_dI", 0.0f),
+        IntParam("Step_number", 0)};
     AddHeader(p, {1, 2, 3, 4, 5}, 2e-5f);
     return p;
 }
@@ -77,13 +77,22 @@ std::vector<TVqcParam> CvParams(float ei, float e1, float e2, float rate, float 
 }
 
 std::vector<TVqcParam> PeisParams(float fi, float ff, int32_t count, float amplitude) {
-    std::vector<TVqcParam> p = {
-        SingleParam("Initial_Voltage_step", 0.0f), IntParam("vs_initial", 2), SingleParam("Duration_step", 1.0f),
-        SingleParam("Record_every_dT", 0.1f),      BoolParam("sweep", false), SingleParam("Amplitude_Voltage", amplitude),
-        SingleParam("Wait_for_steady", 0.1f),      IntParam("Frequency_number", count), IntParam("Average_N_times", 1),
-        BoolParam("Correction", false),            BoolParam("vs_final", true), SingleParam("Final_Voltage_step", 0.0f),
-        IntParam("Step_number", 1),                SingleParam("Record_every_dI", 0.0f),
-        SingleParam("Initial_frequency", fi),      SingleParam("Final_frequency", ff)};
+    std::vector<TVqcParam> p = {SingleParam("Initial_Voltage_step", 0.0f),
+                                IntParam("vs_initial", 2),
+                                SingleParam("Duration_step", 1.0f),
+                                SingleParam("Record_every_dT", 0.1f),
+                                BoolParam("sweep", false),
+                                SingleParam("Amplitude_Voltage", amplitude),
+                                SingleParam("Wait_for_steady", 0.1f),
+                                IntParam("Frequency_number", count),
+                                IntParam("Average_N_times", 1),
+                                BoolParam("Correction", false),
+                                BoolParam("vs_final", true),
+                                SingleParam("Final_Voltage_step", 0.0f),
+                                IntParam("Step_number", 1),
+                                SingleParam("Record_every_dI", 0.0f),
+                                SingleParam("Initial_frequency", fi),
+                                SingleParam("Final_frequency", ff)};
     AddHeader(p, {2, 3, 5}, 2.5e-5f);
     return p;
 }
@@ -93,15 +102,17 @@ protected:
     void SetUp() override {
         ASSERT_EQ(L.MissingEntries, 0);
         L.SimCtl_Reset();
-        ASSERT_EQ(L.SimCtl_SetClockSpeed(0.0), 0);  // stepped clock: nothing moves unless the test says so
+        ASSERT_EQ(L.SimCtl_SetClockSpeed(0.0), 0); // stepped clock: nothing moves unless the test says so
         TDeviceInfos info{};
         ASSERT_EQ(L.Vr_Connect("127.0.0.1", 5, &Id, &info), 0);
     }
 
     std::string File(const char* name) { return OemFolder() + name; }
 
-    int32_t Load(uint8_t ch, const char* file, const std::vector<TVqcParam>& p, bool first, bool last = true) {
-        return L.Vr_LoadTechnique(Id, ch, File(file).c_str(), p.data(), static_cast<int32_t>(p.size()), first, last, 0);
+    int32_t Load(uint8_t ch, const char* file, const std::vector<TVqcParam>& p, bool first,
+                 bool last = true) {
+        return L.Vr_LoadTechnique(Id, ch, File(file).c_str(), p.data(), static_cast<int32_t>(p.size()), first,
+                                  last, 0);
     }
 
     int32_t Start(uint8_t ch) {
@@ -139,10 +150,8 @@ protected:
                 for (int c = 0; c < info.NbCols; ++c) {
                     const int32_t colId = ids.at(c);
                     if (colId == 158 || colId == 159 || colId == 24 || colId == 39 || colId == 0) {
-                        if (colId == 158)
-                            lo = w[c];
-                        if (colId == 159)
-                            hi = w[c];
+                        if (colId == 158) lo = w[c];
+                        if (colId == 159) hi = w[c];
                         row.Values[colId] = w[c];
                         continue;
                     }
@@ -153,8 +162,7 @@ protected:
                 row.Time = info.StartTime + static_cast<double>((hi << 32) | lo) * cv.TimeBase;
                 rows.push_back(row);
             }
-            if (info.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0)
-                break;
+            if (info.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0) break;
         }
         return rows;
     }
@@ -176,7 +184,9 @@ protected:
         return std::vector<int32_t>(static_cast<size_t>(cols), 0);
     }
 
-    void Cell(const char* name, double value) { ASSERT_EQ(L.SimCtl_SetCellParameter("127.0.0.1", 255, name, value), 0); }
+    void Cell(const char* name, double value) {
+        ASSERT_EQ(L.SimCtl_SetCellParameter("127.0.0.1", 255, name, value), 0);
+    }
 
     TOndlib& L = Ondlib();
     int32_t Id = -1;
@@ -184,7 +194,7 @@ protected:
 };
 
 TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
-    Cell("Rct", 1e12);  // no background process: the couple alone
+    Cell("Rct", 1e12); // no background process: the couple alone
     ASSERT_EQ(Load(0, "ca.vqc", CaParams(0.6f, 5.0f, 0.01f), true), 0);
     ASSERT_EQ(Start(0), 0);
     const auto rows = RunAndRead(0, 10.0);
@@ -199,7 +209,7 @@ TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
         EXPECT_NEAR(r.Values.at(6), 0.6, 1e-6);
         const double i = r.Values.at(8);
         if (r.Time >= 0.2) {
-            EXPECT_LT(i, previous * 1.0001) << r.Time;  // decays monotonically
+            EXPECT_LT(i, previous * 1.0001) << r.Time; // decays monotonically
             EXPECT_NEAR(i * std::sqrt(r.Time) / expected, 1.0, 0.03) << "t=" << r.Time;
             ++checked;
         }
@@ -213,8 +223,8 @@ TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
 TEST_F(OndlibRun, CyclicVoltammetryPeaksFollowTheReversibleCouple) {
     std::vector<double> ipa;
     for (const float rate : {0.02f, 0.1f, 0.5f}) {
-        Cell("Rct", 1e12);  // also a fresh solution for each scan
-        Cell("Ru", 1.0);     // the ohmic drop would widen the separation
+        Cell("Rct", 1e12); // also a fresh solution for each scan
+        Cell("Ru", 1.0);   // the ohmic drop would widen the separation
         ASSERT_EQ(Load(0, "cv.vqc", CvParams(0.0f, 0.5f, 0.0f, rate, 0.001f), true), 0);
         ASSERT_EQ(Start(0), 0);
         const auto rows = RunAndRead(0, 1.2 / rate);
@@ -225,11 +235,9 @@ TEST_F(OndlibRun, CyclicVoltammetryPeaksFollowTheReversibleCouple) {
         for (const auto& r : rows) {
             const double e = r.Values.at(19);
             const double i = r.Values.at(11);
-            if (e < lastE - 1e-7)
-                forward = false;
+            if (e < lastE - 1e-7) forward = false;
             lastE = e;
-            if (forward && std::fabs(e - 0.03) < 5e-4)
-                baseline = i;
+            if (forward && std::fabs(e - 0.03) < 5e-4) baseline = i;
             if (forward && i > ipA) {
                 ipA = i;
                 epA = e;
@@ -252,7 +260,7 @@ TEST_F(OndlibRun, CyclicVoltammetryPeaksFollowTheReversibleCouple) {
 }
 
 TEST_F(OndlibRun, ImpedanceOfTheRandlesCircuitGivesItsSemicircle) {
-    Cell("CRed", 0.0);  // no couple: Ru + (Rct // Cdl)
+    Cell("CRed", 0.0); // no couple: Ru + (Rct // Cdl)
     Cell("COx", 0.0);
     ASSERT_EQ(Load(0, "peis.vqc", PeisParams(1e5f, 0.001f, 41, 0.01f), true), 0);
     ASSERT_EQ(Start(0), 0);
@@ -268,19 +276,19 @@ TEST_F(OndlibRun, ImpedanceOfTheRandlesCircuitGivesItsSemicircle) {
         }
         const double modulus = r.Values.at(33) / r.Values.at(34);
         const double phase = r.Values.at(35);
-        z.emplace_back(modulus * std::cos(phase), -modulus * std::sin(phase));  // (Re, -Im)
+        z.emplace_back(modulus * std::cos(phase), -modulus * std::sin(phase)); // (Re, -Im)
         f.push_back(r.Values.at(32));
     }
     EXPECT_GE(polarisation, 10);
     ASSERT_EQ(z.size(), 41u);
     EXPECT_NEAR(f.front(), 1e5, 1.0);
     EXPECT_NEAR(f.back(), 0.001, 1e-6);
-    EXPECT_NEAR(z.front().real(), 100.0, 1.0);            // Ru at high frequency
-    EXPECT_NEAR(z.back().real() - z.front().real(), 1e4, 100.0);  // diameter = Rct
+    EXPECT_NEAR(z.front().real(), 100.0, 1.0);                   // Ru at high frequency
+    EXPECT_NEAR(z.back().real() - z.front().real(), 1e4, 100.0); // diameter = Rct
     double top = 0;
     for (const auto& v : z)
         top = std::max(top, v.imag());
-    EXPECT_NEAR(top, 5e3, 100.0);  // apex at Rct/2
+    EXPECT_NEAR(top, 5e3, 100.0); // apex at Rct/2
 }
 
 TEST_F(OndlibRun, ImpedanceWithTheCoupleAtEquilibriumShowsAWarburgTail) {
@@ -328,9 +336,8 @@ TEST_F(OndlibRun, LoopRepeatsTheTechniquesBeforeIt) {
     const auto rows = RunAndRead(0, 5.0);
     std::vector<double> starts;
     for (const auto& r : rows) {
-        EXPECT_EQ(r.TechIndex, 0);  // the loop itself records nothing
-        if (starts.empty() || starts.back() != r.StartTime)
-            starts.push_back(r.StartTime);
+        EXPECT_EQ(r.TechIndex, 0); // the loop itself records nothing
+        if (starts.empty() || starts.back() != r.StartTime) starts.push_back(r.StartTime);
     }
     ASSERT_EQ(starts.size(), 3u);
     EXPECT_NEAR(starts[1], 0.2, 1e-6);
@@ -340,10 +347,13 @@ TEST_F(OndlibRun, LoopRepeatsTheTechniquesBeforeIt) {
 
 TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
     Cell("Rct", 1e12);
-    Cell("Cdl", 1e-9);  // Sand's law leaves the double-layer charge out
-    std::vector<TVqcParam> p = {SingleParam("Current_step", 10e-6f), IntParam("vs_initial", 0),
-                                SingleParam("Duration_step", 6.0f),  SingleParam("Record_every_dE", 0.0f),
-                                SingleParam("Record_every_dT", 0.01f), IntParam("N_Cycles", 0),
+    Cell("Cdl", 1e-9); // Sand's law leaves the double-layer charge out
+    std::vector<TVqcParam> p = {SingleParam("Current_step", 10e-6f),
+                                IntParam("vs_initial", 0),
+                                SingleParam("Duration_step", 6.0f),
+                                SingleParam("Record_every_dE", 0.0f),
+                                SingleParam("Record_every_dT", 0.01f),
+                                IntParam("N_Cycles", 0),
                                 IntParam("Step_number", 0)};
     AddHeader(p, {1, 2, 3, 4, 5}, 2e-5f);
     ASSERT_EQ(Load(2, "cp.vqc", p, true), 0);
@@ -351,7 +361,7 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
     uint32_t buf[1000];
     TDataInfos info{};
     TCurrentValues cv{};
-    ASSERT_EQ(L.Vr_GetData(Id, 2, buf, &info, &cv), 0);  // nothing yet: the clock has not moved
+    ASSERT_EQ(L.Vr_GetData(Id, 2, buf, &info, &cv), 0); // nothing yet: the clock has not moved
     EXPECT_EQ(info.NbRows, 0);
     EXPECT_EQ(info.TechniqueID, 0);
     EXPECT_NE(cv.State, 0);
@@ -361,7 +371,7 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
         ASSERT_EQ(L.Vr_GetData(Id, 2, buf, &info, &cv), 0);
         for (int r = 0; r < info.NbRows; ++r) {
             TRow row;
-            const uint32_t* w = buf + r * info.NbCols;  // 159, 158, 6, 8, 24
+            const uint32_t* w = buf + r * info.NbCols; // 159, 158, 6, 8, 24
             row.Time = info.StartTime + static_cast<double>((uint64_t(w[0]) << 32) | w[1]) * cv.TimeBase;
             float e = 0, i = 0;
             ASSERT_EQ(L.Vr_ConvertNumericIntoSingle(w[2], &e), 0);
@@ -370,8 +380,7 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
             row.Values[8] = i;
             rows.push_back(row);
         }
-        if (info.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0)
-            break;
+        if (info.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0) break;
     }
     ASSERT_GT(rows.size(), 500u);
     // Sand: i sqrt(tau) = nFAC sqrt(pi D) / 2; the potential passes E0 (plus i Ru) at tau / 4.
@@ -379,10 +388,8 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
     double transition = 0, quarter = 0;
     for (const auto& r : rows) {
         EXPECT_NEAR(r.Values.at(8), 10e-6, 1e-9);
-        if (quarter == 0 && r.Time >= tau / 4)
-            quarter = r.Values.at(6);
-        if (transition == 0 && r.Values.at(6) > 0.5)
-            transition = r.Time;
+        if (quarter == 0 && r.Time >= tau / 4) quarter = r.Values.at(6);
+        if (transition == 0 && r.Values.at(6) > 0.5) transition = r.Time;
     }
     EXPECT_NEAR(quarter, 0.2 + 10e-6 * 100, 0.005);
     EXPECT_NEAR(transition / tau, 1.0, 0.05);
@@ -409,7 +416,7 @@ TEST_F(OndlibRun, SeriesFourInstrumentsShiftTheRangeColumnAndRunTheirOwnFiles) {
         if (di.ProcessIndex == 1)
             for (int r = 0; r < di.NbRows; ++r, ++lines) {
                 EXPECT_EQ(di.NbCols, 15);
-                EXPECT_EQ(buf[r * 15 + 14], static_cast<uint32_t>(cv.IRange));  // the series-4 code, one above
+                EXPECT_EQ(buf[r * 15 + 14], static_cast<uint32_t>(cv.IRange)); // the series-4 code, one above
             }
     }
     EXPECT_EQ(lines, 3);
@@ -431,11 +438,9 @@ TEST_F(OndlibRun, PollingThreadsAndTheMainThreadMayCallAtOnce) {
             for (int k = 0; k < 100000; ++k) {
                 TDataInfos info{};
                 TCurrentValues cv{};
-                if (L.Vr_GetData(Id, ch, buf, &info, &cv) != 0)
-                    return;
+                if (L.Vr_GetData(Id, ch, buf, &info, &cv) != 0) return;
                 rows += info.NbRows;
-                if (info.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0)
-                    return;
+                if (info.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0) return;
             }
         });
     TCurrentValues cv{};
@@ -443,7 +448,7 @@ TEST_F(OndlibRun, PollingThreadsAndTheMainThreadMayCallAtOnce) {
         ASSERT_EQ(L.Vr_GetCurrentValues(Id, static_cast<uint8_t>(k % 4), &cv), 0);
     for (auto& t : threads)
         t.join();
-    EXPECT_EQ(rows.load(), 4 * 201);  // a point at the start, then one every 10 ms
+    EXPECT_EQ(rows.load(), 4 * 201); // a point at the start, then one every 10 ms
 }
 
 class OndlibLoad : public OndlibRun {
@@ -466,22 +471,27 @@ TEST_F(OndlibLoad, BadFilesAndParametersAreRefusedWithTheirCodes) {
     // A file whose checksum line is one more than the true sum.
     {
         std::vector<std::string> lines = {"tb\t933741996;", "technique\t101;"};
-        std::string plain = "tb\t933741996;\r\ntechnique\t101;\r\n" + std::to_string(lu::vqc::LinesChecksum(lines) + 1) + "\r\n";
+        std::string plain = "tb\t933741996;\r\ntechnique\t101;\r\n" +
+                            std::to_string(lu::vqc::LinesChecksum(lines) + 1) + "\r\n";
         std::vector<uint8_t> bytes(plain.begin(), plain.end());
         lu::vqc::CryptBytes(bytes, lu::vqc::KVqcPassword, true);
         FILE* out = std::fopen((dir + "bad.vqc").c_str(), "wb");
         std::fwrite(bytes.data(), 1, bytes.size(), out);
         std::fclose(out);
-        EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, (dir + "bad.vqc").c_str(), ca.data(), (int32_t)ca.size(), 1, 1, 0),
-                  ONDLIB_ERR_CHECKSUM);
+        EXPECT_EQ(
+            L.Vr_LoadTechnique(Id, 0, (dir + "bad.vqc").c_str(), ca.data(), (int32_t)ca.size(), 1, 1, 0),
+            ONDLIB_ERR_CHECKSUM);
     }
     // A file enciphered with another password, and a truncated one.
     {
-        ASSERT_TRUE(lu::vqc::WriteVqcFile(dir + "other.vqc", {"tb\t1;", "technique\t101;"}, "abcdefgh12345678"));
-        EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, (dir + "other.vqc").c_str(), nullptr, 0, 1, 1, 0), ONDLIB_ERR_CHECKSUM);
+        ASSERT_TRUE(
+            lu::vqc::WriteVqcFile(dir + "other.vqc", {"tb\t1;", "technique\t101;"}, "abcdefgh12345678"));
+        EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, (dir + "other.vqc").c_str(), nullptr, 0, 1, 1, 0),
+                  ONDLIB_ERR_CHECKSUM);
         std::filesystem::copy_file(File("ca.vqc"), dir + "short.vqc");
         std::filesystem::resize_file(dir + "short.vqc", 37);
-        EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, (dir + "short.vqc").c_str(), nullptr, 0, 1, 1, 0), ONDLIB_ERR_CHECKSUM);
+        EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, (dir + "short.vqc").c_str(), nullptr, 0, 1, 1, 0),
+                  ONDLIB_ERR_CHECKSUM);
     }
     // Unknown name, wrong type, a step on a single-valued parameter, an unterminated label.
     auto typo = ca;
@@ -495,7 +505,8 @@ TEST_F(OndlibLoad, BadFilesAndParametersAreRefusedWithTheirCodes) {
     for (const auto* p : {&typo, &wrongType, &stepOnSingle, &unterminated})
         EXPECT_EQ(Load(0, "ca.vqc", *p, true), ONDLIB_ERR_UNKNOWN_PARAMETER);
     EXPECT_EQ(Load(0, "ca.vqc", ca, true), 0);
-    EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, File("ca.vqc").c_str(), nullptr, 3, 1, 1, 0), ONDLIB_ERR_INVALID_ARGUMENT);
+    EXPECT_EQ(L.Vr_LoadTechnique(Id, 0, File("ca.vqc").c_str(), nullptr, 3, 1, 1, 0),
+              ONDLIB_ERR_INVALID_ARGUMENT);
     // Channels: out of range, not plugged, no technique, already running.
     EXPECT_EQ(Load(16, "ca.vqc", ca, true), ONDLIB_ERR_INVALID_CHANNEL);
     ASSERT_EQ(L.SimCtl_SetChannelPlugged("127.0.0.1", 5, 0), 0);
@@ -522,11 +533,11 @@ TEST_F(OndlibLoad, BadFilesAndParametersAreRefusedWithTheirCodes) {
 TEST_F(OndlibLoad, EveryGeneratedFileLoadsAndCarriesItsTimeBase) {
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(OemFolder())) {
-        if (entry.path().extension() != ".vqc")
-            continue;
+        if (entry.path().extension() != ".vqc") continue;
         ++files;
         std::vector<std::string> lines;
-        ASSERT_EQ(lu::vqc::ReadVqcFile(entry.path().string(), lu::vqc::KVqcPassword, lines), lu::vqc::EVqcStatus::Ok);
+        ASSERT_EQ(lu::vqc::ReadVqcFile(entry.path().string(), lu::vqc::KVqcPassword, lines),
+                  lu::vqc::EVqcStatus::Ok);
         const auto tb = lu::vqc::FindValue(lines, "tb");
         ASSERT_TRUE(tb.has_value()) << entry.path();
         float f = 0;
@@ -534,7 +545,7 @@ TEST_F(OndlibLoad, EveryGeneratedFileLoadsAndCarriesItsTimeBase) {
         EXPECT_GT(f, 0.0f);
         EXPECT_EQ(L.Vr_LoadTechnique(Id, 1, entry.path().c_str(), nullptr, 0, 1, 1, 0), 0) << entry.path();
     }
-    EXPECT_EQ(files, 140u);  // 61 technique files and 9 optical ones, each with its series-4 twin
+    EXPECT_EQ(files, 140u); // 61 technique files and 9 optical ones, each with its series-4 twin
     std::vector<std::string> lines;
     ASSERT_EQ(lu::vqc::ReadVqcFile(File("ca.vqc"), lu::vqc::KVqcPassword, lines), lu::vqc::EVqcStatus::Ok);
     EXPECT_EQ(lu::vqc::FindValue(lines, "tb"), 933741996);
@@ -542,5 +553,5 @@ TEST_F(OndlibLoad, EveryGeneratedFileLoadsAndCarriesItsTimeBase) {
     EXPECT_GT(lu::vqc::RawToSingle(static_cast<uint32_t>(*lu::vqc::FindValue(lines, "tb"))), 0.01f);
 }
 
-}  // namespace
-}  // namespace lu::oem::test
+} // namespace
+} // namespace lu::oem::test

@@ -49,7 +49,7 @@ TEST(VqcFile, KeySequenceRunsOnPerWordAcrossBlocks) {
 
 TEST(VqcFile, TextSumCountsUtf16CodeUnitsOfWindows1252) {
     EXPECT_EQ(TextSum("AB"), 65u + 66u);
-    EXPECT_EQ(TextSum("\x80"), 0x20ACu);  // the euro sign
+    EXPECT_EQ(TextSum("\x80"), 0x20ACu); // the euro sign
     EXPECT_EQ(TextSum("\xB5"), 0xB5u);
 }
 
@@ -63,15 +63,15 @@ TEST(VqcFile, ChecksumLineIsCheckedAndRemoved) {
     EXPECT_TRUE(lines.empty());
     EXPECT_FALSE(CheckPlainText("tb\t1;\r\nx\r\n12a\r\n", lines));
     EXPECT_FALSE(CheckPlainText("", lines));
-    EXPECT_TRUE(CheckPlainText("0", lines));  // fewer than two lines: the sum is 0
+    EXPECT_TRUE(CheckPlainText("0", lines)); // fewer than two lines: the sum is 0
     EXPECT_FALSE(CheckPlainText("99999999999", lines));
 }
 
 TEST(VqcFile, ValueReaderFollowsTheLineRules) {
-    const std::vector<std::string> lines = {"tbx\t5;", "tb\t12a;", "\tb\t3;", "tb\t12;", "tb\t13;", "big\t4294967297;",
-                                            "neg\t-5;", "nosemi\t7"};
+    const std::vector<std::string> lines = {"tbx\t5;", "tb\t12a;",         "\tb\t3;",  "tb\t12;",
+                                            "tb\t13;", "big\t4294967297;", "neg\t-5;", "nosemi\t7"};
     EXPECT_EQ(FindValue(lines, "tb"), 12);
-    EXPECT_EQ(FindValue(lines, "big"), 1);  // low 32 bits of a 64-bit value
+    EXPECT_EQ(FindValue(lines, "big"), 1); // low 32 bits of a 64-bit value
     EXPECT_EQ(FindValue(lines, "neg"), -5);
     EXPECT_FALSE(FindValue(lines, "nosemi").has_value());
     EXPECT_FALSE(FindValue(lines, "TB").has_value());
@@ -136,14 +136,14 @@ TEST(TechniqueTable, HeaderWithoutBitsAndWithASuffix) {
 
 TEST(TechniqueTable, MalformedTablesAndLinesAreRefusedWithTheirLine) {
     const char* bad[] = {
-        "techid 1\n",                                       // outside a block
-        "file a.vqc\ntechid 1\n",                           // not ended
-        "file a.vqc\nparam x q\nend\n",                     // bad type
-        "file a.vqc\ntechid 1\nparam x f\nparam x i\nend\n",  // duplicate
-        "file a.vqc\ntechid 1\nprocess 10 2 1\nend\n",      // process out of range
-        "file a.vqc\nend\n",                                // no technique id
-        "file a.vqc\nlike b.vqc\nend\n",                    // unknown block
-        "file a.vqc\ntechid 1\ntb -1\nend\n",               // bad time base
+        "techid 1\n",                                        // outside a block
+        "file a.vqc\ntechid 1\n",                            // not ended
+        "file a.vqc\nparam x q\nend\n",                      // bad type
+        "file a.vqc\ntechid 1\nparam x f\nparam x i\nend\n", // duplicate
+        "file a.vqc\ntechid 1\nprocess 10 2 1\nend\n",       // process out of range
+        "file a.vqc\nend\n",                                 // no technique id
+        "file a.vqc\nlike b.vqc\nend\n",                     // unknown block
+        "file a.vqc\ntechid 1\ntb -1\nend\n",                // bad time base
     };
     for (const char* text : bad) {
         std::istringstream in(text);
@@ -154,11 +154,11 @@ TEST(TechniqueTable, MalformedTablesAndLinesAreRefusedWithTheirLine) {
     }
     TTechniqueFileSpec spec;
     std::string error;
-    EXPECT_FALSE(ParseVqcLines({"tb\t1;"}, spec, error));  // no technique line
+    EXPECT_FALSE(ParseVqcLines({"tb\t1;"}, spec, error)); // no technique line
     EXPECT_FALSE(ParseVqcLines({"technique\t1;", "param\tx\tz\tone;"}, spec, error));
     EXPECT_FALSE(ParseVqcLines({"technique\t1;", "process\t0\t2\t1,x;"}, spec, error));
     EXPECT_TRUE(ParseVqcLines({"technique\t1;", "some other line"}, spec, error));
 }
 
-}  // namespace
-}  // namespace lu::vqc
+} // namespace
+} // namespace lu::vqc

@@ -9,7 +9,9 @@
 namespace lu::oem::test {
 namespace {
 
-std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
+std::string Narrow(const std::u16string& s) {
+    return std::string(s.begin(), s.end());
+}
 
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> out;
@@ -35,10 +37,8 @@ protected:
         uint32_t size = 5120;
         int32_t count = -1;
         const int32_t r = (ethernetOnly ? V.FindEChemEthDev : V.FindEChemDev)(buf.data(), &size, &count);
-        if (status)
-            *status = r;
-        if (r < 0)
-            return {};
+        if (status) *status = r;
+        if (r < 0) return {};
         return Narrow(buf.substr(0, size));
     }
     TVrfind& V = Vrfind();
@@ -52,11 +52,11 @@ TEST_F(Vrfind_, ListsTheSimulatedNetworkInstrumentWithNineFields) {
     ASSERT_EQ(f.size(), 9u);
     EXPECT_EQ(f[0], "Ethernet");
     EXPECT_EQ(f[1], "127.0.0.1");
-    EXPECT_EQ(f[4].size(), 17u);  // MAC address
+    EXPECT_EQ(f[4].size(), 17u); // MAC address
     EXPECT_EQ(f[5], "XLQ3 #0001");
     EXPECT_EQ(f[6], "XLQ3");
     EXPECT_EQ(f[7], "0001");
-    EXPECT_FALSE(f[8].empty());  // present, so that the record counts
+    EXPECT_FALSE(f[8].empty()); // present, so that the record counts
     EXPECT_EQ(Find(true), text);
 }
 
@@ -86,5 +86,5 @@ TEST_F(Vrfind_, NetworkSettingsAreCheckedBeforeTheyAreSent) {
     EXPECT_LT(V.SetConfig(u"127.0.0.1", u"NM%255.0.0.0$IP%1.2.3.4$GW%127.0.0.1$"), 0);
 }
 
-}  // namespace
-}  // namespace lu::oem::test
+} // namespace
+} // namespace lu::oem::test

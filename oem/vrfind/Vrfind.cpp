@@ -35,7 +35,9 @@ std::vector<lu::vqc::TSimInstrumentConfig> Instruments() {
     return lu::vqc::ReadSimulatedInstruments(folder + "simulated-instruments.ini");
 }
 
-bool IsUsb(const std::string& address) { return address.rfind("USB", 0) == 0; }
+bool IsUsb(const std::string& address) {
+    return address.rfind("USB", 0) == 0;
+}
 
 // Nine "$" fields per record (the last one never empty, so that it is counted), records joined by "%".
 std::u16string Listing(bool withUsb, int32_t& count) {
@@ -43,14 +45,13 @@ std::u16string Listing(bool withUsb, int32_t& count) {
     count = 0;
     for (const auto& c : Instruments()) {
         const bool usb = IsUsb(c.Address);
-        if (usb && !withUsb)
-            continue;
+        if (usb && !withUsb) continue;
         const std::string name = lu::vqc::ModelName(c.Model);
-        std::string record = usb ? "USB$" + c.Address.substr(3) + "$$$$" : "Ethernet$" + c.Address + "$" + c.Gateway + "$" +
-                                                                          c.Netmask + "$" + c.MAC + "$";
+        std::string record =
+            usb ? "USB$" + c.Address.substr(3) + "$$$$"
+                : "Ethernet$" + c.Address + "$" + c.Gateway + "$" + c.Netmask + "$" + c.MAC + "$";
         record += name + " #" + c.Serial + "$" + name + "$" + c.Serial + "$0";
-        if (count++ > 0)
-            text += "%";
+        if (count++ > 0) text += "%";
         text += record;
     }
     return Widen(text);
@@ -58,8 +59,7 @@ std::u16string Listing(bool withUsb, int32_t& count) {
 
 int32_t Find(bool withUsb, char16_t* buf, uint32_t* size, int32_t* count) {
     std::lock_guard lock(GMutex);
-    if (!buf || !size || !count)
-        return VRFIND_ERR_INVALID_ARGUMENT;
+    if (!buf || !size || !count) return VRFIND_ERR_INVALID_ARGUMENT;
     if (GNextError < 0) {
         const int32_t e = GNextError;
         GNextError = 0;
@@ -75,8 +75,7 @@ int32_t Find(bool withUsb, char16_t* buf, uint32_t* size, int32_t* count) {
     } else {
         text = Listing(withUsb, n);
     }
-    if (*size == 0 || text.size() + 1 > *size)
-        return VRFIND_ERR_BUFFER_TOO_SMALL;
+    if (*size == 0 || text.size() + 1 > *size) return VRFIND_ERR_BUFFER_TOO_SMALL;
     text.copy(buf, text.size());
     buf[text.size()] = 0;
     *size = static_cast<uint32_t>(text.size());
@@ -84,48 +83,57 @@ int32_t Find(bool withUsb, char16_t* buf, uint32_t* size, int32_t* count) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" {
 
-int32_t Vr_FindEChemDev(char16_t* buf, uint32_t* size, int32_t* count) { return Find(true, buf, size, count); }
+int32_t Vr_FindEChemDev(char16_t* buf, uint32_t* size, int32_t* count) {
+    return Find(true, buf, size, count);
+}
 
-int32_t Vr_FindEChemEthDev(char16_t* buf, uint32_t* size, int32_t* count) { return Find(false, buf, size, count); }
+int32_t Vr_FindEChemEthDev(char16_t* buf, uint32_t* size, int32_t* count) {
+    return Find(false, buf, size, count);
+}
 
 int32_t Vr_SetConfig(const char16_t* currentIp, const char16_t* cfg) {
     std::lock_guard lock(GMutex);
-    if (!currentIp || !cfg)
-        return VRFIND_ERR_INVALID_ARGUMENT;
+    if (!currentIp || !cfg) return VRFIND_ERR_INVALID_ARGUMENT;
     const std::string ip = Narrow(currentIp, 255);
     bool known = false;
     for (const auto& c : Instruments())
         known = known || (!IsUsb(c.Address) && c.Address == ip);
-    if (!known)
-        return VRFIND_ERR_NO_DEVICE;
+    if (!known) return VRFIND_ERR_NO_DEVICE;
     const std::string text = Narrow(cfg, 1024);
     // "IP%<a>$NM%<m>$GW%<g>$": the three keys, in this order, each with a value.
     size_t pos = 0;
     for (const char* key : {"IP%", "NM%", "GW%"}) {
-        if (text.compare(pos, 3, key) != 0)
-            return VRFIND_ERR_INVALID_CONFIG;
+        if (text.compare(pos, 3, key) != 0) return VRFIND_ERR_INVALID_CONFIG;
         const size_t end = text.find('$', pos + 3);
-        if (end == std::string::npos || end == pos + 3)
-            return VRFIND_ERR_INVALID_CONFIG;
+        if (end == std::string::npos || end == pos + 3) return VRFIND_ERR_INVALID_CONFIG;
         pos = end + 1;
     }
     return pos == text.size() ? 0 : VRFIND_ERR_INVALID_CONFIG;
 }
 
 int32_t Vr_GetErrorMsg(int32_t code, char16_t* buf, uint32_t* size) {
-    if (!buf || !size || *size == 0)
-        return VRFIND_ERR_INVALID_ARGUMENT;
+    if (!buf || !size || *size == 0) return VRFIND_ERR_INVALID_ARGUMENT;
     std::string text;
     switch (code) {
-    case VRFIND_ERR_BUFFER_TOO_SMALL: text = "buffer too small"; break;
-    case VRFIND_ERR_INVALID_ARGUMENT: text = "invalid argument"; break;
-    case VRFIND_ERR_NO_DEVICE: text = "no instrument at this address"; break;
-    case VRFIND_ERR_INVALID_CONFIG: text = "invalid network configuration"; break;
-    default: text = code >= 0 ? "no error" : "unknown error (" + std::to_string(code) + ")"; break;
+    case VRFIND_ERR_BUFFER_TOO_SMALL:
+        text = "buffer too small";
+        break;
+    case VRFIND_ERR_INVALID_ARGUMENT:
+        text = "invalid argument";
+        break;
+    case VRFIND_ERR_NO_DEVICE:
+        text = "no instrument at this address";
+        break;
+    case VRFIND_ERR_INVALID_CONFIG:
+        text = "invalid network configuration";
+        break;
+    default:
+        text = code >= 0 ? "no error" : "unknown error (" + std::to_string(code) + ")";
+        break;
     }
     const std::u16string w = Widen(text);
     const size_t n = std::min<size_t>(w.size(), *size - 1);
@@ -152,4 +160,4 @@ void SimCtl_SetDiscoveryError(int32_t errorCode) {
     GNextError = errorCode;
 }
 
-}  // extern "C"
+} // extern "C"
