@@ -35,8 +35,12 @@ std::string FormatAligned(double value, int width, int decimals, bool zeroFill) 
 }
 
 // Minutes in two characters and seconds with four decimals and at least two integer digits.
-std::string MinutesText(double minutes) { return FormatAligned(minutes, 2, 0, true); }
-std::string SecondsText(double seconds) { return FormatAligned(seconds, 7, 4, true); }
+std::string MinutesText(double minutes) {
+    return FormatAligned(minutes, 2, 0, true);
+}
+std::string SecondsText(double seconds) {
+    return FormatAligned(seconds, 7, 4, true);
+}
 
 // The seconds as HMSToText and MSToText show them, carried into the minutes when the four shown
 // decimals round them to a whole minute (59.99996 s would otherwise read "60.0000").
@@ -98,7 +102,8 @@ bool SecondsToHMS(double seconds, uint8_t roundingMode, float& hours, float& min
             m -= m > 0 ? 60.0 : -60.0;
         }
     }
-    if (!std::isfinite(hh) || !std::isfinite(m) || !std::isfinite(s) || std::fabs(hh) > 3.4e38) return overflow();
+    if (!std::isfinite(hh) || !std::isfinite(m) || !std::isfinite(s) || std::fabs(hh) > 3.4e38)
+        return overflow();
     hours = static_cast<float>(hh);
     minutes = static_cast<float>(m);
     secs = static_cast<float>(s);
@@ -186,9 +191,9 @@ uint16_t StrToVersion(const std::string& text) {
 }
 
 std::string MonthName(uint8_t month) {
-    static constexpr std::array<const char*, 12> kMonths{"January", "February", "March",     "April",
-                                                         "May",     "June",     "July",      "August",
-                                                         "September", "October", "November", "December"};
+    static constexpr std::array<const char*, 12> kMonths{"January",   "February", "March",    "April",
+                                                         "May",       "June",     "July",     "August",
+                                                         "September", "October",  "November", "December"};
     return (month >= 1 && month <= 12) ? kMonths[month - 1] : "XXXXX";
 }
 
@@ -196,9 +201,15 @@ std::string DateToLongText(uint16_t year, uint8_t month, uint8_t day) {
     return MonthName(month) + " " + std::to_string(day) + ", " + std::to_string(year);
 }
 
-bool IsValidDeviceNumber(uint8_t number) { return number >= 1 && number <= 16; }
-bool IsValidChannelNumber(uint8_t number) { return number >= 1 && number <= 20; }
-bool IsValidExpCode(uint8_t code) { return code <= 134; }
+bool IsValidDeviceNumber(uint8_t number) {
+    return number >= 1 && number <= 16;
+}
+bool IsValidChannelNumber(uint8_t number) {
+    return number >= 1 && number <= 20;
+}
+bool IsValidExpCode(uint8_t code) {
+    return code <= 134;
+}
 
 namespace {
 // Raises a session flag for the time of a dialog; cleared also when the dialog fails.
@@ -220,7 +231,9 @@ bool ExecuteSaveDialog(const std::function<bool()>& runDialog) {
     return RunWithFlag(SessionState().FileSaveDialogRunning, runDialog);
 }
 
-bool IsWindowsNT6() { return false; }
+bool IsWindowsNT6() {
+    return false;
+}
 
 bool IsSingleNotNaN(float value) {
     const uint32_t bits = std::bit_cast<uint32_t>(value);

@@ -22,6 +22,7 @@ struct TUnitPair {
     double Factor;
 };
 
+// clang-format off
 // In the order in which texts are matched.
 constexpr TUnitPair kUnits[] = {
     {3, 0, "A", nullptr, 1},
@@ -64,6 +65,7 @@ constexpr TUnitPair kUnits[] = {
     {4, 11, "pC", nullptr, 1e-12},
 };
 
+// clang-format on
 const TUnitPair* FindPair(TUnitKind kind, uint8_t index) {
     for (const auto& unit : kUnits)
         if (unit.Kind == kind && unit.Index == index) return &unit;
@@ -86,14 +88,17 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-std::string TechniqueShortName(int techId) { return TechIDTable().GetName(techId); }
+std::string TechniqueShortName(int techId) {
+    return TechIDTable().GetName(techId);
+}
 
 // Inserts the suffix before the extension of the file-name part only: a point in a folder name is
 // not an extension, and a name without extension takes the suffix at its end.
 std::string InsertSuffix(const std::string& fileName, const std::string& suffix) {
     const size_t nameStart = fileName.find_last_of("/\\");
     const size_t point = fileName.rfind('.');
-    const bool hasExtension = point != std::string::npos && (nameStart == std::string::npos || point > nameStart);
+    const bool hasExtension =
+        point != std::string::npos && (nameStart == std::string::npos || point > nameStart);
     std::string result = fileName;
     result.insert(hasExtension ? point : result.size(), suffix);
     return Cut(result);
@@ -118,13 +123,20 @@ std::string GetTextFromUnit(TUnitKind kind, uint8_t index) {
     if (unit && unit->Text) return (AsciiMicro && unit->Ascii) ? unit->Ascii : unit->Text;
     ShowUndefinedUnit("GetTextFromUnit", std::to_string(kind));
     switch (kind) {
-    case 1: return "s";
-    case 3: return "A";
-    case 4: return "C";
-    case 5: return "Hz";
-    case 10: return "mV/s";
-    case 11: return "A/s";
-    default: return "";
+    case 1:
+        return "s";
+    case 3:
+        return "A";
+    case 4:
+        return "C";
+    case 5:
+        return "Hz";
+    case 10:
+        return "mV/s";
+    case 11:
+        return "A/s";
+    default:
+        return "";
     }
 }
 
@@ -180,8 +192,8 @@ std::string FormatValueSI(uint16_t decimals, const std::string& unit, float valu
         double Factor;
         const char* Prefix;
     };
-    static constexpr TRung kRungs[] = {{1e6, 1e-6, " M"},  {1e3, 1e-3, " k"},   {1, 1, " "},
-                                       {1e-3, 1e3, " m"},  {1e-6, 1e6, " \xB5"}, {1e-9, 1e9, " n"},
+    static constexpr TRung kRungs[] = {{1e6, 1e-6, " M"},   {1e3, 1e-3, " k"},    {1, 1, " "},
+                                       {1e-3, 1e3, " m"},   {1e-6, 1e6, " \xB5"}, {1e-9, 1e9, " n"},
                                        {1e-12, 1e12, " p"}, {1e-15, 1e15, " f"}};
     double factor = 1;
     std::string prefix;
@@ -226,7 +238,10 @@ std::string SpecialCharsToAscii(const std::string& text) {
     result = ReplaceAll(result, "\xB1", "+/-");
     result = ReplaceAll(result, "\xB3", "3");
     result = ReplaceAll(result, "\xAE", "(R)");
-    result = ReplaceAll(result, "\xB0" "C", "deg C");
+    result = ReplaceAll(result,
+                        "\xB0"
+                        "C",
+                        "deg C");
     return Cut(result);
 }
 
@@ -247,8 +262,8 @@ std::string InsertTechniqueSuffix(const std::string& fileName, int techId) {
 }
 
 std::string BuildChannelFileName(const std::string& fileName, int channel, int techId, int number,
-                                 const std::string& text, bool withChannel, bool withTechnique, bool withNumber,
-                                 bool withText) {
+                                 const std::string& text, bool withChannel, bool withTechnique,
+                                 bool withNumber, bool withText) {
     std::string result = Cut(fileName);
     if (withText) result = InsertTextSuffix(result, text);
     if (withChannel) result = InsertChannelSuffix(result, channel);

@@ -60,8 +60,8 @@ std::string InsertTechniqueSuffix(const std::string& fileName, int techId);     
 // Applies, in this order and each only when its flag is set: the text, the channel, and the technique
 // (numbered when withNumber). run.kxr, "A", channel 3, number 2, CV -> run_A_ch3_02_CV.kxr.
 std::string BuildChannelFileName(const std::string& fileName, int channel, int techId, int number,
-                                 const std::string& text, bool withChannel, bool withTechnique, bool withNumber,
-                                 bool withText);
+                                 const std::string& text, bool withChannel, bool withTechnique,
+                                 bool withNumber, bool withText);
 
 // |now - dateTime| in milliseconds, truncated toward zero.
 int64_t MsBetweenNow(TDateTime dateTime);

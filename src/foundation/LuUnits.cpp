@@ -22,7 +22,9 @@ struct TUnitList {
     uint8_t IndexDefault;
 };
 
-bool UseAscii() { return AsciiMicro; }
+bool UseAscii() {
+    return AsciiMicro;
+}
 
 std::string UnitText(const TUnit& unit) {
     return (UseAscii() && unit.Ascii) ? unit.Ascii : unit.Text;
@@ -52,8 +54,11 @@ float FactorOf(const std::array<float, N>& factors, uint8_t index, float fallbac
     return index < N ? factors[index] : fallback;
 }
 
-constexpr float F(double exact) { return static_cast<float>(exact); }
+constexpr float F(double exact) {
+    return static_cast<float>(exact);
+}
 
+// clang-format off
 // --- The lists ------------------------------------------------------------------------------------
 
 constexpr TUnit kFrequency[] = {{"MHz"}, {"kHz"}, {"Hz"}, {"mHz"}, {"\xB5Hz", "uHz"}};
@@ -143,12 +148,15 @@ constexpr TUnit kTemperature{"\xB0" "C", "deg"};
 // Index 0 is not a temperature-rate unit: the list starts at 1.
 constexpr TUnit kTemperatureRate[] = {{"\xB0" "C/mn", "deg/mn"}, {"\xB0" "C/h", "deg/h"}};
 
+// clang-format on
 void AddAll(IComboItems* box, std::initializer_list<std::string> items) {
-    for (const auto& item : items) box->Add(item);
+    for (const auto& item : items)
+        box->Add(item);
 }
 
 void AddUnits(IComboItems* box, std::span<const TUnit> units) {
-    for (const auto& unit : units) box->Add(UnitText(unit));
+    for (const auto& unit : units)
+        box->Add(UnitText(unit));
 }
 
 } // namespace
@@ -159,91 +167,199 @@ void TComboItems::Clear() {
     Items.clear();
     Selected = -1;
 }
-void TComboItems::Add(const std::string& text) { Items.push_back(text); }
-int TComboItems::Count() const { return static_cast<int>(Items.size()); }
+void TComboItems::Add(const std::string& text) {
+    Items.push_back(text);
+}
+int TComboItems::Count() const {
+    return static_cast<int>(Items.size());
+}
 std::string TComboItems::Item(int position) const {
     return (position >= 0 && position < Count()) ? Items[static_cast<size_t>(position)] : std::string();
 }
-int TComboItems::ItemIndex() const { return Selected; }
-void TComboItems::SetItemIndex(int position) { Selected = (position >= 0 && position < Count()) ? position : -1; }
+int TComboItems::ItemIndex() const {
+    return Selected;
+}
+void TComboItems::SetItemIndex(int position) {
+    Selected = (position >= 0 && position < Count()) ? position : -1;
+}
 
 // --- Names, indexes and factors ---------------------------------------------------------------------
 
-std::string FrequencyUnitName(uint8_t index) { return NameOf(kFrequencyList, index); }
-uint8_t FrequencyUnitIndex(const std::string& text, bool& ok) { return IndexOf(kFrequencyList, text, ok); }
-float FrequencyUnitToHertz(uint8_t index) { return FactorOf(kToHertz, index); }
-float HertzToFrequencyUnit(uint8_t index) { return FactorOf(kFromHertz, index); }
+std::string FrequencyUnitName(uint8_t index) {
+    return NameOf(kFrequencyList, index);
+}
+uint8_t FrequencyUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kFrequencyList, text, ok);
+}
+float FrequencyUnitToHertz(uint8_t index) {
+    return FactorOf(kToHertz, index);
+}
+float HertzToFrequencyUnit(uint8_t index) {
+    return FactorOf(kFromHertz, index);
+}
 
-std::string CurrentUnitName(uint8_t index) { return NameOf(kCurrentList, index); }
-uint8_t CurrentUnitIndex(const std::string& text, bool& ok) { return IndexOf(kCurrentList, text, ok); }
-float CurrentUnitToMilliAmp(uint8_t index) { return FactorOf(kToMilliAmp, index); }
-float MilliAmpToCurrentUnit(uint8_t index) { return FactorOf(kFromMilliAmp, index); }
+std::string CurrentUnitName(uint8_t index) {
+    return NameOf(kCurrentList, index);
+}
+uint8_t CurrentUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kCurrentList, text, ok);
+}
+float CurrentUnitToMilliAmp(uint8_t index) {
+    return FactorOf(kToMilliAmp, index);
+}
+float MilliAmpToCurrentUnit(uint8_t index) {
+    return FactorOf(kFromMilliAmp, index);
+}
 
-std::string VoltageUnitName(uint8_t index) { return NameOf(kVoltageList, index); }
-uint8_t VoltageUnitIndex(const std::string& text, bool& ok) { return IndexOf(kVoltageList, text, ok); }
-float VoltageUnitToVolt(uint8_t index) { return FactorOf(kToVolt, index); }
-float VoltToVoltageUnit(uint8_t index) { return FactorOf(kFromVolt, index); }
+std::string VoltageUnitName(uint8_t index) {
+    return NameOf(kVoltageList, index);
+}
+uint8_t VoltageUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kVoltageList, text, ok);
+}
+float VoltageUnitToVolt(uint8_t index) {
+    return FactorOf(kToVolt, index);
+}
+float VoltToVoltageUnit(uint8_t index) {
+    return FactorOf(kFromVolt, index);
+}
 
-std::string ResistanceUnitName(uint8_t index) { return NameOf(kResistanceList, index); }
-uint8_t ResistanceUnitIndex(const std::string& text, bool& ok) { return IndexOf(kResistanceList, text, ok); }
-float KiloOhmToResistanceUnit(uint8_t index) { return FactorOf(kFromKiloOhm, index); }
-float OhmToResistanceUnit(uint8_t index) { return FactorOf(kFromOhm, index); }
+std::string ResistanceUnitName(uint8_t index) {
+    return NameOf(kResistanceList, index);
+}
+uint8_t ResistanceUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kResistanceList, text, ok);
+}
+float KiloOhmToResistanceUnit(uint8_t index) {
+    return FactorOf(kFromKiloOhm, index);
+}
+float OhmToResistanceUnit(uint8_t index) {
+    return FactorOf(kFromOhm, index);
+}
 
-std::string PowerUnitName(uint8_t index) { return NameOf(kPowerList, index); }
-uint8_t PowerUnitIndex(const std::string& text, bool& ok) { return IndexOf(kPowerList, text, ok); }
-float MilliWattToPowerUnit(uint8_t index) { return FactorOf(kFromMilliWatt, index); }
-float WattToPowerUnit(uint8_t index) { return FactorOf(kFromWatt, index); }
+std::string PowerUnitName(uint8_t index) {
+    return NameOf(kPowerList, index);
+}
+uint8_t PowerUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kPowerList, text, ok);
+}
+float MilliWattToPowerUnit(uint8_t index) {
+    return FactorOf(kFromMilliWatt, index);
+}
+float WattToPowerUnit(uint8_t index) {
+    return FactorOf(kFromWatt, index);
+}
 
-std::string ChargeUnitName(uint8_t index, bool& ok) { return NameOf(kChargeList, index, &ok); }
-std::string ChargeUnitName(uint8_t index) { return NameOf(kChargeList, index); }
-uint8_t ChargeUnitIndex(const std::string& text, bool& ok) { return IndexOf(kChargeList, text, ok); }
-float ChargeUnitToMilliAmpHour(uint8_t index) { return FactorOf(kToMilliAmpHour, index); }
-float MilliAmpHourToChargeUnit(uint8_t index) { return FactorOf(kFromMilliAmpHour, index); }
-float MilliCoulombToChargeUnit(uint8_t index) { return FactorOf(kFromMilliCoulomb, index, F(1 / 3600.0)); }
+std::string ChargeUnitName(uint8_t index, bool& ok) {
+    return NameOf(kChargeList, index, &ok);
+}
+std::string ChargeUnitName(uint8_t index) {
+    return NameOf(kChargeList, index);
+}
+uint8_t ChargeUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kChargeList, text, ok);
+}
+float ChargeUnitToMilliAmpHour(uint8_t index) {
+    return FactorOf(kToMilliAmpHour, index);
+}
+float MilliAmpHourToChargeUnit(uint8_t index) {
+    return FactorOf(kFromMilliAmpHour, index);
+}
+float MilliCoulombToChargeUnit(uint8_t index) {
+    return FactorOf(kFromMilliCoulomb, index, F(1 / 3600.0));
+}
 
-std::string TimeUnitName(uint8_t index) { return NameOf(kTimeList, index); }
+std::string TimeUnitName(uint8_t index) {
+    return NameOf(kTimeList, index);
+}
 uint8_t TimeUnitIndex(const std::string& text) {
     bool ok = false;
     return IndexOf(kTimeList, text, ok);
 }
-float TimeUnitToSecond(uint8_t index) { return FactorOf(kToSecond, index); }
-double SecondToTimeUnit(uint8_t index) { return index < kFromSecond.size() ? kFromSecond[index] : 1.0; }
+float TimeUnitToSecond(uint8_t index) {
+    return FactorOf(kToSecond, index);
+}
+double SecondToTimeUnit(uint8_t index) {
+    return index < kFromSecond.size() ? kFromSecond[index] : 1.0;
+}
 
-std::string EnergyUnitName(uint8_t index) { return NameOf(kEnergyList, index); }
-uint8_t EnergyUnitIndex(const std::string& text, bool& ok) { return IndexOf(kEnergyList, text, ok); }
-float WattHourToEnergyUnit(uint8_t index) { return FactorOf(kFromWattHour, index); }
-float MilliJouleToEnergyUnit(uint8_t index) { return FactorOf(kFromMilliJoule, index, F(1 / 3.6e6)); }
+std::string EnergyUnitName(uint8_t index) {
+    return NameOf(kEnergyList, index);
+}
+uint8_t EnergyUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kEnergyList, text, ok);
+}
+float WattHourToEnergyUnit(uint8_t index) {
+    return FactorOf(kFromWattHour, index);
+}
+float MilliJouleToEnergyUnit(uint8_t index) {
+    return FactorOf(kFromMilliJoule, index, F(1 / 3.6e6));
+}
 
-std::string CapacitanceUnitName(uint8_t index) { return NameOf(kCapacitanceList, index); }
-float MicroFaradToCapacitanceUnit(uint8_t index) { return FactorOf(kFromMicroFarad, index); }
-float FaradToCapacitanceUnit(uint8_t index) { return FactorOf(kFromFarad, index); }
+std::string CapacitanceUnitName(uint8_t index) {
+    return NameOf(kCapacitanceList, index);
+}
+float MicroFaradToCapacitanceUnit(uint8_t index) {
+    return FactorOf(kFromMicroFarad, index);
+}
+float FaradToCapacitanceUnit(uint8_t index) {
+    return FactorOf(kFromFarad, index);
+}
 
-std::string ScanRateUnitName(uint8_t index, bool& ok) { return NameOf(kScanRateList, index, &ok); }
-std::string ScanRateUnitName(uint8_t index) { return NameOf(kScanRateList, index); }
-uint8_t ScanRateUnitIndex(const std::string& text, bool& ok) { return IndexOf(kScanRateList, text, ok); }
-float VoltPerSecondToScanRateUnit(uint8_t index) { return FactorOf(kFromVoltPerSecond, index); }
+std::string ScanRateUnitName(uint8_t index, bool& ok) {
+    return NameOf(kScanRateList, index, &ok);
+}
+std::string ScanRateUnitName(uint8_t index) {
+    return NameOf(kScanRateList, index);
+}
+uint8_t ScanRateUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kScanRateList, text, ok);
+}
+float VoltPerSecondToScanRateUnit(uint8_t index) {
+    return FactorOf(kFromVoltPerSecond, index);
+}
 
-std::string CurrentRateUnitName(uint8_t index, bool& ok) { return NameOf(kCurrentRateList, index, &ok); }
-std::string CurrentRateUnitName(uint8_t index) { return NameOf(kCurrentRateList, index); }
-uint8_t CurrentRateUnitIndex(const std::string& text, bool& ok) { return IndexOf(kCurrentRateList, text, ok); }
-float MilliAmpPerSecondToCurrentRateUnit(uint8_t index) { return FactorOf(kFromMilliAmpPerSecond, index); }
+std::string CurrentRateUnitName(uint8_t index, bool& ok) {
+    return NameOf(kCurrentRateList, index, &ok);
+}
+std::string CurrentRateUnitName(uint8_t index) {
+    return NameOf(kCurrentRateList, index);
+}
+uint8_t CurrentRateUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kCurrentRateList, text, ok);
+}
+float MilliAmpPerSecondToCurrentRateUnit(uint8_t index) {
+    return FactorOf(kFromMilliAmpPerSecond, index);
+}
 
-std::string AreaUnitName(uint8_t index) { return NameOf(kAreaList, index); }
-uint8_t AreaUnitIndex(const std::string& text, bool& ok) { return IndexOf(kAreaList, text, ok); }
+std::string AreaUnitName(uint8_t index) {
+    return NameOf(kAreaList, index);
+}
+uint8_t AreaUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kAreaList, text, ok);
+}
 float AreaUnitConvFactor(uint8_t from, uint8_t to) {
     if (from >= kAreaExponent.size() || to >= kAreaExponent.size()) return 1.0f;
     return F(std::pow(10.0, kAreaExponent[from] - kAreaExponent[to]));
 }
 
-std::string MassUnitName(uint8_t index) { return NameOf(kMassList, index); }
-uint8_t MassUnitIndex(const std::string& text, bool& ok) { return IndexOf(kMassList, text, ok); }
+std::string MassUnitName(uint8_t index) {
+    return NameOf(kMassList, index);
+}
+uint8_t MassUnitIndex(const std::string& text, bool& ok) {
+    return IndexOf(kMassList, text, ok);
+}
 float MassUnitConvFactor(uint8_t from, uint8_t to) {
     if (from > 3 || to > 3) return 1.0f;
     return F(std::pow(1000.0, static_cast<int>(to) - static_cast<int>(from)));
 }
 
-std::string MassOrNoneUnitName(uint8_t index) { return NameOf(kMassOrNoneList, index); }
-std::string AreaOrMassUnitName(uint8_t index) { return NameOf(kAreaOrMassList, index); }
+std::string MassOrNoneUnitName(uint8_t index) {
+    return NameOf(kMassOrNoneList, index);
+}
+std::string AreaOrMassUnitName(uint8_t index) {
+    return NameOf(kAreaOrMassList, index);
+}
 
 std::string TemperatureUnitName(uint8_t index, bool& ok) {
     ok = index == 0;
@@ -266,7 +382,9 @@ uint8_t TemperatureRateUnitIndex(const std::string& text, bool& ok) {
     return ok ? static_cast<uint8_t>(i + 1) : 1;
 }
 
-float DegPerSecondToTempRateUnit(uint8_t index) { return index == 2 ? 3600.0f : 60.0f; }
+float DegPerSecondToTempRateUnit(uint8_t index) {
+    return index == 2 ? 3600.0f : 60.0f;
+}
 
 // --- Combo fillers ----------------------------------------------------------------------------------
 
@@ -321,9 +439,11 @@ void FillChargeUnits(IComboItems* box, uint8_t last1, uint8_t last2) {
         added.push_back(name);
         box->Add(name);
     };
-    for (int i = 0; i <= last1; ++i) addIndex(i);
+    for (int i = 0; i <= last1; ++i)
+        addIndex(i);
     if (last2 > 5)
-        for (int i = 6; i <= last2; ++i) addIndex(i);
+        for (int i = 6; i <= last2; ++i)
+            addIndex(i);
 }
 
 void FillTimeUnits(IComboItems* box, bool withMs, bool withMicro) {

@@ -28,7 +28,7 @@ public:
     virtual int Count() const = 0;
     virtual std::string Item(int position) const = 0; // empty for a position outside the items
     virtual int ItemIndex() const = 0;
-    virtual void SetItemIndex(int position) = 0;      // a position outside the items clears it
+    virtual void SetItemIndex(int position) = 0; // a position outside the items clears it
 };
 
 class TComboItems final : public IComboItems {
@@ -145,25 +145,26 @@ float DegPerSecondToTempRateUnit(uint8_t index);
 // Combo fillers: each clears the box and adds its items in the order below (ASCII forms under
 // AsciiMicro). A null box is ignored. The position of an item is not the unit index: convert the
 // selected text with the text-to-index function.
-void FillFrequencyUnits(IComboItems* box, bool withMHz);             // ["MHz"], "kHz", "Hz", "mHz", "µHz"
-void FillCurrentUnits(IComboItems* box);                             // "A" ... "pA"
-void FillCurrentRateUnits(IComboItems* box);                         // "A/s" ... "pA/s"
-void FillVoltageUnits(IComboItems* box);                             // "V", "mV"
+void FillFrequencyUnits(IComboItems* box, bool withMHz); // ["MHz"], "kHz", "Hz", "mHz", "µHz"
+void FillCurrentUnits(IComboItems* box);                 // "A" ... "pA"
+void FillCurrentRateUnits(IComboItems* box);             // "A/s" ... "pA/s"
+void FillVoltageUnits(IComboItems* box);                 // "V", "mV"
 void FillResistanceUnits(IComboItems* box, bool withMOhm, bool withMicroOhm);
-void FillPowerUnits(IComboItems* box);                               // "W", "mW", "µW"
+void FillPowerUnits(IComboItems* box); // "W", "mW", "µW"
 // ChargeUnitName(i) for i = 0..last1, then i = 6..last2 when last2 > 5; invalid or repeated skipped.
 void FillChargeUnits(IComboItems* box, uint8_t last1, uint8_t last2);
-void FillTimeUnits(IComboItems* box, bool withMs, bool withMicro);  // "d", "h", "mn", "s", ["ms"], ["µs"]
+void FillTimeUnits(IComboItems* box, bool withMs, bool withMicro); // "d", "h", "mn", "s", ["ms"], ["µs"]
 void FillEnergyUnits(IComboItems* box, bool withJoules);
 void FillCapacitanceUnits(IComboItems* box);
-void FillScanRateUnits(IComboItems* box, bool withKVs, bool withMVh); // ["kV/s"], "V/s", "mV/s", "mV/mn", ["mV/h"]
+void FillScanRateUnits(IComboItems* box, bool withKVs,
+                       bool withMVh); // ["kV/s"], "V/s", "mV/s", "mV/mn", ["mV/h"]
 void FillAreaUnits(IComboItems* box);
 void FillAreaUnitsOrNone(IComboItems* box);
 void FillMassUnits(IComboItems* box);
 void FillMassUnitsOrNone(IComboItems* box);
 void FillAreaOrMassUnits(IComboItems* box);
-void FillAbsorbanceUnits(IComboItems* box);                          // "AU", "mAU"
-void FillScaleTypes(IComboItems* box);                               // "Logarithmic", "Linear"
+void FillAbsorbanceUnits(IComboItems* box); // "AU", "mAU"
+void FillScaleTypes(IComboItems* box);      // "Logarithmic", "Linear"
 
 // Selects the item whose text is FrequencyUnitName(index), clearing the selection when there is none.
 // Returns whether the item was found.

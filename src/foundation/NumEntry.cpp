@@ -15,7 +15,9 @@ void Beep(bool noBeep) {
     if (!noBeep) platform::MessageBoxes().Beep(platform::EBeepKind::Default);
 }
 
-bool HasExponentLetter(const std::string& text) { return text.find_first_of("eE") != std::string::npos; }
+bool HasExponentLetter(const std::string& text) {
+    return text.find_first_of("eE") != std::string::npos;
+}
 
 // Scientific form with `decimals` decimals after one digit, the locale's separator and an exponent of
 // at least three digits ("1.234E-004"); the fixed form otherwise.
@@ -35,12 +37,14 @@ std::string NumberText(double value, int decimals, bool exponentForm) {
     return text;
 }
 
-bool ReadNumber(const std::string& text, double& value) { return TryStrToFloat(text, DecimalSeparator(), value); }
+bool ReadNumber(const std::string& text, double& value) {
+    return TryStrToFloat(text, DecimalSeparator(), value);
+}
 
 } // namespace
 
-std::string FormatNumEditText(uint8_t& digits, bool& exponentForm, bool zeroSuppress, double value, bool grouping,
-                              const std::string& passText) {
+std::string FormatNumEditText(uint8_t& digits, bool& exponentForm, bool zeroSuppress, double value,
+                              bool grouping, const std::string& passText) {
     if (IsDoubleUndefined(value)) return passText;
     if (digits > kMaxNumEditDigits) digits = kMaxNumEditDigits;
     if (value != 0 && std::fabs(value) < 0.999 * std::pow(0.1, digits)) exponentForm = true;
@@ -54,7 +58,8 @@ std::string FormatNumEditText(uint8_t& digits, bool& exponentForm, bool zeroSupp
         exponent = text.substr(e + 1);
     }
     if (zeroSuppress && mantissa.size() > 1 && mantissa.find(DecimalSeparator()) != std::string::npos) {
-        while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+        while (mantissa.size() > 1 && mantissa.back() == '0')
+            mantissa.pop_back();
         if (mantissa.size() > 1 && mantissa.back() == DecimalSeparator()) mantissa.pop_back();
     }
     if (e != std::string::npos) {
@@ -64,7 +69,8 @@ std::string FormatNumEditText(uint8_t& digits, bool& exponentForm, bool zeroSupp
             if (exponent[i] == '-') sign = "-";
             ++i;
         }
-        while (i < exponent.size() && exponent[i] == '0') ++i;
+        while (i < exponent.size() && exponent[i] == '0')
+            ++i;
         exponent = i < exponent.size() ? "e" + sign + exponent.substr(i) : std::string();
     }
     text = mantissa + exponent;
@@ -79,8 +85,9 @@ int CountDecimals(const std::string& text) {
     return end > separator ? static_cast<int>(end - separator - 1) : 0;
 }
 
-double RoundAndClamp(bool round, uint8_t digits, bool exponentForm, double value, double precision, double maxValue,
-                     double minValue, bool zeroSuppress, bool& outOfRange, bool noBeep, const std::string& passText) {
+double RoundAndClamp(bool round, uint8_t digits, bool exponentForm, double value, double precision,
+                     double maxValue, double minValue, bool zeroSuppress, bool& outOfRange, bool noBeep,
+                     const std::string& passText) {
     if (IsDoubleUndefined(value)) return value;
     outOfRange = false;
     const double tol = 0.001 * precision;
@@ -95,7 +102,8 @@ double RoundAndClamp(bool round, uint8_t digits, bool exponentForm, double value
             uint8_t d = digits;
             bool x = exponentForm;
             double readBack = 0;
-            if (ReadNumber(RemoveBlanks(FormatNumEditText(d, x, zeroSuppress, v, false, passText)), readBack)) {
+            if (ReadNumber(RemoveBlanks(FormatNumEditText(d, x, zeroSuppress, v, false, passText)),
+                           readBack)) {
                 v = readBack;
                 if (std::fabs(v) < tol)
                     v = 0;
@@ -117,24 +125,24 @@ double RoundAndClamp(bool round, uint8_t digits, bool exponentForm, double value
     return v;
 }
 
-void RoundClampFormat(double& value, bool real, uint8_t digits, std::string& text, const std::string& passText,
-                      bool grouping, bool noBeep, bool zeroSuppress, bool exponentForm, double minValue,
-                      double maxValue, double precision) {
+void RoundClampFormat(double& value, bool real, uint8_t digits, std::string& text,
+                      const std::string& passText, bool grouping, bool noBeep, bool zeroSuppress,
+                      bool exponentForm, double minValue, double maxValue, double precision) {
     if (IsDoubleUndefined(value)) {
         text = passText;
         return;
     }
     bool outOfRange = false;
-    value = RoundAndClamp(real, digits, exponentForm, value, precision, maxValue, minValue, zeroSuppress, outOfRange,
-                          noBeep, passText);
+    value = RoundAndClamp(real, digits, exponentForm, value, precision, maxValue, minValue, zeroSuppress,
+                          outOfRange, noBeep, passText);
     uint8_t d = real ? digits : ZeroDigits;
     bool x = exponentForm;
     text = FormatNumEditText(d, x, zeroSuppress, value, grouping, passText);
 }
 
 double ParseNumEditText(std::string& text, bool real, const std::string& passText, bool grouping, bool noBeep,
-                        bool zeroSuppress, bool& exponentForm, uint8_t digits, double minValue, double maxValue,
-                        double precision, double currentValue) {
+                        bool zeroSuppress, bool& exponentForm, uint8_t digits, double minValue,
+                        double maxValue, double precision, double currentValue) {
     if (text == passText) return DoubleUndefined();
     exponentForm = HasExponentLetter(text);
     const uint8_t shownDigits = real ? digits : ZeroDigits;
@@ -155,8 +163,8 @@ double ParseNumEditText(std::string& text, bool real, const std::string& passTex
 
     bool outOfRange = false;
     if (real) {
-        const double r = RoundAndClamp(true, digits, exponentForm, v, precision, maxValue, minValue, zeroSuppress,
-                                       outOfRange, noBeep, passText);
+        const double r = RoundAndClamp(true, digits, exponentForm, v, precision, maxValue, minValue,
+                                       zeroSuppress, outOfRange, noBeep, passText);
         const int typedDecimals = CountDecimals(plain);
         if (DoublesDiffer(r, v) || typedDecimals > digits) {
             if (typedDecimals > digits && !outOfRange) Beep(noBeep);
@@ -164,8 +172,8 @@ double ParseNumEditText(std::string& text, bool real, const std::string& passTex
         }
         return r;
     }
-    const double r = std::trunc(RoundAndClamp(false, ZeroDigits, exponentForm, v, precision, maxValue, minValue,
-                                              zeroSuppress, outOfRange, noBeep, passText));
+    const double r = std::trunc(RoundAndClamp(false, ZeroDigits, exponentForm, v, precision, maxValue,
+                                              minValue, zeroSuppress, outOfRange, noBeep, passText));
     if (DoublesDiffer(r, v)) text = textOf(r);
     return r;
 }
@@ -178,7 +186,8 @@ bool IsNumEditKey(char32_t key, bool real, bool passOn, const std::string& remai
     allowed += passKey;
     allowed += separator;
     auto remove = [&allowed](char c) {
-        for (size_t i; (i = allowed.find(c)) != std::string::npos;) allowed.erase(i, 1);
+        for (size_t i; (i = allowed.find(c)) != std::string::npos;)
+            allowed.erase(i, 1);
     };
     if (!real) remove(separator);
     const bool hasExp = HasExponentLetter(remainingText);

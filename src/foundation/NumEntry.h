@@ -19,8 +19,8 @@ inline constexpr uint8_t ZeroDigits = 0;
 // not 0). Exponent form: digits + 1 significant digits and a short exponent ("1.234e-4", "1.235e4",
 // "1.500" for exponent 0). zeroSuppress removes trailing zeros of the mantissa (and a bare separator);
 // grouping groups digits by threes with blanks.
-std::string FormatNumEditText(uint8_t& digits, bool& exponentForm, bool zeroSuppress, double value, bool grouping,
-                              const std::string& passText);
+std::string FormatNumEditText(uint8_t& digits, bool& exponentForm, bool zeroSuppress, double value,
+                              bool grouping, const std::string& passText);
 
 // Characters between the decimal separator and "e"/"E" (or the end); 0 without a separator.
 int CountDecimals(const std::string& text);
@@ -31,14 +31,15 @@ int CountDecimals(const std::string& text);
 // value is clamped with a beep and outOfRange is set; closer, it is clamped silently. The undefined
 // value is returned as it is. A value too large to round (beyond 1e15 steps, or a quotient beyond the
 // 64-bit integer range) is only limited.
-double RoundAndClamp(bool round, uint8_t digits, bool exponentForm, double value, double precision, double maxValue,
-                     double minValue, bool zeroSuppress, bool& outOfRange, bool noBeep, const std::string& passText);
+double RoundAndClamp(bool round, uint8_t digits, bool exponentForm, double value, double precision,
+                     double maxValue, double minValue, bool zeroSuppress, bool& outOfRange, bool noBeep,
+                     const std::string& passText);
 
 // RoundAndClamp (rounding only for a real entry) of value in place, then its text: the pass text for
 // the undefined value; 0 decimals for an integer entry. The digits and exponent flag are not changed.
-void RoundClampFormat(double& value, bool real, uint8_t digits, std::string& text, const std::string& passText,
-                      bool grouping, bool noBeep, bool zeroSuppress, bool exponentForm, double minValue,
-                      double maxValue, double precision);
+void RoundClampFormat(double& value, bool real, uint8_t digits, std::string& text,
+                      const std::string& passText, bool grouping, bool noBeep, bool zeroSuppress,
+                      bool exponentForm, double minValue, double maxValue, double precision);
 
 // Reads a committed entry. The pass text gives the undefined value. Otherwise exponentForm := the text
 // holds "e"/"E"; an empty text stands for the current value. A real entry is brought to step and limits
@@ -46,8 +47,8 @@ void RoundClampFormat(double& value, bool real, uint8_t digits, std::string& tex
 // and truncated toward zero. The text is rewritten when the value changed (or, real entry, had too
 // many decimals). A text that cannot be read beeps and gives the current value and its text.
 double ParseNumEditText(std::string& text, bool real, const std::string& passText, bool grouping, bool noBeep,
-                        bool zeroSuppress, bool& exponentForm, uint8_t digits, double minValue, double maxValue,
-                        double precision, double currentValue);
+                        bool zeroSuppress, bool& exponentForm, uint8_t digits, double minValue,
+                        double maxValue, double precision, double currentValue);
 
 // Whether a typed character may go into the entry whose text, once the selection is removed, is
 // `remainingText`: digits, Backspace (8), one decimal separator (real entries), one exponent letter, a

@@ -107,9 +107,9 @@ TEST(Durations, ParsesTexts) {
         float H, M, S;
     };
     const TCase cases[] = {
-        {"1:30:15.5", 1, 30, 15.5f}, {"30:15", 0, 30, 15}, {"15", 0, 0, 15},  {"1/2/3", 1, 2, 3},
-        {"", 0, 0, 0},               {"a:b:c", 0, 0, 0},   {" 1 : 2 : 3 ", 1, 2, 3}, {"1:2:", 1, 2, 0},
-        {"1:2:3:4", 1, 2, 0},
+        {"1:30:15.5", 1, 30, 15.5f}, {"30:15", 0, 30, 15}, {"15", 0, 0, 15},
+        {"1/2/3", 1, 2, 3},          {"", 0, 0, 0},        {"a:b:c", 0, 0, 0},
+        {" 1 : 2 : 3 ", 1, 2, 3},    {"1:2:", 1, 2, 0},    {"1:2:3:4", 1, 2, 0},
     };
     for (const auto& c : cases) {
         float h = -1, m = -1, s = -1;
@@ -193,10 +193,10 @@ TEST(Durations, NaNTestsAndComparisons) {
 
     EXPECT_TRUE(SameSingleAbs(1, 1.05f, -0.1f));
     EXPECT_FALSE(SameSingleAbs(1, 1.2f, 0.1f));
-    EXPECT_TRUE(SameSingleRel(100, 150, 0.5f));    // inclusive
-    EXPECT_FALSE(SameDoubleRel(100, 150, 0.5));    // strict
-    EXPECT_TRUE(SameSingleRel(0.5f, 0, 0.5f));     // y = 0: absolute tolerance
-    EXPECT_TRUE(SameSingleRel(100, 150, 5));       // tolerance capped at 1
+    EXPECT_TRUE(SameSingleRel(100, 150, 0.5f)); // inclusive
+    EXPECT_FALSE(SameDoubleRel(100, 150, 0.5)); // strict
+    EXPECT_TRUE(SameSingleRel(0.5f, 0, 0.5f));  // y = 0: absolute tolerance
+    EXPECT_TRUE(SameSingleRel(100, 150, 5));    // tolerance capped at 1
     EXPECT_FALSE(SameSingleRel(100, 250, 5));
 }
 

@@ -133,9 +133,9 @@ TEST_F(NumEntry, ParsesCommittedEntries) {
         bool Exp;
     };
     const TCase cases[] = {
-        {"1.23456", true, 0, 0, 0, 1.235, "1.235", 1, false},   // too many decimals
+        {"1.23456", true, 0, 0, 0, 1.235, "1.235", 1, false}, // too many decimals
         {"1.235", true, 0, 0, 0, 1.235, "1.235", 0, false},
-        {"12.5", true, 0, 10, 0, 10, "10.000", 1, false},        // out of range: one beep only
+        {"12.5", true, 0, 10, 0, 10, "10.000", 1, false}, // out of range: one beep only
         {"12.54321", true, 0, 10, 0, 10, "10.000", 1, false},
         {"1e-3", true, 0, 100, 0, 0.001, "1e-3", 0, true},
         {"", true, 0, 0, 2.5, 2.5, "2.500", 0, false},
@@ -151,8 +151,8 @@ TEST_F(NumEntry, ParsesCommittedEntries) {
         Boxes.Clear();
         std::string text = c.Typed;
         bool exp = false;
-        const double v =
-            ParseNumEditText(text, c.Real, "pass", false, false, false, exp, 3, c.Min, c.Max, 0.001, c.Current);
+        const double v = ParseNumEditText(text, c.Real, "pass", false, false, false, exp, 3, c.Min, c.Max,
+                                          0.001, c.Current);
         EXPECT_EQ(v, c.Value) << c.Typed;
         EXPECT_EQ(text, c.Text) << c.Typed;
         EXPECT_EQ(Boxes.Beeps(), c.Beeps) << c.Typed;
@@ -160,16 +160,18 @@ TEST_F(NumEntry, ParsesCommittedEntries) {
     }
     std::string text = "pass";
     bool exp = false;
-    EXPECT_TRUE(IsDoubleUndefined(ParseNumEditText(text, true, "pass", false, false, false, exp, 3, 0, 10, 0.001, 5)));
+    EXPECT_TRUE(IsDoubleUndefined(
+        ParseNumEditText(text, true, "pass", false, false, false, exp, 3, 0, 10, 0.001, 5)));
     EXPECT_EQ(text, "pass");
 }
 
 TEST_F(NumEntry, FiltersKeys) {
-    auto accepted = [](const std::string& keys, bool real, bool passOn, const std::string& remaining, double min,
-                       double max) {
+    auto accepted = [](const std::string& keys, bool real, bool passOn, const std::string& remaining,
+                       double min, double max) {
         std::string result;
         for (char k : keys)
-            if (IsNumEditKey(static_cast<unsigned char>(k), real, passOn, remaining, min, max, 'p')) result += k;
+            if (IsNumEditKey(static_cast<unsigned char>(k), real, passOn, remaining, min, max, 'p'))
+                result += k;
         return result;
     };
     const std::string all = "0123456789.,+-eEpxa\b";

@@ -41,12 +41,14 @@ TEST_F(UnitTexts, TextsToPairsAndBack) {
         TUnitKind Kind;
         uint8_t Index;
     };
+    // clang-format off
     const TCase cases[] = {
         {"mA", true, 3, 1},       {"mA/s", true, 11, 1}, {"\xB5" "A.h", true, 4, 2}, {"uA.h", false, 0, 0},
         {"uC", false, 0, 0},      {"uA", true, 3, 2},    {"uHz", true, 5, 4},        {"\xB5s", true, 1, 5},
         {"mV/mn", true, 10, 0},   {"pC", true, 4, 11},   {"MHz", true, 5, 0},        {"mhz", false, 0, 0},
         {"", false, 0, 0},        {"mV/h", false, 0, 0},
     };
+    // clang-format on
     for (const auto& c : cases) {
         TUnitKind kind = 99;
         uint8_t index = 99;
@@ -54,7 +56,8 @@ TEST_F(UnitTexts, TextsToPairsAndBack) {
         EXPECT_EQ(kind, c.Kind) << c.Text;
         EXPECT_EQ(index, c.Index) << c.Text;
         if (c.Ok) {
-            EXPECT_EQ(GetTextFromUnit(kind, index), c.Text[0] == 'u' ? std::string("\xB5") + (c.Text + 1) : c.Text);
+            EXPECT_EQ(GetTextFromUnit(kind, index),
+                      c.Text[0] == 'u' ? std::string("\xB5") + (c.Text + 1) : c.Text);
         }
     }
     EXPECT_TRUE(Boxes.Shown().empty()); // outside debug mode nothing is shown
@@ -63,8 +66,10 @@ TEST_F(UnitTexts, TextsToPairsAndBack) {
 TEST_F(UnitTexts, AsciiMicroSparesTheChargeUnits) {
     AsciiMicro = true;
     EXPECT_EQ(GetTextFromUnit(3, 2), "uA");
-    EXPECT_EQ(GetTextFromUnit(4, 2), "\xB5" "A.h");
-    EXPECT_EQ(GetTextFromUnit(4, 9), "\xB5" "C");
+    EXPECT_EQ(GetTextFromUnit(4, 2), "\xB5"
+                                     "A.h");
+    EXPECT_EQ(GetTextFromUnit(4, 9), "\xB5"
+                                     "C");
     EXPECT_EQ(GetTextFromUnit(1, 5), "us");
 }
 
@@ -93,7 +98,8 @@ TEST_F(UnitTexts, ComboOperations) {
     SetUnitInCombo(&box, 9); // an unknown index names the kind's fallback text
     EXPECT_EQ(box.Selected, 0);
     TComboItems some;
-    some.Items = {"mA", "\xB5" "A"};
+    some.Items = {"mA", "\xB5"
+                        "A"};
     some.Selected = 0;
     SetUnitInCombo(&some, 0); // "A" is not offered: no selection
     EXPECT_EQ(some.Selected, -1);
@@ -119,7 +125,8 @@ TEST_F(UnitTexts, FormatsValuesWithSIPrefixes) {
     EXPECT_EQ(FormatValueSI(2, "A", -0.5f), "-0.50A");
     EXPECT_EQ(FormatValueSI(1, "Hz", 2.5e6f), "2.5 MHz");
     EXPECT_EQ(FormatValueSI(1, "V", 1.5f), "1.5 V");
-    EXPECT_EQ(FormatValueSI(0, "F", 3e-6f), "3 \xB5" "F");
+    EXPECT_EQ(FormatValueSI(0, "F", 3e-6f), "3 \xB5"
+                                            "F");
     EXPECT_EQ(FormatValueSI(0, "C", 2e-15f), "2 fC");
     EXPECT_EQ(FormatValueSI(0, "C", 2e-16f), "0C");
     AsciiMicro = true;
@@ -139,7 +146,10 @@ TEST_F(UnitTexts, FrequencyTexts) {
 }
 
 TEST_F(UnitTexts, SpecialCharsToAscii) {
-    EXPECT_EQ(SpecialCharsToAscii("\xB5" "A cm\xB2 \xB1" "5 m\xB3 X\xAE 25\xB0" "C 10\xB0"),
+    EXPECT_EQ(SpecialCharsToAscii("\xB5"
+                                  "A cm\xB2 \xB1"
+                                  "5 m\xB3 X\xAE 25\xB0"
+                                  "C 10\xB0"),
               "uA cm2 +/-5 m3 X(R) 25deg C 10\xB0");
     EXPECT_EQ(SpecialCharsToAscii(""), "");
 }
@@ -161,7 +171,8 @@ TEST_F(UnitTexts, ChannelFileNames) {
         {"a.b.kxr", false, false, false, true, "a.b_A.kxr"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BuildChannelFileName(c.Name, 3, 103, 2, "A", c.Channel, c.Technique, c.Number, c.Text), c.Expected)
+        EXPECT_EQ(BuildChannelFileName(c.Name, 3, 103, 2, "A", c.Channel, c.Technique, c.Number, c.Text),
+                  c.Expected)
             << c.Name;
     EXPECT_EQ(InsertNumberedTechniqueSuffix("x.kxr", 12, 103), "x_12_CV.kxr");
     EXPECT_EQ(InsertTechniqueSuffix("x.kxr", 99999), "x_<none>.kxr");

@@ -42,13 +42,17 @@ TEST(Units, NamesAndIndexesRoundTripInBothSpellings) {
             EXPECT_EQ(ChargeUnitIndex(ChargeUnitName(i), ok), i);
             EXPECT_TRUE(ok);
         }
-        for (uint8_t i = 0; i < 6; ++i) EXPECT_EQ(TimeUnitIndex(TimeUnitName(i)), i);
+        for (uint8_t i = 0; i < 6; ++i)
+            EXPECT_EQ(TimeUnitIndex(TimeUnitName(i)), i);
     }
     // Readers accept both spellings whatever the flag.
     for (bool ascii : {false, true}) {
         TAsciiMicro flag(ascii);
         bool ok = false;
-        EXPECT_EQ(CurrentUnitIndex("\xB5" "A", ok), 2);
+        EXPECT_EQ(CurrentUnitIndex("\xB5"
+                                   "A",
+                                   ok),
+                  2);
         EXPECT_TRUE(ok);
         EXPECT_EQ(CurrentUnitIndex("uA", ok), 2);
         EXPECT_TRUE(ok);
@@ -61,7 +65,7 @@ TEST(Units, UnknownTextsAndIndexesGiveTheListDefaults) {
     bool ok = true;
     EXPECT_EQ(ResistanceUnitIndex("xyz", ok), 1); // reads as kOhm ...
     EXPECT_FALSE(ok);
-    EXPECT_EQ(ResistanceUnitName(99), "Ohm"); // ... while an unknown index names Ohm
+    EXPECT_EQ(ResistanceUnitName(99), "Ohm");    // ... while an unknown index names Ohm
     EXPECT_EQ(FrequencyUnitIndex("mhz", ok), 2); // case matters
     EXPECT_FALSE(ok);
     EXPECT_EQ(FrequencyUnitIndex("mHz", ok), 3);
@@ -79,9 +83,11 @@ TEST(Units, UnknownTextsAndIndexesGiveTheListDefaults) {
     EXPECT_EQ(AreaOrMassUnitName(10), "\xB5g");
     EXPECT_EQ(AreaOrMassUnitName(1), "m\xB2");
     EXPECT_EQ(CapacitanceUnitName(9), "F");
-    EXPECT_EQ(TemperatureRateUnitName(0, ok), "\xB0" "C/mn");
+    EXPECT_EQ(TemperatureRateUnitName(0, ok), "\xB0"
+                                              "C/mn");
     EXPECT_FALSE(ok);
-    EXPECT_EQ(TemperatureRateUnitName(2, ok), "\xB0" "C/h");
+    EXPECT_EQ(TemperatureRateUnitName(2, ok), "\xB0"
+                                              "C/h");
     EXPECT_TRUE(ok);
     EXPECT_EQ(TemperatureRateUnitIndex("deg/h", ok), 2);
     EXPECT_EQ(TemperatureUnitIndex("K", ok), 0);
@@ -108,7 +114,8 @@ TEST(Units, ChargeFactorsAreInverseAndMatchTheCoulombRelation) {
         const double product = double(ChargeUnitToMilliAmpHour(i)) * MilliAmpHourToChargeUnit(i);
         EXPECT_NEAR(product, 1.0, 1e-6) << int(i);
         // 1 mC = 1/3600 mA.h, so the factor from mC is the factor from mA.h / 3600.
-        EXPECT_NEAR(MilliCoulombToChargeUnit(i) / (MilliAmpHourToChargeUnit(i) / 3600.0), 1.0, 1e-6) << int(i);
+        EXPECT_NEAR(MilliCoulombToChargeUnit(i) / (MilliAmpHourToChargeUnit(i) / 3600.0), 1.0, 1e-6)
+            << int(i);
     }
     EXPECT_EQ(ChargeUnitToMilliAmpHour(10), float(1e-9 / 3.6));
     EXPECT_EQ(MilliAmpHourToChargeUnit(10), float(3.6e9));
@@ -123,22 +130,37 @@ TEST(Units, FactorsOfTheOtherQuantities) {
         double Expected;
     };
     const TCase cases[] = {
-        {FrequencyUnitToHertz(0), 1e6},         {HertzToFrequencyUnit(4), 1e6},
-        {CurrentUnitToMilliAmp(4), 1e-9},       {MilliAmpToCurrentUnit(0), 1e-3},
-        {VoltageUnitToVolt(2), 1e-6},           {VoltToVoltageUnit(1), 1e3},
-        {KiloOhmToResistanceUnit(4), 1e9},      {OhmToResistanceUnit(0), 1e-6},
-        {MilliWattToPowerUnit(2), 1e3},         {WattToPowerUnit(0), 1},
-        {TimeUnitToSecond(0), 86400},           {WattHourToEnergyUnit(4), 0.0036},
-        {MilliJouleToEnergyUnit(2), 1 / 3600.0}, {MicroFaradToCapacitanceUnit(0), 1e-6},
-        {FaradToCapacitanceUnit(4), 1e12},      {VoltPerSecondToScanRateUnit(4), 3.6e6},
-        {VoltPerSecondToScanRateUnit(0), 60000}, {MilliAmpPerSecondToCurrentRateUnit(9), 6e10},
-        {DegPerSecondToTempRateUnit(0), 60},    {DegPerSecondToTempRateUnit(2), 3600},
-        {CurrentUnitToMilliAmp(9), 1},          {AreaUnitConvFactor(0, 4), 1e12},
-        {AreaUnitConvFactor(3, 4), 1e6},        {AreaUnitConvFactor(5, 2), 1e-14},
-        {AreaUnitConvFactor(6, 0), 1},          {MassUnitConvFactor(0, 3), 1e9},
-        {MassUnitConvFactor(2, 1), 1e-3},       {MassUnitConvFactor(4, 1), 1},
+        {FrequencyUnitToHertz(0), 1e6},
+        {HertzToFrequencyUnit(4), 1e6},
+        {CurrentUnitToMilliAmp(4), 1e-9},
+        {MilliAmpToCurrentUnit(0), 1e-3},
+        {VoltageUnitToVolt(2), 1e-6},
+        {VoltToVoltageUnit(1), 1e3},
+        {KiloOhmToResistanceUnit(4), 1e9},
+        {OhmToResistanceUnit(0), 1e-6},
+        {MilliWattToPowerUnit(2), 1e3},
+        {WattToPowerUnit(0), 1},
+        {TimeUnitToSecond(0), 86400},
+        {WattHourToEnergyUnit(4), 0.0036},
+        {MilliJouleToEnergyUnit(2), 1 / 3600.0},
+        {MicroFaradToCapacitanceUnit(0), 1e-6},
+        {FaradToCapacitanceUnit(4), 1e12},
+        {VoltPerSecondToScanRateUnit(4), 3.6e6},
+        {VoltPerSecondToScanRateUnit(0), 60000},
+        {MilliAmpPerSecondToCurrentRateUnit(9), 6e10},
+        {DegPerSecondToTempRateUnit(0), 60},
+        {DegPerSecondToTempRateUnit(2), 3600},
+        {CurrentUnitToMilliAmp(9), 1},
+        {AreaUnitConvFactor(0, 4), 1e12},
+        {AreaUnitConvFactor(3, 4), 1e6},
+        {AreaUnitConvFactor(5, 2), 1e-14},
+        {AreaUnitConvFactor(6, 0), 1},
+        {MassUnitConvFactor(0, 3), 1e9},
+        {MassUnitConvFactor(2, 1), 1e-3},
+        {MassUnitConvFactor(4, 1), 1},
     };
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(cases[i].Actual, float(cases[i].Expected)) << i;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(cases[i].Actual, float(cases[i].Expected)) << i;
     EXPECT_DOUBLE_EQ(SecondToTimeUnit(1), 1 / 3600.0);
     EXPECT_DOUBLE_EQ(SecondToTimeUnit(9), 1.0);
 }
@@ -149,10 +171,16 @@ TEST(Units, FillersGiveTheirItemsInOrder) {
     box.Items = {"old"};
     box.Selected = 0;
     FillChargeUnits(&box, 1, 11);
-    EXPECT_EQ(box.Items, (std::vector<std::string>{"A.h", "mA.h", "kC", "C", "mC", "\xB5" "C", "nC", "pC"}));
+    EXPECT_EQ(box.Items, (std::vector<std::string>{"A.h", "mA.h", "kC", "C", "mC",
+                                                   "\xB5"
+                                                   "C",
+                                                   "nC", "pC"}));
     EXPECT_EQ(box.Selected, -1);
     FillChargeUnits(&box, 5, 0);
-    EXPECT_EQ(box.Items, (std::vector<std::string>{"A.h", "mA.h", "\xB5" "A.h", "nA.h", "pA.h", "fA.h"}));
+    EXPECT_EQ(box.Items, (std::vector<std::string>{"A.h", "mA.h",
+                                                   "\xB5"
+                                                   "A.h",
+                                                   "nA.h", "pA.h", "fA.h"}));
     FillChargeUnits(&box, 20, 30); // indexes outside the list are skipped, nothing twice
     EXPECT_EQ(box.Items.size(), 12u);
 

@@ -22,7 +22,9 @@ QPointer<TNumEdit> ActiveNumEdit;
 bool ActivatingNumEdit = false;
 bool SuppressEditChange = false;
 
-void Beep() { platform::MessageBoxes().Beep(platform::EBeepKind::Default); }
+void Beep() {
+    platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+}
 
 // The font colour, turned into a readable one when it equals the background.
 QColor ContrastColor(const QColor& font, const QColor& background, const QColor& buttonFace) {
@@ -33,7 +35,9 @@ QColor ContrastColor(const QColor& font, const QColor& background, const QColor&
     return font;
 }
 
-bool ReadEntry(const std::string& text, double& value) { return TryStrToFloat(text, DecimalSeparator(), value); }
+bool ReadEntry(const std::string& text, double& value) {
+    return TryStrToFloat(text, DecimalSeparator(), value);
+}
 
 } // namespace
 
@@ -44,8 +48,12 @@ TLocalEdit::TLocalEdit(TNumEdit* owner) : QLineEdit(owner), Owner(owner) {
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
 }
 
-std::string TLocalEdit::TextWin1252() const { return platform::ToWin1252(text()); }
-void TLocalEdit::SetTextWin1252(const std::string& text) { setText(platform::FromWin1252(text)); }
+std::string TLocalEdit::TextWin1252() const {
+    return platform::ToWin1252(text());
+}
+void TLocalEdit::SetTextWin1252(const std::string& text) {
+    setText(platform::FromWin1252(text));
+}
 
 bool TLocalEdit::IsKeyAccepted(char32_t key) const {
     std::string remaining;
@@ -75,8 +83,8 @@ void TLocalEdit::SetEditValue(double value) {
     if (DoublesDiffer(value, Value)) {
         double shown = value;
         std::string text;
-        RoundClampFormat(shown, ValueReal, ValueDigits, text, PassTxt, Sep10, CancelBeep, ValueSuppr0, ValueExp,
-                         MinValue, MaxValue, ValuePrecision);
+        RoundClampFormat(shown, ValueReal, ValueDigits, text, PassTxt, Sep10, CancelBeep, ValueSuppr0,
+                         ValueExp, MinValue, MaxValue, ValuePrecision);
         SetTextWin1252(text);
         Value = value;
         SavedValue = value;
@@ -124,7 +132,8 @@ void TLocalEdit::keyPressEvent(QKeyEvent* event) {
     } else if (event->key() == Qt::Key_Backspace) {
         key = 8;
         plainKey = true;
-    } else if (!event->text().isEmpty() && !(event->modifiers() & commandKeys) && event->text()[0].unicode() >= 32) {
+    } else if (!event->text().isEmpty() && !(event->modifiers() & commandKeys) &&
+               event->text()[0].unicode() >= 32) {
         const char16_t ch = event->text()[0].unicode();
         const std::string byte = platform::ToWin1252(QString(QChar(ch)));
         if (byte == "?" && ch != u'?') {
@@ -227,13 +236,17 @@ TNumEdit::~TNumEdit() {
     if (ActiveNumEdit == this) ActiveNumEdit = nullptr;
 }
 
-TNumEdit* TNumEdit::Active() { return ActiveNumEdit; }
+TNumEdit* TNumEdit::Active() {
+    return ActiveNumEdit;
+}
 
 void TNumEdit::Fire(const std::function<void(TNumEdit&)>& event) {
     if (event) event(*this);
 }
 
-void TNumEdit::SetTabStop(bool on) { setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus); }
+void TNumEdit::SetTabStop(bool on) {
+    setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
 
 void TNumEdit::FormatCaption() {
     if (IsDoubleUndefined(FValue)) {
@@ -250,8 +263,8 @@ void TNumEdit::SetValue(double value) {
     if (DoublesDiffer(value, FValue)) {
         double shown = value;
         std::string text;
-        RoundClampFormat(shown, ValueReal, FValueDigits, text, PassText(), Sep10, CancelBeep, ValueSuppr0, ValueExp,
-                         FMinValue, FMaxValue, FValuePrecision);
+        RoundClampFormat(shown, ValueReal, FValueDigits, text, PassText(), Sep10, CancelBeep, ValueSuppr0,
+                         ValueExp, FMinValue, FMaxValue, FValuePrecision);
         Caption = text;
         FValue = shown;
         update();
@@ -285,8 +298,8 @@ void TNumEdit::SetMinValue(double value) {
 
 void TNumEdit::RefreshText() {
     std::string text;
-    RoundClampFormat(FValue, ValueReal, FValueDigits, text, PassText(), Sep10, CancelBeep, ValueSuppr0, ValueExp,
-                     FMinValue, FMaxValue, FValuePrecision);
+    RoundClampFormat(FValue, ValueReal, FValueDigits, text, PassText(), Sep10, CancelBeep, ValueSuppr0,
+                     ValueExp, FMinValue, FMaxValue, FValuePrecision);
     Caption = text;
     update();
     if (FEdit) {
@@ -304,8 +317,8 @@ void TNumEdit::SetValueDigits(uint8_t digits) {
     const bool cut = digits > kMaxNumEditDigits;
     FValueDigits = cut ? kMaxNumEditDigits : digits;
     std::string text;
-    RoundClampFormat(FValue, ValueReal, FValueDigits, text, PassText(), Sep10, CancelBeep, ValueSuppr0, ValueExp,
-                     FMinValue, FMaxValue, FValuePrecision);
+    RoundClampFormat(FValue, ValueReal, FValueDigits, text, PassText(), Sep10, CancelBeep, ValueSuppr0,
+                     ValueExp, FMinValue, FMaxValue, FValuePrecision);
     Caption = text;
     update();
     if (cut) Beep(); // a programming slip: not silenced by CancelBeep
@@ -315,8 +328,8 @@ void TNumEdit::SetValuePrecision(double precision) {
     if (precision == FValuePrecision) return;
     FValuePrecision = precision;
     std::string text;
-    RoundClampFormat(FValue, ValueReal, FValueDigits, text, PassText(), Sep10, CancelBeep, ValueSuppr0, ValueExp,
-                     FMinValue, FMaxValue, FValuePrecision);
+    RoundClampFormat(FValue, ValueReal, FValueDigits, text, PassText(), Sep10, CancelBeep, ValueSuppr0,
+                     ValueExp, FMinValue, FMaxValue, FValuePrecision);
     Caption = text;
     update();
 }
@@ -364,8 +377,12 @@ void TNumEdit::Step(double delta) {
     Fire(OnChange);
 }
 
-void TNumEdit::IncValue() { Step(Increment); }
-void TNumEdit::DecValue() { Step(-Increment); }
+void TNumEdit::IncValue() {
+    Step(Increment);
+}
+void TNumEdit::DecValue() {
+    Step(-Increment);
+}
 
 int TNumEdit::GetMinHeight() const {
     if (!FEdit || !FButton) return 10;
@@ -475,7 +492,8 @@ void TNumEdit::LayoutEditor() {
         // The two arrows share the button's height.
         const int half = client.height() / 2;
         if (auto* up = FButton->findChild<QToolButton*>("up")) up->setGeometry(0, 0, 15, half);
-        if (auto* down = FButton->findChild<QToolButton*>("down")) down->setGeometry(0, half, 15, client.height() - half);
+        if (auto* down = FButton->findChild<QToolButton*>("down"))
+            down->setGeometry(0, half, 15, client.height() - half);
     } else {
         FEdit->setGeometry(client.left(), top, client.width(), client.height() - (top - client.top()));
     }
@@ -497,7 +515,8 @@ void TNumEdit::mousePressEvent(QMouseEvent* event) {
     if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);
     // The focus may already have opened the box for this very press.
     if (!(ActiveNumEdit == this && FEdit && FEdit->isVisible())) ActivateEditor();
-    if (FEdit) FEdit->setCursorPosition(FEdit->cursorPositionAt(FEdit->mapFrom(this, event->position().toPoint())));
+    if (FEdit)
+        FEdit->setCursorPosition(FEdit->cursorPositionAt(FEdit->mapFrom(this, event->position().toPoint())));
 }
 
 void TNumEdit::mouseMoveEvent(QMouseEvent* event) {
