@@ -12,8 +12,8 @@ namespace lu::foundation {
 
 namespace {
 
-// One unit of the vocabulary. `Ascii` is written under AsciiMicro and read in every mode; `Alias` is
-// only read. A null text marks an index with a factor but no text.
+// One unit of the vocabulary. `Ascii` is written under AsciiMicro and read in every mode. A null
+// text marks an index with a factor but no text.
 struct TUnitPair {
     TUnitKind Kind;
     uint8_t Index;
