@@ -1,0 +1,171 @@
+#include "datafiles/DataFileOpen.h"
+
+#include <cstring>
+
+#include "datafiles/DataFilesReport.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/LogModule.h"
+#include "datafiles/ModularFile.h"
+#include "datafiles/SettingsModule.h"
+#include "foundation/LuFolders.h"
+#include "platform/Files.h"
+
+namespace lu::datafiles {
+
+namespace {
+
+ITextDataConverter* Converter = nullptr;
+
+void SetDefaultSummary(TDataFileRec& rec) {
+    rec.RefElectrodeIndex = 0;
+    rec.Area = 0.001f;
+    rec.AreaUnit = 2;
+    rec.Mass = 0.001f;
+    rec.MassUnit = 1;
+}
+
+void SetSummaryFromCell(TDataFileRec& rec, const TCellCharacteristics& c) {
+    using C = TCellCharacteristics;
+    rec.RefElectrodeIndex =
+        static_cast<uint8_t>(RefElectrodeIndex(c.Str(C::oRefName, 50), c.F32(C::oRefPotential)));
+    rec.Area = c.F32(C::oSurface);
+    rec.AreaUnit = c.U8(C::oSurfaceUnit);
+    rec.Mass = c.F32(C::oCharMass);
+    rec.MassUnit = c.U8(C::oMassUnit);
+}
+
+std::string MakeTempName() {
+    std::string folder = foundation::TempFolder();
+    if (folder.empty()) return {};
+    return platform::CreateUniqueTempFile(folder, "Ond");
+}
+
+} // namespace
+
+void SetTextDataConverter(ITextDataConverter* converter) { Converter = converter; }
+
+int GetDataFileKind(const std::string& fileName) {
+    int h = OpenFileShared(fileName, fmRead);
+    if (h < 0) return 0;
+    uint8_t b[23] = {};
+    const int64_t n = FileRead(h, b, sizeof b);
+    CloseFileSafe(h);
+    if (n < 23) return 0;
+    if (IsModularMagic(b, 23)) return 1;
+    if (std::memcmp(b, "Ondrix ASCII FILE", 17) == 0 || std::memcmp(b, "XLQ ASCII FILE", 14) == 0) return 2;
+    return 0;
+}
+
+bool ReadFileCellSummary(const std::string& fileName, TDataFileRec& rec) {
+    TCellCharacteristics cell;
+    int16_t code = 0;
+    int h = -1;
+    int64_t pos = 0;
+    TModuleHeader mh;
+    const bool hasSettings = FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, h);
+    CloseFileSafe(h);
+    if (hasSettings) {
+        if (!LoadCellCharOfFile(fileName, cell, code)) {
+            uint8_t b[2];
+            h = OpenFileShared(fileName, fmRead);
+            const bool shortRead = FileSeek(h, pos, 0) != pos || !ReadExact(h, b, 2);
+            CloseFileSafe(h);
+            if (shortRead) SetDefaultSummary(rec);
+            return false;
+        }
+        SetSummaryFromCell(rec, cell);
+        return true;
+    }
+    TLogHead head;
+    bool ok = ReadLogModuleHead(h, fileName, true, head, pos, mh);
+    if (ok) {
+        cell = head.CellChar;
+        for (int i = 0; ok && i < head.ChangeCount; ++i) {
+            TLogChange change;
+            ok = ReadLogChange(h, head.ExpCode, change);
+            if (ok) cell = change.CellChar;
+        }
+    }
+    CloseFileSafe(h);
+    if (!ok) {
+        SetDefaultSummary(rec);
+        return false;
+    }
+    SetSummaryFromCell(rec, cell);
+    return true;
+}
+
+bool OpenDataFileHeaderCell(const std::string& fileName, int& handle, TFileVarRec& header, TDataFileRec& rec) {
+    int64_t size = 0;
+    if (!OpenDataFileHeader(fileName, handle, header, size, rec)) return false;
+    SetDefaultSummary(rec);
+    TCellCharacteristics cell;
+    int16_t code = 0;
+    if (rec.ExpCode != 0 && LoadCellCharOfFile(fileName, cell, code)) SetSummaryFromCell(rec, cell);
+    return true;
+}
+
+bool OpenDataFile(const std::string& fileName, TFileVarRec& header, TDataFileRec& rec, int formatCode) {
+    ClearFileRecord(header, rec);
+    const int kind = GetDataFileKind(fileName);
+    std::string target = fileName;
+    std::string temp;
+    auto fail = [&]() {
+        if (!temp.empty() && DataFileExists(temp)) platform::DeleteFile(temp);
+        ClearFileRecord(header, rec);
+        return false;
+    };
+    if (kind != 1) {
+        if (!Converter) return false;
+        temp = MakeTempName();
+        if (temp.empty()) return false;
+        const bool converted = kind == 2 ? Converter->ConvertTextToModular(temp, fileName)
+                                         : Converter->ImportForeignText(fileName, temp, formatCode);
+        if (!converted) return fail();
+        target = temp;
+    }
+    const std::string user = kind == 1 ? std::string() : fileName;
+    if (!OpenFileDataCache(target, header, rec)) return fail();
+    rec.UserFileName = user.substr(0, 255);
+    SetDefaultSummary(rec);
+    ReadFileCellSummary(target, rec);
+    return true;
+}
+
+std::string GetFileOrigName(const TDataFileRec& rec) { return rec.UserFileName.empty() ? rec.FileName : rec.UserFileName; }
+
+bool ReadFileTechID(const std::string& fileName, int16_t& expCode) {
+    expCode = 0;
+    int h = -1;
+    int64_t pos = 0;
+    TModuleHeader mh;
+    uint8_t b[2];
+    bool ok = FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, h) && ReadExact(h, b, 2);
+    CloseFileSafe(h);
+    if (ok) expCode = GetI16(b);
+    return ok;
+}
+
+void CopyMassInfoToFile(const TDataFileRec& s, TDataFileRec& d) {
+    d.RefElectrodeIndex = s.RefElectrodeIndex;
+    d.Area = s.Area;
+    d.AreaUnit = s.AreaUnit;
+    d.Mass = s.Mass;
+    d.MassUnit = s.MassUnit;
+}
+
+void CopyMassInfoToCellChar(const TDataFileRec& rec, TCellCharacteristics& c) {
+    using C = TCellCharacteristics;
+    c.SetF32(C::oSurface, rec.Area);
+    c.SetU8(C::oSurfaceUnit, rec.AreaUnit);
+    c.SetF32(C::oCharMass, rec.Mass);
+    c.SetU8(C::oMassUnit, rec.MassUnit);
+}
+
+std::string RemoveDoubleBackslash(const std::string& fileName) {
+    if (fileName.size() >= 4 && fileName[2] == '\\' && fileName[3] == '\\') return fileName.substr(0, 3) + fileName.substr(4);
+    return fileName;
+}
+
+} // namespace lu::datafiles

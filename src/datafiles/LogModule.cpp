@@ -1,0 +1,193 @@
+#include "datafiles/LogModule.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "datafiles/FileAccess.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/SettingsModule.h"
+#include "datafiles/StoredParamBlocks.h"
+
+namespace lu::datafiles {
+
+namespace {
+
+bool WriteSettingsPart(int handle, TCellCharacteristics& cell, TRecordOptions* options,
+                       TInstrumentBlock& instrument, TParamBlock& params, int expCode) {
+    if (!WriteVersionedRecord(handle, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size())) return false;
+    if (options && !WriteVersionedRecord(handle, 5, 272, options->Bytes.data(), 272)) return false;
+    std::fill(instrument.Bytes.begin() + 5, instrument.Bytes.end(), 0);
+    return WriteVersionedRecord(handle, 3, 257, instrument.Bytes.data(), 257) &&
+           WriteTechParamBlock(handle, params, expCode);
+}
+
+bool ReadOptionalTags(int handle, TIRCompensation& ir) { return SkipTag2Block(handle) && ReadIRCompBlock(handle, ir); }
+
+} // namespace
+
+int16_t StrToVersion(const std::string& text) {
+    std::string digits;
+    for (char c : text)
+        if (c != '.' && c != ',' && c != ' ') digits += c;
+    if (digits.empty()) return 0;
+    char* end = nullptr;
+    long v = std::strtol(digits.c_str(), &end, 10);
+    if (*end != '\0') return 0;
+    return static_cast<int16_t>(v);
+}
+
+bool WriteLogModuleHead(int handle, TLogHead& h, int64_t& dataPos) {
+    std::fill(h.LogRecord.Bytes.begin() + 54, h.LogRecord.Bytes.end(), 0);
+    std::fill(h.RunInfo.Bytes.begin() + 407, h.RunInfo.Bytes.end(), 0);
+    if (!WriteModuleHeader(handle, kLogShort, kLogLong, 0, 0)) return false;
+    dataPos = FilePos(handle);
+    TByteWriter w;
+    w.I16(h.ChangeCount);
+    w.I16(h.ExpCode);
+    return dataPos >= 0 && FileWrite(handle, w.Bytes.data(), w.Size()) &&
+           WriteVersionedRecord(handle, 2, 305, h.LogRecord.Bytes.data(), 305) &&
+           WriteTaggedBlock(handle, 9, 3, 146, h.AdvParams.Bytes.data(), 77) &&
+           WriteVersionedRecord(handle, 4, 622, h.RunInfo.Bytes.data(), 622) &&
+           WriteSettingsPart(handle, h.CellChar, &h.RecordOptions, h.Instrument, h.Params, h.ExpCode);
+}
+
+bool WriteLogChange(int handle, int expCode, TLogChange& c) {
+    TByteWriter w;
+    w.F64(c.DateTime);
+    return FileWrite(handle, w.Bytes.data(), w.Size()) &&
+           WriteSettingsPart(handle, c.CellChar, nullptr, c.Instrument, c.Params, expCode);
+}
+
+bool AppendLogModule(const std::string& fileName, TLogHead& head, std::vector<TLogChange>& changes) {
+    if (!DataFileExists(fileName)) return false;
+    int h = OpenFileShared(fileName, fmReadWrite);
+    const int64_t start = h >= 0 ? FileSeek(h, 0, 2) : -1;
+    int64_t dataPos = 0;
+    head.ChangeCount = 0;
+    bool ok = start >= 0 && WriteLogModuleHead(h, head, dataPos);
+    int16_t count = 0;
+    for (size_t i = 0; ok && i < changes.size() && count < INT16_MAX; ++i) {
+        ok = WriteLogChange(h, head.ExpCode, changes[i]);
+        ++count;
+    }
+    const int64_t end = ok ? FilePos(h) : -1;
+    if (ok && end >= 0) {
+        uint8_t b[2];
+        PutI16(b, count);
+        auto mh = EncodeModuleHeader(kLogShort, kLogLong, static_cast<int32_t>(end - dataPos), 0, ModuleDateText());
+        ok = FileSeek(h, start, 0) == start && FileWrite(h, mh.data(), mh.size()) &&
+             FileSeek(h, dataPos, 0) == dataPos && FileWrite(h, b, 2);
+        head.ChangeCount = count;
+    }
+    CloseFileSafe(h);
+    return ok && end >= 0;
+}
+
+bool ReadLogModuleHead(int& handle, const std::string& fileName, bool openFile, TLogHead& h, int64_t& dataPos,
+                       TModuleHeader& header) {
+    if (!FindModule(fileName, openFile, kLogShort, !openFile, false, fmRead, dataPos, header, handle)) return false;
+    uint8_t counts[4];
+    if (!ReadExact(handle, counts, 4)) return false;
+    h.ChangeCount = GetI16(counts);
+    h.ExpCode = GetI16(counts + 2);
+    if (h.ChangeCount < 0) return false;
+    uint8_t version = 0;
+    int32_t length = 0;
+    if (!ReadVersionedHead(handle, version, length) || length != 305 ||
+        !ReadExact(handle, h.LogRecord.Bytes.data(), 305))
+        return false;
+    if (version == 0) h.LogRecord.SetU8(49, 0);
+    if (version <= 1) h.LogRecord.SetI32(50, -1);
+    std::fill(h.LogRecord.Bytes.begin() + 54, h.LogRecord.Bytes.end(), 0);
+    if (!ReadAdvancedParams(handle, h.AdvParams) || !ReadOptionalTags(handle, h.IRComp)) return false;
+    if (!ReadVersionedHead(handle, version, length) || length != 622 ||
+        !ReadExact(handle, h.RunInfo.Bytes.data(), 622))
+        return false;
+    auto& r = h.RunInfo;
+    if (version == 0)
+        for (size_t at : {366, 373, 380}) r.SetStr(at, 6, "");
+    if (version <= 1) {
+        r.SetU8(387, 16);
+        r.SetU8(388, 20);
+    }
+    if (version <= 2) r.SetU8(389, 0);
+    if (version <= 3) r.SetU8(390, 0);
+    std::fill(r.Bytes.begin() + 407, r.Bytes.end(), 0);
+    InitCellCharacteristics(h.CellChar);
+    if (!ReadCellCharRecord(handle, h.ExpCode, h.CellChar) ||
+        !ReadRecordOptions(handle, h.ExpCode, h.CellChar.U8(TCellCharacteristics::oAmplifier), h.RecordOptions) ||
+        !ReadInstrumentBlock(handle, h.Instrument))
+        return false;
+    const uint8_t model = h.Instrument.U8(TInstrumentBlock::oModelCode);
+    if (model == 0 || model == 2 || model == 255) h.AdvParams.SetU8(TAdvancedParams::oEweRangeSet, 0);
+    float extras[2] = {h.AdvParams.F32(TAdvancedParams::oEweMin), h.AdvParams.F32(TAdvancedParams::oEweMax)};
+    ClearParamRecord(h.Params);
+    return ReadTechParamBlock(handle, h.ExpCode, extras, h.Params);
+}
+
+bool ReadLogChange(int handle, int expCode, TLogChange& c) {
+    uint8_t when[8];
+    if (!ReadExact(handle, when, 8)) return false;
+    c.DateTime = GetF64(when);
+    if (!ReadOptionalTags(handle, c.IRComp)) return false;
+    InitCellCharacteristics(c.CellChar);
+    if (!ReadCellCharRecord(handle, expCode, c.CellChar) || !ReadInstrumentBlock(handle, c.Instrument)) return false;
+    ClearParamRecord(c.Params);
+    return ReadTechParamBlock(handle, expCode, nullptr, c.Params);
+}
+
+bool ReadFileDeviceInfo(const TDataFileRec& rec, int& modelCode, int& version1, int& version2) {
+    modelCode = 255;
+    version1 = version2 = 0;
+    int h = -1;
+    TLogHead head;
+    int64_t pos = 0;
+    TModuleHeader mh;
+    bool ok = ReadLogModuleHead(h, rec.FileName, true, head, pos, mh);
+    CloseFileSafe(h);
+    if (!ok || head.RunInfo.U8(389) >= 32) return false;
+    modelCode = head.RunInfo.U8(389);
+    version1 = StrToVersion(head.RunInfo.Str(380, 6));
+    version2 = StrToVersion(head.RunInfo.Str(373, 6));
+    return true;
+}
+
+bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog, const TCellCharacteristics& cell) {
+    bool any = false;
+    int h = -1;
+    int64_t pos = 0;
+    TModuleHeader mh;
+    uint8_t code[2];
+    if (FindModule(fileName, true, kSetShort, false, false, fmReadWrite, pos, mh, h) && ReadExact(h, code, 2) &&
+        GetI16(code) == expCode) {
+        const int64_t at = pos + 2;
+        any = FileSeek(h, at, 0) == at &&
+              WriteVersionedRecord(h, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size());
+    }
+    CloseFileSafe(h);
+    if (alsoLog) {
+        TLogHead head;
+        int64_t dataPos = 0;
+        // Locate the cell record of the initial settings by reading the head up to it.
+        h = OpenFileShared(fileName, fmReadWrite);
+        if (h >= 0 && FindModule(fileName, false, kLogShort, true, false, fmReadWrite, dataPos, mh, h)) {
+            uint8_t counts[4];
+            uint8_t version = 0;
+            int32_t length = 0;
+            std::vector<uint8_t> skip(622);
+            bool ok = ReadExact(h, counts, 4) && GetI16(counts + 2) == expCode && ReadVersionedHead(h, version, length) &&
+                      length == 305 && ReadExact(h, skip.data(), 305) && ReadAdvancedParams(h, head.AdvParams) &&
+                      ReadOptionalTags(h, head.IRComp) && ReadVersionedHead(h, version, length) && length == 622 &&
+                      ReadExact(h, skip.data(), 622);
+            const int64_t at = ok ? FilePos(h) : -1;
+            // A seek between reading and writing the same handle.
+            if (at >= 0 && FileSeek(h, at, 0) == at &&
+                WriteVersionedRecord(h, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size()))
+                any = true;
+        }
+        CloseFileSafe(h);
+    }
+    return any;
+}
+
+} // namespace lu::datafiles

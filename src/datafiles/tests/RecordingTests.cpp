@@ -1,0 +1,324 @@
+#include <gtest/gtest.h>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "TestTables.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/DataFilesReport.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/LogModule.h"
+#include "datafiles/Recording.h"
+#include "datafiles/VarCatalogue.h"
+#include "foundation/LuTechID.h"
+#include "foundation/RefElectrodes.h"
+
+using namespace lu::datafiles;
+using namespace lu::datafiles::test;
+
+namespace {
+
+class TFakeTechnique : public IRecordedTechnique {
+public:
+    explicit TFakeTechnique(int32_t techID, int expCode) : TechID(techID), Tech(expCode) {}
+    int32_t GetTechID() const override { return TechID; }
+    void InitFileVar(TFileVarRec& header, bool, bool) override {
+        size_t k = 0;
+        for (int id : Ids) header.VarIds[k++] = static_cast<uint16_t>(id);
+        header.NbVar = static_cast<uint8_t>(k);
+    }
+    bool GetParams(TParamBlock& block) override {
+        block.NbSweep = 1;
+        block.NbParam = 3;
+        block.pBuf.assign(12, 1);
+        block.BufSize = 12;
+        return true;
+    }
+    TTechniqueSettings& Settings() override { return Tech; }
+    int32_t TechID;
+    std::vector<int> Ids = {4, 6, 8, 24};
+    TTechniqueSettings Tech;
+};
+
+// Points of ids 4, 6, 8, 24: time (double), Ewe, I (singles), cycle number (double): 24 bytes.
+std::vector<uint8_t> Points(int n, int first, double cycle = 0) {
+    std::vector<uint8_t> b(static_cast<size_t>(24 * n));
+    for (int i = 0; i < n; ++i) {
+        uint8_t* p = &b[static_cast<size_t>(24 * i)];
+        PutF64(p, first + i);
+        PutF32(p + 8, 0.1f * (first + i));
+        PutF32(p + 12, -0.5f);
+        PutF64(p + 16, cycle);
+    }
+    return b;
+}
+
+class RecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitialiseVarCatalogue();
+        lu::foundation::InitRefElectrodes();
+        lu::foundation::InitialiseTechIDTable();
+        int32_t techID = 0;
+        ASSERT_TRUE(lu::foundation::TechIDTable().GetTechID(124, techID));
+        TechID = techID;
+        DefineSingles(124, 3);
+        TakeDataLogLines();
+    }
+    std::string NewRawFile(const std::string& name, TFakeTechnique& t) {
+        Folder.WriteFile(name, "");
+        std::string reason;
+        EXPECT_TRUE(InitSaveFile(Folder.Root() + name, t, false, 12, false, reason)) << reason;
+        return Folder.Root() + name;
+    }
+    TFileVarRec Vars(std::initializer_list<int> ids) {
+        TFileVarRec h;
+        size_t k = 0;
+        for (int id : ids) h.VarIds[k++] = static_cast<uint16_t>(id);
+        h.NbVar = static_cast<uint8_t>(k);
+        return h;
+    }
+    lu::test::TTempProgramFolder Folder;
+    lu::test::TScriptedMessageBoxes Boxes;
+    int32_t TechID = 0;
+};
+
+TEST_F(RecordingTest, AppendKeepsCountAndLengthInStep) {
+    TFakeTechnique t(TechID, 124);
+    const auto path = NewRawFile("rec.kxr", t);
+    const auto vars = Vars({4, 6, 8, 24});
+    std::string reason;
+    const auto ten = Points(10, 0);
+    ASSERT_TRUE(AppendDataToSaveFile(path, vars, ten.data(), 240, reason)) << reason;
+    const auto three = Points(3, 10);
+    ASSERT_TRUE(AppendDataToSaveFile(path, vars, three.data(), 72, reason)) << reason;
+    TFileVarRec h;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileData(path, h, r));
+    EXPECT_EQ(h.NbPoints, 13);
+    const std::string bytes = Folder.ReadFile("rec.kxr");
+    EXPECT_EQ(GetI32(reinterpret_cast<const uint8_t*>(bytes.data()) + r.DataOffset - 421), 405 + 24 * 13);
+    double v = 0;
+    ASSERT_TRUE(GetPointValue(12, 1, h, r, v));
+    EXPECT_EQ(v, 12.0);
+    EXPECT_EQ(r.ExpCode, 124);
+
+    EXPECT_FALSE(AppendDataToSaveFile(path, vars, ten.data(), 50, reason));
+    EXPECT_EQ(reason, "error on file rec.kxr: BufSize = 50 is not a multiple of PointSize = 24");
+    EXPECT_FALSE(AppendDataToSaveFile(path, Vars({6, 4, 8, 24}), ten.data(), 24, reason));
+    EXPECT_EQ(reason, "error on file rec.kxr: incompatible variables defined");
+    EXPECT_FALSE(AppendDataToSaveFile(Folder.Root() + "x.kxr", vars, ten.data(), 24, reason));
+    EXPECT_EQ(reason, "error on file x.kxr: file does not exists");
+    EXPECT_EQ(Folder.ReadFile("rec.kxr"), bytes);
+}
+
+TEST_F(RecordingTest, AppendAfterACutAppendContinuesAfterTheLastWholePoint) {
+    TFakeTechnique t(TechID, 124);
+    const auto path = NewRawFile("cut.kxr", t);
+    const auto vars = Vars({4, 6, 8, 24});
+    std::string reason;
+    const auto two = Points(2, 0);
+    ASSERT_TRUE(AppendDataToSaveFile(path, vars, two.data(), 48, reason));
+    // Half a point reached the disk before the recording stopped.
+    const std::string before = Folder.ReadFile("cut.kxr");
+    Folder.WriteFile("cut.kxr", before + std::string(10, '\x7F'));
+    const auto next = Points(1, 2);
+    ASSERT_TRUE(AppendDataToSaveFile(path, vars, next.data(), 24, reason)) << reason;
+    TFileVarRec h;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileData(path, h, r));
+    ASSERT_EQ(h.NbPoints, 3);
+    double v = 0;
+    ASSERT_TRUE(GetPointValue(2, 1, h, r, v));
+    EXPECT_EQ(v, 2.0);
+    // A module after the points: further appends are refused and the module stays intact.
+    ASSERT_TRUE(AppendCommentsModule(path, "note"));
+    const std::string withComment = Folder.ReadFile("cut.kxr");
+    EXPECT_FALSE(AppendDataToSaveFile(path, vars, next.data(), 24, reason));
+    EXPECT_EQ(reason, "error on file cut.kxr: another module follows the data module");
+    EXPECT_EQ(Folder.ReadFile("cut.kxr"), withComment);
+}
+
+TEST_F(RecordingTest, InitSaveFileRefusals) {
+    TFakeTechnique t(TechID, 124);
+    std::string reason;
+    EXPECT_FALSE(InitSaveFile(Folder.Root() + "missing.kxr", t, false, 12, false, reason));
+    EXPECT_EQ(reason, "invalid file selected for saving data (missing.kxr)");
+    Folder.WriteFile("a.kxr", "");
+    TFakeTechnique unknown(99999, 124);
+    EXPECT_FALSE(InitSaveFile(Folder.Root() + "a.kxr", unknown, false, 12, false, reason));
+    EXPECT_EQ(reason, "undefined technique selected (ID 99999)");
+    t.Ids.clear();
+    EXPECT_FALSE(InitSaveFile(Folder.Root() + "a.kxr", t, false, 12, false, reason));
+    EXPECT_EQ(reason, "cannot initialize variables of file a.kxr");
+}
+
+TEST_F(RecordingTest, SettingsComeBackFromTheFile) {
+    TFakeTechnique t(TechID, 124);
+    t.Tech.ERange->SetRange(0); // -2.5..2.5: the Ewe control range is stored as set
+    const auto path = NewRawFile("set.kxr", t);
+    EXPECT_EQ(t.Tech.Instrument.U8(2), 12);
+    int32_t techID = 0;
+    TParamBlock block;
+    TTechniqueSettings back(124);
+    std::string reason;
+    ASSERT_TRUE(GetParamsFromFile(path, techID, block, back, reason)) << reason;
+    EXPECT_EQ(techID, TechID);
+    EXPECT_EQ(block.pBuf, std::vector<uint8_t>(12, 1));
+    EXPECT_FLOAT_EQ(back.ERange->Emin, -2.5f);
+    EXPECT_EQ(back.CellChar, t.Tech.CellChar);
+    EXPECT_FALSE(GetParamsFromFile(Folder.Root() + "no.kxr", techID, block, back, reason));
+    EXPECT_EQ(reason, "File no.kxr does not exists !");
+
+    // A file of a technique the program does not offer.
+    int16_t code = 0;
+    for (int c = 1; c <= 134 && code == 0; ++c) {
+        int32_t id = 0;
+        if (!lu::foundation::TechIDTable().GetTechID(static_cast<int16_t>(c), id)) code = static_cast<int16_t>(c);
+    }
+    ASSERT_NE(code, 0);
+    DefineSingles(code, 0);
+    TDataFileRec rec;
+    rec.FileName = Folder.Root() + "old.kxr";
+    TFileVarRec h = Vars({4, 6});
+    TCellCharacteristics cell;
+    InitCellCharacteristics(cell);
+    std::string error;
+    ASSERT_TRUE(CreateEmptyDataFile(rec, h, cell, code, error)) << error;
+    EXPECT_FALSE(GetParamsFromFile(rec.FileName, techID, block, back, reason));
+    EXPECT_EQ(reason, "Cannot load settings of file old.kxr ! \r\n" + lu::catalogue::TechniqueName(code) +
+                          " is not compatible with Ondrix Luvenor !");
+}
+
+TEST_F(RecordingTest, PointByPointAccess) {
+    TFakeTechnique t(TechID, 124);
+    const auto path = NewRawFile("kxr.kxr", t);
+    const auto vars = Vars({4, 6, 8, 24});
+    std::string reason;
+    auto pts = Points(3, 0, 2.6);
+    PutF64(&pts[24 + 16], 2.2);
+    ASSERT_TRUE(AppendDataToSaveFile(path, vars, pts.data(), 72, reason));
+    bool failed = true;
+    TKXRfile f(path, failed);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(f.GetNbPts(), 3);
+    EXPECT_EQ(f.GetExpCode(), 124);
+    int32_t cycle = 0;
+    ASSERT_TRUE(f.GetCycle(0, cycle));
+    EXPECT_EQ(cycle, 3);
+    ASSERT_TRUE(f.GetCycle(1, cycle));
+    EXPECT_EQ(cycle, 2);
+    float freq = 1;
+    EXPECT_FALSE(f.GetFreq(0, freq)); // not in this file
+    EXPECT_EQ(freq, 0);
+    EXPECT_TRUE(f.WriteData(2, 2, 1.75));
+    EXPECT_FALSE(f.WriteData(3, 2, 1.75));
+    EXPECT_FALSE(f.WriteData(0, 0, 1.75));
+    ASSERT_TRUE(f.WriteCycle(2, 7));
+    ASSERT_TRUE(f.GetCycle(2, cycle));
+    EXPECT_EQ(cycle, 7);
+    TFileVarRec h;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileData(path, h, r));
+    double v = 0;
+    ASSERT_TRUE(GetPointValue(2, 2, h, r, v));
+    EXPECT_FLOAT_EQ(v, 1.75);
+    bool missing = false;
+    TKXRfile none(Folder.Root() + "none.kxr", missing);
+    EXPECT_TRUE(missing);
+    EXPECT_EQ(none.GetNbPts(), 0);
+}
+
+TEST_F(RecordingTest, KindsOfFiles) {
+    TFakeTechnique t(TechID, 124);
+    const auto path = NewRawFile("modular.txt", t);
+    EXPECT_EQ(GetDataFileKind(path), 1);
+    Folder.WriteFile("short.kxt", "Ondrix ASCII FILE");
+    EXPECT_EQ(GetDataFileKind(Folder.Root() + "short.kxt"), 0);
+    Folder.WriteFile("text.kxt", "Ondrix ASCII FILE\r\nmore lines here");
+    EXPECT_EQ(GetDataFileKind(Folder.Root() + "text.kxt"), 2);
+    Folder.WriteFile("xlq.kxt", "XLQ ASCII FILE\r\n........");
+    EXPECT_EQ(GetDataFileKind(Folder.Root() + "xlq.kxt"), 2);
+    EXPECT_EQ(GetDataFileKind(Folder.Root() + "none"), 0);
+    // Without a converter text files are refused and nothing is left behind.
+    TFileVarRec h;
+    TDataFileRec r;
+    EXPECT_FALSE(OpenDataFile(Folder.Root() + "text.kxt", h, r, 0));
+    ASSERT_TRUE(OpenDataFile(path, h, r, 0));
+    EXPECT_EQ(GetFileOrigName(r), path);
+    EXPECT_FLOAT_EQ(r.Area, 0.001f);
+    EXPECT_EQ(r.AreaUnit, 2);
+    EXPECT_EQ(RemoveDoubleBackslash("C:\\\\data\\a.kxr"), "C:\\data\\a.kxr");
+    EXPECT_EQ(RemoveDoubleBackslash("C:\\data\\a.kxr"), "C:\\data\\a.kxr");
+}
+
+TEST_F(RecordingTest, LogModuleHistory) {
+    TFakeTechnique t(TechID, 124);
+    const auto path = NewRawFile("log.kxr", t);
+    TLogHead head;
+    head.ExpCode = 124;
+    InitCellCharacteristics(head.CellChar);
+    ResetEweCtrlSettings(head.AdvParams, 0);
+    head.AdvParams.SetU8(62, 1);
+    head.Instrument.SetU8(2, 255);
+    head.RunInfo.SetStr(380, 6, "5.56");
+    head.RunInfo.SetStr(373, 6, "1,02");
+    head.RunInfo.SetU8(389, 12);
+    head.LogRecord.SetU8(100, 9); // beyond the data part: not stored
+    t.GetParams(head.Params);
+    std::vector<TLogChange> changes(2);
+    for (size_t i = 0; i < changes.size(); ++i) {
+        changes[i].DateTime = 45000.5 + static_cast<double>(i);
+        InitCellCharacteristics(changes[i].CellChar);
+        changes[i].CellChar.SetF32(TCellCharacteristics::oSurface, 2.0f + static_cast<float>(i));
+        t.GetParams(changes[i].Params);
+    }
+    ASSERT_TRUE(AppendLogModule(path, head, changes));
+    EXPECT_EQ(head.ChangeCount, 2);
+
+    int h = -1;
+    TLogHead back;
+    int64_t pos = 0;
+    TModuleHeader mh;
+    ASSERT_TRUE(ReadLogModuleHead(h, path, true, back, pos, mh));
+    EXPECT_EQ(back.ChangeCount, 2);
+    EXPECT_EQ(back.AdvParams.U8(62), 0); // no instrument model: the range flag is cleared
+    EXPECT_EQ(back.LogRecord.U8(100), 0);
+    EXPECT_EQ(back.Params.pBuf, head.Params.pBuf);
+    TLogChange c;
+    ASSERT_TRUE(ReadLogChange(h, back.ExpCode, c));
+    EXPECT_DOUBLE_EQ(c.DateTime, 45000.5);
+    ASSERT_TRUE(ReadLogChange(h, back.ExpCode, c));
+    EXPECT_FALSE(ReadLogChange(h, back.ExpCode, c));
+    CloseFileSafe(h);
+    EXPECT_EQ(pos + mh.Length, static_cast<int64_t>(Folder.ReadFile("log.kxr").size()));
+
+    TDataFileRec rec;
+    rec.FileName = path;
+    int model = 0, v1 = 0, v2 = 0;
+    ASSERT_TRUE(ReadFileDeviceInfo(rec, model, v1, v2));
+    EXPECT_EQ(model, 12);
+    EXPECT_EQ(v1, 556);
+    EXPECT_EQ(v2, 102);
+    rec.FileName = Folder.Root() + "none.kxr";
+    EXPECT_FALSE(ReadFileDeviceInfo(rec, model, v1, v2));
+    EXPECT_EQ(model, 255);
+
+    // Updating the cell characteristics rewrites both records in place.
+    TCellCharacteristics cell;
+    InitCellCharacteristics(cell);
+    cell.SetF32(TCellCharacteristics::oSurface, 7.5f);
+    const auto size = Folder.ReadFile("log.kxr").size();
+    ASSERT_TRUE(UpdateFileCellChar(path, 124, true, cell));
+    EXPECT_EQ(Folder.ReadFile("log.kxr").size(), size);
+    TCellCharacteristics got;
+    int16_t code = 0;
+    ASSERT_TRUE(LoadCellCharOfFile(path, got, code));
+    EXPECT_FLOAT_EQ(got.F32(TCellCharacteristics::oSurface), 7.5f);
+    ASSERT_TRUE(ReadLogModuleHead(h, path, true, back, pos, mh));
+    CloseFileSafe(h);
+    EXPECT_FLOAT_EQ(back.CellChar.F32(TCellCharacteristics::oSurface), 7.5f);
+    EXPECT_FALSE(UpdateFileCellChar(path, 6, false, cell)); // another technique's file
+}
+
+} // namespace
