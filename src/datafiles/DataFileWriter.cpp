@@ -65,7 +65,8 @@ bool WriteCommentsModule(int handle, const std::string& text) {
 }
 
 bool AppendCommentsModule(const std::string& fileName, const std::string& text) {
-    int h = OpenFileShared(fileName, fmReadWrite);
+    TWriterLock lock(fileName);
+    int h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
     bool ok = h >= 0 && FileSeek(h, 0, 2) >= 0 && WriteCommentsModule(h, text);
     CloseFileSafe(h);
     return ok;
@@ -75,7 +76,10 @@ bool CreateDataFile(TDataFileRec& rec, int& handle, TFileVarRec& header, TFileSe
                     bool writeSettings, int64_t& dataSize, std::string& error) {
     error.clear();
     dataSize = 0;
-    handle = CreateFileRetry(rec.FileName);
+    // An existing file is emptied only once no other writer holds it.
+    const bool existed = DataFileExists(rec.FileName);
+    TWriterLock lock(rec.FileName);
+    handle = existed && !lock.Held() ? -1 : CreateFileRetry(rec.FileName);
     if (handle < 0) {
         error = "cannot open file (DOS error " + std::to_string(-handle) + ")";
         return false;
@@ -205,7 +209,8 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
                 " (channel " + ch + ") !");
         return false;
     };
-    int h = OpenFileShared(rec.FileName, fmReadWrite);
+    TWriterLock lock(rec.FileName);
+    int h = lock.Held() ? OpenFileShared(rec.FileName, fmReadWrite) : -1;
     if (h < 0) return openFailed(h);
     int64_t end = FileSeek(h, 0, 2);
     if (end < 0) {

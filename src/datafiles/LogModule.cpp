@@ -60,7 +60,8 @@ bool WriteLogChange(int handle, int expCode, TLogChange& c) {
 
 bool AppendLogModule(const std::string& fileName, TLogHead& head, std::vector<TLogChange>& changes) {
     if (!DataFileExists(fileName)) return false;
-    int h = OpenFileShared(fileName, fmReadWrite);
+    TWriterLock lock(fileName);
+    int h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
     const int64_t start = h >= 0 ? FileSeek(h, 0, 2) : -1;
     int64_t dataPos = 0;
     head.ChangeCount = 0;
@@ -154,6 +155,8 @@ bool ReadFileDeviceInfo(const TDataFileRec& rec, int& modelCode, int& version1, 
 
 bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog, const TCellCharacteristics& cell) {
     bool any = false;
+    TWriterLock lock(fileName);
+    if (!lock.Held()) return false;
     int h = -1;
     int64_t pos = 0;
     TModuleHeader mh;

@@ -95,7 +95,8 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
         if (bufferSize < 0 || bufferSize % ps != 0)
             return fail("BufSize = " + std::to_string(bufferSize) + " is not a multiple of PointSize = " + std::to_string(ps));
         const int32_t added = bufferSize / ps;
-        h = OpenFileShared(fileName, fmReadWrite);
+        TWriterLock lock(fileName);
+        h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
         if (h < 0) return fail("cannot open file");
         // After the last whole point, never at the physical end: a partial point or a later module
         // would shift every later point.
@@ -273,7 +274,8 @@ bool TKXRfile::WriteData(int32_t i, int position, double value) {
         default: return false;
         }
         if (static_cast<size_t>(Rec.VarOffsets[static_cast<size_t>(position)]) + width > point.size()) return false;
-        int h = OpenFileShared(Rec.FileName, fmReadWrite);
+        TWriterLock lock(Rec.FileName);
+        int h = lock.Held() ? OpenFileShared(Rec.FileName, fmReadWrite) : -1;
         const int64_t at = Rec.DataOffset + static_cast<int64_t>(ps) * i;
         bool ok = h >= 0 && FileSeek(h, at, 0) == at && ReadExact(h, point.data(), point.size());
         if (ok) {

@@ -239,6 +239,29 @@ TEST_F(DataFileWriterTest, AppendRefusals) {
     EXPECT_EQ(TakeDataLogLines().back(), "AppendDataToFile() error : saved file none.kxr does not exists (channel 4)!");
 }
 
+TEST_F(DataFileWriterTest, WritersWaitForEachOtherReadersNever) {
+    TFileSettings s = Settings();
+    TFileVarRec h = Header({1, 4, 6, 8});
+    TDataFileRec rec;
+    const auto path = Create("lock.kxr", s, h, rec);
+    const auto pts = Points(1, 17, 1);
+    {
+        TWriterLock other(path); // another writer holds the file
+        ASSERT_TRUE(other.Held());
+        TWriterLock second(path);
+        EXPECT_FALSE(second.Held()); // given up after one second
+        TFileVarRec rh;
+        TDataFileRec rr;
+        EXPECT_TRUE(OpenFileData(path, rh, rr)); // a reader is not blocked
+        const std::string before = Folder.ReadFile("lock.kxr");
+        EXPECT_FALSE(AppendDataToFile(pts.data(), 17, h, 1, rec));
+        EXPECT_EQ(Folder.ReadFile("lock.kxr"), before);
+        EXPECT_EQ(h.NbPoints, 0);
+    }
+    EXPECT_TRUE(AppendDataToFile(pts.data(), 17, h, 1, rec));
+    EXPECT_EQ(h.NbPoints, 1);
+}
+
 TEST_F(DataFileWriterTest, CustomUnitsAndDefaultFiles) {
     TFileVarRec h = Header({4, 6});
     TDataFileRec rec;
