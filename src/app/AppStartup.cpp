@@ -1,11 +1,27 @@
 #include "AppStartup.h"
 
+#include "datafiles/VarCatalogue.h"
+#include "foundation/CodeConverters.h"
+#include "foundation/GlobalTables.h"
 #include "foundation/GlobalsLog.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
+#include "foundation/LuTechID.h"
+#include "foundation/OptionsFile.h"
+#include "foundation/RefElectrodes.h"
+#include "foundation/SettingChoices.h"
+#include "foundation/WindowMessages.h"
+#include "foundation/ui/DebugForm.h"
 #include "foundation/ui/ExceptionForm.h"
+#include "graphs/model/GraphRepresentation.h"
+#include "graphs/windows/ScreenRatio.h"
+#include "instruments/InstrumentCatalogue.h"
+#include "platform/ui/QtFileChooserService.h"
+#include "simulation/SimulationServices.h"
+#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "techniques/catalogue/TechniqueTables.h"
 #include "platform/Folders.h"
 #include "platform/ui/QtMessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -14,6 +30,7 @@
 #include <QMainWindow>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace lu::app {
 namespace {
@@ -32,13 +49,25 @@ public:
         resize(1024, 700);
         foundation::WriteLogMessage("Info", std::string(52, '*'));
         foundation::WriteLogMessage("Info", std::string(kVersionStartText) + "  " + BuildDateText());
+        foundation::SetDataFolder(foundation::GetDataDir());
+        foundation::PrepareTempFolder();
+        foundation::LoadINIoptions();
+        if (foundation::DebugMode()) {
+            DebugForm = std::make_unique<foundation::TfDebugForm>();
+            DebugForm->show();
+        }
     }
 
 protected:
     void closeEvent(QCloseEvent* event) override {
+        foundation::SaveINIoptions(nullptr); // no instrument connection yet
         foundation::WriteLogMessage("Info", "Application close");
+        DebugForm.reset();
         QMainWindow::closeEvent(event);
     }
+
+private:
+    std::unique_ptr<foundation::TfDebugForm> DebugForm;
 };
 
 } // namespace
@@ -56,14 +85,33 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 void InitialiseSubsystems(int argc, const char* const* argv) {
     platform::SetCommandLine(argc, argv);
+    // Foundation.
     foundation::InitialiseFormatting();     // locale separators, ASCII unit texts
     foundation::InitialiseFolders();        // program folder, debug mode
     foundation::InitialiseApplicationLog(); // the log beside the program and its named lock
     foundation::InitialiseGeneralLogs();
+    foundation::InitialiseSettingChoices();
+    foundation::InitialiseGlobalTables(); // leaves the program when the tables cannot be had
+    foundation::InitialiseCodeConverters();
+    foundation::InitialiseTechIDTable();
+    foundation::InitialiseOptionsFile();
+    foundation::InitRefElectrodes();
+    // Technique catalogue: the older definitions, then the program's own registrations.
+    catalogue::InitialiseTechniqueCatalogue();
+    // Services that later subsystems give the foundation.
+    datafiles::InitialiseVarCatalogue();
+    instruments::InitialiseInstrumentCatalogue();
+    graphs::InitialiseGraphRepresentations();
+    graphs::InitialiseScreenRatio();
+    simulation::InitialiseSimulationServices();
     foundation::SetProgramKind(0);
 }
 
 void FinaliseSubsystems() {
+    foundation::FinaliseRefElectrodes();
+    foundation::FinaliseOptionsFile();
+    foundation::FinaliseCodeConverters();
+    foundation::FinaliseGlobalTables();
     foundation::FinaliseApplicationLog();
 }
 
@@ -93,16 +141,22 @@ int RunProgram(int argc, char** argv) {
         QApplication::setApplicationName(QString::fromLatin1(kProductTitle));
         platform::TQtMessageBoxService boxes;
         platform::SetMessageBoxService(&boxes);
+        platform::TQtFileChooserService choosers;
+        platform::SetFileChooserService(&choosers);
         foundation::InstallErrorDialog();
+        foundation::InitialiseWindowMessages(); // posted messages are delivered by the event loop
         try {
             TPlaceholderMainForm mainForm;
+            catalogue::FinishTechniqueTables(); // the start-up pass over the tables, once the window exists
             mainForm.show();
             rc = app.exec();
         } catch (...) {
             // Failures outside any event handler (creating the main window, leaving the loop).
             foundation::MyHandleExceptionAdv(std::current_exception());
         }
+        foundation::FinaliseWindowMessages();
         foundation::SetErrorDialogHook(nullptr);
+        platform::SetFileChooserService(nullptr);
         platform::SetMessageBoxService(nullptr);
     }
     FinaliseSubsystems();
