@@ -6,6 +6,7 @@
 #include "TestTables.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/SettingsModule.h"
+#include "datafiles/StoredParamBlocks.h"
 #include "foundation/RefElectrodes.h"
 
 using namespace lu::datafiles;
@@ -105,6 +106,110 @@ TEST_F(SettingsModuleTest, OlderAdvancedBlocks) {
     EXPECT_EQ(s.AdvParams.U8(0), 1);
     EXPECT_FLOAT_EQ(s.AdvParams.F32(TAdvancedParams::oEweMin), -12.0f);
     EXPECT_FLOAT_EQ(s.AdvParams.F32(TAdvancedParams::oEweMax), 8.0f);
+}
+
+TEST_F(SettingsModuleTest, RecordOptionsVersions) {
+    struct Case { uint8_t version; int expCode; uint8_t amplifier; std::vector<int> cleared; std::vector<std::pair<int, int>> set; };
+    const Case cases[] = {
+        {2, 9, 0, {16, 18, 42, 43, 45, 46, 271}, {{0, 0xAB}, {17, 0xAB}}},
+        {3, 9, 0, {18, 42, 43, 45, 46}, {{16, 0xAB}}},
+        {4, 9, 0, {43, 45, 46}, {{42, 0xAB}}},
+        {5, 9, 0, {46, 271}, {{45, 0xAB}}},
+        {5, 3, 6, {}, {{0, 1}}},
+        {5, 12, 5, {0}, {{17, 1}}},
+        {5, 36, 0, {}, {{16, 1}}},
+    };
+    for (const auto& k : cases) {
+        TModuleParts p;
+        std::vector<uint8_t> cell(843, 0);
+        cell[278] = k.amplifier;
+        cell[596] = 255;
+        p.Cell = Versioned(7, 843, cell);
+        p.Options = Versioned(k.version, 272, std::vector<uint8_t>(272, 0xAB));
+        DefineSingles(k.expCode, 2);
+        p.Params[0] = ParamBlockVersion(k.expCode); // stored in the current layout
+        std::vector<uint8_t> d = {static_cast<uint8_t>(k.expCode), 0};
+        for (const auto* part : {&p.Cell, &p.Options, &p.Instrument, &p.Params, &p.Advanced}) Append(d, *part);
+        TDataFileBuilder b;
+        b.Module(kSetShort, d);
+        Folder.WriteFile("o.kxr", b.Text());
+        int h = -1;
+        TFileSettings s;
+        ASSERT_TRUE(LoadFileSettings(h, Folder.Root() + "o.kxr", true, s)) << int(k.version);
+        for (int at : k.cleared) EXPECT_EQ(s.RecordOptions.U8(static_cast<size_t>(at)), 0) << int(k.version) << " " << at;
+        for (auto [at, v] : k.set) EXPECT_EQ(s.RecordOptions.U8(static_cast<size_t>(at)), v) << int(k.version) << " " << at;
+    }
+}
+
+TEST_F(SettingsModuleTest, AdvancedParametersVersionZero) {
+    TModuleParts p;
+    std::vector<uint8_t> v0(123, 0);
+    v0[0] = 1;
+    v0[1] = 3;
+    v0[6] = 1;                 // limits: Ewe min on
+    v0[6 + 4] = 1;             // cleared by the copy
+    PutF32(&v0[6 + 8], -2.0f); // Ewe min
+    PutF32(&v0[6 + 24], 9.0f); // cleared by the copy
+    v0[46] = 1;
+    PutF32(&v0[47], -4.0f);
+    PutF32(&v0[51], 4.0f);
+    v0[55] = 2;
+    p.Advanced = Tagged(9, 0, 130, v0);
+    TFileSettings s;
+    ASSERT_TRUE(Load(p, s));
+    EXPECT_EQ(s.AdvParams.U8(1), 3);
+    EXPECT_EQ(s.AdvParams.U8(6), 1);
+    EXPECT_EQ(s.AdvParams.U8(10), 0);
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(14), -2.0f);
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(30), 0.0f);
+    EXPECT_EQ(s.AdvParams.U8(62), 1);
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(63), -4.0f);
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(67), 4.0f);
+    EXPECT_EQ(s.AdvParams.U8(71), 2);
+    EXPECT_EQ(s.AdvParams.U8(75), 0);
+    // The IR block and a tag-2 block after the advanced parameters.
+    p.Tail = Tagged(2, 0, 83, std::vector<uint8_t>(12, 5));
+    std::vector<uint8_t> ir = {0, 0, 0x48, 0x41, 1, 9, 7, 7}; // 12.5 ohm, selected
+    Append(p.Tail, Tagged(3, 0, 79, ir));
+    ASSERT_TRUE(Load(p, s));
+    EXPECT_EQ(s.IRComp.U8(0), 1);
+    EXPECT_FLOAT_EQ(s.IRComp.F32(1), 12.5f);
+    EXPECT_EQ(s.IRComp.U8(5), 1);
+}
+
+TEST_F(SettingsModuleTest, BatteryCellLayout) {
+    DefineSingles(4, 2);
+    TModuleParts p;
+    std::vector<uint8_t> old(534, 0);
+    old[0] = 2, old[1] = 'h', old[2] = 'i';
+    PutF32(&old[256], 5.0f);
+    PutI16(&old[276], 2);
+    old[533] = 6;
+    p.Cell = Versioned(0, 534, old);
+    std::vector<uint8_t> d = {4, 0};
+    TByteWriter params;
+    params.U8(7);
+    params.I32(260);
+    params.I16(0);
+    params.I16(2);
+    params.Zeros(256);
+    for (const auto* part : {&p.Cell, &p.Options, &p.Instrument, &params.Bytes, &p.Advanced}) Append(d, *part);
+    TDataFileBuilder b;
+    b.Module(kSetShort, d);
+    Folder.WriteFile("bat.kxr", b.Text());
+    int h = -1;
+    TFileSettings s;
+    ASSERT_TRUE(LoadFileSettings(h, Folder.Root() + "bat.kxr", true, s));
+    using C = TCellCharacteristics;
+    EXPECT_EQ(s.CellChar.Str(C::oComments, 255), "hi");
+    EXPECT_FLOAT_EQ(s.CellChar.F32(C::oMassActive), 5.0f);
+    EXPECT_EQ(s.CellChar.I16(C::oElectrons), 2);
+    EXPECT_EQ(s.CellChar.U8(C::oAmplifier), 6);
+    EXPECT_EQ(s.CellChar.U8(C::oBatteryFlag), 1);
+    EXPECT_FLOAT_EQ(s.CellChar.F32(C::oSurface), 0.001f);
+    EXPECT_EQ(s.CellChar.U8(C::oMassUnit), 1);
+    EXPECT_EQ(s.CellChar.Str(C::oRefName, 50), lu::foundation::GetRefElectrodeName(0));
+    EXPECT_EQ(s.CellChar.U8(C::oCable), 255);
 }
 
 TEST_F(SettingsModuleTest, InstrumentBlockIsOptional) {
