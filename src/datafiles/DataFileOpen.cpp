@@ -43,7 +43,9 @@ std::string MakeTempName() {
 
 } // namespace
 
-void SetTextDataConverter(ITextDataConverter* converter) { Converter = converter; }
+void SetTextDataConverter(ITextDataConverter* converter) {
+    Converter = converter;
+}
 
 int GetDataFileKind(const std::string& fileName) {
     int h = OpenFileShared(fileName, fmRead);
@@ -96,7 +98,8 @@ bool ReadFileCellSummary(const std::string& fileName, TDataFileRec& rec) {
     return true;
 }
 
-bool OpenDataFileHeaderCell(const std::string& fileName, int& handle, TFileVarRec& header, TDataFileRec& rec) {
+bool OpenDataFileHeaderCell(const std::string& fileName, int& handle, TFileVarRec& header,
+                            TDataFileRec& rec) {
     int64_t size = 0;
     if (!OpenDataFileHeader(fileName, handle, header, size, rec)) return false;
     SetDefaultSummary(rec);
@@ -133,7 +136,9 @@ bool OpenDataFile(const std::string& fileName, TFileVarRec& header, TDataFileRec
     return true;
 }
 
-std::string GetFileOrigName(const TDataFileRec& rec) { return rec.UserFileName.empty() ? rec.FileName : rec.UserFileName; }
+std::string GetFileOrigName(const TDataFileRec& rec) {
+    return rec.UserFileName.empty() ? rec.FileName : rec.UserFileName;
+}
 
 bool ReadFileTechID(const std::string& fileName, int16_t& expCode) {
     expCode = 0;
@@ -164,7 +169,8 @@ void CopyMassInfoToCellChar(const TDataFileRec& rec, TCellCharacteristics& c) {
 }
 
 std::string RemoveDoubleBackslash(const std::string& fileName) {
-    if (fileName.size() >= 4 && fileName[2] == '\\' && fileName[3] == '\\') return fileName.substr(0, 3) + fileName.substr(4);
+    if (fileName.size() >= 4 && fileName[2] == '\\' && fileName[3] == '\\')
+        return fileName.substr(0, 3) + fileName.substr(4);
     return fileName;
 }
 

@@ -93,14 +93,17 @@ bool CreateDataFile(TDataFileRec& rec, int& handle, TFileVarRec& header, TFileSe
     header.NbPoints = std::max(header.NbPoints, 0);
     dataSize = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
     bool ok = true;
-    if (writeSettings) ok = WriteSettingsModule(handle, s);
-    else if (writeExtDev) ok = WriteExtDevModule(handle, s.ExtDevice);
+    if (writeSettings)
+        ok = WriteSettingsModule(handle, s);
+    else if (writeExtDev)
+        ok = WriteExtDevModule(handle, s.ExtDevice);
     if (!ok) {
         error = "cannot write XLQ settings";
         return false;
     }
     if (!WriteCustomUnitsModule(handle, s.CustomUnits, error)) return false;
-    if (!WriteModuleHeader(handle, kDataShort, kDataLong, static_cast<int32_t>(dataSize + kDataHeaderSize), 2)) {
+    if (!WriteModuleHeader(handle, kDataShort, kDataLong, static_cast<int32_t>(dataSize + kDataHeaderSize),
+                           2)) {
         error = "cannot write XLQ data module header";
         return false;
     }
@@ -136,8 +139,8 @@ bool CreateDataFileDefault(TDataFileRec& rec, int& handle, TFileVarRec& header,
     return CreateDataFileFrom(rec, handle, header, none, customUnits, error);
 }
 
-bool CreateEmptyDataFile(TDataFileRec& rec, TFileVarRec& header, const TCellCharacteristics& cell, int expCode,
-                         std::string& error) {
+bool CreateEmptyDataFile(TDataFileRec& rec, TFileVarRec& header, const TCellCharacteristics& cell,
+                         int expCode, std::string& error) {
     TFileSettings s;
     s.ExpCode = static_cast<int16_t>(expCode);
     s.CellChar = cell;
@@ -195,8 +198,8 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
         return false;
     }
     if (byteCount < 0 || byteCount % ps != 0) {
-        DataLog(head + " : DataSize = " + std::to_string(byteCount) + " is not a multiple of PointSize = " +
-                std::to_string(ps) + " !");
+        DataLog(head + " : DataSize = " + std::to_string(byteCount) +
+                " is not a multiple of PointSize = " + std::to_string(ps) + " !");
         return false;
     }
     const int32_t added = byteCount / ps;
@@ -214,8 +217,9 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
     if (h < 0) return openFailed(h);
     int64_t end = FileSeek(h, 0, 2);
     if (end < 0) {
-        DataLog("AppendDataToFile() error : cannot set current position at the end of the saved file " + file +
-                " (channel " + ch + ") : FileSeek(F,0,2) failed, DataPos = " + std::to_string(end) + " !");
+        DataLog("AppendDataToFile() error : cannot set current position at the end of the saved file " +
+                file + " (channel " + ch + ") : FileSeek(F,0,2) failed, DataPos = " + std::to_string(end) +
+                " !");
         CloseFileSafe(h);
         return false;
     }
@@ -229,7 +233,8 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
         const bool read = OpenDataFileHeader(rec.FileName, rh, fileHeader, dataSize, fileRec);
         CloseFileSafe(rh);
         if (!read) {
-            DataLog("AppendDataToFile() error : cannot read saved file " + file + " header (channel " + ch + ") !");
+            DataLog("AppendDataToFile() error : cannot read saved file " + file + " header (channel " + ch +
+                    ") !");
             return false;
         }
         h = OpenFileShared(rec.FileName, fmReadWrite);
@@ -241,16 +246,17 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
         };
         if (fileRec.PointSize != ps)
             return refuse(head + " : PointSize = " + std::to_string(ps) +
-                          " does not corresponds to file point size = " + std::to_string(fileRec.PointSize) + " ! ");
-        if (fileRec.DataOffset != rec.DataOffset)
-            return refuse(head + " : FileOffset = " + std::to_string(rec.DataOffset) +
-                          " does not corresponds to file data offset = " + std::to_string(fileRec.DataOffset) +
+                          " does not corresponds to file point size = " + std::to_string(fileRec.PointSize) +
                           " ! ");
+        if (fileRec.DataOffset != rec.DataOffset)
+            return refuse(
+                head + " : FileOffset = " + std::to_string(rec.DataOffset) +
+                " does not corresponds to file data offset = " + std::to_string(fileRec.DataOffset) + " ! ");
         bool countsAgreed = true;
         if (fileHeader.NbPoints != header.NbPoints) {
             DataLog(head + " : NbPts = " + std::to_string(header.NbPoints) +
-                    " does not corresponds to the file number of points = " + std::to_string(fileHeader.NbPoints) +
-                    ", corrected !");
+                    " does not corresponds to the file number of points = " +
+                    std::to_string(fileHeader.NbPoints) + ", corrected !");
             header.NbPoints = fileHeader.NbPoints;
             expected = static_cast<int64_t>(header.NbPoints) * ps + rec.DataOffset;
             countsAgreed = false;
@@ -259,16 +265,16 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
             return refuse(head + " : another module follows the data module, points not appended !");
         if (countsAgreed || expected != end) {
             DataLog(head + " : file size = " + std::to_string(end) +
-                    " does not corresponds to Offset + NbPts * PointSize = " + std::to_string(rec.DataOffset) +
-                    " + " + std::to_string(header.NbPoints) + " * " + std::to_string(ps) + " = " +
-                    std::to_string(expected) + ", corrected !");
+                    " does not corresponds to Offset + NbPts * PointSize = " +
+                    std::to_string(rec.DataOffset) + " + " + std::to_string(header.NbPoints) + " * " +
+                    std::to_string(ps) + " = " + std::to_string(expected) + ", corrected !");
         }
         const int64_t at = FileSeek(h, expected, 0);
         if (at != expected)
-            return refuse("AppendDataToFile() error : cannot set saved file " + file + " position (channel " + ch +
-                          "). DataPos = " + std::to_string(at) + " <> DataPosCalc = " + std::to_string(expected) +
-                          " = " + std::to_string(rec.DataOffset) + " + " + std::to_string(header.NbPoints) + " * " +
-                          std::to_string(ps) + " !");
+            return refuse("AppendDataToFile() error : cannot set saved file " + file + " position (channel " +
+                          ch + "). DataPos = " + std::to_string(at) + " <> DataPosCalc = " +
+                          std::to_string(expected) + " = " + std::to_string(rec.DataOffset) + " + " +
+                          std::to_string(header.NbPoints) + " * " + std::to_string(ps) + " !");
     }
     const int32_t before = header.NbPoints;
     bool ok = byteCount == 0 || FileWrite(h, points, static_cast<size_t>(byteCount));
@@ -277,7 +283,8 @@ bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& hea
         ok = UpdatePointCount(h, header.NbPoints, rec.DataOffset, ps);
         if (!ok) header.NbPoints = before;
     }
-    if (!ok) DataLog("AppendDataToFile() error : cannot write saved file " + file + " (channel " + ch + ") !");
+    if (!ok)
+        DataLog("AppendDataToFile() error : cannot write saved file " + file + " (channel " + ch + ") !");
     CloseFileSafe(h);
     return ok;
 }

@@ -19,8 +19,8 @@ namespace lu::datafiles {
 // with `header`. Fills data offset, point size and offsets of `rec`; on success `handle` is open for
 // reading and writing at the data offset (the caller closes it, also after a failure). The settings
 // records are normalised in place (see WriteSettingsModule). `error` gives the reason of a failure.
-bool CreateDataFile(TDataFileRec& rec, int& handle, TFileVarRec& header, TFileSettings& settings, bool writeExtDev,
-                    bool writeSettings, int64_t& dataSize, std::string& error);
+bool CreateDataFile(TDataFileRec& rec, int& handle, TFileVarRec& header, TFileSettings& settings,
+                    bool writeExtDev, bool writeSettings, int64_t& dataSize, std::string& error);
 // Without a settings module; with the external-device module when its configuration is in use.
 bool CreateDataFileFrom(TDataFileRec& rec, int& handle, TFileVarRec& header, const TExtDevConfig& extDev,
                         const TTextIDstrDynArray& customUnits, std::string& error);
@@ -28,8 +28,8 @@ bool CreateDataFileFrom(TDataFileRec& rec, int& handle, TFileVarRec& header, con
 bool CreateDataFileDefault(TDataFileRec& rec, int& handle, TFileVarRec& header,
                            const TTextIDstrDynArray& customUnits, std::string& error);
 // A settings module with the cell characteristics and exp code, the other records cleared; closed.
-bool CreateEmptyDataFile(TDataFileRec& rec, TFileVarRec& header, const TCellCharacteristics& cell, int expCode,
-                         std::string& error);
+bool CreateEmptyDataFile(TDataFileRec& rec, TFileVarRec& header, const TCellCharacteristics& cell,
+                         int expCode, std::string& error);
 // The new file takes the whole settings of `sourceFile` (the settings module only when they load).
 bool CreateDataFileLike(const std::string& sourceFile, TDataFileRec& rec, TFileVarRec& header, int& handle,
                         std::string& error);

@@ -21,7 +21,8 @@ void CalcFromXLQheader(TFileVarRec& header, int16_t& pointSize, TVarOffsets& off
                        int lastSlot) {
     lastSlot = std::clamp(lastSlot, 0, kMaxFileVars);
     int count = 0;
-    while (count < lastSlot && header.VarIds[static_cast<size_t>(count)] != 0) ++count;
+    while (count < lastSlot && header.VarIds[static_cast<size_t>(count)] != 0)
+        ++count;
     header.NbVar = static_cast<uint8_t>(count);
     offsets.fill(0);
     int size = 0;
@@ -39,13 +40,21 @@ void CalcFromXLQheader(TFileVarRec& header, int16_t& pointSize, TVarOffsets& off
         offsets[static_cast<size_t>(k)] = static_cast<int16_t>(size);
         const uint8_t type = VarType(id);
         switch (type) {
-        case kVarByte: size += 1; break;
-        case kVarSingle: size += 4; break;
-        case kVarDouble: size += 8; break;
-        case kVarInt16: size += 2; break;
+        case kVarByte:
+            size += 1;
+            break;
+        case kVarSingle:
+            size += 4;
+            break;
+        case kVarDouble:
+            size += 8;
+            break;
+        case kVarInt16:
+            size += 2;
+            break;
         default:
-            foundation::ReportMessage("CalcFromXLQheader() invalid var. type : VAR_TYPE[" + std::to_string(id) +
-                                          "] = " + std::to_string(type) + " !",
+            foundation::ReportMessage("CalcFromXLQheader() invalid var. type : VAR_TYPE[" +
+                                          std::to_string(id) + "] = " + std::to_string(type) + " !",
                                       report, 0);
             size += 4;
             break;
@@ -54,16 +63,20 @@ void CalcFromXLQheader(TFileVarRec& header, int16_t& pointSize, TVarOffsets& off
     pointSize = static_cast<int16_t>(size);
 }
 
-int DataHeaderSizeForVersion(int32_t v) { return v == 2 ? 405 : v == 1 ? 195 : 100; }
+int DataHeaderSizeForVersion(int32_t v) {
+    return v == 2 ? 405 : v == 1 ? 195 : 100;
+}
 
 TFileVarRec DecodeDataHeader(const uint8_t* b, int32_t version) {
     TFileVarRec h;
     h.NbPoints = GetI32(b);
     h.NbVar = b[4];
     if (version == 2) {
-        for (size_t k = 0; k < TFileVarRec::kMaxVars; ++k) h.VarIds[k] = GetU16(b + 5 + 2 * k);
+        for (size_t k = 0; k < TFileVarRec::kMaxVars; ++k)
+            h.VarIds[k] = GetU16(b + 5 + 2 * k);
     } else {
-        for (size_t k = 0; k < 95; ++k) h.VarIds[k] = version == 1 ? GetU16(b + 5 + 2 * k) : b[5 + k];
+        for (size_t k = 0; k < 95; ++k)
+            h.VarIds[k] = version == 1 ? GetU16(b + 5 + 2 * k) : b[5 + k];
     }
     return h;
 }
@@ -145,8 +158,8 @@ bool CompleteFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t buff
     return true;
 }
 
-void InitFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t bufferBytes, const std::string& fileName,
-                  bool limit) {
+void InitFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t bufferBytes,
+                  const std::string& fileName, bool limit) {
     rec.FileName = fileName.substr(0, 255);
     CompleteFileData(rec, header, bufferBytes, limit);
 }
@@ -235,24 +248,33 @@ bool GetPointVarData(int32_t i, int k, TFileVarRec& header, TDataFileRec& rec, d
     switch (VarType(id)) {
     case kVarByte: {
         const uint8_t mask = FlagMask(id);
-        if (mask == 0) value = p[0];
-        else value = (p[0] & mask) >> std::countr_zero(mask);
+        if (mask == 0)
+            value = p[0];
+        else
+            value = (p[0] & mask) >> std::countr_zero(mask);
         break;
     }
     case kVarDouble: {
         if (IsNaNBits64(GetU64(p))) return false;
         value = GetF64(p);
-        if (id == 4 || (id >= 437 && id <= 440)) outOfRange = value < 0;
-        else if (id == 11) outOfRange = value <= -1e6 || value >= 1e6;
+        if (id == 4 || (id >= 437 && id <= 440))
+            outOfRange = value < 0;
+        else if (id == 11)
+            outOfRange = value <= -1e6 || value >= 1e6;
         break;
     }
-    case kVarInt16: value = GetI16(p); break;
+    case kVarInt16:
+        value = GetI16(p);
+        break;
     default: {
         if (IsNaNBits32(GetU32(p))) return false;
         value = GetF32(p);
-        if (id == 6 || id == 9 || id == 19 || id == 174 || id == 436) outOfRange = value <= -1000 || value >= 1000;
-        else if (id == 8 || id == 20) outOfRange = value <= -1e6 || value >= 1e6;
-        else if (id == 26) outOfRange = value < 0 || value >= 3.3966e38;
+        if (id == 6 || id == 9 || id == 19 || id == 174 || id == 436)
+            outOfRange = value <= -1000 || value >= 1000;
+        else if (id == 8 || id == 20)
+            outOfRange = value <= -1e6 || value >= 1e6;
+        else if (id == 26)
+            outOfRange = value < 0 || value >= 3.3966e38;
         break;
     }
     }
@@ -296,7 +318,8 @@ bool GetPointMode(int32_t i, int k, TFileVarRec& h, TDataFileRec& r, uint8_t& v)
     return RawRead(i, k, h, r, v, [](const uint8_t* p) { return static_cast<uint8_t>(p[0] & 3); });
 }
 
-bool SetPointValue(int32_t i, int k, const TFileVarRec& header, const uint8_t* valueBytes, TDataFileRec& rec) {
+bool SetPointValue(int32_t i, int k, const TFileVarRec& header, const uint8_t* valueBytes,
+                   TDataFileRec& rec) {
     if (header.NbVar == 0 || rec.Cache.empty() || rec.FirstCachedPoint < 0 || i < rec.FirstCachedPoint ||
         i > rec.LastCachedPoint || k < 1 || k > header.NbVar)
         return false;
@@ -372,8 +395,17 @@ TVarPositions FindVarPositions(const TFileVarRec& h) {
         int k = 0;
         return FindVarPosition(h, id, k) ? k : -1;
     };
-    p.Mode = at(1); p.Time = at(4); p.Control = at(5); p.Ewe = at(6); p.Dq = at(7); p.I = at(8);
-    p.MeanI = at(11); p.AbsEwe = at(33); p.PhaseZ = at(35); p.ModZ = at(36); p.ReZ = at(37);
+    p.Mode = at(1);
+    p.Time = at(4);
+    p.Control = at(5);
+    p.Ewe = at(6);
+    p.Dq = at(7);
+    p.I = at(8);
+    p.MeanI = at(11);
+    p.AbsEwe = at(33);
+    p.PhaseZ = at(35);
+    p.ModZ = at(36);
+    p.ReZ = at(37);
     p.MinusImZ = at(38);
     return p;
 }
@@ -392,8 +424,10 @@ bool ZFromParts(int32_t i, TDataFileRec& rec, TFileVarRec& h, TPointFlags& f, co
     double re = 0, mim = 0;
     if (!(ReadAt(i, p.ReZ, rec, h, f, re) && ReadAt(i, p.MinusImZ, rec, h, f, mim))) return false;
     modZ = std::sqrt(re * re + mim * mim);
-    if (re != 0) phaseDeg = std::atan2(-mim, re) * 180.0 / M_PI;
-    else phaseDeg = mim > 0 ? -90.0 : 90.0;
+    if (re != 0)
+        phaseDeg = std::atan2(-mim, re) * 180.0 / M_PI;
+    else
+        phaseDeg = mim > 0 ? -90.0 : 90.0;
     return true;
 }
 
@@ -405,14 +439,17 @@ bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, doub
     flags = {};
     if (position >= 1 && position <= h.NbVar) return ReadAt(i, position, rec, h, flags, value);
     const int code = rec.ExpCode;
-    auto isIn = [](int c, std::initializer_list<int> l) { return std::find(l.begin(), l.end(), c) != l.end(); };
+    auto isIn = [](int c, std::initializer_list<int> l) {
+        return std::find(l.begin(), l.end(), c) != l.end();
+    };
     const bool odd = (i % 2) != 0;
     if (id == 66 || id == 67 || id == 68) {
         double cur = 0, prev = 0;
         if (isIn(code, {13, 34, 52, 53, 70, 72, 74, 75})) {
             if (id == 66 && odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
             if (id == 67 && !odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
-            if (id == 68 && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) && ReadAt(i - 1, p.MeanI, rec, h, flags, prev)) {
+            if (id == 68 && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) &&
+                ReadAt(i - 1, p.MeanI, rec, h, flags, prev)) {
                 value = (cur - prev) * 1000.0;
                 return true;
             }
@@ -421,7 +458,8 @@ bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, doub
         if (isIn(code, {15, 47, 71, 73})) {
             if (id == 66 && !odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
             if (id == 67 && odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
-            if (id == 68 && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) && ReadAt(i - 1, p.MeanI, rec, h, flags, prev)) {
+            if (id == 68 && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) &&
+                ReadAt(i - 1, p.MeanI, rec, h, flags, prev)) {
                 value = (prev - cur) * 1000.0;
                 return true;
             }
@@ -445,7 +483,10 @@ bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, doub
         if (!ZFromParts(i, rec, h, flags, p, modZ, phase)) return false;
         const double modY = modZ > 0 ? 1.0 / modZ : 0.0;
         const double phY = -phase * M_PI / 180.0;
-        value = id == 119 ? modY * std::cos(phY) : id == 120 ? modY * std::sin(phY) : id == 121 ? modY : -phase;
+        value = id == 119   ? modY * std::cos(phY)
+                : id == 120 ? modY * std::sin(phY)
+                : id == 121 ? modY
+                            : -phase;
         return true;
     }
     if (id == 80) return ReadAt(i, p.ReZ, rec, h, flags, value);
@@ -458,15 +499,19 @@ bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, doub
     }
     if (id == 19 || id == 20) {
         double mode = 0, ctrl = 0;
-        if (!(ReadAt(i, p.Mode, rec, h, flags, mode) && ReadAt(i, p.Control, rec, h, flags, ctrl))) return false;
+        if (!(ReadAt(i, p.Mode, rec, h, flags, mode) && ReadAt(i, p.Control, rec, h, flags, ctrl)))
+            return false;
         const int m = static_cast<int>(mode) & 3;
-        if ((id == 19 && m == 2) || (id == 20 && m == 1)) value = ctrl;
-        else flags.OutOfRange = true;
+        if ((id == 19 && m == 2) || (id == 20 && m == 1))
+            value = ctrl;
+        else
+            flags.OutOfRange = true;
         return true;
     }
     if (id == 37 || id == 38) {
         double modZ = 0, phase = 0;
-        if (!(ReadAt(i, p.ModZ, rec, h, flags, modZ) && ReadAt(i, p.PhaseZ, rec, h, flags, phase))) return false;
+        if (!(ReadAt(i, p.ModZ, rec, h, flags, modZ) && ReadAt(i, p.PhaseZ, rec, h, flags, phase)))
+            return false;
         const double r = phase * M_PI / 180.0;
         value = id == 37 ? modZ * std::cos(r) : -modZ * std::sin(r);
         return true;

@@ -52,8 +52,8 @@ bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& h
 bool OpenFileDataCache(const std::string& fileName, TFileVarRec& header, TDataFileRec& rec);
 // Opens with a cache of at most 65520 bytes limited to the file's points.
 bool OpenFileData(const std::string& fileName, TFileVarRec& header, TDataFileRec& rec);
-void InitFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t bufferBytes, const std::string& fileName,
-                  bool limit);
+void InitFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t bufferBytes,
+                  const std::string& fileName, bool limit);
 bool CompleteFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t bufferBytes, bool limit);
 
 // Reads variable position k (1-based) of point i (0-based) through the cache. `field` points into the

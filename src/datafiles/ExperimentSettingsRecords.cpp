@@ -8,7 +8,9 @@
 
 namespace lu::datafiles {
 
-std::string DefaultRefElectrodeName() { return FirstRefElectrodeName(); }
+std::string DefaultRefElectrodeName() {
+    return FirstRefElectrodeName();
+}
 
 void InitCellCharacteristics(TCellCharacteristics& c) {
     using C = TCellCharacteristics;
@@ -33,8 +35,8 @@ bool SameCellCharacteristics(const TCellCharacteristics& a, const TCellCharacter
     auto sameStr = [&](size_t off, size_t cap) { return a.Str(off, cap) == b.Str(off, cap); };
     return sameStr(C::oComments, 255) && sameStr(C::oMaterial, 80) && sameStr(C::oInitialState, 80) &&
            sameStr(C::oElectrolyte, 80) && sameStr(C::oRefName, 50) && same(C::oMassActive, 20) &&
-           same(C::oElectrons, 3) && same(C::oSurface, 4) && same(C::oRefPotential, 4) && same(C::oCharMass, 7) &&
-           same(C::oEqWeight, 8) && same(C::oCapacity, 5);
+           same(C::oElectrons, 3) && same(C::oSurface, 4) && same(C::oRefPotential, 4) &&
+           same(C::oCharMass, 7) && same(C::oEqWeight, 8) && same(C::oCapacity, 5);
 }
 
 void DefaultEweCtrlRange(float& emin, float& emax, int8_t centre, uint8_t type, uint8_t deviceCode) {
@@ -57,10 +59,13 @@ void ClearExtDevConfig(TExtDevConfig& cfg) {
 bool IsExtDevConfigUsed(const TExtDevConfig& cfg) {
     using E = TExtDevConfig;
     return cfg.U8(E::oKind) != 2 && cfg.U8(E::oDevice) != 0 &&
-           (cfg.U8(E::oOutUsed) != 0 || cfg.U8(E::oAin1) != 0 || cfg.U8(E::oAin2) != 0 || cfg.U8(E::oAin3) != 0);
+           (cfg.U8(E::oOutUsed) != 0 || cfg.U8(E::oAin1) != 0 || cfg.U8(E::oAin2) != 0 ||
+            cfg.U8(E::oAin3) != 0);
 }
 
-bool IsGen4Model(int m) { return m == 12 || m == 16 || m == 20 || m == 21 || m == 23 || m == 24 || m == 27; }
+bool IsGen4Model(int m) {
+    return m == 12 || m == 16 || m == 20 || m == 21 || m == 23 || m == 24 || m == 27;
+}
 
 // --- TERangeDef ---
 
@@ -74,15 +79,30 @@ void TERangeDef::SetRange(uint8_t index) {
     if (index > 10) index = 2;
     RangeIndex = index;
     switch (index) {
-    case 0: Emin = -2.5f; Emax = 2.5f; break;
-    case 1: Emin = -5.0f; Emax = 5.0f; break;
-    case 4: break;
-    case 10: Emin = 0.0f; Emax = 5.0f; break;
-    default: Emin = -10.0f; Emax = 10.0f; break;
+    case 0:
+        Emin = -2.5f;
+        Emax = 2.5f;
+        break;
+    case 1:
+        Emin = -5.0f;
+        Emax = 5.0f;
+        break;
+    case 4:
+        break;
+    case 10:
+        Emin = 0.0f;
+        Emax = 5.0f;
+        break;
+    default:
+        Emin = -10.0f;
+        Emax = 10.0f;
+        break;
     }
 }
 
-float TERangeDef::CalcCompliance() const { return std::clamp((Emin + Emax) / 2.0f, -10.0f, 10.0f); }
+float TERangeDef::CalcCompliance() const {
+    return std::clamp((Emin + Emax) / 2.0f, -10.0f, 10.0f);
+}
 
 float TERangeDef::CalcHalfSpan() const {
     return std::clamp(static_cast<float>(std::fabs(Emax - Emin) / 2.0f + 0.025f), 0.0f, 10.0f);
@@ -98,7 +118,9 @@ void TERangeDef::CalcOffsets(int modelCode, float& halfSpan, float& compliance, 
 
 // --- TExperimentSettings ---
 
-TExperimentSettings::TExperimentSettings() { ResetSettings(); }
+TExperimentSettings::TExperimentSettings() {
+    ResetSettings();
+}
 TExperimentSettings::~TExperimentSettings() = default;
 
 void TExperimentSettings::ResetSettings() {
@@ -125,14 +147,35 @@ void TExperimentSettings::Assign(const TExperimentSettings& src) {
         CustomUnits.resize(1);
 }
 
-void TExperimentSettings::SetStandardConnection() { AdvParams.SetU8(3, 1); AdvParams.SetU8(4, 0); }
-void TExperimentSettings::SetCEToGroundConnection() { AdvParams.SetU8(3, 1); AdvParams.SetU8(4, 1); }
-void TExperimentSettings::SetHighVoltageConnection() { AdvParams.SetU8(3, 1); AdvParams.SetU8(4, 2); }
-void TExperimentSettings::SetWEToGroundConnection() { AdvParams.SetU8(3, 1); AdvParams.SetU8(4, 4); }
-void TExperimentSettings::SetUnknownConnection() { AdvParams.SetU8(3, 1); AdvParams.SetU8(4, 255); }
-bool TExperimentSettings::IsCEToGroundConnection() const { return AdvParams.U8(3) != 0 && AdvParams.U8(4) == 1; }
-bool TExperimentSettings::IsHighVoltageConnection() const { return AdvParams.U8(3) != 0 && AdvParams.U8(4) == 2; }
-bool TExperimentSettings::IsWEToGroundConnection() const { return AdvParams.U8(3) != 0 && AdvParams.U8(4) == 4; }
+void TExperimentSettings::SetStandardConnection() {
+    AdvParams.SetU8(3, 1);
+    AdvParams.SetU8(4, 0);
+}
+void TExperimentSettings::SetCEToGroundConnection() {
+    AdvParams.SetU8(3, 1);
+    AdvParams.SetU8(4, 1);
+}
+void TExperimentSettings::SetHighVoltageConnection() {
+    AdvParams.SetU8(3, 1);
+    AdvParams.SetU8(4, 2);
+}
+void TExperimentSettings::SetWEToGroundConnection() {
+    AdvParams.SetU8(3, 1);
+    AdvParams.SetU8(4, 4);
+}
+void TExperimentSettings::SetUnknownConnection() {
+    AdvParams.SetU8(3, 1);
+    AdvParams.SetU8(4, 255);
+}
+bool TExperimentSettings::IsCEToGroundConnection() const {
+    return AdvParams.U8(3) != 0 && AdvParams.U8(4) == 1;
+}
+bool TExperimentSettings::IsHighVoltageConnection() const {
+    return AdvParams.U8(3) != 0 && AdvParams.U8(4) == 2;
+}
+bool TExperimentSettings::IsWEToGroundConnection() const {
+    return AdvParams.U8(3) != 0 && AdvParams.U8(4) == 4;
+}
 
 bool TExperimentSettings::IsSameCellChar(const TExperimentSettings& other) const {
     return SameCellCharacteristics(CellChar, other.CellChar);

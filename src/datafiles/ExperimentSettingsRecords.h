@@ -12,8 +12,7 @@
 
 namespace lu::datafiles {
 
-template <size_t N>
-struct TPackedRecord {
+template <size_t N> struct TPackedRecord {
     static constexpr size_t kSize = N;
     std::array<uint8_t, N> Bytes{};
 
@@ -28,7 +27,9 @@ struct TPackedRecord {
     void SetI16(size_t off, int16_t v) { PutI16(&Bytes[off], v); }
     void SetI32(size_t off, int32_t v) { PutI32(&Bytes[off], v); }
     void SetF32(size_t off, float v) { PutF32(&Bytes[off], v); }
-    void SetStr(size_t off, size_t capacity, const std::string& s) { PutShortString(&Bytes[off], capacity, s); }
+    void SetStr(size_t off, size_t capacity, const std::string& s) {
+        PutShortString(&Bytes[off], capacity, s);
+    }
     void Clear() { Bytes.fill(0); }
     bool operator==(const TPackedRecord&) const = default;
 };
@@ -36,21 +37,21 @@ struct TPackedRecord {
 // Cell characteristics (602 bytes). Offsets of the fields:
 struct TCellCharacteristics : TPackedRecord<602> {
     enum : size_t {
-        oComments = 0,        // string[255]
-        oMassActive = 256,    // single, mg
+        oComments = 0,     // string[255]
+        oMassActive = 256, // single, mg
         oXStart = 260,
         oMolWeight = 264,
         oAtomicWeight = 268,
         oX0 = 272,
-        oElectrons = 276,     // int16
-        oAmplifier = 278,     // byte: current amplifier code
-        oMaterial = 279,      // string[80]
-        oInitialState = 360,  // string[80]
-        oElectrolyte = 441,   // string[80]
-        oSurface = 522,       // single, unit of oSurfaceUnit
-        oRefName = 526,       // string[50]
-        oRefPotential = 577,  // single, V
-        oCharMass = 581,      // single, unit of oMassUnit
+        oElectrons = 276,    // int16
+        oAmplifier = 278,    // byte: current amplifier code
+        oMaterial = 279,     // string[80]
+        oInitialState = 360, // string[80]
+        oElectrolyte = 441,  // string[80]
+        oSurface = 522,      // single, unit of oSurfaceUnit
+        oRefName = 526,      // string[50]
+        oRefPotential = 577, // single, V
+        oCharMass = 581,     // single, unit of oMassUnit
         oSurfaceUnit = 585,
         oMassUnit = 586,
         oBatteryFlag = 587,
@@ -68,9 +69,22 @@ inline constexpr int kCellAreaSize = 843;
 // 6), Ewe control range, filtering, grounding, ultra-low-current option.
 struct TAdvancedParams : TPackedRecord<77> {
     enum : size_t {
-        oComplianceSet = 0, oComplianceOffset = 1, oAutoCompliance = 2, oConnectionSet = 3, oConnectionMode = 4,
-        oLimitsSet = 5, oLimits = 6, oEweRangeSet = 62, oEweMin = 63, oEweMax = 67, oFilterSet = 71,
-        oFilter = 72, oGroundSet = 73, oGround = 74, oUlcSet = 75, oUlcHighSpeed = 76,
+        oComplianceSet = 0,
+        oComplianceOffset = 1,
+        oAutoCompliance = 2,
+        oConnectionSet = 3,
+        oConnectionMode = 4,
+        oLimitsSet = 5,
+        oLimits = 6,
+        oEweRangeSet = 62,
+        oEweMin = 63,
+        oEweMax = 67,
+        oFilterSet = 71,
+        oFilter = 72,
+        oGroundSet = 73,
+        oGround = 74,
+        oUlcSet = 75,
+        oUlcHighSpeed = 76,
     };
 };
 // IR compensation (9 bytes): present, resistance (single, ohm), selected, 3 reserved.
@@ -79,9 +93,22 @@ struct TIRCompensation : TPackedRecord<9> {
 };
 struct TRecordOptions : TPackedRecord<272> {
     enum : size_t {
-        oRecEce = 0, oRecAin1 = 1, oRecAin2 = 2, oRecAin3 = 3, oRecPower = 16, oCalcEweEce = 17, oRecExtCtrl = 18,
-        oAin1Min = 19, oAin1Max = 23, oAin2Min = 27, oAin2Max = 31, oEceMin = 35, oEceMax = 39, oRecCharge = 43,
-        oRecControl = 44, oRecIRange = 45,
+        oRecEce = 0,
+        oRecAin1 = 1,
+        oRecAin2 = 2,
+        oRecAin3 = 3,
+        oRecPower = 16,
+        oCalcEweEce = 17,
+        oRecExtCtrl = 18,
+        oAin1Min = 19,
+        oAin1Max = 23,
+        oAin2Min = 27,
+        oAin2Max = 31,
+        oEceMin = 35,
+        oEceMax = 39,
+        oRecCharge = 43,
+        oRecControl = 44,
+        oRecIRange = 45,
     };
 };
 struct TInstrumentBlock : TPackedRecord<257> {
@@ -91,8 +118,19 @@ struct TInstrumentBlock : TPackedRecord<257> {
 // 45-byte Analog IN entries at 44, 89 and 134, each beginning with its in-use byte.
 struct TExtDevConfig : TPackedRecord<179> {
     enum : size_t {
-        oKind = 0, oDevice = 1, oOutUsed = 2, oOutTitle = 3, oOutMode = 27, oOutMin = 28, oOutMax = 32,
-        oQtyMin = 36, oQtyMax = 40, oAin1 = 44, oAin2 = 89, oAin3 = 134, kAinSize = 45,
+        oKind = 0,
+        oDevice = 1,
+        oOutUsed = 2,
+        oOutTitle = 3,
+        oOutMode = 27,
+        oOutMin = 28,
+        oOutMax = 32,
+        oQtyMin = 36,
+        oQtyMax = 40,
+        oAin1 = 44,
+        oAin2 = 89,
+        oAin3 = 134,
+        kAinSize = 45,
     };
 };
 

@@ -15,9 +15,13 @@ bool ReadExact(int handle, void* buffer, size_t count) {
     return FileRead(handle, buffer, count) == static_cast<int64_t>(count);
 }
 
-int64_t FilePos(int handle) { return FileSeek(handle, 0, 1); }
+int64_t FilePos(int handle) {
+    return FileSeek(handle, 0, 1);
+}
 
-bool DataFileExists(const std::string& fileName) { return !fileName.empty() && platform::FileExists(fileName); }
+bool DataFileExists(const std::string& fileName) {
+    return !fileName.empty() && platform::FileExists(fileName);
+}
 
 TWriterLock::TWriterLock(const std::string& fileName) {
     const auto first = std::chrono::steady_clock::now();

@@ -1,12 +1,12 @@
 #include "datafiles/LogModule.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/StoredParamBlocks.h"
+#include "foundation/LuDurations.h"
 
 namespace lu::datafiles {
 
@@ -21,20 +21,11 @@ bool WriteSettingsPart(int handle, TCellCharacteristics& cell, TRecordOptions* o
            WriteTechParamBlock(handle, params, expCode);
 }
 
-bool ReadOptionalTags(int handle, TIRCompensation& ir) { return SkipTag2Block(handle) && ReadIRCompBlock(handle, ir); }
+bool ReadOptionalTags(int handle, TIRCompensation& ir) {
+    return SkipTag2Block(handle) && ReadIRCompBlock(handle, ir);
+}
 
 } // namespace
-
-int16_t StrToVersion(const std::string& text) {
-    std::string digits;
-    for (char c : text)
-        if (c != '.' && c != ',' && c != ' ') digits += c;
-    if (digits.empty()) return 0;
-    char* end = nullptr;
-    long v = std::strtol(digits.c_str(), &end, 10);
-    if (*end != '\0') return 0;
-    return static_cast<int16_t>(v);
-}
 
 bool WriteLogModuleHead(int handle, TLogHead& h, int64_t& dataPos) {
     std::fill(h.LogRecord.Bytes.begin() + 54, h.LogRecord.Bytes.end(), 0);
@@ -75,7 +66,8 @@ bool AppendLogModule(const std::string& fileName, TLogHead& head, std::vector<TL
     if (ok && end >= 0) {
         uint8_t b[2];
         PutI16(b, count);
-        auto mh = EncodeModuleHeader(kLogShort, kLogLong, static_cast<int32_t>(end - dataPos), 0, ModuleDateText());
+        auto mh =
+            EncodeModuleHeader(kLogShort, kLogLong, static_cast<int32_t>(end - dataPos), 0, ModuleDateText());
         ok = FileSeek(h, start, 0) == start && FileWrite(h, mh.data(), mh.size()) &&
              FileSeek(h, dataPos, 0) == dataPos && FileWrite(h, b, 2);
         head.ChangeCount = count;
@@ -86,7 +78,8 @@ bool AppendLogModule(const std::string& fileName, TLogHead& head, std::vector<TL
 
 bool ReadLogModuleHead(int& handle, const std::string& fileName, bool openFile, TLogHead& h, int64_t& dataPos,
                        TModuleHeader& header) {
-    if (!FindModule(fileName, openFile, kLogShort, !openFile, false, fmRead, dataPos, header, handle)) return false;
+    if (!FindModule(fileName, openFile, kLogShort, !openFile, false, fmRead, dataPos, header, handle))
+        return false;
     uint8_t counts[4];
     if (!ReadExact(handle, counts, 4)) return false;
     h.ChangeCount = GetI16(counts);
@@ -106,7 +99,8 @@ bool ReadLogModuleHead(int& handle, const std::string& fileName, bool openFile, 
         return false;
     auto& r = h.RunInfo;
     if (version == 0)
-        for (size_t at : {366, 373, 380}) r.SetStr(at, 6, "");
+        for (size_t at : {366, 373, 380})
+            r.SetStr(at, 6, "");
     if (version <= 1) {
         r.SetU8(387, 16);
         r.SetU8(388, 20);
@@ -116,7 +110,8 @@ bool ReadLogModuleHead(int& handle, const std::string& fileName, bool openFile, 
     std::fill(r.Bytes.begin() + 407, r.Bytes.end(), 0);
     InitCellCharacteristics(h.CellChar);
     if (!ReadCellCharRecord(handle, h.ExpCode, h.CellChar) ||
-        !ReadRecordOptions(handle, h.ExpCode, h.CellChar.U8(TCellCharacteristics::oAmplifier), h.RecordOptions) ||
+        !ReadRecordOptions(handle, h.ExpCode, h.CellChar.U8(TCellCharacteristics::oAmplifier),
+                           h.RecordOptions) ||
         !ReadInstrumentBlock(handle, h.Instrument))
         return false;
     const uint8_t model = h.Instrument.U8(TInstrumentBlock::oModelCode);
@@ -132,7 +127,8 @@ bool ReadLogChange(int handle, int expCode, TLogChange& c) {
     c.DateTime = GetF64(when);
     if (!ReadOptionalTags(handle, c.IRComp)) return false;
     InitCellCharacteristics(c.CellChar);
-    if (!ReadCellCharRecord(handle, expCode, c.CellChar) || !ReadInstrumentBlock(handle, c.Instrument)) return false;
+    if (!ReadCellCharRecord(handle, expCode, c.CellChar) || !ReadInstrumentBlock(handle, c.Instrument))
+        return false;
     ClearParamRecord(c.Params);
     return ReadTechParamBlock(handle, expCode, nullptr, c.Params);
 }
@@ -148,12 +144,13 @@ bool ReadFileDeviceInfo(const TDataFileRec& rec, int& modelCode, int& version1, 
     CloseFileSafe(h);
     if (!ok || head.RunInfo.U8(389) >= 32) return false;
     modelCode = head.RunInfo.U8(389);
-    version1 = StrToVersion(head.RunInfo.Str(380, 6));
-    version2 = StrToVersion(head.RunInfo.Str(373, 6));
+    version1 = foundation::StrToVersion(head.RunInfo.Str(380, 6));
+    version2 = foundation::StrToVersion(head.RunInfo.Str(373, 6));
     return true;
 }
 
-bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog, const TCellCharacteristics& cell) {
+bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog,
+                        const TCellCharacteristics& cell) {
     bool any = false;
     TWriterLock lock(fileName);
     if (!lock.Held()) return false;
@@ -161,8 +158,8 @@ bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog, 
     int64_t pos = 0;
     TModuleHeader mh;
     uint8_t code[2];
-    if (FindModule(fileName, true, kSetShort, false, false, fmReadWrite, pos, mh, h) && ReadExact(h, code, 2) &&
-        GetI16(code) == expCode) {
+    if (FindModule(fileName, true, kSetShort, false, false, fmReadWrite, pos, mh, h) &&
+        ReadExact(h, code, 2) && GetI16(code) == expCode) {
         const int64_t at = pos + 2;
         any = FileSeek(h, at, 0) == at &&
               WriteVersionedRecord(h, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size());
@@ -178,10 +175,11 @@ bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog, 
             uint8_t version = 0;
             int32_t length = 0;
             std::vector<uint8_t> skip(622);
-            bool ok = ReadExact(h, counts, 4) && GetI16(counts + 2) == expCode && ReadVersionedHead(h, version, length) &&
-                      length == 305 && ReadExact(h, skip.data(), 305) && ReadAdvancedParams(h, head.AdvParams) &&
-                      ReadOptionalTags(h, head.IRComp) && ReadVersionedHead(h, version, length) && length == 622 &&
-                      ReadExact(h, skip.data(), 622);
+            bool ok = ReadExact(h, counts, 4) && GetI16(counts + 2) == expCode &&
+                      ReadVersionedHead(h, version, length) && length == 305 &&
+                      ReadExact(h, skip.data(), 305) && ReadAdvancedParams(h, head.AdvParams) &&
+                      ReadOptionalTags(h, head.IRComp) && ReadVersionedHead(h, version, length) &&
+                      length == 622 && ReadExact(h, skip.data(), 622);
             const int64_t at = ok ? FilePos(h) : -1;
             // A seek between reading and writing the same handle.
             if (at >= 0 && FileSeek(h, at, 0) == at &&

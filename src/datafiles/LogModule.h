@@ -62,7 +62,4 @@ bool ReadLogChange(int handle, int expCode, TLogChange& change);
 // 255, 0, 0 and false when the file has none.
 bool ReadFileDeviceInfo(const TDataFileRec& rec, int& modelCode, int& version1, int& version2);
 
-// "5.56" -> 556: dots, commas and blanks removed; 0 when the rest is no number.
-int16_t StrToVersion(const std::string& text);
-
 } // namespace lu::datafiles

@@ -15,7 +15,9 @@ void PutPadded(uint8_t* p, size_t width, const std::string& text) {
     std::memcpy(p, text.data(), std::min(width, text.size()));
 }
 
-std::string Bytes(const uint8_t* p, size_t n) { return std::string(reinterpret_cast<const char*>(p), n); }
+std::string Bytes(const uint8_t* p, size_t n) {
+    return std::string(reinterpret_cast<const char*>(p), n);
+}
 
 enum class EScan { Found, NotFound, Error };
 
@@ -59,8 +61,8 @@ bool IsModularMagic(const uint8_t* bytes, size_t size) {
 }
 
 std::array<uint8_t, kModuleHeaderSize> EncodeModuleHeader(const std::string& shortName,
-                                                           const std::string& longName, int32_t length,
-                                                           int32_t version, const std::string& date) {
+                                                          const std::string& longName, int32_t length,
+                                                          int32_t version, const std::string& date) {
     std::array<uint8_t, kModuleHeaderSize> h{};
     std::memcpy(h.data(), "MODULE", 6);
     PutPadded(h.data() + 6, 10, shortName);
@@ -185,8 +187,8 @@ int ReadTaggedBlock(int handle, int16_t tag, int32_t totalLength, bool checkVers
     const int64_t start = FilePos(handle);
     if (start < 0) return -1;
     std::vector<uint8_t> raw(static_cast<size_t>(totalLength));
-    if (totalLength >= 7 && ReadExact(handle, raw.data(), raw.size()) && GetI16(raw.data()) == tag && GetI32(raw.data() + 3) == totalLength &&
-        (!checkVersion || raw[2] == wantedVersion)) {
+    if (totalLength >= 7 && ReadExact(handle, raw.data(), raw.size()) && GetI16(raw.data()) == tag &&
+        GetI32(raw.data() + 3) == totalLength && (!checkVersion || raw[2] == wantedVersion)) {
         version = raw[2];
         payload.assign(raw.begin() + 7, raw.end());
         return 1;

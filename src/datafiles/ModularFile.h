@@ -45,7 +45,7 @@ struct TModuleHeader {
     std::string LongName;  // 25 characters
     int32_t Length = 0;    // bytes of module data after the header
     int32_t Version = 0;
-    std::string Date;      // 8 characters
+    std::string Date;          // 8 characters
     bool HasModuleTag = false; // the stored header began with "MODULE"
 };
 
@@ -56,8 +56,8 @@ bool IsModularMagic(const uint8_t* bytes, size_t size);
 
 // 57 bytes of a module header; names are blank-padded or cut to their widths.
 std::array<uint8_t, kModuleHeaderSize> EncodeModuleHeader(const std::string& shortName,
-                                                           const std::string& longName, int32_t length,
-                                                           int32_t version, const std::string& date);
+                                                          const std::string& longName, int32_t length,
+                                                          int32_t version, const std::string& date);
 TModuleHeader DecodeModuleHeader(const uint8_t* bytes);
 // Today's date as module headers carry it: "mm/dd/yy".
 std::string ModuleDateText();

@@ -14,8 +14,8 @@
 
 namespace lu::datafiles {
 
-bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bool secondSet, uint32_t modelCode,
-                  bool compensation, std::string& reason) {
+bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bool secondSet,
+                  uint32_t modelCode, bool compensation, std::string& reason) {
     reason.clear();
     try {
         const std::string name = ExtractFileName(fileName);
@@ -88,12 +88,14 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
         CloseFileSafe(h);
         if (!read) return fail("cannot read file");
         bool same = vars.NbVar == header.NbVar;
-        for (int k = 0; same && k < header.NbVar; ++k) same = vars.VarIds[static_cast<size_t>(k)] == header.VarIds[static_cast<size_t>(k)];
+        for (int k = 0; same && k < header.NbVar; ++k)
+            same = vars.VarIds[static_cast<size_t>(k)] == header.VarIds[static_cast<size_t>(k)];
         if (!same) return fail("incompatible variables defined");
         const int ps = rec.PointSize;
         if (ps == 0) return fail("Pointsize = 0");
         if (bufferSize < 0 || bufferSize % ps != 0)
-            return fail("BufSize = " + std::to_string(bufferSize) + " is not a multiple of PointSize = " + std::to_string(ps));
+            return fail("BufSize = " + std::to_string(bufferSize) +
+                        " is not a multiple of PointSize = " + std::to_string(ps));
         const int32_t added = bufferSize / ps;
         TWriterLock lock(fileName);
         h = lock.Held() ? OpenFileShared(fileName, fmReadWrite) : -1;
@@ -104,14 +106,17 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
         if (ModuleFollowsData(h, dataEnd)) return fail("another module follows the data module");
         const int64_t at = FileSeek(h, dataEnd, 0);
         if (at != dataEnd)
-            return fail("cannot set current position at the end of the file: FileSeek(F,0,2) failed, DataPos = " +
-                        std::to_string(at));
-        if (bufferSize > 0 && !FileWrite(h, buffer, static_cast<size_t>(bufferSize))) return fail("cannot write file");
+            return fail(
+                "cannot set current position at the end of the file: FileSeek(F,0,2) failed, DataPos = " +
+                std::to_string(at));
+        if (bufferSize > 0 && !FileWrite(h, buffer, static_cast<size_t>(bufferSize)))
+            return fail("cannot write file");
         uint8_t b[4];
         const int32_t points = header.NbPoints + added;
         PutI32(b, points);
         if (FileSeek(h, rec.DataOffset - 405, 0) != rec.DataOffset - 405)
-            return fail("cannot set file position to rewrite NbPts (offset = " + std::to_string(rec.DataOffset));
+            return fail("cannot set file position to rewrite NbPts (offset = " +
+                        std::to_string(rec.DataOffset));
         if (!FileWrite(h, b, 4)) return fail("cannot write file");
         PutI32(b, static_cast<int32_t>(kDataHeaderSize + static_cast<int64_t>(ps) * points));
         if (FileSeek(h, rec.DataOffset - 421, 0) != rec.DataOffset - 421)
@@ -164,8 +169,9 @@ bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock
         block = std::move(s.Params);
         settings.UpdateERangeFromAdvParam();
         if (!foundation::TechIDTable().GetTechID(s.ExpCode, techID) || techID == 0) {
-            reason = "Cannot load settings of file " + name + " ! " + "\r\n" + catalogue::TechniqueName(s.ExpCode) +
-                     " is not compatible with " + "Ondrix Luvenor" + " !";
+            reason = "Cannot load settings of file " + name + " ! " + "\r\n" +
+                     catalogue::TechniqueName(s.ExpCode) + " is not compatible with " + "Ondrix Luvenor" +
+                     " !";
             return false;
         }
         return true;
@@ -189,17 +195,24 @@ TKXRfile::TKXRfile(const std::string& fileName, bool& failed) {
     if (Opened) InitkVar();
 }
 
-TKXRfile::~TKXRfile() { ClearFileRecord(Header, Rec); }
+TKXRfile::~TKXRfile() {
+    ClearFileRecord(Header, Rec);
+}
 
 void TKXRfile::InitkVar() {
     Pos.fill(-1);
     for (int k = 1; k <= Header.NbVar; ++k)
         for (int v = 0; v < kVarCount; ++v)
-            if (Header.VarIds[static_cast<size_t>(k - 1)] == kKxrIds[v]) Pos[static_cast<size_t>(v)] = static_cast<int16_t>(k);
+            if (Header.VarIds[static_cast<size_t>(k - 1)] == kKxrIds[v])
+                Pos[static_cast<size_t>(v)] = static_cast<int16_t>(k);
 }
 
-int32_t TKXRfile::GetNbPts() const { return Opened ? Header.NbPoints : 0; }
-int16_t TKXRfile::GetExpCode() const { return Opened ? Rec.ExpCode : 0; }
+int32_t TKXRfile::GetNbPts() const {
+    return Opened ? Header.NbPoints : 0;
+}
+int16_t TKXRfile::GetExpCode() const {
+    return Opened ? Rec.ExpCode : 0;
+}
 
 bool TKXRfile::Read(int32_t i, EVar v, double& value) {
     value = 0;
@@ -209,11 +222,12 @@ bool TKXRfile::Read(int32_t i, EVar v, double& value) {
     return ok;
 }
 
-bool TKXRfile::GetTime(int32_t i, double& value) { return Read(i, vTime, value); }
+bool TKXRfile::GetTime(int32_t i, double& value) {
+    return Read(i, vTime, value);
+}
 
 namespace {
-template <class F>
-bool ReadFloat(F read, float& value) {
+template <class F> bool ReadFloat(F read, float& value) {
     double v = 0;
     const bool ok = read(v);
     value = ok ? static_cast<float>(v) : 0.0f;
@@ -221,10 +235,18 @@ bool ReadFloat(F read, float& value) {
 }
 } // namespace
 
-bool TKXRfile::GetIstack(int32_t i, float& value) { return ReadFloat([&](double& v) { return Read(i, vIstack, v); }, value); }
-bool TKXRfile::GetmodIstack(int32_t i, float& value) { return ReadFloat([&](double& v) { return Read(i, vModIstack, v); }, value); }
-bool TKXRfile::GetPhaseI(int32_t i, float& value) { return ReadFloat([&](double& v) { return Read(i, vPhaseI, v); }, value); }
-bool TKXRfile::GetFreq(int32_t i, float& value) { return ReadFloat([&](double& v) { return Read(i, vFreq, v); }, value); }
+bool TKXRfile::GetIstack(int32_t i, float& value) {
+    return ReadFloat([&](double& v) { return Read(i, vIstack, v); }, value);
+}
+bool TKXRfile::GetmodIstack(int32_t i, float& value) {
+    return ReadFloat([&](double& v) { return Read(i, vModIstack, v); }, value);
+}
+bool TKXRfile::GetPhaseI(int32_t i, float& value) {
+    return ReadFloat([&](double& v) { return Read(i, vPhaseI, v); }, value);
+}
+bool TKXRfile::GetFreq(int32_t i, float& value) {
+    return ReadFloat([&](double& v) { return Read(i, vFreq, v); }, value);
+}
 
 bool TKXRfile::GetCycle(int32_t i, int32_t& value) {
     double v = 0;
@@ -266,25 +288,48 @@ bool TKXRfile::WriteData(int32_t i, int position, double value) {
         uint8_t* field = point.data() + Rec.VarOffsets[static_cast<size_t>(position)];
         size_t width = 0;
         switch (VarType(id)) {
-        case 1: width = 1; break;
-        case 5: width = 2; break;
-        case 6: case 21: width = 4; break;
-        case 2: width = 4; break;
-        case 3: width = 8; break;
-        default: return false;
+        case 1:
+            width = 1;
+            break;
+        case 5:
+            width = 2;
+            break;
+        case 6:
+        case 21:
+            width = 4;
+            break;
+        case 2:
+            width = 4;
+            break;
+        case 3:
+            width = 8;
+            break;
+        default:
+            return false;
         }
-        if (static_cast<size_t>(Rec.VarOffsets[static_cast<size_t>(position)]) + width > point.size()) return false;
+        if (static_cast<size_t>(Rec.VarOffsets[static_cast<size_t>(position)]) + width > point.size())
+            return false;
         TWriterLock lock(Rec.FileName);
         int h = lock.Held() ? OpenFileShared(Rec.FileName, fmReadWrite) : -1;
         const int64_t at = Rec.DataOffset + static_cast<int64_t>(ps) * i;
         bool ok = h >= 0 && FileSeek(h, at, 0) == at && ReadExact(h, point.data(), point.size());
         if (ok) {
             switch (VarType(id)) {
-            case 1: field[0] = static_cast<uint8_t>(std::nearbyint(value)); break;
-            case 5: PutI16(field, static_cast<int16_t>(std::nearbyint(value))); break;
-            case 2: PutF32(field, static_cast<float>(value)); break;
-            case 3: PutF64(field, value); break;
-            default: PutI32(field, static_cast<int32_t>(std::nearbyint(value))); break;
+            case 1:
+                field[0] = static_cast<uint8_t>(std::nearbyint(value));
+                break;
+            case 5:
+                PutI16(field, static_cast<int16_t>(std::nearbyint(value)));
+                break;
+            case 2:
+                PutF32(field, static_cast<float>(value));
+                break;
+            case 3:
+                PutF64(field, value);
+                break;
+            default:
+                PutI32(field, static_cast<int32_t>(std::nearbyint(value)));
+                break;
             }
             ok = FileSeek(h, at, 0) == at && FileWrite(h, point.data(), point.size());
         }
@@ -297,11 +342,15 @@ bool TKXRfile::WriteData(int32_t i, int position, double value) {
     }
 }
 
-bool TKXRfile::WriteIstack(int32_t i, float value) { return Pos[vIstack] > 0 && WriteData(i, Pos[vIstack], value); }
+bool TKXRfile::WriteIstack(int32_t i, float value) {
+    return Pos[vIstack] > 0 && WriteData(i, Pos[vIstack], value);
+}
 bool TKXRfile::WritemodIstack(int32_t i, float value) {
     return Pos[vModIstack] > 0 && WriteData(i, Pos[vModIstack], value);
 }
-bool TKXRfile::WriteCycle(int32_t i, int32_t value) { return Pos[vCycle] > 0 && WriteData(i, Pos[vCycle], value); }
+bool TKXRfile::WriteCycle(int32_t i, int32_t value) {
+    return Pos[vCycle] > 0 && WriteData(i, Pos[vCycle], value);
+}
 
 bool TKXRfile::WriteZ(int32_t i, const EVar (&vars)[6], const TImpedanceRec& z) {
     for (size_t k = 0; k < 6; ++k)

@@ -28,8 +28,8 @@ public:
 
 // Writes the complete header of an existing (empty) file before a run; `modelCode` is the first
 // field of the connection's device information. False with `reason`.
-bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bool secondSet, uint32_t modelCode,
-                  bool compensation, std::string& reason);
+bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bool secondSet,
+                  uint32_t modelCode, bool compensation, std::string& reason);
 // Appends a buffer of whole points. The variables must be those of the file, in the same order. The
 // points go right after the file's last whole point; refused when another module follows the data
 // module. False with `reason` ("error on file <name>: ...").
@@ -79,8 +79,25 @@ public:
     bool Truncated = false;
 
 private:
-    enum EVar { vTime, vCycle, vFreq, vIstack, vModIstack, vPhaseI, vModE21, vPhaseZ21, vModZ21, vReZ21, vImZ21,
-                vModE32, vPhaseZ32, vModZ32, vReZ32, vImZ32, kVarCount };
+    enum EVar {
+        vTime,
+        vCycle,
+        vFreq,
+        vIstack,
+        vModIstack,
+        vPhaseI,
+        vModE21,
+        vPhaseZ21,
+        vModZ21,
+        vReZ21,
+        vImZ21,
+        vModE32,
+        vPhaseZ32,
+        vModZ32,
+        vReZ32,
+        vImZ32,
+        kVarCount
+    };
     bool Read(int32_t i, EVar v, double& value);
     bool GetZ(int32_t i, const EVar (&vars)[6], TImpedanceRec& z);
     bool WriteZ(int32_t i, const EVar (&vars)[6], const TImpedanceRec& z);

@@ -19,7 +19,9 @@ namespace {
 using C = TCellCharacteristics;
 using A = TAdvancedParams;
 
-void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) { std::memcpy(to, from, n); }
+void CopyBytes(uint8_t* to, const uint8_t* from, size_t n) {
+    std::memcpy(to, from, n);
+}
 
 // Brings an older cell record (battery layout 534 bytes or other layout 759 bytes) to the current one.
 void ConvertOldCellChar(const std::vector<uint8_t>& old, bool battery, TCellCharacteristics& c) {
@@ -68,7 +70,8 @@ void SetRefText(std::vector<uint8_t>& old, size_t at, size_t potentialAt) {
 void CopyLimits(const uint8_t* src, uint8_t* dst) {
     std::memset(dst, 0, 56);
     std::memcpy(dst, src, 4);
-    for (size_t off : {8, 12, 16, 20, 28, 32, 36}) std::memcpy(dst + off, src + off, 4);
+    for (size_t off : {8, 12, 16, 20, 28, 32, 36})
+        std::memcpy(dst + off, src + off, 4);
 }
 
 void TakeEweLimits(TAdvancedParams& adv) {
@@ -150,8 +153,8 @@ bool ReadInstrumentBlock(int handle, TInstrumentBlock& b) {
     uint8_t version = 0;
     int32_t length = 0;
     std::array<uint8_t, 257> raw{};
-    const bool framed = ReadVersionedHead(handle, version, length) && length == 257 &&
-                        ReadExact(handle, raw.data(), 257);
+    const bool framed =
+        ReadVersionedHead(handle, version, length) && length == 257 && ReadExact(handle, raw.data(), 257);
     if (!framed) return FileSeek(handle, start, 0) == start;
     // A well-framed block with unknown content is passed over with the defaults.
     if (!std::all_of(raw.begin() + 5, raw.end(), [](uint8_t x) { return x == 0; })) return true;
@@ -260,12 +263,16 @@ void BuildAuxInputConfig(const std::vector<uint8_t>& legacy, TExtDevConfig& cfg)
         cfg.SetF32(E::oOutMin, 0);
         cfg.SetF32(E::oOutMax, legacy[0] == 3 ? 10.0f : 5.0f);
     } else {
-        cfg.SetStr(E::oOutTitle, 23, "T/\xB0" "C");
+        cfg.SetStr(E::oOutTitle, 23,
+                   "T/\xB0"
+                   "C");
         cfg.SetU8(E::oOutMode, 1);
         cfg.SetF32(E::oOutMin, 4);
         cfg.SetF32(E::oOutMax, 20);
         cfg.SetU8(134, 1);
-        cfg.SetStr(135, 23, "T/\xB0" "C");
+        cfg.SetStr(135, 23,
+                   "T/\xB0"
+                   "C");
         cfg.SetF32(159, 1.81f);
         cfg.SetF32(163, 9.049f);
         std::copy(legacy.begin() + 13, legacy.begin() + 17, cfg.Bytes.begin() + 167);
@@ -340,7 +347,8 @@ std::vector<uint8_t> FillCustomUnitsPayload(const TTextIDstrDynArray& units) {
     std::vector<uint8_t> p(879, 0);
     const size_t n = std::min<size_t>(units.size(), 20);
     PutI32(p.data(), static_cast<int32_t>(n));
-    for (size_t i = 0; i < n; ++i) PutShortString(&p[4 + 31 * i], 30, units[i]);
+    for (size_t i = 0; i < n; ++i)
+        PutShortString(&p[4 + 31 * i], 30, units[i]);
     return p;
 }
 
@@ -369,14 +377,17 @@ bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, T
     const int64_t p = FilePos(handle);
     uint8_t version = 0;
     int32_t length = 0;
-    if (p < 0 || !ReadVersionedHead(handle, version, length) || length < 0) return fail("bad parameter block");
+    if (p < 0 || !ReadVersionedHead(handle, version, length) || length < 0)
+        return fail("bad parameter block");
     const int64_t after = p + 5 + static_cast<int64_t>(length);
-    if (after > pos + mh.Length || FileSeek(handle, after, 0) != after) return fail("bad parameter block length");
+    if (after > pos + mh.Length || FileSeek(handle, after, 0) != after)
+        return fail("bad parameter block length");
     if (!ReadAdvancedParams(handle, s.AdvParams)) return fail("bad advanced parameters");
     const int64_t q = FilePos(handle);
     float extras[2] = {s.AdvParams.F32(A::oEweMin), s.AdvParams.F32(A::oEweMax)};
     std::string why;
-    if (q < 0 || FileSeek(handle, p, 0) != p || !ReadTechParamBlock(handle, s.ExpCode, extras, s.Params, &why)) {
+    if (q < 0 || FileSeek(handle, p, 0) != p ||
+        !ReadTechParamBlock(handle, s.ExpCode, extras, s.Params, &why)) {
         if (reason) *reason = "parameter block: " + why;
         if (openFile) CloseFileSafe(handle);
         return false;
@@ -394,7 +405,8 @@ bool LoadCellCharOfFile(const std::string& fileName, TCellCharacteristics& cell,
     int64_t pos = 0;
     TModuleHeader mh;
     uint8_t code[2];
-    bool ok = FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, h) && ReadExact(h, code, 2);
+    bool ok =
+        FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, h) && ReadExact(h, code, 2);
     if (ok) {
         expCode = GetI16(code);
         ok = ReadCellCharRecord(h, expCode, cell);
@@ -409,7 +421,9 @@ uint8_t ReadCellCharFlag(const std::string& fileName) {
     return LoadCellCharOfFile(fileName, cell, code) ? cell.U8(C::oBatteryFlag) : 0;
 }
 
-bool LoadFileExtDevice(const std::string& fileName, TExtDevConfig& cfg) { return ReadExtDevFrom(fileName, cfg); }
+bool LoadFileExtDevice(const std::string& fileName, TExtDevConfig& cfg) {
+    return ReadExtDevFrom(fileName, cfg);
+}
 
 bool LoadFileCustomUnits(const std::string& fileName, TTextIDstrDynArray& units) {
     return ReadCustomUnitsFrom(fileName, units);

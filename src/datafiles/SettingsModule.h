@@ -62,7 +62,8 @@ bool LoadFileCustomUnits(const std::string& fileName, TTextIDstrDynArray& units)
 bool ReadCommentsModule(const std::string& fileName, std::string& text);
 // Overwrites the cell characteristics record of the settings module in place (and with `alsoLog`
 // the one of the LOG module's initial settings). True when at least one write succeeded.
-bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog, const TCellCharacteristics& cell);
+bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog,
+                        const TCellCharacteristics& cell);
 
 // The 879 bytes of the custom-units module: count (at most 20), 20 places of string[30].
 std::vector<uint8_t> FillCustomUnitsPayload(const TTextIDstrDynArray& units);

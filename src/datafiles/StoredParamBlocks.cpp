@@ -83,8 +83,8 @@ uint8_t ParamBlockVersion(int c) {
             if (x == c) return true;
         return false;
     };
-    if (in({8, 11, 13, 15, 36, 40, 41, 47, 48, 49, 51, 52, 53, 54, 56, 57, 61, 62, 63, 64, 65, 69, 70, 71, 72, 73,
-            74, 75, 76, 81, 82, 84, 85, 87, 91, 92, 96, 98, 121, 122}))
+    if (in({8,  11, 13, 15, 36, 40, 41, 47, 48, 49, 51, 52, 53, 54, 56, 57, 61, 62, 63,  64,
+            65, 69, 70, 71, 72, 73, 74, 75, 76, 81, 82, 84, 85, 87, 91, 92, 96, 98, 121, 122}))
         return 1;
     if (in({2, 3, 14, 28, 31, 34, 35, 37, 42, 43, 44, 55, 60, 77, 78, 79, 80})) return 2;
     if (in({7, 10, 17, 18, 20, 23, 32, 46, 50})) return 3;
@@ -111,9 +111,9 @@ bool WriteTechParamBlock(int handle, TParamBlock& block, int expCode) {
 namespace {
 
 // The older-layout path; `fallback` tells the caller it may still read the block as current.
-bool ReadOldParamBlock(int handle, TParamBlock& block, int expCode, const TOldLayout& layout, const float* extras,
-                       int32_t storedLength, int16_t nbSweep, int64_t left, bool& fallback,
-                       std::string* reason) {
+bool ReadOldParamBlock(int handle, TParamBlock& block, int expCode, const TOldLayout& layout,
+                       const float* extras, int32_t storedLength, int16_t nbSweep, int64_t left,
+                       bool& fallback, std::string* reason) {
     fallback = layout.FallsBackToCurrent;
     const int64_t oldSize = static_cast<int64_t>(nbSweep) * layout.OldSweepSize;
     if (oldSize <= 0 || storedLength != oldSize + 260 || storedLength > left) {
@@ -137,8 +137,8 @@ bool ReadOldParamBlock(int handle, TParamBlock& block, int expCode, const TOldLa
         return false;
     }
     block.NbParam = catalogue::NB_PARAM_GRID[expCode];
-    block.BufSize = catalogue::AllocParamBuffer(block.pBuf, expCode, nbSweep, catalogue::PARAM_TYPE_FILE,
-                                                block.NbParam);
+    block.BufSize =
+        catalogue::AllocParamBuffer(block.pBuf, expCode, nbSweep, catalogue::PARAM_TYPE_FILE, block.NbParam);
     if (block.BufSize > 0) std::fill(block.pBuf.begin(), block.pBuf.end(), 0);
     const int32_t sweep = catalogue::StepSize(expCode, block.NbParam, catalogue::PARAM_TYPE_FILE);
     if (!convert(block, old, sweep, layout.OldSweepSize, extras)) {
@@ -153,7 +153,8 @@ bool ReadOldParamBlock(int handle, TParamBlock& block, int expCode, const TOldLa
 
 } // namespace
 
-bool ReadTechParamBlock(int handle, int expCode, const float* extras, TParamBlock& block, std::string* reason) {
+bool ReadTechParamBlock(int handle, int expCode, const float* extras, TParamBlock& block,
+                        std::string* reason) {
     SetReason(reason, {});
     block.pBuf.clear();
     block.BufSize = 0;
@@ -198,8 +199,8 @@ bool ReadTechParamBlock(int handle, int expCode, const float* extras, TParamBloc
             return false;
         }
         if (size > 0) {
-            block.BufSize = catalogue::AllocParamBuffer(block.pBuf, expCode, nbSweep, catalogue::PARAM_TYPE_FILE,
-                                                        nbParam);
+            block.BufSize = catalogue::AllocParamBuffer(block.pBuf, expCode, nbSweep,
+                                                        catalogue::PARAM_TYPE_FILE, nbParam);
             if (block.BufSize != size || !ReadExact(handle, block.pBuf.data(), static_cast<size_t>(size))) {
                 SetReason(reason, "short read");
                 return false;
@@ -218,9 +219,15 @@ void NormalizeValueUnit(float& value, uint8_t& index, uint8_t limit) {
     if (IsUndefinedBits32(std::bit_cast<uint32_t>(value)) || value == 0.0f) return;
     double v = value;
     if (v > 0) {
-        while (v < 0.001 && index < limit) { v *= 1000.0; ++index; }
+        while (v < 0.001 && index < limit) {
+            v *= 1000.0;
+            ++index;
+        }
     } else {
-        while (v > -0.001 && index < limit) { v *= 1000.0; ++index; }
+        while (v > -0.001 && index < limit) {
+            v *= 1000.0;
+            ++index;
+        }
     }
     if (index < limit) {
         auto round3 = [](double x) {

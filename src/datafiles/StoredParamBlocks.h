@@ -18,8 +18,8 @@ namespace lu::datafiles {
 // A converter fills every value of `newBlock` (fresh buffer of the current layout, NbSweep as
 // stored, NbParam the current count) from `oldBlock` (the stored values). `extras` points to the Ewe
 // control range pair (two singles) of the advanced parameters. False when it refused.
-using TParamConverter = std::function<bool(TParamBlock& newBlock, const TParamBlock& oldBlock, int32_t sweepSize,
-                                           int32_t oldSweepSize, const float* extras)>;
+using TParamConverter = std::function<bool(TParamBlock& newBlock, const TParamBlock& oldBlock,
+                                           int32_t sweepSize, int32_t oldSweepSize, const float* extras)>;
 
 void RegisterParamConverter(const std::string& name, TParamConverter converter);
 void ClearParamConverters();

@@ -58,7 +58,9 @@ bool OneOf(const std::string& unit, std::initializer_list<const char*> texts) {
     return false;
 }
 
-bool IsCompound(const std::string& unit) { return unit.find_first_of("-./") != std::string::npos; }
+bool IsCompound(const std::string& unit) {
+    return unit.find_first_of("-./") != std::string::npos;
+}
 
 } // namespace
 
@@ -73,62 +75,141 @@ void InitialiseVarCatalogue() {
     }
 }
 
-uint8_t VarType(int id) { return id >= 1 && id <= kMaxVarId ? VAR_TYPE[id] : 0; }
+uint8_t VarType(int id) {
+    return id >= 1 && id <= kMaxVarId ? VAR_TYPE[id] : 0;
+}
 
 uint8_t FlagMask(int id) {
     switch (id) {
-    case 1: return 0x03;
-    case 2: return 0x04;
-    case 3: return 0x08;
-    case 21: return 0x10;
-    case 31: return 0x20;
-    case 49: return 0x40;
-    case 65: return 0x80;
-    default: return 0;
+    case 1:
+        return 0x03;
+    case 2:
+        return 0x04;
+    case 3:
+        return 0x08;
+    case 21:
+        return 0x10;
+    case 31:
+        return 0x20;
+    case 49:
+        return 0x40;
+    case 65:
+        return 0x80;
+    default:
+        return 0;
     }
 }
 
-bool IsFlagVar(int id) { return FlagMask(id) != 0; }
+bool IsFlagVar(int id) {
+    return FlagMask(id) != 0;
+}
 
 int VarStorageWidth(int id) {
     switch (VarType(id)) {
-    case kVarByte: return 1;
-    case kVarSingle: return 4;
-    case kVarDouble: return 8;
-    case kVarInt16: return 2;
-    default: return 4;
+    case kVarByte:
+        return 1;
+    case kVarSingle:
+        return 4;
+    case kVarDouble:
+        return 8;
+    case kVarInt16:
+        return 2;
+    default:
+        return 4;
     }
 }
 
 bool IsPotentialVar(int id) {
-    return InRanges(id, {{6, 6}, {9, 9}, {16, 19}, {27, 27}, {33, 33}, {50, 50}, {55, 64}, {77, 77}, {81, 81},
-                         {103, 103}, {117, 118}, {170, 170}, {174, 174}, {211, 240}, {391, 420}, {426, 426},
+    return InRanges(id, {{6, 6},
+                         {9, 9},
+                         {16, 19},
+                         {27, 27},
+                         {33, 33},
+                         {50, 50},
+                         {55, 64},
+                         {77, 77},
+                         {81, 81},
+                         {103, 103},
+                         {117, 118},
+                         {170, 170},
+                         {174, 174},
+                         {211, 240},
+                         {391, 420},
+                         {426, 426},
                          {436, 436}});
 }
 bool IsPotentialVarForUnits(int id) {
-    return InRanges(id, {{6, 6}, {9, 9}, {19, 19}, {33, 33}, {50, 50}, {55, 58}, {77, 77}, {81, 81}, {170, 170},
-                         {174, 174}, {211, 240}, {391, 420}, {426, 426}, {436, 436}});
+    return InRanges(id, {{6, 6},
+                         {9, 9},
+                         {19, 19},
+                         {33, 33},
+                         {50, 50},
+                         {55, 58},
+                         {77, 77},
+                         {81, 81},
+                         {170, 170},
+                         {174, 174},
+                         {211, 240},
+                         {391, 420},
+                         {426, 426},
+                         {436, 436}});
 }
 bool IsMilliAmpVar(int id) {
-    return InRanges(id, {{8, 8}, {11, 11}, {20, 20}, {51, 54}, {66, 67}, {76, 76}, {82, 82}, {196, 197}, {427, 427}});
+    return InRanges(
+        id, {{8, 8}, {11, 11}, {20, 20}, {51, 54}, {66, 67}, {76, 76}, {82, 82}, {196, 197}, {427, 427}});
 }
-bool IsAmpVar(int id) { return id == 34 || id == 97 || id == 104; }
-bool IsMicroAmpVar(int id) { return id == 68; }
-bool IsCurrentVar(int id) { return IsMilliAmpVar(id) || IsAmpVar(id) || IsMicroAmpVar(id); }
+bool IsAmpVar(int id) {
+    return id == 34 || id == 97 || id == 104;
+}
+bool IsMicroAmpVar(int id) {
+    return id == 68;
+}
+bool IsCurrentVar(int id) {
+    return IsMilliAmpVar(id) || IsAmpVar(id) || IsMicroAmpVar(id);
+}
 bool IsOhmVar(int id) {
-    return InRanges(id, {{26, 26}, {36, 38}, {69, 69}, {80, 80}, {99, 101}, {109, 111}, {113, 115}, {168, 168},
-                         {301, 390}, {423, 425}, {431, 433}});
+    return InRanges(id, {{26, 26},
+                         {36, 38},
+                         {69, 69},
+                         {80, 80},
+                         {99, 101},
+                         {109, 111},
+                         {113, 115},
+                         {168, 168},
+                         {301, 390},
+                         {423, 425},
+                         {431, 433}});
 }
 bool IsImpedanceVar(int id) {
-    return InRanges(id, {{35, 38}, {98, 101}, {106, 106}, {108, 111}, {113, 115}, {119, 122}, {163, 164},
-                         {271, 390}, {421, 427}, {430, 433}});
+    return InRanges(id, {{35, 38},
+                         {98, 101},
+                         {106, 106},
+                         {108, 111},
+                         {113, 115},
+                         {119, 122},
+                         {163, 164},
+                         {271, 390},
+                         {421, 427},
+                         {430, 433}});
 }
-bool IsEISVar(int id) { return InRanges(id, {{32, 34}, {241, 270}}) || IsImpedanceVar(id); }
-bool IsZweCeVar(int id) { return id >= 430 && id <= 433; }
-bool IsMAhChargeVar(int id) { return InRanges(id, {{7, 7}, {13, 13}, {23, 23}, {25, 25}, {40, 41}}); }
-bool IsCoulombChargeVar(int id) { return id == 44 || id == 45 || id == 434 || id == 435; }
-bool IsChargeVar(int id) { return IsMAhChargeVar(id) || IsCoulombChargeVar(id); }
-bool IsStackEltVar(int id) { return id >= 211 && id <= 420; }
+bool IsEISVar(int id) {
+    return InRanges(id, {{32, 34}, {241, 270}}) || IsImpedanceVar(id);
+}
+bool IsZweCeVar(int id) {
+    return id >= 430 && id <= 433;
+}
+bool IsMAhChargeVar(int id) {
+    return InRanges(id, {{7, 7}, {13, 13}, {23, 23}, {25, 25}, {40, 41}});
+}
+bool IsCoulombChargeVar(int id) {
+    return id == 44 || id == 45 || id == 434 || id == 435;
+}
+bool IsChargeVar(int id) {
+    return IsMAhChargeVar(id) || IsCoulombChargeVar(id);
+}
+bool IsStackEltVar(int id) {
+    return id >= 211 && id <= 420;
+}
 
 bool IsStackEltVarBase(int id, int& base) {
     base = 0;
@@ -142,27 +223,59 @@ int StackEltOfVar(int id) {
     return IsStackEltVarBase(id, base) ? id - base + 1 : 0;
 }
 
-bool IsTimeUnit(int id, const std::string& u) { return id == 4 || u == "s"; }
+bool IsTimeUnit(int id, const std::string& u) {
+    return id == 4 || u == "s";
+}
 bool IsPotentialUnit(int id, const std::string& u) {
     if (id >= 16 && id <= 18) return u == "V" || u == "mV";
     return IsPotentialVar(id) || u == "V";
 }
 bool IsCurrentUnit(int id, const std::string& u) {
-    return IsCurrentVar(id) || OneOf(u, {"mA", "A", "\xB5" "A", "uA"});
+    return IsCurrentVar(id) || OneOf(u, {"mA", "A",
+                                         "\xB5"
+                                         "A",
+                                         "uA"});
 }
-bool IsAmpUnit(int id, const std::string& u) { return IsAmpVar(id) || u == "A"; }
-bool IsMilliAmpUnit(int id, const std::string& u) { return IsMilliAmpVar(id) || u == "mA"; }
-bool IsMicroAmpUnit(int id, const std::string& u) { return IsMicroAmpVar(id) || OneOf(u, {"\xB5" "A", "uA"}); }
-bool IsChargeUnit(int id, const std::string& u) { return IsChargeVar(id) || OneOf(u, {"mA.h", "C"}); }
-bool IsMAhUnit(int id, const std::string& u) { return IsMAhChargeVar(id) || u == "mA.h"; }
-bool IsCoulombUnit(int id, const std::string& u) { return IsCoulombChargeVar(id) || u == "C"; }
-bool IsFreqUnit(int id, const std::string& u) { return id == 32 || u == "Hz"; }
-bool IsOhmUnit(int id, const std::string& u) { return IsOhmVar(id) || u == "Ohm"; }
-bool IsSiemensUnit(int id, const std::string& u) { return (id >= 119 && id <= 121) || u == "Ohm-1"; }
-bool IsPowerUnit(int id, const std::string& u) { return id == 70 || OneOf(u, {"W", "Watt"}); }
-bool IsEnergyUnit(int id, const std::string& u) { return id == 74 || id == 123 || id == 124 || u == "W.h"; }
+bool IsAmpUnit(int id, const std::string& u) {
+    return IsAmpVar(id) || u == "A";
+}
+bool IsMilliAmpUnit(int id, const std::string& u) {
+    return IsMilliAmpVar(id) || u == "mA";
+}
+bool IsMicroAmpUnit(int id, const std::string& u) {
+    return IsMicroAmpVar(id) || OneOf(u, {"\xB5"
+                                          "A",
+                                          "uA"});
+}
+bool IsChargeUnit(int id, const std::string& u) {
+    return IsChargeVar(id) || OneOf(u, {"mA.h", "C"});
+}
+bool IsMAhUnit(int id, const std::string& u) {
+    return IsMAhChargeVar(id) || u == "mA.h";
+}
+bool IsCoulombUnit(int id, const std::string& u) {
+    return IsCoulombChargeVar(id) || u == "C";
+}
+bool IsFreqUnit(int id, const std::string& u) {
+    return id == 32 || u == "Hz";
+}
+bool IsOhmUnit(int id, const std::string& u) {
+    return IsOhmVar(id) || u == "Ohm";
+}
+bool IsSiemensUnit(int id, const std::string& u) {
+    return (id >= 119 && id <= 121) || u == "Ohm-1";
+}
+bool IsPowerUnit(int id, const std::string& u) {
+    return id == 70 || OneOf(u, {"W", "Watt"});
+}
+bool IsEnergyUnit(int id, const std::string& u) {
+    return id == 74 || id == 123 || id == 124 || u == "W.h";
+}
 bool IsCapacitanceUnit(int id, const std::string& u) {
-    return id == 125 || id == 126 || id == 169 || id == 172 || OneOf(u, {"\xB5" "F", "uF"});
+    return id == 125 || id == 126 || id == 169 || id == 172 ||
+           OneOf(u, {"\xB5"
+                     "F",
+                     "uF"});
 }
 
 int FindVarIdByTitle(const std::string& title) {
@@ -191,8 +304,14 @@ std::string DivideUnitText(const std::string& numerator, const std::string& deno
 }
 
 bool SubstituteVarId(int id, int& substitute) {
-    if (id == 80) { substitute = 37; return true; }
-    if (id == 170) { substitute = 33; return true; }
+    if (id == 80) {
+        substitute = 37;
+        return true;
+    }
+    if (id == 170) {
+        substitute = 33;
+        return true;
+    }
     return false;
 }
 

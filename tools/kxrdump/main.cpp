@@ -29,7 +29,9 @@ namespace {
 
 using namespace lu::datafiles;
 
-std::string Text(const std::string& win1252) { return lu::platform::Win1252ToUtf8(win1252); }
+std::string Text(const std::string& win1252) {
+    return lu::platform::Win1252ToUtf8(win1252);
+}
 
 void PrintSettings(const std::string& path) {
     TFileSettings s;
@@ -40,9 +42,11 @@ void PrintSettings(const std::string& path) {
         return;
     }
     using C = TCellCharacteristics;
-    std::printf("settings: exp code %d (%s)\n", s.ExpCode, Text(lu::catalogue::TechniqueName(s.ExpCode)).c_str());
+    std::printf("settings: exp code %d (%s)\n", s.ExpCode,
+                Text(lu::catalogue::TechniqueName(s.ExpCode)).c_str());
     std::printf("  cell: electrode \"%s\", electrolyte \"%s\", reference \"%s\" %.4g V\n",
-                Text(s.CellChar.Str(C::oMaterial, 80)).c_str(), Text(s.CellChar.Str(C::oElectrolyte, 80)).c_str(),
+                Text(s.CellChar.Str(C::oMaterial, 80)).c_str(),
+                Text(s.CellChar.Str(C::oElectrolyte, 80)).c_str(),
                 Text(s.CellChar.Str(C::oRefName, 50)).c_str(), s.CellChar.F32(C::oRefPotential));
     std::printf("  cell: surface %.6g (unit %d), mass %.6g (unit %d), battery %d, cable %d\n",
                 s.CellChar.F32(C::oSurface), s.CellChar.U8(C::oSurfaceUnit), s.CellChar.F32(C::oCharMass),
@@ -55,7 +59,8 @@ void PrintSettings(const std::string& path) {
     std::printf("  parameters: %d sequence(s) of %d, %d bytes\n", s.Params.NbSweep, s.Params.NbParam,
                 s.Params.BufSize);
     std::printf("  external device: kind %d, device %d\n", s.ExtDevice.U8(0), s.ExtDevice.U8(1));
-    for (const auto& u : s.CustomUnits) std::printf("  custom unit \"%s\"\n", Text(u).c_str());
+    for (const auto& u : s.CustomUnits)
+        std::printf("  custom unit \"%s\"\n", Text(u).c_str());
 }
 
 bool Dump(const std::string& path, int maxPoints) {
@@ -85,11 +90,12 @@ bool Dump(const std::string& path, int maxPoints) {
     TDataFileRec rec;
     if (!OpenFileData(path, header, rec)) {
         std::printf("data: not readable\n");
-        for (const auto& line : TakeDataLogLines()) std::printf("  %s\n", line.c_str());
+        for (const auto& line : TakeDataLogLines())
+            std::printf("  %s\n", line.c_str());
         return false;
     }
-    std::printf("data: %d point(s) of %d bytes at offset %d, %d variable(s)\n", header.NbPoints, rec.PointSize,
-                rec.DataOffset, header.NbVar);
+    std::printf("data: %d point(s) of %d bytes at offset %d, %d variable(s)\n", header.NbPoints,
+                rec.PointSize, rec.DataOffset, header.NbVar);
     for (int k = 1; k <= header.NbVar; ++k) {
         const int id = header.VarIds[static_cast<size_t>(k - 1)];
         std::printf("  %3d: id %3d at %3d  %s\n", k, id, rec.VarOffsets[static_cast<size_t>(k)],
@@ -100,12 +106,15 @@ bool Dump(const std::string& path, int maxPoints) {
         std::printf("%6d", i);
         for (int k = 1; k <= header.NbVar; ++k) {
             double v = 0;
-            if (GetPointValue(i, k, header, rec, v)) std::printf("\t%.9g", v);
-            else std::printf("\t-");
+            if (GetPointValue(i, k, header, rec, v))
+                std::printf("\t%.9g", v);
+            else
+                std::printf("\t-");
         }
         std::printf("\n");
     }
-    for (const auto& line : TakeDataLogLines()) std::printf("log: %s\n", line.c_str());
+    for (const auto& line : TakeDataLogLines())
+        std::printf("log: %s\n", line.c_str());
     return true;
 }
 
@@ -115,9 +124,12 @@ int main(int argc, char** argv) {
     int maxPoints = 10;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--all") == 0) maxPoints = -1;
-        else if (std::strcmp(argv[i], "--points") == 0 && i + 1 < argc) maxPoints = std::atoi(argv[++i]);
-        else files.emplace_back(argv[i]);
+        if (std::strcmp(argv[i], "--all") == 0)
+            maxPoints = -1;
+        else if (std::strcmp(argv[i], "--points") == 0 && i + 1 < argc)
+            maxPoints = std::atoi(argv[++i]);
+        else
+            files.emplace_back(argv[i]);
     }
     if (files.empty()) {
         std::fprintf(stderr, "usage: kxrdump [--points N | --all] file...\n");
@@ -129,6 +141,7 @@ int main(int argc, char** argv) {
     lu::catalogue::InitialiseTechniqueCatalogue();
     lu::catalogue::FinishTechniqueTables();
     bool ok = true;
-    for (const auto& f : files) ok = Dump(f, maxPoints) && ok;
+    for (const auto& f : files)
+        ok = Dump(f, maxPoints) && ok;
     return ok ? 0 : 1;
 }

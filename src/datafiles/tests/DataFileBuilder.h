@@ -18,10 +18,11 @@ public:
         Bytes.assign(h.begin(), h.end());
     }
     // A module with its header; `length` < 0 takes the data's size.
-    TDataFileBuilder& Module(const std::string& shortName, const std::vector<uint8_t>& data, int32_t version = 0,
-                             int32_t length = -1) {
-        auto h = EncodeModuleHeader(shortName, "test module", length < 0 ? static_cast<int32_t>(data.size()) : length,
-                                    version, "01/02/03");
+    TDataFileBuilder& Module(const std::string& shortName, const std::vector<uint8_t>& data,
+                             int32_t version = 0, int32_t length = -1) {
+        auto h =
+            EncodeModuleHeader(shortName, "test module",
+                               length < 0 ? static_cast<int32_t>(data.size()) : length, version, "01/02/03");
         Bytes.insert(Bytes.end(), h.begin(), h.end());
         Bytes.insert(Bytes.end(), data.begin(), data.end());
         return *this;
@@ -40,7 +41,8 @@ inline std::vector<uint8_t> DataHeader(int32_t points, std::initializer_list<int
     PutI32(b.data(), points);
     b[4] = static_cast<uint8_t>(ids.size());
     size_t k = 0;
-    for (int id : ids) PutI16(b.data() + 5 + 2 * k++, static_cast<int16_t>(id));
+    for (int id : ids)
+        PutI16(b.data() + 5 + 2 * k++, static_cast<int16_t>(id));
     return b;
 }
 

@@ -39,7 +39,8 @@ protected:
         s.Params.NbSweep = 2;
         s.Params.NbParam = 11;
         s.Params.pBuf.assign(88, 0);
-        for (size_t i = 0; i < 88; ++i) s.Params.pBuf[i] = static_cast<uint8_t>(i);
+        for (size_t i = 0; i < 88; ++i)
+            s.Params.pBuf[i] = static_cast<uint8_t>(i);
         s.Params.BufSize = 88;
         s.IRComp.SetU8(TIRCompensation::oPresent, 1);
         s.IRComp.SetF32(TIRCompensation::oResistance, 12.5f);
@@ -55,7 +56,8 @@ protected:
     TFileVarRec Header(std::initializer_list<int> ids) {
         TFileVarRec h;
         size_t k = 0;
-        for (int id : ids) h.VarIds[k++] = static_cast<uint16_t>(id);
+        for (int id : ids)
+            h.VarIds[k++] = static_cast<uint16_t>(id);
         h.NbVar = static_cast<uint8_t>(k);
         return h;
     }
@@ -70,8 +72,10 @@ protected:
     }
     std::vector<uint8_t> Points(int n, int pointSize, uint8_t seed) {
         std::vector<uint8_t> p(static_cast<size_t>(n * pointSize));
-        for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>(seed + i % 7);
-        for (int i = 0; i < n; ++i) p[static_cast<size_t>(i * pointSize)] &= 0x03; // a mode in the flag byte
+        for (size_t i = 0; i < p.size(); ++i)
+            p[i] = static_cast<uint8_t>(seed + i % 7);
+        for (int i = 0; i < n; ++i)
+            p[static_cast<size_t>(i * pointSize)] &= 0x03; // a mode in the flag byte
         return p;
     }
     lu::test::TTempProgramFolder Folder;
@@ -172,7 +176,8 @@ TEST_F(DataFileWriterTest, UpdatePointCountChangesEightBytes) {
     const std::string after = Folder.ReadFile("cnt.kxr");
     ASSERT_EQ(before.size(), after.size());
     int changed = 0;
-    for (size_t i = 0; i < before.size(); ++i) changed += before[i] != after[i];
+    for (size_t i = 0; i < before.size(); ++i)
+        changed += before[i] != after[i];
     EXPECT_LE(changed, 8);
     EXPECT_EQ(GetI32(reinterpret_cast<const uint8_t*>(after.data()) + rec.DataOffset - 405), 0x01020304);
 }
@@ -197,10 +202,11 @@ TEST_F(DataFileWriterTest, AppendRepairsAPartlyRecordedFile) {
     EXPECT_EQ(h.NbPoints, 4);
     const auto lines = TakeDataLogLines();
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "AppendDataToFile() error on file rep.kxr, channel 2 : file size = " +
-                            std::to_string(rec.DataOffset + 4 * 17) +
-                            " does not corresponds to Offset + NbPts * PointSize = " + std::to_string(rec.DataOffset) +
-                            " + 3 * 17 = " + std::to_string(rec.DataOffset + 3 * 17) + ", corrected !");
+    EXPECT_EQ(lines[0],
+              "AppendDataToFile() error on file rep.kxr, channel 2 : file size = " +
+                  std::to_string(rec.DataOffset + 4 * 17) +
+                  " does not corresponds to Offset + NbPts * PointSize = " + std::to_string(rec.DataOffset) +
+                  " + 3 * 17 = " + std::to_string(rec.DataOffset + 3 * 17) + ", corrected !");
     const std::string bytes = Folder.ReadFile("rep.kxr");
     EXPECT_EQ(bytes.size(), static_cast<size_t>(rec.DataOffset + 4 * 17));
     EXPECT_EQ(bytes.substr(bytes.size() - 17), std::string(fresh.begin(), fresh.end()));
@@ -214,15 +220,17 @@ TEST_F(DataFileWriterTest, AppendRefusals) {
     const auto pts = Points(2, 17, 1);
     const std::string before = Folder.ReadFile("ref.kxr");
     EXPECT_FALSE(AppendDataToFile(pts.data(), 20, h, 3, rec));
-    EXPECT_EQ(TakeDataLogLines().at(0), "AppendDataToFile() error on file ref.kxr, channel 3 : DataSize = 20 is not a "
-                                        "multiple of PointSize = 17 !");
+    EXPECT_EQ(TakeDataLogLines().at(0),
+              "AppendDataToFile() error on file ref.kxr, channel 3 : DataSize = 20 is not a "
+              "multiple of PointSize = 17 !");
     TDataFileRec wrong = rec;
     wrong.PointSize = 13;
     TFileVarRec hw = h;
     hw.NbPoints = 1;
     EXPECT_FALSE(AppendDataToFile(pts.data(), 13, hw, 3, wrong));
-    EXPECT_EQ(TakeDataLogLines().at(0), "AppendDataToFile() error on file ref.kxr, channel 3 : PointSize = 13 does not "
-                                        "corresponds to file point size = 17 ! ");
+    EXPECT_EQ(TakeDataLogLines().at(0),
+              "AppendDataToFile() error on file ref.kxr, channel 3 : PointSize = 13 does not "
+              "corresponds to file point size = 17 ! ");
     EXPECT_EQ(Folder.ReadFile("ref.kxr"), before);
     // Another module after the data module is never overwritten.
     ASSERT_TRUE(AppendDataToFile(pts.data(), 17, h, 3, rec));
@@ -236,7 +244,8 @@ TEST_F(DataFileWriterTest, AppendRefusals) {
     TDataFileRec missing = rec;
     missing.FileName = Folder.Root() + "none.kxr";
     EXPECT_FALSE(AppendDataToFile(pts.data(), 17, h, 4, missing));
-    EXPECT_EQ(TakeDataLogLines().back(), "AppendDataToFile() error : saved file none.kxr does not exists (channel 4)!");
+    EXPECT_EQ(TakeDataLogLines().back(),
+              "AppendDataToFile() error : saved file none.kxr does not exists (channel 4)!");
 }
 
 TEST_F(DataFileWriterTest, WritersWaitForEachOtherReadersNever) {
@@ -267,7 +276,8 @@ TEST_F(DataFileWriterTest, CustomUnitsAndDefaultFiles) {
     int handle = -1;
     std::string error;
     TTextIDstrDynArray many;
-    for (int i = 0; i < 25; ++i) many.push_back("u" + std::to_string(i) + std::string(40, 'x'));
+    for (int i = 0; i < 25; ++i)
+        many.push_back("u" + std::to_string(i) + std::string(40, 'x'));
     ASSERT_TRUE(CreateDataFileDefault(rec, handle, h, many, error));
     CloseFileSafe(handle);
     TTextIDstrDynArray back;

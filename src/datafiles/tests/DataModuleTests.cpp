@@ -15,7 +15,8 @@ TFileVarRec Header(std::initializer_list<int> ids, int32_t points = 0) {
     TFileVarRec h;
     h.NbPoints = points;
     size_t k = 0;
-    for (int id : ids) h.VarIds[k++] = static_cast<uint16_t>(id);
+    for (int id : ids)
+        h.VarIds[k++] = static_cast<uint16_t>(id);
     h.NbVar = static_cast<uint8_t>(k);
     return h;
 }
@@ -39,7 +40,8 @@ protected:
     std::string FileWithPoints(const std::string& name, const std::vector<std::vector<uint8_t>>& points,
                                int32_t declared = -1) {
         auto data = DataHeader(declared < 0 ? static_cast<int32_t>(points.size()) : declared, {1, 4, 6});
-        for (const auto& p : points) Append(data, p);
+        for (const auto& p : points)
+            Append(data, p);
         TDataFileBuilder b;
         b.Module(kSetShort, {6, 0}).Module(kDataShort, data, 2);
         return Write(name, b);
@@ -65,7 +67,8 @@ TEST_F(DataModuleTest, PointLayoutFromTheIdList) {
 
 TEST_F(DataModuleTest, TwoHundredVariablesAreAllCounted) {
     TFileVarRec h;
-    for (auto& id : h.VarIds) id = 6;
+    for (auto& id : h.VarIds)
+        id = 6;
     h.NbVar = 0;
     int16_t size = 0;
     TVarOffsets off{};
@@ -103,7 +106,8 @@ TEST_F(DataModuleTest, OlderDataHeadersOpenWithTheSameLayout) {
 TEST_F(DataModuleTest, DecodingAndRangeFlags) {
     std::vector<uint8_t> undefined = Point146(0x0B, 2.0, 0);
     PutU32(&undefined[9], 0xFFFFFFFFu);
-    const auto path = FileWithPoints("f.kxr", {Point146(0x0E, -1.0, 1000.0f), undefined, Point146(1, 3, 999.0f)});
+    const auto path =
+        FileWithPoints("f.kxr", {Point146(0x0E, -1.0, 1000.0f), undefined, Point146(1, 3, 999.0f)});
     TFileVarRec h;
     TDataFileRec r;
     ASSERT_TRUE(OpenFileData(path, h, r));
@@ -132,7 +136,8 @@ TEST_F(DataModuleTest, DecodingAndRangeFlags) {
 
 TEST_F(DataModuleTest, CacheWindowAndCutFiles) {
     std::vector<std::vector<uint8_t>> pts;
-    for (int i = 0; i < 6000; ++i) pts.push_back(Point146(1, i, static_cast<float>(i) / 1000));
+    for (int i = 0; i < 6000; ++i)
+        pts.push_back(Point146(1, i, static_cast<float>(i) / 1000));
     const auto path = FileWithPoints("big.kxr", pts);
     TFileVarRec h;
     TDataFileRec r;
@@ -180,9 +185,16 @@ TEST_F(DataModuleTest, OpenRefusesBadHeadersAndRecoversACutAppend) {
     c.Module(kDataShort, one, 2).Module(kCommentShort, {'x'});
     EXPECT_FALSE(OpenFileData(Write("cnt2.kxr", c), h, r));
     // No variables, negative or huge counts, headers cut short.
-    struct Case { const char* name; int32_t points; std::initializer_list<int> ids; int32_t length; };
-    const Case cases[] = {{"novar.kxr", 0, {}, 405}, {"neg.kxr", -5, {1, 4, 6}, 405},
-                          {"huge.kxr", 0x7FFFFFFF, {1, 4, 6}, 405}, {"short.kxr", 0, {1, 4, 6}, 300}};
+    struct Case {
+        const char* name;
+        int32_t points;
+        std::initializer_list<int> ids;
+        int32_t length;
+    };
+    const Case cases[] = {{"novar.kxr", 0, {}, 405},
+                          {"neg.kxr", -5, {1, 4, 6}, 405},
+                          {"huge.kxr", 0x7FFFFFFF, {1, 4, 6}, 405},
+                          {"short.kxr", 0, {1, 4, 6}, 300}};
     for (const auto& k : cases) {
         auto d = DataHeader(k.points, k.ids);
         d.resize(static_cast<size_t>(std::min<int32_t>(k.length, 405)));
@@ -212,9 +224,11 @@ TEST_F(DataModuleTest, TruncatedAtEveryOffsetNeverCrashes) {
         TDataFileRec r;
         if (OpenFileData(path, h, r)) {
             // Points cut away fail to read and lower the count; the others read.
-            const int complete = std::min<int>(2, std::max<int>(0, (static_cast<int>(n) - r.DataOffset) / 13));
+            const int complete =
+                std::min<int>(2, std::max<int>(0, (static_cast<int>(n) - r.DataOffset) / 13));
             double v = 0;
-            for (int i = 0; i < 2; ++i) EXPECT_EQ(GetPointValue(i, 2, h, r, v), i < complete) << n;
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(GetPointValue(i, 2, h, r, v), i < complete) << n;
             if (complete > 0) { // with nothing readable the count stays
                 EXPECT_EQ(h.NbPoints, complete) << n;
             }

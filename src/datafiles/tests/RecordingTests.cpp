@@ -24,7 +24,8 @@ public:
     int32_t GetTechID() const override { return TechID; }
     void InitFileVar(TFileVarRec& header, bool, bool) override {
         size_t k = 0;
-        for (int id : Ids) header.VarIds[k++] = static_cast<uint16_t>(id);
+        for (int id : Ids)
+            header.VarIds[k++] = static_cast<uint16_t>(id);
         header.NbVar = static_cast<uint8_t>(k);
     }
     bool GetParams(TParamBlock& block) override {
@@ -74,7 +75,8 @@ protected:
     TFileVarRec Vars(std::initializer_list<int> ids) {
         TFileVarRec h;
         size_t k = 0;
-        for (int id : ids) h.VarIds[k++] = static_cast<uint16_t>(id);
+        for (int id : ids)
+            h.VarIds[k++] = static_cast<uint16_t>(id);
         h.NbVar = static_cast<uint8_t>(k);
         return h;
     }
@@ -174,7 +176,8 @@ TEST_F(RecordingTest, SettingsComeBackFromTheFile) {
     int16_t code = 0;
     for (int c = 1; c <= 134 && code == 0; ++c) {
         int32_t id = 0;
-        if (!lu::foundation::TechIDTable().GetTechID(static_cast<int16_t>(c), id)) code = static_cast<int16_t>(c);
+        if (!lu::foundation::TechIDTable().GetTechID(static_cast<int16_t>(c), id))
+            code = static_cast<int16_t>(c);
     }
     ASSERT_NE(code, 0);
     DefineSingles(code, 0);

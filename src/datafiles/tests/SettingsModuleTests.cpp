@@ -22,7 +22,8 @@ std::vector<uint8_t> Versioned(uint8_t version, int32_t length, const std::vecto
     return w.Bytes;
 }
 
-std::vector<uint8_t> Tagged(int16_t tag, uint8_t version, int32_t total, const std::vector<uint8_t>& payload) {
+std::vector<uint8_t> Tagged(int16_t tag, uint8_t version, int32_t total,
+                            const std::vector<uint8_t>& payload) {
     TByteWriter w;
     w.I16(tag);
     w.U8(version);
@@ -51,7 +52,8 @@ struct TModuleParts {
 
     std::string File() const {
         std::vector<uint8_t> d = {9, 0}; // exp code 9
-        for (const auto* part : {&Cell, &Options, &Instrument, &Params, &Advanced, &Tail}) Append(d, *part);
+        for (const auto* part : {&Cell, &Options, &Instrument, &Params, &Advanced, &Tail})
+            Append(d, *part);
         TDataFileBuilder b;
         b.Module(kSetShort, d);
         return b.Text();
@@ -82,16 +84,17 @@ TEST_F(SettingsModuleTest, AdvancedParametersVersionOne) {
     EXPECT_EQ(s.AdvParams.U8(75), 0);
     EXPECT_EQ(s.AdvParams.U8(76), 0);
     EXPECT_EQ(s.AdvParams.U8(6 + 4), 0); // limits byte 4
-    for (size_t i = 24; i < 28; ++i) EXPECT_EQ(s.AdvParams.U8(6 + i), 0) << i;
+    for (size_t i = 24; i < 28; ++i)
+        EXPECT_EQ(s.AdvParams.U8(6 + i), 0) << i;
     EXPECT_EQ(s.AdvParams.U8(74), 0xEE);
 }
 
 TEST_F(SettingsModuleTest, OlderAdvancedBlocks) {
     TModuleParts p;
     std::vector<uint8_t> limits(104, 0);
-    limits[0] = 1;                  // Ewe min enabled
-    PutF32(&limits[8], -1.25f);     // Ewe min
-    PutF32(&limits[12], 3.0f);      // Ewe max (not enabled)
+    limits[0] = 1;              // Ewe min enabled
+    PutF32(&limits[8], -1.25f); // Ewe min
+    PutF32(&limits[12], 3.0f);  // Ewe max (not enabled)
     p.Advanced = Tagged(1, 0, 111, limits);
     TFileSettings s;
     ASSERT_TRUE(Load(p, s));
@@ -109,7 +112,13 @@ TEST_F(SettingsModuleTest, OlderAdvancedBlocks) {
 }
 
 TEST_F(SettingsModuleTest, RecordOptionsVersions) {
-    struct Case { uint8_t version; int expCode; uint8_t amplifier; std::vector<int> cleared; std::vector<std::pair<int, int>> set; };
+    struct Case {
+        uint8_t version;
+        int expCode;
+        uint8_t amplifier;
+        std::vector<int> cleared;
+        std::vector<std::pair<int, int>> set;
+    };
     const Case cases[] = {
         {2, 9, 0, {16, 18, 42, 43, 45, 46, 271}, {{0, 0xAB}, {17, 0xAB}}},
         {3, 9, 0, {18, 42, 43, 45, 46}, {{16, 0xAB}}},
@@ -129,15 +138,18 @@ TEST_F(SettingsModuleTest, RecordOptionsVersions) {
         DefineSingles(k.expCode, 2);
         p.Params[0] = ParamBlockVersion(k.expCode); // stored in the current layout
         std::vector<uint8_t> d = {static_cast<uint8_t>(k.expCode), 0};
-        for (const auto* part : {&p.Cell, &p.Options, &p.Instrument, &p.Params, &p.Advanced}) Append(d, *part);
+        for (const auto* part : {&p.Cell, &p.Options, &p.Instrument, &p.Params, &p.Advanced})
+            Append(d, *part);
         TDataFileBuilder b;
         b.Module(kSetShort, d);
         Folder.WriteFile("o.kxr", b.Text());
         int h = -1;
         TFileSettings s;
         ASSERT_TRUE(LoadFileSettings(h, Folder.Root() + "o.kxr", true, s)) << int(k.version);
-        for (int at : k.cleared) EXPECT_EQ(s.RecordOptions.U8(static_cast<size_t>(at)), 0) << int(k.version) << " " << at;
-        for (auto [at, v] : k.set) EXPECT_EQ(s.RecordOptions.U8(static_cast<size_t>(at)), v) << int(k.version) << " " << at;
+        for (int at : k.cleared)
+            EXPECT_EQ(s.RecordOptions.U8(static_cast<size_t>(at)), 0) << int(k.version) << " " << at;
+        for (auto [at, v] : k.set)
+            EXPECT_EQ(s.RecordOptions.U8(static_cast<size_t>(at)), v) << int(k.version) << " " << at;
     }
 }
 
@@ -193,7 +205,8 @@ TEST_F(SettingsModuleTest, BatteryCellLayout) {
     params.I16(0);
     params.I16(2);
     params.Zeros(256);
-    for (const auto* part : {&p.Cell, &p.Options, &p.Instrument, &params.Bytes, &p.Advanced}) Append(d, *part);
+    for (const auto* part : {&p.Cell, &p.Options, &p.Instrument, &params.Bytes, &p.Advanced})
+        Append(d, *part);
     TDataFileBuilder b;
     b.Module(kSetShort, d);
     Folder.WriteFile("bat.kxr", b.Text());
@@ -237,7 +250,8 @@ TEST_F(SettingsModuleTest, InstrumentBlockIsOptional) {
 TEST_F(SettingsModuleTest, CellCharacteristicsVersions) {
     TModuleParts p;
     std::vector<uint8_t> cell(843, 0);
-    for (size_t i = 0; i < 602; ++i) cell[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < 602; ++i)
+        cell[i] = static_cast<uint8_t>(i * 7);
     cell[700] = 9;
     p.Cell = Versioned(5, 843, cell);
     TFileSettings s;
@@ -301,7 +315,8 @@ TEST_F(SettingsModuleTest, OlderExternalDeviceModule) {
     TExtDevConfig cfg;
     ASSERT_TRUE(LoadFileExtDevice(Folder.Root() + "t.kxr", cfg));
     EXPECT_EQ(cfg.U8(TExtDevConfig::oKind), 0);
-    EXPECT_EQ(cfg.Str(TExtDevConfig::oOutTitle, 23), "T/\xB0" "C");
+    EXPECT_EQ(cfg.Str(TExtDevConfig::oOutTitle, 23), "T/\xB0"
+                                                     "C");
     EXPECT_FLOAT_EQ(cfg.F32(36), -20.0f);
     EXPECT_FLOAT_EQ(cfg.F32(40), 100.0f);
     EXPECT_EQ(cfg.U8(134), 1);

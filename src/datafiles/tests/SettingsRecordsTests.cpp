@@ -80,11 +80,17 @@ TEST(SettingsRecords, PotentialRange) {
 }
 
 TEST(SettingsRecords, AdvancedParametersFromThePotentialRange) {
-    struct Case { uint8_t index; float emin, emax; uint16_t model; uint8_t rangeFlag, filter; int8_t c; };
+    struct Case {
+        uint8_t index;
+        float emin, emax;
+        uint16_t model;
+        uint8_t rangeFlag, filter;
+        int8_t c;
+    };
     const Case cases[] = {
-        {4, -10, 5, 24, 0, 0, -2},  // one end at the full range: flag stays 0; -2.5 rounds to even
-        {0, 0, 0, 12, 1, 1, 0},     // preset -2.5..2.5
-        {10, 0, 0, 5, 1, 0, 2},     // 0..5 V: compliance 2.5 rounds to 2
+        {4, -10, 5, 24, 0, 0, -2}, // one end at the full range: flag stays 0; -2.5 rounds to even
+        {0, 0, 0, 12, 1, 1, 0},    // preset -2.5..2.5
+        {10, 0, 0, 5, 1, 0, 2},    // 0..5 V: compliance 2.5 rounds to 2
     };
     for (const auto& k : cases) {
         TTechniqueSettings t(6);

@@ -31,17 +31,19 @@ protected:
     void SetUp() override {
         ClearParamConverters();
         // Current layouts with the sweep sizes the stored formats give these codes.
-        DefineSingles(4, 23);                      // 92 + 1 byte below = 93
+        DefineSingles(4, 23); // 92 + 1 byte below = 93
         lu::catalogue::PARAM_TYPE_FILE[4][23] = 1;
         lu::catalogue::NB_PARAM_GRID[4] = 24;
-        DefineSingles(6, 11);                      // 44
+        DefineSingles(6, 11);                                            // 44
         DefineRow(24, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1}); // 61
-        DefineRow(32, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 1});   // 48 + 8 + ... = 61? only used for the choice
+        DefineRow(
+            32, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 1}); // 48 + 8 + ... = 61? only used for the choice
     }
     void TearDown() override { ClearParamConverters(); }
 
     // Writes the bytes to a file and reads the block back.
-    bool Read(int code, const std::vector<uint8_t>& bytes, TParamBlock& block, std::string* reason = nullptr) {
+    bool Read(int code, const std::vector<uint8_t>& bytes, TParamBlock& block,
+              std::string* reason = nullptr) {
         Folder.WriteFile("b.bin", std::string(bytes.begin(), bytes.end()));
         int h = OpenFileShared(Folder.Root() + "b.bin", fmRead);
         float extras[2] = {-10, 10};
@@ -50,8 +52,8 @@ protected:
         return ok;
     }
     void Record(const std::string& name, bool result = true) {
-        RegisterParamConverter(name, [this, name, result](TParamBlock& nb, const TParamBlock& ob, int32_t sweep,
-                                                          int32_t oldSweep, const float*) {
+        RegisterParamConverter(name, [this, name, result](TParamBlock& nb, const TParamBlock& ob,
+                                                          int32_t sweep, int32_t oldSweep, const float*) {
             Called.push_back(name);
             Sweeps = {sweep, oldSweep, ob.NbParam, nb.NbParam};
             if (result && !nb.pBuf.empty()) nb.pBuf[0] = 42;
@@ -66,19 +68,25 @@ protected:
 };
 
 TEST_F(StoredParamBlockTest, ConverterChoice) {
-    struct Case { int code; uint8_t version; int32_t count; const char* converter; };
+    struct Case {
+        int code;
+        uint8_t version;
+        int32_t count;
+        const char* converter;
+    };
     const Case cases[] = {
         {4, 3, 18, "CopyGCPLparam0_7"}, // the count alternative of the first row wins
         {4, 3, 22, "CopyGCPLparam3_7"},
-        {4, 7, 24, ""},                 // current version
-        {4, 9, 24, ""},                 // later version: current layout
-        {32, 2, 17, "CopyLPparam2_3"},  // version rows first for this code
+        {4, 7, 24, ""},                // current version
+        {4, 9, 24, ""},                // later version: current layout
+        {32, 2, 17, "CopyLPparam2_3"}, // version rows first for this code
         {32, 0, 17, "CopyLPparam0_3"},
         {18, 1, 19, "CopyZVCparam1_3"}, // shares code 10's rows
         {119, 0, 27, "CopyGCPLparam6_7"},
-        {9, 0, 3, ""},                  // no older layouts
+        {9, 0, 3, ""}, // no older layouts
     };
-    for (const auto& k : cases) EXPECT_EQ(FindOldLayout(k.code, k.version, k.count).Converter, k.converter) << k.code;
+    for (const auto& k : cases)
+        EXPECT_EQ(FindOldLayout(k.code, k.version, k.count).Converter, k.converter) << k.code;
     EXPECT_EQ(ParamBlockVersion(4), 7);
     EXPECT_EQ(ParamBlockVersion(11), 1);
     EXPECT_EQ(ParamBlockVersion(9), 0);
@@ -93,7 +101,8 @@ TEST_F(StoredParamBlockTest, OlderLayoutGoesThroughItsConverter) {
     EXPECT_EQ(b.NbParam, 24);
     EXPECT_EQ(b.BufSize, 2 * 93);
     EXPECT_EQ(b.pBuf[0], 42);
-    for (auto x : b.Reserved) ASSERT_EQ(x, 0);
+    for (auto x : b.Reserved)
+        ASSERT_EQ(x, 0);
 }
 
 TEST_F(StoredParamBlockTest, RefusedOrMissingConversionFails) {
@@ -105,7 +114,8 @@ TEST_F(StoredParamBlockTest, RefusedOrMissingConversionFails) {
     Record("CopyGCPLparam0_7", false);
     EXPECT_FALSE(Read(4, bytes, b, &why));
     ASSERT_FALSE(b.pBuf.empty());
-    for (auto x : b.pBuf) ASSERT_EQ(x, 0); // no half-set values
+    for (auto x : b.pBuf)
+        ASSERT_EQ(x, 0); // no half-set values
 }
 
 TEST_F(StoredParamBlockTest, WrongOldLengthFallsBackOnlyWhereAllowed) {
@@ -141,7 +151,8 @@ TEST_F(StoredParamBlockTest, CurrentLayoutRoundTripAndBadBlocks) {
     EXPECT_TRUE(back.pBuf.empty());
 
     const std::vector<uint8_t> good = Block(4, 44 + 260, 1, 11, std::vector<uint8_t>(44, 3), 9);
-    for (size_t n = 0; n < good.size(); ++n) EXPECT_FALSE(Read(6, {good.begin(), good.begin() + n}, back)) << n;
+    for (size_t n = 0; n < good.size(); ++n)
+        EXPECT_FALSE(Read(6, {good.begin(), good.begin() + n}, back)) << n;
     EXPECT_FALSE(Read(6, Block(4, -1, 1, 11, std::vector<uint8_t>(44, 3)), back));
     EXPECT_FALSE(Read(6, Block(4, 44 + 260, -1, 11, std::vector<uint8_t>(44, 3)), back));
     EXPECT_FALSE(Read(6, Block(4, 0x7FFFFFFF, 32000, 11, std::vector<uint8_t>(44, 3)), back));
@@ -169,9 +180,14 @@ TEST_F(StoredParamBlockTest, GetParamReadsOneValue) {
 }
 
 TEST(NormalizeValueUnit, StepsOfAThousand) {
-    struct Case { float in; uint8_t idx, limit; float out; uint8_t outIdx; };
+    struct Case {
+        float in;
+        uint8_t idx, limit;
+        float out;
+        uint8_t outIdx;
+    };
     const Case cases[] = {
-        {0.0005f, 0, 4, 0.5f, 1}, {0.0f, 0, 4, 0.0f, 0}, {-0.0000005f, 0, 4, -0.5f, 2},
+        {0.0005f, 0, 4, 0.5f, 1},    {0.0f, 0, 4, 0.0f, 0},          {-0.0000005f, 0, 4, -0.5f, 2},
         {0.0005f, 0, 0, 0.0005f, 0}, {0.0012345f, 0, 4, 1.2345f, 1}, {2.5f, 1, 4, 2.5f, 1},
     };
     for (const auto& k : cases) {

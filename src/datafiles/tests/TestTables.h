@@ -18,6 +18,8 @@ inline void DefineRow(int code, const std::vector<uint8_t>& fileTypes) {
 }
 
 // A row of `count` singles (sweep size 4 x count).
-inline void DefineSingles(int code, int count) { DefineRow(code, std::vector<uint8_t>(static_cast<size_t>(count), 2)); }
+inline void DefineSingles(int code, int count) {
+    DefineRow(code, std::vector<uint8_t>(static_cast<size_t>(count), 2));
+}
 
 } // namespace lu::datafiles::test

@@ -33,17 +33,40 @@ TEST(VarCatalogue, EveryIdHasAStorageClassAndShortTexts) {
 }
 
 TEST(VarCatalogue, FamiliesAndSpecialTitles) {
-    struct Case { int id; const char* title; const char* unit; };
+    struct Case {
+        int id;
+        const char* title;
+        const char* unit;
+    };
     const Case cases[] = {
-        {26, "\"Ri\"/Ohm", "Ohm"},          {28, "control/\xB0" "C", "\xB0" "C"},
-        {46, "Q anodic (C/cm\xB2)", "C/cm2"}, {68, "I delta/\xB5" "A", "\xB5" "A"},
-        {86, "Unk1", ""},                     {95, "Unk10", ""},
-        {134, "Custom01", ""},                {153, "Custom20", ""},
-        {198, "CA/mol.L-1", "mol.L-1"},       {207, "CJ/mol.L-1", "mol.L-1"},
-        {211, "E1/V", "V"},                   {240, "E30/V", "V"},
-        {270, "|E30|/V", "V"},                {271, "Phase(Z1)/deg", "deg"},
-        {361, "-Im(Z1)/Ohm", "Ohm"},          {420, "<E30>/V", "V"},
-        {429, "Potential/V", "\xB0" "C"},     {440, "time discharge/s", "s"},
+        {26, "\"Ri\"/Ohm", "Ohm"},
+        {28,
+         "control/\xB0"
+         "C",
+         "\xB0"
+         "C"},
+        {46, "Q anodic (C/cm\xB2)", "C/cm2"},
+        {68,
+         "I delta/\xB5"
+         "A",
+         "\xB5"
+         "A"},
+        {86, "Unk1", ""},
+        {95, "Unk10", ""},
+        {134, "Custom01", ""},
+        {153, "Custom20", ""},
+        {198, "CA/mol.L-1", "mol.L-1"},
+        {207, "CJ/mol.L-1", "mol.L-1"},
+        {211, "E1/V", "V"},
+        {240, "E30/V", "V"},
+        {270, "|E30|/V", "V"},
+        {271, "Phase(Z1)/deg", "deg"},
+        {361, "-Im(Z1)/Ohm", "Ohm"},
+        {420, "<E30>/V", "V"},
+        {429, "Potential/V",
+         "\xB0"
+         "C"},
+        {440, "time discharge/s", "s"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VAR_NAME[c.id], c.title) << c.id;
@@ -53,8 +76,10 @@ TEST(VarCatalogue, FamiliesAndSpecialTitles) {
 }
 
 TEST(VarCatalogue, WidthsAndFlagBits) {
-    for (int id : {7, 13, 23, 25, 40, 41}) EXPECT_EQ(VarStorageWidth(id), 8) << id;
-    for (int id : {434, 435}) EXPECT_EQ(VarStorageWidth(id), 4) << id;
+    for (int id : {7, 13, 23, 25, 40, 41})
+        EXPECT_EQ(VarStorageWidth(id), 8) << id;
+    for (int id : {434, 435})
+        EXPECT_EQ(VarStorageWidth(id), 4) << id;
     uint8_t all = 0;
     for (int id : {1, 2, 3, 21, 31, 49, 65}) {
         EXPECT_EQ(VAR_TYPE[id], kVarByte);
@@ -71,13 +96,15 @@ TEST(VarCatalogue, TitleLookup) {
     EXPECT_EQ(FindVarIdByTitle("EWE/V"), 6);
     EXPECT_EQ(FindVarIdByTitle(""), 0);
     EXPECT_EQ(FindVarIdByTitle("no such title"), 0);
-    for (int id : {15, 48, 49, 165, 166}) EXPECT_TRUE(VAR_NAME[id].empty()) << id;
+    for (int id : {15, 48, 49, 165, 166})
+        EXPECT_TRUE(VAR_NAME[id].empty()) << id;
     // Titles that repeat (control/°C at 28 and 71 ...) resolve to the first id.
     std::set<std::string> seen;
     for (int id = 1; id <= kMaxVarId; ++id) {
         if (VAR_NAME[id].empty()) continue;
         std::string key = VAR_NAME[id];
-        for (auto& ch : key) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        for (auto& ch : key)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (seen.insert(key).second) { // titles equal but for case (dq, dQ, DQ) resolve to the first
             EXPECT_EQ(FindVarIdByTitle(VAR_NAME[id]), id) << id;
         }
