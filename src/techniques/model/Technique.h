@@ -1,0 +1,156 @@
+#pragma once
+// TTechnique: one technique of an experiment. Two views of one thing: the PC parameters the forms
+// edit and the files store (FileParams), and the named kernel parameters the instrument loads
+// (KernelParams, and KernelParams2 for the techniques with a second channel set). The kernel view is
+// never edited: the technique kind's conversion routine (OnPCToKernel) recomputes it from the PC view
+// every time it is needed. Techniques are made only by the technique factory (TechniqueFactory.h),
+// which fills every field.
+//
+// Failures: every operation guards its body; an exception is logged (LogException with "TTechnique"
+// and the operation's name) and the neutral result is returned (false, 0, nullptr, report unchanged).
+// The only boxes shown are those of AssignParams and GetParams. A conversion routine that fails makes
+// GetVqcParams and SaveParams answer false; ConversionError() then holds the reason.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/io/DataRecords.h"
+#include "techniques/catalogue/FileParameters.h"
+#include "techniques/model/KernelParameters.h"
+
+namespace lu::techniques {
+
+class ICapabilities;
+class TTechnique;
+
+// A technique kind's conversion routine; it raises when it cannot convert.
+struct TConversionRoutine {
+    const char* Name = nullptr; // "PCToKernelParams_CA" ...: the name failures are logged under
+    void (*Routine)(TTechnique&) = nullptr;
+};
+
+class TTechnique {
+public:
+    TTechnique(ICapabilities* deviceComm, uint8_t expCode);
+    virtual ~TTechnique();
+    TTechnique(const TTechnique&) = delete;
+    TTechnique& operator=(const TTechnique&) = delete;
+
+    // --- Fields (filled by the factory) ---
+    std::unique_ptr<catalogue::TFileParameters> FileParams;
+    std::unique_ptr<TKernelParameters> KernelParams;
+    std::unique_ptr<catalogue::TFileParameters> FileParams2;
+    std::unique_ptr<TKernelParameters> KernelParams2;
+    std::unique_ptr<TKernelParameters> RefKernelParams;
+    std::unique_ptr<TKernelParameters> RefKernelParams2;
+    ICapabilities* DeviceComm = nullptr; // not owned
+    uint8_t AutoIRangeAllowed = 1;
+    std::unique_ptr<datafiles::TTechniqueSettings> Settings;
+    TConversionRoutine OnPCToKernel;
+    // Header-index records of the master set (a second header only for the techniques that add one)
+    // and of the second set.
+    TParamsHeaderIdx HeaderIdx;
+    TParamsHeaderIdx HeaderIdx2;
+    TParamsHeaderIdx HeaderIdxSlv;
+
+    // --- Lifetime ---
+    void Clear();
+    void SetKernelParameters(std::unique_ptr<TKernelParameters> kernelParams);
+
+    // --- Identity ---
+    int32_t GetTechID() const;
+    int32_t GetExpCode() const;
+    int32_t GetTechIndx() const;
+    void SetTechIndx(int32_t n);
+    // Only between the two CV-linear exp codes 124 and 133 (true at once for the current code).
+    bool ChangeExpCode(int32_t newExpCode);
+    // Logs "Invalid file parameters definition of <name> technique" or "No experiment code defined for
+    // <name> technique" when the definition is faulty. Never raises.
+    void TestTechniqueDefinition();
+
+    // --- PC parameters and settings ---
+    bool AssignParams(const datafiles::TParamBlock& block);
+    bool GetParams(datafiles::TParamBlock& block);
+    void AssignTechSettings(datafiles::TTechniqueSettings& source);
+    void AssignExpSettings(const datafiles::TExperimentSettings& source);
+    bool IsIRangeAutoSelected() const;
+    bool IsHardCompModeSelected() const;
+    void SetDeviceIRange(int32_t paramIndex);
+    void SetDeviceBandwidth(int32_t paramIndex);
+    // Runs the validation tests; on failure replaces report by report + the technique's block.
+    bool IsValuesValid(int32_t techNo, std::string& report);
+
+    // --- Kernel parameters ---
+    // Runs the conversion, then builds the parameter array of the master set (or the second set);
+    // changedOnly lists only the values that differ from the last SaveParams.
+    bool GetVqcParams(TDynArrayofVqcParam& params, bool second, bool changedOnly);
+    virtual bool SaveParams();
+    virtual bool UpdateParams();
+    // Runs the conversion routine; false (and ConversionError set) when it failed.
+    bool PCToKernel();
+    const std::string& ConversionError() const { return FConversionError; }
+    void ReadKParamsValues();
+    bool UpdateChannelsParameters(std::string& msg);
+    void InitFileVar(datafiles::TFileVarRec& fileVar, bool addFlag, bool useSecond) const;
+    void GetKernelBufVar(std::vector<int32_t>& ids, bool master, int process) const;
+    uint8_t GetStateByte(int process) const;
+
+    // --- Validation tests (P1..P4 are PC parameter indexes unless told; -1 none) ---
+    bool TestI(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestE(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestDuration(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool Testdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    // The second form of Testdt: runs the first form when the boolean parameter p2 is set.
+    bool TestdtIf(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestFrequency(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestIRange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestERange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestBandwidth(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestdEdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestdIdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestIAverage(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestNa(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestNt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestTPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestEPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    bool TestIRCompMode(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+
+    // The short name of the technique's TechID ("<none>" when it has none).
+    std::string ShortName() const;
+
+private:
+    std::string FConversionError;
+
+    // Range limit tests shared by TestI and TestE.
+    bool TestRangeSteps(int32_t value, int32_t unit, double limit, double divisor, bool current,
+                        const char* suffix, std::string& msg);
+    // The exp code the tests judge by: that of the PC parameter list.
+    int32_t TestExpCode() const;
+    int32_t ModelCode() const;
+    double PCNumber(int32_t index, int32_t step) const;
+};
+
+// The ordered techniques of an experiment (index 0 runs first); the list owns them.
+class TTechniquesList {
+public:
+    TTechniquesList() = default;
+    ~TTechniquesList() { Clear(); }
+    TTechniquesList(const TTechniquesList&) = delete;
+    TTechniquesList& operator=(const TTechniquesList&) = delete;
+
+    // nullptr for an index out of range (logged).
+    TTechnique* GetItem(int32_t i) const;
+    // The new index; -1 (and the technique freed) on failure.
+    int32_t Add(std::unique_ptr<TTechnique> technique);
+    bool Insert(int32_t i, std::unique_ptr<TTechnique> technique);
+    void Delete(int32_t i);
+    void Clear();
+    int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+
+private:
+    std::vector<std::unique_ptr<TTechnique>> Items;
+};
+
+} // namespace lu::techniques

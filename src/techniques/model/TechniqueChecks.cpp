@@ -1,0 +1,332 @@
+// The validation tests of a technique: each reads PC parameters (P1..P4), checks them against its own
+// rule or the connected instrument and, on failure, writes the message the run's report shows.
+// A test that raises fails silently (false, message untouched); the failure is logged.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "foundation/CodeConverters.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUnitTexts.h"
+#include "techniques/model/Capabilities.h"
+#include "techniques/model/ModelGuards.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::techniques {
+
+using catalogue::VarToDouble;
+using catalogue::VarToInt64;
+using datafiles::TAdvancedParams;
+using datafiles::TRecordOptions;
+using foundation::Guarded;
+
+namespace {
+
+constexpr const char* kClass = "TTechnique";
+constexpr size_t kMsgCapacity = 255;
+constexpr foundation::TUnitKind kTime = 1, kCurrent = 3, kFrequency = 5;
+
+bool IsIn(int32_t code, std::initializer_list<int32_t> codes) {
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// Exp codes whose first step is the starting point: their steps are numbered from 0.
+bool StepsFromZero(int32_t code) {
+    return IsIn(code, {58, 59, 97, 99});
+}
+
+std::string FormatHz(double f) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.e Hz", f);
+    return buf;
+}
+
+ICapabilities& Comm(ICapabilities* comm) {
+    if (!comm) throw EModelError("the technique has no connection");
+    return *comm;
+}
+
+} // namespace
+
+int32_t TTechnique::TestExpCode() const {
+    return FileParams ? FileParams->ExpCode() : 0;
+}
+
+int32_t TTechnique::ModelCode() const {
+    return DeviceComm ? DeviceComm->DeviceCode() : kNoDeviceCode;
+}
+
+double TTechnique::PCNumber(int32_t index, int32_t step) const {
+    return VarToDouble(FileParams->GetValue(index, step));
+}
+
+bool TTechnique::TestRangeSteps(int32_t value, int32_t unit, double limit, double divisor, bool current,
+                                const char* suffix, std::string& msg) {
+    const catalogue::TDynArrayOfVariant values = FileParams->GetValues(value);
+    if (values.empty()) throw EModelError("parameter without value");
+    const std::string label = FileParams->GetTitle(value);
+    // Every step of a parameter that holds several values is checked.
+    const bool several = values.size() > 1;
+    const int32_t first = StepsFromZero(TestExpCode()) ? 0 : 1;
+    std::string text;
+    bool failed = false;
+    for (size_t k = 0; k < (several ? values.size() : 1); ++k) {
+        double v = std::fabs(VarToDouble(values[k]) / divisor);
+        if (current && unit != -1) {
+            const auto unitValues = FileParams->GetValues(unit);
+            const auto& u = k < unitValues.size() ? unitValues[k] : unitValues.at(0);
+            v *= foundation::CvtUnitToDflt(kCurrent, static_cast<uint8_t>(VarToInt64(u)));
+        }
+        if (!(v > limit)) continue;
+        failed = true;
+        if (!several) {
+            text = label + suffix;
+            continue;
+        }
+        if (!text.empty()) text += "\r\n  - ";
+        text += "step " + std::to_string(static_cast<int32_t>(k) + first) + ": " + label + suffix;
+    }
+    if (!failed) return true;
+    msg = text.substr(0, kMsgCapacity);
+    return false;
+}
+
+bool TTechnique::TestI(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestI", {p1, p2, p3, p4}, false, [&] {
+        if (p3 == -1) return true;
+        const auto range = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p3, 0)));
+        if (range == 12 || range == 11) return true;
+        const double limit = foundation::IRangeCodes().GetValue(range);
+        return TestRangeSteps(p1, p2, limit, 1.0, true, " must be lower than IRange", msg);
+    });
+}
+
+bool TTechnique::TestE(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestE", {p1, p2, p3, p4}, false, [&] {
+        if (p2 == -1) return true;
+        const auto range = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p2, 0)));
+        if (range == 3 || range == 4) return true;
+        const double limit = foundation::ERangeCodes().GetValue(range);
+        const double divisor = p3 > 0 ? p3 : 1;
+        return TestRangeSteps(p1, -1, limit, divisor, false, " must be lower than ERange", msg);
+    });
+}
+
+bool TTechnique::TestDuration(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string&) {
+    return Guarded<bool>(kClass, "TestDuration", {p1, p2, p3, p4}, false, [&] {
+        if (!DeviceComm || !DeviceComm->IsConnected() || FileParams->GetType(p1) != 2) return true;
+        if (!KernelParams) throw EModelError("no kernel parameter set");
+        // The longest step decides: a long step anywhere needs the long time base.
+        double longest = 0;
+        for (int32_t k = 0; k < FileParams->GetNbSteps(); ++k) {
+            double d = PCNumber(p1, k);
+            if (p2 != -1)
+                d *= foundation::CvtUnitToDflt(kTime, static_cast<uint8_t>(VarToInt64(FileParams->GetValue(p2, k))));
+            longest = std::max(longest, d);
+        }
+        if (longest >= 50000) {
+            KernelParams->SetBaseTimeBase(KernelParams->OptimizeTimeBase(longest));
+        } else {
+            float tb = 0;
+            if (KernelParams->ReadFileTimeBase(tb)) KernelParams->SetBaseTimeBase(tb);
+        }
+        return true;
+    });
+}
+
+bool TTechnique::Testdt(int32_t, int32_t, int32_t, int32_t, std::string& msg) {
+    msg.clear();
+    return true;
+}
+
+bool TTechnique::TestdtIf(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "Testdt", {p1, p2, p3, p4}, false, [&] {
+        if (VarToDouble(FileParams->GetValue(p2, 0)) != 0) return Testdt(p1, p2, p3, p4, msg);
+        return true;
+    });
+}
+
+bool TTechnique::TestFrequency(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestFrequency", {p1, p2, p3, p4}, false, [&] {
+        if (foundation::DebugMode()) return true;
+        const double f = PCNumber(p1, 0) * foundation::CvtUnitToDflt(
+                                               kFrequency, static_cast<uint8_t>(VarToInt64(FileParams->GetValue(p2, 0))));
+        double lowest = 0, highest = 0;
+        if (Comm(DeviceComm).IsFreqAllowed(lowest, highest, static_cast<float>(f)) == 1) return true;
+        msg = ("Selected frequency (" + FormatHz(f) + ") must be >= " + FormatHz(lowest) + " and <= " +
+               FormatHz(highest))
+                  .substr(0, kMsgCapacity);
+        return false;
+    });
+}
+
+bool TTechnique::TestIRange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestIRange", {p1, p2, p3, p4}, false, [&] {
+        const auto r = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
+        const int32_t code = TestExpCode();
+        if (IsIn(r, {2, 3, 13, 14})) {
+            const bool codeAllowed =
+                IsIn(code, {54, 57, 58, 60, 62, 64, 66, 69, 70, 71, 72, 73, 74, 75, 77, 78, 79, 80, 81, 82, 84, 98,
+                            99, 106, 120, 121, 122, 123, 124, 126, 128, 130, 133});
+            const auto& adv = Settings->AdvParams;
+            const bool filter3 = adv.U8(TAdvancedParams::oFilterSet) != 0 && adv.U8(TAdvancedParams::oFilter) == 3;
+            if (!codeAllowed || (IsSeries4Model(ModelCode()) && filter3)) {
+                msg = "Selected IRange not allowed";
+                return false;
+            }
+        }
+        switch (Comm(DeviceComm).IsIRangeAllowed(r, AutoIRangeAllowed != 0, code)) {
+        case 1: return true;
+        case 0: msg = "Selected IRange not allowed"; return false;
+        case 2: msg = "Selected IRange not allowed for all selected channels"; return false;
+        default: return false;
+        }
+    });
+}
+
+bool TTechnique::TestERange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestERange", {p1, p2, p3, p4}, false, [&] {
+        const auto r = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
+        const bool series4 = IsSeries4Model(ModelCode());
+        const bool low = r == 5 || r == 6 || (r == 4 && !(Settings->ERange->CalcHalfSpan() > 0.5f));
+        const auto& adv = Settings->AdvParams;
+        const bool filter3 = adv.U8(TAdvancedParams::oFilterSet) != 0 && adv.U8(TAdvancedParams::oFilter) == 3;
+        if (low && series4 && filter3) {
+            msg = "Selected ERange not allowed";
+            return false;
+        }
+        bool ok = true;
+        std::string text;
+        ICapabilities& comm = Comm(DeviceComm);
+        switch (comm.IsERangeAllowed(r, *this)) {
+        case 0: ok = false; text = "Selected ERange not allowed"; break;
+        case 2: ok = false; text = "Selected ERange not allowed for all selected channels"; break;
+        case 1:
+            if (comm.IsOcvInERange(*Settings->ERange, Settings->IsCEToGroundConnection()) != 1 &&
+                foundation::MsgBoxYNW("OCV potential is not in selected ERange !\r\nErange must be modified "
+                                      "accordingly.\r\nContinue anyway ?",
+                                      "Warning") != platform::IDYES)
+                ok = false;
+            break;
+        default: ok = false; break;
+        }
+        if (r == 4 && series4 && Settings->RecordOptions.U8(TRecordOptions::oRecExtCtrl) != 0) {
+            ok = false;
+            text = "Custom ERange not Allowed with record option \"External Control\" selected ";
+        }
+        if (!text.empty()) msg = text;
+        return ok;
+    });
+}
+
+bool TTechnique::TestBandwidth(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestBandwidth", {p1, p2, p3, p4}, false, [&] {
+        const auto b = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
+        switch (Comm(DeviceComm).IsBandwidthAllowed(b)) {
+        case 1: return true;
+        case 0: msg = "Selected Bandwidth not allowed"; return false;
+        case 2: msg = "Selected Bandwidth not allowed for all selected channels"; return false;
+        default: return false;
+        }
+    });
+}
+
+bool TTechnique::TestdEdt(int32_t, int32_t, int32_t, int32_t, std::string&) { return true; }
+bool TTechnique::TestdIdt(int32_t, int32_t, int32_t, int32_t, std::string&) { return true; }
+bool TTechnique::TestIAverage(int32_t, int32_t, int32_t, int32_t, std::string&) { return true; }
+
+bool TTechnique::TestNa(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestNa", {p1, p2, p3, p4}, false, [&] {
+        if (PCNumber(p1, 0) > 0) return true;
+        msg = "Na must be >= 1";
+        return false;
+    });
+}
+
+bool TTechnique::TestNt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestNt", {p1, p2, p3, p4}, false, [&] {
+        if (PCNumber(p1, 0) > 0) return true;
+        msg = "Nt must be >= 1";
+        return false;
+    });
+}
+
+bool TTechnique::TestTPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestTPulse", {p1, p2, p3, p4}, false, [&] {
+        auto value = [&](int32_t p) { return PCNumber(p, 0); };
+        auto seconds = [&](int32_t p, int32_t unit) {
+            return value(p) * foundation::CvtUnitToDflt(kTime, static_cast<uint8_t>(VarToInt64(FileParams->GetValue(unit, 0))));
+        };
+        std::string text;
+        switch (TestExpCode()) {
+        case 70: case 72: case 73:
+            if (value(p1) - value(p2) <= 0) text = "ST must be superior to PW";
+            break;
+        case 71:
+            if (value(p1) == 0) text = "PW must be superior to 0";
+            break;
+        case 74:
+            if (value(p1) - value(p2) - value(p3) <= 0) text = "ST must be superior to PPW + PW";
+            break;
+        case 75:
+            if (value(p1) - value(p2) - value(p3) <= 0) text = "P must be superior to PPW + PW";
+            break;
+        case 100:
+            if (seconds(p1, p2) < 0.0000999999) text = "Recording period must be superior or equal 100 us";
+            break;
+        case 101: case 114:
+            if (value(p2) > 100) text = "PW must be < 100us ";
+            else if (seconds(p1, p3) < 10 * value(p2) * 0.000001)
+                text = TestExpCode() == 101 ? "Recording period must be superior or equal 400 us"
+                                            : "Recording period must be superior to 400 us";
+            break;
+        case 113:
+            if (seconds(p1, p2) < 0.00007999992) text = "Recording period must be superior or equal 80 us";
+            break;
+        default: break;
+        }
+        if (text.empty()) return true;
+        msg = text;
+        return false;
+    });
+}
+
+bool TTechnique::TestEPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestEPulse", {p1, p2, p3, p4}, false, [&] {
+        const double v = PCNumber(p1, 0);
+        std::string text;
+        switch (TestExpCode()) {
+        case 70: case 71: case 74:
+            if (v == 0) text = "SH must be different from 0";
+            break;
+        case 72: case 73:
+            if (v == 0) text = "PH must be different from 0";
+            break;
+        case 75:
+            if (v == 0) text = "PPH must be different from 0";
+            break;
+        case 101:
+            if (v > 100) text = "PH must be inferior to 100 mA";
+            break;
+        default: break;
+        }
+        if (text.empty()) return true;
+        msg = text;
+        return false;
+    });
+}
+
+bool TTechnique::TestIRCompMode(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kClass, "TestIRCompMode", {p1, p2, p3, p4}, false, [&] {
+        const auto mode = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
+        switch (Comm(DeviceComm).IsIRCompModeAllowed(mode)) {
+        case 0: msg = "Selected compensation mode not allowed for this device"; return false;
+        case 2: msg = "Selected compensation mode not allowed for all selected channels"; return false;
+        default: return true;
+        }
+    });
+}
+
+} // namespace lu::techniques
