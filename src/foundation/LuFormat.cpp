@@ -253,6 +253,14 @@ std::string RemoveTwoChars(const std::string& text, char c1, char c2) {
 
 std::string RemoveBlanks(const std::string& text) { return RemoveTwoChars(text, ' ', ' '); }
 
+bool SameText(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
 std::string AbbreviateMiddle(const std::string& text, int maxLength) {
     if (maxLength <= 3 || text.size() <= static_cast<size_t>(maxLength)) return Cut(text);
     const size_t keep = static_cast<size_t>(maxLength / 2 - 1);

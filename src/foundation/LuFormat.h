@@ -88,6 +88,9 @@ std::string TrimRightChar(const std::string& text, char c);
 std::string RemoveTwoChars(const std::string& text, char c1, char c2);
 // The text with every blank left out.
 std::string RemoveBlanks(const std::string& text);
+// Equal texts, ignoring the case of the letters A to Z only (other bytes compare exactly), as the
+// system's own text comparison of names, keys and list entries.
+bool SameText(const std::string& a, const std::string& b);
 // Longer than maxLength (and maxLength above 3): the first and last maxLength/2 - 1 characters around
 // "..."; otherwise the text unchanged.
 std::string AbbreviateMiddle(const std::string& text, int maxLength);

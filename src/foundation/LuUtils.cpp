@@ -1,6 +1,7 @@
 #include "foundation/LuUtils.h"
 
 #include "foundation/GlobalTables.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
 #include "platform/MessageBoxService.h"
@@ -26,16 +27,6 @@ std::atomic<bool> AppClosing{false};
 
 namespace {
 
-char LowerAZ(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameTextAZ(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAZ(a[i]) != LowerAZ(b[i])) return false;
-    return true;
-}
 
 int Red(uint32_t c) {
     return int(c & 0xFF);
@@ -269,11 +260,11 @@ std::string ConnectionModeToText(uint8_t mode) {
 }
 
 uint8_t TextToConnectionMode(const std::string& text) {
-    if (SameTextAZ(text, "standard") || SameTextAZ(text, "standart")) return 0;
-    if (SameTextAZ(text, "CE to ground")) return 1;
-    if (SameTextAZ(text, "+/-48V control")) return 2;
-    if (SameTextAZ(text, "-3V;+14V control") || SameTextAZ(text, "-5V;+15V control")) return 3;
-    if (SameTextAZ(text, "WE to ground")) return 4;
+    if (SameText(text, "standard") || SameText(text, "standart")) return 0;
+    if (SameText(text, "CE to ground")) return 1;
+    if (SameText(text, "+/-48V control")) return 2;
+    if (SameText(text, "-3V;+14V control") || SameText(text, "-5V;+15V control")) return 3;
+    if (SameText(text, "WE to ground")) return 4;
     return 255;
 }
 
@@ -341,9 +332,9 @@ bool FindChannelOfFile(const std::string& fileName, int /*maxLength*/, int& chan
             const int last = std::min<int>(rec.EntryCount, kFileEntryCount);
             for (int e = 1; e <= last; ++e) {
                 const std::string& name = ChannelFileTable(c, e).FileData.FileName;
-                bool match = SameTextAZ(name, fileName);
+                bool match = SameText(name, fileName);
                 if (!match && rec.GroupNumber != 0 && rec.GroupRole == 2)
-                    match = SameTextAZ(textio::MakeNumberedFileName(name, static_cast<uint8_t>(c)), fileName);
+                    match = SameText(textio::MakeNumberedFileName(name, static_cast<uint8_t>(c)), fileName);
                 if (match) {
                     channel = c;
                     entry = e;

@@ -1,5 +1,7 @@
 #include "foundation/RefElectrodes.h"
 
+#include "foundation/LuFormat.h"
+
 #include <mutex>
 
 namespace lu::foundation {
@@ -13,25 +15,15 @@ struct TElectrode {
 std::mutex gMutex;
 std::vector<TElectrode> gElectrodes;
 
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 bool FindLocked(const std::string& name, uint8_t& index) {
     std::string wanted = name;
-    if (SameTextAscii(wanted, "SCE Saturatured Calomel Electrode"))
+    if (SameText(wanted, "SCE Saturatured Calomel Electrode"))
         wanted = "SCE Saturated Calomel Electrode";
-    else if (SameTextAscii(wanted, "SSCE Sodium Saturatured Calomel Electrode"))
+    else if (SameText(wanted, "SSCE Sodium Saturatured Calomel Electrode"))
         wanted = "SSCE Sodium Saturated Calomel Electrode";
     for (size_t i = 0; i < gElectrodes.size() && i < 256; ++i) {
-        if (SameTextAscii(gElectrodes[i].Name, wanted)) {
+        if (SameText(gElectrodes[i].Name, wanted)) {
             index = static_cast<uint8_t>(i);
             return true;
         }

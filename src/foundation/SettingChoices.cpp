@@ -9,17 +9,6 @@ namespace lu::foundation {
 
 namespace {
 
-char LowerAZ(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameTextAZ(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAZ(a[i]) != LowerAZ(b[i])) return false;
-    return true;
-}
-
 float ReadFloatLE(const uint8_t* p) {
     uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     float v;
@@ -44,8 +33,8 @@ std::string EdgeToStr(uint8_t value) {
 }
 
 uint8_t StrToEdge(const std::string& text) {
-    if (SameTextAZ(text, "Rising Edge") || text == "1") return 1;
-    if (SameTextAZ(text, "Falling Edge") || text == "0") return 0;
+    if (SameText(text, "Rising Edge") || text == "1") return 1;
+    if (SameText(text, "Falling Edge") || text == "0") return 0;
     return 1;
 }
 
@@ -69,8 +58,8 @@ std::string CurrentSetModeToStr(uint8_t value) {
 }
 
 uint8_t StrToCurrentSetMode(const std::string& text) {
-    if (SameTextAZ(text, "C / N")) return 1;
-    if (SameTextAZ(text, "C x N")) return 2;
+    if (SameText(text, "C / N")) return 1;
+    if (SameText(text, "C x N")) return 2;
     return 0;
 }
 
@@ -89,10 +78,10 @@ std::string OpticalFilterToStr(uint8_t value) {
 }
 
 uint8_t StrToOpticalFilter(const std::string& text) {
-    if (SameTextAZ(text, "400 kHz")) return 0;
-    if (SameTextAZ(text, "36 kHz")) return 1;
-    if (SameTextAZ(text, "4 kHz")) return 2;
-    if (SameTextAZ(text, "360 Hz")) return 4;
+    if (SameText(text, "400 kHz")) return 0;
+    if (SameText(text, "36 kHz")) return 1;
+    if (SameText(text, "4 kHz")) return 2;
+    if (SameText(text, "360 Hz")) return 4;
     return 1;
 }
 
@@ -101,7 +90,7 @@ std::string OpticalGainToStr(uint8_t value) {
 }
 
 uint8_t StrToOpticalGain(const std::string& text) {
-    return SameTextAZ(text, "x10") ? 1 : 0;
+    return SameText(text, "x10") ? 1 : 0;
 }
 
 std::string EweIFilterToStr(uint8_t value) {
@@ -118,14 +107,14 @@ std::string EweIFilterToStr(uint8_t value) {
 }
 
 uint8_t StrToEweIFilter(const std::string& text) {
-    if (SameTextAZ(text, "50 kHz")) return 0;
-    if (SameTextAZ(text, "1 kHz")) return 1;
-    if (SameTextAZ(text, "5 Hz") || SameTextAZ(text, "1 Hz")) return 2;
+    if (SameText(text, "50 kHz")) return 0;
+    if (SameText(text, "1 kHz")) return 1;
+    if (SameText(text, "5 Hz") || SameText(text, "1 Hz")) return 2;
     return 3;
 }
 
 uint8_t StrToAnalogOutMode(const std::string& text) {
-    return SameTextAZ(text, "I/mA") ? 1 : 0;
+    return SameText(text, "I/mA") ? 1 : 0;
 }
 
 std::string AnalogOutUnitName(uint8_t value) {
@@ -282,11 +271,11 @@ bool IsCircuitParamName(const std::string& title) {
 bool AddCustomUnit(const std::string& title) {
     if (title.empty()) return false;
     for (const char* own : kOwnTitles)
-        if (SameTextAZ(title, own)) return false;
+        if (SameText(title, own)) return false;
     if (IsCircuitParamName(title)) return false;
     auto& list = CustomUnitList();
     for (const auto& item : list)
-        if (SameTextAZ(item, title)) return false;
+        if (SameText(item, title)) return false;
     list.push_back(title);
     return true;
 }

@@ -24,16 +24,6 @@ std::string gScreenRatioName = "-1"; // kept as read while no graph windows are 
 std::function<std::vector<std::string>&()> gUserCircuits;
 IRepresentationStore* gStore = nullptr;
 
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 // A text that is no integer counts as -1.
 int32_t IntOr(const std::string& text, int32_t def) {
@@ -54,7 +44,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
 // "0" and non-zero numbers, the words for true and false in any case; anything else is false.
 bool ParseFlag(const std::string& text) {
     if (const auto v = platform::ParseIniInteger(text)) return *v != 0;
-    return SameTextAscii(text, "true");
+    return SameText(text, "true");
 }
 
 std::string Flag(bool value) {
@@ -338,7 +328,7 @@ void WriteUpdate(TIniFileP& ini, const TUserSettings& s) {
 
 void TMemoryRepresentationStore::ReplaceBuiltInRepresentation(const TRepresentationEntry& entry) {
     for (auto& r : BuiltIn)
-        if (SameTextAscii(r.Name, entry.Name)) {
+        if (SameText(r.Name, entry.Name)) {
             r = entry;
             return;
         }
@@ -478,11 +468,11 @@ bool LoadCustomUnits(const std::string& path) {
             if (!title.empty()) {
                 bool excluded = false;
                 for (const char* own : kOwn)
-                    excluded = excluded || SameTextAscii(title, own);
+                    excluded = excluded || SameText(title, own);
                 for (const auto& a : accessories)
-                    excluded = excluded || SameTextAscii(title, a);
+                    excluded = excluded || SameText(title, a);
                 for (const auto& t : list)
-                    excluded = excluded || SameTextAscii(title, t);
+                    excluded = excluded || SameText(title, t);
                 if (!excluded) list.push_back(title);
             }
             ++i;

@@ -1,6 +1,7 @@
 #include "graphs/model/GraphRepresentation.h"
 
 #include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "techniques/catalogue/TechniqueTables.h"
@@ -21,16 +22,6 @@ std::string Cut(std::string text, size_t capacity) {
     return text;
 }
 
-char LowerAZ(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameTextAZ(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAZ(a[i]) != LowerAZ(b[i])) return false;
-    return true;
-}
 
 TTechniqueVariableProvider& Provider() {
     static TTechniqueVariableProvider provider;
@@ -131,7 +122,7 @@ bool TGraphRepresentationManager::GetRepresentation(int index, TGraphRepresentat
 
 bool TGraphRepresentationManager::FindByName(const std::string& name, int& index) const {
     for (int i = 0; i < Count(); ++i) {
-        if (SameTextAZ(Items[size_t(i)].Name, name)) {
+        if (foundation::SameText(Items[size_t(i)].Name, name)) {
             index = i;
             return true;
         }
