@@ -1,0 +1,226 @@
+#include "graphs/model/AxisProcesses.h"
+
+#include <cmath>
+#include <memory>
+
+#include "datafiles/VarCatalogue.h"
+#include "foundation/LuUnits.h"
+#include "graphs/model/GraphOptions.h"
+
+namespace lu::graphs {
+
+namespace {
+
+struct TProcessEntry {
+    int Code;
+    const char* Format;
+};
+constexpr TProcessEntry kProcesses[] = {
+    {0, "<None>"},       {1, "- %s"},           {2, "| %s |"},           {3, "1 / %s"},      {4, "1 / %s\xB2"},
+    {5, "sqrt | %s |"}, {6, "1 / sqrt | %s |"}, {7, "log | %s | "}, {8, "log spacing"}, {9, "custom..."}};
+
+std::unique_ptr<TExpressionParser> gParser;
+double gX = 0;
+double gY = 0;
+TFormulaEditor gEditor = nullptr;
+
+bool IsZero(double v) { return v == 0 || std::isnan(v); }
+
+bool NegatedByConvention(uint16_t id) {
+    return !AppliedCurrentConv() && (datafiles::IsCurrentVar(id) || datafiles::IsChargeVar(id));
+}
+
+std::string VarTitle(uint16_t id) {
+    return id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[id] : std::string();
+}
+
+} // namespace
+
+void InitialiseFormulaParser() {
+    gX = 0;
+    gY = 0;
+    gParser = std::make_unique<TCStyleParser>();
+    gParser->SetCStyle(false);
+    gParser->DefineVariable("x", &gX);
+    gParser->DefineVariable("y", &gY);
+    gParser->Optimize = true;
+}
+
+void FinaliseFormulaParser() {
+    if (gParser) gParser->ClearExpressions();
+    gParser.reset();
+}
+
+TExpressionParser* FormulaParser() { return gParser.get(); }
+
+bool ApplyAxisProcess(double& value, uint8_t code, const std::string& formula, uint16_t variableId) {
+    try {
+        if (NegatedByConvention(variableId)) value = -value;
+        switch (code) {
+        case 0: return true;
+        case 1: value = -value; return true;
+        case 2: value = std::fabs(value); return true;
+        case 3:
+            if (IsZero(value)) return false;
+            value = 1 / value;
+            return true;
+        case 4:
+            if (IsZero(value)) return false;
+            value = 1 / (value * value);
+            return true;
+        case 5: value = std::sqrt(std::fabs(value)); return true;
+        case 6:
+            if (IsZero(value)) return false;
+            value = 1 / std::sqrt(std::fabs(value));
+            return true;
+        case 7:
+            if (IsZero(value)) return false;
+            value = std::log10(std::fabs(value));
+            return true;
+        case 8:
+            if (IsZero(value)) return false;
+            value = std::fabs(value);
+            return true;
+        case 9: {
+            double result = 0;
+            std::string error;
+            if (!EvaluateFormula(formula, value, result, error)) return false;
+            value = result;
+            return true;
+        }
+        default: return false;
+        }
+    } catch (...) {
+        value = 0;
+        return false;
+    }
+}
+
+bool GetAxisProcessAffixes(uint8_t code, const std::string& formula, uint16_t variableId, std::string& prefix,
+                           std::string& suffix) {
+    (void)formula;
+    const std::string name = VarTitle(variableId);
+    const bool nameHasBar = !name.empty() && name[0] == '|';
+    const bool bars = !nameHasBar && variableId != 4 && variableId != 32;
+    switch (code) {
+    case 0: prefix = ""; suffix = ""; break;
+    case 1: prefix = "- "; suffix = ""; break;
+    case 2:
+        if (!nameHasBar) {
+            prefix = "|";
+            suffix = "|";
+        }
+        break;
+    case 3: prefix = "1/ "; suffix = ""; break;
+    case 4: prefix = "1/sqr ("; suffix = ")"; break;
+    case 5: prefix = bars ? "sqrt (|" : "sqrt ("; suffix = bars ? "|)" : ")"; break;
+    case 6: prefix = bars ? "1/sqrt (|" : "1/sqrt ("; suffix = bars ? "|)" : ")"; break;
+    case 7: prefix = bars ? "log (|" : "log ("; suffix = bars ? "|)" : ")"; break;
+    case 8: prefix = ""; suffix = ", log spacing"; break;
+    case 9: prefix = "f("; suffix = ")"; break;
+    default:
+        prefix = "f( ";
+        suffix = " )";
+        return false;
+    }
+    if (NegatedByConvention(variableId)) suffix += " (-)";
+    return true;
+}
+
+bool EvaluateFormula(const std::string& formula, double x, double& result, std::string& errorText,
+                     size_t maxErrorLength) {
+    errorText.clear();
+    result = 0;
+    if (!gParser) return false;
+    bool ok = false;
+    try {
+        gX = x;
+        gY = x;
+        const int index = gParser->AddExpression(formula);
+        if (index < 0) return false;
+        result = gParser->Evaluate(index);
+        if (std::isinf(result)) errorText = "Inf";
+        else if (std::isnan(result)) errorText = "NaN";
+        else ok = true;
+    } catch (const EParserException& e) {
+        errorText = e.what();
+    } catch (...) {
+        errorText = "syntax error in expression";
+    }
+    if (errorText.size() > maxErrorLength) errorText.resize(maxErrorLength);
+    return ok;
+}
+
+std::string FormatProcessTitle(int code, const std::string& axisName) {
+    for (const auto& e : kProcesses)
+        if (e.Code == code) {
+            std::string text = e.Format;
+            const auto at = text.find("%s");
+            if (at != std::string::npos) text.replace(at, 2, axisName);
+            return text;
+        }
+    return "<None>";
+}
+
+void FillProcessCombo(foundation::IComboItems& combo, const std::string& axisName) {
+    combo.Clear();
+    for (const auto& e : kProcesses)
+        if (e.Code >= 1) combo.Add(FormatProcessTitle(e.Code, axisName));
+    combo.SetItemIndex(0);
+}
+
+void FillProcessCodeCombo(foundation::IComboItems& combo, int code) {
+    combo.Clear();
+    int selected = 0;
+    for (int i = 0; i < 10; ++i) {
+        combo.Add(std::to_string(kProcesses[i].Code));
+        if (kProcesses[i].Code == code) selected = i;
+    }
+    combo.SetItemIndex(selected);
+}
+
+std::string ProcessComboItemText(const std::string& itemText, const std::string& axisName,
+                                 const std::string& formula, bool listClosed) {
+    int code = -1;
+    try {
+        code = std::stoi(itemText);
+    } catch (...) {
+    }
+    if (listClosed && code == 9) return formula;
+    return FormatProcessTitle(code, axisName);
+}
+
+void SetFormulaEditor(TFormulaEditor editor) { gEditor = editor; }
+
+void SelectProcessCode(foundation::IComboItems& combo, const std::string& axisName, uint8_t& code,
+                       std::string& formula) {
+    int selected = 0;
+    if (combo.ItemIndex() >= 0) {
+        try {
+            selected = std::stoi(combo.Item(combo.ItemIndex()));
+        } catch (...) {
+            selected = 0;
+        }
+    }
+    if (selected == 9) {
+        std::string expression = formula;
+        if (!gEditor || !gEditor(expression, axisName == "X")) {
+            FillProcessCodeCombo(combo, code);
+            return;
+        }
+        if (expression.size() > kFormulaTextCapacity) expression.resize(kFormulaTextCapacity);
+        formula = expression;
+        code = 9;
+        return;
+    }
+    code = static_cast<uint8_t>(selected);
+}
+
+bool EditAxisFormula(std::string& text, bool isX) {
+    std::string expression = text;
+    if (!gEditor || !gEditor(expression, isX)) return false;
+    text = expression;
+    return true;
+}
+
+} // namespace lu::graphs

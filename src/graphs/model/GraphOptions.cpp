@@ -1,0 +1,185 @@
+#include "graphs/model/GraphOptions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/LuUnits.h"
+#include "foundation/UserSettings.h"
+
+namespace lu::graphs {
+
+namespace {
+
+struct TRatioEntry {
+    const char* Name;
+    double Ratio;
+};
+constexpr TRatioEntry kRatios[] = {{"auto", -1.0}, {"3/2", 1.5},    {"4/3", 4.0 / 3.0},  {"5/4", 1.25},
+                                   {"9/5", 1.8},   {"16/9", 16.0 / 9.0}, {"16/10", 1.6}};
+constexpr const char* kPenNames[] = {"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot", "Small Dot"};
+
+double gScreenRatio = -1.0;
+std::function<bool(const std::string&)> gFileRunning;
+std::function<void(const std::string&, const std::string&, const std::string&)> gCursorValues;
+std::function<double()> gAspect;
+std::function<void()> gGraphChangeHook;
+
+} // namespace
+
+void InitialiseGraphOptions() {
+    gScreenRatio = -1.0;
+    foundation::SetScreenRatioService([](const std::string& name) { gScreenRatio = ScreenRatioFromName(name); },
+                                      [] { return ScreenRatioToName(gScreenRatio); });
+}
+
+bool AppliedCurrentConv() { return foundation::UserSettings().AppliedCurrentConv; }
+void SetAppliedCurrentConv(bool on) { foundation::UserSettings().AppliedCurrentConv = on; }
+float ColorAttenuationFactor() { return foundation::UserSettings().ColorAttenuationFactor; }
+double& ScreenRatio() { return gScreenRatio; }
+
+double ScreenRatioFromName(const std::string& name) {
+    for (const auto& e : kRatios)
+        if (name == e.Name) return e.Ratio;
+    return -1.0;
+}
+
+std::string ScreenRatioToName(double ratio) {
+    for (const auto& e : kRatios)
+        if (std::fabs(ratio - e.Ratio) <= 0.0001) return e.Name;
+    return "auto";
+}
+
+void FillScreenRatioCombo(foundation::IComboItems& combo, double ratio) {
+    combo.Clear();
+    for (const auto& e : kRatios) combo.Add(e.Name);
+    const std::string name = ScreenRatioToName(ratio);
+    int index = 0;
+    for (int i = 0; i < combo.Count(); ++i)
+        if (combo.Item(i) == name) index = i;
+    combo.SetItemIndex(index);
+}
+
+double ScreenRatioFromCombo(const foundation::IComboItems& combo) {
+    if (combo.ItemIndex() < 0) return -1.0;
+    return ScreenRatioFromName(combo.Item(combo.ItemIndex()));
+}
+
+EPenStyle PenStyleOfCode(uint8_t code) {
+    switch (code) {
+    case 1: return EPenStyle::Dash;
+    case 2:
+    case 5: return EPenStyle::Dot;
+    case 3: return EPenStyle::DashDot;
+    case 4: return EPenStyle::DashDotDot;
+    default: return EPenStyle::Solid;
+    }
+}
+
+void SetPenStyleCode(uint8_t code, TChartPen& pen) {
+    pen.SmallDots = code == 5;
+    pen.Style = PenStyleOfCode(code);
+}
+
+uint8_t GetPenStyleCode(const TChartPen& pen) {
+    if (pen.SmallDots) return 5;
+    switch (pen.Style) {
+    case EPenStyle::Dash: return 1;
+    case EPenStyle::Dot: return 2;
+    case EPenStyle::DashDot: return 3;
+    case EPenStyle::DashDotDot: return 4;
+    default: return 0;
+    }
+}
+
+std::string PenStyleName(uint8_t code) {
+    return code <= 5 ? kPenNames[code] : kPenNames[0];
+}
+
+void FillPenStyleCombo(foundation::IComboItems* combo) {
+    if (!combo) return;
+    combo->Clear();
+    for (const char* name : kPenNames) combo->Add(name);
+    combo->SetItemIndex(0);
+}
+
+void SelectPenStyleInCombo(foundation::IComboItems* combo, uint8_t code) {
+    if (!combo) return;
+    const std::string name = PenStyleName(code);
+    for (int i = 0; i < combo->Count(); ++i)
+        if (combo->Item(i) == name) {
+            combo->SetItemIndex(i);
+            return;
+        }
+    combo->SetItemIndex(0);
+}
+
+uint8_t PenStyleCodeFromCombo(const foundation::IComboItems& combo) {
+    if (combo.ItemIndex() < 0) return 0;
+    const std::string text = combo.Item(combo.ItemIndex());
+    for (uint8_t c = 0; c <= 5; ++c)
+        if (text == kPenNames[c]) return c;
+    return 0;
+}
+
+// The smallest precision (from `precision`, in steps of 3, up to past 21) at which low and high
+// print differently in exponent form.
+int DistinctPrecision(int precision, double low, double high) {
+    if (!(low < high)) return precision;
+    for (;;) {
+        char a[64], b[64];
+        std::snprintf(a, sizeof a, "%.*e", precision, low);
+        std::snprintf(b, sizeof b, "%.*e", precision, high);
+        if (std::strcmp(a, b) != 0 || precision > 21) return precision;
+        precision += 3;
+    }
+}
+
+void SetCursorPoint(TCursorPoint& point, double x, double y) {
+    point.X = x;
+    point.Y = y;
+}
+
+bool SameGraphStyleKey(const TGraphUnits& a, const TGraphUnits& b) {
+    return EncodeGraphUnits(a) == EncodeGraphUnits(b);
+}
+
+void DotDecimal(std::string& text, char decimalSeparator) {
+    for (char& c : text)
+        if (c == decimalSeparator) c = '.';
+}
+
+void NormalizeFastDisplayOptions() {
+    auto& s = foundation::UserSettings();
+    if (s.UnderSampleTrace && !s.FastDiplayTraces) {
+        s.FastDiplayTraces = true;
+        s.FastDiplayPoints = s.UnderSamplePoints;
+        s.UnderSamplePoints = s.FastDiplayPoints * 10;
+    }
+    if (s.FastDiplayPoints < 10) s.FastDiplayPoints = 10;
+    if (s.UnderSamplePoints < s.FastDiplayPoints) s.UnderSamplePoints = s.FastDiplayPoints * 10;
+}
+
+void SetFileRunningTest(std::function<bool(const std::string&)> test) { gFileRunning = std::move(test); }
+bool IsFileRunning(const std::string& fileName) { return gFileRunning && gFileRunning(fileName); }
+
+void SetCursorValuesDisplay(std::function<void(const std::string&, const std::string&, const std::string&)> show) {
+    gCursorValues = std::move(show);
+}
+
+void ShowCursorValues(std::string x, std::string y1, std::string y2, char decimalSeparator) {
+    DotDecimal(x, decimalSeparator);
+    DotDecimal(y1, decimalSeparator);
+    DotDecimal(y2, decimalSeparator);
+    if (gCursorValues) gCursorValues(x, y1, y2);
+}
+
+void SetScreenAspectRatioSource(std::function<double()> source) { gAspect = std::move(source); }
+double GetScreenAspectRatio() { return gAspect ? gAspect() : 1.0; }
+
+void SetGraphChangeHook(std::function<void()> hook) { gGraphChangeHook = std::move(hook); }
+void NotifyGraphHook() {
+    if (gGraphChangeHook) gGraphChangeHook();
+}
+
+} // namespace lu::graphs

@@ -1,0 +1,84 @@
+#pragma once
+// Graph display options and small helpers shared by the graph layer.
+//
+// The options themselves (fast display, undersampling, scrolling, current convention, colour
+// attenuation, last analysis and autoscale captions) are user settings: they live in the settings
+// layer (foundation/UserSettings.h), which reads and writes their ini keys; the accessors below read
+// them there. The screen ratio is held here and handed to the settings layer by name
+// (InitialiseGraphOptions registers it).
+//
+// Logic only: combo boxes are reached through foundation::IComboItems, chart pens through TChartPen.
+// Main thread only.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "graphs/model/GraphSetup.h"
+
+namespace lu::foundation {
+class IComboItems;
+}
+
+namespace lu::graphs {
+
+// Start values and the screen-ratio link with the settings layer. Re-runnable.
+void InitialiseGraphOptions();
+
+bool AppliedCurrentConv();          // false: currents and charges are shown negated
+void SetAppliedCurrentConv(bool on);
+float ColorAttenuationFactor();
+double& ScreenRatio();              // -1.0: automatic
+
+// Screen ratio names, in table order: "auto", "3/2", "4/3", "5/4", "9/5", "16/9", "16/10".
+double ScreenRatioFromName(const std::string& name);   // -1.0 for any other text
+std::string ScreenRatioToName(double ratio);           // first entry within 0.0001, else "auto"
+void FillScreenRatioCombo(foundation::IComboItems& combo, double ratio);
+double ScreenRatioFromCombo(const foundation::IComboItems& combo);
+
+// Pen style codes: 0 "Solid", 1 "Dash", 2 "Dot", 3 "Dash Dot", 4 "Dash Dot Dot", 5 "Small Dot".
+enum class EPenStyle : uint8_t { Solid, Dash, Dot, DashDot, DashDotDot };
+struct TChartPen {
+    EPenStyle Style = EPenStyle::Solid;
+    bool SmallDots = false;
+    uint32_t Color = 0;
+    int Width = 1;
+    bool Visible = true;
+};
+void SetPenStyleCode(uint8_t code, TChartPen& pen); // code 5: dot with small dots; unknown: solid
+uint8_t GetPenStyleCode(const TChartPen& pen);
+EPenStyle PenStyleOfCode(uint8_t code);
+std::string PenStyleName(uint8_t code); // "Solid" for a code outside the table
+void FillPenStyleCombo(foundation::IComboItems* combo);
+void SelectPenStyleInCombo(foundation::IComboItems* combo, uint8_t code);
+uint8_t PenStyleCodeFromCombo(const foundation::IComboItems& combo);
+
+// Decimal places for two axis bounds to print differently ("%.*e"): see the .cpp.
+int DistinctPrecision(int precision, double low, double high);
+
+struct TCursorPoint {
+    double X = 0, Y = 0;
+};
+void SetCursorPoint(TCursorPoint& point, double x, double y);
+bool SameGraphStyleKey(const TGraphUnits& a, const TGraphUnits& b);
+// Replaces every `decimalSeparator` by ".".
+void DotDecimal(std::string& text, char decimalSeparator);
+
+// Makes the fast-display options consistent before a trace is added.
+void NormalizeFastDisplayOptions();
+
+// Calls into the main window, registered at its creation; without them: false / nothing.
+void SetFileRunningTest(std::function<bool(const std::string& fileName)> test);
+bool IsFileRunning(const std::string& fileName);
+void SetCursorValuesDisplay(std::function<void(const std::string&, const std::string&, const std::string&)> show);
+void ShowCursorValues(std::string x, std::string y1, std::string y2, char decimalSeparator);
+
+// Width/height of the display in pixels; the window layer registers it, 1 without.
+void SetScreenAspectRatioSource(std::function<double()> source);
+double GetScreenAspectRatio();
+
+// The hook by which the graph model asks the graph windows to refresh the active window's tool
+// buttons; NotifyGraphHook calls it when set.
+void SetGraphChangeHook(std::function<void()> hook);
+void NotifyGraphHook();
+
+} // namespace lu::graphs
