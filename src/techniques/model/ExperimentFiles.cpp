@@ -1,0 +1,287 @@
+#include "techniques/model/ExperimentFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "datafiles/DataModule.h"
+#include "datafiles/Recording.h"
+#include "datafiles/io/XLQfileIO.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuTechID.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::techniques {
+
+using foundation::LogException;
+
+namespace {
+
+constexpr const char* kClass = "TSaveFiles";
+
+std::mutex HookLock;
+TCycleDetectorMaker DetectorMaker;
+TInitSaveFile SaveFileWriter;
+TRepresentationAxes AxesProvider;
+
+std::string Cut255(std::string text) {
+    if (text.size() > 255) text.resize(255);
+    return text;
+}
+
+bool FileExists(const std::string& name) {
+    std::error_code ec;
+    return !name.empty() && std::filesystem::exists(name, ec);
+}
+
+// The technique as the data-file writer sees it.
+class TRecordedTechnique final : public datafiles::IRecordedTechnique {
+public:
+    explicit TRecordedTechnique(TTechnique& technique) : Tech(technique) {}
+    int32_t GetTechID() const override { return Tech.GetTechID(); }
+    void InitFileVar(datafiles::TFileVarRec& header, bool compensation, bool secondSet) override {
+        Tech.InitFileVar(header, compensation, secondSet);
+    }
+    bool GetParams(datafiles::TParamBlock& block) override { return Tech.GetParams(block); }
+    datafiles::TTechniqueSettings& Settings() override {
+        if (!Tech.Settings) throw foundation::EResult::CreateText("technique without settings");
+        return *Tech.Settings;
+    }
+
+private:
+    TTechnique& Tech;
+};
+
+bool DataFileWriter(const std::string& fileName, TTechnique& technique, bool useSecond, std::string& msg,
+                    bool isRcmp, const TDeviceInfos& deviceInfos) {
+    TRecordedTechnique recorded(technique);
+    return datafiles::InitSaveFile(fileName, recorded, useSecond, static_cast<uint32_t>(deviceInfos.DeviceCode),
+                                   isRcmp, msg);
+}
+
+} // namespace
+
+void SetCycleDetectorMaker(TCycleDetectorMaker maker) {
+    std::lock_guard lock(HookLock);
+    DetectorMaker = std::move(maker);
+}
+
+void SetInitSaveFile(TInitSaveFile writer) {
+    std::lock_guard lock(HookLock);
+    SaveFileWriter = std::move(writer);
+}
+
+void SetRepresentationAxes(TRepresentationAxes axes) {
+    std::lock_guard lock(HookLock);
+    AxesProvider = std::move(axes);
+}
+
+bool RecordsNoFile(int32_t expCode) {
+    switch (expCode) {
+    case 68: case 83: case 88: case 89: case 90: case 94: case 109:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsCvLinearExpCode(int32_t expCode) {
+    return expCode == 124 || expCode == 133;
+}
+
+TSaveFiles::TSaveFiles(ISaveFilesExperiment* experiment) : FExperiment(experiment) {}
+
+TSaveFiles::~TSaveFiles() {
+    FExperiment = nullptr;
+    Clear();
+}
+
+void TSaveFiles::Clear() {
+    foundation::GuardedVoid(kClass, "Clear", {}, [&] { FChannels.clear(); });
+}
+
+void TSaveFiles::Init(int32_t channelCount, int32_t fileCount) {
+    foundation::GuardedVoid(kClass, "Init", {channelCount, fileCount}, [&] {
+        FChannels.clear();
+        if (channelCount <= 0) return;
+        FChannels.resize(static_cast<size_t>(channelCount));
+        for (auto& channel : FChannels) channel.Files.resize(static_cast<size_t>(fileCount < 0 ? 0 : fileCount));
+    });
+}
+
+void TSaveFiles::DefineFile(int32_t channelIdx, int32_t fileIdx, int32_t channelNo, bool isMaster,
+                            const std::string& name, bool withCycleDetection) {
+    foundation::GuardedVoid(kClass, "DefineFile", {channelIdx, fileIdx, channelNo, isMaster, name}, [&] {
+        if (channelIdx < 0 || channelIdx >= static_cast<int32_t>(FChannels.size())) return;
+        TChannelFiles& channel = FChannels[static_cast<size_t>(channelIdx)];
+        if (fileIdx < 0 || fileIdx >= static_cast<int32_t>(channel.Files.size())) return;
+        channel.ChannelNo = channelNo;
+        channel.IsMaster = isMaster ? 1 : 0;
+        TFileRecord& file = channel.Files[static_cast<size_t>(fileIdx)];
+        file.FileName = Cut255(name);
+        file.TechIndex = fileIdx;
+        file.CycleDetection.reset();
+        if (withCycleDetection) {
+            TCycleDetectorMaker maker;
+            {
+                std::lock_guard lock(HookLock);
+                maker = DetectorMaker;
+            }
+            if (maker) file.CycleDetection = maker(2);
+        }
+    });
+}
+
+std::vector<std::string> TSaveFiles::GetFilesName() const {
+    return foundation::Guarded(kClass, "GetFilesName", {}, std::vector<std::string>{}, [&] {
+        std::vector<std::string> names;
+        if (FChannels.empty() || FChannels[0].Files.empty()) return names;
+        const size_t fileCount = FChannels[0].Files.size();
+        for (const auto& channel : FChannels)
+            for (size_t f = 0; f < fileCount; ++f)
+                names.push_back(f < channel.Files.size() ? channel.Files[f].FileName : std::string());
+        return names;
+    });
+}
+
+std::string TSaveFiles::GetExistingFiles() const {
+    return foundation::Guarded(kClass, "GetExistingFiles", {}, std::string(), [&] {
+        std::string text;
+        for (const auto& channel : FChannels)
+            for (const auto& file : channel.Files)
+                if (FileExists(file.FileName)) text += "\r\n  " + file.FileName + "  ";
+        return text;
+    });
+}
+
+bool TSaveFiles::DeleteExistingFiles(std::string& msg) {
+    msg.clear();
+    return foundation::Guarded(kClass, "DeleteExistingFiles", {}, false, [&] {
+        for (const auto& channel : FChannels)
+            for (const auto& file : channel.Files) {
+                if (!FileExists(file.FileName)) continue;
+                std::error_code ec;
+                if (!std::filesystem::remove(file.FileName, ec) || ec) {
+                    msg = Cut255("cannot clear the file " + file.FileName + " (probably used by another process)");
+                    return false;
+                }
+            }
+        return true;
+    });
+}
+
+bool TSaveFiles::CreateFiles(std::string& msg) {
+    msg.clear();
+    return foundation::Guarded(kClass, "CreateFiles", {}, false, [&] {
+        for (const auto& channel : FChannels)
+            for (const auto& file : channel.Files) {
+                if (file.FileName.empty()) continue;
+                const int fd = ::open(file.FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+                if (fd < 0) {
+                    msg = Cut255("cannot create the file " + file.FileName);
+                    return false;
+                }
+                ::close(fd);
+            }
+        return true;
+    });
+}
+
+bool TSaveFiles::InitFilesHeader(std::string& msg) {
+    msg.clear();
+    return foundation::Guarded(kClass, "InitFilesHeader", {}, false, [&] {
+        if (!FExperiment) return false;
+        const int32_t techniques = FExperiment->TechniqueCount();
+        for (const auto& channel : FChannels)
+            if (static_cast<int32_t>(channel.Files.size()) != techniques) {
+                msg = "invalid files definition";
+                return false;
+            }
+        const bool isRcmp = FExperiment->IsRcmpTechnique();
+        const bool stackOrBipot = FExperiment->IsStackOrBipotExperiment();
+        const TDeviceInfos infos = FExperiment->DeviceInfos();
+        TInitSaveFile writer;
+        {
+            std::lock_guard lock(HookLock);
+            writer = SaveFileWriter;
+        }
+        if (!writer) writer = DataFileWriter;
+        for (const auto& channel : FChannels)
+            for (size_t p = 0; p < channel.Files.size(); ++p) {
+                const TFileRecord& file = channel.Files[p];
+                if (file.FileName.empty()) continue;
+                TTechnique* technique = FExperiment->Technique(static_cast<int32_t>(p));
+                if (!technique) {
+                    msg = "invalid files definition";
+                    return false;
+                }
+                const bool useSecond = stackOrBipot && channel.IsMaster == 0;
+                if (!writer(file.FileName, *technique, useSecond, msg, isRcmp, infos)) {
+                    msg = Cut255(msg);
+                    return false;
+                }
+            }
+        return true;
+    });
+}
+
+bool TSaveFiles::GetFilesToDisplay(TFilesToDisplay& files, bool& stackOrBipot) {
+    files.clear();
+    return foundation::Guarded(kClass, "GetFilesToDisplay", {}, false, [&] {
+        if (!FExperiment) return false;
+        stackOrBipot = FExperiment->IsStackOrBipotExperiment();
+        TRepresentationAxes axes;
+        {
+            std::lock_guard lock(HookLock);
+            axes = AxesProvider;
+        }
+        const int32_t techniques = FExperiment->TechniqueCount();
+        for (const auto& channel : FChannels)
+            for (const auto& file : channel.Files) {
+                if (file.FileName.empty() || file.TechIndex < 0 || file.TechIndex >= techniques) continue;
+                TTechnique* technique = FExperiment->Technique(file.TechIndex);
+                uint16_t expCode = 0;
+                if (!technique || !foundation::TechIDTable().GetExpCode(technique->GetTechID(), expCode)) continue;
+                TFileToDisplay entry;
+                datafiles::ClearFileRecord(entry.Header, entry.FileRec);
+                entry.FileRec.FileName = file.FileName;
+                int handle = -1;
+                int64_t dataSize = 0;
+                datafiles::OpenDataFileHeader(file.FileName, handle, entry.Header, dataSize, entry.FileRec);
+                datafiles::CloseFileSafe(handle);
+                entry.FileRec.Cache.clear();
+                entry.FileRec.Cache.shrink_to_fit();
+                entry.FileRec.CacheCapacity = 0;
+                entry.FileRec.CacheSize = 0;
+                entry.FileRec.FirstCachedPoint = -1;
+                entry.FileRec.LastCachedPoint = -1;
+                if (axes) axes(expCode, entry.XCode, entry.Y1Code, entry.RepresentationGroup);
+                entry.MasterOfGroup = (stackOrBipot && channel.IsMaster != 0) ? 1 : 0;
+                files.push_back(std::move(entry));
+            }
+        return true;
+    });
+}
+
+bool TSaveFiles::IsFileRunning(const std::string& name) const {
+    return foundation::Guarded(kClass, "IsFileRunning", {name}, false, [&] {
+        if (name.empty()) return false;
+        for (const auto& channel : FChannels)
+            for (const auto& file : channel.Files)
+                if (channel.ChannelNo != -1 && foundation::SameText(file.FileName, name)) return true;
+        return false;
+    });
+}
+
+ICycleDetector* TSaveFiles::CycleDetection(int32_t channelIdx, int32_t fileIdx) const {
+    if (channelIdx < 0 || channelIdx >= static_cast<int32_t>(FChannels.size())) return nullptr;
+    const auto& files = FChannels[static_cast<size_t>(channelIdx)].Files;
+    if (fileIdx < 0 || fileIdx >= static_cast<int32_t>(files.size())) return nullptr;
+    return files[static_cast<size_t>(fileIdx)].CycleDetection.get();
+}
+
+} // namespace lu::techniques
