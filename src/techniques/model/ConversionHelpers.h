@@ -31,7 +31,9 @@ public:
     // Index of a kernel parameter of a set (the master set by default).
     static int32_t K(const TKernelParameters& set, const std::string& name);
     int32_t K(const std::string& name) const { return K(Master, name); }
-    void Set(const std::string& name, const TVariant& value, int32_t step = 0) { Set(Master, name, value, step); }
+    void Set(const std::string& name, const TVariant& value, int32_t step = 0) {
+        Set(Master, name, value, step);
+    }
     static void Set(TKernelParameters& set, const std::string& name, const TVariant& value, int32_t step = 0);
     void SetValues(const std::string& name, const catalogue::TDynArrayOfVariant& values);
     // The header's "Bandwidth" from the PC "Bandwidth".

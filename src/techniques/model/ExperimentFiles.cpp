@@ -59,8 +59,8 @@ private:
 bool DataFileWriter(const std::string& fileName, TTechnique& technique, bool useSecond, std::string& msg,
                     bool isRcmp, const TDeviceInfos& deviceInfos) {
     TRecordedTechnique recorded(technique);
-    return datafiles::InitSaveFile(fileName, recorded, useSecond, static_cast<uint32_t>(deviceInfos.DeviceCode),
-                                   isRcmp, msg);
+    return datafiles::InitSaveFile(fileName, recorded, useSecond,
+                                   static_cast<uint32_t>(deviceInfos.DeviceCode), isRcmp, msg);
 }
 
 } // namespace
@@ -82,7 +82,13 @@ void SetRepresentationAxes(TRepresentationAxes axes) {
 
 bool RecordsNoFile(int32_t expCode) {
     switch (expCode) {
-    case 68: case 83: case 88: case 89: case 90: case 94: case 109:
+    case 68:
+    case 83:
+    case 88:
+    case 89:
+    case 90:
+    case 94:
+    case 109:
         return true;
     default:
         return false;
@@ -109,7 +115,8 @@ void TSaveFiles::Init(int32_t channelCount, int32_t fileCount) {
         FChannels.clear();
         if (channelCount <= 0) return;
         FChannels.resize(static_cast<size_t>(channelCount));
-        for (auto& channel : FChannels) channel.Files.resize(static_cast<size_t>(fileCount < 0 ? 0 : fileCount));
+        for (auto& channel : FChannels)
+            channel.Files.resize(static_cast<size_t>(fileCount < 0 ? 0 : fileCount));
     });
 }
 
@@ -166,7 +173,8 @@ bool TSaveFiles::DeleteExistingFiles(std::string& msg) {
                 if (!FileExists(file.FileName)) continue;
                 std::error_code ec;
                 if (!std::filesystem::remove(file.FileName, ec) || ec) {
-                    msg = Cut255("cannot clear the file " + file.FileName + " (probably used by another process)");
+                    msg = Cut255("cannot clear the file " + file.FileName +
+                                 " (probably used by another process)");
                     return false;
                 }
             }
@@ -245,7 +253,8 @@ bool TSaveFiles::GetFilesToDisplay(TFilesToDisplay& files, bool& stackOrBipot) {
                 if (file.FileName.empty() || file.TechIndex < 0 || file.TechIndex >= techniques) continue;
                 TTechnique* technique = FExperiment->Technique(file.TechIndex);
                 uint16_t expCode = 0;
-                if (!technique || !foundation::TechIDTable().GetExpCode(technique->GetTechID(), expCode)) continue;
+                if (!technique || !foundation::TechIDTable().GetExpCode(technique->GetTechID(), expCode))
+                    continue;
                 TFileToDisplay entry;
                 datafiles::ClearFileRecord(entry.Header, entry.FileRec);
                 entry.FileRec.FileName = file.FileName;

@@ -117,8 +117,8 @@ public:
     // channelCount channel records of fileCount empty file records each (negative counts give none).
     void Init(int32_t channelCount, int32_t fileCount);
     // Ignored unless both indexes lie within the table. Replaces the record's detector.
-    void DefineFile(int32_t channelIdx, int32_t fileIdx, int32_t channelNo, bool isMaster, const std::string& name,
-                    bool withCycleDetection);
+    void DefineFile(int32_t channelIdx, int32_t fileIdx, int32_t channelNo, bool isMaster,
+                    const std::string& name, bool withCycleDetection);
 
     // Every record's name (empty ones too), channel by channel.
     std::vector<std::string> GetFilesName() const;

@@ -51,7 +51,8 @@ void AddOpenLoopRecords(std::vector<TTechniqueRecord>& records) {
         r.ExpCode = 55;
         r.AutoIRangeAllowed = 0;
         r.FileVars = {1, 4, 6, 9};
-        r.Defaults = {{"tR (s)", {1}}, {"tR unit", {3}}, {"dER (V)", {0.1}}, {"dtR (s)", {0.01}}, {"E Range", {0}}};
+        r.Defaults = {
+            {"tR (s)", {1}}, {"tR unit", {3}}, {"dER (V)", {0.1}}, {"dtR (s)", {0.01}}, {"E Range", {0}}};
         r.Tests = {{&T::TestDuration, {"tR (s)", "tR unit", {}, {}}},
                    {&T::TestE, {"dER (V)", "E Range", {}, {}}},
                    {&T::Testdt, {"dtR (s)", {}, {}, {}}},

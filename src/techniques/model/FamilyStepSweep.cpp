@@ -130,19 +130,29 @@ void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {
         r.AutoIRangeAllowed = 1;
         r.Steps = 1;
         r.FileVars = {1, 4, 6, 8, 24};
-        r.Defaults = {{"Ewe (V)", {1.0}, true}, {"vs. init.", {0}, true}, {"t", {0.5}, true},
-                      {"unit t", {3}, true},    {"dI", {0.1}},             {"unit dI", {0}},
-                      {"dt (s)", {0.01}},       {"nc cycles", {0}},        {"I Range", {12}},
-                      {"E Range", {0}},         {"Bandwidth", {5}}};
-        r.Tests = {Test(&T::TestE, "Ewe (V)", "E Range"), Test(&T::TestDuration, "t", "unit t"),
-                   Test(&T::Testdt, "dt (s)"),            Test(&T::TestI, "dI", "unit dI", "I Range"),
-                   Test(&T::TestIRange, "I Range"),       Test(&T::TestERange, "E Range"),
+        r.Defaults = {{"Ewe (V)", {1.0}, true},
+                      {"vs. init.", {0}, true},
+                      {"t", {0.5}, true},
+                      {"unit t", {3}, true},
+                      {"dI", {0.1}},
+                      {"unit dI", {0}},
+                      {"dt (s)", {0.01}},
+                      {"nc cycles", {0}},
+                      {"I Range", {12}},
+                      {"E Range", {0}},
+                      {"Bandwidth", {5}}};
+        r.Tests = {Test(&T::TestE, "Ewe (V)", "E Range"),
+                   Test(&T::TestDuration, "t", "unit t"),
+                   Test(&T::Testdt, "dt (s)"),
+                   Test(&T::TestI, "dI", "unit dI", "I Range"),
+                   Test(&T::TestIRange, "I Range"),
+                   Test(&T::TestERange, "E Range"),
                    Test(&T::TestBandwidth, "Bandwidth")};
         r.FitRangeAndBandwidth = true;
         r.Master.Processes = {{0, 2, {159, 158, 6, 8, 24}}};
-        r.Master.Params = {{"Voltage_step", KSingle, true},     {"vs_initial", KInteger, true},
-                           {"Duration_step", KSingle, true},    {"Record_every_dT", KSingle, false},
-                           {"N_Cycles", KInteger, false},       {"Record_every_dI", KSingle, false},
+        r.Master.Params = {{"Voltage_step", KSingle, true},  {"vs_initial", KInteger, true},
+                           {"Duration_step", KSingle, true}, {"Record_every_dT", KSingle, false},
+                           {"N_Cycles", KInteger, false},    {"Record_every_dI", KSingle, false},
                            {"Step_number", KInteger, false}};
         r.Master.HasHeader = true;
         r.Master.HeaderBits = kFullHeader;
@@ -157,9 +167,9 @@ void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {
         r.AutoIRangeAllowed = 0;
         r.Steps = 1;
         r.FileVars = {1, 4, 6, 8, 24};
-        r.Defaults = {{"I", {0.5}, true},     {"unit I", {1}, true},  {"vs. init.", {0}, true},
-                      {"t (s)", {0.5}, true}, {"unit t", {3}, true},  {"dE (V)", {0.1}},
-                      {"dt (s)", {0.01}},     {"nc cycles", {0}},     {"I Range", {7}},
+        r.Defaults = {{"I", {0.5}, true},     {"unit I", {1}, true}, {"vs. init.", {0}, true},
+                      {"t (s)", {0.5}, true}, {"unit t", {3}, true}, {"dE (V)", {0.1}},
+                      {"dt (s)", {0.01}},     {"nc cycles", {0}},    {"I Range", {7}},
                       {"E Range", {0}},       {"Bandwidth", {5}}};
         r.Tests = {Test(&T::TestDuration, "t (s)", "unit t"), Test(&T::Testdt, "dt (s)"),
                    Test(&T::TestI, "I", "unit I", "I Range"), Test(&T::TestE, "dE (V)", "E Range"),
@@ -184,17 +194,20 @@ void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {
         r.AutoIRangeAllowed = 1;
         r.Steps = 5;
         r.FileVars = {1, 4, 19, 6, 11, 24};
-        r.Defaults = {{"Ei (V)", {0}},          {"Ei (V) / vs. init.", {0}}, {"E1 (V)", {1}},
-                      {"E1 (V) / vs. init.", {0}}, {"E2 (V)", {-1}},         {"E2 (V) / vs. init.", {0}},
-                      {"Ef (V)", {0}},          {"Ef (V) / vs. init.", {0}}, {"dE/dt (mV/s)", {100}},
-                      {"dE (V)", {0.01}},       {"Average", {1}},            {"Meas I from (%)", {50}},
-                      {"to (%)", {100}},        {"nc cycles", {0}},          {"I Range", {12}},
-                      {"E Range", {0}},         {"Bandwidth", {5}}};
-        r.Tests = {Test(&T::TestE, "Ei (V)", "E Range"),  Test(&T::TestE, "E1 (V)", "E Range"),
-                   Test(&T::TestE, "E2 (V)", "E Range"),  Test(&T::TestE, "Ef (V)", "E Range"),
-                   Test(&T::TestdEdt, "dE/dt (mV/s)"),    Test(&T::TestE, "dE (V)", "E Range"),
-                   Test(&T::TestIRange, "I Range"),       Test(&T::TestERange, "E Range"),
-                   Test(&T::TestBandwidth, "Bandwidth"),  Test(&T::TestIAverage, "Meas I from (%)", "to (%)")};
+        r.Defaults = {{"Ei (V)", {0}},         {"Ei (V) / vs. init.", {0}},
+                      {"E1 (V)", {1}},         {"E1 (V) / vs. init.", {0}},
+                      {"E2 (V)", {-1}},        {"E2 (V) / vs. init.", {0}},
+                      {"Ef (V)", {0}},         {"Ef (V) / vs. init.", {0}},
+                      {"dE/dt (mV/s)", {100}}, {"dE (V)", {0.01}},
+                      {"Average", {1}},        {"Meas I from (%)", {50}},
+                      {"to (%)", {100}},       {"nc cycles", {0}},
+                      {"I Range", {12}},       {"E Range", {0}},
+                      {"Bandwidth", {5}}};
+        r.Tests = {Test(&T::TestE, "Ei (V)", "E Range"), Test(&T::TestE, "E1 (V)", "E Range"),
+                   Test(&T::TestE, "E2 (V)", "E Range"), Test(&T::TestE, "Ef (V)", "E Range"),
+                   Test(&T::TestdEdt, "dE/dt (mV/s)"),   Test(&T::TestE, "dE (V)", "E Range"),
+                   Test(&T::TestIRange, "I Range"),      Test(&T::TestERange, "E Range"),
+                   Test(&T::TestBandwidth, "Bandwidth"), Test(&T::TestIAverage, "Meas I from (%)", "to (%)")};
         r.FitRangeAndBandwidth = true;
         r.Master.Processes = {{0, 2, {159, 158, 19, 11, 6, 24}}};
         r.Master.Params = {{"Voltage_step", KSingle, true},      {"vs_initial", KInteger, true},
@@ -215,20 +228,24 @@ void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {
         r.AutoIRangeAllowed = 1;
         r.Steps = 2;
         r.FileVars = {1, 4, 19, 6, 11, 24};
-        r.Defaults = {{"Ewe (V)", {0, 1}, true}, {"vs. init.", {0, 0}, true}, {"dE/dt (mV/s)", {0, 100}, true},
-                      {"dE (V)", {0.01}},        {"Meas I from (%)", {50}},    {"to (%)", {100}},
-                      {"nc cycles", {0}},        {"I Range", {12}},            {"E Range", {0}},
-                      {"Bandwidth", {5}}};
-        r.Tests = {Test(&T::TestE, "Ewe (V)", "E Range"), Test(&T::TestdEdt, "dE/dt (mV/s)"),
-                   Test(&T::TestE, "dE (V)", "E Range"),  Test(&T::TestIRange, "I Range"),
-                   Test(&T::TestERange, "E Range"),       Test(&T::TestBandwidth, "Bandwidth"),
+        r.Defaults = {
+            {"Ewe (V)", {0, 1}, true}, {"vs. init.", {0, 0}, true}, {"dE/dt (mV/s)", {0, 100}, true},
+            {"dE (V)", {0.01}},        {"Meas I from (%)", {50}},   {"to (%)", {100}},
+            {"nc cycles", {0}},        {"I Range", {12}},           {"E Range", {0}},
+            {"Bandwidth", {5}}};
+        r.Tests = {Test(&T::TestE, "Ewe (V)", "E Range"),
+                   Test(&T::TestdEdt, "dE/dt (mV/s)"),
+                   Test(&T::TestE, "dE (V)", "E Range"),
+                   Test(&T::TestIRange, "I Range"),
+                   Test(&T::TestERange, "E Range"),
+                   Test(&T::TestBandwidth, "Bandwidth"),
                    Test(&T::TestIAverage, "Meas I from (%)", "to (%)")};
         r.FitRangeAndBandwidth = true;
         r.Master.Processes = {{0, 2, {159, 158, 19, 11, 6, 24}}};
-        r.Master.Params = {{"Voltage_step", KSingle, true},     {"vs_initial", KInteger, true},
-                           {"Scan_Rate", KSingle, true},        {"Record_every_dE", KSingle, false},
+        r.Master.Params = {{"Voltage_step", KSingle, true},       {"vs_initial", KInteger, true},
+                           {"Scan_Rate", KSingle, true},          {"Record_every_dE", KSingle, false},
                            {"Begin_measuring_I", KSingle, false}, {"End_measuring_I", KSingle, false},
-                           {"N_Cycles", KInteger, false},       {"Scan_number", KInteger, false}};
+                           {"N_Cycles", KInteger, false},         {"Scan_number", KInteger, false}};
         r.Master.HasHeader = true;
         r.Master.HeaderBits = kFullHeader;
         r.Conversion = {"PCToKernelParams_PDYN", &PCToKernelParams_PDYN};
@@ -242,21 +259,32 @@ void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {
         r.AutoIRangeAllowed = 0;
         r.Steps = 2;
         r.FileVars = {1, 4, 20, 6, 11, 24};
-        r.Defaults = {{"I", {0, 1}, true},     {"unit I", {1, 1}, true},     {"vs. init.", {0, 0}, true},
-                      {"dI/dt", {0, 100}, true}, {"unit dI/dt", {1, 1}, true}, {"dI", {10}},
-                      {"unit dI", {2}},        {"Meas E from (%)", {50}},    {"to(%)", {100}},
-                      {"nc cycles", {0}},      {"I Range", {7}},             {"E Range", {0}},
+        r.Defaults = {{"I", {0, 1}, true},
+                      {"unit I", {1, 1}, true},
+                      {"vs. init.", {0, 0}, true},
+                      {"dI/dt", {0, 100}, true},
+                      {"unit dI/dt", {1, 1}, true},
+                      {"dI", {10}},
+                      {"unit dI", {2}},
+                      {"Meas E from (%)", {50}},
+                      {"to(%)", {100}},
+                      {"nc cycles", {0}},
+                      {"I Range", {7}},
+                      {"E Range", {0}},
                       {"Bandwidth", {5}}};
-        r.Tests = {Test(&T::TestI, "I", "unit I", "I Range"), Test(&T::TestdIdt, "dI/dt", "unit dI/dt"),
-                   Test(&T::TestI, "dI", "unit dI", "I Range"), Test(&T::TestIRange, "I Range"),
-                   Test(&T::TestERange, "E Range"),          Test(&T::TestBandwidth, "Bandwidth"),
+        r.Tests = {Test(&T::TestI, "I", "unit I", "I Range"),
+                   Test(&T::TestdIdt, "dI/dt", "unit dI/dt"),
+                   Test(&T::TestI, "dI", "unit dI", "I Range"),
+                   Test(&T::TestIRange, "I Range"),
+                   Test(&T::TestERange, "E Range"),
+                   Test(&T::TestBandwidth, "Bandwidth"),
                    Test(&T::TestIAverage, "Meas E from (%)", "to(%)")};
         r.FitRangeAndBandwidth = true;
         r.Master.Processes = {{0, 1, {159, 158, 20, 11, 6, 24}}};
-        r.Master.Params = {{"Current_step", KSingle, true},     {"vs_initial", KInteger, true},
-                           {"Scan_Rate", KSingle, true},        {"Record_every_dI", KSingle, false},
+        r.Master.Params = {{"Current_step", KSingle, true},       {"vs_initial", KInteger, true},
+                           {"Scan_Rate", KSingle, true},          {"Record_every_dI", KSingle, false},
                            {"Begin_measuring_E", KSingle, false}, {"End_measuring_E", KSingle, false},
-                           {"N_Cycles", KInteger, false},       {"Scan_number", KInteger, false}};
+                           {"N_Cycles", KInteger, false},         {"Scan_number", KInteger, false}};
         r.Master.HasHeader = true;
         r.Master.HeaderBits = kFullHeader;
         r.Conversion = {"PCToKernelParams_GDYN", &PCToKernelParams_GDYN};

@@ -54,7 +54,8 @@ bool TEncryptionFile::CheckFile(const std::string& fileName) const {
     std::vector<uint8_t> bytes;
     if (!ReadBytes(fileName, bytes)) return false;
     std::vector<std::string> lines;
-    if (!vqc::CheckPlainText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), lines))
+    if (!vqc::CheckPlainText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                             lines))
         return false;
     std::string text;
     for (const auto& line : lines)
@@ -82,9 +83,11 @@ bool TKernelParameters::GetValueVQCFile(const std::string& name, int32_t& value)
             }
         }
         switch (status) {
-        case vqc::EVqcStatus::Ok: break;
+        case vqc::EVqcStatus::Ok:
+            break;
         case vqc::EVqcStatus::ChecksumError:
-            foundation::WriteLogMessage("Error", "TKernelParameters.GetValueVQCFile Checksum failed on " + path);
+            foundation::WriteLogMessage("Error",
+                                        "TKernelParameters.GetValueVQCFile Checksum failed on " + path);
             return false;
         default:
             foundation::WriteLogMessage("Error", "TKernelParameters.GetValueVQCFile cannot read " + path);

@@ -41,18 +41,18 @@ std::string ParamFilePath(int32_t techID, bool second) {
 } // namespace
 
 const std::array<THeaderParamDef, H::kCount> KHeaderParams = {{
-    {"tb", H::tb, KSingle, 0},          {"Bandwidth", H::Bandwidth, KInteger, 3},
-    {"dyn", H::dyn, KSingle, 1},        {"dc1", H::dc1, KSingle, 1},
-    {"dc2", H::dc2, KSingle, 1},        {"m21", H::m21, KBoolean, 1},
-    {"v21", H::v21, KSingle, 1},        {"E_Range", H::E_Range, KInteger, 1},
-    {"g21", H::g21, KInteger, 1},       {"m32", H::m32, KBoolean, 1},
-    {"v32", H::v32, KSingle, 1},        {"r32", H::r32, KInteger, 1},
-    {"g32", H::g32, KInteger, 1},       {"I_Range", H::I_Range, KInteger, 2},
-    {"ig", H::ig, KInteger, 2},         {"ib", H::ib, KInteger, 0},
-    {"ce", H::ce, KInteger, 0},         {"em", H::em, KInteger, 5},
-    {"f21", H::f21, KInteger, 4},       {"f32", H::f32, KInteger, 4},
-    {"if", H::if_, KInteger, 4},        {"xctr", H::xctr, KInteger, 0},
-    {"raux1", H::raux1, KInteger, 0},   {"raux2", H::raux2, KInteger, 0},
+    {"tb", H::tb, KSingle, 0},        {"Bandwidth", H::Bandwidth, KInteger, 3},
+    {"dyn", H::dyn, KSingle, 1},      {"dc1", H::dc1, KSingle, 1},
+    {"dc2", H::dc2, KSingle, 1},      {"m21", H::m21, KBoolean, 1},
+    {"v21", H::v21, KSingle, 1},      {"E_Range", H::E_Range, KInteger, 1},
+    {"g21", H::g21, KInteger, 1},     {"m32", H::m32, KBoolean, 1},
+    {"v32", H::v32, KSingle, 1},      {"r32", H::r32, KInteger, 1},
+    {"g32", H::g32, KInteger, 1},     {"I_Range", H::I_Range, KInteger, 2},
+    {"ig", H::ig, KInteger, 2},       {"ib", H::ib, KInteger, 0},
+    {"ce", H::ce, KInteger, 0},       {"em", H::em, KInteger, 5},
+    {"f21", H::f21, KInteger, 4},     {"f32", H::f32, KInteger, 4},
+    {"if", H::if_, KInteger, 4},      {"xctr", H::xctr, KInteger, 0},
+    {"raux1", H::raux1, KInteger, 0}, {"raux2", H::raux2, KInteger, 0},
 }};
 
 void SetNumericConverter(TNumericConverter converter) {
@@ -80,9 +80,8 @@ TKernelParameters::TKernelParameters(int32_t techID, ICapabilities* deviceComm)
 
 TKernelParameters::TKernelParameters(int32_t techID, ICapabilities* deviceComm, TSecondFile)
     : FTechID(techID), FDeviceComm(deviceComm) {
-    LoggedRaise("TKernelParametersSlv", "create", {techID}, [&] {
-        FParamFile = ParamFilePath(techID, true);
-    });
+    LoggedRaise("TKernelParametersSlv", "create", {techID},
+                [&] { FParamFile = ParamFilePath(techID, true); });
 }
 
 TKernelParameters::~TKernelParameters() = default;
@@ -153,7 +152,8 @@ int32_t TKernelParameters::AddParam(const std::string& name, uint8_t type, bool 
     });
 }
 
-void TKernelParameters::AddParamsHeader(TParamsHeaderIdx& header, const std::vector<int>& bits, int suffixNo) {
+void TKernelParameters::AddParamsHeader(TParamsHeaderIdx& header, const std::vector<int>& bits,
+                                        int suffixNo) {
     LoggedRaise(kClass, "AddParamsHeader", {suffixNo}, [&] {
         const std::string suffix = suffixNo > 0 ? "_" + std::to_string(suffixNo + 1) : std::string();
         for (const THeaderParamDef& def : KHeaderParams) {
@@ -185,7 +185,8 @@ bool TKernelParameters::IsIndexValid(int32_t i, int32_t step) const {
 
 void TKernelParameters::CheckIndex(int32_t i, int32_t step) const {
     if (!IsIndexValid(i, step))
-        throw EModelError("invalid kernel parameter index " + std::to_string(i) + " step " + std::to_string(step));
+        throw EModelError("invalid kernel parameter index " + std::to_string(i) + " step " +
+                          std::to_string(step));
 }
 
 bool TKernelParameters::IsPerStep(int32_t i) const {
@@ -212,9 +213,12 @@ TVariant TKernelParameters::GetValue(int32_t i, int32_t step) const {
         const auto& p = Params[static_cast<size_t>(i)];
         const TKernelValue& v = p.Values[static_cast<size_t>(step)];
         switch (p.Type) {
-        case KInteger: return v.I;
-        case KBoolean: return v.B;
-        default: return static_cast<double>(v.F);
+        case KInteger:
+            return v.I;
+        case KBoolean:
+            return v.B;
+        default:
+            return static_cast<double>(v.F);
         }
     });
 }
@@ -225,10 +229,14 @@ uint32_t TKernelParameters::GetRawValue(int32_t i, int32_t step) const {
         const auto& p = Params[static_cast<size_t>(i)];
         const TKernelValue& v = p.Values[static_cast<size_t>(step)];
         switch (p.Type) {
-        case KInteger: return static_cast<uint32_t>(v.I);
-        case KBoolean: return v.B ? 1u : 0u;
-        case KSingle: return std::bit_cast<uint32_t>(v.F);
-        default: return 0;
+        case KInteger:
+            return static_cast<uint32_t>(v.I);
+        case KBoolean:
+            return v.B ? 1u : 0u;
+        case KSingle:
+            return std::bit_cast<uint32_t>(v.F);
+        default:
+            return 0;
         }
     });
 }

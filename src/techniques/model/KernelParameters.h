@@ -54,8 +54,31 @@ struct TTechniqueParameter {
 // The indexes of the standard header parameters of one header, -1 when the set has none.
 struct TParamsHeaderIdx {
     enum EField : int {
-        tb, Bandwidth, I_Range, ig, ib, dyn, dc1, dc2, m21, v21, E_Range, g21,
-        m32, v32, r32, g32, ce, em, f21, f32, if_, raux1, raux2, xctr, kCount
+        tb,
+        Bandwidth,
+        I_Range,
+        ig,
+        ib,
+        dyn,
+        dc1,
+        dc2,
+        m21,
+        v21,
+        E_Range,
+        g21,
+        m32,
+        v32,
+        r32,
+        g32,
+        ce,
+        em,
+        f21,
+        f32,
+        if_,
+        raux1,
+        raux2,
+        xctr,
+        kCount
     };
     std::array<int32_t, kCount> Idx;
     TParamsHeaderIdx() { Idx.fill(-1); }
@@ -136,7 +159,8 @@ public:
     bool SetChannels(int32_t masterMask, int32_t allMask);
 
     // Ranges, hardware settings and time base (KernelRanges.cpp)
-    void SetERange(const TParamsHeaderIdx& header, int32_t eRangeCode, const datafiles::TTechniqueSettings& settings);
+    void SetERange(const TParamsHeaderIdx& header, int32_t eRangeCode,
+                   const datafiles::TTechniqueSettings& settings);
     void SetIRange(const TParamsHeaderIdx& header, int32_t iRangeCode);
     void SetHardSettings(const TParamsHeaderIdx& header, const datafiles::TTechniqueSettings& settings);
     void SetCERange(const TParamsHeaderIdx& header, const datafiles::TTechniqueSettings& settings);

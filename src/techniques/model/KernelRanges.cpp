@@ -32,8 +32,17 @@ int64_t Nearest(double x) {
 
 bool IsGalvanostatic(int32_t techID) {
     switch (techID) {
-    case 102: case 107: case 114: case 117: case 125: case 142: case 155: case 156: return true;
-    default: return false;
+    case 102:
+    case 107:
+    case 114:
+    case 117:
+    case 125:
+    case 142:
+    case 155:
+    case 156:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -61,19 +70,40 @@ void TKernelParameters::SetBaseTimeBase(float tb_s) {
 void TKernelParameters::SetERange(const H& header, int32_t code, const TTechniqueSettings& settings) {
     LoggedRaise(kClass, "SetERange", {code}, [&] {
         const auto& adv = settings.AdvParams;
-        if (code > 10 || code == 3 || (adv.U8(TAdvancedParams::oConnectionSet) != 0 &&
-                                       adv.U8(TAdvancedParams::oConnectionMode) == 2))
+        if (code > 10 || code == 3 ||
+            (adv.U8(TAdvancedParams::oConnectionSet) != 0 && adv.U8(TAdvancedParams::oConnectionMode) == 2))
             code = 2;
         double h = 0, dc1 = 0, dc2 = 0, v21 = 0;
         int32_t eRange = 0, g21 = 0;
         switch (code) {
-        case 0: h = 2.5; break;
-        case 1: h = 5; eRange = 1; break;
-        case 2: h = 10; eRange = 2; break;
-        case 5: h = 0.05; g21 = 2; break;
-        case 6: h = 0.25; g21 = 1; break;
-        case 9: h = 10; eRange = 2; break;
-        case 10: h = 2.5; dc1 = -2.5; v21 = 2.5; break;
+        case 0:
+            h = 2.5;
+            break;
+        case 1:
+            h = 5;
+            eRange = 1;
+            break;
+        case 2:
+            h = 10;
+            eRange = 2;
+            break;
+        case 5:
+            h = 0.05;
+            g21 = 2;
+            break;
+        case 6:
+            h = 0.25;
+            g21 = 1;
+            break;
+        case 9:
+            h = 10;
+            eRange = 2;
+            break;
+        case 10:
+            h = 2.5;
+            dc1 = -2.5;
+            v21 = 2.5;
+            break;
         case 4: {
             const datafiles::TERangeDef& range = *settings.ERange;
             const int32_t model = DeviceCode();
@@ -84,16 +114,20 @@ void TKernelParameters::SetERange(const H& header, int32_t code, const TTechniqu
             dc2 = compliance;
             v21 = range.CalcCompliance();
             if (IsSeries4Model(model)) {
-                if (halfSpan > 5.0f) eRange = 2;
-                else if (halfSpan > 2.5f) eRange = 1;
-                else g21 = halfSpan <= 0.05f ? 2 : halfSpan > 0.5f ? 0 : 1;
+                if (halfSpan > 5.0f)
+                    eRange = 2;
+                else if (halfSpan > 2.5f)
+                    eRange = 1;
+                else
+                    g21 = halfSpan <= 0.05f ? 2 : halfSpan > 0.5f ? 0 : 1;
             } else {
                 const double b = std::fabs(static_cast<double>(midpoint) - v21) + halfSpan;
                 eRange = b <= 2.5 ? 0 : b <= 5.0 ? 1 : 2;
             }
             break;
         }
-        default: break; // 7 and 8: all zero
+        default:
+            break; // 7 and 8: all zero
         }
         SetHeader(header, H::dyn, GetStateByte(0) == 1 ? 1.1 : h);
         SetHeader(header, H::dc1, dc1);
@@ -134,8 +168,10 @@ void TKernelParameters::SetHardSettings(const H& header, const TTechniqueSetting
         if (adv.U8(TAdvancedParams::oConnectionSet) != 0) {
             const int32_t k = conn.FCodeToKCode(adv.U8(TAdvancedParams::oConnectionMode));
             SetHeader(header, H::ce, k);
-            if (series4) SetHeader(header, H::em, FTechID == 139 ? 1 : 0);
-            else SetHeader(header, H::em, k == 1 ? 3 : 0);
+            if (series4)
+                SetHeader(header, H::em, FTechID == 139 ? 1 : 0);
+            else
+                SetHeader(header, H::em, k == 1 ? 3 : 0);
         } else {
             SetHeader(header, H::ce, conn.DefaultCode());
             SetHeader(header, H::em, 0);
@@ -166,9 +202,12 @@ void TKernelParameters::SetCERange(const H& header, int input, const TTechniqueS
         const float hi = rec.F32(first ? TRecordOptions::oAin1Max : TRecordOptions::oAin2Max);
         int32_t value = 2;
         if (enabled) {
-            if (Pair(lo, hi, -5.0f, 5.0f)) value = 1;
-            else if (Pair(lo, hi, -2.5f, 2.5f)) value = 0;
-            else if (Pair(lo, hi, -1.0f, 1.0f)) value = 3;
+            if (Pair(lo, hi, -5.0f, 5.0f))
+                value = 1;
+            else if (Pair(lo, hi, -2.5f, 2.5f))
+                value = 0;
+            else if (Pair(lo, hi, -1.0f, 1.0f))
+                value = 3;
         }
         SetHeader(header, first ? H::raux1 : H::raux2, value);
     });
@@ -182,11 +221,20 @@ void TKernelParameters::SetCERange(const H& header, const TTechniqueSettings& se
         int32_t r32 = 2, g32 = 0;
         bool m32 = false;
         if (rec.U8(TRecordOptions::oRecEce) != 0) {
-            if (Pair(lo, hi, -5.0f, 5.0f)) r32 = 1;
-            else if (Pair(lo, hi, -2.5f, 2.5f)) r32 = 0;
-            else if (Pair(lo, hi, -1.0f, 1.0f)) { r32 = 3; m32 = true; }
-            else if (Pair(lo, hi, -0.25f, 0.25f)) { r32 = 0; g32 = 1; }
-            else if (Pair(lo, hi, -0.025f, 0.025f)) { r32 = 0; g32 = 2; }
+            if (Pair(lo, hi, -5.0f, 5.0f))
+                r32 = 1;
+            else if (Pair(lo, hi, -2.5f, 2.5f))
+                r32 = 0;
+            else if (Pair(lo, hi, -1.0f, 1.0f)) {
+                r32 = 3;
+                m32 = true;
+            } else if (Pair(lo, hi, -0.25f, 0.25f)) {
+                r32 = 0;
+                g32 = 1;
+            } else if (Pair(lo, hi, -0.025f, 0.025f)) {
+                r32 = 0;
+                g32 = 2;
+            }
         }
         SetHeader(header, H::r32, r32);
         SetHeader(header, H::m32, m32);

@@ -92,7 +92,8 @@ void TTechnique::TestTechniqueDefinition() {
     GuardedVoid(kClass, "TestTechniqueDefinition", {}, [&] {
         const std::string name = ShortName();
         if (!FileParams || !FileParams->IsDefinitionValid())
-            throw foundation::EResult::CreateText("Invalid file parameters definition of " + name + " technique");
+            throw foundation::EResult::CreateText("Invalid file parameters definition of " + name +
+                                                  " technique");
         if (GetExpCode() == 0)
             throw foundation::EResult::CreateText("No experiment code defined for " + name + " technique");
     });
@@ -183,8 +184,8 @@ void TTechnique::SetDeviceBandwidth(int32_t paramIndex) {
 
 bool TTechnique::IsValuesValid(int32_t techNo, std::string& report) {
     return Guarded<bool>(kClass, "IsValuesValid", {techNo}, false, [&] {
-        const std::string header =
-            report + "\r\n" + " Technique #" + std::to_string(techNo + 1) + " (" + ShortName() + ") : " + "\r\n";
+        const std::string header = report + "\r\n" + " Technique #" + std::to_string(techNo + 1) + " (" +
+                                   ShortName() + ") : " + "\r\n";
         std::vector<std::string> failures;
         bool silent = false;
         for (int32_t k = 0; k < FileParams->GetNbTests(); ++k) {
@@ -193,8 +194,10 @@ bool TTechnique::IsValuesValid(int32_t techNo, std::string& report) {
             if (!FileParams->GetTest(k, check, p1, p2, p3, p4) || !check) continue;
             std::string msg;
             if (check(p1, p2, p3, p4, msg)) continue;
-            if (msg.empty()) silent = true;
-            else failures.push_back(msg.substr(0, 255));
+            if (msg.empty())
+                silent = true;
+            else
+                failures.push_back(msg.substr(0, 255));
         }
         if (failures.empty()) return !silent;
         report = header;
@@ -238,7 +241,8 @@ bool TTechnique::SaveParams() {
         if (!RefKernelParams) RefKernelParams = std::make_unique<TKernelParameters>(GetTechID(), DeviceComm);
         RefKernelParams->Assign(*KernelParams);
         if (KernelParams2) {
-            if (!RefKernelParams2) RefKernelParams2 = std::make_unique<TKernelParameters>(GetTechID(), DeviceComm);
+            if (!RefKernelParams2)
+                RefKernelParams2 = std::make_unique<TKernelParameters>(GetTechID(), DeviceComm);
             RefKernelParams2->Assign(*KernelParams2);
         }
         return true;
@@ -246,9 +250,8 @@ bool TTechnique::SaveParams() {
 }
 
 bool TTechnique::UpdateParams() {
-    return Guarded<bool>(kClass, "UpdateParams", {}, false, [&] {
-        return DeviceComm ? DeviceComm->UpdateParameters(*this) : false;
-    });
+    return Guarded<bool>(kClass, "UpdateParams", {}, false,
+                         [&] { return DeviceComm ? DeviceComm->UpdateParameters(*this) : false; });
 }
 
 void TTechnique::ReadKParamsValues() {
@@ -285,7 +288,8 @@ bool TTechnique::UpdateChannelsParameters(std::string& msg) {
 
 void TTechnique::InitFileVar(datafiles::TFileVarRec& fileVar, bool addFlag, bool useSecond) const {
     GuardedVoid(kClass, "InitFileVar", {addFlag, useSecond}, [&] {
-        const catalogue::TFileParameters* source = useSecond && FileParams2 ? FileParams2.get() : FileParams.get();
+        const catalogue::TFileParameters* source =
+            useSecond && FileParams2 ? FileParams2.get() : FileParams.get();
         if (source) source->GetFileVar(fileVar, addFlag);
     });
 }

@@ -123,7 +123,8 @@ bool TTechnique::TestDuration(int32_t p1, int32_t p2, int32_t p3, int32_t p4, st
         for (int32_t k = 0; k < FileParams->GetNbSteps(); ++k) {
             double d = PCNumber(p1, k);
             if (p2 != -1)
-                d *= foundation::CvtUnitToDflt(kTime, static_cast<uint8_t>(VarToInt64(FileParams->GetValue(p2, k))));
+                d *= foundation::CvtUnitToDflt(kTime,
+                                               static_cast<uint8_t>(VarToInt64(FileParams->GetValue(p2, k))));
             longest = std::max(longest, d);
         }
         if (longest >= 50000) {
@@ -151,12 +152,13 @@ bool TTechnique::TestdtIf(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::s
 bool TTechnique::TestFrequency(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
     return Guarded<bool>(kClass, "TestFrequency", {p1, p2, p3, p4}, false, [&] {
         if (foundation::DebugMode()) return true;
-        const double f = PCNumber(p1, 0) * foundation::CvtUnitToDflt(
-                                               kFrequency, static_cast<uint8_t>(VarToInt64(FileParams->GetValue(p2, 0))));
+        const double f =
+            PCNumber(p1, 0) * foundation::CvtUnitToDflt(
+                                  kFrequency, static_cast<uint8_t>(VarToInt64(FileParams->GetValue(p2, 0))));
         double lowest = 0, highest = 0;
         if (Comm(DeviceComm).IsFreqAllowed(lowest, highest, static_cast<float>(f)) == 1) return true;
-        msg = ("Selected frequency (" + FormatHz(f) + ") must be >= " + FormatHz(lowest) + " and <= " +
-               FormatHz(highest))
+        msg = ("Selected frequency (" + FormatHz(f) + ") must be >= " + FormatHz(lowest) +
+               " and <= " + FormatHz(highest))
                   .substr(0, kMsgCapacity);
         return false;
     });
@@ -168,20 +170,27 @@ bool TTechnique::TestIRange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
         const int32_t code = TestExpCode();
         if (IsIn(r, {2, 3, 13, 14})) {
             const bool codeAllowed =
-                IsIn(code, {54, 57, 58, 60, 62, 64, 66, 69, 70, 71, 72, 73, 74, 75, 77, 78, 79, 80, 81, 82, 84, 98,
-                            99, 106, 120, 121, 122, 123, 124, 126, 128, 130, 133});
+                IsIn(code, {54, 57, 58, 60, 62, 64, 66,  69,  70,  71,  72,  73,  74,  75,  77,  78, 79,
+                            80, 81, 82, 84, 98, 99, 106, 120, 121, 122, 123, 124, 126, 128, 130, 133});
             const auto& adv = Settings->AdvParams;
-            const bool filter3 = adv.U8(TAdvancedParams::oFilterSet) != 0 && adv.U8(TAdvancedParams::oFilter) == 3;
+            const bool filter3 =
+                adv.U8(TAdvancedParams::oFilterSet) != 0 && adv.U8(TAdvancedParams::oFilter) == 3;
             if (!codeAllowed || (IsSeries4Model(ModelCode()) && filter3)) {
                 msg = "Selected IRange not allowed";
                 return false;
             }
         }
         switch (Comm(DeviceComm).IsIRangeAllowed(r, AutoIRangeAllowed != 0, code)) {
-        case 1: return true;
-        case 0: msg = "Selected IRange not allowed"; return false;
-        case 2: msg = "Selected IRange not allowed for all selected channels"; return false;
-        default: return false;
+        case 1:
+            return true;
+        case 0:
+            msg = "Selected IRange not allowed";
+            return false;
+        case 2:
+            msg = "Selected IRange not allowed for all selected channels";
+            return false;
+        default:
+            return false;
         }
     });
 }
@@ -192,7 +201,8 @@ bool TTechnique::TestERange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
         const bool series4 = IsSeries4Model(ModelCode());
         const bool low = r == 5 || r == 6 || (r == 4 && !(Settings->ERange->CalcHalfSpan() > 0.5f));
         const auto& adv = Settings->AdvParams;
-        const bool filter3 = adv.U8(TAdvancedParams::oFilterSet) != 0 && adv.U8(TAdvancedParams::oFilter) == 3;
+        const bool filter3 =
+            adv.U8(TAdvancedParams::oFilterSet) != 0 && adv.U8(TAdvancedParams::oFilter) == 3;
         if (low && series4 && filter3) {
             msg = "Selected ERange not allowed";
             return false;
@@ -201,8 +211,14 @@ bool TTechnique::TestERange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
         std::string text;
         ICapabilities& comm = Comm(DeviceComm);
         switch (comm.IsERangeAllowed(r, *this)) {
-        case 0: ok = false; text = "Selected ERange not allowed"; break;
-        case 2: ok = false; text = "Selected ERange not allowed for all selected channels"; break;
+        case 0:
+            ok = false;
+            text = "Selected ERange not allowed";
+            break;
+        case 2:
+            ok = false;
+            text = "Selected ERange not allowed for all selected channels";
+            break;
         case 1:
             if (comm.IsOcvInERange(*Settings->ERange, Settings->IsCEToGroundConnection()) != 1 &&
                 foundation::MsgBoxYNW("OCV potential is not in selected ERange !\r\nErange must be modified "
@@ -210,7 +226,9 @@ bool TTechnique::TestERange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
                                       "Warning") != platform::IDYES)
                 ok = false;
             break;
-        default: ok = false; break;
+        default:
+            ok = false;
+            break;
         }
         if (r == 4 && series4 && Settings->RecordOptions.U8(TRecordOptions::oRecExtCtrl) != 0) {
             ok = false;
@@ -225,17 +243,29 @@ bool TTechnique::TestBandwidth(int32_t p1, int32_t p2, int32_t p3, int32_t p4, s
     return Guarded<bool>(kClass, "TestBandwidth", {p1, p2, p3, p4}, false, [&] {
         const auto b = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
         switch (Comm(DeviceComm).IsBandwidthAllowed(b)) {
-        case 1: return true;
-        case 0: msg = "Selected Bandwidth not allowed"; return false;
-        case 2: msg = "Selected Bandwidth not allowed for all selected channels"; return false;
-        default: return false;
+        case 1:
+            return true;
+        case 0:
+            msg = "Selected Bandwidth not allowed";
+            return false;
+        case 2:
+            msg = "Selected Bandwidth not allowed for all selected channels";
+            return false;
+        default:
+            return false;
         }
     });
 }
 
-bool TTechnique::TestdEdt(int32_t, int32_t, int32_t, int32_t, std::string&) { return true; }
-bool TTechnique::TestdIdt(int32_t, int32_t, int32_t, int32_t, std::string&) { return true; }
-bool TTechnique::TestIAverage(int32_t, int32_t, int32_t, int32_t, std::string&) { return true; }
+bool TTechnique::TestdEdt(int32_t, int32_t, int32_t, int32_t, std::string&) {
+    return true;
+}
+bool TTechnique::TestdIdt(int32_t, int32_t, int32_t, int32_t, std::string&) {
+    return true;
+}
+bool TTechnique::TestIAverage(int32_t, int32_t, int32_t, int32_t, std::string&) {
+    return true;
+}
 
 bool TTechnique::TestNa(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
     return Guarded<bool>(kClass, "TestNa", {p1, p2, p3, p4}, false, [&] {
@@ -257,11 +287,14 @@ bool TTechnique::TestTPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
     return Guarded<bool>(kClass, "TestTPulse", {p1, p2, p3, p4}, false, [&] {
         auto value = [&](int32_t p) { return PCNumber(p, 0); };
         auto seconds = [&](int32_t p, int32_t unit) {
-            return value(p) * foundation::CvtUnitToDflt(kTime, static_cast<uint8_t>(VarToInt64(FileParams->GetValue(unit, 0))));
+            return value(p) * foundation::CvtUnitToDflt(
+                                  kTime, static_cast<uint8_t>(VarToInt64(FileParams->GetValue(unit, 0))));
         };
         std::string text;
         switch (TestExpCode()) {
-        case 70: case 72: case 73:
+        case 70:
+        case 72:
+        case 73:
             if (value(p1) - value(p2) <= 0) text = "ST must be superior to PW";
             break;
         case 71:
@@ -276,8 +309,10 @@ bool TTechnique::TestTPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
         case 100:
             if (seconds(p1, p2) < 0.0000999999) text = "Recording period must be superior or equal 100 us";
             break;
-        case 101: case 114:
-            if (value(p2) > 100) text = "PW must be < 100us ";
+        case 101:
+        case 114:
+            if (value(p2) > 100)
+                text = "PW must be < 100us ";
             else if (seconds(p1, p3) < 10 * value(p2) * 0.000001)
                 text = TestExpCode() == 101 ? "Recording period must be superior or equal 400 us"
                                             : "Recording period must be superior to 400 us";
@@ -285,7 +320,8 @@ bool TTechnique::TestTPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
         case 113:
             if (seconds(p1, p2) < 0.00007999992) text = "Recording period must be superior or equal 80 us";
             break;
-        default: break;
+        default:
+            break;
         }
         if (text.empty()) return true;
         msg = text;
@@ -298,10 +334,13 @@ bool TTechnique::TestEPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
         const double v = PCNumber(p1, 0);
         std::string text;
         switch (TestExpCode()) {
-        case 70: case 71: case 74:
+        case 70:
+        case 71:
+        case 74:
             if (v == 0) text = "SH must be different from 0";
             break;
-        case 72: case 73:
+        case 72:
+        case 73:
             if (v == 0) text = "PH must be different from 0";
             break;
         case 75:
@@ -310,7 +349,8 @@ bool TTechnique::TestEPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
         case 101:
             if (v > 100) text = "PH must be inferior to 100 mA";
             break;
-        default: break;
+        default:
+            break;
         }
         if (text.empty()) return true;
         msg = text;
@@ -322,9 +362,14 @@ bool TTechnique::TestIRCompMode(int32_t p1, int32_t p2, int32_t p3, int32_t p4, 
     return Guarded<bool>(kClass, "TestIRCompMode", {p1, p2, p3, p4}, false, [&] {
         const auto mode = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
         switch (Comm(DeviceComm).IsIRCompModeAllowed(mode)) {
-        case 0: msg = "Selected compensation mode not allowed for this device"; return false;
-        case 2: msg = "Selected compensation mode not allowed for all selected channels"; return false;
-        default: return true;
+        case 0:
+            msg = "Selected compensation mode not allowed for this device";
+            return false;
+        case 2:
+            msg = "Selected compensation mode not allowed for all selected channels";
+            return false;
+        default:
+            return true;
         }
     });
 }

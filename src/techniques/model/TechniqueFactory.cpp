@@ -20,8 +20,8 @@ namespace {
 
 // The program's registration order; a TechID gets its definition here once its family has a record.
 constexpr int32_t KRegistrationOrder[] = {
-    100, 101, 102, 103, 124, 125, 104, 107, 113, 114, 109, 119, 115, 117, 150,  126,  127,  128,  129, 130,
-    131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 152, 151, 153,  154,  155,  156,  157, 158,
+    100,  101,  102,  103,  124, 125, 104, 107, 113, 114, 109, 119, 115, 117, 150, 126, 127, 128, 129, 130,
+    131,  132,  133,  134,  135, 136, 137, 138, 139, 140, 141, 142, 152, 151, 153, 154, 155, 156, 157, 158,
     1000, 1001, 1005, 1006, 159, 160, 161, 163, 165, 167, 168, 172, 169, 170, 171, 500, 501, 502, 173};
 
 int32_t SlotOf(uint8_t expCode, const std::string& entry) {
@@ -33,13 +33,25 @@ int32_t SlotOf(uint8_t expCode, const std::string& entry) {
 // A default in the form the slot's type keeps.
 TVariant DefaultValue(uint8_t expCode, int32_t slot, double v) {
     switch (catalogue::PARAM_TYPE[expCode][slot]) {
-    case 2: case 3: case 12: case 13: return v;
-    case 20: return v != 0;
-    case 1: case 9: case 16: return static_cast<uint8_t>(v);
-    case 4: return static_cast<uint16_t>(v);
-    case 5: return static_cast<int16_t>(v);
-    case 21: return static_cast<uint32_t>(v);
-    default: return static_cast<int32_t>(v);
+    case 2:
+    case 3:
+    case 12:
+    case 13:
+        return v;
+    case 20:
+        return v != 0;
+    case 1:
+    case 9:
+    case 16:
+        return static_cast<uint8_t>(v);
+    case 4:
+        return static_cast<uint16_t>(v);
+    case 5:
+        return static_cast<int16_t>(v);
+    case 21:
+        return static_cast<uint32_t>(v);
+    default:
+        return static_cast<int32_t>(v);
     }
 }
 
@@ -85,7 +97,8 @@ std::unique_ptr<TTechnique> CreateFromRecord(const TTechniqueRecord& r, ICapabil
         for (const TTestDecl& test : r.Tests) {
             std::array<int32_t, 4> p{};
             for (size_t i = 0; i < 4; ++i)
-                p[i] = test.Args[i].Entry.empty() ? test.Args[i].Number : SlotOf(r.ExpCode, test.Args[i].Entry);
+                p[i] =
+                    test.Args[i].Entry.empty() ? test.Args[i].Number : SlotOf(r.ExpCode, test.Args[i].Entry);
             const TTestMethod method = test.Method;
             pc.AddTest(
                 p[0], p[1],
@@ -155,7 +168,8 @@ bool TTechniqueFactory::IsDefined(int32_t techID) const {
 std::unique_ptr<TTechnique> TTechniqueFactory::CreateTech(int32_t techID, ICapabilities* deviceComm) const {
     std::unique_ptr<TTechnique> t;
     try {
-        const auto it = std::find_if(Defs.begin(), Defs.end(), [&](const TDef& d) { return d.TechID == techID; });
+        const auto it =
+            std::find_if(Defs.begin(), Defs.end(), [&](const TDef& d) { return d.TechID == techID; });
         if (it == Defs.end() || !it->Create) return nullptr;
         t = it->Create(deviceComm);
         if (t) t->ReadKParamsValues();

@@ -31,7 +31,8 @@ protected:
 
 TEST_F(FactoryTest, MakesEveryMemberForAnyConnectionOrNone) {
     for (int32_t id : {100, 101, 102, 103, 124, 125, 140, 150}) {
-        for (ICapabilities* comm : {static_cast<ICapabilities*>(nullptr), static_cast<ICapabilities*>(&Comm)}) {
+        for (ICapabilities* comm :
+             {static_cast<ICapabilities*>(nullptr), static_cast<ICapabilities*>(&Comm)}) {
             auto t = Make(id, comm);
             ASSERT_NE(t, nullptr) << id;
             EXPECT_EQ(t->GetTechID(), id);
@@ -118,20 +119,40 @@ struct TDefaultCase {
 
 TEST_F(FactoryTest, DefaultsGiveTheDocumentedKernelValues) {
     const TDefaultCase cases[] = {
-        {102, "Current_step", 0, 0.0005}, {102, "Duration_step", 0, 0.5}, {102, "Record_every_dE", 0, 0.1},
-        {102, "Record_every_dT", 0, 0.01}, {102, "Step_number", 0, 0},
-        {103, "Voltage_step", 0, 0},  {103, "Voltage_step", 1, 1},  {103, "Voltage_step", 2, -1},
-        {103, "Voltage_step", 3, 0},  {103, "Voltage_step", 4, 0},  {103, "Scan_Rate", 0, 0.1},
-        {103, "Scan_Rate", 4, 0.1},   {103, "Scan_number", 0, 2},   {103, "Average_over_dE", 0, 1},
-        {103, "Begin_measuring_I", 0, 0.5}, {103, "End_measuring_I", 0, 1},
-        {124, "Scan_Rate", 0, 0},     {124, "Scan_Rate", 1, 0.1},   {124, "Scan_number", 0, 0},
+        {102, "Current_step", 0, 0.0005},
+        {102, "Duration_step", 0, 0.5},
+        {102, "Record_every_dE", 0, 0.1},
+        {102, "Record_every_dT", 0, 0.01},
+        {102, "Step_number", 0, 0},
+        {103, "Voltage_step", 0, 0},
+        {103, "Voltage_step", 1, 1},
+        {103, "Voltage_step", 2, -1},
+        {103, "Voltage_step", 3, 0},
+        {103, "Voltage_step", 4, 0},
+        {103, "Scan_Rate", 0, 0.1},
+        {103, "Scan_Rate", 4, 0.1},
+        {103, "Scan_number", 0, 2},
+        {103, "Average_over_dE", 0, 1},
+        {103, "Begin_measuring_I", 0, 0.5},
+        {103, "End_measuring_I", 0, 1},
+        {124, "Scan_Rate", 0, 0},
+        {124, "Scan_Rate", 1, 0.1},
+        {124, "Scan_number", 0, 0},
         {124, "Voltage_step", 1, 1},
-        {125, "Current_step", 0, 0},  {125, "Current_step", 1, 0.001}, {125, "Scan_Rate", 0, 0},
-        {125, "Scan_Rate", 1, 0.1},   {125, "Record_every_dI", 0, 0.00001}, {125, "Scan_number", 0, 0},
+        {125, "Current_step", 0, 0},
+        {125, "Current_step", 1, 0.001},
+        {125, "Scan_Rate", 0, 0},
+        {125, "Scan_Rate", 1, 0.1},
+        {125, "Record_every_dI", 0, 0.00001},
+        {125, "Scan_number", 0, 0},
         {125, "End_measuring_E", 0, 1},
-        {100, "Rest_time_T", 0, 1},   {100, "Record_every_dE", 0, 0.1}, {100, "Record_every_dT", 0, 0.01},
-        {150, "protocol_number", 0, 0}, {150, "loop_N_times", 0, 1},
-        {140, "Rcmp_Value", 0, 0},    {140, "Rcmp_Mode", 0, 0},
+        {100, "Rest_time_T", 0, 1},
+        {100, "Record_every_dE", 0, 0.1},
+        {100, "Record_every_dT", 0, 0.01},
+        {150, "protocol_number", 0, 0},
+        {150, "loop_N_times", 0, 1},
+        {140, "Rcmp_Value", 0, 0},
+        {140, "Rcmp_Mode", 0, 0},
     };
     for (const TDefaultCase& c : cases) {
         auto t = Make(c.TechID, &Comm);
@@ -239,7 +260,8 @@ TEST_F(FactoryTest, KernelSetsAgreeWithTheGeneratedFilesTable) {
     ASSERT_FALSE(TechniqueRecords().empty());
     for (const TTechniqueRecord& r : TechniqueRecords()) {
         const std::string file = foundation::TechIDTable().GetVQCFName(r.TechID, false, false);
-        const auto spec = std::find_if(specs.begin(), specs.end(), [&](const auto& s) { return s.FileName == file; });
+        const auto spec =
+            std::find_if(specs.begin(), specs.end(), [&](const auto& s) { return s.FileName == file; });
         ASSERT_NE(spec, specs.end()) << r.Name << ": no block for " << file;
         EXPECT_EQ(spec->TechID, r.TechID) << r.Name;
         auto t = Make(r.TechID);

@@ -102,7 +102,8 @@ TEST_F(KernelParametersTest, HeaderWithoutBitsHoldsTheAlwaysPresentParameters) {
         names.push_back(set.Parameter(k).Name);
     EXPECT_EQ(names, (std::vector<std::string>{"tb", "ib", "ce", "xctr", "raux1", "raux2"}));
     for (size_t f = 0; f < H::kCount; ++f) {
-        const bool present = f == H::tb || f == H::ib || f == H::ce || f == H::xctr || f == H::raux1 || f == H::raux2;
+        const bool present =
+            f == H::tb || f == H::ib || f == H::ce || f == H::xctr || f == H::raux1 || f == H::raux2;
         EXPECT_EQ(header.Idx[f] >= 0, present) << f;
     }
     EXPECT_EQ(set.TbIndex(), header[H::tb]);

@@ -25,7 +25,8 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     // A file whose checksum line is off by `delta`.
-    void WriteWithChecksum(const std::string& name, const std::vector<std::string>& lines, int32_t delta) const {
+    void WriteWithChecksum(const std::string& name, const std::vector<std::string>& lines,
+                           int32_t delta) const {
         std::string plain;
         for (const auto& l : lines)
             plain += l + "\r\n";
@@ -111,7 +112,8 @@ TEST_F(ParamFilesTest, Series4ModelsReadTheirOwnFile) {
     WriteVqc("ca.vqc", {TbLine(0.00002f)});
     WriteVqc("ca4.vqc", {TbLine(0.00003f)});
     TFakeCapabilities comm;
-    for (const auto& [model, name, tb] : {std::tuple{12, "ca4.vqc", 0.00003f}, std::tuple{5, "ca.vqc", 0.00002f}}) {
+    for (const auto& [model, name, tb] :
+         {std::tuple{12, "ca4.vqc", 0.00003f}, std::tuple{5, "ca.vqc", 0.00002f}}) {
         comm.Model = model;
         TKernelParameters set(101, &comm);
         EXPECT_EQ(set.VqcFilePath(), OemDir() + name);
@@ -139,7 +141,8 @@ TEST_F(ParamFilesTest, BadFilesKeepThePreviousTimeBase) {
          "TKernelParameters.GetValueVQCFile Checksum failed on " + path},
         {"truncated", [&] { std::filesystem::resize_file(path, 3); },
          "TKernelParameters.GetValueVQCFile Checksum failed on " + path},
-        {"missing", [&] { std::filesystem::remove(path); }, "TKernelParameters.GetValueVQCFile cannot read " + path},
+        {"missing", [&] { std::filesystem::remove(path); },
+         "TKernelParameters.GetValueVQCFile cannot read " + path},
         {"not a number", [&] { WriteVqc("ca.vqc", {"tb\t-1;"}); }, ""},
     };
     for (const TCase& c : cases) {
@@ -147,7 +150,8 @@ TEST_F(ParamFilesTest, BadFilesKeepThePreviousTimeBase) {
         c.Spoil();
         set.Convert(101);
         EXPECT_FLOAT_EQ(set.TimeBase(), 0.00002f) << c.What;
-        EXPECT_FLOAT_EQ(static_cast<float>(catalogue::VarToDouble(set.GetValue(header[H::tb]))), 0.00002f) << c.What;
+        EXPECT_FLOAT_EQ(static_cast<float>(catalogue::VarToDouble(set.GetValue(header[H::tb]))), 0.00002f)
+            << c.What;
         if (!c.LogLine.empty()) {
             const auto lines = ErrorLines();
             ASSERT_FALSE(lines.empty()) << c.What;

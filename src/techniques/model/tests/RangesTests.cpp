@@ -12,7 +12,9 @@ class RangesTest : public TechModelTest {
 protected:
     // A set of the given technique id with the full header (no file read: TechID 0 has none).
     struct TSet {
-        TSet(int32_t techID, ICapabilities* comm) : Set(techID, comm) { Set.AddParamsHeader(Header, {1, 2, 3, 4, 5}, 0); }
+        TSet(int32_t techID, ICapabilities* comm) : Set(techID, comm) {
+            Set.AddParamsHeader(Header, {1, 2, 3, 4, 5}, 0);
+        }
         double Get(H::EField f) const { return catalogue::VarToDouble(Set.GetValue(Header[f], 0)); }
         TKernelParameters Set;
         H Header;
@@ -86,9 +88,9 @@ TEST_F(RangesTest, PotentialRangeCodes) {
         int32_t ERange, G21;
     };
     const TCase cases[] = {
-        {0, false, 2.5, 0, 0, 0, 0}, {1, false, 5, 0, 0, 1, 0},   {3, false, 10, 0, 0, 2, 0},
-        {0, true, 10, 0, 0, 2, 0},   {5, false, 0.05, 0, 0, 0, 2}, {6, false, 0.25, 0, 0, 0, 1},
-        {10, false, 2.5, -2.5, 2.5, 0, 0}, {11, false, 10, 0, 0, 2, 0}, {7, false, 0, 0, 0, 0, 0},
+        {0, false, 2.5, 0, 0, 0, 0},       {1, false, 5, 0, 0, 1, 0},    {3, false, 10, 0, 0, 2, 0},
+        {0, true, 10, 0, 0, 2, 0},         {5, false, 0.05, 0, 0, 0, 2}, {6, false, 0.25, 0, 0, 0, 1},
+        {10, false, 2.5, -2.5, 2.5, 0, 0}, {11, false, 10, 0, 0, 2, 0},  {7, false, 0, 0, 0, 0, 0},
     };
     for (const TCase& c : cases) {
         TSet s(101, &Comm);
@@ -114,9 +116,8 @@ TEST_F(RangesTest, CurrentRangeCodes) {
         double Dyn; // -1: left as it was
     };
     const TCase cases[] = {
-        {12, 102, 2, 4, 2, 0.025}, {12, 102, 3, 4, 1, 0.125}, {12, 101, 2, 4, 2, -1},
-        {5, 102, 2, 2, 0, -1},     {5, 101, 13, 0, 1, -1},    {5, 101, 14, 0, 2, -1},
-        {12, 101, 7, 7, 0, -1},
+        {12, 102, 2, 4, 2, 0.025}, {12, 102, 3, 4, 1, 0.125}, {12, 101, 2, 4, 2, -1}, {5, 102, 2, 2, 0, -1},
+        {5, 101, 13, 0, 1, -1},    {5, 101, 14, 0, 2, -1},    {12, 101, 7, 7, 0, -1},
     };
     for (const TCase& c : cases) {
         Comm.Model = c.Model;
@@ -144,8 +145,9 @@ TEST_F(RangesTest, CounterElectrodeAndAuxiliaryRanges) {
         int32_t R32, M32, G32, Aux;
     };
     const TCase cases[] = {
-        {-1, 1, true, 3, 1, 0, 3},          {-0.3f, 0.3f, true, 2, 0, 0, 2}, {-5, 5, true, 1, 0, 0, 1},
-        {-0.025f, 0.025f, true, 0, 0, 2, 2}, {-0.25f, 0.25f, true, 0, 0, 1, 2}, {-2.5f, 2.5f, true, 0, 0, 0, 0},
+        {-1, 1, true, 3, 1, 0, 3},         {-0.3f, 0.3f, true, 2, 0, 0, 2},
+        {-5, 5, true, 1, 0, 0, 1},         {-0.025f, 0.025f, true, 0, 0, 2, 2},
+        {-0.25f, 0.25f, true, 0, 0, 1, 2}, {-2.5f, 2.5f, true, 0, 0, 0, 0},
         {-1, 1, false, 2, 0, 0, 2},
     };
     for (const TCase& c : cases) {

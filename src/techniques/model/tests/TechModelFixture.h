@@ -70,7 +70,8 @@ protected:
         namespace fs = std::filesystem;
         fs::create_directories(OemDir());
         for (const auto& entry : fs::directory_iterator(LU_GENERATED_OEM_DIR))
-            if (entry.path().extension() == ".vqc") fs::copy_file(entry.path(), OemDir() + entry.path().filename().string());
+            if (entry.path().extension() == ".vqc")
+                fs::copy_file(entry.path(), OemDir() + entry.path().filename().string());
         foundation::InitialiseApplicationLog();
         foundation::InitialiseCodeConverters();
         foundation::InitialiseTechIDTable();
@@ -85,7 +86,9 @@ protected:
     void WriteVqc(const std::string& name, const std::vector<std::string>& lines) const {
         ASSERT_TRUE(vqc::WriteVqcFile(OemDir() + name, lines, vqc::KVqcPassword));
     }
-    static std::string TbLine(float tb) { return "tb\t" + std::to_string(static_cast<int32_t>(vqc::SingleToRaw(tb))) + ";"; }
+    static std::string TbLine(float tb) {
+        return "tb\t" + std::to_string(static_cast<int32_t>(vqc::SingleToRaw(tb))) + ";";
+    }
 
     // The texts of the "Error" lines of the application log.
     static std::vector<std::string> ErrorLines() {

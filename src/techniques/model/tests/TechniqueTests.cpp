@@ -76,7 +76,8 @@ TEST_F(TechniqueTest, ValidationReportGathersFailuresPerTechnique) {
     SetAll(*cp, "dE (V)", 5.0);
     EXPECT_FALSE(cp->IsValuesValid(2, report));
     EXPECT_NE(report.find("Technique #1 (CA)"), std::string::npos);
-    EXPECT_NE(report.find("\r\n Technique #3 (CP) : \r\n  - dE (V) must be lower than ERange\r\n"), std::string::npos);
+    EXPECT_NE(report.find("\r\n Technique #3 (CP) : \r\n  - dE (V) must be lower than ERange\r\n"),
+              std::string::npos);
 
     // A silent failure refuses the run without a line.
     Comm.BandwidthAnswer = 7;
@@ -93,7 +94,10 @@ TEST_F(TechniqueTest, ChannelMasks) {
         int32_t Master, MasterMask, AllMask;
     };
     const TCase cases[] = {
-        {101, {1, 2, 3}, 2, 2, 7}, {109, {1, 2, 3}, 2, 2, 5}, {101, {1, 2, 3}, -1, 0, 7}, {101, {16, 17}, -1, 0, 0x8000},
+        {101, {1, 2, 3}, 2, 2, 7},
+        {109, {1, 2, 3}, 2, 2, 5},
+        {101, {1, 2, 3}, -1, 0, 7},
+        {101, {16, 17}, -1, 0, 0x8000},
     };
     for (const TCase& c : cases) {
         Comm.Channels = c.Channels;
@@ -159,7 +163,8 @@ TEST_F(TechniqueTest, TestIChecksEveryStepOfASeveralValueParameter) {
     SetAll(*pdyn, "I Range", int32_t{7});
     msg.clear();
     EXPECT_FALSE(pdyn->TestI(Slot(*pdyn, "Ewe (V)"), -1, Slot(*pdyn, "I Range"), -1, msg));
-    EXPECT_EQ(msg, "step 1: Ewe (V) must be lower than IRange\r\n  - step 2: Ewe (V) must be lower than IRange");
+    EXPECT_EQ(msg,
+              "step 1: Ewe (V) must be lower than IRange\r\n  - step 2: Ewe (V) must be lower than IRange");
 
     // One value: the message names no step. Automatic range or booster: anything passes.
     auto ca = Make(101, &Comm);
@@ -188,8 +193,9 @@ TEST_F(TechniqueTest, TestEDividesAndSkipsOpenRanges) {
         int32_t Range, Divisor;
         bool Passes;
     };
-    for (const TCase c : {TCase{3000, 0, 1000, false}, TCase{2000, 0, 1000, true}, TCase{2, 0, -1, true},
-                          TCase{3, 0, -1, false}, TCase{3, 0, 0, false}, TCase{30, 3, -1, true}, TCase{30, 4, -1, true}}) {
+    for (const TCase c :
+         {TCase{3000, 0, 1000, false}, TCase{2000, 0, 1000, true}, TCase{2, 0, -1, true},
+          TCase{3, 0, -1, false}, TCase{3, 0, 0, false}, TCase{30, 3, -1, true}, TCase{30, 4, -1, true}}) {
         SetAll(*ca, "Ewe (V)", c.Value);
         SetAll(*ca, "E Range", c.Range);
         std::string msg;
@@ -213,10 +219,12 @@ TEST_F(TechniqueTest, PulseTimingAndHeightTests) {
     };
     const TCase timing[] = {
         {100, "Record Period", 100, "Unit Record", 5, nullptr, 0, ""},
-        {100, "Record Period", 99, "Unit Record", 5, nullptr, 0, "Recording period must be superior or equal 100 us"},
+        {100, "Record Period", 99, "Unit Record", 5, nullptr, 0,
+         "Recording period must be superior or equal 100 us"},
         {101, "Record Period", 1, "PW (us)", 101, "Unit Record", 4, "PW must be < 100us "},
         {101, "Record Period", 1, "PW (us)", 100, "Unit Record", 4, ""},
-        {101, "Record Period", 0.9, "PW (us)", 100, "Unit Record", 4, "Recording period must be superior or equal 400 us"},
+        {101, "Record Period", 0.9, "PW (us)", 100, "Unit Record", 4,
+         "Recording period must be superior or equal 400 us"},
     };
     for (const TCase& c : timing) {
         auto t = Bare(c.ExpCode, 101);
@@ -224,7 +232,8 @@ TEST_F(TechniqueTest, PulseTimingAndHeightTests) {
         SetAll(*t, c.P2, c.V2);
         if (c.P3) SetAll(*t, c.P3, c.V3);
         std::string msg;
-        EXPECT_EQ(t->TestTPulse(Slot(*t, c.P1), Slot(*t, c.P2), c.P3 ? Slot(*t, c.P3) : -1, -1, msg), c.Msg.empty())
+        EXPECT_EQ(t->TestTPulse(Slot(*t, c.P1), Slot(*t, c.P2), c.P3 ? Slot(*t, c.P3) : -1, -1, msg),
+                  c.Msg.empty())
             << c.V1 << " " << c.V2;
         EXPECT_EQ(msg, c.Msg);
     }
@@ -241,7 +250,8 @@ TEST_F(TechniqueTest, PulseTimingAndHeightTests) {
 
 TEST_F(TechniqueTest, RangeAndBandwidthTestsAskTheInstrument) {
     auto cp = Make(102, &Comm);
-    const int32_t iRange = Slot(*cp, "I Range"), eRange = Slot(*cp, "E Range"), bandwidth = Slot(*cp, "Bandwidth");
+    const int32_t iRange = Slot(*cp, "I Range"), eRange = Slot(*cp, "E Range"),
+                  bandwidth = Slot(*cp, "Bandwidth");
     struct TCase {
         int32_t Answer;
         std::string Msg;
@@ -272,8 +282,8 @@ TEST_F(TechniqueTest, RangeAndBandwidthTestsAskTheInstrument) {
     EXPECT_FALSE(cp->TestERange(eRange, -1, -1, -1, msg));
     EXPECT_EQ(msg, "");
     ASSERT_EQ(Boxes.Texts().size(), 1u);
-    EXPECT_EQ(Boxes.Texts()[0],
-              "OCV potential is not in selected ERange !\r\nErange must be modified accordingly.\r\nContinue anyway ?");
+    EXPECT_EQ(Boxes.Texts()[0], "OCV potential is not in selected ERange !\r\nErange must be modified "
+                                "accordingly.\r\nContinue anyway ?");
     Boxes.Answer({platform::IDYES});
     EXPECT_TRUE(cp->TestERange(eRange, -1, -1, -1, msg));
 
@@ -298,7 +308,9 @@ TEST_F(TechniqueTest, DurationTestTakesTheLongestStep) {
     auto ca = Make(101, &Comm);
     const int32_t t = Slot(*ca, "t"), unit = Slot(*ca, "unit t");
     const H& h = ca->HeaderIdx;
-    auto tb = [&] { return static_cast<float>(catalogue::VarToDouble(ca->KernelParams->GetValue(h[H::tb]))); };
+    auto tb = [&] {
+        return static_cast<float>(catalogue::VarToDouble(ca->KernelParams->GetValue(h[H::tb])));
+    };
     SetSteps(*ca, "t", {14.0, 10.0});
     SetSteps(*ca, "unit t", {uint8_t{1}, uint8_t{3}}); // 14 h, then 10 s
     std::string msg;
@@ -313,7 +325,8 @@ TEST_F(TechniqueTest, DurationTestTakesTheLongestStep) {
 
 TEST_F(TechniqueTest, OtherTests) {
     auto t = Bare(84, 141, &Comm);
-    const int32_t na = Slot(*t, "Na"), mode = Slot(*t, "Rcomp.mode"), f = Slot(*t, "f"), unit = Slot(*t, "unit f");
+    const int32_t na = Slot(*t, "Na"), mode = Slot(*t, "Rcomp.mode"), f = Slot(*t, "f"),
+                  unit = Slot(*t, "unit f");
     std::string msg;
     SetAll(*t, "Na", int32_t{0});
     EXPECT_FALSE(t->TestNa(na, -1, -1, -1, msg));
@@ -356,7 +369,8 @@ TEST_F(TechniqueTest, RangeAndBandwidthDefaultsFollowTheFirstChannel) {
     struct TCase {
         int32_t Model, AmpCode, MaxBandwidth, IRange, Bandwidth;
     };
-    const TCase cases[] = {{5, 0, 9, 12, 5}, {5, 8, 9, 11, 9}, {5, 21, 7, 12, 7}, {12, 0, 9, 12, 8}, {12, 13, 9, 12, 8}};
+    const TCase cases[] = {
+        {5, 0, 9, 12, 5}, {5, 8, 9, 11, 9}, {5, 21, 7, 12, 7}, {12, 0, 9, 12, 8}, {12, 13, 9, 12, 8}};
     for (const TCase& c : cases) {
         Comm.Model = c.Model;
         TChannelInfos infos{};
@@ -364,7 +378,8 @@ TEST_F(TechniqueTest, RangeAndBandwidthDefaultsFollowTheFirstChannel) {
         infos.MaxBandwidth = c.MaxBandwidth;
         Comm.Infos[1] = infos;
         auto ca = Make(101, &Comm);
-        EXPECT_EQ(catalogue::VarToInt64(ca->FileParams->GetValue(Slot(*ca, "I Range"), 0)), c.IRange) << c.AmpCode;
+        EXPECT_EQ(catalogue::VarToInt64(ca->FileParams->GetValue(Slot(*ca, "I Range"), 0)), c.IRange)
+            << c.AmpCode;
         EXPECT_EQ(catalogue::VarToInt64(ca->FileParams->GetValue(Slot(*ca, "Bandwidth"), 0)), c.Bandwidth)
             << c.AmpCode;
     }
