@@ -2,6 +2,7 @@
 
 #include "foundation/UserSettings.h"
 
+#include <cctype>
 #include <vector>
 
 namespace lu::instruments {
@@ -19,6 +20,18 @@ const char* const kThermostats[] = {"None",
                                     "Julabo series"};
 const char* const kRotatingElectrodes[] = {"None", "RADIOMETER CTV101", "Other", "PINE RRDE", "ALS RRDE-3A"};
 const char* const kQCMs[] = {"None", "SEIKO EG&G QCM922", "Other"};
+const char* const kTempProbes[] = {"None", "PT100-Vr1", "Other"};
+const char* const kCables[] = {"straight", "standard", "low current", "special"};
+const char* const kExtDeviceKinds[] = {"Thermostat", "RDE", "None", "Other", "QCM", "I monitoring", "Qb-31",
+                                       "Temperature Probe"};
+
+bool SameTextNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
 
 // Rows 1..64 of the catalogue's current ranges, in row order ("\xB5" is the micro sign).
 const char* const kRanges[kCurrentRangeNameCount] = {"10 mA",
@@ -118,6 +131,64 @@ std::string GetRotatingElectrodeName(uint8_t code) {
 std::string GetQCMName(uint8_t code) {
     return Lookup(kQCMs, code);
 }
+std::string GetTempProbeName(uint8_t code) {
+    return Lookup(kTempProbes, code);
+}
+
+std::string GetAccessoryName(uint8_t kind, uint8_t code) {
+    switch (kind) {
+    case 0:
+        return GetThermostatName(code);
+    case 1:
+        return GetRotatingElectrodeName(code);
+    case 3:
+    case 5:
+    case 6:
+        return "Other";
+    case 4:
+        return GetQCMName(code);
+    case 7:
+        return GetTempProbeName(code);
+    default:
+        return "None";
+    }
+}
+
+uint8_t GetThermostatCode(const std::string& name) {
+    for (uint8_t c = 1; c <= 7; ++c)
+        if (SameTextNoCase(name, kThermostats[c])) return c;
+    return 0;
+}
+
+uint8_t GetRotatingElectrodeCode(const std::string& name) {
+    for (const char* n : {"TACUSSEL CTV101", "RADIOMETER CTV101"})
+        if (SameTextNoCase(name, n)) return 1;
+    for (const char* n : {"PAR 636 RDE", "PINE RRDE"})
+        if (SameTextNoCase(name, n)) return 3;
+    if (SameTextNoCase(name, "ALS RRDE-3A")) return 4;
+    if (SameTextNoCase(name, "Other")) return 2;
+    return 0;
+}
+
+std::string GetCableTypeName(int32_t code) {
+    return code >= 0 && code <= 3 ? kCables[code] : "unknown";
+}
+
+int32_t GetCableTypeCode(const std::string& name) {
+    for (int32_t c = 0; c <= 3; ++c)
+        if (SameTextNoCase(name, kCables[c])) return c;
+    return 255;
+}
+
+std::string GetExtDeviceKindName(uint8_t kind) {
+    return Lookup(kExtDeviceKinds, kind);
+}
+
+uint8_t GetExtDeviceKindCode(const std::string& name) {
+    for (uint8_t k = 0; k < 8; ++k)
+        if (k != 2 && name == kExtDeviceKinds[k]) return k;
+    return 2;
+}
 
 const std::array<std::string, kCurrentRangeNameCount + 1>& CurrentRangeNames() {
     return gRangeNames;
@@ -125,6 +196,17 @@ const std::array<std::string, kCurrentRangeNameCount + 1>& CurrentRangeNames() {
 
 const std::string& CurrentRangeName(int entry) {
     return gRangeNames[static_cast<size_t>(entry >= 1 && entry <= kCurrentRangeNameCount ? entry : 1)];
+}
+
+std::string CurrentRangeRowLabel(int row) {
+    if (row == kCurrentRangeRowCount) return "UNK";
+    return row >= 1 && row <= kCurrentRangeNameCount ? gRangeNames[static_cast<size_t>(row)] : std::string();
+}
+
+void AsciifyCurrentRangeNames() {
+    for (int row = 1; row <= kCurrentRangeNameCount; ++row)
+        for (char& c : gRangeNames[static_cast<size_t>(row)])
+            if (c == '\xB5') c = 'u';
 }
 
 const std::string& StoredCurrentRangeName(int value) {

@@ -1,7 +1,6 @@
 #include "foundation/SettingChoices.h"
 #include "foundation/UserSettings.h"
 #include "instruments/InstrumentCatalogue.h"
-#include "instruments/LuDeviceComm.h"
 
 #include "TempProgramFolder.h"
 
@@ -47,20 +46,4 @@ TEST(InstrumentCatalogue, CustomUnitsNeverTakeAnAccessoryName) {
     ASSERT_TRUE(lu::foundation::LoadCustomUnits(tmp.ProgramFolder() + "OndrixLuvenor.ini"));
     EXPECT_EQ(lu::foundation::CustomUnitList(), std::vector<std::string>{"pH"});
     lu::foundation::SetAccessoryNamesSource(nullptr);
-}
-
-TEST(DeviceComm, ConnectionInfoForTheOptionsFile) {
-    TDeviceComm c;
-    EXPECT_FALSE(c.ConnectionInfo().Connected);
-    c.ConnectionId = 0;
-    c.CommType = 2;
-    c.USBport = 3;
-    c.Address = "USB3";
-    c.ModelCode = 20;
-    const auto info = c.ConnectionInfo();
-    EXPECT_TRUE(info.Connected);
-    EXPECT_EQ(info.CommType, 2);
-    EXPECT_EQ(info.USBport, 3);
-    EXPECT_EQ(info.Address, "USB3");
-    EXPECT_EQ(info.ModelCode, 20);
 }

@@ -1,0 +1,48 @@
+/* A control library that exports every entry point but the last one bound: the program must refuse it
+ * whole. Every routine answers "not implemented". */
+#include <stdint.h>
+
+#define ENTRY(name)                                                                                    \
+    __attribute__((visibility("default"))) int32_t name(void) { return -11; }
+
+ENTRY(Vr_Connect)
+ENTRY(Vr_Disconnect)
+ENTRY(Vr_GetErrorMsg)
+ENTRY(Vr_LoadFirmware)
+ENTRY(Vr_IsChannelPlugged)
+ENTRY(Vr_GetChannelInfos)
+ENTRY(Vr_GetCurrentValues)
+ENTRY(Vr_GetMessage)
+ENTRY(Vr_LoadTechnique)
+ENTRY(Vr_UpdateParameters)
+ENTRY(Vr_StartChannels)
+ENTRY(Vr_StopChannels)
+ENTRY(Vr_StartChannel)
+ENTRY(Vr_StopChannel)
+ENTRY(Vr_GetData)
+ENTRY(Vr_ConvertNumericIntoSingle)
+ENTRY(Vr_SetHardConf)
+ENTRY(Vr_GetHardConf)
+ENTRY(Vr_SetExperimentInfos)
+ENTRY(Vr_LoadFlash)
+ENTRY(Vr_GetVolumeSerialNumber)
+ENTRY(Vr_GetLibVersion)
+ENTRY(Vr_TestConnection)
+ENTRY(Vr_TestCommSpeed)
+ENTRY(Vr_GetUSBdeviceinfos)
+ENTRY(Vr_GetChannelsPlugged)
+ENTRY(Vr_LoadTechnique_LV)
+ENTRY(Vr_LoadTechnique_VEE)
+ENTRY(Vr_DefineBoolParameter)
+ENTRY(Vr_DefineSglParameter)
+ENTRY(Vr_DefineIntParameter)
+ENTRY(Vr_UpdateParameters_VEE)
+ENTRY(Vr_GetFqData)
+ENTRY(Vr_GetData_VEE)
+ENTRY(Vr_GetCurrentValuesSv)
+ENTRY(Vr_GetDataSv)
+ENTRY(Vr_GetOptErr)
+ENTRY(Vr_GetExperimentInfos)
+ENTRY(Vr_SendMsg)
+ENTRY(Vr_SendEcalMsg)
+/* Vr_SendEcalMsgGroup is missing on purpose. */
