@@ -1,0 +1,167 @@
+#include "graphs/model/GraphSetupList.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "foundation/LuFolders.h"
+#include "foundation/LuLOG.h"
+#include "graphs/model/GraphStyleFiles.h"
+#include "platform/Files.h"
+
+namespace lu::graphs {
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+    return folder;
+}
+
+// The number of "GraphType12.kgr" for the mask "GraphType*.kgr"; -1 when the middle is no number.
+long long NumberPart(const std::string& name, size_t prefix, size_t suffix) {
+    if (name.size() < prefix + suffix + 1) return -1;
+    const std::string mid = name.substr(prefix, name.size() - prefix - suffix);
+    if (mid.empty() || mid.size() > 12 || !std::all_of(mid.begin(), mid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return -1;
+    return std::stoll(mid);
+}
+
+} // namespace
+
+std::vector<std::string> ListMatchingFiles(const std::string& folder, const std::string& mask) {
+    std::vector<std::string> names;
+    const auto star = mask.find('*');
+    const std::string prefix = star == std::string::npos ? mask : mask.substr(0, star);
+    const std::string suffix = star == std::string::npos ? std::string() : mask.substr(star + 1);
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (star == std::string::npos ? name == mask
+                                      : (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+                                         name.ends_with(suffix)))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+        const long long na = NumberPart(a, prefix.size(), suffix.size());
+        const long long nb = NumberPart(b, prefix.size(), suffix.size());
+        if ((na < 0) != (nb < 0)) return na >= 0;
+        if (na != nb) return na < nb;
+        return a < b;
+    });
+    return names;
+}
+
+int CountFiles(const std::string& folder, const std::string& mask) {
+    return static_cast<int>(ListMatchingFiles(folder, mask).size());
+}
+
+void TGraphSetupList::LoadPredefinedStyles() {
+    const std::string program = WithSlash(foundation::ProgramFolder());
+    const std::string windows = WithSlash(foundation::WindowsFolder());
+    const int factory = CountFiles(program, "GraphType*.kgr_");
+    const int inProgram = CountFiles(program, "GraphType*.kgr");
+    const int inWindows = CountFiles(windows, "GraphType*.kgr");
+    if (factory == 0) return;
+    bool loaded = false;
+    bool predefined = false;
+    if (inProgram >= factory) loaded = LoadFolder(program, "GraphType*.kgr", predefined);
+    else if (inWindows >= factory) loaded = LoadFolder(windows, "GraphType*.kgr", predefined);
+    if (!loaded || !predefined) LoadFolder(program, "GraphType*.kgr_", predefined);
+}
+
+bool TGraphSetupList::LoadFolder(std::string folder, const std::string& mask, bool& predefinedFound) {
+    predefinedFound = false;
+    Styles.clear();
+    folder = WithSlash(folder);
+    const std::vector<std::string> names = ListMatchingFiles(folder, mask);
+    if (names.empty()) return false;
+    Styles.resize(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!LoadStyle(folder + names[i], Styles[i])) InitGraphSetup(Styles[i]);
+        if (Styles[i].Style.GraphReprName.Empty()) Styles[i].Style.GraphReprName = "style " + std::to_string(i + 1);
+    }
+    predefinedFound = std::any_of(Styles.begin(), Styles.end(),
+                                  [](const TGraphSetup& s) { return s.Style.GraphReprPredefined != 0; });
+    if (!predefinedFound) foundation::WriteLogMessage("Warning", "Warning: no predefined graphstyle found !");
+    if (CurrentIndex >= Count()) CurrentIndex = Count() - 1;
+    return true;
+}
+
+void TGraphSetupList::SaveAll(std::string folder) {
+    // Without graph types there is nothing of ours to write; the folder's files stay as they are.
+    if (Styles.empty()) return;
+    folder = WithSlash(folder);
+    std::vector<std::string> written;
+    for (size_t i = 0; i < Styles.size(); ++i) {
+        const std::string name = "GraphType" + std::to_string(i + 1) + ".kgr";
+        written.push_back(name);
+        TGraphSetup onDisk;
+        if (LoadStyle(folder + name, onDisk) && SameGraphSetup(onDisk, Styles[i])) continue;
+        SaveStyle(folder + name, Styles[i]);
+    }
+    for (const std::string& name : ListMatchingFiles(folder, "GraphType*.kgr"))
+        if (std::find(written.begin(), written.end(), name) == written.end()) platform::DeleteFile(folder + name);
+}
+
+void TGraphSetupList::SaveToProgramFolder() { SaveAll(foundation::ProgramFolder()); }
+void TGraphSetupList::SaveToWindowsFolder() { SaveAll(foundation::WindowsFolder()); }
+
+bool TGraphSetupList::SaveStyle(const std::string& fileName, const TGraphSetup& setup) {
+    return WriteGraphStyleFile(fileName, setup);
+}
+
+bool TGraphSetupList::LoadStyle(const std::string& fileName, TGraphSetup& setup) {
+    return ReadGraphStyleFile(fileName, setup);
+}
+
+void TGraphSetupList::GetCurrent(TGraphSetup& setup) const {
+    if (CurrentIndex >= 0 && CurrentIndex < Count()) setup = Styles[static_cast<size_t>(CurrentIndex)];
+    else InitGraphSetup(setup);
+    setup.Style.HideOCVpts = 0;
+    setup.Style.XY1prop = 0;
+    ResetAxisDataFields(setup.XAxis);
+    ResetAxisDataFields(setup.Y1Axis);
+    ResetAxisDataFields(setup.Y2Axis);
+    ClearTraceInfos(setup);
+    NormalizeGraphSetup(setup);
+}
+
+void TGraphSetupList::GetStyle(int index, TGraphSetup& setup) const {
+    if (index >= 0 && index < Count()) setup = Styles[static_cast<size_t>(index)];
+    else GetCurrent(setup);
+}
+
+void TGraphSetupList::GetStyles(TGraphSetupDynArray& styles, int& current) const {
+    styles = Styles;
+    current = CurrentIndex;
+}
+
+void TGraphSetupList::GetStylesForGraph(TGraphSetupDynArray& styles, int& current, const TGraphSetup& graph) const {
+    GetStyles(styles, current);
+    for (auto& s : styles) MergeGraphData(s, graph);
+}
+
+void TGraphSetupList::SetStyles(const TGraphSetupDynArray& styles) { Styles = styles; }
+
+int TGraphSetupList::IndexOfName(const std::string& name) const {
+    if (name.empty()) return -1;
+    for (size_t i = 0; i < Styles.size(); ++i)
+        if (Styles[i].Style.GraphReprName.Str() == name) return static_cast<int>(i);
+    return -1;
+}
+
+bool TGraphSetupList::IsPredefinedStyleFile(const std::string& fileName) const {
+    if (fileName.empty()) return false;
+    const std::string program = WithSlash(foundation::ProgramFolder());
+    for (const std::string& name : ListMatchingFiles(program, "GraphType*.kgr"))
+        if (fileName == program + name) return true;
+    return false;
+}
+
+TGraphSetupList& GraphSetupList() {
+    static TGraphSetupList list;
+    return list;
+}
+
+} // namespace lu::graphs

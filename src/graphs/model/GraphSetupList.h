@@ -1,0 +1,57 @@
+#pragma once
+// The graph types: named, stored graph setups that give a graph a prepared look, and the index of
+// the current one (the type new graphs start from). Type i (1-based) lives in "GraphType<i>.kgr"
+// of its folder; the factory set lies in the program folder as "GraphType<i>.kgr_".
+//
+// Files are taken in the order of their numbers (not of the directory listing). When the program
+// folder holds no factory set nothing is loaded, and saving an empty list deletes nothing, so a
+// user's own graph-type files are never lost. Main thread only.
+#include <string>
+#include <vector>
+
+#include "graphs/model/GraphSetup.h"
+
+namespace lu::graphs {
+
+using TGraphSetupDynArray = std::vector<TGraphSetup>;
+
+class TGraphSetupList {
+public:
+    // Start-up: the program folder's set, else the Windows folder's, else the factory set.
+    void LoadPredefinedStyles();
+    bool LoadFolder(std::string folder, const std::string& mask, bool& predefinedFound);
+    // Writes each type whose file differs, deletes the other "GraphType*.kgr" files of the folder.
+    void SaveAll(std::string folder);
+    void SaveToProgramFolder();
+    void SaveToWindowsFolder();
+    bool SaveStyle(const std::string& fileName, const TGraphSetup& setup);
+    bool LoadStyle(const std::string& fileName, TGraphSetup& setup);
+
+    // The current type (defaults when none), with the per-graph fields reset and normalised.
+    void GetCurrent(TGraphSetup& setup) const;
+    void GetStyle(int index, TGraphSetup& setup) const;
+    void GetStyles(TGraphSetupDynArray& styles, int& current) const;
+    void GetStylesForGraph(TGraphSetupDynArray& styles, int& current, const TGraphSetup& graph) const;
+    void SetStyles(const TGraphSetupDynArray& styles);
+    int Count() const { return static_cast<int>(Styles.size()); }
+    int IndexOfName(const std::string& name) const; // exact, case-sensitive; -1 for "" or none
+    bool IsPredefinedStyleFile(const std::string& fileName) const;
+    void Clear() {
+        Styles.clear();
+        CurrentIndex = -1;
+    }
+
+    int CurrentIndex = -1;
+
+private:
+    TGraphSetupDynArray Styles;
+};
+
+TGraphSetupList& GraphSetupList();
+
+// Entries of a folder matching a mask of the form "<prefix>*<suffix>", ordered by the number that
+// stands for the "*" (names without a number last, by name). Names only.
+std::vector<std::string> ListMatchingFiles(const std::string& folder, const std::string& mask);
+int CountFiles(const std::string& folder, const std::string& mask);
+
+} // namespace lu::graphs
