@@ -471,6 +471,18 @@ void TDeviceComm::UpdateCurValue() {
     });
 }
 
+TDeviceCommCaches TDeviceComm::GetCaches() const {
+    TDeviceCommCaches c;
+    std::lock_guard lock(CacheLock);
+    c.Connected = IsConnected();
+    c.Virtual = DeviceAddress.Kind == 3;
+    c.DeviceCode = DeviceInfos.DeviceCode;
+    c.ChInfos = ChInfos;
+    c.CurValues = CurValues;
+    c.HardConfs = HardConfs;
+    return c;
+}
+
 void TDeviceComm::GetChInfos(int32_t channel, TChannelInfos& infos) const {
     infos = TChannelInfos{};
     if (!ValidIndex(channel)) return;

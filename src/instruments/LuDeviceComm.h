@@ -85,6 +85,16 @@ inline constexpr const char* kFirmwareUpdateFile = "OD0471.flash";
 // Messages read from a channel in one GetMessages call at most; the rest wait for the next call.
 inline constexpr int kMaxMessagesPerCall = 256;
 
+// One consistent copy of what the capability rules and the windows read of a connection.
+struct TDeviceCommCaches {
+    bool Connected = false;
+    bool Virtual = false;
+    int32_t DeviceCode = 255;
+    std::array<TChannelInfos, 16> ChInfos{};
+    std::array<TCurrentValues, 16> CurValues{};
+    std::array<THardwareConf, 16> HardConfs{};
+};
+
 class TDeviceComm : public foundation::TDeviceComm_ {
 public:
     using TDataBuffer = std::array<uint32_t, ONDLIB_DATA_WORDS>;
@@ -147,6 +157,8 @@ public:
     // The polling thread's refresh of every selected channel (Show false).
     void UpdateChInfos();
     void UpdateCurValue();
+    // The identity and the three caches, copied together under the connection's lock.
+    TDeviceCommCaches GetCaches() const;
     // Copies of the cached records (zero for another channel number); never call the library.
     void GetChInfos(int32_t channel, TChannelInfos& infos) const;
     void GetCurValues(int32_t channel, TCurrentValues& values) const;

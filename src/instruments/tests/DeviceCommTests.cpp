@@ -6,6 +6,10 @@
 #include "instruments/DeviceCommList.h"
 #include "instruments/InstrumentCatalogue.h"
 
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
 namespace lu::instruments::test {
 namespace {
 
@@ -278,6 +282,89 @@ TEST_F(DeviceComm, ErrorTextsOfTheLibrary) {
         EXPECT_TRUE(TDeviceComm::IsConnectionError(code));
     for (int32_t code : {0, -2, -10, -307, 1})
         EXPECT_FALSE(TDeviceComm::IsConnectionError(code));
+}
+
+} // namespace
+} // namespace lu::instruments::test
+
+namespace lu::instruments::test {
+namespace {
+
+class DeviceCommHardware : public SimulatedInstrumentTest {};
+
+TEST_F(DeviceCommHardware, SeriesFourChannelsKeepTheirHardwareConfiguration) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.2", 16, 4), 0);
+    TDeviceComm comm;
+    ASSERT_TRUE(comm.OpenConnection(Network("127.0.0.2"), 5));
+    EXPECT_EQ(comm.GetDeviceName(), "Tz-16");
+    const THardwareConf ceToGround{1, 1};
+    ASSERT_TRUE(comm.SetHardwareConf(3, ceToGround, true));
+    THardwareConf read{};
+    ASSERT_TRUE(comm.ReadHardwareConf(3, read, true));
+    EXPECT_EQ(read.ElectConn, 1);
+    EXPECT_EQ(read.ChMode, 1);
+
+    comm.Selection().SetChannels({2, 3}, 3);
+    THardwareConf cached{};
+    comm.GetHardwareConf(cached); // the master's
+    EXPECT_EQ(cached.ElectConn, 1);
+    comm.Selection().SetChannels({2, 3}, -1);
+    comm.GetHardwareConf(cached); // the first selected
+    EXPECT_EQ(cached.ElectConn, 0);
+    EXPECT_EQ(comm.GetCaches().HardConfs[2].ChMode, 1);
+
+    ASSERT_EQ(SimCtl().InjectError("Vr_SetHardConf", -2, 1), 0);
+    EXPECT_FALSE(comm.SetHardwareConf(3, ceToGround, true));
+    EXPECT_EQ(Posted(), std::vector<std::string>{"Cannot set hardware configuration of channel 3 : invalid channel !"});
+    EXPECT_TRUE(Boxes->Texts().empty());
+}
+
+TEST_F(DeviceCommHardware, OtherModelsAndVirtualInstrumentsNeverExchangeIt) {
+    TDeviceComm network;
+    ASSERT_TRUE(network.OpenConnection(Network("127.0.0.1"), 5));
+    THardwareConf conf{2, 0};
+    ASSERT_EQ(SimCtl().InjectError("Vr_GetHardConf", -2, 1), 0);
+    EXPECT_TRUE(network.ReadHardwareConf(1, conf, true)); // model 5 has none: nothing read
+    EXPECT_EQ(conf.ElectConn, 2);
+    TDeviceComm virtual16;
+    ASSERT_TRUE(virtual16.OpenConnection(Virtual(16), 5));
+    EXPECT_FALSE(virtual16.ReadHardwareConf(1, conf, true));
+    EXPECT_FALSE(virtual16.SetHardwareConf(1, conf, true));
+    EXPECT_TRUE(Posted().empty());
+}
+
+TEST_F(DeviceCommHardware, FlashLoadTakesRecentFilesOnFlashBoardsOnly) {
+    TDeviceInfos infos = InfosOf("127.0.0.1");
+    infos.CPU = 9200;
+    infos.FirmwareVersion = 1012;
+    ASSERT_EQ(SimCtl().SetDeviceInfos("127.0.0.1", &infos), 0);
+    TDeviceComm comm;
+    ASSERT_TRUE(comm.OpenConnection(Network("127.0.0.1"), 5));
+    const std::string file = Folder->ProgramFolder() + kFirmwareUpdateFile;
+    EXPECT_FALSE(comm.LoadFlash(file, false)); // no file
+    Folder->WriteFile(std::string("bin/") + kFirmwareUpdateFile, "firmware");
+
+    auto setDate = [&](int day) {
+        std::tm t{};
+        t.tm_year = 2009 - 1900;
+        t.tm_mon = 2;
+        t.tm_mday = day;
+        t.tm_isdst = -1;
+        const auto sys = std::chrono::system_clock::from_time_t(std::mktime(&t));
+        std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(sys));
+    };
+    setDate(9);
+    EXPECT_FALSE(comm.LoadFlash(file, false));
+    setDate(10);
+    EXPECT_TRUE(comm.LoadFlash(file, false));
+    EXPECT_TRUE(comm.LoadFlash(file, true));
+    EXPECT_TRUE(comm.IsConnected());
+
+    infos.CPU = 1;
+    ASSERT_EQ(SimCtl().SetDeviceInfos("127.0.0.1", &infos), 0);
+    TDeviceComm older;
+    ASSERT_TRUE(older.OpenConnection(Network("127.0.0.1"), 5));
+    EXPECT_FALSE(older.LoadFlash(file, false));
 }
 
 } // namespace

@@ -59,6 +59,13 @@ TEST_F(RunThroughBinding, ChronoamperometryBlocksDecodeToACurrentTransient) {
     ASSERT_TRUE(comm.RunStop(true));
     EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
     ASSERT_EQ(SimCtl().AdvanceClock(3.0), 0);
+    // Finished but not yet read: the channel still counts as running.
+    comm.UpdateCurValue();
+    TCurrentValues before;
+    comm.GetCurValues(1, before);
+    EXPECT_EQ(before.State, 0);
+    EXPECT_GT(before.MemFilled, 0);
+    EXPECT_TRUE(comm.IsRunning());
 
     // CA records: counter high, counter low, Ewe, I, cycle number.
     std::vector<double> times, currents;
