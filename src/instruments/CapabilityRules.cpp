@@ -1,0 +1,417 @@
+#include "instruments/CapabilityRules.h"
+
+#include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
+#include "instruments/InstrumentCatalogue.h"
+#include "instruments/LuDeviceComm.h"
+#include "techniques/catalogue/TechniqueTables.h"
+
+namespace lu::instruments {
+
+namespace {
+
+constexpr const char* kClass = "TDeviceComm";
+
+bool Valid(int32_t channel) {
+    return channel >= 1 && channel <= 16;
+}
+
+// 1 when every channel accepts, 2 when some do, 0 when none does.
+template <class F> int32_t ThreeState(const std::vector<int32_t>& channels, F&& accepts) {
+    size_t accepted = 0;
+    for (int32_t ch : channels)
+        if (accepts(ch)) ++accepted;
+    if (accepted == 0) return 0;
+    return accepted == channels.size() ? 1 : 2;
+}
+
+int32_t RangeOK(const TCapabilityState& s, int32_t code) {
+    return ThreeState(s.ConsideredChannels(), [&](int32_t ch) {
+        const TChannelInfos info = s.ChInfo(ch);
+        if (code == 11 && info.AmpCode == 13) return false;
+        return !(info.MinIRange > code || info.MaxIRange < code);
+    });
+}
+
+bool Closed(const TCapabilityState& s) {
+    return !s.Connected;
+}
+
+bool ClosedOrEmpty(const TCapabilityState& s) {
+    return !s.Connected || s.Channels.empty();
+}
+
+int32_t SelectedCount(const TCapabilityState& s) {
+    return static_cast<int32_t>(s.Channels.size());
+}
+
+// The count rule shared by the boosters: 0 when at least n channels have it, else 2.
+int32_t SomeNotAll(int32_t count, int32_t n) {
+    return count >= n ? 0 : 2;
+}
+
+// The potential range table shared by the working and counter electrode rules (without their own
+// treatment of the codes 3 and 4).
+int32_t ERangeTable(const TCapabilityState& s, int32_t range, const TAmplifierSummary& summary) {
+    const bool series4 = IsSeries4Model(s.DeviceCode);
+    const int32_t hv = series4 ? IsHighVoltage(s) : 0;
+    switch (range) {
+    case 0: case 1: case 10:
+        return hv == 0 ? 1 : 0;
+    case 2:
+        if (hv != 0) return 0;
+        if (summary.Booster80A > 0) return SomeNotAll(summary.Booster80A, s.N());
+        return 1;
+    case 5: case 6:
+        return series4 && hv == 0 ? 1 : 0;
+    case 9:
+        if (hv > 0 && SelectedCount(s) > hv) return 2;
+        if (SelectedCount(s) == hv) return 1;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int32_t CountSelected(const TCapabilityState& s, int32_t TChannelInfos::*field) {
+    int32_t count = 0;
+    for (int32_t ch : s.Channels)
+        if (s.ChInfo(ch).*field == 1) ++count;
+    if (count == SelectedCount(s)) return 1;
+    return count > 0 ? 2 : 0;
+}
+
+} // namespace
+
+TChannelInfos TCapabilityState::ChInfo(int32_t channel) const {
+    return Valid(channel) ? ChInfos[static_cast<size_t>(channel - 1)] : TChannelInfos{};
+}
+TCurrentValues TCapabilityState::CurValue(int32_t channel) const {
+    return Valid(channel) ? CurValues[static_cast<size_t>(channel - 1)] : TCurrentValues{};
+}
+THardwareConf TCapabilityState::HardConf(int32_t channel) const {
+    return Valid(channel) ? HardConfs[static_cast<size_t>(channel - 1)] : THardwareConf{};
+}
+
+std::vector<int32_t> TCapabilityState::ConsideredChannels() const {
+    std::vector<int32_t> out;
+    for (int32_t ch : Channels)
+        if (Valid(ch) && (!HasMaster() || ch == Master)) out.push_back(ch);
+    return out;
+}
+
+int32_t TCapabilityState::N() const {
+    return HasMaster() ? 1 : static_cast<int32_t>(Channels.size());
+}
+
+namespace {
+
+// The connection's per-channel hardware configurations: from its per-channel cache when it has one,
+// else the one configuration it gives (that of the master, or of the first valid channel), which is
+// all the rules consider when a master is set.
+template <class C> void FillHardConfs(const C& comm, TCapabilityState& s) {
+    if constexpr (requires(const C& c, THardwareConf& h) { c.GetHardConf(int32_t{1}, h); }) {
+        for (int32_t ch = 1; ch <= 16; ++ch) comm.GetHardConf(ch, s.HardConfs[static_cast<size_t>(ch - 1)]);
+    } else {
+        THardwareConf conf{};
+        comm.GetHardwareConf(conf);
+        for (int32_t ch : s.Channels)
+            if (Valid(ch) && (!s.HasMaster() || ch == s.Master)) {
+                s.HardConfs[static_cast<size_t>(ch - 1)] = conf;
+                break;
+            }
+    }
+}
+
+} // namespace
+
+TCapabilityState CapabilityStateOf(const TDeviceComm& comm) {
+    TCapabilityState s;
+    s.Connected = comm.IsConnected();
+    s.Virtual = comm.IsVirtual();
+    s.DeviceCode = comm.GetDeviceCode();
+    comm.Selection().GetChannels(s.Channels, s.Master);
+    for (int32_t ch = 1; ch <= 16; ++ch) {
+        comm.GetChInfos(ch, s.ChInfos[static_cast<size_t>(ch - 1)]);
+        comm.GetCurValues(ch, s.CurValues[static_cast<size_t>(ch - 1)]);
+    }
+    FillHardConfs(comm, s);
+    return s;
+}
+
+std::vector<int32_t> GetAmplList(const TCapabilityState& s, TAmplifierSummary& summary) {
+    summary = TAmplifierSummary{};
+    std::vector<int32_t> list;
+    try {
+        for (int32_t ch : s.ConsideredChannels()) {
+            const TChannelInfos info = s.ChInfo(ch);
+            if (info.LCBoard != 0) ++summary.LCBoards;
+            if (info.MUXBoard > 0) ++summary.MUXBoards;
+            if (!foundation::IsAmplifierConnected(info.AmpCode)) continue;
+            list.push_back(info.AmpCode);
+            switch (info.AmpCode) {
+            case 8: ++summary.Booster80A; break;
+            case 21: ++summary.Booster4A10V; break;
+            case 26: ++summary.Booster10A5V; break;
+            case 20: ++summary.Booster1A48V; break;
+            case 1: ++summary.Booster2A; break;
+            case 3: ++summary.Booster5A; break;
+            case 13: ++summary.Unknown; break;
+            default: break;
+            }
+        }
+    } catch (...) {
+        foundation::LogException(kClass, "GetAmplList");
+    }
+    return list;
+}
+
+int32_t IsIRangeAllowed(const TCapabilityState& s, int32_t range, bool autoIRangeAllowed, int32_t expCode) {
+    return foundation::Guarded(kClass, "IsIRangeAllowed", {range}, 0, [&]() -> int32_t {
+        if (ClosedOrEmpty(s)) return 0;
+        TAmplifierSummary summary;
+        GetAmplList(s, summary);
+        const int32_t lc = HasLCBoard(s);
+        const bool series4 = IsSeries4Model(s.DeviceCode);
+        const auto boosterConflict = [&] {
+            return (catalogue::IsImpedanceTechnique(expCode) || summary.Booster4A10V > 0) &&
+                   (range == 2 || range == 3 || range == 13 || range == 14);
+        };
+        switch (range) {
+        case 0: case 13: case 14: {
+            if (!series4) return 0;
+            int32_t r = lc == 1 ? RangeOK(s, 0) : lc;
+            if (r != 0 && boosterConflict()) r = 0;
+            return r;
+        }
+        case 1:
+            return lc == 1 ? RangeOK(s, 1) : lc;
+        case 2: case 3: case 4: {
+            if (IsCurrentRangeOffsetModel(s.DeviceCode)) return lc == 1 ? RangeOK(s, range) : lc;
+            if (!series4) return 0;
+            int32_t r = lc == 1 ? RangeOK(s, range) : RangeOK(s, 4);
+            if (r != 0 && boosterConflict()) r = 0;
+            return r;
+        }
+        case 5: case 6: case 7: case 8: case 9:
+            return RangeOK(s, range);
+        case 10: {
+            int32_t r = 1;
+            if (s.DeviceCode == 22) {
+                if (summary.Booster2A == 0 && summary.Booster5A == 0)
+                    r = 1;
+                else if (summary.Booster2A == SelectedCount(s) || summary.Booster5A == SelectedCount(s))
+                    r = 0;
+                else
+                    r = 2;
+            }
+            return r == 1 ? RangeOK(s, 10) : r;
+        }
+        case 11:
+            return RangeOK(s, 11);
+        case 12:
+            if (!autoIRangeAllowed) return 0;
+            if (summary.Booster80A > 0) return SomeNotAll(summary.Booster80A, s.N());
+            return expCode == 123 ? 0 : 1;
+        default:
+            return 0;
+        }
+    });
+}
+
+int32_t IsERangeAllowed(const TCapabilityState& s, int32_t range, bool hasTechnique, int32_t expCode,
+                        bool ceToGround) {
+    return foundation::Guarded(kClass, "IsERangeAllowed", {range}, 0, [&]() -> int32_t {
+        if (!hasTechnique) return 0;
+        if (range == 4 && (expCode == 124 || expCode == 133)) return 0;
+        if (ClosedOrEmpty(s)) return 0;
+        if (range == 4) return (ceToGround || s.DeviceCode == 13) ? 0 : 1;
+        TAmplifierSummary summary;
+        GetAmplList(s, summary);
+        return ERangeTable(s, range, summary);
+    });
+}
+
+int32_t IsCERangeAllowed(const TCapabilityState& s, int32_t range, bool ceToGround) {
+    return foundation::Guarded(kClass, "IsCERangeAllowed", {range}, 0, [&]() -> int32_t {
+        if (ClosedOrEmpty(s)) return 0;
+        if (range == 3) return 1;
+        if (range == 4) return (ceToGround || s.DeviceCode == 13) ? 0 : 1;
+        TAmplifierSummary summary;
+        GetAmplList(s, summary);
+        return ERangeTable(s, range, summary);
+    });
+}
+
+int32_t IsBandwidthAllowed(const TCapabilityState& s, int32_t bandwidth) {
+    return foundation::Guarded(kClass, "IsBandwidthAllowed", {bandwidth}, 0, [&]() -> int32_t {
+        if (ClosedOrEmpty(s) || bandwidth < 0) return 0;
+        return ThreeState(s.ConsideredChannels(),
+                          [&](int32_t ch) { return s.ChInfo(ch).MaxBandwidth >= bandwidth; });
+    });
+}
+
+int32_t IsElectConnAllowed(const TCapabilityState& s, int32_t connection) {
+    return foundation::Guarded(kClass, "IsElectConnAllowed", {connection}, 0, [&]() -> int32_t {
+        if (ClosedOrEmpty(s)) return 0;
+        TAmplifierSummary summary;
+        const int32_t withAmplifier = static_cast<int32_t>(GetAmplList(s, summary).size());
+        const bool series4 = IsSeries4Model(s.DeviceCode);
+        const auto groundRule = [&]() -> int32_t {
+            if (withAmplifier == 0) return 1;
+            return withAmplifier < s.N() ? 2 : 0;
+        };
+        switch (connection) {
+        case 0:
+            return 1;
+        case 1:
+            if (IsCurrentRangeOffsetModel(s.DeviceCode)) return s.DeviceCode == 22 ? 0 : 1;
+            return series4 ? groundRule() : 0;
+        case 2:
+            return series4 ? groundRule() : 0;
+        case 3:
+            if (!series4) return 0;
+            if (summary.Booster1A48V > 0 && summary.Booster4A10V > 0) return 2;
+            if (summary.Booster1A48V > 0) return summary.Booster1A48V == s.N() ? 1 : 2;
+            return 0;
+        default:
+            return 0;
+        }
+    });
+}
+
+int32_t IsChModeAllowed(const TCapabilityState& s, int32_t mode) {
+    return foundation::Guarded(kClass, "IsChModeAllowed", {mode}, 0, [&]() -> int32_t {
+        if (ClosedOrEmpty(s)) return 0;
+        if (mode == 0) return 1;
+        if (mode == 1) return IsSeries4Model(s.DeviceCode) ? 1 : 0;
+        return 0;
+    });
+}
+
+int32_t IsIRCompModeAllowed(const TCapabilityState& s, int32_t mode) {
+    return foundation::Guarded(kClass, "IsIRCompModeAllowed", {mode}, 0, [&]() -> int32_t {
+        if (Closed(s)) return 0;
+        if (mode != 1) return 1;
+        return IsSeries4Model(s.DeviceCode) ? 1 : 0;
+    });
+}
+
+int32_t IsAnFilter(const TCapabilityState& s) {
+    return foundation::Guarded(kClass, "IsAnFilter", {}, 0, [&]() -> int32_t {
+        return !Closed(s) && IsSeries4Model(s.DeviceCode) ? 1 : 0;
+    });
+}
+
+int32_t IsBoostAllowed(const TCapabilityState& s) {
+    return foundation::Guarded(kClass, "IsBoostAllowed", {}, 0, [&]() -> int32_t {
+        if (Closed(s) || !IsSeries4Model(s.DeviceCode)) return 0;
+        TAmplifierSummary summary;
+        GetAmplList(s, summary);
+        if (summary.LCBoards > 0) return summary.LCBoards == s.N() ? 1 : 2;
+        return 0;
+    });
+}
+
+bool IsCEtoGrndForced(const TCapabilityState& s) {
+    return foundation::Guarded(kClass, "IsCEtoGrndForced", {}, false, [&] {
+        if (Closed(s)) return false;
+        TAmplifierSummary summary;
+        GetAmplList(s, summary);
+        return summary.Booster80A > 0 || s.DeviceCode == 17;
+    });
+}
+
+int32_t HasLCBoard(const TCapabilityState& s) {
+    return foundation::Guarded(kClass, "HasLCBoard", {}, 0, [&] { return CountSelected(s, &TChannelInfos::LCBoard); });
+}
+
+int32_t HasLinearScanBoard(const TCapabilityState& s) {
+    return foundation::Guarded(kClass, "HasLCBoard", {}, 0,
+                               [&] { return CountSelected(s, &TChannelInfos::LinearScanBoard); });
+}
+
+bool HasMUX(const TCapabilityState& s) {
+    return foundation::Guarded(kClass, "HasMUX", {}, false, [&] {
+        for (int32_t ch : s.Channels)
+            if (s.ChInfo(ch).MUXBoard != 1) return false;
+        return true;
+    });
+}
+
+bool IsUnkBooster(const TCapabilityState& s) {
+    return foundation::Guarded(kClass, "IsUnkBooster", {}, false, [&] {
+        for (int32_t ch : s.Channels)
+            if (s.ChInfo(ch).AmpCode == 13) return true;
+        return false;
+    });
+}
+
+int32_t IsHighVoltage(const TCapabilityState& s) {
+    return foundation::Guarded(kClass, "IsHighVoltage", {}, 0, [&] {
+        if (!s.Connected || s.Virtual || !IsSeries4Model(s.DeviceCode)) return 0;
+        int32_t count = 0;
+        for (int32_t ch : s.ConsideredChannels())
+            if (s.HardConf(ch).ElectConn == 3) ++count;
+        return count;
+    });
+}
+
+int32_t IsOcvInERange(const TCapabilityState& s, int32_t rangeIndex, float emin_V, float emax_V, bool ceToGround) {
+    return foundation::Guarded(kClass, "IsOcvInERange", {rangeIndex}, 0, [&]() -> int32_t {
+        float low = 0, high = 0;
+        switch (rangeIndex) {
+        case 0: low = -2.5f; high = 2.5f; break;
+        case 1: low = -5.0f; high = 5.0f; break;
+        case 2: low = -10.0f; high = 10.0f; break;
+        case 4: low = emin_V; high = emax_V; break;
+        case 5: low = -0.025f; high = 0.025f; break;
+        case 6: low = -0.25f; high = 0.25f; break;
+        case 7: low = -15.0f; high = 15.0f; break;
+        case 8: low = -30.0f; high = 30.0f; break;
+        case 9: low = -50.0f; high = 50.0f; break;
+        case 10: low = 0.0f; high = 5.0f; break;
+        default: return 1;
+        }
+        const bool useEce = ceToGround && IsCurrentRangeOffsetModel(s.DeviceCode);
+        size_t out = 0;
+        for (int32_t ch : s.Channels) {
+            const TCurrentValues v = s.CurValue(ch);
+            const float e = useEce ? v.Ece : v.Ewe;
+            if (e < low || e > high) ++out;
+        }
+        if (out == s.Channels.size()) return 0;
+        return out > 0 ? 2 : 1;
+    });
+}
+
+int32_t IsFreqAllowed(const TCapabilityState& s, double& lowest_Hz, double& highest_Hz, float frequency_Hz) {
+    lowest_Hz = 0.00001;
+    highest_Hz = 200000;
+    return foundation::Guarded(kClass, "IsFreqAllowed", {frequency_Hz}, 0, [&]() -> int32_t {
+        if (ClosedOrEmpty(s)) return 0;
+        if (IsSeries4Model(s.DeviceCode)) {
+            TAmplifierSummary summary;
+            GetAmplList(s, summary);
+            if (summary.Booster4A10V > 0)
+                highest_Hz = 1000000;
+            else if (summary.MUXBoards > 0)
+                highest_Hz = 1000000;
+            else if (summary.Booster1A48V > 0)
+                highest_Hz = 2000000;
+            else if (summary.LCBoards > 0)
+                highest_Hz = 3000000;
+            else
+                highest_Hz = 7000000;
+        } else {
+            bool version1 = false;
+            for (int32_t ch : s.Channels)
+                if (s.ChInfo(ch).BoardVersion == 1) version1 = true;
+            highest_Hz = version1 ? 200000 : 1000000;
+        }
+        const double f = frequency_Hz;
+        return (lowest_Hz - 0.01 * lowest_Hz <= f && f <= highest_Hz + 0.01 * highest_Hz) ? 1 : 0;
+    });
+}
+
+} // namespace lu::instruments
