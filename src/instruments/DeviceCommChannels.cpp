@@ -18,7 +18,9 @@ const char* const kClass = "TDeviceComm";
 
 const TOndlibApi& Api() {
     const TOndlibApi* api = Ondlib();
-    if (!api) throw foundation::EResult::CreateText(std::string("Error: can not find library ") + kOndlibFileName + " !");
+    if (!api)
+        throw foundation::EResult::CreateText(std::string("Error: can not find library ") + kOndlibFileName +
+                                              " !");
     return *api;
 }
 
@@ -64,13 +66,16 @@ void TDeviceComm::GetHardwareConf(THardwareConf& conf) const {
 
 bool TDeviceComm::ReadHardwareConf(int32_t channel, THardwareConf& conf, bool show) {
     return foundation::Guarded(kClass, "ReadHardwareConf", {channel, show}, false, [&] {
-        if (!IsConnected() || foundation::AppClosing.load() || IsVirtual() || !IsValidChannel(channel)) return false;
+        if (!IsConnected() || foundation::AppClosing.load() || IsVirtual() || !IsValidChannel(channel))
+            return false;
         if (!Series4()) return true;
         THardwareConf local{};
-        const int32_t r = Api().Vr_GetHardConf(ConnectionId.load(), static_cast<uint8_t>(channel - 1), &local);
+        const int32_t r =
+            Api().Vr_GetHardConf(ConnectionId.load(), static_cast<uint8_t>(channel - 1), &local);
         if (r != 0)
             return StandardFailure("GetHardwareConf", r,
-                                   "Cannot get hardware configuration of channel " + std::to_string(channel), show);
+                                   "Cannot get hardware configuration of channel " + std::to_string(channel),
+                                   show);
         conf = local;
         {
             std::lock_guard lock(CacheLock);
@@ -83,11 +88,13 @@ bool TDeviceComm::ReadHardwareConf(int32_t channel, THardwareConf& conf, bool sh
 
 bool TDeviceComm::SetHardwareConf(int32_t channel, const THardwareConf& conf, bool show) {
     return foundation::Guarded(kClass, "SetHardwareConf", {channel, show}, false, [&] {
-        if (!IsConnected() || foundation::AppClosing.load() || IsVirtual() || !IsValidChannel(channel)) return false;
+        if (!IsConnected() || foundation::AppClosing.load() || IsVirtual() || !IsValidChannel(channel))
+            return false;
         const int32_t r = Api().Vr_SetHardConf(ConnectionId.load(), static_cast<uint8_t>(channel - 1), conf);
         if (r != 0)
             return StandardFailure("SetHardwareConf", r,
-                                   "Cannot set hardware configuration of channel " + std::to_string(channel), show);
+                                   "Cannot set hardware configuration of channel " + std::to_string(channel),
+                                   show);
         {
             std::lock_guard lock(CacheLock);
             HardConfs[static_cast<size_t>(channel - 1)] = conf;
@@ -179,7 +186,8 @@ bool TDeviceComm::RunStopChannels(bool run, const TChannelMask& mask) {
             for (int32_t n = 1; n <= 16; ++n)
                 if (results[n - 1] != 0)
                     lines += "\r\n - channel " + std::to_string(n) + " : " + GetErrorMessage(results[n - 1]);
-            if (!lines.empty()) DisplayErrorMessage("Cannot " + word + " experiment on channel(s) :" + lines, 0, true);
+            if (!lines.empty())
+                DisplayErrorMessage("Cannot " + word + " experiment on channel(s) :" + lines, 0, true);
             return true;
         }
         LogError(run ? "Vr_StartChannels" : "Vr_StopChannels", r);
@@ -202,13 +210,14 @@ bool TDeviceComm::GetData(int32_t channel, TDataBuffer& buffer, TDataInfos& info
         if (!IsConnected() || !IsValidChannel(channel)) return false;
         infos = TDataInfos{};
         values = TCurrentValues{};
-        const int32_t r =
-            Api().Vr_GetData(ConnectionId.load(), static_cast<uint8_t>(channel - 1), buffer.data(), &infos, &values);
+        const int32_t r = Api().Vr_GetData(ConnectionId.load(), static_cast<uint8_t>(channel - 1),
+                                           buffer.data(), &infos, &values);
         if (r != 0) return StandardFailure("Vr_GetData", r, "Cannot get data", show);
         // The counts decide how far the caller reads the buffer: never past its 1000 words.
         if (!IsDataBlockValid(infos)) {
-            foundation::WriteLogMessage("Error", "Vr_GetData invalid block (NbRows=" + std::to_string(infos.NbRows) +
-                                                     " NbCols=" + std::to_string(infos.NbCols) + ")");
+            foundation::WriteLogMessage("Error",
+                                        "Vr_GetData invalid block (NbRows=" + std::to_string(infos.NbRows) +
+                                            " NbCols=" + std::to_string(infos.NbCols) + ")");
             infos.NbRows = 0;
             infos.NbCols = 0;
             return false;
@@ -229,7 +238,8 @@ bool TDeviceComm::GetData(int32_t channel, TDataBuffer& buffer, TDataInfos& info
 bool TDeviceComm::SetExperimentInfos(int32_t channel, const TExperimentInfos& infos) {
     return foundation::Guarded(kClass, "SetExperimentInfos", {channel}, false, [&] {
         if (!IsConnected() || !IsValidChannel(channel)) return false;
-        const int32_t r = Api().Vr_SetExperimentInfos(ConnectionId.load(), static_cast<uint8_t>(channel - 1), infos);
+        const int32_t r =
+            Api().Vr_SetExperimentInfos(ConnectionId.load(), static_cast<uint8_t>(channel - 1), infos);
         if (r == 0) return true;
         LogError("Vr_SetExperimentInfos", r);
         const std::string text = "Cannot set experiment informations of channel " + std::to_string(channel);

@@ -10,10 +10,10 @@
 namespace lu::instruments {
 namespace {
 
-const char* const kModels[32] = {"XLQ",   "XLQ2",   "Dw",      "Tolmar",  "Hx-61",  "XLQ3",  "Rk",     "Pn-31",
-                                 "Wd-41", "Wd-42",  "Tolmar",  "Fq-72S",  "XLQ4",   "Tz-11", "Tz-13",  "Fq-71S",
-                                 "Tz-16", "Yr-51",  "Pn-32",   "Yr-52",   "Rk-16",  "Tz-14", "Dw-2",   "Tz-12",
-                                 "Optel-L", "unknown", "unknown", "Tz-15", "Dw-21", "Dw-22", "Dw-23", "Dw-24"};
+const char* const kModels[32] = {
+    "XLQ",    "XLQ2",  "Dw",      "Tolmar",  "Hx-61",   "XLQ3",  "Rk",    "Pn-31", "Wd-41", "Wd-42", "Tolmar",
+    "Fq-72S", "XLQ4",  "Tz-11",   "Tz-13",   "Fq-71S",  "Tz-16", "Yr-51", "Pn-32", "Yr-52", "Rk-16", "Tz-14",
+    "Dw-2",   "Tz-12", "Optel-L", "unknown", "unknown", "Tz-15", "Dw-21", "Dw-22", "Dw-23", "Dw-24"};
 
 // Range numbers below 0 ask for the shunt; kNoRange marks an amplifier without a number.
 constexpr int32_t kNoRange = -1000;
@@ -72,14 +72,10 @@ const TAmplifier kAmplifiers[43] = {
     {"Qb-29", "", false, 80},
 };
 
+// The models of the middle generation: current ranges 9..15, and range 0 read back means "none".
 bool IsMiddleGeneration(int32_t m) {
-    switch (m) {
-    case 1: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11: case 13: case 14: case 17:
-    case 18: case 19: case 22: case 28: case 29: case 30: case 31:
-        return true;
-    default:
-        return false;
-    }
+    constexpr int32_t kMiddle[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 17, 18, 19, 22, 28, 29, 30, 31};
+    return std::find(std::begin(kMiddle), std::end(kMiddle), m) != std::end(kMiddle);
 }
 
 TIRangeSet Span(int from, int to) {
@@ -139,8 +135,8 @@ bool IsRefusedModel(int32_t m) {
 }
 
 const std::vector<std::string>& VirtualModelNames() {
-    static const std::vector<std::string> names = {"Tz-11", "Tz-13", "XLQ3", "XLQ2", "Tolmar", "Rk",
-                                                   "Rk-16", "Pn-31", "Yr-51", "Tz-14", "Tz-15", "Tz-16"};
+    static const std::vector<std::string> names = {"Tz-11", "Tz-13", "XLQ3",  "XLQ2",  "Tolmar", "Rk",
+                                                   "Rk-16", "Pn-31", "Yr-51", "Tz-14", "Tz-15",  "Tz-16"};
     return names;
 }
 
@@ -177,11 +173,16 @@ int32_t GetAmpExtPCcode(int32_t ampCode, bool showError) {
 }
 
 bool InferModelFromAmplifier(int32_t a, int32_t& modelCode) {
-    if ((a >= 6 && a <= 9) || a == 11 || a == 12 || (a >= 16 && a <= 19)) modelCode = 1;
-    else if (a == 20 || a == 21 || a == 27) modelCode = 16;
-    else if (a >= 22 && a <= 25) modelCode = 28 + (a - 22);
-    else if (a >= 28 && a <= 31) modelCode = 20;
-    else return false;
+    if ((a >= 6 && a <= 9) || a == 11 || a == 12 || (a >= 16 && a <= 19))
+        modelCode = 1;
+    else if (a == 20 || a == 21 || a == 27)
+        modelCode = 16;
+    else if (a >= 22 && a <= 25)
+        modelCode = 28 + (a - 22);
+    else if (a >= 28 && a <= 31)
+        modelCode = 20;
+    else
+        return false;
     return true;
 }
 

@@ -22,8 +22,8 @@ const char* const kRotatingElectrodes[] = {"None", "RADIOMETER CTV101", "Other",
 const char* const kQCMs[] = {"None", "SEIKO EG&G QCM922", "Other"};
 const char* const kTempProbes[] = {"None", "PT100-Vr1", "Other"};
 const char* const kCables[] = {"straight", "standard", "low current", "special"};
-const char* const kExtDeviceKinds[] = {"Thermostat", "RDE", "None", "Other", "QCM", "I monitoring", "Qb-31",
-                                       "Temperature Probe"};
+const char* const kExtDeviceKinds[] = {"Thermostat", "RDE",          "None",  "Other",
+                                       "QCM",        "I monitoring", "Qb-31", "Temperature Probe"};
 
 bool SameTextNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;

@@ -8,8 +8,9 @@ namespace lu::instruments {
 namespace {
 
 // Logs a failure of the body and passes it on: the selection's callers decide what a failure means.
-template <class F> auto Rethrowing(const TChannelsSelection* self, const char* routine, foundation::TLogArgs args,
-                                   F&& body) -> decltype(body()) {
+template <class F>
+auto Rethrowing(const TChannelsSelection* self, const char* routine, foundation::TLogArgs args, F&& body)
+    -> decltype(body()) {
     try {
         return body();
     } catch (...) {
@@ -78,8 +79,9 @@ int32_t TChannelsSelection::GetCount() const {
 int32_t TChannelsSelection::GetChannel(int32_t position) const {
     return Rethrowing(this, "GetChannel", {position}, [&] {
         std::lock_guard lock(Lock);
-        return position >= 0 && position < static_cast<int32_t>(List.size()) ? List[static_cast<size_t>(position)]
-                                                                              : -1;
+        return position >= 0 && position < static_cast<int32_t>(List.size())
+                   ? List[static_cast<size_t>(position)]
+                   : -1;
     });
 }
 

@@ -28,7 +28,9 @@ const char* const kClass = "TDeviceComm";
 // The bound library; an operation that finds none fails like any other (logged by its guard).
 const TOndlibApi& Api() {
     const TOndlibApi* api = Ondlib();
-    if (!api) throw foundation::EResult::CreateText(std::string("Error: can not find library ") + kOndlibFileName + " !");
+    if (!api)
+        throw foundation::EResult::CreateText(std::string("Error: can not find library ") + kOndlibFileName +
+                                              " !");
     return *api;
 }
 
@@ -66,7 +68,8 @@ void SetErrorMessageWindow(platform::TWindowHandle window) {
 }
 
 int64_t SteadyClockMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -127,9 +130,8 @@ bool TDeviceComm::IsVirtual() const {
 }
 
 std::string TDeviceComm::GetAddress() const {
-    return foundation::Guarded(kClass, "GetAddress", {}, std::string(), [&] {
-        return IsConnected() ? GetHost(GetDeviceAddress()) : std::string();
-    });
+    return foundation::Guarded(kClass, "GetAddress", {}, std::string(),
+                               [&] { return IsConnected() ? GetHost(GetDeviceAddress()) : std::string(); });
 }
 
 std::string TDeviceComm::GetDeviceName() const {
@@ -208,8 +210,8 @@ std::string TDeviceComm::GetErrorMessage(int32_t code) const {
     });
 }
 
-void TDeviceComm::DisplayErrorMessage(const std::string& text, int32_t code, const std::string& extraLine, int mode,
-                                      bool show) {
+void TDeviceComm::DisplayErrorMessage(const std::string& text, int32_t code, const std::string& extraLine,
+                                      int mode, bool show) {
     foundation::GuardedVoid(kClass, "DisplayErrorMessage", {text, code, extraLine, mode, show}, [&] {
         if (foundation::AppClosing.load()) return;
         std::string message = text;
@@ -217,7 +219,8 @@ void TDeviceComm::DisplayErrorMessage(const std::string& text, int32_t code, con
         if (!extraLine.empty()) message += "\r\n" + extraLine;
         if (!show) return;
         if (mode == 1) {
-            if (!foundation::TWinMessages().SendAnsiMsg(gMessageWindow.load(), foundation::MsgShowError, message))
+            if (!foundation::TWinMessages().SendAnsiMsg(gMessageWindow.load(), foundation::MsgShowError,
+                                                        message))
                 foundation::WriteLogMessage("Error", message);
         } else {
             foundation::MsgBoxE(message, "Error");
@@ -229,7 +232,8 @@ void TDeviceComm::DisplayErrorMessage(const std::string& text, int mode, bool sh
     DisplayErrorMessage(text, kNoErrorCode, std::string(), mode, show);
 }
 
-bool TDeviceComm::StandardFailure(const std::string& entry, int32_t code, const std::string& text, bool show) {
+bool TDeviceComm::StandardFailure(const std::string& entry, int32_t code, const std::string& text,
+                                  bool show) {
     LogError(entry, code);
     const int64_t elapsed = Now() - LastGoodExchange.load();
     if (IsConnectionError(code) && (elapsed > kConnectionGraceMs || elapsed < -kConnectionGraceMs)) {
@@ -269,7 +273,8 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
             TimeOut.store(keep);
             return false;
         };
-        if (infos.DeviceCode == kNoInstrumentModel) return refuse("Connection failed: unknown device selected !");
+        if (infos.DeviceCode == kNoInstrumentModel)
+            return refuse("Connection failed: unknown device selected !");
         if (IsRefusedModel(infos.DeviceCode)) {
             const auto* e = foundation::DeviceCodes().FindKCode(infos.DeviceCode);
             return refuse((e ? e->Text : GetDeviceTypeName(infos.DeviceCode)) + " device not allowed !");
@@ -291,23 +296,26 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
         int32_t firmwareHit = 0;
         for (int32_t n = 1; n <= 16 && firmwareHit == 0; ++n) {
             TChannelInfos ci{};
-            if (IsChannelPlugged(n) && GetChannelInfos(n, ci, false) && (ci.FirmwareCode == 1 || ci.FirmwareCode == 10))
+            if (IsChannelPlugged(n) && GetChannelInfos(n, ci, false) &&
+                (ci.FirmwareCode == 1 || ci.FirmwareCode == 10))
                 firmwareHit = ci.FirmwareCode;
         }
         if (firmwareHit != 0) {
             if (foundation::DebugMode()) {
-                if (foundation::MsgBoxYNW("Ondrix firmware or calibration firmware loaded on the instrument.\r\n"
-                                          "You are going to load Ondrix Luvenor firmware\r\nContinue ?",
-                                          "Warning") != platform::IDYES) {
+                if (foundation::MsgBoxYNW(
+                        "Ondrix firmware or calibration firmware loaded on the instrument.\r\n"
+                        "You are going to load Ondrix Luvenor firmware\r\nContinue ?",
+                        "Warning") != platform::IDYES) {
                     CloseConnection_Internal(false);
                     return false;
                 }
             } else {
-                DisplayErrorMessage("Connection failed on " + host + ": " +
-                                        (firmwareHit == 1 ? "Ondrix firmware is currently loaded on channels."
-                                                          : "calibration firmware is currently loaded on channels.") +
-                                        "\r\nYou must restart the instrument before establishing the connection !",
-                                    0, true);
+                DisplayErrorMessage(
+                    "Connection failed on " + host + ": " +
+                        (firmwareHit == 1 ? "Ondrix firmware is currently loaded on channels."
+                                          : "calibration firmware is currently loaded on channels.") +
+                        "\r\nYou must restart the instrument before establishing the connection !",
+                    0, true);
                 CloseConnection_Internal(false);
                 return false;
             }
@@ -335,7 +343,8 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
         for (int32_t n = 1; n <= 16; ++n)
             plugged[Slot(n)] = IsChannelPlugged(n) ? 1 : 0;
         int32_t results[16] = {};
-        const int32_t f = lib.Vr_LoadFirmware(id, plugged, results, 16, 1, ReloadFirmwareEachTime.load() ? 1 : 0, "", "");
+        const int32_t f =
+            lib.Vr_LoadFirmware(id, plugged, results, 16, 1, ReloadFirmwareEachTime.load() ? 1 : 0, "", "");
         if (f != 0) {
             LogError("Vr_LoadFirmware", f);
             CloseConnection_Internal(false);
@@ -344,8 +353,8 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
         }
         for (int32_t n = 1; n <= 16; ++n)
             if (IsChannelPlugged(n) && results[Slot(n)] != 0)
-                DisplayErrorMessage("Cannot load the firmware on channel" + std::to_string(n), results[Slot(n)],
-                                    std::string(), 0, true);
+                DisplayErrorMessage("Cannot load the firmware on channel" + std::to_string(n),
+                                    results[Slot(n)], std::string(), 0, true);
         for (int32_t n = 1; n <= 16; ++n) {
             if (!plugged[Slot(n)] || results[Slot(n)] != 0) continue;
             TChannelInfos ci{};
@@ -414,7 +423,8 @@ bool TDeviceComm::GetChannelInfos(int32_t channel, TChannelInfos& infos, bool sh
         const int32_t r = Api().Vr_GetChannelInfos(ConnectionId.load(), LibChannel(channel), &local);
         if (r != 0)
             return StandardFailure("Vr_GetChannelInfos", r,
-                                   "Cannot get channel informations of channel " + std::to_string(channel), show);
+                                   "Cannot get channel informations of channel " + std::to_string(channel),
+                                   show);
         infos = local;
         {
             std::lock_guard lock(CacheLock);

@@ -183,7 +183,8 @@ public:
     bool SetExperimentInfos(int32_t channel, const TExperimentInfos& infos);
     // The channel's pending messages, one entry each (at most kMaxMessagesPerCall per call). False
     // without a list, when not connected, or on a library error (errorText then says which).
-    bool GetMessages(int32_t channel, std::vector<std::string>* list, size_t maxLength, std::string& errorText);
+    bool GetMessages(int32_t channel, std::vector<std::string>* list, size_t maxLength,
+                     std::string& errorText);
 
     // Failure reporting -----------------------------------------------------------------------------------
     static bool IsConnectionError(int32_t code) { return code == -1 || code == -200 || code == -308; }

@@ -46,10 +46,10 @@ void LoadOndlibLibrary(const std::string& oemFolder) {
         foundation::WriteLogMessage("Error", why);
         Fail(std::string("Error: can not find library ") + kOndlibFileName + " !");
     }
-#define LU_ONDLIB_BIND(name)                                                                            \
-    bound->Api.name = bound->Library.Entry<decltype(&::name)>(#name);                                   \
-    if (!bound->Api.name) Fail(std::string("Error: can not find routine ") + #name + " into library " +  \
-                               kOndlibFileName + " !");
+#define LU_ONDLIB_BIND(name)                                                                                 \
+    bound->Api.name = bound->Library.Entry<decltype(&::name)>(#name);                                        \
+    if (!bound->Api.name)                                                                                    \
+        Fail(std::string("Error: can not find routine ") + #name + " into library " + kOndlibFileName + " !");
     LU_ONDLIB_ENTRIES(LU_ONDLIB_BIND)
 #undef LU_ONDLIB_BIND
     std::lock_guard lock(gBindLock);

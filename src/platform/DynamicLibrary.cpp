@@ -10,7 +10,8 @@ TDynamicLibrary::~TDynamicLibrary() {
     Close();
 }
 
-TDynamicLibrary::TDynamicLibrary(TDynamicLibrary&& other) noexcept : Handle(std::exchange(other.Handle, nullptr)) {}
+TDynamicLibrary::TDynamicLibrary(TDynamicLibrary&& other) noexcept
+    : Handle(std::exchange(other.Handle, nullptr)) {}
 
 TDynamicLibrary& TDynamicLibrary::operator=(TDynamicLibrary&& other) noexcept {
     if (this != &other) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 namespace lu::instruments::test {
 namespace {
@@ -149,8 +150,9 @@ TEST_F(DeviceComm, RefusesChannelsRunningAnotherFirmwareReportingTheFirstInChann
         EXPECT_FALSE(comm.IsConnected());
         const auto shown = Boxes->Shown();
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].Text, std::string("Connection failed on VIRTUAL5: ") + c.Kind +
-                                     "\r\nYou must restart the instrument before establishing the connection !");
+        EXPECT_EQ(shown[0].Text,
+                  std::string("Connection failed on VIRTUAL5: ") + c.Kind +
+                      "\r\nYou must restart the instrument before establishing the connection !");
         EXPECT_EQ(shown[0].Caption, "Error");
     }
 }
@@ -207,8 +209,9 @@ TEST_F(DeviceComm, AConnectionErrorClosesOnlyMoreThanSixtySecondsAfterTheLastGoo
     ASSERT_EQ(SimCtl().InjectError("Vr_GetCurrentValues", -200, 1), 0);
     EXPECT_FALSE(comm.GetCurrentValues(1, cv, false));
     EXPECT_FALSE(comm.IsConnected());
-    EXPECT_EQ(Posted(), std::vector<std::string>{"Cannot get current values of channel 1 : communication time-out !"
-                                                 "\r\nThe connection will be closed."});
+    EXPECT_EQ(Posted(),
+              std::vector<std::string>{"Cannot get current values of channel 1 : communication time-out !"
+                                       "\r\nThe connection will be closed."});
     EXPECT_TRUE(Boxes->Texts().empty());
 }
 
@@ -223,7 +226,8 @@ TEST_F(DeviceComm, AGoodExchangeRestartsTheGraceAndOtherErrorsNeverClose) {
     ASSERT_EQ(SimCtl().InjectError("Vr_GetChannelInfos", -308, 1), 0);
     EXPECT_FALSE(comm.GetChannelInfos(4, ci, true));
     EXPECT_TRUE(comm.IsConnected());
-    EXPECT_EQ(Posted(), std::vector<std::string>{"Cannot get channel informations of channel 4 : connection lost !"});
+    EXPECT_EQ(Posted(),
+              std::vector<std::string>{"Cannot get channel informations of channel 4 : connection lost !"});
 
     NowMs += 100000;
     ASSERT_EQ(SimCtl().InjectError("Vr_GetChannelInfos", -3, 1), 0);
@@ -315,7 +319,8 @@ TEST_F(DeviceCommHardware, SeriesFourChannelsKeepTheirHardwareConfiguration) {
 
     ASSERT_EQ(SimCtl().InjectError("Vr_SetHardConf", -2, 1), 0);
     EXPECT_FALSE(comm.SetHardwareConf(3, ceToGround, true));
-    EXPECT_EQ(Posted(), std::vector<std::string>{"Cannot set hardware configuration of channel 3 : invalid channel !"});
+    EXPECT_EQ(Posted(),
+              std::vector<std::string>{"Cannot set hardware configuration of channel 3 : invalid channel !"});
     EXPECT_TRUE(Boxes->Texts().empty());
 }
 
@@ -365,6 +370,60 @@ TEST_F(DeviceCommHardware, FlashLoadTakesRecentFilesOnFlashBoardsOnly) {
     TDeviceComm older;
     ASSERT_TRUE(older.OpenConnection(Network("127.0.0.1"), 5));
     EXPECT_FALSE(older.LoadFlash(file, false));
+}
+
+} // namespace
+} // namespace lu::instruments::test
+
+namespace lu::instruments::test {
+namespace {
+
+class DeviceCommThreads : public SimulatedInstrumentTest {};
+
+// The polling thread refreshes the caches while the windows read them and the main thread closes:
+// every record read is whole, and the poller sees the closing at its next call.
+TEST_F(DeviceCommThreads, PollingWhileTheWindowsReadAndTheConnectionCloses) {
+    TDeviceComm comm;
+    ASSERT_TRUE(comm.OpenConnection(Network("127.0.0.1"), 5));
+    comm.Selection().SetChannels({1, 2, 3, 4}, -1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    std::thread poller([&] {
+        while (!stop.load() && comm.IsConnected()) {
+            comm.UpdateChInfos();
+            comm.UpdateCurValue();
+            ++passes;
+        }
+    });
+    for (int k = 0; k < 2000 && passes.load() < 50; ++k) {
+        const TDeviceCommCaches caches = comm.GetCaches();
+        if (caches.ChInfos[1].MemSize != 0) {
+            EXPECT_EQ(caches.ChInfos[1].Channel, 1);
+        }
+        TChannelInfos ci;
+        comm.GetChInfos(3, ci);
+        if (ci.MemSize != 0) {
+            EXPECT_EQ(ci.Channel, 2);
+        }
+        std::this_thread::yield();
+    }
+    comm.CloseConnection(false);
+    stop.store(true);
+    poller.join();
+    EXPECT_GT(passes.load(), 0);
+    EXPECT_FALSE(comm.IsConnected());
+    EXPECT_TRUE(Boxes->Texts().empty());
+}
+
+TEST_F(DeviceCommThreads, WithoutTheLibraryNothingConnects) {
+    FreeOndlibLibrary();
+    TDeviceComm comm;
+    EXPECT_FALSE(comm.OpenConnection(Virtual(5), 0));
+    EXPECT_FALSE(comm.IsConnected());
+    EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{"Connection failed on VIRTUAL5"});
+    TCurrentValues cv;
+    EXPECT_FALSE(comm.GetCurrentValues(1, cv, true));
+    EXPECT_EQ(comm.GetErrorMessage(-1), "");
 }
 
 } // namespace

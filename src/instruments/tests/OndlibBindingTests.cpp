@@ -50,7 +50,8 @@ TEST(OndlibBinding, MissingFileOrRoutineIsRefusedWhole) {
 
     // A library that lacks the last entry point of the list.
     std::filesystem::copy_file(std::string(LU_INCOMPLETE_OEM_DIR) + kOndlibFileName, oem + kOndlibFileName);
-    EXPECT_EQ(BindingFailure(oem), "Error: can not find routine Vr_SendEcalMsgGroup into library libOndlib.so !");
+    EXPECT_EQ(BindingFailure(oem),
+              "Error: can not find routine Vr_SendEcalMsgGroup into library libOndlib.so !");
     EXPECT_FALSE(IsOndlibLoaded());
 
     // Another library in its place lacks the first one.
@@ -63,6 +64,20 @@ TEST(OndlibBinding, MissingFileOrRoutineIsRefusedWhole) {
     ASSERT_EQ(BindingFailure(BuildOemFolder()), "bound");
     EXPECT_NE(BindingFailure(oem), "bound");
     EXPECT_FALSE(IsOndlibLoaded());
+}
+
+TEST(OndlibBinding, TheProgramsOwnOemFolderByDefault) {
+    lu::test::TTempProgramFolder folder;
+    const std::string oem = folder.ProgramFolder() + "oem/";
+    std::filesystem::create_directories(oem);
+    std::filesystem::copy_file(BuildOemFolder() + kOndlibFileName, oem + kOndlibFileName);
+    ASSERT_NO_THROW(LoadOndlibLibrary());
+    ASSERT_TRUE(IsOndlibLoaded());
+    int32_t id = -1;
+    TDeviceInfos infos{};
+    EXPECT_EQ(Ondlib()->Vr_Connect("VIRTUAL13", 5, &id, &infos), 0);
+    EXPECT_EQ(infos.DeviceCode, 13);
+    FreeOndlibLibrary();
 }
 
 TEST(VrfindBinding, DiscoveryListsTheSimulatedNetworkInstruments) {

@@ -49,8 +49,8 @@ TEST(InstrumentRecords, DataBlockCountsMustFitTheBuffer) {
     struct TCase {
         int32_t Rows, Cols;
         bool Valid;
-    } cases[] = {{0, 0, true},     {0, 5, true},     {200, 5, true},   {1000, 1, true},  {201, 5, false},
-                 {-1, 5, false},   {5, -1, false},   {-4, -250, false}, {65536, 65536, false}};
+    } cases[] = {{0, 0, true},   {0, 5, true},   {200, 5, true},    {1000, 1, true},      {201, 5, false},
+                 {-1, 5, false}, {5, -1, false}, {-4, -250, false}, {65536, 65536, false}};
     for (const auto& c : cases) {
         TDataInfos d{};
         d.NbRows = c.Rows;
@@ -79,8 +79,8 @@ TEST(InstrumentCatalogue, ModelNamesAndCodes) {
     struct TCase {
         const char* Name;
         int32_t Code;
-    } cases[] = {{"XLQ3", 5}, {"Dw2", 22}, {"Dw-2", 22}, {"Tolmar", 10}, {"unknown", 25},
-                 {"xlq3", 255}, {"", 255}, {"Tz-15", 27}, {"Optel-L", 24}};
+    } cases[] = {{"XLQ3", 5},   {"Dw2", 22}, {"Dw-2", 22},  {"Tolmar", 10}, {"unknown", 25},
+                 {"xlq3", 255}, {"", 255},   {"Tz-15", 27}, {"Optel-L", 24}};
     for (const auto& c : cases)
         EXPECT_EQ(GetDeviceTypeCode(c.Name), c.Code) << c.Name;
     EXPECT_EQ(GetDeviceTypeName(3), "Tolmar");
@@ -292,12 +292,12 @@ TEST(MessageTransport, AddressCheck) {
         const char* Address;
         bool Valid;
     } cases[] = {
-        {"127.0.0.1", true},        {"192.168.0.254", true},     {"0.0.0.0", true},
-        {"255.255.255.255", true},  {"999.999.999.999", false},  {"256.1.1.1", false},
-        {"1.1.1.256", false},       {"10.0.0", false},           {"1000.0.0.1", false},
-        {"1.2.3.4.5", false},       {"1..2.3", false},           {"", false},
+        {"127.0.0.1", true},         {"192.168.0.254", true},    {"0.0.0.0", true},
+        {"255.255.255.255", true},   {"999.999.999.999", false}, {"256.1.1.1", false},
+        {"1.1.1.256", false},        {"10.0.0", false},          {"1000.0.0.1", false},
+        {"1.2.3.4.5", false},        {"1..2.3", false},          {"", false},
         {"1.2.3.4567890123", false}, {"1.2.3.", false},          {".1.2.3", false},
-        {"a.b.c.d", false},         {"1.2.3.-1", false},         {" 1.2.3.4", false},
+        {"a.b.c.d", false},          {"1.2.3.-1", false},        {" 1.2.3.4", false},
         {"192.168.100.1000", false},
     };
     for (const auto& c : cases)

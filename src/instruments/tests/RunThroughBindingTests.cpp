@@ -28,16 +28,21 @@ TVqcParam Integer(const std::string& name, int32_t value) {
 
 // A potential step of 0.6 V for 2 s, a point every 10 ms, with the standard header.
 std::vector<TVqcParam> CaParams() {
-    std::vector<TVqcParam> p = {Single("Voltage_step", 0.6f),   Integer("vs_initial", 0),
-                                Single("Duration_step", 2.0f),  Single("Record_every_dT", 0.01f),
-                                Integer("N_Cycles", 0),         Single("Record_every_dI", 0.0f),
+    std::vector<TVqcParam> p = {Single("Voltage_step", 0.6f),  Integer("vs_initial", 0),
+                                Single("Duration_step", 2.0f), Single("Record_every_dT", 0.01f),
+                                Integer("N_Cycles", 0),        Single("Record_every_dI", 0.0f),
                                 Integer("Step_number", 0)};
     for (const auto& d : lu::vqc::HeaderParams({1, 2, 3, 4, 5}, 0)) {
-        if (d.Name == "tb") p.push_back(Single("tb", 2e-5f));
-        else if (d.Name == "I_Range") p.push_back(Integer("I_Range", 12));
-        else if (d.Name == "dyn") p.push_back(Single("dyn", 2.5f));
-        else if (d.Type == lu::vqc::KParamSingle) p.push_back(Single(d.Name, 0.0f));
-        else p.push_back(Param(d.Name, d.Type, 0));
+        if (d.Name == "tb")
+            p.push_back(Single("tb", 2e-5f));
+        else if (d.Name == "I_Range")
+            p.push_back(Integer("I_Range", 12));
+        else if (d.Name == "dyn")
+            p.push_back(Single("dyn", 2.5f));
+        else if (d.Type == lu::vqc::KParamSingle)
+            p.push_back(Single(d.Name, 0.0f));
+        else
+            p.push_back(Param(d.Name, d.Type, 0));
     }
     return p;
 }
@@ -116,16 +121,18 @@ TEST_F(RunThroughBinding, StartRefusalsAndPerChannelFailures) {
     Boxes->Clear();
     comm.Selection().SetChannels({2}, -1);
     EXPECT_TRUE(comm.RunStop(true));
-    EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{
-                                  "Cannot run experiment on channel(s) :\r\n - channel 2 : no technique loaded"});
+    EXPECT_EQ(Boxes->Texts(),
+              std::vector<std::string>{
+                  "Cannot run experiment on channel(s) :\r\n - channel 2 : no technique loaded"});
 
     // A connection error of the start closes at once, whatever the last good exchange.
     Boxes->Clear();
     ASSERT_EQ(SimCtl().InjectError("Vr_StartChannels", -308, 1), 0);
     EXPECT_FALSE(comm.RunStop(true));
     EXPECT_FALSE(comm.IsConnected());
-    EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{
-                                  "Cannot run experiment : connection lost !\r\nThe connection will be closed."});
+    EXPECT_EQ(Boxes->Texts(),
+              std::vector<std::string>{
+                  "Cannot run experiment : connection lost !\r\nThe connection will be closed."});
 }
 
 TEST_F(RunThroughBinding, MessagesExperimentInformationAndDeviceErrors) {
@@ -166,7 +173,8 @@ struct TRecordedErrors : IDeviceErrorSink {
                        std::to_string(ch));
     }
     void OptionError(int32_t code, int32_t pos, int32_t ch, TDeviceComm&) override {
-        Seen.push_back("opt " + std::to_string(code) + "/" + std::to_string(pos) + " ch" + std::to_string(ch));
+        Seen.push_back("opt " + std::to_string(code) + "/" + std::to_string(pos) + " ch" +
+                       std::to_string(ch));
     }
     void IRQError(int32_t n, int32_t ch, int32_t, int32_t, TDeviceComm&) override {
         Seen.push_back("irq " + std::to_string(n) + " ch" + std::to_string(ch));

@@ -13,8 +13,9 @@ std::string BuildOemFolder() {
 }
 
 bool TSimCtl::Complete() const {
-    return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetChannelPlugged && SetCellParameter &&
-           InjectError && ForceDeviceError && SetClockSpeed && AdvanceClock && QueueMessage;
+    return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetChannelPlugged &&
+           SetCellParameter && InjectError && ForceDeviceError && SetClockSpeed && AdvanceClock &&
+           QueueMessage;
 }
 
 TSimCtl& SimCtl() {
