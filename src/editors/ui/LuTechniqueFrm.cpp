@@ -1,0 +1,201 @@
+#include "editors/ui/LuTechniqueFrm.h"
+
+#include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "editors/FormDevice.h"
+#include "editors/ui/LuTechniqueFrm_Basic.h"
+#include "foundation/LuException.h"
+#include "foundation/LuMessages.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::editors {
+
+using foundation::Guarded;
+using foundation::GuardedVoid;
+
+namespace {
+
+bool RefusedWhileRunning(const IFormDevice* device) {
+    if (!device || !device->IsRunning()) return false;
+    foundation::MsgBoxW("Operation not allowed : experiment is still running !", "Error");
+    return true;
+}
+
+} // namespace
+
+// ---- TTechniqueForm ---------------------------------------------------------------------------------
+
+TTechniqueForm::TTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique, QWidget* parent)
+    : QWidget(parent),
+      Technique(technique),
+      DeviceComm(deviceComm),
+      IRangeCmbo(std::make_unique<TCmboIRange>()),
+      ERangeCmbo(std::make_unique<TCmboERange>()),
+      BandwidthCmbo(std::make_unique<TCmboBandwidth>()),
+      IRangeCmbo2(std::make_unique<TCmboIRange>()),
+      ERangeCmbo2(std::make_unique<TCmboERange>()),
+      BandwidthCmbo2(std::make_unique<TCmboBandwidth>()) {}
+
+TTechniqueForm::~TTechniqueForm() {
+    Technique = nullptr;
+    DeviceComm = nullptr;
+    IRangeCmbo.reset();
+    ERangeCmbo.reset();
+    BandwidthCmbo.reset();
+    IRangeCmbo2.reset();
+    ERangeCmbo2.reset();
+    BandwidthCmbo2.reset();
+}
+
+void TTechniqueForm::DisplayStepParameters(int32_t) {}
+void TTechniqueForm::ReadSelectedStepParameters() {}
+bool TTechniqueForm::DisplayParameters() { return false; }
+bool TTechniqueForm::ReadParameters() { return false; }
+
+int32_t TTechniqueForm::GetNbSteps() const {
+    return Guarded<int32_t>(FormClassName(), "GetNbSteps", {}, 0, [&] {
+        return Technique && Technique->FileParams ? Technique->FileParams->GetNbSteps() : 0;
+    });
+}
+
+void TTechniqueForm::AddStep(int32_t step) {
+    GuardedVoid(FormClassName(), "AddStep", {step}, [&] {
+        if (!Technique || !Technique->FileParams) return;
+        if (RefusedWhileRunning(DeviceComm)) return;
+        if (Technique->FileParams->AddStep(step)) {
+            ReadSelectedStepParameters();
+            DisplayStepParameters(step + 1);
+        } else {
+            foundation::MsgBoxE("Cannot add a new step for the selected technique !", "Error");
+        }
+    });
+}
+
+void TTechniqueForm::RemoveStep(int32_t step) {
+    GuardedVoid(FormClassName(), "RemoveStep", {step}, [&] {
+        if (!Technique || !Technique->FileParams) return;
+        if (RefusedWhileRunning(DeviceComm)) return;
+        if (Technique->FileParams->RemoveStep(step))
+            DisplayStepParameters(step);
+        else
+            foundation::MsgBoxE("Cannot remove the step #" + std::to_string(step) + " from the selected technique !",
+                                "Error");
+    });
+}
+
+void TTechniqueForm::UpdateComboBox() {
+    GuardedVoid(FormClassName(), "UpdateComboBox", {}, [&] {
+        for (TCmboManager* selector : std::initializer_list<TCmboManager*>{
+                 IRangeCmbo.get(), ERangeCmbo.get(), BandwidthCmbo.get(), IRangeCmbo2.get(), ERangeCmbo2.get(),
+                 BandwidthCmbo2.get()})
+            if (selector) selector->Update();
+    });
+}
+
+// ---- TTechniqueFormList -----------------------------------------------------------------------------
+
+void TTechniqueFormList::AddDef(int32_t techID, const TFormClass& formClass) {
+    GuardedVoid("TTechniqueFormList", "AddDef", {techID}, [&] {
+        if (Find(techID)) {
+            foundation::MsgBoxError("Technique ID=" + std::to_string(techID) + " already defined !");
+            return;
+        }
+        Defs.push_back({techID, formClass});
+    });
+}
+
+void TTechniqueFormList::Clear() { Defs.clear(); }
+
+const TFormClass* TTechniqueFormList::Find(int32_t techID) const {
+    for (const TFormDef& def : Defs)
+        if (def.TechID == techID) return &def.FormClass;
+    return nullptr;
+}
+
+TTechniqueForm* TTechniqueFormList::CreateFrm(IFormDevice* deviceComm, techniques::TTechnique* technique) const {
+    return Guarded<TTechniqueForm*>("TTechniqueFormList", "CreateFrm", {}, nullptr, [&]() -> TTechniqueForm* {
+        if (!technique) return nullptr;
+        const TFormClass* formClass = Find(technique->GetTechID());
+        if (!formClass || !formClass->Create) return nullptr;
+        return formClass->Create(deviceComm, technique);
+    });
+}
+
+TTechniqueFormList& TechniqueFormList() {
+    static TTechniqueFormList list;
+    return list;
+}
+
+void InitialiseTechniqueForms() {
+    TTechniqueFormList& list = TechniqueFormList();
+    list.Clear();
+    RegisterBasicTechniqueForms(list);
+}
+
+void FinaliseTechniqueForms() { TechniqueFormList().Clear(); }
+
+TTechniqueForm* CreateTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique, bool showError) {
+    return Guarded<TTechniqueForm*>(std::string(), "CreateTechniqueForm", {showError}, nullptr, [&] {
+        TTechniqueForm* form = TechniqueFormList().CreateFrm(deviceComm, technique);
+        if (!form && showError)
+            foundation::MsgBoxE("Selected technique form not defined (ID " +
+                                    std::to_string(technique ? technique->GetTechID() : 0) + ") !",
+                                "Error");
+        return form;
+    });
+}
+
+// ---- Frame helpers ----------------------------------------------------------------------------------
+
+int GetTabIndex(QWidget* control) {
+    if (!control) return 0;
+    auto* pages = control->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return pages ? pages->currentIndex() : 0;
+}
+
+void SelectTabIndex(QWidget* control, int index) {
+    if (!control) return;
+    if (auto* pages = control->findChild<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        pages->setCurrentIndex(index);
+}
+
+void DockInto(QWidget* control, QScrollArea* site) {
+    if (!control || !site) return;
+    QWidget* holder = site->widget();
+    if (!holder) {
+        holder = new QWidget();
+        holder->setObjectName("DockHolder");
+        new QVBoxLayout(holder);
+        site->setWidget(holder);
+        site->setWidgetResizable(true);
+    }
+    if (!holder->layout()) new QVBoxLayout(holder);
+    control->setParent(holder);
+    static_cast<QVBoxLayout*>(holder->layout())->insertWidget(0, control, 0, Qt::AlignTop);
+    control->setVisible(true);
+}
+
+void UnDock(TTechniqueForm* form) {
+    if (!form || !form->HostedControl) return;
+    form->HostedControl->setParent(form);
+    form->HostedControl = nullptr;
+}
+
+void SetColor(QWidget* control, const QColor& color) {
+    if (!control) return;
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, color);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+    for (QTabBar* tabs : control->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        QPalette tabPalette = tabs->palette();
+        tabPalette.setColor(QPalette::Window, color);
+        tabPalette.setColor(QPalette::Button, color);
+        tabs->setPalette(tabPalette);
+    }
+}
+
+} // namespace lu::editors

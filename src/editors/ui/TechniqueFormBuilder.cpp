@@ -1,0 +1,399 @@
+#include "editors/ui/TechniqueFormBuilder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "editors/FormValues.h"
+#include "editors/TimeEditRules.h"
+#include "editors/ui/TimeEditCombo.h"
+#include "foundation/LimitVocabulary.h"
+#include "foundation/LuException.h"
+#include "foundation/LuUnitTexts.h"
+#include "foundation/LuUnits.h"
+#include "foundation/ui/LuUtilsUi.h"
+#include "foundation/ui/NumEdit.h"
+#include "platform/ui/QtText.h"
+#include "techniques/catalogue/OwnTechniques.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::editors {
+
+using catalogue::TFileParameters;
+using foundation::Guarded;
+using foundation::GuardedVoid;
+using foundation::TComboBoxAdapter;
+using foundation::TNumEdit;
+
+// ---- Field makers -----------------------------------------------------------------------------------
+
+TFieldDef NumField(const char* name, const char* entry, EScope scope, double min, double max, int digits) {
+    TFieldDef f;
+    f.Name = name;
+    f.Kind = EFieldKind::Number;
+    f.Entry = entry;
+    f.Scope = scope;
+    f.Min = min;
+    f.Max = max;
+    f.Digits = digits;
+    return f;
+}
+
+TFieldDef MilliVoltField(const char* name, const char* entry, EScope scope, double min, double max, int digits) {
+    TFieldDef f = NumField(name, entry, scope, min, max, digits);
+    f.ShowFactor = 1000.0;
+    f.ReadFactor = 0.001;
+    return f;
+}
+
+TFieldDef DurationField(const char* name, const char* valueEntry, const char* unitEntry, EScope scope) {
+    TFieldDef f;
+    f.Name = name;
+    f.Kind = EFieldKind::Duration;
+    f.Entry = valueEntry;
+    f.UnitEntry = unitEntry;
+    f.Scope = scope;
+    return f;
+}
+
+TFieldDef ListField(EFieldKind kind, const char* name, const char* entry, EScope scope) {
+    TFieldDef f;
+    f.Name = name;
+    f.Kind = kind;
+    f.Entry = entry;
+    f.Scope = scope;
+    return f;
+}
+
+namespace {
+
+// The code of the selected entry of a reference or unit list.
+uint8_t ListCode(EFieldKind kind, const TComboBoxAdapter& items) {
+    if (items.ItemIndex() < 0) return 0;
+    if (kind == EFieldKind::VersusE) return foundation::GetVersusECode(&items);
+    if (kind == EFieldKind::VersusI) return foundation::GetVersusICode(&items);
+    return foundation::GetUnitFromCombo(&items);
+}
+
+} // namespace
+
+// ---- TTableForm -------------------------------------------------------------------------------------
+
+TTableForm::TTableForm(const TFormDef& def, IFormDevice* deviceComm, techniques::TTechnique* technique)
+    : TTechniqueForm(deviceComm, technique), Def(def) {
+    setObjectName(def.ClassName);
+    setWindowTitle(def.Caption);
+}
+
+TTableForm::~TTableForm() {
+    if (Tabs) QObject::disconnect(Tabs, nullptr, this, nullptr);
+}
+
+QWidget* TTableForm::MakeControl(const TFieldDef& def) {
+    QWidget* control = nullptr;
+    switch (def.Kind) {
+    case EFieldKind::Number: {
+        auto* edit = new TNumEdit(this);
+        edit->ValueReal = def.Digits > 0;
+        edit->SetValueDigits(static_cast<uint8_t>(def.Digits));
+        edit->SetValuePrecision(def.Digits > 0 ? std::pow(10.0, -def.Digits) : 0.0);
+        if (def.Max > def.Min) {
+            edit->SetMaxValue(def.Max);
+            edit->SetMinValue(def.Min);
+        }
+        edit->setMinimumWidth(80);
+        control = edit;
+        break;
+    }
+    case EFieldKind::Duration: control = new TTimeEditCombo(this); break;
+    case EFieldKind::Check: control = new QCheckBox("Average", this); break;
+    default: {
+        auto* list = new QComboBox(this);
+        TComboBoxAdapter items(list);
+        if (def.Kind == EFieldKind::VersusE) foundation::FillVersusECombo(&items);
+        if (def.Kind == EFieldKind::VersusI) foundation::FillVersusICombo(&items);
+        if (def.Kind == EFieldKind::CurrentUnit) foundation::FillCurrentUnits(&items);
+        if (def.Kind == EFieldKind::CurrentRateUnit) foundation::FillCurrentRateUnits(&items);
+        control = list;
+        break;
+    }
+    }
+    control->setObjectName(def.Name);
+    return control;
+}
+
+TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
+    switch (kind) {
+    case EFieldKind::IRange: return IRangeCmbo.get();
+    case EFieldKind::ERange: return ERangeCmbo.get();
+    case EFieldKind::Bandwidth: return BandwidthCmbo.get();
+    default: return nullptr;
+    }
+}
+
+void TTableForm::Build() {
+    GuardedVoid(Def.ClassName, "Create", {}, [&] {
+        const uint8_t expCode = Technique && Technique->FileParams ? Technique->FileParams->ExpCode() : 0;
+        for (const TFieldDef& def : Def.Fields) {
+            TField field;
+            field.Def = &def;
+            field.Control = MakeControl(def);
+            field.Slot = catalogue::OwnSlot(expCode, def.Entry);
+            if (def.UnitEntry) field.UnitSlot = catalogue::OwnSlot(expCode, def.UnitEntry);
+            Fields.push_back(field);
+        }
+        for (const char* name : Def.StepLabels) {
+            auto* label = new QLabel("1", this);
+            label->setObjectName(name);
+            StepLabels.push_back(label);
+        }
+
+        auto* layout = new QVBoxLayout(this);
+        if (Def.Steps != ESteps::None) {
+            auto* bar = new QHBoxLayout();
+            Tabs = new QTabBar(this);
+            Tabs->setObjectName("TabSetSteps");
+            Tabs->setShape(QTabBar::RoundedSouth);
+            Tabs->setExpanding(false);
+            AddButton = new QToolButton(this);
+            AddButton->setObjectName("SpeedButtonAdd");
+            AddButton->setText("+");
+            RemoveButton = new QToolButton(this);
+            RemoveButton->setObjectName("SpeedButtonRemove");
+            RemoveButton->setText("-");
+            bar->addWidget(Tabs, 1);
+            bar->addWidget(AddButton);
+            bar->addWidget(RemoveButton);
+            layout->addLayout(bar);
+            SetColor(this, kFormColor);
+            QObject::connect(Tabs, &QTabBar::currentChanged, this, [this](int tab) { TabSetStepsChange(tab); });
+            QObject::connect(AddButton, &QToolButton::clicked, this, [this] { SpeedButtonAddClick(); });
+            QObject::connect(RemoveButton, &QToolButton::clicked, this, [this] { SpeedButtonRemoveClick(); });
+        }
+
+        // The wording lines: literal texts around "{name}" places.
+        std::set<QWidget*> placed;
+        auto find = [&](const std::string& name) -> QWidget* {
+            for (const TField& f : Fields)
+                if (name == f.Def->Name) return f.Control;
+            for (QLabel* label : StepLabels)
+                if (label->objectName().toStdString() == name) return label;
+            return nullptr;
+        };
+        for (const char* row : Def.Rows) {
+            auto* line = new QHBoxLayout();
+            std::string text = row;
+            size_t pos = 0;
+            while (pos < text.size()) {
+                const size_t open = text.find('{', pos);
+                const std::string literal = text.substr(pos, open == std::string::npos ? std::string::npos : open - pos);
+                if (literal.find_first_not_of(' ') != std::string::npos)
+                    line->addWidget(new QLabel(platform::FromWin1252(literal), this));
+                if (open == std::string::npos) break;
+                const size_t close = text.find('}', open);
+                if (close == std::string::npos) break;
+                if (QWidget* control = find(text.substr(open + 1, close - open - 1))) {
+                    line->addWidget(control);
+                    placed.insert(control);
+                }
+                pos = close + 1;
+            }
+            line->addStretch(1);
+            layout->addLayout(line);
+        }
+        for (const TField& f : Fields)
+            if (!placed.count(f.Control)) layout->addWidget(f.Control);
+        layout->addStretch(1);
+
+        for (const TField& f : Fields)
+            if (TCmboManager* selector = SelectorOf(f.Def->Kind))
+                selector->InitForTechnique(static_cast<QComboBox*>(f.Control), Technique, DeviceComm);
+    });
+}
+
+void TTableForm::ShowField(const TField& field, int32_t step) {
+    if (field.Slot < 0) return;
+    const TFileParameters& params = *Technique->FileParams;
+    const double number = NumberOf(params.GetValue(field.Slot, step));
+    switch (field.Def->Kind) {
+    case EFieldKind::Number:
+        static_cast<TNumEdit*>(field.Control)->SetValueNoBeep(number * field.Def->ShowFactor);
+        break;
+    case EFieldKind::Duration: {
+        auto* duration = static_cast<TTimeEditCombo*>(field.Control);
+        const int32_t unit =
+            field.UnitSlot >= 0 ? static_cast<int32_t>(NumberOf(params.GetValue(field.UnitSlot, step))) : kTimeUnitSec;
+        duration->SetTimeUnit(unit);
+        // A unit the list cannot show stays unselected (and the stored duration is kept on read).
+        if (TimeUnitDef(unit)) duration->SetValue(number);
+        break;
+    }
+    case EFieldKind::Check: static_cast<QCheckBox*>(field.Control)->setChecked(number != 0.0); break;
+    case EFieldKind::VersusE:
+    case EFieldKind::VersusI:
+    case EFieldKind::CurrentUnit:
+    case EFieldKind::CurrentRateUnit: {
+        TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
+        const auto code = static_cast<uint8_t>(std::clamp(number, 0.0, 255.0));
+        if (field.Def->Kind == EFieldKind::VersusE)
+            foundation::SetVersusECode(&items, code);
+        else if (field.Def->Kind == EFieldKind::VersusI)
+            foundation::SetVersusICode(&items, code);
+        else
+            foundation::SetUnitInCombo(&items, code);
+        // A code the list cannot show leaves it without selection (the stored code is kept on read).
+        if (number < 0 || number > 255 || ListCode(field.Def->Kind, items) != code) items.SetItemIndex(-1);
+        break;
+    }
+    case EFieldKind::IRange:
+    case EFieldKind::ERange:
+    case EFieldKind::Bandwidth:
+        SelectorOf(field.Def->Kind)->SelectCode(static_cast<int32_t>(number));
+        break;
+    }
+}
+
+void TTableForm::ReadField(const TField& field, int32_t step) {
+    if (field.Slot < 0) return;
+    TFileParameters& params = *Technique->FileParams;
+    if (params.GetNbSteps() == 0) return;
+    const int32_t at = step < 0 ? 0 : step;
+    auto write = [&](int32_t slot, double number) {
+        const catalogue::TVariant value = ValueLike(params.GetValue(slot, at), params.GetType(slot), number);
+        if (step < 0)
+            params.SetValue(slot, value);
+        else
+            params.SetValue(slot, step, value);
+    };
+    switch (field.Def->Kind) {
+    case EFieldKind::Number: {
+        double number = static_cast<TNumEdit*>(field.Control)->Value() * field.Def->ReadFactor;
+        if (field.Def->AtLeastOne) number = std::max(1.0, std::nearbyint(number));
+        write(field.Slot, number);
+        break;
+    }
+    case EFieldKind::Duration: {
+        auto* duration = static_cast<TTimeEditCombo*>(field.Control);
+        const int32_t unit = duration->GetTimeUnit();
+        if (unit < 0) return; // a unit the list cannot show: the stored duration stays
+        write(field.Slot, duration->GetValue());
+        if (field.UnitSlot >= 0) write(field.UnitSlot, unit);
+        break;
+    }
+    case EFieldKind::Check: write(field.Slot, static_cast<QCheckBox*>(field.Control)->isChecked() ? 1 : 0); break;
+    case EFieldKind::VersusE:
+    case EFieldKind::VersusI:
+    case EFieldKind::CurrentUnit:
+    case EFieldKind::CurrentRateUnit: {
+        TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
+        if (items.ItemIndex() < 0) return; // nothing selected: the stored code stays
+        write(field.Slot, ListCode(field.Def->Kind, items));
+        break;
+    }
+    case EFieldKind::IRange:
+    case EFieldKind::ERange:
+    case EFieldKind::Bandwidth: {
+        TCmboManager* selector = SelectorOf(field.Def->Kind);
+        if (!selector->HasSelection()) return; // nothing selected: the stored code stays
+        write(field.Slot, selector->ReadCode());
+        break;
+    }
+    }
+}
+
+void TTableForm::ShowScope(EScope scope, int32_t step) {
+    for (const TField& field : Fields)
+        if (field.Def->Scope == scope) ShowField(field, step);
+}
+
+void TTableForm::ReadScope(EScope scope, int32_t step) {
+    for (const TField& field : Fields)
+        if (field.Def->Scope == scope) ReadField(field, step);
+}
+
+void TTableForm::DisplayStepParameters(int32_t step) {
+    GuardedVoid(Def.ClassName, "DisplayStepParameters", {step}, [&] {
+        if (!Tabs || !Technique || !Technique->FileParams) return;
+        const int32_t n = GetNbSteps();
+        if (Def.DisableStepControlsWhenEmpty)
+            for (const TField& field : Fields)
+                if (field.Def->Scope == EScope::Step) field.Control->setEnabled(n > 0);
+        const int32_t shown = ClampStep(step, n, InitialPoint());
+        {
+            const QSignalBlocker block(Tabs);
+            while (Tabs->count() > 0) Tabs->removeTab(0);
+            ShownTab = -1;
+            if (shown >= 0) {
+                const int32_t tabs = InitialPoint() ? n - 1 : n;
+                for (int32_t t = 1; t <= tabs; ++t) Tabs->addTab(QString::number(t));
+                ShownTab = TabOfStep(shown, InitialPoint());
+                Tabs->setCurrentIndex(ShownTab);
+            }
+        }
+        if (shown >= 0) ShowScope(EScope::Step, shown);
+        const int32_t number = shown >= 0 ? (InitialPoint() ? shown : shown + 1) : (InitialPoint() ? step : step + 1);
+        for (QLabel* label : StepLabels) label->setText(QString::number(number));
+    });
+}
+
+void TTableForm::ReadSelectedStepParameters() {
+    GuardedVoid(Def.ClassName, "ReadSelectedStepParameters", {}, [&] {
+        if (!Tabs || !Technique || !Technique->FileParams || ShownTab < 0) return;
+        const int32_t step = StepOfTab(ShownTab, InitialPoint());
+        if (step >= GetNbSteps()) return;
+        ReadScope(EScope::Step, step);
+    });
+}
+
+bool TTableForm::DisplayParameters() {
+    return Guarded<bool>(Def.ClassName, "DisplayParameters", {}, false, [&] {
+        if (!Technique || !Technique->FileParams) return false;
+        const int32_t n = GetNbSteps();
+        if (InitialPoint() && n > 0) ShowScope(EScope::Initial, 0);
+        if (Def.Steps != ESteps::None) DisplayStepParameters(InitialPoint() ? 1 : 0);
+        // The selectors come last in every table, so their stored codes are selected last.
+        if (n > 0) ShowScope(EScope::All, 0);
+        return true;
+    });
+}
+
+bool TTableForm::ReadParameters() {
+    return Guarded<bool>(Def.ClassName, "ReadParameters", {}, false, [&] {
+        if (!Technique || !Technique->FileParams) return false;
+        if (InitialPoint()) ReadScope(EScope::Initial, 0);
+        ReadSelectedStepParameters();
+        for (const TField& field : Fields)
+            if (field.Def->Scope == EScope::All) ReadField(field, -1);
+        return true;
+    });
+}
+
+void TTableForm::TabSetStepsChange(int newTab) {
+    ReadSelectedStepParameters();
+    DisplayStepParameters(StepOfTab(newTab, InitialPoint()));
+}
+
+void TTableForm::SpeedButtonAddClick() {
+    if (!Tabs) return;
+    AddStep(std::max(0, Tabs->currentIndex()));
+}
+
+void TTableForm::SpeedButtonRemoveClick() {
+    if (!Tabs) return;
+    const int tab = std::max(0, Tabs->currentIndex());
+    if (InitialPoint()) {
+        // The initial point and at least one scan point always remain.
+        if (GetNbSteps() > 2) RemoveStep(tab + 1);
+        return;
+    }
+    RemoveStep(tab);
+}
+
+} // namespace lu::editors

@@ -1,0 +1,131 @@
+#pragma once
+// The table-driven technique form: every basic form is one table of fields (which control edits
+// which parameter, in which scope, with which limits, decimals and factor) and a few wording lines
+// that place the controls. TTableForm builds the controls from the table and implements the display
+// and read-back of the form base for the three step layouts (no steps, plain steps, steps with an
+// initial point in step 0).
+//
+// Parameters are found by the entry names of the technique's index record (catalogue OwnSlot), never
+// by restating slot numbers. Fault-tolerant read-back: a list without a selection (a stored code it
+// cannot show) and a duration without a unit leave the stored values as they are.
+#include <QWidget>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editors/ui/LuTechniqueFrm.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QTabBar;
+class QToolButton;
+
+namespace lu::foundation {
+class TNumEdit;
+}
+
+namespace lu::editors {
+
+class TTimeEditCombo;
+
+enum class EFieldKind {
+    Number,          // TNumEdit
+    Duration,        // TTimeEditCombo: value and unit parameters
+    VersusE,         // "Eref", "Eoc", "Einit"
+    VersusI,         // "None", "Iinit"
+    CurrentUnit,     // "A" ... "pA"
+    CurrentRateUnit, // "A/s" ... "pA/s"
+    Check,           // a Boolean
+    IRange,          // the form's IRangeCmbo
+    ERange,          // the form's ERangeCmbo
+    Bandwidth,       // the form's BandwidthCmbo
+};
+
+enum class EScope {
+    Step,    // the value of the step shown (with an initial point: tab + 1)
+    All,     // one value written to every step, read from step 0
+    Initial, // step 0 only (forms with an initial point)
+};
+
+struct TFieldDef {
+    const char* Name = nullptr;  // objectName
+    EFieldKind Kind = EFieldKind::Number;
+    const char* Entry = nullptr; // index-record entry of the value
+    const char* UnitEntry = nullptr; // durations: entry of the unit index
+    EScope Scope = EScope::All;
+    double Min = 0, Max = 0; // numeric limits (none when equal)
+    int Digits = 0;          // decimals; 0: integer edit
+    double ShowFactor = 1;   // shown = stored x ShowFactor
+    double ReadFactor = 1;   // stored = shown x ReadFactor
+    bool AtLeastOne = false; // written rounded to an integer and at least 1
+};
+
+enum class ESteps { None, Plain, InitialPoint };
+
+struct TFormDef {
+    const char* ClassName = nullptr;
+    const char* Caption = nullptr;
+    ESteps Steps = ESteps::None;
+    bool DisableStepControlsWhenEmpty = false;
+    std::vector<TFieldDef> Fields;
+    std::vector<const char*> StepLabels; // labels that show the step number
+    // Wording lines: literal text with "{name}" where a field or a step label goes.
+    std::vector<const char*> Rows;
+};
+
+// Field makers for the tables.
+TFieldDef NumField(const char* name, const char* entry, EScope scope, double min, double max, int digits);
+TFieldDef MilliVoltField(const char* name, const char* entry, EScope scope, double min, double max, int digits);
+TFieldDef DurationField(const char* name, const char* valueEntry, const char* unitEntry, EScope scope);
+TFieldDef ListField(EFieldKind kind, const char* name, const char* entry, EScope scope);
+
+class TTableForm : public TTechniqueForm {
+public:
+    TTableForm(const TFormDef& def, IFormDevice* deviceComm, techniques::TTechnique* technique);
+    ~TTableForm() override;
+
+    void DisplayStepParameters(int32_t step) override;
+    void ReadSelectedStepParameters() override;
+    bool DisplayParameters() override;
+    bool ReadParameters() override;
+    const char* FormClassName() const override { return Def.ClassName; }
+
+    // The tab bar's events.
+    void TabSetStepsChange(int newTab);
+    void SpeedButtonAddClick();
+    void SpeedButtonRemoveClick();
+
+    QTabBar* TabSetSteps() const { return Tabs; }
+
+protected:
+    // Builds the controls, binds the selectors and fills the lists; the concrete constructors call
+    // it, then DisplayParameters.
+    void Build();
+
+private:
+    struct TField {
+        const TFieldDef* Def = nullptr;
+        QWidget* Control = nullptr;
+        int32_t Slot = -1;
+        int32_t UnitSlot = -1;
+    };
+
+    void ShowField(const TField& field, int32_t step);
+    void ReadField(const TField& field, int32_t step); // step -1: every step
+    void ShowScope(EScope scope, int32_t step);
+    void ReadScope(EScope scope, int32_t step);
+    TCmboManager* SelectorOf(EFieldKind kind) const;
+    QWidget* MakeControl(const TFieldDef& def);
+    bool InitialPoint() const { return Def.Steps == ESteps::InitialPoint; }
+
+    const TFormDef& Def;
+    std::vector<TField> Fields;
+    std::vector<QLabel*> StepLabels;
+    QTabBar* Tabs = nullptr;
+    QToolButton* AddButton = nullptr;
+    QToolButton* RemoveButton = nullptr;
+    int32_t ShownTab = -1; // the tab whose values the per-step controls hold
+};
+
+} // namespace lu::editors
