@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -101,6 +102,8 @@ bool CheckPlainText(std::string_view plain, std::vector<std::string>& lines) {
 
 EVqcStatus ReadVqcFile(const std::string& path, std::string_view password, std::vector<std::string>& lines) {
     lines.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return EVqcStatus::NotFound; // a folder reads as nothing
     std::ifstream in(path, std::ios::binary);
     if (!in) return EVqcStatus::NotFound;
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

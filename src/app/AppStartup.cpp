@@ -22,6 +22,7 @@
 #include "simulation/SimulationServices.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
 #include "techniques/catalogue/TechniqueTables.h"
+#include "techniques/model/TechniqueFactory.h"
 #include "platform/Folders.h"
 #include "platform/ui/QtMessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -98,6 +99,7 @@ void InitialiseSubsystems(int argc, const char* const* argv) {
     foundation::InitRefElectrodes();
     // Technique catalogue: the older definitions, then the program's own registrations.
     catalogue::InitialiseTechniqueCatalogue();
+    techniques::InitialiseTechniqueFactory();
     // Services that later subsystems give the foundation.
     datafiles::InitialiseVarCatalogue();
     instruments::InitialiseInstrumentCatalogue();
