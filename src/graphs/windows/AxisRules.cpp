@@ -1,0 +1,118 @@
+#include "graphs/windows/AxisRules.h"
+
+#include <cmath>
+
+namespace lu::graphs {
+
+void ExpandAxisRange(bool logarithmic, double& min, double& max) {
+    if (logarithmic) {
+        max = max * 1.1;
+        min = min / 1.1;
+        return;
+    }
+    const double d = (max == min) ? std::fabs(max) * 0.02 : std::fabs(max - min) * 0.02;
+    max += d;
+    min -= d;
+}
+
+std::optional<TAxisRange> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint) {
+    if (!std::isfinite(dataMin) || !std::isfinite(dataMax)) return std::nullopt;
+    if (dataMin != dataMax) {
+        double lo = std::min(dataMin, dataMax);
+        double hi = std::max(dataMin, dataMax);
+        ExpandAxisRange(logarithmic, lo, hi);
+        return TAxisRange{lo, hi};
+    }
+    if (singlePoint) return TAxisRange{dataMin, dataMin};
+    return std::nullopt;
+}
+
+TEqualScaleResult EqualizeAxesScale(int widthPx, int heightPx, double screenFactor, TAxisRange x, TAxisRange y,
+                                    bool force) {
+    TEqualScaleResult r{x, y};
+    if (widthPx <= 0 || heightPx <= 0) return r;
+    const double xSpan = x.Max - x.Min;
+    const double ySpan = y.Max - y.Min;
+    const double f = xSpan / widthPx;                // X units per pixel
+    const double h = ySpan / heightPx * screenFactor; // Y units per pixel, corrected
+    if (!std::isfinite(f) || !std::isfinite(h)) return r;
+    auto widenX = [&] {
+        const double e = (xSpan * h / f - xSpan) / 2;
+        r.X = {x.Min - e, x.Max + e};
+    };
+    if (force) {
+        if (f != 0) widenX();
+    } else if (f > h && h != 0) {
+        const double g = (ySpan * f / h - ySpan) / 2;
+        r.Y = {y.Min - g, y.Max + g};
+    } else if (f < h && f != 0) {
+        widenX();
+    }
+    return r;
+}
+
+double EqualScaleScreenFactor(const TScreenGeometry& screen, double userScreenRatio, bool useMillimetres) {
+    if (screen.WidthPx <= 0 || screen.HeightPx <= 0) return 1.0;
+    const double pixelRatio = static_cast<double>(screen.WidthPx) / screen.HeightPx;
+    if (useMillimetres) {
+        if (screen.WidthMm <= 0 || screen.HeightMm <= 0) return 1.0;
+        return (screen.WidthMm / screen.WidthPx) / (screen.HeightMm / screen.HeightPx);
+    }
+    if (userScreenRatio != -1.0 && userScreenRatio > 0) return userScreenRatio / pixelRatio;
+    if (screen.AspectRatio > 0) return screen.AspectRatio / pixelRatio;
+    return 1.0;
+}
+
+std::optional<TAxisRange> LogSpacingRange(TAxisRange current, double styleMax) {
+    if (!(current.Min < 0)) return std::nullopt;
+    if (current.Max < 0) return TAxisRange{std::fabs(current.Min), std::fabs(current.Max)};
+    return TAxisRange{1.0, styleMax};
+}
+
+TAxisRange ScrollAxisRange(TAxisRange current, bool backwards) {
+    const double d = 0.1 * (current.Max - current.Min) * (backwards ? -1.0 : 1.0);
+    return {current.Min + d, current.Max + d};
+}
+
+std::optional<TAxisRange> ZoomAxisRangeAtValue(TAxisRange current, double factor, double value, bool zoomIn) {
+    const double min = current.Min, max = current.Max;
+    double newMin = (max * (1 - factor) + min * (1 + factor)) / 2;
+    double newMax = (max * (1 + factor) + min * (1 - factor)) / 2;
+    if (zoomIn && std::isfinite(value)) {
+        const double shift = value - (min + max) / 2;
+        newMin += shift;
+        newMax += shift;
+        if (newMin < min) {
+            newMin = min;
+            newMax = min + factor * (max - min);
+        } else if (newMax > max) {
+            newMin = max - factor * (max - min);
+            newMax = max;
+        }
+    }
+    if (!(newMin < newMax)) return std::nullopt;
+    return TAxisRange{newMin, newMax};
+}
+
+TAxisRange ZoomAxisRangeByPercent(TAxisRange current, int percent) {
+    const double d = (current.Max - current.Min) * (percent - 100) / 100.0;
+    return {current.Min + d, current.Max - d};
+}
+
+bool HasStackedYAxes(const TGraphSetup& setup) {
+    return setup.Y1Axis.EndPos != 100 || setup.Y2Axis.StartPos != 0;
+}
+
+void SetStackedYAxes(TGraphSetup& setup, bool on, double percent) {
+    if (!on) {
+        setup.Y1Axis.EndPos = 100;
+        setup.Y2Axis.StartPos = 0;
+        return;
+    }
+    if (std::isnan(percent) || percent < 5) percent = 5;
+    if (percent > 95) percent = 95;
+    setup.Y1Axis.EndPos = percent;
+    setup.Y2Axis.StartPos = percent;
+}
+
+} // namespace lu::graphs

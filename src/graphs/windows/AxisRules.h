@@ -1,0 +1,69 @@
+#pragma once
+// The arithmetic of chart axes, kept apart from any chart so that it can be checked alone: margins
+// around fitted data, equal scale on X and Y1, log spacing, scrolling, zooming and stacked Y axes.
+// Ranges are in axis units (the values as drawn). Nothing here throws.
+#include <optional>
+
+#include "graphs/model/GraphSetup.h"
+
+namespace lu::graphs {
+
+struct TAxisRange {
+    double Min = 0;
+    double Max = 0;
+    bool operator==(const TAxisRange&) const = default;
+};
+
+// Widens a fitted range so that the extreme points do not sit on the frame: on a logarithmic axis
+// max x 1.1 and min / 1.1; otherwise both ends move out by 2 % of the span, or by 2 % of |max| when
+// the span is 0 (so 0 .. 0 stays 0 .. 0).
+void ExpandAxisRange(bool logarithmic, double& min, double& max);
+
+// The range FitAxisToSeries sets from the data extremes, or nothing when the axis keeps its range:
+// equal extremes give the single value only for a graph whose one trace holds one point.
+std::optional<TAxisRange> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint);
+
+// Ranges that give one axis unit the same length on X and Y1 (plot W x H pixels). `screenFactor`
+// corrects non-square pixels (1 for square ones). Without force an axis is only ever widened: the
+// axis with fewer units per pixel widens; with force the X axis alone is widened or narrowed.
+// Nothing changes when W or H is not positive.
+struct TEqualScaleResult {
+    TAxisRange X;
+    TAxisRange Y;
+};
+TEqualScaleResult EqualizeAxesScale(int widthPx, int heightPx, double screenFactor, TAxisRange x, TAxisRange y,
+                                    bool force);
+
+// The screen factor of EqualizeAxesScale: 1 without a screen size; with a user ratio other than -1
+// that ratio over the pixel ratio; else the screen's own aspect ratio over the pixel ratio; with the
+// millimetre method the ratio of millimetres per pixel horizontally and vertically.
+struct TScreenGeometry {
+    int WidthPx = 0, HeightPx = 0;
+    double WidthMm = 0, HeightMm = 0;
+    double AspectRatio = 0; // the display's own width/height, 0 when unknown
+};
+double EqualScaleScreenFactor(const TScreenGeometry& screen, double userScreenRatio, bool useMillimetres);
+
+// Switching an axis to log spacing while its minimum is negative: both ends negative gives
+// |min| .. |max|; otherwise 1.0 .. styleMax. An axis whose minimum is not negative keeps its range.
+std::optional<TAxisRange> LogSpacingRange(TAxisRange current, double styleMax);
+
+// One scroll step: the range moves by a tenth of its span, backwards toward lower values.
+TAxisRange ScrollAxisRange(TAxisRange current, bool backwards);
+
+// Zoom around a point: the span times `factor` (0.90 in, 1.10 out). Zooming in centres on `value` and
+// keeps the new range inside the old one; zooming out keeps the centre. Nothing when the result
+// would be empty.
+std::optional<TAxisRange> ZoomAxisRangeAtValue(TAxisRange current, double factor, double value, bool zoomIn);
+
+// The chart's percentage zoom: each end moves in by (percent - 100) % of the span (110 narrows to
+// 80 %, 90 widens to 120 %).
+TAxisRange ZoomAxisRangeByPercent(TAxisRange current, int percent);
+
+// Stacked Y axes share the plot height: Y1 ends where Y2 starts.
+bool HasStackedYAxes(const TGraphSetup& setup);
+// On: the percent limited to 5..95 (not a number gives 5) becomes Y1 EndPos and Y2 StartPos.
+// Off: Y1 EndPos 100, Y2 StartPos 0.
+void SetStackedYAxes(TGraphSetup& setup, bool on, double percent);
+
+} // namespace lu::graphs

@@ -1,0 +1,16 @@
+#include "graphs/windows/ZoomHistory.h"
+
+namespace lu::graphs {
+
+EZoomBackAction TZoomHistory::Back(TZoomEntry& target) {
+    if (Entries.empty()) return EZoomBackAction::None;
+    if (Entries.size() == 1) {
+        Entries.clear();
+        return EZoomBackAction::AutoScaleAll;
+    }
+    target = Entries[Entries.size() - 2];
+    Entries.pop_back();
+    return EZoomBackAction::Restore;
+}
+
+} // namespace lu::graphs

@@ -1,0 +1,168 @@
+#include "graphs/windows/AxisRules.h"
+#include "graphs/windows/TraceDisplayRules.h"
+#include "graphs/windows/ZoomHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace lu::graphs;
+
+TEST(EqualScale, PlotOf400By200) {
+    struct TCase {
+        TAxisRange X, Y;
+        bool Force;
+        TAxisRange WantX, WantY;
+    };
+    const TCase cases[] = {
+        {{0, 10}, {0, 10}, false, {-5, 15}, {0, 10}},
+        {{0, 10}, {0, 10}, true, {-5, 15}, {0, 10}},
+        {{0, 40}, {0, 10}, false, {0, 40}, {-5, 15}},
+        {{0, 40}, {0, 10}, true, {10, 30}, {0, 10}},
+    };
+    for (const TCase& c : cases) {
+        const TEqualScaleResult r = EqualizeAxesScale(400, 200, 1.0, c.X, c.Y, c.Force);
+        EXPECT_DOUBLE_EQ(r.X.Min, c.WantX.Min);
+        EXPECT_DOUBLE_EQ(r.X.Max, c.WantX.Max);
+        EXPECT_DOUBLE_EQ(r.Y.Min, c.WantY.Min);
+        EXPECT_DOUBLE_EQ(r.Y.Max, c.WantY.Max);
+    }
+    // No plot size: nothing changes.
+    const TEqualScaleResult none = EqualizeAxesScale(0, 200, 1.0, {0, 10}, {0, 10}, true);
+    EXPECT_EQ(none.X, (TAxisRange{0, 10}));
+}
+
+TEST(EqualScale, ScreenFactor) {
+    TScreenGeometry screen{1920, 1080, 0, 0, 0};
+    EXPECT_DOUBLE_EQ(EqualScaleScreenFactor({}, -1, false), 1.0);
+    EXPECT_DOUBLE_EQ(EqualScaleScreenFactor(screen, 16.0 / 9.0, false), 1.0);
+    EXPECT_DOUBLE_EQ(EqualScaleScreenFactor(screen, 4.0 / 3.0, false), (4.0 / 3.0) / (16.0 / 9.0));
+    screen.WidthMm = 600;
+    screen.HeightMm = 300;
+    EXPECT_DOUBLE_EQ(EqualScaleScreenFactor(screen, -1, true), (600.0 / 1920) / (300.0 / 1080));
+}
+
+TEST(AxisRules, ExpandAxisRange) {
+    struct TCase {
+        bool Log;
+        double Min, Max, WantMin, WantMax;
+    };
+    for (const TCase& c : {TCase{false, 5, 5, 4.9, 5.1}, {false, 0, 0, 0, 0}, {false, 0, 10, -0.2, 10.2},
+                           {true, 1, 100, 1 / 1.1, 110}}) {
+        double lo = c.Min, hi = c.Max;
+        ExpandAxisRange(c.Log, lo, hi);
+        EXPECT_NEAR(lo, c.WantMin, 1e-12);
+        EXPECT_NEAR(hi, c.WantMax, 1e-12);
+    }
+    // Equal extremes keep the axis unless the graph is one single point.
+    EXPECT_FALSE(FittedAxisRange(3, 3, false, false));
+    EXPECT_EQ(FittedAxisRange(3, 3, false, true), (TAxisRange{3, 3}));
+    EXPECT_FALSE(FittedAxisRange(std::numeric_limits<double>::quiet_NaN(), 1, false, false));
+}
+
+TEST(AxisRules, LogSpacingScrollAndZoom) {
+    EXPECT_EQ(LogSpacingRange({-5, 20}, 50), (TAxisRange{1.0, 50}));
+    EXPECT_EQ(LogSpacingRange({-5, -2}, 50), (TAxisRange{5, 2}));
+    EXPECT_FALSE(LogSpacingRange({0.1, 20}, 50));
+    EXPECT_EQ(ScrollAxisRange({0, 10}, false), (TAxisRange{1, 11}));
+    EXPECT_EQ(ScrollAxisRange({0, 10}, true), (TAxisRange{-1, 9}));
+
+    const TAxisRange r{0, 100};
+    auto near = [](std::optional<TAxisRange> got, TAxisRange want) {
+        ASSERT_TRUE(got);
+        EXPECT_NEAR(got->Min, want.Min, 1e-9);
+        EXPECT_NEAR(got->Max, want.Max, 1e-9);
+    };
+    near(ZoomAxisRangeAtValue(r, 0.9, 2, true), {0, 90});    // kept inside, not centred on the point
+    near(ZoomAxisRangeAtValue(r, 0.9, 98, true), {10, 100});
+    near(ZoomAxisRangeAtValue(r, 0.9, 50, true), {5, 95});
+    near(ZoomAxisRangeAtValue(r, 1.1, 2, false), {-5, 105}); // out: centred, whatever the point
+    EXPECT_EQ(ZoomAxisRangeByPercent(r, 110), (TAxisRange{10, 90}));
+    EXPECT_EQ(ZoomAxisRangeByPercent(r, 90), (TAxisRange{-10, 110}));
+    EXPECT_FALSE(ZoomAxisRangeAtValue({5, 5}, 0.9, 5, true));
+}
+
+TEST(AxisRules, StackedYAxes) {
+    TGraphSetup s;
+    InitGraphSetup(s);
+    EXPECT_FALSE(HasStackedYAxes(s));
+    struct TCase {
+        double Percent, Want;
+    };
+    for (const TCase& c : {TCase{3, 5}, {99, 95}, {40, 40}, {std::nan(""), 5}}) {
+        SetStackedYAxes(s, true, c.Percent);
+        EXPECT_EQ(s.Y1Axis.EndPos, c.Want);
+        EXPECT_EQ(s.Y2Axis.StartPos, c.Want);
+        EXPECT_TRUE(HasStackedYAxes(s));
+    }
+    SetStackedYAxes(s, false, 50);
+    EXPECT_EQ(s.Y1Axis.EndPos, 100);
+    EXPECT_EQ(s.Y2Axis.StartPos, 0);
+}
+
+TEST(ZoomHistory, BackRestoresThenAutoScales) {
+    TZoomHistory h;
+    TZoomEntry target;
+    EXPECT_EQ(h.Back(target), EZoomBackAction::None);
+    const TZoomEntry first{{5, 95}, {0, 1}, {0, 1}}, second{{10, 90}, {0, 1}, {0, 1}};
+    h.Push(first);
+    h.Push(second);
+    EXPECT_EQ(h.Back(target), EZoomBackAction::Restore);
+    EXPECT_EQ(target, first);
+    EXPECT_TRUE(h.CanZoomBack());
+    EXPECT_EQ(h.Back(target), EZoomBackAction::AutoScaleAll);
+    EXPECT_FALSE(h.CanZoomBack());
+}
+
+TEST(TraceDisplay, FastDisplayOptionsAreMadeConsistent) {
+    TFastDisplayOptions o;
+    o.FastDiplayPoints = 3;
+    NormalizeFastDisplayOptions(o);
+    EXPECT_EQ(o.FastDiplayPoints, 10);
+    EXPECT_EQ(o.UnderSamplePoints, 25000);
+
+    TFastDisplayOptions off;
+    off.FastDiplayTraces = false;
+    NormalizeFastDisplayOptions(off);
+    EXPECT_TRUE(off.FastDiplayTraces);
+    EXPECT_EQ(off.FastDiplayPoints, 25000);
+    EXPECT_EQ(off.UnderSamplePoints, 250000);
+
+    TFastDisplayOptions low;
+    low.UnderSamplePoints = 500;
+    NormalizeFastDisplayOptions(low);
+    EXPECT_EQ(low.UnderSamplePoints, 100000);
+}
+
+TEST(TraceDisplay, LargeFilesAreDrawnCheaply) {
+    struct TCase {
+        int64_t Points;
+        uint8_t Fast, Under, Lines, Marks;
+    };
+    const TFastDisplayOptions defaults;
+    for (const TCase& c : {TCase{10000, 0, 0, 0, 1}, {10001, 1, 0, 1, 0}, {25000, 1, 0, 1, 0}, {25001, 1, 1, 1, 0},
+                           {-1, 0, 0, 0, 1}}) {
+        TTraceLineStyle s;
+        s.DrawPoints = 1;
+        ApplyFastDisplayRules(s, c.Points, defaults);
+        EXPECT_EQ(s.FastDisplay, c.Fast) << c.Points;
+        EXPECT_EQ(s.UnderSampling, c.Under) << c.Points;
+        EXPECT_EQ(s.DrawLines, c.Lines) << c.Points;
+        EXPECT_EQ(s.DrawPoints, c.Marks) << c.Points;
+    }
+}
+
+TEST(TraceDisplay, StyleOfNewTraceAndCompanionRepresentation) {
+    TGraphSetup s;
+    InitGraphSetup(s);
+    for (int i = 0; i < kMaxTraces; ++i)
+        s.Traces[static_cast<size_t>(i)].Line.LineColor = static_cast<uint32_t>(1000 + i);
+    EXPECT_EQ(LineStyleForNewTrace(s, 0).LineColor, 1000u);
+    EXPECT_EQ(LineStyleForNewTrace(s, 31).LineColor, 1031u); // the 32nd trace
+    EXPECT_EQ(LineStyleForNewTrace(s, 32).LineColor, 1000u);
+    EXPECT_EQ(CompanionRepresentationName("Bode Impedance"), "Nyquist Impedance");
+    EXPECT_EQ(CompanionRepresentationName("Nyquist Impedance"), "Bode Impedance");
+    EXPECT_EQ(CompanionRepresentationName("Ewe + I vs. t"), "I vs. Ewe");
+    EXPECT_EQ(CompanionRepresentationName("anything"), "Ewe vs. t");
+}

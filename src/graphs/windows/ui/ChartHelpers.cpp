@@ -1,0 +1,175 @@
+#include "graphs/windows/ui/ChartHelpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <array>
+
+#include "graphs/windows/ScreenRatio.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+constexpr std::array<const char*, 6> kPenStyleNames = {"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot",
+                                                       "Small Dot"};
+const QList<qreal> kSmallDots = {1.0, 1.0};
+} // namespace
+
+QColor ColorFromStored(uint32_t c) {
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+uint32_t StoredFromColor(const QColor& color) {
+    return static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8) |
+           (static_cast<uint32_t>(color.blue()) << 16);
+}
+
+Qt::PenStyle PenStyleOfCode(int code) {
+    switch (code) {
+    case 1: return Qt::DashLine;
+    case 2:
+    case 5: return Qt::DotLine;
+    case 3: return Qt::DashDotLine;
+    case 4: return Qt::DashDotDotLine;
+    default: return Qt::SolidLine;
+    }
+}
+
+void SetPenStyleCode(int code, QPen& pen) {
+    if (code == 5) {
+        pen.setDashPattern(kSmallDots); // sets the custom-dash style
+        return;
+    }
+    pen.setStyle(code >= 0 && code <= 4 ? PenStyleOfCode(code) : Qt::SolidLine);
+}
+
+int GetPenStyleCode(const QPen& pen) {
+    switch (pen.style()) {
+    case Qt::CustomDashLine: return pen.dashPattern() == kSmallDots ? 5 : 0;
+    case Qt::DashLine: return 1;
+    case Qt::DotLine: return 2;
+    case Qt::DashDotLine: return 3;
+    case Qt::DashDotDotLine: return 4;
+    default: return 0;
+    }
+}
+
+const char* PenStyleName(int code) {
+    return code >= 0 && code < static_cast<int>(kPenStyleNames.size()) ? kPenStyleNames[code] : kPenStyleNames[0];
+}
+
+void FillPenStyleCombo(QComboBox* box) {
+    if (!box) return;
+    box->clear();
+    for (const char* name : kPenStyleNames)
+        box->addItem(QString::fromLatin1(name));
+    box->setCurrentIndex(0);
+}
+
+void SelectPenStyleInCombo(QComboBox* box, int code) {
+    if (!box) return;
+    const int i = box->findText(QString::fromLatin1(PenStyleName(code)), Qt::MatchExactly);
+    box->setCurrentIndex(i >= 0 ? i : (box->count() > 0 ? 0 : -1));
+}
+
+int PenStyleCodeFromCombo(const QComboBox* box) {
+    if (!box || box->currentIndex() < 0) return 0;
+    const QString text = box->currentText();
+    for (size_t k = 0; k < kPenStyleNames.size(); ++k)
+        if (text == QString::fromLatin1(kPenStyleNames[k])) return static_cast<int>(k);
+    return 0;
+}
+
+void DrawPenStyleItem(QPainter& painter, const QRect& rect, int code, bool lastItem, const QColor& color,
+                      int penWidth, const QColor& background, bool disabled) {
+    painter.save();
+    painter.fillRect(rect, background);
+    QColor c = color;
+    if (c.rgb() == background.rgb()) c = (c.rgb() == QColor(Qt::white).rgb()) ? Qt::black : Qt::white;
+    QPen pen(c);
+    pen.setWidth(penWidth);
+    if (lastItem)
+        SetPenStyleCode(5, pen);
+    else
+        pen.setStyle(PenStyleOfCode(code));
+    painter.setPen(pen);
+    painter.drawLine(rect.left() + 2, rect.top() + 8, rect.left() + 30, rect.top() + 8);
+    painter.setPen(disabled ? QColor(0xAC, 0xA8, 0x99) : QApplication::palette().color(QPalette::WindowText));
+    painter.drawText(QPoint(rect.left() + 36, rect.top() + painter.fontMetrics().ascent()),
+                     QString::fromLatin1(PenStyleName(code)));
+    painter.restore();
+}
+
+void SetFontStyleCode(QFont& font, int code) {
+    font.setBold(code == 1 || code == 3);
+    font.setItalic(code == 2 || code == 3);
+}
+
+int GetFontStyleCode(const QFont& font) {
+    return (font.bold() ? 1 : 0) + (font.italic() ? 2 : 0);
+}
+
+void FillScreenRatioCombo(QComboBox* box, double ratio) {
+    if (!box) return;
+    box->clear();
+    for (const auto& name : ScreenRatioNames())
+        box->addItem(platform::FromWin1252(name));
+    const int i = box->findText(platform::FromWin1252(ScreenRatioToName(ratio)), Qt::MatchExactly);
+    box->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+double ScreenRatioFromCombo(const QComboBox* box) {
+    if (!box || box->currentIndex() < 0) return -1.0;
+    return ScreenRatioFromName(platform::ToWin1252(box->currentText()));
+}
+
+double GetScreenAspectRatio() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 1.0;
+    const QSize size = screen->size();
+    return size.height() > 0 ? static_cast<double>(size.width()) / size.height() : 1.0;
+}
+
+TScreenGeometry ScreenGeometryOf(const QWidget* widget) {
+    TScreenGeometry g;
+    const QScreen* screen = widget && widget->screen() ? widget->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return g;
+    g.WidthPx = screen->size().width();
+    g.HeightPx = screen->size().height();
+    g.WidthMm = screen->physicalSize().width();
+    g.HeightMm = screen->physicalSize().height();
+    g.AspectRatio = GetScreenAspectRatio();
+    return g;
+}
+
+void RegisterInstalledFonts() {
+    SetInstalledFontCheck([](const std::string& name) {
+        if (name.empty()) return false;
+        return QFontDatabase::families().contains(platform::FromWin1252(name), Qt::CaseInsensitive);
+    });
+}
+
+bool CheckChartLookIgnoringFonts(const TChartLook& look) {
+    SetInstalledFontCheck([](const std::string&) { return true; });
+    const bool ok = CheckChartLook(look, false);
+    RegisterInstalledFonts();
+    return ok;
+}
+
+std::string SubstituteFontName(const std::string& name) {
+    if (IsFontInstalled(name)) return name;
+    QFont font(platform::FromWin1252(name));
+    font.setStyleHint(QFont::SansSerif);
+    const QString family = QFontInfo(font).family();
+    if (!family.isEmpty() && QFontDatabase::families().contains(family)) return platform::ToWin1252(family);
+    const QStringList all = QFontDatabase::families();
+    return all.isEmpty() ? name : platform::ToWin1252(all.first());
+}
+
+} // namespace lu::graphs

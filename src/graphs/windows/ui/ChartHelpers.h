@@ -1,0 +1,57 @@
+#pragma once
+// Small helpers the charts and the graph dialogs share: stored colours, pen style codes and their
+// combo boxes, font style codes, screen ratio combo box, the screen's geometry for equal scales.
+// Pen style codes: 0 "Solid", 1 "Dash", 2 "Dot", 3 "Dash Dot", 4 "Dash Dot Dot", 5 "Small Dot".
+#include <cstdint>
+#include <string>
+
+#include <QColor>
+#include <QFont>
+#include <QPen>
+
+#include "graphs/model/GraphSetup.h"
+#include "graphs/windows/AxisRules.h"
+
+class QComboBox;
+class QPainter;
+class QRect;
+class QWidget;
+
+namespace lu::graphs {
+
+// Stored colours are $00BBGGRR.
+QColor ColorFromStored(uint32_t color);
+uint32_t StoredFromColor(const QColor& color);
+
+Qt::PenStyle PenStyleOfCode(int code); // 1 dash, 2 and 5 dot, 3 dash-dot, 4 dash-dot-dot, else solid
+void SetPenStyleCode(int code, QPen& pen); // 5: small dots; a code outside the table: solid
+int GetPenStyleCode(const QPen& pen);
+const char* PenStyleName(int code); // "Solid" for a code outside the table
+void FillPenStyleCombo(QComboBox* box);
+void SelectPenStyleInCombo(QComboBox* box, int code);
+int PenStyleCodeFromCombo(const QComboBox* box);
+// Draws one pen-style item (a line sample and the style's name) in `rect`.
+void DrawPenStyleItem(QPainter& painter, const QRect& rect, int code, bool lastItem, const QColor& color,
+                      int penWidth, const QColor& background, bool disabled);
+
+// Font style codes: 1 bold, 2 italic, 3 bold italic, anything else regular.
+void SetFontStyleCode(QFont& font, int code);
+int GetFontStyleCode(const QFont& font);
+
+// The seven monitor formats; the entry of the ratio is selected (the first when none matches).
+void FillScreenRatioCombo(QComboBox* box, double ratio);
+double ScreenRatioFromCombo(const QComboBox* box); // -1 when nothing or no name is selected
+
+// Width over height of the display in pixels (1 when unknown).
+double GetScreenAspectRatio();
+// The screen of a widget (the primary one without widget).
+TScreenGeometry ScreenGeometryOf(const QWidget* widget);
+
+// Registers the installed fonts with the graph model's font check.
+void RegisterInstalledFonts();
+// The look's own checks with every font name taken as installed (missing fonts are substituted).
+bool CheckChartLookIgnoringFonts(const TChartLook& look);
+// An installed family to draw a font that is not installed with (the name itself when it is).
+std::string SubstituteFontName(const std::string& name);
+
+} // namespace lu::graphs

@@ -1,0 +1,251 @@
+#include "graphs/windows/ui/ChartTrace.h"
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+#include "datafiles/DataModule.h"
+#include "graphs/windows/TracePoints.h"
+#include "graphs/windows/ui/ChartHelpers.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+
+bool NonDecreasing(const std::vector<double>& x, size_t from) {
+    double last = -INFINITY;
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (std::isnan(x[i])) continue;
+        if (i >= from && x[i] < last) return false;
+        last = x[i];
+    }
+    return true;
+}
+
+QCPScatterStyle::ScatterShape ShapeOfCode(uint8_t code) {
+    switch (code) {
+    case 1: return QCPScatterStyle::ssCircle;
+    case 2: return QCPScatterStyle::ssTriangle;
+    case 3: return QCPScatterStyle::ssTriangleInverted;
+    case 4: return QCPScatterStyle::ssCross;
+    case 5: return QCPScatterStyle::ssPlus;
+    case 6: return QCPScatterStyle::ssDiamond;
+    case 7: return QCPScatterStyle::ssStar;
+    default: return QCPScatterStyle::ssSquare;
+    }
+}
+
+} // namespace
+
+TChartTrace::TChartTrace(QCustomPlot* chart) : Chart(chart) {
+    Line.DrawLines = 1;
+    Line.LineSize = 1;
+    MakePlottable(false);
+}
+
+TChartTrace::~TChartTrace() {
+    if (Chart && Plot) Chart->removePlottable(Plot);
+}
+
+QCPAxis* TChartTrace::ValueAxis() const {
+    return OnY2() ? Chart->yAxis2 : Chart->yAxis;
+}
+
+void TChartTrace::MakePlottable(bool curve) {
+    if (Plot) Chart->removePlottable(Plot);
+    Curve = curve;
+    if (curve)
+        Plot = new QCPCurve(Chart->xAxis, ValueAxis());
+    else
+        Plot = Chart->addGraph(Chart->xAxis, ValueAxis());
+    Plot->setName(platform::FromWin1252(GetCaption()));
+    ApplyLineStyle();
+}
+
+void TChartTrace::SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file) {
+    Vars = vars;
+    File = file;
+    File.Cache.clear();
+    File.FirstCachedPoint = File.LastCachedPoint = -1;
+    if (Plot) Plot->setName(platform::FromWin1252(GetCaption()));
+}
+
+void TChartTrace::SetInfo(const TTraceParams& params) {
+    const bool axisChanged = (params.Y2Axis != 0) != OnY2();
+    Params = params;
+    if (axisChanged) MakePlottable(Curve), PushDataToPlottable();
+    if (Plot) Plot->setName(platform::FromWin1252(GetCaption()));
+}
+
+void TChartTrace::SetLineStyle(const TTraceLineStyle& style) {
+    Line = style;
+    ApplyLineStyle();
+}
+
+void TChartTrace::ApplyLineStyle() {
+    if (!Plot) return;
+    QPen pen(ColorFromStored(Line.LineColor));
+    pen.setWidth(Line.FastDisplay ? 1 : std::max<int>(Line.LineSize, 1));
+    SetPenStyleCode(Line.FastDisplay ? 0 : Line.LineStyle, pen);
+    if (!Line.DrawLines) pen.setStyle(Qt::NoPen);
+    Plot->setPen(pen);
+    QCPScatterStyle scatter;
+    if (Line.DrawPoints && !Line.FastDisplay) {
+        QColor c = ColorFromStored(Line.PointsColor);
+        c.setAlphaF(1.0 - std::min<int>(Line.PointsTransparency, 100) / 100.0);
+        scatter = QCPScatterStyle(ShapeOfCode(Line.PointsStyle), QPen(c), Line.HollowPoints ? QBrush() : QBrush(c),
+                                  std::max<int>(Line.PointsSize, 2) * 2);
+    }
+    if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
+        g->setLineStyle(Line.DrawLines ? QCPGraph::lsLine : QCPGraph::lsNone);
+        g->setScatterStyle(scatter);
+        g->setAdaptiveSampling(Line.UnderSampling != 0);
+    } else if (auto* c = qobject_cast<QCPCurve*>(Plot)) {
+        c->setLineStyle(Line.DrawLines ? QCPCurve::lsLine : QCPCurve::lsNone);
+        c->setScatterStyle(scatter);
+        c->setScatterSkip(Line.UnderSampling ? 1 : 0);
+    }
+}
+
+void TChartTrace::PushDataToPlottable() {
+    if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
+        QVector<QCPGraphData> data;
+        data.reserve(static_cast<int>(X.size()));
+        double lastKey = 0;
+        for (size_t i = 0; i < X.size(); ++i) {
+            // A null point keeps the last key so that the keys stay sorted; its NaN value breaks the line.
+            if (std::isnan(X[i]) || std::isnan(Y[i]))
+                data.append(QCPGraphData(lastKey, qQNaN()));
+            else
+                data.append(QCPGraphData(lastKey = X[i], Y[i]));
+        }
+        g->data()->set(data, true);
+    } else if (auto* c = qobject_cast<QCPCurve*>(Plot)) {
+        QVector<QCPCurveData> data;
+        data.reserve(static_cast<int>(X.size()));
+        for (size_t i = 0; i < X.size(); ++i)
+            data.append(QCPCurveData(static_cast<double>(i), X[i], Y[i]));
+        c->data()->set(data, true);
+    }
+}
+
+void TChartTrace::SetPoints(std::vector<double> x, std::vector<double> y) {
+    const size_t n = std::min(x.size(), y.size());
+    x.resize(n);
+    y.resize(n);
+    X = std::move(x);
+    Y = std::move(y);
+    const bool curve = !NonDecreasing(X, 0);
+    if (curve != Curve) MakePlottable(curve);
+    PushDataToPlottable();
+}
+
+void TChartTrace::AppendPoints(const std::vector<double>& x, const std::vector<double>& y) {
+    const size_t n = std::min(x.size(), y.size());
+    if (n == 0) return;
+    const size_t from = X.size();
+    X.insert(X.end(), x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+    Y.insert(Y.end(), y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+    if (!Curve && !NonDecreasing(X, from)) {
+        MakePlottable(true);
+        PushDataToPlottable();
+        return;
+    }
+    if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
+        double lastKey = g->data()->isEmpty() ? 0 : (g->data()->constEnd() - 1)->key;
+        QVector<QCPGraphData> data;
+        data.reserve(static_cast<int>(n));
+        for (size_t i = from; i < X.size(); ++i) {
+            if (std::isnan(X[i]) || std::isnan(Y[i]))
+                data.append(QCPGraphData(lastKey, qQNaN()));
+            else
+                data.append(QCPGraphData(lastKey = X[i], Y[i]));
+        }
+        g->data()->add(data, true);
+    } else if (auto* c = qobject_cast<QCPCurve*>(Plot)) {
+        QVector<QCPCurveData> data;
+        data.reserve(static_cast<int>(n));
+        for (size_t i = from; i < X.size(); ++i)
+            data.append(QCPCurveData(static_cast<double>(i), X[i], Y[i]));
+        c->data()->add(data, true);
+    }
+}
+
+int TChartTrace::PlottableDataCount() const {
+    if (auto* g = qobject_cast<QCPGraph*>(Plot)) return g->data()->size();
+    if (auto* c = qobject_cast<QCPCurve*>(Plot)) return c->data()->size();
+    return 0;
+}
+
+bool TChartTrace::Rebuild() {
+    foundation::TFileVarRec vars;
+    foundation::TDataFileRec file;
+    const std::string name = File.FileName;
+    if (!datafiles::OpenFileData(name, vars, file)) return false;
+    file.UserFileName = File.UserFileName;
+    file.ExpCode = file.ExpCode ? file.ExpCode : File.ExpCode;
+    if (!IsVarAvailable(vars, file, Params.XVar) || !IsVarAvailable(vars, file, Params.YVar)) return false;
+    std::vector<double> x, y;
+    ReadTracePoints(vars, file, Params.XVar, Params.YVar, 0, x, y);
+    Vars = vars;
+    file.Cache.clear();
+    File = file;
+    SetPoints(std::move(x), std::move(y));
+    return true;
+}
+
+bool TChartTrace::RefreshFromFile() {
+    foundation::TFileVarRec vars;
+    foundation::TDataFileRec file;
+    if (!datafiles::OpenFileData(File.FileName, vars, file)) return false;
+    file.UserFileName = File.UserFileName;
+    std::vector<double> x, y;
+    ReadTracePoints(vars, file, Params.XVar, Params.YVar, static_cast<int32_t>(X.size()), x, y);
+    Vars.NbPoints = static_cast<int32_t>(X.size() + x.size());
+    AppendPoints(x, y);
+    return true;
+}
+
+std::string TChartTrace::DataFileName() const {
+    return File.UserFileName.empty() ? File.FileName : File.UserFileName;
+}
+
+std::string TChartTrace::GetFileName() const {
+    const std::string name = DataFileName();
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string TChartTrace::GetCaption() const {
+    return Params.Title.Empty() ? GetFileName() : Params.Title.Str();
+}
+
+bool TChartTrace::DataRange(bool alongX, double& min, double& max) const {
+    const auto& v = alongX ? X : Y;
+    const auto& other = alongX ? Y : X;
+    bool any = false;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (std::isnan(v[i]) || std::isnan(other[i])) continue;
+        if (!any) min = max = v[i], any = true;
+        min = std::min(min, v[i]);
+        max = std::max(max, v[i]);
+    }
+    return any;
+}
+
+bool TChartTrace::VisibleDataRange(bool alongX, double otherMin, double otherMax, double& min, double& max) const {
+    const auto& v = alongX ? X : Y;
+    const auto& other = alongX ? Y : X;
+    bool any = false;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (std::isnan(v[i]) || std::isnan(other[i])) continue;
+        if (other[i] < otherMin || other[i] > otherMax) continue;
+        if (!any) min = max = v[i], any = true;
+        min = std::min(min, v[i]);
+        max = std::max(max, v[i]);
+    }
+    return any;
+}
+
+} // namespace lu::graphs

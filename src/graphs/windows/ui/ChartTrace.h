@@ -1,0 +1,78 @@
+#pragma once
+// One trace of a chart: the points of one data file for one X and Y variable, shown as one plottable
+// of the chart. Points are kept in file order; a trace whose X values never go back is drawn as a
+// graph (sorted keys, adaptive sampling available), any other (a voltammogram sweeping back and
+// forth) as a curve that keeps the order of its points. Null points are NaN and leave a gap.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/GlobalTables.h"
+#include "graphs/model/GraphSetup.h"
+
+class QCustomPlot;
+class QCPAbstractPlottable;
+class QCPAxis;
+
+namespace lu::graphs {
+
+class TChartTrace {
+public:
+    // The plottable is created on the chart's bottom axis and its left (or, with Y2Axis, right) axis.
+    explicit TChartTrace(QCustomPlot* chart);
+    ~TChartTrace(); // takes its plottable off the chart
+    TChartTrace(const TChartTrace&) = delete;
+    TChartTrace& operator=(const TChartTrace&) = delete;
+
+    // Binds a copy of the file's records (its read cache emptied).
+    void SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file);
+    void SetInfo(const TTraceParams& params);
+    TTraceParams GetInfo() const { return Params; }
+    void SetLineStyle(const TTraceLineStyle& style);
+    TTraceLineStyle GetLineStyle() const { return Line; }
+
+    // Reads every point of the file again; false when the file cannot be opened or cannot give the
+    // trace's variables. A file of no points gives an empty trace and true.
+    bool Rebuild();
+    // Reads only the points the file gained since the last read; false when it cannot be read.
+    bool RefreshFromFile();
+    // Replaces or extends the points (values as drawn, NaN for a null point).
+    void SetPoints(std::vector<double> x, std::vector<double> y);
+    void AppendPoints(const std::vector<double>& x, const std::vector<double>& y);
+
+    int PointCount() const { return static_cast<int>(X.size()); }
+    int PlottableDataCount() const;
+    int FilePointCount() const { return Vars.NbPoints; }
+    const std::vector<double>& XValues() const { return X; }
+    const std::vector<double>& YValues() const { return Y; }
+    QCPAbstractPlottable* Plottable() const { return Plot; }
+    bool IsCurve() const { return Curve; }
+    bool OnY2() const { return Params.Y2Axis != 0; }
+    QCPAxis* ValueAxis() const;
+    const foundation::TFileVarRec& FileVars() const { return Vars; }
+    const foundation::TDataFileRec& FileRecord() const { return File; }
+    std::string DataFileName() const;  // the name the user opened
+    std::string GetFileName() const;   // the same without its folder
+    std::string GetCaption() const;    // the title, else the file name without folder
+
+    // Extremes of the non-null points on X (alongX) or Y; false without any.
+    bool DataRange(bool alongX, double& min, double& max) const;
+    // Extremes on one coordinate of the points whose other coordinate lies in [otherMin, otherMax].
+    bool VisibleDataRange(bool alongX, double otherMin, double otherMax, double& min, double& max) const;
+
+private:
+    void MakePlottable(bool curve);
+    void PushDataToPlottable();
+    void ApplyLineStyle();
+
+    QCustomPlot* Chart = nullptr;
+    QCPAbstractPlottable* Plot = nullptr; // owned by the chart, removed by the destructor
+    bool Curve = false;
+    foundation::TFileVarRec Vars;
+    foundation::TDataFileRec File;
+    TTraceParams Params;
+    TTraceLineStyle Line;
+    std::vector<double> X, Y;
+};
+
+} // namespace lu::graphs

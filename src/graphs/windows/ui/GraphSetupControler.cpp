@@ -1,0 +1,601 @@
+#include "graphs/windows/ui/GraphSetupControler.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/LuUtils.h"
+#include "foundation/UserSettings.h"
+#include "graphs/windows/ScreenRatio.h"
+#include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+
+constexpr const char* kStartPos = "luStartPos";
+constexpr const char* kEndPos = "luEndPos";
+constexpr const char* kScientificFormat = "eb";
+constexpr int kScientificPrecision = 4;
+
+int AxisNumberOfName(const std::string& name) {
+    if (name == "X-Axis") return 1;
+    if (name == "Y1-Axis") return 2;
+    if (name == "Y2-Axis") return 3;
+    return 0;
+}
+
+std::string Trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+QFont LookFont(const std::string& family, int size, int styleCode) {
+    QFont f(platform::FromWin1252(family));
+    if (size > 0) f.setPointSize(size);
+    SetFontStyleCode(f, styleCode);
+    return f;
+}
+
+} // namespace
+
+TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D) : ChartPlot(chart), View3D(view3D) {
+    RegisterInstalledFonts();
+    if (View3D)
+        InitGraph3DSetup(Setup);
+    else
+        InitGraphSetup(Setup);
+    if (!ChartPlot) return;
+    ChartPlot->yAxis2->setVisible(false);
+    if (!View3D) {
+        Title = new QCPTextElement(ChartPlot, QString(), QFont());
+        Title->setObjectName("chartTitle");
+        ChartPlot->plotLayout()->insertRow(0);
+        ChartPlot->plotLayout()->addElement(0, 0, Title);
+        TitleShown = true;
+        XOrigin = new QCPItemStraightLine(ChartPlot);
+        XOrigin->setObjectName("ctXColorLine");
+        XOrigin->point1->setCoords(0, 0);
+        XOrigin->point2->setCoords(0, 1);
+        YOrigin = new QCPItemStraightLine(ChartPlot);
+        YOrigin->setObjectName("ctYColorLine");
+        YOrigin->point1->setCoords(0, 0);
+        YOrigin->point2->setCoords(1, 0);
+        for (auto* line : {XOrigin, YOrigin}) {
+            line->setSelectable(false);
+            line->setVisible(false);
+        }
+    }
+}
+
+void TGraphSetupControler::LoadCurrentStyle() {
+    // The program's current graph type; the default setup stands for it until graph types are kept.
+    if (View3D)
+        InitGraph3DSetup(Setup);
+    else
+        InitGraphSetup(Setup);
+}
+
+// ---- graph style and title ------------------------------------------------------------------------
+
+void TGraphSetupControler::ShowTitle(bool visible) {
+    if (!Title || visible == TitleShown) return;
+    auto* layout = ChartPlot->plotLayout();
+    if (visible) {
+        layout->insertRow(0);
+        layout->addElement(0, 0, Title);
+    } else {
+        layout->take(Title);
+        layout->simplify();
+    }
+    TitleShown = visible;
+    Title->setVisible(visible);
+}
+
+void TGraphSetupControler::SetGraphStyle(const TGraphStyle& style) {
+    Setup.Style = style;
+    if (Title) Title->setText(platform::FromWin1252(style.Text.Str()) + "\n");
+}
+
+void TGraphSetupControler::GetGraphStyle(TGraphStyle& style) {
+    if (Title) {
+        const QString text = Title->text();
+        const std::string first = platform::ToWin1252(text.section('\n', 0, 0));
+        Setup.Style.Text = first.substr(0, 100);
+    }
+    style = Setup.Style;
+}
+
+// ---- chart look ----------------------------------------------------------------------------------
+
+void TGraphSetupControler::GetChartLook(TChartLook& look) {
+    look = TChartLook{};
+    if (ReadWindowPlacement) ReadWindowPlacement(look);
+    if (!ChartPlot) return;
+    auto asked = [](const TFontChoice& choice, const QFont& font) {
+        const std::string drawn = platform::ToWin1252(font.family());
+        return (!choice.Asked.empty() && drawn == choice.Drawn) ? choice.Asked : drawn;
+    };
+    look.BackColor = StoredFromColor(ChartPlot->axisRect()->backgroundBrush().color());
+    if (Title) {
+        look.TitleVisible = TitleShown && Title->visible() ? 1 : 0;
+        look.TitleColor = StoredFromColor(Title->textColor());
+        look.TitleFontName = asked(TitleFont, Title->font());
+        look.TitleFontSize = static_cast<uint8_t>(std::clamp(Title->font().pointSize(), 0, 255));
+        look.TitleFontStyle = static_cast<uint8_t>(GetFontStyleCode(Title->font()));
+        look.TitleDock = 1;
+    }
+    QCPLegend* legend = ChartPlot->legend;
+    look.LegendVisible = legend->visible() ? 1 : 0;
+    const QColor legendColor = legend->brush().color();
+    look.LegendBackColor = StoredFromColor(legendColor);
+    look.LegendTransparency = static_cast<uint8_t>(std::lround(100.0 - legendColor.alphaF() * 100.0));
+    look.LegendFontName = asked(LegendFont, legend->font());
+    look.LegendFontSize = static_cast<uint8_t>(std::clamp(legend->font().pointSize(), 0, 255));
+    look.LegendFontStyle = static_cast<uint8_t>(GetFontStyleCode(legend->font()));
+    const auto placement = ChartPlot->axisRect()->insetLayout()->insetPlacement(0);
+    look.LegendDock = placement == QCPLayoutInset::ipBorderAligned ? 1 : 0;
+    look.LegendDockPosition = LegendDockPosition;
+    look.LegendPositionX = LegendLeft;
+    look.LegendPositionY = LegendTop;
+    look.AxesFontName = asked(AxesFont, ChartPlot->xAxis->labelFont());
+    look.AxesFontSize = static_cast<uint8_t>(std::clamp(ChartPlot->xAxis->labelFont().pointSize(), 0, 255));
+    if (!View3D && XOrigin) {
+        look.ShowOrigin = XOrigin->visible() ? 1 : 0;
+        look.OriginColor = StoredFromColor(XOrigin->pen().color());
+        look.OriginStyle = static_cast<uint8_t>(GetPenStyleCode(XOrigin->pen()));
+        look.OriginSize = static_cast<uint8_t>(std::clamp(XOrigin->pen().width(), 0, 255));
+    }
+    Setup.Look = look;
+}
+
+bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
+    // A font that is not installed is drawn with an installed one; the rest of the look must be sound.
+    if (!CheckChartLookIgnoringFonts(look) || !ChartPlot) return false;
+    TitleFont = {look.TitleFontName.Str(), SubstituteFontName(look.TitleFontName.Str())};
+    LegendFont = {look.LegendFontName.Str(), SubstituteFontName(look.LegendFontName.Str())};
+    AxesFont = {look.AxesFontName.Str(), SubstituteFontName(look.AxesFontName.Str())};
+
+    if (!View3D) ChartPlot->axisRect()->setBackground(QBrush(ColorFromStored(look.BackColor)));
+    if (Title) {
+        TGraphStyle style;
+        GetGraphStyle(style);
+        ShowTitle(look.TitleVisible != 0 && !Trimmed(Setup.Style.Text.Str()).empty());
+        Title->setTextColor(ColorFromStored(look.TitleColor));
+        Title->setFont(LookFont(TitleFont.Drawn, look.TitleFontSize, look.TitleFontStyle));
+    }
+    for (QCPAxis* axis : ChartPlot->axisRect()->axes()) {
+        QFont label = LookFont(AxesFont.Drawn, look.AxesFontSize, 1);
+        axis->setLabelFont(label);
+        axis->setTickLabelFont(LookFont(AxesFont.Drawn, look.AxesFontSize, 0));
+    }
+    QCPLegend* legend = ChartPlot->legend;
+    legend->setVisible(look.LegendVisible != 0);
+    LegendLeft = look.LegendPositionX;
+    LegendTop = look.LegendPositionY;
+    LegendDockPosition = look.LegendDockPosition;
+    auto* inset = ChartPlot->axisRect()->insetLayout();
+    if (look.LegendDock) {
+        inset->setInsetPlacement(0, QCPLayoutInset::ipBorderAligned);
+        Qt::Alignment align = Qt::AlignRight | Qt::AlignTop;
+        switch (look.LegendDockPosition) {
+        case 0: align = Qt::AlignLeft | Qt::AlignTop; break;
+        case 2: align = Qt::AlignHCenter | Qt::AlignTop; break;
+        case 3: align = Qt::AlignHCenter | Qt::AlignBottom; break;
+        default: break;
+        }
+        inset->setInsetAlignment(0, align);
+    } else {
+        inset->setInsetPlacement(0, QCPLayoutInset::ipFree);
+        const QRect r = ChartPlot->axisRect()->rect();
+        const double w = std::max(r.width(), 1), h = std::max(r.height(), 1);
+        inset->setInsetRect(0, QRectF((look.LegendPositionX - r.left()) / w, (look.LegendPositionY - r.top()) / h,
+                                      0.3, 0.3));
+    }
+    QColor legendColor = ColorFromStored(look.LegendBackColor);
+    legendColor.setAlphaF(1.0 - std::min<int>(look.LegendTransparency, 100) / 100.0);
+    legend->setBrush(QBrush(legendColor));
+    legend->setFont(LookFont(LegendFont.Drawn, look.LegendFontSize, look.LegendFontStyle));
+    legend->setSelectedFont(LookFont(LegendFont.Drawn, look.LegendFontSize, look.LegendFontStyle | 1));
+    if (!View3D && XOrigin && YOrigin) {
+        for (auto* line : {XOrigin, YOrigin}) {
+            QPen pen(ColorFromStored(look.OriginColor));
+            pen.setWidth(look.OriginSize);
+            SetPenStyleCode(look.OriginStyle, pen);
+            line->setPen(pen);
+            line->setVisible(look.ShowOrigin != 0);
+        }
+    }
+    Setup.Look = look;
+    ChartPlot->replot(QCustomPlot::rpQueuedReplot);
+    return true;
+}
+
+// ---- axes ----------------------------------------------------------------------------------------
+
+QCPAxis* TGraphSetupControler::AxisOfNumber(int number) const {
+    if (!ChartPlot) return nullptr;
+    switch (number) {
+    case 1: return ChartPlot->xAxis;
+    case 2: return ChartPlot->yAxis;
+    case 3: return ChartPlot->yAxis2;
+    default: return nullptr;
+    }
+}
+
+QCPAxis* TGraphSetupControler::AxisOfName(const std::string& name) const {
+    return AxisOfNumber(AxisNumberOfName(name));
+}
+
+bool TGraphSetupControler::IsLog(const QCPAxis* axis) const {
+    return axis && axis->scaleType() == QCPAxis::stLogarithmic;
+}
+
+void TGraphSetupControler::GetAxisStyle(QCPAxis* axis, TAxisStyle& style) {
+    InitAxisStyle(style, 0);
+    if (!axis) return;
+    if (axis == AxisOfNumber(1))
+        ReadAxisStyle(1, style);
+    else if (axis == AxisOfNumber(2))
+        ReadAxisStyle(2, style);
+    else if (axis == AxisOfNumber(3))
+        ReadAxisStyle(3, style);
+}
+
+void TGraphSetupControler::ReadAxisStyle(int axisNumber, TAxisStyle& style) {
+    style = TAxisStyle{};
+    if (axisNumber < 1 || axisNumber > 3) return;
+    TAxisStyle& s = Setup.Axis(axisNumber);
+    QCPAxis* axis = AxisOfName(s.Name.Str());
+    if (!axis) {
+        style = s;
+        return;
+    }
+    s.AxisEnabled = axis->visible() && Traces && Traces->UsesAxis(axisNumber) ? 1 : 0;
+    s.DrawGrid = axis->grid()->visible() ? 1 : 0;
+    s.GridColor = StoredFromColor(axis->grid()->pen().color());
+    s.GridStyle = static_cast<uint8_t>(GetPenStyleCode(axis->grid()->pen()));
+    const QVariant start = axis->property(kStartPos), end = axis->property(kEndPos);
+    if (start.isValid()) s.StartPos = start.toDouble();
+    if (end.isValid()) s.EndPos = end.toDouble();
+    std::string title = platform::ToWin1252(axis->label());
+    title.erase(std::remove(title.begin(), title.end(), '\r'), title.end());
+    s.Title = Trimmed(title).substr(0, 100);
+    s.Color = StoredFromColor(axis->basePen().color());
+    s.Inverted = axis->rangeReversed() ? 1 : 0;
+    s.ScientNotation = axis->numberFormat() == kScientificFormat ? 1 : 0;
+    if (s.AxisEnabled) {
+        s.Min = axis->range().lower;
+        s.Max = axis->range().upper;
+    } else {
+        s.Min = 1.0;
+        s.Max = 10.0;
+    }
+    if (s.Min > s.Max) std::swap(s.Min, s.Max);
+    style = s;
+}
+
+bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
+    if (!CheckAxisStyle(style, false)) return false;
+    const int number = AxisNumberOfName(style.Name.Str());
+    QCPAxis* axis = AxisOfNumber(number);
+    if (!axis) return false;
+    try {
+        axis->setVisible(style.AxisEnabled != 0);
+        axis->setOffset(0);
+        QPen grid = axis->grid()->pen();
+        if (!View3D) grid.setColor(ColorFromStored(style.GridColor));
+        SetPenStyleCode(style.GridStyle, grid);
+        axis->grid()->setPen(grid);
+        axis->grid()->setVisible(style.DrawGrid != 0);
+        axis->setProperty(kStartPos, style.StartPos);
+        axis->setProperty(kEndPos, style.EndPos);
+        if (!style.TitleAuto) axis->setLabel(platform::FromWin1252(style.Title.Str()));
+        QFont labelFont = axis->labelFont();
+        labelFont.setBold(true);
+        axis->setLabelFont(labelFont);
+        if (!View3D) {
+            const QColor color = ColorFromStored(style.Color);
+            QPen base = axis->basePen();
+            base.setColor(color);
+            axis->setBasePen(base);
+            axis->setLabelColor(color);
+            axis->setTickLabelColor(color);
+        }
+        // The style's flags decide how the range is set; they are kept before scaling reads them.
+        Setup.Axis(number).AutoScale = style.AutoScale;
+        Setup.Axis(number).AutoScroll = style.AutoScroll;
+        if (style.AutoScale)
+            AutoScale(number + 1);
+        else
+            axis->setRange(style.Min, style.Max);
+        const bool log = style.ProcessID == 8;
+        if (log && !IsLog(axis)) {
+            if (auto r = LogSpacingRange({axis->range().lower, axis->range().upper}, style.Max))
+                axis->setRange(r->Min, r->Max);
+        }
+        axis->setRangeReversed(style.Inverted != 0);
+        if (log != IsLog(axis)) {
+            axis->setScaleType(log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
+            if (log) {
+                auto ticker = QSharedPointer<QCPAxisTickerLog>::create();
+                ticker->setLogBase(10);
+                ticker->setSubTickCount(8);
+                axis->setTicker(ticker);
+            } else {
+                axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
+            }
+        }
+        if (!log) axis->ticker()->setTickCount(5);
+        QPen sub = axis->grid()->subGridPen();
+        if (!View3D) {
+            const uint32_t back = StoredFromColor(ChartPlot->axisRect()->backgroundBrush().color());
+            sub.setColor(ColorFromStored(foundation::AttenuateColor(style.GridColor, back, 0.8f)));
+        }
+        SetPenStyleCode(style.GridStyle, sub);
+        axis->grid()->setSubGridPen(sub);
+        axis->grid()->setSubGridVisible(log && style.DrawGrid);
+        axis->setSubTickLengthIn(0);
+        axis->setSubTickLengthOut(View3D ? 8 : 2);
+        axis->setTickLengthIn(0);
+        axis->setTickLengthOut(View3D ? 20 : 5);
+        if (!View3D) {
+            const QColor color = ColorFromStored(style.Color);
+            axis->setTickPen(QPen(color));
+            axis->setSubTickPen(QPen(color));
+        }
+        if (style.ScientNotation) {
+            axis->setNumberFormat(kScientificFormat);
+            axis->setNumberPrecision(kScientificPrecision);
+        } else {
+            axis->setNumberFormat("g");
+            axis->setNumberPrecision(12);
+        }
+        Setup.Axis(number) = style;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TGraphSetupControler::SetAxisProcesses(uint8_t x, uint8_t y1, uint8_t y2) {
+    if (Setup.XAxis.ProcessID == x && Setup.Y1Axis.ProcessID == y1 && Setup.Y2Axis.ProcessID == y2) return;
+    Setup.XAxis.ProcessID = x;
+    Setup.Y1Axis.ProcessID = y1;
+    Setup.Y2Axis.ProcessID = y2;
+    const TAxisStyle xs = Setup.XAxis, y1s = Setup.Y1Axis, y2s = Setup.Y2Axis;
+    ApplyAxisStyle(xs);
+    ApplyAxisStyle(y1s);
+    ApplyAxisStyle(y2s);
+}
+
+void TGraphSetupControler::GetAxisProcesses(uint8_t& x, uint8_t& y1, uint8_t& y2) const {
+    x = Setup.XAxis.ProcessID;
+    y1 = Setup.Y1Axis.ProcessID;
+    y2 = Setup.Y2Axis.ProcessID;
+}
+
+// ---- whole setup ---------------------------------------------------------------------------------
+
+void TGraphSetupControler::GetSetup(TGraphSetup& setup) {
+    GetGraphStyle(Setup.Style);
+    TChartLook look;
+    GetChartLook(look);
+    for (int n = 1; n <= 3; ++n) {
+        TAxisStyle style;
+        ReadAxisStyle(n, style);
+    }
+    Setup.TraceCount = Traces ? Traces->Count() : 0;
+    for (int i = 0; Traces && i < Traces->Count() && i < kMaxTraces; ++i) {
+        Setup.Traces[static_cast<size_t>(i)].Line = Traces->At(i)->GetLineStyle();
+        Setup.Traces[static_cast<size_t>(i)].Params = Traces->At(i)->GetInfo();
+    }
+    NormalizeGraphSetup(Setup);
+    setup = Setup;
+}
+
+void TGraphSetupControler::GetSetupForFile(const std::string& fileName, TGraphSetup& setup) {
+    GetSetup(setup);
+    ClearTraceInfos(setup);
+    if (fileName.empty() || !Traces) return;
+    for (int i = 0; i < Traces->Count() && setup.TraceCount < kMaxTraces; ++i) {
+        const TChartTrace* trace = Traces->At(i);
+        if (trace->DataFileName() != fileName) continue;
+        setup.Traces[static_cast<size_t>(setup.TraceCount)].Params = trace->GetInfo();
+        ++setup.TraceCount;
+    }
+}
+
+void TGraphSetupControler::ApplySetup(TGraphSetup setup, bool keepData) {
+    if (keepData) MergeGraphData(setup, Setup);
+    Apply(&setup, nullptr);
+}
+
+void TGraphSetupControler::ApplyRepresentation(const TGraphRepresentation& representation) {
+    Apply(nullptr, &representation);
+}
+
+void TGraphSetupControler::Apply(const TGraphSetup* setup, const TGraphRepresentation* rep) {
+    if (setup) Setup = *setup;
+    if (rep) {
+        Setup.Style.XY1prop = rep->EqualScale;
+        if (OnFrequencySelection) OnFrequencySelection(rep->FrequencySelection != 0);
+        Setup.XAxis.ProcessID = rep->XProcess;
+        Setup.Y1Axis.ProcessID = rep->Y1Process;
+        Setup.Y2Axis.ProcessID = rep->Y2Process;
+        Setup.XAxis.ProcessExpr = rep->XFormula.substr(0, 40);
+        Setup.Y1Axis.ProcessExpr = rep->Y1Formula.substr(0, 40);
+        Setup.Y2Axis.ProcessExpr = rep->Y2Formula.substr(0, 40);
+    }
+    const TGraphSetup current = Setup; // the parts below may refuse themselves; each is tried
+    SetGraphStyle(current.Style);
+    ApplyChartLook(current.Look);
+    SetGraphUnits(current.Units);
+    ApplyAxisStyle(current.XAxis);
+    ApplyAxisStyle(current.Y1Axis);
+    ApplyAxisStyle(current.Y2Axis);
+    for (int i = 0; Traces && i < Traces->Count() && i < kMaxTraces; ++i)
+        Traces->At(i)->SetLineStyle(Setup.Traces[static_cast<size_t>(i)].Line);
+    if (Traces) Traces->RefreshSelection();
+}
+
+// ---- scaling and scrolling -------------------------------------------------------------------------
+
+bool TGraphSetupControler::SinglePoint() const {
+    return Traces && Traces->Count() == 1 && Traces->At(0)->PointCount() == 1;
+}
+
+void TGraphSetupControler::SetAxisSingleValue(QCPAxis* axis, double x) {
+    // The chart cannot show an empty range: the upper end is placed a hair above the value.
+    const double hair = std::max(std::fabs(x), 1.0) * 1e-12;
+    axis->setRange(x, x + hair);
+}
+
+void TGraphSetupControler::FitAxisToSeries(QCPAxis* axis) {
+    if (!axis || !Traces) return;
+    const bool alongX = axis->orientation() == Qt::Horizontal;
+    bool any = false;
+    double lo = 0, hi = 0;
+    for (int i = 0; i < Traces->Count(); ++i) {
+        const TChartTrace* t = Traces->At(i);
+        if (!alongX && t->ValueAxis() != axis) continue;
+        double a = 0, b = 0;
+        if (!t->DataRange(alongX, a, b)) continue;
+        if (!any) lo = a, hi = b, any = true;
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    if (!any) return;
+    if (auto r = FittedAxisRange(lo, hi, IsLog(axis), SinglePoint())) {
+        if (r->Min == r->Max)
+            SetAxisSingleValue(axis, r->Min);
+        else
+            axis->setRange(r->Min, r->Max);
+    }
+}
+
+void TGraphSetupControler::FitAxisToVisiblePoints(QCPAxis* axis) {
+    if (!axis || !Traces) return;
+    const bool alongX = axis->orientation() == Qt::Horizontal;
+    bool any = false;
+    double lo = 0, hi = 0;
+    for (int i = 0; i < Traces->Count(); ++i) {
+        const TChartTrace* t = Traces->At(i);
+        if (!alongX && t->ValueAxis() != axis) continue;
+        const QCPRange other = alongX ? t->ValueAxis()->range() : ChartPlot->xAxis->range();
+        double a = 0, b = 0;
+        if (!t->VisibleDataRange(alongX, other.lower, other.upper, a, b)) continue;
+        if (!any) lo = a, hi = b, any = true;
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    if (any && lo != hi) {
+        ExpandAxisRange(IsLog(axis), lo, hi);
+        axis->setRange(lo, hi);
+        return;
+    }
+    FitAxisToSeries(axis);
+}
+
+void TGraphSetupControler::AutoScale(int mode) {
+    if (!ChartPlot) return;
+    const bool equal = Setup.Style.XY1prop != 0;
+    if (equal) ChartPlot->setUpdatesEnabled(false);
+    switch (mode) {
+    case 1: {
+        if (OnFullAutoScale) OnFullAutoScale();
+        for (QCPAxis* axis : {ChartPlot->xAxis, ChartPlot->yAxis, ChartPlot->yAxis2}) {
+            SetAxisSingleValue(axis, 0);
+            FitAxisToSeries(axis);
+        }
+        Setup.XAxis.AutoScale = Setup.XAxis.AutoScroll ? 0 : 1;
+        Setup.Y1Axis.AutoScale = 1;
+        Setup.Y2Axis.AutoScale = 1;
+        break;
+    }
+    case 2:
+        FitAxisToVisiblePoints(ChartPlot->xAxis);
+        Setup.XAxis.AutoScale = Setup.XAxis.AutoScroll ? 0 : 1;
+        break;
+    case 3:
+        FitAxisToVisiblePoints(ChartPlot->yAxis);
+        Setup.Y1Axis.AutoScale = 1;
+        break;
+    case 4:
+        FitAxisToVisiblePoints(ChartPlot->yAxis2);
+        Setup.Y2Axis.AutoScale = 1;
+        break;
+    default: break;
+    }
+    ChartPlot->replot(QCustomPlot::rpQueuedReplot);
+    if (equal) {
+        ApplyEqualScale(false, false);
+        ChartPlot->setUpdatesEnabled(true);
+    }
+}
+
+void TGraphSetupControler::ClearAutoScaleFlags() {
+    bool x = false, y1 = false, y2 = false;
+    TakeAutoScaleFlags(x, y1, y2);
+}
+
+void TGraphSetupControler::TakeAutoScaleFlags(bool& x, bool& y1, bool& y2) {
+    x = Setup.XAxis.AutoScale != 0;
+    y1 = Setup.Y1Axis.AutoScale != 0;
+    y2 = Setup.Y2Axis.AutoScale != 0;
+    Setup.XAxis.AutoScale = Setup.Y1Axis.AutoScale = Setup.Y2Axis.AutoScale = 0;
+}
+
+void TGraphSetupControler::SetAutoScaleFlags(bool x, bool y1, bool y2) {
+    Setup.XAxis.AutoScale = x ? 1 : 0;
+    Setup.Y1Axis.AutoScale = y1 ? 1 : 0;
+    Setup.Y2Axis.AutoScale = y2 ? 1 : 0;
+}
+
+void TGraphSetupControler::ScrollAxes(bool horizontal, bool vertical, bool backwards) {
+    if (!ChartPlot || SinglePoint()) return;
+    auto move = [&](QCPAxis* axis) {
+        const TAxisRange r = ScrollAxisRange({axis->range().lower, axis->range().upper}, backwards);
+        axis->setRange(r.Min, r.Max);
+    };
+    if (horizontal && !IsLog(ChartPlot->xAxis)) {
+        move(ChartPlot->xAxis);
+        Setup.XAxis.AutoScale = 0;
+    }
+    if (vertical) {
+        if (ChartPlot->yAxis->visible() && !IsLog(ChartPlot->yAxis)) {
+            move(ChartPlot->yAxis);
+            Setup.Y1Axis.AutoScale = 0;
+        }
+        if (ChartPlot->yAxis2->visible() && !IsLog(ChartPlot->yAxis2)) {
+            move(ChartPlot->yAxis2);
+            Setup.Y2Axis.AutoScale = 0;
+        }
+    }
+}
+
+double TGraphSetupControler::ScreenFactor() const {
+    if (ScreenFactorOverride > 0) return ScreenFactorOverride;
+    return EqualScaleScreenFactor(ScreenGeometryOf(ChartPlot), CurrentScreenRatio,
+                                  foundation::UserSettings().UseTeeChartMethodForIsoAxes);
+}
+
+void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
+    if (!ChartPlot || !Setup.Style.XY1prop) return;
+    if (repaintFirst) ChartPlot->replot();
+    const QRect plot = ChartPlot->axisRect()->rect();
+    QCPAxis* x = ChartPlot->xAxis;
+    QCPAxis* y = ChartPlot->yAxis;
+    const TEqualScaleResult r = EqualizeAxesScale(plot.width(), plot.height(), ScreenFactor(),
+                                                  {x->range().lower, x->range().upper},
+                                                  {y->range().lower, y->range().upper}, force);
+    x->setRange(r.X.Min, r.X.Max);
+    y->setRange(r.Y.Min, r.Y.Max);
+}
+
+} // namespace lu::graphs

@@ -1,0 +1,114 @@
+#pragma once
+// The only place where a graph setup is turned into chart settings and read back: graph style, chart
+// look, display units, axis styles and trace styles; automatic scaling, scrolling and equal scale of
+// the X and Y1 axes. One per chart. Axis numbers: 1 X (bottom), 2 Y1 (left), 3 Y2 (right).
+// Automatic-scale modes: 1 all axes, 2 X, 3 Y1, 4 Y2.
+//
+// Invalid parts are refused silently (false, chart unchanged). A look naming a font that is not
+// installed is applied with an installed font instead, and reads back with the name it asked for.
+#include <functional>
+#include <string>
+
+#include "graphs/model/GraphRepresentation.h"
+#include "graphs/model/GraphSetup.h"
+#include "graphs/windows/AxisRules.h"
+
+class QCustomPlot;
+class QCPAxis;
+class QCPItemStraightLine;
+class QCPTextElement;
+
+namespace lu::graphs {
+
+class TChartTraces;
+
+class TGraphSetupControler {
+public:
+    // Keeps the chart (not owned) and starts from the default setup (the 3D default on a 3D chart).
+    // Adds the title element and the two origin lines ("ctXColorLine", "ctYColorLine") to a 2D chart.
+    TGraphSetupControler(QCustomPlot* chart, bool view3D = false);
+    TGraphSetupControler(const TGraphSetupControler&) = delete;
+    TGraphSetupControler& operator=(const TGraphSetupControler&) = delete;
+
+    void SetTracesList(TChartTraces* list) { Traces = list; }
+    TChartTraces* TracesList() const { return Traces; }
+    QCustomPlot* Chart() const { return ChartPlot; }
+    bool Is3D() const { return View3D; }
+    QCPItemStraightLine* XOriginLine() const { return XOrigin; }
+    QCPItemStraightLine* YOriginLine() const { return YOrigin; }
+    QCPTextElement* TitleElement() const { return Title; }
+
+    // Hooks of the chart form: a full autoscale clears its zoom history; a representation sets its
+    // frequency-selection flag; the placement of its graph window (false without one).
+    std::function<void()> OnFullAutoScale;
+    std::function<void(bool)> OnFrequencySelection;
+    std::function<bool(TChartLook&)> ReadWindowPlacement;
+
+    // The current graph type of the program (the default setup until graph types exist).
+    void LoadCurrentStyle();
+    const TGraphSetup& Current() const { return Setup; }
+
+    void SetGraphStyle(const TGraphStyle& style);
+    void GetGraphStyle(TGraphStyle& style);
+    void SetEqualScale(bool on) { Setup.Style.XY1prop = on ? 1 : 0; }
+    bool GetEqualScale() const { return Setup.Style.XY1prop != 0; }
+
+    void GetChartLook(TChartLook& look);
+    bool ApplyChartLook(const TChartLook& look);
+    void SetGraphUnits(const TGraphUnits& units) { Setup.Units = units; }
+
+    QCPAxis* AxisOfName(const std::string& name) const;
+    QCPAxis* AxisOfNumber(int number) const;
+    void GetAxisStyle(QCPAxis* axis, TAxisStyle& style);
+    void ReadAxisStyle(int axisNumber, TAxisStyle& style);
+    bool ApplyAxisStyle(const TAxisStyle& style);
+    void SetAxisProcesses(uint8_t x, uint8_t y1, uint8_t y2);
+    void GetAxisProcesses(uint8_t& x, uint8_t& y1, uint8_t& y2) const;
+
+    void GetSetup(TGraphSetup& setup);
+    void GetSetupForFile(const std::string& fileName, TGraphSetup& setup);
+    void ApplySetup(TGraphSetup setup, bool keepData);
+    void ApplyRepresentation(const TGraphRepresentation& representation);
+    void Apply(const TGraphSetup* setup, const TGraphRepresentation* representation);
+
+    void AutoScale(int mode);
+    void ClearAutoScaleFlags();
+    void TakeAutoScaleFlags(bool& x, bool& y1, bool& y2);
+    void SetAutoScaleFlags(bool x, bool y1, bool y2);
+    void SetXAutoScale(bool on) { Setup.XAxis.AutoScale = on ? 1 : 0; }
+    void SetXExtended(bool on) { Setup.XAxis.AutoScroll = on ? 1 : 0; }
+    bool IsXExtended() const { return Setup.XAxis.AutoScroll != 0; }
+    void ScrollAxes(bool horizontal, bool vertical, bool backwards);
+    void ApplyEqualScale(bool repaintFirst, bool force);
+
+    // The screen factor of the equal scale (tests fix it; the screen's own otherwise).
+    void SetScreenFactorOverride(double factor) { ScreenFactorOverride = factor; }
+
+private:
+    bool SinglePoint() const;
+    void SetAxisSingleValue(QCPAxis* axis, double x);
+    void FitAxisToSeries(QCPAxis* axis);
+    void FitAxisToVisiblePoints(QCPAxis* axis);
+    void ShowTitle(bool visible);
+    bool IsLog(const QCPAxis* axis) const;
+    double ScreenFactor() const;
+
+    QCustomPlot* ChartPlot = nullptr;
+    bool View3D = false;
+    TChartTraces* Traces = nullptr;
+    TGraphSetup Setup;
+    QCPTextElement* Title = nullptr;
+    bool TitleShown = false;
+    QCPItemStraightLine* XOrigin = nullptr;
+    QCPItemStraightLine* YOrigin = nullptr;
+    double ScreenFactorOverride = 0; // 0: from the screen
+    // Fonts asked for by the look and the installed families drawn instead (title, legend, axes).
+    struct TFontChoice {
+        std::string Asked, Drawn;
+    };
+    TFontChoice TitleFont, LegendFont, AxesFont;
+    int32_t LegendLeft = 0, LegendTop = 0;
+    uint8_t LegendDockPosition = 1;
+};
+
+} // namespace lu::graphs

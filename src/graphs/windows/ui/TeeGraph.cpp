@@ -1,0 +1,553 @@
+#include "graphs/windows/ui/TeeGraph.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/DataModule.h"
+#include "foundation/LuMessages.h"
+#include "graphs/windows/TracePoints.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphZoom.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+
+// Changes of the graph switch the live refresh off until they are done, whatever happens.
+class TRefreshPause {
+public:
+    explicit TRefreshPause(TTeeGraph& g) : Graph(g) { Graph.RefreshEnabled = false; }
+    ~TRefreshPause() { Graph.RefreshEnabled = true; }
+
+private:
+    TTeeGraph& Graph;
+};
+
+TTraceParams ParamsFor(int16_t xVar, int16_t yVar, uint8_t y2Axis, float frequency) {
+    TTraceParams p;
+    p.XVar = static_cast<uint16_t>(xVar);
+    p.YVar = static_cast<uint16_t>(yVar);
+    p.Y2Axis = y2Axis;
+    p.frequency = frequency;
+    return p;
+}
+
+bool FileExists(const std::string& name) {
+    return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
+}
+
+} // namespace
+
+TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent), Host(host) {
+    setObjectName("TeeGraph");
+    setWindowTitle("Graphic Display");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Chart2D = new QCustomPlot(this);
+    Chart2D->setObjectName("DataChart2D");
+    Chart3D = new QCustomPlot(this);
+    Chart3D->setObjectName("DataChart3D");
+    Chart3D->setVisible(false);
+    layout->addWidget(Chart2D);
+    layout->addWidget(Chart3D);
+    Chart2D->xAxis->setLabel("X-axis");
+    Chart2D->yAxis->setLabel("Y1-axis");
+    Chart2D->yAxis2->setLabel("Y2-axis");
+    Chart3D->xAxis->setLabel("X");
+    Chart3D->yAxis->setLabel("Y");
+    Chart3D->yAxis2->setLabel("Y2-axis");
+    try {
+        Controler2D = std::make_unique<TGraphSetupControler>(Chart2D, false);
+        Controler3DPtr = std::make_unique<TGraphSetupControler>(Chart3D, true);
+        Traces2D = std::make_unique<TChartTraces>(Chart2D, kMaxTraces);
+        Traces3D = std::make_unique<TChartTraces>(Chart3D, kMaxTraces);
+        Traces3D->AddTrace();
+        Controler2D->SetTracesList(Traces2D.get());
+        Controler3DPtr->SetTracesList(Traces3D.get());
+        Controler2D->OnFrequencySelection = [this](bool on) { FrequencySelection = on; };
+        Controler2D->ReadWindowPlacement = [this](TChartLook& look) {
+            return Host && Host->ReadWindowPlacement(look);
+        };
+        TGraphSetup current;
+        InitGraphSetup(current); // the program's current graph type once graph types are kept
+        Controler2D->ApplySetup(current, false);
+        Controler3DPtr->ApplySetup(Controler3DPtr->Current(), false);
+        Zoom2D = std::make_unique<TGraphZoom>(Controler2D.get());
+        Zoom3DPtr = std::make_unique<TGraphZoom>(Controler3DPtr.get());
+        SelectionPtr = std::make_unique<TGraphSelection>(Controler2D.get());
+        Controler2D->OnFullAutoScale = [this] { Zoom2D->Clear(); };
+        Controler3DPtr->OnFullAutoScale = [this] { Zoom3DPtr->Clear(); };
+        Chart2D->legend->setVisible(true);
+        BuildMenus();
+        ClearTraces(false);
+    } catch (...) {
+        foundation::ReportMessageDefault(
+            "Cannot initialize the graph !\r\nClose and reopen it to correct the problem !", true);
+    }
+}
+
+TTeeGraph::~TTeeGraph() {
+    RefreshEnabled = false;
+    try {
+        // Traces leave the charts before the charts (children of the form) go.
+        if (Traces2D) Traces2D->RemoveAll();
+        if (Traces3D) Traces3D->RemoveAll();
+        SelectionPtr.reset();
+        Zoom2D.reset();
+        Zoom3DPtr.reset();
+        Controler2D.reset();
+        Controler3DPtr.reset();
+    } catch (...) {
+    }
+}
+
+QAction* TTeeGraph::AddItem(QMenu* menu, const char* name, const char* caption) {
+    QAction* a = menu->addAction(QString::fromLatin1(caption));
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+void TTeeGraph::BuildMenus() {
+    Popup2D = new QMenu(this);
+    Popup2D->setObjectName("PopupMnu2D");
+    auto* plot = Popup2D->addMenu("Plot");
+    plot->setObjectName("mnuPlot");
+    plot->menuAction()->setObjectName("mnuPlotItem");
+    AddItem(Popup2D, "mnu3D", "3D...");
+    auto* comments = Popup2D->addMenu("Comments");
+    comments->setObjectName("mnuComments");
+    AddItem(comments, "mnuAddComment", "Add Comment");
+    AddItem(comments, "mnuPastefromclipboard", "Paste from Clipboard");
+    AddItem(comments, "mnuDeleteComment", "Delete Comment");
+    AddItem(comments, "mnuDeleteAllComments", "Delete All Comments");
+    AddItem(comments, "mnuEditComment", "Edit Comment...");
+    Popup2D->addSeparator();
+    AddItem(Popup2D, "mnuHideOCVpoints", "Hide OCV Points")->setCheckable(true);
+    AddItem(Popup2D, "mnuHideSelectedPts", "Hide Selected Points");
+    AddItem(Popup2D, "mnuShowAllPts", "Show All Points");
+    Popup2D->addSeparator();
+    connect(AddItem(Popup2D, "mnuFilesSelection", "Selector"), &QAction::triggered, this,
+            [this] { mnuFilesSelectionClick(); });
+    connect(AddItem(Popup2D, "mnuLoadFiles", "Load Files..."), &QAction::triggered, this,
+            [this] { mnuLoadFilesClick(); });
+    connect(AddItem(Popup2D, "mnuAddFiles", "Add Files..."), &QAction::triggered, this,
+            [this] { mnuAddFilesClick(); });
+    connect(AddItem(Popup2D, "mnuRemoveTrace", "Remove Trace"), &QAction::triggered, this,
+            [this] { mnuRemoveTraceClick(); });
+    AddItem(Popup2D, "mnuSaveDataFileAs", "Save Data File As...");
+    Popup2D->addSeparator();
+    AddItem(Popup2D, "mnuLOG", "&LOG (History)...");
+    AddItem(Popup2D, "mnuEditSurfaceMass", "Edit Surface and Mass...");
+    Popup2D->addSeparator();
+    auto* active = Popup2D->addMenu("Active &Trace");
+    active->setObjectName("mnuActiveTrace");
+    Popup2D->addSeparator();
+    connect(AddItem(Popup2D, "mnuAddGraph", "A&dd Graph"), &QAction::triggered, this,
+            [this] { mnuAddGraphClick(); });
+    connect(AddItem(Popup2D, "mnuRemoveGraph", "R&emove Graph"), &QAction::triggered, this,
+            [this] { mnuRemoveGraphClick(); });
+    Popup2D->addSeparator();
+    auto* copy = Popup2D->addMenu("&Copy");
+    copy->setObjectName("mnuCopy");
+    AddItem(copy, "mnuCopyGraph", "Copy Graph");
+    AddItem(copy, "mnuCopyData", "Copy Data");
+    AddItem(copy, "mnuCopyGraphAdv", "Copy Graph Advanced...");
+    AddItem(copy, "mnuCopyZSimpWin", "Copy Z Data (ZSimpWin)");
+    AddItem(copy, "mnuCopyCondecon", "Copy EIT Data (Condecon)");
+    AddItem(Popup2D, "mnuPrint", "&Print...");
+    AddItem(Popup2D, "mnuGraphProperties", "&Graph Properties...");
+    AddItem(Popup2D, "mnu2DAdvancedProperties", "Advanced Properties...");
+    // Kept hidden: the graph window's toolbar carries these commands.
+    auto* mouse = Popup2D->addMenu("&Mouse Mode");
+    mouse->setObjectName("mnuZoom");
+    mouse->menuAction()->setVisible(false);
+    for (auto [name, caption] : {std::pair{"mnuScroll", "Scroll"}, {"mnuCursorSnap", "Cursor"},
+                                 {"mnuSelection", "Selection"}, {"mnuZoomPlus", "Zoom +"},
+                                 {"mnuZoomMinus", "Zoom -"}})
+        AddItem(mouse, name, caption)->setCheckable(true);
+    AddItem(mouse, "mnuZoomBack", "Zoom Back");
+    auto* autoscale = Popup2D->addMenu("Auto&scale");
+    autoscale->setObjectName("mnuAutoScale");
+    autoscale->menuAction()->setVisible(false);
+    AddItem(autoscale, "mnuAutoScaleXY", "All");
+    AddItem(autoscale, "mnuAutoScaleX", "X Axis");
+    AddItem(autoscale, "mnuAutoScaleY1", "Y1 Axis");
+    AddItem(autoscale, "mnuAutoScaleY2", "Y2 Axis");
+    auto* analysis = Popup2D->addMenu("Analysis");
+    analysis->setObjectName("mnuAnalysis");
+    analysis->menuAction()->setVisible(false);
+    AddItem(Popup2D, "mnuExportAsText", "Export As text...")->setVisible(false);
+    connect(Popup2D, &QMenu::aboutToShow, this, [this] { PopupMnu2DPopup(); });
+    Chart2D->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Chart2D, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { Popup2D->popup(Chart2D->mapToGlobal(p)); });
+
+    Popup3D = new QMenu(this);
+    Popup3D->setObjectName("PopupMnu3D");
+    AddItem(Popup3D, "mnu2D", "2D");
+    AddItem(Popup3D, "mnu3Donly", "3D");
+    AddItem(Popup3D, "mnu3D2D", "2D/3D");
+    AddItem(Popup3D, "mnuOpenGL", "OpenGL");
+    auto* copy3D = Popup3D->addMenu("&Copy");
+    copy3D->setObjectName("mnuCopy3D");
+    AddItem(copy3D, "mnuCopyGraph3D", "Copy Graph");
+    AddItem(copy3D, "mnuCopyData3D", "Copy Data");
+    AddItem(copy3D, "mnuCopyGraphAdv3D", "Copy Graph Advanced...");
+    AddItem(Popup3D, "mnuPrint3D", "&Print...");
+    AddItem(Popup3D, "mnuGraphProperties3D", "&Graph Properties...");
+    AddItem(Popup3D, "mnu3DAdvancedProperties", "Advanced Properties...");
+    AddItem(Popup3D, "mnuEditAxisItem", "Edit Axis Item...");
+    connect(Popup3D, &QMenu::aboutToShow, this, [this] { PopupMnu3DPopup(); });
+    Chart3D->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Chart3D, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { Popup3D->popup(Chart3D->mapToGlobal(p)); });
+}
+
+void TTeeGraph::PopupMnu2DPopup() {
+    auto item = [this](const char* name) { return Popup2D->findChild<QAction*>(QString::fromLatin1(name)); };
+    FillActiveTraceMenu(Popup2D->findChild<QMenu*>("mnuActiveTrace"));
+    Popup2DOpened = true;
+    if (auto* gl = Popup3D->findChild<QAction*>("mnuOpenGL")) gl->setVisible(false);
+    item("mnu2DAdvancedProperties")->setVisible(false);
+    item("mnuPlotItem")->setEnabled(!Show3D);
+    item("mnu3D")->setEnabled(false); // the 3D view comes with the 3D charts
+    const uint8_t mode = Host ? Host->MouseMode() : 1;
+    item("mnuScroll")->setChecked(mode == 1);
+    item("mnuZoomPlus")->setChecked(mode == 3);
+    item("mnuZoomMinus")->setChecked(mode == 4);
+    item("mnuSelection")->setChecked(mode == 2);
+    item("mnuAddGraph")->setEnabled(Host != nullptr);
+    item("mnuRemoveGraph")->setEnabled(Host != nullptr);
+    item("mnuZoomBack")->setEnabled(Zoom2D && Zoom2D->CanZoomBack());
+    const bool hasTrace = Traces2D && Traces2D->SelectedTrace();
+    item("mnuHideOCVpoints")->setChecked(hasTrace && Controler2D->Current().Style.HideOCVpts != 0);
+    item("mnuRemoveTrace")->setEnabled(true);
+}
+
+void TTeeGraph::PopupMnu3DPopup() {
+    Popup3D->findChild<QAction*>("mnu3DAdvancedProperties")->setVisible(false);
+    Popup3D->findChild<QAction*>("mnuEditAxisItem")->setVisible(false);
+}
+
+void TTeeGraph::FillActiveTraceMenu(QMenu* menu) {
+    if (!menu || !Traces2D) return;
+    menu->clear();
+    for (int i = 0; i < Traces2D->Count(); ++i) {
+        TChartTrace* trace = Traces2D->At(i);
+        QAction* a = menu->addAction(platform::FromWin1252(trace->GetCaption()));
+        a->setCheckable(true);
+        a->setChecked(trace == Traces2D->SelectedTrace());
+        connect(a, &QAction::triggered, this, [this, trace] {
+            if (Traces2D && Traces2D->IndexOf(trace) >= 0) Traces2D->SelectTrace(trace);
+        });
+    }
+}
+
+// ---- traces --------------------------------------------------------------------------------------
+
+TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file,
+                                 const TTraceParams& params, bool select, bool interactive) {
+    if (!Traces2D) return nullptr;
+    TTraceLineStyle line = LineStyleForNewTrace(Controler2D->Current(), Traces2D->Count());
+    NormalizeFastDisplayOptions();
+    ApplyFastDisplayRules(line, vars.NbPoints, CurrentFastDisplayOptions());
+    TChartTrace* trace = Traces2D->AddTrace();
+    if (!trace) {
+        if (!Traces2D->IsFull()) {
+            const std::string name = file.UserFileName.empty() ? file.FileName : file.UserFileName;
+            foundation::ReportMessageDefault("Cannot load the file " + name + " in the graph !", interactive);
+        }
+        return nullptr;
+    }
+    trace->SetFile(vars, file);
+    trace->SetInfo(params);
+    trace->SetLineStyle(line);
+    if (select) Traces2D->SelectTrace(trace);
+    if (trace->Rebuild()) {
+        RefreshEnabled = true;
+        if (Host && Host->IsFileRunning(trace->DataFileName())) Controler2D->AutoScale(1);
+        if (Host) Host->FillRepresentationList();
+        return trace;
+    }
+    foundation::ReportMessageDefault("Cannot load the trace " + trace->GetCaption() + " in the graph !",
+                                     interactive);
+    Traces2D->RemoveTrace(trace);
+    return nullptr;
+}
+
+bool TTeeGraph::ClearTraces(bool resetSetup) {
+    RefreshEnabled = false;
+    if (!Traces2D) return false;
+    for (QCPAxis* axis : Chart2D->axisRect()->axes())
+        axis->setVisible(false);
+    const bool removed = Traces2D->RemoveAll();
+    ClearCursorsAndTools();
+    if (resetSetup) {
+        Controler2D->LoadCurrentStyle();
+        FrequencySelection = false;
+    }
+    return removed;
+}
+
+void TTeeGraph::ClearCursorsAndTools() {
+    if (SelectionPtr) SelectionPtr->HideRectangle();
+}
+
+bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRepresentation& representation,
+                                   bool rescale) {
+    if (representation.Graph3D) {
+        Show3D = true; // the 3D view of the first entry comes with the 3D charts
+        return true;
+    }
+    if (!rescale) (Show3D ? Controler3DPtr : Controler2D)->ClearAutoScaleFlags();
+    ClearTraces(false);
+    Controler2D->ApplyRepresentation(representation);
+    for (const TFileSelectionEntry& e : entries) {
+        if (!e.Selected || e.XVar == 0 || e.YVar == 0 || e.File.FileName.empty()) continue;
+        if (!IsVarAvailable(e.Vars, e.File, e.XVar) || !IsVarAvailable(e.Vars, e.File, e.YVar)) continue;
+        AddTrace(e.Vars, e.File, ParamsFor(e.XVar, e.YVar, e.Y2Axis, e.frequency), true, true);
+    }
+    if (rescale) Controler2D->AutoScale(1);
+    ClearCursorsAndTools();
+    if (Host) {
+        Host->FillRepresentationList();
+        Host->UpdateCycleLoopControls();
+    }
+    return true;
+}
+
+std::string TTeeGraph::RepresentationName() const {
+    if (!StandardRepresentations().IsValidIndex(RepresentationIndex)) return {};
+    return StandardRepresentations().GetRepresentation(RepresentationIndex).Name;
+}
+
+bool TTeeGraph::ApplyRepresentationByName(const std::string& name) {
+    int index = -1;
+    if (!StandardRepresentations().FindByName(name, index)) return false;
+    Controler2D->ApplyRepresentation(StandardRepresentations().GetRepresentation(index));
+    RepresentationIndex = index;
+    return true;
+}
+
+bool TTeeGraph::CopyTracesFrom(TTeeGraph* source) {
+    if (!source) return false;
+    TRefreshPause pause(*this);
+    try {
+        ClearTraces(true);
+        bool unknownTechnique = false;
+        TChartTraces* from = source->Traces();
+        for (int i = 0; from && i < from->Count(); ++i) {
+            const TChartTrace* t = from->At(i);
+            const TTraceParams info = t->GetInfo();
+            foundation::TDataFileRec file = t->FileRecord(); // a copy of its own, cache emptied
+            file.Cache.clear();
+            file.FirstCachedPoint = file.LastCachedPoint = -1;
+            AddTrace(t->FileVars(), file,
+                     ParamsFor(static_cast<int16_t>(info.XVar), static_cast<int16_t>(info.YVar), info.Y2Axis, 0),
+                     true, true);
+            if (file.ExpCode == 0) unknownTechnique = true;
+        }
+        TGraphSetup setup;
+        source->Controler()->GetSetup(setup);
+        Controler2D->ApplySetup(setup, true);
+        bool applied = false;
+        const int position = Host ? Host->GraphIndex(this) : -1;
+        if (!unknownTechnique && position <= 1) {
+            TChartLook look;
+            source->Controler()->GetChartLook(look);
+            Controler2D->ApplyChartLook(look);
+            applied = ApplyRepresentationByName(CompanionRepresentationName(source->RepresentationName()));
+        }
+        if ((unknownTechnique || !applied) && Host) Host->ShowFileSelection(this);
+    } catch (...) {
+    }
+    return true;
+}
+
+void TTeeGraph::RescaleFromRecord(const TGraphSetup& record) {
+    const bool x = record.XAxis.AutoScale, y1 = record.Y1Axis.AutoScale, y2 = record.Y2Axis.AutoScale;
+    if (x && y1 && y2) {
+        Controler2D->AutoScale(1);
+    } else {
+        if (x) Controler2D->AutoScale(2);
+        if (y1) Controler2D->AutoScale(3);
+        if (y2) Controler2D->AutoScale(4);
+    }
+    if (record.Style.XY1prop) Controler2D->ApplyEqualScale(true, false);
+}
+
+bool TTeeGraph::LoadFileWithSetup(const std::string& fileName, const TGraphSetup& record) {
+    if (!FileExists(fileName) || !HasFirstTraceVariables(record)) return false;
+    bool added = false;
+    try {
+        ClearTraces(true);
+        Controler2D->ApplySetup(record, false);
+        foundation::TFileVarRec vars;
+        foundation::TDataFileRec file;
+        datafiles::ClearFileRecord(vars, file);
+        if (datafiles::OpenDataFile(fileName, vars, file, 0)) {
+            for (int k = 0; k < std::min(record.TraceCount, kMaxTraces); ++k) {
+                const TTraceStyle& style = record.Traces[static_cast<size_t>(k)];
+                if (!TraceInfoHasVariables(style.Params) || !IsValidTraceStyle(style, false)) continue;
+                if (AddTrace(vars, file, style.Params, true, true)) added = true;
+            }
+        }
+        datafiles::ClearFileRecord(vars, file);
+        RescaleFromRecord(record);
+    } catch (...) {
+    }
+    return added;
+}
+
+bool TTeeGraph::LoadFilesWithSetup(const std::vector<std::string>& fileNames, const TGraphSetup& record) {
+    bool added = false;
+    try {
+        ClearTraces(true);
+        if (fileNames.empty() || !HasFirstTraceVariables(record)) return false;
+        Controler2D->ApplySetup(record, false);
+        for (size_t i = 0; i < fileNames.size(); ++i) {
+            if (!FileExists(fileNames[i])) continue;
+            foundation::TFileVarRec vars;
+            foundation::TDataFileRec file;
+            datafiles::ClearFileRecord(vars, file);
+            if (datafiles::OpenDataFile(fileNames[i], vars, file, 0) &&
+                static_cast<int>(i) < std::min(record.TraceCount, kMaxTraces)) {
+                const TTraceStyle& style = record.Traces[i];
+                if (TraceInfoHasVariables(style.Params) && IsValidTraceStyle(style, false) &&
+                    AddTrace(vars, file, style.Params, true, true))
+                    added = true;
+            }
+            datafiles::ClearFileRecord(vars, file);
+        }
+        RescaleFromRecord(record);
+    } catch (...) {
+    }
+    return added;
+}
+
+// ---- accessors -----------------------------------------------------------------------------------
+
+int TTeeGraph::TraceCount() const {
+    return Traces2D ? Traces2D->Count() : 0;
+}
+
+bool TTeeGraph::ContainsFile(const std::string& fileName) const {
+    return Traces2D && Traces2D->ContainsFile(fileName);
+}
+
+TChartTrace* TTeeGraph::FindFileTrace(const std::string& fileName) const {
+    return Traces2D ? Traces2D->FindFileTrace(fileName) : nullptr;
+}
+
+void TTeeGraph::RefreshTraces() {
+    if (!Traces2D) return;
+    TChartTrace* selected = Traces2D->SelectedTrace();
+    Traces2D->RebuildAll();
+    Controler2D->AutoScale(1);
+    if (selected) Traces2D->SelectTrace(selected);
+}
+
+void TTeeGraph::RefreshTracesIfShown() {
+    if (!RefreshEnabled || !Traces2D) return;
+    if (Closing || QApplication::closingDown()) {
+        RefreshEnabled = false;
+        return;
+    }
+    const QWidget* top = window();
+    if (top && top != this && top->isMinimized()) return;
+    Traces2D->RefreshNewPoints();
+}
+
+void TTeeGraph::RefreshFile(const std::string& fileName) {
+    if (Traces2D) Traces2D->RebuildFile(fileName);
+}
+
+void TTeeGraph::UpdateEqualScale(bool force) {
+    if (Controler2D) Controler2D->ApplyEqualScale(true, force);
+    if (Show3D && Controler3DPtr) Controler3DPtr->ApplyEqualScale(true, force);
+}
+
+void TTeeGraph::SetHighlighted(bool on) {
+    Highlighted = on;
+    const QColor frame = on ? QColor(192, 192, 192) : Chart2D->palette().color(QPalette::Window);
+    for (QCustomPlot* chart : {Chart2D, Chart3D})
+        chart->setStyleSheet(on ? QString("border: 2px solid %1;").arg(frame.name()) : QString());
+}
+
+void TTeeGraph::CloseQuery() {
+    Closing = true;
+    RefreshEnabled = false;
+    QApplication::processEvents();
+}
+
+void TTeeGraph::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    UpdateEqualScale(true);
+}
+
+// ---- menu commands -------------------------------------------------------------------------------
+
+void TTeeGraph::mnuFilesSelectionClick() {
+    if (FitRunning) {
+        foundation::ReportMessageDefault("Operation canceled while a fit is running !", true);
+        return;
+    }
+    TRefreshPause pause(*this);
+    if (!Host) return;
+    Host->SaveGraphStyles();
+    if (Host->ShowFileSelection(this)) Controler2D->SetXExtended(false);
+}
+
+void TTeeGraph::mnuLoadFilesClick() {
+    TRefreshPause pause(*this);
+    if (!Host) return;
+    Host->SaveGraphStyles();
+    Host->ShowDataFile();
+    Controler2D->SetXExtended(false);
+}
+
+void TTeeGraph::mnuAddFilesClick() {
+    TRefreshPause pause(*this);
+    if (!Host) return;
+    Host->SaveGraphStyles();
+    Host->AddFilesFromDialog(this);
+}
+
+void TTeeGraph::mnuRemoveTraceClick() {
+    TChartTrace* trace = Traces2D ? Traces2D->SelectedTrace() : nullptr;
+    if (!trace) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return;
+    }
+    const std::string question = "Remove " + trace->GetFileName() + " " + trace->GetCaption() + " trace ?";
+    if (foundation::MyMessageBox(question, "Ondrix", platform::MB_OKCANCEL | platform::MB_ICONWARNING) !=
+        platform::IDOK)
+        return;
+    TRefreshPause pause(*this);
+    Traces2D->RemoveTrace(trace);
+}
+
+void TTeeGraph::mnuAddGraphClick() {
+    if (!Host) return;
+    if (TTeeGraph* graph = Host->AddGraph()) graph->CopyTracesFrom(this);
+}
+
+void TTeeGraph::mnuRemoveGraphClick() {
+    if (FitRunning) {
+        foundation::ReportMessageDefault("Cannot remove graph while a fit is running !", true);
+        return;
+    }
+    if (Host) Host->RemoveGraph(this);
+}
+
+} // namespace lu::graphs

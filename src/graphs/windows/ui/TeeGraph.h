@@ -1,0 +1,155 @@
+#pragma once
+// One graph ("Graphic Display"): a 2D chart and a 3D chart with their traces, setup controlers, zoom
+// histories, rubber-band selection and the two popup menus. A graph window docks up to four of them;
+// the analysis tools add traces to it; the live refresh asks it to read the points its files gained.
+//
+// Multi-step changes switch RefreshEnabled off, so that the live refresh (a timer on the same
+// thread, which runs while dialogs pump messages) never reads half-built traces.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "foundation/GlobalTables.h"
+#include "graphs/model/GraphRepresentation.h"
+#include "graphs/model/GraphSetup.h"
+#include "graphs/windows/TraceDisplayRules.h"
+
+class QCustomPlot;
+class QMenu;
+class QAction;
+
+namespace lu::graphs {
+
+class TChartTrace;
+class TChartTraces;
+class TGraphSetupControler;
+class TGraphZoom;
+class TGraphSelection;
+class TTeeGraph;
+
+// What a graph asks of the graph window that docks it. Every call has a neutral default so that a
+// graph works alone (tests, tools that build a graph of their own).
+class IGraphWindowHost {
+public:
+    virtual ~IGraphWindowHost() = default;
+    // 1 scroll, 2 selection, 3 zoom in, 4 zoom out, 5 cursor.
+    virtual uint8_t MouseMode() const { return 1; }
+    // A new graph of the window (nullptr when refused; the window reports its own refusal).
+    virtual TTeeGraph* AddGraph() { return nullptr; }
+    virtual void RemoveGraph(TTeeGraph*) {}
+    // Position of the graph in the window, from 0; -1 when it is not there.
+    virtual int GraphIndex(const TTeeGraph*) const { return -1; }
+    virtual void SaveGraphStyles() {}
+    // The file selection dialog, modal, bound to the graph and filled from its traces; true on OK.
+    virtual bool ShowFileSelection(TTeeGraph*) { return false; }
+    // The file selection dialog's open dialog adding files; true when files were added and OK closed it.
+    virtual bool AddFilesFromDialog(TTeeGraph*) { return false; }
+    // The open-file chain without a file name (open dialog, then the files are shown).
+    virtual void ShowDataFile() {}
+    virtual void FillRepresentationList() {}
+    virtual void UpdateCycleLoopControls() {}
+    virtual bool IsFileRunning(const std::string&) const { return false; }
+    // The placement of the window for the chart look; false when it has none of its own.
+    virtual bool ReadWindowPlacement(TChartLook&) const { return false; }
+};
+
+class TTeeGraph : public QWidget {
+    Q_OBJECT
+public:
+    explicit TTeeGraph(QWidget* parent = nullptr, IGraphWindowHost* host = nullptr);
+    ~TTeeGraph() override;
+
+    IGraphWindowHost* GraphWin() const { return Host; }
+    QCustomPlot* DataChart2D() const { return Chart2D; }
+    QCustomPlot* DataChart3D() const { return Chart3D; }
+    TGraphSetupControler* Controler() const { return Controler2D.get(); }
+    TGraphSetupControler* Controler3D() const { return Controler3DPtr.get(); }
+    TChartTraces* Traces() const { return Traces2D.get(); }
+    TGraphZoom* Zoom() const { return Zoom2D.get(); }
+    TGraphZoom* Zoom3D() const { return Zoom3DPtr.get(); }
+    TGraphSelection* Selection() const { return SelectionPtr.get(); }
+    QMenu* PopupMnu2D() const { return Popup2D; }
+    QMenu* PopupMnu3D() const { return Popup3D; }
+
+    // ---- traces ----
+    // A trace of the file for the parameters' X and Y variables, or nullptr: a full graph (32
+    // traces) says nothing; a file that cannot be loaded is reported (a box when interactive).
+    TChartTrace* AddTrace(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file,
+                          const TTraceParams& params, bool select, bool interactive);
+    bool ClearTraces(bool resetSetup);
+    bool ApplyFileSelection(const TFileSelection& entries, const TGraphRepresentation& representation,
+                            bool rescale);
+    bool CopyTracesFrom(TTeeGraph* source);
+    bool LoadFileWithSetup(const std::string& fileName, const TGraphSetup& record);
+    bool LoadFilesWithSetup(const std::vector<std::string>& fileNames, const TGraphSetup& record);
+
+    // ---- accessors ----
+    int TraceCount() const;
+    bool ContainsFile(const std::string& fileName) const;
+    TChartTrace* FindFileTrace(const std::string& fileName) const;
+    void RefreshTraces();
+    // The live refresh: reads the points the files gained, unless refresh is off or the form closes.
+    void RefreshTracesIfShown();
+    void RefreshFile(const std::string& fileName);
+    void UpdateEqualScale(bool force);
+    void SetHighlighted(bool on);
+    bool IsHighlighted() const { return Highlighted; }
+    void FillActiveTraceMenu(QMenu* menu);
+    // Asked to close: refresh stops for good.
+    void CloseQuery();
+
+    // The representation shown (standard list), -1 for none; applied by name.
+    int RepresentationIndex = -1;
+    std::string RepresentationName() const;
+    bool ApplyRepresentationByName(const std::string& name);
+
+    // ---- state ----
+    bool RefreshEnabled = false;
+    bool Closing = false;
+    bool FitRunning = false;
+    bool FrequencySelection = false;
+    bool Show3D = false;
+    bool FreeLastCursors = false;
+    int DraggedCursor = -1;
+    int CursorPointIndex = -1;
+
+    // ---- menu commands ----
+    void mnuFilesSelectionClick();
+    void mnuLoadFilesClick();
+    void mnuAddFilesClick();
+    void mnuRemoveTraceClick();
+    void mnuAddGraphClick();
+    void mnuRemoveGraphClick();
+    // Prepares the 2D menu as it opens (item states, Active Trace submenu).
+    void PopupMnu2DPopup();
+    void PopupMnu3DPopup();
+
+    void ClearCursorsAndTools();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildMenus();
+    QAction* AddItem(QMenu* menu, const char* name, const char* caption);
+    void RescaleFromRecord(const TGraphSetup& record);
+
+    IGraphWindowHost* Host = nullptr;
+    QCustomPlot* Chart2D = nullptr;
+    QCustomPlot* Chart3D = nullptr;
+    std::unique_ptr<TGraphSetupControler> Controler2D;
+    std::unique_ptr<TGraphSetupControler> Controler3DPtr;
+    std::unique_ptr<TChartTraces> Traces2D;
+    std::unique_ptr<TChartTraces> Traces3D;
+    std::unique_ptr<TGraphZoom> Zoom2D;
+    std::unique_ptr<TGraphZoom> Zoom3DPtr;
+    std::unique_ptr<TGraphSelection> SelectionPtr;
+    QMenu* Popup2D = nullptr;
+    QMenu* Popup3D = nullptr;
+    bool Highlighted = false;
+    bool Popup2DOpened = false;
+};
+
+} // namespace lu::graphs
