@@ -4,6 +4,7 @@
 
 #include "foundation/LuException.h"
 #include "foundation/LuLOG.h"
+#include "instruments/CapabilityRules.h"
 #include "instruments/Ondlib_func.h"
 
 #include <chrono>
@@ -101,6 +102,27 @@ bool TDeviceComm::SetHardwareConf(int32_t channel, const THardwareConf& conf, bo
         }
         MarkGoodExchange();
         return true;
+    });
+}
+
+bool TDeviceComm::SetHardConf(int32_t channel, const THardwareConf& conf) {
+    return foundation::Guarded(kClass, "SetHardConf", {channel}, false, [&] {
+        if (!IsConnected()) return false;
+        if (!Series4()) return true;
+        const TCapabilityState state = CapabilityStateOf(*this);
+        if (IsChModeAllowed(state, conf.ChMode) != 1 || IsElectConnAllowed(state, conf.ElectConn) != 1)
+            return false;
+        THardwareConf current{};
+        if (!ReadHardwareConf(channel, current, true)) return false;
+        if (current.ElectConn == conf.ElectConn && current.ChMode == conf.ChMode) return true;
+        return SetHardwareConf(channel, conf, true);
+    });
+}
+
+std::vector<int32_t> TDeviceComm::GetAmplList(TAmplifierSummary& summary) const {
+    summary = TAmplifierSummary();
+    return foundation::Guarded(kClass, "GetAmplList", {}, std::vector<int32_t>(), [&] {
+        return lu::instruments::GetAmplList(CapabilityStateOf(*this), summary);
     });
 }
 

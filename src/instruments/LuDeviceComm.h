@@ -34,6 +34,7 @@
 namespace lu::instruments {
 
 class TDeviceComm;
+struct TAmplifierSummary;
 class TDeviceCommThread; // the polling thread of a connection (not owned here)
 
 // The address of one instrument, kept in memory only. Texts at most 255 characters.
@@ -168,6 +169,12 @@ public:
     void GetHardwareConf(THardwareConf& conf) const;
     bool ReadHardwareConf(int32_t channel, THardwareConf& conf, bool show);
     bool SetHardwareConf(int32_t channel, const THardwareConf& conf, bool show);
+    // Writes a configuration the user chose (Show true): nothing to send for models other than series 4;
+    // for those, false unless the channel mode and the electrode connection are allowed on every
+    // selected channel, and the record is sent only when it differs from what the channel holds.
+    bool SetHardConf(int32_t channel, const THardwareConf& conf);
+    // The amplifier codes of the channels concerned, and their summary (the capability rules).
+    std::vector<int32_t> GetAmplList(TAmplifierSummary& summary) const;
 
     // Loads a firmware file into the flash of a board that takes it (CPU 9200), optionally
     // reconnecting for up to 30 s afterwards.

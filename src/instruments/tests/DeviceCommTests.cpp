@@ -3,6 +3,7 @@
 #include "SimulatedInstruments.h"
 
 #include "foundation/LuUtils.h"
+#include "instruments/CapabilityRules.h"
 #include "instruments/DeviceCommList.h"
 #include "instruments/InstrumentCatalogue.h"
 
@@ -322,6 +323,29 @@ TEST_F(DeviceCommHardware, SeriesFourChannelsKeepTheirHardwareConfiguration) {
     EXPECT_EQ(Posted(),
               std::vector<std::string>{"Cannot set hardware configuration of channel 3 : invalid channel !"});
     EXPECT_TRUE(Boxes->Texts().empty());
+}
+
+TEST_F(DeviceCommHardware, AChosenConfigurationIsCheckedAndSentOnlyWhenItDiffers) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.2", 16, 4), 0);
+    TDeviceComm comm;
+    ASSERT_TRUE(comm.OpenConnection(Network("127.0.0.2"), 5));
+    EXPECT_FALSE(comm.SetHardConf(1, THardwareConf{0, 0})); // nothing selected: nothing allowed
+    comm.Selection().SetChannels({1, 2}, -1);
+    EXPECT_FALSE(comm.SetHardConf(1, THardwareConf{3, 0})); // +/-48 V needs its booster
+    ASSERT_TRUE(comm.SetHardConf(1, THardwareConf{2, 1}));
+    THardwareConf read{};
+    ASSERT_TRUE(comm.ReadHardwareConf(1, read, false));
+    EXPECT_EQ(read.ElectConn, 2);
+    EXPECT_EQ(read.ChMode, 1);
+    ASSERT_EQ(SimCtl().InjectError("Vr_SetHardConf", -2, 1), 0);
+    EXPECT_TRUE(comm.SetHardConf(1, THardwareConf{2, 1})); // the same: nothing sent
+    EXPECT_FALSE(comm.SetHardConf(1, THardwareConf{0, 1}));
+    TAmplifierSummary summary;
+    EXPECT_TRUE(comm.GetAmplList(summary).empty());
+
+    TDeviceComm xlq3;
+    ASSERT_TRUE(xlq3.OpenConnection(Network("127.0.0.1"), 5));
+    EXPECT_TRUE(xlq3.SetHardConf(1, THardwareConf{3, 1})); // no configuration on this model: nothing to do
 }
 
 TEST_F(DeviceCommHardware, OtherModelsAndVirtualInstrumentsNeverExchangeIt) {
