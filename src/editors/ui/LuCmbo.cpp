@@ -202,8 +202,10 @@ void TCmboManager::UpdateCmbo(bool forced) {
             Combo->setHidden(false);
             WasHidden = false;
         }
+        // A list gets its first entry selected when it is added; that is no choice of the user.
+        const bool hadSelection = Combo->count() > 0 && Combo->currentIndex() >= 0;
         for (const TCmboEntry& entry : plan.Entries) AddItemToCmbo(entry.Code, entry.State, entry.Suffix);
-        if (forced || Combo->currentIndex() < 0)
+        if (forced || !hadSelection)
             SelectCode(plan.DefaultCode);
         else
             Combo->update();
@@ -215,7 +217,9 @@ int TCmboManager::AddItemToCmbo(int32_t code, int32_t state, const std::string& 
     return Guarded<int>(ClassName(), "AddItemToCmbo", {code, state, suffix}, -1, [&] {
         if (!Combo) return -1;
         const std::string text = CmboCodeTable(FKind).CvtToText(code) + suffix;
-        int index = FindText(text, false, false);
+        // The custom potential range keeps its labelled text: it is found by what it contains.
+        const bool custom = FKind == ECmboKind::ERange && code == 4;
+        int index = custom ? FindText(text, false, true) : FindText(text, false, false);
         if (index < 0) {
             Combo->addItem(platform::FromWin1252(text));
             index = Combo->count() - 1;
