@@ -104,38 +104,16 @@ int32_t TCapabilityState::N() const {
     return HasMaster() ? 1 : static_cast<int32_t>(Channels.size());
 }
 
-namespace {
-
-// The connection's per-channel hardware configurations: from its per-channel cache when it has one,
-// else the one configuration it gives (that of the master, or of the first valid channel), which is
-// all the rules consider when a master is set.
-template <class C> void FillHardConfs(const C& comm, TCapabilityState& s) {
-    if constexpr (requires(const C& c, THardwareConf& h) { c.GetHardConf(int32_t{1}, h); }) {
-        for (int32_t ch = 1; ch <= 16; ++ch) comm.GetHardConf(ch, s.HardConfs[static_cast<size_t>(ch - 1)]);
-    } else {
-        THardwareConf conf{};
-        comm.GetHardwareConf(conf);
-        for (int32_t ch : s.Channels)
-            if (Valid(ch) && (!s.HasMaster() || ch == s.Master)) {
-                s.HardConfs[static_cast<size_t>(ch - 1)] = conf;
-                break;
-            }
-    }
-}
-
-} // namespace
-
 TCapabilityState CapabilityStateOf(const TDeviceComm& comm) {
     TCapabilityState s;
-    s.Connected = comm.IsConnected();
-    s.Virtual = comm.IsVirtual();
-    s.DeviceCode = comm.GetDeviceCode();
+    const TDeviceCommCaches caches = comm.GetCaches();
+    s.Connected = caches.Connected;
+    s.Virtual = caches.Virtual;
+    s.DeviceCode = caches.DeviceCode;
+    s.ChInfos = caches.ChInfos;
+    s.CurValues = caches.CurValues;
+    s.HardConfs = caches.HardConfs;
     comm.Selection().GetChannels(s.Channels, s.Master);
-    for (int32_t ch = 1; ch <= 16; ++ch) {
-        comm.GetChInfos(ch, s.ChInfos[static_cast<size_t>(ch - 1)]);
-        comm.GetCurValues(ch, s.CurValues[static_cast<size_t>(ch - 1)]);
-    }
-    FillHardConfs(comm, s);
     return s;
 }
 
