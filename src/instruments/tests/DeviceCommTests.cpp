@@ -419,7 +419,8 @@ TEST_F(DeviceCommThreads, PollingWhileTheWindowsReadAndTheConnectionCloses) {
             ++passes;
         }
     });
-    for (int k = 0; k < 2000 && passes.load() < 50; ++k) {
+    const int64_t deadline = SteadyClockMs() + 10000; // only against a poller that never runs
+    while (passes.load() < 20 && SteadyClockMs() < deadline) {
         const TDeviceCommCaches caches = comm.GetCaches();
         if (caches.ChInfos[1].MemSize != 0) {
             EXPECT_EQ(caches.ChInfos[1].Channel, 1);

@@ -151,6 +151,14 @@ TEST_F(RunThroughBinding, MessagesExperimentInformationAndDeviceErrors) {
     EXPECT_FALSE(comm.GetMessages(4, &list, 255, error));
     EXPECT_EQ(error, "Cannot get message of channel 4(error -3)");
 
+    // A channel that keeps talking is read in bounded turns.
+    for (int k = 0; k < kMaxMessagesPerCall + 4; ++k)
+        ASSERT_EQ(SimCtl().QueueMessage("127.0.0.1", 3, ("m" + std::to_string(k)).c_str()), 0);
+    ASSERT_TRUE(comm.GetMessages(4, &list, 255, error));
+    EXPECT_EQ(list.size(), static_cast<size_t>(kMaxMessagesPerCall));
+    ASSERT_TRUE(comm.GetMessages(4, &list, 255, error));
+    EXPECT_EQ(list, (std::vector<std::string>{"m256", "m257", "m258", "m259"}));
+
     TExperimentInfos infos{};
     infos.Bytes[0] = 7;
     EXPECT_TRUE(comm.SetExperimentInfos(1, infos));
