@@ -1,0 +1,209 @@
+#include "instruments/PollingThread.h"
+
+#include <exception>
+
+#include "foundation/CodeConverters.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
+#include "foundation/WindowMessages.h"
+#include "instruments/CapabilityRules.h"
+
+namespace lu::instruments {
+
+namespace {
+
+constexpr const char* kClass = "TDeviceCommThread";
+std::atomic<platform::TWindowHandle> TheCurValuesWindow{0};
+
+std::string Cut255(std::string text) {
+    if (text.size() > 255) text.resize(255);
+    return text;
+}
+
+std::string AmpLine(int32_t channel, int32_t amp, bool connected) {
+    return "Channel " + std::to_string(channel) + ": " + foundation::AmplifierCodes().CvtToText(amp) +
+           (connected ? " connected" : " disconnected") + "\r\n";
+}
+
+} // namespace
+
+void SetCurValuesWindow(platform::TWindowHandle window) {
+    TheCurValuesWindow.store(window);
+}
+
+platform::TWindowHandle CurValuesWindow() {
+    return TheCurValuesWindow.load();
+}
+
+TDeviceCommThread::TDeviceCommThread(TDeviceComm* comm, TRecoverDataFunc callback)
+    : Comm(comm), Callback(std::move(callback)) {}
+
+TDeviceCommThread::~TDeviceCommThread() {
+    try {
+        WaitFor();
+    } catch (...) {
+        foundation::LogException(kClass, "destroy");
+    }
+}
+
+int64_t TDeviceCommThread::Now() const {
+    return Clock ? Clock() : SteadyClockMs();
+}
+
+void TDeviceCommThread::Resume() {
+    foundation::GuardedVoid(kClass, "Resume", {}, [&] {
+        if (!FThread.joinable() && !FTerminated.load()) FThread = std::thread([this] { Execute(); });
+    });
+}
+
+bool TDeviceCommThread::Terminate() {
+    return foundation::Guarded(kClass, "Terminate", {}, false, [&] {
+        FTerminated.store(true);
+        RunGate.Set();
+        Wake.Set();
+        std::this_thread::yield();
+        const bool connected = Comm && Comm->IsConnected();
+        const int64_t limit = connected ? static_cast<int64_t>(Comm->GetTimeOut()) + 1000 : 1000;
+        return PassFinished.WaitFor(limit);
+    });
+}
+
+void TDeviceCommThread::WaitFor() {
+    Terminate();
+    if (FThread.joinable()) {
+        if (FThread.get_id() == std::this_thread::get_id())
+            FThread.detach();
+        else
+            FThread.join();
+    }
+}
+
+void TDeviceCommThread::StartRecoveringData() {
+    Recovering.store(true);
+    Wake.Set();
+    std::this_thread::yield();
+}
+
+void TDeviceCommThread::StopProcessingData() {
+    StopProcessing.store(true);
+    std::this_thread::yield();
+}
+
+void TDeviceCommThread::RefreshDeviceState() {
+    if (!Comm) return;
+    Comm->UpdateChInfos();
+    Comm->UpdateCurValue();
+    LastRefresh.store(Now());
+}
+
+bool TDeviceCommThread::WaitForPasses(uint64_t count, int64_t timeoutMs) {
+    std::unique_lock lock(PassLock);
+    return PassCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FPasses.load() >= count; });
+}
+
+void TDeviceCommThread::Execute() {
+    foundation::GuardedThreadEntry("TDeviceCommThread.Execute", [&] {
+        double dateTime = 0;
+        bool flag = true;
+        try {
+            for (;;) {
+                if (!Comm || !Comm->IsConnected()) {
+                    FTerminated.store(true);
+                    RunGate.Set();
+                    Wake.Set();
+                    break;
+                }
+                RunGate.Wait();
+                if (FTerminated.load()) break;
+                PassFinished.Reset();
+                try {
+                    if (Recovering.load()) {
+                        if (Callback) Callback(StopProcessing.load(), dateTime, flag, Recovering);
+                        if (Now() - LastRefresh.load() >= 1000) RefreshDeviceState();
+                    } else {
+                        if (LastRefresh.load() == 0)
+                            RefreshDeviceState();
+                        else if (!Wake.WaitFor(IdleWaitMs) && !FTerminated.load())
+                            RefreshDeviceState();
+                        if (!FTerminated.load()) DisplayBalloonAmpCode();
+                    }
+                } catch (...) {
+                    PassFinished.Set();
+                    throw;
+                }
+                PassFinished.Set();
+                {
+                    std::lock_guard lock(PassLock);
+                    FPasses.fetch_add(1);
+                }
+                PassCv.notify_all();
+                if (FTerminated.load()) break;
+            }
+        } catch (const std::exception& e) {
+            // Reported under the failure's own text, as the main thread's report of a thread does.
+            foundation::LogException(std::string(), e.what()[0] ? e.what() : "Execute");
+        }
+    });
+    PassFinished.Set();
+    FFinished.store(true);
+    PassCv.notify_all();
+}
+
+void TDeviceCommThread::DisplayBalloonAmpCode() {
+    foundation::GuardedVoid(kClass, "DisplayBalloonAmpCode", {}, [&] {
+        if (!Comm) return;
+        const TCapabilityState state = CapabilityStateOf(*Comm);
+        if (IsCEtoGrndForced(state)) SendMsgConnectionMode(1);
+        std::string text;
+        for (int32_t n : state.Channels) {
+            if (n < 1 || n > 16) continue;
+            const TChannelInfos info = state.ChInfo(n);
+            const int32_t amp = info.AmpCode;
+            const bool lc = info.LCBoard != 0;
+            const size_t i = static_cast<size_t>(n);
+            if (!Seen[i]) {
+                LastAmp[i] = 0;
+                LCShown[i] = false;
+                Seen[i] = true;
+                continue;
+            }
+            if (foundation::IsAmplifierConnected(amp) && amp != LastAmp[i]) {
+                text += AmpLine(n, amp, true);
+                LastAmp[i] = amp;
+            } else if (!foundation::IsAmplifierConnected(amp) && foundation::IsAmplifierConnected(LastAmp[i])) {
+                text += AmpLine(n, LastAmp[i], false);
+                LastAmp[i] = amp;
+            }
+            if (lc && !LCShown[i]) {
+                text += AmpLine(n, 7, true);
+                LCShown[i] = true;
+            } else if (!lc && LCShown[i]) {
+                text += AmpLine(n, 7, false);
+                LCShown[i] = false;
+            }
+        }
+        if (!text.empty()) SendMsgDeviceConnected(Cut255(text));
+    });
+}
+
+void TDeviceCommThread::SendMsgDeviceConnected(const std::string& text) {
+    foundation::GuardedVoid(kClass, "SendMsgDeviceConnected", {text}, [&] {
+        const platform::TWindowHandle window = CurValuesWindow();
+        if (window == 0 || !Comm) return; // no panel to tell
+        const std::string message =
+            Cut255(Comm->GetDeviceName() + " (SN " + Comm->GetDeviceSN() + ")\r\n" + text);
+        if (!foundation::TWinMessages().SendMsg(window, foundation::MsgDeviceConnected, message))
+            throw foundation::EResult::CreateText("Send message failed");
+    });
+}
+
+void TDeviceCommThread::SendMsgConnectionMode(int32_t mode) {
+    foundation::GuardedVoid(kClass, "SendMsgConnectionMode", {mode}, [&] {
+        const platform::TWindowHandle window = CurValuesWindow();
+        if (window == 0) return;
+        if (!foundation::TWinMessages().SendMsgParams(window, foundation::MsgConnectionMode, mode, 0))
+            throw foundation::EResult::CreateText("Send message failed");
+    });
+}
+
+} // namespace lu::instruments
