@@ -251,8 +251,7 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
     std::string host;
     try {
         const uint8_t seconds = timeoutSeconds == 0 ? 5 : timeoutSeconds;
-        TimeOut.store(static_cast<uint32_t>(seconds) * 1000u);
-        CloseConnection_Internal(false);
+        CloseConnection_Internal(false); // resets everything, the time-out included
         TimeOut.store(static_cast<uint32_t>(seconds) * 1000u);
         host = GetHost(address);
         const TOndlibApi& lib = Api();
