@@ -1,0 +1,323 @@
+#include "graphs/model/Trace.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "datafiles/FileAccess.h"
+#include "datafiles/VarCatalogue.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUnitTexts.h"
+#include "foundation/LuUtils.h"
+#include "graphs/model/AxisProcesses.h"
+#include "graphs/model/TracesList.h"
+#include "graphs/model/VariableUnits.h"
+
+namespace lu::graphs {
+
+namespace {
+
+std::string UpperExt(const std::string& name) {
+    const auto slash = name.find_last_of("/\\");
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string ext = name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+std::string NamePart(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void Report(const std::string& text) { foundation::ReportMessageDefault(text + " !", true); }
+
+int CountBelow(const std::vector<int32_t>& sorted, int32_t value) {
+    return static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
+}
+
+} // namespace
+
+bool AreEquivVars(int a, int b) {
+    if (a == b) return true;
+    for (const auto& group : datafiles::VAR_GROUP) {
+        bool hasA = false, hasB = false;
+        for (int16_t id : group) {
+            if (id == 0) continue;
+            hasA = hasA || id == a;
+            hasB = hasB || id == b;
+        }
+        if (hasA && hasB) return true;
+    }
+    return false;
+}
+
+void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColumns& t) {
+    t.fill(-1);
+    const int count = std::min<int>(header.NbVar, datafiles::kMaxFileVars);
+    for (int k = 1; k <= count; ++k) {
+        const int id = header.VarIds[static_cast<size_t>(k - 1)];
+        const auto col = static_cast<int16_t>(k);
+        if (AreEquivVars(id, 4)) t[scTime] = col;
+        else if (AreEquivVars(id, 6)) t[scEwe] = col;
+        else if (id == 8 || (id != 11 && AreEquivVars(id, 8))) t[scI] = col;
+        else if (id == 11) t[scMeanI] = col;
+        else if (AreEquivVars(id, 1)) t[scMode] = col;
+        else if (AreEquivVars(id, 24)) t[scCycle] = col;
+        else if (AreEquivVars(id, 32)) t[scFreq] = col;
+        else if (AreEquivVars(id, 37)) t[scReZ] = col;
+        else if (AreEquivVars(id, 38)) t[scMinusImZ] = col;
+        else if (AreEquivVars(id, 36)) t[scModZ] = col;
+        else if (AreEquivVars(id, 35)) t[scPhaseZ] = col;
+        else if (id == 33) t[scAbsEwe] = col;
+        else if (id == 208) t[scShot] = col;
+        else if (id == 209) t[scPad] = col;
+        else if (id == 5) t[scControl] = col;
+        else if (id == 19) t[scControlV] = col;
+        else if (id == 20) t[scControlI] = col;
+        else if (id == 7) t[scDq] = col;
+    }
+    for (int k = 1; k <= count; ++k) {
+        const int id = header.VarIds[static_cast<size_t>(k - 1)];
+        const auto col = static_cast<int16_t>(k);
+        if (t[scReZ] < 0 && AreEquivVars(id, 100)) t[scReZ] = col;
+        else if (t[scMinusImZ] < 0 && AreEquivVars(id, 101)) t[scMinusImZ] = col;
+        else if (t[scModZ] < 0 && AreEquivVars(id, 99)) t[scModZ] = col;
+        else if (t[scPhaseZ] < 0 && AreEquivVars(id, 98)) t[scPhaseZ] = col;
+    }
+}
+
+bool InSingleListPerMil(const std::vector<float>& list, double x) {
+    return std::any_of(list.begin(), list.end(), [x](float a) { return std::fabs(x - a) <= 0.001 * a; });
+}
+
+bool InDoubleListPerMil(const std::vector<double>& list, double x) {
+    return std::any_of(list.begin(), list.end(), [x](double a) { return std::fabs(x - a) <= 0.001 * a; });
+}
+
+TTrace::TTrace(TTraceHost* host) : Host(host) {
+    datafiles::ClearFileRecord(FileVariables, FileRecord);
+    StandardColumns.fill(-1);
+    Main.Active = true;
+    Marked.Active = false;
+    Point.Active = false;
+    Point.Add(0, 0);
+}
+
+TTrace::~TTrace() = default;
+
+void TTrace::SetFile(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec) {
+    datafiles::ClearFileRecord(FileVariables, FileRecord);
+    FileVariables = header;
+    FileRecord = rec;
+    // A copy gets its own read cache.
+    FileRecord.Cache.clear();
+    FileRecord.CacheCapacity = 0;
+    FileRecord.CacheSize = 0;
+    FileRecord.FirstCachedPoint = -1;
+    FileRecord.LastCachedPoint = -1;
+    LocateStandardVariables(FileVariables, StandardColumns);
+    RefreshTitles();
+}
+
+bool TTrace::SetFileNames(const std::string& dataName, const std::string& textName) {
+    if (dataName.empty() && textName.empty()) return false;
+    const std::string ext = UpperExt(dataName);
+    if (ext != ".KXR" && ext != ".KXP" && ext != ".TMP") return false;
+    if (!textName.empty() && UpperExt(textName) != ".KXT") return false;
+    FileRecord.FileName = dataName.substr(0, 255);
+    FileRecord.UserFileName = textName.substr(0, 255);
+    RefreshTitles();
+    return true;
+}
+
+bool TTrace::HasTextFile() const {
+    return !FileRecord.FileName.empty() && datafiles::DataFileExists(FileRecord.FileName) &&
+           !FileRecord.UserFileName.empty() && datafiles::DataFileExists(FileRecord.UserFileName);
+}
+
+std::string TTrace::GetFileName() const { return HasTextFile() ? FileRecord.UserFileName : FileRecord.FileName; }
+
+bool TTrace::SetLineStyle(const TTraceLineStyle& style) {
+    if (!CheckTraceLineStyle(style, false)) return false;
+    LineStyle = style;
+    if (LineStyle.PointsSize == 0) LineStyle.PointsSize = 1;
+    return true;
+}
+
+bool TTrace::SetInfo(const TTraceParams& info) {
+    if (!CheckTraceInfo(info, false)) return false;
+    TTraceParams taken = info;
+    const TTraceFilterBase* filters[] = {nullptr, &Filter.Loops, &Filter.Cycles, &Filter.Pads, &Filter.Shots};
+    if (taken.HLightSel >= 1 && taken.HLightSel <= 4) {
+        const TTraceFilterBase* f = filters[taken.HLightSel];
+        if (f->Active) taken.HLightNum = foundation::ClampInteger(taken.HLightNum, f->Min, f->Max);
+    }
+    Info = taken;
+    RefreshTitles();
+    return true;
+}
+
+bool TTrace::SetSelected(bool selected) {
+    Selected = selected;
+    RefreshTitles();
+    Marked.Active = HasSelection();
+    return Selected;
+}
+
+bool TTrace::IsCancelled() const { return Host && Host->IsClosing(); }
+
+int32_t TTrace::DataToTraceIndex(int32_t d) const {
+    if (d < 0 || d >= FileVariables.NbPoints || std::binary_search(SkippedPoints.begin(), SkippedPoints.end(), d)) {
+        Report("Invalid data point index: " + std::to_string(d));
+        return -1;
+    }
+    int32_t t = d - CountBelow(SkippedPoints, d);
+    for (int32_t b : BreakPoints)
+        if (b <= t) ++t;
+    if (Main.IsNull(t)) {
+        Report("Invalid trace point index: " + std::to_string(t));
+        return -1;
+    }
+    return t;
+}
+
+int32_t TTrace::TraceToDataIndex(int32_t t) const {
+    if (Main.IsNull(t)) {
+        Report("Invalid trace point index: " + std::to_string(t));
+        return -1;
+    }
+    int32_t d = t - CountBelow(BreakPoints, t);
+    for (int32_t s : SkippedPoints)
+        if (s <= d) ++d;
+    if (d < 0 || d >= FileVariables.NbPoints || std::binary_search(SkippedPoints.begin(), SkippedPoints.end(), d)) {
+        Report("Invalid data point index: " + std::to_string(d));
+        return -1;
+    }
+    return d;
+}
+
+TGraphUnits TTrace::GetUnitSettings() const { return Host ? Host->Setup.Units : TGraphUnits{}; }
+TGraphStyle TTrace::GetGraphStyle() const { return Host ? Host->Setup.Style : TGraphStyle{}; }
+
+void TTrace::GetAxisStyles(TAxisStyle& x, TAxisStyle& y) const {
+    if (!Host) {
+        InitAxisStyle(x, 1);
+        InitAxisStyle(y, 2);
+        return;
+    }
+    x = Host->Setup.XAxis;
+    y = Info.Y2Axis ? Host->Setup.Y2Axis : Host->Setup.Y1Axis;
+}
+
+std::string TTrace::GetRefVariableLabel(uint16_t variable) const {
+    auto& rec = const_cast<datafiles::TDataFileRec&>(FileRecord);
+    return GetVariableLabel(variable, FileRecord.RefElectrodeIndex, GetUnitSettings(), rec);
+}
+
+std::string TTrace::GetSelectionText() const {
+    static const char* words[] = {"", "loop ", "cycle ", "pad ", "shot "};
+    if (Info.HLightSel >= 1 && Info.HLightSel <= 4 && Info.HLightNum >= 0)
+        return words[Info.HLightSel] + std::to_string(Info.HLightNum);
+    return {};
+}
+
+std::string TTrace::GetAxisTitle(int axis) const {
+    if (axis != 1 && axis != 2) return "?";
+    TAxisStyle xs, ys;
+    GetAxisStyles(xs, ys);
+    const TAxisStyle& style = axis == 1 ? xs : ys;
+    const uint16_t variable = axis == 1 ? Info.XVar : Info.YVar;
+    const std::string fallback = axis == 1 ? "x-axis" : "y-axis";
+    std::string prefix, suffix;
+    GetAxisProcessAffixes(style.ProcessID, style.ProcessExpr.Str(), variable, prefix, suffix);
+    if (style.TitleAuto) return prefix + GetRefVariableLabel(variable) + suffix;
+    if (!style.Title.Empty()) return style.Title.Str();
+    return fallback;
+}
+
+std::string TTrace::GetCaption() const {
+    TAxisStyle xs, ys;
+    GetAxisStyles(xs, ys);
+    std::string xp, xsuf, yp, ysuf;
+    GetAxisProcessAffixes(xs.ProcessID, xs.ProcessExpr.Str(), Info.XVar, xp, xsuf);
+    GetAxisProcessAffixes(ys.ProcessID, ys.ProcessExpr.Str(), Info.YVar, yp, ysuf);
+    return yp + VariableShortName(Info.YVar) + ysuf + " vs. " + xp + VariableShortName(Info.XVar) + xsuf;
+}
+
+void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& yPerX, std::string& yTimesX) const {
+    xUnit.clear();
+    yUnit.clear();
+    yPerX.clear();
+    yTimesX.clear();
+    TAxisStyle xs, ys;
+    GetAxisStyles(xs, ys);
+    const TGraphUnits units = GetUnitSettings();
+    if (xs.ProcessID == 0) xUnit = " " + GetVariableUnitText(units, Info.XVar, true);
+    if (ys.ProcessID == 0) yUnit = " " + GetVariableUnitText(units, Info.YVar, true);
+    if (!xUnit.empty() || !yUnit.empty()) {
+        auto trimmed = [](std::string s) {
+            while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+            return s;
+        };
+        yPerX = yUnit + "/" + trimmed(xUnit);
+        yTimesX = yUnit + "." + trimmed(xUnit);
+    }
+}
+
+void TTrace::RefreshTitles() {
+    const std::string caption = GetCaption();
+    const std::string selection = GetSelectionText();
+    const std::string frequency = foundation::FrequencyToText(Info.frequency);
+    const std::string file = NamePart(GetFileName());
+    bool sameFile = true, sameVars = true, allFreq = false, sameFreq = false, sameFolder = true;
+    if (Host && Host->Traces) Host->Traces->CommonSelection(sameFile, sameVars, allFreq, sameFreq, sameFolder);
+    LegendLine1.clear();
+    LegendLine2.clear();
+    if (sameFile && !allFreq) {
+        LegendLine1 = file;
+        LegendTitle = caption + (selection.empty() ? "" : ", " + selection);
+    } else if (sameFile && sameVars) {
+        LegendLine1 = file;
+        LegendLine2 = caption;
+        LegendTitle = frequency;
+    } else if (sameFile) {
+        LegendLine1 = file;
+        LegendTitle = caption + ", " + frequency;
+    } else if (sameVars) {
+        LegendLine1 = caption;
+        if (allFreq && sameFreq) LegendLine2 = frequency;
+        LegendTitle = file;
+        if (allFreq && !sameFreq) LegendTitle += ", " + frequency;
+        else if (!allFreq && !selection.empty()) LegendTitle += ", " + selection;
+    } else {
+        LegendTitle = file + " : " + caption;
+        if (allFreq) LegendTitle += ", " + frequency;
+        else if (!selection.empty()) LegendTitle += ", " + selection;
+    }
+    if (Selected && Host && Host->Traces && Host->Traces->Count() > 1) LegendTitle += " #";
+    const std::string tag = caption + " (" + file + ")";
+    Point.Title = "Point: " + tag;
+    Main.Title = "Data: " + tag;
+    Marked.Title = "Selection: " + tag;
+}
+
+void TTrace::ClearSelection() {
+    MarkedPoints.clear();
+    Marked.Clear();
+    Marked.Active = false;
+    Range1First = Range1Last = Range2First = Range2Last = -1;
+}
+
+void TTrace::ClearSeries(bool clearHidden, bool clearSelection) {
+    FileRecord.FirstCachedPoint = -1;
+    FileRecord.LastCachedPoint = -1;
+    Main.Clear();
+    Marked.Clear();
+    BreakPoints.clear();
+    SkippedPoints.clear();
+    if (clearHidden) HiddenPoints.clear();
+    if (clearSelection) ClearSelection();
+}
+
+} // namespace lu::graphs

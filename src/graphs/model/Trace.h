@@ -1,0 +1,169 @@
+#pragma once
+// A trace: one curve of one data file on one chart, as point arrays with their index maps. The
+// chart windows draw the arrays; the trace never knows how.
+//
+//   data index   0-based number of a point in the data file
+//   trace index  0-based position in the main series (null points included)
+//
+//   data   0 1 2 3 4 5 6            skipped {2} (no trace point), break points {3} (inserted nulls),
+//   trace  0 1 - 2 3 4 5 6 7        hidden points: trace indexes made null by the user
+//                    ^ break
+//
+// The rebuild (TraceRebuild.cpp) reads the bound file fully, or only the points added since the
+// last call, and applies display units, axis processes and the loop/cycle/pad/shot filters.
+// Main thread only.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafiles/DataModule.h"
+#include "graphs/model/GraphSetup.h"
+#include "graphs/model/TraceFilters.h"
+
+namespace lu::graphs {
+
+class TTrace;
+class TTracesList;
+
+// One point array: x, y and a null flag per point.
+struct TTraceSeries {
+    std::vector<double> X, Y;
+    std::vector<uint8_t> Null;
+    bool Active = true;
+    std::string Title;
+    int Count() const { return static_cast<int>(X.size()); }
+    int Add(double x, double y) {
+        X.push_back(x);
+        Y.push_back(y);
+        Null.push_back(0);
+        return Count() - 1;
+    }
+    void Clear() {
+        X.clear();
+        Y.clear();
+        Null.clear();
+    }
+    bool IsNull(int i) const { return i < 0 || i >= Count() || Null[static_cast<size_t>(i)] != 0; }
+};
+
+struct TAxisRange {
+    double Min = 0, Max = 0;
+    bool Logarithmic = false;
+};
+
+// What a trace asks of its chart: the chart's graph record, its axes and whether it is closing.
+// The graph setup controler of the chart derives from it.
+class TTraceHost {
+public:
+    virtual ~TTraceHost() = default;
+    virtual bool IsClosing() const { return Closing; }
+    // The selected trace was rebuilt: the window refreshes its cycle and loop controls.
+    virtual void TraceSelectionChanged(TTrace&) {}
+    TGraphSetup Setup;
+    TAxisRange Bottom, Left, Right;
+    bool XExtended = false; // the live display has widened the time axis
+    bool Closing = false;
+    TTracesList* Traces = nullptr;
+};
+
+// The file as the last rebuild saw it. "Creation" is the file's identity on this system (its inode):
+// a file replaced by another gets a new one.
+struct TTraceFileState {
+    int64_t Size = 0;
+    uint64_t Creation = 0;
+    int64_t LastAccess = 0;
+    int64_t LastWrite = 0; // nanoseconds
+    bool operator==(const TTraceFileState&) const = default;
+};
+
+// Standard columns of a file (1-based positions, -1 absent), in this order.
+enum EStandardColumn : int {
+    scTime, scEwe, scI, scMeanI, scMode, scCycle, scFreq, scReZ, scMinusImZ, scModZ, scPhaseZ, scAbsEwe,
+    scShot, scPad, scControl, scControlV, scControlI, scDq, scCount
+};
+using TStandardColumns = std::array<int16_t, scCount>;
+// Fills the table from a file's variables (later columns win; the Zce groups only where empty).
+void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColumns& table);
+// The two ids are equal or in the same group of equivalent variables.
+bool AreEquivVars(int a, int b);
+// |x - a| <= 0.001 a for some a of the list.
+bool InSingleListPerMil(const std::vector<float>& list, double x);
+bool InDoubleListPerMil(const std::vector<double>& list, double x);
+
+class TTrace {
+public:
+    explicit TTrace(TTraceHost* host);
+    ~TTrace();
+    TTrace(const TTrace&) = delete;
+    TTrace& operator=(const TTrace&) = delete;
+
+    // Binds the trace to a file (records copied, cache reset, standard columns, titles).
+    void SetFile(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec);
+    bool SetFileNames(const std::string& dataName, const std::string& textName);
+    bool HasTextFile() const;
+    std::string GetFileName() const;
+    const std::string& DataFileName() const { return FileRecord.FileName; }
+
+    bool SetLineStyle(const TTraceLineStyle& style);
+    const TTraceLineStyle& GetLineStyle() const { return LineStyle; }
+    bool SetInfo(const TTraceParams& info);
+    const TTraceParams& GetInfo() const { return Info; }
+    bool SetSelected(bool selected);
+    bool IsSelected() const { return Selected; }
+    bool IsCancelled() const;
+
+    int32_t DataToTraceIndex(int32_t dataIndex) const;
+    int32_t TraceToDataIndex(int32_t traceIndex) const;
+
+    TGraphUnits GetUnitSettings() const;
+    TGraphStyle GetGraphStyle() const;
+    void GetAxisStyles(TAxisStyle& x, TAxisStyle& y) const;
+
+    void RefreshTitles();
+    std::string GetSelectionText() const;
+    std::string GetAxisTitle(int axis) const; // 1 X, 2 Y
+    std::string GetCaption() const;
+    void GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& yPerX, std::string& yTimesX) const;
+    std::string GetRefVariableLabel(uint16_t variable) const;
+
+    void ClearSeries(bool clearHidden, bool clearSelection);
+    void ClearSelection();
+    bool HasSelection() const { return !MarkedPoints.empty(); }
+
+    // Rebuilds the points from the file (see TraceRebuild.cpp). False when nothing was done.
+    bool Rebuild(bool forceFull, const std::vector<float>* frequencies = nullptr,
+                 const std::vector<double>* sliceValues = nullptr);
+    bool GetFileState(TTraceFileState& state) const;
+
+    TTraceSeries Main;   // the drawn curve
+    TTraceSeries Marked; // the marked points
+    TTraceSeries Point;  // one highlighted point (the newest point of a running file)
+    std::string LegendTitle;
+    std::string LegendLine1, LegendLine2;
+
+    std::vector<int32_t> SkippedPoints; // data indexes, ascending
+    std::vector<int32_t> BreakPoints;   // trace indexes of inserted nulls, ascending
+    std::vector<int32_t> MarkedPoints;  // trace indexes
+    std::vector<int32_t> HiddenPoints;  // trace indexes
+    int32_t Range1First = -1, Range1Last = -1, Range2First = -1, Range2Last = -1;
+    TTraceFilter Filter;
+    TStandardColumns StandardColumns{};
+    int32_t LastShot = -1, LastPad = -1;
+    datafiles::TFileVarRec FileVariables;
+    datafiles::TDataFileRec FileRecord;
+    TTraceFileState FileState;
+    bool XConverted = false, YConverted = false;
+    // Points read by the last rebuild (for the benchmark and the tests).
+    int32_t LastReadCount = 0;
+
+private:
+    TTraceHost* Host;
+    TTraceLineStyle LineStyle{};
+    TTraceParams Info{};
+    bool Selected = false;
+    bool Rebuilding = false;
+    friend class TTraceRebuilder;
+};
+
+} // namespace lu::graphs

@@ -1,0 +1,246 @@
+#include "graphs/model/TracesList.h"
+
+#include <algorithm>
+
+#include "foundation/LuException.h"
+#include "graphs/model/GraphOptions.h"
+
+namespace lu::graphs {
+
+namespace {
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+bool Owns(const TTrace& t, const TTraceSeries* s) { return s == &t.Main || s == &t.Marked || s == &t.Point; }
+
+} // namespace
+
+TTracesList::TTracesList(TTraceHost* host, int largestCount) : Host(host), Largest(largestCount) {
+    if (Host) Host->Traces = this;
+}
+
+TTracesList::~TTracesList() {
+    Items.clear();
+    if (Host && Host->Traces == this) Host->Traces = nullptr;
+}
+
+TTrace* TTracesList::GetTrace(int index) const {
+    return index >= 0 && index < Count() ? Items[static_cast<size_t>(index)].get() : nullptr;
+}
+
+TTrace* TTracesList::AddTrace(bool& full) {
+    full = false;
+    if (!Host) return nullptr;
+    if (Count() >= Largest) {
+        full = true;
+        return nullptr;
+    }
+    Items.push_back(std::make_unique<TTrace>(Host));
+    return Items.back().get();
+}
+
+bool TTracesList::RemoveAll() {
+    return foundation::Guarded("TTracesList", "RemoveAll", {}, false, [&] {
+        while (!Items.empty()) Items.pop_back();
+        return true;
+    });
+}
+
+bool TTracesList::RemoveTrace(TTrace*& trace) {
+    if (!trace) return false;
+    return foundation::Guarded("TTracesList", "RemoveTrace", {}, false, [&] {
+        const auto it = std::find_if(Items.begin(), Items.end(), [&](const auto& p) { return p.get() == trace; });
+        if (it == Items.end()) return false;
+        const bool wasSelected = trace->IsSelected();
+        Items.erase(it);
+        trace = nullptr;
+        if (wasSelected && !Items.empty()) SelectTrace(&Items.front()->Main);
+        return true;
+    });
+}
+
+bool TTracesList::SelectTrace(const TTraceSeries* series) {
+    if (!series || Items.empty()) return false;
+    TTrace* owner = nullptr;
+    for (const auto& t : Items)
+        if (Owns(*t, series)) {
+            owner = t.get();
+            break;
+        }
+    if (!owner) {
+        NotifyGraphHook();
+        return false;
+    }
+    for (const auto& t : Items) {
+        t->SetSelected(t.get() == owner);
+        if (t.get() == owner && Host) Host->TraceSelectionChanged(*t);
+    }
+    NotifyGraphHook();
+    return true;
+}
+
+TTrace* TTracesList::GetSelectedTrace() const {
+    for (const auto& t : Items)
+        if (t->IsSelected()) return t.get();
+    return nullptr;
+}
+
+void TTracesList::RefreshSelection() {
+    for (const auto& t : Items)
+        if (!t->IsSelected()) {
+            t->SetSelected(true);
+            t->SetSelected(false);
+        }
+    if (TTrace* s = GetSelectedTrace()) s->SetSelected(true);
+}
+
+void TTracesList::GetFileNames(std::vector<std::string>& names, bool includeConverted, bool allowDuplicates) const {
+    names.clear();
+    for (const auto& t : Items) {
+        const bool converted = t->HasTextFile();
+        if (converted && !includeConverted) continue;
+        const std::string name = t->GetFileName();
+        if (name.empty()) continue;
+        if (!allowDuplicates && std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameNoCase(n, name); }))
+            continue;
+        names.push_back(name);
+    }
+}
+
+int TTracesList::FileCount() const {
+    std::vector<std::string> names;
+    GetFileNames(names, true, false);
+    return static_cast<int>(names.size());
+}
+
+void TTracesList::ClearFileTraces(const std::string& fileName) {
+    for (const auto& t : Items)
+        if (SameNoCase(t->GetFileName(), fileName)) t->ClearSeries(true, true);
+}
+
+bool TTracesList::FindFileTrace(const std::string& fileName, TTrace*& trace) const {
+    trace = nullptr;
+    for (const auto& t : Items)
+        if (SameNoCase(t->GetFileName(), fileName)) {
+            trace = t.get();
+            return true;
+        }
+    return false;
+}
+
+bool TTracesList::HasFile(const std::string& fileName) const {
+    TTrace* t = nullptr;
+    return FindFileTrace(fileName, t);
+}
+
+void TTracesList::RebuildAll(bool full, bool reselect) {
+    foundation::GuardedVoid("TTracesList", "RebuildAll", {}, [&] {
+        TTrace* selected = GetSelectedTrace();
+        for (const auto& t : Items) {
+            if (t.get() == selected) continue;
+            t->Rebuild(full);
+            if (reselect) {
+                t->SetSelected(true);
+                t->SetSelected(false);
+            }
+        }
+        if (selected) {
+            selected->Rebuild(full);
+            if (reselect) selected->SetSelected(true);
+        }
+    });
+}
+
+bool TTracesList::SetFileNames(const std::string& oldName, const std::string& newName, const std::string& textName) {
+    return foundation::Guarded("TTracesList", "SetFileNames", {}, false, [&] {
+        if (!HasFile(oldName)) return false;
+        for (const auto& t : Items)
+            if (SameNoCase(t->DataFileName(), oldName)) t->SetFileNames(newName, textName);
+        return true;
+    });
+}
+
+void TTracesList::RebuildFile(const std::string& dataFileName) {
+    for (const auto& t : Items)
+        if (SameNoCase(t->DataFileName(), dataFileName)) t->Rebuild(true);
+}
+
+void TTracesList::SelectPoint(TTrace* trace, uint8_t kind, int32_t start, int32_t step,
+                              const std::vector<float>* frequencies) {
+    if (!trace) return;
+    const std::string file = trace->DataFileName();
+    for (const auto& t : Items) {
+        if (!SameNoCase(t->DataFileName(), file)) continue;
+        TTraceParams info = t->GetInfo();
+        info.HLightSel = kind;
+        if (kind == 1 || kind == 2) info.HLightNum = start + step;
+        else if (kind == 3) info.HLightNum = t->Filter.Pads.GetNum(start, step);
+        else if (kind == 4) info.HLightNum = t->Filter.Shots.GetNum(start, step);
+        t->SetInfo(info);
+        t->ClearSelection();
+        t->Rebuild(true, frequencies, nullptr);
+    }
+}
+
+int TTracesList::PointCount() const {
+    int n = 0;
+    for (const auto& t : Items) n += t->Main.Count();
+    return n;
+}
+
+bool TTracesList::HasRunningFile() const {
+    return std::any_of(Items.begin(), Items.end(), [](const auto& t) { return IsFileRunning(t->DataFileName()); });
+}
+
+void TTracesList::CommonSelection(bool& sameFile, bool& sameVariables, bool& allWithFrequency, bool& sameFrequency,
+                                  bool& sameFolder) const {
+    sameFile = sameVariables = sameFolder = true;
+    allWithFrequency = sameFrequency = false;
+    if (Items.empty()) return;
+    const TTrace& first = *Items.front();
+    const std::string name = first.GetFileName();
+    const TTraceParams& ref = first.GetInfo();
+    allWithFrequency = ref.frequency > 0;
+    sameFrequency = allWithFrequency;
+    for (size_t i = 1; i < Items.size(); ++i) {
+        const TTrace& t = *Items[i];
+        const std::string other = t.GetFileName();
+        const TTraceParams& info = t.GetInfo();
+        if (other != name) sameFile = false;
+        if (FolderOf(other) != FolderOf(name)) sameFolder = false;
+        if (info.XVar != ref.XVar || info.YVar != ref.YVar) sameVariables = false;
+        if (!(info.frequency > 0)) allWithFrequency = false;
+        if (allWithFrequency && info.frequency != ref.frequency) sameFrequency = false;
+    }
+    if (!allWithFrequency) sameFrequency = false;
+}
+
+void TTracesList::RemoveDuplicates() {
+    if (Count() < 2) return;
+    for (int i = Count() - 1; i >= 1; --i) {
+        if (i >= Count()) continue;
+        TTrace* ti = Items[static_cast<size_t>(i)].get();
+        for (int j = Count() - 2; j >= 0; --j) {
+            if (j == i) continue;
+            const TTrace* tj = Items[static_cast<size_t>(j)].get();
+            if (tj->GetInfo().XVar == ti->GetInfo().XVar && tj->GetInfo().YVar == ti->GetInfo().YVar &&
+                SameNoCase(tj->DataFileName(), ti->DataFileName())) {
+                RemoveTrace(ti);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace lu::graphs

@@ -1,0 +1,58 @@
+#pragma once
+// The traces of one chart, owned, in drawing order, with the chart-wide trace operations:
+// selection, rebuilding all traces or those of one file, renaming a file, propagating a loop,
+// cycle, pad or shot selection to the traces of a file, removing duplicates. File names compare
+// without regard to case. Main thread only.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphs/model/Trace.h"
+
+namespace lu::graphs {
+
+class TTracesList {
+public:
+    TTracesList(TTraceHost* host, int largestCount = kMaxTraces);
+    ~TTracesList();
+    TTracesList(const TTracesList&) = delete;
+    TTracesList& operator=(const TTracesList&) = delete;
+
+    int Count() const { return static_cast<int>(Items.size()); }
+    TTrace* GetTrace(int index) const;
+    // nullptr with full = true when the list already holds its largest number of traces.
+    TTrace* AddTrace(bool& full);
+    bool RemoveAll();
+    // Removes (frees) the trace and clears the reference; the first trace is selected when the
+    // removed one was. False when it is not in the list.
+    bool RemoveTrace(TTrace*& trace);
+    // Selects the trace that owns the series (main, marked or point series).
+    bool SelectTrace(const TTraceSeries* series);
+    TTrace* GetSelectedTrace() const;
+    void RefreshSelection();
+    void GetFileNames(std::vector<std::string>& names, bool includeConverted, bool allowDuplicates) const;
+    int FileCount() const;
+    void ClearFileTraces(const std::string& fileName);
+    bool FindFileTrace(const std::string& fileName, TTrace*& trace) const;
+    bool HasFile(const std::string& fileName) const;
+    void RebuildAll(bool full, bool reselect);
+    bool SetFileNames(const std::string& oldName, const std::string& newName, const std::string& textName);
+    void RebuildFile(const std::string& dataFileName);
+    void SelectPoint(TTrace* trace, uint8_t kind, int32_t start, int32_t step,
+                     const std::vector<float>* frequencies = nullptr);
+    void SelectPointOfTrace(TTrace* trace, uint8_t kind, int32_t start, int32_t step) {
+        SelectPoint(trace, kind, start, step, nullptr);
+    }
+    int PointCount() const;
+    bool HasRunningFile() const;
+    void CommonSelection(bool& sameFile, bool& sameVariables, bool& allWithFrequency, bool& sameFrequency,
+                         bool& sameFolder) const;
+    void RemoveDuplicates();
+
+private:
+    TTraceHost* Host;
+    int Largest;
+    std::vector<std::unique_ptr<TTrace>> Items;
+};
+
+} // namespace lu::graphs

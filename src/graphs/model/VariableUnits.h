@@ -1,0 +1,53 @@
+#pragma once
+// Labels, display units and unit factors of the variables a graph shows. A graph may show a file's
+// variables in other units than the stored ones (TGraphUnits of its graph setup): the value shown is
+// (stored value + offset) x factor.
+//
+//   quantity        decided by             display unit                      normalisation (_div)
+//   time            IsTimeUnit             d h mn s ms µs
+//   potential       IsPotentialUnit        V mV µV; offset to a 2nd reference electrode
+//   current         IsCurrentUnit          A mA µA nA pA                     / area or mass
+//   charge          IsChargeUnit           A.h ... pC                        / area or mass
+//   frequency       IsFreqUnit             MHz kHz Hz mHz µHz
+//   resistance      IsOhmUnit              MOhm ... µOhm                     x area or mass
+//   admittance      IsSiemensUnit          (Ohm unit)-1                      x area, inverted
+//   power, energy   IsPowerUnit, ...       W mW µW / kW.h ... mJ             / mass
+//   Cs-2, Cp-2      ids 78, 173            (F unit)-2                        1 / f^2
+//   capacitance     IsCapacitanceUnit      F mF µF nF pF                     / area or mass
+//
+// Area and mass come from the data file's cell characteristics. A normalisation by an area or mass
+// that was never given asks for it (the surface and mass editor registered by the window layer).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "datafiles/DataModule.h"
+#include "graphs/model/GraphSetup.h"
+
+namespace lu::graphs {
+
+// "Unknown" for an id above 440.
+std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraphUnits& units,
+                             datafiles::TDataFileRec& file);
+// "unk" for an id above 440; the catalogue unit, through the display units when asked.
+std::string GetVariableUnitText(const TGraphUnits& units, uint16_t variable, bool useDisplayUnits);
+// The display unit replacing the catalogue unit `unitText` when the quantity's flag is set.
+std::string GetDisplayUnitText(uint16_t variable, const TGraphUnits& units, const std::string& unitText,
+                               size_t maxLength = 255);
+// shown = (stored + offset) x factor; 1 and 0 when no display unit applies.
+void GetVariableUnitFactor(const TGraphUnits& units, uint16_t variable, datafiles::TDataFileRec& file,
+                           double& factor, double& offset);
+// Replaces the last occurrence of `oldText` in `text`; nothing when they are equal, either is empty
+// or `oldText` does not occur.
+void ReplaceLastText(std::string& text, size_t maxLength, const std::string& oldText, const std::string& newText);
+
+// The catalogue title of a variable without its unit ("Ewe/V" gives "Ewe").
+std::string VariableShortName(uint16_t variable);
+
+// The editor of a file's surface and mass (shown modally when a normalisation needs a value that
+// was never given); without one nothing is asked.
+void SetSurfaceMassEditor(std::function<void(datafiles::TDataFileRec& file)> editor);
+// Checks the file's area (forMass false) or mass and asks for it when it was never given.
+void CheckSurfaceMassSet(datafiles::TDataFileRec& file, bool forMass);
+
+} // namespace lu::graphs

@@ -1,0 +1,374 @@
+#include "graphs/model/AxisProcesses.h"
+#include "graphs/model/GraphOptions.h"
+#include "graphs/model/TechRepresentations.h"
+#include "graphs/model/TracesList.h"
+#include "graphs/model/VariableUnits.h"
+
+#include "datafiles/DataFileOpen.h"
+#include "foundation/RefElectrodes.h"
+#include "foundation/UserSettings.h"
+#include "platform/Files.h"
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "TestDataFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace lu::graphs;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+class TraceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lu::datafiles::InitialiseVarCatalogue();
+        InitialiseGraphRepresentations();
+        InitialiseTechRepresentations();
+        InitialiseFormulaParser();
+        InitGraphSetup(Host.Setup);
+        Saved = lu::foundation::UserSettings();
+        SetFileRunningTest(nullptr);
+    }
+    void TearDown() override {
+        lu::foundation::UserSettings() = Saved;
+        SetFileRunningTest(nullptr);
+        MaxTimeDisplayed().Clear();
+        FinaliseFormulaParser();
+        lu::foundation::SetRepresentationStore(nullptr);
+    }
+    std::string Write(const test::TFixtureFile& f, const std::string& name = "run.kxr") {
+        const std::string path = Folder.Root() + name;
+        const auto bytes = f.Build();
+        EXPECT_TRUE(lu::platform::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end())));
+        return path;
+    }
+    // A trace of the file with these variables.
+    TTrace* Open(const std::string& path, uint16_t x, uint16_t y) {
+        bool full = false;
+        TTrace* t = List.AddTrace(full);
+        lu::datafiles::TFileVarRec header;
+        lu::datafiles::TDataFileRec rec;
+        EXPECT_TRUE(lu::datafiles::OpenDataFile(path, header, rec, 0));
+        t->SetFile(header, rec);
+        TTraceParams info;
+        info.XVar = x;
+        info.YVar = y;
+        EXPECT_TRUE(t->SetInfo(info));
+        return t;
+    }
+    static test::TFixtureFile Ramp(int points, std::vector<int> ids = {4, 6, 8}) {
+        test::TFixtureFile f;
+        f.Ids = std::move(ids);
+        for (int i = 0; i < points; ++i) {
+            std::vector<double> row;
+            for (size_t k = 0; k < f.Ids.size(); ++k) row.push_back(i + 0.5 * static_cast<double>(k));
+            f.Points.push_back(row);
+        }
+        return f;
+    }
+    lu::test::TTempProgramFolder Folder;
+    TTraceHost Host;
+    TTracesList List{&Host};
+    lu::foundation::TUserSettings Saved;
+};
+
+TEST_F(TraceTest, GrowingFileReadsOnlyTheNewPoints) {
+    const std::string path = Write(Ramp(20));
+    SetFileRunningTest([path](const std::string& name) { return name == path; });
+    TTrace* t = Open(path, 4, 6);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->Main.Count(), 20);
+    EXPECT_EQ(t->LastReadCount, 20);
+    EXPECT_FALSE(t->Rebuild(false)); // nothing new
+    Write(Ramp(30));
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->LastReadCount, 10);
+    ASSERT_EQ(t->Main.Count(), 30);
+    EXPECT_EQ(t->Main.Y[29], 29.5);
+    EXPECT_TRUE(t->Point.Active);
+    EXPECT_EQ(t->Point.X[0], 29.0);
+}
+
+TEST_F(TraceTest, ShorterFileRebuildsFullyAndForgetsHiddenAndMarkedPoints) {
+    const std::string path = Write(Ramp(20));
+    TTrace* t = Open(path, 4, 6);
+    ASSERT_TRUE(t->Rebuild(false));
+    t->HiddenPoints = {3};
+    t->MarkedPoints = {5};
+    ASSERT_TRUE(t->Rebuild(true)); // forced: kept
+    EXPECT_TRUE(t->Main.IsNull(3));
+    EXPECT_EQ(t->MarkedPoints, std::vector<int32_t>{5});
+    EXPECT_EQ(t->Marked.Count(), 1);
+    Write(Ramp(12));
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->LastReadCount, 12);
+    EXPECT_EQ(t->Main.Count(), 12);
+    EXPECT_TRUE(t->HiddenPoints.empty());
+    EXPECT_TRUE(t->MarkedPoints.empty());
+}
+
+TEST_F(TraceTest, CyclesBreakOnlyOffTheTimeAxis) {
+    test::TFixtureFile f;
+    f.Ids = {4, 6, 8, 24};
+    for (int i = 0; i < 9; ++i) f.Points.push_back({double(i), double(i % 3), double(i), double(i / 3)});
+    const std::string path = Write(f);
+    TTrace* byTime = Open(path, 4, 8);
+    ASSERT_TRUE(byTime->Rebuild(false));
+    EXPECT_TRUE(byTime->BreakPoints.empty());
+    EXPECT_EQ(byTime->Main.Count(), 9);
+    TTrace* byEwe = Open(path, 6, 8);
+    ASSERT_TRUE(byEwe->Rebuild(false));
+    EXPECT_EQ(byEwe->BreakPoints, (std::vector<int32_t>{3, 7}));
+    EXPECT_EQ(byEwe->Main.Count(), 11);
+    EXPECT_TRUE(byEwe->Main.IsNull(3));
+    EXPECT_TRUE(byEwe->Filter.Cycles.Active);
+    EXPECT_EQ(byEwe->Filter.Cycles.Max, 2);
+
+    // Highlighting cycle 1: the other cycles stay as null points, indexes unchanged.
+    TTraceParams info = byEwe->GetInfo();
+    info.HLightSel = 2;
+    info.HLightNum = 1;
+    byEwe->SetInfo(info);
+    ASSERT_TRUE(byEwe->Rebuild(true));
+    EXPECT_EQ(byEwe->Main.Count(), 11);
+    EXPECT_TRUE(byEwe->Main.IsNull(0));
+    EXPECT_FALSE(byEwe->Main.IsNull(4));
+    EXPECT_EQ(byEwe->DataToTraceIndex(3), 4);
+}
+
+TEST_F(TraceTest, ZeroFrequencyPointIsSkippedInAnImpedancePlot) {
+    test::TFixtureFile f;
+    f.Ids = {32, 37, 38};
+    f.Points = {{1000, 1, 2}, {0, 3, 4}, {10, 5, 6}};
+    TTrace* t = Open(Write(f), 37, 38);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->Main.Count(), 2);
+    EXPECT_EQ(t->SkippedPoints, std::vector<int32_t>{1});
+    // A selected frequency keeps only its points.
+    TTraceParams info = t->GetInfo();
+    info.frequency = 10.005f;
+    t->SetInfo(info);
+    ASSERT_TRUE(t->Rebuild(true));
+    EXPECT_EQ(t->Main.Count(), 1);
+    EXPECT_EQ(t->Main.X[0], 5);
+}
+
+TEST_F(TraceTest, PairedVariablesReadWholePairs) {
+    TTrace* t = Open(Write(Ramp(7, {79, 68})), 79, 68);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->Main.Count(), 6);
+    EXPECT_EQ(t->FileVariables.NbPoints, 6);
+}
+
+TEST_F(TraceTest, ScrollModeMovesTheTimeAxis) {
+    auto& s = lu::foundation::UserSettings();
+    s.UnderSampleTrace = false;
+    s.ScrollGraph = true;
+    s.ScrollGraphPoints = 100;
+    Host.Bottom = {0, 200, false};
+    TTrace* t = Open(Write(Ramp(150)), 4, 6);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(Host.Bottom.Min, t->Main.X[100]);
+    EXPECT_TRUE(Host.XExtended);
+    // Without a range the axis takes the data widened by 2 %.
+    Host.Left = {0, 0, false};
+    t->Rebuild(true);
+    EXPECT_NEAR(Host.Left.Min, 0.5 - 149 * 0.02, 1e-9);
+}
+
+TEST_F(TraceTest, TruncatedLastPointAndMaximumTime) {
+    test::TFixtureFile f = Ramp(10);
+    f.CutBytes = 3;
+    TTrace* t = Open(Write(f), 4, 6);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->Main.Count(), 9);
+
+    const std::string path = Write(Ramp(10), "stack.kxp");
+    MaxTimeDisplayed().SetFiles({"other.kxp", path});
+    MaxTimeDisplayed().SetMaxTime(1, 4.5);
+    TTrace* limited = Open(path, 4, 6);
+    ASSERT_TRUE(limited->Rebuild(false));
+    EXPECT_EQ(limited->Main.Count(), 5);
+    MaxTimeDisplayed().SetMaxTimeOfFile(path, 1e9);
+    ASSERT_TRUE(limited->Rebuild(false));
+    EXPECT_EQ(limited->Main.Count(), 10);
+}
+
+TEST_F(TraceTest, IndexMapsAroundSkippedAndHiddenPoints) {
+    lu::test::TScriptedMessageBoxes boxes;
+    test::TFixtureFile f = Ramp(6);
+    f.Points[2][1] = kNaN; // Ewe undefined: no trace point
+    TTrace* t = Open(Write(f), 4, 6);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->SkippedPoints, std::vector<int32_t>{2});
+    EXPECT_EQ(t->DataToTraceIndex(1), 1);
+    EXPECT_EQ(t->DataToTraceIndex(3), 2);
+    EXPECT_EQ(t->TraceToDataIndex(2), 3);
+    EXPECT_EQ(t->DataToTraceIndex(2), -1);
+    t->HiddenPoints = {3};
+    ASSERT_TRUE(t->Rebuild(true));
+    EXPECT_EQ(t->DataToTraceIndex(4), -1);
+    const auto texts = boxes.Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Invalid trace point index: 3 !");
+    EXPECT_EQ(texts.front(), "Invalid data point index: 2 !");
+}
+
+TEST_F(TraceTest, MissingVariablesFallBackToTheDefaultAxes) {
+    TTrace* t = Open(Write(Ramp(5)), 4, 38);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->GetInfo().XVar, 4);
+    EXPECT_EQ(t->GetInfo().YVar, 6);
+    EXPECT_EQ(t->Main.Count(), 5);
+}
+
+TEST_F(TraceTest, AxisProcessesAndTitles) {
+    Host.Setup.Y1Axis.ProcessID = 7;
+    TTrace* t = Open(Write(Ramp(4)), 4, 8);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_TRUE(t->SkippedPoints.empty());
+    EXPECT_NEAR(t->Main.Y[1], std::log10(2.0), 1e-12);
+    EXPECT_EQ(t->GetAxisTitle(2), "log (|I/mA|)");
+    EXPECT_EQ(t->GetAxisTitle(1), "time/s");
+    EXPECT_EQ(t->GetCaption(), "log (|I|) vs. time");
+    EXPECT_EQ(t->GetAxisTitle(3), "?");
+    Host.Setup.XAxis.ProcessID = 3; // 1 / time: the point at time 0 is left out
+    ASSERT_TRUE(t->Rebuild(true));
+    EXPECT_EQ(t->SkippedPoints, std::vector<int32_t>{0});
+    Host.Setup.XAxis.ProcessID = 0;
+    std::string xu, yu, ypx, ytx;
+    t->GetAxisTexts(xu, yu, ypx, ytx);
+    EXPECT_EQ(xu, " s");
+    EXPECT_EQ(yu, "");
+    EXPECT_EQ(ypx, "/s");
+    Host.Setup.XAxis.ProcessID = 7;
+    t->GetAxisTexts(xu, yu, ypx, ytx);
+    EXPECT_EQ(xu, "");
+    EXPECT_EQ(ypx, "");
+}
+
+TEST_F(TraceTest, LoopSelectionIsLimitedByTheLoopFilter) {
+    test::TFixtureFile f = Ramp(10);
+    f.Loops = {0, 4, 7, 10};
+    TTrace* t = Open(Write(f), 4, 6);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->BreakPoints.size(), 2u);
+    List.SelectPoint(t, 1, 4, 1);
+    EXPECT_EQ(t->GetInfo().HLightSel, 1);
+    EXPECT_EQ(t->GetInfo().HLightNum, 2);
+    EXPECT_EQ(t->GetSelectionText(), "loop 2");
+}
+
+TEST_F(TraceTest, TracesListLimitsSelectionAndDuplicates) {
+    const std::string a = Write(Ramp(3), "a.kxr");
+    const std::string b = Write(Ramp(3), "b.kxr");
+    TTrace* ta = Open(a, 4, 6);
+    Open(b, 4, 6);
+    TTrace* dup = Open(a, 4, 6);
+    ASSERT_EQ(List.Count(), 3);
+    EXPECT_TRUE(List.SelectTrace(&dup->Main));
+    EXPECT_EQ(List.GetSelectedTrace(), dup);
+    List.RemoveDuplicates();
+    ASSERT_EQ(List.Count(), 2);
+    EXPECT_EQ(List.GetTrace(0), ta);
+    EXPECT_EQ(List.GetSelectedTrace(), ta); // the removed one was selected
+    EXPECT_EQ(List.FileCount(), 2);
+    bool full = false;
+    while (List.Count() < 32) ASSERT_TRUE(List.AddTrace(full));
+    EXPECT_EQ(List.AddTrace(full), nullptr);
+    EXPECT_TRUE(full);
+    TTrace* first = List.GetTrace(0);
+    EXPECT_TRUE(List.RemoveTrace(first));
+    EXPECT_EQ(first, nullptr);
+    TTrace* stranger = nullptr;
+    EXPECT_FALSE(List.RemoveTrace(stranger));
+    EXPECT_TRUE(List.SetFileNames(b, Folder.Root() + "c.kxp", ""));
+    EXPECT_TRUE(List.HasFile(Folder.Root() + "C.KXP"));
+    EXPECT_FALSE(List.GetTrace(0)->SetFileNames(Folder.Root() + "c.kxp", Folder.Root() + "c.txt"));
+}
+
+TEST_F(TraceTest, StandardColumnsPreferLaterColumnsAndTheMainImpedanceGroup) {
+    lu::datafiles::TFileVarRec h;
+    const int ids[] = {4, 100, 37, 6, 77};
+    h.NbVar = 5;
+    for (int k = 0; k < 5; ++k) h.VarIds[static_cast<size_t>(k)] = static_cast<uint16_t>(ids[k]);
+    TStandardColumns c;
+    LocateStandardVariables(h, c);
+    EXPECT_EQ(c[scReZ], 3);
+    EXPECT_EQ(c[scEwe], 5); // 77 is in the group of 6 and comes later
+    h.VarIds[2] = 9;
+    LocateStandardVariables(h, c);
+    EXPECT_EQ(c[scReZ], 2);
+}
+
+class UnitsTest : public TraceTest {};
+
+TEST_F(UnitsTest, FactorsAndLabels) {
+    lu::foundation::InitRefElectrodes();
+    lu::datafiles::TDataFileRec file;
+    file.Area = 2;
+    file.AreaUnit = 2;
+    file.Mass = 1;
+    file.MassUnit = 1;
+    TGraphUnits u;
+    InitGraphUnits(u);
+    u.Use_unit_I = 1;
+    u.Unit_I = 2;
+    u.Unit_I_div = 3; // cm²
+    double factor, offset;
+    GetVariableUnitFactor(u, 8, file, factor, offset);
+    EXPECT_NEAR(factor, 500, 1e-9);
+    EXPECT_EQ(GetVariableLabel(8, 0, u, file), "J/\xB5" "A/cm\xB2");
+
+    InitGraphUnits(u);
+    u.Use_unit_capacity = 1;
+    u.Unit_capacity = 3;
+    GetVariableUnitFactor(u, 78, file, factor, offset);
+    EXPECT_NEAR(factor, 1e-6, 1e-18);
+    EXPECT_EQ(GetVariableUnitText(u, 78, true), "nF-2");
+
+    InitGraphUnits(u);
+    u.Use_unit_Q = 1;
+    u.Unit_Q = 1;
+    GetVariableUnitFactor(u, 44, file, factor, offset);
+    EXPECT_NEAR(factor, 1 / 3.6, 1e-12);
+
+    InitGraphUnits(u);
+    u.CvtPotToRef2 = 1;
+    u.Ref2Indx = 5; // NHE
+    file.RefElectrodeIndex = 6; // SCE
+    GetVariableUnitFactor(u, 6, file, factor, offset);
+    EXPECT_EQ(factor, 1);
+    EXPECT_NEAR(offset, lu::foundation::GetRefElectrodePotential(6) - lu::foundation::GetRefElectrodePotential(5), 1e-7);
+    const std::string label = GetVariableLabel(6, 6, u, file);
+    EXPECT_EQ(label.substr(label.size() - 8), " vs. NHE");
+    EXPECT_EQ(GetVariableLabel(441, 0, u, file), "Unknown");
+    EXPECT_EQ(GetVariableUnitText(u, 441, true), "unk");
+
+    std::string text = "a/b/a";
+    ReplaceLastText(text, 255, "a", "c");
+    EXPECT_EQ(text, "a/b/c");
+}
+
+TEST_F(UnitsTest, MissingAreaAsksForTheSurface) {
+    int asked = 0;
+    SetSurfaceMassEditor([&](lu::datafiles::TDataFileRec&) { ++asked; });
+    lu::datafiles::TDataFileRec file;
+    TGraphUnits u;
+    InitGraphUnits(u);
+    u.Use_unit_I = 1;
+    u.Unit_I_div = 3;
+    double factor, offset;
+    GetVariableUnitFactor(u, 8, file, factor, offset);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FLOAT_EQ(file.Area, 0.001f);
+    EXPECT_EQ(file.AreaUnit, 2);
+    SetSurfaceMassEditor(nullptr);
+}
+
+} // namespace
