@@ -1,0 +1,93 @@
+// Rebuild of a trace from a 1,000,000-point data file: the whole file, and the 10,000 points a
+// growing file adds between two live refreshes.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "datafiles/DataFileOpen.h"
+#include "graphs/model/AxisProcesses.h"
+#include "graphs/model/TechRepresentations.h"
+#include "graphs/model/TracesList.h"
+#include "graphs/model/tests/TestDataFiles.h"
+#include "platform/Files.h"
+#include "TempProgramFolder.h"
+
+namespace {
+
+using namespace lu::graphs;
+
+constexpr int kPoints = 1'000'000;
+constexpr int kNewPoints = 10'000;
+
+std::string Image(int points) {
+    test::TFixtureFile f;
+    f.Ids = {4, 6, 8};
+    f.Points.reserve(static_cast<size_t>(points));
+    for (int i = 0; i < points; ++i) f.Points.push_back({i * 0.001, 0.1 * (i % 1000), 0.01 * (i % 777)});
+    const auto bytes = f.Build();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct TFixture {
+    TFixture() {
+        lu::datafiles::InitialiseVarCatalogue();
+        InitialiseGraphRepresentations();
+        InitialiseTechRepresentations();
+        InitialiseFormulaParser();
+        InitGraphSetup(Host.Setup);
+        Path = Folder.Root() + "big.kxr";
+        Small = Image(kPoints);
+        Large = Image(kPoints + kNewPoints);
+        lu::platform::ReplaceFileAtomically(Path, Small);
+        bool full = false;
+        Trace = List.AddTrace(full);
+        lu::datafiles::TFileVarRec header;
+        lu::datafiles::TDataFileRec rec;
+        lu::datafiles::OpenDataFile(Path, header, rec, 0);
+        Trace->SetFile(header, rec);
+        TTraceParams info;
+        info.XVar = 4;
+        info.YVar = 6;
+        Trace->SetInfo(info);
+    }
+    lu::test::TTempProgramFolder Folder;
+    TTraceHost Host;
+    TTracesList List{&Host};
+    TTrace* Trace = nullptr;
+    std::string Path, Small, Large;
+};
+
+TFixture& Fixture() {
+    static TFixture fixture;
+    return fixture;
+}
+
+void BM_FullRebuild(benchmark::State& state) {
+    TFixture& f = Fixture();
+    lu::platform::ReplaceFileAtomically(f.Path, f.Small);
+    for (auto _ : state) {
+        f.Trace->Rebuild(true);
+        benchmark::DoNotOptimize(f.Trace->Main.Count());
+    }
+    state.counters["points"] = f.Trace->Main.Count();
+}
+BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_IncrementalRebuild(benchmark::State& state) {
+    TFixture& f = Fixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        lu::platform::ReplaceFileAtomically(f.Path, f.Small);
+        f.Trace->Rebuild(true);
+        lu::platform::ReplaceFileAtomically(f.Path, f.Large);
+        state.ResumeTiming();
+        f.Trace->Rebuild(false);
+        benchmark::DoNotOptimize(f.Trace->LastReadCount);
+    }
+    state.counters["read"] = f.Trace->LastReadCount;
+}
+BENCHMARK(BM_IncrementalRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+BENCHMARK_MAIN();
