@@ -7,9 +7,12 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
+#include "instruments/CvLinearCycles.h"
+#include "instruments/DeviceErrors.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/LuDeviceComm.h"
 #include "instruments/Ondlib_func.h"
+#include "techniques/model/ExperimentFiles.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::instruments {
@@ -100,6 +103,16 @@ bool SendTechnique(TDeviceComm& comm, techniques::TTechnique* technique, const T
 }
 
 } // namespace
+
+void InitialiseRunPath() {
+    InitialiseDeviceErrors();
+    techniques::SetCycleDetectorMaker(MakeCycleDetectionCVA);
+}
+
+void FinaliseRunPath() {
+    techniques::SetCycleDetectorMaker(nullptr);
+    FinaliseDeviceErrors();
+}
 
 std::string KernelParameterFile(int32_t techID, bool slave, int32_t deviceCode) {
     std::string name = foundation::TechIDTable().GetVQCFName(techID, false, slave);

@@ -39,6 +39,11 @@ bool LoadTechnique(TDeviceComm& comm, techniques::TTechnique* technique, bool fi
 // when no selected channel runs; otherwise as LoadTechnique with "Cannot update technique ".
 bool UpdateParameters(TDeviceComm& comm, techniques::TTechnique* technique);
 
+// Start-up of the run path (main thread, after the foundation and the technique model): the device
+// error manager with its factories, and the live cycle detector of the CV-linear output files.
+void InitialiseRunPath();
+void FinaliseRunPath();
+
 // The kernel parameter file of a technique for a channel: empty when the technique-id table names none.
 std::string KernelParameterFile(int32_t techID, bool slave, int32_t deviceCode);
 

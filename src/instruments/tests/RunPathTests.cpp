@@ -16,6 +16,8 @@
 
 #ifdef LU_INSTRUMENTS_WITH_TECHNIQUES
 #include "techniques/catalogue/TechniqueCatalogue.h"
+#include "instruments/CvLinearCycles.h"
+#include "techniques/model/ExperimentFiles.h"
 #include "techniques/model/Technique.h"
 #include "techniques/model/TechniqueFactory.h"
 #endif
@@ -158,6 +160,28 @@ TEST_F(RunPath, PollingThreadRefreshesAtOnceAndReportsAmplifiersFromTheSecondPas
     EXPECT_TRUE(thread.Terminate());
 }
 
+TEST_F(RunPath, HighVoltageCountsOnARealSeries4Instrument) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.1", 12, 3), 0);
+    TDeviceComm comm;
+    ASSERT_TRUE(comm.OpenConnection(Network("127.0.0.1"), 5));
+    ASSERT_EQ(comm.GetDeviceCode(), 12);
+    comm.Selection().SetChannels({1, 2, 3}, -1);
+    ASSERT_TRUE(comm.SetHardwareConf(1, THardwareConf{3, 0}, true));
+    TCapabilityState state = CapabilityStateOf(comm);
+    EXPECT_EQ(IsHighVoltage(state), 1);
+    EXPECT_EQ(IsERangeAllowed(state, 9, true, 57, false), 2);
+    comm.Selection().SetChannels({1}, -1);
+    state = CapabilityStateOf(comm);
+    EXPECT_EQ(IsERangeAllowed(state, 9, true, 57, false), 1);
+    double low = 0, high = 0;
+    EXPECT_EQ(IsFreqAllowed(state, low, high, 1000.0f), 1);
+
+    TDeviceComm offline; // the same model as a virtual instrument never counts
+    ASSERT_TRUE(offline.OpenConnection(Virtual(12), 5));
+    offline.Selection().SetChannels({1}, -1);
+    EXPECT_EQ(IsHighVoltage(CapabilityStateOf(offline)), 0);
+}
+
 TEST_F(RunPath, TerminateOnAClosedConnectionReturnsWithinASecond) {
     TDeviceComm comm; // never opened
     TDeviceCommThread thread(&comm, nullptr);
@@ -263,6 +287,7 @@ TEST_F(RunPathWithTechniques, ChronoamperometryRunsFromValidationToStop) {
     ASSERT_TRUE(list.IsValid(reason));
     ASSERT_TRUE(list.Run()) << ::testing::PrintToString(Boxes->Texts());
     thread.StartRecoveringData();
+    EXPECT_TRUE(UpdateParameters(comm, ca.get())) << ::testing::PrintToString(Boxes->Texts());
     ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 0, 1), 0); // E overflow on channel 1
     ASSERT_EQ(SimCtl().AdvanceClock(0.5), 0);
     for (int i = 0; i < 200; ++i) {
@@ -297,6 +322,18 @@ TEST_F(RunPathWithTechniques, ChronoamperometryRunsFromValidationToStop) {
     EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
     thread.WaitFor();
     comm.DefineThread(nullptr);
+}
+
+TEST_F(RunPathWithTechniques, StartUpGivesCvLinearFilesTheirDetector) {
+    InitialiseRunPath();
+    techniques::TSaveFiles files;
+    files.Init(1, 1);
+    files.DefineFile(0, 0, 1, false, "cv.kxr", true);
+    EXPECT_NE(dynamic_cast<TCycleDetectionCVA*>(files.CycleDetection(0, 0)), nullptr);
+    EXPECT_NE(DeviceErrorsManager(), nullptr);
+    FinaliseRunPath();
+    files.DefineFile(0, 0, 1, false, "cv.kxr", true);
+    EXPECT_EQ(files.CycleDetection(0, 0), nullptr);
 }
 
 #endif
