@@ -22,57 +22,81 @@ bool IsBandwidthSuffixModel(int32_t code) {
            code == 22 || (code >= 28 && code <= 31);
 }
 
-bool CeToGround(const TCmboContext& c) { return c.HasTechnique && c.Settings && c.Settings->IsCEToGroundConnection(); }
+bool CeToGround(const TCmboContext& c) {
+    return c.HasTechnique && c.Settings && c.Settings->IsCEToGroundConnection();
+}
 
 } // namespace
 
 const foundation::TCodeConverter& CmboCodeTable(ECmboKind kind) {
     using namespace foundation;
     switch (kind) {
-    case ECmboKind::Filter: return FilterCodes();
-    case ECmboKind::IGround: return InstrumentGroundCodes();
-    case ECmboKind::LCmeas: return LCMeasurementCodes();
-    case ECmboKind::ElectConn: return ElectrodeConnectionCodes();
-    case ECmboKind::IRange: return IRangeCodes();
-    case ECmboKind::Bandwidth: return BandwidthCodes();
-    case ECmboKind::PotGalMode: return PotGalModeCodes();
-    case ECmboKind::IRCompMode: return IRCompModeCodes();
+    case ECmboKind::Filter:
+        return FilterCodes();
+    case ECmboKind::IGround:
+        return InstrumentGroundCodes();
+    case ECmboKind::LCmeas:
+        return LCMeasurementCodes();
+    case ECmboKind::ElectConn:
+        return ElectrodeConnectionCodes();
+    case ECmboKind::IRange:
+        return IRangeCodes();
+    case ECmboKind::Bandwidth:
+        return BandwidthCodes();
+    case ECmboKind::PotGalMode:
+        return PotGalModeCodes();
+    case ECmboKind::IRCompMode:
+        return IRCompModeCodes();
     case ECmboKind::ERange:
     case ECmboKind::AUX1:
     case ECmboKind::AUX2:
-    case ECmboKind::CERange: break;
+    case ECmboKind::CERange:
+        break;
     }
     return ERangeCodes();
 }
 
 const char* CmboClassName(ECmboKind kind) {
     switch (kind) {
-    case ECmboKind::Filter: return "TCmboFilter";
-    case ECmboKind::IGround: return "TCmboIGround";
-    case ECmboKind::LCmeas: return "TCmboLCmeas";
-    case ECmboKind::ElectConn: return "TCmboElectConn";
-    case ECmboKind::IRange: return "TCmboIRange";
-    case ECmboKind::ERange: return "TCmboERange";
-    case ECmboKind::Bandwidth: return "TCmboBandwidth";
-    case ECmboKind::AUX1: return "TCmboAUX1";
-    case ECmboKind::AUX2: return "TCmboAUX2";
-    case ECmboKind::CERange: return "TCmboCERange";
-    case ECmboKind::PotGalMode: return "TCmboPotGalMode";
-    case ECmboKind::IRCompMode: return "TCmboIRCompMode";
+    case ECmboKind::Filter:
+        return "TCmboFilter";
+    case ECmboKind::IGround:
+        return "TCmboIGround";
+    case ECmboKind::LCmeas:
+        return "TCmboLCmeas";
+    case ECmboKind::ElectConn:
+        return "TCmboElectConn";
+    case ECmboKind::IRange:
+        return "TCmboIRange";
+    case ECmboKind::ERange:
+        return "TCmboERange";
+    case ECmboKind::Bandwidth:
+        return "TCmboBandwidth";
+    case ECmboKind::AUX1:
+        return "TCmboAUX1";
+    case ECmboKind::AUX2:
+        return "TCmboAUX2";
+    case ECmboKind::CERange:
+        return "TCmboCERange";
+    case ECmboKind::PotGalMode:
+        return "TCmboPotGalMode";
+    case ECmboKind::IRCompMode:
+        return "TCmboIRCompMode";
     }
     return "TCmboManager";
 }
 
 bool IsLowCurrentExpCode(int32_t e) {
-    return e == 54 || e == 57 || e == 58 || e == 60 || e == 62 || e == 64 || e == 66 || (e >= 69 && e <= 75) ||
-           (e >= 77 && e <= 82) || e == 84 || e == 98 || e == 99 || e == 106 || (e >= 120 && e <= 124) ||
-           e == 126 || e == 128 || e == 130 || e == 133;
+    return e == 54 || e == 57 || e == 58 || e == 60 || e == 62 || e == 64 || e == 66 ||
+           (e >= 69 && e <= 75) || (e >= 77 && e <= 82) || e == 84 || e == 98 || e == 99 || e == 106 ||
+           (e >= 120 && e <= 124) || e == 126 || e == 128 || e == 130 || e == 133;
 }
 
 bool IsUnfilteredGen4(const TCmboContext& c) {
     if (!c.Device || !datafiles::IsGen4Model(c.Device->DeviceCode()) || !c.Settings) return false;
     const TAdvancedParams& adv = c.Settings->AdvParams;
-    return adv.U8(TAdvancedParams::oFilterSet) != 0 && adv.U8(TAdvancedParams::oFilter) == kFilterNoneFileCode;
+    return adv.U8(TAdvancedParams::oFilterSet) != 0 &&
+           adv.U8(TAdvancedParams::oFilter) == kFilterNoneFileCode;
 }
 
 TCmboPlan PlanCmbo(ECmboKind kind, const TCmboContext& c) {
@@ -94,11 +118,13 @@ TCmboPlan PlanCmbo(ECmboKind kind, const TCmboContext& c) {
             return plan;
         }
         const int32_t state = d->SelectedCount() > 0 && filters ? 1 : 0;
-        for (int32_t code : {0, 1, 2, 3}) add(code, state);
+        for (int32_t code : {0, 1, 2, 3})
+            add(code, state);
         break;
     }
     case ECmboKind::IGround: {
-        for (int32_t code : {0, 1}) add(code, d->IsChModeAllowed(code));
+        for (int32_t code : {0, 1})
+            add(code, d->IsChModeAllowed(code));
         int32_t connection = 0, ground = 0;
         if (d->GetHardwareConf(connection, ground)) plan.DefaultCode = ground;
         break;
@@ -109,11 +135,13 @@ TCmboPlan PlanCmbo(ECmboKind kind, const TCmboContext& c) {
             return plan;
         }
         const int32_t state = d->IsBoostAllowed();
-        for (int32_t code : {0, 1}) add(code, state);
+        for (int32_t code : {0, 1})
+            add(code, state);
         break;
     }
     case ECmboKind::ElectConn: {
-        for (int32_t code : {0, 1, 2, 3}) add(code, d->IsElectConnAllowed(code));
+        for (int32_t code : {0, 1, 2, 3})
+            add(code, d->IsElectConnAllowed(code));
         int32_t connection = 0, ground = 0;
         if (d->GetHardwareConf(connection, ground)) plan.DefaultCode = connection;
         break;
@@ -154,18 +182,21 @@ TCmboPlan PlanCmbo(ECmboKind kind, const TCmboContext& c) {
     case ECmboKind::AUX1:
     case ECmboKind::AUX2: {
         const bool ce = CeToGround(c);
-        for (int32_t code : {0, 1, 2, 3}) add(code, d->IsCERangeAllowed(code, ce));
+        for (int32_t code : {0, 1, 2, 3})
+            add(code, d->IsCERangeAllowed(code, ce));
         plan.DefaultCode = 2;
         if (c.RecordOptions) {
             const bool first = kind == ECmboKind::AUX1;
-            plan.DefaultCode = ERangeCodeOfLimits(c.RecordOptions->F32(first ? TRecordOptions::oAin1Min : TRecordOptions::oAin2Min),
-                                                  c.RecordOptions->F32(first ? TRecordOptions::oAin1Max : TRecordOptions::oAin2Max));
+            plan.DefaultCode = ERangeCodeOfLimits(
+                c.RecordOptions->F32(first ? TRecordOptions::oAin1Min : TRecordOptions::oAin2Min),
+                c.RecordOptions->F32(first ? TRecordOptions::oAin1Max : TRecordOptions::oAin2Max));
         }
         break;
     }
     case ECmboKind::CERange: {
         const bool ce = CeToGround(c);
-        for (int32_t code : {5, 6, 0, 1, 2}) add(code, d->IsCERangeAllowed(code, ce));
+        for (int32_t code : {5, 6, 0, 1, 2})
+            add(code, d->IsCERangeAllowed(code, ce));
         add(9, d->IsERangeAllowed(9, c.Technique));
         add(3, d->IsCERangeAllowed(3, ce));
         plan.DefaultCode = 2;
@@ -176,12 +207,14 @@ TCmboPlan PlanCmbo(ECmboKind kind, const TCmboContext& c) {
     }
     case ECmboKind::PotGalMode: {
         const int32_t state = d && d->IsConnected() ? 1 : 0;
-        for (int32_t code : {0, 1}) add(code, state);
+        for (int32_t code : {0, 1})
+            add(code, state);
         plan.DefaultCode = 0;
         break;
     }
     case ECmboKind::IRCompMode: {
-        for (int32_t code : {0, 1}) add(code, d ? d->IsIRCompModeAllowed(code) : 0);
+        for (int32_t code : {0, 1})
+            add(code, d ? d->IsIRCompModeAllowed(code) : 0);
         plan.DefaultCode = 0;
         break;
     }
@@ -209,14 +242,22 @@ int32_t ERangeCodeOfLimits(float emin, float emax) {
 
 std::pair<float, float> ERangeLimitsOfCode(int32_t code) {
     switch (code) {
-    case 0: return {-2.5f, 2.5f};
-    case 1: return {-5.0f, 5.0f};
-    case 3: return {-1.0f, 1.0f};
-    case 5: return {-0.025f, 0.025f};
-    case 6: return {-0.25f, 0.25f};
-    case 9: return {-50.0f, 50.0f};
-    case 10: return {0.0f, 5.0f};
-    default: return {-10.0f, 10.0f};
+    case 0:
+        return {-2.5f, 2.5f};
+    case 1:
+        return {-5.0f, 5.0f};
+    case 3:
+        return {-1.0f, 1.0f};
+    case 5:
+        return {-0.025f, 0.025f};
+    case 6:
+        return {-0.25f, 0.25f};
+    case 9:
+        return {-50.0f, 50.0f};
+    case 10:
+        return {0.0f, 5.0f};
+    default:
+        return {-10.0f, 10.0f};
     }
 }
 

@@ -10,7 +10,9 @@ namespace lu::editors {
 
 namespace {
 
-int32_t RoundHalfEven(double value) { return static_cast<int32_t>(std::nearbyint(value)); }
+int32_t RoundHalfEven(double value) {
+    return static_cast<int32_t>(std::nearbyint(value));
+}
 
 } // namespace
 
@@ -37,12 +39,23 @@ std::array<std::string, 5> ERangeScaleLabels(const TERangeLimits& limits) {
 
 bool ERangeResolutionsApply(int32_t expCode) {
     switch (expCode) {
-    case 56: case 59: case 61: case 63: case 67: case 85: case 96: case 97: case 131: return false;
-    default: return true;
+    case 56:
+    case 59:
+    case 61:
+    case 63:
+    case 67:
+    case 85:
+    case 96:
+    case 97:
+    case 131:
+        return false;
+    default:
+        return true;
     }
 }
 
-void CheckERangeLimits(float& emin, float& emax, bool emaxChanged, float prevEmin, float prevEmax, float span) {
+void CheckERangeLimits(float& emin, float& emax, bool emaxChanged, float prevEmin, float prevEmax,
+                       float span) {
     if (emaxChanged) {
         if (emax > emin && emax - emin > span) emin = emax - span;
         if (emax <= emin) emax = prevEmax > emin ? prevEmax : emin + 0.001f;

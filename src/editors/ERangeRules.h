@@ -26,7 +26,8 @@ bool ERangeResolutionsApply(int32_t expCode);
 
 // The limit check. `emaxChanged` tells whether the Emax edit was the one changed; prevEmin and
 // prevEmax are the range's limits before the change. On return emin < emax and emax - emin <= span.
-void CheckERangeLimits(float& emin, float& emax, bool emaxChanged, float prevEmin, float prevEmax, float span);
+void CheckERangeLimits(float& emin, float& emax, bool emaxChanged, float prevEmin, float prevEmax,
+                       float span);
 
 struct TERangeBar {
     int32_t Top = 0;

@@ -23,13 +23,25 @@ template <class T> T RoundedInto(double number) {
 // The kind a stored type keeps in memory, as the technique factory fills it.
 TVariant KindOfType(uint8_t paramType) {
     switch (paramType) {
-    case 2: case 3: case 12: case 13: return 0.0;
-    case 20: return false;
-    case 1: case 9: case 16: return uint8_t{0};
-    case 4: return uint16_t{0};
-    case 5: return int16_t{0};
-    case 21: return uint32_t{0};
-    default: return int32_t{0};
+    case 2:
+    case 3:
+    case 12:
+    case 13:
+        return 0.0;
+    case 20:
+        return false;
+    case 1:
+    case 9:
+    case 16:
+        return uint8_t{0};
+    case 4:
+        return uint16_t{0};
+    case 5:
+        return int16_t{0};
+    case 21:
+        return uint32_t{0};
+    default:
+        return int32_t{0};
     }
 }
 
@@ -50,10 +62,14 @@ TVariant ValueLike(const TVariant& current, uint8_t paramType, double number) {
     return std::visit(
         [number](const auto& like) -> TVariant {
             using T = std::decay_t<decltype(like)>;
-            if constexpr (std::is_same_v<T, bool>) return number != 0.0;
-            else if constexpr (std::is_same_v<T, double>) return number;
-            else if constexpr (std::is_integral_v<T>) return RoundedInto<T>(number);
-            else return number;
+            if constexpr (std::is_same_v<T, bool>)
+                return number != 0.0;
+            else if constexpr (std::is_same_v<T, double>)
+                return number;
+            else if constexpr (std::is_integral_v<T>)
+                return RoundedInto<T>(number);
+            else
+                return number;
         },
         kind);
 }

@@ -22,8 +22,12 @@ double NumberOf(const catalogue::TVariant& value);
 catalogue::TVariant ValueLike(const catalogue::TVariant& current, uint8_t paramType, double number);
 
 // Steps of a form whose step 0 holds an initial point: the tab of a step and back.
-inline int32_t TabOfStep(int32_t step, bool initialPoint) { return initialPoint ? step - 1 : step; }
-inline int32_t StepOfTab(int32_t tab, bool initialPoint) { return initialPoint ? tab + 1 : tab; }
+inline int32_t TabOfStep(int32_t step, bool initialPoint) {
+    return initialPoint ? step - 1 : step;
+}
+inline int32_t StepOfTab(int32_t tab, bool initialPoint) {
+    return initialPoint ? tab + 1 : tab;
+}
 // The step shown when asked for `step` with `count` steps: clamped into 0..count-1 (1..count-1 with
 // an initial point); -1 when there is no step to show.
 int32_t ClampStep(int32_t step, int32_t count, bool initialPoint);

@@ -48,20 +48,29 @@ const TTimeUnitDef* TimeUnitDef(int32_t index) {
 
 std::string TimeUnitListText(int32_t index, bool asciiMicro) {
     switch (index) {
-    case 0: return "days";
-    case 1: return "hrs";
-    case 2: return "min";
-    case 3: return "sec";
-    case 4: return "ms";
-    case 5: return asciiMicro ? "us" : "\xB5s";
-    case 6: return "hms";
-    default: return {};
+    case 0:
+        return "days";
+    case 1:
+        return "hrs";
+    case 2:
+        return "min";
+    case 3:
+        return "sec";
+    case 4:
+        return "ms";
+    case 5:
+        return asciiMicro ? "us" : "\xB5s";
+    case 6:
+        return "hms";
+    default:
+        return {};
     }
 }
 
 std::vector<std::string> TimeUnitListTexts(bool asciiMicro) {
     std::vector<std::string> texts;
-    for (int32_t index : {5, 4, 3, 2, 1, 6, 0}) texts.push_back(TimeUnitListText(index, asciiMicro));
+    for (int32_t index : {5, 4, 3, 2, 1, 6, 0})
+        texts.push_back(TimeUnitListText(index, asciiMicro));
     return texts;
 }
 

@@ -6,6 +6,7 @@
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "editors/CmboRules.h"
 #include "editors/ERangeRules.h"
+#include "editors/FormValues.h"
 #include "editors/TimeEditRules.h"
 #include "FakeFormDevice.h"
 #include "foundation/CodeConverters.h"
@@ -40,9 +41,9 @@ TEST(TimeEditRules, HmsTextsReadBackAsTheirValue) {
         double Seconds;
         const char* Text;
     };
-    const TCase cases[] = {{0, "00:00:00"},          {3725, "01:02:05"},      {359999, "99:59:59"},
-                           {360000, "100:00:00"},    {3600000, "1000:00:00"}, {59.9, "00:00:59"},
-                           {86399, "23:59:59"},      {7322.75, "02:02:02"}};
+    const TCase cases[] = {{0, "00:00:00"},       {3725, "01:02:05"},      {359999, "99:59:59"},
+                           {360000, "100:00:00"}, {3600000, "1000:00:00"}, {59.9, "00:00:59"},
+                           {86399, "23:59:59"},   {7322.75, "02:02:02"}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Text);
         EXPECT_EQ(SecondsToHmsText(c.Seconds), c.Text);
@@ -91,13 +92,13 @@ TEST(ERangeRules, CheckKeepsOrderAndSpan) {
         float WantMin, WantMax;
     };
     const TCase cases[] = {
-        {-15, 10, false, -10, 10, 20, -15, 5},       // span 20 V: Emax follows Emin
-        {-10, 15, true, -10, 10, 20, -5, 15},        // Emin follows Emax
-        {2, 1, true, 0, 3, 20, 2, 3},                // Emax below Emin: back to the previous Emax
-        {2, 1, true, 0, 1.5f, 20, 2, 2.001f},        // previous Emax not above Emin: Emin + 0.001
-        {3, 2, false, 1, 4, 20, 1, 2},               // Emin above Emax: back to the previous Emin
-        {3, 2, false, 2.5f, 4, 20, 1.999f, 2},       // previous Emin not below Emax: Emax - 0.001
-        {-10, 10, false, -1, 1, 20, -10, 10},        // within the limits: unchanged
+        {-15, 10, false, -10, 10, 20, -15, 5}, // span 20 V: Emax follows Emin
+        {-10, 15, true, -10, 10, 20, -5, 15},  // Emin follows Emax
+        {2, 1, true, 0, 3, 20, 2, 3},          // Emax below Emin: back to the previous Emax
+        {2, 1, true, 0, 1.5f, 20, 2, 2.001f},  // previous Emax not above Emin: Emin + 0.001
+        {3, 2, false, 1, 4, 20, 1, 2},         // Emin above Emax: back to the previous Emin
+        {3, 2, false, 2.5f, 4, 20, 1.999f, 2}, // previous Emin not below Emax: Emax - 0.001
+        {-10, 10, false, -1, 1, 20, -10, 10},  // within the limits: unchanged
     };
     for (const TCase& c : cases) {
         float emin = c.Emin, emax = c.Emax;
@@ -210,7 +211,8 @@ TEST_F(CmboRules, PotentialRangesAndBandwidths) {
     SetFilterNone(true, 3);
     TCmboPlan plan = PlanCmbo(ECmboKind::ERange, Context(54, true));
     std::vector<int32_t> codes;
-    for (const auto& e : plan.Entries) codes.push_back(e.Code);
+    for (const auto& e : plan.Entries)
+        codes.push_back(e.Code);
     EXPECT_EQ(codes, (std::vector<int32_t>{5, 6, 0, 1, 2, 9, 10, 4}));
     EXPECT_EQ(StateOf(plan, 5), 0);
     EXPECT_EQ(StateOf(plan, 6), 0);
@@ -284,6 +286,59 @@ TEST_F(CmboRules, PotentialRangeOfLimits) {
     EXPECT_EQ(PlanCmbo(ECmboKind::AUX1, c).DefaultCode, 2);
     EXPECT_EQ(CustomERangeText(-10, 10), "Custom");
     EXPECT_EQ(CustomERangeText(-1, 1), "Custom: [-1V; 1V]");
+}
+
+} // namespace
+
+// --- Values between controls and the parameter list ---
+
+namespace {
+
+using lu::catalogue::TVariant;
+
+TEST(FormValues, WrittenInTheKindTheParameterHolds) {
+    struct TCase {
+        TVariant Current;
+        uint8_t Type;
+        double Number;
+        TVariant Want;
+    };
+    const TCase cases[] = {
+        {uint8_t{1}, 1, 3.6, uint8_t{4}},
+        {uint8_t{1}, 1, 300, uint8_t{255}},
+        {uint8_t{1}, 1, -2, uint8_t{0}},
+        {int32_t{0}, 6, 2.5, int32_t{2}}, // halves to even
+        {int32_t{0}, 6, 4294967295.0, int32_t{2147483647}},
+        {int32_t{0}, 6, -1e12, int32_t{-2147483647 - 1}},
+        {int32_t{0}, 6, std::nan(""), int32_t{0}},
+        {0.0, 2, 0.1, 0.1},
+        {true, 20, 0, false},
+        {TVariant{}, 20, 2, true},
+        {TVariant{}, 2, 0.25, 0.25},
+        {TVariant{}, 6, 7, int32_t{7}},
+        {TVariant{}, 1, 7, uint8_t{7}},
+        {TVariant{}, 21, -3, uint32_t{0}},
+        {uint8_t{0}, 6, 9, uint8_t{9}}, // the kind held wins over the stored type
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Number);
+        EXPECT_EQ(ValueLike(c.Current, c.Type, c.Number), c.Want);
+    }
+    EXPECT_EQ(NumberOf(TVariant{}), 0.0);
+    EXPECT_EQ(NumberOf(TVariant{std::string("abc")}), 0.0);
+    EXPECT_EQ(NumberOf(TVariant{int16_t{-4}}), -4.0);
+}
+
+TEST(FormValues, StepsShownByTheForms) {
+    EXPECT_EQ(ClampStep(0, 0, false), -1);
+    EXPECT_EQ(ClampStep(5, 3, false), 2);
+    EXPECT_EQ(ClampStep(-1, 3, false), 0);
+    EXPECT_EQ(ClampStep(1, 1, true), -1);
+    EXPECT_EQ(ClampStep(0, 3, true), 1);
+    EXPECT_EQ(ClampStep(4, 3, true), 2);
+    EXPECT_EQ(TabOfStep(2, true), 1);
+    EXPECT_EQ(StepOfTab(1, true), 2);
+    EXPECT_EQ(StepOfTab(1, false), 1);
 }
 
 } // namespace

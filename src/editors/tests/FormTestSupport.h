@@ -60,19 +60,21 @@ protected:
     }
     static void Set(techniques::TTechnique& t, const char* entry, double value) {
         const int32_t slot = Slot(t, entry);
-        t.FileParams->SetValue(slot, ValueLike(t.FileParams->GetValue(slot, 0), t.FileParams->GetType(slot), value));
+        t.FileParams->SetValue(
+            slot, ValueLike(t.FileParams->GetValue(slot, 0), t.FileParams->GetType(slot), value));
     }
     static void SetStep(techniques::TTechnique& t, const char* entry, int32_t step, double value) {
         const int32_t slot = Slot(t, entry);
-        t.FileParams->SetValue(slot, step,
-                               ValueLike(t.FileParams->GetValue(slot, 0), t.FileParams->GetType(slot), value));
+        t.FileParams->SetValue(
+            slot, step, ValueLike(t.FileParams->GetValue(slot, 0), t.FileParams->GetType(slot), value));
     }
     static double Get(const techniques::TTechnique& t, const char* entry, int32_t step = 0) {
         return NumberOf(t.FileParams->GetValue(Slot(t, entry), step));
     }
     static std::vector<std::vector<catalogue::TVariant>> Snapshot(const techniques::TTechnique& t) {
         std::vector<std::vector<catalogue::TVariant>> values;
-        for (int32_t i = 0; i < t.FileParams->count(); ++i) values.push_back(t.FileParams->GetValues(i));
+        for (int32_t i = 0; i < t.FileParams->count(); ++i)
+            values.push_back(t.FileParams->GetValues(i));
         return values;
     }
 
@@ -84,14 +86,19 @@ protected:
     static QStringList TabTexts(QWidget* form) {
         QStringList texts;
         QTabBar* tabs = form->findChild<QTabBar*>("TabSetSteps");
-        for (int i = 0; tabs && i < tabs->count(); ++i) texts << tabs->tabText(i);
+        for (int i = 0; tabs && i < tabs->count(); ++i)
+            texts << tabs->tabText(i);
         return texts;
     }
     static void Click(QWidget* form, const char* button) {
         QTest::mouseClick(Child<QToolButton>(form, button), Qt::LeftButton);
     }
-    static void SelectTab(QWidget* form, int index) { Child<QTabBar>(form, "TabSetSteps")->setCurrentIndex(index); }
-    static double Shown(QWidget* form, const char* edit) { return Child<foundation::TNumEdit>(form, edit)->Value(); }
+    static void SelectTab(QWidget* form, int index) {
+        Child<QTabBar>(form, "TabSetSteps")->setCurrentIndex(index);
+    }
+    static double Shown(QWidget* form, const char* edit) {
+        return Child<foundation::TNumEdit>(form, edit)->Value();
+    }
     static void Enter(QWidget* form, const char* edit, double value) {
         Child<foundation::TNumEdit>(form, edit)->SetValue(value);
     }

@@ -71,7 +71,8 @@ TEST_F(Selectors, PotentialRangeOfLimits) {
         float Emin, Emax;
         const char* Text;
     };
-    const TCase cases[] = {{-0.025f, 0.025f, "+/-25 mV"}, {0, 5, "0 V ; +5 V"}, {-3, 3, "+/-10 V"}, {-50, 50, "+/-50 V"}};
+    const TCase cases[] = {
+        {-0.025f, 0.025f, "+/-25 mV"}, {0, 5, "0 V ; +5 V"}, {-3, 3, "+/-10 V"}, {-50, 50, "+/-50 V"}};
     for (const TCase& c : cases) {
         selector.ConvertToPCErange(c.Emin, c.Emax);
         EXPECT_EQ(List.currentText(), c.Text);
@@ -168,7 +169,8 @@ TEST_F(Selectors, CustomPotentialRangeThroughTheDialog) {
     EXPECT_EQ(selector.ReadCode(), 4);
     selector.UpdateCmbo(true);
     int customs = 0;
-    for (int i = 0; i < List.count(); ++i) customs += List.itemText(i).contains("Custom") ? 1 : 0;
+    for (int i = 0; i < List.count(); ++i)
+        customs += List.itemText(i).contains("Custom") ? 1 : 0;
     EXPECT_EQ(customs, 1);
 
     // Another entry becomes the range index.

@@ -25,10 +25,11 @@ TEST_F(TechniqueForms, EveryRegisteredIdOpensItsForm) {
         int32_t TechID;
         const char* ClassName;
     };
-    const TCase cases[] = {{100, "TfTechniqueFrm_OCV"}, {101, "TfTechniqueFrm_CA"},  {102, "TfTechniqueFrm_CP"},
-                           {103, "TfTechniqueFrm_CV"},  {124, "TfTechniqueFrm_PDYN"}, {125, "TfTechniqueFrm_GDYN"},
-                           {150, "TfTechniqueFrm_LOOP"}, {500, "TfTechniqueFrm_OCV"}, {501, "TfTechniqueFrm_CA"},
-                           {502, "TfTechniqueFrm_CP"}};
+    const TCase cases[] = {{100, "TfTechniqueFrm_OCV"},  {101, "TfTechniqueFrm_CA"},
+                           {102, "TfTechniqueFrm_CP"},   {103, "TfTechniqueFrm_CV"},
+                           {124, "TfTechniqueFrm_PDYN"}, {125, "TfTechniqueFrm_GDYN"},
+                           {150, "TfTechniqueFrm_LOOP"}, {500, "TfTechniqueFrm_OCV"},
+                           {501, "TfTechniqueFrm_CA"},   {502, "TfTechniqueFrm_CP"}};
     EXPECT_EQ(TechniqueFormList().FormDefs().size(), std::size(cases));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.TechID);
@@ -80,7 +81,8 @@ TEST_F(TechniqueForms, UntouchedFormsReadBackWhatTheyShowed) {
                 double v = (type == 2) ? 0.25 * (s + 1) : 1;
                 if (title.find("Range") != std::string::npos) v = 2;
                 if (title == "Bandwidth") v = 5;
-                technique->FileParams->SetValue(i, s, ValueLike(technique->FileParams->GetValue(i, s), type, v));
+                technique->FileParams->SetValue(i, s,
+                                                ValueLike(technique->FileParams->GetValue(i, s), type, v));
             }
         }
         auto before = Snapshot(*technique);
@@ -93,8 +95,10 @@ TEST_F(TechniqueForms, UntouchedFormsReadBackWhatTheyShowed) {
                 const double now = NumberOf(technique->FileParams->GetValue(i, s));
                 const double was = NumberOf(before[static_cast<size_t>(i)][static_cast<size_t>(s)]);
                 const double first = NumberOf(before[static_cast<size_t>(i)][0]);
-                EXPECT_TRUE(now == was || now == first) << technique->FileParams->GetTitle(i) << " step " << s;
-                EXPECT_EQ(technique->FileParams->GetValue(i, s).index(), before[static_cast<size_t>(i)][0].index());
+                EXPECT_TRUE(now == was || now == first)
+                    << technique->FileParams->GetTitle(i) << " step " << s;
+                EXPECT_EQ(technique->FileParams->GetValue(i, s).index(),
+                          before[static_cast<size_t>(i)][0].index());
             }
     }
 }
@@ -102,7 +106,8 @@ TEST_F(TechniqueForms, UntouchedFormsReadBackWhatTheyShowed) {
 TEST_F(TechniqueForms, ChronoamperometryStepsAndRecordPeriod) {
     auto technique = MakeTechnique(101, 3);
     Set(*technique, "dt (s)", 0.1);
-    for (int s = 0; s < 3; ++s) SetStep(*technique, "Ewe (V)", s, 0.1 * (s + 1));
+    for (int s = 0; s < 3; ++s)
+        SetStep(*technique, "Ewe (V)", s, 0.1 * (s + 1));
     auto form = Open(*technique);
     EXPECT_EQ(TabTexts(form.get()), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(Child<QLabel>(form.get(), "lblStepE")->text(), "1");
@@ -114,14 +119,16 @@ TEST_F(TechniqueForms, ChronoamperometryStepsAndRecordPeriod) {
     EXPECT_EQ(Child<QLabel>(form.get(), "lblStepE")->text(), "3");
     Enter(form.get(), "ne_ApplyEwe", -0.75);
     ASSERT_TRUE(form->ReadParameters());
-    for (int s = 0; s < 3; ++s) EXPECT_DOUBLE_EQ(Get(*technique, "dt (s)", s), 0.5);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_DOUBLE_EQ(Get(*technique, "dt (s)", s), 0.5);
     EXPECT_DOUBLE_EQ(Get(*technique, "Ewe (V)", 2), -0.75);
     EXPECT_DOUBLE_EQ(Get(*technique, "Ewe (V)", 0), 0.1);
 }
 
 TEST_F(TechniqueForms, AddOnTheSecondOfThreeTabsAfterEditing) {
     auto technique = MakeTechnique(101, 3);
-    for (int s = 0; s < 3; ++s) SetStep(*technique, "Ewe (V)", s, 0.1 * (s + 1));
+    for (int s = 0; s < 3; ++s)
+        SetStep(*technique, "Ewe (V)", s, 0.1 * (s + 1));
     auto form = Open(*technique);
     SelectTab(form.get(), 1);
     Enter(form.get(), "ne_ApplyEwe", 0.25);
@@ -138,7 +145,8 @@ TEST_F(TechniqueForms, AddOnTheSecondOfThreeTabsAfterEditing) {
 
 TEST_F(TechniqueForms, RemovingSteps) {
     auto technique = MakeTechnique(101, 3);
-    for (int s = 0; s < 3; ++s) SetStep(*technique, "Ewe (V)", s, 0.1 * (s + 1));
+    for (int s = 0; s < 3; ++s)
+        SetStep(*technique, "Ewe (V)", s, 0.1 * (s + 1));
     auto form = Open(*technique);
     SelectTab(form.get(), 2);
     Enter(form.get(), "ne_ApplyEwe", 9); // dropped with its step
@@ -205,7 +213,8 @@ TEST_F(TechniqueForms, ChronopotentiometryShowsMillivolts) {
     Set(*technique, "I Range", 10);
     auto form = Open(*technique);
     EXPECT_DOUBLE_EQ(Shown(form.get(), "ne_RecordEveryDE"), 5.0);
-    EXPECT_EQ(Child<QComboBox>(form.get(), "cmboIUnit")->currentText(), QString::fromUtf8("\xC2\xB5" "A"));
+    EXPECT_EQ(Child<QComboBox>(form.get(), "cmboIUnit")->currentText(), QString::fromUtf8("\xC2\xB5"
+                                                                                          "A"));
     EXPECT_EQ(Child<QComboBox>(form.get(), "cmboVSIUnit")->currentText(), "Iinit");
     EXPECT_EQ(Child<QComboBox>(form.get(), "cmbo_IRange")->currentText(), "1 A");
     Enter(form.get(), "ne_RecordEveryDE", 10);
@@ -213,6 +222,40 @@ TEST_F(TechniqueForms, ChronopotentiometryShowsMillivolts) {
     ASSERT_TRUE(form->ReadParameters());
     EXPECT_DOUBLE_EQ(Get(*technique, "dE (V)"), 0.01);
     EXPECT_EQ(Get(*technique, "unit I"), 3);
+}
+
+TEST_F(TechniqueForms, ValuesTypedByTheUser) {
+    auto technique = MakeTechnique(102, 2, false);
+    Set(*technique, "dE (V)", 0.005);
+    SetStep(*technique, "I", 1, 2.5);
+    auto form = Open(*technique);
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto type = [&](const char* name, const char* keys) {
+        auto* edit = Child<foundation::TNumEdit>(form.get(), name);
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(5, 5));
+        foundation::TLocalEdit* box = edit->Editor();
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, keys);
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    type("ne_RecordEveryDE", "10");
+    // A click on the second tab: the first step's edit is kept, the second step is shown.
+    type("ne_ApplyI", "-1.5");
+    EXPECT_DOUBLE_EQ(Shown(form.get(), "ne_ApplyI"), -1.5);
+    QTabBar* tabs = Child<QTabBar>(form.get(), "TabSetSteps");
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(Shown(form.get(), "ne_ApplyI"), 2.5);
+    EXPECT_EQ(Child<QLabel>(form.get(), "lblStepI")->text(), "2");
+    ASSERT_TRUE(form->ReadParameters());
+    EXPECT_DOUBLE_EQ(Get(*technique, "dE (V)"), 0.01);
+    EXPECT_DOUBLE_EQ(Get(*technique, "dE (V)", 1), 0.01);
+    EXPECT_DOUBLE_EQ(Get(*technique, "I", 0), -1.5);
+    EXPECT_DOUBLE_EQ(Get(*technique, "I", 1), 2.5);
 }
 
 TEST_F(TechniqueForms, DurationsTravelAsValueAndUnit) {
@@ -333,7 +376,8 @@ TEST_F(TechniqueForms, GalvanodynamicUnitsPerPoint) {
     SetStep(*technique, "unit dI/dt", 2, 4);
     auto form = Open(*technique);
     EXPECT_EQ(Child<QComboBox>(form.get(), "cmboIiUnit")->currentText(), "mA");
-    EXPECT_EQ(Child<QComboBox>(form.get(), "cmboIUnit")->currentText(), QString::fromUtf8("\xC2\xB5" "A"));
+    EXPECT_EQ(Child<QComboBox>(form.get(), "cmboIUnit")->currentText(), QString::fromUtf8("\xC2\xB5"
+                                                                                          "A"));
     SelectTab(form.get(), 1);
     EXPECT_EQ(Child<QComboBox>(form.get(), "cmboIUnit")->currentText(), "nA");
     EXPECT_EQ(Child<QComboBox>(form.get(), "cmboScanRateUnit")->currentText(), "pA/s");
@@ -351,11 +395,13 @@ TEST_F(TechniqueForms, LoopStoresAWholeTechniqueNumberOfAtLeastOne) {
     auto form = Open(*technique);
     EXPECT_EQ(Shown(form.get(), "ne_TechNumber"), 1.0); // the edit's minimum
     ASSERT_TRUE(form->ReadParameters());
-    EXPECT_EQ(technique->FileParams->GetValue(Slot(*technique, "goto Ne"), 0), catalogue::TVariant(int32_t{1}));
+    EXPECT_EQ(technique->FileParams->GetValue(Slot(*technique, "goto Ne"), 0),
+              catalogue::TVariant(int32_t{1}));
     Enter(form.get(), "ne_TechNumber", 3.7);
     Enter(form.get(), "ne_LoopNtimes", 4294967295.0);
     ASSERT_TRUE(form->ReadParameters());
-    EXPECT_EQ(technique->FileParams->GetValue(Slot(*technique, "goto Ne"), 0), catalogue::TVariant(int32_t{4}));
+    EXPECT_EQ(technique->FileParams->GetValue(Slot(*technique, "goto Ne"), 0),
+              catalogue::TVariant(int32_t{4}));
     // The stored integer cannot hold more than its own range.
     EXPECT_EQ(technique->FileParams->GetValue(Slot(*technique, "nt times"), 0),
               catalogue::TVariant(int32_t{2147483647}));

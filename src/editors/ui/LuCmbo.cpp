@@ -50,7 +50,9 @@ TLedImages& LedImages() {
     return images;
 }
 
-std::string Win(const QString& text) { return platform::ToWin1252(text); }
+std::string Win(const QString& text) {
+    return platform::ToWin1252(text);
+}
 
 } // namespace
 
@@ -150,7 +152,9 @@ void TCmboManager::SelectCode(int32_t code) {
     });
 }
 
-void TCmboManager::SelectDefault() { SelectCode(CmboCodeTable(FKind).DefaultCode()); }
+void TCmboManager::SelectDefault() {
+    SelectCode(CmboCodeTable(FKind).DefaultCode());
+}
 
 int32_t TCmboManager::ReadFCode() {
     return Guarded<int32_t>(ClassName(), "ReadFCode", {}, -1, [&] {
@@ -169,7 +173,9 @@ void TCmboManager::SelectFCode(int32_t fileCode) {
     });
 }
 
-bool TCmboManager::HasSelection() const { return Combo && Combo->currentIndex() >= 0; }
+bool TCmboManager::HasSelection() const {
+    return Combo && Combo->currentIndex() >= 0;
+}
 
 void TCmboManager::Update() {
     GuardedVoid(ClassName(), "Update", {}, [&] {
@@ -204,7 +210,8 @@ void TCmboManager::UpdateCmbo(bool forced) {
         }
         // A list gets its first entry selected when it is added; that is no choice of the user.
         const bool hadSelection = Combo->count() > 0 && Combo->currentIndex() >= 0;
-        for (const TCmboEntry& entry : plan.Entries) AddItemToCmbo(entry.Code, entry.State, entry.Suffix);
+        for (const TCmboEntry& entry : plan.Entries)
+            AddItemToCmbo(entry.Code, entry.State, entry.Suffix);
         if (forced || !hadSelection)
             SelectCode(plan.DefaultCode);
         else
@@ -237,7 +244,8 @@ void TCmboManager::DefineCmboImg(int index, int32_t state) {
 }
 
 void TCmboManager::ConvertToPCErange(float emin, float emax) {
-    GuardedVoid(ClassName(), "ConvertToPCErange", {emin, emax}, [&] { SelectCode(ERangeCodeOfLimits(emin, emax)); });
+    GuardedVoid(ClassName(), "ConvertToPCErange", {emin, emax},
+                [&] { SelectCode(ERangeCodeOfLimits(emin, emax)); });
 }
 
 void TCmboManager::ConvertFromPCErange(float& emin, float& emax) {
@@ -288,7 +296,8 @@ void TCmboERange::AfterUpdate() {
 
 void TCmboERange::UpdateCustomERangeLabel() {
     GuardedVoid(ClassName(), "UpdateCustomERangeLabel", {}, [&] {
-        if (!Combo || !FDevice || !FTechnique || !FTechnique->Settings || !FTechnique->Settings->ERange) return;
+        if (!Combo || !FDevice || !FTechnique || !FTechnique->Settings || !FTechnique->Settings->ERange)
+            return;
         if (FDevice->IsERangeAllowed(4, FTechnique) != 1) return;
         const int index = FindText("Custom", false, true);
         if (index < 0) return;
@@ -331,7 +340,8 @@ void TCmboBandwidth::SelectCode(int32_t code) {
         const QString wanted = platform::FromWin1252(CmboCodeTable(FKind).CvtToText(code));
         int found = -1;
         for (int i = 0; i < Combo->count() && found < 0 && !wanted.isEmpty(); ++i)
-            if (platform::FromWin1252(BandwidthCodeText(Win(Combo->itemText(i)))).compare(wanted, Qt::CaseInsensitive) == 0)
+            if (platform::FromWin1252(BandwidthCodeText(Win(Combo->itemText(i))))
+                    .compare(wanted, Qt::CaseInsensitive) == 0)
                 found = i;
         Combo->setCurrentIndex(found);
     });

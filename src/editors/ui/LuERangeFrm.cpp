@@ -38,8 +38,8 @@ void TERangeSpinEdit::stepBy(int steps) {
     if (OnStep) OnStep();
 }
 
-TfERangeFrm::TfERangeFrm(const datafiles::TERangeDef& def, int32_t expCode, int32_t deviceCode, bool highVoltage,
-                         QWidget* parent)
+TfERangeFrm::TfERangeFrm(const datafiles::TERangeDef& def, int32_t expCode, int32_t deviceCode,
+                         bool highVoltage, QWidget* parent)
     : QDialog(parent), ExpCode(expCode), DeviceCode(deviceCode), HighVoltage(highVoltage) {
     setObjectName("TfERangeFrm");
     setWindowTitle("E Range");
@@ -76,7 +76,8 @@ TfERangeFrm::TfERangeFrm(const datafiles::TERangeDef& def, int32_t expCode, int3
     EdtEmin->setObjectName("EdtEmin");
     EdtEmax = new TERangeSpinEdit(this);
     EdtEmax->setObjectName("EdtEmax");
-    for (TERangeSpinEdit* edit : {EdtEmin, EdtEmax}) edit->setRange(-FLimits.R, FLimits.R);
+    for (TERangeSpinEdit* edit : {EdtEmin, EdtEmax})
+        edit->setRange(-FLimits.R, FLimits.R);
     edits->addWidget(NewLabel(this, nullptr, "E"), 0, 0);
     edits->addWidget(NewLabel(this, nullptr, "max"), 0, 1);
     edits->addWidget(NewLabel(this, nullptr, "="), 0, 2);
@@ -163,7 +164,8 @@ void TfERangeFrm::FormShow() {
             w->setEnabled(Resolutions);
         for (QLineEdit* edit : {EdCtrl, EdMeas}) {
             QPalette palette = edit->palette();
-            palette.setColor(QPalette::Base, Resolutions ? QColor(Qt::white) : palette.color(QPalette::Button));
+            palette.setColor(QPalette::Base,
+                             Resolutions ? QColor(Qt::white) : palette.color(QPalette::Button));
             edit->setPalette(palette);
         }
         CheckERangeSelected(false);

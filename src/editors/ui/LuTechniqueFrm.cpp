@@ -29,15 +29,10 @@ bool RefusedWhileRunning(const IFormDevice* device) {
 // ---- TTechniqueForm ---------------------------------------------------------------------------------
 
 TTechniqueForm::TTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique, QWidget* parent)
-    : QWidget(parent),
-      Technique(technique),
-      DeviceComm(deviceComm),
-      IRangeCmbo(std::make_unique<TCmboIRange>()),
-      ERangeCmbo(std::make_unique<TCmboERange>()),
-      BandwidthCmbo(std::make_unique<TCmboBandwidth>()),
-      IRangeCmbo2(std::make_unique<TCmboIRange>()),
-      ERangeCmbo2(std::make_unique<TCmboERange>()),
-      BandwidthCmbo2(std::make_unique<TCmboBandwidth>()) {}
+    : QWidget(parent), Technique(technique), DeviceComm(deviceComm),
+      IRangeCmbo(std::make_unique<TCmboIRange>()), ERangeCmbo(std::make_unique<TCmboERange>()),
+      BandwidthCmbo(std::make_unique<TCmboBandwidth>()), IRangeCmbo2(std::make_unique<TCmboIRange>()),
+      ERangeCmbo2(std::make_unique<TCmboERange>()), BandwidthCmbo2(std::make_unique<TCmboBandwidth>()) {}
 
 TTechniqueForm::~TTechniqueForm() {
     Technique = nullptr;
@@ -52,8 +47,12 @@ TTechniqueForm::~TTechniqueForm() {
 
 void TTechniqueForm::DisplayStepParameters(int32_t) {}
 void TTechniqueForm::ReadSelectedStepParameters() {}
-bool TTechniqueForm::DisplayParameters() { return false; }
-bool TTechniqueForm::ReadParameters() { return false; }
+bool TTechniqueForm::DisplayParameters() {
+    return false;
+}
+bool TTechniqueForm::ReadParameters() {
+    return false;
+}
 
 int32_t TTechniqueForm::GetNbSteps() const {
     return Guarded<int32_t>(FormClassName(), "GetNbSteps", {}, 0, [&] {
@@ -81,16 +80,17 @@ void TTechniqueForm::RemoveStep(int32_t step) {
         if (Technique->FileParams->RemoveStep(step))
             DisplayStepParameters(step);
         else
-            foundation::MsgBoxE("Cannot remove the step #" + std::to_string(step) + " from the selected technique !",
+            foundation::MsgBoxE("Cannot remove the step #" + std::to_string(step) +
+                                    " from the selected technique !",
                                 "Error");
     });
 }
 
 void TTechniqueForm::UpdateComboBox() {
     GuardedVoid(FormClassName(), "UpdateComboBox", {}, [&] {
-        for (TCmboManager* selector : std::initializer_list<TCmboManager*>{
-                 IRangeCmbo.get(), ERangeCmbo.get(), BandwidthCmbo.get(), IRangeCmbo2.get(), ERangeCmbo2.get(),
-                 BandwidthCmbo2.get()})
+        for (TCmboManager* selector :
+             std::initializer_list<TCmboManager*>{IRangeCmbo.get(), ERangeCmbo.get(), BandwidthCmbo.get(),
+                                                  IRangeCmbo2.get(), ERangeCmbo2.get(), BandwidthCmbo2.get()})
             if (selector) selector->Update();
     });
 }
@@ -107,7 +107,9 @@ void TTechniqueFormList::AddDef(int32_t techID, const TFormClass& formClass) {
     });
 }
 
-void TTechniqueFormList::Clear() { Defs.clear(); }
+void TTechniqueFormList::Clear() {
+    Defs.clear();
+}
 
 const TFormClass* TTechniqueFormList::Find(int32_t techID) const {
     for (const TFormDef& def : Defs)
@@ -115,7 +117,8 @@ const TFormClass* TTechniqueFormList::Find(int32_t techID) const {
     return nullptr;
 }
 
-TTechniqueForm* TTechniqueFormList::CreateFrm(IFormDevice* deviceComm, techniques::TTechnique* technique) const {
+TTechniqueForm* TTechniqueFormList::CreateFrm(IFormDevice* deviceComm,
+                                              techniques::TTechnique* technique) const {
     return Guarded<TTechniqueForm*>("TTechniqueFormList", "CreateFrm", {}, nullptr, [&]() -> TTechniqueForm* {
         if (!technique) return nullptr;
         const TFormClass* formClass = Find(technique->GetTechID());
@@ -135,9 +138,12 @@ void InitialiseTechniqueForms() {
     RegisterBasicTechniqueForms(list);
 }
 
-void FinaliseTechniqueForms() { TechniqueFormList().Clear(); }
+void FinaliseTechniqueForms() {
+    TechniqueFormList().Clear();
+}
 
-TTechniqueForm* CreateTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique, bool showError) {
+TTechniqueForm* CreateTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique,
+                                    bool showError) {
     return Guarded<TTechniqueForm*>(std::string(), "CreateTechniqueForm", {showError}, nullptr, [&] {
         TTechniqueForm* form = TechniqueFormList().CreateFrm(deviceComm, technique);
         if (!form && showError)

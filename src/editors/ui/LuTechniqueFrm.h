@@ -100,7 +100,8 @@ void FinaliseTechniqueForms();
 
 // The technique's form, or nullptr; with showError an unknown id shows "Selected technique form not
 // defined (ID <id>) !" (caption "Error"). The caller owns the form.
-TTechniqueForm* CreateTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique, bool showError);
+TTechniqueForm* CreateTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique,
+                                    bool showError);
 
 // The active page of the first direct child of `control` that is a page control (QTabWidget); 0
 // when there is none.

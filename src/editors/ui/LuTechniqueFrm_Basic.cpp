@@ -8,7 +8,9 @@ constexpr double kBig = 2000000000.0;
 using K = EFieldKind;
 using S = EScope;
 
-TFieldDef Selector(K kind, const char* name, const char* entry) { return ListField(kind, name, entry, S::All); }
+TFieldDef Selector(K kind, const char* name, const char* entry) {
+    return ListField(kind, name, entry, S::All);
+}
 
 TFieldDef LoopTechNumber() {
     TFieldDef f = NumField("ne_TechNumber", "goto Ne", S::All, 1, 2000, 0);
@@ -17,18 +19,18 @@ TFieldDef LoopTechNumber() {
 }
 
 const TFormDef& OcvDef() {
-    static const TFormDef def{
-        "TfTechniqueFrm_OCV",
-        "OCV",
-        ESteps::None,
-        false,
-        {DurationField("tecmbo_Duration", "tR (s)", "tR unit", S::All),
-         MilliVoltField("ne_RecordEveryDEr", "dER (V)", S::All, 0, 10000, 3),
-         NumField("ne_RecordEveryDTr", "dtR (s)", S::All, 0, kBig, 5),
-         Selector(K::ERange, "cmbo_ERange", "E Range")},
-        {},
-        {"Rest for tR = {tecmbo_Duration}", "Record every dER = {ne_RecordEveryDEr} mV or dtR = {ne_RecordEveryDTr} s",
-         "E Range = {cmbo_ERange}"}};
+    static const TFormDef def{"TfTechniqueFrm_OCV",
+                              "OCV",
+                              ESteps::None,
+                              false,
+                              {DurationField("tecmbo_Duration", "tR (s)", "tR unit", S::All),
+                               MilliVoltField("ne_RecordEveryDEr", "dER (V)", S::All, 0, 10000, 3),
+                               NumField("ne_RecordEveryDTr", "dtR (s)", S::All, 0, kBig, 5),
+                               Selector(K::ERange, "cmbo_ERange", "E Range")},
+                              {},
+                              {"Rest for tR = {tecmbo_Duration}",
+                               "Record every dER = {ne_RecordEveryDEr} mV or dtR = {ne_RecordEveryDTr} s",
+                               "E Range = {cmbo_ERange}"}};
     return def;
 }
 
@@ -45,8 +47,7 @@ const TFormDef& CaDef() {
          ListField(K::CurrentUnit, "cmbodIUnit", "unit dI", S::All),
          NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBig, 5),
          NumField("ne_NumberOfCycles", "nc cycles", S::All, 0, kBig, 0),
-         Selector(K::IRange, "cmbo_IRange", "I Range"),
-         Selector(K::ERange, "cmbo_ERange", "E Range"),
+         Selector(K::IRange, "cmbo_IRange", "I Range"), Selector(K::ERange, "cmbo_ERange", "E Range"),
          Selector(K::Bandwidth, "cmbo_Bandwidth", "Bandwidth")},
         {"lblStepE", "lblStepT"},
         {"Apply E({lblStepE}) = {ne_ApplyEwe} V Vs. {cmboVSEUnit}", "for t({lblStepT}) = {tecmbo_Duration}",
@@ -57,26 +58,26 @@ const TFormDef& CaDef() {
 }
 
 const TFormDef& CpDef() {
-    static const TFormDef def{
-        "TfTechniqueFrm_CP",
-        "CP",
-        ESteps::Plain,
-        true,
-        {NumField("ne_ApplyI", "I", S::Step, -1000, 1000, 3),
-         ListField(K::CurrentUnit, "cmboIUnit", "unit I", S::Step),
-         ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::Step),
-         DurationField("tecmbo_Duration", "t (s)", "unit t", S::Step),
-         MilliVoltField("ne_RecordEveryDE", "dE (V)", S::All, 0, 20000, 3),
-         NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBig, 5),
-         NumField("ne_NumberOfCycles", "nc cycles", S::All, 0, kBig, 0),
-         Selector(K::IRange, "cmbo_IRange", "I Range"),
-         Selector(K::ERange, "cmbo_ERange", "E Range"),
-         Selector(K::Bandwidth, "cmbo_Bandwidth", "Bandwidth")},
-        {"lblStepI", "lblStepT"},
-        {"Apply I({lblStepI}) = {ne_ApplyI} {cmboIUnit} Vs. {cmboVSIUnit}", "for t({lblStepT}) = {tecmbo_Duration}",
-         "Record every dE = {ne_RecordEveryDE} mV or dt = {ne_RecordEveryDT} s",
-         "Repeat nc = {ne_NumberOfCycles} times", "I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
-         "Bandwidth = {cmbo_Bandwidth}"}};
+    static const TFormDef def{"TfTechniqueFrm_CP",
+                              "CP",
+                              ESteps::Plain,
+                              true,
+                              {NumField("ne_ApplyI", "I", S::Step, -1000, 1000, 3),
+                               ListField(K::CurrentUnit, "cmboIUnit", "unit I", S::Step),
+                               ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::Step),
+                               DurationField("tecmbo_Duration", "t (s)", "unit t", S::Step),
+                               MilliVoltField("ne_RecordEveryDE", "dE (V)", S::All, 0, 20000, 3),
+                               NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBig, 5),
+                               NumField("ne_NumberOfCycles", "nc cycles", S::All, 0, kBig, 0),
+                               Selector(K::IRange, "cmbo_IRange", "I Range"),
+                               Selector(K::ERange, "cmbo_ERange", "E Range"),
+                               Selector(K::Bandwidth, "cmbo_Bandwidth", "Bandwidth")},
+                              {"lblStepI", "lblStepT"},
+                              {"Apply I({lblStepI}) = {ne_ApplyI} {cmboIUnit} Vs. {cmboVSIUnit}",
+                               "for t({lblStepT}) = {tecmbo_Duration}",
+                               "Record every dE = {ne_RecordEveryDE} mV or dt = {ne_RecordEveryDT} s",
+                               "Repeat nc = {ne_NumberOfCycles} times", "I Range = {cmbo_IRange}",
+                               "E Range = {cmbo_ERange}", "Bandwidth = {cmbo_Bandwidth}"}};
     return def;
 }
 
@@ -100,13 +101,14 @@ const TFormDef& CvDef() {
          NumField("ne_MeasureFrom", "Meas I from (%)", S::All, 0, 100, 0),
          NumField("ne_MeasureTo", "to (%)", S::All, 0, 100, 0),
          NumField("ne_NumberOfCycles", "nc cycles", S::All, 0, kBig, 0),
-         Selector(K::IRange, "cmbo_IRange", "I Range"),
-         Selector(K::ERange, "cmbo_ERange", "E Range"),
+         Selector(K::IRange, "cmbo_IRange", "I Range"), Selector(K::ERange, "cmbo_ERange", "E Range"),
          Selector(K::Bandwidth, "cmbo_Bandwidth", "Bandwidth")},
         {},
-        {"Initial Potential Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "Vertex Potential E1 = {ne_E1} V Vs. {cmboE1VSEUnit}",
-         "Vertex Potential E2 = {ne_E2} V Vs. {cmboE2VSEUnit}", "Final Potential Ef = {ne_Ef} V Vs. {cmboEfVSEUnit}",
-         "Scan with dE/dt = {ne_ScanRate} mV/s", "Record every dE = {ne_RecordEveryDE} mV {cbAverageOverDE}",
+        {"Initial Potential Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}",
+         "Vertex Potential E1 = {ne_E1} V Vs. {cmboE1VSEUnit}",
+         "Vertex Potential E2 = {ne_E2} V Vs. {cmboE2VSEUnit}",
+         "Final Potential Ef = {ne_Ef} V Vs. {cmboEfVSEUnit}", "Scan with dE/dt = {ne_ScanRate} mV/s",
+         "Record every dE = {ne_RecordEveryDE} mV {cbAverageOverDE}",
          "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
          "Repeat nc = {ne_NumberOfCycles} times", "I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
          "Bandwidth = {cmbo_Bandwidth}"}};
@@ -128,12 +130,12 @@ const TFormDef& PdynDef() {
          NumField("ne_MeasureFrom", "Meas I from (%)", S::All, 0, 100, 0),
          NumField("ne_MeasureTo", "to (%)", S::All, 0, 100, 0),
          NumField("ne_NumberOfCycles", "nc cycles", S::All, 0, kBig, 0),
-         Selector(K::IRange, "cmbo_IRange", "I Range"),
-         Selector(K::ERange, "cmbo_ERange", "E Range"),
+         Selector(K::IRange, "cmbo_IRange", "I Range"), Selector(K::ERange, "cmbo_ERange", "E Range"),
          Selector(K::Bandwidth, "cmbo_Bandwidth", "Bandwidth")},
         {"lblStepE"},
         {"Initial Potential Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "Scan with dE/dt = {ne_ScanRate} mV/s",
-         "Potential E({lblStepE}) = {ne_VertexEwe} V Vs. {cmboVSEUnit}", "Record every dE = {ne_RecordEveryDE} mV",
+         "Potential E({lblStepE}) = {ne_VertexEwe} V Vs. {cmboVSEUnit}",
+         "Record every dE = {ne_RecordEveryDE} mV",
          "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
          "Repeat nc = {ne_NumberOfCycles} times", "I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
          "Bandwidth = {cmbo_Bandwidth}"}};
@@ -141,46 +143,46 @@ const TFormDef& PdynDef() {
 }
 
 const TFormDef& GdynDef() {
-    static const TFormDef def{
-        "TfTechniqueFrm_GDYN",
-        "GDYN",
-        ESteps::InitialPoint,
-        false,
-        {NumField("ne_Ii", "I", S::Initial, -1000, 1000, 3),
-         ListField(K::CurrentUnit, "cmboIiUnit", "unit I", S::Initial),
-         ListField(K::VersusI, "cmboIiVSIUnit", "vs. init.", S::Initial),
-         NumField("ne_VertexI", "I", S::Step, -1000, 1000, 3),
-         ListField(K::CurrentUnit, "cmboIUnit", "unit I", S::Step),
-         ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::Step),
-         NumField("ne_ScanRate", "dI/dt", S::Step, 0, 1000, 3),
-         ListField(K::CurrentRateUnit, "cmboScanRateUnit", "unit dI/dt", S::Step),
-         NumField("ne_RecordEveryDI", "dI", S::All, 0, 1000, 3),
-         ListField(K::CurrentUnit, "cmbodIUnit", "unit dI", S::All),
-         NumField("ne_MeasureFrom", "Meas E from (%)", S::All, 0, 100, 0),
-         NumField("ne_MeasureTo", "to(%)", S::All, 0, 100, 0),
-         NumField("ne_NumberOfCycles", "nc cycles", S::All, 0, kBig, 0),
-         Selector(K::IRange, "cmbo_IRange", "I Range"),
-         Selector(K::ERange, "cmbo_ERange", "E Range"),
-         Selector(K::Bandwidth, "cmbo_Bandwidth", "Bandwidth")},
-        {"lblStepI"},
-        {"Initial Current Ii = {ne_Ii} {cmboIiUnit} Vs. {cmboIiVSIUnit}",
-         "Scan with dI/dt = {ne_ScanRate} {cmboScanRateUnit}",
-         "Current I({lblStepI}) = {ne_VertexI} {cmboIUnit} Vs. {cmboVSIUnit}",
-         "Record every dI = {ne_RecordEveryDI} {cmbodIUnit}",
-         "Measure E from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
-         "Repeat nc = {ne_NumberOfCycles} times", "I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
-         "Bandwidth = {cmbo_Bandwidth}"}};
+    static const TFormDef def{"TfTechniqueFrm_GDYN",
+                              "GDYN",
+                              ESteps::InitialPoint,
+                              false,
+                              {NumField("ne_Ii", "I", S::Initial, -1000, 1000, 3),
+                               ListField(K::CurrentUnit, "cmboIiUnit", "unit I", S::Initial),
+                               ListField(K::VersusI, "cmboIiVSIUnit", "vs. init.", S::Initial),
+                               NumField("ne_VertexI", "I", S::Step, -1000, 1000, 3),
+                               ListField(K::CurrentUnit, "cmboIUnit", "unit I", S::Step),
+                               ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::Step),
+                               NumField("ne_ScanRate", "dI/dt", S::Step, 0, 1000, 3),
+                               ListField(K::CurrentRateUnit, "cmboScanRateUnit", "unit dI/dt", S::Step),
+                               NumField("ne_RecordEveryDI", "dI", S::All, 0, 1000, 3),
+                               ListField(K::CurrentUnit, "cmbodIUnit", "unit dI", S::All),
+                               NumField("ne_MeasureFrom", "Meas E from (%)", S::All, 0, 100, 0),
+                               NumField("ne_MeasureTo", "to(%)", S::All, 0, 100, 0),
+                               NumField("ne_NumberOfCycles", "nc cycles", S::All, 0, kBig, 0),
+                               Selector(K::IRange, "cmbo_IRange", "I Range"),
+                               Selector(K::ERange, "cmbo_ERange", "E Range"),
+                               Selector(K::Bandwidth, "cmbo_Bandwidth", "Bandwidth")},
+                              {"lblStepI"},
+                              {"Initial Current Ii = {ne_Ii} {cmboIiUnit} Vs. {cmboIiVSIUnit}",
+                               "Scan with dI/dt = {ne_ScanRate} {cmboScanRateUnit}",
+                               "Current I({lblStepI}) = {ne_VertexI} {cmboIUnit} Vs. {cmboVSIUnit}",
+                               "Record every dI = {ne_RecordEveryDI} {cmbodIUnit}",
+                               "Measure E from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
+                               "Repeat nc = {ne_NumberOfCycles} times", "I Range = {cmbo_IRange}",
+                               "E Range = {cmbo_ERange}", "Bandwidth = {cmbo_Bandwidth}"}};
     return def;
 }
 
 const TFormDef& LoopDef() {
-    static const TFormDef def{"TfTechniqueFrm_LOOP",
-                              "LOOP",
-                              ESteps::None,
-                              false,
-                              {LoopTechNumber(), NumField("ne_LoopNtimes", "nt times", S::All, 1, 4294967295.0, 0)},
-                              {},
-                              {"Goto technique Ne = {ne_TechNumber}", "for nt = {ne_LoopNtimes} time(s)"}};
+    static const TFormDef def{
+        "TfTechniqueFrm_LOOP",
+        "LOOP",
+        ESteps::None,
+        false,
+        {LoopTechNumber(), NumField("ne_LoopNtimes", "nt times", S::All, 1, 4294967295.0, 0)},
+        {},
+        {"Goto technique Ne = {ne_TechNumber}", "for nt = {ne_LoopNtimes} time(s)"}};
     return def;
 }
 
@@ -190,13 +192,15 @@ template <class TForm> TTechniqueForm* Create(IFormDevice* deviceComm, technique
 
 } // namespace
 
-#define LU_BASIC_FORM_BODY(NAME, DEF)                                                                    \
-    NAME::NAME(IFormDevice* deviceComm, techniques::TTechnique* technique)                               \
-        : TTableForm(DEF(), deviceComm, technique) {                                                     \
-        Build();                                                                                         \
-        DisplayParameters();                                                                             \
-    }                                                                                                    \
-    TFormClass NAME::FormClass() { return {#NAME, &Create<NAME>}; }
+#define LU_BASIC_FORM_BODY(NAME, DEF)                                                                        \
+    NAME::NAME(IFormDevice* deviceComm, techniques::TTechnique* technique)                                   \
+        : TTableForm(DEF(), deviceComm, technique) {                                                         \
+        Build();                                                                                             \
+        DisplayParameters();                                                                                 \
+    }                                                                                                        \
+    TFormClass NAME::FormClass() {                                                                           \
+        return {#NAME, &Create<NAME>};                                                                       \
+    }
 
 LU_BASIC_FORM_BODY(TfTechniqueFrm_OCV, OcvDef)
 LU_BASIC_FORM_BODY(TfTechniqueFrm_CA, CaDef)

@@ -7,11 +7,11 @@
 
 namespace lu::editors {
 
-#define LU_BASIC_FORM(NAME)                                                                              \
-    class NAME final : public TTableForm {                                                               \
-    public:                                                                                              \
-        NAME(IFormDevice* deviceComm, techniques::TTechnique* technique);                                \
-        static TFormClass FormClass();                                                                   \
+#define LU_BASIC_FORM(NAME)                                                                                  \
+    class NAME final : public TTableForm {                                                                   \
+    public:                                                                                                  \
+        NAME(IFormDevice* deviceComm, techniques::TTechnique* technique);                                    \
+        static TFormClass FormClass();                                                                       \
     };
 
 LU_BASIC_FORM(TfTechniqueFrm_OCV)

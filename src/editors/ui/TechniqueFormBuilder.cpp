@@ -46,7 +46,8 @@ TFieldDef NumField(const char* name, const char* entry, EScope scope, double min
     return f;
 }
 
-TFieldDef MilliVoltField(const char* name, const char* entry, EScope scope, double min, double max, int digits) {
+TFieldDef MilliVoltField(const char* name, const char* entry, EScope scope, double min, double max,
+                         int digits) {
     TFieldDef f = NumField(name, entry, scope, min, max, digits);
     f.ShowFactor = 1000.0;
     f.ReadFactor = 0.001;
@@ -112,8 +113,12 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         control = edit;
         break;
     }
-    case EFieldKind::Duration: control = new TTimeEditCombo(this); break;
-    case EFieldKind::Check: control = new QCheckBox("Average", this); break;
+    case EFieldKind::Duration:
+        control = new TTimeEditCombo(this);
+        break;
+    case EFieldKind::Check:
+        control = new QCheckBox("Average", this);
+        break;
     default: {
         auto* list = new QComboBox(this);
         TComboBoxAdapter items(list);
@@ -131,10 +136,14 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
 
 TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
     switch (kind) {
-    case EFieldKind::IRange: return IRangeCmbo.get();
-    case EFieldKind::ERange: return ERangeCmbo.get();
-    case EFieldKind::Bandwidth: return BandwidthCmbo.get();
-    default: return nullptr;
+    case EFieldKind::IRange:
+        return IRangeCmbo.get();
+    case EFieldKind::ERange:
+        return ERangeCmbo.get();
+    case EFieldKind::Bandwidth:
+        return BandwidthCmbo.get();
+    default:
+        return nullptr;
     }
 }
 
@@ -173,7 +182,8 @@ void TTableForm::Build() {
             bar->addWidget(RemoveButton);
             layout->addLayout(bar);
             SetColor(this, kFormColor);
-            QObject::connect(Tabs, &QTabBar::currentChanged, this, [this](int tab) { TabSetStepsChange(tab); });
+            QObject::connect(Tabs, &QTabBar::currentChanged, this,
+                             [this](int tab) { TabSetStepsChange(tab); });
             QObject::connect(AddButton, &QToolButton::clicked, this, [this] { SpeedButtonAddClick(); });
             QObject::connect(RemoveButton, &QToolButton::clicked, this, [this] { SpeedButtonRemoveClick(); });
         }
@@ -193,7 +203,8 @@ void TTableForm::Build() {
             size_t pos = 0;
             while (pos < text.size()) {
                 const size_t open = text.find('{', pos);
-                const std::string literal = text.substr(pos, open == std::string::npos ? std::string::npos : open - pos);
+                const std::string literal =
+                    text.substr(pos, open == std::string::npos ? std::string::npos : open - pos);
                 if (literal.find_first_not_of(' ') != std::string::npos)
                     line->addWidget(new QLabel(platform::FromWin1252(literal), this));
                 if (open == std::string::npos) break;
@@ -228,14 +239,17 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
         break;
     case EFieldKind::Duration: {
         auto* duration = static_cast<TTimeEditCombo*>(field.Control);
-        const int32_t unit =
-            field.UnitSlot >= 0 ? static_cast<int32_t>(NumberOf(params.GetValue(field.UnitSlot, step))) : kTimeUnitSec;
+        const int32_t unit = field.UnitSlot >= 0
+                                 ? static_cast<int32_t>(NumberOf(params.GetValue(field.UnitSlot, step)))
+                                 : kTimeUnitSec;
         duration->SetTimeUnit(unit);
         // A unit the list cannot show stays unselected (and the stored duration is kept on read).
         if (TimeUnitDef(unit)) duration->SetValue(number);
         break;
     }
-    case EFieldKind::Check: static_cast<QCheckBox*>(field.Control)->setChecked(number != 0.0); break;
+    case EFieldKind::Check:
+        static_cast<QCheckBox*>(field.Control)->setChecked(number != 0.0);
+        break;
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
@@ -287,7 +301,9 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
         if (field.UnitSlot >= 0) write(field.UnitSlot, unit);
         break;
     }
-    case EFieldKind::Check: write(field.Slot, static_cast<QCheckBox*>(field.Control)->isChecked() ? 1 : 0); break;
+    case EFieldKind::Check:
+        write(field.Slot, static_cast<QCheckBox*>(field.Control)->isChecked() ? 1 : 0);
+        break;
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
@@ -328,18 +344,22 @@ void TTableForm::DisplayStepParameters(int32_t step) {
         const int32_t shown = ClampStep(step, n, InitialPoint());
         {
             const QSignalBlocker block(Tabs);
-            while (Tabs->count() > 0) Tabs->removeTab(0);
+            while (Tabs->count() > 0)
+                Tabs->removeTab(0);
             ShownTab = -1;
             if (shown >= 0) {
                 const int32_t tabs = InitialPoint() ? n - 1 : n;
-                for (int32_t t = 1; t <= tabs; ++t) Tabs->addTab(QString::number(t));
+                for (int32_t t = 1; t <= tabs; ++t)
+                    Tabs->addTab(QString::number(t));
                 ShownTab = TabOfStep(shown, InitialPoint());
                 Tabs->setCurrentIndex(ShownTab);
             }
         }
         if (shown >= 0) ShowScope(EScope::Step, shown);
-        const int32_t number = shown >= 0 ? (InitialPoint() ? shown : shown + 1) : (InitialPoint() ? step : step + 1);
-        for (QLabel* label : StepLabels) label->setText(QString::number(number));
+        const int32_t number =
+            shown >= 0 ? (InitialPoint() ? shown : shown + 1) : (InitialPoint() ? step : step + 1);
+        for (QLabel* label : StepLabels)
+            label->setText(QString::number(number));
     });
 }
 

@@ -49,9 +49,9 @@ enum class EScope {
 };
 
 struct TFieldDef {
-    const char* Name = nullptr;  // objectName
+    const char* Name = nullptr; // objectName
     EFieldKind Kind = EFieldKind::Number;
-    const char* Entry = nullptr; // index-record entry of the value
+    const char* Entry = nullptr;     // index-record entry of the value
     const char* UnitEntry = nullptr; // durations: entry of the unit index
     EScope Scope = EScope::All;
     double Min = 0, Max = 0; // numeric limits (none when equal)
@@ -76,7 +76,8 @@ struct TFormDef {
 
 // Field makers for the tables.
 TFieldDef NumField(const char* name, const char* entry, EScope scope, double min, double max, int digits);
-TFieldDef MilliVoltField(const char* name, const char* entry, EScope scope, double min, double max, int digits);
+TFieldDef MilliVoltField(const char* name, const char* entry, EScope scope, double min, double max,
+                         int digits);
 TFieldDef DurationField(const char* name, const char* valueEntry, const char* unitEntry, EScope scope);
 TFieldDef ListField(EFieldKind kind, const char* name, const char* entry, EScope scope);
 

@@ -95,10 +95,18 @@ TTimeEditCombo::~TTimeEditCombo() {
     }
 }
 
-int TTimeEditCombo::Gap() const { return static_cast<QHBoxLayout*>(layout())->spacing(); }
-void TTimeEditCombo::SetGap(int gap) { static_cast<QHBoxLayout*>(layout())->setSpacing(gap); }
-int TTimeEditCombo::ComboWidth() const { return List->width(); }
-void TTimeEditCombo::SetComboWidth(int width) { List->setFixedWidth(width); }
+int TTimeEditCombo::Gap() const {
+    return static_cast<QHBoxLayout*>(layout())->spacing();
+}
+void TTimeEditCombo::SetGap(int gap) {
+    static_cast<QHBoxLayout*>(layout())->setSpacing(gap);
+}
+int TTimeEditCombo::ComboWidth() const {
+    return List->width();
+}
+void TTimeEditCombo::SetComboWidth(int width) {
+    List->setFixedWidth(width);
+}
 
 double TTimeEditCombo::GetValue() const {
     const int32_t unit = GetTimeUnit();
