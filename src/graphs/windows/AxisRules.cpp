@@ -15,25 +15,25 @@ void ExpandAxisRange(bool logarithmic, double& min, double& max) {
     min -= d;
 }
 
-std::optional<TAxisRange> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint) {
+std::optional<TAxisSpan> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint) {
     if (!std::isfinite(dataMin) || !std::isfinite(dataMax)) return std::nullopt;
     if (dataMin != dataMax) {
         double lo = std::min(dataMin, dataMax);
         double hi = std::max(dataMin, dataMax);
         ExpandAxisRange(logarithmic, lo, hi);
-        return TAxisRange{lo, hi};
+        return TAxisSpan{lo, hi};
     }
-    if (singlePoint) return TAxisRange{dataMin, dataMin};
+    if (singlePoint) return TAxisSpan{dataMin, dataMin};
     return std::nullopt;
 }
 
-TEqualScaleResult EqualizeAxesScale(int widthPx, int heightPx, double screenFactor, TAxisRange x, TAxisRange y,
+TEqualScaleResult EqualizeAxesScale(int widthPx, int heightPx, double screenFactor, TAxisSpan x, TAxisSpan y,
                                     bool force) {
     TEqualScaleResult r{x, y};
     if (widthPx <= 0 || heightPx <= 0) return r;
     const double xSpan = x.Max - x.Min;
     const double ySpan = y.Max - y.Min;
-    const double f = xSpan / widthPx;                // X units per pixel
+    const double f = xSpan / widthPx;                 // X units per pixel
     const double h = ySpan / heightPx * screenFactor; // Y units per pixel, corrected
     if (!std::isfinite(f) || !std::isfinite(h)) return r;
     auto widenX = [&] {
@@ -63,18 +63,18 @@ double EqualScaleScreenFactor(const TScreenGeometry& screen, double userScreenRa
     return 1.0;
 }
 
-std::optional<TAxisRange> LogSpacingRange(TAxisRange current, double styleMax) {
+std::optional<TAxisSpan> LogSpacingRange(TAxisSpan current, double styleMax) {
     if (!(current.Min < 0)) return std::nullopt;
-    if (current.Max < 0) return TAxisRange{std::fabs(current.Min), std::fabs(current.Max)};
-    return TAxisRange{1.0, styleMax};
+    if (current.Max < 0) return TAxisSpan{std::fabs(current.Min), std::fabs(current.Max)};
+    return TAxisSpan{1.0, styleMax};
 }
 
-TAxisRange ScrollAxisRange(TAxisRange current, bool backwards) {
+TAxisSpan ScrollAxisRange(TAxisSpan current, bool backwards) {
     const double d = 0.1 * (current.Max - current.Min) * (backwards ? -1.0 : 1.0);
     return {current.Min + d, current.Max + d};
 }
 
-std::optional<TAxisRange> ZoomAxisRangeAtValue(TAxisRange current, double factor, double value, bool zoomIn) {
+std::optional<TAxisSpan> ZoomAxisRangeAtValue(TAxisSpan current, double factor, double value, bool zoomIn) {
     const double min = current.Min, max = current.Max;
     double newMin = (max * (1 - factor) + min * (1 + factor)) / 2;
     double newMax = (max * (1 + factor) + min * (1 - factor)) / 2;
@@ -91,10 +91,10 @@ std::optional<TAxisRange> ZoomAxisRangeAtValue(TAxisRange current, double factor
         }
     }
     if (!(newMin < newMax)) return std::nullopt;
-    return TAxisRange{newMin, newMax};
+    return TAxisSpan{newMin, newMax};
 }
 
-TAxisRange ZoomAxisRangeByPercent(TAxisRange current, int percent) {
+TAxisSpan ZoomAxisRangeByPercent(TAxisSpan current, int percent) {
     const double d = (current.Max - current.Min) * (percent - 100) / 100.0;
     return {current.Min + d, current.Max - d};
 }

@@ -8,10 +8,10 @@
 
 namespace lu::graphs {
 
-struct TAxisRange {
+struct TAxisSpan {
     double Min = 0;
     double Max = 0;
-    bool operator==(const TAxisRange&) const = default;
+    bool operator==(const TAxisSpan&) const = default;
 };
 
 // Widens a fitted range so that the extreme points do not sit on the frame: on a logarithmic axis
@@ -21,17 +21,17 @@ void ExpandAxisRange(bool logarithmic, double& min, double& max);
 
 // The range FitAxisToSeries sets from the data extremes, or nothing when the axis keeps its range:
 // equal extremes give the single value only for a graph whose one trace holds one point.
-std::optional<TAxisRange> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint);
+std::optional<TAxisSpan> FittedAxisRange(double dataMin, double dataMax, bool logarithmic, bool singlePoint);
 
 // Ranges that give one axis unit the same length on X and Y1 (plot W x H pixels). `screenFactor`
 // corrects non-square pixels (1 for square ones). Without force an axis is only ever widened: the
 // axis with fewer units per pixel widens; with force the X axis alone is widened or narrowed.
 // Nothing changes when W or H is not positive.
 struct TEqualScaleResult {
-    TAxisRange X;
-    TAxisRange Y;
+    TAxisSpan X;
+    TAxisSpan Y;
 };
-TEqualScaleResult EqualizeAxesScale(int widthPx, int heightPx, double screenFactor, TAxisRange x, TAxisRange y,
+TEqualScaleResult EqualizeAxesScale(int widthPx, int heightPx, double screenFactor, TAxisSpan x, TAxisSpan y,
                                     bool force);
 
 // The screen factor of EqualizeAxesScale: 1 without a screen size; with a user ratio other than -1
@@ -46,19 +46,19 @@ double EqualScaleScreenFactor(const TScreenGeometry& screen, double userScreenRa
 
 // Switching an axis to log spacing while its minimum is negative: both ends negative gives
 // |min| .. |max|; otherwise 1.0 .. styleMax. An axis whose minimum is not negative keeps its range.
-std::optional<TAxisRange> LogSpacingRange(TAxisRange current, double styleMax);
+std::optional<TAxisSpan> LogSpacingRange(TAxisSpan current, double styleMax);
 
 // One scroll step: the range moves by a tenth of its span, backwards toward lower values.
-TAxisRange ScrollAxisRange(TAxisRange current, bool backwards);
+TAxisSpan ScrollAxisRange(TAxisSpan current, bool backwards);
 
 // Zoom around a point: the span times `factor` (0.90 in, 1.10 out). Zooming in centres on `value` and
 // keeps the new range inside the old one; zooming out keeps the centre. Nothing when the result
 // would be empty.
-std::optional<TAxisRange> ZoomAxisRangeAtValue(TAxisRange current, double factor, double value, bool zoomIn);
+std::optional<TAxisSpan> ZoomAxisRangeAtValue(TAxisSpan current, double factor, double value, bool zoomIn);
 
 // The chart's percentage zoom: each end moves in by (percent - 100) % of the span (110 narrows to
 // 80 %, 90 widens to 120 %).
-TAxisRange ZoomAxisRangeByPercent(TAxisRange current, int percent);
+TAxisSpan ZoomAxisRangeByPercent(TAxisSpan current, int percent);
 
 // Stacked Y axes share the plot height: Y1 ends where Y2 starts.
 bool HasStackedYAxes(const TGraphSetup& setup);

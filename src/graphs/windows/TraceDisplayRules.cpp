@@ -7,12 +7,6 @@
 
 namespace lu::graphs {
 
-namespace {
-int32_t ClampToInt32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
-}
-} // namespace
-
 void NormalizeFastDisplayOptions(TFastDisplayOptions& o) {
     if (o.UnderSampleTrace && !o.FastDiplayTraces) {
         o.FastDiplayTraces = true;
@@ -23,12 +17,13 @@ void NormalizeFastDisplayOptions(TFastDisplayOptions& o) {
     if (o.UnderSamplePoints < o.FastDiplayPoints) o.UnderSamplePoints = o.FastDiplayPoints * 10;
 }
 
-TFastDisplayOptions CurrentFastDisplayOptions() {
-    const auto& s = foundation::UserSettings();
-    return {s.FastDiplayTraces, s.FastDiplayPoints, s.UnderSampleTrace, s.UnderSamplePoints};
+namespace {
+int32_t ClampToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, std::numeric_limits<int32_t>::max()));
 }
+} // namespace
 
-void NormalizeFastDisplayOptions() {
+void NormalizeUserFastDisplayOptions() {
     TFastDisplayOptions o = CurrentFastDisplayOptions();
     NormalizeFastDisplayOptions(o);
     auto& s = foundation::UserSettings();
@@ -38,6 +33,11 @@ void NormalizeFastDisplayOptions() {
     s.UnderSamplePoints = ClampToInt32(o.UnderSamplePoints);
 }
 
+TFastDisplayOptions CurrentFastDisplayOptions() {
+    const auto& s = foundation::UserSettings();
+    return {s.FastDiplayTraces, s.FastDiplayPoints, s.UnderSampleTrace, s.UnderSamplePoints};
+}
+
 void ApplyFastDisplayRules(TTraceLineStyle& style, int64_t pointCount, const TFastDisplayOptions& o) {
     if (pointCount < 0) return;
     if (o.FastDiplayTraces && pointCount > o.FastDiplayPoints) {
@@ -45,7 +45,8 @@ void ApplyFastDisplayRules(TTraceLineStyle& style, int64_t pointCount, const TFa
         style.DrawLines = 1;
         style.DrawPoints = 0;
     }
-    if (style.FastDisplay != 0 && o.UnderSampleTrace && pointCount > o.UnderSamplePoints) style.UnderSampling = 1;
+    if (style.FastDisplay != 0 && o.UnderSampleTrace && pointCount > o.UnderSamplePoints)
+        style.UnderSampling = 1;
 }
 
 const TTraceLineStyle& LineStyleForNewTrace(const TGraphSetup& setup, int tracesAlready) {

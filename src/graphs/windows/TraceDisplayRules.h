@@ -23,8 +23,8 @@ struct TFastDisplayOptions {
 // the undersampling limit (and the undersampling limit becomes ten times that); the fast-display
 // limit is at least 10; an undersampling limit below it becomes ten times the fast-display limit.
 void NormalizeFastDisplayOptions(TFastDisplayOptions& options);
-// The same on the program's user settings (the options live there).
-void NormalizeFastDisplayOptions();
+// The same on the program's user settings, where the options live.
+void NormalizeUserFastDisplayOptions();
 TFastDisplayOptions CurrentFastDisplayOptions();
 
 // Above the fast-display limit a trace is a fast line without marks; a fast line above the

@@ -8,15 +8,15 @@
 namespace lu::graphs {
 
 struct TZoomEntry {
-    TAxisRange Bottom, Left, Right;
+    TAxisSpan Bottom, Left, Right;
     bool operator==(const TZoomEntry&) const = default;
 };
 
 // What a zoom back asks of the chart.
 enum class EZoomBackAction {
-    None,        // empty history
+    None,         // empty history
     AutoScaleAll, // the only entry: rescale all axes from the setup
-    Restore,     // set the axes to `Target` (only those that differ)
+    Restore,      // set the axes to `Target` (only those that differ)
 };
 
 class TZoomHistory {

@@ -11,9 +11,9 @@ using namespace lu::graphs;
 
 TEST(EqualScale, PlotOf400By200) {
     struct TCase {
-        TAxisRange X, Y;
+        TAxisSpan X, Y;
         bool Force;
-        TAxisRange WantX, WantY;
+        TAxisSpan WantX, WantY;
     };
     const TCase cases[] = {
         {{0, 10}, {0, 10}, false, {-5, 15}, {0, 10}},
@@ -30,7 +30,7 @@ TEST(EqualScale, PlotOf400By200) {
     }
     // No plot size: nothing changes.
     const TEqualScaleResult none = EqualizeAxesScale(0, 200, 1.0, {0, 10}, {0, 10}, true);
-    EXPECT_EQ(none.X, (TAxisRange{0, 10}));
+    EXPECT_EQ(none.X, (TAxisSpan{0, 10}));
 }
 
 TEST(EqualScale, ScreenFactor) {
@@ -48,7 +48,9 @@ TEST(AxisRules, ExpandAxisRange) {
         bool Log;
         double Min, Max, WantMin, WantMax;
     };
-    for (const TCase& c : {TCase{false, 5, 5, 4.9, 5.1}, {false, 0, 0, 0, 0}, {false, 0, 10, -0.2, 10.2},
+    for (const TCase& c : {TCase{false, 5, 5, 4.9, 5.1},
+                           {false, 0, 0, 0, 0},
+                           {false, 0, 10, -0.2, 10.2},
                            {true, 1, 100, 1 / 1.1, 110}}) {
         double lo = c.Min, hi = c.Max;
         ExpandAxisRange(c.Log, lo, hi);
@@ -57,29 +59,29 @@ TEST(AxisRules, ExpandAxisRange) {
     }
     // Equal extremes keep the axis unless the graph is one single point.
     EXPECT_FALSE(FittedAxisRange(3, 3, false, false));
-    EXPECT_EQ(FittedAxisRange(3, 3, false, true), (TAxisRange{3, 3}));
+    EXPECT_EQ(FittedAxisRange(3, 3, false, true), (TAxisSpan{3, 3}));
     EXPECT_FALSE(FittedAxisRange(std::numeric_limits<double>::quiet_NaN(), 1, false, false));
 }
 
 TEST(AxisRules, LogSpacingScrollAndZoom) {
-    EXPECT_EQ(LogSpacingRange({-5, 20}, 50), (TAxisRange{1.0, 50}));
-    EXPECT_EQ(LogSpacingRange({-5, -2}, 50), (TAxisRange{5, 2}));
+    EXPECT_EQ(LogSpacingRange({-5, 20}, 50), (TAxisSpan{1.0, 50}));
+    EXPECT_EQ(LogSpacingRange({-5, -2}, 50), (TAxisSpan{5, 2}));
     EXPECT_FALSE(LogSpacingRange({0.1, 20}, 50));
-    EXPECT_EQ(ScrollAxisRange({0, 10}, false), (TAxisRange{1, 11}));
-    EXPECT_EQ(ScrollAxisRange({0, 10}, true), (TAxisRange{-1, 9}));
+    EXPECT_EQ(ScrollAxisRange({0, 10}, false), (TAxisSpan{1, 11}));
+    EXPECT_EQ(ScrollAxisRange({0, 10}, true), (TAxisSpan{-1, 9}));
 
-    const TAxisRange r{0, 100};
-    auto near = [](std::optional<TAxisRange> got, TAxisRange want) {
+    const TAxisSpan r{0, 100};
+    auto near = [](std::optional<TAxisSpan> got, TAxisSpan want) {
         ASSERT_TRUE(got);
         EXPECT_NEAR(got->Min, want.Min, 1e-9);
         EXPECT_NEAR(got->Max, want.Max, 1e-9);
     };
-    near(ZoomAxisRangeAtValue(r, 0.9, 2, true), {0, 90});    // kept inside, not centred on the point
+    near(ZoomAxisRangeAtValue(r, 0.9, 2, true), {0, 90}); // kept inside, not centred on the point
     near(ZoomAxisRangeAtValue(r, 0.9, 98, true), {10, 100});
     near(ZoomAxisRangeAtValue(r, 0.9, 50, true), {5, 95});
     near(ZoomAxisRangeAtValue(r, 1.1, 2, false), {-5, 105}); // out: centred, whatever the point
-    EXPECT_EQ(ZoomAxisRangeByPercent(r, 110), (TAxisRange{10, 90}));
-    EXPECT_EQ(ZoomAxisRangeByPercent(r, 90), (TAxisRange{-10, 110}));
+    EXPECT_EQ(ZoomAxisRangeByPercent(r, 110), (TAxisSpan{10, 90}));
+    EXPECT_EQ(ZoomAxisRangeByPercent(r, 90), (TAxisSpan{-10, 110}));
     EXPECT_FALSE(ZoomAxisRangeAtValue({5, 5}, 0.9, 5, true));
 }
 
@@ -141,7 +143,10 @@ TEST(TraceDisplay, LargeFilesAreDrawnCheaply) {
         uint8_t Fast, Under, Lines, Marks;
     };
     const TFastDisplayOptions defaults;
-    for (const TCase& c : {TCase{10000, 0, 0, 0, 1}, {10001, 1, 0, 1, 0}, {25000, 1, 0, 1, 0}, {25001, 1, 1, 1, 0},
+    for (const TCase& c : {TCase{10000, 0, 0, 0, 1},
+                           {10001, 1, 0, 1, 0},
+                           {25000, 1, 0, 1, 0},
+                           {25001, 1, 1, 1, 0},
                            {-1, 0, 0, 0, 1}}) {
         TTraceLineStyle s;
         s.DrawPoints = 1;

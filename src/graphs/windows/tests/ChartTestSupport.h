@@ -40,7 +40,8 @@ inline std::string WriteTimeEweFile(const lu::test::TTempProgramFolder& folder, 
     return folder.Root() + name;
 }
 
-inline bool OpenForTrace(const std::string& path, foundation::TFileVarRec& vars, foundation::TDataFileRec& file) {
+inline bool OpenForTrace(const std::string& path, foundation::TFileVarRec& vars,
+                         foundation::TDataFileRec& file) {
     return datafiles::OpenFileData(path, vars, file);
 }
 

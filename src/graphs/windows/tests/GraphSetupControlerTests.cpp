@@ -352,32 +352,32 @@ TEST_F(ControlerTest, RubberBandAndXBand) {
 
 TEST(ChartHelpers, PenStylesAndCombos) {
     QPen pen;
-    SetPenStyleCode(5, pen);
-    EXPECT_EQ(GetPenStyleCode(pen), 5);
-    SetPenStyleCode(9, pen);
+    SetPenStyleCodeOnPen(5, pen);
+    EXPECT_EQ(PenStyleCodeOfPen(pen), 5);
+    SetPenStyleCodeOnPen(9, pen);
     EXPECT_EQ(pen.style(), Qt::SolidLine);
-    EXPECT_EQ(GetPenStyleCode(pen), 0);
+    EXPECT_EQ(PenStyleCodeOfPen(pen), 0);
     for (int code = 0; code <= 4; ++code) {
-        SetPenStyleCode(code, pen);
-        EXPECT_EQ(GetPenStyleCode(pen), code);
+        SetPenStyleCodeOnPen(code, pen);
+        EXPECT_EQ(PenStyleCodeOfPen(pen), code);
     }
     QComboBox box;
-    FillPenStyleCombo(&box);
+    FillPenStyleComboBox(&box);
     EXPECT_EQ(box.count(), 6);
-    SelectPenStyleInCombo(&box, 3);
+    SelectPenStyleInComboBox(&box, 3);
     EXPECT_EQ(box.currentText(), "Dash Dot");
-    EXPECT_EQ(PenStyleCodeFromCombo(&box), 3);
+    EXPECT_EQ(PenStyleCodeFromComboBox(&box), 3);
     QComboBox other;
     other.addItems({"a", "b"});
     other.setCurrentIndex(1);
-    SelectPenStyleInCombo(&other, 2);
+    SelectPenStyleInComboBox(&other, 2);
     EXPECT_EQ(other.currentIndex(), 0);
-    EXPECT_EQ(PenStyleCodeFromCombo(&other), 0);
+    EXPECT_EQ(PenStyleCodeFromComboBox(&other), 0);
 
-    FillScreenRatioCombo(&box, 1.33335);
+    FillScreenRatioComboBox(&box, 1.33335);
     EXPECT_EQ(box.currentText(), "4/3");
-    EXPECT_DOUBLE_EQ(ScreenRatioFromCombo(&box), 4.0 / 3.0);
-    FillScreenRatioCombo(&box, 2.0);
+    EXPECT_DOUBLE_EQ(ScreenRatioFromComboBox(&box), 4.0 / 3.0);
+    FillScreenRatioComboBox(&box, 2.0);
     EXPECT_EQ(box.currentText(), "auto");
     EXPECT_EQ(ColorFromStored(0x00332211), QColor(0x11, 0x22, 0x33));
     EXPECT_EQ(StoredFromColor(QColor(0x11, 0x22, 0x33)), 0x00332211u);

@@ -155,12 +155,13 @@ TEST_F(TeeGraphTest, FileSelectionSkipsWhatTheFileCannotGive) {
     TFileSelection entries{};
     for (int i = 0; i < 3; ++i) {
         auto& e = entries[static_cast<size_t>(i)];
-        ASSERT_TRUE(OpenForTrace(WriteTimeEweFile(Folder, "s" + std::to_string(i) + ".kxr", 10 + i), e.Vars, e.File));
+        ASSERT_TRUE(
+            OpenForTrace(WriteTimeEweFile(Folder, "s" + std::to_string(i) + ".kxr", 10 + i), e.Vars, e.File));
         e.Selected = true;
         e.XVar = kTimeVar;
         e.YVar = kEweVar;
     }
-    entries[1].YVar = 8;        // not in the file: skipped without a message
+    entries[1].YVar = 8;         // not in the file: skipped without a message
     entries[2].Selected = false; // not chosen
     int index = -1;
     ASSERT_TRUE(StandardRepresentations().FindByName("Ewe vs. t", index));

@@ -16,13 +16,14 @@
 namespace lu::graphs {
 
 namespace {
-constexpr std::array<const char*, 6> kPenStyleNames = {"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot",
-                                                       "Small Dot"};
+constexpr std::array<const char*, 6> kPenStyleNames = {"Solid",    "Dash",         "Dot",
+                                                       "Dash Dot", "Dash Dot Dot", "Small Dot"};
 const QList<qreal> kSmallDots = {1.0, 1.0};
 } // namespace
 
 QColor ColorFromStored(uint32_t c) {
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                  static_cast<int>((c >> 16) & 0xFF));
 }
 
 uint32_t StoredFromColor(const QColor& color) {
@@ -30,41 +31,53 @@ uint32_t StoredFromColor(const QColor& color) {
            (static_cast<uint32_t>(color.blue()) << 16);
 }
 
-Qt::PenStyle PenStyleOfCode(int code) {
+Qt::PenStyle QtPenStyleOfCode(int code) {
     switch (code) {
-    case 1: return Qt::DashLine;
+    case 1:
+        return Qt::DashLine;
     case 2:
-    case 5: return Qt::DotLine;
-    case 3: return Qt::DashDotLine;
-    case 4: return Qt::DashDotDotLine;
-    default: return Qt::SolidLine;
+    case 5:
+        return Qt::DotLine;
+    case 3:
+        return Qt::DashDotLine;
+    case 4:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
     }
 }
 
-void SetPenStyleCode(int code, QPen& pen) {
+void SetPenStyleCodeOnPen(int code, QPen& pen) {
     if (code == 5) {
         pen.setDashPattern(kSmallDots); // sets the custom-dash style
         return;
     }
-    pen.setStyle(code >= 0 && code <= 4 ? PenStyleOfCode(code) : Qt::SolidLine);
+    pen.setStyle(code >= 0 && code <= 4 ? QtPenStyleOfCode(code) : Qt::SolidLine);
 }
 
-int GetPenStyleCode(const QPen& pen) {
+int PenStyleCodeOfPen(const QPen& pen) {
     switch (pen.style()) {
-    case Qt::CustomDashLine: return pen.dashPattern() == kSmallDots ? 5 : 0;
-    case Qt::DashLine: return 1;
-    case Qt::DotLine: return 2;
-    case Qt::DashDotLine: return 3;
-    case Qt::DashDotDotLine: return 4;
-    default: return 0;
+    case Qt::CustomDashLine:
+        return pen.dashPattern() == kSmallDots ? 5 : 0;
+    case Qt::DashLine:
+        return 1;
+    case Qt::DotLine:
+        return 2;
+    case Qt::DashDotLine:
+        return 3;
+    case Qt::DashDotDotLine:
+        return 4;
+    default:
+        return 0;
     }
 }
 
-const char* PenStyleName(int code) {
-    return code >= 0 && code < static_cast<int>(kPenStyleNames.size()) ? kPenStyleNames[code] : kPenStyleNames[0];
+const char* PenStyleNameOf(int code) {
+    return code >= 0 && code < static_cast<int>(kPenStyleNames.size()) ? kPenStyleNames[code]
+                                                                       : kPenStyleNames[0];
 }
 
-void FillPenStyleCombo(QComboBox* box) {
+void FillPenStyleComboBox(QComboBox* box) {
     if (!box) return;
     box->clear();
     for (const char* name : kPenStyleNames)
@@ -72,13 +85,13 @@ void FillPenStyleCombo(QComboBox* box) {
     box->setCurrentIndex(0);
 }
 
-void SelectPenStyleInCombo(QComboBox* box, int code) {
+void SelectPenStyleInComboBox(QComboBox* box, int code) {
     if (!box) return;
-    const int i = box->findText(QString::fromLatin1(PenStyleName(code)), Qt::MatchExactly);
+    const int i = box->findText(QString::fromLatin1(PenStyleNameOf(code)), Qt::MatchExactly);
     box->setCurrentIndex(i >= 0 ? i : (box->count() > 0 ? 0 : -1));
 }
 
-int PenStyleCodeFromCombo(const QComboBox* box) {
+int PenStyleCodeFromComboBox(const QComboBox* box) {
     if (!box || box->currentIndex() < 0) return 0;
     const QString text = box->currentText();
     for (size_t k = 0; k < kPenStyleNames.size(); ++k)
@@ -95,14 +108,14 @@ void DrawPenStyleItem(QPainter& painter, const QRect& rect, int code, bool lastI
     QPen pen(c);
     pen.setWidth(penWidth);
     if (lastItem)
-        SetPenStyleCode(5, pen);
+        SetPenStyleCodeOnPen(5, pen);
     else
-        pen.setStyle(PenStyleOfCode(code));
+        pen.setStyle(QtPenStyleOfCode(code));
     painter.setPen(pen);
     painter.drawLine(rect.left() + 2, rect.top() + 8, rect.left() + 30, rect.top() + 8);
     painter.setPen(disabled ? QColor(0xAC, 0xA8, 0x99) : QApplication::palette().color(QPalette::WindowText));
     painter.drawText(QPoint(rect.left() + 36, rect.top() + painter.fontMetrics().ascent()),
-                     QString::fromLatin1(PenStyleName(code)));
+                     QString::fromLatin1(PenStyleNameOf(code)));
     painter.restore();
 }
 
@@ -115,7 +128,7 @@ int GetFontStyleCode(const QFont& font) {
     return (font.bold() ? 1 : 0) + (font.italic() ? 2 : 0);
 }
 
-void FillScreenRatioCombo(QComboBox* box, double ratio) {
+void FillScreenRatioComboBox(QComboBox* box, double ratio) {
     if (!box) return;
     box->clear();
     for (const auto& name : ScreenRatioNames())
@@ -124,12 +137,12 @@ void FillScreenRatioCombo(QComboBox* box, double ratio) {
     box->setCurrentIndex(i >= 0 ? i : 0);
 }
 
-double ScreenRatioFromCombo(const QComboBox* box) {
+double ScreenRatioFromComboBox(const QComboBox* box) {
     if (!box || box->currentIndex() < 0) return -1.0;
     return ScreenRatioFromName(platform::ToWin1252(box->currentText()));
 }
 
-double GetScreenAspectRatio() {
+double DisplayAspectRatio() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return 1.0;
     const QSize size = screen->size();
@@ -144,7 +157,7 @@ TScreenGeometry ScreenGeometryOf(const QWidget* widget) {
     g.HeightPx = screen->size().height();
     g.WidthMm = screen->physicalSize().width();
     g.HeightMm = screen->physicalSize().height();
-    g.AspectRatio = GetScreenAspectRatio();
+    g.AspectRatio = DisplayAspectRatio();
     return g;
 }
 

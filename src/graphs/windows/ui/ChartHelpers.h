@@ -23,13 +23,13 @@ namespace lu::graphs {
 QColor ColorFromStored(uint32_t color);
 uint32_t StoredFromColor(const QColor& color);
 
-Qt::PenStyle PenStyleOfCode(int code); // 1 dash, 2 and 5 dot, 3 dash-dot, 4 dash-dot-dot, else solid
-void SetPenStyleCode(int code, QPen& pen); // 5: small dots; a code outside the table: solid
-int GetPenStyleCode(const QPen& pen);
-const char* PenStyleName(int code); // "Solid" for a code outside the table
-void FillPenStyleCombo(QComboBox* box);
-void SelectPenStyleInCombo(QComboBox* box, int code);
-int PenStyleCodeFromCombo(const QComboBox* box);
+Qt::PenStyle QtPenStyleOfCode(int code);        // 1 dash, 2 and 5 dot, 3 dash-dot, 4 dash-dot-dot, else solid
+void SetPenStyleCodeOnPen(int code, QPen& pen); // 5: small dots; a code outside the table: solid
+int PenStyleCodeOfPen(const QPen& pen);
+const char* PenStyleNameOf(int code); // "Solid" for a code outside the table
+void FillPenStyleComboBox(QComboBox* box);
+void SelectPenStyleInComboBox(QComboBox* box, int code);
+int PenStyleCodeFromComboBox(const QComboBox* box);
 // Draws one pen-style item (a line sample and the style's name) in `rect`.
 void DrawPenStyleItem(QPainter& painter, const QRect& rect, int code, bool lastItem, const QColor& color,
                       int penWidth, const QColor& background, bool disabled);
@@ -39,11 +39,11 @@ void SetFontStyleCode(QFont& font, int code);
 int GetFontStyleCode(const QFont& font);
 
 // The seven monitor formats; the entry of the ratio is selected (the first when none matches).
-void FillScreenRatioCombo(QComboBox* box, double ratio);
-double ScreenRatioFromCombo(const QComboBox* box); // -1 when nothing or no name is selected
+void FillScreenRatioComboBox(QComboBox* box, double ratio);
+double ScreenRatioFromComboBox(const QComboBox* box); // -1 when nothing or no name is selected
 
 // Width over height of the display in pixels (1 when unknown).
-double GetScreenAspectRatio();
+double DisplayAspectRatio();
 // The screen of a widget (the primary one without widget).
 TScreenGeometry ScreenGeometryOf(const QWidget* widget);
 

@@ -25,14 +25,22 @@ bool NonDecreasing(const std::vector<double>& x, size_t from) {
 
 QCPScatterStyle::ScatterShape ShapeOfCode(uint8_t code) {
     switch (code) {
-    case 1: return QCPScatterStyle::ssCircle;
-    case 2: return QCPScatterStyle::ssTriangle;
-    case 3: return QCPScatterStyle::ssTriangleInverted;
-    case 4: return QCPScatterStyle::ssCross;
-    case 5: return QCPScatterStyle::ssPlus;
-    case 6: return QCPScatterStyle::ssDiamond;
-    case 7: return QCPScatterStyle::ssStar;
-    default: return QCPScatterStyle::ssSquare;
+    case 1:
+        return QCPScatterStyle::ssCircle;
+    case 2:
+        return QCPScatterStyle::ssTriangle;
+    case 3:
+        return QCPScatterStyle::ssTriangleInverted;
+    case 4:
+        return QCPScatterStyle::ssCross;
+    case 5:
+        return QCPScatterStyle::ssPlus;
+    case 6:
+        return QCPScatterStyle::ssDiamond;
+    case 7:
+        return QCPScatterStyle::ssStar;
+    default:
+        return QCPScatterStyle::ssSquare;
     }
 }
 
@@ -87,15 +95,16 @@ void TChartTrace::ApplyLineStyle() {
     if (!Plot) return;
     QPen pen(ColorFromStored(Line.LineColor));
     pen.setWidth(Line.FastDisplay ? 1 : std::max<int>(Line.LineSize, 1));
-    SetPenStyleCode(Line.FastDisplay ? 0 : Line.LineStyle, pen);
+    SetPenStyleCodeOnPen(Line.FastDisplay ? 0 : Line.LineStyle, pen);
     if (!Line.DrawLines) pen.setStyle(Qt::NoPen);
     Plot->setPen(pen);
     QCPScatterStyle scatter;
     if (Line.DrawPoints && !Line.FastDisplay) {
         QColor c = ColorFromStored(Line.PointsColor);
         c.setAlphaF(1.0 - std::min<int>(Line.PointsTransparency, 100) / 100.0);
-        scatter = QCPScatterStyle(ShapeOfCode(Line.PointsStyle), QPen(c), Line.HollowPoints ? QBrush() : QBrush(c),
-                                  std::max<int>(Line.PointsSize, 2) * 2);
+        scatter =
+            QCPScatterStyle(ShapeOfCode(Line.PointsStyle), QPen(c), Line.HollowPoints ? QBrush() : QBrush(c),
+                            std::max<int>(Line.PointsSize, 2) * 2);
     }
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         g->setLineStyle(Line.DrawLines ? QCPGraph::lsLine : QCPGraph::lsNone);
@@ -234,7 +243,8 @@ bool TChartTrace::DataRange(bool alongX, double& min, double& max) const {
     return any;
 }
 
-bool TChartTrace::VisibleDataRange(bool alongX, double otherMin, double otherMax, double& min, double& max) const {
+bool TChartTrace::VisibleDataRange(bool alongX, double otherMin, double otherMax, double& min,
+                                   double& max) const {
     const auto& v = alongX ? X : Y;
     const auto& other = alongX ? Y : X;
     bool any = false;

@@ -51,9 +51,9 @@ public:
     QCPAxis* ValueAxis() const;
     const foundation::TFileVarRec& FileVars() const { return Vars; }
     const foundation::TDataFileRec& FileRecord() const { return File; }
-    std::string DataFileName() const;  // the name the user opened
-    std::string GetFileName() const;   // the same without its folder
-    std::string GetCaption() const;    // the title, else the file name without folder
+    std::string DataFileName() const; // the name the user opened
+    std::string GetFileName() const;  // the same without its folder
+    std::string GetCaption() const;   // the title, else the file name without folder
 
     // Extremes of the non-null points on X (alongX) or Y; false without any.
     bool DataRange(bool alongX, double& min, double& max) const;

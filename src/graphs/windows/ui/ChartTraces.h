@@ -17,7 +17,9 @@ public:
     QCustomPlot* ChartOf() const { return Chart; }
     int Count() const { return static_cast<int>(Items.size()); }
     bool IsFull() const { return Count() >= Capacity; }
-    TChartTrace* At(int i) const { return i >= 0 && i < Count() ? Items[static_cast<size_t>(i)].get() : nullptr; }
+    TChartTrace* At(int i) const {
+        return i >= 0 && i < Count() ? Items[static_cast<size_t>(i)].get() : nullptr;
+    }
     int IndexOf(const TChartTrace* trace) const;
 
     // A new empty trace at the end; nullptr when the list is full.

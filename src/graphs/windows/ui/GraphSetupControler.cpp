@@ -44,7 +44,8 @@ QFont LookFont(const std::string& family, int size, int styleCode) {
 
 } // namespace
 
-TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D) : ChartPlot(chart), View3D(view3D) {
+TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
+    : ChartPlot(chart), View3D(view3D) {
     RegisterInstalledFonts();
     if (View3D)
         InitGraph3DSetup(Setup);
@@ -148,7 +149,7 @@ void TGraphSetupControler::GetChartLook(TChartLook& look) {
     if (!View3D && XOrigin) {
         look.ShowOrigin = XOrigin->visible() ? 1 : 0;
         look.OriginColor = StoredFromColor(XOrigin->pen().color());
-        look.OriginStyle = static_cast<uint8_t>(GetPenStyleCode(XOrigin->pen()));
+        look.OriginStyle = static_cast<uint8_t>(PenStyleCodeOfPen(XOrigin->pen()));
         look.OriginSize = static_cast<uint8_t>(std::clamp(XOrigin->pen().width(), 0, 255));
     }
     Setup.Look = look;
@@ -184,18 +185,25 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
         inset->setInsetPlacement(0, QCPLayoutInset::ipBorderAligned);
         Qt::Alignment align = Qt::AlignRight | Qt::AlignTop;
         switch (look.LegendDockPosition) {
-        case 0: align = Qt::AlignLeft | Qt::AlignTop; break;
-        case 2: align = Qt::AlignHCenter | Qt::AlignTop; break;
-        case 3: align = Qt::AlignHCenter | Qt::AlignBottom; break;
-        default: break;
+        case 0:
+            align = Qt::AlignLeft | Qt::AlignTop;
+            break;
+        case 2:
+            align = Qt::AlignHCenter | Qt::AlignTop;
+            break;
+        case 3:
+            align = Qt::AlignHCenter | Qt::AlignBottom;
+            break;
+        default:
+            break;
         }
         inset->setInsetAlignment(0, align);
     } else {
         inset->setInsetPlacement(0, QCPLayoutInset::ipFree);
         const QRect r = ChartPlot->axisRect()->rect();
         const double w = std::max(r.width(), 1), h = std::max(r.height(), 1);
-        inset->setInsetRect(0, QRectF((look.LegendPositionX - r.left()) / w, (look.LegendPositionY - r.top()) / h,
-                                      0.3, 0.3));
+        inset->setInsetRect(
+            0, QRectF((look.LegendPositionX - r.left()) / w, (look.LegendPositionY - r.top()) / h, 0.3, 0.3));
     }
     QColor legendColor = ColorFromStored(look.LegendBackColor);
     legendColor.setAlphaF(1.0 - std::min<int>(look.LegendTransparency, 100) / 100.0);
@@ -206,7 +214,7 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
         for (auto* line : {XOrigin, YOrigin}) {
             QPen pen(ColorFromStored(look.OriginColor));
             pen.setWidth(look.OriginSize);
-            SetPenStyleCode(look.OriginStyle, pen);
+            SetPenStyleCodeOnPen(look.OriginStyle, pen);
             line->setPen(pen);
             line->setVisible(look.ShowOrigin != 0);
         }
@@ -221,10 +229,14 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
 QCPAxis* TGraphSetupControler::AxisOfNumber(int number) const {
     if (!ChartPlot) return nullptr;
     switch (number) {
-    case 1: return ChartPlot->xAxis;
-    case 2: return ChartPlot->yAxis;
-    case 3: return ChartPlot->yAxis2;
-    default: return nullptr;
+    case 1:
+        return ChartPlot->xAxis;
+    case 2:
+        return ChartPlot->yAxis;
+    case 3:
+        return ChartPlot->yAxis2;
+    default:
+        return nullptr;
     }
 }
 
@@ -259,7 +271,7 @@ void TGraphSetupControler::ReadAxisStyle(int axisNumber, TAxisStyle& style) {
     s.AxisEnabled = axis->visible() && Traces && Traces->UsesAxis(axisNumber) ? 1 : 0;
     s.DrawGrid = axis->grid()->visible() ? 1 : 0;
     s.GridColor = StoredFromColor(axis->grid()->pen().color());
-    s.GridStyle = static_cast<uint8_t>(GetPenStyleCode(axis->grid()->pen()));
+    s.GridStyle = static_cast<uint8_t>(PenStyleCodeOfPen(axis->grid()->pen()));
     const QVariant start = axis->property(kStartPos), end = axis->property(kEndPos);
     if (start.isValid()) s.StartPos = start.toDouble();
     if (end.isValid()) s.EndPos = end.toDouble();
@@ -290,7 +302,7 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
         axis->setOffset(0);
         QPen grid = axis->grid()->pen();
         if (!View3D) grid.setColor(ColorFromStored(style.GridColor));
-        SetPenStyleCode(style.GridStyle, grid);
+        SetPenStyleCodeOnPen(style.GridStyle, grid);
         axis->grid()->setPen(grid);
         axis->grid()->setVisible(style.DrawGrid != 0);
         axis->setProperty(kStartPos, style.StartPos);
@@ -337,7 +349,7 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
             const uint32_t back = StoredFromColor(ChartPlot->axisRect()->backgroundBrush().color());
             sub.setColor(ColorFromStored(foundation::AttenuateColor(style.GridColor, back, 0.8f)));
         }
-        SetPenStyleCode(style.GridStyle, sub);
+        SetPenStyleCodeOnPen(style.GridStyle, sub);
         axis->grid()->setSubGridPen(sub);
         axis->grid()->setSubGridVisible(log && style.DrawGrid);
         axis->setSubTickLengthIn(0);
@@ -530,7 +542,8 @@ void TGraphSetupControler::AutoScale(int mode) {
         FitAxisToVisiblePoints(ChartPlot->yAxis2);
         Setup.Y2Axis.AutoScale = 1;
         break;
-    default: break;
+    default:
+        break;
     }
     ChartPlot->replot(QCustomPlot::rpQueuedReplot);
     if (equal) {
@@ -560,7 +573,7 @@ void TGraphSetupControler::SetAutoScaleFlags(bool x, bool y1, bool y2) {
 void TGraphSetupControler::ScrollAxes(bool horizontal, bool vertical, bool backwards) {
     if (!ChartPlot || SinglePoint()) return;
     auto move = [&](QCPAxis* axis) {
-        const TAxisRange r = ScrollAxisRange({axis->range().lower, axis->range().upper}, backwards);
+        const TAxisSpan r = ScrollAxisRange({axis->range().lower, axis->range().upper}, backwards);
         axis->setRange(r.Min, r.Max);
     };
     if (horizontal && !IsLog(ChartPlot->xAxis)) {
@@ -591,9 +604,9 @@ void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
     const QRect plot = ChartPlot->axisRect()->rect();
     QCPAxis* x = ChartPlot->xAxis;
     QCPAxis* y = ChartPlot->yAxis;
-    const TEqualScaleResult r = EqualizeAxesScale(plot.width(), plot.height(), ScreenFactor(),
-                                                  {x->range().lower, x->range().upper},
-                                                  {y->range().lower, y->range().upper}, force);
+    const TEqualScaleResult r =
+        EqualizeAxesScale(plot.width(), plot.height(), ScreenFactor(), {x->range().lower, x->range().upper},
+                          {y->range().lower, y->range().upper}, force);
     x->setRange(r.X.Min, r.X.Max);
     y->setRange(r.Y.Min, r.Y.Max);
 }

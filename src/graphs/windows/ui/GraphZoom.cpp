@@ -8,10 +8,10 @@
 namespace lu::graphs {
 
 namespace {
-TAxisRange RangeOf(const QCPAxis* axis) {
+TAxisSpan RangeOf(const QCPAxis* axis) {
     return {axis->range().lower, axis->range().upper};
 }
-void SetRange(QCPAxis* axis, const TAxisRange& r) {
+void SetRange(QCPAxis* axis, const TAxisSpan& r) {
     axis->setRange(r.Min, r.Max);
 }
 } // namespace
@@ -61,14 +61,15 @@ void TGraphZoom::ZoomBack() {
     if (!Chart) return;
     TZoomEntry target;
     switch (History.Back(target)) {
-    case EZoomBackAction::None: return;
+    case EZoomBackAction::None:
+        return;
     case EZoomBackAction::AutoScaleAll:
         if (Controler) Controler->AutoScale(1);
         History.Clear();
         if (NotifyGraphHook) NotifyGraphHook();
         return;
     case EZoomBackAction::Restore: {
-        const std::pair<QCPAxis*, TAxisRange> axes[] = {
+        const std::pair<QCPAxis*, TAxisSpan> axes[] = {
             {Chart->xAxis, target.Bottom}, {Chart->yAxis, target.Left}, {Chart->yAxis2, target.Right}};
         for (const auto& [axis, range] : axes)
             if (!(RangeOf(axis) == range)) SetRange(axis, range);

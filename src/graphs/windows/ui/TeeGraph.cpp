@@ -171,8 +171,10 @@ void TTeeGraph::BuildMenus() {
     auto* mouse = Popup2D->addMenu("&Mouse Mode");
     mouse->setObjectName("mnuZoom");
     mouse->menuAction()->setVisible(false);
-    for (auto [name, caption] : {std::pair{"mnuScroll", "Scroll"}, {"mnuCursorSnap", "Cursor"},
-                                 {"mnuSelection", "Selection"}, {"mnuZoomPlus", "Zoom +"},
+    for (auto [name, caption] : {std::pair{"mnuScroll", "Scroll"},
+                                 {"mnuCursorSnap", "Cursor"},
+                                 {"mnuSelection", "Selection"},
+                                 {"mnuZoomPlus", "Zoom +"},
                                  {"mnuZoomMinus", "Zoom -"}})
         AddItem(mouse, name, caption)->setCheckable(true);
     AddItem(mouse, "mnuZoomBack", "Zoom Back");
@@ -259,7 +261,7 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
                                  const TTraceParams& params, bool select, bool interactive) {
     if (!Traces2D) return nullptr;
     TTraceLineStyle line = LineStyleForNewTrace(Controler2D->Current(), Traces2D->Count());
-    NormalizeFastDisplayOptions();
+    NormalizeUserFastDisplayOptions();
     ApplyFastDisplayRules(line, vars.NbPoints, CurrentFastDisplayOptions());
     TChartTrace* trace = Traces2D->AddTrace();
     if (!trace) {
@@ -352,9 +354,10 @@ bool TTeeGraph::CopyTracesFrom(TTeeGraph* source) {
             foundation::TDataFileRec file = t->FileRecord(); // a copy of its own, cache emptied
             file.Cache.clear();
             file.FirstCachedPoint = file.LastCachedPoint = -1;
-            AddTrace(t->FileVars(), file,
-                     ParamsFor(static_cast<int16_t>(info.XVar), static_cast<int16_t>(info.YVar), info.Y2Axis, 0),
-                     true, true);
+            AddTrace(
+                t->FileVars(), file,
+                ParamsFor(static_cast<int16_t>(info.XVar), static_cast<int16_t>(info.YVar), info.Y2Axis, 0),
+                true, true);
             if (file.ExpCode == 0) unknownTechnique = true;
         }
         TGraphSetup setup;

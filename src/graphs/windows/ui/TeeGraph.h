@@ -50,6 +50,7 @@ public:
     virtual void ShowDataFile() {}
     virtual void FillRepresentationList() {}
     virtual void UpdateCycleLoopControls() {}
+    // Whether the file is being recorded now.
     virtual bool IsFileRunning(const std::string&) const { return false; }
     // The placement of the window for the chart look; false when it has none of its own.
     virtual bool ReadWindowPlacement(TChartLook&) const { return false; }
