@@ -11,15 +11,8 @@ namespace lu::graphs {
 
 namespace {
 
-struct TRatioEntry {
-    const char* Name;
-    double Ratio;
-};
-constexpr TRatioEntry kRatios[] = {{"auto", -1.0}, {"3/2", 1.5},    {"4/3", 4.0 / 3.0},  {"5/4", 1.25},
-                                   {"9/5", 1.8},   {"16/9", 16.0 / 9.0}, {"16/10", 1.6}};
 constexpr const char* kPenNames[] = {"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot", "Small Dot"};
 
-double gScreenRatio = -1.0;
 std::function<bool(const std::string&)> gFileRunning;
 std::function<void(const std::string&, const std::string&, const std::string&)> gCursorValues;
 std::function<double()> gAspect;
@@ -28,42 +21,15 @@ std::function<void()> gGraphChangeHook;
 } // namespace
 
 void InitialiseGraphOptions() {
-    gScreenRatio = -1.0;
-    foundation::SetScreenRatioService([](const std::string& name) { gScreenRatio = ScreenRatioFromName(name); },
-                                      [] { return ScreenRatioToName(gScreenRatio); });
+    gFileRunning = nullptr;
+    gCursorValues = nullptr;
+    gGraphChangeHook = nullptr;
 }
 
 bool AppliedCurrentConv() { return foundation::UserSettings().AppliedCurrentConv; }
 void SetAppliedCurrentConv(bool on) { foundation::UserSettings().AppliedCurrentConv = on; }
 float ColorAttenuationFactor() { return foundation::UserSettings().ColorAttenuationFactor; }
-double& ScreenRatio() { return gScreenRatio; }
 
-double ScreenRatioFromName(const std::string& name) {
-    for (const auto& e : kRatios)
-        if (name == e.Name) return e.Ratio;
-    return -1.0;
-}
-
-std::string ScreenRatioToName(double ratio) {
-    for (const auto& e : kRatios)
-        if (std::fabs(ratio - e.Ratio) <= 0.0001) return e.Name;
-    return "auto";
-}
-
-void FillScreenRatioCombo(foundation::IComboItems& combo, double ratio) {
-    combo.Clear();
-    for (const auto& e : kRatios) combo.Add(e.Name);
-    const std::string name = ScreenRatioToName(ratio);
-    int index = 0;
-    for (int i = 0; i < combo.Count(); ++i)
-        if (combo.Item(i) == name) index = i;
-    combo.SetItemIndex(index);
-}
-
-double ScreenRatioFromCombo(const foundation::IComboItems& combo) {
-    if (combo.ItemIndex() < 0) return -1.0;
-    return ScreenRatioFromName(combo.Item(combo.ItemIndex()));
-}
 
 EPenStyle PenStyleOfCode(uint8_t code) {
     switch (code) {

@@ -4,8 +4,7 @@
 // The options themselves (fast display, undersampling, scrolling, current convention, colour
 // attenuation, last analysis and autoscale captions) are user settings: they live in the settings
 // layer (foundation/UserSettings.h), which reads and writes their ini keys; the accessors below read
-// them there. The screen ratio is held here and handed to the settings layer by name
-// (InitialiseGraphOptions registers it).
+// them there. The screen ratio and its names belong to the graph windows (graphs/windows/ScreenRatio.h).
 //
 // Logic only: combo boxes are reached through foundation::IComboItems, chart pens through TChartPen.
 // Main thread only.
@@ -21,19 +20,12 @@ class IComboItems;
 
 namespace lu::graphs {
 
-// Start values and the screen-ratio link with the settings layer. Re-runnable.
+// Forgets the registered calls into the main window. Re-runnable.
 void InitialiseGraphOptions();
 
 bool AppliedCurrentConv();          // false: currents and charges are shown negated
 void SetAppliedCurrentConv(bool on);
 float ColorAttenuationFactor();
-double& ScreenRatio();              // -1.0: automatic
-
-// Screen ratio names, in table order: "auto", "3/2", "4/3", "5/4", "9/5", "16/9", "16/10".
-double ScreenRatioFromName(const std::string& name);   // -1.0 for any other text
-std::string ScreenRatioToName(double ratio);           // first entry within 0.0001, else "auto"
-void FillScreenRatioCombo(foundation::IComboItems& combo, double ratio);
-double ScreenRatioFromCombo(const foundation::IComboItems& combo);
 
 // Pen style codes: 0 "Solid", 1 "Dash", 2 "Dot", 3 "Dash Dot", 4 "Dash Dot Dot", 5 "Small Dot".
 enum class EPenStyle : uint8_t { Solid, Dash, Dot, DashDot, DashDotDot };

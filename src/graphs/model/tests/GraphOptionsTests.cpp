@@ -10,19 +10,6 @@ using namespace lu::graphs;
 
 namespace {
 
-TEST(GraphOptions, ScreenRatioNames) {
-    EXPECT_EQ(ScreenRatioToName(1.33335), "4/3");
-    EXPECT_EQ(ScreenRatioToName(2.0), "auto");
-    EXPECT_EQ(ScreenRatioToName(1.6), "16/10");
-    EXPECT_EQ(ScreenRatioFromName("16/10"), 1.6);
-    EXPECT_EQ(ScreenRatioFromName("1.6"), -1.0);
-    lu::foundation::TComboItems combo;
-    FillScreenRatioCombo(combo, 16.0 / 9.0);
-    EXPECT_EQ(combo.Count(), 7);
-    EXPECT_EQ(combo.Item(combo.ItemIndex()), "16/9");
-    EXPECT_DOUBLE_EQ(ScreenRatioFromCombo(combo), 16.0 / 9.0);
-}
-
 TEST(GraphOptions, PenStyleCodes) {
     TChartPen pen;
     SetPenStyleCode(5, pen);
@@ -94,26 +81,23 @@ TEST(GraphOptions, FastDisplayOptionsAreMadeConsistent) {
     s = saved;
 }
 
-TEST(GraphOptions, SettingsKeysAndScreenRatio) {
+TEST(GraphOptions, SettingsKeys) {
     InitialiseGraphOptions();
     lu::test::TTempProgramFolder folder;
     auto& s = lu::foundation::UserSettings();
     const auto saved = s;
     s.ScrollGraphPoints = 0;
-    folder.WriteFile("a.ini", "[Options]\r\nColorAttenuationFactor=-0.5\r\nScreenRatio=16/10\r\n");
+    folder.WriteFile("a.ini", "[Options]\r\nColorAttenuationFactor=-0.5\r\n");
     ASSERT_TRUE(lu::foundation::LoadUserSettings(folder.Root() + "a.ini"));
     EXPECT_EQ(s.ScrollGraphPoints, 20000);
     EXPECT_FLOAT_EQ(ColorAttenuationFactor(), 0.5f);
-    EXPECT_EQ(ScreenRatio(), 1.6);
-    folder.WriteFile("b.ini", "[Options]\r\nColorAttenuationFactor=0,75\r\nScreenRatio=1.6\r\n");
+    folder.WriteFile("b.ini", "[Options]\r\nColorAttenuationFactor=0,75\r\n");
     ASSERT_TRUE(lu::foundation::LoadUserSettings(folder.Root() + "b.ini"));
     EXPECT_FLOAT_EQ(ColorAttenuationFactor(), 0.75f);
-    EXPECT_EQ(ScreenRatio(), -1.0);
-    ScreenRatio() = 4.0 / 3.0;
+    SetAppliedCurrentConv(false);
     ASSERT_TRUE(lu::foundation::SaveUserSettings(folder.Root() + "b.ini"));
-    EXPECT_NE(folder.ReadFile("b.ini").find("ScreenRatio=4/3"), std::string::npos);
+    EXPECT_NE(folder.ReadFile("b.ini").find("AppliedCurrentConv=0"), std::string::npos);
     s = saved;
-    lu::foundation::SetScreenRatioService(nullptr, nullptr);
 }
 
 } // namespace
@@ -137,7 +121,6 @@ TEST(GraphModel, StartUpAndShutdownKeepUserTypesWithoutFactorySet) {
     EXPECT_EQ(folder.ReadFile("bin/GraphType1.kgr"), "user file");
     EXPECT_EQ(FormulaParser(), nullptr);
     lu::foundation::SetRepresentationStore(nullptr);
-    lu::foundation::SetScreenRatioService(nullptr, nullptr);
 }
 
 } // namespace
