@@ -1,0 +1,71 @@
+#include "experiments/CurrentLimitWarning.h"
+
+#include <mutex>
+
+#include "foundation/LuException.h"
+#include "foundation/LuMessages.h"
+#include "foundation/UserSettings.h"
+#include "instruments/LuDeviceComm.h"
+
+namespace lu::experiments {
+
+namespace {
+std::mutex FormLock;
+TCurrentLimitForm Form;
+} // namespace
+
+std::string CurrentLimitBoardsText(int32_t boardVersion) {
+    const char* limit = (boardVersion == 0 || boardVersion == 1 || boardVersion == 3) ? "250" : "400";
+    return std::string("The channel plugged into the instrument is designed to accept a maximum continuous "
+                       "current of ") +
+           limit + " mA !";
+}
+
+std::optional<std::string> CurrentLimitWarningFor(bool optionOn, bool connected, int32_t modelCode,
+                                                  uint8_t connectionKind, bool channel1Plugged, bool infosRead,
+                                                  int32_t boardVersion) {
+    if (!optionOn || !connected || (modelCode != 13 && modelCode != 14) || connectionKind == 3 ||
+        !channel1Plugged || !infosRead)
+        return std::nullopt;
+    switch (boardVersion) {
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+        return std::nullopt;
+    default:
+        return CurrentLimitBoardsText(boardVersion);
+    }
+}
+
+void SetCurrentLimitForm(TCurrentLimitForm form) {
+    std::lock_guard lock(FormLock);
+    Form = std::move(form);
+}
+
+void ShowCurrentLimitWarning(instruments::TDeviceComm& comm) {
+    foundation::GuardedVoid("TExperiment", "OpenConnection", {}, [&] {
+        const bool optionOn = foundation::UserSettings().ShowTzboardWarning;
+        const bool connected = comm.IsConnected();
+        const int32_t model = comm.GetDeviceCode();
+        if (!optionOn || !connected || (model != 13 && model != 14)) return;
+        const bool plugged = comm.IsChannelPlugged(1);
+        TChannelInfos infos{};
+        const bool read = plugged && comm.GetChannelInfos(1, infos, false);
+        const auto text = CurrentLimitWarningFor(optionOn, connected, model, comm.GetDeviceAddress().Kind, plugged,
+                                                 read, infos.BoardVersion);
+        if (!text) return;
+        TCurrentLimitForm form;
+        {
+            std::lock_guard lock(FormLock);
+            form = Form;
+        }
+        if (form)
+            form(*text);
+        else
+            foundation::MsgBoxW(*text, "Warning");
+    });
+}
+
+} // namespace lu::experiments

@@ -1,0 +1,376 @@
+// Preparing, loading, starting and stopping a run: the data files are defined, checked, cleared and
+// created with their headers; the technique parameter sets get the extra recorded variables; the
+// hardware configuration and the experiment information go to every channel; every technique is
+// converted and loaded in order; Stop ends the run.
+#include <cstring>
+#include <filesystem>
+
+#include "experiments/LuExperiment.h"
+#include "experiments/PlayList.h"
+#include "experiments/RunPreparation.h"
+#include "foundation/CodeConverters.h"
+#include "foundation/LuException.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUnitTexts.h"
+#include "instruments/CapabilityRules.h"
+#include "instruments/Ondlib_func.h"
+
+namespace lu::experiments {
+
+using foundation::Guarded;
+using foundation::GuardedVoid;
+using techniques::TTechnique;
+
+namespace {
+
+constexpr const char* kClass = "TExperiment";
+
+bool IsDataTechnique(int32_t expCode) {
+    return expCode < 64 || expCode > 67;
+}
+
+void ShowRunRefusal(const std::string& reason) {
+    foundation::MsgBoxW("Cannot run experiment: " + reason + " !", "Error");
+}
+
+// Loads one technique's kernel parameters onto every selected channel of the connection; the slave
+// channels of a stack or bipotentiostat technique take its second set.
+bool LoadTechniqueOnChannels(instruments::TDeviceComm& comm, TTechnique& technique, bool first, bool last,
+                             bool withSlaves) {
+    const auto* api = instruments::Ondlib();
+    if (!api || !comm.IsConnected()) {
+        comm.DisplayErrorMessage("Cannot load technique : connection closed !", 0, true);
+        return false;
+    }
+    const auto& selection = comm.Selection();
+    const auto channels = selection.Channels();
+    for (size_t k = 0; k < channels.size(); ++k) {
+        const bool slave = withSlaves && technique.KernelParams2 && !selection.IsMaster(static_cast<int32_t>(k));
+        techniques::TDynArrayofVqcParam params;
+        if (!technique.GetVqcParams(params, slave, false)) {
+            comm.DisplayErrorMessage("Cannot load technique " + technique.ShortName() + " : " +
+                                         technique.ConversionError(),
+                                     0, true);
+            return false;
+        }
+        const auto& set = slave ? *technique.KernelParams2 : *technique.KernelParams;
+        const std::string file = set.VqcFilePath();
+        const int32_t r = api->Vr_LoadTechnique(comm.GetConnectionId(), static_cast<uint8_t>(channels[k] - 1),
+                                                file.c_str(), params.data(), static_cast<int32_t>(params.size()),
+                                                first ? 1 : 0, last ? 1 : 0, 0);
+        if (r != 0) {
+            comm.DisplayErrorMessage("Cannot load technique " + technique.ShortName() + " on channel " +
+                                         std::to_string(channels[k]),
+                                     r, std::string(), 0, true);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+std::vector<THardwareConf> BuildHardConfs(const datafiles::TAdvancedParams& adv, bool stack,
+                                          const std::vector<int32_t>& channels, int32_t master) {
+    using A = datafiles::TAdvancedParams;
+    const auto& connections = foundation::ElectrodeConnectionCodes();
+    const auto& grounds = foundation::InstrumentGroundCodes();
+    THardwareConf conf{};
+    conf.ElectConn = adv.U8(A::oConnectionSet) != 0 ? connections.FCodeToKCode(adv.U8(A::oConnectionMode))
+                                                    : connections.DefaultCode();
+    conf.ChMode = adv.U8(A::oGroundSet) != 0 ? grounds.FCodeToKCode(adv.U8(A::oGround)) : grounds.DefaultCode();
+    const bool ceToGround = adv.U8(A::oConnectionSet) != 0 && adv.U8(A::oConnectionMode) == 1;
+    std::vector<THardwareConf> confs;
+    for (const int32_t ch : channels) {
+        THardwareConf c = conf;
+        if (stack && ceToGround && ch != master) c.ElectConn = connections.FCodeToKCode(0);
+        confs.push_back(c);
+    }
+    return confs;
+}
+
+TExperimentInfos BuildExperimentInfos(bool multichannel, uint32_t volumeSerial, const std::string& text) {
+    TExperimentInfos infos{};
+    const auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            infos.Bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put(0, multichannel ? 1u : 0u);
+    put(4, volumeSerial);
+    std::memcpy(infos.Bytes + 16, text.data(), std::min<size_t>(text.size(), 255));
+    return infos;
+}
+
+std::vector<int32_t> RecordVarIds(const datafiles::TRecordOptions& o, uint8_t stateByte, int32_t expCode) {
+    using R = datafiles::TRecordOptions;
+    std::vector<int32_t> ids;
+    bool any = false;
+    for (size_t off : {R::oRecEce, R::oRecAin1, R::oRecAin2, R::oRecControl, R::oRecCharge, R::oRecIRange})
+        if (o.U8(off) != 0) any = true;
+    if (!any) return ids;
+    if (o.U8(R::oRecEce) == 1) ids.push_back(9);
+    if (o.U8(R::oRecAin1) == 1) ids.push_back(16);
+    if (o.U8(R::oRecAin2) == 1) ids.push_back(17);
+    if (o.U8(R::oRecControl) == 1) {
+        ids.push_back(stateByte == 1 ? 20 : 19);
+        if (expCode == 123) ids.push_back(5);
+    }
+    if (o.U8(R::oRecCharge) == 1) ids.push_back(13);
+    if (o.U8(R::oRecIRange) == 1) ids.push_back(39);
+    return ids;
+}
+
+namespace {
+
+// Adds or removes a variable in a data technique's file variables and kernel buffer variables.
+void ChangeVar(TTechnique& t, int32_t id, bool add) {
+    if (!IsDataTechnique(t.GetExpCode())) return;
+    for (auto* params : {t.FileParams.get(), t.FileParams2.get()}) {
+        if (!params) continue;
+        if (add)
+            params->AddFileVar(id);
+        else
+            params->DeleteFileVar(id);
+    }
+    if (!t.KernelParams) return;
+    const int32_t processes = t.KernelParams->GetNbProcess();
+    for (auto* set : {t.KernelParams.get(), t.KernelParams2.get()}) {
+        if (!set) continue;
+        for (int32_t p = 0; p < processes; ++p) {
+            if (add)
+                set->AddBufVar(id, p);
+            else
+                set->DeleteBufVar(id, p);
+        }
+    }
+}
+
+} // namespace
+
+void TExperiment::AddRecordVar() {
+    GuardedVoid(kClass, "AddRecordVar", {}, [&] {
+        for (int32_t i = 0; i < FTechniques->Count(); ++i) {
+            TTechnique* t = FTechniques->GetItem(i);
+            const uint8_t state = t->KernelParams ? t->KernelParams->GetStateByte(0) : 0;
+            for (const int32_t id : RecordVarIds(FSettings->RecordOptions, state, t->GetExpCode()))
+                ChangeVar(*t, id, true);
+        }
+    });
+}
+
+void TExperiment::DeleteVar(int32_t id) {
+    GuardedVoid(kClass, "DeleteVar", {id}, [&] {
+        for (int32_t i = 0; i < FTechniques->Count(); ++i)
+            ChangeVar(*FTechniques->GetItem(i), id, false);
+    });
+}
+
+void TExperiment::ActiveChargeRecord() {
+    GuardedVoid(kClass, "ActiveChargeRecord", {}, [&] {
+        for (int32_t i = 0; i < FTechniques->Count(); ++i) {
+            const TTechnique* t = FTechniques->GetItem(i);
+            const int32_t code = t->GetExpCode();
+            if (code >= 96 && code <= 99 && ChargeLimitActive(*t)) {
+                FSettings->RecordOptions.SetU8(datafiles::TRecordOptions::oRecCharge, 1);
+                return;
+            }
+        }
+    });
+}
+
+bool TExperiment::UpdateMUXLOOPTechnique() {
+    return Guarded(kClass, "UpdateMUXLOOPTechnique", {}, false, [&] {
+        std::vector<int32_t> indexes, counts;
+        for (int32_t i = 0; i < FTechniques->Count(); ++i) {
+            TTechnique* t = FTechniques->GetItem(i);
+            if (t->GetTechID() == 154) {
+                indexes.push_back(i);
+                const int32_t n = MatrixConfigOf(*t).GetMatrix().GetNbElecSelected();
+                counts.push_back(n > 0 ? n - 1 : 0);
+            } else if (t->GetTechID() == 160) {
+                if (indexes.empty()) return false;
+                t->FileParams->SetValue(0, catalogue::TVariant(indexes.back()));
+                t->FileParams->SetValue(1, catalogue::TVariant(counts.back()));
+                indexes.pop_back();
+                counts.pop_back();
+            }
+        }
+        return true;
+    });
+}
+
+bool TExperiment::IsMUXZeroElecSelected() {
+    return Guarded(kClass, "IsMUXZeroElecSelected", {}, false, [&] {
+        for (int32_t i = 0; i < FTechniques->Count(); ++i) {
+            const TTechnique* t = FTechniques->GetItem(i);
+            if (t->GetExpCode() == 94 && MatrixConfigOf(*t).GetMatrix().GetNbElecSelected() == 0) return true;
+        }
+        return false;
+    });
+}
+
+bool TExperiment::SetHardConf() {
+    return Guarded(kClass, "SetHardConf", {}, false, [&] {
+        const auto& selection = FDeviceComm->Selection();
+        const auto channels = selection.Channels();
+        const auto confs = BuildHardConfs(FSettings->AdvParams, IsStackExperiment(), channels,
+                                          selection.MasterChannel());
+        for (size_t k = 0; k < channels.size(); ++k)
+            if (!FDeviceComm->SetHardwareConf(channels[k], confs[k], true)) return false;
+        return true;
+    });
+}
+
+bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
+    reason.clear();
+    return Guarded(kClass, "UpdateSaveFiles", {techniqueName}, false, [&] {
+        const auto& selection = FDeviceComm->Selection();
+        const auto channels = selection.Channels();
+        const int32_t count = FTechniques->Count();
+        FSaveFiles->Clear();
+        FSaveFiles->Init(static_cast<int32_t>(channels.size()), count);
+        FStackProgress.assign(channels.size(), std::vector<TStackProgress>(static_cast<size_t>(count)));
+        Pending.clear();
+        ChannelFinished.assign(channels.size(), 0);
+
+        const TTechnique* first = FTechniques->GetItem(0);
+        const bool matrix = first && first->GetTechID() == 154;
+        const std::string matrixName = matrix ? MatrixConfigOf(*first).GetConfigName() : std::string();
+        for (int32_t j = 0; j < count; ++j) {
+            TTechnique* t = FTechniques->GetItem(j);
+            const int32_t code = t->GetExpCode();
+            for (size_t k = 0; k < channels.size(); ++k) {
+                std::string name;
+                if (!techniques::RecordsNoFile(code))
+                    name = foundation::BuildChannelFileName(DataFilePath, channels[k], t->GetTechID(), j + 1,
+                                                            matrixName, channels.size() > 1, techniqueName,
+                                                            count > 1, matrix);
+                FSaveFiles->DefineFile(static_cast<int32_t>(k), j, channels[k],
+                                       selection.IsMaster(static_cast<int32_t>(k)), name,
+                                       techniques::IsCvLinearExpCode(code));
+            }
+        }
+        for (const auto& name : FSaveFiles->GetFilesName())
+            if (!name.empty() && ExperimentList().IsFileRunning(name, this)) {
+                reason = "one of selected files is already running !";
+                return false;
+            }
+        const std::string existing = FSaveFiles->GetExistingFiles();
+        if (!existing.empty()) {
+            if (foundation::MsgBoxYNC("Replace existing file(s) :" + existing, "Ondrix Luvenor") != platform::IDYES)
+                return false;
+            if (!FSaveFiles->DeleteExistingFiles(reason)) return false;
+        }
+        int32_t muxCount = 0, muxLoopCount = 0;
+        if (HasMUXTechnique(muxCount, muxLoopCount))
+            for (int32_t j = 0; j < count; ++j)
+                FTechniques->GetItem(j)->FileParams->AddPad();
+        if (datafiles::IsGen4Model(ModelCode())) {
+            ActiveChargeRecord();
+            for (const int32_t id : kGen4RemovedVars)
+                DeleteVar(id);
+            AddRecordVar();
+        }
+        if (!FSaveFiles->CreateFiles(reason)) return false;
+        if (!FSaveFiles->InitFilesHeader(reason)) return false;
+        return TPlayList::CreatePlayList(*this, DataFilePath, std::filesystem::path(DataFilePath).parent_path(),
+                                         reason);
+    });
+}
+
+bool TExperiment::RunInThread() {
+    return Guarded(kClass, "RunInThread", {}, false, [&] {
+        std::string reason;
+        bool recording = false;
+        auto refuse = [&] {
+            ShowRunRefusal(reason);
+            return false;
+        };
+        if (!FDeviceComm->IsConnected()) {
+            reason = "no device connected";
+            return refuse();
+        }
+        if (IsRunning()) {
+            reason = "channels are still running";
+            return refuse();
+        }
+        if (!IsExperimentValid(reason, recording)) return refuse();
+        Starting.store(false);
+        StackFlag = IsStackExperiment();
+        BipotFlag = IsBipotExperiment();
+        auto& selection = FDeviceComm->Selection();
+        if (!StackFlag && !BipotFlag) selection.ClearMasterCh();
+        if (StackFlag || BipotFlag)
+            for (int32_t i = 0; i < FTechniques->Count(); ++i)
+                if (!FTechniques->GetItem(i)->UpdateChannelsParameters(reason)) return refuse();
+        if (BipotFlag || instruments::IsCEtoGrndForced(instruments::CapabilityStateOf(*FDeviceComm)))
+            FSettings->SetCEToGroundConnection();
+        UpdateTechSettings();
+        if (!UpdateMUXLOOPTechnique()) {
+            reason = "Invalid configuration MUX techniques";
+            return refuse();
+        }
+        if (!SetHardConf()) {
+            reason = "invalid hardware configuration";
+            return refuse();
+        }
+        const auto channels = selection.Channels();
+        const auto* api = instruments::Ondlib();
+        const uint32_t serial = api ? api->Vr_GetVolumeSerialNumber() : 0;
+        const TExperimentInfos infos = BuildExperimentInfos(channels.size() > 1, serial, std::string());
+        for (const int32_t ch : channels)
+            if (!FDeviceComm->SetExperimentInfos(ch, infos)) return false;
+        const int32_t count = FTechniques->Count();
+        for (int32_t i = 0; i < count; ++i) {
+            TTechnique* t = FTechniques->GetItem(i);
+            if (!t->SaveParams()) return false;
+            t->SetTechIndx(i);
+            if (!LoadTechniqueOnChannels(*FDeviceComm, *t, i == 0, i == count - 1, StackFlag || BipotFlag))
+                return false;
+        }
+        return true;
+    });
+}
+
+bool TExperiment::Stop() {
+    return Guarded(kClass, "Stop", {}, false, [&] {
+        if (!CommThread) {
+            foundation::MsgBoxW("Cannot stop experiment: no device connected !", "Error");
+            return false;
+        }
+        if (!FDeviceComm->Selection().IsAnySelected()) return false;
+        const bool stopped = FDeviceComm->RunStop(false);
+        if (stopped) CommThread->StopProcessingData();
+        return stopped;
+    });
+}
+
+void TExperiment::StartRecoveringData() {
+    GuardedVoid(kClass, "StartRecoveringData", {}, [&] {
+        if (CommThread) CommThread->StartRecoveringData();
+    });
+}
+
+bool TExperimentList::Load() {
+    return Guarded("TExperimentList", "Load", {}, false, [&] {
+        for (const auto& e : Items)
+            if (e->IsRunSelected() && !e->RunInThread()) return false;
+        return true;
+    });
+}
+
+void TExperimentList::SetRunning(bool running) {
+    GuardedVoid("TExperimentList", "SetRunning", {running}, [&] {
+        for (const auto& e : Items)
+            if (e->IsRunSelected()) e->SetStartingFlag(running);
+    });
+}
+
+void TExperimentList::StartRecoveringData() {
+    GuardedVoid("TExperimentList", "StartRecoveringData", {}, [&] {
+        for (const auto& e : Items)
+            if (e->IsRunSelected()) e->StartRecoveringData();
+    });
+}
+
+} // namespace lu::experiments

@@ -1,0 +1,462 @@
+#include "experiments/LuExperiment.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+
+#include "datafiles/FileAccess.h"
+#include "datafiles/Recording.h"
+#include "experiments/CurrentLimitWarning.h"
+#include "experiments/DeviceCapabilities.h"
+#include "foundation/LuException.h"
+#include "foundation/LuMessages.h"
+#include "foundation/OptionsFile.h"
+#include "platform/IniFile.h"
+#include "techniques/model/TechniqueFactory.h"
+
+namespace lu::experiments {
+
+using foundation::Guarded;
+using foundation::GuardedVoid;
+using techniques::TTechnique;
+
+namespace {
+
+constexpr const char* kClass = "TExperiment";
+constexpr const char* kListClass = "TExperimentList";
+constexpr const char* kCellCharName = "Cell Characteristics";
+
+std::mutex HookLock;
+TCommThreadMaker ThreadMaker;
+
+bool BrowserSwitch() {
+    const auto* options = foundation::GetIniOptions();
+    return options && options->Browser;
+}
+
+} // namespace
+
+void SetCommThreadMaker(TCommThreadMaker maker) {
+    std::lock_guard lock(HookLock);
+    ThreadMaker = std::move(maker);
+}
+
+// TExperimentTechniques ----------------------------------------------------------------------------------
+
+TTechnique* TExperimentTechniques::GetItem(int32_t i) const {
+    if (i < 0 || i >= Count()) return nullptr;
+    return Items[static_cast<size_t>(i)].get();
+}
+
+int32_t TExperimentTechniques::Add(std::unique_ptr<TTechnique> technique) {
+    if (!technique) return -1;
+    Items.push_back(std::move(technique));
+    return Count() - 1;
+}
+
+bool TExperimentTechniques::Insert(int32_t i, std::unique_ptr<TTechnique> technique) {
+    if (!technique || i < 0 || i > Count()) return false;
+    Items.insert(Items.begin() + i, std::move(technique));
+    return true;
+}
+
+void TExperimentTechniques::Delete(int32_t i) {
+    if (i >= 0 && i < Count()) Items.erase(Items.begin() + i);
+}
+
+bool TExperimentTechniques::Move(int32_t from, int32_t to) {
+    if (from < 0 || to < 0 || from >= Count() || to >= Count()) return false;
+    auto item = std::move(Items[static_cast<size_t>(from)]);
+    Items.erase(Items.begin() + from);
+    Items.insert(Items.begin() + to, std::move(item));
+    return true;
+}
+
+// TExperiment --------------------------------------------------------------------------------------------
+
+TExperiment::TExperiment()
+    : FTechniques(std::make_unique<TExperimentTechniques>()),
+      FDeviceComm(std::make_unique<instruments::TDeviceComm>()),
+      FSaveFiles(std::make_unique<techniques::TSaveFiles>(this)),
+      FSettings(std::make_unique<datafiles::TExperimentSettings>()) {
+    FCapabilities = std::make_unique<TDeviceCapabilities>(*FDeviceComm);
+}
+
+TExperiment::~TExperiment() {
+    GuardedVoid(kClass, "Destroy", {}, [&] {
+        CloseConnection();
+        MatrixConfigs.clear();
+        FTechniques.reset();
+        Starting.store(false);
+        FSaveFiles.reset();
+        FCapabilities.reset();
+        FDeviceComm.reset();
+        FSettings.reset();
+    });
+}
+
+std::string TExperiment::GetExpName() const {
+    return Guarded(kClass, "GetExpName", {}, std::string(), [&] {
+        return BrowserSwitch() ? Name : std::string(kCellCharName);
+    });
+}
+
+void TExperiment::SetExpName(const std::string& name) {
+    Name = name.substr(0, 255);
+}
+
+bool TExperiment::IsSameExpName(const std::string& text) const {
+    return Guarded(kClass, "IsSameExpName", {text}, false, [&] {
+        return platform::SameTextW1252(text, kCellCharName) || platform::SameTextW1252(text, Name);
+    });
+}
+
+// Techniques ---------------------------------------------------------------------------------------------
+
+bool TExperiment::AddTechnique(int32_t techID) {
+    return Guarded(kClass, "AddTechnique", {techID}, false, [&] {
+        auto technique = techniques::TechniqueFactory().CreateTech(techID, FCapabilities.get());
+        if (!technique) return false;
+        technique->AssignExpSettings(*FSettings);
+        int32_t index = -1;
+        return AddTechnique(std::move(technique), index);
+    });
+}
+
+bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask) {
+    return Guarded(kClass, "AddTechnique", {fileName, ask}, false, [&] {
+        datafiles::TTechniqueSettings settings(0);
+        datafiles::TParamBlock block;
+        int32_t techID = 0;
+        std::string reason;
+        if (!datafiles::GetParamsFromFile(fileName, techID, block, settings, reason)) {
+            foundation::MsgBoxW(reason, "Error");
+            return false;
+        }
+        const bool hadTechniques = FTechniques->Count() > 0;
+        if (hadTechniques && ask &&
+            (!FSettings->IsSameCellChar(settings) || !FSettings->IsSameHardwareOptions(settings))) {
+            const std::string question = "Import Cell Characteristics and Hardware configuration defined in file " +
+                                         datafiles::ExtractFileName(fileName) + " ?";
+            if (foundation::MsgBoxYNW(question, "Warning") == platform::IDYES) FSettings->Assign(settings);
+        }
+        auto technique = techniques::TechniqueFactory().CreateTech(techID, FCapabilities.get());
+        if (!technique) return false;
+        technique->AssignParams(block);
+        if (hadTechniques)
+            static_cast<datafiles::TExperimentSettings&>(settings).Assign(*FSettings);
+        else
+            FSettings->Assign(settings);
+        technique->AssignTechSettings(settings);
+        int32_t index = -1;
+        return AddTechnique(std::move(technique), index);
+    });
+}
+
+bool TExperiment::AddTechnique(std::unique_ptr<TTechnique> technique, int32_t& index) {
+    return Guarded(kClass, "AddTechnique", {index}, false, [&] {
+        if (!technique) return false;
+        const int32_t count = FTechniques->Count();
+        if (count > 0 && index >= 0 && index < count) return FTechniques->Insert(index, std::move(technique));
+        index = FTechniques->Add(std::move(technique));
+        return index >= 0;
+    });
+}
+
+bool TExperiment::RemoveTechnique(int32_t index) {
+    return Guarded(kClass, "RemoveTechnique", {index}, false, [&] {
+        if (!IsValidTechIndex(index)) return false;
+        MatrixConfigs.erase(FTechniques->GetItem(index));
+        ChargeLimits.erase(FTechniques->GetItem(index));
+        if (FTechniques->Count() == 1)
+            FTechniques->Clear();
+        else
+            FTechniques->Delete(index);
+        return true;
+    });
+}
+
+void TExperiment::RemoveTechniques() {
+    GuardedVoid(kClass, "RemoveTechniques", {}, [&] {
+        MatrixConfigs.clear();
+        ChargeLimits.clear();
+        FTechniques->Clear();
+    });
+}
+
+
+bool TExperiment::MoveTechniqueDown(int32_t index) {
+    return Guarded(kClass, "MoveTechniqueDown", {index}, false, [&] {
+        const int32_t count = FTechniques->Count();
+        if (count < 2 || index < 0 || index >= count - 1) return false;
+        return FTechniques->Move(index, index + 1);
+    });
+}
+
+bool TExperiment::MoveTechniqueUp(int32_t index) {
+    return Guarded(kClass, "MoveTechniqueUp", {index}, false, [&] {
+        const int32_t count = FTechniques->Count();
+        if (count < 2 || index <= 0 || index >= count) return false;
+        return FTechniques->Move(index, index - 1);
+    });
+}
+
+bool TExperiment::IsValidTechIndex(int32_t index) const {
+    const int32_t count = FTechniques->Count();
+    return count > 0 && index >= 0 && index < count;
+}
+
+TMatrixConfig& TExperiment::MatrixConfigOf(const TTechnique& technique) {
+    auto& config = MatrixConfigs[&technique];
+    if (!config) config = std::make_unique<TMatrixConfig>();
+    return *config;
+}
+
+void TExperiment::SetMatrixConfigFile(const TTechnique& technique, const std::string& fileName) {
+    MatrixConfigs[&technique] = std::make_unique<TMatrixConfig>(fileName);
+}
+
+void TExperiment::SetChargeLimitActive(const TTechnique& technique, bool active) {
+    ChargeLimits[&technique] = active;
+}
+
+bool TExperiment::ChargeLimitActive(const TTechnique& technique) const {
+    const auto it = ChargeLimits.find(&technique);
+    return it != ChargeLimits.end() && it->second;
+}
+
+// Settings -----------------------------------------------------------------------------------------------
+
+void TExperiment::SetCellChar(const datafiles::TCellCharacteristics& cell) {
+    GuardedVoid(kClass, "SetCellChar", {}, [&] {
+        FSettings->CellChar = cell;
+        UpdateTechSettings();
+    });
+}
+
+void TExperiment::SetAdvParam(const datafiles::TAdvancedParams& adv) {
+    GuardedVoid(kClass, "SetAdvParam", {}, [&] {
+        FSettings->AdvParams = adv;
+        UpdateTechSettings();
+    });
+}
+
+void TExperiment::SetSaveOpt(const datafiles::TRecordOptions& options) {
+    GuardedVoid(kClass, "SetSaveOpt", {}, [&] {
+        FSettings->RecordOptions = options;
+        UpdateTechSettings();
+    });
+}
+
+void TExperiment::UpdateTechSettings() {
+    GuardedVoid(kClass, "UpdateTechSettings", {}, [&] {
+        for (int32_t i = 0; i < FTechniques->Count(); ++i)
+            if (TTechnique* t = FTechniques->GetItem(i)) t->AssignExpSettings(*FSettings);
+    });
+}
+
+// Connection ---------------------------------------------------------------------------------------------
+
+bool TExperiment::OpenConnection(const instruments::TDeviceAddress& address) {
+    return Guarded(kClass, "OpenConnection", {static_cast<int>(address.Kind)}, false, [&] {
+        StopCommThread();
+        const auto* options = foundation::GetIniOptions();
+        const uint8_t timeout = options ? options->CommTimeout : 5;
+        if (!FDeviceComm->OpenConnection(address, timeout)) return false;
+        ShowCurrentLimitWarning(*FDeviceComm);
+        StartCommThread();
+        return true;
+    });
+}
+
+void TExperiment::CloseConnection() {
+    GuardedVoid(kClass, "CloseConnection", {}, [&] {
+        StopCommThread();
+        if (FDeviceComm && FDeviceComm->IsConnected()) FDeviceComm->CloseConnection(false);
+    });
+}
+
+void TExperiment::StartCommThread() {
+    GuardedVoid(kClass, "StartCommThread", {}, [&] {
+        StopCommThread();
+        if (!FDeviceComm->IsConnected()) return;
+        TCommThreadMaker maker;
+        {
+            std::lock_guard lock(HookLock);
+            maker = ThreadMaker;
+        }
+        if (maker) CommThread = maker(*FDeviceComm, *this);
+    });
+}
+
+void TExperiment::StopCommThread() {
+    GuardedVoid(kClass, "StopCommThread", {}, [&] {
+        if (!CommThread) return;
+        if (!CommThread->IsTerminated()) CommThread->TerminateAndWait();
+        CommThread.reset();
+    });
+}
+
+bool TExperiment::IsRunning() {
+    return Guarded(kClass, "IsRunning", {}, false, [&] {
+        if (!FDeviceComm->IsConnected()) {
+            Starting.store(false);
+            return false;
+        }
+        return FDeviceComm->IsRunning() || Starting.load();
+    });
+}
+
+techniques::ICapabilities* TExperiment::Capabilities() const {
+    return FCapabilities.get();
+}
+
+// Queries ------------------------------------------------------------------------------------------------
+
+bool TExperiment::IsRcmpTechnique() const {
+    return Guarded(kClass, "IsRcmpTechnique", {}, false, [&] {
+        for (int32_t i = 0; i < FTechniques->Count(); ++i) {
+            const int32_t id = FTechniques->GetItem(i)->GetTechID();
+            if (id >= 140 && id <= 142) return true;
+        }
+        return false;
+    });
+}
+
+bool TExperiment::HasMUXTechnique(int32_t& muxCount, int32_t& muxLoopCount) const {
+    muxCount = 0;
+    muxLoopCount = 0;
+    return Guarded(kClass, "HasMUXTechnique", {}, false, [&] {
+        for (int32_t i = 0; i < FTechniques->Count(); ++i) {
+            const int32_t code = FTechniques->GetItem(i)->GetExpCode();
+            if (code == 94) ++muxCount;
+            if (code == 109) ++muxLoopCount;
+        }
+        return muxCount + muxLoopCount > 0;
+    });
+}
+
+bool TExperiment::GetFilesToDisplay(techniques::TFilesToDisplay& files, bool& stackOrBipot) {
+    return Guarded(kClass, "GetFilesToDisplay", {}, false,
+                   [&] { return FSaveFiles->GetFilesToDisplay(files, stackOrBipot); });
+}
+
+std::vector<std::string> TExperiment::GetFilesName() const {
+    return Guarded(kClass, "GetFilesName", {}, std::vector<std::string>(),
+                   [&] { return FSaveFiles->GetFilesName(); });
+}
+
+bool TExperiment::IsFileRunning(const std::string& fileName) const {
+    return Guarded(kClass, "IsFileRunning", {fileName}, false,
+                   [&] { return FSaveFiles->IsFileRunning(fileName); });
+}
+
+TStackProgress* TExperiment::StackProgress(int32_t channelIdx, int32_t fileIdx) {
+    if (channelIdx < 0 || channelIdx >= static_cast<int32_t>(FStackProgress.size())) return nullptr;
+    auto& row = FStackProgress[static_cast<size_t>(channelIdx)];
+    if (fileIdx < 0 || fileIdx >= static_cast<int32_t>(row.size())) return nullptr;
+    return &row[static_cast<size_t>(fileIdx)];
+}
+
+bool TExperiment::IsChannelFinished(int32_t channelIdx) const {
+    return channelIdx >= 0 && channelIdx < static_cast<int32_t>(ChannelFinished.size()) &&
+           ChannelFinished[static_cast<size_t>(channelIdx)] != 0;
+}
+
+int64_t TExperiment::NowMs() const {
+    if (Clock) return Clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int32_t TExperiment::ModelCode() const {
+    return FDeviceComm->IsConnected() ? FDeviceComm->GetDeviceCode() : 255;
+}
+
+// TExperimentList ----------------------------------------------------------------------------------------
+
+TExperimentList::~TExperimentList() {
+    Items.clear();
+}
+
+TExperiment* TExperimentList::GetItem(int32_t index) const {
+    return Guarded(kListClass, "GetItem", {index}, static_cast<TExperiment*>(nullptr), [&]() -> TExperiment* {
+        if (index < 0 || index >= Count())
+            throw foundation::EResult::CreateText("index out of range (" + std::to_string(index) + ")");
+        return Items[static_cast<size_t>(index)].get();
+    });
+}
+
+int32_t TExperimentList::Add(std::unique_ptr<TExperiment> experiment) {
+    return Guarded(kListClass, "Add", {}, -1, [&] {
+        if (!experiment) return -1;
+        experiment->SetExpName("Experiment" + std::to_string(Counter));
+        ++Counter;
+        Items.push_back(std::move(experiment));
+        return Count() - 1;
+    });
+}
+
+void TExperimentList::Remove(TExperiment* experiment) {
+    GuardedVoid(kListClass, "Remove", {}, [&] {
+        const auto it = std::find_if(Items.begin(), Items.end(), [&](const auto& p) { return p.get() == experiment; });
+        if (it == Items.end()) return;
+        Items.erase(it);
+        if (Items.empty()) Counter = 1;
+    });
+}
+
+bool TExperimentList::IsChannelUsedElsewhere(int32_t connectionId, int32_t ownIndex, int32_t channel) const {
+    return Guarded(kListClass, "Delete", {connectionId, ownIndex, channel}, false, [&] {
+        for (int32_t i = 0; i < Count(); ++i) {
+            if (i == ownIndex) continue;
+            const auto& comm = Items[static_cast<size_t>(i)]->DeviceComm();
+            if (comm.GetConnectionId() == connectionId && comm.Selection().Contains(channel)) return true;
+        }
+        return false;
+    });
+}
+
+void TExperimentList::RemoveChannelUsed(int32_t connectionId, int32_t ownIndex, std::vector<int32_t>& channels) const {
+    GuardedVoid(kListClass, "RemoveChannelUsed", {connectionId, ownIndex}, [&] {
+        std::erase_if(channels, [&](int32_t ch) { return IsChannelUsedElsewhere(connectionId, ownIndex, ch); });
+    });
+}
+
+bool TExperimentList::IsFileRunning(const std::string& fileName, const TExperiment* skip) const {
+    return Guarded(kListClass, "IsFileRunning", {fileName}, false, [&] {
+        for (const auto& e : Items)
+            if (e.get() != skip && e->IsFileRunning(fileName)) return true;
+        return false;
+    });
+}
+
+bool TExperimentList::IsOneExperimentRunning() const {
+    return Guarded(kListClass, "IsOneExperimentRunning", {}, false, [&] {
+        for (const auto& e : Items)
+            if (e->IsRunning()) return true;
+        return false;
+    });
+}
+
+namespace {
+TExperimentList*& ListInstance() {
+    static TExperimentList* list = nullptr;
+    return list;
+}
+} // namespace
+
+TExperimentList& ExperimentList() {
+    auto*& list = ListInstance();
+    if (!list) list = new TExperimentList();
+    return *list;
+}
+
+void FinaliseExperimentList() {
+    auto*& list = ListInstance();
+    delete list;
+    list = nullptr;
+}
+
+} // namespace lu::experiments

@@ -1,0 +1,300 @@
+#pragma once
+// TExperiment: what the user builds and runs: an ordered list of techniques, the instrument connection
+// it runs on with that connection's polling thread, the table of data files it writes and its settings
+// records. TExperimentList: the program's single list of experiments, which the browser shows and
+// drives.
+//
+// Split over several files: LuExperiment.cpp (objects, names, technique edits, connection),
+// ExperimentValidation.cpp (the checks before a run), ExperimentRun.cpp (data files, load, stop) and
+// RunData.cpp (the data callback of the polling thread: decoding and saving of the points).
+//
+// Threads: everything runs on the main thread except the data callback (RecoverDataFunc and what it
+// calls), which runs on the polling thread while the experiment records; it reads the techniques, the
+// settings and the data-file table (not changed during a run) and writes the starting flag (atomic).
+// StopCommThread waits for the thread, so no callback runs after CloseConnection or the destructor.
+//
+// Failures: every operation guards its body; a failure is logged (LogException, the class, the
+// routine's name and its arguments) and the neutral result is returned (false, none, nothing changed).
+// Refusals that the user must see are shown as "Cannot run experiment: <reason> !" (caption "Error").
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "experiments/LuMatrixConfig.h"
+#include "experiments/RunDataRecords.h"
+#include "foundation/LuUtils.h"
+#include "instruments/LuDeviceComm.h"
+#include "platform/PostedMessages.h"
+#include "techniques/model/ExperimentFiles.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::experiments {
+
+class TExperiment;
+class TDeviceCapabilities;
+
+// The ordered techniques of an experiment (index 0 runs first), owning them: the technique list's
+// operations and the move of an item that the technique edits need.
+class TExperimentTechniques {
+public:
+    // nullptr for an index out of range.
+    techniques::TTechnique* GetItem(int32_t i) const;
+    // The new index; -1 for none.
+    int32_t Add(std::unique_ptr<techniques::TTechnique> technique);
+    bool Insert(int32_t i, std::unique_ptr<techniques::TTechnique> technique);
+    void Delete(int32_t i);
+    void Clear() { Items.clear(); }
+    // Moves the item at `from` to `to` (both in range).
+    bool Move(int32_t from, int32_t to);
+    int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+
+private:
+    std::vector<std::unique_ptr<techniques::TTechnique>> Items;
+};
+
+// The polling thread of an experiment's connection as the experiment drives it. The instruments
+// subsystem provides it (SetCommThreadMaker, at start-up); until then an experiment has no thread.
+class ICommThread {
+public:
+    virtual ~ICommThread() = default;
+    // Asks the thread to end and waits for it.
+    virtual void TerminateAndWait() = 0;
+    virtual bool IsTerminated() const = 0;
+    // Switches the thread to recording: from its next pass on it calls the experiment's data callback.
+    virtual void StartRecoveringData() = 0;
+    // Sets the thread's stop-processing flag (passed to the data callback).
+    virtual void StopProcessingData() = 0;
+};
+// Makes and starts the thread of a connection whose data callback is the experiment's RecoverDataFunc.
+using TCommThreadMaker =
+    std::function<std::unique_ptr<ICommThread>(instruments::TDeviceComm& comm, TExperiment& owner)>;
+void SetCommThreadMaker(TCommThreadMaker maker);
+
+// The windows the recording posts to (0 = none): the main window receives the texts of failed saves
+// (message 6031; without a window they go to the log), the current-values window the multiplexer pad
+// (message 6036).
+void SetRunWindows(platform::TWindowHandle mainWindow, platform::TWindowHandle curValuesWindow);
+
+// Progress of the on-line completion of one slave file of a stack experiment.
+struct TStackProgress {
+    int32_t NextSlavePoint = 0;
+    int32_t MasterSearchIndex = 0;
+};
+
+// A buffer taken from the instrument that could not be appended; kept for a bounded retry.
+struct TPendingAppend {
+    std::string FileName;
+    datafiles::TFileVarRec Vars{};
+    std::vector<uint8_t> Bytes;
+    int32_t Attempts = 0;
+};
+// Passes a kept buffer is retried before it is given up (and reported).
+inline constexpr int32_t kAppendRetries = 5;
+
+class TExperiment : public foundation::TExperiment_, public techniques::ISaveFilesExperiment {
+public:
+    TExperiment();
+    ~TExperiment() override;
+    TExperiment(const TExperiment&) = delete;
+    TExperiment& operator=(const TExperiment&) = delete;
+
+    // Names and run fields ---------------------------------------------------------------------------------
+    // The name, or "Cell Characteristics" when the options' browser switch is off.
+    std::string GetExpName() const;
+    void SetExpName(const std::string& name);
+    // The text equals "Cell Characteristics" or the name, without regard to case.
+    bool IsSameExpName(const std::string& text) const;
+    void SetDataFilePath(const std::string& path) { DataFilePath = path.substr(0, 255); }
+    const std::string& GetDataFilePath() const { return DataFilePath; }
+    void SetDataFileTitle(const std::string& title) { DataFileTitle = title.substr(0, 255); }
+    const std::string& GetDataFileTitle() const { return DataFileTitle; }
+    void SetRunSelected(bool selected) { RunSelected = selected ? 1 : 0; }
+    bool IsRunSelected() const { return RunSelected != 0; }
+    void SetStartingFlag(bool starting) { Starting.store(starting); }
+    bool GetStartingFlag() const { return Starting.load(); }
+    bool IsStackFlag() const { return StackFlag; }
+    bool IsBipotFlag() const { return BipotFlag; }
+
+    // Techniques -----------------------------------------------------------------------------------------
+    // By technique id: made by the factory for this experiment's connection, with the experiment's
+    // settings; appended. False when the factory knows no such id.
+    bool AddTechnique(int32_t techID);
+    // From a raw data file: its technique with its parameters; the settings as described in the header.
+    // Reasons are shown ("Error"); false when nothing was added.
+    bool AddTechniqueFromFile(const std::string& fileName, bool ask);
+    // A ready technique: inserted at 0 <= index < count (non-empty list), else appended; index returns
+    // its position. False for none.
+    bool AddTechnique(std::unique_ptr<techniques::TTechnique> technique, int32_t& index);
+    bool RemoveTechnique(int32_t index);
+    void RemoveTechniques();
+    bool MoveTechniqueDown(int32_t index);
+    bool MoveTechniqueUp(int32_t index);
+    bool IsValidTechIndex(int32_t index) const;
+    TExperimentTechniques& Techniques() { return *FTechniques; }
+    const TExperimentTechniques& Techniques() const { return *FTechniques; }
+    // The matrix configuration of a technique (created empty on first use, freed with the technique).
+    TMatrixConfig& MatrixConfigOf(const techniques::TTechnique& technique);
+    // Replaces it by a configuration loaded from a file.
+    void SetMatrixConfigFile(const techniques::TTechnique& technique, const std::string& fileName);
+
+    // The limit forms' mark: some step of the technique has an active limit test on the charge.
+    void SetChargeLimitActive(const techniques::TTechnique& technique, bool active);
+    bool ChargeLimitActive(const techniques::TTechnique& technique) const;
+
+    // Settings -------------------------------------------------------------------------------------------
+    datafiles::TCellCharacteristics GetCellChar() const { return FSettings->CellChar; }
+    void SetCellChar(const datafiles::TCellCharacteristics& cell);
+    datafiles::TAdvancedParams GetAdvParam() const { return FSettings->AdvParams; }
+    void SetAdvParam(const datafiles::TAdvancedParams& adv);
+    datafiles::TRecordOptions GetSaveOpt() const { return FSettings->RecordOptions; }
+    void SetSaveOpt(const datafiles::TRecordOptions& options);
+    // Copies the whole experiment settings into every technique, in list order.
+    void UpdateTechSettings();
+    datafiles::TExperimentSettings& Settings() { return *FSettings; }
+
+    // Connection -----------------------------------------------------------------------------------------
+    bool OpenConnection(const instruments::TDeviceAddress& address);
+    void CloseConnection();
+    void StartCommThread();
+    void StopCommThread();
+    bool HasCommThread() const { return CommThread != nullptr; }
+    // Connection open and channels running or the starting flag set (cleared when the connection is closed).
+    bool IsRunning();
+    instruments::TDeviceComm& DeviceComm() { return *FDeviceComm; }
+    const instruments::TDeviceComm& DeviceComm() const { return *FDeviceComm; }
+    // What the techniques ask of the connection (never null).
+    techniques::ICapabilities* Capabilities() const;
+
+    // Queries --------------------------------------------------------------------------------------------
+    bool IsRcmpTechnique() const override;
+    bool HasMUXTechnique(int32_t& muxCount, int32_t& muxLoopCount) const;
+    bool GetFilesToDisplay(techniques::TFilesToDisplay& files, bool& stackOrBipot);
+    std::vector<std::string> GetFilesName() const;
+    bool IsFileRunning(const std::string& fileName) const;
+    techniques::TSaveFiles& SaveFiles() { return *FSaveFiles; }
+
+    // Validation (ExperimentValidation.cpp) --------------------------------------------------------------
+    void IsStdAndStackTechniquesDefined(bool& stack, bool& standard) const;
+    void IsStdAndBipotTechniquesDefined(bool& bipot, bool& standard) const;
+    bool IsStackExperiment() const;
+    bool IsBipotExperiment() const;
+    bool IsExperimentValid(std::string& reason, bool& recording);
+    bool IsTechniquesParametersValid(std::string& report);
+    bool IsHardwareCompatible(std::string& reason);
+    bool IsSoftwareCompatible(std::string& reason);
+    // Runs the checks in order and shows the refusal itself.
+    bool IsValid();
+
+    // Run (ExperimentRun.cpp) ----------------------------------------------------------------------------
+    bool UpdateSaveFiles(bool techniqueName, std::string& reason);
+    void AddRecordVar();
+    void DeleteVar(int32_t id);
+    void ActiveChargeRecord();
+    bool UpdateMUXLOOPTechnique();
+    bool IsMUXZeroElecSelected();
+    bool SetHardConf();
+    bool RunInThread();
+    bool Stop();
+    void StartRecoveringData();
+
+    // Recording (RunData.cpp), on the polling thread ----------------------------------------------------
+    // The data callback: stopProcessing is the thread's flag; lastStackTime_ms (0 at first) and done
+    // (true at first) are kept by the thread between calls; recording false makes the thread leave
+    // recording.
+    void RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms, bool& done, bool& recording);
+    // One pass over the channels; false when a save failed.
+    bool RecoverAndSaveDataIntoFile();
+    // Decodes one channel's buffer and appends its points to the technique's file.
+    bool SaveDataIntoFile(int32_t channelIdx, const instruments::TDeviceComm::TDataBuffer& buffer,
+                          const TCurrentValues& values, const TDataInfos& infos, std::string& reason);
+    // Buffers still waiting for their retry.
+    const std::vector<TPendingAppend>& PendingAppends() const { return Pending; }
+    // The channel entry has delivered its last buffer.
+    bool IsChannelFinished(int32_t channelIdx) const;
+    // Stack progress of a channel entry's file (created with the table).
+    TStackProgress* StackProgress(int32_t channelIdx, int32_t fileIdx);
+    // Milliseconds of a monotonic clock for the stack-processing rhythm (tests inject one).
+    void SetClock(std::function<int64_t()> clock) { Clock = std::move(clock); }
+    int64_t NowMs() const;
+
+    // ISaveFilesExperiment
+    int32_t TechniqueCount() const override { return FTechniques->Count(); }
+    techniques::TTechnique* Technique(int32_t index) const override { return FTechniques->GetItem(index); }
+    bool IsStackOrBipotExperiment() const override { return IsStackExperiment() || IsBipotExperiment(); }
+    TDeviceInfos DeviceInfos() const override { return FDeviceComm->GetDeviceInfos(); }
+
+    // The model code of the connection (255 without one).
+    int32_t DeviceCode() const { return FDeviceComm->GetDeviceCode(); }
+
+private:
+    friend class TExperimentList;
+
+    bool AppendPoints(const std::string& fileName, const datafiles::TFileVarRec& vars,
+                      std::vector<uint8_t> bytes, std::string& reason);
+    bool RetryPendingAppends();
+    void ReportSaveFailure(const std::string& text);
+    int32_t ModelCode() const;
+
+    uint8_t RunSelected = 0;
+    std::string Name = "Experiment";
+    std::unique_ptr<TExperimentTechniques> FTechniques;
+    std::unique_ptr<instruments::TDeviceComm> FDeviceComm;
+    std::unique_ptr<TDeviceCapabilities> FCapabilities;
+    std::unique_ptr<ICommThread> CommThread;
+    std::unique_ptr<techniques::TSaveFiles> FSaveFiles;
+    std::string DataFilePath;
+    std::string DataFileTitle;
+    std::atomic<bool> Starting{false};
+    bool StackFlag = false;
+    bool BipotFlag = false;
+    std::unique_ptr<datafiles::TExperimentSettings> FSettings;
+    std::map<const techniques::TTechnique*, std::unique_ptr<TMatrixConfig>> MatrixConfigs;
+    std::map<const techniques::TTechnique*, bool> ChargeLimits;
+    std::vector<std::vector<TStackProgress>> FStackProgress; // [channel entry][file]
+    std::vector<uint8_t> ChannelFinished;                    // [channel entry]: stopped, memory empty
+    std::vector<TPendingAppend> Pending;
+    std::function<int64_t()> Clock;
+};
+
+class TExperimentList {
+public:
+    TExperimentList() = default;
+    ~TExperimentList();
+    TExperimentList(const TExperimentList&) = delete;
+    TExperimentList& operator=(const TExperimentList&) = delete;
+
+    int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+    // None for an index out of range (logged).
+    TExperiment* GetItem(int32_t index) const;
+    // Appends it and names it "Experiment<counter>"; the index, -1 on failure.
+    int32_t Add(std::unique_ptr<TExperiment> experiment);
+    // Removes and frees it; an empty list starts the counter at 1 again.
+    void Remove(TExperiment* experiment);
+    int32_t NameCounter() const { return Counter; }
+
+    bool IsChannelUsedElsewhere(int32_t connectionId, int32_t ownIndex, int32_t channel) const;
+    void RemoveChannelUsed(int32_t connectionId, int32_t ownIndex, std::vector<int32_t>& channels) const;
+    bool IsFileRunning(const std::string& fileName, const TExperiment* skip) const;
+    bool IsOneExperimentRunning() const;
+
+    // On the run-selected experiments, in list order.
+    bool IsValid();
+    bool Load();
+    void SetRunning(bool running);
+    void StartRecoveringData();
+
+private:
+    std::vector<std::unique_ptr<TExperiment>> Items;
+    int32_t Counter = 1;
+};
+
+// The program's list (created on first use; FinaliseExperimentList frees it).
+TExperimentList& ExperimentList();
+void FinaliseExperimentList();
+
+} // namespace lu::experiments

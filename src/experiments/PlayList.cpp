@@ -1,0 +1,285 @@
+#include "experiments/PlayList.h"
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "experiments/LuExperiment.h"
+#include "foundation/LuException.h"
+#include "foundation/LuLOG.h"
+#include "foundation/LuMessages.h"
+#include "platform/IniFile.h"
+
+namespace lu::experiments {
+
+using catalogue::TVariant;
+using foundation::Guarded;
+using techniques::TTechnique;
+
+namespace {
+
+constexpr const char* kClass = "TPlayList";
+
+std::string TechniqueKey(int32_t i) {
+    return "TECHNIQUE" + std::to_string(i);
+}
+std::string ParamKey(int32_t i, int32_t p) {
+    return "PARAM" + std::to_string(i) + std::to_string(p);
+}
+std::string StepKey(int32_t i, int32_t p, int32_t s) {
+    return ParamKey(i, p) + std::to_string(s);
+}
+
+bool IsWrittenType(uint8_t type) {
+    return type == 1 || type == 6 || type == 2 || type == 20;
+}
+
+std::string ValueText(uint8_t type, const TVariant& v) {
+    switch (type) {
+    case 1:
+    case 6:
+        return std::to_string(catalogue::VarToInt64(v));
+    case 2:
+        return platform::FormatIniFloat(catalogue::VarToDouble(v), platform::IniDecimalSeparator());
+    default:
+        return catalogue::VarToInt64(v) != 0 ? "1" : "0";
+    }
+}
+
+// The keys of one technique's parameters, with their texts.
+std::vector<std::pair<std::string, std::string>> ParamEntries(const TTechnique& t, int32_t position) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    const auto& params = *t.FileParams;
+    for (int32_t p = 0; p < params.count(); ++p) {
+        const uint8_t type = params.GetType(p);
+        if (!IsWrittenType(type)) continue;
+        const auto values = params.GetValues(p);
+        if (values.size() > 1) {
+            for (size_t s = 0; s < values.size(); ++s)
+                entries.emplace_back(StepKey(position, p, static_cast<int32_t>(s)), ValueText(type, values[s]));
+        } else if (values.size() == 1) {
+            entries.emplace_back(ParamKey(position, p), ValueText(type, values[0]));
+        }
+    }
+    return entries;
+}
+
+std::string FirstLine(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+std::string Extension(const std::string& fileName) {
+    return std::filesystem::path(fileName).extension().string();
+}
+
+// The value of a key in the parameter's type; nothing when the key is missing or no such value.
+std::optional<TVariant> ReadTyped(const platform::TIniFile& ini, const std::string& key, uint8_t type) {
+    if (!ini.ValueExists(kPlayListSection, key)) return std::nullopt;
+    const std::string text = ini.ReadString(kPlayListSection, key, "");
+    switch (type) {
+    case 1:
+    case 6: {
+        const auto v = platform::ParseIniInteger(text);
+        if (!v) return std::nullopt;
+        if (type == 1) return TVariant(static_cast<uint8_t>(*v));
+        return TVariant(static_cast<int32_t>(*v));
+    }
+    case 2: {
+        const auto v = platform::ParseIniFloat(text);
+        if (!v) return std::nullopt;
+        return TVariant(*v);
+    }
+    case 20: {
+        const auto v = platform::ParseIniInteger(text);
+        if (!v) return std::nullopt;
+        return TVariant(static_cast<uint8_t>(*v != 0 ? 1 : 0));
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+void LogKeptDefault(const std::string& key, const std::string& fileName) {
+    foundation::WriteLogMessage("Info", "Settings file " + fileName + ": " + key +
+                                            " missing or unreadable, the default value is kept");
+}
+
+} // namespace
+
+bool IsInlineTechID(int32_t techID) {
+    switch (techID) {
+    case 150:
+    case 140:
+    case 151:
+    case 152:
+    case 153:
+    case 154:
+    case 160:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataFilePath,
+                               const std::string& dataFolder, std::string& reason) {
+    reason.clear();
+    return Guarded(kClass, "CreatePlayList", {dataFilePath, dataFolder}, false, [&] {
+        const auto& channels = experiment.SaveFiles().Channels();
+        if (channels.empty() || channels.front().Files.size() <= 1) return true;
+
+        // Every key and value first: a collision refuses the file before anything is written.
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto& file : channels.front().Files) {
+            const int32_t i = file.TechIndex;
+            if (!file.FileName.empty()) {
+                entries.emplace_back(TechniqueKey(i), file.FileName);
+                continue;
+            }
+            TTechnique* t = experiment.Techniques().GetItem(i);
+            if (!t || !IsInlineTechID(t->GetTechID())) continue;
+            if (t->GetTechID() == 154) entries.emplace_back("FILENAME" + std::to_string(i),
+                                                            experiment.MatrixConfigOf(*t).GetFileName());
+            entries.emplace_back(TechniqueKey(i), std::to_string(t->GetTechID()));
+            for (auto& e : ParamEntries(*t, i))
+                entries.push_back(std::move(e));
+        }
+        std::set<std::string> keys;
+        for (const auto& [key, value] : entries)
+            if (!keys.insert(key).second) {
+                reason = "cannot write the experiment settings file: two parameters share the key " + key;
+                return false;
+            }
+
+        const std::string fileName = std::filesystem::path(dataFilePath).replace_extension(".kxs").string();
+        std::error_code ec;
+        std::filesystem::remove(fileName, ec);
+        {
+            std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+            out << kSettingFileHeader << "\r\n";
+            if (!out) {
+                reason = "cannot create the file " + fileName;
+                return false;
+            }
+        }
+        platform::TIniFile ini(fileName);
+        for (const auto& [key, value] : entries)
+            ini.WriteString(kPlayListSection, key, value);
+        if (!ini.UpdateFile()) {
+            reason = "cannot write the file " + fileName;
+            return false;
+        }
+        return true;
+    });
+}
+
+bool TPlayList::CreateParamKey(TExperiment& experiment, platform::TIniFile& ini, int32_t position) {
+    return Guarded(kClass, "CreateParamKey", {position}, false, [&] {
+        TTechnique* t = experiment.Techniques().GetItem(position);
+        if (!t) return false;
+        for (const auto& [key, value] : ParamEntries(*t, position))
+            ini.WriteString(kPlayListSection, key, value);
+        return true;
+    });
+}
+
+std::string TPlayList::ReadTechniqueFromPlayList(const platform::TIniFile& ini, int32_t position) {
+    return Guarded(kClass, "ReadTechniqueFromPlayList", {position}, std::string(), [&] {
+        return ini.ReadString(kPlayListSection, "Technique" + std::to_string(position), "");
+    });
+}
+
+bool TPlayList::ReadParamFromPlayList(const platform::TIniFile& ini, TExperiment& experiment, TVariant& value,
+                                      int32_t paramIndex, int32_t position) {
+    return Guarded(kClass, "ReadParamFromPlayList", {paramIndex, position}, false, [&] {
+        TTechnique* t = experiment.Techniques().GetItem(position);
+        if (!t) return false;
+        const auto v = ReadTyped(ini, ParamKey(position, paramIndex), t->FileParams->GetType(paramIndex));
+        if (!v) return false;
+        value = *v;
+        return true;
+    });
+}
+
+bool TPlayList::ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperiment& experiment, TVariant& value,
+                                          int32_t step, int32_t paramIndex, int32_t position) {
+    return Guarded(kClass, "ReadStepParamFromPlayList", {step, paramIndex, position}, false, [&] {
+        TTechnique* t = experiment.Techniques().GetItem(position);
+        if (!t) return false;
+        const auto v = ReadTyped(ini, StepKey(position, paramIndex, step), t->FileParams->GetType(paramIndex));
+        if (!v) return false;
+        value = *v;
+        return true;
+    });
+}
+
+void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileName, const TClearCallback& clear,
+                             const TAddTechniqueCallback& addTechnique) {
+    foundation::GuardedVoid(kClass, "LoadPlaylist", {fileName}, [&] {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(fileName, ec)) {
+            foundation::MsgBoxError(fileName + " file does not exist !");
+            return;
+        }
+        const std::string ext = Extension(fileName);
+        if (ext == ".kxr") {
+            clear();
+            addTechnique(-1, fileName, true, -1);
+            return;
+        }
+        if (ext != ".kxs") return;
+        if (platform::SameTextW1252(FirstLine(fileName), kForeignSettingFileHeader)) {
+            foundation::MsgBoxError(fileName + " is an ONDRIX File and incompatible with ONDRIX Luvenor !");
+            return;
+        }
+        clear();
+        const platform::TIniFile ini(fileName);
+        bool firstFile = true;
+        for (int32_t i = 0;; ++i) {
+            const std::string entry = ReadTechniqueFromPlayList(ini, i);
+            if (entry.empty()) break;
+            const auto id = platform::ParseIniInteger(entry);
+            if (id && IsInlineTechID(*id) && entry == std::to_string(*id)) {
+                addTechnique(*id, std::string(), true, -1);
+                TTechnique* t = experiment.Techniques().GetItem(i);
+                if (!t) continue;
+                auto& params = *t->FileParams;
+                for (int32_t p = 0; p < params.count(); ++p) {
+                    if (!IsWrittenType(params.GetType(p))) continue;
+                    const int32_t steps = static_cast<int32_t>(params.GetValues(p).size());
+                    if (steps > 1) {
+                        for (int32_t s = 0; s < steps; ++s) {
+                            TVariant v;
+                            if (ReadStepParamFromPlayList(ini, experiment, v, s, p, i))
+                                params.SetValue(p, s, v);
+                            else
+                                LogKeptDefault(StepKey(i, p, s), fileName);
+                        }
+                    } else if (steps == 1) {
+                        TVariant v;
+                        if (ReadParamFromPlayList(ini, experiment, v, p, i))
+                            params.SetValue(p, v);
+                        else
+                            LogKeptDefault(ParamKey(i, p), fileName);
+                    }
+                }
+                if (*id == 154) {
+                    experiment.SetMatrixConfigFile(
+                        *t, ini.ReadString(kPlayListSection, "FILENAME" + std::to_string(i), ""));
+                    experiment.MatrixConfigOf(*t).UpdateFromParams(params);
+                }
+            } else {
+                addTechnique(-1, entry, firstFile, -1);
+                firstFile = false;
+            }
+        }
+    });
+}
+
+} // namespace lu::experiments

@@ -1,0 +1,70 @@
+#pragma once
+// The experiment settings file (".kxs"): the technique sequence of an experiment of several
+// techniques, written beside its raw data files when a run is prepared and read back by the browser's
+// load command. Recording techniques are given by the path of their raw data file (whose settings
+// module carries their parameters); techniques without data file are stored inline.
+//
+//   ONDRIX LUVENOR SETTING FILE          first line
+//   [TECHNIQUES]
+//   TECHNIQUE<i>=<raw file path> | <technique id>
+//   FILENAME<i>=<matrix configuration file>        multiplexer technique only
+//   PARAM<i><p>=<value>                            parameter p of one value
+//   PARAM<i><p><s>=<value>                         one key per step s of a parameter of several
+//
+// i, p and s are decimal numbers written one after the other without separator, so two parameters
+// can fall on one key (technique 1 parameter 21 and technique 12 parameter 1 both give "PARAM121"):
+// the writer refuses such a file with the reason, before writing anything. The reader keeps a
+// technique's default value where a key is missing, with a log line.
+//
+// Failures are logged under the routine's name; the writers give false, the reader stops where it
+// failed (techniques added so far stay).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "techniques/catalogue/FileParameters.h"
+
+namespace lu::platform {
+class TIniFile;
+}
+
+namespace lu::experiments {
+
+class TExperiment;
+
+inline constexpr const char* kSettingFileHeader = "ONDRIX LUVENOR SETTING FILE";
+inline constexpr const char* kForeignSettingFileHeader = "Ondrix SETTING FILE";
+inline constexpr const char* kPlayListSection = "TECHNIQUES";
+
+// True for the technique ids written inline: LOOP 150, MIR 140, TO 151, TI 152, TOS 153, MUX 154,
+// MUX LOOP 160.
+bool IsInlineTechID(int32_t techID);
+
+class TPlayList {
+public:
+    // Removes every technique of the experiment.
+    using TClearCallback = std::function<void()>;
+    // (technique id or -1, raw data file or empty, ask-import flag, insert index, -1 for the end).
+    using TAddTechniqueCallback =
+        std::function<void(int32_t techID, const std::string& fileName, bool ask, int32_t index)>;
+
+    // Writes <data file path with extension .kxs> from the experiment's data-file table (nothing, and
+    // true, for one technique or none). False with the reason (key collision, file not writable).
+    static bool CreatePlayList(TExperiment& experiment, const std::string& dataFilePath,
+                               const std::string& dataFolder, std::string& reason);
+    static void LoadPlaylist(TExperiment& experiment, const std::string& fileName, const TClearCallback& clear,
+                             const TAddTechniqueCallback& addTechnique);
+
+    // The keys and values of a technique's parameters, in order (key "PARAM" i p [s]).
+    static bool CreateParamKey(TExperiment& experiment, platform::TIniFile& ini, int32_t position);
+    static std::string ReadTechniqueFromPlayList(const platform::TIniFile& ini, int32_t position);
+    // Reads "PARAM" i p (or i p s) into the value; false (value untouched) when the key is missing or
+    // its text is no value of the parameter's type.
+    static bool ReadParamFromPlayList(const platform::TIniFile& ini, TExperiment& experiment,
+                                      catalogue::TVariant& value, int32_t paramIndex, int32_t position);
+    static bool ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperiment& experiment,
+                                          catalogue::TVariant& value, int32_t step, int32_t paramIndex,
+                                          int32_t position);
+};
+
+} // namespace lu::experiments

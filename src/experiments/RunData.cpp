@@ -1,0 +1,303 @@
+// The data callback of an experiment's polling thread: every active channel's next data buffer is
+// decoded into points in the layout of its technique's raw file and appended to that file; stack
+// experiments get their slave files completed; recording ends when nothing is left.
+//
+// A buffer that cannot be appended is not lost: it is kept and tried again on the next passes (at
+// most kAppendRetries), behind which later buffers of the same file wait so the points stay in order;
+// the user is told through the main window's queued error message, and the other channels go on.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "datafiles/DataModule.h"
+#include "datafiles/Recording.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/StackProcessOnLine.h"
+#include "foundation/LuException.h"
+#include "foundation/LuLOG.h"
+#include "foundation/LuTechID.h"
+#include "foundation/WindowMessages.h"
+#include "instruments/CapabilityRules.h"
+
+namespace lu::experiments {
+
+using techniques::TTechnique;
+
+namespace {
+
+constexpr const char* kClass = "TExperiment";
+
+std::mutex WindowLock;
+platform::TWindowHandle MainWindow = 0;
+platform::TWindowHandle CurValuesWindow = 0;
+
+platform::TWindowHandle GetMainWindow() {
+    std::lock_guard lock(WindowLock);
+    return MainWindow;
+}
+platform::TWindowHandle GetCurValuesWindow() {
+    std::lock_guard lock(WindowLock);
+    return CurValuesWindow;
+}
+
+// The point record travels through a cycle detector as the words of its bytes (in memory only).
+techniques::TRecordedPointPtr Pack(const TDataPoint& p) {
+    auto point = std::make_unique<techniques::TRecordedPoint>();
+    point->Time_s = p.Time_s;
+    point->Ewe_V = p.Ewe_V;
+    point->CycleNumber = static_cast<int32_t>(p.Cycle);
+    point->Words.resize((sizeof(TDataPoint) + 3) / 4);
+    std::memcpy(point->Words.data(), &p, sizeof(TDataPoint));
+    return point;
+}
+
+TDataPoint Unpack(const techniques::TRecordedPoint& point) {
+    TDataPoint p;
+    if (point.Words.size() * 4 >= sizeof(TDataPoint)) std::memcpy(&p, point.Words.data(), sizeof(TDataPoint));
+    p.Cycle = static_cast<uint32_t>(point.CycleNumber);
+    return p;
+}
+
+} // namespace
+
+void SetRunWindows(platform::TWindowHandle mainWindow, platform::TWindowHandle curValuesWindow) {
+    std::lock_guard lock(WindowLock);
+    MainWindow = mainWindow;
+    CurValuesWindow = curValuesWindow;
+}
+
+void TExperiment::ReportSaveFailure(const std::string& text) {
+    foundation::WriteLogMessage("Error", text);
+    const auto window = GetMainWindow();
+    if (window != 0) foundation::TWinMessages().SendMsg(window, foundation::MsgShowError, text);
+}
+
+bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFileVarRec& vars,
+                               std::vector<uint8_t> bytes, std::string& reason) {
+    reason.clear();
+    if (bytes.empty()) return true;
+    // Later buffers of a file wait behind its kept ones, so the points stay in order.
+    bool waiting = false;
+    for (const auto& p : Pending)
+        if (p.FileName == fileName) waiting = true;
+    if (!waiting && datafiles::AppendDataToSaveFile(fileName, vars, bytes.data(),
+                                                    static_cast<int32_t>(bytes.size()), reason))
+        return true;
+    if (waiting) reason = "error on file " + fileName + ": waiting for earlier points";
+    TPendingAppend kept;
+    kept.FileName = fileName;
+    kept.Vars = vars;
+    kept.Bytes = std::move(bytes);
+    Pending.push_back(std::move(kept));
+    if (!waiting) ReportSaveFailure("Cannot save data (" + reason + "), points kept for a new attempt");
+    return false;
+}
+
+bool TExperiment::RetryPendingAppends() {
+    bool all = true;
+    std::vector<std::string> blocked;
+    for (auto it = Pending.begin(); it != Pending.end();) {
+        const bool behind = std::find(blocked.begin(), blocked.end(), it->FileName) != blocked.end();
+        std::string reason;
+        if (!behind && datafiles::AppendDataToSaveFile(it->FileName, it->Vars, it->Bytes.data(),
+                                                       static_cast<int32_t>(it->Bytes.size()), reason)) {
+            it = Pending.erase(it);
+            continue;
+        }
+        all = false;
+        if (!behind && ++it->Attempts >= kAppendRetries) {
+            int16_t pointSize = 0;
+            datafiles::TVarOffsets offsets{};
+            datafiles::TFileVarRec vars = it->Vars;
+            datafiles::CalcFromXLQheader(vars, pointSize, offsets, false);
+            const size_t points = pointSize > 0 ? it->Bytes.size() / static_cast<size_t>(pointSize) : 0;
+            ReportSaveFailure("Cannot save data (" + reason + "), " + std::to_string(points) + " points lost");
+            it = Pending.erase(it);
+            continue;
+        }
+        if (!behind) blocked.push_back(it->FileName);
+        ++it;
+    }
+    return all;
+}
+
+bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDeviceComm::TDataBuffer& buffer,
+                                   const TCurrentValues& values, const TDataInfos& infos, std::string& reason) {
+    reason.clear();
+    try {
+        if (infos.TechniqueID == 0) return true;
+        const auto& channels = FSaveFiles->Channels();
+        const TTechnique* t = FTechniques->GetItem(infos.TechniqueIndex);
+        bool slave = false;
+        int32_t expected = -1;
+        if (t && channelIdx >= 0 && channelIdx < static_cast<int32_t>(channels.size())) {
+            const auto& table = foundation::TechIDTable();
+            slave = channels[static_cast<size_t>(channelIdx)].IsMaster == 0 && table.IsDefinedSlv(infos.TechniqueID);
+            expected = t->GetTechID();
+            if (slave && !table.GetTechIDSlv(static_cast<int16_t>(t->GetExpCode()), expected)) expected = -1;
+        }
+        if (!t || expected != infos.TechniqueID ||
+            infos.TechniqueIndex >= static_cast<int32_t>(channels[static_cast<size_t>(channelIdx)].Files.size())) {
+            reason = "invalid technique description (TechID=" + std::to_string(infos.TechniqueID) +
+                     " TechIndex=" + std::to_string(infos.TechniqueIndex) + ")";
+            return false;
+        }
+        const auto& record = channels[static_cast<size_t>(channelIdx)].Files[static_cast<size_t>(infos.TechniqueIndex)];
+        if (record.FileName.empty()) return true; // a technique that records no file
+        datafiles::TFileVarRec header{};
+        t->InitFileVar(header, IsRcmpTechnique(), slave);
+        int16_t pointSize = 0;
+        datafiles::TVarOffsets offsets{};
+        datafiles::CalcFromXLQheader(header, pointSize, offsets, false);
+        std::vector<int32_t> columns;
+        t->GetKernelBufVar(columns, !slave, infos.ProcessIndex);
+        const uint8_t state = t->GetStateByte(infos.ProcessIndex);
+        const int32_t code = t->GetExpCode();
+        const bool cvLinear = techniques::IsCvLinearExpCode(code);
+        const bool gen4 = datafiles::IsGen4Model(ModelCode());
+        const int32_t rows = std::max(infos.NbRows, 0);
+        const int32_t cols = std::max(infos.NbCols, 0);
+        const size_t size = static_cast<size_t>(std::max<int16_t>(pointSize, 0));
+        std::vector<uint8_t> out(cvLinear ? 0 : size * static_cast<size_t>(rows), 0);
+        int32_t skipped = 0;
+        int32_t written = 0;
+        techniques::ICycleDetector* detector = cvLinear ? FSaveFiles->CycleDetection(channelIdx, infos.TechniqueIndex)
+                                                        : nullptr;
+        const bool channelDone = values.State == 0 && values.MemFilled <= 0;
+        TDataPoint point;
+        for (int32_t r = 0; r < rows; ++r) {
+            point = TDataPoint{};
+            point.Mode = state;
+            bool convError = false;
+            for (int32_t c = 0; c < cols; ++c) {
+                const int32_t word = r * cols + c + 1;
+                if (word > ONDLIB_DATA_WORDS) {
+                    reason = "invalid buffer index (" + std::to_string(word) + ")";
+                    return false;
+                }
+                const int32_t id = c < static_cast<int32_t>(columns.size()) ? columns[static_cast<size_t>(c)] : 0;
+                if (id == 0) continue; // a column the instrument sends but nobody records
+                const EDecode result = DecodeColumn(id, buffer[static_cast<size_t>(word - 1)], gen4, point);
+                if (result == EDecode::UnknownId) {
+                    reason = "undefined file variable (" + std::to_string(id) + ")";
+                    return false;
+                }
+                if (result == EDecode::ConversionError) {
+                    convError = true;
+                    break;
+                }
+            }
+            if (convError) {
+                ++skipped;
+                continue;
+            }
+            CompletePoint(point, infos.StartTime, values.TimeBase, values.Rcomp, code);
+            if (cvLinear) {
+                if (detector) detector->AddPoint(Pack(point), r == rows - 1 && channelDone);
+                continue;
+            }
+            if (!WritePointVariables(point, header, offsets, out.data(), out.size(),
+                                     static_cast<size_t>(r - skipped) * size, infos.MUXPad, reason))
+                return false;
+            ++written;
+        }
+        if (skipped > 0)
+            foundation::WriteLogMessage("Error", "Channel " + std::to_string(channels[static_cast<size_t>(channelIdx)].ChannelNo) +
+                                                     ": " + std::to_string(skipped) +
+                                                     " point(s) skipped (value conversion failed) in " +
+                                                     record.FileName);
+        if (cvLinear && detector) {
+            if (rows == 0 && values.State == 0 && values.MemFilled < 1) detector->Flush();
+            auto& released = detector->GetPoints();
+            out.assign(size * released.size(), 0);
+            for (const auto& p : released) {
+                if (!p) continue;
+                const TDataPoint q = Unpack(*p);
+                if (!WritePointVariables(q, header, offsets, out.data(), out.size(),
+                                         static_cast<size_t>(written) * size, infos.MUXPad, reason)) {
+                    released.clear();
+                    return false;
+                }
+                ++written;
+            }
+            released.clear();
+        }
+        out.resize(static_cast<size_t>(written) * size);
+        const bool ok = AppendPoints(record.FileName, header, std::move(out), reason);
+        if (instruments::HasMUX(instruments::CapabilityStateOf(*FDeviceComm))) {
+            const auto window = GetCurValuesWindow();
+            if (window != 0) foundation::TWinMessages().SendMsgParams(window, foundation::MsgPadNumber, infos.MUXPad, 0);
+        }
+        return ok;
+    } catch (...) {
+        foundation::LogException(kClass, "SaveDataIntoFile", {channelIdx});
+        if (reason.empty()) reason = "unexpected error";
+        return false;
+    }
+}
+
+bool TExperiment::RecoverAndSaveDataIntoFile() {
+    return foundation::Guarded(kClass, "RecoverAndSaveDataIntoFile", {}, false, [&] {
+        if (!FDeviceComm->IsConnected()) return true;
+        RetryPendingAppends();
+        bool active = false;
+        bool allSaved = true;
+        const auto& channels = FSaveFiles->Channels();
+        if (ChannelFinished.size() < channels.size()) ChannelFinished.resize(channels.size(), 0);
+        instruments::TDeviceComm::TDataBuffer buffer{};
+        for (size_t k = 0; k < channels.size(); ++k) {
+            const int32_t ch = channels[k].ChannelNo;
+            if (ChannelFinished[k] != 0 || !instruments::IsValidChannel(ch)) continue;
+            TDataInfos infos{};
+            TCurrentValues values{};
+            if (!FDeviceComm->GetData(ch, buffer, infos, values, false)) {
+                active = true;
+                continue;
+            }
+            if (values.State != 0 || values.MemFilled > 0)
+                active = true;
+            else
+                ChannelFinished[k] = 1; // this last buffer is still saved
+            std::string reason;
+            if (!SaveDataIntoFile(static_cast<int32_t>(k), buffer, values, infos, reason)) {
+                // The buffer is kept (append failures) or cannot be decoded: either way the other
+                // channels go on; decoding failures are reported here.
+                allSaved = false;
+                if (reason.rfind("error on file", 0) != 0)
+                    ReportSaveFailure("Channel " + std::to_string(ch) + ": " + reason);
+            }
+        }
+        if (!active) Starting.store(false);
+        return allSaved;
+    });
+}
+
+void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms, bool& done, bool& recording) {
+    foundation::GuardedVoid(kClass, "RecoverDataFunc", {stopProcessing, done, recording}, [&] {
+        if (IsRunning()) {
+            RecoverAndSaveDataIntoFile();
+            if ((StackFlag || BipotFlag) && NowMs() - lastStackTime_ms >= 1000) {
+                bool processed = done;
+                RunStackProcessOnLine(200, this, processed);
+                done = false;
+                lastStackTime_ms = NowMs();
+            }
+            return;
+        }
+        // A buffer still kept is tried again before recording may end.
+        if (!Pending.empty()) {
+            RetryPendingAppends();
+            if (!Pending.empty()) return;
+        }
+        if (done) {
+            recording = false;
+            const auto hooks = MaxTimeHooks();
+            if (hooks.Clear) hooks.Clear();
+            return;
+        }
+        RunStackProcessOnLine(400, this, done);
+        if (stopProcessing) done = true;
+    });
+}
+
+} // namespace lu::experiments

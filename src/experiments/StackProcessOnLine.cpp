@@ -1,0 +1,342 @@
+#include "experiments/StackProcessOnLine.h"
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "datafiles/Recording.h"
+#include "experiments/LuExperiment.h"
+#include "foundation/LuException.h"
+#include "foundation/LuLOG.h"
+#include "foundation/LuTechID.h"
+
+namespace lu::experiments {
+
+namespace {
+
+constexpr const char* kClass = "TStackProcessOnLine";
+
+std::mutex HookLock;
+TMaxTimeHooks Hooks;
+std::function<int64_t()> StackClock;
+
+int64_t Now() {
+    std::function<int64_t()> clock;
+    {
+        std::lock_guard lock(HookLock);
+        clock = StackClock;
+    }
+    if (clock) return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+struct TStackFailure {
+    int32_t Code;
+    std::string Text;
+};
+
+[[noreturn]] void Raise(int32_t code, std::string text = {}) {
+    throw TStackFailure{code, text.empty() ? StackErrorText(code) : std::move(text)};
+}
+
+void LogFailure(const char* routine, const std::string& text) {
+    foundation::WriteLogMessage("Exception", std::string(kClass) + "." + routine + ": " + text);
+}
+
+int32_t ExpCodeOf(int32_t techID) {
+    uint16_t code = 0;
+    if (!foundation::TechIDTable().GetExpCode(techID, code)) return 0;
+    return code;
+}
+
+void SetMaxTime(const std::string& file, double t) {
+    const auto hooks = MaxTimeHooks();
+    if (hooks.SetMaxTimeOfFile) hooks.SetMaxTimeOfFile(file, t);
+}
+
+// The two files of one slave entry and technique, opened; the common start of both processings.
+struct TPair {
+    std::unique_ptr<datafiles::TKXRfile> Master;
+    std::unique_ptr<datafiles::TKXRfile> Slave;
+    std::string SlaveName;
+    TStackProgress* Progress = nullptr;
+};
+
+bool OpenPair(TExperiment& e, int32_t slaveIdx, int32_t techIdx, int32_t masterIdx, bool scan, TPair& pair) {
+    const auto& channels = e.SaveFiles().Channels();
+    if (slaveIdx < 0 || masterIdx < 0 || slaveIdx >= static_cast<int32_t>(channels.size()) ||
+        masterIdx >= static_cast<int32_t>(channels.size()))
+        Raise(seInvalidIndex);
+    const auto& slaveFiles = channels[static_cast<size_t>(slaveIdx)].Files;
+    const auto& masterFiles = channels[static_cast<size_t>(masterIdx)].Files;
+    if (techIdx < 0 || techIdx >= static_cast<int32_t>(slaveFiles.size()) ||
+        techIdx >= static_cast<int32_t>(masterFiles.size()))
+        Raise(seInvalidIndex);
+    const std::string masterName = masterFiles[static_cast<size_t>(techIdx)].FileName;
+    pair.SlaveName = slaveFiles[static_cast<size_t>(techIdx)].FileName;
+    if (masterName.empty() || pair.SlaveName.empty()) return false;
+    std::error_code ec;
+    if (!std::filesystem::exists(masterName, ec) || !std::filesystem::exists(pair.SlaveName, ec))
+        Raise(seFileNotFound);
+    bool failed = false;
+    pair.Master = std::make_unique<datafiles::TKXRfile>(masterName, failed);
+    if (failed) Raise(seFileAccess);
+    pair.Slave = std::make_unique<datafiles::TKXRfile>(pair.SlaveName, failed);
+    if (failed) Raise(seFileAccess);
+    const auto ok = [&](int16_t code) { return scan ? (code == 66 || code == 67) : (code == 64 || code == 65); };
+    if (!ok(pair.Master->GetExpCode()) || !ok(pair.Slave->GetExpCode())) Raise(seInvalidTechnique);
+    pair.Progress = e.StackProgress(slaveIdx, techIdx);
+    if (!pair.Progress) Raise(seInvalidIndex);
+    return true;
+}
+
+} // namespace
+
+std::string StackErrorText(int32_t code) {
+    switch (code) {
+    case seInvalidIndex: return "invalid index !";
+    case seFileNotFound: return "file not found !";
+    case seFileAccess: return "file access failed !";
+    case seGetData: return "get data failed !";
+    case seWriteData: return "write data failed !";
+    case seInvalidTechnique: return "invalid technique !";
+    default: return "unexpected error !";
+    }
+}
+
+void SetMaxTimeHooks(TMaxTimeHooks hooks) {
+    std::lock_guard lock(HookLock);
+    Hooks = std::move(hooks);
+}
+
+TMaxTimeHooks MaxTimeHooks() {
+    std::lock_guard lock(HookLock);
+    return Hooks;
+}
+
+void SetStackClock(std::function<int64_t()> clock) {
+    std::lock_guard lock(HookLock);
+    StackClock = std::move(clock);
+}
+
+int32_t TStackProcessOnLine::PerFileBudget(int32_t budget_ms, int32_t channelEntries, int32_t techniques) {
+    if (channelEntries <= 1 || techniques <= 0) return budget_ms;
+    return budget_ms / (channelEntries - 1) / techniques;
+}
+
+bool TStackProcessOnLine::ProcessFilesOnLine(int32_t budget_ms, bool& done) {
+    done = true;
+    try {
+        const auto& channels = Experiment.SaveFiles().Channels();
+        if (!Experiment.IsStackFlag() || channels.size() <= 1) return false;
+        const int32_t n = static_cast<int32_t>(channels.front().Files.size());
+        if (n == 0) throw std::string("no running info defined !");
+        int32_t master = -1;
+        for (size_t k = 0; k < channels.size(); ++k)
+            if (channels[k].IsMaster != 0) {
+                master = static_cast<int32_t>(k);
+                break;
+            }
+        if (master < 0) throw std::string("no master channel defined !");
+        const auto techCode = [&](int32_t j) {
+            const auto* t = Experiment.Technique(channels[static_cast<size_t>(master)].Files[static_cast<size_t>(j)].TechIndex);
+            if (!t) throw std::string("invalid technique ID !");
+            const int32_t code = ExpCodeOf(t->GetTechID());
+            if (code == 0) throw std::string("invalid technique ID !");
+            return code;
+        };
+        const int32_t first = techCode(0);
+        if (first < 64 || first > 67) return false;
+        const int32_t budget = PerFileBudget(budget_ms, static_cast<int32_t>(channels.size()), n);
+        for (int32_t j = 0; j < n; ++j)
+            for (int32_t k = 0; k < static_cast<int32_t>(channels.size()); ++k) {
+                if (k == master) continue;
+                const int32_t code = techCode(j);
+                bool fileDone = true;
+                bool ran = true;
+                if (code == 66 || code == 67)
+                    ran = ProcessStackSCAN(budget, k, fileDone, j, master);
+                else if (code == 64 || code == 65)
+                    ran = ProcessStackEIS(budget, k, fileDone, j, master);
+                else
+                    continue;
+                if (!ran) return false;
+                if (!fileDone) done = false;
+            }
+        return false;
+    } catch (const std::string& text) {
+        LogFailure("ProcessFilesOnLine", text);
+        return false;
+    } catch (...) {
+        LogFailure("ProcessFilesOnLine", "unexpected error !");
+        return false;
+    }
+}
+
+bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx,
+                                           int32_t masterIdx) {
+    try {
+        TPair pair;
+        if (!OpenPair(Experiment, slaveIdx, techIdx, masterIdx, true, pair)) return false;
+        auto& m = *pair.Master;
+        auto& s = *pair.Slave;
+        const int32_t S = s.GetNbPts();
+        const int32_t M = m.GetNbPts();
+        int32_t& i = pair.Progress->NextSlavePoint;
+        int32_t& j = pair.Progress->MasterSearchIndex;
+        if (M <= 1 || S <= 1 || i >= S || j >= M) {
+            done = true;
+            return true;
+        }
+        const int64_t start = Now();
+        const auto spent = [&] { return Now() - start >= budget_ms; };
+        bool found = false;
+        do {
+            double ts = 0;
+            if (!s.GetTime(i, ts)) Raise(seGetData);
+            found = false;
+            while (j <= M - 2 && !found && !spent()) {
+                double t0 = 0, t1 = 0;
+                if (!m.GetTime(j, t0) || !m.GetTime(j + 1, t1)) Raise(seGetData);
+                if (ts < t0 || (t0 <= ts && ts < t1)) {
+                    int32_t cycle = 0;
+                    if (!m.GetCycle(j, cycle)) Raise(seGetData);
+                    if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
+                    found = true;
+                } else {
+                    ++j;
+                }
+            }
+            if (found) {
+                ++i;
+                SetMaxTime(pair.SlaveName, ts);
+            } else if (!Experiment.IsRunning()) {
+                j = M - 1;
+                int32_t cycle = 0;
+                if (!m.GetCycle(M - 1, cycle)) Raise(seGetData);
+                for (; i < S; ++i)
+                    if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
+            }
+        } while (i < S && found && !spent());
+        done = !(i < S && found);
+        return true;
+    } catch (const TStackFailure& f) {
+        LogFailure("ProcessStackSCAN", f.Text);
+        return false;
+    } catch (...) {
+        LogFailure("ProcessStackSCAN", "unexpected error !");
+        return false;
+    }
+}
+
+bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx,
+                                          int32_t masterIdx) {
+    try {
+        TPair pair;
+        if (!OpenPair(Experiment, slaveIdx, techIdx, masterIdx, false, pair)) return false;
+        auto& m = *pair.Master;
+        auto& s = *pair.Slave;
+        const int32_t S = s.GetNbPts();
+        const int32_t M = m.GetNbPts();
+        int32_t& i = pair.Progress->NextSlavePoint;
+        int32_t& j = pair.Progress->MasterSearchIndex;
+        if (M <= 1 || S <= 1 || i >= S || j >= M) {
+            done = true;
+            return true;
+        }
+        const int64_t start = Now();
+        const auto spent = [&] { return Now() - start >= budget_ms; };
+        const auto getData = [&](bool ok) {
+            if (!ok) Raise(seGetData);
+        };
+        const auto put = [&](bool ok) {
+            if (!ok) Raise(seWriteData);
+        };
+        bool found = false;
+        do {
+            double ts = 0;
+            float fs = 0;
+            getData(s.GetTime(i, ts) && s.GetFreq(i, fs));
+            found = false;
+            if (fs == 0) {
+                while (j <= M - 2 && !found && !spent()) {
+                    double t0 = 0, t1 = 0;
+                    float f0 = 0;
+                    getData(m.GetTime(j, t0) && m.GetTime(j + 1, t1) && m.GetFreq(j, f0));
+                    if (f0 > 0) {
+                        found = true;
+                    } else if (ts < t0 || (t0 <= ts && ts < t1)) {
+                        float i0 = 0, i1 = 0, a0 = 0, a1 = 0;
+                        getData(m.GetIstack(j, i0) && m.GetmodIstack(j, a0) && m.GetIstack(j + 1, i1) &&
+                                m.GetmodIstack(j + 1, a1));
+                        float istack = i0, mod = a0;
+                        if (t1 != t0) {
+                            const double x = (ts - t0) / (t1 - t0);
+                            istack = static_cast<float>(i0 + (i1 - i0) * x);
+                            mod = static_cast<float>(a0 + (a1 - a0) * x);
+                        }
+                        put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
+                        found = true;
+                    } else {
+                        ++j;
+                    }
+                }
+            } else {
+                while (j < M && !found && !spent()) {
+                    float fm = 0;
+                    getData(m.GetFreq(j, fm));
+                    if (std::fabs(fs - fm) >= 1.5e-45f) {
+                        ++j;
+                        continue;
+                    }
+                    float istack = 0, mod = 0, phaseI = 0;
+                    getData(m.GetIstack(j, istack) && m.GetmodIstack(j, mod) && m.GetPhaseI(j, phaseI));
+                    put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
+                    datafiles::TImpedanceRec z21, z32;
+                    getData(s.GetZ21(i, z21) && s.GetZ32(i, z32));
+                    for (auto* z : {&z21, &z32}) {
+                        foundation::ImpedanceValues v;
+                        v.EAmplitude = z->V[0];
+                        v.IAmplitude = z->V[1];
+                        v.Phase = z->V[2] - phaseI;
+                        foundation::CalcImpedanceFromAmplitudes(v);
+                        z->V = {v.EAmplitude, v.IAmplitude, v.Phase, v.ZModulus, v.ZRe, v.ZIm,
+                                v.YPhase,     v.YModulus,   v.YRe,   v.YIm};
+                    }
+                    put(s.WriteZ21(i, z21) && s.WriteZ32(i, z32));
+                    found = true;
+                }
+            }
+            if (found) {
+                ++i;
+                SetMaxTime(pair.SlaveName, ts);
+            } else if (!Experiment.IsRunning() && fs == 0) {
+                j = M - 1;
+                float istack = 0, mod = 0;
+                getData(m.GetIstack(M - 1, istack) && m.GetmodIstack(M - 1, mod));
+                for (; i < S; ++i)
+                    put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
+            }
+        } while (i < S && found && !spent());
+        done = !(i < S && found);
+        return true;
+    } catch (const TStackFailure& f) {
+        LogFailure("ProcessStackEIS", f.Text);
+        return false;
+    } catch (...) {
+        LogFailure("ProcessStackEIS", "unexpected error !");
+        return false;
+    }
+}
+
+bool RunStackProcessOnLine(int32_t budget_ms, TExperiment* experiment, bool& done) {
+    if (!experiment || !experiment->IsStackFlag()) return false;
+    TStackProcessOnLine processing(*experiment);
+    return processing.ProcessFilesOnLine(budget_ms, done);
+}
+
+} // namespace lu::experiments

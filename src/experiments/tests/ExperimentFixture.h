@@ -1,0 +1,57 @@
+#pragma once
+// Shared set-up of the experiment tests: a temporary program folder whose oem folder holds the
+// generated kernel parameter files, the start-up tables, scripted message boxes, and (for the tests
+// that run on an instrument) the build's simulated control library bound through the program's own
+// binding, with its test control loaded beside it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "experiments/LuExperiment.h"
+#include "ondlib_simctl.h"
+
+namespace lu::experiments::test {
+
+// The build's bin/oem folder, with a trailing "/".
+std::string BuildOemFolder();
+
+struct TSimCtl {
+    decltype(&::SimCtl_Reset) Reset = nullptr;
+    decltype(&::SimCtl_DefineInstrument) DefineInstrument = nullptr;
+    decltype(&::SimCtl_SetDeviceInfos) SetDeviceInfos = nullptr;
+    decltype(&::SimCtl_SetChannelInfos) SetChannelInfos = nullptr;
+    decltype(&::SimCtl_SetClockSpeed) SetClockSpeed = nullptr;
+    decltype(&::SimCtl_AdvanceClock) AdvanceClock = nullptr;
+    decltype(&::SimCtl_InjectError) InjectError = nullptr;
+    bool Complete() const {
+        return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetClockSpeed && AdvanceClock &&
+               InjectError;
+    }
+};
+TSimCtl& SimCtl();
+
+class ExperimentTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Binds the simulated library and resets the simulator (real-time clock).
+    void BindSimulator();
+    // An experiment connected to the simulated instrument at that address with those channels.
+    std::unique_ptr<TExperiment> Connected(const std::string& address, const std::vector<int32_t>& channels,
+                                           int32_t master = -1);
+    static instruments::TDeviceAddress Network(const std::string& ip);
+    static bool LogHas(const std::string& text);
+    // The technique ids of an experiment, in order.
+    static std::vector<int32_t> TechIDs(const TExperiment& e);
+
+    lu::test::TTempProgramFolder Tmp;
+    std::unique_ptr<lu::test::TScriptedMessageBoxes> Boxes;
+    bool SimulatorBound = false;
+};
+
+} // namespace lu::experiments::test
