@@ -205,12 +205,22 @@ bool TDeviceComm::RunStopChannels(bool run, const TChannelMask& mask) {
         }
         if (r == 0) {
             std::string lines;
-            for (int32_t n = 1; n <= 16; ++n)
-                if (results[n - 1] != 0)
-                    lines += "\r\n - channel " + std::to_string(n) + " : " + GetErrorMessage(results[n - 1]);
-            if (!lines.empty())
-                DisplayErrorMessage("Cannot " + word + " experiment on channel(s) :" + lines, 0, true);
-            return true;
+            TChannelMask started{};
+            for (int32_t n = 1; n <= 16; ++n) {
+                const size_t i = static_cast<size_t>(n - 1);
+                if (results[i] != 0)
+                    lines += "\r\n - channel " + std::to_string(n) + " : " + GetErrorMessage(results[i]);
+                else if (mask[i] != 0)
+                    started[i] = 1;
+            }
+            if (lines.empty()) return true;
+            DisplayErrorMessage("Cannot " + word + " experiment on channel(s) :" + lines, 0, true);
+            if (!run) return true; // the channels that could be stopped are stopped
+            // A run that did not start everywhere does not run at all: the experiment is not marked running.
+            int32_t stopResults[16] = {};
+            const int32_t s = Api().Vr_StopChannels(ConnectionId.load(), started.data(), stopResults, 16);
+            if (s != 0) LogError("Vr_StopChannels", s);
+            return false;
         }
         LogError(run ? "Vr_StartChannels" : "Vr_StopChannels", r);
         const std::string text = "Cannot " + word + " experiment";

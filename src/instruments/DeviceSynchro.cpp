@@ -11,46 +11,7 @@
 namespace lu::instruments {
 
 bool StartChannels(TDeviceComm& comm, const std::array<uint8_t, 16>& mask) {
-    return foundation::Guarded("TDeviceComm", "RunStop", {true}, false, [&] {
-        if (!comm.IsConnected()) {
-            comm.DisplayErrorMessage("Cannot run experiment : connection closed !", 0, true);
-            return false;
-        }
-        if (!comm.Selection().IsAnySelected()) {
-            comm.DisplayErrorMessage("Cannot run experiment : no channel selected !", 0, true);
-            return false;
-        }
-        const TOndlibApi* api = Ondlib();
-        if (!api) throw foundation::EResult::CreateText("control library not loaded");
-        int32_t results[16] = {};
-        const int32_t r = api->Vr_StartChannels(comm.GetConnectionId(), mask.data(), results, 16);
-        if (r != 0) {
-            foundation::WriteLogMessage("Error", "Vr_StartChannels " + std::to_string(r));
-            if (TDeviceComm::IsConnectionError(r)) {
-                comm.CloseConnection_Internal(false);
-                comm.DisplayErrorMessage("Cannot run experiment", r, kConnectionWillBeClosed, 0, true);
-            } else {
-                comm.DisplayErrorMessage("Cannot run experiment", r, std::string(), 0, true);
-            }
-            return false;
-        }
-        std::string lines;
-        std::array<uint8_t, 16> started{};
-        for (int32_t n = 1; n <= 16; ++n) {
-            const size_t i = static_cast<size_t>(n - 1);
-            if (results[i] != 0)
-                lines += "\r\n - channel " + std::to_string(n) + " : " + comm.GetErrorMessage(results[i]);
-            else if (mask[i] != 0)
-                started[i] = 1;
-        }
-        if (lines.empty()) return true;
-        comm.DisplayErrorMessage("Cannot run experiment on channel(s) :" + lines, 0, true);
-        // A run that did not start everywhere does not run at all.
-        int32_t stopResults[16] = {};
-        const int32_t s = api->Vr_StopChannels(comm.GetConnectionId(), started.data(), stopResults, 16);
-        if (s != 0) foundation::WriteLogMessage("Error", "Vr_StopChannels " + std::to_string(s));
-        return false;
-    });
+    return comm.RunStopChannels(true, mask);
 }
 
 void TDeviceSynchro::GetSelection(std::array<uint8_t, 16>& mask) const {

@@ -287,6 +287,8 @@ TEST_F(RunPathWithTechniques, ChronoamperometryRunsFromValidationToStop) {
     ASSERT_TRUE(list.IsValid(reason));
     ASSERT_TRUE(list.Run()) << ::testing::PrintToString(Boxes->Texts());
     thread.StartRecoveringData();
+    // The running state is what the polling thread last read: wait for a pass that saw the start.
+    for (int i = 0; i < 50 && !comm.IsRunning(); ++i) thread.WaitForPasses(thread.PassCount() + 1, 1000);
     EXPECT_TRUE(UpdateParameters(comm, ca.get())) << ::testing::PrintToString(Boxes->Texts());
     ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 0, 1), 0); // E overflow on channel 1
     ASSERT_EQ(SimCtl().AdvanceClock(0.5), 0);

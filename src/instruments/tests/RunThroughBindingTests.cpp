@@ -117,10 +117,11 @@ TEST_F(RunThroughBinding, StartRefusalsAndPerChannelFailures) {
     EXPECT_FALSE(comm.RunStop(false));
     EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{"Cannot stop experiment : no channel selected !"});
 
-    // Channel 2 has no technique: the start is reported for it but the operation goes on.
+    // Channel 2 has no technique: the start is reported for it, and a run that did not start
+    // everywhere does not count as running.
     Boxes->Clear();
     comm.Selection().SetChannels({2}, -1);
-    EXPECT_TRUE(comm.RunStop(true));
+    EXPECT_FALSE(comm.RunStop(true));
     EXPECT_EQ(Boxes->Texts(),
               std::vector<std::string>{
                   "Cannot run experiment on channel(s) :\r\n - channel 2 : no technique loaded"});
