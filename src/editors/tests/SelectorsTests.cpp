@@ -4,8 +4,10 @@
 
 #include "FormTestSupport.h"
 #include "datafiles/ExperimentSettingsRecords.h"
+#include "editors/DeviceCommFormDevice.h"
 #include "editors/ui/LuCmbo.h"
 #include "editors/ui/LuERangeFrm.h"
+#include "instruments/LuDeviceComm.h"
 
 namespace lu::editors::test {
 namespace {
@@ -224,6 +226,36 @@ TEST_F(Selectors, OtherListsOfTheInstrumentDialogs) {
     potGal.InitForDevice(&mode, nullptr, nullptr);
     EXPECT_EQ(mode.currentText(), "Potentiostatic");
     EXPECT_EQ(State(&mode, "Galvanostatic"), 0);
+}
+
+} // namespace
+} // namespace lu::editors::test
+
+namespace lu::editors::test {
+namespace {
+
+// A connection that is not connected: every option gray, the lists that depend on the model shown.
+TEST_F(Selectors, FormsOnAConnectionWithoutInstrument) {
+    instruments::TDeviceComm comm;
+    TDeviceCommFormDevice device(comm);
+    EXPECT_FALSE(device.IsConnected());
+    EXPECT_EQ(device.DeviceCode(), 255);
+    EXPECT_FALSE(device.IsRunning());
+    auto technique = MakeTechnique(101, 2);
+    Set(*technique, "I Range", 7);
+    std::unique_ptr<TTechniqueForm> form(CreateTechniqueForm(&device, technique.get(), true));
+    ASSERT_NE(form, nullptr);
+    auto* range = Child<QComboBox>(form.get(), "cmbo_IRange");
+    EXPECT_EQ(range->currentText(), "1 mA");
+    EXPECT_EQ(State(range, "1 mA"), 0);
+    form->UpdateComboBox();
+    EXPECT_TRUE(range->isEnabled());
+    EXPECT_TRUE(form->ReadParameters());
+    EXPECT_EQ(Get(*technique, "I Range", 1), 7);
+    TCmboFilter filter;
+    filter.InitForDevice(&List, nullptr, &device);
+    EXPECT_FALSE(List.isHidden());
+    EXPECT_EQ(State(&List, "50 kHz"), 0);
 }
 
 } // namespace
