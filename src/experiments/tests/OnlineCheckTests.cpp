@@ -1,0 +1,288 @@
+// The online check against a small HTTP server on 127.0.0.1, and its fallback file without one.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "experiments/OnlineCheck.h"
+#include "foundation/UserSettings.h"
+#include "foundation/WindowMessages.h"
+
+namespace lu::experiments {
+namespace {
+
+// Answers every GET with the body registered for its path (404 otherwise).
+class TLocalWebServer {
+public:
+    TLocalWebServer() {
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* socket = Server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Serve(socket); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        Server.listen(QHostAddress::LocalHost, 0);
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(Server.serverPort()); }
+    void Put(const std::string& path, const std::string& body) { Pages[path] = body; }
+    int Requests(const std::string& path) const { return Count.count(path) ? Count.at(path) : 0; }
+
+private:
+    void Serve(QTcpSocket* socket) {
+        Pending[socket] += socket->readAll().toStdString();
+        const std::string& request = Pending[socket];
+        if (request.find("\r\n\r\n") == std::string::npos) return;
+        const size_t start = request.find(' ') + 1;
+        const std::string path = request.substr(start, request.find(' ', start) - start);
+        Pending.erase(socket);
+        ++Count[path];
+        const auto page = Pages.find(path);
+        const std::string body = page == Pages.end() ? std::string("missing") : page->second;
+        const std::string head = std::string(page == Pages.end() ? "HTTP/1.0 404 Not Found" : "HTTP/1.0 200 OK") +
+                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        socket->write(QByteArray::fromStdString(head + body));
+        socket->disconnectFromHost();
+    }
+    QTcpServer Server;
+    std::map<std::string, std::string> Pages;
+    std::map<std::string, int> Count;
+    std::map<QTcpSocket*, std::string> Pending;
+};
+
+class TRecordingWindows : public IOnlineCheckWindows {
+public:
+    int UpdateShown = 0;
+    bool LastAlways = false;
+    uint8_t ChosenFrequency = 255; // 255: keep what was given
+    std::vector<TNewsInfo> Pages;
+    int Opened = 0;
+    bool Open = false;
+    int Raised = 0;
+    void ShowUpdateWindow(const TUpdateInfo&, bool always, uint8_t& frequency) override {
+        ++UpdateShown;
+        LastAlways = always;
+        if (ChosenFrequency != 255) frequency = ChosenFrequency;
+    }
+    void OpenNewsletterWindow() override {
+        ++Opened;
+        Open = true;
+    }
+    void ShowNewsletterPage(const TNewsInfo& info) override {
+        Pages.push_back(info);
+        Open = true;
+    }
+    bool ShowExistingNewsletter() override {
+        if (Open) ++Raised;
+        return Open;
+    }
+    void CloseNewsletterWindow() override { Open = false; }
+    void SetBusyCursor(bool) override {}
+};
+
+class OnlineCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetOnlineCheckWindows(&Windows);
+        SetDownloadTimeout(5000);
+        Manager.ProgramDir = Folder.ProgramFolder();
+        Manager.Today = [] { return 42000.0; };
+        foundation::UserSettings() = foundation::TUserSettings{};
+    }
+    void TearDown() override {
+        SetOnlineCheckWindows(nullptr);
+        SetWebServerAddresses("", "");
+    }
+    void UseServer() { SetWebServerAddresses(Server.Base(), ""); }
+    void UseNoServer() {
+        // A port nobody listens on: the connection is refused at once.
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost, 0);
+        const auto port = closed.serverPort();
+        closed.close();
+        SetWebServerAddresses("http://127.0.0.1:" + std::to_string(port), "");
+    }
+
+    test::TTempProgramFolder Folder;
+    test::TScriptedMessageBoxes Boxes;
+    TLocalWebServer Server;
+    TRecordingWindows Windows;
+    TInternetManager Manager;
+};
+
+TEST(OnlineCheckRules, RemoteVersionsCompareAsMajorAndMinorIntegers) {
+    struct Case {
+        const char* Remote;
+        bool Newer;
+    } cases[] = {{"5.6", true},   {"5.56", false}, {"6.0", true}, {"5.55", false},
+                 {"5.57", true},  {"4.99", false}, {"x.y", false}, {"", false}};
+    for (const Case& c : cases) EXPECT_EQ(IsNewerVersion(c.Remote), c.Newer) << c.Remote;
+}
+
+TEST(OnlineCheckRules, NoticeDueByFrequency) {
+    EXPECT_FALSE(IsUpdateCheckDue(0, 6));
+    EXPECT_TRUE(IsUpdateCheckDue(0, 7));
+    EXPECT_FALSE(IsUpdateCheckDue(1, 29));
+    EXPECT_TRUE(IsUpdateCheckDue(1, 30));
+    EXPECT_TRUE(IsUpdateCheckDue(2, 180));
+    EXPECT_FALSE(IsUpdateCheckDue(3, 10000));
+}
+
+TEST(OnlineCheckRules, OnlyWebAddressesAreAccepted) {
+    EXPECT_TRUE(IsAcceptedWebUrl("http://example.org/page.html"));
+    EXPECT_TRUE(IsAcceptedWebUrl("HTTPS://example.org"));
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "/bin/sh", "ftp://example.org/x",
+                            "http://", "", "rm -rf ~"})
+        EXPECT_FALSE(IsAcceptedWebUrl(bad)) << bad;
+    EXPECT_EQ(ExtractURL("http://a/b/c"), "http://a/b");
+    EXPECT_EQ(ExtractURL("none"), "");
+}
+
+TEST_F(OnlineCheckTest, VersionFileWithMissingOrMalformedKeysGivesDefaults) {
+    Folder.WriteFile("bin/v.ini", "[Ondrix Luvenor update]\r\nenabled=yes\r\nversion=5.6\r\n"
+                                  "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=abc\r\nheight=5\r\n"
+                                  "width=800\r\ngarbage line\r\n");
+    TUpdateInfo update;
+    TNewsInfo news;
+    ReadSoftVersion(Folder.ProgramFolder() + "v.ini", update);
+    ReadNewsletterInfos(Folder.ProgramFolder() + "v.ini", news);
+    EXPECT_FALSE(update.Enabled);
+    EXPECT_EQ(update.Version, "5.60");
+    EXPECT_EQ(update.Url, SupportPageURL());
+    EXPECT_TRUE(news.Enabled);
+    EXPECT_EQ(news.Version, 0);
+    EXPECT_EQ(news.Height, 140);
+    EXPECT_EQ(news.Width, 800);
+}
+
+TEST_F(OnlineCheckTest, DownloadsTheVersionFileAndRefusesAddressesThatAreNoWebPages) {
+    Server.Put("/version.ini", "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=6.0\r\nurl=file:///etc/passwd\r\n"
+                               "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=3\r\n"
+                               "url=http://127.0.0.1/news.html\r\n");
+    UseServer();
+    TUpdateInfo update;
+    TNewsInfo news;
+    ASSERT_TRUE(Manager.GetIniFile(true, update, news));
+    EXPECT_TRUE(update.Enabled);
+    EXPECT_EQ(update.Version, "6.00"); // three characters get a "0"
+    EXPECT_EQ(update.Url, SupportPageURL());
+    EXPECT_EQ(news.Url, "http://127.0.0.1/news.html");
+    EXPECT_EQ(news.Version, 3);
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+TEST_F(OnlineCheckTest, ADownloadKeepsAtMostTheCap) {
+    Server.Put("/big", std::string(200000, 'a'));
+    UseServer();
+    std::string reason;
+    const std::string target = Folder.ProgramFolder() + "big.tmp";
+    ASSERT_TRUE(DownloadFile(Server.Base() + "/big", target, reason)) << reason;
+    EXPECT_EQ(std::filesystem::file_size(target), kMaxDownloadBytes);
+    EXPECT_FALSE(DownloadFile("nourl", target, reason));
+    EXPECT_EQ(reason, "invalid URL");
+    EXPECT_FALSE(DownloadFile(Server.Base() + "/big", "", reason));
+    EXPECT_EQ(reason, "invalid destination file");
+}
+
+TEST_F(OnlineCheckTest, WithoutNetworkTheFallbackFileDecidesAndNoUpdateIsShown) {
+    Folder.WriteFile("bin/Newsletter/default.ini",
+                     "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=9.0\r\n"
+                     "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=2\r\nurl=Newsletter\\news.html\r\n");
+    Folder.WriteFile("bin/Newsletter/news.html", "<html>news</html>");
+    UseNoServer();
+    foundation::UserSettings().NewsletterVersion = 1;
+    foundation::UserSettings().PreviousTest = 0;
+    ASSERT_TRUE(Manager.GetIniFile(false, Manager.UpdateInfo, Manager.NewsInfo));
+    Manager.ThreadCompletion();
+    EXPECT_EQ(Windows.UpdateShown, 0);
+    ASSERT_EQ(Windows.Pages.size(), 1u);
+    EXPECT_EQ(Windows.Pages[0].Url, Folder.ProgramFolder() + "Newsletter/news.html");
+    EXPECT_EQ(foundation::UserSettings().NewsletterVersion, 2);
+    // Shown once: the same version is not shown at the next start.
+    Manager.ThreadCompletion();
+    EXPECT_EQ(Windows.Pages.size(), 1u);
+}
+
+TEST_F(OnlineCheckTest, FallbackPageOutsideTheProgramFolderIsDropped) {
+    Folder.WriteFile("bin/Newsletter/default.ini",
+                     "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=2\r\nurl=..\\outside.html\r\n");
+    Folder.WriteFile("outside.html", "x");
+    UseNoServer();
+    TUpdateInfo update;
+    TNewsInfo news;
+    ASSERT_TRUE(Manager.GetIniFile(false, update, news));
+    EXPECT_EQ(news.Url, "");
+}
+
+TEST_F(OnlineCheckTest, AskedCheckReportsTheMissingFallback) {
+    UseNoServer();
+    Manager.ShowUpdate();
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_EQ(Boxes.Texts()[0], "Error : internet connection failed");
+    EXPECT_EQ(Windows.UpdateShown, 0);
+    EXPECT_FALSE(Manager.InRequest());
+}
+
+TEST_F(OnlineCheckTest, PreviousTestMovesOnlyWhenTheNoticeWasDue) {
+    Server.Put("/version.ini", "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=5.56\r\n");
+    UseServer();
+    ASSERT_TRUE(Manager.GetIniFile(false, Manager.UpdateInfo, Manager.NewsInfo));
+    auto& settings = foundation::UserSettings();
+    settings.UpdateFrequency = 0;
+    settings.PreviousTest = 42000 - 6;
+    Manager.ThreadCompletion();
+    EXPECT_EQ(Windows.UpdateShown, 0);
+    EXPECT_EQ(settings.PreviousTest, 42000 - 6);
+    settings.PreviousTest = 42000 - 7;
+    Windows.ChosenFrequency = 1;
+    Manager.ThreadCompletion();
+    EXPECT_EQ(Windows.UpdateShown, 1);
+    EXPECT_FALSE(Windows.LastAlways);
+    EXPECT_EQ(settings.PreviousTest, 42000);
+    EXPECT_EQ(settings.UpdateFrequency, 1);
+}
+
+TEST_F(OnlineCheckTest, StartUpThreadPostsItsResultAndHoldsOffMenuRequests) {
+    Server.Put("/version.ini", "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=4\r\n"
+                               "url=http://127.0.0.1/n.html\r\n");
+    Server.Put("/", "home");
+    UseServer();
+    std::vector<uint32_t> received;
+    platform::TMessageReceiver receiver([&](const platform::TPostedMessage& m) { received.push_back(m.Msg); });
+    Manager.MainWindow = receiver.Handle();
+    Manager.start();
+    QElapsedTimer clock;
+    clock.start();
+    while (receiver.PendingCount() == 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(Manager.wait(5000));
+    EXPECT_TRUE(Manager.ThreadBusy()); // until the main window has handled the result
+    EXPECT_TRUE(Manager.SiteFound());
+    Manager.ShowNewsletter();
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_NE(Boxes.Texts()[0].find("Can not display the newsletter"), std::string::npos);
+    platform::DeliverPendingMessages(receiver.Handle());
+    ASSERT_EQ(received, std::vector<uint32_t>{foundation::MsgOnlineCheckDone});
+    Manager.ThreadCompletion();
+    EXPECT_FALSE(Manager.ThreadBusy());
+    ASSERT_EQ(Windows.Pages.size(), 1u);
+    EXPECT_EQ(Windows.Pages[0].Version, 4);
+}
+
+TEST_F(OnlineCheckTest, AskingTwiceForTheNewsletterShowsTheOpenWindowAgain) {
+    Server.Put("/version.ini", "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=4\r\n");
+    UseServer();
+    Manager.ShowNewsletter();
+    EXPECT_EQ(Server.Requests("/version.ini"), 1);
+    EXPECT_EQ(Windows.Pages.size(), 1u);
+    EXPECT_EQ(foundation::UserSettings().NewsletterVersion, 0); // the menu does not store the version
+    Manager.ShowNewsletter();
+    EXPECT_EQ(Server.Requests("/version.ini"), 1);
+    EXPECT_EQ(Windows.Raised, 1);
+}
+
+} // namespace
+} // namespace lu::experiments
