@@ -1,0 +1,145 @@
+#include "graphs/windows/ui/SelectionDialogs.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "foundation/LuDurations.h"
+#include "foundation/LuUnitTexts.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+TSelFreqWin* SelFreqWin = nullptr;
+TSelStackEltsWin* SelStackEltsWin = nullptr;
+
+namespace {
+
+// The list, the "all" box and the two buttons, laid out as both dialogs have them.
+void BuildDialog(QDialog* dialog, QListWidget*& list, const char* listName, QCheckBox*& all,
+                 const char* allName, const char* allCaption, QPushButton*& ok, QPushButton*& cancel) {
+    auto* layout = new QVBoxLayout(dialog);
+    list = new QListWidget(dialog);
+    list->setObjectName(listName);
+    list->setFlow(QListView::TopToBottom);
+    list->setWrapping(true); // two columns when the items do not fit in one
+    layout->addWidget(list);
+    all = new QCheckBox(QString::fromLatin1(allCaption), dialog);
+    all->setObjectName(allName);
+    layout->addWidget(all);
+    auto* buttons = new QHBoxLayout;
+    ok = new QPushButton("&OK", dialog);
+    ok->setObjectName("bOK");
+    ok->setDefault(true);
+    cancel = new QPushButton("&Cancel", dialog);
+    cancel->setObjectName("bCancel");
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+void AddCheckItem(QListWidget* list, const QString& text) {
+    auto* item = new QListWidgetItem(text, list);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+}
+
+void CheckAll(QListWidget* list, bool on) {
+    for (int i = 0; i < list->count(); ++i)
+        list->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+} // namespace
+
+TSelFreqWin::TSelFreqWin(QWidget* parent) : QDialog(parent) {
+    setObjectName("SelFreqWin");
+    setWindowTitle("Frequencies");
+    BuildDialog(this, cbFrequencies, "cbFrequencies", cbAllFreq, "cbAllFreq", "All frequencies", bOK,
+                bCancel);
+    connect(cbAllFreq, &QCheckBox::clicked, this, [this] { cbAllFreqClick(); });
+    SelFreqWin = this;
+}
+
+TSelFreqWin::~TSelFreqWin() {
+    if (SelFreqWin == this) SelFreqWin = nullptr;
+}
+
+void TSelFreqWin::SetFrequencies(const std::vector<float>& frequencies) {
+    cbFrequencies->clear();
+    Values.clear();
+    for (float f : frequencies) {
+        if (std::find(Values.begin(), Values.end(), f) != Values.end()) continue;
+        Values.push_back(f);
+        AddCheckItem(cbFrequencies, platform::FromWin1252(foundation::FrequencyToText(f)));
+    }
+}
+
+void TSelFreqWin::CheckFrequencies(const std::vector<float>& frequencies) {
+    CheckAll(cbFrequencies, false);
+    for (float f : frequencies) {
+        for (size_t i = 0; i < Values.size(); ++i) {
+            if (foundation::SameSinglePerMil(Values[i], f)) {
+                cbFrequencies->item(static_cast<int>(i))->setCheckState(Qt::Checked);
+                break;
+            }
+        }
+    }
+}
+
+void TSelFreqWin::GetCheckedFrequencies(foundation::TSingleList& frequencies) const {
+    frequencies.Clear();
+    for (int i = 0; i < cbFrequencies->count() && i < static_cast<int>(Values.size()); ++i)
+        if (cbFrequencies->item(i)->checkState() == Qt::Checked && Values[static_cast<size_t>(i)] > 0)
+            frequencies.AddUnique(Values[static_cast<size_t>(i)]);
+}
+
+void TSelFreqWin::cbAllFreqClick() {
+    CheckAll(cbFrequencies, cbAllFreq->isChecked());
+}
+
+TSelStackEltsWin::TSelStackEltsWin(QWidget* parent) : QDialog(parent) {
+    setObjectName("SelStackEltsWin");
+    setWindowTitle("Stack Elements");
+    BuildDialog(this, clStackElts, "clStackElts", cbAllElements, "cbAllElements", "All Elements", bOK,
+                bCancel);
+    connect(cbAllElements, &QCheckBox::clicked, this, [this] { cbAllElementsClick(); });
+    SelStackEltsWin = this;
+}
+
+TSelStackEltsWin::~TSelStackEltsWin() {
+    if (SelStackEltsWin == this) SelStackEltsWin = nullptr;
+}
+
+void TSelStackEltsWin::Fill(const datafiles::TFileVarRec& vars, const TIntList& x, const TIntList& y1,
+                            const TIntList& y2) {
+    clStackElts->clear();
+    for (int e : StackElementsOfFile(vars))
+        AddCheckItem(clStackElts, QString::number(e));
+    for (int e : StackElementsOfLists({&x, &y1, &y2})) {
+        const auto found = clStackElts->findItems(QString::number(e), Qt::MatchExactly);
+        if (!found.isEmpty()) found.first()->setCheckState(Qt::Checked);
+    }
+}
+
+std::vector<int> TSelStackEltsWin::CheckedElements() const {
+    std::vector<int> elements;
+    for (int i = 0; i < clStackElts->count(); ++i) {
+        const QListWidgetItem* item = clStackElts->item(i);
+        if (item->checkState() != Qt::Checked) continue;
+        bool ok = false;
+        const int e = item->text().toInt(&ok);
+        if (ok && e >= 1 && e <= 30) elements.push_back(e);
+    }
+    return elements;
+}
+
+void TSelStackEltsWin::cbAllElementsClick() {
+    CheckAll(clStackElts, cbAllElements->isChecked());
+}
+
+} // namespace lu::graphs
