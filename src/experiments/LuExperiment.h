@@ -212,6 +212,8 @@ public:
     // Decodes one channel's buffer and appends its points to the technique's file.
     bool SaveDataIntoFile(int32_t channelIdx, const instruments::TDeviceComm::TDataBuffer& buffer,
                           const TCurrentValues& values, const TDataInfos& infos, std::string& reason);
+    // Tries the kept buffers again, in order (done at the start of every pass); false while some wait.
+    bool RetryPendingAppends();
     // Buffers still waiting for their retry.
     const std::vector<TPendingAppend>& PendingAppends() const { return Pending; }
     // The channel entry has delivered its last buffer.
@@ -236,7 +238,6 @@ private:
 
     bool AppendPoints(const std::string& fileName, const datafiles::TFileVarRec& vars,
                       std::vector<uint8_t> bytes, std::string& reason);
-    bool RetryPendingAppends();
     void ReportSaveFailure(const std::string& text);
     int32_t ModelCode() const;
 

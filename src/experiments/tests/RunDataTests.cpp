@@ -1,0 +1,251 @@
+// Decoding of data buffers into points and their saving into the technique's raw file.
+#include "ExperimentFixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "datafiles/DataModule.h"
+#include "experiments/RunDataRecords.h"
+#include "foundation/LuLOG.h"
+
+namespace lu::experiments::test {
+namespace {
+
+uint32_t Raw(float v) {
+    uint32_t r;
+    std::memcpy(&r, &v, 4);
+    return r;
+}
+constexpr uint32_t kNaN = 0x7FC00000u;
+
+class SaveData : public ExperimentTest {
+public:
+    // One OCV technique on channel 1 recording time, Ewe, I, control/V/mA and the mode, from buffer
+    // columns: t high, t low, Ewe, I, (not recorded), control, mode.
+    void SetUp() override {
+        ExperimentTest::SetUp();
+        Exp = std::make_unique<TExperiment>();
+        ASSERT_TRUE(Exp->AddTechnique(100));
+        Tech = Exp->Techniques().GetItem(0);
+        Tech->FileParams->DefineFileVar({4, 6, 8, 5, 1});
+        Tech->KernelParams->DefineBufVar({159, 158, 6, 8, 0, 5, 1}, 0);
+        Exp->DeviceComm().Selection().SetChannels({1}, -1);
+        Exp->SetDataFilePath(Tmp.Root() + "run.kxr");
+        std::string reason;
+        ASSERT_TRUE(Exp->UpdateSaveFiles(false, reason)) << reason;
+        File = Exp->SaveFiles().Channels()[0].Files[0].FileName;
+        ASSERT_TRUE(std::filesystem::exists(File));
+    }
+
+    // A block of `rows` points: time 10 s + r x 0.1 s, Ewe = r, I = r mA, control = r + 0.5, mode raw 0.
+    void Block(int rows, int cols = 7) {
+        Buffer.fill(0);
+        Infos = TDataInfos{};
+        Infos.NbRows = rows;
+        Infos.NbCols = cols;
+        Infos.TechniqueIndex = 0;
+        Infos.TechniqueID = 100;
+        Infos.StartTime = 10.0;
+        Values = TCurrentValues{};
+        Values.State = 1;
+        Values.TimeBase = 0.001f;
+        for (int r = 0; r < rows && r * cols + 6 < 1000; ++r) {
+            uint32_t* w = Buffer.data() + r * cols;
+            w[1] = static_cast<uint32_t>(r * 100);
+            w[2] = Raw(float(r));
+            w[3] = Raw(float(r) / 1000.0f);
+            w[4] = 12345; // a column nobody records
+            w[5] = Raw(float(r) + 0.5f);
+            w[6] = 0;
+        }
+    }
+    bool Save(std::string& reason) { return Exp->SaveDataIntoFile(0, Buffer, Values, Infos, reason); }
+
+    struct TRead {
+        int32_t Points = 0;
+        std::vector<std::vector<double>> Values; // per point, per variable
+    };
+    TRead ReadFile() {
+        TRead r;
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        datafiles::ClearFileRecord(header, rec);
+        EXPECT_TRUE(datafiles::OpenFileData(File, header, rec));
+        r.Points = header.NbPoints;
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            std::vector<double> v;
+            for (int k = 1; k <= header.NbVar; ++k) {
+                double x = -1;
+                datafiles::GetPointValue(i, k, header, rec, x);
+                v.push_back(x);
+            }
+            r.Values.push_back(v);
+        }
+        datafiles::ClearFileRecord(header, rec);
+        return r;
+    }
+
+    std::unique_ptr<TExperiment> Exp;
+    techniques::TTechnique* Tech = nullptr;
+    std::string File;
+    instruments::TDeviceComm::TDataBuffer Buffer{};
+    TDataInfos Infos{};
+    TCurrentValues Values{};
+};
+
+TEST_F(SaveData, PointsGoInOrderWithTheirTimesAndUnits) {
+    std::string reason;
+    Block(5);
+    ASSERT_TRUE(Save(reason)) << reason;
+    Block(3);
+    Infos.StartTime = 20.0;
+    ASSERT_TRUE(Save(reason)) << reason;
+    const auto f = ReadFile();
+    ASSERT_EQ(f.Points, 8);
+    for (int i = 0; i < 8; ++i) {
+        const int r = i < 5 ? i : i - 5;
+        const double t0 = i < 5 ? 10.0 : 20.0;
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(f.Values[i][0], t0 + r * 0.1, 1e-6); // time/s (single time base)
+        EXPECT_FLOAT_EQ(f.Values[i][1], float(r));       // Ewe/V
+        EXPECT_NEAR(f.Values[i][2], r, 1e-4);            // I/mA
+        EXPECT_FLOAT_EQ(f.Values[i][3], float(r) + 0.5f); // control as received in potential mode
+        EXPECT_EQ(f.Values[i][4], 2);                    // mode: raw 0 is potential control
+    }
+}
+
+TEST_F(SaveData, AGalvanostaticPointStoresTheControlInMilliamps) {
+    Block(2);
+    Buffer[6] = 1;     // point 0: mode raw 1 (current control)
+    Buffer[7 + 6] = 0; // point 1: potential control
+    std::string reason;
+    ASSERT_TRUE(Save(reason)) << reason;
+    const auto f = ReadFile();
+    ASSERT_EQ(f.Points, 2);
+    EXPECT_EQ(f.Values[0][4], 1);
+    EXPECT_NEAR(f.Values[0][3], 500.0, 1e-3);
+    EXPECT_NEAR(f.Values[1][3], 1.5, 1e-6);
+}
+
+TEST_F(SaveData, RefusalsAndNothingToSave) {
+    struct TCase {
+        const char* Name;
+        std::function<void(SaveData&)> Arrange;
+        bool Ok;
+        std::string Reason;
+    };
+    const std::vector<TCase> cases = {
+        {"technique id 0", [](SaveData& t) { t.Infos.TechniqueID = 0; }, true, ""},
+        {"30 x 40 runs past the buffer", [](SaveData& t) { t.Block(30, 40); }, false, "invalid buffer index (1001)"},
+        {"other technique id", [](SaveData& t) { t.Infos.TechniqueID = 101; }, false,
+         "invalid technique description (TechID=101 TechIndex=0)"},
+        {"bad index", [](SaveData& t) { t.Infos.TechniqueIndex = 3; }, false,
+         "invalid technique description (TechID=100 TechIndex=3)"},
+        {"unknown buffer id", [](SaveData& t) { t.Tech->KernelParams->DefineBufVar({159, 158, 999}, 0); }, false,
+         "undefined file variable (999)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Block(3);
+        Tech->KernelParams->DefineBufVar({159, 158, 6, 8, 0, 5, 1}, 0);
+        c.Arrange(*this);
+        std::string reason;
+        EXPECT_EQ(Save(reason), c.Ok);
+        EXPECT_EQ(reason, c.Reason);
+        EXPECT_EQ(ReadFile().Points, 0); // nothing reached the file
+    }
+}
+
+TEST_F(SaveData, AFileVariableWithoutRuleIsRefused) {
+    // A file whose variables name an id the recording has no rule for.
+    Tech->FileParams->DefineFileVar({4, 2});
+    Boxes->Answer({platform::IDYES}); // replace the file made by the fixture
+    std::string reason;
+    ASSERT_TRUE(Exp->UpdateSaveFiles(false, reason)) << reason;
+    Block(2);
+    EXPECT_FALSE(Save(reason));
+    EXPECT_EQ(reason, "undefined file variable (2)");
+}
+
+TEST_F(SaveData, AConversionFailureSkipsThePointAndIsLogged) {
+    Block(5);
+    Buffer[2 * 7 + 2] = kNaN; // Ewe of the third point
+    std::string reason;
+    ASSERT_TRUE(Save(reason)) << reason;
+    const auto f = ReadFile();
+    ASSERT_EQ(f.Points, 4);
+    EXPECT_FLOAT_EQ(f.Values[2][1], 3.0f); // the fourth point at the third place
+    EXPECT_FLOAT_EQ(f.Values[3][1], 4.0f);
+    EXPECT_TRUE(LogHas("1 point(s) skipped"));
+}
+
+TEST_F(SaveData, AFailedAppendKeepsTheBufferAndRetriesInOrder) {
+    std::filesystem::rename(File, File + ".away");
+    Block(2);
+    std::string reason;
+    EXPECT_FALSE(Save(reason));
+    EXPECT_EQ(Exp->PendingAppends().size(), 1u);
+    EXPECT_TRUE(LogHas("points kept for a new attempt"));
+    Block(3);
+    Infos.StartTime = 30.0;
+    EXPECT_FALSE(Save(reason)); // waits behind the first
+    EXPECT_EQ(Exp->PendingAppends().size(), 2u);
+    std::filesystem::rename(File + ".away", File);
+    EXPECT_TRUE(Exp->RetryPendingAppends());
+    EXPECT_TRUE(Exp->PendingAppends().empty());
+    const auto f = ReadFile();
+    ASSERT_EQ(f.Points, 5);
+    EXPECT_NEAR(f.Values[1][0], 10.1, 1e-6);
+    EXPECT_NEAR(f.Values[2][0], 30.0, 1e-6);
+}
+
+TEST_F(SaveData, AKeptBufferIsGivenUpAfterItsRetries) {
+    std::filesystem::remove(File);
+    Block(4);
+    std::string reason;
+    EXPECT_FALSE(Save(reason));
+    for (int k = 0; k < kAppendRetries; ++k)
+        Exp->RetryPendingAppends();
+    EXPECT_TRUE(Exp->PendingAppends().empty());
+    EXPECT_TRUE(LogHas("4 points lost"));
+}
+
+TEST(RunDataRecords, DecodingRulesOfSingleColumns) {
+    TDataPoint p;
+    EXPECT_EQ(DecodeColumn(39, 5, true, p), EDecode::Done);
+    EXPECT_EQ(p.IRange, 4); // generation-4 models count ranges from 1
+    EXPECT_EQ(DecodeColumn(39, 5, false, p), EDecode::Done);
+    EXPECT_EQ(p.IRange, 5);
+    EXPECT_EQ(DecodeColumn(1, 7, false, p), EDecode::Done);
+    EXPECT_EQ(p.Mode, 0); // other raw values leave the mode
+    EXPECT_EQ(DecodeColumn(6, kNaN, false, p), EDecode::ConversionError);
+    EXPECT_EQ(DecodeColumn(2, 0, false, p), EDecode::UnknownId);
+    EXPECT_EQ(DecodeColumn(4, Raw(1.5f), false, p), EDecode::Done);
+    CompletePoint(p, 99.0, 1.0f, 0, 55);
+    EXPECT_DOUBLE_EQ(p.Time_s, 1.5); // the buffer's time wins over the counter
+}
+
+TEST(RunDataRecords, ImpedanceOnlyWithACurrent) {
+    TDataPoint p;
+    p.Freq_Hz = 1000;
+    p.Zwe.EAmplitude = 0.01f;
+    p.Zwe.IAmplitude = 0;
+    CompletePoint(p, 0, 0, 0, 60);
+    EXPECT_EQ(p.Zwe.ZModulus, 0);
+    EXPECT_EQ(p.Zwe.ZRe, 0);
+    EXPECT_EQ(p.Zwe.ZIm, 0);
+    EXPECT_EQ(p.Cs, 0);
+    EXPECT_EQ(p.Cp, 0);
+    p.Zwe.IAmplitude = 0.001f;
+    p.Zwe.Phase = -0.5f;
+    CompletePoint(p, 0, 0, 0, 60);
+    EXPECT_NEAR(p.Zwe.ZModulus, 10.0, 1e-4);
+    EXPECT_GT(p.Zwe.ZIm, 0); // -Im(Z) of a capacitive phase
+    EXPECT_GT(p.Cs, 0);
+    EXPECT_GT(p.Cp, 0);
+}
+
+} // namespace
+} // namespace lu::experiments::test
