@@ -260,3 +260,31 @@ TEST_F(Selectors, FormsOnAConnectionWithoutInstrument) {
 
 } // namespace
 } // namespace lu::editors::test
+
+namespace lu::editors::test {
+namespace {
+
+TEST_F(Selectors, ListAndSelectorMayGoInEitherOrder) {
+    auto technique = MakeTechnique(101, 1);
+    {
+        auto* list = NewList();
+        TCmboERange selector;
+        selector.InitForTechnique(list, technique.get(), &Device);
+        delete list;
+        EXPECT_EQ(selector.ComboBox(), nullptr);
+        selector.Update();
+        EXPECT_EQ(selector.ReadCode(), -1);
+    }
+    auto* list = NewList();
+    {
+        TCmboERange selector;
+        selector.InitForTechnique(list, technique.get(), &Device);
+    }
+    const int five = list->findText("+/-5 V");
+    list->setCurrentIndex(five);
+    emit list->activated(five); // nobody listens any more
+    EXPECT_EQ(technique->Settings->ERange->RangeIndex, 2);
+}
+
+} // namespace
+} // namespace lu::editors::test

@@ -259,7 +259,7 @@ void TCmboManager::ConvertFromPCErange(float& emin, float& emax) {
 // ---- TCmboERange ------------------------------------------------------------------------------------
 
 TCmboERange::~TCmboERange() {
-    if (Combo) QObject::disconnect(Combo, &QComboBox::activated, nullptr, nullptr);
+    QObject::disconnect(ChangeHook);
 }
 
 int32_t TCmboERange::ReadCode() {
@@ -288,10 +288,8 @@ void TCmboERange::SelectCode(int32_t code) {
 
 void TCmboERange::AfterUpdate() {
     UpdateCustomERangeLabel();
-    if (!ChangeHooked && Combo) {
-        QObject::connect(Combo, &QComboBox::activated, Combo, [this](int) { OnERangeChange(); });
-        ChangeHooked = true;
-    }
+    if (!ChangeHook && Combo)
+        ChangeHook = QObject::connect(Combo, &QComboBox::activated, Combo, [this](int) { OnERangeChange(); });
 }
 
 void TCmboERange::UpdateCustomERangeLabel() {

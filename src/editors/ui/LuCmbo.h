@@ -9,13 +9,14 @@
 // Entries carry their LED state as item data (role Qt::UserRole, -1 none) and the LED picture as
 // their icon. Entries are never removed by a refresh, only added and re-marked. Main thread only;
 // every operation logs a failure under the selector's class name and returns its neutral result.
+#include <QComboBox>
 #include <QIcon>
+#include <QPointer>
 #include <cstdint>
 #include <string>
 
 #include "editors/CmboRules.h"
 
-class QComboBox;
 class QLabel;
 
 namespace lu::datafiles {
@@ -36,7 +37,7 @@ public:
     TCmboManager& operator=(const TCmboManager&) = delete;
 
     ECmboKind Kind() const { return FKind; }
-    QComboBox* ComboBox() const { return Combo; }
+    QComboBox* ComboBox() const { return Combo.data(); }
     QLabel* Label() const { return FLabel; }
     techniques::TTechnique* Technique() const { return FTechnique; }
     IFormDevice* DeviceComm() const { return FDevice; }
@@ -83,7 +84,7 @@ protected:
     int FindText(const std::string& text, bool ignoreCase, bool contains) const;
 
     ECmboKind FKind;
-    QComboBox* Combo = nullptr;
+    QPointer<QComboBox> Combo; // the list may go before its selector
     QLabel* FLabel = nullptr;
     techniques::TTechnique* FTechnique = nullptr;
     IFormDevice* FDevice = nullptr;
@@ -109,7 +110,7 @@ protected:
     void AfterUpdate() override;
 
 private:
-    bool ChangeHooked = false;
+    QMetaObject::Connection ChangeHook;
 };
 
 class TCmboBandwidth final : public TCmboManager {

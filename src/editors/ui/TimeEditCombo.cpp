@@ -75,7 +75,6 @@ TTimeEditCombo::TTimeEditCombo(QWidget* parent) : QFrame(parent) {
     List->setObjectName("cmboUnit");
     List->setEditable(false);
     List->setFixedWidth(50);
-    List->setContentsMargins(10, 0, 0, 0);
     for (const std::string& text : TimeUnitListTexts(foundation::AsciiMicro.load()))
         List->addItem(platform::FromWin1252(text));
     layout->addWidget(List);
