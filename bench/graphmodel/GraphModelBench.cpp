@@ -23,7 +23,8 @@ std::string Image(int points) {
     test::TFixtureFile f;
     f.Ids = {4, 6, 8};
     f.Points.reserve(static_cast<size_t>(points));
-    for (int i = 0; i < points; ++i) f.Points.push_back({i * 0.001, 0.1 * (i % 1000), 0.01 * (i % 777)});
+    for (int i = 0; i < points; ++i)
+        f.Points.push_back({i * 0.001, 0.1 * (i % 1000), 0.01 * (i % 777)});
     const auto bytes = f.Build();
     return std::string(bytes.begin(), bytes.end());
 }

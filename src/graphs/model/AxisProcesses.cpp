@@ -15,16 +15,19 @@ struct TProcessEntry {
     int Code;
     const char* Format;
 };
-constexpr TProcessEntry kProcesses[] = {
-    {0, "<None>"},       {1, "- %s"},           {2, "| %s |"},           {3, "1 / %s"},      {4, "1 / %s\xB2"},
-    {5, "sqrt | %s |"}, {6, "1 / sqrt | %s |"}, {7, "log | %s | "}, {8, "log spacing"}, {9, "custom..."}};
+constexpr TProcessEntry kProcesses[] = {{0, "<None>"},          {1, "- %s"},        {2, "| %s |"},
+                                        {3, "1 / %s"},          {4, "1 / %s\xB2"},  {5, "sqrt | %s |"},
+                                        {6, "1 / sqrt | %s |"}, {7, "log | %s | "}, {8, "log spacing"},
+                                        {9, "custom..."}};
 
 std::unique_ptr<TExpressionParser> gParser;
 double gX = 0;
 double gY = 0;
 TFormulaEditor gEditor = nullptr;
 
-bool IsZero(double v) { return v == 0 || std::isnan(v); }
+bool IsZero(double v) {
+    return v == 0 || std::isnan(v);
+}
 
 bool NegatedByConvention(uint16_t id) {
     return !AppliedCurrentConv() && (datafiles::IsCurrentVar(id) || datafiles::IsChargeVar(id));
@@ -51,15 +54,22 @@ void FinaliseFormulaParser() {
     gParser.reset();
 }
 
-TExpressionParser* FormulaParser() { return gParser.get(); }
+TExpressionParser* FormulaParser() {
+    return gParser.get();
+}
 
 bool ApplyAxisProcess(double& value, uint8_t code, const std::string& formula, uint16_t variableId) {
     try {
         if (NegatedByConvention(variableId)) value = -value;
         switch (code) {
-        case 0: return true;
-        case 1: value = -value; return true;
-        case 2: value = std::fabs(value); return true;
+        case 0:
+            return true;
+        case 1:
+            value = -value;
+            return true;
+        case 2:
+            value = std::fabs(value);
+            return true;
         case 3:
             if (IsZero(value)) return false;
             value = 1 / value;
@@ -68,7 +78,9 @@ bool ApplyAxisProcess(double& value, uint8_t code, const std::string& formula, u
             if (IsZero(value)) return false;
             value = 1 / (value * value);
             return true;
-        case 5: value = std::sqrt(std::fabs(value)); return true;
+        case 5:
+            value = std::sqrt(std::fabs(value));
+            return true;
         case 6:
             if (IsZero(value)) return false;
             value = 1 / std::sqrt(std::fabs(value));
@@ -88,7 +100,8 @@ bool ApplyAxisProcess(double& value, uint8_t code, const std::string& formula, u
             value = result;
             return true;
         }
-        default: return false;
+        default:
+            return false;
         }
     } catch (...) {
         value = 0;
@@ -103,21 +116,48 @@ bool GetAxisProcessAffixes(uint8_t code, const std::string& formula, uint16_t va
     const bool nameHasBar = !name.empty() && name[0] == '|';
     const bool bars = !nameHasBar && variableId != 4 && variableId != 32;
     switch (code) {
-    case 0: prefix = ""; suffix = ""; break;
-    case 1: prefix = "- "; suffix = ""; break;
+    case 0:
+        prefix = "";
+        suffix = "";
+        break;
+    case 1:
+        prefix = "- ";
+        suffix = "";
+        break;
     case 2:
         if (!nameHasBar) {
             prefix = "|";
             suffix = "|";
         }
         break;
-    case 3: prefix = "1/ "; suffix = ""; break;
-    case 4: prefix = "1/sqr ("; suffix = ")"; break;
-    case 5: prefix = bars ? "sqrt (|" : "sqrt ("; suffix = bars ? "|)" : ")"; break;
-    case 6: prefix = bars ? "1/sqrt (|" : "1/sqrt ("; suffix = bars ? "|)" : ")"; break;
-    case 7: prefix = bars ? "log (|" : "log ("; suffix = bars ? "|)" : ")"; break;
-    case 8: prefix = ""; suffix = ", log spacing"; break;
-    case 9: prefix = "f("; suffix = ")"; break;
+    case 3:
+        prefix = "1/ ";
+        suffix = "";
+        break;
+    case 4:
+        prefix = "1/sqr (";
+        suffix = ")";
+        break;
+    case 5:
+        prefix = bars ? "sqrt (|" : "sqrt (";
+        suffix = bars ? "|)" : ")";
+        break;
+    case 6:
+        prefix = bars ? "1/sqrt (|" : "1/sqrt (";
+        suffix = bars ? "|)" : ")";
+        break;
+    case 7:
+        prefix = bars ? "log (|" : "log (";
+        suffix = bars ? "|)" : ")";
+        break;
+    case 8:
+        prefix = "";
+        suffix = ", log spacing";
+        break;
+    case 9:
+        prefix = "f(";
+        suffix = ")";
+        break;
     default:
         prefix = "f( ";
         suffix = " )";
@@ -139,9 +179,12 @@ bool EvaluateFormula(const std::string& formula, double x, double& result, std::
         const int index = gParser->AddExpression(formula);
         if (index < 0) return false;
         result = gParser->Evaluate(index);
-        if (std::isinf(result)) errorText = "Inf";
-        else if (std::isnan(result)) errorText = "NaN";
-        else ok = true;
+        if (std::isinf(result))
+            errorText = "Inf";
+        else if (std::isnan(result))
+            errorText = "NaN";
+        else
+            ok = true;
     } catch (const EParserException& e) {
         errorText = e.what();
     } catch (...) {
@@ -190,7 +233,9 @@ std::string ProcessComboItemText(const std::string& itemText, const std::string&
     return FormatProcessTitle(code, axisName);
 }
 
-void SetFormulaEditor(TFormulaEditor editor) { gEditor = editor; }
+void SetFormulaEditor(TFormulaEditor editor) {
+    gEditor = editor;
+}
 
 void SelectProcessCode(foundation::IComboItems& combo, const std::string& axisName, uint8_t& code,
                        std::string& formula) {

@@ -17,7 +17,9 @@ const std::string kUnaryMinus = "\x01-";
 const std::string kUnaryPlus = "\x01+";
 const std::string kIntPower = "\x01^";
 
-double A(TEvalStep& s, int i) { return *s.Args[static_cast<size_t>(i)]; }
+double A(TEvalStep& s, int i) {
+    return *s.Args[static_cast<size_t>(i)];
+}
 
 // Integers of the bitwise and integer-division operators; outside the 64-bit range: nothing.
 bool ToInt64(double x, int64_t& out) {
@@ -32,7 +34,8 @@ double Factorial(double x) {
     if (n <= 1.1) return 1;
     if (n > 171) return std::numeric_limits<double>::infinity(); // 171! overflows a double
     double r = 1;
-    for (double k = 2; k <= n; k += 1) r *= k;
+    for (double k = 2; k <= n; k += 1)
+        r *= k;
     return r;
 }
 
@@ -41,17 +44,39 @@ std::mt19937_64& Random() {
     return engine;
 }
 
-double FnInc(TEvalStep& s) { return *s.Args[0] += 1; }
-double FnDec(TEvalStep& s) { return *s.Args[0] -= 1; }
-double FnFact(TEvalStep& s) { return Factorial(A(s, 0)); }
-double FnPercent(TEvalStep& s) { return A(s, 0) * 0.01; }
-double FnNeg(TEvalStep& s) { return -A(s, 0); }
-double FnIdentity(TEvalStep& s) { return A(s, 0); }
-double FnIn(TEvalStep& s) { return std::fabs(A(s, 0) - A(s, 1)) < kTiny ? 1 : 0; }
-double FnPower(TEvalStep& s) { return A(s, 0) < 0 ? kNaN : std::pow(A(s, 0), A(s, 1)); }
-double FnIntPower(TEvalStep& s) { return std::pow(A(s, 0), std::nearbyint(A(s, 1))); }
-double FnMul(TEvalStep& s) { return A(s, 0) * A(s, 1); }
-double FnDivide(TEvalStep& s) { return std::fabs(A(s, 1)) < kTiny ? kNaN : A(s, 0) / A(s, 1); }
+double FnInc(TEvalStep& s) {
+    return *s.Args[0] += 1;
+}
+double FnDec(TEvalStep& s) {
+    return *s.Args[0] -= 1;
+}
+double FnFact(TEvalStep& s) {
+    return Factorial(A(s, 0));
+}
+double FnPercent(TEvalStep& s) {
+    return A(s, 0) * 0.01;
+}
+double FnNeg(TEvalStep& s) {
+    return -A(s, 0);
+}
+double FnIdentity(TEvalStep& s) {
+    return A(s, 0);
+}
+double FnIn(TEvalStep& s) {
+    return std::fabs(A(s, 0) - A(s, 1)) < kTiny ? 1 : 0;
+}
+double FnPower(TEvalStep& s) {
+    return A(s, 0) < 0 ? kNaN : std::pow(A(s, 0), A(s, 1));
+}
+double FnIntPower(TEvalStep& s) {
+    return std::pow(A(s, 0), std::nearbyint(A(s, 1)));
+}
+double FnMul(TEvalStep& s) {
+    return A(s, 0) * A(s, 1);
+}
+double FnDivide(TEvalStep& s) {
+    return std::fabs(A(s, 1)) < kTiny ? kNaN : A(s, 0) / A(s, 1);
+}
 double FnDiv(TEvalStep& s) {
     int64_t a, b;
     if (!ToInt64(A(s, 0), a) || !ToInt64(A(s, 1), b) || b == 0) return kNaN;
@@ -62,14 +87,30 @@ double FnMod(TEvalStep& s) {
     if (!ToInt64(A(s, 0), a) || !ToInt64(A(s, 1), b) || b == 0) return kNaN;
     return static_cast<double>(a % b);
 }
-double FnAdd(TEvalStep& s) { return A(s, 0) + A(s, 1); }
-double FnSub(TEvalStep& s) { return A(s, 0) - A(s, 1); }
-double FnGt(TEvalStep& s) { return A(s, 0) > A(s, 1) ? 1 : 0; }
-double FnLt(TEvalStep& s) { return A(s, 0) < A(s, 1) ? 1 : 0; }
-double FnGe(TEvalStep& s) { return A(s, 0) >= A(s, 1) - kTiny ? 1 : 0; }
-double FnLe(TEvalStep& s) { return A(s, 0) <= A(s, 1) + kTiny ? 1 : 0; }
-double FnEq(TEvalStep& s) { return std::fabs(A(s, 0) - A(s, 1)) < kTiny ? 1 : 0; }
-double FnNe(TEvalStep& s) { return std::fabs(A(s, 0) - A(s, 1)) > kTiny ? 1 : 0; }
+double FnAdd(TEvalStep& s) {
+    return A(s, 0) + A(s, 1);
+}
+double FnSub(TEvalStep& s) {
+    return A(s, 0) - A(s, 1);
+}
+double FnGt(TEvalStep& s) {
+    return A(s, 0) > A(s, 1) ? 1 : 0;
+}
+double FnLt(TEvalStep& s) {
+    return A(s, 0) < A(s, 1) ? 1 : 0;
+}
+double FnGe(TEvalStep& s) {
+    return A(s, 0) >= A(s, 1) - kTiny ? 1 : 0;
+}
+double FnLe(TEvalStep& s) {
+    return A(s, 0) <= A(s, 1) + kTiny ? 1 : 0;
+}
+double FnEq(TEvalStep& s) {
+    return std::fabs(A(s, 0) - A(s, 1)) < kTiny ? 1 : 0;
+}
+double FnNe(TEvalStep& s) {
+    return std::fabs(A(s, 0) - A(s, 1)) > kTiny ? 1 : 0;
+}
 double FnNot(TEvalStep& s) {
     int64_t a;
     if (!ToInt64(A(s, 0), a)) return kNaN;
@@ -80,8 +121,12 @@ template <int Op> double FnBits(TEvalStep& s) {
     if (!ToInt64(A(s, 0), a) || !ToInt64(A(s, 1), b)) return kNaN;
     return static_cast<double>(Op == 0 ? (a & b) : Op == 1 ? (a | b) : (a ^ b));
 }
-double FnAssign(TEvalStep& s) { return *s.Args[0] = A(s, 1); }
-double FnExp(TEvalStep& s) { return std::exp(A(s, 0)); }
+double FnAssign(TEvalStep& s) {
+    return *s.Args[0] = A(s, 1);
+}
+double FnExp(TEvalStep& s) {
+    return std::exp(A(s, 0));
+}
 double FnIf(TEvalStep& s) {
     int64_t c;
     if (!ToInt64(A(s, 0), c)) return kNaN;
@@ -91,36 +136,94 @@ double FnRandG(TEvalStep& s) {
     std::normal_distribution<double> d(A(s, 0), std::fabs(A(s, 1)));
     return d(Random());
 }
-double FnRandom(TEvalStep&) { return std::uniform_real_distribution<double>(0, 1)(Random()); }
-double FnIsNaN(TEvalStep& s) { return std::isnan(A(s, 0)) ? 1 : 0; }
-double FnSqr(TEvalStep& s) { return A(s, 0) * A(s, 0); }
-double FnSqrt(TEvalStep& s) { return A(s, 0) < 0 ? kNaN : std::sqrt(A(s, 0)); }
-double FnAbs(TEvalStep& s) { return std::fabs(A(s, 0)); }
-double FnRound(TEvalStep& s) { return std::nearbyint(A(s, 0)); }
-double FnTrunc(TEvalStep& s) { return std::trunc(A(s, 0)); }
-double FnLn(TEvalStep& s) { return A(s, 0) < 0 ? kNaN : std::log(A(s, 0)); }
-double FnLog10(TEvalStep& s) { return A(s, 0) < 0 ? kNaN : std::log10(A(s, 0)); }
-double FnLogN(TEvalStep& s) { return A(s, 0) < 0 ? kNaN : std::log(A(s, 1)) / std::log(A(s, 0)); }
-double FnMax(TEvalStep& s) { return A(s, 0) >= A(s, 1) ? A(s, 0) : A(s, 1); }
-double FnMin(TEvalStep& s) { return A(s, 0) <= A(s, 1) ? A(s, 0) : A(s, 1); }
-double FnSin(TEvalStep& s) { return std::sin(A(s, 0)); }
-double FnCos(TEvalStep& s) { return std::cos(A(s, 0)); }
-double FnTan(TEvalStep& s) { return std::tan(A(s, 0)); }
-double FnArcSin(TEvalStep& s) { return std::asin(A(s, 0)); }
-double FnArcCos(TEvalStep& s) { return std::acos(A(s, 0)); }
-double FnArcTan(TEvalStep& s) { return std::atan(A(s, 0)); }
-double FnArcTan2(TEvalStep& s) { return std::atan2(A(s, 0), A(s, 1)); }
-double FnSinh(TEvalStep& s) { return std::sinh(A(s, 0)); }
-double FnCosh(TEvalStep& s) { return std::cosh(A(s, 0)); }
-double FnTanh(TEvalStep& s) { return std::tanh(A(s, 0)); }
-double FnArcSinh(TEvalStep& s) { return std::asinh(A(s, 0)); }
-double FnArcCosh(TEvalStep& s) { return std::acosh(A(s, 0)); }
-double FnArcTanh(TEvalStep& s) { return std::atanh(A(s, 0)); }
-double FnDegToRad(TEvalStep& s) { return A(s, 0) * 0.017453292519943295769; }
-double FnRadToDeg(TEvalStep& s) { return A(s, 0) * 57.295779513082320877; }
-double FnCopy(TEvalStep& s) { return A(s, 0); }
+double FnRandom(TEvalStep&) {
+    return std::uniform_real_distribution<double>(0, 1)(Random());
+}
+double FnIsNaN(TEvalStep& s) {
+    return std::isnan(A(s, 0)) ? 1 : 0;
+}
+double FnSqr(TEvalStep& s) {
+    return A(s, 0) * A(s, 0);
+}
+double FnSqrt(TEvalStep& s) {
+    return A(s, 0) < 0 ? kNaN : std::sqrt(A(s, 0));
+}
+double FnAbs(TEvalStep& s) {
+    return std::fabs(A(s, 0));
+}
+double FnRound(TEvalStep& s) {
+    return std::nearbyint(A(s, 0));
+}
+double FnTrunc(TEvalStep& s) {
+    return std::trunc(A(s, 0));
+}
+double FnLn(TEvalStep& s) {
+    return A(s, 0) < 0 ? kNaN : std::log(A(s, 0));
+}
+double FnLog10(TEvalStep& s) {
+    return A(s, 0) < 0 ? kNaN : std::log10(A(s, 0));
+}
+double FnLogN(TEvalStep& s) {
+    return A(s, 0) < 0 ? kNaN : std::log(A(s, 1)) / std::log(A(s, 0));
+}
+double FnMax(TEvalStep& s) {
+    return A(s, 0) >= A(s, 1) ? A(s, 0) : A(s, 1);
+}
+double FnMin(TEvalStep& s) {
+    return A(s, 0) <= A(s, 1) ? A(s, 0) : A(s, 1);
+}
+double FnSin(TEvalStep& s) {
+    return std::sin(A(s, 0));
+}
+double FnCos(TEvalStep& s) {
+    return std::cos(A(s, 0));
+}
+double FnTan(TEvalStep& s) {
+    return std::tan(A(s, 0));
+}
+double FnArcSin(TEvalStep& s) {
+    return std::asin(A(s, 0));
+}
+double FnArcCos(TEvalStep& s) {
+    return std::acos(A(s, 0));
+}
+double FnArcTan(TEvalStep& s) {
+    return std::atan(A(s, 0));
+}
+double FnArcTan2(TEvalStep& s) {
+    return std::atan2(A(s, 0), A(s, 1));
+}
+double FnSinh(TEvalStep& s) {
+    return std::sinh(A(s, 0));
+}
+double FnCosh(TEvalStep& s) {
+    return std::cosh(A(s, 0));
+}
+double FnTanh(TEvalStep& s) {
+    return std::tanh(A(s, 0));
+}
+double FnArcSinh(TEvalStep& s) {
+    return std::asinh(A(s, 0));
+}
+double FnArcCosh(TEvalStep& s) {
+    return std::acosh(A(s, 0));
+}
+double FnArcTanh(TEvalStep& s) {
+    return std::atanh(A(s, 0));
+}
+double FnDegToRad(TEvalStep& s) {
+    return A(s, 0) * 0.017453292519943295769;
+}
+double FnRadToDeg(TEvalStep& s) {
+    return A(s, 0) * 57.295779513082320877;
+}
+double FnCopy(TEvalStep& s) {
+    return A(s, 0);
+}
 // pos() of two numbers has no meaning; its string form is folded while compiling.
-double FnPosNumbers(TEvalStep&) { return kNaN; }
+double FnPosNumbers(TEvalStep&) {
+    return kNaN;
+}
 
 std::unique_ptr<TExprWord> MakeWord(EWordKind kind, const std::string& name) {
     auto w = std::make_unique<TExprWord>();
@@ -129,8 +232,9 @@ std::unique_ptr<TExprWord> MakeWord(EWordKind kind, const std::string& name) {
     return w;
 }
 
-std::unique_ptr<TExprWord> MakeFunction(const std::string& name, int args, TEvalFunc f, const std::string& desc,
-                                        bool isOperator = false, int priority = 0, bool boolean = false) {
+std::unique_ptr<TExprWord> MakeFunction(const std::string& name, int args, TEvalFunc f,
+                                        const std::string& desc, bool isOperator = false, int priority = 0,
+                                        bool boolean = false) {
     if (args > 6) throw EParserException("too many arguments");
     auto w = MakeWord(EWordKind::Function, name);
     w->ArgCount = args;
@@ -150,17 +254,26 @@ std::unique_ptr<TExprWord> MakeOperator(const std::string& name, int args, int p
 std::string LowerTrim(const std::string& text) {
     std::string s;
     s.reserve(text.size());
-    for (char c : text) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char c : text)
+        s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const auto first = s.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) return {};
     const auto last = s.find_last_not_of(" \t\r\n");
     return s.substr(first, last - first + 1);
 }
 
-bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsCompareChar(char c) { return c == '<' || c == '=' || c == '>'; }
+bool IsNameStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsNameChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsCompareChar(char c) {
+    return c == '<' || c == '=' || c == '>';
+}
 
 } // namespace
 
@@ -451,7 +564,8 @@ private:
                 i = j;
             } else if (IsNameStart(c) || c == '$') {
                 size_t j = i + 1;
-                while (j < s.size() && IsNameChar(s[j])) ++j;
+                while (j < s.size() && IsNameChar(s[j]))
+                    ++j;
                 Tokens.push_back({Lookup(s.substr(i, j - i)), false});
                 i = j;
             } else if (c == '\'') {
@@ -484,18 +598,22 @@ private:
     void ReadNumber(const std::string& s, size_t& i) {
         size_t j = i;
         bool integer = true;
-        while (j < s.size() && IsDigit(s[j])) ++j;
+        while (j < s.size() && IsDigit(s[j]))
+            ++j;
         if (j < s.size() && s[j] == '.') {
             integer = false;
             ++j;
-            while (j < s.size() && IsDigit(s[j])) ++j;
+            while (j < s.size() && IsDigit(s[j]))
+                ++j;
         }
         if (j < s.size() && s[j] == 'e') {
             ++j;
             if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
             const size_t digits = j;
-            while (j < s.size() && IsDigit(s[j])) ++j;
-            if (j == digits) throw std::runtime_error("'" + s.substr(i, j - i) + "' is not a valid floating point value");
+            while (j < s.size() && IsDigit(s[j]))
+                ++j;
+            if (j == digits)
+                throw std::runtime_error("'" + s.substr(i, j - i) + "' is not a valid floating point value");
         }
         const std::string text = s.substr(i, j - i);
         double v = 0;
@@ -528,7 +646,8 @@ private:
             if (IsValue(Tokens[i]) && IsValue(Tokens[i + 1]))
                 throw EParserException("missing operand between constant/variable");
         for (size_t i = 0; i + 1 < n; ++i)
-            if (IsKind(Tokens[i], EWordKind::GeneratedVariable) && IsKind(Tokens[i + 1], EWordKind::LeftBracket))
+            if (IsKind(Tokens[i], EWordKind::GeneratedVariable) &&
+                IsKind(Tokens[i + 1], EWordKind::LeftBracket))
                 throw EParserException(Tokens[i].Word->Name + " is an unknown function");
         for (size_t i = 0; i < n; ++i)
             if (IsKind(Tokens[i], EWordKind::LeftBracket) &&
@@ -545,7 +664,8 @@ private:
                 throw EParserException("missing operand between constant/variable and (");
         }
         for (size_t i = 0; i + 1 < n; ++i)
-            if (Tokens[i].Word->Name == "^" && IsKind(Tokens[i + 1], EWordKind::Constant) && Tokens[i + 1].IntegerLiteral)
+            if (Tokens[i].Word->Name == "^" && IsKind(Tokens[i + 1], EWordKind::Constant) &&
+                Tokens[i + 1].IntegerLiteral)
                 Tokens[i].Word = Word(kIntPower);
         BindStrings();
     }
@@ -566,7 +686,8 @@ private:
                 out.push_back({Word(minus % 2 ? kUnaryMinus : kUnaryPlus), false});
                 continue;
             }
-            const bool notPlace = out.empty() || IsKind(out.back(), EWordKind::LeftBracket) || IsOp(out.back());
+            const bool notPlace =
+                out.empty() || IsKind(out.back(), EWordKind::LeftBracket) || IsOp(out.back());
             if (name == "not" && IsOp(Tokens[i]) && notPlace) {
                 int count = 0;
                 while (i < Tokens.size() && Tokens[i].Word->Name == "not") {
@@ -605,23 +726,31 @@ private:
                 continue;
             }
             if (IsOp(Tokens[u]) && w->ArgCount == 2 && i > 0 && u + 1 < Tokens.size() &&
-                IsKind(Tokens[u - 1], EWordKind::StringConstant) && IsKind(Tokens[u + 1], EWordKind::StringConstant)) {
+                IsKind(Tokens[u - 1], EWordKind::StringConstant) &&
+                IsKind(Tokens[u + 1], EWordKind::StringConstant)) {
                 const std::string& a = Tokens[u - 1].Word->Text;
                 const std::string& b = Tokens[u + 1].Word->Text;
                 double v;
                 const std::string& op = w->Name;
-                if (op == "=" || op == "==") v = a == b;
-                else if (op == "<>" || op == "!=") v = a != b;
-                else if (op == "<") v = a < b;
-                else if (op == ">") v = a > b;
-                else if (op == "<=") v = a <= b;
-                else if (op == ">=") v = a >= b;
+                if (op == "=" || op == "==")
+                    v = a == b;
+                else if (op == "<>" || op == "!=")
+                    v = a != b;
+                else if (op == "<")
+                    v = a < b;
+                else if (op == ">")
+                    v = a > b;
+                else if (op == "<=")
+                    v = a <= b;
+                else if (op == ">=")
+                    v = a >= b;
                 else if (op == "in") {
                     v = 0;
                     size_t start = 0;
                     while (start <= b.size()) {
                         const size_t comma = b.find(',', start);
-                        const std::string item = b.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+                        const std::string item =
+                            b.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
                         if (item == a) v = 1;
                         if (comma == std::string::npos) break;
                         start = comma + 1;
@@ -651,8 +780,10 @@ private:
         int depth = 0;
         for (int k = from; k < hi; ++k) {
             const TToken& t = Tokens[static_cast<size_t>(k)];
-            if (IsKind(t, EWordKind::LeftBracket)) ++depth;
-            else if (IsKind(t, EWordKind::RightBracket)) --depth;
+            if (IsKind(t, EWordKind::LeftBracket))
+                ++depth;
+            else if (IsKind(t, EWordKind::RightBracket))
+                --depth;
             else if (depth == 0 && t.Word->Kind == EWordKind::Function) {
                 if (operatorsOnly && !t.Word->IsOperator) continue;
                 if (t.Word->IsOperator && t.Word->Priority < minPriority) continue;
@@ -680,7 +811,8 @@ private:
             if (w->IsValue()) return AddNode(w);
             if (w->Kind == EWordKind::Function) {
                 if (w->ArgCount == 0 && !w->IsOperator) return AddNode(w);
-                if (!w->IsOperator) throw std::runtime_error("function " + w->Name + " needs its arguments in brackets");
+                if (!w->IsOperator)
+                    throw std::runtime_error("function " + w->Name + " needs its arguments in brackets");
                 return AddNode(w, std::vector<int>(static_cast<size_t>(w->ArgCount), -1));
             }
             throw EParserException("syntax error in expression " + Source);
@@ -697,9 +829,11 @@ private:
             TExprWord* w = Tokens[static_cast<size_t>(k)].Word;
             int node;
             if (!w->IsOperator) {
-                const bool call = k + 1 < hi && IsKind(Tokens[static_cast<size_t>(k + 1)], EWordKind::LeftBracket);
+                const bool call =
+                    k + 1 < hi && IsKind(Tokens[static_cast<size_t>(k + 1)], EWordKind::LeftBracket);
                 if (!call) {
-                    if (w->ArgCount != 0) throw std::runtime_error("function " + w->Name + " needs its arguments in brackets");
+                    if (w->ArgCount != 0)
+                        throw std::runtime_error("function " + w->Name + " needs its arguments in brackets");
                     node = AddNode(w);
                     pos = k + 1;
                 } else {
@@ -709,8 +843,10 @@ private:
                     int depth = 0, start = k + 2;
                     for (int j = k + 2; j < close; ++j) {
                         const TToken& t = Tokens[static_cast<size_t>(j)];
-                        if (IsKind(t, EWordKind::LeftBracket)) ++depth;
-                        else if (IsKind(t, EWordKind::RightBracket)) --depth;
+                        if (IsKind(t, EWordKind::LeftBracket))
+                            ++depth;
+                        else if (IsKind(t, EWordKind::RightBracket))
+                            --depth;
                         else if (depth == 0 && IsKind(t, EWordKind::Comma)) {
                             args.push_back(Build(start, j));
                             start = j + 1;
@@ -789,7 +925,8 @@ private:
         if (node.Word->Kind != EWordKind::Function) return n;
         if (!Varies(n)) {
             const double v = EvalNode(n);
-            return AddNode(NewConstant(v, node.Word->Boolean ? EWordKind::BooleanConstant : EWordKind::Constant));
+            return AddNode(
+                NewConstant(v, node.Word->Boolean ? EWordKind::BooleanConstant : EWordKind::Constant));
         }
         const int count = node.Word->ArgCount;
         for (int i = 0; i < count; ++i) {
@@ -803,7 +940,8 @@ private:
         const TNode& node = Nodes[static_cast<size_t>(n)];
         if (node.Word->Kind != EWordKind::Function) return 0;
         int c = 1;
-        for (int i = 0; i < node.Word->ArgCount; ++i) c += CountSteps(node.Args[static_cast<size_t>(i)]);
+        for (int i = 0; i < node.Word->ArgCount; ++i)
+            c += CountSteps(node.Args[static_cast<size_t>(i)]);
         return c;
     }
 

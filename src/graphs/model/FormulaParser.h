@@ -49,16 +49,16 @@ enum class EWordKind : uint8_t {
 struct TExprWord {
     std::string Name; // lower case
     EWordKind Kind = EWordKind::Constant;
-    double Value = 0;          // constants, generated variables
-    double* Bound = nullptr;   // variables
-    std::string Text;          // strings
-    bool IsOperator = false;   // functions: written between or beside operands
-    int Priority = 0;          // smaller binds more tightly
-    int ArgCount = 0;          // at most 6
-    TEvalFunc Func = nullptr;  // functions
-    bool Varying = false;      // random functions: never folded
-    bool Boolean = false;      // result is 1 or 0
-    bool CheckNaN = true;      // a not-a-number operand gives not a number without running
+    double Value = 0;            // constants, generated variables
+    double* Bound = nullptr;     // variables
+    std::string Text;            // strings
+    bool IsOperator = false;     // functions: written between or beside operands
+    int Priority = 0;            // smaller binds more tightly
+    int ArgCount = 0;            // at most 6
+    TEvalFunc Func = nullptr;    // functions
+    bool Varying = false;        // random functions: never folded
+    bool Boolean = false;        // result is 1 or 0
+    bool CheckNaN = true;        // a not-a-number operand gives not a number without running
     bool StringOperands = false; // pos(): takes two string constants
     std::string Description;
 

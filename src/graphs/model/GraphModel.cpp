@@ -18,7 +18,9 @@ void InitialiseGraphModel() {
     GraphSetupList().Clear();
 }
 
-void LoadGraphTypes() { GraphSetupList().LoadPredefinedStyles(); }
+void LoadGraphTypes() {
+    GraphSetupList().LoadPredefinedStyles();
+}
 
 void FinaliseGraphModel() {
     GraphSetupList().SaveToProgramFolder();

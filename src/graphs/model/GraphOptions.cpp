@@ -26,19 +26,29 @@ void InitialiseGraphOptions() {
     gGraphChangeHook = nullptr;
 }
 
-bool AppliedCurrentConv() { return foundation::UserSettings().AppliedCurrentConv; }
-void SetAppliedCurrentConv(bool on) { foundation::UserSettings().AppliedCurrentConv = on; }
-float ColorAttenuationFactor() { return foundation::UserSettings().ColorAttenuationFactor; }
-
+bool AppliedCurrentConv() {
+    return foundation::UserSettings().AppliedCurrentConv;
+}
+void SetAppliedCurrentConv(bool on) {
+    foundation::UserSettings().AppliedCurrentConv = on;
+}
+float ColorAttenuationFactor() {
+    return foundation::UserSettings().ColorAttenuationFactor;
+}
 
 EPenStyle PenStyleOfCode(uint8_t code) {
     switch (code) {
-    case 1: return EPenStyle::Dash;
+    case 1:
+        return EPenStyle::Dash;
     case 2:
-    case 5: return EPenStyle::Dot;
-    case 3: return EPenStyle::DashDot;
-    case 4: return EPenStyle::DashDotDot;
-    default: return EPenStyle::Solid;
+    case 5:
+        return EPenStyle::Dot;
+    case 3:
+        return EPenStyle::DashDot;
+    case 4:
+        return EPenStyle::DashDotDot;
+    default:
+        return EPenStyle::Solid;
     }
 }
 
@@ -50,11 +60,16 @@ void SetPenStyleCode(uint8_t code, TChartPen& pen) {
 uint8_t GetPenStyleCode(const TChartPen& pen) {
     if (pen.SmallDots) return 5;
     switch (pen.Style) {
-    case EPenStyle::Dash: return 1;
-    case EPenStyle::Dot: return 2;
-    case EPenStyle::DashDot: return 3;
-    case EPenStyle::DashDotDot: return 4;
-    default: return 0;
+    case EPenStyle::Dash:
+        return 1;
+    case EPenStyle::Dot:
+        return 2;
+    case EPenStyle::DashDot:
+        return 3;
+    case EPenStyle::DashDotDot:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -65,7 +80,8 @@ std::string PenStyleName(uint8_t code) {
 void FillPenStyleCombo(foundation::IComboItems* combo) {
     if (!combo) return;
     combo->Clear();
-    for (const char* name : kPenNames) combo->Add(name);
+    for (const char* name : kPenNames)
+        combo->Add(name);
     combo->SetItemIndex(0);
 }
 
@@ -126,10 +142,15 @@ void NormalizeFastDisplayOptions() {
     if (s.UnderSamplePoints < s.FastDiplayPoints) s.UnderSamplePoints = s.FastDiplayPoints * 10;
 }
 
-void SetFileRunningTest(std::function<bool(const std::string&)> test) { gFileRunning = std::move(test); }
-bool IsFileRunning(const std::string& fileName) { return gFileRunning && gFileRunning(fileName); }
+void SetFileRunningTest(std::function<bool(const std::string&)> test) {
+    gFileRunning = std::move(test);
+}
+bool IsFileRunning(const std::string& fileName) {
+    return gFileRunning && gFileRunning(fileName);
+}
 
-void SetCursorValuesDisplay(std::function<void(const std::string&, const std::string&, const std::string&)> show) {
+void SetCursorValuesDisplay(
+    std::function<void(const std::string&, const std::string&, const std::string&)> show) {
     gCursorValues = std::move(show);
 }
 
@@ -140,10 +161,16 @@ void ShowCursorValues(std::string x, std::string y1, std::string y2, char decima
     if (gCursorValues) gCursorValues(x, y1, y2);
 }
 
-void SetScreenAspectRatioSource(std::function<double()> source) { gAspect = std::move(source); }
-double GetScreenAspectRatio() { return gAspect ? gAspect() : 1.0; }
+void SetScreenAspectRatioSource(std::function<double()> source) {
+    gAspect = std::move(source);
+}
+double GetScreenAspectRatio() {
+    return gAspect ? gAspect() : 1.0;
+}
 
-void SetGraphChangeHook(std::function<void()> hook) { gGraphChangeHook = std::move(hook); }
+void SetGraphChangeHook(std::function<void()> hook) {
+    gGraphChangeHook = std::move(hook);
+}
 void NotifyGraphHook() {
     if (gGraphChangeHook) gGraphChangeHook();
 }

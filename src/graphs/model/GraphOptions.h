@@ -23,7 +23,7 @@ namespace lu::graphs {
 // Forgets the registered calls into the main window. Re-runnable.
 void InitialiseGraphOptions();
 
-bool AppliedCurrentConv();          // false: currents and charges are shown negated
+bool AppliedCurrentConv(); // false: currents and charges are shown negated
 void SetAppliedCurrentConv(bool on);
 float ColorAttenuationFactor();
 
@@ -61,7 +61,8 @@ void NormalizeFastDisplayOptions();
 // Calls into the main window, registered at its creation; without them: false / nothing.
 void SetFileRunningTest(std::function<bool(const std::string& fileName)> test);
 bool IsFileRunning(const std::string& fileName);
-void SetCursorValuesDisplay(std::function<void(const std::string&, const std::string&, const std::string&)> show);
+void SetCursorValuesDisplay(
+    std::function<void(const std::string&, const std::string&, const std::string&)> show);
 void ShowCursorValues(std::string x, std::string y1, std::string y2, char decimalSeparator);
 
 // Width/height of the display in pixels; the window layer registers it, 1 without.

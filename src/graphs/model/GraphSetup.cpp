@@ -24,7 +24,8 @@ public:
 
 private:
     void PutLE(uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) P[Pos++] = static_cast<uint8_t>(v >> (8 * i));
+        for (int i = 0; i < n; ++i)
+            P[Pos++] = static_cast<uint8_t>(v >> (8 * i));
     }
     void Bytes(const uint8_t* src, size_t n) {
         std::memcpy(P + Pos, src, n);
@@ -49,7 +50,8 @@ public:
 private:
     uint64_t GetLE(int n) {
         uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v |= static_cast<uint64_t>(P[Pos++]) << (8 * i);
+        for (int i = 0; i < n; ++i)
+            v |= static_cast<uint64_t>(P[Pos++]) << (8 * i);
         return v;
     }
     void Bytes(uint8_t* dst, size_t n) {
@@ -103,11 +105,13 @@ template <class V, class S> void VisitChartLook(V& v, S& s) {
 }
 
 template <class V, class S> void VisitGraphUnits(V& v, S& s) {
-    for (auto* f : {&s.Use_unit_time, &s.Unit_time, &s.Use_unit_E, &s.Unit_E, &s.Use_unit_I, &s.Unit_I,
-                    &s.Unit_I_div, &s.Use_unit_Q, &s.Unit_Q, &s.Unit_Q_div, &s.Use_unit_freq, &s.Unit_freq,
-                    &s.Use_unit_R, &s.Unit_R, &s.Use_unit_W, &s.Unit_W, &s.Unit_W_div, &s.Use_unit_energy,
-                    &s.Unit_energy, &s.Unit_energy_div, &s.CvtPotToRef2, &s.Ref2Indx, &s.Use_unit_capacity,
-                    &s.Unit_capacity, &s.Unit_capacity_div, &s.Unit_R_div})
+    for (auto* f :
+         {&s.Use_unit_time, &s.Unit_time,  &s.Use_unit_E,        &s.Unit_E,        &s.Use_unit_I,
+          &s.Unit_I,        &s.Unit_I_div, &s.Use_unit_Q,        &s.Unit_Q,        &s.Unit_Q_div,
+          &s.Use_unit_freq, &s.Unit_freq,  &s.Use_unit_R,        &s.Unit_R,        &s.Use_unit_W,
+          &s.Unit_W,        &s.Unit_W_div, &s.Use_unit_energy,   &s.Unit_energy,   &s.Unit_energy_div,
+          &s.CvtPotToRef2,  &s.Ref2Indx,   &s.Use_unit_capacity, &s.Unit_capacity, &s.Unit_capacity_div,
+          &s.Unit_R_div})
         v.U8(*f);
 }
 
@@ -233,7 +237,9 @@ TTraceParams DecodeTraceParams(const uint8_t* b) {
 
 std::array<uint8_t, kGraphSetupSize> EncodeGraphSetup(const TGraphSetup& s) {
     std::array<uint8_t, kGraphSetupSize> out{};
-    auto put = [&out](size_t offset, const auto& part) { std::memcpy(out.data() + offset, part.data(), part.size()); };
+    auto put = [&out](size_t offset, const auto& part) {
+        std::memcpy(out.data() + offset, part.data(), part.size());
+    };
     put(0, EncodeGraphStyle(s.Style));
     put(kOffChartLook, EncodeChartLook(s.Look));
     put(kOffGraphUnits, EncodeGraphUnits(s.Units));
@@ -392,7 +398,8 @@ void ClearTraceInfo(TTraceParams& params) {
 
 void ClearTraceInfos(TGraphSetup& setup) {
     setup.TraceCount = 0;
-    for (auto& t : setup.Traces) ClearTraceInfo(t.Params);
+    for (auto& t : setup.Traces)
+        ClearTraceInfo(t.Params);
 }
 
 void InitGraphSetup(TGraphSetup& setup) {
@@ -410,7 +417,8 @@ void InitGraphSetup(TGraphSetup& setup) {
     InitAxisStyle(setup.Y1Axis, 2);
     InitAxisStyle(setup.Y2Axis, 3);
     setup.TraceCount = 0;
-    for (int i = 0; i < kMaxTraces; ++i) InitTraceStyle(setup.Traces[i], i + 1);
+    for (int i = 0; i < kMaxTraces; ++i)
+        InitTraceStyle(setup.Traces[i], i + 1);
 }
 
 void InitGraph3DSetup(TGraphSetup& setup) {
@@ -419,11 +427,13 @@ void InitGraph3DSetup(TGraphSetup& setup) {
     setup.XAxis.DrawGrid = 0;
     setup.Y1Axis.DrawGrid = 0;
     setup.Y2Axis.DrawGrid = 0;
-    for (auto& t : setup.Traces) t.Line.PointsStyle = 0;
+    for (auto& t : setup.Traces)
+        t.Line.PointsStyle = 0;
 }
 
 void InitGraphWindowSetups(std::array<TGraphSetup, 4>& setups) {
-    for (auto& s : setups) InitGraphSetup(s);
+    for (auto& s : setups)
+        InitGraphSetup(s);
 }
 
 void SetInstalledFontCheck(std::function<bool(const std::string&)> check) {
@@ -437,7 +447,8 @@ bool IsFontInstalled(const std::string& fontName) {
 bool CheckChartLook(const TChartLook& look, bool raise, std::string* reason) {
     if (AllZero(EncodeChartLook(look))) return Fail(raise, reason, "undefined style");
     if (!IsFontInstalled(look.TitleFontName.Str())) return Fail(raise, reason, "invalid title font name");
-    if (look.TitleFontSize < 6 || look.TitleFontSize > 20) return Fail(raise, reason, "invalid title font size");
+    if (look.TitleFontSize < 6 || look.TitleFontSize > 20)
+        return Fail(raise, reason, "invalid title font size");
     if (look.TitleFontStyle > 3) return Fail(raise, reason, "invalid title font style");
     if (!IsFontInstalled(look.AxesFontName.Str())) return Fail(raise, reason, "invalid axes font name");
     if (look.AxesFontSize < 6 || look.AxesFontSize > 20) return Fail(raise, reason, "invalid axes font size");
@@ -453,7 +464,8 @@ bool CheckChartLook(const TChartLook& look, bool raise, std::string* reason) {
 bool CheckAxisStyle(const TAxisStyle& style, bool raise, std::string* reason) {
     if (AllZero(EncodeAxisStyle(style))) return Fail(raise, reason, "undefined style");
     const std::string name = style.Name.Str();
-    if (name != "X-Axis" && name != "Y1-Axis" && name != "Y2-Axis") return Fail(raise, reason, "invalid axis name");
+    if (name != "X-Axis" && name != "Y1-Axis" && name != "Y2-Axis")
+        return Fail(raise, reason, "invalid axis name");
     if (style.GridStyle > 5) return Fail(raise, reason, "invalid grid style");
     // Written so that a NaN position fails too.
     if (!(style.StartPos >= 0 && style.StartPos <= 100 && style.EndPos >= 0 && style.EndPos <= 100 &&
@@ -493,7 +505,8 @@ void NormalizeGraphSetup(TGraphSetup& s) {
         a->Title.ZeroTail();
         a->ProcessExpr.ZeroTail();
     }
-    for (auto& t : s.Traces) t.Params.Title.ZeroTail();
+    for (auto& t : s.Traces)
+        t.Params.Title.ZeroTail();
 }
 
 bool SameGraphSetup(const TGraphSetup& a, const TGraphSetup& b) {
@@ -533,7 +546,8 @@ void MergeGraphData(TGraphSetup& target, const TGraphSetup& source) {
     MergeAxisData(target.Y1Axis, source.Y1Axis);
     MergeAxisData(target.Y2Axis, source.Y2Axis);
     target.TraceCount = source.TraceCount;
-    for (int i = 0; i < kMaxTraces; ++i) target.Traces[i].Params = source.Traces[i].Params;
+    for (int i = 0; i < kMaxTraces; ++i)
+        target.Traces[i].Params = source.Traces[i].Params;
 }
 
 void ResetAxisDataFields(TAxisStyle& style) {

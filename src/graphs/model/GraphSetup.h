@@ -9,8 +9,8 @@
 //   756            26          TGraphUnits
 //   782            217         TAxisStyle X      (999 Y1, 1216 Y2)
 //   1433           4           trace count, int32 0..32
-//   1437           32 x 135    TTraceStyle i at 1437 + 135 (i - 1)  = TTraceLineStyle (18) + TTraceParams (117)
-//   total 5757
+//   1437           32 x 135    TTraceStyle i at 1437 + 135 (i - 1)  = TTraceLineStyle (18) + TTraceParams
+//   (117) total 5757
 //
 // Short strings keep their whole storage (length byte + capacity bytes), so bytes after a string's
 // end survive a read and a write; NormalizeGraphSetup zero-fills them before records are compared.
@@ -169,7 +169,7 @@ struct TTraceParams {
     uint8_t OldXVar = 0; // one-byte ids of older files
     uint8_t OldYVar = 0;
     uint8_t Y2Axis = 0;
-    float frequency = 0; // Hz
+    float frequency = 0;   // Hz
     uint8_t HLightSel = 0; // 0 none, 1 loop, 2 cycle, 3 pad, 4 shot
     int32_t HLightNum = 0;
     TShortString<100> Title;
@@ -224,8 +224,8 @@ void InitGraphSetup(TGraphSetup& setup);
 void InitGraph3DSetup(TGraphSetup& setup);
 void InitGraphWindowSetups(std::array<TGraphSetup, 4>& setups);
 void InitGraphStyle(TGraphStyle& style);
-void InitChartLook(TChartLook& look); // placement 0, 0, 100, 100, 0
-void InitGraphUnits(TGraphUnits& units); // leaves Use_unit_capacity and Unit_R_div as they are
+void InitChartLook(TChartLook& look);                  // placement 0, 0, 100, 100, 0
+void InitGraphUnits(TGraphUnits& units);               // leaves Use_unit_capacity and Unit_R_div as they are
 void InitAxisStyle(TAxisStyle& style, int axisNumber); // 1 X, 2 Y1, 3 Y2; other numbers: empty name
 void InitTraceLineStyle(TTraceLineStyle& style, int traceNumber);
 void InitTraceStyle(TTraceStyle& style, int traceNumber);

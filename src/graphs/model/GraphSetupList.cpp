@@ -21,7 +21,8 @@ std::string WithSlash(std::string folder) {
 long long NumberPart(const std::string& name, size_t prefix, size_t suffix) {
     if (name.size() < prefix + suffix + 1) return -1;
     const std::string mid = name.substr(prefix, name.size() - prefix - suffix);
-    if (mid.empty() || mid.size() > 12 || !std::all_of(mid.begin(), mid.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (mid.empty() || mid.size() > 12 ||
+        !std::all_of(mid.begin(), mid.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return -1;
     return std::stoll(mid);
 }
@@ -38,8 +39,8 @@ std::vector<std::string> ListMatchingFiles(const std::string& folder, const std:
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (star == std::string::npos ? name == mask
-                                      : (name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
-                                         name.ends_with(suffix)))
+                                      : (name.size() >= prefix.size() + suffix.size() &&
+                                         name.starts_with(prefix) && name.ends_with(suffix)))
             names.push_back(name);
     }
     std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
@@ -65,8 +66,10 @@ void TGraphSetupList::LoadPredefinedStyles() {
     if (factory == 0) return;
     bool loaded = false;
     bool predefined = false;
-    if (inProgram >= factory) loaded = LoadFolder(program, "GraphType*.kgr", predefined);
-    else if (inWindows >= factory) loaded = LoadFolder(windows, "GraphType*.kgr", predefined);
+    if (inProgram >= factory)
+        loaded = LoadFolder(program, "GraphType*.kgr", predefined);
+    else if (inWindows >= factory)
+        loaded = LoadFolder(windows, "GraphType*.kgr", predefined);
     if (!loaded || !predefined) LoadFolder(program, "GraphType*.kgr_", predefined);
 }
 
@@ -79,7 +82,8 @@ bool TGraphSetupList::LoadFolder(std::string folder, const std::string& mask, bo
     Styles.resize(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         if (!LoadStyle(folder + names[i], Styles[i])) InitGraphSetup(Styles[i]);
-        if (Styles[i].Style.GraphReprName.Empty()) Styles[i].Style.GraphReprName = "style " + std::to_string(i + 1);
+        if (Styles[i].Style.GraphReprName.Empty())
+            Styles[i].Style.GraphReprName = "style " + std::to_string(i + 1);
     }
     predefinedFound = std::any_of(Styles.begin(), Styles.end(),
                                   [](const TGraphSetup& s) { return s.Style.GraphReprPredefined != 0; });
@@ -101,11 +105,16 @@ void TGraphSetupList::SaveAll(std::string folder) {
         SaveStyle(folder + name, Styles[i]);
     }
     for (const std::string& name : ListMatchingFiles(folder, "GraphType*.kgr"))
-        if (std::find(written.begin(), written.end(), name) == written.end()) platform::DeleteFile(folder + name);
+        if (std::find(written.begin(), written.end(), name) == written.end())
+            platform::DeleteFile(folder + name);
 }
 
-void TGraphSetupList::SaveToProgramFolder() { SaveAll(foundation::ProgramFolder()); }
-void TGraphSetupList::SaveToWindowsFolder() { SaveAll(foundation::WindowsFolder()); }
+void TGraphSetupList::SaveToProgramFolder() {
+    SaveAll(foundation::ProgramFolder());
+}
+void TGraphSetupList::SaveToWindowsFolder() {
+    SaveAll(foundation::WindowsFolder());
+}
 
 bool TGraphSetupList::SaveStyle(const std::string& fileName, const TGraphSetup& setup) {
     return WriteGraphStyleFile(fileName, setup);
@@ -116,8 +125,10 @@ bool TGraphSetupList::LoadStyle(const std::string& fileName, TGraphSetup& setup)
 }
 
 void TGraphSetupList::GetCurrent(TGraphSetup& setup) const {
-    if (CurrentIndex >= 0 && CurrentIndex < Count()) setup = Styles[static_cast<size_t>(CurrentIndex)];
-    else InitGraphSetup(setup);
+    if (CurrentIndex >= 0 && CurrentIndex < Count())
+        setup = Styles[static_cast<size_t>(CurrentIndex)];
+    else
+        InitGraphSetup(setup);
     setup.Style.HideOCVpts = 0;
     setup.Style.XY1prop = 0;
     ResetAxisDataFields(setup.XAxis);
@@ -128,8 +139,10 @@ void TGraphSetupList::GetCurrent(TGraphSetup& setup) const {
 }
 
 void TGraphSetupList::GetStyle(int index, TGraphSetup& setup) const {
-    if (index >= 0 && index < Count()) setup = Styles[static_cast<size_t>(index)];
-    else GetCurrent(setup);
+    if (index >= 0 && index < Count())
+        setup = Styles[static_cast<size_t>(index)];
+    else
+        GetCurrent(setup);
 }
 
 void TGraphSetupList::GetStyles(TGraphSetupDynArray& styles, int& current) const {
@@ -137,12 +150,16 @@ void TGraphSetupList::GetStyles(TGraphSetupDynArray& styles, int& current) const
     current = CurrentIndex;
 }
 
-void TGraphSetupList::GetStylesForGraph(TGraphSetupDynArray& styles, int& current, const TGraphSetup& graph) const {
+void TGraphSetupList::GetStylesForGraph(TGraphSetupDynArray& styles, int& current,
+                                        const TGraphSetup& graph) const {
     GetStyles(styles, current);
-    for (auto& s : styles) MergeGraphData(s, graph);
+    for (auto& s : styles)
+        MergeGraphData(s, graph);
 }
 
-void TGraphSetupList::SetStyles(const TGraphSetupDynArray& styles) { Styles = styles; }
+void TGraphSetupList::SetStyles(const TGraphSetupDynArray& styles) {
+    Styles = styles;
+}
 
 int TGraphSetupList::IndexOfName(const std::string& name) const {
     if (name.empty()) return -1;

@@ -47,7 +47,8 @@ void Overlay(T& part, const uint8_t* src, size_t size, Enc encode, Dec decode) {
 void CopyStoredSetup(const uint8_t* s, const TLayout& l, int traces, TGraphSetup& g) {
     Overlay<TGraphStyle, kGraphStyleSize>(g.Style, s + sStyle, l.Style, EncodeGraphStyle, DecodeGraphStyle);
     Overlay<TChartLook, kChartLookSize>(g.Look, s + l.OffLook, l.Look, EncodeChartLook, DecodeChartLook);
-    Overlay<TGraphUnits, kGraphUnitsSize>(g.Units, s + l.OffUnits, l.Units, EncodeGraphUnits, DecodeGraphUnits);
+    Overlay<TGraphUnits, kGraphUnitsSize>(g.Units, s + l.OffUnits, l.Units, EncodeGraphUnits,
+                                          DecodeGraphUnits);
     Overlay<TAxisStyle, kAxisStyleSize>(g.XAxis, s + l.OffX, l.Axis, EncodeAxisStyle, DecodeAxisStyle);
     Overlay<TAxisStyle, kAxisStyleSize>(g.Y1Axis, s + l.OffY1, l.Axis, EncodeAxisStyle, DecodeAxisStyle);
     Overlay<TAxisStyle, kAxisStyleSize>(g.Y2Axis, s + l.OffY2, l.Axis, EncodeAxisStyle, DecodeAxisStyle);
@@ -61,7 +62,9 @@ void CopyStoredSetup(const uint8_t* s, const TLayout& l, int traces, TGraphSetup
     }
 }
 
-bool CountInRange(int32_t count, int32_t low) { return count >= low && count <= kMaxTraces; }
+bool CountInRange(int32_t count, int32_t low) {
+    return count >= low && count <= kMaxTraces;
+}
 
 // Finds the "XLQ Graph " module in a file image; its data offset and length.
 bool FindGraphModule(const uint8_t* b, size_t size, size_t& dataPos, int64_t& length) {
@@ -100,7 +103,8 @@ bool ParseInto(const uint8_t* b, size_t size, TGraphWindowSetups& out) {
         const int32_t count = datafiles::GetI32(p + l.OffCount);
         if (!CountInRange(count, 1) || n != base + sTraceStride * static_cast<size_t>(count)) return false;
         CopyStoredSetup(p, l, count, out[0]);
-        for (int i = 0; i < count; ++i) out[0].Traces[i].Line.PointsColor = out[0].Traces[i].Line.LineColor;
+        for (int i = 0; i < count; ++i)
+            out[0].Traces[i].Line.PointsColor = out[0].Traces[i].Line.LineColor;
     } else if (format == 2) {
         if (n < 2809 || n > kStoredSetupSize) return false;
         std::vector<uint8_t> setup(kStoredSetupSize, 0); // zero beyond the size read
@@ -123,12 +127,14 @@ bool ParseInto(const uint8_t* b, size_t size, TGraphWindowSetups& out) {
                 if (t.Params.XVar == 0 && t.Params.OldXVar != 0) t.Params.XVar = t.Params.OldXVar;
                 if (t.Params.YVar == 0 && t.Params.OldYVar != 0) t.Params.YVar = t.Params.OldYVar;
             }
-    for (auto& setup : out) NormalizeGraphSetup(setup);
+    for (auto& setup : out)
+        NormalizeGraphSetup(setup);
     return true;
 }
 
 void FillDefaults(TGraphWindowSetups& setups) {
-    for (auto& s : setups) GraphSetupList().GetCurrent(s);
+    for (auto& s : setups)
+        GraphSetupList().GetCurrent(s);
 }
 
 } // namespace
@@ -138,7 +144,8 @@ std::string GraphStyleFileName(const std::string& dataFileName) {
     const auto dot = dataFileName.rfind('.');
     const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash);
     std::string ext = hasExt ? dataFileName.substr(dot) : std::string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::string base = hasExt ? dataFileName.substr(0, dot) : dataFileName;
     if (ext == ".kxp") return base + ".kgp";
     if (ext == ".kxt") return base + ".kgt";

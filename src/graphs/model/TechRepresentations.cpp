@@ -19,11 +19,12 @@ int IndexOf(const char* name) {
 void BuildTechniqueGroups(TTechRepresentationList& list) {
     const auto& i = gIndexes;
     list.Clear();
-    list.AddGroup({i.EweVsT}, {4, 25, 11, 12, 19, 16, 21, 33, 35, 36, 37, 5, 55, 56, 76, 100, 102, 118, 128, 119, 132,
-                               131, 123, 96, 129, 125});
-    list.AddGroup({i.IVsT}, {7, 3, 24, 17, 31, 8, 10, 18, 14, 54, 81, 82, 91, 95, 126, 101, 103, 117, 130, 98});
-    list.AddGroup({i.IVsEwe}, {6, 32, 2, 23, 20, 1, 22, 40, 49, 51, 57, 58, 77, 78, 79, 80, 69, 59, 124, 67, 66, 97,
-                               99, 106});
+    list.AddGroup({i.EweVsT}, {4,  25, 11,  12,  19,  16,  21,  33,  35,  36,  37, 5,   55,
+                               56, 76, 100, 102, 118, 128, 119, 132, 131, 123, 96, 129, 125});
+    list.AddGroup({i.IVsT},
+                  {7, 3, 24, 17, 31, 8, 10, 18, 14, 54, 81, 82, 91, 95, 126, 101, 103, 117, 130, 98});
+    list.AddGroup({i.IVsEwe}, {6,  32, 2,  23, 20, 1,  22,  40, 49, 51, 57, 58,
+                               77, 78, 79, 80, 69, 59, 124, 67, 66, 97, 99, 106});
     list.AddGroup({i.NyquistImpedance}, {29, 30, 50, 60, 61, 64, 65});
     list.AddGroup({i.NyquistImpedance, i.EweVsT, i.IVsT}, {45, 46, 62, 63});
     list.AddGroup({i.IDeltaVsEstep}, {34, 47, 13, 15, 52, 53, 70, 71, 72, 73, 74, 75});
@@ -42,22 +43,27 @@ int CountDistinct(const std::vector<TExpRepresentationRec>& entries, int32_t TEx
     for (const auto& e : entries) {
         const int32_t v = e.*field;
         if (v == -1) continue;
-        if (v < 0 || v > 255) ++count; // counted at each occurrence, like a 256-member set would
-        else if (seen.insert(v).second) ++count;
+        if (v < 0 || v > 255)
+            ++count; // counted at each occurrence, like a 256-member set would
+        else if (seen.insert(v).second)
+            ++count;
     }
     return count;
 }
 
 } // namespace
 
-const TStandardRepresentationIndexes& StandardIndexes() { return gIndexes; }
+const TStandardRepresentationIndexes& StandardIndexes() {
+    return gIndexes;
+}
 
 void TTechRepresentation::Clear() {
     Representations.clear();
     Techniques.clear();
 }
 
-void TTechRepresentation::SetLists(const std::vector<int32_t>& representations, const std::vector<int32_t>& techniques) {
+void TTechRepresentation::SetLists(const std::vector<int32_t>& representations,
+                                   const std::vector<int32_t>& techniques) {
     Representations = representations;
     Techniques = techniques;
 }
@@ -142,8 +148,9 @@ void TExpRepresentation::AddTechniqueGroup(int group) {
 void TExpRepresentation::AssignGraphs() {
     const auto& ix = gIndexes;
     auto present = [this](int r) { return r >= 0 && HasRepresentation(r); };
-    const int E = present(ix.EweVsT), I = present(ix.IVsT), R = present(ix.RpVsT), N = present(ix.NyquistImpedance),
-              C = present(ix.IVsEwe), D = present(ix.IDeltaVsEstep), Z = present(ix.ModZVsT);
+    const int E = present(ix.EweVsT), I = present(ix.IVsT), R = present(ix.RpVsT),
+              N = present(ix.NyquistImpedance), C = present(ix.IVsEwe), D = present(ix.IDeltaVsEstep),
+              Z = present(ix.ModZVsT);
     bool mergeEI = false, mergeDelta = false;
     auto needed = [&] {
         return R + Z + N + (mergeEI ? std::max(E, I) : E + I) + (mergeDelta ? std::max(C, D) : C + D);
@@ -181,7 +188,9 @@ int TExpRepresentation::CountRepresentations() const {
     return CountDistinct(Entries, &TExpRepresentationRec::Representation);
 }
 
-int TExpRepresentation::CountGraphs() const { return CountDistinct(Entries, &TExpRepresentationRec::Graph); }
+int TExpRepresentation::CountGraphs() const {
+    return CountDistinct(Entries, &TExpRepresentationRec::Graph);
+}
 
 bool TExpRepresentation::FindEntry(int32_t representation, TExpRepresentationRec& entry) const {
     for (const auto& e : Entries)
@@ -250,11 +259,14 @@ void FromSettingsEntry(const foundation::TRepresentationEntry& e, TGraphRepresen
     rec.SeparateTraces = e.AdvancedFlag ? 1 : 0;
     rec.Techniques.fill(0);
     const size_t count = std::min<size_t>(e.Techniques.size(), kRepresentationTechniqueSlots);
-    for (size_t i = 0; i < count; ++i) rec.Techniques[i] = e.Techniques[i];
+    for (size_t i = 0; i < count; ++i)
+        rec.Techniques[i] = e.Techniques[i];
     rec.TechniqueCount = static_cast<int32_t>(count);
 }
 
-void TGraphRepresentationStore::ClearUserRepresentations() { graphs::UserRepresentations().Clear(); }
+void TGraphRepresentationStore::ClearUserRepresentations() {
+    graphs::UserRepresentations().Clear();
+}
 
 void TGraphRepresentationStore::AddUserRepresentation(const foundation::TRepresentationEntry& entry) {
     TGraphRepresentation rec;
@@ -265,14 +277,16 @@ void TGraphRepresentationStore::AddUserRepresentation(const foundation::TReprese
 std::vector<foundation::TRepresentationEntry> TGraphRepresentationStore::UserRepresentations() const {
     std::vector<foundation::TRepresentationEntry> out;
     const auto& list = graphs::UserRepresentations();
-    for (int i = 0; i < list.Count(); ++i) out.push_back(ToSettingsEntry(list.GetRepresentation(i)));
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(ToSettingsEntry(list.GetRepresentation(i)));
     return out;
 }
 
 std::vector<foundation::TRepresentationEntry> TGraphRepresentationStore::BuiltInRepresentations() const {
     std::vector<foundation::TRepresentationEntry> out;
     const auto& list = StandardRepresentations();
-    for (int i = 0; i < list.Count(); ++i) out.push_back(ToSettingsEntry(list.GetRepresentation(i)));
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(ToSettingsEntry(list.GetRepresentation(i)));
     return out;
 }
 
@@ -286,7 +300,8 @@ void TGraphRepresentationStore::ReplaceBuiltInRepresentation(const foundation::T
     rec.SeparateTraces = entry.AdvancedFlag ? 1 : 0;
     rec.Techniques.fill(0);
     const size_t count = std::min<size_t>(entry.Techniques.size(), kRepresentationTechniqueSlots);
-    for (size_t i = 0; i < count; ++i) rec.Techniques[i] = entry.Techniques[i];
+    for (size_t i = 0; i < count; ++i)
+        rec.Techniques[i] = entry.Techniques[i];
     rec.TechniqueCount = static_cast<int32_t>(count);
     StandardRepresentations().Replace(index, rec);
 }

@@ -14,8 +14,8 @@ namespace lu::graphs {
 
 // Indexes of the standard representations the other parts look for; -1 until start-up.
 struct TStandardRepresentationIndexes {
-    int EweVsT = -1, IVsT = -1, IVsEwe = -1, IDeltaVsEstep = -1, LogIVsEwe = -1, RpVsT = -1, BodeImpedance = -1,
-        NyquistImpedance = -1, ModZVsT = -1, MottSchottky = -1, NyquistAdmittance = -1;
+    int EweVsT = -1, IVsT = -1, IVsEwe = -1, IDeltaVsEstep = -1, LogIVsEwe = -1, RpVsT = -1,
+        BodeImpedance = -1, NyquistImpedance = -1, ModZVsT = -1, MottSchottky = -1, NyquistAdmittance = -1;
 };
 const TStandardRepresentationIndexes& StandardIndexes();
 
@@ -24,8 +24,8 @@ class TTechRepresentation {
 public:
     void Clear();
     void SetLists(const std::vector<int32_t>& representations, const std::vector<int32_t>& techniques);
-    bool HasTechnique(int32_t code) const;      // false outside 1..134
-    bool FindAxes(int x, int y1) const;         // a representation of the group has these X and Y1
+    bool HasTechnique(int32_t code) const; // false outside 1..134
+    bool FindAxes(int x, int y1) const;    // a representation of the group has these X and Y1
     int RepresentationCount() const { return static_cast<int>(Representations.size()); }
     std::vector<int32_t> Representations;
     std::vector<int32_t> Techniques;

@@ -21,7 +21,8 @@ std::string UpperExt(const std::string& name) {
     const auto dot = name.rfind('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     std::string ext = name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return ext;
 }
 
@@ -30,7 +31,9 @@ std::string NamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void Report(const std::string& text) { foundation::ReportMessageDefault(text + " !", true); }
+void Report(const std::string& text) {
+    foundation::ReportMessageDefault(text + " !", true);
+}
 
 int CountBelow(const std::vector<int32_t>& sorted, int32_t value) {
     return static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
@@ -58,32 +61,54 @@ void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColu
     for (int k = 1; k <= count; ++k) {
         const int id = header.VarIds[static_cast<size_t>(k - 1)];
         const auto col = static_cast<int16_t>(k);
-        if (AreEquivVars(id, 4)) t[scTime] = col;
-        else if (AreEquivVars(id, 6)) t[scEwe] = col;
-        else if (id == 8 || (id != 11 && AreEquivVars(id, 8))) t[scI] = col;
-        else if (id == 11) t[scMeanI] = col;
-        else if (AreEquivVars(id, 1)) t[scMode] = col;
-        else if (AreEquivVars(id, 24)) t[scCycle] = col;
-        else if (AreEquivVars(id, 32)) t[scFreq] = col;
-        else if (AreEquivVars(id, 37)) t[scReZ] = col;
-        else if (AreEquivVars(id, 38)) t[scMinusImZ] = col;
-        else if (AreEquivVars(id, 36)) t[scModZ] = col;
-        else if (AreEquivVars(id, 35)) t[scPhaseZ] = col;
-        else if (id == 33) t[scAbsEwe] = col;
-        else if (id == 208) t[scShot] = col;
-        else if (id == 209) t[scPad] = col;
-        else if (id == 5) t[scControl] = col;
-        else if (id == 19) t[scControlV] = col;
-        else if (id == 20) t[scControlI] = col;
-        else if (id == 7) t[scDq] = col;
+        if (AreEquivVars(id, 4))
+            t[scTime] = col;
+        else if (AreEquivVars(id, 6))
+            t[scEwe] = col;
+        else if (id == 8 || (id != 11 && AreEquivVars(id, 8)))
+            t[scI] = col;
+        else if (id == 11)
+            t[scMeanI] = col;
+        else if (AreEquivVars(id, 1))
+            t[scMode] = col;
+        else if (AreEquivVars(id, 24))
+            t[scCycle] = col;
+        else if (AreEquivVars(id, 32))
+            t[scFreq] = col;
+        else if (AreEquivVars(id, 37))
+            t[scReZ] = col;
+        else if (AreEquivVars(id, 38))
+            t[scMinusImZ] = col;
+        else if (AreEquivVars(id, 36))
+            t[scModZ] = col;
+        else if (AreEquivVars(id, 35))
+            t[scPhaseZ] = col;
+        else if (id == 33)
+            t[scAbsEwe] = col;
+        else if (id == 208)
+            t[scShot] = col;
+        else if (id == 209)
+            t[scPad] = col;
+        else if (id == 5)
+            t[scControl] = col;
+        else if (id == 19)
+            t[scControlV] = col;
+        else if (id == 20)
+            t[scControlI] = col;
+        else if (id == 7)
+            t[scDq] = col;
     }
     for (int k = 1; k <= count; ++k) {
         const int id = header.VarIds[static_cast<size_t>(k - 1)];
         const auto col = static_cast<int16_t>(k);
-        if (t[scReZ] < 0 && AreEquivVars(id, 100)) t[scReZ] = col;
-        else if (t[scMinusImZ] < 0 && AreEquivVars(id, 101)) t[scMinusImZ] = col;
-        else if (t[scModZ] < 0 && AreEquivVars(id, 99)) t[scModZ] = col;
-        else if (t[scPhaseZ] < 0 && AreEquivVars(id, 98)) t[scPhaseZ] = col;
+        if (t[scReZ] < 0 && AreEquivVars(id, 100))
+            t[scReZ] = col;
+        else if (t[scMinusImZ] < 0 && AreEquivVars(id, 101))
+            t[scMinusImZ] = col;
+        else if (t[scModZ] < 0 && AreEquivVars(id, 99))
+            t[scModZ] = col;
+        else if (t[scPhaseZ] < 0 && AreEquivVars(id, 98))
+            t[scPhaseZ] = col;
     }
 }
 
@@ -136,7 +161,9 @@ bool TTrace::HasTextFile() const {
            !FileRecord.UserFileName.empty() && datafiles::DataFileExists(FileRecord.UserFileName);
 }
 
-std::string TTrace::GetFileName() const { return HasTextFile() ? FileRecord.UserFileName : FileRecord.FileName; }
+std::string TTrace::GetFileName() const {
+    return HasTextFile() ? FileRecord.UserFileName : FileRecord.FileName;
+}
 
 bool TTrace::SetLineStyle(const TTraceLineStyle& style) {
     if (!CheckTraceLineStyle(style, false)) return false;
@@ -165,10 +192,13 @@ bool TTrace::SetSelected(bool selected) {
     return Selected;
 }
 
-bool TTrace::IsCancelled() const { return Host && Host->IsClosing(); }
+bool TTrace::IsCancelled() const {
+    return Host && Host->IsClosing();
+}
 
 int32_t TTrace::DataToTraceIndex(int32_t d) const {
-    if (d < 0 || d >= FileVariables.NbPoints || std::binary_search(SkippedPoints.begin(), SkippedPoints.end(), d)) {
+    if (d < 0 || d >= FileVariables.NbPoints ||
+        std::binary_search(SkippedPoints.begin(), SkippedPoints.end(), d)) {
         Report("Invalid data point index: " + std::to_string(d));
         return -1;
     }
@@ -190,15 +220,20 @@ int32_t TTrace::TraceToDataIndex(int32_t t) const {
     int32_t d = t - CountBelow(BreakPoints, t);
     for (int32_t s : SkippedPoints)
         if (s <= d) ++d;
-    if (d < 0 || d >= FileVariables.NbPoints || std::binary_search(SkippedPoints.begin(), SkippedPoints.end(), d)) {
+    if (d < 0 || d >= FileVariables.NbPoints ||
+        std::binary_search(SkippedPoints.begin(), SkippedPoints.end(), d)) {
         Report("Invalid data point index: " + std::to_string(d));
         return -1;
     }
     return d;
 }
 
-TGraphUnits TTrace::GetUnitSettings() const { return Host ? Host->Setup.Units : TGraphUnits{}; }
-TGraphStyle TTrace::GetGraphStyle() const { return Host ? Host->Setup.Style : TGraphStyle{}; }
+TGraphUnits TTrace::GetUnitSettings() const {
+    return Host ? Host->Setup.Units : TGraphUnits{};
+}
+TGraphStyle TTrace::GetGraphStyle() const {
+    return Host ? Host->Setup.Style : TGraphStyle{};
+}
 
 void TTrace::GetAxisStyles(TAxisStyle& x, TAxisStyle& y) const {
     if (!Host) {
@@ -245,7 +280,8 @@ std::string TTrace::GetCaption() const {
     return yp + VariableShortName(Info.YVar) + ysuf + " vs. " + xp + VariableShortName(Info.XVar) + xsuf;
 }
 
-void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& yPerX, std::string& yTimesX) const {
+void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& yPerX,
+                          std::string& yTimesX) const {
     xUnit.clear();
     yUnit.clear();
     yPerX.clear();
@@ -257,7 +293,8 @@ void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& y
     if (ys.ProcessID == 0) yUnit = " " + GetVariableUnitText(units, Info.YVar, true);
     if (!xUnit.empty() || !yUnit.empty()) {
         auto trimmed = [](std::string s) {
-            while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+            while (!s.empty() && s.front() == ' ')
+                s.erase(0, 1);
             return s;
         };
         yPerX = yUnit + "/" + trimmed(xUnit);
@@ -271,7 +308,8 @@ void TTrace::RefreshTitles() {
     const std::string frequency = foundation::FrequencyToText(Info.frequency);
     const std::string file = NamePart(GetFileName());
     bool sameFile = true, sameVars = true, allFreq = false, sameFreq = false, sameFolder = true;
-    if (Host && Host->Traces) Host->Traces->CommonSelection(sameFile, sameVars, allFreq, sameFreq, sameFolder);
+    if (Host && Host->Traces)
+        Host->Traces->CommonSelection(sameFile, sameVars, allFreq, sameFreq, sameFolder);
     LegendLine1.clear();
     LegendLine2.clear();
     if (sameFile && !allFreq) {
@@ -288,12 +326,16 @@ void TTrace::RefreshTitles() {
         LegendLine1 = caption;
         if (allFreq && sameFreq) LegendLine2 = frequency;
         LegendTitle = file;
-        if (allFreq && !sameFreq) LegendTitle += ", " + frequency;
-        else if (!allFreq && !selection.empty()) LegendTitle += ", " + selection;
+        if (allFreq && !sameFreq)
+            LegendTitle += ", " + frequency;
+        else if (!allFreq && !selection.empty())
+            LegendTitle += ", " + selection;
     } else {
         LegendTitle = file + " : " + caption;
-        if (allFreq) LegendTitle += ", " + frequency;
-        else if (!selection.empty()) LegendTitle += ", " + selection;
+        if (allFreq)
+            LegendTitle += ", " + frequency;
+        else if (!selection.empty())
+            LegendTitle += ", " + selection;
     }
     if (Selected && Host && Host->Traces && Host->Traces->Count() > 1) LegendTitle += " #";
     const std::string tag = caption + " (" + file + ")";

@@ -79,8 +79,25 @@ struct TTraceFileState {
 
 // Standard columns of a file (1-based positions, -1 absent), in this order.
 enum EStandardColumn : int {
-    scTime, scEwe, scI, scMeanI, scMode, scCycle, scFreq, scReZ, scMinusImZ, scModZ, scPhaseZ, scAbsEwe,
-    scShot, scPad, scControl, scControlV, scControlI, scDq, scCount
+    scTime,
+    scEwe,
+    scI,
+    scMeanI,
+    scMode,
+    scCycle,
+    scFreq,
+    scReZ,
+    scMinusImZ,
+    scModZ,
+    scPhaseZ,
+    scAbsEwe,
+    scShot,
+    scPad,
+    scControl,
+    scControlV,
+    scControlI,
+    scDq,
+    scCount
 };
 using TStandardColumns = std::array<int16_t, scCount>;
 // Fills the table from a file's variables (later columns win; the Zce groups only where empty).

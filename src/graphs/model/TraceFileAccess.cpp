@@ -17,8 +17,8 @@ bool ReadLoopModule(const std::string& fileName, std::vector<uint32_t>& table) {
     int64_t pos = 0;
     datafiles::TModuleHeader header;
     bool ok = false;
-    if (datafiles::FindModule(fileName, true, datafiles::kLoopShort, true, false, datafiles::fmRead, pos, header,
-                              handle) &&
+    if (datafiles::FindModule(fileName, true, datafiles::kLoopShort, true, false, datafiles::fmRead, pos,
+                              header, handle) &&
         header.Version == 0) {
         uint8_t countBytes[4];
         if (datafiles::ReadExact(handle, countBytes, 4)) {
@@ -28,7 +28,8 @@ bool ReadLoopModule(const std::string& fileName, std::vector<uint32_t>& table) {
                 std::vector<uint8_t> bytes(static_cast<size_t>(count) * 4);
                 if (datafiles::ReadExact(handle, bytes.data(), bytes.size())) {
                     table.resize(static_cast<size_t>(count));
-                    for (int32_t i = 0; i < count; ++i) table[static_cast<size_t>(i)] = datafiles::GetU32(&bytes[4 * i]);
+                    for (int32_t i = 0; i < count; ++i)
+                        table[static_cast<size_t>(i)] = datafiles::GetU32(&bytes[4 * i]);
                     ok = true;
                 }
             }
@@ -56,14 +57,18 @@ bool ReadLoopIndexText(const std::string& name, std::vector<uint32_t>& table) {
     bool ok = datafiles::ReadTextLine(handle, reader) == "XLQ EXPERIMENT LOOP INDEXES" && !reader.Error;
     while (ok && !reader.EndOfFile && static_cast<int32_t>(table.size()) < kMaxLoopEntries) {
         const std::string line = datafiles::ReadTextLine(handle, reader);
-        if (reader.Error) ok = false;
-        else if (reader.EndOfFile && line.empty()) break;
+        if (reader.Error)
+            ok = false;
+        else if (reader.EndOfFile && line.empty())
+            break;
         else {
             try {
                 size_t used = 0;
                 const long long v = std::stoll(line, &used);
-                if (used != line.size() || v < 0 || v > 0xFFFFFFFFll) ok = false;
-                else table.push_back(static_cast<uint32_t>(v));
+                if (used != line.size() || v < 0 || v > 0xFFFFFFFFll)
+                    ok = false;
+                else
+                    table.push_back(static_cast<uint32_t>(v));
             } catch (...) {
                 ok = false;
             }
@@ -74,8 +79,8 @@ bool ReadLoopIndexText(const std::string& name, std::vector<uint32_t>& table) {
     return ok && !table.empty();
 }
 
-int32_t CounterRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int id, double bias, bool cycles,
-                     int32_t& first, int32_t& last) {
+int32_t CounterRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int id, double bias,
+                     bool cycles, int32_t& first, int32_t& last) {
     first = last = 0;
     int position = 0;
     if (!datafiles::FindVarPosition(header, id, position) || header.NbPoints < 1) return 0;
@@ -102,15 +107,18 @@ bool GetFileLoops(const std::string& fileName, std::vector<uint32_t>& table) {
     return ReadLoopIndexText(LoopTextName(fileName), table);
 }
 
-int32_t GetCycleRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first, int32_t& last) {
+int32_t GetCycleRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first,
+                      int32_t& last) {
     return CounterRange(header, rec, 24, 0.25, true, first, last);
 }
 
-int32_t GetPadRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first, int32_t& last) {
+int32_t GetPadRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first,
+                    int32_t& last) {
     return CounterRange(header, rec, 209, 0, false, first, last);
 }
 
-int32_t GetShotRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first, int32_t& last) {
+int32_t GetShotRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first,
+                     int32_t& last) {
     return CounterRange(header, rec, 208, 0, false, first, last);
 }
 

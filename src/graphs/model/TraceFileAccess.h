@@ -18,8 +18,11 @@ bool GetFileLoops(const std::string& fileName, std::vector<uint32_t>& table);
 // read at the first and the last point. Cycles are rounded after adding 0.25. The count is
 // last - first + 1; when equal: 0 for cycles, for pads and shots 0 for the value 0 and 1 otherwise.
 // Absent or unusable values give first = last = 0 and 0.
-int32_t GetCycleRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first, int32_t& last);
-int32_t GetPadRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first, int32_t& last);
-int32_t GetShotRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first, int32_t& last);
+int32_t GetCycleRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first,
+                      int32_t& last);
+int32_t GetPadRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first,
+                    int32_t& last);
+int32_t GetShotRange(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t& first,
+                     int32_t& last);
 
 } // namespace lu::graphs

@@ -20,8 +20,8 @@ bool SameTextNoCase(const std::string& a, const std::string& b) {
 
 using RangeReader = int32_t (*)(datafiles::TFileVarRec&, datafiles::TDataFileRec&, int32_t&, int32_t&);
 
-bool ReadCounterValues(TTraceFilterBase& f, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int column,
-                       RangeReader range, const char* routine) {
+bool ReadCounterValues(TTraceFilterBase& f, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                       int column, RangeReader range, const char* routine) {
     return foundation::Guarded("TTraceFilterBase", routine, {}, false, [&] {
         f.Values.clear();
         int32_t first = 0, last = 0;
@@ -37,7 +37,8 @@ bool ReadCounterValues(TTraceFilterBase& f, datafiles::TFileVarRec& header, data
             double v = 0;
             if (!datafiles::GetPointValue(k, column, header, rec, v)) return false;
             const double r = std::nearbyint(v);
-            const int32_t n = (r > 2147483647.0 || r < -2147483648.0 || std::isnan(r)) ? -1 : static_cast<int32_t>(r);
+            const int32_t n =
+                (r > 2147483647.0 || r < -2147483648.0 || std::isnan(r)) ? -1 : static_cast<int32_t>(r);
             if (f.Values.empty() || f.Values.back() != n) f.Values.push_back(n);
         }
         return true;
@@ -79,11 +80,13 @@ int32_t TTraceFilterBase::GetNum(int32_t current, int32_t step) const {
     }
     if (step > 0) {
         for (int j = 0; j < n; ++j)
-            if (Values[static_cast<size_t>(j)] == current) return j + 1 < n ? Values[static_cast<size_t>(j + 1)] : current;
+            if (Values[static_cast<size_t>(j)] == current)
+                return j + 1 < n ? Values[static_cast<size_t>(j + 1)] : current;
         return result;
     }
     for (int j = n - 1; j >= 0; --j)
-        if (Values[static_cast<size_t>(j)] == current) return j > 0 ? Values[static_cast<size_t>(j - 1)] : current;
+        if (Values[static_cast<size_t>(j)] == current)
+            return j > 0 ? Values[static_cast<size_t>(j - 1)] : current;
     return result;
 }
 
@@ -108,16 +111,19 @@ bool TLoopsFilter::GetLoopFromBin(const std::string& fileName) {
 int32_t TLoopsFilter::GetLoopNum(int32_t point) const {
     if (!Active || LoopIndexes.empty()) return -1;
     uint32_t i = 1;
-    while (i < Count && i < LoopIndexes.size() && static_cast<int64_t>(point) >= static_cast<int64_t>(LoopIndexes[i]))
+    while (i < Count && i < LoopIndexes.size() &&
+           static_cast<int64_t>(point) >= static_cast<int64_t>(LoopIndexes[i]))
         ++i;
     return static_cast<int32_t>(i);
 }
 
-bool ReadNbPads(TTraceFilterBase& f, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int column) {
+bool ReadNbPads(TTraceFilterBase& f, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                int column) {
     return ReadCounterValues(f, header, rec, column, GetPadRange, "ReadNbPads");
 }
 
-bool ReadNbShots(TTraceFilterBase& f, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int column) {
+bool ReadNbShots(TTraceFilterBase& f, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                 int column) {
     return ReadCounterValues(f, header, rec, column, GetShotRange, "ReadNbShots");
 }
 

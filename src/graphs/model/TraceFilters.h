@@ -51,8 +51,10 @@ class TShotsFilter : public TTraceFilterBase {};
 
 // Fill a pad (shot) filter from a file: Count from the first and last pad (shot) numbers, at most
 // 10000, Values from every point. False when a point cannot be read.
-bool ReadNbPads(TTraceFilterBase& filter, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int column);
-bool ReadNbShots(TTraceFilterBase& filter, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int column);
+bool ReadNbPads(TTraceFilterBase& filter, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                int column);
+bool ReadNbShots(TTraceFilterBase& filter, datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                 int column);
 
 struct TTraceFilter {
     void Clear();
@@ -69,10 +71,10 @@ public:
     void Clear();
     void SetFiles(const std::vector<std::string>& files); // every time 0
     bool IsDefined() const;
-    bool HasFile(const std::string& name) const;        // case-insensitive; false for ""
-    double GetMaxTime(const std::string& name) const;   // 0 when unknown
+    bool HasFile(const std::string& name) const;      // case-insensitive; false for ""
+    double GetMaxTime(const std::string& name) const; // 0 when unknown
     void SetMaxTimeOfFile(const std::string& name, double time);
-    void SetMaxTime(int index, double time);             // nothing outside the list
+    void SetMaxTime(int index, double time); // nothing outside the list
 
 private:
     int IndexOf(const std::string& name) const; // caller holds the lock

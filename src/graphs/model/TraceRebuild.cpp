@@ -60,13 +60,16 @@ void ResolveVariable(const TFileVarRec& header, const TDataFileRec& rec, TReques
         return;
     }
     int p = 0;
-    if ((r.Variable == 19 || r.Variable == 20) && FindVarPosition(header, 5, p) && FindVarPosition(header, 1, p)) return;
+    if ((r.Variable == 19 || r.Variable == 20) && FindVarPosition(header, 5, p) &&
+        FindVarPosition(header, 1, p))
+        return;
     r.Missing = true;
 }
 
 // The number of loop-start entries at or below the point, minus one, not below 0.
 int32_t LoopOfPoint(const std::vector<uint32_t>& table, int32_t point) {
-    const auto n = std::upper_bound(table.begin(), table.end(), static_cast<uint32_t>(std::max(point, 0))) - table.begin();
+    const auto n = std::upper_bound(table.begin(), table.end(), static_cast<uint32_t>(std::max(point, 0))) -
+                   table.begin();
     return std::max<int32_t>(static_cast<int32_t>(n) - 1, 0);
 }
 
@@ -105,8 +108,8 @@ private:
 
 bool TTraceRebuilder::ReadValue(int32_t i, TRequest& r, bool& truncated) {
     TPointFlags flags;
-    const bool ok = CalcPointVarValue(i, r.Variable, r.Column, flags, r.Value, T.FileRecord, T.FileVariables, 0.0,
-                                      Positions);
+    const bool ok = CalcPointVarValue(i, r.Variable, r.Column, flags, r.Value, T.FileRecord, T.FileVariables,
+                                      0.0, Positions);
     if (flags.Truncated) truncated = true;
     return ok && !std::isnan(r.Value);
 }
@@ -114,7 +117,8 @@ bool TTraceRebuilder::ReadValue(int32_t i, TRequest& r, bool& truncated) {
 bool TTraceRebuilder::ReadCounter(int32_t i, int column, double bias, int32_t& value) {
     double v = 0;
     value = -1;
-    if (column < 1 || !GetPointValue(i, column, T.FileVariables, T.FileRecord, v) || std::isnan(v)) return false;
+    if (column < 1 || !GetPointValue(i, column, T.FileVariables, T.FileRecord, v) || std::isnan(v))
+        return false;
     const double r = std::nearbyint(v + bias);
     if (r < -2147483648.0 || r > 2147483647.0) return false;
     value = static_cast<int32_t>(r);
@@ -174,8 +178,10 @@ bool TTraceRebuilder::Run() {
 
     TAxisStyle xs, ys;
     T.GetAxisStyles(xs, ys);
-    if (rebuildAll) T.SetFile(freshHeader, fresh);
-    else T.FileVariables.NbPoints = newCount;
+    if (rebuildAll)
+        T.SetFile(freshHeader, fresh);
+    else
+        T.FileVariables.NbPoints = newCount;
 
     TRequest x, y;
     x.Variable = T.Info.XVar;
@@ -227,7 +233,8 @@ bool TTraceRebuilder::Run() {
             style.DrawLines = 1;
             style.DrawPoints = 0;
         }
-        if (options.UnderSampleTrace && style.FastDisplay && newCount > options.UnderSamplePoints && !style.UnderSampling)
+        if (options.UnderSampleTrace && style.FastDisplay && newCount > options.UnderSamplePoints &&
+            !style.UnderSampling)
             style.UnderSampling = 1;
     }
     if (T.FileRecord.ExpCode == 50 && !style.DrawPoints) {
@@ -257,7 +264,8 @@ bool TTraceRebuilder::Run() {
     if (T.Info.HLightSel >= 1 && T.Info.HLightSel <= 4) {
         TTraceFilterBase* h = byKind[T.Info.HLightSel];
         if (h->Active) {
-            T.Info.HLightNum = std::clamp(T.Info.HLightNum, std::min(h->Min, h->Max), std::max(h->Min, h->Max));
+            T.Info.HLightNum =
+                std::clamp(T.Info.HLightNum, std::min(h->Min, h->Max), std::max(h->Min, h->Max));
             highlight = h;
         } else {
             T.Info.HLightSel = 0;
@@ -268,11 +276,13 @@ bool TTraceRebuilder::Run() {
     const TGraphStyle graphStyle = T.GetGraphStyle();
     const bool hideRest = graphStyle.HideOCVpts && cols[scMode] > 0;
     const int32_t expCode = T.FileRecord.ExpCode;
-    const bool impedanceFile = catalogue::IsImpedanceTechnique(expCode) || IsEISVar(x.Variable) || IsEISVar(y.Variable);
+    const bool impedanceFile =
+        catalogue::IsImpedanceTechnique(expCode) || IsEISVar(x.Variable) || IsEISVar(y.Variable);
     const bool cycleBreaks = impedanceFile || x.Variable != 4;
-    const bool frequencyNeeded = frequencySelection ||
-                                 (cols[scFreq] > 0 && (IsImpedanceVar(x.Variable) || IsImpedanceVar(y.Variable))) ||
-                                 x.Variable == 32 || y.Variable == 32 || y.Variable == 80;
+    const bool frequencyNeeded =
+        frequencySelection ||
+        (cols[scFreq] > 0 && (IsImpedanceVar(x.Variable) || IsImpedanceVar(y.Variable))) ||
+        x.Variable == 32 || y.Variable == 32 || y.Variable == 80;
     int32_t currentLoop = (f.Loops.Active && start > 0) ? LoopOfPoint(f.Loops.LoopIndexes, start - 1) : 0;
     const bool maxTime = MaxTimeDisplayed().IsDefined() && MaxTimeDisplayed().HasFile(T.FileRecord.FileName);
     const double maxTimeValue = maxTime ? MaxTimeDisplayed().GetMaxTime(T.FileRecord.FileName) : 0;
@@ -306,7 +316,8 @@ bool TTraceRebuilder::Run() {
         bool hiddenPoint = false, skip = false, brk = false;
         if (hideRest) {
             uint8_t mode = 0;
-            if (GetPointMode(i, cols[scMode], T.FileVariables, T.FileRecord, mode)) hiddenPoint = (mode & 3) == 3;
+            if (GetPointMode(i, cols[scMode], T.FileVariables, T.FileRecord, mode))
+                hiddenPoint = (mode & 3) == 3;
         }
         int32_t loop = -1, cycle = -1, pad = -1, shot = -1;
         if (f.Cycles.Active) {
@@ -330,7 +341,8 @@ bool TTraceRebuilder::Run() {
             T.LastShot = shot;
         }
         if (!hiddenPoint && highlight) {
-            if (highlight == &f.Loops) hiddenPoint = loop != T.Info.HLightNum;
+            if (highlight == &f.Loops)
+                hiddenPoint = loop != T.Info.HLightNum;
             else {
                 const int32_t number = highlight == &f.Cycles ? cycle : highlight == &f.Pads ? pad : shot;
                 hiddenPoint = number != T.Info.HLightNum && number != -1;
@@ -350,7 +362,8 @@ bool TTraceRebuilder::Run() {
         }
         if (!skip && frequencyNeeded) {
             float fr = 0;
-            if (cols[scFreq] < 1 || !GetPointSingle(i, cols[scFreq], T.FileVariables, T.FileRecord, fr) || fr == 0)
+            if (cols[scFreq] < 1 || !GetPointSingle(i, cols[scFreq], T.FileVariables, T.FileRecord, fr) ||
+                fr == 0)
                 skip = true;
             else if (frequencySelection) {
                 const double lo = std::min<double>(fr, T.Info.frequency);
@@ -384,8 +397,10 @@ bool TTraceRebuilder::Run() {
                 m.Y[static_cast<size_t>(t - 1)] = y.Value;
             }
             if (std::binary_search(T.MarkedPoints.begin(), T.MarkedPoints.end(), t)) {
-                if (hiddenPoint) T.MarkedPoints.erase(std::find(T.MarkedPoints.begin(), T.MarkedPoints.end(), t));
-                else T.Marked.Add(x.Value, y.Value);
+                if (hiddenPoint)
+                    T.MarkedPoints.erase(std::find(T.MarkedPoints.begin(), T.MarkedPoints.end(), t));
+                else
+                    T.Marked.Add(x.Value, y.Value);
             }
         }
         if (truncated) last = std::min(last, T.FileVariables.NbPoints - 1);
@@ -393,7 +408,9 @@ bool TTraceRebuilder::Run() {
 
     if (T.Host) {
         if (xs.AutoScale) ScaleAxisForLiveData(T.Host->Bottom, true, x.Variable, running, true);
-        if (ys.AutoScale) ScaleAxisForLiveData(T.Info.Y2Axis ? T.Host->Right : T.Host->Left, false, y.Variable, running, false);
+        if (ys.AutoScale)
+            ScaleAxisForLiveData(T.Info.Y2Axis ? T.Host->Right : T.Host->Left, false, y.Variable, running,
+                                 false);
     }
     if (running && haveVisible) {
         T.Point.X = {visibleX};
@@ -405,7 +422,8 @@ bool TTraceRebuilder::Run() {
     return true;
 }
 
-void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, uint16_t variable, bool running, bool isX) {
+void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, uint16_t variable, bool running,
+                                           bool isX) {
     const TTraceSeries& m = T.Main;
     double dataMin = 0, dataMax = 0;
     bool any = false;
@@ -455,13 +473,13 @@ void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, ui
         double newMin = axis.Min, newMax = axis.Max;
         bool changed = false;
         if (dataMin <= axis.Min) {
-            newMin = !running ? dataMin
+            newMin = !running           ? dataMin
                      : axis.Logarithmic ? dataMin / 10
                                         : dataMin - margin * std::fabs(std::max(dataMax, axis.Max) - dataMin);
             changed = true;
         }
         if (dataMax >= axis.Max) {
-            newMax = !running ? dataMax
+            newMax = !running           ? dataMax
                      : axis.Logarithmic ? dataMax * 10
                                         : dataMax + margin * std::fabs(dataMax - axis.Min);
             changed = true;
@@ -476,7 +494,8 @@ void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, ui
     axis.Max = dataMax;
 }
 
-bool TTrace::Rebuild(bool forceFull, const std::vector<float>* frequencies, const std::vector<double>* sliceValues) {
+bool TTrace::Rebuild(bool forceFull, const std::vector<float>* frequencies,
+                     const std::vector<double>* sliceValues) {
     if (Rebuilding || IsCancelled()) return false;
     Rebuilding = true;
     bool ok = false;

@@ -22,7 +22,9 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-bool Owns(const TTrace& t, const TTraceSeries* s) { return s == &t.Main || s == &t.Marked || s == &t.Point; }
+bool Owns(const TTrace& t, const TTraceSeries* s) {
+    return s == &t.Main || s == &t.Marked || s == &t.Point;
+}
 
 } // namespace
 
@@ -52,7 +54,8 @@ TTrace* TTracesList::AddTrace(bool& full) {
 
 bool TTracesList::RemoveAll() {
     return foundation::Guarded("TTracesList", "RemoveAll", {}, false, [&] {
-        while (!Items.empty()) Items.pop_back();
+        while (!Items.empty())
+            Items.pop_back();
         return true;
     });
 }
@@ -60,7 +63,8 @@ bool TTracesList::RemoveAll() {
 bool TTracesList::RemoveTrace(TTrace*& trace) {
     if (!trace) return false;
     return foundation::Guarded("TTracesList", "RemoveTrace", {}, false, [&] {
-        const auto it = std::find_if(Items.begin(), Items.end(), [&](const auto& p) { return p.get() == trace; });
+        const auto it =
+            std::find_if(Items.begin(), Items.end(), [&](const auto& p) { return p.get() == trace; });
         if (it == Items.end()) return false;
         const bool wasSelected = trace->IsSelected();
         Items.erase(it);
@@ -105,14 +109,16 @@ void TTracesList::RefreshSelection() {
     if (TTrace* s = GetSelectedTrace()) s->SetSelected(true);
 }
 
-void TTracesList::GetFileNames(std::vector<std::string>& names, bool includeConverted, bool allowDuplicates) const {
+void TTracesList::GetFileNames(std::vector<std::string>& names, bool includeConverted,
+                               bool allowDuplicates) const {
     names.clear();
     for (const auto& t : Items) {
         const bool converted = t->HasTextFile();
         if (converted && !includeConverted) continue;
         const std::string name = t->GetFileName();
         if (name.empty()) continue;
-        if (!allowDuplicates && std::any_of(names.begin(), names.end(), [&](const std::string& n) { return SameNoCase(n, name); }))
+        if (!allowDuplicates && std::any_of(names.begin(), names.end(),
+                                            [&](const std::string& n) { return SameNoCase(n, name); }))
             continue;
         names.push_back(name);
     }
@@ -162,7 +168,8 @@ void TTracesList::RebuildAll(bool full, bool reselect) {
     });
 }
 
-bool TTracesList::SetFileNames(const std::string& oldName, const std::string& newName, const std::string& textName) {
+bool TTracesList::SetFileNames(const std::string& oldName, const std::string& newName,
+                               const std::string& textName) {
     return foundation::Guarded("TTracesList", "SetFileNames", {}, false, [&] {
         if (!HasFile(oldName)) return false;
         for (const auto& t : Items)
@@ -184,9 +191,12 @@ void TTracesList::SelectPoint(TTrace* trace, uint8_t kind, int32_t start, int32_
         if (!SameNoCase(t->DataFileName(), file)) continue;
         TTraceParams info = t->GetInfo();
         info.HLightSel = kind;
-        if (kind == 1 || kind == 2) info.HLightNum = start + step;
-        else if (kind == 3) info.HLightNum = t->Filter.Pads.GetNum(start, step);
-        else if (kind == 4) info.HLightNum = t->Filter.Shots.GetNum(start, step);
+        if (kind == 1 || kind == 2)
+            info.HLightNum = start + step;
+        else if (kind == 3)
+            info.HLightNum = t->Filter.Pads.GetNum(start, step);
+        else if (kind == 4)
+            info.HLightNum = t->Filter.Shots.GetNum(start, step);
         t->SetInfo(info);
         t->ClearSelection();
         t->Rebuild(true, frequencies, nullptr);
@@ -195,16 +205,18 @@ void TTracesList::SelectPoint(TTrace* trace, uint8_t kind, int32_t start, int32_
 
 int TTracesList::PointCount() const {
     int n = 0;
-    for (const auto& t : Items) n += t->Main.Count();
+    for (const auto& t : Items)
+        n += t->Main.Count();
     return n;
 }
 
 bool TTracesList::HasRunningFile() const {
-    return std::any_of(Items.begin(), Items.end(), [](const auto& t) { return IsFileRunning(t->DataFileName()); });
+    return std::any_of(Items.begin(), Items.end(),
+                       [](const auto& t) { return IsFileRunning(t->DataFileName()); });
 }
 
-void TTracesList::CommonSelection(bool& sameFile, bool& sameVariables, bool& allWithFrequency, bool& sameFrequency,
-                                  bool& sameFolder) const {
+void TTracesList::CommonSelection(bool& sameFile, bool& sameVariables, bool& allWithFrequency,
+                                  bool& sameFrequency, bool& sameFolder) const {
     sameFile = sameVariables = sameFolder = true;
     allWithFrequency = sameFrequency = false;
     if (Items.empty()) return;

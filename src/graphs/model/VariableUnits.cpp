@@ -15,7 +15,9 @@ using namespace lu::foundation;
 
 std::function<void(TDataFileRec&)> gSurfaceMassEditor;
 
-std::string CatalogueUnit(uint16_t id) { return id <= kMaxVarId ? VAR_UNIT[id].substr(0, 20) : std::string(); }
+std::string CatalogueUnit(uint16_t id) {
+    return id <= kMaxVarId ? VAR_UNIT[id].substr(0, 20) : std::string();
+}
 
 bool SameNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -35,7 +37,9 @@ std::string PoweredAreaName(uint8_t index, const char* squareTo, const char* oth
     return name + otherwise;
 }
 
-bool InRefTable(int index) { return index > 0 && index < RefElectrodeCount(); }
+bool InRefTable(int index) {
+    return index > 0 && index < RefElectrodeCount();
+}
 
 double FromOhm(uint8_t unit) {
     static const double f[] = {1e-6, 1e-3, 1, 1e3, 1e6};
@@ -74,7 +78,8 @@ void Multiply(double& factor, double d) {
 
 } // namespace
 
-void ReplaceLastText(std::string& text, size_t maxLength, const std::string& oldText, const std::string& newText) {
+void ReplaceLastText(std::string& text, size_t maxLength, const std::string& oldText,
+                     const std::string& newText) {
     if (oldText == newText || oldText.empty() || newText.empty() || text.size() < oldText.size()) return;
     const auto at = text.rfind(oldText);
     if (at == std::string::npos) return;
@@ -82,7 +87,8 @@ void ReplaceLastText(std::string& text, size_t maxLength, const std::string& old
     if (text.size() > maxLength) text.resize(maxLength);
 }
 
-std::string GetDisplayUnitText(uint16_t v, const TGraphUnits& u, const std::string& unitText, size_t maxLength) {
+std::string GetDisplayUnitText(uint16_t v, const TGraphUnits& u, const std::string& unitText,
+                               size_t maxLength) {
     std::string text = unitText;
     if (IsTimeUnit(v, unitText)) {
         if (u.Use_unit_time) text = TimeUnitName(u.Unit_time);
@@ -131,8 +137,10 @@ std::string GetDisplayUnitText(uint16_t v, const TGraphUnits& u, const std::stri
             if (u.Unit_capacity_div != 0) text += "/" + AreaOrMassUnitName(u.Unit_capacity_div);
         }
     } else if (v >= 134 && v <= 153) {
-        if (SameNoCase(unitText, "Ohm") && u.Use_unit_R) text = ResistanceUnitName(u.Unit_R);
-        else if (SameNoCase(unitText, "F") && u.Use_unit_capacity) text = CapacitanceUnitName(u.Unit_capacity);
+        if (SameNoCase(unitText, "Ohm") && u.Use_unit_R)
+            text = ResistanceUnitName(u.Unit_R);
+        else if (SameNoCase(unitText, "F") && u.Use_unit_capacity)
+            text = CapacitanceUnitName(u.Unit_capacity);
     }
     if (text.size() > maxLength) text.resize(maxLength);
     return text;
@@ -144,7 +152,8 @@ std::string GetVariableUnitText(const TGraphUnits& units, uint16_t variable, boo
     return useDisplayUnits ? GetDisplayUnitText(variable, units, unit) : unit;
 }
 
-std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraphUnits& u, TDataFileRec& file) {
+std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraphUnits& u,
+                             TDataFileRec& file) {
     (void)file;
     if (variable > kMaxVarId) return "Unknown";
     std::string label = VAR_NAME[variable];
@@ -155,13 +164,16 @@ std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraph
     const std::string oldUnit = CatalogueUnit(variable);
     ReplaceLastText(label, 255, oldUnit, GetDisplayUnitText(variable, u, oldUnit));
     if (IsPotentialVarForUnits(variable) && InRefTable(referenceIndex)) {
-        if (u.CvtPotToRef2 && InRefTable(u.Ref2Indx)) label += " vs. " + GetRefElectrodeShortName(u.Ref2Indx);
-        else label += " vs. " + GetRefElectrodeShortName(referenceIndex);
+        if (u.CvtPotToRef2 && InRefTable(u.Ref2Indx))
+            label += " vs. " + GetRefElectrodeShortName(u.Ref2Indx);
+        else
+            label += " vs. " + GetRefElectrodeShortName(referenceIndex);
     }
     return label;
 }
 
-void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file, double& factor, double& offset) {
+void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file, double& factor,
+                           double& offset) {
     factor = 1;
     offset = 0;
     if (v > kMaxVarId) return;
@@ -170,23 +182,29 @@ void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file,
         if (u.Use_unit_time) factor = SecondToTimeUnit(u.Unit_time);
     } else if (IsPotentialUnit(v, unit)) {
         if (u.Use_unit_E) factor = VoltToVoltageUnit(u.Unit_E);
-        if (IsPotentialVarForUnits(v) && u.CvtPotToRef2 && InRefTable(u.Ref2Indx) && InRefTable(file.RefElectrodeIndex))
+        if (IsPotentialVarForUnits(v) && u.CvtPotToRef2 && InRefTable(u.Ref2Indx) &&
+            InRefTable(file.RefElectrodeIndex))
             offset = static_cast<double>(GetRefElectrodePotential(file.RefElectrodeIndex)) -
                      static_cast<double>(GetRefElectrodePotential(u.Ref2Indx));
     } else if (IsCurrentUnit(v, unit)) {
         if (!u.Use_unit_I) return;
         static const double fromA[] = {1, 1e3, 1e6, 1e9, 1e12};
         const double base = u.Unit_I < 5 ? fromA[u.Unit_I] : 1e3;
-        if (IsMilliAmpUnit(v, unit)) factor = base * 1e-3;
-        else if (IsAmpUnit(v, unit)) factor = base;
-        else if (IsMicroAmpUnit(v, unit)) factor = base * 1e-6;
+        if (IsMilliAmpUnit(v, unit))
+            factor = base * 1e-3;
+        else if (IsAmpUnit(v, unit))
+            factor = base;
+        else if (IsMicroAmpUnit(v, unit))
+            factor = base * 1e-6;
         Divide(factor, Normaliser(file, u.Unit_I_div));
     } else if (IsChargeUnit(v, unit)) {
         if (!u.Use_unit_Q) return;
         static const double fromC[] = {1 / 3600.0, 1 / 3.6, 1e3 / 3.6, 1e6 / 3.6, 1e9 / 3.6, 1e12 / 3.6,
                                        1e-3,       1,       1e3,       1e6,       1e9,       1e12};
-        if (IsMAhUnit(v, unit)) factor = MilliAmpHourToChargeUnit(u.Unit_Q);
-        else if (IsCoulombUnit(v, unit)) factor = u.Unit_Q < 12 ? fromC[u.Unit_Q] : 1;
+        if (IsMAhUnit(v, unit))
+            factor = MilliAmpHourToChargeUnit(u.Unit_Q);
+        else if (IsCoulombUnit(v, unit))
+            factor = u.Unit_Q < 12 ? fromC[u.Unit_Q] : 1;
         Divide(factor, Normaliser(file, u.Unit_Q_div));
     } else if (IsFreqUnit(v, unit)) {
         if (u.Use_unit_freq) factor = HertzToFrequencyUnit(u.Unit_freq);
@@ -219,8 +237,10 @@ void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file,
         factor = FromMicroFarad(u.Unit_capacity);
         Divide(factor, Normaliser(file, u.Unit_capacity_div));
     } else if (v >= 134 && v <= 153) {
-        if (SameNoCase(unit, "Ohm") && u.Use_unit_R) factor = FromOhm(u.Unit_R);
-        else if (SameNoCase(unit, "F") && u.Use_unit_capacity) factor = FromMicroFarad(u.Unit_capacity) * 1e6;
+        if (SameNoCase(unit, "Ohm") && u.Use_unit_R)
+            factor = FromOhm(u.Unit_R);
+        else if (SameNoCase(unit, "F") && u.Use_unit_capacity)
+            factor = FromMicroFarad(u.Unit_capacity) * 1e6;
     }
 }
 
@@ -232,14 +252,18 @@ std::string VariableShortName(uint16_t variable) {
         const auto at = name.find(unit);
         if (at != std::string::npos && at + 1 > 2) {
             name = name.substr(0, at + 1 - 2);
-            while (!name.empty() && name.back() == ' ') name.pop_back();
-            while (!name.empty() && name.front() == ' ') name.erase(0, 1);
+            while (!name.empty() && name.back() == ' ')
+                name.pop_back();
+            while (!name.empty() && name.front() == ' ')
+                name.erase(0, 1);
         }
     }
     return name;
 }
 
-void SetSurfaceMassEditor(std::function<void(TDataFileRec&)> editor) { gSurfaceMassEditor = std::move(editor); }
+void SetSurfaceMassEditor(std::function<void(TDataFileRec&)> editor) {
+    gSurfaceMassEditor = std::move(editor);
+}
 
 void CheckSurfaceMassSet(TDataFileRec& file, bool forMass) {
     bool ask = false;

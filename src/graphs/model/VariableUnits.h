@@ -39,7 +39,8 @@ void GetVariableUnitFactor(const TGraphUnits& units, uint16_t variable, datafile
                            double& factor, double& offset);
 // Replaces the last occurrence of `oldText` in `text`; nothing when they are equal, either is empty
 // or `oldText` does not occur.
-void ReplaceLastText(std::string& text, size_t maxLength, const std::string& oldText, const std::string& newText);
+void ReplaceLastText(std::string& text, size_t maxLength, const std::string& oldText,
+                     const std::string& newText);
 
 // The catalogue title of a variable without its unit ("Ewe/V" gives "Ewe").
 std::string VariableShortName(uint16_t variable);

@@ -39,9 +39,12 @@ protected:
 };
 
 void ExpectSame(double expected, double actual, const std::string& text) {
-    if (std::isnan(expected)) EXPECT_TRUE(std::isnan(actual)) << text << " gave " << actual;
-    else if (std::isinf(expected)) EXPECT_EQ(expected, actual) << text;
-    else EXPECT_NEAR(expected, actual, 1e-12 * std::max(1.0, std::fabs(expected))) << text;
+    if (std::isnan(expected))
+        EXPECT_TRUE(std::isnan(actual)) << text << " gave " << actual;
+    else if (std::isinf(expected))
+        EXPECT_EQ(expected, actual) << text;
+    else
+        EXPECT_NEAR(expected, actual, 1e-12 * std::max(1.0, std::fabs(expected))) << text;
 }
 
 TEST_F(FormulaTest, ValueTable) {
@@ -51,20 +54,60 @@ TEST_F(FormulaTest, ValueTable) {
         double Expected;
     };
     const Case cases[] = {
-        {"2+3*4", 0, 14},        {"2*3+4*5", 0, 26},      {"10-4-3", 0, 3},        {"2^3^2", 0, 64},
-        {"-2^2", 0, 4},          {"2^-2", 0, 0.25},       {"(-8)^(1/3)", 0, kNaN}, {"(-2)^3", 0, -8},
-        {"7 div 2", 0, 3},       {"-7 mod 2", 0, -1},     {"1/0", 0, kNaN},        {"ln(0)", 0, -kInf},
-        {"exp(1000)", 0, kInf},  {"3!", 0, 6},            {"50%", 0, 0.5},         {"round(2.5)", 0, 2},
-        {"round(3.5)", 0, 4},    {"if(1, 2, 3)", 0, 2},   {"if(0, 2, 3)", 0, 3},   {"if(256, 2, 3)", 0, 3},
-        {"if(1, 2, nan)", 0, kNaN}, {"1e-31 = 0", 0, 1},  {"0 < 1e-31", 0, 1},     {"not 0", 0, 1},
-        {"3 and 5", 0, 1},       {"3 or 5", 0, 7},        {"3 xor 5", 0, 6},       {"SQRT(X)", 16, 4},
-        {"x - -1", 5, 6},        {"logn(2,8)", 0, 3},     {"logn(2;8)", 0, 3},     {"$ff", 0, 255},
-        {".5*4", 0, 2},          {"pi", 0, 3.141592653589793}, {"max(2, 2) + min(1, 3)", 0, 3},
-        {"sqrt(-1)", 0, kNaN},   {"isnan(nan)", 0, 1},    {"isnan(1)", 0, 0},      {"(1+2)*3", 0, 9},
-        {"sin(0) + cos(0)", 0, 1}, {"2*x+1", 3, 7},       {"-x", 2, -2},           {"not not 1", 0, 1},
-        {"pos('b', 'abc')", 0, 2}, {"'a' < 'b'", 0, 1},   {"'b' in 'a,b'", 0, 1},  {"intpower(-2, 3)", 0, -8},
-        {"2 >= 2", 0, 1},        {"2 <> 2", 0, 0},        {"arctan2(1, 1)", 0, std::atan2(1.0, 1.0)},
-        {"200!", 0, kInf},       {"1e300!", 0, kInf},     {"trunc(-2.7)", 0, -2},  {"abs(-3)+sqr(2)", 0, 7},
+        {"2+3*4", 0, 14},
+        {"2*3+4*5", 0, 26},
+        {"10-4-3", 0, 3},
+        {"2^3^2", 0, 64},
+        {"-2^2", 0, 4},
+        {"2^-2", 0, 0.25},
+        {"(-8)^(1/3)", 0, kNaN},
+        {"(-2)^3", 0, -8},
+        {"7 div 2", 0, 3},
+        {"-7 mod 2", 0, -1},
+        {"1/0", 0, kNaN},
+        {"ln(0)", 0, -kInf},
+        {"exp(1000)", 0, kInf},
+        {"3!", 0, 6},
+        {"50%", 0, 0.5},
+        {"round(2.5)", 0, 2},
+        {"round(3.5)", 0, 4},
+        {"if(1, 2, 3)", 0, 2},
+        {"if(0, 2, 3)", 0, 3},
+        {"if(256, 2, 3)", 0, 3},
+        {"if(1, 2, nan)", 0, kNaN},
+        {"1e-31 = 0", 0, 1},
+        {"0 < 1e-31", 0, 1},
+        {"not 0", 0, 1},
+        {"3 and 5", 0, 1},
+        {"3 or 5", 0, 7},
+        {"3 xor 5", 0, 6},
+        {"SQRT(X)", 16, 4},
+        {"x - -1", 5, 6},
+        {"logn(2,8)", 0, 3},
+        {"logn(2;8)", 0, 3},
+        {"$ff", 0, 255},
+        {".5*4", 0, 2},
+        {"pi", 0, 3.141592653589793},
+        {"max(2, 2) + min(1, 3)", 0, 3},
+        {"sqrt(-1)", 0, kNaN},
+        {"isnan(nan)", 0, 1},
+        {"isnan(1)", 0, 0},
+        {"(1+2)*3", 0, 9},
+        {"sin(0) + cos(0)", 0, 1},
+        {"2*x+1", 3, 7},
+        {"-x", 2, -2},
+        {"not not 1", 0, 1},
+        {"pos('b', 'abc')", 0, 2},
+        {"'a' < 'b'", 0, 1},
+        {"'b' in 'a,b'", 0, 1},
+        {"intpower(-2, 3)", 0, -8},
+        {"2 >= 2", 0, 1},
+        {"2 <> 2", 0, 0},
+        {"arctan2(1, 1)", 0, std::atan2(1.0, 1.0)},
+        {"200!", 0, kInf},
+        {"1e300!", 0, kInf},
+        {"trunc(-2.7)", 0, -2},
+        {"abs(-3)+sqr(2)", 0, 7},
     };
     for (const Case& c : cases) {
         X = c.X;
@@ -85,7 +128,8 @@ TEST_F(FormulaTest, ErrorTable) {
         {"'a' * 'b'", "* is not a valid AnsiString operand"},
         {",", "syntax error in expression ,"},
     };
-    for (const auto& [text, message] : cases) EXPECT_EQ(ErrorOf(text), message) << text;
+    for (const auto& [text, message] : cases)
+        EXPECT_EQ(ErrorOf(text), message) << text;
     EXPECT_EQ(ErrorOf("1e").substr(0, 7), "other: ");
     EXPECT_EQ(ErrorOf("sqrt").substr(0, 7), "other: ");
     EXPECT_EQ(Parser.ExpressionCount(), 0); // failures leave the cache unchanged
@@ -146,9 +190,9 @@ TEST_F(AxisProcessTest, ProcessCodes) {
         bool Ok;
         double Out;
     };
-    const Case cases[] = {{3, 0, false, 0},    {7, 0, false, 0},   {5, -4, true, 2}, {6, -4, true, 0.5},
-                          {4, 2, true, 0.25},  {8, -3, true, 3},   {8, 0, false, 0}, {1, 2, true, -2},
-                          {2, -2, true, 2},    {7, -100, true, 2}, {12, 1, false, 1}, {3, kNaN, false, 0}};
+    const Case cases[] = {{3, 0, false, 0},   {7, 0, false, 0},   {5, -4, true, 2},  {6, -4, true, 0.5},
+                          {4, 2, true, 0.25}, {8, -3, true, 3},   {8, 0, false, 0},  {1, 2, true, -2},
+                          {2, -2, true, 2},   {7, -100, true, 2}, {12, 1, false, 1}, {3, kNaN, false, 0}};
     for (const Case& c : cases) {
         double v = c.In;
         EXPECT_EQ(ApplyAxisProcess(v, c.Code, "", 6), c.Ok) << int(c.Code);
@@ -171,10 +215,14 @@ TEST_F(AxisProcessTest, EvaluateFormulaResults) {
         double Result;
         const char* Error;
     };
-    const Case cases[] = {{"exp(x)", 1000, false, 0, "Inf"},     {"ln(x)", 0, false, 0, "Inf"},
-                          {"sqrt(x)", -1, false, 0, "NaN"},      {"1/(x-1)", 1, false, 0, "NaN"},
-                          {"2*x+1", 3, true, 7, ""},             {"y*2", 3, true, 6, ""},
-                          {"", 3, false, 0, ""},                 {"((x)", 3, false, 0, "unequal brackets"},
+    const Case cases[] = {{"exp(x)", 1000, false, 0, "Inf"},
+                          {"ln(x)", 0, false, 0, "Inf"},
+                          {"sqrt(x)", -1, false, 0, "NaN"},
+                          {"1/(x-1)", 1, false, 0, "NaN"},
+                          {"2*x+1", 3, true, 7, ""},
+                          {"y*2", 3, true, 6, ""},
+                          {"", 3, false, 0, ""},
+                          {"((x)", 3, false, 0, "unequal brackets"},
                           {"sqrt", 3, false, 0, "syntax error in expression"}};
     for (const Case& c : cases) {
         double r = -1;

@@ -49,7 +49,8 @@ TEST(GraphOptions, DistinctPrecisionAndSmallHelpers) {
     b.Unit_R_div = 1;
     EXPECT_FALSE(SameGraphStyleKey(a, b));
     std::string shown;
-    SetCursorValuesDisplay([&](const std::string& x, const std::string& y1, const std::string& y2) { shown = x + y1 + y2; });
+    SetCursorValuesDisplay(
+        [&](const std::string& x, const std::string& y1, const std::string& y2) { shown = x + y1 + y2; });
     ShowCursorValues("1,5", "2", "3,25", ',');
     EXPECT_EQ(shown, "1.523.25");
     SetCursorValuesDisplay(nullptr);

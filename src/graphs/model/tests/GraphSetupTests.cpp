@@ -39,7 +39,8 @@ TEST_F(GraphSetupTest, DefaultRecordLayoutIsByteExact) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[783]), 6), "X-Axis");
     double endPos;
     uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i) bits |= static_cast<uint64_t>(b[782 + 41 + i]) << (8 * i);
+    for (int i = 0; i < 8; ++i)
+        bits |= static_cast<uint64_t>(b[782 + 41 + i]) << (8 * i);
     std::memcpy(&endPos, &bits, 8);
     EXPECT_EQ(endPos, 100.0);
     EXPECT_EQ(b[782 + 173], 1);
@@ -66,7 +67,8 @@ TEST_F(GraphSetupTest, DefaultsPassValidatorsButTraceInfoIsUndefined) {
     TGraphSetup s;
     InitGraphSetup(s);
     EXPECT_TRUE(CheckChartLook(s.Look, false));
-    for (int a = 1; a <= 3; ++a) EXPECT_TRUE(CheckAxisStyle(s.Axis(a), false));
+    for (int a = 1; a <= 3; ++a)
+        EXPECT_TRUE(CheckAxisStyle(s.Axis(a), false));
     for (const auto& t : s.Traces) {
         EXPECT_TRUE(CheckTraceLineStyle(t.Line, false));
         std::string reason;
@@ -86,7 +88,9 @@ TEST_F(GraphSetupTest, ValidatorsRefuseOutOfRangeCodes) {
     };
     auto axis = [](const TGraphSetup& g, std::string& r) { return CheckAxisStyle(g.XAxis, false, &r); };
     auto look = [](const TGraphSetup& g, std::string& r) { return CheckChartLook(g.Look, false, &r); };
-    auto line = [](const TGraphSetup& g, std::string& r) { return CheckTraceLineStyle(g.Traces[0].Line, false, &r); };
+    auto line = [](const TGraphSetup& g, std::string& r) {
+        return CheckTraceLineStyle(g.Traces[0].Line, false, &r);
+    };
     const Case cases[] = {
         {[](TGraphSetup& g) { g.XAxis.StartPos = g.XAxis.EndPos = 50; }, axis, "invalid axis position"},
         {[](TGraphSetup& g) { g.XAxis.EndPos = 100.5; }, axis, "invalid axis position"},
@@ -99,7 +103,8 @@ TEST_F(GraphSetupTest, ValidatorsRefuseOutOfRangeCodes) {
         {[](TGraphSetup& g) { g.Look.LegendTransparency = 101; }, look, "invalid legend transparency value"},
         {[](TGraphSetup& g) { g.Look.OriginStyle = 6; }, look, "invalid origin line style"},
         {[](TGraphSetup& g) { g.Traces[0].Line.LineStyle = 6; }, line, "invalid pen style"},
-        {[](TGraphSetup& g) { g.Traces[0].Line.PointsTransparency = 101; }, line, "invalid transparency value"},
+        {[](TGraphSetup& g) { g.Traces[0].Line.PointsTransparency = 101; }, line,
+         "invalid transparency value"},
     };
     for (const auto& c : cases) {
         TGraphSetup g = s;

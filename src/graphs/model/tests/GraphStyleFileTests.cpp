@@ -41,8 +41,9 @@ protected:
         std::vector<uint8_t> file(52 + 57, 0);
         const auto h = lu::datafiles::BuildFileHeader();
         std::copy(h.begin(), h.end(), file.begin());
-        const auto m = lu::datafiles::EncodeModuleHeader("XLQ Graph ", "XLQ graph options        ",
-                                                         static_cast<int32_t>(payload.size() + 5), 0, "01/01/01");
+        const auto m =
+            lu::datafiles::EncodeModuleHeader("XLQ Graph ", "XLQ graph options        ",
+                                              static_cast<int32_t>(payload.size() + 5), 0, "01/01/01");
         std::copy(m.begin(), m.end(), file.begin() + 52);
         file.push_back(format);
         uint8_t size[4];
@@ -73,10 +74,12 @@ TEST_F(StyleFileTest, WrittenFileLayoutAndRoundTrip) {
     TGraphWindowSetups back;
     ASSERT_TRUE(ReadGraphStyleFile4(Path("a.kgr"), back));
     Setups[1].TraceCount = 32;
-    for (int g = 0; g < 4; ++g) EXPECT_TRUE(SameGraphSetup(back[g], Setups[g])) << g;
+    for (int g = 0; g < 4; ++g)
+        EXPECT_TRUE(SameGraphSetup(back[g], Setups[g])) << g;
     // No temporary file is left beside it.
     int files = 0;
-    for (const auto& e : std::filesystem::directory_iterator(Folder.Root())) files += e.is_regular_file();
+    for (const auto& e : std::filesystem::directory_iterator(Folder.Root()))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1);
 }
 
@@ -95,7 +98,7 @@ TEST_F(StyleFileTest, OlderFormats) {
     lu::datafiles::PutI32(p0.data() + 2546, 3);
     for (int i = 0; i < 3; ++i) {
         lu::datafiles::PutU32(p0.data() + 2550 + 637 * i + 2, 0x111111u * (i + 1)); // line colour
-        p0[2819 + 637 * i] = static_cast<uint8_t>(10 + i);                            // old X id
+        p0[2819 + 637 * i] = static_cast<uint8_t>(10 + i);                          // old X id
     }
     auto img = Image(0, p0);
     ASSERT_TRUE(ParseGraphStyleImage(img.data(), img.size(), out));
@@ -138,7 +141,8 @@ TEST_F(StyleFileTest, OneBadTraceCountRefusesTheWholeFile) {
     lu::datafiles::PutI32(image.data() + 114 + 3 * 23193 + 2805, 33);
     TGraphWindowSetups out;
     EXPECT_FALSE(ParseGraphStyleImage(image.data(), image.size(), out));
-    for (const auto& s : out) EXPECT_TRUE(SameGraphSetup(s, Defaults()));
+    for (const auto& s : out)
+        EXPECT_TRUE(SameGraphSetup(s, Defaults()));
 }
 
 TEST_F(StyleFileTest, TruncationAtEveryOffsetIsRefusedWithDefaults) {
@@ -155,7 +159,8 @@ TEST_F(StyleFileTest, TruncationAtEveryOffsetIsRefusedWithDefaults) {
     }
     // The file reader on a few cut files.
     for (size_t n : {0ul, 51ul, 109ul, 113ul, 5000ul, image.size() - 1}) {
-        lu::platform::ReplaceFileAtomically(Path("cut.kgr"), std::string(image.begin(), image.begin() + static_cast<long>(n)));
+        lu::platform::ReplaceFileAtomically(Path("cut.kgr"),
+                                            std::string(image.begin(), image.begin() + static_cast<long>(n)));
         EXPECT_FALSE(ReadGraphStyleFile4(Path("cut.kgr"), out)) << n;
     }
     EXPECT_FALSE(ReadGraphStyleFile4(Path("missing.kgr"), out));
@@ -178,7 +183,8 @@ TEST_F(StyleFileTest, FileGraphVariables) {
 
 class GraphTypeTest : public StyleFileTest {
 protected:
-    void WriteType(const std::string& folder, const std::string& name, const std::string& typeName, bool predefined) {
+    void WriteType(const std::string& folder, const std::string& name, const std::string& typeName,
+                   bool predefined) {
         TGraphSetup s;
         InitGraphSetup(s);
         s.Style.GraphReprName = typeName;
@@ -191,9 +197,12 @@ protected:
 TEST_F(GraphTypeTest, LoadsTheWindowsFolderSetWhenTheProgramFolderLacksFiles) {
     const std::string program = lu::foundation::ProgramFolder();
     const std::string windows = lu::foundation::WindowsFolder();
-    for (int i = 1; i <= 5; ++i) WriteType(program, "GraphType" + std::to_string(i) + ".kgr_", "factory", true);
-    for (int i = 1; i <= 3; ++i) WriteType(program, "GraphType" + std::to_string(i) + ".kgr", "prog", true);
-    for (int i = 1; i <= 5; ++i) WriteType(windows, "GraphType" + std::to_string(i) + ".kgr", "win" + std::to_string(i), true);
+    for (int i = 1; i <= 5; ++i)
+        WriteType(program, "GraphType" + std::to_string(i) + ".kgr_", "factory", true);
+    for (int i = 1; i <= 3; ++i)
+        WriteType(program, "GraphType" + std::to_string(i) + ".kgr", "prog", true);
+    for (int i = 1; i <= 5; ++i)
+        WriteType(windows, "GraphType" + std::to_string(i) + ".kgr", "win" + std::to_string(i), true);
     GraphSetupList().LoadPredefinedStyles();
     ASSERT_EQ(GraphSetupList().Count(), 5);
     TGraphSetup s;
@@ -207,7 +216,9 @@ TEST_F(GraphTypeTest, LoadsTheWindowsFolderSetWhenTheProgramFolderLacksFiles) {
 
 TEST_F(GraphTypeTest, NumbersOrderTheFilesAndUnnamedTypesGetAName) {
     const std::string folder = Folder.Root() + "types/";
-    for (int i = 1; i <= 10; ++i) WriteType(folder, "GraphType" + std::to_string(i) + ".kgr", i == 7 ? "" : "t" + std::to_string(i), false);
+    for (int i = 1; i <= 10; ++i)
+        WriteType(folder, "GraphType" + std::to_string(i) + ".kgr", i == 7 ? "" : "t" + std::to_string(i),
+                  false);
     bool predefined = true;
     ASSERT_TRUE(GraphSetupList().LoadFolder(folder, "GraphType*.kgr", predefined));
     EXPECT_FALSE(predefined);
@@ -220,7 +231,8 @@ TEST_F(GraphTypeTest, NumbersOrderTheFilesAndUnnamedTypesGetAName) {
 
 TEST_F(GraphTypeTest, SaveAllRewritesChangedFilesAndDeletesTheRest) {
     const std::string folder = Folder.Root() + "save/";
-    for (int i = 1; i <= 5; ++i) WriteType(folder, "GraphType" + std::to_string(i) + ".kgr", "t" + std::to_string(i), true);
+    for (int i = 1; i <= 5; ++i)
+        WriteType(folder, "GraphType" + std::to_string(i) + ".kgr", "t" + std::to_string(i), true);
     bool predefined;
     ASSERT_TRUE(GraphSetupList().LoadFolder(folder, "GraphType*.kgr", predefined));
     TGraphSetupDynArray styles;

@@ -51,7 +51,8 @@ TEST_F(TechRepresentationTest, AssignGraphsMergesEweAndCurrent) {
     lu::test::TScriptedMessageBoxes boxes;
     auto& exp = ExpRepresentations();
     exp.Clear();
-    for (int g : {0, 1, 3, 6, 7}) exp.AddTechniqueGroup(g);
+    for (int g : {0, 1, 3, 6, 7})
+        exp.AddTechniqueGroup(g);
     EXPECT_EQ(exp.CountRepresentations(), 5);
     exp.AssignGraphs();
     const auto& ix = StandardIndexes();
@@ -77,7 +78,8 @@ TEST_F(TechRepresentationTest, AssignGraphsMergesDeltaThenGivesUp) {
     auto& exp = ExpRepresentations();
     const auto& ix = StandardIndexes();
     exp.Clear();
-    for (int g : {0, 2, 5, 3}) exp.AddTechniqueGroup(g); // E, C, D, N, + R below: 5 with E alone
+    for (int g : {0, 2, 5, 3})
+        exp.AddTechniqueGroup(g); // E, C, D, N, + R below: 5 with E alone
     exp.AddTechniqueGroup(6);
     exp.AssignGraphs();
     TExpRepresentationRec c, d;
@@ -87,7 +89,8 @@ TEST_F(TechRepresentationTest, AssignGraphsMergesDeltaThenGivesUp) {
     EXPECT_EQ(d.ShownRepresentation, ix.IVsEwe);
 
     exp.Clear();
-    for (int g : {0, 1, 2, 3, 5, 6, 7}) exp.AddTechniqueGroup(g);
+    for (int g : {0, 1, 2, 3, 5, 6, 7})
+        exp.AddTechniqueGroup(g);
     exp.AssignGraphs();
     ASSERT_EQ(boxes.Texts().size(), 1u);
     EXPECT_EQ(boxes.Texts()[0], "Cannot display files: two many traces to display !");

@@ -18,8 +18,9 @@ TEST(TraceFilter, GetNumStepsThroughValues) {
     f.Min = 2;
     f.Max = 9;
     const int cases[][3] = {{5, 1, 9}, {9, 1, 9}, {5, -1, 2}, {2, -1, 2}, {6, 0, 5},
-                            {7, 0, 5}, {6, 1, 7}, {9, 3, 9}, {5, 0, 5}, {1, -5, 2}};
-    for (const auto& c : cases) EXPECT_EQ(f.GetNum(c[0], c[1]), c[2]) << c[0] << " " << c[1];
+                            {7, 0, 5}, {6, 1, 7}, {9, 3, 9},  {5, 0, 5},  {1, -5, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(f.GetNum(c[0], c[1]), c[2]) << c[0] << " " << c[1];
     TTraceFilterBase empty;
     empty.Max = 3;
     EXPECT_EQ(empty.GetNum(10, 5), 15);
@@ -52,7 +53,8 @@ protected:
 TEST_F(FilterFileTest, PadValuesAndRanges) {
     test::TFixtureFile f;
     f.Ids = {4, 209};
-    for (double pad : {1, 1, 2, 2, 2, 3}) f.Points.push_back({0, pad});
+    for (double pad : {1, 1, 2, 2, 2, 3})
+        f.Points.push_back({0, pad});
     TPadsFilter pads;
     ASSERT_TRUE(ReadPads(Write(f, "pads.kxr"), pads));
     EXPECT_TRUE(pads.Active);
@@ -70,7 +72,8 @@ TEST_F(FilterFileTest, PadValuesAndRanges) {
 
     // 12,000 pad numbers: the count is limited, the range and the list are whole.
     f.Points.clear();
-    for (int i = 0; i < 12000; ++i) f.Points.push_back({0, static_cast<double>(i + 1)});
+    for (int i = 0; i < 12000; ++i)
+        f.Points.push_back({0, static_cast<double>(i + 1)});
     ASSERT_TRUE(ReadPads(Write(f, "many.kxr"), pads));
     EXPECT_EQ(pads.Count, 10000u);
     EXPECT_EQ(pads.Min, 1);
@@ -81,7 +84,8 @@ TEST_F(FilterFileTest, PadValuesAndRanges) {
 TEST_F(FilterFileTest, LoopTable) {
     test::TFixtureFile f;
     f.Ids = {4, 6};
-    for (int i = 0; i < 10; ++i) f.Points.push_back({double(i), 0});
+    for (int i = 0; i < 10; ++i)
+        f.Points.push_back({double(i), 0});
     f.Loops = {0, 4, 7, 10};
     TLoopsFilter loops;
     ASSERT_TRUE(loops.GetLoopFromBin(Write(f, "loops.kxr")));
@@ -94,7 +98,8 @@ TEST_F(FilterFileTest, LoopTable) {
     EXPECT_FALSE(loops.GetLoopFromBin(Write(f, "noloops.kxr")));
     EXPECT_EQ(loops.GetLoopNum(0), -1);
     // The loop index text file beside a file without the module.
-    lu::platform::ReplaceFileAtomically(Folder.Root() + "noloops_LOOP.txt", "XLQ EXPERIMENT LOOP INDEXES\r\n0\r\n5\r\n10\r\n");
+    lu::platform::ReplaceFileAtomically(Folder.Root() + "noloops_LOOP.txt",
+                                        "XLQ EXPERIMENT LOOP INDEXES\r\n0\r\n5\r\n10\r\n");
     ASSERT_TRUE(loops.GetLoopFromBin(Folder.Root() + "noloops.kxr"));
     EXPECT_EQ(loops.Count, 2u);
 }
@@ -121,10 +126,12 @@ TEST(MaxTimeDisplayed, Registry) {
 TEST(MaxTimeDisplayed, TwoWritersAndAReaderKeepTheListsInStep) {
     TMaxTimeDisplayed r;
     std::vector<std::string> files;
-    for (int i = 0; i < 8; ++i) files.push_back("f" + std::to_string(i) + ".kxp");
+    for (int i = 0; i < 8; ++i)
+        files.push_back("f" + std::to_string(i) + ".kxp");
     r.SetFiles(files);
     std::thread w1([&] {
-        for (int i = 0; i < 20000; ++i) r.SetMaxTimeOfFile(files[static_cast<size_t>(i % 8)], i);
+        for (int i = 0; i < 20000; ++i)
+            r.SetMaxTimeOfFile(files[static_cast<size_t>(i % 8)], i);
     });
     std::thread w2([&] {
         for (int i = 0; i < 2000; ++i) {

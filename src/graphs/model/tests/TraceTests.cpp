@@ -66,7 +66,8 @@ protected:
         f.Ids = std::move(ids);
         for (int i = 0; i < points; ++i) {
             std::vector<double> row;
-            for (size_t k = 0; k < f.Ids.size(); ++k) row.push_back(i + 0.5 * static_cast<double>(k));
+            for (size_t k = 0; k < f.Ids.size(); ++k)
+                row.push_back(i + 0.5 * static_cast<double>(k));
             f.Points.push_back(row);
         }
         return f;
@@ -115,7 +116,8 @@ TEST_F(TraceTest, ShorterFileRebuildsFullyAndForgetsHiddenAndMarkedPoints) {
 TEST_F(TraceTest, CyclesBreakOnlyOffTheTimeAxis) {
     test::TFixtureFile f;
     f.Ids = {4, 6, 8, 24};
-    for (int i = 0; i < 9; ++i) f.Points.push_back({double(i), double(i % 3), double(i), double(i / 3)});
+    for (int i = 0; i < 9; ++i)
+        f.Points.push_back({double(i), double(i % 3), double(i), double(i / 3)});
     const std::string path = Write(f);
     TTrace* byTime = Open(path, 4, 8);
     ASSERT_TRUE(byTime->Rebuild(false));
@@ -279,7 +281,8 @@ TEST_F(TraceTest, TracesListLimitsSelectionAndDuplicates) {
     EXPECT_EQ(List.GetSelectedTrace(), ta); // the removed one was selected
     EXPECT_EQ(List.FileCount(), 2);
     bool full = false;
-    while (List.Count() < 32) ASSERT_TRUE(List.AddTrace(full));
+    while (List.Count() < 32)
+        ASSERT_TRUE(List.AddTrace(full));
     EXPECT_EQ(List.AddTrace(full), nullptr);
     EXPECT_TRUE(full);
     TTrace* first = List.GetTrace(0);
@@ -296,7 +299,8 @@ TEST_F(TraceTest, StandardColumnsPreferLaterColumnsAndTheMainImpedanceGroup) {
     lu::datafiles::TFileVarRec h;
     const int ids[] = {4, 100, 37, 6, 77};
     h.NbVar = 5;
-    for (int k = 0; k < 5; ++k) h.VarIds[static_cast<size_t>(k)] = static_cast<uint16_t>(ids[k]);
+    for (int k = 0; k < 5; ++k)
+        h.VarIds[static_cast<size_t>(k)] = static_cast<uint16_t>(ids[k]);
     TStandardColumns c;
     LocateStandardVariables(h, c);
     EXPECT_EQ(c[scReZ], 3);
@@ -323,7 +327,8 @@ TEST_F(UnitsTest, FactorsAndLabels) {
     double factor, offset;
     GetVariableUnitFactor(u, 8, file, factor, offset);
     EXPECT_NEAR(factor, 500, 1e-9);
-    EXPECT_EQ(GetVariableLabel(8, 0, u, file), "J/\xB5" "A/cm\xB2");
+    EXPECT_EQ(GetVariableLabel(8, 0, u, file), "J/\xB5"
+                                               "A/cm\xB2");
 
     InitGraphUnits(u);
     u.Use_unit_capacity = 1;
@@ -340,11 +345,13 @@ TEST_F(UnitsTest, FactorsAndLabels) {
 
     InitGraphUnits(u);
     u.CvtPotToRef2 = 1;
-    u.Ref2Indx = 5; // NHE
+    u.Ref2Indx = 5;             // NHE
     file.RefElectrodeIndex = 6; // SCE
     GetVariableUnitFactor(u, 6, file, factor, offset);
     EXPECT_EQ(factor, 1);
-    EXPECT_NEAR(offset, lu::foundation::GetRefElectrodePotential(6) - lu::foundation::GetRefElectrodePotential(5), 1e-7);
+    EXPECT_NEAR(offset,
+                lu::foundation::GetRefElectrodePotential(6) - lu::foundation::GetRefElectrodePotential(5),
+                1e-7);
     const std::string label = GetVariableLabel(6, 6, u, file);
     EXPECT_EQ(label.substr(label.size() - 8), " vs. NHE");
     EXPECT_EQ(GetVariableLabel(441, 0, u, file), "Unknown");

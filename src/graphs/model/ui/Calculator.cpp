@@ -24,8 +24,12 @@ namespace {
 // Formulas are read with "." on every machine.
 constexpr char kDecimalSeparator = '.';
 
-QString FromW(const std::string& text) { return QString::fromStdString(platform::Win1252ToUtf8(text)); }
-std::string ToW(const QString& text) { return platform::Utf8ToWin1252(text.toStdString()); }
+QString FromW(const std::string& text) {
+    return QString::fromStdString(platform::Win1252ToUtf8(text));
+}
+std::string ToW(const QString& text) {
+    return platform::Utf8ToWin1252(text.toStdString());
+}
 
 struct TFunctionEntry {
     const char* Text;
