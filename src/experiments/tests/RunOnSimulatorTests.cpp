@@ -1,0 +1,190 @@
+// A whole run on the simulated instrument at 127.0.0.1: OCV then CV on two channels, validated,
+// prepared, loaded, started and recorded with a stepped clock to its end; then saved as a settings
+// file, loaded into a new experiment and run again.
+#include "ExperimentFixture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "datafiles/DataModule.h"
+#include "experiments/PlayList.h"
+#include "instruments/Ondlib_func.h"
+
+namespace lu::experiments::test {
+namespace {
+
+// The polling thread as the experiment drives it; the test makes its passes itself.
+struct TFakeThread final : ICommThread {
+    bool Terminated = false, Recording = false, StopProcessing = false;
+    void TerminateAndWait() override { Terminated = true; }
+    bool IsTerminated() const override { return Terminated; }
+    void StartRecoveringData() override { Recording = true; }
+    void StopProcessingData() override { StopProcessing = true; }
+};
+
+struct TFileContent {
+    std::vector<uint16_t> Vars;
+    std::vector<double> Times;
+    std::vector<double> Ewe;
+};
+
+TFileContent ReadRaw(const std::string& name) {
+    TFileContent c;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
+    c.Vars.assign(header.VarIds.begin(), header.VarIds.begin() + header.NbVar);
+    int timePos = 0, ewePos = 0;
+    datafiles::FindVarPosition(header, 4, timePos);
+    datafiles::FindVarPosition(header, 6, ewePos);
+    for (int32_t i = 0; i < header.NbPoints; ++i) {
+        double t = 0, e = 0;
+        datafiles::GetPointValue(i, timePos, header, rec, t);
+        datafiles::GetPointValue(i, ewePos, header, rec, e);
+        c.Times.push_back(t);
+        c.Ewe.push_back(e);
+    }
+    datafiles::ClearFileRecord(header, rec);
+    return c;
+}
+
+class RunOnSimulator : public ExperimentTest {
+protected:
+    void SetUp() override {
+        ExperimentTest::SetUp();
+        BindSimulator();
+        ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0);
+        SetCommThreadMaker([this](instruments::TDeviceComm&, TExperiment&) {
+            auto thread = std::make_unique<TFakeThread>();
+            Thread = thread.get();
+            return thread;
+        });
+    }
+    void TearDown() override {
+        SetCommThreadMaker(nullptr);
+        ExperimentTest::TearDown();
+    }
+
+    // Validates, prepares, loads, starts and records the experiment to its end.
+    void Run(TExperiment& e, const std::string& path) {
+        e.SetRunSelected(true);
+        ASSERT_TRUE(e.IsValid()) << ::testing::PrintToString(Boxes->Texts());
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        e.SetDataFilePath(path);
+        std::string reason;
+        ASSERT_TRUE(e.UpdateSaveFiles(true, reason)) << reason;
+        ASSERT_TRUE(e.RunInThread()) << ::testing::PrintToString(Boxes->Texts());
+        ASSERT_TRUE(e.DeviceComm().RunStop(true));
+        e.SetStartingFlag(true);
+        e.StartRecoveringData();
+        ASSERT_TRUE(Thread && Thread->Recording);
+        int64_t lastStack = 0;
+        bool done = true, recording = true;
+        int passes = 0;
+        while (recording && passes < 2000) {
+            SimCtl().AdvanceClock(0.5);
+            e.RecoverDataFunc(Thread->StopProcessing, lastStack, done, recording);
+            ++passes;
+        }
+        EXPECT_FALSE(recording) << "the run did not end";
+        EXPECT_FALSE(e.IsRunning());
+        EXPECT_TRUE(e.PendingAppends().empty());
+        EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    }
+
+    static void CheckFiles(TExperiment& e) {
+        const auto& channels = e.SaveFiles().Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        for (const auto& channel : channels) {
+            ASSERT_EQ(channel.Files.size(), 2u);
+            SCOPED_TRACE(channel.ChannelNo);
+            const auto ocv = ReadRaw(channel.Files[0].FileName);
+            const auto cv = ReadRaw(channel.Files[1].FileName);
+            EXPECT_EQ(ocv.Vars, (std::vector<uint16_t>{1, 4, 6, 9}));
+            EXPECT_EQ(cv.Vars, (std::vector<uint16_t>{1, 4, 19, 6, 11, 24}));
+            // OCV: 1 s, a point every 10 ms, none missing, in order.
+            ASSERT_GE(ocv.Times.size(), 99u);
+            EXPECT_LE(ocv.Times.size(), 102u);
+            for (size_t k = 1; k < ocv.Times.size(); ++k)
+                EXPECT_NEAR(ocv.Times[k] - ocv.Times[k - 1], 0.01, 1e-4) << k;
+            EXPECT_NEAR(ocv.Times.back() - ocv.Times.front(), 1.0, 0.02);
+            // CV: after the OCV, in order, sweeping up to 1 V and down to -1 V in 10 mV steps.
+            ASSERT_GE(cv.Times.size(), 300u);
+            EXPECT_GE(cv.Times.front(), ocv.Times.back());
+            for (size_t k = 1; k < cv.Times.size(); ++k)
+                EXPECT_GT(cv.Times[k], cv.Times[k - 1]) << k;
+            EXPECT_NEAR(*std::max_element(cv.Ewe.begin(), cv.Ewe.end()), 1.0, 0.05);
+            EXPECT_NEAR(*std::min_element(cv.Ewe.begin(), cv.Ewe.end()), -1.0, 0.05);
+        }
+    }
+
+    TFakeThread* Thread = nullptr;
+};
+
+TEST_F(RunOnSimulator, OcvThenCvOnTwoChannelsRecordsEveryPointAndRunsAgainFromItsSettingsFile) {
+    auto first = Connected("127.0.0.1", {1, 2});
+    ASSERT_TRUE(first->AddTechnique(100));
+    ASSERT_TRUE(first->AddTechnique(103));
+    Run(*first, Tmp.Root() + "data/run.kxr");
+    CheckFiles(*first);
+    const std::string kxs = Tmp.Root() + "data/run.kxs";
+    ASSERT_TRUE(std::filesystem::exists(kxs));
+
+    // The settings file rebuilds the same sequence, which runs the same.
+    first->CloseConnection();
+    auto second = Connected("127.0.0.1", {1, 2});
+    TPlayList::LoadPlaylist(
+        *second, kxs, [&] { second->RemoveTechniques(); },
+        [&](int32_t id, const std::string& file, bool ask, int32_t) {
+            if (id >= 0)
+                second->AddTechnique(id);
+            else
+                second->AddTechniqueFromFile(file, ask);
+        });
+    ASSERT_EQ(TechIDs(*second), (std::vector<int32_t>{100, 103}));
+    for (int32_t i = 0; i < 2; ++i) {
+        datafiles::TParamBlock a, b;
+        ASSERT_TRUE(first->Techniques().GetItem(i)->GetParams(a));
+        ASSERT_TRUE(second->Techniques().GetItem(i)->GetParams(b));
+        EXPECT_EQ(a.pBuf, b.pBuf) << i;
+    }
+    Run(*second, Tmp.Root() + "again/run.kxr");
+    CheckFiles(*second);
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t f = 0; f < 2; ++f)
+            EXPECT_EQ(ReadRaw(first->SaveFiles().Channels()[ch].Files[f].FileName).Times.size(),
+                      ReadRaw(second->SaveFiles().Channels()[ch].Files[f].FileName).Times.size());
+}
+
+TEST_F(RunOnSimulator, StopEndsTheRunAndWithoutAThreadIsRefused) {
+    TExperiment idle;
+    EXPECT_FALSE(idle.Stop());
+    EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{"Cannot stop experiment: no device connected !"});
+    Boxes->Clear();
+    auto e = Connected("127.0.0.1", {3});
+    ASSERT_TRUE(e->AddTechnique(103));
+    e->SetRunSelected(true);
+    e->SetDataFilePath(Tmp.Root() + "stop.kxr");
+    std::string reason;
+    ASSERT_TRUE(e->UpdateSaveFiles(false, reason)) << reason;
+    ASSERT_TRUE(e->RunInThread());
+    ASSERT_TRUE(e->DeviceComm().RunStop(true));
+    e->SetStartingFlag(true);
+    e->StartRecoveringData();
+    int64_t lastStack = 0;
+    bool done = true, recording = true;
+    SimCtl().AdvanceClock(2.0);
+    e->RecoverDataFunc(false, lastStack, done, recording);
+    ASSERT_TRUE(e->Stop());
+    EXPECT_TRUE(Thread->StopProcessing);
+    for (int k = 0; k < 20 && recording; ++k)
+        e->RecoverDataFunc(Thread->StopProcessing, lastStack, done, recording);
+    EXPECT_FALSE(recording);
+    const auto cv = ReadRaw(e->SaveFiles().Channels()[0].Files[0].FileName);
+    EXPECT_GT(cv.Times.size(), 10u);
+    EXPECT_LT(cv.Times.back(), 3.0);
+}
+
+} // namespace
+} // namespace lu::experiments::test
