@@ -438,16 +438,21 @@ void TExpressionParser::DefineVariable(const std::string& name, double* value) {
 }
 
 int TExpressionParser::AddExpression(const std::string& text) {
-    if (LowerTrim(text).empty()) return -1;
+    // The same text as the current expression (the usual case, once per data point): no lookup.
+    if (CurrentIndex >= 0 && CurrentIndex < static_cast<int>(Cache.size()) &&
+        Cache[static_cast<size_t>(CurrentIndex)]->Text == text)
+        return CurrentIndex;
     const std::string key = LowerTrim(text);
-    for (size_t i = 0; i < Cache.size(); ++i)
-        if (LowerTrim(Cache[i]->Text) == key) {
-            CurrentIndex = static_cast<int>(i);
-            return CurrentIndex;
-        }
+    if (key.empty()) return -1;
+    const auto found = CacheIndex.find(key);
+    if (found != CacheIndex.end()) {
+        CurrentIndex = found->second;
+        return CurrentIndex;
+    }
     auto compiled = Compile(text);
     Cache.push_back(std::move(compiled));
     CurrentIndex = static_cast<int>(Cache.size()) - 1;
+    CacheIndex.emplace(key, CurrentIndex);
     return CurrentIndex;
 }
 
@@ -464,6 +469,7 @@ std::string TExpressionParser::GetCurrentExpression() const {
 
 void TExpressionParser::ClearExpressions() {
     Cache.clear();
+    CacheIndex.clear();
     CurrentIndex = -1;
 }
 

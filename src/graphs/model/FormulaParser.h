@@ -127,6 +127,7 @@ private:
     std::map<std::string, std::unique_ptr<TExprWord>> Words;
     std::vector<std::unique_ptr<TExprWord>> Constants;
     std::vector<std::unique_ptr<TCompiledExpression>> Cache;
+    std::map<std::string, int> CacheIndex; // lower-cased, trimmed text -> cache index
     int CurrentIndex = -1;
     friend class TFormulaCompiler;
 };

@@ -254,6 +254,19 @@ TEST_F(TraceTest, AxisProcessesAndTitles) {
     EXPECT_EQ(ypx, "");
 }
 
+TEST_F(TraceTest, UserFormulaRunsForEveryPoint) {
+    Host.Setup.Y1Axis.ProcessID = 9;
+    Host.Setup.Y1Axis.ProcessExpr = "2*y+1";
+    TTrace* t = Open(Write(Ramp(50)), 4, 6);
+    ASSERT_TRUE(t->Rebuild(false));
+    ASSERT_EQ(t->Main.Count(), 50);
+    EXPECT_EQ(t->Main.Y[10], 2 * 10.5 + 1);
+    EXPECT_EQ(t->GetAxisTitle(2), "f(Ewe/V)");
+    Host.Setup.Y1Axis.ProcessExpr = "ln(y-0.5)"; // ln(0) at the first point: left out
+    ASSERT_TRUE(t->Rebuild(true));
+    EXPECT_EQ(t->SkippedPoints, std::vector<int32_t>{0});
+}
+
 TEST_F(TraceTest, LoopSelectionIsLimitedByTheLoopFilter) {
     test::TFixtureFile f = Ramp(10);
     f.Loops = {0, 4, 7, 10};
