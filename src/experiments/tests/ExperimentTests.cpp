@@ -1,0 +1,471 @@
+// Experiments and their list, the current-limit warning, validation, run preparation, the settings
+// file and the on-line completion of stack files.
+#include "ExperimentFixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/Recording.h"
+#include "experiments/CurrentLimitWarning.h"
+#include "experiments/PlayList.h"
+#include "experiments/RunPreparation.h"
+#include "experiments/StackProcessOnLine.h"
+#include "foundation/CodeConverters.h"
+#include "foundation/LuLOG.h"
+#include "platform/IniFile.h"
+#include "techniques/model/KernelParameters.h"
+
+namespace lu::experiments::test {
+namespace {
+
+using techniques::TTechnique;
+
+// A technique the factory does not make (TTL, multiplexer, stack ...), with its parameter list.
+std::unique_ptr<TTechnique> Bare(int32_t techID, int32_t expCode, techniques::ICapabilities* caps = nullptr) {
+    auto t = std::make_unique<TTechnique>(caps, static_cast<uint8_t>(expCode));
+    t->FileParams = std::make_unique<catalogue::TFileParameters>(static_cast<uint8_t>(expCode));
+    t->KernelParams = std::make_unique<techniques::TKernelParameters>(techID, caps);
+    t->Settings = std::make_unique<datafiles::TTechniqueSettings>(expCode);
+    return t;
+}
+
+void Add(TExperiment& e, std::unique_ptr<TTechnique> t) {
+    int32_t index = -1;
+    ASSERT_TRUE(e.AddTechnique(std::move(t), index));
+}
+
+std::string Contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Experiments : public ExperimentTest {};
+
+TEST_F(Experiments, ListNamesAndCounter) {
+    TExperimentList list;
+    std::vector<TExperiment*> items;
+    for (int k = 0; k < 3; ++k) {
+        auto e = std::make_unique<TExperiment>();
+        items.push_back(e.get());
+        list.Add(std::move(e));
+    }
+    EXPECT_EQ(items[0]->GetExpName(), "Experiment1");
+    EXPECT_EQ(items[2]->GetExpName(), "Experiment3");
+    list.Remove(items[1]);
+    EXPECT_EQ(list.NameCounter(), 4);
+    EXPECT_EQ(list.GetItem(5), nullptr);
+    list.Remove(items[0]);
+    list.Remove(items[2]);
+    list.Add(std::make_unique<TExperiment>());
+    EXPECT_EQ(list.GetItem(0)->GetExpName(), "Experiment1");
+    EXPECT_TRUE(list.GetItem(0)->IsSameExpName("cell characteristics"));
+    foundation::GetIniOptions()->Browser = false;
+    EXPECT_EQ(list.GetItem(0)->GetExpName(), "Cell Characteristics");
+    EXPECT_TRUE(list.IsValid()); // nothing selected
+}
+
+TEST_F(Experiments, TechniqueEdits) {
+    TExperiment e;
+    ASSERT_TRUE(e.AddTechnique(100));
+    ASSERT_TRUE(e.AddTechnique(103));
+    ASSERT_TRUE(e.AddTechnique(101));
+    EXPECT_FALSE(e.AddTechnique(99999));
+    EXPECT_FALSE(e.MoveTechniqueDown(2));
+    EXPECT_FALSE(e.MoveTechniqueUp(0));
+    EXPECT_TRUE(e.MoveTechniqueDown(0));
+    EXPECT_EQ(TechIDs(e), (std::vector<int32_t>{103, 100, 101}));
+    EXPECT_TRUE(e.MoveTechniqueUp(2));
+    EXPECT_EQ(TechIDs(e), (std::vector<int32_t>{103, 101, 100}));
+    int32_t index = -1;
+    ASSERT_TRUE(e.AddTechnique(Bare(150, 68), index));
+    EXPECT_EQ(index, 3);
+    index = 1;
+    ASSERT_TRUE(e.AddTechnique(Bare(151, 89), index));
+    EXPECT_EQ(TechIDs(e), (std::vector<int32_t>{103, 151, 101, 100, 150}));
+    EXPECT_FALSE(e.RemoveTechnique(5));
+    EXPECT_TRUE(e.RemoveTechnique(1));
+    e.RemoveTechniques();
+    EXPECT_EQ(e.Techniques().Count(), 0);
+    EXPECT_FALSE(e.RemoveTechnique(0));
+}
+
+TEST(CurrentLimitWarning, BoardVersionsOfTheTz11) {
+    const std::string k250 =
+        "The channel plugged into the instrument is designed to accept a maximum continuous current of 250 mA !";
+    const std::string k400 =
+        "The channel plugged into the instrument is designed to accept a maximum continuous current of 400 mA !";
+    EXPECT_EQ(CurrentLimitWarningFor(true, true, 13, 1, true, true, 3), k250);
+    EXPECT_EQ(CurrentLimitWarningFor(true, true, 13, 1, true, true, 5), k400);
+    EXPECT_EQ(CurrentLimitWarningFor(true, true, 13, 1, true, true, 9), std::nullopt);
+    EXPECT_EQ(CurrentLimitWarningFor(false, true, 13, 1, true, true, 3), std::nullopt);
+    EXPECT_EQ(CurrentLimitWarningFor(true, true, 5, 1, true, true, 3), std::nullopt);
+    EXPECT_EQ(CurrentLimitWarningFor(true, true, 14, 3, true, true, 3), std::nullopt);
+}
+
+TEST_F(Experiments, ValidationOfTheTechniqueSequence) {
+    BindSimulator();
+    auto e = Connected("127.0.0.1", {5});
+    TChannelInfos mux{};
+    ASSERT_TRUE(e->DeviceComm().GetChannelInfos(5, mux, false));
+    mux.MUXBoard = 1;
+    ASSERT_EQ(SimCtl().SetChannelInfos("127.0.0.1", 4, &mux), 0); // channel 5 has a multiplexer
+    struct TCase {
+        const char* Name;
+        std::vector<std::pair<int32_t, int32_t>> Techniques; // (tech id, exp code); factory when code 0
+        int32_t Channel;
+        std::string Reason; // empty: valid
+    };
+    const std::vector<TCase> cases = {
+        {"TO alone", {{151, 89}}, 1, ""},
+        {"TI alone", {{152, 88}}, 1, "technique TTL cannot be selected alone"},
+        {"TOS alone", {{153, 90}}, 1, "technique TTL cannot be selected alone"},
+        {"MIR alone", {{140, 0}}, 1, "technique MIR cannot be selected alone"},
+        {"LOOP first", {{150, 0}, {100, 0}}, 1, "technique #0 cannot be a LOOP"},
+        {"OCV then LOOP to 0", {{100, 0}, {150, 0}}, 1, ""},
+        {"nothing recorded", {{151, 89}, {152, 88}}, 1, "invalid techniques selection"},
+        {"no technique", {}, 1, "no technique selected"},
+        {"mux techniques without mux", {{100, 0}, {154, 94}, {160, 109}}, 1, "multiplexer not detected"},
+        {"mux without techniques", {{100, 0}}, 5, "cannot find multiplexer techniques"},
+        {"one MUX two MUX LOOP", {{100, 0}, {154, 94}, {160, 109}, {160, 109}}, 5,
+         "invalid multiplexer techniques definition"},
+        {"MUX without electrode", {{100, 0}, {154, 94}, {160, 109}}, 5, "no electrode selected"},
+        {"stack and standard", {{100, 0}, {115, 66}}, 1, "cannot mix stack and standard techniques"},
+        {"stack without master", {{115, 66}}, 1, "no master channel defined"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        e->RemoveTechniques();
+        e->DeviceComm().Selection().SetChannels({c.Channel}, -1);
+        TChannelInfos infos{};
+        e->DeviceComm().GetChannelInfos(c.Channel, infos, false);
+        for (const auto& [id, code] : c.Techniques) {
+            if (code == 0)
+                ASSERT_TRUE(e->AddTechnique(id));
+            else
+                Add(*e, Bare(id, code, e->Capabilities()));
+        }
+        if (c.Techniques.size() == 2 && c.Techniques[1].first == 150)
+            e->Techniques().GetItem(1)->FileParams->SetValue(0, catalogue::TVariant(int32_t(0)));
+        std::string reason;
+        bool recording = false;
+        EXPECT_EQ(e->IsExperimentValid(reason, recording), c.Reason.empty());
+        EXPECT_EQ(reason, c.Reason);
+    }
+}
+
+TEST_F(Experiments, StackExperimentsNeedFirmwareNine) {
+    BindSimulator();
+    for (const int32_t firmware : {895, 900}) {
+        SCOPED_TRACE(firmware);
+        TDeviceInfos infos{};
+        infos.DeviceCode = 5;
+        infos.NbOfChannels = 16;
+        infos.CPU = 1; // a board that takes no firmware from the program
+        infos.FirmwareVersion = firmware;
+        ASSERT_EQ(SimCtl().SetDeviceInfos("127.0.0.1", &infos), 0);
+        auto e = Connected("127.0.0.1", {1, 2}, 1);
+        Add(*e, Bare(115, 66, e->Capabilities()));
+        Boxes->Clear();
+        const bool valid = e->IsValid();
+        EXPECT_EQ(valid, firmware == 900) << ::testing::PrintToString(Boxes->Texts());
+        if (!valid) {
+            ASSERT_EQ(Boxes->Texts().size(), 1u);
+            EXPECT_EQ(Boxes->Texts()[0].rfind("Cannot run experiment: wrong ", 0), 0u);
+            EXPECT_NE(Boxes->Texts()[0].find(" firmware version, V8.95 found, V9.xx (or more) expected for stack"),
+                      std::string::npos);
+        }
+        e->CloseConnection();
+    }
+}
+
+TEST_F(Experiments, DataFilesOfTwoChannelsAndALoop) {
+    TExperiment e;
+    ASSERT_TRUE(e.AddTechnique(100));
+    ASSERT_TRUE(e.AddTechnique(150));
+    ASSERT_TRUE(e.AddTechnique(101));
+    e.DeviceComm().Selection().SetChannels({2, 5}, -1);
+    e.SetDataFilePath(Tmp.Root() + "cell.kxr");
+    std::string reason;
+    ASSERT_TRUE(e.UpdateSaveFiles(true, reason)) << reason;
+    const auto names = e.GetFilesName();
+    ASSERT_EQ(names.size(), 6u);
+    int named = 0;
+    for (const auto& n : names)
+        if (!n.empty()) {
+            ++named;
+            EXPECT_TRUE(std::filesystem::exists(n)) << n;
+        }
+    EXPECT_EQ(named, 4);
+    EXPECT_EQ(names[0], Tmp.Root() + "cell_ch2_01_OCV.kxr");
+    EXPECT_EQ(names[1], "");
+
+    // Answering No to the replace question leaves everything and shows nothing more.
+    Boxes->Answer({platform::IDNO});
+    EXPECT_FALSE(e.UpdateSaveFiles(true, reason));
+    EXPECT_EQ(reason, "");
+    EXPECT_EQ(Boxes->Texts().size(), 1u);
+    EXPECT_EQ(Boxes->Texts()[0].rfind("Replace existing file(s) :", 0), 0u);
+}
+
+TEST_F(Experiments, SettingsFileKeys) {
+    TExperiment e;
+    ASSERT_TRUE(e.AddTechnique(100));
+    ASSERT_TRUE(e.AddTechnique(150));
+    ASSERT_TRUE(e.AddTechnique(101));
+    auto& loop = *e.Techniques().GetItem(1)->FileParams;
+    loop.SetValue(0, catalogue::TVariant(int32_t(0)));
+    loop.SetValue(1, catalogue::TVariant(int32_t(3)));
+    e.DeviceComm().Selection().SetChannels({1}, -1);
+    e.SetDataFilePath(Tmp.Root() + "seq.kxr");
+    std::string reason;
+    ASSERT_TRUE(e.UpdateSaveFiles(false, reason)) << reason;
+    const std::string kxs = Tmp.Root() + "seq.kxs";
+    EXPECT_EQ(Contents(kxs).rfind("ONDRIX LUVENOR SETTING FILE\r\n", 0), 0u);
+    const platform::TIniFile ini(kxs);
+    EXPECT_EQ(ini.ReadString("TECHNIQUES", "TECHNIQUE0", ""), e.GetFilesName()[0]);
+    EXPECT_EQ(ini.ReadString("TECHNIQUES", "TECHNIQUE2", ""), e.GetFilesName()[2]);
+    EXPECT_EQ(ini.ReadString("TECHNIQUES", "TECHNIQUE1", ""), "150");
+    EXPECT_EQ(ini.ReadString("TECHNIQUES", "PARAM10", ""), "0");
+    EXPECT_EQ(ini.ReadString("TECHNIQUES", "PARAM11", ""), "3");
+
+    // Loading: inline techniques with their values, files with the ask flag for the first only; a
+    // missing key keeps the default (logged), and the reading stops at the first missing position.
+    {
+        platform::TIniFile edit(kxs);
+        edit.DeleteKey("TECHNIQUES", "PARAM11");
+        edit.WriteString("TECHNIQUES", "PARAM10", "2");
+        edit.WriteString("TECHNIQUES", "TECHNIQUE4", "orphan.kxr");
+        edit.WriteString("TECHNIQUES", "UNKNOWNKEY", "x");
+        ASSERT_TRUE(edit.UpdateFile());
+    }
+    TExperiment loaded;
+    std::vector<std::string> calls;
+    TPlayList::LoadPlaylist(
+        loaded, kxs, [&] { calls.push_back("clear"); },
+        [&](int32_t id, const std::string& file, bool ask, int32_t index) {
+            calls.push_back(std::to_string(id) + (file.empty() ? "" : " file") + (ask ? " ask" : "") + " " +
+                            std::to_string(index));
+            loaded.AddTechnique(id >= 0 ? id : 100); // a file's technique keeps its place
+        });
+    EXPECT_EQ(calls, (std::vector<std::string>{"clear", "-1 file ask -1", "150 ask -1", "-1 file -1"}));
+    EXPECT_TRUE(LogHas("PARAM11 missing or unreadable"));
+}
+
+TEST_F(Experiments, SettingsFileRefusals) {
+    // Keys that two parameters would share refuse the file before anything is written.
+    TExperiment e;
+    for (int k = 0; k < 13; ++k)
+        ASSERT_TRUE(e.AddTechnique(k == 1 || k == 10 || k == 12 ? 150 : 100));
+    e.DeviceComm().Selection().SetChannels({1}, -1);
+    e.SetDataFilePath(Tmp.Root() + "many.kxr");
+    std::string reason;
+    ASSERT_TRUE(e.UpdateSaveFiles(false, reason)) << reason;
+
+    // A parameter of three steps at position 12 takes one key per step.
+    auto& params = *e.Techniques().GetItem(12)->FileParams;
+    params.SetNbSteps(3);
+    params.SetValue(1, 2, catalogue::TVariant(int32_t(7)));
+    Boxes->Answer({platform::IDYES});
+    ASSERT_TRUE(e.UpdateSaveFiles(false, reason)) << reason;
+    const platform::TIniFile ini(Tmp.Root() + "many.kxs");
+    EXPECT_EQ(ini.ReadString("TECHNIQUES", "PARAM1212", ""), "7");
+    EXPECT_TRUE(ini.ValueExists("TECHNIQUES", "PARAM1210"));
+    EXPECT_TRUE(ini.ValueExists("TECHNIQUES", "PARAM1211"));
+    EXPECT_FALSE(ini.ValueExists("TECHNIQUES", "PARAM121"));
+
+    // Two steps at position 1 give "PARAM100", the key of position 10's first parameter: refused.
+    e.Techniques().GetItem(1)->FileParams->SetNbSteps(2);
+    Boxes->Answer({platform::IDYES});
+    EXPECT_FALSE(e.UpdateSaveFiles(false, reason));
+    EXPECT_EQ(reason, "cannot write the experiment settings file: two parameters share the key PARAM100");
+
+    // Foreign settings files, raw files in capitals and missing files.
+    Tmp.WriteFile("other.kxs", "ondrix setting file\r\n[TECHNIQUES]\r\nTechnique0=150\r\n");
+    Tmp.WriteFile("RAW.KXR", "x");
+    int added = 0;
+    const auto add = [&](int32_t, const std::string&, bool, int32_t) { ++added; };
+    TExperiment target;
+    Boxes->Clear();
+    TPlayList::LoadPlaylist(target, Tmp.Root() + "other.kxs", [] {}, add);
+    TPlayList::LoadPlaylist(target, Tmp.Root() + "RAW.KXR", [] {}, add);
+    TPlayList::LoadPlaylist(target, Tmp.Root() + "none.kxs", [] {}, add);
+    EXPECT_EQ(added, 0);
+    EXPECT_EQ(Boxes->Texts(),
+              (std::vector<std::string>{Tmp.Root() + "other.kxs is an ONDRIX File and incompatible with ONDRIX Luvenor !",
+                                        Tmp.Root() + "none.kxs file does not exist !"}));
+}
+
+TEST_F(Experiments, MultiplexerLoopsTakeTheirMultiplexer) {
+    TExperiment e;
+    Add(e, Bare(160, 109));
+    Add(e, Bare(154, 94));
+    EXPECT_FALSE(e.UpdateMUXLOOPTechnique());
+    e.RemoveTechniques();
+    for (int k = 0; k < 2; ++k) {
+        auto mux = Bare(154, 94);
+        auto loop = Bare(160, 109);
+        loop->FileParams->SetNbSteps(1);
+        Add(e, std::move(mux));
+        Add(e, std::move(loop));
+    }
+    // Two electrodes selected on the second multiplexer.
+    Tmp.WriteFile("m.mtrx", "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice configname=\"M\" "
+                            "colonne=\"2\" ligne=\"1\" nbelec=\"2\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" numelec=\"1\" "
+                            "numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" numpad=\"2\" "
+                            "idwell=\"0\"/></matrice></fileinfo>");
+    e.SetMatrixConfigFile(*e.Techniques().GetItem(2), Tmp.Root() + "m.mtrx");
+    e.MatrixConfigOf(*e.Techniques().GetItem(2)).GetMatrix().At(0, 0)->Selected = 1;
+    e.MatrixConfigOf(*e.Techniques().GetItem(2)).GetMatrix().At(1, 0)->Selected = 1;
+    EXPECT_TRUE(e.IsMUXZeroElecSelected()); // the first has none
+    ASSERT_TRUE(e.UpdateMUXLOOPTechnique());
+    const auto value = [&](int32_t t, int32_t p) {
+        return catalogue::VarToInt64(e.Techniques().GetItem(t)->FileParams->GetValue(p, 0));
+    };
+    EXPECT_EQ(value(1, 0), 0);
+    EXPECT_EQ(value(1, 1), 0);
+    EXPECT_EQ(value(3, 0), 2);
+    EXPECT_EQ(value(3, 1), 1);
+}
+
+TEST_F(Experiments, HardwareConfigurationOfAStack) {
+    datafiles::TAdvancedParams adv;
+    adv.SetU8(datafiles::TAdvancedParams::oConnectionSet, 1);
+    adv.SetU8(datafiles::TAdvancedParams::oConnectionMode, 1); // CE to ground
+    const auto& codes = foundation::ElectrodeConnectionCodes();
+    const auto stack = BuildHardConfs(adv, true, {3, 1, 2}, 1);
+    ASSERT_EQ(stack.size(), 3u);
+    EXPECT_EQ(stack[1].ElectConn, codes.FCodeToKCode(1));
+    EXPECT_EQ(stack[0].ElectConn, codes.FCodeToKCode(0));
+    EXPECT_EQ(stack[2].ElectConn, codes.FCodeToKCode(0));
+    const auto plain = BuildHardConfs(adv, false, {3, 1}, -1);
+    EXPECT_EQ(plain[0].ElectConn, codes.FCodeToKCode(1));
+    EXPECT_EQ(plain[1].ElectConn, codes.FCodeToKCode(1));
+    adv.SetU8(datafiles::TAdvancedParams::oConnectionSet, 0);
+    EXPECT_EQ(BuildHardConfs(adv, false, {1}, -1)[0].ElectConn, codes.DefaultCode());
+
+    const auto infos = BuildExperimentInfos(true, 0xA1B2C3D4u, "");
+    EXPECT_EQ(infos.Bytes[0], 1);
+    EXPECT_EQ(infos.Bytes[4], 0xD4);
+    EXPECT_EQ(infos.Bytes[7], 0xA1);
+}
+
+TEST_F(Experiments, Generation4ModelsDropTheExtraRecordsWithoutOptions) {
+    BindSimulator();
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.2", 12, 2), 0);
+    auto e = Connected("127.0.0.2", {1});
+    ASSERT_TRUE(e->DeviceComm().IsConnected());
+    ASSERT_TRUE(e->AddTechnique(103));
+    auto* t = e->Techniques().GetItem(0);
+    for (const int32_t id : {9, 16, 17, 20, 5, 13, 39}) {
+        t->FileParams->AddFileVar(id);
+        t->KernelParams->AddBufVar(id, 0);
+    }
+    e->SetDataFilePath(Tmp.Root() + "g4.kxr");
+    std::string reason;
+    ASSERT_TRUE(e->UpdateSaveFiles(false, reason)) << reason;
+    std::vector<int32_t> buffer;
+    t->GetKernelBufVar(buffer, true, 0);
+    for (const int32_t id : kGen4RemovedVars) {
+        EXPECT_EQ(std::count(t->FileParams->FileVars().begin(), t->FileParams->FileVars().end(), id), 0) << id;
+        EXPECT_EQ(std::count(buffer.begin(), buffer.end(), id), 0) << id;
+    }
+    // With the options, their variables come back in order.
+    datafiles::TRecordOptions options;
+    options.SetU8(datafiles::TRecordOptions::oRecEce, 1);
+    options.SetU8(datafiles::TRecordOptions::oRecIRange, 1);
+    EXPECT_EQ(RecordVarIds(options, 2, 57), (std::vector<int32_t>{9, 39}));
+    options.SetU8(datafiles::TRecordOptions::oRecControl, 1);
+    EXPECT_EQ(RecordVarIds(options, 1, 123), (std::vector<int32_t>{9, 20, 5, 39}));
+}
+
+class StackFiles : public ExperimentTest {
+protected:
+    // One master (channel 1) and one slave (channel 2) file of a stack technique of that exp code,
+    // each with (time, cycle) points.
+    void Make(int32_t masterCode, const std::vector<std::pair<double, double>>& master,
+              const std::vector<double>& slaveTimes) {
+        Exp = std::make_unique<TExperiment>();
+        Add(*Exp, Bare(115, 66));
+        Exp->DeviceComm().Selection().SetChannels({1, 2}, 1);
+        Exp->SetDataFilePath(Tmp.Root() + "stack.kxr");
+        techniques::SetInitSaveFile([masterCode](const std::string& name, TTechnique&, bool useSecond,
+                                                 std::string& msg, bool, const TDeviceInfos&) {
+            datafiles::TDataFileRec rec;
+            datafiles::TFileVarRec header;
+            datafiles::ClearFileRecord(header, rec);
+            rec.FileName = name;
+            header.NbVar = 2;
+            header.VarIds[0] = 4;
+            header.VarIds[1] = 24;
+            datafiles::TCellCharacteristics cell;
+            return datafiles::CreateEmptyDataFile(rec, header, cell, useSecond ? 66 : masterCode, msg);
+        });
+        std::string reason;
+        ASSERT_TRUE(Exp->UpdateSaveFiles(false, reason)) << reason;
+        techniques::SetInitSaveFile(nullptr);
+        const auto& channels = Exp->SaveFiles().Channels();
+        Append(channels[0].Files[0].FileName, master);
+        std::vector<std::pair<double, double>> slave;
+        for (double t : slaveTimes)
+            slave.emplace_back(t, 99);
+        Append(channels[1].Files[0].FileName, slave);
+    }
+    static void Append(const std::string& file, const std::vector<std::pair<double, double>>& points) {
+        datafiles::TFileVarRec vars;
+        vars.NbVar = 2;
+        vars.VarIds[0] = 4;
+        vars.VarIds[1] = 24;
+        std::vector<uint8_t> bytes;
+        for (const auto& [t, c] : points)
+            for (double v : {t, c}) {
+                uint8_t b[8];
+                std::memcpy(b, &v, 8);
+                bytes.insert(bytes.end(), b, b + 8);
+            }
+        std::string reason;
+        ASSERT_TRUE(datafiles::AppendDataToSaveFile(file, vars, bytes.data(), static_cast<int32_t>(bytes.size()),
+                                                    reason))
+            << reason;
+    }
+    std::vector<int32_t> SlaveCycles() {
+        bool failed = false;
+        datafiles::TKXRfile f(Exp->SaveFiles().Channels()[1].Files[0].FileName, failed);
+        std::vector<int32_t> cycles;
+        for (int32_t i = 0; i < f.GetNbPts(); ++i) {
+            int32_t c = -1;
+            f.GetCycle(i, c);
+            cycles.push_back(c);
+        }
+        return cycles;
+    }
+    std::unique_ptr<TExperiment> Exp;
+};
+
+TEST_F(StackFiles, ScanSlavesTakeTheMastersCycles) {
+    Make(66, {{1, 0}, {2, 0}, {3, 1}, {4, 1}}, {0.5, 2.5, 3.5, 5.0});
+    TStackProcessOnLine processing(*Exp);
+    bool done = false;
+    EXPECT_TRUE(processing.ProcessStackSCAN(1000, 1, done, 0, 0));
+    EXPECT_TRUE(done);
+    // Before the first master point: cycle 0; after the last, the run being over: the last cycle.
+    EXPECT_EQ(SlaveCycles(), (std::vector<int32_t>{0, 0, 1, 1}));
+    EXPECT_EQ(Exp->StackProgress(1, 0)->NextSlavePoint, 4);
+}
+
+TEST_F(StackFiles, AMasterOfAnotherKindIsRefused) {
+    Make(64, {{1, 0}, {2, 0}}, {0.5, 1.5});
+    TStackProcessOnLine processing(*Exp);
+    bool done = false;
+    EXPECT_FALSE(processing.ProcessStackSCAN(50, 1, done, 0, 0));
+    EXPECT_TRUE(LogHas("invalid technique !"));
+    EXPECT_EQ(SlaveCycles(), (std::vector<int32_t>{99, 99}));
+}
+
+TEST(StackBudget, SharedBetweenSlavesAndTechniques) {
+    EXPECT_EQ(TStackProcessOnLine::PerFileBudget(200, 3, 2), 50);
+    EXPECT_EQ(TStackProcessOnLine::PerFileBudget(400, 2, 1), 400);
+}
+
+} // namespace
+} // namespace lu::experiments::test
