@@ -181,7 +181,10 @@ void TTableForm::Build() {
             bar->addWidget(AddButton);
             bar->addWidget(RemoveButton);
             layout->addLayout(bar);
-            SetColor(this, kFormColor);
+            QPalette tabPalette = Tabs->palette(); // the selected tab in the frame's colour
+            tabPalette.setColor(QPalette::Button, kFormColor);
+            tabPalette.setColor(QPalette::Window, kFormColor);
+            Tabs->setPalette(tabPalette);
             QObject::connect(Tabs, &QTabBar::currentChanged, this,
                              [this](int tab) { TabSetStepsChange(tab); });
             QObject::connect(AddButton, &QToolButton::clicked, this, [this] { SpeedButtonAddClick(); });
