@@ -1,0 +1,173 @@
+#include "experiments/MainFormLogic.h"
+
+#include <cmath>
+
+#include "experiments/LuExperiment.h"
+#include "foundation/LuException.h"
+#include "foundation/LuTechID.h"
+#include "instruments/CapabilityRules.h"
+#include "instruments/InstrumentCatalogue.h"
+#include "techniques/catalogue/TechniqueTables.h"
+
+namespace lu::experiments {
+namespace {
+
+bool IsSupportedExpCode(int32_t c) {
+    return (c >= 54 && c <= 85) || (c >= 88 && c <= 90) || c == 94 || (c >= 96 && c <= 101) || c == 106 ||
+           c == 109 || c == 113 || c == 114 || (c >= 120 && c <= 126) || (c >= 128 && c <= 131) || c == 133 ||
+           c == 134;
+}
+
+bool IsFixedModel(int32_t m) {
+    return m == 12 || m == 16 || m == 20 || m == 21 || m == 23 || m == 24 || m == 27;
+}
+
+bool Refuse(std::string& reason, std::string text, size_t maxLength) {
+    if (text.size() > maxLength) text.resize(maxLength);
+    reason = std::move(text);
+    return false;
+}
+
+} // namespace
+
+TTechniqueAllowContext AllowContextOf(TExperiment* experiment) {
+    TTechniqueAllowContext c;
+    if (!experiment) return c;
+    c.HasExperiment = true;
+    foundation::GuardedVoid("", "AllowContextOf", {}, [&] {
+        const instruments::TDeviceComm& comm = experiment->DeviceComm();
+        c.HasConnection = comm.IsConnected();
+        if (!c.HasConnection) return;
+        const instruments::TCapabilityState state = instruments::CapabilityStateOf(comm);
+        c.Model = state.DeviceCode;
+        c.Boards = comm.GetDeviceInfos().NbOfChannels;
+        c.HasMUX = instruments::HasMUX(state);
+        c.HasEISChannels = !comm.GetEISChannels().empty();
+        c.LCBoard = instruments::HasLCBoard(state);
+        const datafiles::TAdvancedParams adv = experiment->GetAdvParam();
+        c.ElectrodeConnectionSet = adv.U8(datafiles::TAdvancedParams::oConnectionSet) != 0;
+        c.ElectrodeConnectionMode = adv.U8(datafiles::TAdvancedParams::oConnectionMode);
+    });
+    return c;
+}
+
+bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::string& reason, size_t maxLength) {
+    reason.clear();
+    return foundation::Guarded("", "IsTechniqueAllowed", {techID}, false, [&] {
+        if (!c.HasExperiment) return true;
+        const auto& table = foundation::TechIDTable();
+        const std::string name = table.GetName(techID);
+        uint16_t code = 0;
+        if (!table.GetExpCode(techID, code) || !IsSupportedExpCode(code))
+            return Refuse(reason, name + " technique cannot be loaded into Ondrix Luvenor !", maxLength);
+        if (!c.HasConnection) return true;
+        if ((code == 94 || code == 109) && !c.HasMUX) return Refuse(reason, "No multiplexer connected !", maxLength);
+        if (catalogue::IsImpedanceTechnique(code) && !c.HasEISChannels)
+            return Refuse(reason, "Cannot select EIS techniques: no EIS boards plugged !", maxLength);
+        const bool stack = code >= 64 && code <= 67;
+        if (stack && c.Boards <= 1)
+            return Refuse(reason, "Cannot select stack techniques : at least 2 boards required ! ", maxLength);
+        if (stack && IsFixedModel(c.Model))
+            return Refuse(reason, "Cannot select stack techniques for this device", maxLength);
+        if (code >= 120 && code <= 122 && c.Boards <= 1)
+            return Refuse(reason, "Cannot select bipot techniques : at least 2 boards required ! ", maxLength);
+        if ((c.Model == 8 || c.Model == 9) && code != 54 && code != 55 && code != 56 && code != 58 && code != 59 &&
+            code != 68)
+            return Refuse(reason,
+                          name + " technique is not allowed for " + instruments::GetDeviceTypeName(c.Model) +
+                              " device !",
+                          maxLength);
+        if (IsFixedModel(c.Model) && ((code >= 60 && code <= 65) || code == 84 || code == 85 || code == 128) &&
+            c.ElectrodeConnectionSet &&
+            (c.ElectrodeConnectionMode == 1 || c.ElectrodeConnectionMode == 2 || c.ElectrodeConnectionMode == 4))
+            return Refuse(reason, "Cannot select EIS techniques: incompatible connection mode !", maxLength);
+        if ((code == 124 || code == 129 || code == 130 || code == 131 || code == 133) && !IsFixedModel(c.Model))
+            return Refuse(reason, "Cannot select " + name + " for this device.", maxLength);
+        if (code == 124 && c.LCBoard == 0)
+            return Refuse(reason, "Cannot select CV Linear technique : at least 1 option board required", maxLength);
+        return true;
+    });
+}
+
+bool IsTechniqueAllowed(TExperiment* experiment, int32_t techID, std::string& reason, size_t maxLength) {
+    return IsTechniqueAllowed(AllowContextOf(experiment), techID, reason, maxLength);
+}
+
+std::vector<TTechniqueTreeEntry> TechniqueTreeEntries() {
+    std::vector<TTechniqueTreeEntry> entries;
+    foundation::GuardedVoid("", "CreateTechList", {}, [&] {
+        const auto& table = foundation::TechIDTable();
+        for (int32_t row = 0; row < table.GetCount(); ++row) {
+            TTechniqueTreeEntry e;
+            std::string shortName, variant;
+            uint16_t code = 0;
+            if (!table.Get(row, shortName, e.Category, e.LongName, code, e.TechID, e.ImageIndex, variant)) continue;
+            if (code == 0 || code == 109 || code == 133) continue;
+            e.ExpCode = code;
+            e.Text = shortName;
+            const std::string tableName = catalogue::TechniqueName(code);
+            if (tableName != shortName) e.Text = shortName + " - " + tableName;
+            if (!e.LongName.empty()) e.Text = variant;
+            entries.push_back(std::move(e));
+        }
+    });
+    return entries;
+}
+
+bool IsUpdateAllowedForExpCode(int32_t c) {
+    return !(c == 94 || c == 109 || c == 124 || c == 129 || c == 130 || c == 131 || c == 133);
+}
+
+std::vector<TTechniqueInsertion> PlanTechniqueInsertions(bool experimentHasMux, int32_t techniqueCount,
+                                                         const std::vector<int32_t>& ids) {
+    std::vector<TTechniqueInsertion> plan;
+    bool idsHaveMux = false;
+    for (int32_t id : ids) idsHaveMux |= id == kMuxTechID;
+    if (!idsHaveMux && !experimentHasMux) {
+        for (int32_t id : ids) plan.push_back({id, -1});
+    } else if (experimentHasMux && !idsHaveMux) {
+        // Just before the closing MUX Loop, which moves one place on with each addition.
+        int32_t position = techniqueCount - 1;
+        for (int32_t id : ids) plan.push_back({id, position++});
+    } else if (idsHaveMux && !experimentHasMux) {
+        for (int32_t id : ids)
+            if (id != kMuxTechID) plan.push_back({id, -1});
+        plan.push_back({kMuxLoopTechID, -1});
+        plan.push_back({kMuxTechID, 0});
+    } else {
+        plan.push_back({kMuxTechID, -1});
+        for (int32_t id : ids)
+            if (id != kMuxTechID) plan.push_back({id, -1});
+        plan.push_back({kMuxLoopTechID, -1});
+    }
+    return plan;
+}
+
+bool StartsMaximised(int width, int height) {
+    return !(width > 1024 && height > 800);
+}
+
+uint8_t OptionsTimeout(double seconds) {
+    if (!std::isfinite(seconds)) return 1;
+    const double rounded = std::round(seconds);
+    if (rounded < 1) return 1;
+    if (rounded > 100) return 100;
+    return static_cast<uint8_t>(rounded);
+}
+
+std::vector<std::string> BatchRunOrder(const std::vector<std::string>& chosen) {
+    std::vector<std::string> order;
+    if (chosen.empty()) return order;
+    order.assign(chosen.begin() + 1, chosen.end());
+    order.push_back(chosen.front());
+    return order;
+}
+
+std::string BatchDataFileName(const std::string& outputDir, const std::string& prefix, int n,
+                              const std::string& name) {
+    std::string folder = outputDir;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder + prefix + "_" + std::to_string(n) + "_" + name;
+}
+
+} // namespace lu::experiments

@@ -1,0 +1,792 @@
+#include "experiments/ui/ExperimentBrowser.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "experiments/DataFileNaming.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/MainFormLogic.h"
+#include "experiments/PlayList.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuTechID.h"
+#include "foundation/OptionsFile.h"
+#include "foundation/LuUtils.h"
+#include "instruments/DeviceSynchro.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::experiments {
+namespace {
+
+constexpr const char* kClass = "TBrowser";
+constexpr const char* kStillRunning = "experiment is still running";
+
+QString Q(const std::string& text) {
+    return platform::FromWin1252(text);
+}
+
+bool BrowserOption() {
+    const auto* options = foundation::GetIniOptions();
+    return options && options->Browser;
+}
+
+std::string FileNameOnly(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+TDeviceSelectionPane::TDeviceSelectionPane(TBrowser& browser, QWidget* parent) : QWidget(parent), Browser(browser) {
+    setObjectName(QStringLiteral("DeviceSelPane"));
+    auto* layout = new QVBoxLayout(this);
+    auto* row = new QHBoxLayout;
+    cmbConnection = new QComboBox(this);
+    cmbConnection->setObjectName(QStringLiteral("cmbConnection"));
+    cmbConnection->addItems({QStringLiteral("Ethernet"), QStringLiteral("Virtual")});
+    row->addWidget(cmbConnection);
+    edtIPAddress = new QLineEdit(this);
+    edtIPAddress->setObjectName(QStringLiteral("edtIPAddress"));
+    const auto* options = foundation::GetIniOptions();
+    edtIPAddress->setText(Q(options ? options->IPAddress : foundation::kDefaultInstrumentAddress));
+    row->addWidget(edtIPAddress, 1);
+    edtVirtualModel = new QLineEdit(QStringLiteral("5"), this);
+    edtVirtualModel->setObjectName(QStringLiteral("edtVirtualModel"));
+    edtVirtualModel->setToolTip(QStringLiteral("Model code of the virtual instrument"));
+    row->addWidget(edtVirtualModel);
+    layout->addLayout(row);
+    auto* buttons = new QHBoxLayout;
+    auto* connectButton = new QPushButton(QStringLiteral("Connect"), this);
+    connectButton->setObjectName(QStringLiteral("btnConnect"));
+    auto* disconnectButton = new QPushButton(QStringLiteral("Disconnect"), this);
+    disconnectButton->setObjectName(QStringLiteral("btnDisconnect"));
+    buttons->addWidget(connectButton);
+    buttons->addWidget(disconnectButton);
+    layout->addLayout(buttons);
+    layout->addWidget(new QLabel(QStringLiteral("Channels"), this));
+    lstChannels = new QListWidget(this);
+    lstChannels->setObjectName(QStringLiteral("lstChannels"));
+    layout->addWidget(lstChannels, 1);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("btnOkChannel"));
+    layout->addWidget(ok);
+    connect(connectButton, &QPushButton::clicked, this, [this] { Browser.SelectDevice(Address()); });
+    connect(disconnectButton, &QPushButton::clicked, this, [this] { Browser.RemoveDevice(); });
+    connect(ok, &QPushButton::clicked, this, [this] {
+        std::vector<int32_t> channels;
+        for (int i = 0; i < lstChannels->count(); ++i)
+            if (lstChannels->item(i)->checkState() == Qt::Checked)
+                channels.push_back(lstChannels->item(i)->data(Qt::UserRole).toInt());
+        Browser.SelectChannels(channels, channels.empty() ? -1 : channels.front());
+    });
+}
+
+instruments::TDeviceAddress TDeviceSelectionPane::Address() const {
+    instruments::TDeviceAddress a;
+    if (cmbConnection->currentIndex() == 1) {
+        a.Kind = 3;
+        a.VirtualNumber = edtVirtualModel->text().toInt();
+    } else {
+        a.Kind = 1;
+        a.IPAddress = platform::ToWin1252(edtIPAddress->text().trimmed());
+    }
+    return a;
+}
+
+void TDeviceSelectionPane::ClickOkChannel(instruments::TDeviceComm* comm) {
+    foundation::GuardedVoid("TfDeviceSelectionForm", "ClickOkChannel", {}, [&] {
+        lstChannels->clear();
+        if (!comm || !comm->IsConnected()) return;
+        std::vector<int32_t> plugged;
+        comm->GetChannelPlugged(plugged);
+        for (int32_t ch : plugged) {
+            auto* item = new QListWidgetItem(QString::number(ch), lstChannels);
+            item->setData(Qt::UserRole, ch);
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+            item->setCheckState(comm->IsChannelUsed(ch) ? Qt::Checked : Qt::Unchecked);
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+TBrowser::TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstractButton* runButton, QWidget* host)
+    : TreeView(treeView), RunButton(runButton), StopButton(stopButton), Host(host) {
+    TreeView->clear();
+    AddItemNONE();
+    FExperiments = &ExperimentList();
+    auto* layout = new QVBoxLayout(Host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    FTitlePane = new TfTitleForm(Host);
+    layout->addWidget(FTitlePane);
+    FTitlePane->hide();
+    CellCharPane = new QLabel(QStringLiteral("Cell characteristics of the experiment"));
+    CellCharPane->setObjectName(QStringLiteral("CellCharPane"));
+    FTitlePane->AddPane(CellCharPane);
+    FDeviceSelPane = new TDeviceSelectionPane(*this);
+    FTitlePane->AddPane(FDeviceSelPane);
+    ChannelInfoPane = new QLabel;
+    ChannelInfoPane->setObjectName(QStringLiteral("ChannelInfoPane"));
+    FTitlePane->AddPane(ChannelInfoPane);
+    FTechSelPane = new TfTechniqueSelection(
+        [this](const std::vector<std::string>& files, const std::vector<int32_t>& ids) {
+            return AddTechniques(files, ids);
+        });
+    FTitlePane->AddPane(FTechSelPane);
+    FRightFrame = new TRightDoubleFrame(Host);
+    layout->addWidget(FRightFrame, 1);
+    FRightFrame->hide();
+    Drawing = true;
+    InClick = false;
+}
+
+TBrowser::~TBrowser() {
+    foundation::GuardedVoid(kClass, "Destroy", {}, [&] {
+        FTechSelPane->UpdateForm(nullptr);
+        FRightFrame->TechFrame()->Clear();
+        TreeView->clear();
+        FExperiments = nullptr;
+    });
+}
+
+void TBrowser::AddItemNONE() {
+    auto* none = new QTreeWidgetItem(TreeView, QStringList(QStringLiteral("<none>")));
+    TreeView->setCurrentItem(none);
+}
+
+void TBrowser::Refuse(const std::string& prefix, const std::string& reason) const {
+    foundation::MsgBoxError(prefix + reason + " !");
+}
+
+bool TBrowser::GetCurSelection(TBrowserSelection& s, std::string& reason, size_t maxLength) const {
+    s = TBrowserSelection{};
+    reason.clear();
+    if (foundation::AppClosing.load()) return false;
+    auto fail = [&](const char* text) {
+        reason = std::string(text).substr(0, maxLength);
+        s = TBrowserSelection{};
+        return false;
+    };
+    QTreeWidgetItem* node = TreeView->currentItem();
+    if (!node) return fail("no experiment selected");
+    QTreeWidgetItem* root = node;
+    int level = 0;
+    while (root->parent()) {
+        root = root->parent();
+        ++level;
+    }
+    s.ExpNode = root;
+    if (root->childCount() < 2) return fail("invalid experiment definition");
+    const int index = TreeView->indexOfTopLevelItem(root);
+    if (index < 0 || index >= FExperiments->Count()) return fail("invalid experiment index");
+    s.Experiment = FExperiments->GetItem(index);
+    if (!s.Experiment) return fail("invalid experiment definition");
+    if (!s.Experiment->IsSameExpName(platform::ToWin1252(root->text(0)))) return fail("invalid experiment name");
+    s.TechsNode = root->child(1);
+    if (!s.TechsNode || s.TechsNode->childCount() != s.Experiment->TechniqueCount())
+        return fail("invalid techniques definition");
+    s.DeviceNode = root->child(0);
+    if (level == 0) {
+        s.Kind = 1;
+    } else if (level == 1) {
+        s.Kind = root->indexOfChild(node) == 0 ? 2 : 4;
+    } else if (node->parent() == s.DeviceNode) {
+        s.Kind = 3;
+        s.ChannelNode = node;
+    } else {
+        s.Kind = 5;
+        s.TechNode = node;
+    }
+    return true;
+}
+
+TExperiment* TBrowser::GetCurExperiment() const {
+    TBrowserSelection s;
+    std::string reason;
+    return GetCurSelection(s, reason) ? s.Experiment : nullptr;
+}
+
+void TBrowser::SetCurExperiment(int32_t index) {
+    foundation::GuardedVoid(kClass, "SetCurExperiment", {index}, [&] {
+        if (index < 0 || index >= TreeView->topLevelItemCount()) return;
+        TreeView->setCurrentItem(TreeView->topLevelItem(index));
+        DisplaySelection();
+    });
+}
+
+bool TBrowser::IsFileRunning(const std::string& fileName) const {
+    return foundation::Guarded(kClass, "IsFileRunning", {fileName}, false,
+                               [&] { return FExperiments && FExperiments->IsFileRunning(fileName, nullptr); });
+}
+
+bool TBrowser::IsTreeViewEmpty() const {
+    const int count = TreeView->topLevelItemCount();
+    return count == 0 || (count == 1 && TreeView->topLevelItem(0)->text(0) == QStringLiteral("<none>") &&
+                          TreeView->topLevelItem(0)->childCount() == 0);
+}
+
+void TBrowser::GetMenusEnabled(bool& add, bool& move, bool& connected, bool& remove) const {
+    add = move = connected = remove = false;
+    foundation::GuardedVoid(kClass, "GetMenusEnabled", {}, [&] {
+        TBrowserSelection s;
+        std::string reason;
+        if (!GetCurSelection(s, reason)) return;
+        add = !s.Experiment->IsRunning();
+        move = s.Kind == 5 && s.TechsNode->childCount() > 1;
+        connected = s.Experiment->DeviceComm().IsConnected();
+        const bool techniques = s.Experiment->TechniqueCount() > 0;
+        remove = ((s.Kind == 4 || s.Kind == 5) && techniques) || (s.Kind == 2 && connected) ||
+                 (s.Kind == 1 && BrowserOption()) || s.Kind == 3;
+    });
+}
+
+bool TBrowser::CurrentStopped(const std::string& prefix, TBrowserSelection& s) {
+    std::string reason;
+    if (!GetCurSelection(s, reason)) {
+        Refuse(prefix, reason);
+        return false;
+    }
+    if (s.Experiment->IsRunning()) {
+        Refuse(prefix, kStillRunning);
+        return false;
+    }
+    return true;
+}
+
+void TBrowser::SelectNode(QTreeWidgetItem* node) {
+    if (node) TreeView->setCurrentItem(node);
+}
+
+bool TBrowser::AddExperiment() {
+    return foundation::Guarded(kClass, "AddExperiment", {}, false, [&] {
+        ReadCurSelection();
+        const int32_t index = FExperiments->Add(std::make_unique<TExperiment>());
+        if (index < 0 || (!IsTreeViewEmpty() && index != TreeView->topLevelItemCount()) ||
+            (IsTreeViewEmpty() && index != 0)) {
+            if (index >= 0) FExperiments->Remove(FExperiments->GetItem(index));
+            foundation::MsgBoxError("Cannot add experiment: invalid index !");
+            return false;
+        }
+        if (IsTreeViewEmpty()) TreeView->clear();
+        TExperiment* experiment = FExperiments->GetItem(index);
+        auto* node = new QTreeWidgetItem(TreeView, QStringList(Q(experiment->GetExpName())));
+        new QTreeWidgetItem(node, QStringList(QStringLiteral("Device")));
+        new QTreeWidgetItem(node, QStringList(QStringLiteral("Techniques")));
+        node->setExpanded(true);
+        TreeView->setCurrentItem(node);
+        DisplaySelection();
+        return true;
+    });
+}
+
+QTreeWidgetItem* TBrowser::TechniqueNode(const TBrowserSelection& s, int32_t index) const {
+    return s.TechsNode && index >= 0 && index < s.TechsNode->childCount() ? s.TechsNode->child(index) : nullptr;
+}
+
+bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t position, bool select) {
+    const std::string prefix = fileName.empty() ? "Cannot add technique " + std::to_string(techID) + ": "
+                                                : "Cannot add settings of file " + FileNameOnly(fileName) + ": ";
+    return foundation::Guarded(kClass, "AddTechnique", {techID, fileName, position}, false, [&] {
+        ReadCurSelection();
+        if (techID == -1 && fileName.empty()) {
+            Refuse(prefix, "invalid technique");
+            return false;
+        }
+        TBrowserSelection s;
+        if (!CurrentStopped(prefix, s)) return false;
+        TExperiment& e = *s.Experiment;
+        const int32_t before = e.TechniqueCount();
+        if (techID == -1) {
+            if (!e.AddTechniqueFromFile(fileName, true) || e.TechniqueCount() != before + 1) {
+                Refuse(prefix, "invalid file");
+                return false;
+            }
+            techID = e.Technique(before)->GetTechID();
+        } else if (!e.AddTechnique(techID) || e.TechniqueCount() != before + 1) {
+            Refuse(prefix, "invalid technique definition");
+            return false;
+        }
+        int32_t index = before;
+        if (position >= 0 && position < before) {
+            e.Techniques().Move(before, position);
+            index = position;
+        }
+        Drawing = false;
+        auto* node = new QTreeWidgetItem(QStringList(Q(foundation::TechIDTable().GetName(techID))));
+        s.TechsNode->insertChild(index, node);
+        Drawing = true;
+        s.TechsNode->setExpanded(true);
+        if (select) {
+            TreeView->setCurrentItem(node);
+            DisplaySelection();
+        }
+        return true;
+    });
+}
+
+bool TBrowser::AddTechniques(const std::vector<std::string>& files, const std::vector<int32_t>& techIDs) {
+    return foundation::Guarded(kClass, "AddTechniques", {}, false, [&] {
+        TBrowserSelection s;
+        if (!CurrentStopped("Cannot add selected technique: ", s)) return false;
+        if (!techIDs.empty()) {
+            int32_t muxCount = 0, muxLoopCount = 0;
+            const bool hasMux = s.Experiment->HasMUXTechnique(muxCount, muxLoopCount);
+            for (const TTechniqueInsertion& step :
+                 PlanTechniqueInsertions(hasMux, s.Experiment->TechniqueCount(), techIDs))
+                AddTechnique(step.TechID, std::string(), step.Position, false);
+        }
+        for (const std::string& file : files) AddTechnique(-1, file, -1, false);
+        return true;
+    });
+}
+
+void TBrowser::ResetDeviceNode(QTreeWidgetItem* deviceNode) {
+    if (!deviceNode) return;
+    qDeleteAll(deviceNode->takeChildren());
+    deviceNode->setText(0, QStringLiteral("Device"));
+}
+
+void TBrowser::RebuildChannelNodes(const TBrowserSelection& s) {
+    qDeleteAll(s.DeviceNode->takeChildren());
+    const auto& selection = s.Experiment->DeviceComm().Selection();
+    for (int32_t i = 0; i < selection.GetCount(); ++i) {
+        auto* node = new QTreeWidgetItem(s.DeviceNode, QStringList(QString::number(selection.GetChannel(i))));
+        if (selection.IsMaster(i)) {
+            QFont font = node->font(0);
+            font.setBold(true);
+            node->setFont(0, font);
+        }
+    }
+    s.DeviceNode->setExpanded(false);
+}
+
+bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
+    return foundation::Guarded(kClass, "SelectDevice", {}, false, [&] {
+        ReadCurSelection();
+        TBrowserSelection s;
+        if (!CurrentStopped("Cannot add selected device: ", s)) return false;
+        TExperiment& e = *s.Experiment;
+        e.CloseConnection();
+        e.DeviceComm().Selection().ResetChannels();
+        ResetDeviceNode(s.DeviceNode);
+        if (address.Kind != 0) {
+            if (!e.OpenConnection(address)) {
+                if (OnConnectionChanged) OnConnectionChanged();
+                return false;
+            }
+            s.DeviceNode->setText(0, Q(e.DeviceComm().GetDeviceName() + " - " + e.DeviceComm().GetDeviceSN()));
+            std::vector<int32_t> plugged;
+            e.DeviceComm().GetChannelPlugged(plugged);
+            if (plugged.size() == 1) SelectChannels(plugged, plugged.front());
+        }
+        FDeviceSelPane->ClickOkChannel(&e.DeviceComm());
+        FTechSelPane->UpdateForm();
+        if (OnConnectionChanged) OnConnectionChanged();
+        UpdateControls();
+        return true;
+    });
+}
+
+bool TBrowser::SelectChannels(const std::vector<int32_t>& channels, int32_t master) {
+    return foundation::Guarded(kClass, "SelectChannels", {master}, false, [&] {
+        ReadCurSelection();
+        TBrowserSelection s;
+        std::string reason;
+        if (GetCurSelection(s, reason) && s.Experiment->IsRunning()) FDeviceSelPane->ClickOkChannel(&s.Experiment->DeviceComm());
+        if (!CurrentStopped("Cannot add/remove selected channel(s): ", s)) return false;
+        s.Experiment->DeviceComm().Selection().SetChannels(channels, master);
+        for (int32_t ch : channels) {
+            TChannelInfos infos{};
+            s.Experiment->DeviceComm().GetChannelInfos(ch, infos, false);
+        }
+        RebuildChannelNodes(s);
+        FTechSelPane->UpdateForm();
+        UpdateControls();
+        return true;
+    });
+}
+
+bool TBrowser::RemoveTechnique() {
+    return foundation::Guarded(kClass, "RemoveTechnique", {}, false, [&] {
+        TBrowserSelection s;
+        if (!CurrentStopped("Cannot remove selection: ", s)) return false;
+        bool acted = false;
+        switch (s.Kind) {
+        case 1: {
+            if (!BrowserOption()) return false;
+            if (foundation::MsgBoxYN("Remove selected experiment ?", "Question") != platform::IDYES) return false;
+            // Unbind the panes first: they must never see the freed experiment.
+            FTechSelPane->UpdateForm(nullptr);
+            FRightFrame->TechFrame()->Clear();
+            FCurSelection = TBrowserSelection{};
+            FExperiments->Remove(s.Experiment);
+            delete s.ExpNode;
+            if (TreeView->topLevelItemCount() == 0) AddItemNONE();
+            SelectNode(TreeView->topLevelItem(0));
+            acted = true;
+            break;
+        }
+        case 4:
+            if (s.Experiment->TechniqueCount() == 0) return false;
+            if (foundation::MsgBoxYN("Remove all techniques of selected experiment ?", "Question") != platform::IDYES)
+                return false;
+            return RemoveTechniques();
+        case 5: {
+            const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
+            QTreeWidgetItem* next = index + 1 < s.TechsNode->childCount() ? s.TechsNode->child(index + 1)
+                                    : index > 0                        ? s.TechsNode->child(index - 1)
+                                                                       : s.TechsNode;
+            FRightFrame->TechFrame()->Clear();
+            FCurSelection = TBrowserSelection{};
+            if (!s.Experiment->RemoveTechnique(index)) return false;
+            delete s.TechNode;
+            SelectNode(next);
+            acted = true;
+            break;
+        }
+        case 2:
+            if (foundation::MsgBoxYN("Remove selected device ?", "Question") != platform::IDYES) return false;
+            return RemoveDevice();
+        case 3: {
+            const int32_t index = s.DeviceNode->indexOfChild(s.ChannelNode);
+            QTreeWidgetItem* previous = index > 0 ? s.DeviceNode->child(index - 1) : s.DeviceNode;
+            if (!s.Experiment->DeviceComm().Selection().RemoveChannel(index)) {
+                foundation::MsgBoxError("Cannot delete channel !");
+                return false;
+            }
+            FDeviceSelPane->ClickOkChannel(&s.Experiment->DeviceComm());
+            delete s.ChannelNode;
+            SelectNode(previous);
+            FTechSelPane->UpdateForm();
+            acted = true;
+            break;
+        }
+        default: return false;
+        }
+        if (acted) DisplaySelection();
+        return acted;
+    });
+}
+
+bool TBrowser::RemoveTechniques() {
+    return foundation::Guarded(kClass, "RemoveTechniques", {}, false, [&] {
+        TBrowserSelection s;
+        if (!CurrentStopped("Cannot remove selection: ", s)) return false;
+        FRightFrame->TechFrame()->Clear();
+        FCurSelection = TBrowserSelection{};
+        s.Experiment->RemoveTechniques();
+        qDeleteAll(s.TechsNode->takeChildren());
+        SelectNode(s.TechsNode);
+        DisplaySelection();
+        return true;
+    });
+}
+
+bool TBrowser::RemoveDevice() {
+    return foundation::Guarded(kClass, "RemoveDevice", {}, false, [&] {
+        ReadCurSelection();
+        TBrowserSelection s;
+        std::string reason;
+        if (!GetCurSelection(s, reason)) return false;
+        if (s.Experiment->IsRunning()) {
+            foundation::MsgBoxError("Cannot remove device: experiment is still running !");
+            return false;
+        }
+        s.Experiment->CloseConnection();
+        s.Experiment->DeviceComm().Selection().ResetChannels();
+        ResetDeviceNode(s.DeviceNode);
+        SelectNode(s.DeviceNode);
+        FDeviceSelPane->ClickOkChannel(nullptr);
+        FTechSelPane->UpdateForm();
+        if (OnConnectionChanged) OnConnectionChanged();
+        DisplaySelection();
+        UpdateControls();
+        return true;
+    });
+}
+
+bool TBrowser::MoveTechnique(int32_t direction) {
+    return foundation::Guarded(kClass, "MoveTechnique", {direction}, false, [&] {
+        TBrowserSelection s;
+        std::string reason;
+        if (!GetCurSelection(s, reason) || s.Kind != 5 || s.TechsNode->childCount() <= 1) return false;
+        if (s.Experiment->IsRunning()) {
+            Refuse("Cannot move technique: ", kStillRunning);
+            return false;
+        }
+        ReadCurSelection();
+        const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
+        int32_t target = -1;
+        if (direction == 1 && index + 1 < s.TechsNode->childCount() && s.Experiment->MoveTechniqueDown(index))
+            target = index + 1;
+        else if (direction == 0 && index > 0 && s.Experiment->MoveTechniqueUp(index))
+            target = index - 1;
+        if (target < 0) return false;
+        QTreeWidgetItem* node = s.TechsNode->takeChild(index);
+        s.TechsNode->insertChild(target, node);
+        FCurSelection = TBrowserSelection{};
+        TreeView->setCurrentItem(node);
+        DisplaySelection();
+        return true;
+    });
+}
+
+void TBrowser::LoadSettingsFromFile(const std::string& fileName) {
+    foundation::GuardedVoid(kClass, "LoadSettingsFromFile", {fileName}, [&] {
+        ReadCurSelection();
+        TBrowserSelection s;
+        std::string reason;
+        if (!GetCurSelection(s, reason) || s.Experiment->IsRunning()) return;
+        std::string file = fileName;
+        if (file.empty() &&
+            !foundation::SelectDataFile(file, 255, "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|",
+                                        std::string(), true))
+            return;
+        TPlayList::LoadPlaylist(
+            *s.Experiment, file, [this] { RemoveTechniques(); },
+            [this](int32_t techID, const std::string& f, bool, int32_t position) {
+                AddTechnique(techID, f, position, false);
+            });
+        TreeView->viewport()->update();
+    });
+}
+
+bool TBrowser::Run() {
+    return foundation::Guarded(kClass, "Run", {}, false, [&] {
+        ReadCurSelection();
+        instruments::TDeviceSynchroList synchro;
+        TBrowserSelection s;
+        if (!CurrentStopped("Cannot run experiment: ", s)) return false;
+        if (FExperiments->Count() == 1) {
+            s.Experiment->SetRunSelected(true);
+            if (!FExperiments->IsValid()) return false;
+        }
+        if (!SelectExperimentsForRun(*FExperiments, synchro, [this] { UpdateExpName(); })) return false;
+        std::string reason;
+        if (!synchro.IsValid(reason)) {
+            Refuse("Cannot run experiment: ", reason);
+            return false;
+        }
+        if (FExperiments->Count() > 1 && !FExperiments->IsValid()) return false;
+        {
+            TBusyCursor busy;
+            if (!FExperiments->Load() || !synchro.Run()) return false;
+            FExperiments->SetRunning(true);
+            FExperiments->StartRecoveringData();
+        }
+        for (int32_t i = 0; i < FExperiments->Count(); ++i) {
+            TExperiment* e = FExperiments->GetItem(i);
+            if (!e || !e->IsRunSelected()) continue;
+            if (FExperiments->Count() > 1) SetCurExperiment(i);
+            techniques::TFilesToDisplay files;
+            bool stackOrBipot = false;
+            if (GraphWindowServices() && e->GetFilesToDisplay(files, stackOrBipot))
+                GraphWindowServices()->OpenChannelGraphWin(e->DeviceComm().Selection().GetFirst(), e->GetFilesName());
+        }
+        FCurSelection = TBrowserSelection{};
+        ForceSelection(5);
+        return true;
+    });
+}
+
+bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
+    return foundation::Guarded(kClass, "RunBatch", {}, false, [&] {
+        ReadCurSelection();
+        TBrowserSelection s;
+        if (!CurrentStopped("Cannot run experiment: ", s)) return false;
+        TBusyCursor busy;
+        if (!s.Experiment->RunInThread() || !synchro.Run()) return false;
+        s.Experiment->SetStartingFlag(true);
+        s.Experiment->StartRecoveringData();
+        FCurSelection = TBrowserSelection{};
+        ForceSelection(5);
+        return true;
+    });
+}
+
+void TBrowser::Stop() {
+    foundation::GuardedVoid(kClass, "Stop", {}, [&] {
+        for (int32_t i = 0; i < FExperiments->Count(); ++i) {
+            TExperiment* e = FExperiments->GetItem(i);
+            if (e && e->DeviceComm().IsConnected()) e->Stop();
+        }
+        UpdateControls();
+    });
+}
+
+bool TBrowser::AutomaticReconnect() {
+    return foundation::Guarded(kClass, "AutomaticReconnect", {}, false, [&] {
+        const auto* options = foundation::GetIniOptions();
+        if (!GetCurExperiment() || !options || options->Device == 255) return false;
+        instruments::TDeviceAddress a;
+        a.Kind = options->CommType;
+        a.USBPort = static_cast<uint8_t>(options->USBport);
+        a.IPAddress = options->IPAddress;
+        a.VirtualNumber = options->Device;
+        if (a.Kind == 0) return false;
+        ForceSelection(2);
+        return SelectDevice(a);
+    });
+}
+
+void TBrowser::KeepFirstExperiment() {
+    foundation::GuardedVoid(kClass, "KeepFirstExperiment", {}, [&] {
+        if (FExperiments->Count() <= 1) return;
+        // The panes first: the experiments they show may be among those freed.
+        FTechSelPane->UpdateForm(nullptr);
+        FRightFrame->TechFrame()->Clear();
+        FCurSelection = TBrowserSelection{};
+        for (int32_t i = FExperiments->Count() - 1; i >= 1; --i) {
+            FExperiments->Remove(FExperiments->GetItem(i));
+            delete TreeView->topLevelItem(i);
+        }
+        SelectNode(TreeView->topLevelItem(0));
+        DisplaySelection();
+    });
+}
+
+void TBrowser::UpdateExpName() {
+    for (int32_t i = 0; i < FExperiments->Count() && i < TreeView->topLevelItemCount(); ++i)
+        TreeView->topLevelItem(i)->setText(0, Q(FExperiments->GetItem(i)->GetExpName()));
+}
+
+void TBrowser::UpdateTechSelFrm() {
+    foundation::GuardedVoid(kClass, "UpdateTechSelFrm", {}, [&] {
+        FTechSelPane->UpdateForm();
+        TExperiment* e = GetCurExperiment();
+        FDeviceSelPane->ClickOkChannel(e ? &e->DeviceComm() : nullptr);
+    });
+}
+
+void TBrowser::ReadCurSelection() {
+    foundation::GuardedVoid(kClass, "ReadCurSelection", {}, [&] {
+        if (foundation::AppClosing.load() || !FCurSelection.Experiment) return;
+        if (FCurSelection.Kind == 5) FRightFrame->TechFrame()->ReadParameters();
+    });
+}
+
+void TBrowser::DisplaySelection() {
+    foundation::GuardedVoid(kClass, "DisplaySelection", {}, [&] {
+        if (foundation::AppClosing.load()) return;
+        TBrowserSelection s;
+        std::string reason;
+        if (!GetCurSelection(s, reason)) {
+            FCurSelection = TBrowserSelection{};
+            FTitlePane->hide();
+            FRightFrame->hide();
+            UpdateControls();
+            return;
+        }
+        if (s == FCurSelection) return;
+        const bool running = s.Experiment->IsRunning();
+        const bool right = s.Kind == 5 || (s.Kind == 4 && running);
+        FRightFrame->setVisible(right);
+        FTitlePane->setVisible(s.Kind >= 1 && s.Kind <= 4 && !(s.Kind == 4 && running));
+        switch (s.Kind) {
+        case 1:
+            FTitlePane->SetTitle("Cell Properties");
+            CellCharPane->setEnabled(!running);
+            FTitlePane->BringToFront(CellCharPane);
+            break;
+        case 2:
+            FTitlePane->SetTitle("Device");
+            FDeviceSelPane->ClickOkChannel(&s.Experiment->DeviceComm());
+            FTitlePane->BringToFront(FDeviceSelPane);
+            break;
+        case 3:
+            FTitlePane->SetTitle("Channel");
+            static_cast<QLabel*>(ChannelInfoPane)->setText(QStringLiteral("Channel ") + s.ChannelNode->text(0));
+            ChannelInfoPane->setEnabled(!running);
+            FTitlePane->BringToFront(ChannelInfoPane);
+            break;
+        case 4:
+            if (running) {
+                FRightFrame->ShowTechPanel(false);
+            } else {
+                FTitlePane->SetTitle("Techniques");
+                FTechSelPane->UpdateForm(s.Experiment);
+                FTitlePane->BringToFront(FTechSelPane);
+            }
+            break;
+        case 5: {
+            FRightFrame->ShowTechPanel(true);
+            const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
+            FRightFrame->TechFrame()->DisplayTechnique(s.Experiment, s.Experiment->Technique(index), running);
+            break;
+        }
+        default: break;
+        }
+        FCurSelection = s;
+        UpdateControls();
+    });
+}
+
+void TBrowser::ForceSelection(int32_t kind) {
+    foundation::GuardedVoid(kClass, "ForceSelection", {kind}, [&] {
+        ReadCurSelection();
+        TBrowserSelection s;
+        std::string reason;
+        if (!GetCurSelection(s, reason)) return;
+        QTreeWidgetItem* node = s.ExpNode;
+        if (kind == 2 || kind == 3)
+            node = s.DeviceNode;
+        else if (kind == 4)
+            node = s.TechsNode;
+        else if (kind == 5)
+            node = s.TechNode ? s.TechNode : (s.TechsNode->childCount() > 0 ? s.TechsNode->child(0) : s.TechsNode);
+        TreeView->setCurrentItem(node);
+        DisplaySelection();
+    });
+}
+
+void TBrowser::UpdateControls() {
+    foundation::GuardedVoid(kClass, "UpdateControls", {}, [&] {
+        TBrowserSelection s;
+        std::string reason;
+        if (!GetCurSelection(s, reason)) {
+            RunButton->setEnabled(false);
+            StopButton->setEnabled(false);
+            return;
+        }
+        TExperiment& e = *s.Experiment;
+        const bool running = e.IsRunning();
+        RunButton->setEnabled(!running && !e.DeviceComm().IsVirtual() && e.DeviceComm().IsConnected() &&
+                              e.DeviceComm().Selection().GetCount() > 0 && e.TechniqueCount() > 0);
+        StopButton->setEnabled(running);
+        for (int32_t i = 0; i < FExperiments->Count() && i < TreeView->topLevelItemCount(); ++i) {
+            QFont font = TreeView->topLevelItem(i)->font(0);
+            font.setBold(BrowserOption());
+            font.setItalic(FExperiments->GetItem(i)->IsRunning());
+            TreeView->topLevelItem(i)->setFont(0, font);
+        }
+        if (TreeView->topLevelItemCount() > 0 && FExperiments->Count() > 0)
+            TreeView->topLevelItem(0)->setText(0, Q(FExperiments->GetItem(0)->GetExpName()));
+    });
+}
+
+void TBrowser::TreeViewClick() {
+    if (InClick) return;
+    InClick = true;
+    ReadCurSelection();
+    DisplaySelection();
+    InClick = false;
+}
+
+} // namespace lu::experiments

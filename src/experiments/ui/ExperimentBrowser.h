@@ -1,0 +1,142 @@
+#pragma once
+// TBrowser: the controller of the main window's experiment tree. It turns the experiment list into a
+// tree of experiments, their instrument, selected channels and techniques; shows the editor pane of
+// the selected node in the main window's right-hand host; carries out every tree command (add,
+// remove, move, select a device or channels, load settings, run, stop) with its refusals ("<prefix>
+// <reason> !", caption "Error").
+//
+// Main thread only. Every operation guards its body: a failure is logged with the operation's name
+// and the operation answers false or does nothing.
+#include <QObject>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "instruments/LuDeviceComm.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace lu::instruments {
+class TDeviceSynchroList;
+}
+
+namespace lu::experiments {
+
+class TExperiment;
+class TExperimentList;
+class TBrowser;
+class TfTechniqueSelection;
+class TfTitleForm;
+class TRightDoubleFrame;
+
+struct TBrowserSelection {
+    TExperiment* Experiment = nullptr;
+    QTreeWidgetItem* ExpNode = nullptr;
+    QTreeWidgetItem* DeviceNode = nullptr;
+    QTreeWidgetItem* ChannelNode = nullptr;
+    QTreeWidgetItem* TechsNode = nullptr;
+    QTreeWidgetItem* TechNode = nullptr;
+    int32_t Kind = 0; // 0 none, 1 experiment, 2 device, 3 channel, 4 techniques, 5 technique
+    bool operator==(const TBrowserSelection&) const = default;
+};
+
+// The instrument and channel pane of the device node: the connection kind and address, "Connect",
+// "Disconnect" and the plugged channels with "OK".
+class TDeviceSelectionPane : public QWidget {
+public:
+    explicit TDeviceSelectionPane(TBrowser& browser, QWidget* parent = nullptr);
+    // Refreshes the pane for the connection (nullptr: none).
+    void ClickOkChannel(instruments::TDeviceComm* comm);
+    // The address the pane describes.
+    instruments::TDeviceAddress Address() const;
+
+private:
+    TBrowser& Browser;
+    QComboBox* cmbConnection = nullptr;
+    QLineEdit* edtIPAddress = nullptr;
+    QLineEdit* edtVirtualModel = nullptr;
+    QListWidget* lstChannels = nullptr;
+};
+
+class TBrowser : public QObject {
+public:
+    TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstractButton* runButton, QWidget* host);
+    ~TBrowser() override;
+
+    // Queries.
+    bool GetCurSelection(TBrowserSelection& selection, std::string& reason, size_t maxLength = 255) const;
+    TExperiment* GetCurExperiment() const;
+    void SetCurExperiment(int32_t index);
+    bool IsFileRunning(const std::string& fileName) const;
+    bool IsTreeViewEmpty() const;
+    void GetMenusEnabled(bool& addTechnique, bool& moveTechnique, bool& connected, bool& remove) const;
+
+    // Commands.
+    bool AddExperiment();
+    bool AddTechnique(int32_t techID, const std::string& fileName, int32_t position, bool select);
+    bool AddTechniques(const std::vector<std::string>& files, const std::vector<int32_t>& techIDs);
+    bool SelectDevice(const instruments::TDeviceAddress& address);
+    bool SelectChannels(const std::vector<int32_t>& channels, int32_t master);
+    bool RemoveTechnique();
+    bool RemoveTechniques();
+    bool RemoveDevice();
+    bool MoveTechnique(int32_t direction); // 0 up, 1 down
+    void LoadSettingsFromFile(const std::string& fileName);
+    bool Run();
+    bool RunBatch(instruments::TDeviceSynchroList& synchro);
+    void Stop();
+    bool AutomaticReconnect();
+    void KeepFirstExperiment();
+    void UpdateExpName();
+    void UpdateTechSelFrm();
+
+    // Panes and selection.
+    void ReadCurSelection();
+    void DisplaySelection();
+    void ForceSelection(int32_t kind);
+    void UpdateControls();
+    void TreeViewClick();
+
+    TExperimentList& Experiments() const { return *FExperiments; }
+    TfTechniqueSelection* TechSelPane() const { return FTechSelPane; }
+    TRightDoubleFrame* RightFrame() const { return FRightFrame; }
+    TfTitleForm* TitlePane() const { return FTitlePane; }
+    TDeviceSelectionPane* DeviceSelPane() const { return FDeviceSelPane; }
+    const TBrowserSelection& CurSelection() const { return FCurSelection; }
+    QTreeWidget* Tree() const { return TreeView; }
+    // Tells the main window that the connection of the shown experiment changed (its title).
+    std::function<void()> OnConnectionChanged;
+
+private:
+    void AddItemNONE();
+    void Refuse(const std::string& prefix, const std::string& reason) const;
+    bool CurrentStopped(const std::string& prefix, TBrowserSelection& selection);
+    void ResetDeviceNode(QTreeWidgetItem* deviceNode);
+    void RebuildChannelNodes(const TBrowserSelection& selection);
+    QTreeWidgetItem* TechniqueNode(const TBrowserSelection& selection, int32_t index) const;
+    void SelectNode(QTreeWidgetItem* node);
+
+    TExperimentList* FExperiments = nullptr;
+    TBrowserSelection FCurSelection;
+    QTreeWidget* TreeView = nullptr;
+    QAbstractButton* RunButton = nullptr;
+    QAbstractButton* StopButton = nullptr;
+    QWidget* Host = nullptr;
+    TfTitleForm* FTitlePane = nullptr;
+    QWidget* CellCharPane = nullptr;
+    TDeviceSelectionPane* FDeviceSelPane = nullptr;
+    QWidget* ChannelInfoPane = nullptr;
+    TfTechniqueSelection* FTechSelPane = nullptr;
+    TRightDoubleFrame* FRightFrame = nullptr;
+    bool Drawing = true;
+    bool InClick = false;
+};
+
+} // namespace lu::experiments

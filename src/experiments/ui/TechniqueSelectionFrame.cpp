@@ -1,0 +1,515 @@
+#include "experiments/ui/TechniqueSelectionFrame.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/Recording.h"
+#include "datafiles/StoredParamBlocks.h"
+#include "editors/FormDevice.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/MainFormLogic.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuTechID.h"
+#include "instruments/CapabilityRules.h"
+#include "platform/ui/QtText.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::experiments {
+namespace {
+
+constexpr const char* kPaneCaption = "Techniques selection...";
+constexpr int kTechIDRole = Qt::UserRole + 1;
+const QColor kPaneColor(0xEF, 0xF3, 0xFF); // $FFF3EF
+
+IGraphWindowServices* GraphServices = nullptr;
+
+QString Q(const std::string& text) {
+    return platform::FromWin1252(text);
+}
+
+void Paint(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+// The forms' view of an experiment's connection, answered from a snapshot of its caches.
+class TCommFormDevice final : public editors::IFormDevice {
+public:
+    explicit TCommFormDevice(instruments::TDeviceComm& comm) : Comm(comm) {}
+    bool IsConnected() const override { return Comm.IsConnected(); }
+    int32_t DeviceCode() const override { return Comm.GetDeviceCode(); }
+    int32_t SelectedCount() const override { return Comm.Selection().GetCount(); }
+    bool IsRunning() const override { return Comm.IsRunning(); }
+    int32_t IsIRangeAllowed(int32_t range, bool autoIRange, int32_t expCode) const override {
+        return instruments::IsIRangeAllowed(State(), range, autoIRange, expCode);
+    }
+    int32_t IsERangeAllowed(int32_t range, const techniques::TTechnique* technique) const override {
+        const bool ce = technique && technique->Settings && technique->Settings->IsCEToGroundConnection();
+        return instruments::IsERangeAllowed(State(), range, technique != nullptr,
+                                            technique ? technique->GetExpCode() : 0, ce);
+    }
+    int32_t IsBandwidthAllowed(int32_t bandwidth) const override {
+        return instruments::IsBandwidthAllowed(State(), bandwidth);
+    }
+    int32_t IsElectConnAllowed(int32_t connection) const override {
+        return instruments::IsElectConnAllowed(State(), connection);
+    }
+    int32_t IsChModeAllowed(int32_t ground) const override { return instruments::IsChModeAllowed(State(), ground); }
+    int32_t IsBoostAllowed() const override { return instruments::IsBoostAllowed(State()); }
+    int32_t IsCERangeAllowed(int32_t range, bool ceToGround) const override {
+        return instruments::IsCERangeAllowed(State(), range, ceToGround);
+    }
+    int32_t IsIRCompModeAllowed(int32_t mode) const override {
+        return instruments::IsIRCompModeAllowed(State(), mode);
+    }
+    bool IsAnFilter() const override { return instruments::IsAnFilter(State()) != 0; }
+    int32_t HasLCBoard() const override { return instruments::HasLCBoard(State()); }
+    int32_t IsHighVoltage() const override { return instruments::IsHighVoltage(State()); }
+    bool GetHardwareConf(int32_t& electrodeConnection, int32_t& ground) const override {
+        const auto s = State();
+        const auto channels = s.ConsideredChannels();
+        if (channels.empty()) return false;
+        const THardwareConf conf = s.HardConf(channels.front());
+        electrodeConnection = conf.ElectConn;
+        ground = conf.ChMode;
+        return true;
+    }
+
+private:
+    instruments::TCapabilityState State() const { return instruments::CapabilityStateOf(Comm); }
+    instruments::TDeviceComm& Comm;
+};
+
+} // namespace
+
+void SetGraphWindowServices(IGraphWindowServices* services) {
+    GraphServices = services;
+}
+
+IGraphWindowServices* GraphWindowServices() {
+    return GraphServices;
+}
+
+// ---------------------------------------------------------------------------------------------------
+TfTechniqueSelection::TfTechniqueSelection(TAddTechniquesCallback callback, QWidget* parent)
+    : QWidget(parent), Callback(std::move(callback)) {
+    setObjectName(QStringLiteral("TfTechniqueSelection"));
+    setWindowTitle(QString::fromLatin1(kPaneCaption));
+    Paint(this, kPaneColor);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Techniques selection"), this));
+    TreeViewTechniques = new QTreeWidget(this);
+    TreeViewTechniques->setObjectName(QStringLiteral("TreeViewTechniques"));
+    TreeViewTechniques->setHeaderHidden(true);
+    TreeViewTechniques->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    TreeViewTechniques->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(TreeViewTechniques, 1);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Load previous settings"), this));
+    btnFileSelection = new QPushButton(QStringLiteral("Selection..."), this);
+    btnFileSelection->setObjectName(QStringLiteral("btnFileSelection"));
+    row->addWidget(btnFileSelection);
+    layout->addLayout(row);
+    connect(TreeViewTechniques, &QTreeWidget::itemDoubleClicked, this, [this] { AddFromTechID(); });
+    connect(btnFileSelection, &QPushButton::clicked, this, [this] { AddFromFiles(); });
+    ChooseFiles = [this] {
+        std::vector<std::string> files;
+        const QStringList chosen = QFileDialog::getOpenFileNames(
+            this, QString(), Q(foundation::DataFolder()), QStringLiteral("Raw files (*.KXR *.kxr)"));
+        for (const QString& f : chosen) files.push_back(platform::ToWin1252(f));
+        return files;
+    };
+    CreateTechList();
+}
+
+TfTechniqueSelection::~TfTechniqueSelection() {
+    Experiment = nullptr;
+}
+
+bool TfTechniqueSelection::IsNodeEnabled(const QTreeWidgetItem* item) {
+    return item && (item->flags() & Qt::ItemIsEnabled);
+}
+
+QTreeWidgetItem* TfTechniqueSelection::FindTechnique(int32_t techID) const {
+    for (QTreeWidgetItemIterator it(TreeViewTechniques); *it; ++it)
+        if ((*it)->data(0, kTechIDRole).isValid() && (*it)->data(0, kTechIDRole).toInt() == techID) return *it;
+    return nullptr;
+}
+
+void TfTechniqueSelection::UpdateForm(TExperiment* experiment) {
+    foundation::GuardedVoid("TfTechniqueSelection", "UpdateForm", {}, [&] {
+        if (experiment == Experiment) return;
+        ClearSelection();
+        Experiment = experiment;
+        CreateTechList();
+    });
+}
+
+void TfTechniqueSelection::UpdateForm() {
+    foundation::GuardedVoid("TfTechniqueSelection", "UpdateForm", {}, [&] {
+        ClearSelection();
+        if (Experiment) CreateTechList();
+    });
+}
+
+void TfTechniqueSelection::ClearSelection() {
+    foundation::GuardedVoid("TfTechniqueSelection", "ClearSelection", {}, [&] {
+        TreeViewTechniques->clearSelection();
+        SelectedIDs.clear();
+        SelectedFiles.clear();
+    });
+}
+
+void TfTechniqueSelection::CreateTechList() {
+    foundation::GuardedVoid("TfTechniqueSelection", "CreateTechList", {}, [&] {
+        TreeViewTechniques->clear();
+        const TTechniqueAllowContext context = AllowContextOf(Experiment);
+        auto childNamed = [](QTreeWidgetItem* parent, const QString& text) -> QTreeWidgetItem* {
+            for (int i = 0; i < parent->childCount(); ++i)
+                if (parent->child(i)->text(0) == text) return parent->child(i);
+            return nullptr;
+        };
+        const Qt::ItemFlags disabled = Qt::NoItemFlags;
+        const Qt::ItemFlags enabled = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        for (const TTechniqueTreeEntry& e : TechniqueTreeEntries()) {
+            QTreeWidgetItem* category = nullptr;
+            for (int i = 0; i < TreeViewTechniques->topLevelItemCount(); ++i)
+                if (TreeViewTechniques->topLevelItem(i)->text(0) == Q(e.Category))
+                    category = TreeViewTechniques->topLevelItem(i);
+            if (!category) {
+                category = new QTreeWidgetItem(TreeViewTechniques, QStringList(Q(e.Category)));
+                category->setFlags(disabled);
+            }
+            QTreeWidgetItem* parent = category;
+            if (!e.LongName.empty()) {
+                parent = childNamed(category, Q(e.LongName));
+                if (!parent) {
+                    parent = new QTreeWidgetItem(category, QStringList(Q(e.LongName)));
+                    parent->setFlags(disabled);
+                }
+            }
+            auto* node = new QTreeWidgetItem(parent, QStringList(Q(e.Text)));
+            node->setData(0, kTechIDRole, e.TechID);
+            std::string reason;
+            const bool allowed = IsTechniqueAllowed(context, e.TechID, reason);
+            node->setFlags(allowed ? enabled : disabled);
+            node->setToolTip(0, Q(reason));
+            if (allowed) {
+                parent->setFlags(enabled);
+                category->setFlags(enabled);
+            }
+        }
+        TreeViewTechniques->collapseAll();
+        if (TreeViewTechniques->topLevelItemCount() > 0) {
+            TreeViewTechniques->topLevelItem(0)->setExpanded(true);
+            TreeViewTechniques->setCurrentItem(TreeViewTechniques->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+        }
+    });
+}
+
+void TfTechniqueSelection::AddFromTechID() {
+    foundation::GuardedVoid("TfTechniqueSelection", "AddFromTechID", {}, [&] {
+        SelectedIDs.clear();
+        const QList<QTreeWidgetItem*> selected = TreeViewTechniques->selectedItems();
+        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+            const QVariant id = (*it)->data(0, kTechIDRole);
+            if (!id.isValid()) continue;
+            std::string reason;
+            if (IsTechniqueAllowed(Experiment, id.toInt(), reason))
+                SelectedIDs.push_back(id.toInt());
+            else
+                foundation::MyMessageBox(reason, kPaneCaption, platform::MB_ICONERROR);
+        }
+        const std::vector<int32_t> ids = SelectedIDs;
+        if (Callback) Callback({}, ids);
+        ClearSelection();
+    });
+}
+
+void TfTechniqueSelection::AddFromFiles() {
+    foundation::GuardedVoid("TfTechniqueSelection", "AddFromFiles", {}, [&] {
+        SelectedFiles.clear();
+        std::string lastReason;
+        for (const std::string& file : ChooseFiles ? ChooseFiles() : std::vector<std::string>{}) {
+            int32_t techID = 0;
+            datafiles::TParamBlock block;
+            datafiles::TTechniqueSettings settings(0);
+            std::string reason;
+            if (!datafiles::GetParamsFromFile(file, techID, block, settings, reason)) {
+                lastReason = reason;
+                continue;
+            }
+            if (!IsTechniqueAllowed(Experiment, techID, reason)) {
+                lastReason = reason;
+                continue;
+            }
+            if (std::find(SelectedFiles.begin(), SelectedFiles.end(), file) == SelectedFiles.end())
+                SelectedFiles.push_back(file);
+        }
+        if (!lastReason.empty()) foundation::MyMessageBox(lastReason, kPaneCaption, platform::MB_ICONERROR);
+        SelectedIDs.clear();
+        const std::vector<std::string> files = SelectedFiles;
+        if (Callback) Callback(files, {});
+    });
+}
+
+void TfTechniqueSelection_GetTechList(QTreeWidget* tree) {
+    foundation::GuardedVoid("", "TfTechniqueSelection_GetTechList", {}, [&] {
+        tree->clear();
+        TfTechniqueSelection pane(nullptr);
+        std::function<void(QTreeWidgetItem*, QTreeWidgetItem*)> copy = [&](QTreeWidgetItem* from,
+                                                                            QTreeWidgetItem* to) {
+            to->setText(0, from->text(0));
+            to->setIcon(0, from->icon(0));
+            if (from->data(0, kTechIDRole).isValid()) {
+                uint16_t code = 0;
+                foundation::TechIDTable().GetExpCode(from->data(0, kTechIDRole).toInt(), code);
+                to->setData(0, kTechIDRole, static_cast<int>(code));
+            }
+            for (int i = 0; i < from->childCount(); ++i) copy(from->child(i), new QTreeWidgetItem(to));
+        };
+        for (int i = 0; i < pane.Tree()->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* root = pane.Tree()->topLevelItem(i);
+            if (root->text(0).compare(QStringLiteral("<None>"), Qt::CaseInsensitive) == 0) continue;
+            copy(root, new QTreeWidgetItem(tree));
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+TTechFrame::TTechFrame(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TechFrame1"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    pnltech = new QTabWidget(this);
+    pnltech->setObjectName(QStringLiteral("pnltech"));
+    auto* parameters = new QWidget;
+    auto* pl = new QVBoxLayout(parameters);
+    scrollboxTech = new QScrollArea(parameters);
+    scrollboxTech->setObjectName(QStringLiteral("scrollboxTech"));
+    scrollboxTech->setWidgetResizable(true);
+    pl->addWidget(scrollboxTech, 1);
+    btnUpdate = new QPushButton(QStringLiteral("Update"), parameters);
+    btnUpdate->setObjectName(QStringLiteral("btnUpdate"));
+    pl->addWidget(btnUpdate);
+    auto* description = new QWidget;
+    auto* dl = new QVBoxLayout(description);
+    imgtech = new QLabel(description);
+    imgtech->setObjectName(QStringLiteral("imgtech"));
+    imgtech->setAlignment(Qt::AlignHCenter);
+    mmotech = new QPlainTextEdit(description);
+    mmotech->setObjectName(QStringLiteral("mmotech"));
+    mmotech->setReadOnly(true);
+    mmotech->setPlainText(QStringLiteral("-----------"));
+    dl->addWidget(imgtech);
+    dl->addWidget(mmotech, 1);
+    pnltech->addTab(parameters, QStringLiteral("Parameters"));
+    pnltech->addTab(description, QStringLiteral("Description"));
+    layout->addWidget(pnltech);
+    connect(btnUpdate, &QPushButton::clicked, this, [this] { btnUpdateClick(); });
+}
+
+TTechFrame::~TTechFrame() {
+    Clear();
+}
+
+void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechnique* technique, bool running) {
+    foundation::GuardedVoid("TTechFrame", "DisplayTechnique", {}, [&] {
+        int page = 0;
+        editors::TTechniqueForm* old = FForm;
+        std::unique_ptr<editors::IFormDevice> oldDevice = std::move(FormDevice);
+        if (old) {
+            page = editors::GetTabIndex(old);
+            if (!running) old->ReadParameters();
+        }
+        FForm = nullptr;
+        Technique = technique;
+        if (experiment) FormDevice = std::make_unique<TCommFormDevice>(experiment->DeviceComm());
+        if (technique) {
+            FForm = editors::CreateTechniqueForm(FormDevice.get(), technique, true);
+            if (FForm) {
+                FForm->hide();
+                editors::SelectTabIndex(FForm, page);
+                editors::SetColor(FForm, editors::kFormColor);
+                scrollboxTech->takeWidget();
+                editors::DockInto(FForm, scrollboxTech);
+                FForm->setEnabled(!running);
+                FForm->raise();
+            }
+        }
+        if (old) {
+            if (scrollboxTech->widget() == old) scrollboxTech->takeWidget();
+            delete old;
+        }
+        // The description page: a text and a picture beside the technique's kernel file.
+        const std::string vqc = technique ? foundation::TechIDTable().GetVQCFName(technique->GetTechID(), false, false)
+                                          : std::string();
+        const std::string base = foundation::GetTechniquesDir() + std::filesystem::path(vqc).stem().string();
+        std::error_code error;
+        if (!vqc.empty() && std::filesystem::exists(base + ".txt", error)) {
+            std::ifstream in(base + ".txt", std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            mmotech->setPlainText(platform::FromWin1252(text.str()));
+            mmotech->show();
+        } else {
+            mmotech->hide();
+        }
+        QPixmap picture;
+        if (!vqc.empty() && picture.load(QString::fromStdString(base + ".bmp"))) {
+            imgtech->setPixmap(picture);
+            imgtech->show();
+        } else {
+            imgtech->hide();
+        }
+        btnUpdate->setEnabled(technique && IsUpdateAllowedForExpCode(technique->GetExpCode()));
+    });
+}
+
+void TTechFrame::UpdateTechniqueComboBox() {
+    foundation::GuardedVoid("TTechFrame", "UpdateTechniqueComboBox", {}, [&] {
+        if (FForm) FForm->UpdateComboBox();
+    });
+}
+
+void TTechFrame::ReadParameters() {
+    foundation::GuardedVoid("TTechFrame", "ReadParameters", {}, [&] {
+        if (FForm) FForm->ReadParameters();
+    });
+}
+
+void TTechFrame::Clear() {
+    foundation::GuardedVoid("TTechFrame", "Clear", {}, [&] {
+        if (!FForm) return;
+        if (scrollboxTech->widget() == FForm) scrollboxTech->takeWidget();
+        delete FForm;
+        FForm = nullptr;
+        Technique = nullptr;
+        FormDevice.reset();
+    });
+}
+
+void TTechFrame::btnUpdateClick() {
+    foundation::GuardedVoid("TTechFrame", "btnUpdateClick", {}, [&] {
+        if (!FForm || !Technique) return;
+        FForm->ReadParameters();
+        Technique->UpdateParams();
+    });
+}
+
+// ---------------------------------------------------------------------------------------------------
+TGraphFrame::TGraphFrame(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("GraphFrame1"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QHBoxLayout;
+    title->addWidget(new QLabel(QStringLiteral("Graph"), this), 1);
+    sbtnExpand = new QPushButton(QStringLiteral("<>"), this);
+    sbtnExpand->setObjectName(QStringLiteral("sbtnExpand"));
+    title->addWidget(sbtnExpand);
+    layout->addLayout(title);
+    pnlGraphCont = new QWidget(this);
+    pnlGraphCont->setObjectName(QStringLiteral("pnlGraphCont"));
+    pnlGraphCont->setMinimumSize(200, 150);
+    new QVBoxLayout(pnlGraphCont);
+    layout->addWidget(pnlGraphCont, 1);
+    GraphTimer = new QTimer(this);
+    GraphTimer->setInterval(1000);
+    connect(GraphTimer, &QTimer::timeout, this, [this] {
+        foundation::GuardedVoid("TGraphFrame", "TimerGraphTimer", {}, [&] {
+            if (HasWindow && GraphServices) GraphServices->RefreshGraphTraces();
+        });
+    });
+    HasWindow = GraphServices && GraphServices->CreateGraphWindow(pnlGraphCont);
+    StartGraphThread();
+}
+
+void TGraphFrame::StartGraphThread() {
+    GraphTimer->start();
+}
+
+void TGraphFrame::StopGraphThread() {
+    GraphTimer->stop();
+}
+
+// ---------------------------------------------------------------------------------------------------
+TRightDoubleFrame::TRightDoubleFrame(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("RightFrame"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    PnlTechFrame1 = new QWidget;
+    PnlTechFrame1->setObjectName(QStringLiteral("PnlTechFrame1"));
+    PnlTechFrame1->setMinimumWidth(50);
+    auto* pl = new QVBoxLayout(PnlTechFrame1);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(new QLabel(QStringLiteral("Parameters"), PnlTechFrame1));
+    FTechFrame = new TTechFrame(PnlTechFrame1);
+    pl->addWidget(FTechFrame, 1);
+    FGraphFrame = new TGraphFrame;
+    Splitter1->addWidget(PnlTechFrame1);
+    Splitter1->addWidget(FGraphFrame);
+    Splitter1->setStretchFactor(1, 1);
+    layout->addWidget(Splitter1);
+    connect(FGraphFrame->ExpandButton(), &QPushButton::clicked, this,
+            [this] { ShowTechPanel(!PnlTechFrame1->isVisible()); });
+}
+
+void TRightDoubleFrame::ShowTechPanel(bool visible) {
+    PnlTechFrame1->setVisible(visible);
+}
+
+// ---------------------------------------------------------------------------------------------------
+TfTitleForm::TfTitleForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("TitlePane"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont font = lblTitle->font();
+    font.setBold(true);
+    lblTitle->setFont(font);
+    layout->addWidget(lblTitle);
+    ScrollBox1 = new QStackedWidget(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    layout->addWidget(ScrollBox1, 1);
+}
+
+void TfTitleForm::SetTitle(const std::string& text) {
+    lblTitle->setText(Q(text));
+}
+
+std::string TfTitleForm::Title() const {
+    return platform::ToWin1252(lblTitle->text());
+}
+
+void TfTitleForm::AddPane(QWidget* pane) {
+    ScrollBox1->addWidget(pane);
+}
+
+void TfTitleForm::BringToFront(QWidget* pane) {
+    ScrollBox1->setCurrentWidget(pane);
+}
+
+} // namespace lu::experiments

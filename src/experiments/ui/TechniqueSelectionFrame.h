@@ -1,0 +1,168 @@
+#pragma once
+// The panes the experiment browser docks into the main window's right-hand side: the technique
+// selection pane (the tree of every technique, greyed where the instrument cannot run it), the
+// technique frame with the docked parameter form, the titled panels around them and the graph frame.
+// Main thread only; every operation logs its failure under its own name and does nothing more.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace lu::editors {
+class IFormDevice;
+class TTechniqueForm;
+} // namespace lu::editors
+namespace lu::techniques {
+class TTechnique;
+}
+namespace lu::instruments {
+class TDeviceComm;
+}
+
+namespace lu::experiments {
+
+class TExperiment;
+
+// The graph windows as the main window and the browser use them; installed by the graph windows at
+// start-up. Until then the graph frame holds an empty graph area and these do nothing.
+class IGraphWindowServices {
+public:
+    virtual ~IGraphWindowServices() = default;
+    // Creates the graph window docked into host; false when none could be made.
+    virtual bool CreateGraphWindow(QWidget* host) = 0;
+    // Refreshes the traces of the graphs flagged for refresh (the live files of a run).
+    virtual void RefreshGraphTraces() = 0;
+    // Re-initialises the graph window on an experiment's channel and files.
+    virtual void OpenChannelGraphWin(int32_t channel, const std::vector<std::string>& files) = 0;
+    virtual void CloseGraphWindow() = 0;
+};
+void SetGraphWindowServices(IGraphWindowServices* services);
+IGraphWindowServices* GraphWindowServices();
+
+// The technique tree. Callback: the browser's AddTechniques (files, technique ids).
+using TAddTechniquesCallback = std::function<bool(const std::vector<std::string>&, const std::vector<int32_t>&)>;
+
+class TfTechniqueSelection : public QWidget {
+public:
+    explicit TfTechniqueSelection(TAddTechniquesCallback callback, QWidget* parent = nullptr);
+    ~TfTechniqueSelection() override;
+
+    // Binds the pane to an experiment (nullptr unbinds it) and rebuilds the tree when it changed.
+    void UpdateForm(TExperiment* experiment);
+    // Rebuilds the tree for the bound experiment (its instrument or channels changed).
+    void UpdateForm();
+    TExperiment* BoundExperiment() const { return Experiment; }
+    void ClearSelection();
+    void CreateTechList();
+    // Double-click on the tree: the selected, allowed techniques go to the callback.
+    void AddFromTechID();
+    // "Selection...": the raw files chosen (each once) whose technique is allowed.
+    void AddFromFiles();
+    // The raw files "Selection..." offers; a dialog unless a test replaces it.
+    std::function<std::vector<std::string>()> ChooseFiles;
+
+    QTreeWidget* Tree() const { return TreeViewTechniques; }
+    // The tree node of a technique id; nullptr when none.
+    QTreeWidgetItem* FindTechnique(int32_t techID) const;
+    static bool IsNodeEnabled(const QTreeWidgetItem* item);
+
+private:
+    TAddTechniquesCallback Callback;
+    TExperiment* Experiment = nullptr;
+    std::vector<int32_t> SelectedIDs;
+    std::vector<std::string> SelectedFiles;
+    QTreeWidget* TreeViewTechniques = nullptr;
+    QPushButton* btnFileSelection = nullptr;
+};
+
+// Fills a tree with a copy of the technique tree (every technique enabled), each technique carrying
+// its experiment code instead of its id: the graph representations' technique list.
+void TfTechniqueSelection_GetTechList(QTreeWidget* tree);
+
+// The frame in which the selected technique's parameter form is docked.
+class TTechFrame : public QWidget {
+public:
+    explicit TTechFrame(QWidget* parent = nullptr);
+    ~TTechFrame() override;
+    // Shows the technique's form for the experiment's connection (the old form reads its edits back
+    // unless running).
+    void DisplayTechnique(TExperiment* experiment, techniques::TTechnique* technique, bool running);
+    void UpdateTechniqueComboBox();
+    void ReadParameters();
+    void Clear();
+    void btnUpdateClick();
+    editors::TTechniqueForm* Form() const { return FForm; }
+    QPushButton* UpdateButton() const { return btnUpdate; }
+
+private:
+    editors::TTechniqueForm* FForm = nullptr;
+    techniques::TTechnique* Technique = nullptr;
+    std::unique_ptr<editors::IFormDevice> FormDevice;
+    QTabWidget* pnltech = nullptr;
+    QScrollArea* scrollboxTech = nullptr;
+    QPushButton* btnUpdate = nullptr;
+    QLabel* imgtech = nullptr;
+    QPlainTextEdit* mmotech = nullptr;
+};
+
+// The graph frame: the graph window of the browser and the timer that redraws the live graphs.
+class TGraphFrame : public QWidget {
+public:
+    explicit TGraphFrame(QWidget* parent = nullptr);
+    void StartGraphThread();
+    void StopGraphThread();
+    QWidget* GraphHost() const { return pnlGraphCont; }
+    QPushButton* ExpandButton() const { return sbtnExpand; }
+    bool HasGraphWindow() const { return HasWindow; }
+
+private:
+    QWidget* pnlGraphCont = nullptr;
+    QPushButton* sbtnExpand = nullptr;
+    QTimer* GraphTimer = nullptr;
+    bool HasWindow = false;
+};
+
+// The technique panel ("Parameters") beside the graph frame.
+class TRightDoubleFrame : public QWidget {
+public:
+    explicit TRightDoubleFrame(QWidget* parent = nullptr);
+    TTechFrame* TechFrame() const { return FTechFrame; }
+    TGraphFrame* GraphFrame() const { return FGraphFrame; }
+    QWidget* TechPanel() const { return PnlTechFrame1; }
+    void ShowTechPanel(bool visible);
+
+private:
+    QWidget* PnlTechFrame1 = nullptr;
+    TTechFrame* FTechFrame = nullptr;
+    TGraphFrame* FGraphFrame = nullptr;
+    QSplitter* Splitter1 = nullptr;
+};
+
+// The titled host of the browser's editor panes (one shown at a time).
+class TfTitleForm : public QWidget {
+public:
+    explicit TfTitleForm(QWidget* parent = nullptr);
+    void SetTitle(const std::string& text);
+    std::string Title() const;
+    // Adds a pane to the scroll box (hidden).
+    void AddPane(QWidget* pane);
+    void BringToFront(QWidget* pane);
+
+private:
+    QLabel* lblTitle = nullptr;
+    QStackedWidget* ScrollBox1 = nullptr;
+};
+
+} // namespace lu::experiments
