@@ -8,6 +8,7 @@
 #include "datafiles/Recording.h"
 #include "experiments/CurrentLimitWarning.h"
 #include "experiments/DeviceCapabilities.h"
+#include "experiments/PollingCommThread.h"
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
 #include "foundation/OptionsFile.h"
@@ -285,7 +286,7 @@ void TExperiment::StartCommThread() {
             std::lock_guard lock(HookLock);
             maker = ThreadMaker;
         }
-        if (maker) CommThread = maker(*FDeviceComm, *this);
+        CommThread = maker ? maker(*FDeviceComm, *this) : MakePollingCommThread(*FDeviceComm, *this);
     });
 }
 

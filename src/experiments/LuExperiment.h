@@ -57,8 +57,7 @@ private:
     std::vector<std::unique_ptr<techniques::TTechnique>> Items;
 };
 
-// The polling thread of an experiment's connection as the experiment drives it. The instruments
-// subsystem provides it (SetCommThreadMaker, at start-up); until then an experiment has no thread.
+// The polling thread of an experiment's connection as the experiment drives it.
 class ICommThread {
 public:
     virtual ~ICommThread() = default;
@@ -71,6 +70,7 @@ public:
     virtual void StopProcessingData() = 0;
 };
 // Makes and starts the thread of a connection whose data callback is the experiment's RecoverDataFunc.
+// Without a maker the connection's own polling thread is used (PollingCommThread.h).
 using TCommThreadMaker =
     std::function<std::unique_ptr<ICommThread>(instruments::TDeviceComm& comm, TExperiment& owner)>;
 void SetCommThreadMaker(TCommThreadMaker maker);

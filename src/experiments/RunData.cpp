@@ -53,7 +53,7 @@ techniques::TRecordedPointPtr Pack(const TDataPoint& p) {
 
 TDataPoint Unpack(const techniques::TRecordedPoint& point) {
     TDataPoint p;
-    if (point.Words.size() * 4 >= sizeof(TDataPoint)) std::memcpy(&p, point.Words.data(), sizeof(TDataPoint));
+    if (point.Words.size() * 4 >= sizeof(TDataPoint)) std::memcpy(static_cast<void*>(&p), point.Words.data(), sizeof(TDataPoint));
     p.Cycle = static_cast<uint32_t>(point.CycleNumber);
     return p;
 }
