@@ -315,3 +315,16 @@ TEST_F(NumEditWidget, ALowPanelGrowsForItsButtons) {
     EXPECT_EQ(alone->height(), alone->GetMinHeight());
     EXPECT_GT(alone->GetMinHeight(), 10);
 }
+
+// Moving between controls and clicking the one being edited again leaves exactly one inner box:
+// an activation of the control that already edits must not replace its box.
+TEST_F(NumEditWidget, ReactivatingTheEditingControlKeepsItsOneBox) {
+    Open(First);
+    Open(Second);
+    TLocalEdit* again = Open(Second);
+    QTest::mouseClick(Second, Qt::LeftButton, {}, QPoint(5, 5));
+    QApplication::processEvents();
+    const auto boxes = Window.findChildren<TLocalEdit*>("t" + Second->objectName());
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.value(0), again);
+}

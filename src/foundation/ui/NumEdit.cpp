@@ -395,7 +395,9 @@ void TNumEdit::ActivateEditor() {
     if (ActivatingNumEdit) return;
     ActivatingNumEdit = true;
 
-    if (TNumEdit* previous = ActiveNumEdit) {
+    // Activating the control that already edits keeps its box (a focus-in after a click would
+    // otherwise replace it while the old one waits for deletion).
+    if (TNumEdit* previous = ActiveNumEdit; previous && previous != this) {
         if (TLocalEdit* box = previous->FEdit) {
             previous->FValue = box->CommitText();
             previous->ValueExp = box->ValueExp;
