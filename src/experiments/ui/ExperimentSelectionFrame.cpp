@@ -1,0 +1,103 @@
+#include "experiments/ui/ExperimentSelectionFrame.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "experiments/DataFileNaming.h"
+#include "foundation/LuFolders.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::experiments {
+
+TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
+                                                   instruments::TDeviceSynchroList& synchro,
+                                                   std::function<void()> renamed, QWidget* parent)
+    : QDialog(parent), Experiments(experiments), Synchro(synchro), Renamed(std::move(renamed)) {
+    setObjectName(QStringLiteral("fExperimentSelectionFrm"));
+    setWindowTitle(QStringLiteral("Experiment Synchronization"));
+    auto* layout = new QVBoxLayout(this);
+    auto* dir = new QHBoxLayout;
+    edDir = new QLineEdit(platform::FromWin1252(foundation::DataFolder()));
+    edDir->setObjectName(QStringLiteral("edDir"));
+    dir->addWidget(edDir, 1);
+    auto* dirButton = new QPushButton(QStringLiteral("..."));
+    dirButton->setObjectName(QStringLiteral("btnSelectDir"));
+    dir->addWidget(dirButton);
+    layout->addLayout(dir);
+    ListView1 = new QTreeWidget;
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setRootIsDecorated(false);
+    ListView1->setHeaderLabels({QStringLiteral("Experiments Name"), QStringLiteral("Filename Prefix")});
+    ListView1->setToolTip(QStringLiteral("Copy experiment name to filename prefix"));
+    for (const TExperimentSelectionRow& row : InitialSelectionRows(Experiments)) {
+        auto* item = new QTreeWidgetItem(ListView1, {platform::FromWin1252(row.Name), platform::FromWin1252(row.Prefix)});
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        item->setCheckState(0, Qt::Unchecked);
+    }
+    layout->addWidget(ListView1, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* copy = new QPushButton(QStringLiteral("Copy Names"));
+    copy->setObjectName(QStringLiteral("btnCopyNames"));
+    btnOK = new QPushButton(QStringLiteral("Run      "));
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setEnabled(false);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(copy);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(copy, &QPushButton::clicked, this, [this] { btnCopyNamesClick(); });
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ListView1, &QTreeWidget::itemChanged, this, [this] { UpdateRunButton(); });
+    connect(dirButton, &QPushButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("KXR files Directory Selection"),
+                                                                 edDir->text());
+        if (folder.isEmpty()) return;
+        edDir->setText(folder);
+        foundation::SetDataFolder(platform::ToWin1252(folder) + "/");
+    });
+}
+
+void TfExperimentSelectionFrm::UpdateRunButton() {
+    bool any = false;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        any |= ListView1->topLevelItem(i)->checkState(0) == Qt::Checked;
+    btnOK->setEnabled(any);
+}
+
+void TfExperimentSelectionFrm::btnCopyNamesClick() {
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        ListView1->topLevelItem(i)->setText(1, ListView1->topLevelItem(i)->text(0));
+}
+
+void TfExperimentSelectionFrm::btnOKClick() {
+    std::vector<TExperimentSelectionRow> rows;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = ListView1->topLevelItem(i);
+        rows.push_back({platform::ToWin1252(item->text(0)), platform::ToWin1252(item->text(1)),
+                        item->checkState(0) == Qt::Checked});
+    }
+    std::string folder = platform::ToWin1252(edDir->text());
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (ApplyExperimentSelection(Experiments, rows, folder, Synchro, Renamed))
+        accept();
+    else
+        reject();
+}
+
+void InstallExperimentSelectionDialog() {
+    SetExperimentSelectionDialog([](TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
+                                    const std::function<void()>& renamed) {
+        TfExperimentSelectionFrm dialog(experiments, synchro, renamed);
+        return dialog.exec() == QDialog::Accepted;
+    });
+}
+
+} // namespace lu::experiments

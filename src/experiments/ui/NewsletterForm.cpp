@@ -1,0 +1,190 @@
+#include "experiments/ui/NewsletterForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
+
+namespace lu::experiments {
+
+TfUpdate::TfUpdate(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fUpdate"));
+    setWindowTitle(QStringLiteral("Software Updates"));
+    auto* layout = new QVBoxLayout(this);
+    Pages = new QStackedWidget(this);
+    auto* newer = new QWidget;
+    auto* nl = new QVBoxLayout(newer);
+    nl->addWidget(new QLabel(QStringLiteral("A new version is available on the web :")));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("New version : ")));
+    lbHyperLink = new QLabel;
+    lbHyperLink->setObjectName(QStringLiteral("lbHyperLink"));
+    lbHyperLink->setCursor(Qt::PointingHandCursor);
+    lbHyperLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    row->addWidget(lbHyperLink);
+    nl->addLayout(row);
+    auto* none = new QWidget;
+    auto* ol = new QVBoxLayout(none);
+    ol->addWidget(new QLabel(QStringLiteral("No update is currently available.")));
+    Pages->addWidget(newer);
+    Pages->addWidget(none);
+    layout->addWidget(Pages);
+    auto* check = new QHBoxLayout;
+    check->addWidget(new QLabel(QStringLiteral("Check")));
+    cmboFrequency = new QComboBox;
+    cmboFrequency->setObjectName(QStringLiteral("cmboFrequency"));
+    cmboFrequency->addItems({QStringLiteral("every week"), QStringLiteral("every month"), QStringLiteral("every 6 months")});
+    check->addWidget(cmboFrequency);
+    layout->addLayout(check);
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("btnClose"));
+    close->setDefault(true);
+    layout->addWidget(close);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(lbHyperLink, &QLabel::linkActivated, this, [this] {
+        if (IsAcceptedWebUrl(LinkUrl)) QDesktopServices::openUrl(QUrl(QString::fromStdString(LinkUrl)));
+    });
+    LinkUrl = SupportPageURL();
+    cmboFrequency->setCurrentIndex(0);
+    Pages->setCurrentIndex(1);
+}
+
+bool TfUpdate::SetVersionInfo(const TUpdateInfo& info) {
+    const bool newer = info.Enabled && IsNewerVersion(info.Version);
+    Pages->setCurrentIndex(newer ? 0 : 1);
+    if (newer) {
+        LinkUrl = info.Url;
+        const QString product = foundation::AsciiMicro.load() ? QStringLiteral("Ondrix") : QString::fromUtf8("Ondrix\xC2\xAE");
+        lbHyperLink->setText(QStringLiteral("<a href=\"#\">") + product + QStringLiteral(" Luvenor V") +
+                             QString::fromStdString(info.Version).toHtmlEscaped() + QStringLiteral("</a>"));
+    }
+    return newer;
+}
+
+void TfUpdate::SetFrequency(int index) {
+    cmboFrequency->setCurrentIndex(index >= 0 && index < cmboFrequency->count() ? index : 0);
+}
+
+int TfUpdate::GetFrequency() const {
+    return cmboFrequency->currentIndex() < 0 ? 0 : cmboFrequency->currentIndex();
+}
+
+TfNewsLetter::TfNewsLetter() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("fNewsLetter"));
+    setWindowTitle(QStringLiteral("Newsletter"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    pnlWaiting = new QLabel(QStringLiteral("LOADING"), this);
+    pnlWaiting->setObjectName(QStringLiteral("pnlWaiting"));
+    pnlWaiting->setAlignment(Qt::AlignCenter);
+    layout->addWidget(pnlWaiting, 1);
+    WebBrowser1 = new QTextBrowser(this);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->setOpenLinks(false);
+    WebBrowser1->hide();
+    layout->addWidget(WebBrowser1, 1);
+    auto* open = new QPushButton(QStringLiteral("Open in browser"), this);
+    open->setObjectName(QStringLiteral("btnOpenInBrowser"));
+    layout->addWidget(open);
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (IsAcceptedWebUrl(Url))
+            QDesktopServices::openUrl(QUrl(QString::fromStdString(Url)));
+        else if (!Url.empty())
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(Url)));
+    });
+    connect(WebBrowser1, &QTextBrowser::anchorClicked, this, [](const QUrl& link) {
+        if (IsAcceptedWebUrl(link.toString().toStdString())) QDesktopServices::openUrl(link);
+    });
+    SetSizeAndPlace(0, 0);
+}
+
+void TfNewsLetter::SetSizeAndPlace(int height, int width) {
+    if (height > 10 && width > 10) resize(width, height);
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        move(area.right() - frameGeometry().width() - 2, area.bottom() - frameGeometry().height() - 2);
+    }
+}
+
+void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
+    foundation::GuardedVoid("TfNewsLetter", "ShowNewsletterPage", {}, [&] {
+        SetSizeAndPlace(info.Height, info.Width);
+        Url = info.Url;
+        std::string body;
+        if (IsAcceptedWebUrl(info.Url)) {
+            std::string reason;
+            if (!FetchUrl(info.Url, body, reason)) return;
+            WebBrowser1->setHtml(QString::fromUtf8(body.data(), static_cast<int>(body.size())));
+        } else {
+            QFile file(QString::fromStdString(info.Url));
+            if (info.Url.empty() || !file.open(QIODevice::ReadOnly)) return;
+            WebBrowser1->setSearchPaths({QFileInfo(file).absolutePath()});
+            WebBrowser1->setHtml(QString::fromUtf8(file.read(static_cast<qint64>(kMaxDownloadBytes))));
+        }
+        pnlWaiting->hide();
+        WebBrowser1->show();
+    });
+}
+
+TOnlineCheckWindows::~TOnlineCheckWindows() {
+    CloseNewsletterWindow();
+}
+
+void TOnlineCheckWindows::ShowUpdateWindow(const TUpdateInfo& info, bool always, uint8_t& frequency) {
+    TfUpdate window(QApplication::activeWindow());
+    if (window.SetVersionInfo(info) || always) {
+        window.SetFrequency(frequency);
+        window.exec();
+        frequency = static_cast<uint8_t>(window.GetFrequency());
+    }
+}
+
+void TOnlineCheckWindows::OpenNewsletterWindow() {
+    if (!Window) {
+        Window = new TfNewsLetter;
+        QObject::connect(Window, &QObject::destroyed, [this] { Window = nullptr; });
+    }
+    Window->show();
+    Window->raise();
+}
+
+void TOnlineCheckWindows::ShowNewsletterPage(const TNewsInfo& info) {
+    OpenNewsletterWindow();
+    Window->ShowNewsletterPage(info);
+}
+
+bool TOnlineCheckWindows::ShowExistingNewsletter() {
+    if (!Window) return false;
+    Window->show();
+    Window->raise();
+    return true;
+}
+
+void TOnlineCheckWindows::CloseNewsletterWindow() {
+    try {
+        if (Window) Window->close();
+    } catch (...) {
+    }
+}
+
+void TOnlineCheckWindows::SetBusyCursor(bool busy) {
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+} // namespace lu::experiments

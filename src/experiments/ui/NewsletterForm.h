@@ -1,0 +1,61 @@
+#pragma once
+// The windows of the online check: the update notice "Software Updates" and the newsletter window
+// (a text browser on the page, with "Open in browser"), and their installation as the check's windows.
+#include <QDialog>
+#include <QWidget>
+
+#include "experiments/OnlineCheck.h"
+
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+class QTextBrowser;
+
+namespace lu::experiments {
+
+class TfUpdate : public QDialog {
+public:
+    explicit TfUpdate(QWidget* parent = nullptr);
+    // True when the version is newer; shows the matching page.
+    bool SetVersionInfo(const TUpdateInfo& info);
+    void SetFrequency(int index);
+    int GetFrequency() const;
+
+private:
+    QStackedWidget* Pages = nullptr;
+    QLabel* lbHyperLink = nullptr;
+    QComboBox* cmboFrequency = nullptr;
+    std::string LinkUrl;
+};
+
+class TfNewsLetter : public QWidget {
+public:
+    TfNewsLetter();
+    void ShowNewsletterPage(const TNewsInfo& info);
+    void SetSizeAndPlace(int height, int width);
+    QTextBrowser* Browser() const { return WebBrowser1; }
+    const std::string& PageUrl() const { return Url; }
+
+private:
+    QTextBrowser* WebBrowser1 = nullptr;
+    QLabel* pnlWaiting = nullptr;
+    std::string Url;
+};
+
+// The windows of the check as the window layer shows them (installed by the main window).
+class TOnlineCheckWindows : public IOnlineCheckWindows {
+public:
+    ~TOnlineCheckWindows() override;
+    void ShowUpdateWindow(const TUpdateInfo& info, bool always, uint8_t& frequency) override;
+    void OpenNewsletterWindow() override;
+    void ShowNewsletterPage(const TNewsInfo& info) override;
+    bool ShowExistingNewsletter() override;
+    void CloseNewsletterWindow() override;
+    void SetBusyCursor(bool busy) override;
+    TfNewsLetter* Newsletter() const { return Window; }
+
+private:
+    TfNewsLetter* Window = nullptr;
+};
+
+} // namespace lu::experiments

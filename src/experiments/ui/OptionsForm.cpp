@@ -1,0 +1,79 @@
+#include "experiments/ui/OptionsForm.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "experiments/MainFormLogic.h"
+#include "foundation/LuException.h"
+#include "foundation/OptionsFile.h"
+
+namespace lu::experiments {
+
+TfOptionsFrm::TfOptionsFrm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("fOptionsFrm"));
+    setWindowTitle(QStringLiteral("Options"));
+    auto* layout = new QVBoxLayout(this);
+    auto* device = new QGroupBox(QStringLiteral(" Device "), this);
+    auto* dl = new QVBoxLayout(device);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Device communication time-out :"), device));
+    EdtCommTimeOut = new QDoubleSpinBox(device);
+    EdtCommTimeOut->setObjectName(QStringLiteral("EdtCommTimeOut"));
+    EdtCommTimeOut->setRange(1, 100);
+    EdtCommTimeOut->setDecimals(1);
+    row->addWidget(EdtCommTimeOut);
+    row->addWidget(new QLabel(QStringLiteral("sec"), device));
+    dl->addLayout(row);
+    ckbAutoReconnect = new QCheckBox(QStringLiteral("Automatic reconnection at startup"), device);
+    ckbAutoReconnect->setObjectName(QStringLiteral("ckbAutoReconnect"));
+    dl->addWidget(ckbAutoReconnect);
+    layout->addWidget(device);
+    auto* interface = new QGroupBox(QStringLiteral(" Interface "), this);
+    auto* il = new QVBoxLayout(interface);
+    ckbBrowser = new QCheckBox(QStringLiteral("Advanced interface"), interface);
+    ckbBrowser->setObjectName(QStringLiteral("ckbBrowser"));
+    il->addWidget(ckbBrowser);
+    layout->addWidget(interface);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("btnClose"));
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfOptionsFrm::showEvent(QShowEvent* event) {
+    foundation::GuardedVoid("TfOptionsFrm", "FormShow", {}, [&] {
+        const auto* options = foundation::GetIniOptions();
+        if (!options) return;
+        ckbAutoReconnect->setChecked(options->AutoReconnect);
+        EdtCommTimeOut->setValue(options->CommTimeout);
+        ckbBrowser->setChecked(options->Browser);
+    });
+    QDialog::showEvent(event);
+}
+
+void TfOptionsFrm::btnOKClick() {
+    foundation::GuardedVoid("TfOptionsFrm", "btnOKClick", {}, [&] {
+        auto* options = foundation::GetIniOptions();
+        if (!options) return;
+        options->AutoReconnect = ckbAutoReconnect->isChecked();
+        options->CommTimeout = OptionsTimeout(EdtCommTimeOut->value());
+        options->Browser = ckbBrowser->isChecked();
+    });
+    accept();
+}
+
+} // namespace lu::experiments
