@@ -11,7 +11,11 @@
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
 #include "foundation/LuMessages.h"
+#include "datafiles/VarCatalogue.h"
+#include "graphs/model/TechRepresentations.h"
+#include "graphs/windows/FileSelectionSlots.h"
 #include "graphs/windows/TracePoints.h"
+#include "graphs/windows/ui/SelectionDialogs.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
@@ -339,6 +343,100 @@ bool TTeeGraph::ApplyRepresentationByName(const std::string& name) {
     Controler2D->ApplyRepresentation(StandardRepresentations().GetRepresentation(index));
     RepresentationIndex = index;
     return true;
+}
+
+std::function<bool(const std::vector<float>&, std::vector<float>&)> TTeeGraph::ChooseFrequencies =
+    [](const std::vector<float>& offered, std::vector<float>& checked) {
+        TSelFreqWin dialog;
+        dialog.SetFrequencies(offered);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        foundation::TSingleList list;
+        dialog.GetCheckedFrequencies(list);
+        checked = list.Items();
+        return true;
+    };
+
+bool TTeeGraph::RepresentationFits(int index) const {
+    if (!Traces2D || Traces2D->Count() == 0 || !StandardRepresentations().IsValidIndex(index)) return false;
+    const TGraphRepresentation r = StandardRepresentations().GetRepresentation(index);
+    for (int i = 0; i < Traces2D->Count(); ++i) {
+        const TChartTrace* t = Traces2D->At(i);
+        if (!IsVarAvailable(t->FileVars(), t->FileRecord(), r.XVar) ||
+            !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y1Var) ||
+            (r.Y2Var != 0 && !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y2Var)))
+            return false;
+    }
+    return true;
+}
+
+bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager& manager, bool openSelector,
+                                    bool /*singleGraph*/, bool showErrors) {
+    const bool standard = &manager == &StandardRepresentations();
+    RepresentationIndex = standard ? index : -1;
+    if (standard && openSelector && manager.IsValidIndex(index) &&
+        manager.GetRepresentation(index).Name == "Selector...") {
+        mnuFilesSelectionClick();
+        return true;
+    }
+    if (!Traces2D) return false;
+    TRefreshPause pause(*this);
+    try {
+        if (!manager.IsValidIndex(index))
+            throw std::runtime_error("Invalid representation selected (" + std::to_string(index) + ")");
+        const TGraphRepresentation r = manager.GetRepresentation(index);
+        const bool hasY2 = r.Y2Var != 0;
+        auto title = [](int id) {
+            return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)] : std::string();
+        };
+        struct TFileCopy {
+            foundation::TFileVarRec Vars;
+            foundation::TDataFileRec File;
+        };
+        std::vector<TFileCopy> files;
+        std::vector<std::string> seen;
+        for (int i = 0; i < Traces2D->Count(); ++i) {
+            const TChartTrace* t = Traces2D->At(i);
+            const std::string name = t->FileRecord().FileName;
+            if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+            seen.push_back(name);
+            if (!IsVarAvailable(t->FileVars(), t->FileRecord(), r.XVar) ||
+                !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y1Var) ||
+                (hasY2 && !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y2Var)))
+                throw std::runtime_error("Cannot display " + title(r.Y1Var) + (hasY2 ? "," + title(r.Y2Var) : "") +
+                                         "=f(" + title(r.XVar) + ")" + " for the file " + t->GetFileName());
+            TFileCopy copy{t->FileVars(), t->FileRecord()};
+            copy.File.Cache.clear();
+            copy.File.FirstCachedPoint = copy.File.LastCachedPoint = -1;
+            files.push_back(std::move(copy));
+        }
+        if (files.empty()) throw std::runtime_error("Invalid representation");
+        std::vector<float> chosen;
+        const auto& known = StandardIndexes();
+        if (index == known.ModZVsT || index == known.MottSchottky) {
+            std::vector<std::vector<float>> lists;
+            for (const TFileCopy& f : files)
+                lists.push_back(FileFrequencies(f.Vars, f.File));
+            const std::vector<float> common = CommonFrequencies(lists);
+            if (!common.empty() && ChooseFrequencies && !ChooseFrequencies(common, chosen)) chosen.clear();
+        }
+        ClearTraces(false);
+        Controler2D->ApplyRepresentation(r);
+        for (const TFileCopy& f : files) {
+            if (!chosen.empty()) {
+                for (float freq : chosen)
+                    AddTrace(f.Vars, f.File, ParamsFor(r.XVar, r.Y1Var, 0, freq), true, showErrors);
+                continue;
+            }
+            AddTrace(f.Vars, f.File, ParamsFor(r.XVar, r.Y1Var, 0, 0), true, showErrors);
+            if (hasY2) AddTrace(f.Vars, f.File, ParamsFor(r.XVar, r.Y2Var, 1, 0), true, showErrors);
+        }
+        Controler2D->AutoScale(1);
+        Controler2D->SetXExtended(false);
+        return true;
+    } catch (const std::exception& e) {
+        if (showErrors) foundation::ReportMessageDefault(std::string(e.what()) + " !", true);
+        return false;
+    }
 }
 
 bool TTeeGraph::CopyTracesFrom(TTeeGraph* source) {

@@ -5,6 +5,7 @@
 //
 // Multi-step changes switch RefreshEnabled off, so that the live refresh (a timer on the same
 // thread, which runs while dialogs pump messages) never reads half-built traces.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,10 +39,10 @@ public:
     virtual uint8_t MouseMode() const { return 1; }
     // A new graph of the window (nullptr when refused; the window reports its own refusal).
     virtual TTeeGraph* AddGraph() { return nullptr; }
-    virtual void RemoveGraph(TTeeGraph*) {}
+    virtual bool RemoveGraph(TTeeGraph*) { return false; }
     // Position of the graph in the window, from 0; -1 when it is not there.
     virtual int GraphIndex(const TTeeGraph*) const { return -1; }
-    virtual void SaveGraphStyles() {}
+    virtual bool SaveGraphStyles() { return false; }
     // The file selection dialog, modal, bound to the graph and filled from its traces; true on OK.
     virtual bool ShowFileSelection(TTeeGraph*) { return false; }
     // The file selection dialog's open dialog adding files; true when files were added and OK closed it.
@@ -105,6 +106,17 @@ public:
     int RepresentationIndex = -1;
     std::string RepresentationName() const;
     bool ApplyRepresentationByName(const std::string& name);
+    // Rebuilds the graph for a representation of the list: one trace per file (frequency
+    // representations: one per frequency common to every file, as the frequency choice returns; a
+    // cancelled choice gives plain traces). The Y2 curves go to the right axis. "Selector..." opens
+    // the file selection when allowed. False (reported with showErrors) when a file lacks a variable.
+    bool ApplyRepresentation(int index, const TGraphRepresentationManager& manager, bool openSelector,
+                             bool singleGraph, bool showErrors);
+    // Whether every file of the graph can show the standard representation's variables.
+    bool RepresentationFits(int index) const;
+    // The frequency choice: offered frequencies in, checked ones out; false when cancelled. The
+    // default shows the frequency dialog; tests replace it.
+    static std::function<bool(const std::vector<float>& offered, std::vector<float>& checked)> ChooseFrequencies;
 
     // ---- state ----
     bool RefreshEnabled = false;

@@ -1,0 +1,278 @@
+#include "graphs/windows/FileSelectionSlots.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/VarCatalogue.h"
+#include "foundation/LuMessages.h"
+#include "graphs/windows/TracePoints.h"
+#include "platform/MessageBoxService.h"
+
+namespace lu::graphs {
+
+namespace {
+
+constexpr int kFrequencyVar = 32;
+const char* const kProductCaption = "Ondrix";
+
+void Warn(const std::string& text, const std::string& caption) {
+    foundation::MyMessageBox(text, caption, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+// An OK / Cancel warning: true to go on.
+bool WarnGoOn(const std::string& text) {
+    return foundation::MyMessageBox(text, kProductCaption, platform::MB_OKCANCEL | platform::MB_ICONWARNING) !=
+           platform::IDCANCEL;
+}
+
+
+TIntList& AxisList(TFileSlot& s, int axis) {
+    return axis == 0 ? s.XSel : axis == 1 ? s.Y1Sel : s.Y2Sel;
+}
+
+} // namespace
+
+std::string TFileSlot::DisplayName() const {
+    return datafiles::GetFileOrigName(File);
+}
+
+void TFileSelectionSlots::Clear() {
+    Slots.clear();
+    UndoSlot.reset();
+    UndoPos = -1;
+    CurrentSlot = 0;
+}
+
+int TFileSelectionSlots::LoadFiles(const std::vector<std::string>& paths) {
+    const int before = Count();
+    std::vector<std::string> listed;
+    for (const TFileSlot& s : Slots)
+        listed.push_back(s.DisplayName());
+    size_t j = 0;
+    int loaded = 0;
+    for (; j < paths.size() && Count() < kMaxSelectionFiles; ++j) {
+        TFileSlot slot;
+        datafiles::ClearFileRecord(slot.Vars, slot.File);
+        if (!datafiles::OpenDataFile(paths[j], slot.Vars, slot.File, 0)) {
+            Warn("Cannot load " + paths[j] + " file", Caption);
+            continue;
+        }
+        slot.File.Cache.clear(); // the graph reads the file again; the slot keeps no buffer
+        slot.File.FirstCachedPoint = slot.File.LastCachedPoint = -1;
+        slot.Path = paths[j];
+        if (std::find(listed.begin(), listed.end(), slot.DisplayName()) != listed.end()) SameUnits = false;
+        if (!slot.File.UserFileName.empty()) TempFiles.push_back(slot.File.FileName);
+        Slots.push_back(std::move(slot));
+        ++loaded;
+    }
+    if (j < paths.size()) Warn("Cannot load more then " + std::to_string(kMaxSelectionFiles) + " files", Caption);
+    if (Count() > before) CurrentSlot = Count();
+    return loaded;
+}
+
+bool TFileSelectionSlots::AddSlot(const TFileSlot& slot) {
+    if (Count() >= kMaxSelectionFiles) return false;
+    Slots.push_back(slot);
+    return true;
+}
+
+bool TFileSelectionSlots::Remove(int p) {
+    if (!IsUsed(p)) return false;
+    UndoSlot = std::move(Slots[static_cast<size_t>(p - 1)]);
+    Slots.erase(Slots.begin() + (p - 1));
+    UndoPos = p;
+    CurrentSlot = Count() == 0 ? 0 : std::min(p, Count());
+    return true;
+}
+
+bool TFileSelectionSlots::Undo() {
+    if (UndoPos <= 0 || !UndoSlot) return false;
+    if (Count() >= kMaxSelectionFiles) {
+        Warn("Can not load more than " + std::to_string(kMaxSelectionFiles) + " files ", Caption);
+        return false;
+    }
+    const int at = std::min(UndoPos, Count() + 1);
+    Slots.insert(Slots.begin() + (at - 1), std::move(*UndoSlot));
+    UndoSlot.reset();
+    UndoPos = -1;
+    CurrentSlot = at;
+    return true;
+}
+
+bool TFileSelectionSlots::IsVarSelectable(int var, int slot) const {
+    if (!IsUsed(slot) || var <= 0) return false;
+    const TFileSlot& s = Slot(slot);
+    return IsVarAvailable(s.Vars, s.File, var);
+}
+
+bool TFileSelectionSlots::SelectSlotVar(int var, int slot, int axis) {
+    if (axis < 0 || axis > 2 || !IsVarSelectable(var, slot)) return false;
+    TFileSlot& s = Slot(slot);
+    if (axis == 0) {
+        s.XSel.Clear();
+        s.XSel.Append(var);
+        s.Y1Sel.Remove(var);
+        s.Y2Sel.Remove(var);
+        return true;
+    }
+    s.XSel.Remove(var);
+    TIntList& list = AxisList(s, axis);
+    if (Mode3D) list.Clear();
+    list.AddUnique(var);
+    AxisList(s, axis == 1 ? 2 : 1).Remove(var);
+    return true;
+}
+
+void TFileSelectionSlots::DeselectSlotVar(int var, int slot, int axis) {
+    if (axis < 0 || axis > 2 || !IsVarSelectable(var, slot)) return;
+    AxisList(Slot(slot), axis).Remove(var);
+}
+
+void TFileSelectionSlots::RowChecked(int var, int axis) {
+    if (!IsUsed(CurrentSlot)) return;
+    if (SameUnits || axis == 0) {
+        for (int s = 1; s <= Count(); ++s)
+            SelectSlotVar(var, s, axis);
+    } else {
+        SelectSlotVar(var, CurrentSlot, axis);
+    }
+}
+
+bool TFileSelectionSlots::BuildSelectionEntries(TFileSelection& entries) const {
+    int firstX = 0, firstY1 = 0, firstY2 = 0;
+    for (const TFileSlot& s : Slots) {
+        int32_t v = 0;
+        if (!firstX && s.XSel.GetItem(0, v)) firstX = v;
+        if (!firstY1 && s.Y1Sel.GetItem(0, v)) firstY1 = v;
+        if (!firstY2 && s.Y2Sel.GetItem(0, v)) firstY2 = v;
+    }
+    for (TFileSelectionEntry& e : entries)
+        e = TFileSelectionEntry{};
+    size_t next = 0;
+    for (const TFileSlot& s : Slots) {
+        const std::string name = s.DisplayName();
+        int32_t x = 0;
+        if (!s.XSel.GetItem(0, x) || x == 0) {
+            if (!WarnGoOn("There is no X selection for file " + name + " !\r\n File will not be displayed !"))
+                return false;
+            continue;
+        }
+        int frequencyEntries = 0;
+        bool full = false;
+        auto addEntries = [&](int axis, int32_t y) {
+            if (y == 0 || full) return;
+            std::vector<float> freqs = s.FreqSel.empty() ? std::vector<float>{0.0f} : s.FreqSel;
+            for (float f : freqs) {
+                if (next >= entries.size()) {
+                    full = true;
+                    return;
+                }
+                TFileSelectionEntry& e = entries[next++];
+                e.Selected = true;
+                e.Vars = s.Vars;
+                e.File = s.File;
+                e.XVar = static_cast<int16_t>(x);
+                e.YVar = static_cast<int16_t>(y);
+                e.Y2Axis = axis == 2 ? 1 : 0;
+                e.frequency = f;
+                if (f != 0) ++frequencyEntries;
+            }
+        };
+        for (int32_t y : s.Y1Sel.Values())
+            addEntries(1, y);
+        for (int32_t y : s.Y2Sel.Values())
+            addEntries(2, y);
+        if (full) {
+            foundation::MyMessageBox("Cannot load more than " + std::to_string(kMaxSelectionFiles) + " files !",
+                                     kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
+            return false;
+        }
+        if (!s.FreqSel.empty() && frequencyEntries == 0 &&
+            !WarnGoOn("There is no frequency selection for file " + name + " !\r\n File will not be displayed !"))
+            return false;
+    }
+    auto refuse = [](const char* text) {
+        foundation::MyMessageBox(text, kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    };
+    if (next == 0) return refuse("No file selected");
+    if (firstX == 0) return refuse("Unit X must be set");
+    if (firstY1 == 0) return refuse("Unit Y must be set");
+    if (Mode3D && firstY2 == 0) return refuse("Unit Z must be set");
+    return true;
+}
+
+bool MatchAxisSelection(const TIntList& ids, int var, const TAxisVarList& list) {
+    size_t n = 0;
+    while (n < list.size() && list[n] != 0)
+        ++n;
+    if (ids.Count() == 0) return var == 0 && n == 0;
+    if (var == 0 && n == 0) return false;
+    if (n == 0) return ids.Count() == 1 && ids.Values().front() == var;
+    return std::all_of(ids.Values().begin(), ids.Values().end(), [&](int32_t id) {
+        return std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n), id) !=
+               list.begin() + static_cast<std::ptrdiff_t>(n);
+    });
+}
+
+std::string MatchingRepresentationName(const TFileSlot& slot, bool mode3D, uint8_t equalScale,
+                                       uint8_t xProcess, uint8_t y1Process, uint8_t y2Process) {
+    if (slot.XSel.Count() == 0 || (slot.Y1Sel.Count() == 0 && slot.Y2Sel.Count() == 0)) return "Custom";
+    for (const TGraphRepresentationManager* list : {&UserRepresentations(), &StandardRepresentations()}) {
+        for (int i = 0; i < list->Count(); ++i) {
+            const TGraphRepresentation r = list->GetRepresentation(i);
+            if (r.Name.empty() || r.Name == "Selector...") continue;
+            if (MatchAxisSelection(slot.XSel, r.XVar, r.XVarList) &&
+                MatchAxisSelection(slot.Y1Sel, r.Y1Var, r.Y1VarList) &&
+                MatchAxisSelection(slot.Y2Sel, r.Y2Var, r.Y2VarList) && (r.Graph3D != 0) == mode3D &&
+                r.EqualScale == equalScale && r.XProcess == xProcess && r.Y1Process == y1Process &&
+                (r.Y2Process == y2Process || slot.Y2Sel.Count() == 0))
+                return r.Name;
+        }
+    }
+    return "Custom";
+}
+
+std::vector<float> FileFrequencies(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file) {
+    foundation::TFileVarRec v = vars;
+    foundation::TDataFileRec f = file;
+    std::vector<double> x, y;
+    ReadTracePoints(v, f, kFrequencyVar, kFrequencyVar, 0, x, y);
+    std::vector<float> out;
+    for (double d : x) {
+        if (std::isnan(d) || d == 0) continue;
+        const float value = static_cast<float>(d);
+        if (std::find(out.begin(), out.end(), value) == out.end()) out.push_back(value);
+    }
+    return out;
+}
+
+std::vector<float> CommonFrequencies(const std::vector<std::vector<float>>& lists) {
+    std::vector<float> out;
+    if (lists.empty()) return out;
+    for (float f : lists.front()) {
+        if (f == 0 || std::find(out.begin(), out.end(), f) != out.end()) continue;
+        const bool everywhere = std::all_of(lists.begin() + 1, lists.end(), [f](const std::vector<float>& l) {
+            return std::find(l.begin(), l.end(), f) != l.end();
+        });
+        if (everywhere) out.push_back(f);
+    }
+    return out;
+}
+
+std::string ChannelCaptionText(int n, const std::vector<uint8_t>& groupNumbers) {
+    if (n < 1 || n > 16) return {};
+    const uint8_t group = static_cast<size_t>(n) <= groupNumbers.size() ? groupNumbers[static_cast<size_t>(n - 1)] : 0;
+    if (group == 0) return "Channel " + std::to_string(n) + " - Graph";
+    std::vector<int> members;
+    for (size_t i = 0; i < groupNumbers.size() && i < 16; ++i)
+        if (groupNumbers[i] == group) members.push_back(static_cast<int>(i) + 1);
+    std::string text = "Channels " + std::to_string(members.front());
+    for (size_t i = 1; i + 1 < members.size(); ++i)
+        text += ", " + std::to_string(members[i]);
+    if (members.size() > 1) text += " and " + std::to_string(members.back());
+    return text + " - Graph";
+}
+
+} // namespace lu::graphs

@@ -1,0 +1,98 @@
+#pragma once
+// The files of the file selection window and, per file, the variables chosen for the X, Y1 and Y2
+// axes (X, Y and Z in the 3D view) and the frequencies. At most 32 files; used slots are always
+// 1..Count() (a removal closes the gap). Slots are plain values: moving or copying a slot copies its
+// records and lists, so no two slots (or the undo slot) ever share what one of them frees.
+// Messages go through the message-box service; the caller's dialog caption names most of them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/GlobalTables.h"
+#include "graphs/model/GraphRepresentation.h"
+#include "graphs/windows/IntList.h"
+#include "graphs/windows/TraceDisplayRules.h"
+
+namespace lu::graphs {
+
+inline constexpr int kMaxSelectionFiles = 32;
+
+struct TFileSlot {
+    foundation::TFileVarRec Vars;
+    foundation::TDataFileRec File;
+    std::string Path; // as chosen by the user
+    TIntList XSel, Y1Sel, Y2Sel;
+    std::vector<float> FreqSel; // Hz
+    // The name shown to the user: the source of a converted file, else the file itself.
+    std::string DisplayName() const;
+};
+
+class TFileSelectionSlots {
+public:
+    std::string Caption = "File Selection";
+    bool SameUnits = true; // "Same selection for all files"
+    bool Mode3D = false;
+    int CurrentSlot = 0; // 1..Count(), 0 for none
+    // Temporary files made for converted text files (kept for the graph after OK).
+    std::vector<std::string> TempFiles;
+
+    int Count() const { return static_cast<int>(Slots.size()); }
+    bool IsUsed(int slot) const { return slot >= 1 && slot <= Count(); }
+    TFileSlot& Slot(int slot) { return Slots.at(static_cast<size_t>(slot - 1)); }
+    const TFileSlot& Slot(int slot) const { return Slots.at(static_cast<size_t>(slot - 1)); }
+
+    // Empties every slot and the undo slot.
+    void Clear();
+    // Opens the chosen files after the listed ones. A file that cannot be opened is reported ("Cannot
+    // load <path> file") and its slot serves the next one; files beyond 32 are reported once
+    // ("Cannot load more then 32 files"). A file already listed is loaded again and clears SameUnits.
+    // The last loaded file becomes current. Returns the number loaded.
+    int LoadFiles(const std::vector<std::string>& paths);
+    // The slot of a file given by its graph's trace (no file opened). False when 32 are listed.
+    bool AddSlot(const TFileSlot& slot);
+
+    // Removes slot p (1..Count()) into the undo slot; false for another number.
+    bool Remove(int p);
+    // Puts the last removed file back at its position; refused with 32 files listed.
+    bool Undo();
+    int UndoPosition() const { return UndoPos; }
+
+    // Whether the slot's file can show the variable (stored or computable from what it stores).
+    bool IsVarSelectable(int var, int slot) const;
+    // Axis 0 X, 1 Y1, 2 Y2. X replaces the X choice and leaves the Y lists; a Y variable leaves X and
+    // the other Y list (in 3D it replaces the axis's choice). False when the file cannot show it.
+    bool SelectSlotVar(int var, int slot, int axis);
+    void DeselectSlotVar(int var, int slot, int axis);
+    // Checking a row box: X applies to every file, Y to every file with SameUnits, else the current.
+    void RowChecked(int var, int axis);
+
+    // The entries the graph is rebuilt from, with the refusals of the selection. False (with the
+    // message shown) when the selection cannot be displayed; entries are then undefined.
+    bool BuildSelectionEntries(TFileSelection& entries) const;
+
+private:
+    std::vector<TFileSlot> Slots;
+    std::optional<TFileSlot> UndoSlot;
+    int UndoPos = -1;
+};
+
+// Whether selected ids fit a representation's axis: its variable `var` or, with a list, every id
+// one of the list's leading non-zero entries. No ids fit only an axis without variable.
+bool MatchAxisSelection(const TIntList& ids, int var, const TAxisVarList& list);
+// The first representation (user ones first, "Selector..." left out) whose axes fit the slot's
+// selection and whose 3D flag, equal-scale flag and processes are the given ones; "Custom" when none.
+std::string MatchingRepresentationName(const TFileSlot& slot, bool mode3D, uint8_t equalScale,
+                                       uint8_t xProcess, uint8_t y1Process, uint8_t y2Process);
+
+// The distinct non-zero frequencies (variable 32) of a data file, in file order.
+std::vector<float> FileFrequencies(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file);
+// The frequencies of the first list that every other list holds too (equal values), each once.
+std::vector<float> CommonFrequencies(const std::vector<std::vector<float>>& lists);
+
+// The caption of the graph window of channel slot n (1..16), from the group numbers of the 16 slots
+// (0 not grouped): "Channels 2, 3 and 5 - Graph" for a group, "Channel 4 - Graph" alone; empty for
+// another n.
+std::string ChannelCaptionText(int n, const std::vector<uint8_t>& groupNumbers);
+
+} // namespace lu::graphs

@@ -1,0 +1,400 @@
+#include "graphs/windows/ui/GraphWinManager.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLayout>
+#include <algorithm>
+
+#include "datafiles/DataFileOpen.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
+#include "graphs/model/TechRepresentations.h"
+#include "graphs/windows/TracePoints.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+
+bool Exists(const std::string& name) {
+    return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
+}
+
+std::string FolderOf(const std::string& name) {
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+} // namespace
+
+TTeeGraphWinManager& GraphWinManager() {
+    static TTeeGraphWinManager manager;
+    return manager;
+}
+
+TTeeGraphWin* TTeeGraphWinManager::NewGraphWin(uint8_t containerKind) {
+    auto* window = new TTeeGraphWin(containerKind == 3 ? GraphPanel.data() : nullptr);
+    window->ContainerKind = containerKind;
+    if (containerKind == 3 && GraphPanel) {
+        if (GraphPanel->layout()) GraphPanel->layout()->addWidget(window);
+        window->setVisible(true);
+    } else {
+        window->setGeometry(20, 20, 750, 550);
+    }
+    Windows.emplace_back(window);
+    return window;
+}
+
+TTeeGraphWin* TTeeGraphWinManager::GetWin(int index) const {
+    return index >= 0 && index < Count() ? Windows[static_cast<size_t>(index)].data() : nullptr;
+}
+
+void TTeeGraphWinManager::Remove(TTeeGraphWin* window) {
+    Windows.erase(std::remove_if(Windows.begin(), Windows.end(),
+                                 [window](const QPointer<TTeeGraphWin>& w) { return !w || w == window; }),
+                  Windows.end());
+}
+
+void TTeeGraphWinManager::SetGraphFrameWin(TTeeGraphWin* window) {
+    GraphFrameWin = window;
+    if (window) window->KeepOpenWithoutGraphs = true;
+}
+
+TTeeGraph* TTeeGraphWinManager::GetActiveGraph() const {
+    return GraphFrameWin ? GraphFrameWin->GetActiveGraph() : nullptr;
+}
+
+TChartTrace* TTeeGraphWinManager::GetActiveTrace() const {
+    TTeeGraph* g = GetActiveGraph();
+    return g && g->Traces() ? g->Traces()->SelectedTrace() : nullptr;
+}
+
+bool TTeeGraphWinManager::IsFitRunning() const {
+    TTeeGraph* g = GetActiveGraph();
+    return g && g->FitRunning;
+}
+
+void TTeeGraphWinManager::SetMouseMode(int mode) {
+    if (mode < 1 || mode > 5) mode = 1;
+    if (GraphFrameWin) GraphFrameWin->SetMouseMode(static_cast<uint8_t>(mode));
+    UpdateActiveToolbar();
+}
+
+void TTeeGraphWinManager::UpdateActiveToolbar() {
+    if (GraphFrameWin) GraphFrameWin->UpdateToolbar();
+}
+
+TTeeGraphWin* TTeeGraphWinManager::FindFileWin(const std::string& fileName) const {
+    for (const auto& w : Windows)
+        if (w && w->ShowsFile(fileName)) return w.data();
+    return nullptr;
+}
+
+bool TTeeGraphWinManager::ActivateFileWindow(const std::string& fileName) {
+    TTeeGraphWin* w = FindFileWin(fileName);
+    if (!w || w->ContainerKind == 2) return false;
+    w->BringParentToFront();
+    return true;
+}
+
+void TTeeGraphWinManager::ReloadFile(const std::string& fileName, TTeeGraph* spare) {
+    for (const auto& w : std::vector<QPointer<TTeeGraphWin>>(Windows)) {
+        if (foundation::AppClosing.load()) return;
+        if (w) w->ReloadFileInGraphs(fileName, spare);
+    }
+}
+
+void TTeeGraphWinManager::ClearFileTraces(const std::string& fileName) {
+    for (const auto& w : Windows)
+        if (w && w->ShowsFile(fileName)) w->ClearFileTraces(fileName);
+}
+
+void TTeeGraphWinManager::ClearFileCursors(const std::string& fileName) {
+    for (const auto& w : Windows)
+        if (w && w->ShowsFile(fileName)) w->ClearCursors();
+}
+
+void TTeeGraphWinManager::ClearAllCursors() {
+    for (const auto& w : Windows)
+        if (w) w->ClearCursors();
+}
+
+TLegendWin& TTeeGraphWinManager::Legend() {
+    if (!LegendPtr) LegendPtr = new TLegendWin(nullptr);
+    if (!ShowLegendModal) ShowLegendModal = [](TLegendWin& legend) { return legend.exec(); };
+    if (!OpenDialog)
+        OpenDialog = [](const std::string& folder) {
+            std::vector<std::string> chosen;
+            for (const QString& f : QFileDialog::getOpenFileNames(nullptr, "Open", platform::FromWin1252(folder)))
+                chosen.push_back(platform::ToWin1252(f));
+            return chosen;
+        };
+    return *LegendPtr;
+}
+
+void TTeeGraphWinManager::Reset() {
+    for (const auto& w : Windows)
+        if (w) delete w.data();
+    Windows.clear();
+    GraphFrameWin = nullptr;
+    GraphPanel = nullptr;
+    delete LegendPtr;
+    LegendPtr = nullptr;
+    ShowLegendModal = nullptr;
+    OpenDialog = nullptr;
+}
+
+// ---- file opening ----------------------------------------------------------------------------------
+
+void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::string& name) {
+    const std::string full = folder + name;
+    if (!name.empty() && Exists(full)) {
+        if (!ActivateFileWindow(full) && !OpenFileWithGraphStyle(full, true)) OpenFileInNewGraph(full);
+        return;
+    }
+    TLegendWin& legend = Legend();
+    const std::vector<std::string> chosen = OpenDialog(folder);
+    if (chosen.empty()) return;
+    if (chosen.size() == 1) {
+        const int kind = datafiles::GetDataFileKind(chosen.front());
+        if ((kind == 1 || kind == 2) &&
+            (ActivateFileWindow(chosen.front()) || OpenFileWithGraphStyle(chosen.front(), true)))
+            return;
+    }
+    legend.InitForGraph(GetActiveGraph());
+    legend.ChosenFiles = chosen;
+    legend.AddDialogFiles();
+    if (legend.Model.Count() > 0) ShowLegendModal(legend);
+}
+
+bool TTeeGraphWinManager::OpenFileWithGraphStyle(const std::string& fileName, bool rememberFolder) {
+    if (!Exists(fileName) || !GraphFrameWin) return false;
+    const bool opened = GraphFrameWin->LoadFileWithGraphStyle(fileName);
+    if (opened && rememberFolder) LoadPath = FolderOf(fileName);
+    return opened;
+}
+
+void TTeeGraphWinManager::OpenFileInNewGraph(const std::string& fileName) {
+    if (!Exists(fileName)) return;
+    TLegendWin& legend = Legend();
+    legend.InitForGraph(GetActiveGraph());
+    legend.ChosenFiles = {fileName};
+    legend.AddDialogFiles();
+    if (legend.Model.Count() > 0 && ShowLegendModal(legend) == QDialog::Accepted) LoadPath = FolderOf(fileName);
+}
+
+// ---- channel windows -------------------------------------------------------------------------------
+
+void TTeeGraphWinManager::ChannelGraphCaption(int n) {
+    if (n < 1 || n > 16) return;
+    try {
+        std::vector<uint8_t> groups;
+        for (int k = 1; k <= 16; ++k)
+            groups.push_back(foundation::DeviceTable(k).GroupNumber);
+        const std::string caption = ChannelCaptionText(n, groups);
+        auto* window = qobject_cast<TTeeGraphWin*>(foundation::DeviceTable(n).GraphWindow);
+        if (!window) return;
+        window->BringParentToFront();
+        window->setWindowTitle(platform::FromWin1252(caption));
+    } catch (...) {
+        foundation::MyMessageBox("Cannot open the graphic window for channel " + std::to_string(n) + " !", "Ondrix",
+                                 platform::MB_OK | platform::MB_ICONWARNING);
+    }
+}
+
+namespace {
+
+struct TContentEntry {
+    int Slot = 0;
+    TChartTrace* Trace = nullptr;
+    int32_t Group = -1;
+    bool Matched = false;
+};
+
+int32_t GroupOf(int16_t expCode, int x, int y) {
+    int group = -1;
+    if (TechRepresentations().IndexOfTechnique(expCode, group)) return group;
+    if (TechRepresentations().IndexOfAxes(x, y, group)) return group;
+    return -1;
+}
+
+void Fail(const std::string& why) {
+    throw std::runtime_error(why);
+}
+
+} // namespace
+
+bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel, bool /*interactive*/,
+                                              TFilesToDisplay& files, bool stackOrBipotentiostat) {
+    if (!window || channel < 1 || channel > 16 || files.empty()) return false;
+    try {
+        for (int k = 1; k <= 4; ++k)
+            if (TTeeGraph* g = window->GetGraph(k)) g->Controler()->SetXExtended(false);
+        // One representation for every file when they all agree.
+        bool same = false;
+        int common = -1;
+        bool commonUser = false;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const int16_t code = files[i].FileRecord.ExpCode;
+            int r = UserRepresentations().FindForTechnique(code);
+            bool user = r >= 0;
+            if (!user) r = StandardRepresentations().FindForTechnique(code);
+            if (r < 0) continue;
+            if (i == 0) {
+                same = true;
+                common = r;
+                commonUser = user;
+            } else if (same && (r != common || user != commonUser)) {
+                same = false;
+            }
+        }
+        ExpRepresentations().Clear();
+        for (TFileToDisplayEntry& f : files) {
+            if (same || f.Group == -1) f.Group = 0;
+            ExpRepresentations().AddTechniqueGroup(f.Group);
+        }
+        if (ExpRepresentations().CountRepresentations() <= 0) Fail("no representations defined");
+        ExpRepresentations().AssignGraphs();
+        const int graphsNeeded = ExpRepresentations().CountGraphs();
+        if (graphsNeeded < 1) Fail("no graph defined");
+
+        // Can the current graphs be kept? Each file must take over traces of the same variables and
+        // technique group (the same experiment run again).
+        bool reuse = true;
+        std::vector<TContentEntry> content;
+        try {
+            window->SaveGraphStyles();
+            for (int k = 1; k <= 4; ++k) {
+                TTeeGraph* g = window->GetGraph(k);
+                if (!g && k <= graphsNeeded) g = window->AddGraph();
+                for (int i = 0; g && g->Traces() && i < g->Traces()->Count(); ++i) {
+                    TChartTrace* t = g->Traces()->At(i);
+                    const TTraceParams p = t->GetInfo();
+                    content.push_back({k, t, GroupOf(t->FileRecord().ExpCode, p.XVar, p.YVar), false});
+                }
+            }
+            for (TFileToDisplayEntry& f : files) {
+                for (TContentEntry& e : content) {
+                    if (e.Matched) continue;
+                    const TTraceParams p = e.Trace->GetInfo();
+                    if (e.Group != f.Group || !IsVarAvailable(f.FileVars, f.FileRecord, p.XVar) ||
+                        !IsVarAvailable(f.FileVars, f.FileRecord, p.YVar))
+                        continue;
+                    const std::string oldName = e.Trace->FileRecord().FileName;
+                    f.Matched = true;
+                    for (TContentEntry& other : content) {
+                        if (other.Matched || other.Trace->FileRecord().FileName != oldName) continue;
+                        const TTraceParams q = other.Trace->GetInfo();
+                        if (other.Group != f.Group || !IsVarAvailable(f.FileVars, f.FileRecord, q.XVar) ||
+                            !IsVarAvailable(f.FileVars, f.FileRecord, q.YVar))
+                            continue;
+                        other.Matched = true;
+                        // The trace now shows the new file; its style and the graph's zoom stay.
+                        other.Trace->SetFile(f.FileVars, f.FileRecord);
+                        other.Trace->Rebuild();
+                        f.Trace = other.Trace;
+                    }
+                    break;
+                }
+                if (!f.Matched) reuse = false;
+            }
+        } catch (...) {
+            reuse = false;
+        }
+        if (reuse) {
+            for (int k = 4; k >= 1; --k) {
+                TTeeGraph* g = window->GetGraph(k);
+                if (!g) continue;
+                bool any = false;
+                for (const TContentEntry& e : content)
+                    if (e.Slot == k && e.Matched) any = true;
+                if (any) {
+                    for (const TContentEntry& e : content)
+                        if (e.Slot == k && !e.Matched) g->Traces()->RemoveTrace(e.Trace);
+                    g->RefreshEnabled = true;
+                } else if (k != 1) {
+                    window->RemoveGraphAt(k);
+                }
+            }
+            return true;
+        }
+        for (const TFileToDisplayEntry& f : files) {
+            ClearFileTraces(f.FileRecord.FileName);
+            ClearFileCursors(f.FileRecord.FileName);
+        }
+        if (!stackOrBipotentiostat) {
+            for (int k = 4; k >= 1; --k) {
+                if (k > graphsNeeded) {
+                    window->RemoveGraphAt(k);
+                } else if (TTeeGraph* g = window->GetGraph(k)) {
+                    g->ClearTraces(true);
+                    g->RefreshEnabled = false;
+                }
+            }
+            std::vector<bool> used(5, false);
+            bool stop = false;
+            for (const TFileToDisplayEntry& f : files) {
+                const TTechRepresentation* group = TechRepresentations().GetItem(f.Group);
+                for (size_t i = 0; group && !stop && i < group->Representations.size(); ++i) {
+                    const int32_t r = group->Representations[i];
+                    TExpRepresentationRec entry;
+                    if (!ExpRepresentations().FindEntry(r, entry)) continue;
+                    TTeeGraph* g = window->GetGraph(entry.Graph);
+                    if (!g || !StandardRepresentations().IsValidIndex(r)) continue;
+                    const TGraphRepresentation rep = StandardRepresentations().GetRepresentation(r);
+                    if (!IsVarAvailable(f.FileVars, f.FileRecord, rep.XVar) ||
+                        !IsVarAvailable(f.FileVars, f.FileRecord, rep.Y1Var))
+                        continue;
+                    const int shown = entry.ShownRepresentation >= 0 ? entry.ShownRepresentation : r;
+                    if (StandardRepresentations().IsValidIndex(shown)) {
+                        g->Controler()->ApplyRepresentation(StandardRepresentations().GetRepresentation(shown));
+                        g->RepresentationIndex = shown;
+                    }
+                    TTraceParams p;
+                    p.XVar = static_cast<uint16_t>(rep.XVar);
+                    p.YVar = static_cast<uint16_t>(rep.Y1Var);
+                    p.Y2Axis = entry.MergedFlag;
+                    if (!g->AddTrace(f.FileVars, f.FileRecord, p, true, true)) {
+                        stop = true;
+                        break;
+                    }
+                    used[static_cast<size_t>(entry.Graph)] = true;
+                    g->Controler()->AutoScale(1);
+                }
+            }
+            std::vector<TTeeGraph*> unused;
+            for (int k = 2; k <= 4; ++k)
+                if (window->GetGraph(k) && !used[static_cast<size_t>(k)]) unused.push_back(window->GetGraph(k));
+            window->RemoveGraphs(unused);
+            for (int k = 1; k <= 4; ++k)
+                if (TTeeGraph* g = window->GetGraph(k)) g->RefreshEnabled = true;
+            return true;
+        }
+        // Stack and bipotentiostat experiments: one graph, every file's default axes.
+        for (int k = 4; k >= 2; --k)
+            window->RemoveGraphAt(k);
+        TTeeGraph* g = window->GetGraph(1) ? window->GetGraph(1) : window->AddGraph();
+        if (!g) Fail("no graph defined");
+        g->ClearTraces(true);
+        for (const TFileToDisplayEntry& f : files) {
+            TTraceParams p;
+            p.XVar = f.XVar;
+            p.YVar = f.YVar;
+            if (!g->AddTrace(f.FileVars, f.FileRecord, p, true, true)) break;
+            g->Controler()->AutoScale(1);
+        }
+        return true;
+    } catch (const std::exception& e) {
+        foundation::MyMessageBox("Cannot initialize the graphic window for channel " + std::to_string(channel) +
+                                     " (Error: " + e.what() + ") !",
+                                 "Ondrix", platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
+}
+
+} // namespace lu::graphs

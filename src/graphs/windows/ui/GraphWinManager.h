@@ -1,0 +1,95 @@
+#pragma once
+// The one list of open graph windows, the opening of data files for display, and the channel graph
+// windows that show the files of a running experiment.
+//
+// The main window registers its graph panel and its own graph window (the active window); every
+// file opened, every analysis result and every live refresh goes there. The open dialog and the
+// modal file selection dialog are slots that tests replace, so that nothing blocks.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+
+#include "foundation/GlobalTables.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::graphs {
+
+class TLegendWin;
+class TChartTrace;
+
+// One file an experiment is about to write, for the channel graph window.
+struct TFileToDisplayEntry {
+    foundation::TFileVarRec FileVars;
+    foundation::TDataFileRec FileRecord;
+    uint16_t XVar = 4, YVar = 6; // the technique's default axes
+    int32_t Group = -1;          // technique group, -1 none
+    bool Matched = false;
+    TChartTrace* Trace = nullptr;
+    bool Master = false;
+};
+using TFilesToDisplay = std::vector<TFileToDisplayEntry>;
+
+class TTeeGraphWinManager {
+public:
+    // A window docked into the registered graph panel for kind 3 (undocked otherwise), in the list.
+    TTeeGraphWin* NewGraphWin(uint8_t containerKind);
+    int Count() const { return static_cast<int>(Windows.size()); }
+    TTeeGraphWin* GetWin(int index) const;
+    void Remove(TTeeGraphWin* window);
+
+    void SetGraphPanel(QWidget* panel) { GraphPanel = panel; }
+    // The main window's own graph window: the active window, kept open without graphs.
+    void SetGraphFrameWin(TTeeGraphWin* window);
+    TTeeGraphWin* GetActiveWin() const { return GraphFrameWin.data(); }
+    TTeeGraph* GetActiveGraph() const;
+    TChartTrace* GetActiveTrace() const;
+    bool IsFitRunning() const;
+    // A mode outside 1..5 is the scroll mode (1).
+    void SetMouseMode(int mode);
+    void UpdateActiveToolbar();
+
+    TTeeGraphWin* FindFileWin(const std::string& fileName) const;
+    bool ActivateFileWindow(const std::string& fileName);
+    void ReloadFile(const std::string& fileName, TTeeGraph* spare);
+    void ClearFileTraces(const std::string& fileName);
+    void ClearFileCursors(const std::string& fileName);
+    void ClearAllCursors();
+
+    // ---- file opening ----
+    void ShowDataFile(const std::string& folder, const std::string& name);
+    bool OpenFileWithGraphStyle(const std::string& fileName, bool rememberFolder);
+    void OpenFileInNewGraph(const std::string& fileName);
+
+    // The file selection dialog (created on first use) and how it is shown; the result is the
+    // dialog's result (QDialog::Accepted on OK).
+    TLegendWin& Legend();
+    std::function<int(TLegendWin&)> ShowLegendModal;
+    // The data-file open dialog: the files chosen, starting in the folder; empty when cancelled.
+    std::function<std::vector<std::string>(const std::string& folder)> OpenDialog;
+    // The folder of the last file opened.
+    std::string LoadPath;
+
+    // ---- channel windows ----
+    // Fills the window with the files of a running experiment; false (with the channel message
+    // when it got that far) when it cannot.
+    bool OpenChannelGraphWin(TTeeGraphWin* window, int channel, bool interactive, TFilesToDisplay& files,
+                             bool stackOrBipotentiostat);
+    // Captions the window of channel slot n ("Channels 2, 3 and 5 - Graph").
+    void ChannelGraphCaption(int n);
+
+    // Forgets every window and the dialog (tests).
+    void Reset();
+
+private:
+    std::vector<QPointer<TTeeGraphWin>> Windows;
+    QPointer<QWidget> GraphPanel;
+    QPointer<TTeeGraphWin> GraphFrameWin;
+    TLegendWin* LegendPtr = nullptr;
+};
+
+TTeeGraphWinManager& GraphWinManager();
+
+} // namespace lu::graphs

@@ -1,0 +1,361 @@
+#include "graphs/windows/ui/LegendWin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "datafiles/DataModule.h"
+#include "datafiles/VarCatalogue.h"
+#include "foundation/LuMessages.h"
+#include "graphs/model/GraphStyleFiles.h"
+#include "graphs/windows/TracePoints.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+
+QPushButton* Button(QWidget* parent, QLayout* layout, const char* name, const char* caption) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    layout->addWidget(b);
+    return b;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const char* caption, bool on) {
+    auto* c = new QCheckBox(QString::fromLatin1(caption), parent);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(on);
+    return c;
+}
+
+} // namespace
+
+TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
+    setObjectName("LegendWin");
+    setWindowTitle("File Selection");
+    auto* layout = new QVBoxLayout(this);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName("ListBox1");
+    layout->addWidget(ListBox1);
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!Updating && row >= 0) SelectFile(row + 1);
+    });
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel("X", this), 0, 1);
+    grid->addWidget(new QLabel("Y1", this), 0, 2);
+    grid->addWidget(new QLabel("Y2", this), 0, 3);
+    for (int r = 0; r < kVariableRows; ++r) {
+        lUnit[static_cast<size_t>(r)] = new QLabel(this);
+        lUnit[static_cast<size_t>(r)]->setObjectName(QString("lUnit%1").arg(r + 1));
+        grid->addWidget(lUnit[static_cast<size_t>(r)], r + 1, 0);
+        const std::pair<std::array<QCheckBox*, kVariableRows>*, QString> columns[] = {
+            {&cX, QString("cX%1").arg(r + 1)}, {&cY1, QString("cY1_%1").arg(r + 1)}, {&cY2, QString("cY2_%1").arg(r + 1)}};
+        for (int axis = 0; axis < 3; ++axis) {
+            auto* box = new QCheckBox(this);
+            box->setObjectName(columns[axis].second);
+            (*columns[axis].first)[static_cast<size_t>(r)] = box;
+            grid->addWidget(box, r + 1, axis + 1);
+            connect(box, &QCheckBox::toggled, this, [this, axis, r](bool on) { RowClicked(axis, r, on); });
+        }
+    }
+    layout->addLayout(grid);
+    cHideStateByte = Check(this, "cHideStateByte", "&Hide Additional Variables", true);
+    cSameUnits = Check(this, "cSameUnits", "&Same selection for all files", true);
+    ckbKeepPrevProc = Check(this, "ckbKeepPrevProc", "keep previous axes process", true);
+    ckbKeepPrevZoom = Check(this, "ckbKeepPrevZoom", "keep previous zoom", false);
+    for (QCheckBox* c : {cHideStateByte, cSameUnits, ckbKeepPrevProc, ckbKeepPrevZoom})
+        layout->addWidget(c);
+    connect(cSameUnits, &QCheckBox::toggled, this, [this](bool on) { Model.SameUnits = on; });
+    cbGraph = new QComboBox(this);
+    cbGraph->setObjectName("cbGraph");
+    layout->addWidget(cbGraph);
+    auto* buttons = new QHBoxLayout;
+    bLoad = Button(this, buttons, "bLoad", "&Load");
+    bAdd = Button(this, buttons, "bAdd", "&Add");
+    bRemove = Button(this, buttons, "bRemove", "&Remove");
+    bUndo = Button(this, buttons, "bUndo", "&Undo");
+    bClear = Button(this, buttons, "bClear", "C&lear");
+    bOK = Button(this, buttons, "bOK", "&OK");
+    bCancel = Button(this, buttons, "bCancel", "&Cancel");
+    bOK->setDefault(true);
+    layout->addLayout(buttons);
+    connect(bLoad, &QPushButton::clicked, this, [this] { LoadFilesFromDialog(); });
+    connect(bAdd, &QPushButton::clicked, this, [this] { AddFilesFromDialog(); });
+    connect(bRemove, &QPushButton::clicked, this, [this] { bRemoveClick(); });
+    connect(bUndo, &QPushButton::clicked, this, [this] { bUndoClick(); });
+    connect(bOK, &QPushButton::clicked, this, [this] { bOKClick(); });
+    connect(bCancel, &QPushButton::clicked, this, [this] { bCancelClick(); });
+    connect(bClear, &QPushButton::clicked, this, [this] {
+        if (foundation::MyMessageBox("CLear File List ?", Model.Caption,
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+            return;
+        for (const std::string& f : Model.TempFiles)
+            QFile::remove(platform::FromWin1252(f));
+        InitForGraph(nullptr);
+    });
+    InitForGraph(nullptr);
+}
+
+TLegendWin::~TLegendWin() = default;
+
+void TLegendWin::InitForGraph(TTeeGraph* graph) {
+    GraphPtr = graph;
+    ChosenEqualScale = ChosenXProcess = ChosenY1Process = ChosenY2Process = 0;
+    GraphEqualScale = GraphXProcess = GraphY1Process = GraphY2Process = 0;
+    Model.Mode3D = false;
+    if (graph && graph->TraceCount() > 0) {
+        const TGraphSetup& s = graph->Controler()->Current();
+        GraphXProcess = s.XAxis.ProcessID;
+        GraphY1Process = s.Y1Axis.ProcessID;
+        GraphY2Process = s.Y2Axis.ProcessID;
+        GraphEqualScale = s.Style.XY1prop;
+        Model.Mode3D = graph->Show3D;
+    }
+    Model.Clear();
+    Model.TempFiles.clear();
+    Model.SameUnits = cSameUnits->isChecked();
+    bUndo->setEnabled(false);
+    RebuildFileList();
+}
+
+void TLegendWin::LoadSelectionFromGraph() {
+    TTeeGraph* graph = Graph();
+    if (!graph || !graph->Traces()) return;
+    try {
+        int current = 0;
+        for (int i = 0; i < graph->Traces()->Count(); ++i) {
+            const TChartTrace* t = graph->Traces()->At(i);
+            if (t->FileRecord().FileName.empty()) continue;
+            const TTraceParams info = t->GetInfo();
+            int s = 0;
+            for (int k = 1; k <= Model.Count() && s == 0; ++k) {
+                int32_t x = 0;
+                const TFileSlot& slot = Model.Slot(k);
+                if (QString::compare(platform::FromWin1252(slot.File.FileName),
+                                     platform::FromWin1252(t->FileRecord().FileName), Qt::CaseInsensitive) == 0 &&
+                    slot.XSel.GetItem(0, x) && x == info.XVar)
+                    s = k;
+            }
+            if (s == 0) {
+                TFileSlot slot;
+                slot.Vars = t->FileVars();
+                slot.File = t->FileRecord();
+                slot.File.Cache.clear();
+                slot.File.FirstCachedPoint = slot.File.LastCachedPoint = -1;
+                slot.Path = slot.DisplayName();
+                if (!Model.AddSlot(slot)) break;
+                s = Model.Count();
+                if (t == graph->Traces()->SelectedTrace()) current = s;
+            }
+            TFileSlot& slot = Model.Slot(s);
+            slot.XSel.AddUnique(info.XVar);
+            (t->OnY2() ? slot.Y2Sel : slot.Y1Sel).AddUnique(info.YVar);
+            if (info.frequency != 0 &&
+                std::find(slot.FreqSel.begin(), slot.FreqSel.end(), info.frequency) == slot.FreqSel.end())
+                slot.FreqSel.push_back(info.frequency);
+        }
+        RebuildFileList();
+        if (Model.Count() > 0) SelectFile(current ? current : Model.Count());
+    } catch (...) {
+        foundation::MyMessageBox("Error: can not load the previous trace selection !", "Ondrix",
+                                 platform::MB_OK | platform::MB_ICONWARNING);
+    }
+}
+
+void TLegendWin::AddDialogFiles() {
+    Model.Clear();
+    Model.LoadFiles(ChosenFiles);
+    RebuildFileList();
+    PreselectFromGraphStyles();
+}
+
+bool TLegendWin::LoadFilesFromDialog() {
+    auto& manager = GraphWinManager();
+    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath) : std::vector<std::string>{};
+    if (ChosenFiles.empty()) return false;
+    AddDialogFiles();
+    cbGraph->setCurrentIndex(-1);
+    return true;
+}
+
+bool TLegendWin::AddFilesFromDialog() {
+    auto& manager = GraphWinManager();
+    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath) : std::vector<std::string>{};
+    if (ChosenFiles.empty()) return false;
+    Model.LoadFiles(ChosenFiles);
+    RebuildFileList();
+    PreselectFromGraphStyles();
+    return true;
+}
+
+void TLegendWin::PreselectFromGraphStyles() {
+    for (int s = 1; s <= Model.Count(); ++s) {
+        const std::string name = Model.Slot(s).File.FileName;
+        if (!QFileInfo::exists(platform::FromWin1252(name))) continue;
+        ReadFileGraphVariables(name, s, [this, s](uint16_t id, int, int axis) {
+            return Model.SelectSlotVar(id, s, axis);
+        });
+    }
+    if (Model.IsUsed(Model.CurrentSlot)) SelectFile(Model.CurrentSlot);
+}
+
+void TLegendWin::RebuildFileList() {
+    Updating = true;
+    ListBox1->clear();
+    for (int s = 1; s <= Model.Count(); ++s)
+        ListBox1->addItem(platform::FromWin1252(Model.Slot(s).DisplayName()));
+    if (Model.IsUsed(Model.CurrentSlot)) ListBox1->setCurrentRow(Model.CurrentSlot - 1);
+    Updating = false;
+    ShowFileVariables();
+}
+
+void TLegendWin::SelectFile(int slot) {
+    if (!Model.IsUsed(slot)) return;
+    Model.CurrentSlot = slot;
+    Updating = true;
+    ListBox1->setCurrentRow(slot - 1);
+    Updating = false;
+    ShowFileVariables();
+}
+
+void TLegendWin::ShowFileVariables() {
+    Updating = true;
+    RowVars.fill(0);
+    std::vector<int> vars;
+    if (Model.IsUsed(Model.CurrentSlot)) {
+        const TFileSlot& s = Model.Slot(Model.CurrentSlot);
+        for (int i = 0; i < s.Vars.NbVar && i < static_cast<int>(s.Vars.VarIds.size()); ++i)
+            vars.push_back(s.Vars.VarIds[static_cast<size_t>(i)]);
+        for (int id : datafiles::GetCalcVarIds(s.File.ExpCode, s.Vars))
+            vars.push_back(id);
+    }
+    for (int r = 0; r < kVariableRows; ++r) {
+        const bool shown = r < static_cast<int>(vars.size());
+        const int id = shown ? vars[static_cast<size_t>(r)] : 0;
+        RowVars[static_cast<size_t>(r)] = id;
+        lUnit[static_cast<size_t>(r)]->setVisible(shown);
+        lUnit[static_cast<size_t>(r)]->setText(
+            shown && id <= datafiles::kMaxVarId ? platform::FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(id)])
+                                                : QString());
+        for (auto* column : {&cX, &cY1, &cY2}) {
+            QCheckBox* box = (*column)[static_cast<size_t>(r)];
+            box->setVisible(shown);
+            box->setChecked(false);
+        }
+        if (!shown || !Model.IsUsed(Model.CurrentSlot)) continue;
+        const TFileSlot& s = Model.Slot(Model.CurrentSlot);
+        int32_t at = 0;
+        cX[static_cast<size_t>(r)]->setChecked(s.XSel.IndexOf(id, at));
+        cY1[static_cast<size_t>(r)]->setChecked(s.Y1Sel.IndexOf(id, at));
+        cY2[static_cast<size_t>(r)]->setChecked(s.Y2Sel.IndexOf(id, at));
+    }
+    Updating = false;
+    ShowMatchingRepresentation();
+}
+
+void TLegendWin::RowClicked(int axis, int row, bool checked) {
+    if (Updating || !Model.IsUsed(Model.CurrentSlot)) return;
+    const int var = RowVars[static_cast<size_t>(row)];
+    if (var == 0) return;
+    if (checked) {
+        Model.RowChecked(var, axis);
+    } else if (axis != 0 && !Model.SameUnits) {
+        Model.DeselectSlotVar(var, Model.CurrentSlot, axis);
+    } else {
+        for (int s = 1; s <= Model.Count(); ++s)
+            Model.DeselectSlotVar(var, s, axis);
+    }
+    ShowFileVariables();
+}
+
+void TLegendWin::ShowMatchingRepresentation() {
+    if (!Model.IsUsed(Model.CurrentSlot)) return;
+    const std::string name = MatchingRepresentationName(Model.Slot(Model.CurrentSlot), Model.Mode3D,
+                                                        GraphEqualScale, GraphXProcess, GraphY1Process,
+                                                        GraphY2Process);
+    QSignalBlocker block(cbGraph);
+    int index = cbGraph->findText(platform::FromWin1252(name));
+    if (index < 0) {
+        cbGraph->addItem(platform::FromWin1252(name));
+        index = cbGraph->count() - 1;
+    }
+    cbGraph->setCurrentIndex(index);
+    int found = -1;
+    for (const TGraphRepresentationManager* list : {&UserRepresentations(), &StandardRepresentations()})
+        if (list->FindByName(name, found)) {
+            const TGraphRepresentation r = list->GetRepresentation(found);
+            ChosenXProcess = r.XProcess;
+            ChosenY1Process = r.Y1Process;
+            ChosenY2Process = r.Y2Process;
+            ChosenEqualScale = r.EqualScale;
+            break;
+        }
+}
+
+void TLegendWin::bRemoveClick() {
+    if (!Model.Remove(Model.CurrentSlot)) return;
+    bUndo->setEnabled(true);
+    RebuildFileList();
+}
+
+void TLegendWin::bUndoClick() {
+    if (!Model.Undo()) return;
+    bUndo->setEnabled(false);
+    RebuildFileList();
+}
+
+void TLegendWin::bOKClick() {
+    if (Model.Count() == 0) {
+        foundation::MyMessageBox("No file selected", Model.Caption, platform::MB_OK | platform::MB_ICONWARNING);
+        return;
+    }
+    TFileSelection entries;
+    if (!Model.BuildSelectionEntries(entries)) return;
+    TTeeGraph* graph = Graph();
+    TTeeGraphWin* window = graph ? dynamic_cast<TTeeGraphWin*>(graph->GraphWin()) : nullptr;
+    if (window) {
+        window->BringParentToFront();
+    } else if (!graph) {
+        window = GraphWinManager().NewGraphWin(3);
+        graph = window ? window->AddGraph() : nullptr;
+        if (!graph) return;
+        GraphPtr = graph;
+    }
+    TGraphRepresentation rep;
+    for (const TFileSelectionEntry& e : entries)
+        if (e.Selected && e.frequency != 0) rep.FrequencySelection = 1;
+    const bool keep = ckbKeepPrevProc->isChecked();
+    rep.EqualScale = keep ? GraphEqualScale : ChosenEqualScale;
+    rep.XProcess = keep ? GraphXProcess : ChosenXProcess;
+    rep.Y1Process = keep ? GraphY1Process : ChosenY1Process;
+    rep.Y2Process = keep ? GraphY2Process : ChosenY2Process;
+    rep.Graph3D = Model.Mode3D ? 1 : 0;
+    graph->ApplyFileSelection(entries, rep, !ckbKeepPrevZoom->isChecked());
+    if (window) window->BindToChannels();
+    Model.Clear();
+    accept();
+}
+
+void TLegendWin::bCancelClick() {
+    for (const std::string& f : Model.TempFiles)
+        QFile::remove(platform::FromWin1252(f));
+    Model.Clear();
+    Model.TempFiles.clear();
+    reject();
+}
+
+} // namespace lu::graphs

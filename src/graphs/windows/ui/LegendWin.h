@@ -1,0 +1,77 @@
+#pragma once
+// The file selection dialog ("File Selection"): the data files a graph shows and, per file, the
+// variables on the X, Y1 and Y2 axes; OK rebuilds the bound graph (or a new graph window when none
+// is bound) from the selection. The selection itself is TFileSelectionSlots; this is its window.
+#include <array>
+#include <string>
+#include <vector>
+
+#include <QDialog>
+#include <QPointer>
+
+#include "graphs/windows/FileSelectionSlots.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace lu::graphs {
+
+class TTeeGraph;
+
+inline constexpr int kVariableRows = 13;
+
+class TLegendWin : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLegendWin(QWidget* parent = nullptr);
+    ~TLegendWin() override;
+
+    // Binds the dialog to a graph (nullptr: OK opens a new graph window) and empties it.
+    void InitForGraph(TTeeGraph* graph);
+    // One slot per file of the graph's traces with the traces' variables selected.
+    void LoadSelectionFromGraph();
+    // The open dialog's chosen files (filled by the open dialog, or by the caller) loaded from slot 1.
+    void AddDialogFiles();
+    bool LoadFilesFromDialog();
+    bool AddFilesFromDialog();
+    // Preselects the variables recorded in the companion files of the loaded files.
+    void PreselectFromGraphStyles();
+
+    void SelectFile(int slot);
+    void ShowFileVariables();
+    void ShowMatchingRepresentation();
+    void bRemoveClick();
+    void bUndoClick();
+    // Refuses (dialog stays open) with the selection's message, else rebuilds the graph and accepts.
+    void bOKClick();
+    void bCancelClick();
+
+    TTeeGraph* Graph() const { return GraphPtr.data(); }
+    TFileSelectionSlots Model;
+    std::vector<std::string> ChosenFiles; // the open dialog's chosen files
+    uint8_t GraphEqualScale = 0, GraphXProcess = 0, GraphY1Process = 0, GraphY2Process = 0;
+    uint8_t ChosenEqualScale = 0, ChosenXProcess = 0, ChosenY1Process = 0, ChosenY2Process = 0;
+    std::array<int, kVariableRows> RowVars{};
+
+    QListWidget* ListBox1 = nullptr;
+    std::array<QLabel*, kVariableRows> lUnit{};
+    std::array<QCheckBox*, kVariableRows> cX{}, cY1{}, cY2{};
+    QCheckBox* cSameUnits = nullptr;
+    QCheckBox* cHideStateByte = nullptr;
+    QCheckBox* ckbKeepPrevProc = nullptr;
+    QCheckBox* ckbKeepPrevZoom = nullptr;
+    QComboBox* cbGraph = nullptr;
+    QPushButton *bLoad = nullptr, *bAdd = nullptr, *bRemove = nullptr, *bUndo = nullptr, *bClear = nullptr,
+                *bOK = nullptr, *bCancel = nullptr;
+
+private:
+    void RebuildFileList();
+    void RowClicked(int axis, int row, bool checked);
+    bool Updating = false;
+    QPointer<TTeeGraph> GraphPtr;
+};
+
+} // namespace lu::graphs

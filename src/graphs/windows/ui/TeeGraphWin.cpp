@@ -1,0 +1,558 @@
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSplitter>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <set>
+
+#include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
+#include "graphs/model/GraphOptions.h"
+#include "graphs/model/GraphStyleFiles.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/GraphZoom.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+
+constexpr int kMaxGraphs = 4;
+
+bool Closing() {
+    return foundation::AppClosing.load() || QApplication::closingDown();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    return QString::compare(platform::FromWin1252(a), platform::FromWin1252(b), Qt::CaseInsensitive) == 0;
+}
+
+bool Exists(const std::string& name) {
+    return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
+}
+
+// The distinct data files of a graph's traces, in trace order (converted text files left out).
+std::vector<std::string> DataFilesOf(const TTeeGraph* graph) {
+    std::vector<std::string> names;
+    const TChartTraces* traces = graph ? graph->Traces() : nullptr;
+    for (int i = 0; traces && i < traces->Count(); ++i) {
+        const TChartTrace* t = traces->At(i);
+        if (!t->FileRecord().UserFileName.empty()) continue;
+        const std::string name = t->FileRecord().FileName;
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameFile(n, name); }))
+            names.push_back(name);
+    }
+    return names;
+}
+
+QToolButton* MakeButton(QToolBar* bar, const char* name, const char* hint, bool checkable) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(QString::fromLatin1(hint));
+    b->setText(QString::fromLatin1(hint));
+    b->setCheckable(checkable);
+    bar->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
+    setObjectName("TeeGraphWin");
+    setWindowTitle("Graph");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ToolBarGraph = new QToolBar(this);
+    ToolBarGraph->setObjectName("ToolBarGraph");
+    layout->addWidget(ToolBarGraph);
+    btnScroll = MakeButton(ToolBarGraph, "btnScroll", "Scroll", true);
+    btnCursorSnap = MakeButton(ToolBarGraph, "btnCursorSnap", "Cursor", true);
+    btnSelection = MakeButton(ToolBarGraph, "btnSelection", "Selection", true);
+    btnZoomIn = MakeButton(ToolBarGraph, "btnZoomIn", "Zoom +", true);
+    btnZoomOut = MakeButton(ToolBarGraph, "btnZoomOut", "Zoom -", true);
+    btnZoomBack = MakeButton(ToolBarGraph, "btnZoomBack", "Zoom Back", false);
+    ToolBarGraph->addSeparator();
+    btnAutoScale = MakeButton(ToolBarGraph, "btnAutoScale", "Autoscale", false);
+    popupMnuAutoScale = new QMenu(this);
+    popupMnuAutoScale->setObjectName("popupMnuAutoScale");
+    btnAutoScale->setMenu(popupMnuAutoScale);
+    btnAutoScale->setPopupMode(QToolButton::MenuButtonPopup);
+    const std::pair<const char*, const char*> scaleItems[] = {{"mnuAutoScaleAllAxes", "All"},
+                                                              {"mnuAutoScaleXAxis", "X Axis"},
+                                                              {"mnuAutoScaleY1Axis", "Y1 Axis"},
+                                                              {"mnuAutoScaleY2Axis", "Y2 Axis"}};
+    int mode = 1; // autoscale modes of the controler: 1 all, 2 X, 3 Y1, 4 Y2
+    for (auto [name, caption] : scaleItems) {
+        QAction* a = popupMnuAutoScale->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, a, mode] {
+            if (TTeeGraph* g = GetActiveGraph()) g->Controler()->AutoScale(mode);
+            SetLastScaleItem(a);
+        });
+        ++mode;
+    }
+    connect(btnAutoScale, &QToolButton::clicked, this, [this] {
+        for (QAction* a : popupMnuAutoScale->actions())
+            if (!LastScaleCaption.empty() && a->text().remove('&').compare(platform::FromWin1252(LastScaleCaption),
+                                                                           Qt::CaseInsensitive) == 0) {
+                a->trigger();
+                return;
+            }
+        btnAutoScale->showMenu();
+    });
+    cmboRepresentation = new QComboBox(this);
+    cmboRepresentation->setObjectName("cmboRepresentation");
+    cmboRepresentation->setToolTip("representation");
+    cmboRepresentation->setMaxVisibleItems(20);
+    ToolBarGraph->addWidget(cmboRepresentation);
+    connect(cmboRepresentation, &QComboBox::activated, this, [this](int) {
+        if (TTeeGraph* g = GetActiveGraph()) {
+            const std::string name = platform::ToWin1252(cmboRepresentation->currentText());
+            int index = -1;
+            if (UserRepresentations().FindByName(name, index))
+                g->ApplyRepresentation(index, UserRepresentations(), false, false, true);
+            else if (StandardRepresentations().FindByName(name, index))
+                g->ApplyRepresentation(index, StandardRepresentations(), true, false, true);
+            g->setFocus();
+        }
+    });
+
+    const std::pair<QToolButton*, uint8_t> modes[] = {
+        {btnScroll, 1}, {btnCursorSnap, 5}, {btnSelection, 2}, {btnZoomIn, 3}, {btnZoomOut, 4}};
+    for (auto [button, m] : modes)
+        connect(button, &QToolButton::clicked, this, [this, m = m] { SetMouseMode(m); });
+    connect(btnZoomBack, &QToolButton::clicked, this, [this] {
+        if (TTeeGraph* g = GetActiveGraph()) g->Zoom()->ZoomBack();
+    });
+
+    Rows = new QSplitter(Qt::Vertical, this);
+    Rows->setObjectName("Splitter1");
+    Upper = new QSplitter(Qt::Horizontal, Rows);
+    Upper->setObjectName("Panel2");
+    Lower = new QSplitter(Qt::Horizontal, Rows);
+    Lower->setObjectName("Panel3");
+    for (int k = 0; k < kMaxGraphs; ++k) {
+        auto* panel = new QWidget(this);
+        panel->setObjectName(QString("PanelGraph%1").arg(k + 1));
+        auto* l = new QVBoxLayout(panel);
+        l->setContentsMargins(0, 0, 0, 0);
+        PanelGraph[static_cast<size_t>(k)] = panel;
+    }
+    // Graph 1 upper left, 4 upper right, 2 lower left, 3 lower right.
+    Upper->addWidget(PanelGraph[0]);
+    Upper->addWidget(PanelGraph[3]);
+    Lower->addWidget(PanelGraph[1]);
+    Lower->addWidget(PanelGraph[2]);
+    layout->addWidget(Rows, 1);
+    SetMouseMode(Mode);
+    LayoutGraphs();
+}
+
+TTeeGraphWin::~TTeeGraphWin() {
+    try {
+        if (foundation::GlobalTablesReady())
+            for (int n = 1; n <= 16; ++n)
+                if (foundation::DeviceTable(n).GraphWindow == this) foundation::DeviceTable(n).GraphWindow = nullptr;
+    } catch (...) {
+    }
+    GraphWinManager().Remove(this);
+    for (TTeeGraph*& g : Graphs)
+        if (g) {
+            g->CloseQuery();
+            delete g;
+            g = nullptr;
+        }
+}
+
+// ---- slots -----------------------------------------------------------------------------------------
+
+TTeeGraph* TTeeGraphWin::GetGraph(int slot) const {
+    return slot >= 1 && slot <= kMaxGraphs ? Graphs[static_cast<size_t>(slot - 1)] : nullptr;
+}
+
+int TTeeGraphWin::GraphSlot(const TTeeGraph* graph) const {
+    for (int k = 0; graph && k < kMaxGraphs; ++k)
+        if (Graphs[static_cast<size_t>(k)] == graph) return k + 1;
+    return -1;
+}
+
+int TTeeGraphWin::GraphIndex(const TTeeGraph* graph) const {
+    const int slot = GraphSlot(graph);
+    return slot < 0 ? -1 : slot - 1;
+}
+
+int TTeeGraphWin::GraphCount() const {
+    return static_cast<int>(std::count_if(Graphs.begin(), Graphs.end(), [](TTeeGraph* g) { return g; }));
+}
+
+void TTeeGraphWin::SetActiveGraph(TTeeGraph* graph) {
+    if (!graph || (GetGraph(ActiveIndex) == graph && ActiveIndex > 0)) return;
+    ActiveIndex = -1;
+    const bool several = GraphCount() > 1;
+    for (int k = 1; k <= kMaxGraphs; ++k) {
+        TTeeGraph* g = GetGraph(k);
+        if (!g) continue;
+        g->SetHighlighted(g == graph && several);
+        if (g == graph) ActiveIndex = k;
+    }
+    UpdateToolbar();
+}
+
+TTeeGraph* TTeeGraphWin::AddGraph() {
+    const int count = GraphCount();
+    if (count >= kMaxGraphs) {
+        foundation::ReportMessageDefault("Cannot add more than " + std::to_string(kMaxGraphs) + " graphs !", true);
+        return nullptr;
+    }
+    try {
+        auto* graph = new TTeeGraph(PanelGraph[static_cast<size_t>(count)], this);
+        graph->setVisible(false);
+        Graphs[static_cast<size_t>(count)] = graph;
+        graph->Zoom()->NotifyGraphHook = [this] { UpdateToolbar(); };
+        SetMouseMode(Mode);
+        LayoutGraphs();
+        // The frame is decided by the number of graphs: re-frame even when the active one stays.
+        const int before = ActiveIndex;
+        ActiveIndex = -1;
+        SetActiveGraph(graph);
+        (void)before;
+        graph->setVisible(true);
+        return graph;
+    } catch (...) {
+        foundation::ReportMessageDefault("Cannot add a new graph !", true);
+        return nullptr;
+    }
+}
+
+bool TTeeGraphWin::RemoveGraph(TTeeGraph* graph) {
+    return RemoveGraphAt(GraphSlot(graph));
+}
+
+void TTeeGraphWin::RemoveGraphs(const std::vector<TTeeGraph*>& graphs) {
+    for (auto it = graphs.rbegin(); it != graphs.rend(); ++it)
+        RemoveGraph(*it);
+}
+
+bool TTeeGraphWin::RemoveGraphAt(int slot) {
+    TTeeGraph* graph = GetGraph(slot);
+    if (!graph) return false;
+    try {
+        // Released once the events already queued for it (its own menu command among them) are done.
+        graph->CloseQuery();
+        graph->hide();
+        graph->setParent(nullptr);
+        graph->deleteLater();
+    } catch (...) {
+    }
+    for (int k = slot; k < kMaxGraphs; ++k)
+        Graphs[static_cast<size_t>(k - 1)] = Graphs[static_cast<size_t>(k)];
+    Graphs[kMaxGraphs - 1] = nullptr;
+    LayoutGraphs();
+    ActiveIndex = -1;
+    if (GraphCount() > 0)
+        SetActiveGraph(Graphs[0]);
+    else
+        CloseWindow();
+    return true;
+}
+
+void TTeeGraphWin::SetGraphCount(int n) {
+    n = std::clamp(n, 0, kMaxGraphs);
+    while (GraphCount() < n)
+        if (!AddGraph()) return;
+    while (GraphCount() > n)
+        if (!RemoveGraphAt(GraphCount())) return;
+}
+
+void TTeeGraphWin::SwapGraphs(int a, int b) {
+    if (!GetGraph(a) || !GetGraph(b) || a == b) return;
+    std::swap(Graphs[static_cast<size_t>(a - 1)], Graphs[static_cast<size_t>(b - 1)]);
+    LayoutGraphs();
+    if (ActiveIndex == a)
+        ActiveIndex = b;
+    else if (ActiveIndex == b)
+        ActiveIndex = a;
+}
+
+void TTeeGraphWin::LayoutGraphs() {
+    const int n = GraphCount();
+    Upper->setVisible(n > 0);
+    Lower->setVisible(n > 1);
+    for (int k = 0; k < kMaxGraphs; ++k) {
+        QWidget* panel = PanelGraph[static_cast<size_t>(k)];
+        panel->setVisible(n > k);
+        TTeeGraph* g = Graphs[static_cast<size_t>(k)];
+        if (g && g->parentWidget() != panel) {
+            g->setParent(panel);
+            panel->layout()->addWidget(g);
+            g->setVisible(true);
+        }
+    }
+}
+
+void TTeeGraphWin::SetMouseMode(uint8_t mode) {
+    Mode = mode;
+    btnScroll->setChecked(mode == 1);
+    btnCursorSnap->setChecked(mode == 5);
+    btnSelection->setChecked(mode == 2);
+    btnZoomIn->setChecked(mode == 3);
+    btnZoomOut->setChecked(mode == 4);
+}
+
+void TTeeGraphWin::RedrawGraphs(bool force) {
+    for (TTeeGraph* g : Graphs) {
+        if (Closing()) return;
+        if (g) g->UpdateEqualScale(force);
+    }
+}
+
+void TTeeGraphWin::CloseWindow() {
+    if (KeepOpenWithoutGraphs || ClosePending) return;
+    ClosePending = true;
+    GraphWinManager().Remove(this);
+    emit Closed(this);
+    deleteLater();
+}
+
+void TTeeGraphWin::BringParentToFront() {
+    if (QWidget* top = window()) {
+        top->raise();
+        top->activateWindow();
+    }
+}
+
+// ---- files -----------------------------------------------------------------------------------------
+
+bool TTeeGraphWin::FindFileGraph(const std::string& fileName, TTeeGraph*& graph, TChartTrace*& trace) const {
+    for (TTeeGraph* g : Graphs)
+        if (g)
+            if (TChartTrace* t = g->FindFileTrace(fileName)) {
+                graph = g;
+                trace = t;
+                return true;
+            }
+    return false;
+}
+
+bool TTeeGraphWin::ShowsFile(const std::string& fileName) const {
+    TTeeGraph* g = nullptr;
+    TChartTrace* t = nullptr;
+    return FindFileGraph(fileName, g, t);
+}
+
+bool TTeeGraphWin::AllGraphsShowOneFile() const {
+    std::string first;
+    for (TTeeGraph* g : Graphs) {
+        if (!g) continue;
+        std::set<std::string> names;
+        for (int i = 0; i < g->TraceCount(); ++i)
+            names.insert(QString(platform::FromWin1252(g->Traces()->At(i)->DataFileName())).toLower().toStdString());
+        if (names.size() != 1) return false;
+        if (first.empty())
+            first = *names.begin();
+        else if (first != *names.begin())
+            return false;
+    }
+    return true;
+}
+
+void TTeeGraphWin::ClearFileTraces(const std::string& fileName) {
+    for (TTeeGraph* g : Graphs) {
+        if (!g || !g->Traces()) continue;
+        while (TChartTrace* t = g->Traces()->FindFileTrace(fileName))
+            g->Traces()->RemoveTrace(t);
+    }
+}
+
+void TTeeGraphWin::ClearCursors() {
+    for (TTeeGraph* g : Graphs)
+        if (g) g->ClearCursorsAndTools();
+}
+
+void TTeeGraphWin::ReloadFileInGraphs(const std::string& fileName, TTeeGraph* spare) {
+    for (TTeeGraph* g : Graphs) {
+        if (Closing()) return;
+        if (!g) continue;
+        g->RefreshFile(fileName);
+        if (g != spare) g->Controler()->AutoScale(1);
+    }
+}
+
+bool TTeeGraphWin::SaveGraphStyles() {
+    TTeeGraph* first = GetGraph(1);
+    if (!first) return false;
+    bool result = false;
+    for (const std::string& name : DataFilesOf(first)) {
+        if (!Exists(name)) continue;
+        TGraphWindowSetups setups;
+        InitGraphWindowSetups(setups);
+        size_t j = 0;
+        for (TTeeGraph* g : Graphs) {
+            if (!g || j >= setups.size() || !g->ContainsFile(name)) continue;
+            TGraphSetup& rec = setups[j];
+            g->Controler()->GetSetupForFile(name, rec);
+            bool allRight = true, any = false;
+            for (int i = 0; i < g->TraceCount(); ++i) {
+                const TChartTrace* t = g->Traces()->At(i);
+                if (t->FileRecord().FileName != name) continue;
+                any = true;
+                if (!t->OnY2()) allRight = false;
+            }
+            if (any && allRight) {
+                for (TTraceStyle& s : rec.Traces)
+                    s.Params.Y2Axis = 0;
+                rec.Y1Axis.AutoScale = 1;
+            }
+            ++j;
+        }
+        result = WriteGraphStyleFile4(GraphStyleFileName(name), setups);
+    }
+    return result;
+}
+
+bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
+    SaveGraphStyles();
+    const std::string styleFile = GraphStyleFileName(fileName);
+    if (!Exists(fileName) || !Exists(styleFile)) return false;
+    try {
+        TGraphWindowSetups setups;
+        if (!ReadGraphStyleFile4(styleFile, setups)) return false;
+        std::vector<const TGraphSetup*> records;
+        for (const TGraphSetup& s : setups)
+            if (HasFirstTraceVariables(s)) records.push_back(&s);
+        if (records.empty()) return false; // nothing to open: the window stays as it was
+        SetGraphCount(static_cast<int>(records.size()));
+        bool loaded = false;
+        for (size_t k = 0; k < records.size(); ++k)
+            if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1))
+                loaded = g->LoadFileWithSetup(fileName, *records[k]) || loaded;
+        if (!loaded) throw std::runtime_error("no graph");
+        return true;
+    } catch (...) {
+        const size_t slash = fileName.find_last_of("/\\");
+        foundation::ReportMessageDefault("Error : cannot display data file " +
+                                             (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) +
+                                             " !",
+                                         true);
+        return false;
+    }
+}
+
+void TTeeGraphWin::RefreshGraphTraces() {
+    for (TTeeGraph* g : Graphs) {
+        if (Closing()) return;
+        if (g) g->RefreshTracesIfShown();
+    }
+}
+
+int TTeeGraphWin::ChannelSlotOf() const {
+    if (!foundation::GlobalTablesReady()) return 0;
+    for (int n = 1; n <= 16; ++n)
+        if (foundation::DeviceTable(n).GraphWindow == this) return n;
+    return 0;
+}
+
+bool TTeeGraphWin::BindToChannels() {
+    if (!foundation::GlobalTablesReady() || ChannelSlotOf() > 0) return false;
+    std::vector<int> bound;
+    for (int n = 1; n <= 16; ++n) {
+        const foundation::TDeviceRecord& d = foundation::DeviceTable(n);
+        const int channels = std::min<int>(d.EntryCount, foundation::kFileEntryCount);
+        for (int j = 1; j <= channels; ++j) {
+            const std::string& name = foundation::ChannelFileTable(n, j).FileData.FileName;
+            if (!name.empty() && ShowsFile(name)) {
+                bound.push_back(n);
+                break;
+            }
+        }
+    }
+    if (bound.empty()) return false;
+    for (int n : bound) {
+        QObject* other = foundation::DeviceTable(n).GraphWindow;
+        foundation::DeviceTable(n).GraphWindow = this;
+        if (other && other != this) {
+            auto* win = qobject_cast<TTeeGraphWin*>(other);
+            bool stillBound = false;
+            for (int k = 1; k <= 16; ++k)
+                if (foundation::DeviceTable(k).GraphWindow == other) stillBound = true;
+            if (win && !stillBound && win->ContainerKind == 2) win->CloseWindow();
+        }
+        GraphWinManager().ChannelGraphCaption(n);
+    }
+    return true;
+}
+
+// ---- toolbar ---------------------------------------------------------------------------------------
+
+void TTeeGraphWin::UpdateToolbar() {
+    TTeeGraph* g = GetActiveGraph();
+    btnZoomBack->setEnabled(g && g->Zoom() && g->Zoom()->CanZoomBack());
+    cmboRepresentation->setEnabled(g && !g->FitRunning);
+    if (g) FillRepresentationList();
+}
+
+void TTeeGraphWin::FillRepresentationList() {
+    TTeeGraph* g = GetActiveGraph();
+    QSignalBlocker block(cmboRepresentation);
+    cmboRepresentation->clear();
+    if (!g) return;
+    const std::string current = g->RepresentationName();
+    int selected = -1;
+    const TGraphRepresentationManager& list = StandardRepresentations();
+    for (int i = 0; i < list.Count(); ++i) {
+        const std::string name = list.GetRepresentation(i).Name;
+        if (name.empty() || name == "Selector...") continue;
+        if (!g->RepresentationFits(i)) continue;
+        if (name == current && selected < 0) selected = cmboRepresentation->count();
+        cmboRepresentation->addItem(platform::FromWin1252(name));
+    }
+    cmboRepresentation->addItem("Selector...");
+    cmboRepresentation->setCurrentIndex(selected < 0 ? cmboRepresentation->count() - 1 : selected);
+}
+
+void TTeeGraphWin::SetLastScaleItem(QAction* item) {
+    if (!item) return;
+    const std::string caption = platform::ToWin1252(item->text().remove('&'));
+    if (QString::compare(platform::FromWin1252(caption), platform::FromWin1252(LastScaleCaption),
+                         Qt::CaseInsensitive) == 0)
+        return;
+    LastScaleCaption = caption;
+    btnAutoScale->setToolTip(item->text().remove('&'));
+}
+
+// ---- what a graph asks of its window ---------------------------------------------------------------
+
+bool TTeeGraphWin::ShowFileSelection(TTeeGraph* graph) {
+    TLegendWin& legend = GraphWinManager().Legend();
+    legend.InitForGraph(graph);
+    legend.LoadSelectionFromGraph();
+    return GraphWinManager().ShowLegendModal(legend) == QDialog::Accepted;
+}
+
+bool TTeeGraphWin::AddFilesFromDialog(TTeeGraph* graph) {
+    TLegendWin& legend = GraphWinManager().Legend();
+    legend.InitForGraph(graph);
+    legend.LoadSelectionFromGraph();
+    if (!legend.AddFilesFromDialog()) return false;
+    return GraphWinManager().ShowLegendModal(legend) == QDialog::Accepted;
+}
+
+void TTeeGraphWin::ShowDataFile() {
+    GraphWinManager().ShowDataFile(GraphWinManager().LoadPath, "");
+}
+
+bool TTeeGraphWin::IsFileRunning(const std::string& fileName) const {
+    return graphs::IsFileRunning(fileName);
+}
+
+} // namespace lu::graphs

@@ -1,0 +1,119 @@
+#pragma once
+// The graph window ("Graph"): up to four graphs side by side (graph 1 upper left, 2 lower left, 3 lower
+// right, 4 upper right), a toolbar acting on the active graph, the representation box and the
+// autoscale menu. The graphs always fill slots 1..GraphCount() without gaps; exactly one is active
+// while any exists, and it is framed only when the window holds more than one.
+//
+// Lifetime: a window whose last graph goes closes itself (deferred, so that the caller still on the
+// stack and the graph timer never touch a freed window); the main window's own graph window (the
+// manager's frame window) stays open without graphs instead.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "graphs/windows/ui/TeeGraph.h"
+
+class QComboBox;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+
+namespace lu::graphs {
+
+class TChartTrace;
+
+class TTeeGraphWin : public QWidget, public IGraphWindowHost {
+    Q_OBJECT
+public:
+    explicit TTeeGraphWin(QWidget* parent = nullptr);
+    ~TTeeGraphWin() override;
+
+    // ---- graph slots (1..4) ----
+    TTeeGraph* GetGraph(int slot) const;
+    int GraphSlot(const TTeeGraph* graph) const; // 1..4, -1 when not ours
+    int GraphCount() const;
+    TTeeGraph* GetActiveGraph() const { return GetGraph(ActiveIndex); }
+    void SetActiveGraph(TTeeGraph* graph);
+    // A new graph in the next slot, active; nullptr after "Cannot add more than 4 graphs !".
+    TTeeGraph* AddGraph() override;
+    bool RemoveGraph(TTeeGraph* graph) override;
+    void RemoveGraphs(const std::vector<TTeeGraph*>& graphs);
+    bool RemoveGraphAt(int slot);
+    void SetGraphCount(int n);
+    void SwapGraphs(int a, int b);
+    // 1 scroll, 2 selection, 3 zoom in, 4 zoom out, 5 cursor.
+    void SetMouseMode(uint8_t mode);
+    void RedrawGraphs(bool force);
+    void CloseWindow();
+
+    int ActiveIndex = -1;
+    uint8_t ContainerKind = 0;
+    // The window stays open when its last graph goes (the main window's graph frame holds it).
+    bool KeepOpenWithoutGraphs = false;
+
+    // ---- files ----
+    bool FindFileGraph(const std::string& fileName, TTeeGraph*& graph, TChartTrace*& trace) const;
+    bool ShowsFile(const std::string& fileName) const;
+    bool AllGraphsShowOneFile() const;
+    void ClearFileTraces(const std::string& fileName);
+    void ClearCursors();
+    void ReloadFileInGraphs(const std::string& fileName, TTeeGraph* spare);
+    // Writes the companion graph-style file of every data file of graph 1; false without graphs.
+    bool SaveGraphStyles() override;
+    // Opens the file in the layout its companion file records; false (the window unchanged) when
+    // there is none or none of its records names variables.
+    bool LoadFileWithGraphStyle(const std::string& fileName);
+    // The live refresh: each graph reads the points its files gained, without rescaling.
+    void RefreshGraphTraces();
+    // Binds the window to the channel slots whose current files it shows; false when it already
+    // has a slot or shows none of them.
+    bool BindToChannels();
+    int ChannelSlotOf() const;
+
+    void UpdateToolbar();
+    void BringParentToFront();
+
+    // ---- controls (objectName = member name) ----
+    QToolBar* ToolBarGraph = nullptr;
+    QToolButton* btnScroll = nullptr;
+    QToolButton* btnCursorSnap = nullptr;
+    QToolButton* btnSelection = nullptr;
+    QToolButton* btnZoomIn = nullptr;
+    QToolButton* btnZoomOut = nullptr;
+    QToolButton* btnZoomBack = nullptr;
+    QToolButton* btnAutoScale = nullptr;
+    QComboBox* cmboRepresentation = nullptr;
+    QMenu* popupMnuAutoScale = nullptr;
+    std::array<QWidget*, 4> PanelGraph{};
+    std::string LastScaleCaption;
+
+    // ---- what a graph asks of its window ----
+    uint8_t MouseMode() const override { return Mode; }
+    int GraphIndex(const TTeeGraph* graph) const override;
+    bool ShowFileSelection(TTeeGraph* graph) override;
+    bool AddFilesFromDialog(TTeeGraph* graph) override;
+    void ShowDataFile() override;
+    void FillRepresentationList() override;
+    bool IsFileRunning(const std::string& fileName) const override;
+
+signals:
+    void Closed(TTeeGraphWin* window);
+
+private:
+    void LayoutGraphs();
+    void RunOnActive(int chartCommand);
+    void SetLastScaleItem(QAction* item);
+
+    std::array<TTeeGraph*, 4> Graphs{};
+    uint8_t Mode = 1;
+    QSplitter* Rows = nullptr;
+    QSplitter* Upper = nullptr;
+    QSplitter* Lower = nullptr;
+    bool ClosePending = false;
+};
+
+} // namespace lu::graphs
