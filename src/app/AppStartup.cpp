@@ -1,6 +1,14 @@
 #include "AppStartup.h"
 
 #include "datafiles/VarCatalogue.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/DataFileNaming.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/MainFormLogic.h"
+#include "experiments/OnlineCheck.h"
+#include "experiments/ui/AboutForm.h"
+#include "experiments/ui/ExperimentSelectionFrame.h"
+#include "experiments/ui/MainForm.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/GlobalsLog.h"
@@ -27,9 +35,8 @@
 #include "platform/ui/QtMessageBoxService.h"
 #include "platform/ui/QtText.h"
 
-#include <QCloseEvent>
-#include <QMainWindow>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -39,37 +46,6 @@ namespace {
 constexpr const char* kProductTitle = "Ondrix Luvenor";
 constexpr const char* kVersionCaption = "Ondrix Luvenor V5.56";
 constexpr const char* kVersionStartText = "Application start: Ondrix Luvenor v5.56";
-
-// Stands in for the main window until the real one exists: its creation and closing write the
-// program's start and close lines.
-class TPlaceholderMainForm : public QMainWindow {
-public:
-    TPlaceholderMainForm() {
-        setObjectName(QStringLiteral("fMainForm"));
-        setWindowTitle(platform::FromWin1252(MainWindowTitle(foundation::DebugMode())));
-        resize(1024, 700);
-        foundation::WriteLogMessage("Info", std::string(52, '*'));
-        foundation::WriteLogMessage("Info", std::string(kVersionStartText) + "  " + BuildDateText());
-        foundation::SetDataFolder(foundation::GetDataDir());
-        foundation::PrepareTempFolder();
-        foundation::LoadINIoptions();
-        if (foundation::DebugMode()) {
-            DebugForm = std::make_unique<foundation::TfDebugForm>();
-            DebugForm->show();
-        }
-    }
-
-protected:
-    void closeEvent(QCloseEvent* event) override {
-        foundation::SaveINIoptions(nullptr); // no instrument connection yet
-        foundation::WriteLogMessage("Info", "Application close");
-        DebugForm.reset();
-        QMainWindow::closeEvent(event);
-    }
-
-private:
-    std::unique_ptr<foundation::TfDebugForm> DebugForm;
-};
 
 } // namespace
 
@@ -106,10 +82,13 @@ void InitialiseSubsystems(int argc, const char* const* argv) {
     graphs::InitialiseGraphRepresentations();
     graphs::InitialiseScreenRatio();
     simulation::InitialiseSimulationServices();
+    // Experiments: every experiment's connection gets its polling thread.
+    experiments::InstallPollingThreads();
     foundation::SetProgramKind(0);
 }
 
 void FinaliseSubsystems() {
+    experiments::FinaliseExperimentList();
     foundation::FinaliseRefElectrodes();
     foundation::FinaliseOptionsFile();
     foundation::FinaliseCodeConverters();
@@ -147,15 +126,39 @@ int RunProgram(int argc, char** argv) {
         platform::SetFileChooserService(&choosers);
         foundation::InstallErrorDialog();
         foundation::InitialiseWindowMessages(); // posted messages are delivered by the event loop
+        editors::InitialiseTechniqueForms();
+        experiments::InstallExperimentSelectionDialog();
+        // The web server of the online check: configurable, none by default (the installed fallback
+        // file then decides).
+        if (const char* web = std::getenv("LU_WEB_BASE_URL"))
+            experiments::SetWebServerAddresses(web, "");
+        experiments::TInternetManager internet;
+        internet.ProgramDir = foundation::ProgramFolder();
+        experiments::SetInternetManager(&internet);
         try {
-            TPlaceholderMainForm mainForm;
+            std::unique_ptr<experiments::TfLuAbout> splash;
+            if (!foundation::DebugMode()) {
+                splash = std::make_unique<experiments::TfLuAbout>();
+                splash->SetSplashMode();
+                splash->show();
+                splash->repaint();
+                QApplication::processEvents();
+            }
+            QApplication::setApplicationName(QString::fromLatin1(kProductTitle));
+            foundation::WriteLogMessage("Info", std::string(52, '*'));
+            foundation::WriteLogMessage("Info", std::string(kVersionStartText) + "  " + BuildDateText());
+            experiments::TfMainForm mainForm(splash.get());
             catalogue::FinishTechniqueTables(); // the start-up pass over the tables, once the window exists
             mainForm.show();
             rc = app.exec();
+            splash.reset();
         } catch (...) {
             // Failures outside any event handler (creating the main window, leaving the loop).
             foundation::MyHandleExceptionAdv(std::current_exception());
         }
+        experiments::SetInternetManager(nullptr);
+        experiments::SetSaveFileChooser(nullptr);
+        experiments::SetExperimentSelectionDialog(nullptr);
         foundation::FinaliseWindowMessages();
         foundation::SetErrorDialogHook(nullptr);
         platform::SetFileChooserService(nullptr);

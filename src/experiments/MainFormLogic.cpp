@@ -171,3 +171,46 @@ std::string BatchDataFileName(const std::string& outputDir, const std::string& p
 }
 
 } // namespace lu::experiments
+
+#include "instruments/PollingThread.h"
+
+namespace lu::experiments {
+namespace {
+
+class TPollingThread final : public ICommThread {
+public:
+    TPollingThread(instruments::TDeviceComm& comm, TExperiment& owner)
+        : Thread(&comm, [&owner, this](bool stopProcessing, double&, bool& done, std::atomic<bool>& recovering) {
+              bool recording = recovering.load();
+              owner.RecoverDataFunc(stopProcessing, LastStackTime_ms, done, recording);
+              if (!recording) recovering = false;
+          }) {
+        comm.DefineThread(&Thread);
+        Comm = &comm;
+        Thread.Resume();
+    }
+    ~TPollingThread() override { TerminateAndWait(); }
+    void TerminateAndWait() override {
+        if (Comm) Comm->DefineThread(nullptr);
+        Comm = nullptr;
+        Thread.WaitFor();
+    }
+    bool IsTerminated() const override { return Thread.Terminated(); }
+    void StartRecoveringData() override { Thread.StartRecoveringData(); }
+    void StopProcessingData() override { Thread.StopProcessingData(); }
+
+private:
+    int64_t LastStackTime_ms = 0; // the polling thread's own, between passes
+    instruments::TDeviceComm* Comm = nullptr;
+    instruments::TDeviceCommThread Thread;
+};
+
+} // namespace
+
+void InstallPollingThreads() {
+    SetCommThreadMaker([](instruments::TDeviceComm& comm, TExperiment& owner) -> std::unique_ptr<ICommThread> {
+        return std::make_unique<TPollingThread>(comm, owner);
+    });
+}
+
+} // namespace lu::experiments

@@ -381,6 +381,10 @@ bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
     return foundation::Guarded(kClass, "SelectDevice", {}, false, [&] {
         ReadCurSelection();
         TBrowserSelection s;
+        if (!NoInstrumentReason.empty() && address.Kind != 0) {
+            Refuse("Cannot add selected device: ", NoInstrumentReason);
+            return false;
+        }
         if (!CurrentStopped("Cannot add selected device: ", s)) return false;
         TExperiment& e = *s.Experiment;
         e.CloseConnection();

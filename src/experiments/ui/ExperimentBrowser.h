@@ -113,6 +113,8 @@ public:
     QTreeWidget* Tree() const { return TreeView; }
     // Tells the main window that the connection of the shown experiment changed (its title).
     std::function<void()> OnConnectionChanged;
+    // Set when the instruments cannot be used (the control library is missing): the reason of refusal.
+    std::string NoInstrumentReason;
 
 private:
     void AddItemNONE();

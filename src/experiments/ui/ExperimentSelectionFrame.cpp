@@ -1,5 +1,7 @@
 #include "experiments/ui/ExperimentSelectionFrame.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -92,7 +94,24 @@ void TfExperimentSelectionFrm::btnOKClick() {
         reject();
 }
 
+namespace {
+class TQtSaveChooser : public ISaveFileChooser {
+public:
+    std::optional<std::string> ChooseSaveFile(const TSaveFileRequest& request) override {
+        QString dir = platform::FromWin1252(request.InitialDir);
+        if (!request.FileName.empty()) dir = QDir(dir).filePath(platform::FromWin1252(request.FileName));
+        const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(),
+                                                            platform::FromWin1252(request.Title), dir,
+                                                            QStringLiteral("Ondrix raw files (*.KXR *.kxr)"));
+        if (chosen.isEmpty()) return std::nullopt;
+        return platform::ToWin1252(chosen);
+    }
+};
+TQtSaveChooser QtSaveChooser;
+} // namespace
+
 void InstallExperimentSelectionDialog() {
+    SetSaveFileChooser(&QtSaveChooser);
     SetExperimentSelectionDialog([](TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
                                     const std::function<void()>& renamed) {
         TfExperimentSelectionFrm dialog(experiments, synchro, renamed);

@@ -34,7 +34,8 @@ private:
     QPushButton* btnOK = nullptr;
 };
 
-// Installs the dialog as the one SelectExperimentsForRun shows for several experiments.
+// Installs the dialog as the one SelectExperimentsForRun shows for several experiments, and the save
+// dialog of one experiment.
 void InstallExperimentSelectionDialog();
 
 } // namespace lu::experiments

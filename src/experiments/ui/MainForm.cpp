@@ -1,0 +1,476 @@
+#include "experiments/ui/MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "experiments/LuExperiment.h"
+#include "experiments/MainFormLogic.h"
+#include "experiments/OnlineCheck.h"
+#include "experiments/ui/AboutForm.h"
+#include "experiments/ui/BatchForm.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/NewsletterForm.h"
+#include "experiments/ui/OptionsForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuLOG.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
+#include "foundation/OptionsFile.h"
+#include "foundation/WindowMessages.h"
+#include "foundation/ui/LogForm.h"
+#include "instruments/Ondlib_func.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::experiments {
+namespace {
+
+constexpr const char* kClass = "TfMainForm";
+constexpr const char* kCaption = "Ondrix Luvenor V5.56";
+
+QString Q(const std::string& text) {
+    return platform::FromWin1252(text);
+}
+
+QToolButton* ToolButton(QToolBar* bar, const char* name, const char* text) {
+    auto* b = new QToolButton(bar);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromLatin1(text));
+    bar->addWidget(b);
+    return b;
+}
+
+} // namespace
+
+TfMainForm::TfMainForm(TfLuAbout* splash) : Splash(splash) {
+    setObjectName(QStringLiteral("fMainForm"));
+    Receiver = std::make_unique<platform::TMessageReceiver>(
+        [this](const platform::TPostedMessage& m) { HandleMessage(m); });
+    BuildWidgets();
+    FormCreate();
+}
+
+TfMainForm::~TfMainForm() {
+    foundation::GuardedVoid(kClass, "FormDestroy", {}, [&] {
+        SetOnlineCheckWindows(nullptr);
+        FBrowser.reset();
+        CheckWindows.reset();
+    });
+}
+
+platform::TWindowHandle TfMainForm::Handle() const {
+    return Receiver->Handle();
+}
+
+void TfMainForm::BuildWidgets() {
+    setMinimumSize(800, 600);
+    auto* panel1 = new QWidget(this);
+    panel1->setObjectName(QStringLiteral("Panel1"));
+    auto* layout = new QVBoxLayout(panel1);
+    layout->setContentsMargins(3, 3, 3, 3);
+    auto* pnlCurValues = new QWidget(panel1);
+    pnlCurValues->setObjectName(QStringLiteral("pnlCurValues"));
+    auto* cv = new QHBoxLayout(pnlCurValues);
+    lblDevice = new QLabel(QStringLiteral("Device"), pnlCurValues);
+    lblDevice->setObjectName(QStringLiteral("lblDevice"));
+    cv->addWidget(lblDevice, 1);
+    auto* soft = new QLabel(QStringLiteral("Ondrix"), pnlCurValues);
+    soft->setObjectName(QStringLiteral("lblSoft"));
+    auto* soft2 = new QLabel(QStringLiteral("Luvenor"), pnlCurValues);
+    soft2->setObjectName(QStringLiteral("lblSoft2"));
+    cv->addWidget(soft);
+    cv->addWidget(soft2);
+    layout->addWidget(pnlCurValues);
+    Splitter1 = new QSplitter(Qt::Horizontal, panel1);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    pnlBrowser = new QWidget;
+    pnlBrowser->setObjectName(QStringLiteral("pnlBrowser"));
+    pnlBrowser->setMinimumWidth(50);
+    auto* bl = new QVBoxLayout(pnlBrowser);
+    bl->setContentsMargins(0, 0, 0, 0);
+    bl->addWidget(new QLabel(QStringLiteral("Experiment"), pnlBrowser));
+    TreeView = new QTreeWidget(pnlBrowser);
+    TreeView->setObjectName(QStringLiteral("TreeView"));
+    TreeView->setHeaderHidden(true);
+    bl->addWidget(TreeView, 1);
+    auto* tools = new QToolBar(pnlBrowser);
+    tools->setObjectName(QStringLiteral("ToolBarExp"));
+    btnAdd = ToolButton(tools, "btnAdd", "Add");
+    btnAdd->setPopupMode(QToolButton::InstantPopup);
+    btnRemove = ToolButton(tools, "btnRemove", "Remove");
+    btnUp = ToolButton(tools, "btnUp", "Up");
+    btnDown = ToolButton(tools, "btnDown", "Down");
+    btnRunBatch = ToolButton(tools, "btnRunBatch", "Batch");
+    btnRunBatch->setToolTip(QStringLiteral("Select batch files"));
+    bl->addWidget(tools);
+    auto* runRow = new QHBoxLayout;
+    sbtnRun = new QPushButton(QStringLiteral("Run"), pnlBrowser);
+    sbtnRun->setObjectName(QStringLiteral("sbtnRun"));
+    sbtnStop = new QPushButton(QStringLiteral("Stop"), pnlBrowser);
+    sbtnStop->setObjectName(QStringLiteral("sbtnStop"));
+    runRow->addWidget(sbtnRun);
+    runRow->addWidget(sbtnStop);
+    bl->addLayout(runRow);
+    JvPanel1 = new QWidget;
+    JvPanel1->setObjectName(QStringLiteral("JvPanel1"));
+    Splitter1->addWidget(pnlBrowser);
+    Splitter1->addWidget(JvPanel1);
+    Splitter1->setStretchFactor(1, 1);
+    layout->addWidget(Splitter1, 1);
+    setCentralWidget(panel1);
+    const int widths[5] = {500, 100, 100, 100, 100};
+    for (int i = 0; i < 5; ++i) {
+        StatusPanels[i] = new QLabel(this);
+        StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        StatusPanels[i]->setMinimumWidth(widths[i]);
+        statusBar()->addWidget(StatusPanels[i]);
+    }
+    TimerSplashScreen = new QTimer(this);
+    TimerSplashScreen->setObjectName(QStringLiteral("TimerSplashScreen"));
+    TimerSplashScreen->setInterval(1000);
+    TimerSplashScreen->setSingleShot(true);
+    connect(TimerSplashScreen, &QTimer::timeout, this, [this] { TimerSplashScreenTimer(); });
+}
+
+void TfMainForm::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(QStringLiteral("Load Settings..."), this, [this] { FBrowser->LoadSettingsFromFile(std::string()); });
+    mnuExit = file->addAction(QStringLiteral("Exit"), this, [this] { close(); });
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    QMenu* config = menuBar()->addMenu(QStringLiteral("&Config"));
+    config->addAction(QStringLiteral("Options..."), this, [this] { mnuOptionsClick(); });
+    QAction* messages = config->addAction(QStringLiteral("Messages File..."), this, [this] {
+        foundation::GuardedVoid(kClass, "mnuMessagesClick", {}, [&] {
+            foundation::ShowLogWindow("Messages File");
+        });
+    });
+    messages->setVisible(foundation::DebugMode());
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu* manuals = help->addMenu(QStringLiteral("Manuals"));
+    const std::string manualsDir = foundation::ProgramFolder() + "Documents/Manuals/";
+    int n = 0;
+    for (const QString& pdf : QDir(Q(manualsDir)).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+        QAction* item = manuals->addAction(QFileInfo(pdf).completeBaseName());
+        item->setObjectName(QStringLiteral("mnudoc%1").arg(++n));
+        const QString path = Q(manualsDir) + pdf;
+        connect(item, &QAction::triggered, this, [path] {
+            if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+        });
+    }
+    help->addAction(QStringLiteral("Varnolith Home Page..."), this, [] {
+        if (IsAcceptedWebUrl(WebBaseURL())) QDesktopServices::openUrl(QUrl(QString::fromStdString(WebBaseURL())));
+    });
+    help->addAction(QStringLiteral("Check for Updates..."), this, [] {
+        if (InternetManager()) InternetManager()->ShowUpdate();
+    });
+    help->addAction(QStringLiteral("Newsletter..."), this, [] {
+        if (InternetManager()) InternetManager()->ShowNewsletter();
+    });
+    help->addAction(QStringLiteral("About..."), this, [this] {
+        TfLuAbout about(this);
+        about.exec();
+    });
+    pmnuBrowser = new QMenu(this);
+    mnuAddTechnique = pmnuBrowser->addAction(QStringLiteral("Add Technique..."), this, [this] { FBrowser->ForceSelection(4); });
+    mnuAddExperiment = pmnuBrowser->addAction(QStringLiteral("Add Experiment..."), this, [this] { mnuExperimentClick(); });
+    mnuMoveUp = pmnuBrowser->addAction(QStringLiteral("Move Up"), this, [this] { FBrowser->MoveTechnique(0); });
+    mnuMoveDown = pmnuBrowser->addAction(QStringLiteral("Move Down"), this, [this] { FBrowser->MoveTechnique(1); });
+    mnuRemove = pmnuBrowser->addAction(QStringLiteral("Remove"), this, [this] { FBrowser->RemoveTechnique(); });
+    btnAdd->setMenu(pmnuBrowser);
+    connect(pmnuBrowser, &QMenu::aboutToShow, this, [this] {
+        const auto* options = foundation::GetIniOptions();
+        mnuAddExperiment->setVisible(options && options->Browser);
+        TreeViewChange();
+    });
+    TreeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(TreeView, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { pmnuBrowser->popup(TreeView->viewport()->mapToGlobal(p)); });
+}
+
+void TfMainForm::FormCreate() {
+    foundation::GuardedVoid(kClass, "FormCreate", {}, [&] {
+        // The control library first: without it the browser, the data files and the graphs still work,
+        // and the instrument actions are refused with the reason.
+        try {
+            instruments::LoadOndlibLibrary();
+            LibraryLoaded = true;
+        } catch (...) {
+            foundation::LogException(kClass, "LoadOndlibLibrary");
+            LibraryLoaded = false;
+        }
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Closing = SplashTimerDone = FStartupDone = false;
+        foundation::AppClosing = false;
+        FBrowser = std::make_unique<TBrowser>(TreeView, sbtnStop, sbtnRun, JvPanel1);
+        if (!LibraryLoaded)
+            FBrowser->NoInstrumentReason = "the control library oem/" + std::string(instruments::kOndlibFileName) +
+                                          " could not be loaded";
+        FBrowser->OnConnectionChanged = [this] { UpdateTile(); };
+        BuildMenus();
+        mnuExit->setEnabled(false);
+        AdaptFormSizeToScreenRes();
+        foundation::SetDataFolder(foundation::GetDataDir());
+        foundation::PrepareTempFolder();
+        foundation::LoadINIoptions();
+        CheckWindows = std::make_unique<TOnlineCheckWindows>();
+        SetOnlineCheckWindows(CheckWindows.get());
+        if (InternetManager()) InternetManager()->MainWindow = Handle();
+        FBrowser->AddExperiment();
+        FBrowser->AddTechnique(100, std::string(), -1, false);
+        FBrowser->ForceSelection(2);
+        const auto* options = foundation::GetIniOptions();
+        EnableBrowser(options && options->Browser);
+        SetSplitterPos();
+        btnRunBatch->setVisible(foundation::DebugMode());
+        connect(sbtnRun, &QPushButton::clicked, this, [this] { FBrowser->Run(); UpdateTile(); });
+        connect(sbtnStop, &QPushButton::clicked, this, [this] { FBrowser->Stop(); });
+        connect(btnUp, &QToolButton::clicked, this, [this] { FBrowser->MoveTechnique(0); });
+        connect(btnDown, &QToolButton::clicked, this, [this] { FBrowser->MoveTechnique(1); });
+        connect(btnRemove, &QToolButton::clicked, this, [this] { FBrowser->RemoveTechnique(); });
+        connect(btnRunBatch, &QToolButton::clicked, this, [this] {
+            TfBatchFilesSelectionFrm batch(*FBrowser, this);
+            batch.exec();
+        });
+        connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] {
+            FBrowser->TreeViewClick();
+            TreeViewChange();
+        });
+        connect(TreeView, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
+            const auto* o = foundation::GetIniOptions();
+            if (!(o && o->Browser) && !item->parent()) item->setExpanded(true);
+        });
+        LastDevErrText.clear();
+        TimerSplashScreen->start();
+    });
+    UpdateTile();
+}
+
+void TfMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (FormShown) return;
+    FormShown = true;
+    foundation::GuardedVoid(kClass, "FormShow", {}, [&] {
+        UpdateTile();
+        std::error_code error;
+        if (!std::filesystem::is_directory(foundation::GetTechniquesDir(), error) ||
+            !std::filesystem::is_directory(foundation::GetOEMDir(), error))
+            foundation::MyMessageBox("Cannot find techniques directory !", "Error", platform::MB_ICONERROR);
+        if (!LibraryLoaded)
+            foundation::MsgBoxW("The control library oem/" + std::string(instruments::kOndlibFileName) +
+                                    " could not be loaded.\r\nData files and graphs can be used; instruments "
+                                    "cannot be connected.",
+                                "Warning");
+    });
+}
+
+void TfMainForm::UpdateTile() {
+    foundation::GuardedVoid(kClass, "UpdateTile", {}, [&] {
+        setWindowTitle(QString::fromLatin1(kCaption) +
+                       (foundation::DebugMode() ? QStringLiteral(" - [DEBUG]") : QString()));
+        std::string title = kCaption;
+        TExperiment* e = FBrowser ? FBrowser->GetCurExperiment() : nullptr;
+        if (e && e->DeviceComm().IsConnected()) {
+            title += " - " + e->DeviceComm().GetDeviceName() + " : " + e->DeviceComm().GetAddress();
+            lblDevice->setText(Q(e->DeviceComm().GetDeviceName() + " : " + e->DeviceComm().GetAddress()));
+        } else if (lblDevice) {
+            lblDevice->setText(QStringLiteral("Device"));
+        }
+        QApplication::setApplicationDisplayName(Q(title));
+    });
+}
+
+void TfMainForm::AdaptFormSizeToScreenRes() {
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        const QSize size = screen->size();
+        if (StartsMaximised(size.width(), size.height()))
+            setWindowState(Qt::WindowMaximized);
+        else {
+            setWindowState(Qt::WindowNoState);
+            resize(1024, 740);
+        }
+    }
+}
+
+void TfMainForm::SetSplitterPos() {
+    const auto* o = foundation::GetIniOptions();
+    if (!o) return;
+    if (o->SplitterBrowserSize > 50) Splitter1->setSizes({o->SplitterBrowserSize, 1000});
+    if (o->SplitterGraphSize > 50) FBrowser->RightFrame()->TechPanel()->resize(o->SplitterGraphSize, 0);
+}
+
+void TfMainForm::StoreSplitterPos() {
+    auto* o = foundation::GetIniOptions();
+    if (!o) return;
+    o->SplitterBrowserSize = pnlBrowser->width();
+    o->SplitterGraphSize = FBrowser->RightFrame()->TechPanel()->width();
+}
+
+void TfMainForm::EnableBrowser(bool advanced) {
+    foundation::GuardedVoid(kClass, "EnableBrowser", {advanced}, [&] {
+        TreeView->setRootIsDecorated(advanced);
+        if (!advanced) FBrowser->KeepFirstExperiment();
+        FBrowser->UpdateTechSelFrm();
+        FBrowser->UpdateControls();
+    });
+}
+
+void TfMainForm::TreeViewChange() {
+    bool add = false, move = false, connected = false, remove = false;
+    FBrowser->GetMenusEnabled(add, move, connected, remove);
+    btnAdd->setEnabled(true);
+    mnuAddTechnique->setEnabled(add);
+    btnRemove->setEnabled(remove);
+    mnuRemove->setEnabled(remove);
+    btnUp->setEnabled(move);
+    btnDown->setEnabled(move);
+    mnuMoveUp->setEnabled(move);
+    mnuMoveDown->setEnabled(move);
+    UpdateTile();
+}
+
+void TfMainForm::mnuOptionsClick() {
+    foundation::GuardedVoid(kClass, "mnuOptionsClick", {}, [&] {
+        auto* o = foundation::GetIniOptions();
+        if (!o) return;
+        const bool old = o->Browser;
+        {
+            TfOptionsFrm options(this);
+            options.exec();
+        }
+        if (o->Browser != old && FBrowser->Experiments().Count() > 1 &&
+            FBrowser->Experiments().IsOneExperimentRunning()) {
+            o->Browser = old;
+            foundation::MsgBoxError("Cannot modify browser style while an experiment is running !");
+        }
+        EnableBrowser(o->Browser);
+    });
+}
+
+void TfMainForm::mnuExperimentClick() {
+    foundation::GuardedVoid(kClass, "mnuExperimentClick", {}, [&] {
+        FBrowser->AddExperiment();
+        UpdateTile();
+    });
+}
+
+void TfMainForm::DisplayCursorValues(const std::string& x, const std::string& y1, const std::string& y2) {
+    StatusPanels[1]->setText(QStringLiteral("X = ") + Q(x.substr(0, 255)));
+    StatusPanels[2]->setText(QStringLiteral("Y1 = ") + Q(y1.substr(0, 255)));
+    StatusPanels[3]->setText(y2.empty() ? QString() : QStringLiteral("Y2 = ") + Q(y2.substr(0, 255)));
+}
+
+void TfMainForm::TimerSplashScreenTimer() {
+    if (SplashTimerDone) return;
+    SplashTimerDone = true;
+    foundation::GuardedVoid(kClass, "TimerSplashScreenTimer", {}, [&] {
+        TimerSplashScreen->stop();
+        if (InternetManager() && !InternetManager()->isRunning()) InternetManager()->start();
+        if (Splash) {
+            Splash->FadeOut();
+            Splash = nullptr;
+        }
+        const auto& args = platform::CommandLineArguments();
+        std::string first;
+        for (size_t i = 1; i < args.size(); ++i) {
+            std::error_code error;
+            if (std::filesystem::is_regular_file(args[i], error)) {
+                first = args[i];
+                break;
+            }
+        }
+        if (!first.empty()) {
+            FBrowser->ForceSelection(5);
+            FBrowser->RemoveTechniques();
+            if (!FBrowser->AddTechnique(-1, first, -1, true)) FBrowser->AddTechnique(100, std::string(), -1, false);
+        }
+        const auto* o = foundation::GetIniOptions();
+        if (LibraryLoaded && o && o->AutoReconnect) FBrowser->AutomaticReconnect();
+    });
+    QApplication::restoreOverrideCursor();
+    FStartupDone = true;
+    mnuExit->setEnabled(true);
+    UpdateTile();
+}
+
+bool TfMainForm::FormCloseQuery() {
+    if (Closing) return false;
+    Closing = true;
+    bool canClose = false;
+    if (!FStartupDone) {
+        Closing = false;
+        return false;
+    }
+    foundation::GuardedVoid(kClass, "FormCloseQuery", {}, [&] {
+        if (FBrowser->Experiments().IsOneExperimentRunning() &&
+            foundation::MyMessageBox("An experiment is still running !\r\nExit Ondrix Luvenor program ?",
+                                     platform::ToWin1252(windowTitle()),
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION | 0x100) != platform::IDYES)
+            return;
+        canClose = true;
+        StoreSplitterPos();
+        TExperiment* e = FBrowser->GetCurExperiment();
+        const foundation::TDeviceConnectionInfo info =
+            e ? e->DeviceComm().ConnectionInfo() : foundation::TDeviceConnectionInfo{};
+        foundation::SaveINIoptions(e ? &info : nullptr);
+        foundation::AppClosing = true;
+        if (FBrowser->RightFrame()) FBrowser->RightFrame()->GraphFrame()->StopGraphThread();
+        if (GraphWindowServices()) GraphWindowServices()->CloseGraphWindow();
+        if (InternetManager()) InternetManager()->CloseNewsletter();
+    });
+    Closing = false;
+    return canClose;
+}
+
+void TfMainForm::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    foundation::WriteLogMessage("Info", "Application close");
+    event->accept();
+}
+
+void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
+    foundation::GuardedVoid(kClass, "WndProc", {static_cast<int32_t>(message.Msg)}, [&] {
+        switch (message.Msg) {
+        case foundation::MsgOnlineCheckDone:
+            if (InternetManager()) InternetManager()->ThreadCompletion();
+            break;
+        case foundation::MsgShowError:
+            foundation::DisplayErrMsg(message);
+            break;
+        case foundation::MsgDeviceErrors: {
+            std::string text;
+            foundation::TWinMessages().ReadAnsiMsg(message, text);
+            if (!text.empty() && !platform::SameTextW1252(text, LastDevErrText)) {
+                LastDevErrText = text;
+                StatusPanels[0]->setText(Q(text));
+            }
+            break;
+        }
+        default: break;
+        }
+    });
+}
+
+} // namespace lu::experiments

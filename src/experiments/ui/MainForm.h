@@ -1,0 +1,94 @@
+#pragma once
+// The main window: the experiment browser at its left, the current device at its top, the browser's
+// panes at its right, the menus, the Run and Stop buttons, the status bar, the start-up timer and the
+// orderly close. Main thread only; every handler logs its failure under its own name.
+#include <QMainWindow>
+#include <memory>
+#include <string>
+
+#include "platform/PostedMessages.h"
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QTimer;
+class QToolButton;
+class QTreeWidget;
+
+namespace lu::experiments {
+
+class TBrowser;
+class TfLuAbout;
+class TOnlineCheckWindows;
+
+class TfMainForm : public QMainWindow {
+public:
+    // splash: the about window shown while the program starts (owned by the caller until the start-up
+    // timer releases it; may be null).
+    explicit TfMainForm(TfLuAbout* splash = nullptr);
+    ~TfMainForm() override;
+
+    TBrowser* Browser() const { return FBrowser.get(); }
+    platform::TWindowHandle Handle() const;
+    // The start-up timer's work (runs once).
+    void TimerSplashScreenTimer();
+    bool StartupDone() const { return FStartupDone; }
+    // The close request: true when the window may close.
+    bool FormCloseQuery();
+    void UpdateTile();
+    void EnableBrowser(bool advanced);
+    void mnuOptionsClick();
+    void mnuExperimentClick();
+    void DisplayCursorValues(const std::string& x, const std::string& y1, const std::string& y2);
+    // Whether the control library could be loaded; without it instrument actions are refused.
+    bool InstrumentsAvailable() const { return LibraryLoaded; }
+    void TreeViewChange();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void BuildWidgets();
+    void BuildMenus();
+    void HandleMessage(const platform::TPostedMessage& message);
+    void AdaptFormSizeToScreenRes();
+    void SetSplitterPos();
+    void StoreSplitterPos();
+
+    std::unique_ptr<platform::TMessageReceiver> Receiver;
+    std::unique_ptr<TBrowser> FBrowser;
+    std::unique_ptr<TOnlineCheckWindows> CheckWindows;
+    TfLuAbout* Splash = nullptr;
+    bool Closing = false;
+    bool SplashTimerDone = false;
+    bool FStartupDone = false;
+    bool LibraryLoaded = false;
+    bool FormShown = false;
+    std::string LastDevErrText;
+    QTimer* TimerSplashScreen = nullptr;
+    QTreeWidget* TreeView = nullptr;
+    QWidget* pnlBrowser = nullptr;
+    QWidget* JvPanel1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QPushButton* sbtnRun = nullptr;
+    QPushButton* sbtnStop = nullptr;
+    QToolButton* btnAdd = nullptr;
+    QToolButton* btnRemove = nullptr;
+    QToolButton* btnUp = nullptr;
+    QToolButton* btnDown = nullptr;
+    QToolButton* btnRunBatch = nullptr;
+    QLabel* lblDevice = nullptr;
+    QLabel* StatusPanels[5] = {};
+    QMenu* pmnuBrowser = nullptr;
+    QAction* mnuExit = nullptr;
+    QAction* mnuAddTechnique = nullptr;
+    QAction* mnuAddExperiment = nullptr;
+    QAction* mnuMoveUp = nullptr;
+    QAction* mnuMoveDown = nullptr;
+    QAction* mnuRemove = nullptr;
+};
+
+} // namespace lu::experiments
