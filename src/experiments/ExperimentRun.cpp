@@ -14,6 +14,7 @@
 #include "foundation/LuUnitTexts.h"
 #include "instruments/CapabilityRules.h"
 #include "instruments/Ondlib_func.h"
+#include "instruments/TechniqueLoading.h"
 
 namespace lu::experiments {
 
@@ -31,41 +32,6 @@ bool IsDataTechnique(int32_t expCode) {
 
 void ShowRunRefusal(const std::string& reason) {
     foundation::MsgBoxW("Cannot run experiment: " + reason + " !", "Error");
-}
-
-// Loads one technique's kernel parameters onto every selected channel of the connection; the slave
-// channels of a stack or bipotentiostat technique take its second set.
-bool LoadTechniqueOnChannels(instruments::TDeviceComm& comm, TTechnique& technique, bool first, bool last,
-                             bool withSlaves) {
-    const auto* api = instruments::Ondlib();
-    if (!api || !comm.IsConnected()) {
-        comm.DisplayErrorMessage("Cannot load technique : connection closed !", 0, true);
-        return false;
-    }
-    const auto& selection = comm.Selection();
-    const auto channels = selection.Channels();
-    for (size_t k = 0; k < channels.size(); ++k) {
-        const bool slave = withSlaves && technique.KernelParams2 && !selection.IsMaster(static_cast<int32_t>(k));
-        techniques::TDynArrayofVqcParam params;
-        if (!technique.GetVqcParams(params, slave, false)) {
-            comm.DisplayErrorMessage("Cannot load technique " + technique.ShortName() + " : " +
-                                         technique.ConversionError(),
-                                     0, true);
-            return false;
-        }
-        const auto& set = slave ? *technique.KernelParams2 : *technique.KernelParams;
-        const std::string file = set.VqcFilePath();
-        const int32_t r = api->Vr_LoadTechnique(comm.GetConnectionId(), static_cast<uint8_t>(channels[k] - 1),
-                                                file.c_str(), params.data(), static_cast<int32_t>(params.size()),
-                                                first ? 1 : 0, last ? 1 : 0, 0);
-        if (r != 0) {
-            comm.DisplayErrorMessage("Cannot load technique " + technique.ShortName() + " on channel " +
-                                         std::to_string(channels[k]),
-                                     r, std::string(), 0, true);
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -325,8 +291,7 @@ bool TExperiment::RunInThread() {
             TTechnique* t = FTechniques->GetItem(i);
             if (!t->SaveParams()) return false;
             t->SetTechIndx(i);
-            if (!LoadTechniqueOnChannels(*FDeviceComm, *t, i == 0, i == count - 1, StackFlag || BipotFlag))
-                return false;
+            if (!instruments::LoadTechnique(*FDeviceComm, t, i == 0, i == count - 1)) return false;
         }
         return true;
     });

@@ -8,6 +8,7 @@
 
 #include "datafiles/DataModule.h"
 #include "experiments/PlayList.h"
+#include "instruments/DeviceSynchro.h"
 #include "instruments/Ondlib_func.h"
 
 namespace lu::experiments::test {
@@ -66,6 +67,18 @@ protected:
         ExperimentTest::TearDown();
     }
 
+    // Loads the prepared experiment and starts its channels as the browser does: the instruments to
+    // start together, checked, the load, the synchronised start, then the running flag and recording.
+    static bool StartRun(TExperiment& e) {
+        instruments::TDeviceSynchroList synchro;
+        synchro.AddDevice(e.DeviceComm());
+        std::string reason;
+        if (!synchro.IsValid(reason) || !e.RunInThread() || !synchro.Run()) return false;
+        e.SetStartingFlag(true);
+        e.StartRecoveringData();
+        return true;
+    }
+
     // Validates, prepares, loads, starts and records the experiment to its end.
     void Run(TExperiment& e, const std::string& path) {
         e.SetRunSelected(true);
@@ -74,10 +87,7 @@ protected:
         e.SetDataFilePath(path);
         std::string reason;
         ASSERT_TRUE(e.UpdateSaveFiles(true, reason)) << reason;
-        ASSERT_TRUE(e.RunInThread()) << ::testing::PrintToString(Boxes->Texts());
-        ASSERT_TRUE(e.DeviceComm().RunStop(true));
-        e.SetStartingFlag(true);
-        e.StartRecoveringData();
+        ASSERT_TRUE(StartRun(e)) << ::testing::PrintToString(Boxes->Texts());
         ASSERT_TRUE(Thread && Thread->Recording);
         int64_t lastStack = 0;
         bool done = true, recording = true;
@@ -168,10 +178,7 @@ TEST_F(RunOnSimulator, StopEndsTheRunAndWithoutAThreadIsRefused) {
     e->SetDataFilePath(Tmp.Root() + "stop.kxr");
     std::string reason;
     ASSERT_TRUE(e->UpdateSaveFiles(false, reason)) << reason;
-    ASSERT_TRUE(e->RunInThread());
-    ASSERT_TRUE(e->DeviceComm().RunStop(true));
-    e->SetStartingFlag(true);
-    e->StartRecoveringData();
+    ASSERT_TRUE(StartRun(*e));
     int64_t lastStack = 0;
     bool done = true, recording = true;
     SimCtl().AdvanceClock(2.0);
