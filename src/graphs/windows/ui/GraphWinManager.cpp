@@ -253,6 +253,11 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                 same = false;
             }
         }
+        // The technique group of each file as recorded, for recognising a run of the same experiment
+        // (the groups below may be replaced by the common one).
+        std::vector<int32_t> techniqueGroup;
+        for (const TFileToDisplayEntry& f : files)
+            techniqueGroup.push_back(f.Group >= 0 ? f.Group : GroupOf(f.FileRecord.ExpCode, f.XVar, f.YVar));
         ExpRepresentations().Clear();
         for (TFileToDisplayEntry& f : files) {
             if (same || f.Group == -1) f.Group = 0;
@@ -278,11 +283,13 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                     content.push_back({k, t, GroupOf(t->FileRecord().ExpCode, p.XVar, p.YVar), false});
                 }
             }
-            for (TFileToDisplayEntry& f : files) {
+            for (size_t fi = 0; fi < files.size(); ++fi) {
+                TFileToDisplayEntry& f = files[fi];
+                const int32_t group = techniqueGroup[fi];
                 for (TContentEntry& e : content) {
                     if (e.Matched) continue;
                     const TTraceParams p = e.Trace->GetInfo();
-                    if (e.Group != f.Group || !IsVarAvailable(f.FileVars, f.FileRecord, p.XVar) ||
+                    if (e.Group != group || !IsVarAvailable(f.FileVars, f.FileRecord, p.XVar) ||
                         !IsVarAvailable(f.FileVars, f.FileRecord, p.YVar))
                         continue;
                     const std::string oldName = e.Trace->FileRecord().FileName;
@@ -290,7 +297,7 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                     for (TContentEntry& other : content) {
                         if (other.Matched || other.Trace->FileRecord().FileName != oldName) continue;
                         const TTraceParams q = other.Trace->GetInfo();
-                        if (other.Group != f.Group || !IsVarAvailable(f.FileVars, f.FileRecord, q.XVar) ||
+                        if (other.Group != group || !IsVarAvailable(f.FileVars, f.FileRecord, q.XVar) ||
                             !IsVarAvailable(f.FileVars, f.FileRecord, q.YVar))
                             continue;
                         other.Matched = true;

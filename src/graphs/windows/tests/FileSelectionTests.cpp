@@ -1,0 +1,229 @@
+#include <QCheckBox>
+#include <QDialog>
+
+#include "GraphWindowTestSupport.h"
+#include "graphs/windows/FileSelectionSlots.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+
+using namespace lu::graphs;
+using namespace lu::graphs::test;
+
+namespace {
+
+class FileSelectionTest : public GraphWindowFixture {
+protected:
+    std::vector<std::string> Files(int n) {
+        std::vector<std::string> paths;
+        for (int i = 0; i < n; ++i)
+            paths.push_back(WriteTimeEweFile(Folder, "f" + std::to_string(i) + ".kxr", 5));
+        return paths;
+    }
+    std::vector<std::string> Texts() const { return Boxes.Texts(); }
+};
+
+TEST_F(FileSelectionTest, FortyFilesLoadThirtyTwoThenRefuseTheRest) {
+    TFileSelectionSlots sel;
+    EXPECT_EQ(sel.LoadFiles(Files(40)), 32);
+    EXPECT_EQ(sel.Count(), 32);
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Cannot load more then 32 files"});
+    EXPECT_EQ(sel.CurrentSlot, 32);
+}
+
+TEST_F(FileSelectionTest, AnUnreadableFileIsReportedAndItsSlotReused) {
+    Folder.WriteFile("foreign.txt", "not a data file at all");
+    auto paths = Files(2);
+    paths.insert(paths.begin() + 1, Folder.Root() + "foreign.txt");
+    paths.push_back(Folder.Root() + "missing.kxr");
+    TFileSelectionSlots sel;
+    EXPECT_EQ(sel.LoadFiles(paths), 2);
+    EXPECT_EQ(sel.Count(), 2);
+    EXPECT_EQ(sel.Slot(2).Path, paths[2]);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"Cannot load " + paths[1] + " file",
+                                                 "Cannot load " + paths[3] + " file"}));
+}
+
+TEST_F(FileSelectionTest, AFileListedTwiceIsLoadedAgainAndStopsTheCommonSelection) {
+    auto paths = Files(1);
+    TFileSelectionSlots sel;
+    sel.LoadFiles(paths);
+    EXPECT_TRUE(sel.SameUnits);
+    sel.LoadFiles(paths);
+    EXPECT_EQ(sel.Count(), 2);
+    EXPECT_FALSE(sel.SameUnits);
+}
+
+TEST_F(FileSelectionTest, SelectionRulesOfTheAxes) {
+    TFileSelectionSlots sel;
+    sel.LoadFiles(Files(2));
+    EXPECT_TRUE(sel.SelectSlotVar(kEweVar, 1, 1));
+    EXPECT_TRUE(sel.SelectSlotVar(kEweVar, 1, 2)); // moves from Y1 to Y2
+    EXPECT_EQ(sel.Slot(1).Y1Sel.Count(), 0);
+    EXPECT_EQ(sel.Slot(1).Y2Sel.Values(), std::vector<int32_t>{kEweVar});
+    EXPECT_TRUE(sel.SelectSlotVar(kEweVar, 1, 0)); // on X it leaves both Y lists
+    EXPECT_EQ(sel.Slot(1).Y2Sel.Count(), 0);
+    EXPECT_FALSE(sel.SelectSlotVar(36, 1, 1)); // a variable the file cannot give
+    // X applies to every file whatever the common selection says; Y only to the current one without it.
+    sel.SameUnits = false;
+    sel.CurrentSlot = 2;
+    sel.RowChecked(kTimeVar, 0);
+    sel.RowChecked(kEweVar, 1);
+    EXPECT_EQ(sel.Slot(1).XSel.Values(), std::vector<int32_t>{kTimeVar});
+    EXPECT_EQ(sel.Slot(1).Y1Sel.Count(), 0);
+    EXPECT_EQ(sel.Slot(2).Y1Sel.Values(), std::vector<int32_t>{kEweVar});
+}
+
+TEST_F(FileSelectionTest, RemoveTheSecondOfThreeThenUndo) {
+    TFileSelectionSlots sel;
+    auto paths = Files(3);
+    sel.LoadFiles(paths);
+    sel.SelectSlotVar(kTimeVar, 2, 0);
+    sel.SelectSlotVar(kEweVar, 2, 1);
+    const TIntList y1 = sel.Slot(2).Y1Sel;
+    EXPECT_TRUE(sel.Remove(2));
+    EXPECT_EQ(sel.Count(), 2);
+    EXPECT_EQ(sel.Slot(2).Path, paths[2]);
+    EXPECT_EQ(sel.UndoPosition(), 2);
+    EXPECT_TRUE(sel.Undo());
+    EXPECT_EQ(sel.Count(), 3);
+    EXPECT_EQ(sel.Slot(2).Path, paths[1]);
+    EXPECT_EQ(sel.Slot(2).Y1Sel, y1);
+    EXPECT_EQ(sel.Slot(3).Path, paths[2]);
+    EXPECT_EQ(sel.UndoPosition(), -1);
+    EXPECT_FALSE(sel.Undo());
+}
+
+TEST_F(FileSelectionTest, UndoIsRefusedWithThirtyTwoFiles) {
+    TFileSelectionSlots sel;
+    sel.LoadFiles(Files(32));
+    sel.Remove(5);
+    sel.LoadFiles(Files(1));
+    Boxes.Clear();
+    EXPECT_FALSE(sel.Undo());
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Can not load more than 32 files "});
+}
+
+TEST_F(FileSelectionTest, EntriesAndTheirRefusals) {
+    struct Case {
+        const char* name;
+        int files;
+        std::vector<float> freqs;
+        bool y2Only;
+        bool ok;
+        std::string message;
+        size_t entries;
+    } cases[] = {
+        {"plain", 3, {}, false, true, "", 3},
+        {"frequencies", 2, {1000.0f, 10.0f}, false, true, "", 4},
+        {"too many", 17, {1000.0f, 10.0f}, false, false, "Cannot load more than 32 files !", 0},
+        {"Y only on Y2", 2, {}, true, false, "Unit Y must be set", 0},
+    };
+    for (const Case& c : cases) {
+        Boxes.Clear();
+        TFileSelectionSlots sel;
+        sel.LoadFiles(Files(c.files));
+        for (int s = 1; s <= sel.Count(); ++s) {
+            sel.SelectSlotVar(kTimeVar, s, 0);
+            sel.SelectSlotVar(kEweVar, s, c.y2Only ? 2 : 1);
+            sel.Slot(s).FreqSel = c.freqs;
+        }
+        TFileSelection entries;
+        EXPECT_EQ(sel.BuildSelectionEntries(entries), c.ok) << c.name;
+        if (c.ok) {
+            size_t used = 0;
+            for (const auto& e : entries)
+                used += e.Selected ? 1 : 0;
+            EXPECT_EQ(used, c.entries) << c.name;
+            EXPECT_TRUE(Texts().empty()) << c.name;
+        } else {
+            EXPECT_EQ(Texts(), std::vector<std::string>{c.message}) << c.name;
+        }
+    }
+}
+
+TEST_F(FileSelectionTest, AFileWithoutXIsLeftOutOrRefusesOnCancel) {
+    TFileSelectionSlots sel;
+    sel.LoadFiles(Files(2));
+    sel.SelectSlotVar(kTimeVar, 1, 0);
+    sel.SelectSlotVar(kEweVar, 1, 1);
+    const std::string warning =
+        "There is no X selection for file " + sel.Slot(2).DisplayName() + " !\r\n File will not be displayed !";
+    TFileSelection entries;
+    Boxes.Answer({lu::platform::IDOK});
+    EXPECT_TRUE(sel.BuildSelectionEntries(entries));
+    EXPECT_TRUE(entries[0].Selected);
+    EXPECT_FALSE(entries[1].Selected);
+    Boxes.Answer({lu::platform::IDCANCEL});
+    EXPECT_FALSE(sel.BuildSelectionEntries(entries));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{warning, warning}));
+}
+
+TEST_F(FileSelectionTest, StackElementPotentialsAgainstTimeAreRecognised) {
+    TFileSlot slot;
+    slot.XSel.Append(kTimeVar);
+    slot.Y1Sel.Append(211);
+    slot.Y1Sel.Append(213);
+    EXPECT_EQ(MatchingRepresentationName(slot, false, 0, 0, 0, 0), "E stack slave vs. t");
+    slot.Y1Sel.Clear();
+    slot.Y1Sel.Append(kEweVar);
+    EXPECT_EQ(MatchingRepresentationName(slot, false, 0, 0, 0, 0), "Ewe vs. t");
+    EXPECT_EQ(MatchingRepresentationName(slot, true, 0, 0, 0, 0), "Custom");
+    slot.Y1Sel.Clear();
+    EXPECT_EQ(MatchingRepresentationName(slot, false, 0, 0, 0, 0), "Custom");
+}
+
+TEST(FileSelectionRules, CommonFrequenciesAndChannelCaptions) {
+    EXPECT_EQ(CommonFrequencies({{1000, 100, 10, 0}, {100, 1000, 1}, {1000, 100}}),
+              (std::vector<float>{1000, 100}));
+    EXPECT_TRUE(CommonFrequencies({{1000}, {10}}).empty());
+    EXPECT_TRUE(CommonFrequencies({}).empty());
+
+    std::vector<uint8_t> groups(16, 0);
+    groups[1] = groups[2] = groups[4] = 7;
+    EXPECT_EQ(ChannelCaptionText(2, groups), "Channels 2, 3 and 5 - Graph");
+    EXPECT_EQ(ChannelCaptionText(5, groups), "Channels 2, 3 and 5 - Graph");
+    EXPECT_EQ(ChannelCaptionText(4, groups), "Channel 4 - Graph");
+    groups[8] = groups[9] = 2;
+    EXPECT_EQ(ChannelCaptionText(9, groups), "Channels 9 and 10 - Graph");
+    EXPECT_EQ(ChannelCaptionText(0, groups), "");
+    EXPECT_EQ(ChannelCaptionText(17, groups), "");
+}
+
+TEST_F(FileSelectionTest, OkWithoutAGraphOpensANewWindowWithTheTraces) {
+    TLegendWin& legend = GraphWinManager().Legend();
+    legend.InitForGraph(nullptr);
+    legend.ChosenFiles = Files(2);
+    legend.AddDialogFiles();
+    ASSERT_EQ(legend.Model.Count(), 2);
+    // The rows show the current file's variables; checking boxes selects them.
+    int timeRow = -1, eweRow = -1;
+    for (int r = 0; r < kVariableRows; ++r) {
+        if (legend.RowVars[static_cast<size_t>(r)] == kTimeVar) timeRow = r;
+        if (legend.RowVars[static_cast<size_t>(r)] == kEweVar) eweRow = r;
+    }
+    ASSERT_GE(timeRow, 0);
+    ASSERT_GE(eweRow, 0);
+    legend.findChild<QCheckBox*>(QString("cX%1").arg(timeRow + 1))->setChecked(true);
+    legend.findChild<QCheckBox*>(QString("cY1_%1").arg(eweRow + 1))->setChecked(true);
+    EXPECT_EQ(legend.Model.Slot(1).XSel.Values(), std::vector<int32_t>{kTimeVar});
+    EXPECT_EQ(legend.Model.Slot(1).Y1Sel.Values(), std::vector<int32_t>{kEweVar});
+    legend.bOKClick();
+    EXPECT_EQ(legend.result(), QDialog::Accepted);
+    ASSERT_EQ(GraphWinManager().Count(), 1);
+    TTeeGraph* g = GraphWinManager().GetWin(0)->GetGraph(1);
+    ASSERT_TRUE(g);
+    EXPECT_EQ(g->TraceCount(), 2);
+    EXPECT_EQ(legend.Model.Count(), 0);
+}
+
+TEST_F(FileSelectionTest, OkWithNothingSelectedStaysOpen) {
+    TLegendWin& legend = GraphWinManager().Legend();
+    legend.InitForGraph(nullptr);
+    legend.setResult(QDialog::Rejected);
+    legend.bOKClick();
+    EXPECT_EQ(Texts(), std::vector<std::string>{"No file selected"});
+    EXPECT_EQ(legend.result(), QDialog::Rejected);
+    EXPECT_EQ(GraphWinManager().Count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#pragma once
+// Fixtures of the graph window tests: data files of any variables, written whole or grown by a
+// writer, and a clean window manager whose dialogs never block.
+#include <QCoreApplication>
+#include <QEvent>
+#include <cstdio>
+#include <functional>
+
+#include "ChartTestSupport.h"
+#include "datafiles/VarCatalogue.h"
+#include "foundation/GlobalTables.h"
+#include "graphs/model/TechRepresentations.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+
+namespace lu::graphs::test {
+
+// The bytes of a modular data file: `points` whole points of the variables, value(var, point), then
+// `partialBytes` bytes of a point still being written.
+inline std::string DataFileBytes(const std::vector<int>& vars, int points, int16_t expCode,
+                                 const std::function<double(int, int)>& value, int partialBytes = 0) {
+    using namespace lu::datafiles;
+    std::vector<uint8_t> data(405, 0);
+    PutI32(data.data(), points);
+    data[4] = static_cast<uint8_t>(vars.size());
+    for (size_t k = 0; k < vars.size(); ++k)
+        PutI16(data.data() + 5 + 2 * k, static_cast<int16_t>(vars[k]));
+    std::vector<uint8_t> point;
+    for (int i = 0; i < points; ++i) {
+        for (int id : vars) {
+            uint8_t b[8];
+            if (VarStorageWidth(id) == 8) {
+                PutF64(b, value(id, i));
+                data.insert(data.end(), b, b + 8);
+            } else {
+                PutF32(b, static_cast<float>(value(id, i)));
+                data.insert(data.end(), b, b + 4);
+            }
+        }
+    }
+    data.insert(data.end(), static_cast<size_t>(partialBytes), uint8_t{0});
+    std::vector<uint8_t> set(2);
+    PutI16(set.data(), expCode);
+    lu::datafiles::test::TDataFileBuilder b;
+    b.Module(kSetShort, set).Module(kDataShort, data, 2);
+    return b.Text();
+}
+
+// Replaces the file whole (a reader sees the old or the new content, never a mix).
+inline void ReplaceFile(const std::string& path, const std::string& bytes) {
+    const std::string temp = path + ".part";
+    if (FILE* f = std::fopen(temp.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    std::rename(temp.c_str(), path.c_str());
+}
+
+inline void FlushDeferredDeletes() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class GraphWindowFixture : public ChartFixture {
+protected:
+    void SetUp() override {
+        ChartFixture::SetUp();
+        foundation::InitialiseGlobalTables();
+        InitialiseTechRepresentations();
+        auto& m = GraphWinManager();
+        m.Reset();
+        m.Legend();
+        m.ShowLegendModal = [this](TLegendWin& legend) {
+            ++LegendShown;
+            LegendFiles = legend.Model.Count();
+            return static_cast<int>(QDialog::Rejected);
+        };
+        m.OpenDialog = [this](const std::string&) { return Chosen; };
+    }
+    void TearDown() override {
+        GraphWinManager().Reset();
+        FlushDeferredDeletes();
+    }
+    // The main window's own graph window.
+    TTeeGraphWin* FrameWindow() {
+        TTeeGraphWin* w = GraphWinManager().NewGraphWin(3);
+        GraphWinManager().SetGraphFrameWin(w);
+        w->resize(800, 600);
+        return w;
+    }
+    int LegendShown = 0;
+    int LegendFiles = 0;
+    std::vector<std::string> Chosen;
+};
+
+} // namespace lu::graphs::test
