@@ -341,6 +341,18 @@ void TTechniquesList::Delete(int32_t i) {
     });
 }
 
+bool TTechniquesList::Move(int32_t from, int32_t to) {
+    return Guarded<bool>("TTechniquesList", "Move", {from, to}, false, [&] {
+        if (from < 0 || from >= Count() || to < 0 || to >= Count())
+            throw EModelError("list index out of bounds (" + std::to_string(from) + ", " +
+                              std::to_string(to) + ")");
+        std::unique_ptr<TTechnique> item = std::move(Items[static_cast<size_t>(from)]);
+        Items.erase(Items.begin() + from);
+        Items.insert(Items.begin() + to, std::move(item));
+        return true;
+    });
+}
+
 void TTechniquesList::Clear() {
     for (int32_t i = Count() - 1; i >= 0; --i)
         Delete(i);

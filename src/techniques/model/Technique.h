@@ -147,6 +147,9 @@ public:
     bool Insert(int32_t i, std::unique_ptr<TTechnique> technique);
     void Delete(int32_t i);
     void Clear();
+    // Takes the item at `from` out and puts it back at `to`, the items between shifting by one; false
+    // (logged, nothing moved) unless both are in range.
+    bool Move(int32_t from, int32_t to);
     int32_t Count() const { return static_cast<int32_t>(Items.size()); }
 
 private:

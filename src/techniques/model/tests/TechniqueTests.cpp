@@ -365,6 +365,39 @@ TEST_F(TechniqueTest, ListOwnsItsTechniquesInOrder) {
     EXPECT_EQ(list.Count(), 0);
 }
 
+TEST_F(TechniqueTest, ListMovesAnItemAndRefusesIndexesOutOfRange) {
+    struct TCase {
+        int32_t From, To;
+        bool Moved;
+        std::vector<int32_t> Order;
+    };
+    const TCase cases[] = {
+        {0, 2, true, {101, 102, 100}},  {2, 0, true, {102, 100, 101}},  {1, 2, true, {100, 102, 101}},
+        {1, 0, true, {101, 100, 102}},  {1, 1, true, {100, 101, 102}},  {-1, 0, false, {100, 101, 102}},
+        {0, 3, false, {100, 101, 102}}, {3, 0, false, {100, 101, 102}},
+    };
+    for (const TCase& c : cases) {
+        TTechniquesList list;
+        std::vector<const TTechnique*> items;
+        for (int32_t id : {100, 101, 102}) {
+            list.Add(Make(id));
+            items.push_back(list.GetItem(list.Count() - 1));
+        }
+        EXPECT_EQ(list.Move(c.From, c.To), c.Moved) << c.From << " -> " << c.To;
+        std::vector<int32_t> order;
+        for (int32_t i = 0; i < list.Count(); ++i)
+            order.push_back(list.GetItem(i)->GetTechID());
+        EXPECT_EQ(order, c.Order) << c.From << " -> " << c.To;
+        // The same objects, only their places change.
+        for (const TTechnique* t : items) {
+            int32_t found = 0;
+            for (int32_t i = 0; i < list.Count(); ++i)
+                found += list.GetItem(i) == t ? 1 : 0;
+            EXPECT_EQ(found, 1);
+        }
+    }
+}
+
 TEST_F(TechniqueTest, RangeAndBandwidthDefaultsFollowTheFirstChannel) {
     struct TCase {
         int32_t Model, AmpCode, MaxBandwidth, IRange, Bandwidth;
