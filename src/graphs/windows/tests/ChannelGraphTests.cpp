@@ -130,3 +130,43 @@ TEST_F(ChannelGraphTest, TheLiveRefreshAddsExactlyTheNewPointsAndKeepsTheZoom) {
 }
 
 } // namespace
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "graphs/windows/ui/GraphFrame.h"
+
+namespace {
+
+TEST_F(ChannelGraphTest, TheGraphFrameRefreshesItsWindowEverySecondAndOutlivesItsGraphs) {
+    QWidget panel;
+    new QVBoxLayout(&panel);
+    auto frame = std::make_unique<TGraphFrame>(&panel);
+    TTeeGraphWin* w = frame->Window();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(GraphWinManager().GetActiveWin(), w);
+    EXPECT_EQ(w->parentWidget(), &panel);
+    EXPECT_EQ(w->GraphCount(), 1);
+    EXPECT_EQ(frame->GraphTimer()->interval(), 1000);
+    EXPECT_TRUE(frame->GraphTimer()->isActive());
+
+    const std::string path = Write("frame.kxr", 5);
+    TFilesToDisplay files{Entry(path)};
+    ASSERT_TRUE(GraphWinManager().OpenChannelGraphWin(w, 1, true, files, false));
+    Write("frame.kxr", 9);
+    frame->GraphTimerTick();
+    EXPECT_EQ(w->GetGraph(1)->Traces()->At(0)->PointCount(), 9);
+
+    // The last graph removed: the window stays for the frame and its timer.
+    w->RemoveGraphAt(1);
+    FlushDeferredDeletes();
+    EXPECT_EQ(frame->Window(), w);
+    frame->GraphTimerTick();
+
+    frame->Stop();
+    EXPECT_FALSE(frame->GraphTimer()->isActive());
+    EXPECT_EQ(frame->Window(), nullptr);
+    EXPECT_EQ(GraphWinManager().Count(), 0);
+}
+
+} // namespace
