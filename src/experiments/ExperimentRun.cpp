@@ -199,7 +199,7 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
         Pending.clear();
         ChannelFinished.assign(channels.size(), 0);
 
-        const TTechnique* first = FTechniques->GetItem(0);
+        const TTechnique* first = count > 0 ? FTechniques->GetItem(0) : nullptr;
         const bool matrix = first && first->GetTechID() == 154;
         const std::string matrixName = matrix ? MatrixConfigOf(*first).GetConfigName() : std::string();
         for (int32_t j = 0; j < count; ++j) {

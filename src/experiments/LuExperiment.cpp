@@ -42,37 +42,6 @@ void SetCommThreadMaker(TCommThreadMaker maker) {
     ThreadMaker = std::move(maker);
 }
 
-// TExperimentTechniques ----------------------------------------------------------------------------------
-
-TTechnique* TExperimentTechniques::GetItem(int32_t i) const {
-    if (i < 0 || i >= Count()) return nullptr;
-    return Items[static_cast<size_t>(i)].get();
-}
-
-int32_t TExperimentTechniques::Add(std::unique_ptr<TTechnique> technique) {
-    if (!technique) return -1;
-    Items.push_back(std::move(technique));
-    return Count() - 1;
-}
-
-bool TExperimentTechniques::Insert(int32_t i, std::unique_ptr<TTechnique> technique) {
-    if (!technique || i < 0 || i > Count()) return false;
-    Items.insert(Items.begin() + i, std::move(technique));
-    return true;
-}
-
-void TExperimentTechniques::Delete(int32_t i) {
-    if (i >= 0 && i < Count()) Items.erase(Items.begin() + i);
-}
-
-bool TExperimentTechniques::Move(int32_t from, int32_t to) {
-    if (from < 0 || to < 0 || from >= Count() || to >= Count()) return false;
-    auto item = std::move(Items[static_cast<size_t>(from)]);
-    Items.erase(Items.begin() + from);
-    Items.insert(Items.begin() + to, std::move(item));
-    return true;
-}
-
 // TExperiment --------------------------------------------------------------------------------------------
 
 TExperiment::TExperiment()

@@ -38,24 +38,8 @@ namespace lu::experiments {
 class TExperiment;
 class TDeviceCapabilities;
 
-// The ordered techniques of an experiment (index 0 runs first), owning them: the technique list's
-// operations and the move of an item that the technique edits need.
-class TExperimentTechniques {
-public:
-    // nullptr for an index out of range.
-    techniques::TTechnique* GetItem(int32_t i) const;
-    // The new index; -1 for none.
-    int32_t Add(std::unique_ptr<techniques::TTechnique> technique);
-    bool Insert(int32_t i, std::unique_ptr<techniques::TTechnique> technique);
-    void Delete(int32_t i);
-    void Clear() { Items.clear(); }
-    // Moves the item at `from` to `to` (both in range).
-    bool Move(int32_t from, int32_t to);
-    int32_t Count() const { return static_cast<int32_t>(Items.size()); }
-
-private:
-    std::vector<std::unique_ptr<techniques::TTechnique>> Items;
-};
+// The ordered techniques of an experiment (index 0 runs first), owning them.
+using TExperimentTechniques = techniques::TTechniquesList;
 
 // The polling thread of an experiment's connection as the experiment drives it.
 class ICommThread {
@@ -226,7 +210,9 @@ public:
 
     // ISaveFilesExperiment
     int32_t TechniqueCount() const override { return FTechniques->Count(); }
-    techniques::TTechnique* Technique(int32_t index) const override { return FTechniques->GetItem(index); }
+    techniques::TTechnique* Technique(int32_t index) const override {
+        return index >= 0 && index < FTechniques->Count() ? FTechniques->GetItem(index) : nullptr;
+    }
     bool IsStackOrBipotExperiment() const override { return IsStackExperiment() || IsBipotExperiment(); }
     TDeviceInfos DeviceInfos() const override { return FDeviceComm->GetDeviceInfos(); }
 
