@@ -73,6 +73,8 @@ TfMainForm::TfMainForm(TfLuAbout* splash) : Splash(splash) {
 TfMainForm::~TfMainForm() {
     foundation::GuardedVoid(kClass, "FormDestroy", {}, [&] {
         SetOnlineCheckWindows(nullptr);
+        // The tree's signals reach the browser: none may arrive while it is being freed.
+        QObject::disconnect(TreeView, nullptr, this, nullptr);
         FBrowser.reset();
         CheckWindows.reset();
     });
@@ -252,6 +254,7 @@ void TfMainForm::FormCreate() {
             batch.exec();
         });
         connect(TreeView, &QTreeWidget::currentItemChanged, this, [this] {
+            if (!FBrowser) return;
             FBrowser->TreeViewClick();
             TreeViewChange();
         });
