@@ -3,7 +3,7 @@
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 
-#include "ChartTestSupport.h"
+#include "GraphWindowTestSupport.h"
 #include "foundation/UserSettings.h"
 
 #include <qcustomplot.h>
@@ -197,13 +197,17 @@ TEST_F(TeeGraphTest, LoadFileWithSetupUsesTheRecordsTraces) {
 TEST_F(TeeGraphTest, AddGraphShowsTheCompanionRepresentation) {
     TFakeWindow window;
     TTeeGraph* first = window.AddGraph();
-    ASSERT_NE(AddFile(*first, WriteTimeEweFile(Folder, "eis.kxr", 8)), nullptr);
+    Folder.WriteFile("eis.kxr", DataFileBytes({kTimeVar, kEweVar, 32, 35, 36, 37, 38}, 8, 6, [](int id, int i) {
+                         return id == 32 ? 1000.0 / (i + 1) : i + 1.0;
+                     }));
+    ASSERT_NE(AddFile(*first, Folder.Root() + "eis.kxr"), nullptr);
     ASSERT_TRUE(first->ApplyRepresentationByName("Bode Impedance"));
     first->mnuAddGraphClick();
     ASSERT_EQ(window.Graphs.size(), 2u);
     TTeeGraph* second = window.Graphs[1].get();
     EXPECT_EQ(second->RepresentationName(), "Nyquist Impedance");
     EXPECT_EQ(second->TraceCount(), 1);
+    EXPECT_EQ(second->Traces()->At(0)->GetInfo().XVar, 37);
     EXPECT_EQ(window.FileSelectionShown, 0);
     // As third and fourth graph the file selection dialog opens instead.
     first->mnuAddGraphClick();

@@ -338,11 +338,26 @@ std::string TTeeGraph::RepresentationName() const {
 }
 
 bool TTeeGraph::ApplyRepresentationByName(const std::string& name) {
-    int index = -1;
-    if (!StandardRepresentations().FindByName(name, index)) return false;
-    Controler2D->ApplyRepresentation(StandardRepresentations().GetRepresentation(index));
-    RepresentationIndex = index;
-    return true;
+    // A user representation of that name first; when it fails, the standard ones; failing both, the
+    // file selection.
+    bool applied = false;
+    const TGraphRepresentationManager& user = UserRepresentations();
+    for (int i = 0; i < user.Count() && !applied; ++i)
+        if (user.GetRepresentation(i).Name == name) {
+            applied = ApplyRepresentation(i, user, false, false, true);
+            if (!applied) break;
+        }
+    const TGraphRepresentationManager& standard = StandardRepresentations();
+    for (int i = 0; i < standard.Count() && !applied; ++i)
+        if (standard.GetRepresentation(i).Name == name) {
+            applied = ApplyRepresentation(i, standard, true, false, true);
+            if (!applied) break;
+        }
+    if (!applied) {
+        int selector = -1;
+        if (standard.FindByName("Selector...", selector)) applied = ApplyRepresentation(selector, standard, true, false, true);
+    }
+    return applied;
 }
 
 std::function<bool(const std::vector<float>&, std::vector<float>&)> TTeeGraph::ChooseFrequencies =

@@ -102,7 +102,9 @@ public:
     // Asked to close: refresh stops for good.
     void CloseQuery();
 
-    // The representation shown (standard list), -1 for none; applied by name.
+    // The representation shown (standard list), -1 for none. By name: a user representation of that
+    // name first, then a standard one, else the file selection opens; true when one was applied or
+    // the selection opened.
     int RepresentationIndex = -1;
     std::string RepresentationName() const;
     bool ApplyRepresentationByName(const std::string& name);

@@ -1,0 +1,103 @@
+#include <QComboBox>
+
+#include "GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+
+using namespace lu::graphs;
+using namespace lu::graphs::test;
+
+namespace {
+
+constexpr int kFreq = 32, kModZ = 36;
+
+class RepresentationTest : public GraphWindowFixture {
+protected:
+    void TearDown() override {
+        TTeeGraph::ChooseFrequencies = Saved;
+        GraphWindowFixture::TearDown();
+    }
+    // An impedance file measured at the given frequencies, one point each, over time.
+    std::string ImpedanceFile(const std::string& name, std::vector<double> freqs) {
+        Folder.WriteFile(name, DataFileBytes({kTimeVar, kFreq, kModZ}, static_cast<int>(freqs.size()), 6,
+                                             [freqs](int id, int i) {
+                                                 return id == kFreq ? freqs[static_cast<size_t>(i)] : i + 1.0;
+                                             }));
+        return Folder.Root() + name;
+    }
+    TChartTrace* Show(TTeeGraph* g, const std::string& path, int x, int y) {
+        lu::foundation::TFileVarRec vars;
+        lu::foundation::TDataFileRec file;
+        if (!OpenForTrace(path, vars, file)) return nullptr;
+        TTraceParams p;
+        p.XVar = static_cast<uint16_t>(x);
+        p.YVar = static_cast<uint16_t>(y);
+        return g->AddTrace(vars, file, p, true, false);
+    }
+    decltype(TTeeGraph::ChooseFrequencies) Saved = TTeeGraph::ChooseFrequencies;
+};
+
+TEST_F(RepresentationTest, FrequencyRepresentationsOfferTheCommonFrequencies) {
+    TTeeGraphWin* w = FrameWindow();
+    TTeeGraph* g = w->AddGraph();
+    ASSERT_TRUE(Show(g, ImpedanceFile("a.kxr", {1000, 100, 10}), kTimeVar, kModZ));
+    ASSERT_TRUE(Show(g, ImpedanceFile("b.kxr", {100, 10, 1}), kTimeVar, kModZ));
+    std::vector<float> offered;
+    bool accept = true;
+    TTeeGraph::ChooseFrequencies = [&](const std::vector<float>& o, std::vector<float>& checked) {
+        offered = o;
+        checked = {100.0f, 10.0f};
+        return accept;
+    };
+    int index = -1;
+    ASSERT_TRUE(StandardRepresentations().FindByName("|Z| vs. t", index));
+    ASSERT_TRUE(g->ApplyRepresentation(index, StandardRepresentations(), false, false, true));
+    EXPECT_EQ(offered, (std::vector<float>{100.0f, 10.0f}));
+    ASSERT_EQ(g->TraceCount(), 4); // two files, two frequencies each
+    EXPECT_FLOAT_EQ(g->Traces()->At(1)->GetInfo().frequency, 10.0f);
+
+    accept = false; // cancelled: one plain trace per file
+    ASSERT_TRUE(g->ApplyRepresentation(index, StandardRepresentations(), false, false, true));
+    ASSERT_EQ(g->TraceCount(), 2);
+    EXPECT_FLOAT_EQ(g->Traces()->At(0)->GetInfo().frequency, 0.0f);
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+TEST_F(RepresentationTest, AFileLackingTheVariablesIsReportedAndTheGraphKept) {
+    TTeeGraphWin* w = FrameWindow();
+    TTeeGraph* g = w->AddGraph();
+    ASSERT_TRUE(Show(g, WriteTimeEweFile(Folder, "cv.kxr", 5), kTimeVar, kEweVar));
+    int index = -1;
+    ASSERT_TRUE(StandardRepresentations().FindByName("|Z| vs. t", index));
+    EXPECT_FALSE(g->ApplyRepresentation(index, StandardRepresentations(), false, false, true));
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_EQ(Boxes.Texts()[0].rfind("Cannot display ", 0), 0u);
+    EXPECT_EQ(Boxes.Texts()[0].substr(Boxes.Texts()[0].size() - 22), " for the file cv.kxr !");
+    EXPECT_EQ(g->TraceCount(), 1);
+    EXPECT_FALSE(g->ApplyRepresentation(999, StandardRepresentations(), false, false, true));
+    EXPECT_EQ(Boxes.Texts().back(), "Invalid representation selected (999) !");
+}
+
+TEST_F(RepresentationTest, ANameOfNoRepresentationOpensTheFileSelection) {
+    TTeeGraphWin* w = FrameWindow();
+    TTeeGraph* g = w->AddGraph();
+    ASSERT_TRUE(Show(g, WriteTimeEweFile(Folder, "cv.kxr", 5), kTimeVar, kEweVar));
+    g->ApplyRepresentationByName("no such representation");
+    EXPECT_EQ(LegendShown, 1);
+    EXPECT_EQ(LegendFiles, 1);
+}
+
+TEST_F(RepresentationTest, TheComboListsWhatFitsAndMarksTheCurrentOne) {
+    TTeeGraphWin* w = FrameWindow();
+    TTeeGraph* g = w->AddGraph();
+    w->FillRepresentationList();
+    ASSERT_EQ(w->cmboRepresentation->count(), 1);
+    EXPECT_EQ(w->cmboRepresentation->currentText(), "Selector...");
+    ASSERT_TRUE(Show(g, WriteTimeEweFile(Folder, "cv.kxr", 5), kTimeVar, kEweVar));
+    ASSERT_TRUE(g->ApplyRepresentationByName("Ewe vs. t"));
+    w->FillRepresentationList();
+    EXPECT_EQ(w->cmboRepresentation->currentText(), "Ewe vs. t");
+    EXPECT_EQ(w->cmboRepresentation->findText("|Z| vs. t"), -1);
+}
+
+} // namespace
