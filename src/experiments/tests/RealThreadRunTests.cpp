@@ -1,0 +1,189 @@
+// A run driven by the connection's own polling thread, as the program runs it: OCV then CV on two
+// channels of the simulated instrument at 127.0.0.1, validated, prepared, loaded and started through the
+// list of experiments and the synchronised start, recorded by the thread while the test moves the
+// simulator's stepped clock, to its end or to Stop.
+#include "ExperimentFixture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "datafiles/DataModule.h"
+#include "instruments/DeviceSynchro.h"
+#include "instruments/PollingThread.h"
+
+namespace lu::experiments::test {
+namespace {
+
+struct TRawFile {
+    std::vector<uint16_t> Vars;
+    std::vector<double> Times, Ewe, Control;
+};
+
+// Time (4), Ewe (6) and, when recorded, control/V (19) of every point of a raw file.
+TRawFile ReadRaw(const std::string& name) {
+    TRawFile c;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
+    c.Vars.assign(header.VarIds.begin(), header.VarIds.begin() + header.NbVar);
+    int timePos = 0, ewePos = 0, controlPos = -1;
+    datafiles::FindVarPosition(header, 4, timePos);
+    datafiles::FindVarPosition(header, 6, ewePos);
+    if (!datafiles::FindVarPosition(header, 19, controlPos)) controlPos = -1;
+    for (int32_t i = 0; i < header.NbPoints; ++i) {
+        double t = 0, e = 0, control = 0;
+        datafiles::GetPointValue(i, timePos, header, rec, t);
+        datafiles::GetPointValue(i, ewePos, header, rec, e);
+        if (controlPos >= 0) datafiles::GetPointValue(i, controlPos, header, rec, control);
+        c.Times.push_back(t);
+        c.Ewe.push_back(e);
+        if (controlPos >= 0) c.Control.push_back(control);
+    }
+    datafiles::ClearFileRecord(header, rec);
+    return c;
+}
+
+class RealThreadRun : public ExperimentTest {
+protected:
+    void SetUp() override {
+        ExperimentTest::SetUp();
+        BindSimulator();
+        ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0); // simulated time moves only when the test says
+        SetCommThreadMaker(nullptr);               // the connection's own polling thread
+    }
+
+    // OCV then CV on channels 1 and 2, owned by the program's list.
+    TExperiment& AddExperiment() {
+        auto e = Connected("127.0.0.1", {1, 2});
+        EXPECT_TRUE(e->AddTechnique(100));
+        EXPECT_TRUE(e->AddTechnique(103));
+        TExperiment& ref = *e;
+        EXPECT_EQ(ExperimentList().Add(std::move(e)), 0);
+        return ref;
+    }
+
+    // Validation, files, load and synchronised start, in the order of the program's Run.
+    void Start(TExperiment& e, const std::string& path) {
+        e.SetRunSelected(true);
+        ASSERT_TRUE(ExperimentList().IsValid()) << ::testing::PrintToString(Boxes->Texts());
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        e.SetDataFilePath(path);
+        std::string reason;
+        ASSERT_TRUE(e.UpdateSaveFiles(true, reason)) << reason;
+        // Prepared: every file exists with its header and no point yet.
+        for (const auto& channel : e.SaveFiles().Channels())
+            for (const auto& file : channel.Files) {
+                ASSERT_TRUE(std::filesystem::exists(file.FileName)) << file.FileName;
+                EXPECT_TRUE(ReadRaw(file.FileName).Times.empty()) << file.FileName;
+            }
+        instruments::TDeviceSynchroList synchro;
+        synchro.AddDevice(e.DeviceComm());
+        ASSERT_EQ(synchro.Count(), 1);
+        ASSERT_TRUE(synchro.IsValid(reason)) << reason;
+        ASSERT_TRUE(ExperimentList().Load()) << ::testing::PrintToString(Boxes->Texts());
+        ASSERT_TRUE(synchro.Run()) << ::testing::PrintToString(Boxes->Texts());
+        ExperimentList().SetRunning(true);
+        ExperimentList().StartRecoveringData();
+        ASSERT_TRUE(e.IsRunning());
+    }
+
+    static instruments::TDeviceCommThread& ThreadOf(TExperiment& e) {
+        instruments::TDeviceCommThread* thread = e.DeviceComm().GetThread();
+        EXPECT_NE(thread, nullptr);
+        return *thread;
+    }
+
+    // Moves the clock by a step and lets the thread make two whole passes over what it produced; until
+    // the thread leaves recording or the pass budget is spent. False when the recording did not end.
+    static bool RecordToEnd(instruments::TDeviceCommThread& thread, double step_s, int maxSteps) {
+        for (int k = 0; k < maxSteps && thread.IsRecovering(); ++k) {
+            SimCtl().AdvanceClock(step_s);
+            if (!thread.WaitForPasses(thread.PassCount() + 2, 10000)) return false;
+        }
+        return !thread.IsRecovering();
+    }
+};
+
+TEST_F(RealThreadRun, OcvThenCvOnTwoChannelsIsRecordedToItsEndByThePollingThread) {
+    TExperiment& e = AddExperiment();
+    ASSERT_TRUE(e.HasCommThread());
+    instruments::TDeviceCommThread& thread = ThreadOf(e);
+    ASSERT_FALSE(thread.IsRecovering());
+    Start(e, Tmp.Root() + "data/run.kxr");
+    ASSERT_TRUE(thread.IsRecovering());
+
+    ASSERT_TRUE(RecordToEnd(thread, 0.5, 400)) << "the recording did not end";
+    // Stopped: channels idle, nothing kept back, nothing to tell the user.
+    EXPECT_FALSE(e.IsRunning());
+    EXPECT_FALSE(e.DeviceComm().IsRunning());
+    EXPECT_TRUE(e.PendingAppends().empty());
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+
+    const auto& channels = e.SaveFiles().Channels();
+    ASSERT_EQ(channels.size(), 2u);
+    for (const auto& channel : channels) {
+        SCOPED_TRACE(channel.ChannelNo);
+        ASSERT_EQ(channel.Files.size(), 2u);
+        const TRawFile ocv = ReadRaw(channel.Files[0].FileName);
+        const TRawFile cv = ReadRaw(channel.Files[1].FileName);
+        EXPECT_EQ(ocv.Vars, (std::vector<uint16_t>{1, 4, 6, 9}));
+        EXPECT_EQ(cv.Vars, (std::vector<uint16_t>{1, 4, 19, 6, 11, 24}));
+        // OCV: one second, a point every 10 ms, none missing or repeated.
+        ASSERT_GE(ocv.Times.size(), 100u);
+        EXPECT_LE(ocv.Times.size(), 102u);
+        for (size_t k = 1; k < ocv.Times.size(); ++k)
+            ASSERT_NEAR(ocv.Times[k] - ocv.Times[k - 1], 0.01, 1e-4) << k;
+        EXPECT_NEAR(ocv.Times.back() - ocv.Times.front(), 1.0, 0.02);
+        // CV: after the OCV, a point every 10 mV of its control (100 ms at its scan rate), up to 1 V and
+        // down to -1 V: a lost point would double a step, a repeated one make it 0. (The instrument may
+        // place a point one of its 2.5 ms ticks late, hence the tolerance.)
+        ASSERT_EQ(cv.Times.size(), 401u);
+        ASSERT_EQ(cv.Control.size(), cv.Times.size());
+        EXPECT_NEAR(cv.Control.front(), 0.0, 5e-4);
+        EXPECT_NEAR(cv.Control.back(), 0.0, 5e-4);
+        EXPECT_GE(cv.Times.front(), ocv.Times.back());
+        for (size_t k = 1; k < cv.Times.size(); ++k) {
+            ASSERT_NEAR(cv.Times[k] - cv.Times[k - 1], 0.1, 0.005) << k;
+            ASSERT_NEAR(std::abs(cv.Control[k] - cv.Control[k - 1]), 0.01, 5e-4) << k;
+        }
+        EXPECT_NEAR(*std::max_element(cv.Ewe.begin(), cv.Ewe.end()), 1.0, 0.05);
+        EXPECT_NEAR(*std::min_element(cv.Ewe.begin(), cv.Ewe.end()), -1.0, 0.05);
+    }
+    // The thread goes back to its idle passes and ends with the connection.
+    const uint64_t passes = thread.PassCount();
+    thread.WakeUp();
+    EXPECT_TRUE(thread.WaitForPasses(passes + 1, 10000));
+    e.CloseConnection();
+    EXPECT_EQ(e.DeviceComm().GetThread(), nullptr);
+}
+
+TEST_F(RealThreadRun, StopEndsTheRecordingOfThePollingThreadWithThePointsSoFar) {
+    TExperiment& e = AddExperiment();
+    instruments::TDeviceCommThread& thread = ThreadOf(e);
+    Start(e, Tmp.Root() + "stop/run.kxr");
+    for (int k = 0; k < 4; ++k) {
+        SimCtl().AdvanceClock(0.5);
+        ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 2, 10000));
+    }
+    ASSERT_TRUE(e.Stop()) << ::testing::PrintToString(Boxes->Texts());
+    // No more simulated time: what the channels held when stopped is all there is to record.
+    for (int k = 0; k < 50 && thread.IsRecovering(); ++k)
+        ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 1, 10000));
+    EXPECT_FALSE(thread.IsRecovering());
+    EXPECT_FALSE(e.IsRunning());
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    for (const auto& channel : e.SaveFiles().Channels()) {
+        SCOPED_TRACE(channel.ChannelNo);
+        const TRawFile ocv = ReadRaw(channel.Files[0].FileName);
+        const TRawFile cv = ReadRaw(channel.Files[1].FileName);
+        ASSERT_GE(ocv.Times.size(), 100u);
+        ASSERT_FALSE(cv.Times.empty());
+        for (size_t k = 1; k < cv.Times.size(); ++k)
+            ASSERT_GT(cv.Times[k], cv.Times[k - 1]) << k;
+        EXPECT_LE(cv.Times.back(), 2.0 + 1e-6);
+    }
+}
+
+} // namespace
+} // namespace lu::experiments::test
