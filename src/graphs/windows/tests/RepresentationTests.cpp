@@ -101,3 +101,22 @@ TEST_F(RepresentationTest, TheComboListsWhatFitsAndMarksTheCurrentOne) {
 }
 
 } // namespace
+
+#include "graphs/windows/ui/GraphSetupControler.h"
+
+namespace {
+
+TEST_F(RepresentationTest, TracesFollowTheAxisProcessOfTheirGraph) {
+    TTeeGraphWin* w = FrameWindow();
+    TTeeGraph* g = w->AddGraph();
+    TGraphSetup setup = g->Controler()->Current();
+    setup.Y1Axis.ProcessID = 1; // negation
+    g->Controler()->ApplySetup(setup, false);
+    TChartTrace* t = Show(g, WriteTimeEweFile(Folder, "cv.kxr", 5), kTimeVar, kEweVar);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->ModelTrace().Main.Count(), 5);
+    EXPECT_DOUBLE_EQ(t->YValues()[4], -2.0);
+    EXPECT_DOUBLE_EQ(t->XValues()[4], 4.0);
+}
+
+} // namespace

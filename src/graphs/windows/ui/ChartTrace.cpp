@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include <cmath>
+#include <limits>
 
 #include "datafiles/DataModule.h"
 #include "graphs/windows/TracePoints.h"
@@ -46,7 +47,9 @@ QCPScatterStyle::ScatterShape ShapeOfCode(uint8_t code) {
 
 } // namespace
 
-TChartTrace::TChartTrace(QCustomPlot* chart) : Chart(chart) {
+TChartTrace::TChartTrace(QCustomPlot* chart)
+    : Chart(chart), ModelHost(std::make_unique<TTraceHost>()), Model(std::make_unique<TTrace>(ModelHost.get())) {
+    InitGraphSetup(ModelHost->Setup);
     Line.DrawLines = 1;
     Line.LineSize = 1;
     MakePlottable(false);
@@ -187,6 +190,37 @@ int TChartTrace::PlottableDataCount() const {
     return 0;
 }
 
+void TChartTrace::PrepareModel() {
+    if (SetupSource) ModelHost->Setup = *SetupSource;
+    if (Chart) {
+        ModelHost->Bottom = {Chart->xAxis->range().lower, Chart->xAxis->range().upper,
+                             Chart->xAxis->scaleType() == QCPAxis::stLogarithmic};
+        ModelHost->Left = {Chart->yAxis->range().lower, Chart->yAxis->range().upper,
+                           Chart->yAxis->scaleType() == QCPAxis::stLogarithmic};
+        ModelHost->Right = {Chart->yAxis2->range().lower, Chart->yAxis2->range().upper,
+                            Chart->yAxis2->scaleType() == QCPAxis::stLogarithmic};
+    }
+    Model->SetInfo(Params);
+}
+
+void TChartTrace::TakeModelPoints(bool onlyNew) {
+    const TTraceSeries& m = Model->Main;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const size_t from = onlyNew && static_cast<size_t>(m.Count()) >= X.size() ? X.size() : 0;
+    std::vector<double> x, y;
+    x.reserve(static_cast<size_t>(m.Count()) - from);
+    y.reserve(static_cast<size_t>(m.Count()) - from);
+    for (size_t i = from; i < static_cast<size_t>(m.Count()); ++i) {
+        const bool null = m.Null[i] != 0;
+        x.push_back(null ? nan : m.X[i]);
+        y.push_back(null ? nan : m.Y[i]);
+    }
+    if (from == 0)
+        SetPoints(std::move(x), std::move(y));
+    else
+        AppendPoints(x, y);
+}
+
 bool TChartTrace::Rebuild() {
     foundation::TFileVarRec vars;
     foundation::TDataFileRec file;
@@ -195,11 +229,19 @@ bool TChartTrace::Rebuild() {
     file.UserFileName = File.UserFileName;
     file.ExpCode = file.ExpCode ? file.ExpCode : File.ExpCode;
     if (!IsVarAvailable(vars, file, Params.XVar) || !IsVarAvailable(vars, file, Params.YVar)) return false;
-    std::vector<double> x, y;
-    ReadTracePoints(vars, file, Params.XVar, Params.YVar, 0, x, y);
     Vars = vars;
     file.Cache.clear();
+    file.FirstCachedPoint = file.LastCachedPoint = -1;
     File = file;
+    Model->SetFile(Vars, File);
+    PrepareModel();
+    if (Model->Rebuild(true)) {
+        TakeModelPoints(false);
+        return true;
+    }
+    // The model could not rebuild: the plain values, so that the file still shows.
+    std::vector<double> x, y;
+    ReadTracePoints(vars, file, Params.XVar, Params.YVar, 0, x, y);
     SetPoints(std::move(x), std::move(y));
     return true;
 }
@@ -208,6 +250,14 @@ bool TChartTrace::RefreshFromFile() {
     foundation::TFileVarRec vars;
     foundation::TDataFileRec file;
     if (!datafiles::OpenFileData(File.FileName, vars, file)) return false;
+    if (vars.NbPoints == Vars.NbPoints && Model->Main.Count() == PointCount()) return true; // nothing new
+    PrepareModel();
+    const int before = Model->Main.Count();
+    if (Model->Rebuild(false) && Model->Main.Count() >= before) {
+        Vars.NbPoints = vars.NbPoints;
+        TakeModelPoints(true);
+        return true;
+    }
     file.UserFileName = File.UserFileName;
     std::vector<double> x, y;
     ReadTracePoints(vars, file, Params.XVar, Params.YVar, static_cast<int32_t>(X.size()), x, y);

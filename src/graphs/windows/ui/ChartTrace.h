@@ -9,6 +9,7 @@
 
 #include "foundation/GlobalTables.h"
 #include "graphs/model/GraphSetup.h"
+#include "graphs/model/Trace.h"
 
 class QCustomPlot;
 class QCPAbstractPlottable;
@@ -30,6 +31,12 @@ public:
     TTraceParams GetInfo() const { return Params; }
     void SetLineStyle(const TTraceLineStyle& style);
     TTraceLineStyle GetLineStyle() const { return Line; }
+
+    // The chart's graph record, whose display units, axis processes and filters the points follow
+    // (nullptr: the default record). Not owned; it outlives the trace.
+    void SetSetupSource(const TGraphSetup* setup) { SetupSource = setup; }
+    // The graph model's trace behind the drawn points (index maps, marked and hidden points).
+    TTrace& ModelTrace() { return *Model; }
 
     // Reads every point of the file again; false when the file cannot be opened or cannot give the
     // trace's variables. A file of no points gives an empty trace and true.
@@ -62,6 +69,9 @@ public:
 
 private:
     void MakePlottable(bool curve);
+    void PrepareModel();
+    // Takes the model's points: only the new tail when the old points are still there.
+    void TakeModelPoints(bool onlyNew);
     void PushDataToPlottable();
     void ApplyLineStyle();
 
@@ -73,6 +83,9 @@ private:
     TTraceParams Params;
     TTraceLineStyle Line;
     std::vector<double> X, Y;
+    const TGraphSetup* SetupSource = nullptr;
+    std::unique_ptr<TTraceHost> ModelHost;
+    std::unique_ptr<TTrace> Model;
 };
 
 } // namespace lu::graphs

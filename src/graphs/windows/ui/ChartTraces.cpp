@@ -23,6 +23,7 @@ int TChartTraces::IndexOf(const TChartTrace* trace) const {
 TChartTrace* TChartTraces::AddTrace() {
     if (IsFull() || !Chart) return nullptr;
     Items.push_back(std::make_unique<TChartTrace>(Chart));
+    Items.back()->SetSetupSource(SetupSource);
     return Items.back().get();
 }
 

@@ -15,6 +15,8 @@ public:
     TChartTraces(QCustomPlot* chart, int capacity = kMaxTraces) : Chart(chart), Capacity(capacity) {}
 
     QCustomPlot* ChartOf() const { return Chart; }
+    // The chart's graph record, handed to every new trace (see TChartTrace::SetSetupSource).
+    void SetSetupSource(const TGraphSetup* setup) { SetupSource = setup; }
     int Count() const { return static_cast<int>(Items.size()); }
     bool IsFull() const { return Count() >= Capacity; }
     TChartTrace* At(int i) const {
@@ -50,6 +52,7 @@ private:
     int Capacity = kMaxTraces;
     std::vector<std::unique_ptr<TChartTrace>> Items;
     int Selected = -1;
+    const TGraphSetup* SetupSource = nullptr;
 };
 
 } // namespace lu::graphs

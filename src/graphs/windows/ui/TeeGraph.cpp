@@ -77,6 +77,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Traces3D = std::make_unique<TChartTraces>(Chart3D, kMaxTraces);
         Traces3D->AddTrace();
         Controler2D->SetTracesList(Traces2D.get());
+        Traces2D->SetSetupSource(&Controler2D->Current());
         Controler3DPtr->SetTracesList(Traces3D.get());
         Controler2D->OnFrequencySelection = [this](bool on) { FrequencySelection = on; };
         Controler2D->ReadWindowPlacement = [this](TChartLook& look) {
