@@ -9,7 +9,9 @@
 #include "datafiles/DataModule.h"
 #include "experiments/PlayList.h"
 #include "instruments/DeviceSynchro.h"
+#include "foundation/LuTechID.h"
 #include "instruments/Ondlib_func.h"
+#include "instruments/TechniqueLoading.h"
 
 namespace lu::experiments::test {
 namespace {
@@ -165,6 +167,25 @@ TEST_F(RunOnSimulator, OcvThenCvOnTwoChannelsRecordsEveryPointAndRunsAgainFromIt
         for (size_t f = 0; f < 2; ++f)
             EXPECT_EQ(ReadRaw(first->SaveFiles().Channels()[ch].Files[f].FileName).Times.size(),
                       ReadRaw(second->SaveFiles().Channels()[ch].Files[f].FileName).Times.size());
+}
+
+TEST_F(RunOnSimulator, ALoadRefusedByTheConnectionEndsTheLoadBeforeAnyStart) {
+    auto e = Connected("127.0.0.1", {1, 2});
+    ASSERT_TRUE(e->AddTechnique(100));
+    ASSERT_TRUE(e->AddTechnique(103));
+    e->SetRunSelected(true);
+    e->SetDataFilePath(Tmp.Root() + "refused.kxr");
+    std::string reason;
+    ASSERT_TRUE(e->UpdateSaveFiles(false, reason)) << reason;
+    // The second technique's kernel parameter file is gone from the program's oem folder.
+    const std::string file = instruments::KernelParameterFile(103, false, e->DeviceCode());
+    ASSERT_TRUE(std::filesystem::remove(file)) << file;
+    EXPECT_FALSE(e->RunInThread());
+    EXPECT_EQ(Boxes->Texts(),
+              std::vector<std::string>{"Cannot load technique " + foundation::TechIDTable().GetName(103) +
+                                       ": file " + file + " not found !"});
+    EXPECT_FALSE(e->DeviceComm().IsRunning());
+    EXPECT_FALSE(e->GetStartingFlag());
 }
 
 TEST_F(RunOnSimulator, StopEndsTheRunAndWithoutAThreadIsRefused) {
