@@ -23,13 +23,19 @@
 #include "foundation/WindowMessages.h"
 #include "foundation/ui/DebugForm.h"
 #include "foundation/ui/ExceptionForm.h"
+#include "graphs/model/GraphModel.h"
 #include "graphs/model/GraphRepresentation.h"
+#include "graphs/model/ui/Calculator.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "instruments/InstrumentCatalogue.h"
+#include "instruments/LuDeviceComm.h"
+#include "instruments/Ondlib_func.h"
+#include "instruments/TechniqueLoading.h"
 #include "platform/ui/QtFileChooserService.h"
 #include "simulation/SimulationServices.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
 #include "techniques/catalogue/TechniqueTables.h"
+#include "techniques/model/KernelParameters.h"
 #include "techniques/model/TechniqueFactory.h"
 #include "platform/Folders.h"
 #include "platform/ui/QtMessageBoxService.h"
@@ -78,17 +84,23 @@ void InitialiseSubsystems(int argc, const char* const* argv) {
     techniques::InitialiseTechniqueFactory();
     // Services that later subsystems give the foundation.
     datafiles::InitialiseVarCatalogue();
+    graphs::InitialiseGraphModel(); // formula engine, graph types, representations of the techniques
     instruments::InitialiseInstrumentCatalogue();
     graphs::InitialiseGraphRepresentations();
     graphs::InitialiseScreenRatio();
     simulation::InitialiseSimulationServices();
     // Experiments: every experiment's connection gets its polling thread.
     experiments::InstallPollingThreads();
+    instruments::InitialiseRunPath(); // device error manager
     foundation::SetProgramKind(0);
 }
 
 void FinaliseSubsystems() {
     experiments::FinaliseExperimentList();
+    techniques::SetNumericConverter(nullptr);
+    instruments::FreeOndlibLibrary(); // after the last connection went with its experiment
+    instruments::FinaliseRunPath();
+    graphs::FinaliseGraphModel();
     foundation::FinaliseRefElectrodes();
     foundation::FinaliseOptionsFile();
     foundation::FinaliseCodeConverters();
@@ -127,6 +139,7 @@ int RunProgram(int argc, char** argv) {
         foundation::InstallErrorDialog();
         foundation::InitialiseWindowMessages(); // posted messages are delivered by the event loop
         editors::InitialiseTechniqueForms();
+        graphs::InitialiseCalculator();
         experiments::InstallExperimentSelectionDialog();
         // The web server of the online check: configurable, none by default (the installed fallback
         // file then decides).
@@ -148,9 +161,14 @@ int RunProgram(int argc, char** argv) {
             foundation::WriteLogMessage("Info", std::string(52, '*'));
             foundation::WriteLogMessage("Info", std::string(kVersionStartText) + "  " + BuildDateText());
             experiments::TfMainForm mainForm(splash.get());
+            instruments::SetErrorMessageWindow(mainForm.Handle());
+            if (const instruments::TOndlibApi* api = instruments::Ondlib())
+                techniques::SetNumericConverter(api->Vr_ConvertNumericIntoSingle);
+            graphs::LoadGraphTypes();
             catalogue::FinishTechniqueTables(); // the start-up pass over the tables, once the window exists
             mainForm.show();
             rc = app.exec();
+            instruments::SetErrorMessageWindow(platform::TWindowHandle{}); // the window goes first
             splash.reset();
         } catch (...) {
             // Failures outside any event handler (creating the main window, leaving the loop).
