@@ -31,6 +31,10 @@ TIntList& AxisList(TFileSlot& s, int axis) {
     return axis == 0 ? s.XSel : axis == 1 ? s.Y1Sel : s.Y2Sel;
 }
 
+std::string Title(int id) {
+    return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)] : std::string();
+}
+
 } // namespace
 
 std::string TFileSlot::DisplayName() const {
@@ -137,6 +141,60 @@ void TFileSelectionSlots::RowChecked(int var, int axis) {
     } else {
         SelectSlotVar(var, CurrentSlot, axis);
     }
+}
+
+bool TFileSelectionSlots::SelectVarTriple(int x, int y1, int y2, bool showError, bool clearFirst, bool same) {
+    if (Count() == 0) return false;
+    CurrentSlot = std::clamp(CurrentSlot, 1, Count());
+    auto has = [this](int slot, int x, int y1, int y2) {
+        return IsVarSelectable(x, slot) && IsVarSelectable(y1, slot) && (y2 == 0 || IsVarSelectable(y2, slot));
+    };
+    if (!has(CurrentSlot, x, y1, y2)) {
+        if (!showError) return true;
+        const std::string text = y2 == 0 ? "Current file must have " + Title(x) + " and " + Title(y1) + " units !"
+                                         : "Current file must have " + Title(x) + ", " + Title(y1) + " and " +
+                                               Title(y2) + " units !";
+        Warn(text, Caption);
+        return false;
+    }
+    SameUnits = same;
+    for (int slot = 1; slot <= Count(); ++slot) {
+        if (!same && slot != CurrentSlot) continue;
+        TFileSlot& s = Slot(slot);
+        if (clearFirst) {
+            s.XSel.Clear();
+            s.Y1Sel.Clear();
+            s.Y2Sel.Clear();
+            if (y2 != 0 || ClearFrequencies) s.FreqSel.clear();
+        }
+        if (!has(slot, x, y1, y2)) continue;
+        s.XSel.AddUnique(x);
+        s.Y1Sel.AddUnique(y1);
+        if (y2 != 0) s.Y2Sel.AddUnique(y2);
+    }
+    return true;
+}
+
+bool TFileSelectionSlots::SelectVarPair(int x, int y, bool same, bool showError, bool withFreq, bool clearFirst) {
+    ClearFrequencies = withFreq;
+    const bool ok = SelectVarTriple(x, y, 0, showError, clearFirst, same);
+    ClearFrequencies = false;
+    return ok;
+}
+
+bool TFileSelectionSlots::ApplyRepresentationToSelection(const TGraphRepresentation& r, bool same) {
+    if (r.XVarList[0] != 0 && r.Y1VarList[0] != 0) {
+        const bool triples = r.Y2VarList[0] != 0;
+        for (size_t k = 0; k < r.XVarList.size(); ++k) {
+            if (r.XVarList[k] == 0 || r.Y1VarList[k] == 0 || (triples && r.Y2VarList[k] == 0)) break;
+            const bool ok = triples ? SelectVarTriple(r.XVarList[k], r.Y1VarList[k], r.Y2VarList[k], false, k == 0, same)
+                                    : SelectVarPair(r.XVarList[k], r.Y1VarList[k], same, false, true, k == 0);
+            if (!ok) return false;
+        }
+        return true;
+    }
+    if (r.Y2Var != 0) return SelectVarTriple(r.XVar, r.Y1Var, r.Y2Var, true, true, same);
+    return SelectVarPair(r.XVar, r.Y1Var, same, true, true, true);
 }
 
 bool TFileSelectionSlots::BuildSelectionEntries(TFileSelection& entries) const {

@@ -67,6 +67,14 @@ public:
     // Checking a row box: X applies to every file, Y to every file with SameUnits, else the current.
     void RowChecked(int var, int axis);
 
+    // Selects a representation's axes: X and Y in the current file and, with `same`, in every file
+    // that has them (the lists emptied first when `clearFirst`). False, with "Current file must have
+    // <X> and <Y> units !" when `showError`, when the current file lacks one; true without showError.
+    bool SelectVarPair(int x, int y, bool same, bool showError, bool withFreq, bool clearFirst);
+    bool SelectVarTriple(int x, int y1, int y2, bool showError, bool clearFirst, bool same);
+    // The axes of a representation (its stack-element lists pair by pair when it has them).
+    bool ApplyRepresentationToSelection(const TGraphRepresentation& r, bool same);
+
     // The entries the graph is rebuilt from, with the refusals of the selection. False (with the
     // message shown) when the selection cannot be displayed; entries are then undefined.
     bool BuildSelectionEntries(TFileSelection& entries) const;
@@ -74,6 +82,7 @@ public:
 private:
     std::vector<TFileSlot> Slots;
     std::optional<TFileSlot> UndoSlot;
+    bool ClearFrequencies = false;
     int UndoPos = -1;
 };
 

@@ -227,3 +227,53 @@ TEST_F(FileSelectionTest, OkWithNothingSelectedStaysOpen) {
 }
 
 } // namespace
+
+#include <QComboBox>
+
+namespace {
+
+TEST_F(FileSelectionTest, PickingARepresentationSelectsItsAxesInEveryFileThatHasThem) {
+    TLegendWin& legend = GraphWinManager().Legend();
+    legend.InitForGraph(nullptr);
+    legend.ChosenFiles = Files(2);
+    legend.AddDialogFiles();
+    ASSERT_NE(legend.cbGraph->findText("Ewe vs. t"), -1);
+    EXPECT_EQ(legend.cbGraph->findText("|Z| vs. t"), -1); // the file has no impedance
+    legend.cbGraphClick("Ewe vs. t");
+    for (int s = 1; s <= 2; ++s) {
+        EXPECT_EQ(legend.Model.Slot(s).XSel.Values(), std::vector<int32_t>{kTimeVar});
+        EXPECT_EQ(legend.Model.Slot(s).Y1Sel.Values(), std::vector<int32_t>{kEweVar});
+    }
+    EXPECT_EQ(legend.cbGraph->currentText(), "Ewe vs. t");
+    EXPECT_TRUE(Texts().empty());
+
+    TFileSelectionSlots sel;
+    sel.LoadFiles(Files(1));
+    EXPECT_FALSE(sel.SelectVarPair(kTimeVar, 36, true, true, true, true));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Current file must have " + lu::datafiles::VAR_NAME[kTimeVar] +
+                                                " and " + lu::datafiles::VAR_NAME[36] + " units !"});
+}
+
+TEST_F(FileSelectionTest, CompanionFilesPreselectTheirVariables) {
+    const std::string path = WriteTimeEweFile(Folder, "styled.kxr", 5);
+    {
+        TTeeGraphWin window;
+        TTeeGraph* g = window.AddGraph();
+        lu::foundation::TFileVarRec vars;
+        lu::foundation::TDataFileRec file;
+        ASSERT_TRUE(OpenForTrace(path, vars, file));
+        TTraceParams p;
+        p.XVar = kTimeVar;
+        p.YVar = kEweVar;
+        ASSERT_TRUE(g->AddTrace(vars, file, p, true, false));
+        ASSERT_TRUE(window.SaveGraphStyles());
+    }
+    TLegendWin& legend = GraphWinManager().Legend();
+    legend.InitForGraph(nullptr);
+    legend.ChosenFiles = {path};
+    legend.AddDialogFiles();
+    EXPECT_EQ(legend.Model.Slot(1).XSel.Values(), std::vector<int32_t>{kTimeVar});
+    EXPECT_EQ(legend.Model.Slot(1).Y1Sel.Values(), std::vector<int32_t>{kEweVar});
+}
+
+} // namespace

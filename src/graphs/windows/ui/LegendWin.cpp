@@ -83,6 +83,8 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     cbGraph = new QComboBox(this);
     cbGraph->setObjectName("cbGraph");
     layout->addWidget(cbGraph);
+    connect(cbGraph, &QComboBox::activated, this,
+            [this](int) { cbGraphClick(platform::ToWin1252(cbGraph->currentText())); });
     auto* buttons = new QHBoxLayout;
     bLoad = Button(this, buttons, "bLoad", "&Load");
     bAdd = Button(this, buttons, "bAdd", "&Add");
@@ -220,6 +222,7 @@ void TLegendWin::RebuildFileList() {
         ListBox1->addItem(platform::FromWin1252(Model.Slot(s).DisplayName()));
     if (Model.IsUsed(Model.CurrentSlot)) ListBox1->setCurrentRow(Model.CurrentSlot - 1);
     Updating = false;
+    FillRepresentationCombo();
     ShowFileVariables();
 }
 
@@ -229,6 +232,7 @@ void TLegendWin::SelectFile(int slot) {
     Updating = true;
     ListBox1->setCurrentRow(slot - 1);
     Updating = false;
+    FillRepresentationCombo();
     ShowFileVariables();
 }
 
@@ -304,6 +308,51 @@ void TLegendWin::ShowMatchingRepresentation() {
             ChosenEqualScale = r.EqualScale;
             break;
         }
+}
+
+void TLegendWin::FillRepresentationCombo() {
+    QSignalBlocker block(cbGraph);
+    cbGraph->clear();
+    if (Model.IsUsed(Model.CurrentSlot)) {
+        const TFileSlot& s = Model.Slot(Model.CurrentSlot);
+        for (const TGraphRepresentationManager* list : {&StandardRepresentations(), &UserRepresentations()})
+            for (int i = 0; i < list->Count(); ++i) {
+                const TGraphRepresentation r = list->GetRepresentation(i);
+                if (r.Name.empty() || r.Name == "Selector...") continue;
+                if (!IsVarAvailable(s.Vars, s.File, r.XVar) || !IsVarAvailable(s.Vars, s.File, r.Y1Var) ||
+                    (r.Y2Var != 0 && !IsVarAvailable(s.Vars, s.File, r.Y2Var)))
+                    continue;
+                cbGraph->addItem(platform::FromWin1252(r.Name));
+            }
+    }
+    cbGraph->addItem("Custom");
+}
+
+void TLegendWin::cbGraphClick(const std::string& name) {
+    if (QString::fromLatin1(name.c_str()).compare("Custom", Qt::CaseInsensitive) == 0) {
+        ShowMatchingRepresentation();
+        return;
+    }
+    int index = -1;
+    const TGraphRepresentationManager* list = nullptr;
+    if (StandardRepresentations().FindByName(name, index))
+        list = &StandardRepresentations();
+    else if (UserRepresentations().FindByName(name, index))
+        list = &UserRepresentations();
+    if (!list) return;
+    const TGraphRepresentation r = list->GetRepresentation(index);
+    const bool ok = Model.ApplyRepresentationToSelection(r, cSameUnits->isChecked());
+    {
+        QSignalBlocker block(cSameUnits);
+        cSameUnits->setChecked(Model.SameUnits);
+    }
+    ShowFileVariables();
+    ChosenXProcess = r.XProcess;
+    ChosenY1Process = r.Y1Process;
+    ChosenY2Process = r.Y2Process;
+    ChosenEqualScale = r.EqualScale;
+    QSignalBlocker block(cbGraph);
+    cbGraph->setCurrentIndex(ok ? cbGraph->findText(platform::FromWin1252(name)) : -1);
 }
 
 void TLegendWin::bRemoveClick() {

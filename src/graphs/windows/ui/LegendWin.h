@@ -43,6 +43,10 @@ public:
     void SelectFile(int slot);
     void ShowFileVariables();
     void ShowMatchingRepresentation();
+    // The representations the current file can show, then "Custom".
+    void FillRepresentationCombo();
+    // A representation picked in the box: its axes selected ("Custom": recognised again).
+    void cbGraphClick(const std::string& name);
     void bRemoveClick();
     void bUndoClick();
     // Refuses (dialog stays open) with the selection's message, else rebuilds the graph and accepts.

@@ -1,6 +1,7 @@
 #include "graphs/windows/ui/TeeGraphWin.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMenu>
@@ -322,6 +323,16 @@ void TTeeGraphWin::CloseWindow() {
     GraphWinManager().Remove(this);
     emit Closed(this);
     deleteLater();
+}
+
+void TTeeGraphWin::closeEvent(QCloseEvent* event) {
+    try {
+        SaveGraphStyles();
+        for (TTeeGraph* g : Graphs)
+            if (g) g->CloseQuery();
+    } catch (...) {
+    }
+    QWidget::closeEvent(event);
 }
 
 void TTeeGraphWin::BringParentToFront() {

@@ -103,6 +103,10 @@ public:
 signals:
     void Closed(TTeeGraphWin* window);
 
+protected:
+    // Closing writes the companion files first; the window never refuses to close.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void LayoutGraphs();
     void RunOnActive(int chartCommand);
