@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "datafiles/DataFilesReport.h"
-#include "foundation/SettingChoices.h"
 
 namespace lu::datafiles {
 
@@ -37,30 +36,6 @@ bool SameCellCharacteristics(const TCellCharacteristics& a, const TCellCharacter
            sameStr(C::oElectrolyte, 80) && sameStr(C::oRefName, 50) && same(C::oMassActive, 20) &&
            same(C::oElectrons, 3) && same(C::oSurface, 4) && same(C::oRefPotential, 4) &&
            same(C::oCharMass, 7) && same(C::oEqWeight, 8) && same(C::oCapacity, 5);
-}
-
-void DefaultEweCtrlRange(float& emin, float& emax, int8_t centre, uint8_t type, uint8_t deviceCode) {
-    foundation::DefaultEweCtrlRange(emin, emax, centre, type, deviceCode);
-}
-
-void ResetEweCtrlSettings(TAdvancedParams& adv, uint8_t deviceCode) {
-    adv.Clear();
-    float emin = 0, emax = 0;
-    DefaultEweCtrlRange(emin, emax, 0, 0, deviceCode);
-    adv.SetF32(TAdvancedParams::oEweMin, emin);
-    adv.SetF32(TAdvancedParams::oEweMax, emax);
-}
-
-void ClearExtDevConfig(TExtDevConfig& cfg) {
-    cfg.Clear();
-    cfg.SetU8(TExtDevConfig::oKind, 2);
-}
-
-bool IsExtDevConfigUsed(const TExtDevConfig& cfg) {
-    using E = TExtDevConfig;
-    return cfg.U8(E::oKind) != 2 && cfg.U8(E::oDevice) != 0 &&
-           (cfg.U8(E::oOutUsed) != 0 || cfg.U8(E::oAin1) != 0 || cfg.U8(E::oAin2) != 0 ||
-            cfg.U8(E::oAin3) != 0);
 }
 
 bool IsGen4Model(int m) {

@@ -9,30 +9,20 @@
 #include <vector>
 
 #include "datafiles/LeBytes.h"
+#include "foundation/SettingsRecords.h"
 
 namespace lu::datafiles {
 
-template <size_t N> struct TPackedRecord {
-    static constexpr size_t kSize = N;
-    std::array<uint8_t, N> Bytes{};
-
-    uint8_t U8(size_t off) const { return Bytes[off]; }
-    int8_t I8(size_t off) const { return static_cast<int8_t>(Bytes[off]); }
-    int16_t I16(size_t off) const { return GetI16(&Bytes[off]); }
-    int32_t I32(size_t off) const { return GetI32(&Bytes[off]); }
-    float F32(size_t off) const { return GetF32(&Bytes[off]); }
-    std::string Str(size_t off, size_t capacity) const { return GetShortString(&Bytes[off], capacity); }
-    void SetU8(size_t off, uint8_t v) { Bytes[off] = v; }
-    void SetI8(size_t off, int8_t v) { Bytes[off] = static_cast<uint8_t>(v); }
-    void SetI16(size_t off, int16_t v) { PutI16(&Bytes[off], v); }
-    void SetI32(size_t off, int32_t v) { PutI32(&Bytes[off], v); }
-    void SetF32(size_t off, float v) { PutF32(&Bytes[off], v); }
-    void SetStr(size_t off, size_t capacity, const std::string& s) {
-        PutShortString(&Bytes[off], capacity, s);
-    }
-    void Clear() { Bytes.fill(0); }
-    bool operator==(const TPackedRecord&) const = default;
-};
+// The generic packed record and the three records the device table shares (advanced parameters, IR
+// compensation, external device) are the foundation's; the data files name them here.
+using foundation::ClearExtDevConfig;
+using foundation::DefaultEweCtrlRange;
+using foundation::IsExtDevConfigUsed;
+using foundation::ResetEweCtrlSettings;
+using foundation::TAdvancedParams;
+using foundation::TExtDevConfig;
+using foundation::TIRCompensation;
+using foundation::TPackedRecord;
 
 // Cell characteristics (602 bytes). Offsets of the fields:
 struct TCellCharacteristics : TPackedRecord<602> {
@@ -65,32 +55,6 @@ struct TCellCharacteristics : TPackedRecord<602> {
 // The data file stores the cell record in an 843-byte area: the 602 bytes, then zeros.
 inline constexpr int kCellAreaSize = 843;
 
-// Advanced parameters (77 bytes): compliance, electrode connection, experiment limits (56 bytes at
-// 6), Ewe control range, filtering, grounding, ultra-low-current option.
-struct TAdvancedParams : TPackedRecord<77> {
-    enum : size_t {
-        oComplianceSet = 0,
-        oComplianceOffset = 1,
-        oAutoCompliance = 2,
-        oConnectionSet = 3,
-        oConnectionMode = 4,
-        oLimitsSet = 5,
-        oLimits = 6,
-        oEweRangeSet = 62,
-        oEweMin = 63,
-        oEweMax = 67,
-        oFilterSet = 71,
-        oFilter = 72,
-        oGroundSet = 73,
-        oGround = 74,
-        oUlcSet = 75,
-        oUlcHighSpeed = 76,
-    };
-};
-// IR compensation (9 bytes): present, resistance (single, ohm), selected, 3 reserved.
-struct TIRCompensation : TPackedRecord<9> {
-    enum : size_t { oPresent = 0, oResistance = 1, oSelected = 5 };
-};
 struct TRecordOptions : TPackedRecord<272> {
     enum : size_t {
         oRecEce = 0,
@@ -114,25 +78,6 @@ struct TRecordOptions : TPackedRecord<272> {
 struct TInstrumentBlock : TPackedRecord<257> {
     enum : size_t { oAverageI = 0, oAverageCount = 1, oModelCode = 2, oAverageAll = 3, oFilePerLoop = 4 };
 };
-// External device configuration (179 bytes): kind (2 = none), device, Analog OUT entry, then three
-// 45-byte Analog IN entries at 44, 89 and 134, each beginning with its in-use byte.
-struct TExtDevConfig : TPackedRecord<179> {
-    enum : size_t {
-        oKind = 0,
-        oDevice = 1,
-        oOutUsed = 2,
-        oOutTitle = 3,
-        oOutMode = 27,
-        oOutMin = 28,
-        oOutMax = 32,
-        oQtyMin = 36,
-        oQtyMax = 40,
-        oAin1 = 44,
-        oAin2 = 89,
-        oAin3 = 134,
-        kAinSize = 45,
-    };
-};
 
 using TTextIDstrDynArray = std::vector<std::string>; // titles of at most 30 characters
 
@@ -141,11 +86,6 @@ std::string DefaultRefElectrodeName();
 
 void InitCellCharacteristics(TCellCharacteristics& cell);
 bool SameCellCharacteristics(const TCellCharacteristics& a, const TCellCharacteristics& b);
-// (centre - 10, centre + 10) volts, then the device-specific ranges.
-void DefaultEweCtrlRange(float& emin, float& emax, int8_t centre, uint8_t type, uint8_t deviceCode);
-void ResetEweCtrlSettings(TAdvancedParams& adv, uint8_t deviceCode);
-void ClearExtDevConfig(TExtDevConfig& cfg);
-bool IsExtDevConfigUsed(const TExtDevConfig& cfg);
 // Generation-4 instrument models.
 bool IsGen4Model(int modelCode);
 

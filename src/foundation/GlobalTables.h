@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "datafiles/io/DataRecords.h"
-#include "foundation/SettingChoices.h"
+#include "foundation/SettingsRecords.h"
 
 class QObject;
 
@@ -90,7 +90,7 @@ struct TDeviceRecord {
     uint8_t EntryCount = 0;
     uint8_t Active = 0;
     std::array<TDeviceFileEntry, kFileEntryCount> Entries; // entry m at index m - 1
-    TAdvancedParamsRec AdvancedParams;
+    TAdvancedParams AdvancedParams;
     bool FilterOn = false;
     TChannelFilterSettings FilterSettings;
     TDeviceExtraValues Extra;

@@ -2,28 +2,9 @@
 
 #include "foundation/LuFormat.h"
 
-#include <cstring>
 #include <utility>
 
 namespace lu::foundation {
-
-namespace {
-
-float ReadFloatLE(const uint8_t* p) {
-    uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-void WriteFloatLE(uint8_t* p, float v) {
-    uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 // Choice texts
@@ -146,95 +127,6 @@ uint8_t AnalogOutUnitIndex(const std::string& text, bool& ok) {
     if (text == "V/pA") return 4;
     ok = false;
     return 1;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// Settings records
-
-float TAdvancedParamsRec::EweCtrlMin() const {
-    return ReadFloatLE(&Bytes[OfsEweCtrlMin]);
-}
-float TAdvancedParamsRec::EweCtrlMax() const {
-    return ReadFloatLE(&Bytes[OfsEweCtrlMax]);
-}
-
-void TAdvancedParamsRec::SetEweCtrlRange(float minimum, float maximum) {
-    WriteFloatLE(&Bytes[OfsEweCtrlMin], minimum);
-    WriteFloatLE(&Bytes[OfsEweCtrlMax], maximum);
-}
-
-bool TExtDevConfigRec::InputFlag(size_t input) const {
-    return input < InputCount && Bytes[OfsInputFlags[input]] != 0;
-}
-
-void TExtDevConfigRec::SetInputFlag(size_t input, bool on) {
-    if (input < InputCount) Bytes[OfsInputFlags[input]] = on ? 1 : 0;
-}
-
-std::string TExtDevConfigRec::InputTitle(size_t input) const {
-    if (input >= InputCount) return {};
-    const size_t at = OfsInputFlags[input] + 1;
-    size_t length = Bytes[at];
-    if (length > TitleCapacity) length = TitleCapacity;
-    return std::string(reinterpret_cast<const char*>(&Bytes[at + 1]), length);
-}
-
-void TExtDevConfigRec::SetInputTitle(size_t input, const std::string& title) {
-    if (input >= InputCount) return;
-    const size_t at = OfsInputFlags[input] + 1;
-    const size_t length = title.size() < TitleCapacity ? title.size() : TitleCapacity;
-    Bytes[at] = static_cast<uint8_t>(length);
-    for (size_t i = 0; i < TitleCapacity; ++i)
-        Bytes[at + 1 + i] = i < length ? static_cast<uint8_t>(title[i]) : 0;
-}
-
-void DefaultEweCtrlRange(float& minimum, float& maximum, int8_t complianceCentre, uint8_t connectionMode,
-                         uint8_t modelCode) {
-    minimum = static_cast<float>(complianceCentre) - 10.0f;
-    maximum = static_cast<float>(complianceCentre) + 10.0f;
-    auto set = [&](float lo, float hi) {
-        minimum = lo;
-        maximum = hi;
-    };
-    if (modelCode == 17) {
-        set(0, 10);
-    } else if (modelCode == 18) {
-        set(0, 6);
-    } else if (modelCode == 19) {
-        set(0, 50);
-    } else if (modelCode == 20) {
-        if (connectionMode == 2) set(-50, 50);
-    } else if (modelCode == 21 || (modelCode >= 28 && modelCode <= 42)) {
-        if (connectionMode == 3)
-            set(-3, 14);
-        else
-            set(-3, 10);
-    } else if (modelCode == 27) {
-        set(0, 5);
-    }
-}
-
-void ResetEweCtrlSettings(TAdvancedParamsRec& rec, uint8_t modelCode) {
-    rec.Bytes.fill(0);
-    float minimum = 0, maximum = 0;
-    DefaultEweCtrlRange(minimum, maximum, rec.ComplianceCentre(), rec.ConnectionMode(), modelCode);
-    rec.SetEweCtrlRange(minimum, maximum);
-}
-
-void ClearNineByteRecord(TNineByteRec& rec) {
-    rec.Bytes.fill(0);
-}
-
-void ClearExtDevConfig(TExtDevConfigRec& rec) {
-    rec.Bytes.fill(0);
-    rec.Bytes[TExtDevConfigRec::OfsKind] = 2;
-}
-
-bool IsExtDevConfigUsed(const TExtDevConfigRec& rec) {
-    if (rec.Kind() == 2 || !rec.Enabled()) return false;
-    for (size_t i = 0; i < TExtDevConfigRec::InputCount; ++i)
-        if (rec.InputFlag(i)) return true;
-    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------
