@@ -1,17 +1,12 @@
 #include "experiments/DeviceCapabilities.h"
 
-#include "foundation/LuException.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "instruments/CapabilityRules.h"
 #include "instruments/LuDeviceComm.h"
-#include "instruments/Ondlib_func.h"
+#include "instruments/TechniqueLoading.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::experiments {
-
-namespace {
-constexpr const char* kClass = "TDeviceCapabilities";
-}
 
 bool TDeviceCapabilities::IsConnected() const {
     return Comm.IsConnected();
@@ -67,27 +62,7 @@ int32_t TDeviceCapabilities::IsFreqAllowed(double& lowest_Hz, double& highest_Hz
 }
 
 bool TDeviceCapabilities::UpdateParameters(techniques::TTechnique& technique) {
-    return foundation::Guarded(kClass, "UpdateParameters", {technique.GetTechID()}, false, [&] {
-        const auto* api = instruments::Ondlib();
-        if (!api || !Comm.IsConnected()) return false;
-        techniques::TDynArrayofVqcParam params;
-        if (!technique.GetVqcParams(params, false, true)) return false;
-        if (params.empty()) return true;
-        const std::string file = technique.KernelParams ? technique.KernelParams->VqcFilePath() : std::string();
-        bool ok = true;
-        for (const int32_t ch : Comm.Selection().Channels()) {
-            if (!instruments::IsValidChannel(ch)) continue;
-            const int32_t r = api->Vr_UpdateParameters(Comm.GetConnectionId(), static_cast<uint8_t>(ch - 1),
-                                                       technique.GetTechIndx(), params.data(),
-                                                       static_cast<int32_t>(params.size()), file.c_str());
-            if (r != 0) {
-                Comm.DisplayErrorMessage("Cannot update parameters of channel " + std::to_string(ch), r,
-                                         std::string(), 0, true);
-                ok = false;
-            }
-        }
-        return ok;
-    });
+    return instruments::UpdateParameters(Comm, &technique);
 }
 
 } // namespace lu::experiments

@@ -26,7 +26,8 @@ public:
     int32_t IsIRCompModeAllowed(int32_t mode) const override;
     int32_t IsBoostAllowed() const override;
     int32_t IsFreqAllowed(double& lowest_Hz, double& highest_Hz, float frequency_Hz) const override;
-    // Sends the changed parameters of the technique to every selected channel (Vr_UpdateParameters).
+    // Sends the changed parameters of the running technique to every selected channel, as the
+    // connection's loader does (instruments::UpdateParameters: its refusals, texts and slave files).
     bool UpdateParameters(techniques::TTechnique& technique) override;
 
 private:

@@ -166,6 +166,9 @@ TEST_F(RealThreadRun, StopEndsTheRecordingOfThePollingThreadWithThePointsSoFar) 
         SimCtl().AdvanceClock(0.5);
         ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 2, 10000));
     }
+    // The running CV takes changed values through the experiment's connection.
+    techniques::TTechnique& cv = *e.Techniques().GetItem(1);
+    EXPECT_TRUE(cv.UpdateParams()) << ::testing::PrintToString(Boxes->Texts());
     ASSERT_TRUE(e.Stop()) << ::testing::PrintToString(Boxes->Texts());
     // No more simulated time: what the channels held when stopped is all there is to record.
     for (int k = 0; k < 50 && thread.IsRecovering(); ++k)
@@ -173,6 +176,8 @@ TEST_F(RealThreadRun, StopEndsTheRecordingOfThePollingThreadWithThePointsSoFar) 
     EXPECT_FALSE(thread.IsRecovering());
     EXPECT_FALSE(e.IsRunning());
     EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    EXPECT_FALSE(cv.UpdateParams());
+    EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{"Cannot update technique : no experiment running !"});
     for (const auto& channel : e.SaveFiles().Channels()) {
         SCOPED_TRACE(channel.ChannelNo);
         const TRawFile ocv = ReadRaw(channel.Files[0].FileName);
