@@ -22,17 +22,17 @@ void Warn(const std::string& text, const std::string& caption) {
 
 // An OK / Cancel warning: true to go on.
 bool WarnGoOn(const std::string& text) {
-    return foundation::MyMessageBox(text, kProductCaption, platform::MB_OKCANCEL | platform::MB_ICONWARNING) !=
-           platform::IDCANCEL;
+    return foundation::MyMessageBox(text, kProductCaption,
+                                    platform::MB_OKCANCEL | platform::MB_ICONWARNING) != platform::IDCANCEL;
 }
-
 
 TIntList& AxisList(TFileSlot& s, int axis) {
     return axis == 0 ? s.XSel : axis == 1 ? s.Y1Sel : s.Y2Sel;
 }
 
 std::string Title(int id) {
-    return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)] : std::string();
+    return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)]
+                                                 : std::string();
 }
 
 } // namespace
@@ -70,7 +70,8 @@ int TFileSelectionSlots::LoadFiles(const std::vector<std::string>& paths) {
         Slots.push_back(std::move(slot));
         ++loaded;
     }
-    if (j < paths.size()) Warn("Cannot load more then " + std::to_string(kMaxSelectionFiles) + " files", Caption);
+    if (j < paths.size())
+        Warn("Cannot load more then " + std::to_string(kMaxSelectionFiles) + " files", Caption);
     if (Count() > before) CurrentSlot = Count();
     return loaded;
 }
@@ -147,13 +148,15 @@ bool TFileSelectionSlots::SelectVarTriple(int x, int y1, int y2, bool showError,
     if (Count() == 0) return false;
     CurrentSlot = std::clamp(CurrentSlot, 1, Count());
     auto has = [this](int slot, int x, int y1, int y2) {
-        return IsVarSelectable(x, slot) && IsVarSelectable(y1, slot) && (y2 == 0 || IsVarSelectable(y2, slot));
+        return IsVarSelectable(x, slot) && IsVarSelectable(y1, slot) &&
+               (y2 == 0 || IsVarSelectable(y2, slot));
     };
     if (!has(CurrentSlot, x, y1, y2)) {
         if (!showError) return true;
-        const std::string text = y2 == 0 ? "Current file must have " + Title(x) + " and " + Title(y1) + " units !"
-                                         : "Current file must have " + Title(x) + ", " + Title(y1) + " and " +
-                                               Title(y2) + " units !";
+        const std::string text =
+            y2 == 0
+                ? "Current file must have " + Title(x) + " and " + Title(y1) + " units !"
+                : "Current file must have " + Title(x) + ", " + Title(y1) + " and " + Title(y2) + " units !";
         Warn(text, Caption);
         return false;
     }
@@ -175,7 +178,8 @@ bool TFileSelectionSlots::SelectVarTriple(int x, int y1, int y2, bool showError,
     return true;
 }
 
-bool TFileSelectionSlots::SelectVarPair(int x, int y, bool same, bool showError, bool withFreq, bool clearFirst) {
+bool TFileSelectionSlots::SelectVarPair(int x, int y, bool same, bool showError, bool withFreq,
+                                        bool clearFirst) {
     ClearFrequencies = withFreq;
     const bool ok = SelectVarTriple(x, y, 0, showError, clearFirst, same);
     ClearFrequencies = false;
@@ -187,8 +191,9 @@ bool TFileSelectionSlots::ApplyRepresentationToSelection(const TGraphRepresentat
         const bool triples = r.Y2VarList[0] != 0;
         for (size_t k = 0; k < r.XVarList.size(); ++k) {
             if (r.XVarList[k] == 0 || r.Y1VarList[k] == 0 || (triples && r.Y2VarList[k] == 0)) break;
-            const bool ok = triples ? SelectVarTriple(r.XVarList[k], r.Y1VarList[k], r.Y2VarList[k], false, k == 0, same)
-                                    : SelectVarPair(r.XVarList[k], r.Y1VarList[k], same, false, true, k == 0);
+            const bool ok =
+                triples ? SelectVarTriple(r.XVarList[k], r.Y1VarList[k], r.Y2VarList[k], false, k == 0, same)
+                        : SelectVarPair(r.XVarList[k], r.Y1VarList[k], same, false, true, k == 0);
             if (!ok) return false;
         }
         return true;
@@ -242,12 +247,14 @@ bool TFileSelectionSlots::BuildSelectionEntries(TFileSelection& entries) const {
         for (int32_t y : s.Y2Sel.Values())
             addEntries(2, y);
         if (full) {
-            foundation::MyMessageBox("Cannot load more than " + std::to_string(kMaxSelectionFiles) + " files !",
+            foundation::MyMessageBox("Cannot load more than " + std::to_string(kMaxSelectionFiles) +
+                                         " files !",
                                      kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
             return false;
         }
         if (!s.FreqSel.empty() && frequencyEntries == 0 &&
-            !WarnGoOn("There is no frequency selection for file " + name + " !\r\n File will not be displayed !"))
+            !WarnGoOn("There is no frequency selection for file " + name +
+                      " !\r\n File will not be displayed !"))
             return false;
     }
     auto refuse = [](const char* text) {
@@ -292,7 +299,8 @@ std::string MatchingRepresentationName(const TFileSlot& slot, bool mode3D, uint8
     return "Custom";
 }
 
-std::vector<float> FileFrequencies(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file) {
+std::vector<float> FileFrequencies(const foundation::TFileVarRec& vars,
+                                   const foundation::TDataFileRec& file) {
     foundation::TFileVarRec v = vars;
     foundation::TDataFileRec f = file;
     std::vector<double> x, y;
@@ -321,7 +329,8 @@ std::vector<float> CommonFrequencies(const std::vector<std::vector<float>>& list
 
 std::string ChannelCaptionText(int n, const std::vector<uint8_t>& groupNumbers) {
     if (n < 1 || n > 16) return {};
-    const uint8_t group = static_cast<size_t>(n) <= groupNumbers.size() ? groupNumbers[static_cast<size_t>(n - 1)] : 0;
+    const uint8_t group =
+        static_cast<size_t>(n) <= groupNumbers.size() ? groupNumbers[static_cast<size_t>(n - 1)] : 0;
     if (group == 0) return "Channel " + std::to_string(n) + " - Graph";
     std::vector<int> members;
     for (size_t i = 0; i < groupNumbers.size() && i < 16; ++i)

@@ -146,8 +146,8 @@ TEST_F(FileSelectionTest, AFileWithoutXIsLeftOutOrRefusesOnCancel) {
     sel.LoadFiles(Files(2));
     sel.SelectSlotVar(kTimeVar, 1, 0);
     sel.SelectSlotVar(kEweVar, 1, 1);
-    const std::string warning =
-        "There is no X selection for file " + sel.Slot(2).DisplayName() + " !\r\n File will not be displayed !";
+    const std::string warning = "There is no X selection for file " + sel.Slot(2).DisplayName() +
+                                " !\r\n File will not be displayed !";
     TFileSelection entries;
     Boxes.Answer({lu::platform::IDOK});
     EXPECT_TRUE(sel.BuildSelectionEntries(entries));
@@ -250,8 +250,9 @@ TEST_F(FileSelectionTest, PickingARepresentationSelectsItsAxesInEveryFileThatHas
     TFileSelectionSlots sel;
     sel.LoadFiles(Files(1));
     EXPECT_FALSE(sel.SelectVarPair(kTimeVar, 36, true, true, true, true));
-    EXPECT_EQ(Texts(), std::vector<std::string>{"Current file must have " + lu::datafiles::VAR_NAME[kTimeVar] +
-                                                " and " + lu::datafiles::VAR_NAME[36] + " units !"});
+    EXPECT_EQ(Texts(),
+              std::vector<std::string>{"Current file must have " + lu::datafiles::VAR_NAME[kTimeVar] +
+                                       " and " + lu::datafiles::VAR_NAME[36] + " units !"});
 }
 
 TEST_F(FileSelectionTest, CompanionFilesPreselectTheirVariables) {

@@ -197,9 +197,9 @@ TEST_F(TeeGraphTest, LoadFileWithSetupUsesTheRecordsTraces) {
 TEST_F(TeeGraphTest, AddGraphShowsTheCompanionRepresentation) {
     TFakeWindow window;
     TTeeGraph* first = window.AddGraph();
-    Folder.WriteFile("eis.kxr", DataFileBytes({kTimeVar, kEweVar, 32, 35, 36, 37, 38}, 8, 6, [](int id, int i) {
-                         return id == 32 ? 1000.0 / (i + 1) : i + 1.0;
-                     }));
+    Folder.WriteFile("eis.kxr",
+                     DataFileBytes({kTimeVar, kEweVar, 32, 35, 36, 37, 38}, 8, 6,
+                                   [](int id, int i) { return id == 32 ? 1000.0 / (i + 1) : i + 1.0; }));
     ASSERT_NE(AddFile(*first, Folder.Root() + "eis.kxr"), nullptr);
     ASSERT_TRUE(first->ApplyRepresentationByName("Bode Impedance"));
     first->mnuAddGraphClick();

@@ -48,7 +48,8 @@ QCPScatterStyle::ScatterShape ShapeOfCode(uint8_t code) {
 } // namespace
 
 TChartTrace::TChartTrace(QCustomPlot* chart)
-    : Chart(chart), ModelHost(std::make_unique<TTraceHost>()), Model(std::make_unique<TTrace>(ModelHost.get())) {
+    : Chart(chart), ModelHost(std::make_unique<TTraceHost>()),
+      Model(std::make_unique<TTrace>(ModelHost.get())) {
     InitGraphSetup(ModelHost->Setup);
     Line.DrawLines = 1;
     Line.LineSize = 1;

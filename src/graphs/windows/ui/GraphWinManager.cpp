@@ -130,7 +130,8 @@ TLegendWin& TTeeGraphWinManager::Legend() {
     if (!OpenDialog)
         OpenDialog = [](const std::string& folder) {
             std::vector<std::string> chosen;
-            for (const QString& f : QFileDialog::getOpenFileNames(nullptr, "Open", platform::FromWin1252(folder)))
+            for (const QString& f :
+                 QFileDialog::getOpenFileNames(nullptr, "Open", platform::FromWin1252(folder)))
                 chosen.push_back(platform::ToWin1252(f));
             return chosen;
         };
@@ -185,7 +186,8 @@ void TTeeGraphWinManager::OpenFileInNewGraph(const std::string& fileName) {
     legend.InitForGraph(GetActiveGraph());
     legend.ChosenFiles = {fileName};
     legend.AddDialogFiles();
-    if (legend.Model.Count() > 0 && ShowLegendModal(legend) == QDialog::Accepted) LoadPath = FolderOf(fileName);
+    if (legend.Model.Count() > 0 && ShowLegendModal(legend) == QDialog::Accepted)
+        LoadPath = FolderOf(fileName);
 }
 
 // ---- channel windows -------------------------------------------------------------------------------
@@ -202,8 +204,8 @@ void TTeeGraphWinManager::ChannelGraphCaption(int n) {
         window->BringParentToFront();
         window->setWindowTitle(platform::FromWin1252(caption));
     } catch (...) {
-        foundation::MyMessageBox("Cannot open the graphic window for channel " + std::to_string(n) + " !", "Ondrix",
-                                 platform::MB_OK | platform::MB_ICONWARNING);
+        foundation::MyMessageBox("Cannot open the graphic window for channel " + std::to_string(n) + " !",
+                                 "Ondrix", platform::MB_OK | platform::MB_ICONWARNING);
     }
 }
 
@@ -359,7 +361,8 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                         continue;
                     const int shown = entry.ShownRepresentation >= 0 ? entry.ShownRepresentation : r;
                     if (StandardRepresentations().IsValidIndex(shown)) {
-                        g->Controler()->ApplyRepresentation(StandardRepresentations().GetRepresentation(shown));
+                        g->Controler()->ApplyRepresentation(
+                            StandardRepresentations().GetRepresentation(shown));
                         g->RepresentationIndex = shown;
                     }
                     TTraceParams p;
@@ -376,7 +379,8 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
             }
             std::vector<TTeeGraph*> unused;
             for (int k = 2; k <= 4; ++k)
-                if (window->GetGraph(k) && !used[static_cast<size_t>(k)]) unused.push_back(window->GetGraph(k));
+                if (window->GetGraph(k) && !used[static_cast<size_t>(k)])
+                    unused.push_back(window->GetGraph(k));
             window->RemoveGraphs(unused);
             for (int k = 1; k <= 4; ++k)
                 if (TTeeGraph* g = window->GetGraph(k)) g->RefreshEnabled = true;
@@ -397,8 +401,8 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
         }
         return true;
     } catch (const std::exception& e) {
-        foundation::MyMessageBox("Cannot initialize the graphic window for channel " + std::to_string(channel) +
-                                     " (Error: " + e.what() + ") !",
+        foundation::MyMessageBox("Cannot initialize the graphic window for channel " +
+                                     std::to_string(channel) + " (Error: " + e.what() + ") !",
                                  "Ondrix", platform::MB_OK | platform::MB_ICONWARNING);
         return false;
     }

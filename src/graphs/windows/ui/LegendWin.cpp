@@ -63,7 +63,9 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
         lUnit[static_cast<size_t>(r)]->setObjectName(QString("lUnit%1").arg(r + 1));
         grid->addWidget(lUnit[static_cast<size_t>(r)], r + 1, 0);
         const std::pair<std::array<QCheckBox*, kVariableRows>*, QString> columns[] = {
-            {&cX, QString("cX%1").arg(r + 1)}, {&cY1, QString("cY1_%1").arg(r + 1)}, {&cY2, QString("cY2_%1").arg(r + 1)}};
+            {&cX, QString("cX%1").arg(r + 1)},
+            {&cY1, QString("cY1_%1").arg(r + 1)},
+            {&cY2, QString("cY2_%1").arg(r + 1)}};
         for (int axis = 0; axis < 3; ++axis) {
             auto* box = new QCheckBox(this);
             box->setObjectName(columns[axis].second);
@@ -148,7 +150,8 @@ void TLegendWin::LoadSelectionFromGraph() {
                 int32_t x = 0;
                 const TFileSlot& slot = Model.Slot(k);
                 if (QString::compare(platform::FromWin1252(slot.File.FileName),
-                                     platform::FromWin1252(t->FileRecord().FileName), Qt::CaseInsensitive) == 0 &&
+                                     platform::FromWin1252(t->FileRecord().FileName),
+                                     Qt::CaseInsensitive) == 0 &&
                     slot.XSel.GetItem(0, x) && x == info.XVar)
                     s = k;
             }
@@ -208,9 +211,8 @@ void TLegendWin::PreselectFromGraphStyles() {
     for (int s = 1; s <= Model.Count(); ++s) {
         const std::string name = Model.Slot(s).File.FileName;
         if (!QFileInfo::exists(platform::FromWin1252(name))) continue;
-        ReadFileGraphVariables(name, s, [this, s](uint16_t id, int, int axis) {
-            return Model.SelectSlotVar(id, s, axis);
-        });
+        ReadFileGraphVariables(
+            name, s, [this, s](uint16_t id, int, int axis) { return Model.SelectSlotVar(id, s, axis); });
     }
     if (Model.IsUsed(Model.CurrentSlot)) SelectFile(Model.CurrentSlot);
 }
@@ -253,8 +255,9 @@ void TLegendWin::ShowFileVariables() {
         RowVars[static_cast<size_t>(r)] = id;
         lUnit[static_cast<size_t>(r)]->setVisible(shown);
         lUnit[static_cast<size_t>(r)]->setText(
-            shown && id <= datafiles::kMaxVarId ? platform::FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(id)])
-                                                : QString());
+            shown && id <= datafiles::kMaxVarId
+                ? platform::FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(id)])
+                : QString());
         for (auto* column : {&cX, &cY1, &cY2}) {
             QCheckBox* box = (*column)[static_cast<size_t>(r)];
             box->setVisible(shown);
@@ -288,9 +291,9 @@ void TLegendWin::RowClicked(int axis, int row, bool checked) {
 
 void TLegendWin::ShowMatchingRepresentation() {
     if (!Model.IsUsed(Model.CurrentSlot)) return;
-    const std::string name = MatchingRepresentationName(Model.Slot(Model.CurrentSlot), Model.Mode3D,
-                                                        GraphEqualScale, GraphXProcess, GraphY1Process,
-                                                        GraphY2Process);
+    const std::string name =
+        MatchingRepresentationName(Model.Slot(Model.CurrentSlot), Model.Mode3D, GraphEqualScale,
+                                   GraphXProcess, GraphY1Process, GraphY2Process);
     QSignalBlocker block(cbGraph);
     int index = cbGraph->findText(platform::FromWin1252(name));
     if (index < 0) {
@@ -369,7 +372,8 @@ void TLegendWin::bUndoClick() {
 
 void TLegendWin::bOKClick() {
     if (Model.Count() == 0) {
-        foundation::MyMessageBox("No file selected", Model.Caption, platform::MB_OK | platform::MB_ICONWARNING);
+        foundation::MyMessageBox("No file selected", Model.Caption,
+                                 platform::MB_OK | platform::MB_ICONWARNING);
         return;
     }
     TFileSelection entries;

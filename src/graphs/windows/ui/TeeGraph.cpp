@@ -356,7 +356,8 @@ bool TTeeGraph::ApplyRepresentationByName(const std::string& name) {
         }
     if (!applied) {
         int selector = -1;
-        if (standard.FindByName("Selector...", selector)) applied = ApplyRepresentation(selector, standard, true, false, true);
+        if (standard.FindByName("Selector...", selector))
+            applied = ApplyRepresentation(selector, standard, true, false, true);
     }
     return applied;
 }
@@ -402,7 +403,8 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
         const TGraphRepresentation r = manager.GetRepresentation(index);
         const bool hasY2 = r.Y2Var != 0;
         auto title = [](int id) {
-            return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)] : std::string();
+            return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)]
+                                                         : std::string();
         };
         struct TFileCopy {
             foundation::TFileVarRec Vars;
@@ -418,8 +420,9 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
             if (!IsVarAvailable(t->FileVars(), t->FileRecord(), r.XVar) ||
                 !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y1Var) ||
                 (hasY2 && !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y2Var)))
-                throw std::runtime_error("Cannot display " + title(r.Y1Var) + (hasY2 ? "," + title(r.Y2Var) : "") +
-                                         "=f(" + title(r.XVar) + ")" + " for the file " + t->GetFileName());
+                throw std::runtime_error("Cannot display " + title(r.Y1Var) +
+                                         (hasY2 ? "," + title(r.Y2Var) : "") + "=f(" + title(r.XVar) + ")" +
+                                         " for the file " + t->GetFileName());
             TFileCopy copy{t->FileVars(), t->FileRecord()};
             copy.File.Cache.clear();
             copy.File.FirstCachedPoint = copy.File.LastCachedPoint = -1;

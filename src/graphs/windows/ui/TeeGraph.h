@@ -118,7 +118,8 @@ public:
     bool RepresentationFits(int index) const;
     // The frequency choice: offered frequencies in, checked ones out; false when cancelled. The
     // default shows the frequency dialog; tests replace it.
-    static std::function<bool(const std::vector<float>& offered, std::vector<float>& checked)> ChooseFrequencies;
+    static std::function<bool(const std::vector<float>& offered, std::vector<float>& checked)>
+        ChooseFrequencies;
 
     // ---- state ----
     bool RefreshEnabled = false;

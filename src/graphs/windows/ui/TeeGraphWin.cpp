@@ -104,8 +104,9 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
     }
     connect(btnAutoScale, &QToolButton::clicked, this, [this] {
         for (QAction* a : popupMnuAutoScale->actions())
-            if (!LastScaleCaption.empty() && a->text().remove('&').compare(platform::FromWin1252(LastScaleCaption),
-                                                                           Qt::CaseInsensitive) == 0) {
+            if (!LastScaleCaption.empty() &&
+                a->text().remove('&').compare(platform::FromWin1252(LastScaleCaption), Qt::CaseInsensitive) ==
+                    0) {
                 a->trigger();
                 return;
             }
@@ -163,7 +164,8 @@ TTeeGraphWin::~TTeeGraphWin() {
     try {
         if (foundation::GlobalTablesReady())
             for (int n = 1; n <= 16; ++n)
-                if (foundation::DeviceTable(n).GraphWindow == this) foundation::DeviceTable(n).GraphWindow = nullptr;
+                if (foundation::DeviceTable(n).GraphWindow == this)
+                    foundation::DeviceTable(n).GraphWindow = nullptr;
     } catch (...) {
     }
     GraphWinManager().Remove(this);
@@ -212,7 +214,8 @@ void TTeeGraphWin::SetActiveGraph(TTeeGraph* graph) {
 TTeeGraph* TTeeGraphWin::AddGraph() {
     const int count = GraphCount();
     if (count >= kMaxGraphs) {
-        foundation::ReportMessageDefault("Cannot add more than " + std::to_string(kMaxGraphs) + " graphs !", true);
+        foundation::ReportMessageDefault("Cannot add more than " + std::to_string(kMaxGraphs) + " graphs !",
+                                         true);
         return nullptr;
     }
     try {
@@ -367,7 +370,8 @@ bool TTeeGraphWin::AllGraphsShowOneFile() const {
         if (!g) continue;
         std::set<std::string> names;
         for (int i = 0; i < g->TraceCount(); ++i)
-            names.insert(QString(platform::FromWin1252(g->Traces()->At(i)->DataFileName())).toLower().toStdString());
+            names.insert(
+                QString(platform::FromWin1252(g->Traces()->At(i)->DataFileName())).toLower().toStdString());
         if (names.size() != 1) return false;
         if (first.empty())
             first = *names.begin();
@@ -451,10 +455,10 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
         return true;
     } catch (...) {
         const size_t slash = fileName.find_last_of("/\\");
-        foundation::ReportMessageDefault("Error : cannot display data file " +
-                                             (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) +
-                                             " !",
-                                         true);
+        foundation::ReportMessageDefault(
+            "Error : cannot display data file " +
+                (slash == std::string::npos ? fileName : fileName.substr(slash + 1)) + " !",
+            true);
         return false;
     }
 }
