@@ -170,3 +170,26 @@ TEST_F(ChannelGraphTest, TheGraphFrameRefreshesItsWindowEverySecondAndOutlivesIt
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChannelGraphTest, AStackImpedanceRunShowsTheMasterAndBothSlaveElements) {
+    TTeeGraphWin* w = FrameWindow();
+    w->AddGraph();
+    auto file = [&](const std::string& name, std::vector<int> vars, int16_t code, bool master) {
+        ReplaceFile(Folder.Root() + name, DataFileBytes(vars, 3, code, [](int, int i) { return i + 1.0; }));
+        TFileToDisplayEntry e = Entry(Folder.Root() + name);
+        e.Master = master;
+        return e;
+    };
+    TFilesToDisplay files{file("master.kxr", {4, 32, 37, 38}, 64, true),
+                          file("slave.kxr", {4, 32, 110, 111, 114, 115}, 64, false)};
+    ASSERT_TRUE(GraphWinManager().OpenChannelGraphWin(w, 1, true, files, true));
+    ASSERT_EQ(w->GraphCount(), 2);
+    EXPECT_EQ(w->GetGraph(1)->TraceCount(), 1);
+    EXPECT_EQ(w->GetGraph(2)->TraceCount(), 2);
+    EXPECT_EQ(w->GetGraph(2)->Traces()->At(1)->GetInfo().YVar, 115);
+    EXPECT_TRUE(w->GetGraph(2)->Controler()->Current().Style.XY1prop);
+}
+
+} // namespace

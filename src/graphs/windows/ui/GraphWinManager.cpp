@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QLayout>
 #include <algorithm>
+#include <array>
 
 #include "datafiles/DataFileOpen.h"
 #include "foundation/LuMessages.h"
@@ -386,18 +387,66 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                 if (TTeeGraph* g = window->GetGraph(k)) g->RefreshEnabled = true;
             return true;
         }
-        // Stack and bipotentiostat experiments: one graph, every file's default axes.
+        // Stack and bipotentiostat experiments: a fixed layout of up to four places, each taking the
+        // next graph of the window the first time a file goes there.
         for (int k = 4; k >= 2; --k)
             window->RemoveGraphAt(k);
-        TTeeGraph* g = window->GetGraph(1) ? window->GetGraph(1) : window->AddGraph();
-        if (!g) Fail("no graph defined");
-        g->ClearTraces(true);
+        TTeeGraph* first = window->GetGraph(1) ? window->GetGraph(1) : window->AddGraph();
+        if (!first) Fail("no graph defined");
+        first->ClearTraces(true);
+        std::array<TTeeGraph*, 4> places{};
+        int placesUsed = 0;
+        auto place = [&](int p) -> TTeeGraph* {
+            if (!places[static_cast<size_t>(p)]) {
+                places[static_cast<size_t>(p)] = placesUsed == 0 ? first : window->AddGraph();
+                ++placesUsed;
+            }
+            return places[static_cast<size_t>(p)];
+        };
+        bool stop = false;
         for (const TFileToDisplayEntry& f : files) {
-            TTraceParams p;
-            p.XVar = f.XVar;
-            p.YVar = f.YVar;
-            if (!g->AddTrace(f.FileVars, f.FileRecord, p, true, true)) break;
-            g->Controler()->AutoScale(1);
+            if (stop) break;
+            std::vector<std::pair<uint16_t, uint16_t>> axes;
+            int p = -1;
+            bool equalScale = false;
+            switch (f.FileRecord.ExpCode) {
+            case 66:
+            case 67:
+                p = f.Master ? 0 : 1;
+                axes = f.Master ? decltype(axes){{4, 103}} : decltype(axes){{4, 117}, {4, 118}};
+                break;
+            case 64:
+            case 65:
+                p = f.Master ? 2 : 3;
+                axes = f.Master ? decltype(axes){{37, 38}} : decltype(axes){{110, 111}, {114, 115}};
+                equalScale = true;
+                break;
+            case 120:
+            case 121:
+            case 122:
+                p = f.Master ? 0 : 1;
+                axes = {{4, 6}};
+                break;
+            default:
+                continue;
+            }
+            TTeeGraph* g = place(p);
+            if (!g) break;
+            for (auto [x, y] : axes) {
+                TTraceParams params;
+                params.XVar = x;
+                params.YVar = y;
+                if (!g->AddTrace(f.FileVars, f.FileRecord, params, true, true)) {
+                    stop = true;
+                    break;
+                }
+                if (equalScale) g->Controler()->SetEqualScale(true);
+                g->Controler()->AutoScale(1);
+            }
+        }
+        if (placesUsed == 4) {
+            window->SwapGraphs(2, 3);
+            window->SwapGraphs(3, 4);
         }
         return true;
     } catch (const std::exception& e) {
