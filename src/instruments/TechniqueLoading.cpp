@@ -138,7 +138,8 @@ bool TDeviceCommCapabilities::IsConnected() const {
     return Comm.IsConnected();
 }
 int32_t TDeviceCommCapabilities::DeviceCode() const {
-    return Comm.GetDeviceCode();
+    // The cached code outlives the connection: without one there is no instrument to answer for.
+    return Comm.IsConnected() ? Comm.GetDeviceCode() : techniques::kNoDeviceCode;
 }
 std::vector<int32_t> TDeviceCommCapabilities::SelectedChannels() const {
     return Comm.Selection().Channels();
