@@ -209,3 +209,32 @@ TEST_F(GraphWindowTest, ReloadFileRescalesAllButTheSparedGraph) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GraphWindowTest, FilesShownByTheWindowAndTheirTraces) {
+    TTeeGraphWin* w = FrameWindow();
+    EXPECT_TRUE(w->AllGraphsShowOneFile()); // no graphs
+    TTeeGraph* g1 = w->AddGraph();
+    TTeeGraph* g2 = w->AddGraph();
+    const std::string a = WriteTimeEweFile(Folder, "a.kxr", 5);
+    const std::string b = WriteTimeEweFile(Folder, "b.kxr", 5);
+    ASSERT_TRUE(Show(g1, a));
+    ASSERT_TRUE(Show(g2, a));
+    EXPECT_TRUE(w->AllGraphsShowOneFile());
+    ASSERT_TRUE(Show(g2, b));
+    EXPECT_FALSE(w->AllGraphsShowOneFile());
+
+    TTeeGraph* found = nullptr;
+    TChartTrace* trace = nullptr;
+    ASSERT_TRUE(w->FindFileGraph(b, found, trace));
+    EXPECT_EQ(found, g2);
+    EXPECT_EQ(GraphWinManager().FindFileWin(b), w);
+    GraphWinManager().ClearFileTraces(a);
+    EXPECT_EQ(g1->TraceCount(), 0);
+    EXPECT_EQ(g2->TraceCount(), 1);
+    EXPECT_FALSE(w->ShowsFile(a));
+    EXPECT_EQ(GraphWinManager().FindFileWin(a), nullptr);
+}
+
+} // namespace
