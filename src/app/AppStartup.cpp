@@ -8,6 +8,7 @@
 #include "experiments/OnlineCheck.h"
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/ExperimentSelectionFrame.h"
+#include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/GlobalTables.h"
@@ -160,7 +161,11 @@ int RunProgram(int argc, char** argv) {
             QApplication::setApplicationName(QString::fromLatin1(kProductTitle));
             foundation::WriteLogMessage("Info", std::string(52, '*'));
             foundation::WriteLogMessage("Info", std::string(kVersionStartText) + "  " + BuildDateText());
+            // The browser's graph frame docks the graph window as the main window is built.
+            experiments::TGraphWindowServices graphWindows;
+            experiments::SetGraphWindowServices(&graphWindows);
             experiments::TfMainForm mainForm(splash.get());
+            experiments::InstallGraphHooks(&mainForm);
             instruments::SetErrorMessageWindow(mainForm.Handle());
             if (const instruments::TOndlibApi* api = instruments::Ondlib())
                 techniques::SetNumericConverter(api->Vr_ConvertNumericIntoSingle);
@@ -169,11 +174,16 @@ int RunProgram(int argc, char** argv) {
             mainForm.show();
             rc = app.exec();
             instruments::SetErrorMessageWindow(platform::TWindowHandle{}); // the window goes first
+            experiments::RemoveGraphHooks();
+            graphWindows.CloseGraphWindow();
+            experiments::SetGraphWindowServices(nullptr);
             splash.reset();
         } catch (...) {
             // Failures outside any event handler (creating the main window, leaving the loop).
             foundation::MyHandleExceptionAdv(std::current_exception());
         }
+        experiments::RemoveGraphHooks();
+        experiments::SetGraphWindowServices(nullptr);
         experiments::SetInternetManager(nullptr);
         experiments::SetSaveFileChooser(nullptr);
         experiments::SetExperimentSelectionDialog(nullptr);

@@ -26,6 +26,7 @@
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/BatchForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/GraphServices.h"
 #include "experiments/ui/NewsletterForm.h"
 #include "experiments/ui/OptionsForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
@@ -157,6 +158,8 @@ void TfMainForm::BuildWidgets() {
 void TfMainForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->addAction(QStringLiteral("Load Settings..."), this, [this] { FBrowser->LoadSettingsFromFile(std::string()); });
+    QAction* loadData = file->addAction(QStringLiteral("Load Data File..."), this, [this] { mnuLoadDataFileClick(); });
+    loadData->setObjectName(QStringLiteral("mnuLoadDataFile"));
     mnuExit = file->addAction(QStringLiteral("Exit"), this, [this] { close(); });
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     QMenu* config = menuBar()->addMenu(QStringLiteral("&Config"));
@@ -376,6 +379,27 @@ void TfMainForm::mnuExperimentClick() {
     });
 }
 
+void TfMainForm::mnuLoadDataFileClick() {
+    foundation::GuardedVoid(kClass, "mnuLoadDataFileClick", {}, [&] {
+        TExperiment* current = FBrowser->GetCurExperiment();
+        if (current && current->IsRunning() &&
+            foundation::MyMessageBox("Current Experiment is running, load data file anyway ?", "Warning",
+                                     platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
+            return;
+        if (!GraphWindowServices()) return;
+        const std::vector<std::string> files = ChooseDataFilesToShow();
+        if (files.empty()) return;
+        if (FBrowser->Experiments().Count() == 0) FBrowser->AddExperiment();
+        current = FBrowser->GetCurExperiment();
+        if (current && current->TechniqueCount() > 0) {
+            FBrowser->ForceSelection(5);
+        } else if (!FBrowser->AddTechnique(-1, files.front(), -1, true)) {
+            FBrowser->AddTechnique(100, std::string(), -1, false);
+        }
+        ShowDataFilesInGraphs(files);
+    });
+}
+
 void TfMainForm::DisplayCursorValues(const std::string& x, const std::string& y1, const std::string& y2) {
     StatusPanels[1]->setText(QStringLiteral("X = ") + Q(x.substr(0, 255)));
     StatusPanels[2]->setText(QStringLiteral("Y1 = ") + Q(y1.substr(0, 255)));
@@ -393,18 +417,17 @@ void TfMainForm::TimerSplashScreenTimer() {
             Splash = nullptr;
         }
         const auto& args = platform::CommandLineArguments();
-        std::string first;
+        std::vector<std::string> files;
         for (size_t i = 1; i < args.size(); ++i) {
             std::error_code error;
-            if (std::filesystem::is_regular_file(args[i], error)) {
-                first = args[i];
-                break;
-            }
+            if (std::filesystem::is_regular_file(args[i], error)) files.push_back(args[i]);
         }
-        if (!first.empty()) {
+        if (!files.empty()) {
             FBrowser->ForceSelection(5);
             FBrowser->RemoveTechniques();
-            if (!FBrowser->AddTechnique(-1, first, -1, true)) FBrowser->AddTechnique(100, std::string(), -1, false);
+            if (!FBrowser->AddTechnique(-1, files.front(), -1, true))
+                FBrowser->AddTechnique(100, std::string(), -1, false);
+            if (GraphWindowServices()) ShowDataFilesInGraphs(files);
         }
         const auto* o = foundation::GetIniOptions();
         if (LibraryLoaded && o && o->AutoReconnect) FBrowser->AutomaticReconnect();

@@ -40,6 +40,9 @@ public:
     void EnableBrowser(bool advanced);
     void mnuOptionsClick();
     void mnuExperimentClick();
+    // File > "Load Data File...": the chosen files' settings become the techniques of an experiment
+    // without any, and the files open in the graph windows.
+    void mnuLoadDataFileClick();
     void DisplayCursorValues(const std::string& x, const std::string& y1, const std::string& y2);
     // Whether the control library could be loaded; without it instrument actions are refused.
     bool InstrumentsAvailable() const { return LibraryLoaded; }
