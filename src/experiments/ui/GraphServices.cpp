@@ -54,18 +54,6 @@ graphs::TFilesToDisplay ForGraphWindow(const techniques::TFilesToDisplay& files)
     return out;
 }
 
-// A graph made inside its panel is not yet managed by the panel's layout and would keep its initial
-// size: each graph of the window goes into its panel's layout.
-void FitGraphsToPanels(graphs::TTeeGraphWin* window) {
-    if (!window) return;
-    for (int k = 1; k <= 4; ++k) {
-        graphs::TTeeGraph* graph = window->GetGraph(k);
-        QWidget* panel = graph ? graph->parentWidget() : nullptr;
-        QLayout* layout = panel ? panel->layout() : nullptr;
-        if (layout && layout->indexOf(graph) < 0) layout->addWidget(graph);
-    }
-}
-
 // The id the file gives for a variable: the id itself, else a stored variable of its group (a run's
 // file records the mean current where a representation names the current).
 int AvailableVar(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file, int id) {
@@ -116,7 +104,6 @@ bool TGraphWindowServices::CreateGraphWindow(QWidget* host) {
         CloseGraphWindow();
         Frame = new graphs::TGraphFrame(host, host);
         if (Frame->GraphTimer()) Frame->GraphTimer()->stop();
-        FitGraphsToPanels(Frame->Window());
         return Frame->Window() != nullptr;
     });
 }
@@ -145,7 +132,6 @@ void TGraphWindowServices::OpenChannelGraphWin(int32_t channel, const std::vecto
             if (graphs::GraphWinManager().OpenChannelGraphWin(window, channel, true, entries, stackOrBipot) &&
                 !stackOrBipot)
                 ShowMissingFiles(*window, entries);
-            FitGraphsToPanels(window);
             return;
         }
     });
@@ -211,8 +197,6 @@ void ShowDataFilesInGraphs(const std::vector<std::string>& files) {
             legend.AddDialogFiles();
             if (legend.Model.Count() > 0) manager.ShowLegendModal(legend);
         }
-        for (int i = 0; i < manager.Count(); ++i)
-            FitGraphsToPanels(manager.GetWin(i));
     });
 }
 

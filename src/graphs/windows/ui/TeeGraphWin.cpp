@@ -296,7 +296,8 @@ void TTeeGraphWin::LayoutGraphs() {
         QWidget* panel = PanelGraph[static_cast<size_t>(k)];
         panel->setVisible(n > k);
         TTeeGraph* g = Graphs[static_cast<size_t>(k)];
-        if (g && g->parentWidget() != panel) {
+        // A graph made inside its panel is not yet in the panel's layout: it would keep its first size.
+        if (g && panel->layout()->indexOf(g) < 0) {
             g->setParent(panel);
             panel->layout()->addWidget(g);
             g->setVisible(true);
