@@ -97,6 +97,20 @@ TEST_F(TeeGraphTest, LargeFilesBecomeFastLines) {
     EXPECT_GT(g.DataChart2D()->layer("main")->index(), g.DataChart2D()->layer("grid")->index());
 }
 
+// A new graph's axis styles are not enabled; the axes a trace is drawn against show all the same,
+// with their ticks, while an axis without a trace stays hidden.
+TEST_F(TeeGraphTest, AxesOfTheTracesAreShown) {
+    TTeeGraph g;
+    g.resize(600, 400);
+    ASSERT_FALSE(g.DataChart2D()->xAxis->visible());
+    ASSERT_NE(AddFile(g, WriteTimeEweFile(Folder, "one.kxr", 10)), nullptr);
+    EXPECT_TRUE(g.DataChart2D()->xAxis->visible());
+    EXPECT_TRUE(g.DataChart2D()->yAxis->visible());
+    EXPECT_FALSE(g.DataChart2D()->yAxis2->visible());
+    g.Controler()->ApplySetup(g.Controler()->Current(), false); // re-applying a style keeps them
+    EXPECT_TRUE(g.DataChart2D()->xAxis->visible());
+}
+
 TEST_F(TeeGraphTest, FastDisplayOptionsAreNormalisedBeforeAdding) {
     auto& s = lu::foundation::UserSettings();
     s.FastDiplayTraces = false;

@@ -226,6 +226,12 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
 
 // ---- axes ----------------------------------------------------------------------------------------
 
+void TGraphSetupControler::ShowAxesInUse() {
+    if (!Traces) return;
+    for (int n = 1; n <= 3; ++n)
+        if (QCPAxis* axis = AxisOfNumber(n); axis && Traces->UsesAxis(n)) axis->setVisible(true);
+}
+
 QCPAxis* TGraphSetupControler::AxisOfNumber(int number) const {
     if (!ChartPlot) return nullptr;
     switch (number) {
@@ -298,7 +304,7 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
     QCPAxis* axis = AxisOfNumber(number);
     if (!axis) return false;
     try {
-        axis->setVisible(style.AxisEnabled != 0);
+        axis->setVisible(style.AxisEnabled != 0 || (Traces && Traces->UsesAxis(number)));
         axis->setOffset(0);
         QPen grid = axis->grid()->pen();
         if (!View3D) grid.setColor(ColorFromStored(style.GridColor));

@@ -59,6 +59,8 @@ public:
 
     QCPAxis* AxisOfName(const std::string& name) const;
     QCPAxis* AxisOfNumber(int number) const;
+    // Shows every axis (1 X, 2 Y1, 3 Y2) that a trace is drawn against: an axis with data is never hidden.
+    void ShowAxesInUse();
     void GetAxisStyle(QCPAxis* axis, TAxisStyle& style);
     void ReadAxisStyle(int axisNumber, TAxisStyle& style);
     bool ApplyAxisStyle(const TAxisStyle& style);

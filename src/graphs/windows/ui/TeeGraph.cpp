@@ -282,6 +282,7 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
     if (select) Traces2D->SelectTrace(trace);
     if (trace->Rebuild()) {
         RefreshEnabled = true;
+        Controler2D->ShowAxesInUse();
         if (Host && Host->IsFileRunning(trace->DataFileName())) Controler2D->AutoScale(1);
         if (Host) Host->FillRepresentationList();
         return trace;
