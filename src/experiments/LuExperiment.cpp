@@ -1,5 +1,7 @@
 #include "experiments/LuExperiment.h"
 
+#include "instruments/TechniqueLoading.h"
+
 #include <algorithm>
 #include <chrono>
 #include <mutex>
@@ -7,7 +9,6 @@
 #include "datafiles/FileAccess.h"
 #include "datafiles/Recording.h"
 #include "experiments/CurrentLimitWarning.h"
-#include "experiments/DeviceCapabilities.h"
 #include "experiments/PollingCommThread.h"
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
@@ -49,7 +50,7 @@ TExperiment::TExperiment()
       FDeviceComm(std::make_unique<instruments::TDeviceComm>()),
       FSaveFiles(std::make_unique<techniques::TSaveFiles>(this)),
       FSettings(std::make_unique<datafiles::TExperimentSettings>()) {
-    FCapabilities = std::make_unique<TDeviceCapabilities>(*FDeviceComm);
+    FCapabilities = std::make_unique<instruments::TDeviceCommCapabilities>(*FDeviceComm);
 }
 
 TExperiment::~TExperiment() {

@@ -29,6 +29,7 @@
 #include "experiments/RunDataRecords.h"
 #include "foundation/LuUtils.h"
 #include "instruments/LuDeviceComm.h"
+#include "instruments/TechniqueLoading.h"
 #include "platform/PostedMessages.h"
 #include "techniques/model/ExperimentFiles.h"
 #include "techniques/model/Technique.h"
@@ -36,7 +37,6 @@
 namespace lu::experiments {
 
 class TExperiment;
-class TDeviceCapabilities;
 
 // The ordered techniques of an experiment (index 0 runs first), owning them.
 using TExperimentTechniques = techniques::TTechniquesList;
@@ -231,7 +231,7 @@ private:
     std::string Name = "Experiment";
     std::unique_ptr<TExperimentTechniques> FTechniques;
     std::unique_ptr<instruments::TDeviceComm> FDeviceComm;
-    std::unique_ptr<TDeviceCapabilities> FCapabilities;
+    std::unique_ptr<instruments::TDeviceCommCapabilities> FCapabilities;
     std::unique_ptr<ICommThread> CommThread;
     std::unique_ptr<techniques::TSaveFiles> FSaveFiles;
     std::string DataFilePath;
