@@ -217,10 +217,10 @@ TEST_F(SimulatedBrowserTest, MainWindowRunsACyclicVoltammetryToItsEnd) {
     FinaliseExperimentList();
     ASSERT_EQ(SimCtl().SetClockSpeed(2000.0), 0);
     foundation::GetIniOptions()->AutoReconnect = false;
-    // The program's own oem folder holds the built control library.
-    for (const char* lib : {"libOndlib.so"})
-        std::filesystem::copy_file(BuildOemFolder() + lib, Tmp.ProgramFolder() + "oem/" + lib,
-                                   std::filesystem::copy_options::overwrite_existing);
+    // The program's own oem folder holds the built control library: linked, not copied, so that the
+    // window drives the very library whose clock the test runs fast.
+    std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
+    std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so", Tmp.ProgramFolder() + "oem/libOndlib.so");
     TfMainForm form;
     ASSERT_TRUE(form.InstrumentsAvailable());
     form.show();
@@ -250,13 +250,13 @@ TEST_F(SimulatedBrowserTest, MainWindowRunsACyclicVoltammetryToItsEnd) {
     browser->ForceSelection(4);
     ASSERT_TRUE(browser->RemoveTechniques());
     auto* tree = browser->TechSelPane()->Tree();
-    QTreeWidgetItem* cv = browser->TechSelPane()->FindTechnique(102);
+    QTreeWidgetItem* cv = browser->TechSelPane()->FindTechnique(103);
     ASSERT_NE(cv, nullptr);
     ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(cv)) << cv->toolTip(0).toStdString();
     tree->clearSelection();
     cv->setSelected(true);
     browser->TechSelPane()->AddFromTechID();
-    ASSERT_EQ(TechIDs(*browser->GetCurExperiment()), std::vector<int32_t>{102});
+    ASSERT_EQ(TechIDs(*browser->GetCurExperiment()), std::vector<int32_t>{103});
     browser->ForceSelection(5);
     ASSERT_TRUE(run->isEnabled());
     const std::string dataFile = Tmp.Root() + "data/cv.kxr";
