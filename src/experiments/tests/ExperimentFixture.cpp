@@ -16,28 +16,6 @@
 
 namespace lu::experiments::test {
 
-std::string BuildOemFolder() {
-    if (const char* bin = std::getenv("LU_BIN_DIR"); bin && *bin) return std::string(bin) + "/oem/";
-    return LU_OEM_DIR;
-}
-
-TSimCtl& SimCtl() {
-    static platform::TDynamicLibrary library;
-    static TSimCtl ctl = [] {
-        TSimCtl c;
-        if (!library.Open(BuildOemFolder() + instruments::kOndlibFileName)) return c;
-        c.Reset = library.Entry<decltype(c.Reset)>("SimCtl_Reset");
-        c.DefineInstrument = library.Entry<decltype(c.DefineInstrument)>("SimCtl_DefineInstrument");
-        c.SetDeviceInfos = library.Entry<decltype(c.SetDeviceInfos)>("SimCtl_SetDeviceInfos");
-        c.SetChannelInfos = library.Entry<decltype(c.SetChannelInfos)>("SimCtl_SetChannelInfos");
-        c.SetClockSpeed = library.Entry<decltype(c.SetClockSpeed)>("SimCtl_SetClockSpeed");
-        c.AdvanceClock = library.Entry<decltype(c.AdvanceClock)>("SimCtl_AdvanceClock");
-        c.InjectError = library.Entry<decltype(c.InjectError)>("SimCtl_InjectError");
-        return c;
-    }();
-    return ctl;
-}
-
 void ExperimentTest::SetUp() {
     namespace fs = std::filesystem;
     const std::string oem = Tmp.ProgramFolder() + "oem/";

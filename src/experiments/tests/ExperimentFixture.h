@@ -12,27 +12,13 @@
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "experiments/LuExperiment.h"
-#include "ondlib_simctl.h"
+#include "SimulatorControl.h"
 
 namespace lu::experiments::test {
 
-// The build's bin/oem folder, with a trailing "/".
-std::string BuildOemFolder();
-
-struct TSimCtl {
-    decltype(&::SimCtl_Reset) Reset = nullptr;
-    decltype(&::SimCtl_DefineInstrument) DefineInstrument = nullptr;
-    decltype(&::SimCtl_SetDeviceInfos) SetDeviceInfos = nullptr;
-    decltype(&::SimCtl_SetChannelInfos) SetChannelInfos = nullptr;
-    decltype(&::SimCtl_SetClockSpeed) SetClockSpeed = nullptr;
-    decltype(&::SimCtl_AdvanceClock) AdvanceClock = nullptr;
-    decltype(&::SimCtl_InjectError) InjectError = nullptr;
-    bool Complete() const {
-        return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetClockSpeed && AdvanceClock &&
-               InjectError;
-    }
-};
-TSimCtl& SimCtl();
+using lu::test::BuildOemFolder;
+using lu::test::SimCtl;
+using lu::test::TSimCtl;
 
 class ExperimentTest : public ::testing::Test {
 protected:

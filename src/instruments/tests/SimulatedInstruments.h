@@ -3,11 +3,11 @@
 // test control loaded beside it. The simulator is process-wide: each fixture resets it.
 #include "instruments/LuDeviceComm.h"
 #include "instruments/Ondlib_func.h"
-#include "ondlib_simctl.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/PostedMessages.h"
 
 #include "ScriptedMessageBoxes.h"
+#include "SimulatorControl.h"
 #include "TempProgramFolder.h"
 
 #include <gtest/gtest.h>
@@ -18,26 +18,9 @@
 
 namespace lu::instruments::test {
 
-// The build's bin/oem folder, with a trailing "/".
-std::string BuildOemFolder();
-
-struct TSimCtl {
-    decltype(&::SimCtl_Reset) Reset = nullptr;
-    decltype(&::SimCtl_DefineInstrument) DefineInstrument = nullptr;
-    decltype(&::SimCtl_SetDeviceInfos) SetDeviceInfos = nullptr;
-    decltype(&::SimCtl_SetChannelInfos) SetChannelInfos = nullptr;
-    decltype(&::SimCtl_SetChannelPlugged) SetChannelPlugged = nullptr;
-    decltype(&::SimCtl_SetCellParameter) SetCellParameter = nullptr;
-    decltype(&::SimCtl_InjectError) InjectError = nullptr;
-    decltype(&::SimCtl_ForceDeviceError) ForceDeviceError = nullptr;
-    decltype(&::SimCtl_SetClockSpeed) SetClockSpeed = nullptr;
-    decltype(&::SimCtl_AdvanceClock) AdvanceClock = nullptr;
-    decltype(&::SimCtl_QueueMessage) QueueMessage = nullptr;
-    bool Complete() const;
-};
-
-// The test control of the loaded simulator (kept loaded for the whole test program).
-TSimCtl& SimCtl();
+using lu::test::BuildOemFolder;
+using lu::test::SimCtl;
+using lu::test::TSimCtl;
 
 // Binds the build's library, resets the simulator, installs scripted boxes and a receiver of the texts
 // connections post; tears all of it down afterwards.
