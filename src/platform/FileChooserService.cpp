@@ -16,6 +16,13 @@ std::atomic<IFileChooserService*> gService{nullptr};
 
 } // namespace
 
+TOpenFilesAnswer IFileChooserService::ChooseOpenFiles(const TOpenFileRequest& request) {
+    TOpenFilesAnswer answer;
+    answer.FilterIndex = request.FilterIndex;
+    if (std::optional<std::string> file = ChooseOpenFile(request)) answer.Files.push_back(std::move(*file));
+    return answer;
+}
+
 IFileChooserService& FileChoosers() {
     IFileChooserService* s = gService.load();
     return s ? *s : gHeadless;
