@@ -46,8 +46,6 @@ private:
 void InstallGraphHooks(TfMainForm* mainForm);
 void RemoveGraphHooks();
 
-// The data-file open dialog of the graph windows; empty when cancelled.
-std::vector<std::string> ChooseDataFilesToShow();
 // One file: its window is brought forward, or it opens with its graph-style file, or in the file
 // selection window. Several: the file selection window with all of them. Missing files are skipped.
 void ShowDataFilesInGraphs(const std::vector<std::string>& files);
