@@ -159,6 +159,16 @@ protected:
                                         Tmp.ProgramFolder() + "oem/libOndlib.so");
     }
 
+    // The window shown as the program starts it, its start-up timer run, its graph hooks installed.
+    static void StartUp(TfMainForm& form) {
+        InstallGraphHooks(&form);
+        ASSERT_TRUE(form.InstrumentsAvailable());
+        ASSERT_NE(form.Browser(), nullptr);
+        form.resize(1280, 800);
+        form.show();
+        form.TimerSplashScreenTimer();
+    }
+
     // The simulated instrument at 127.0.0.1 with its channel 1, chosen in the device pane.
     static void ConnectFirstChannel(TBrowser& browser) {
         auto* pane = browser.DeviceSelPane();
@@ -225,34 +235,19 @@ void TypeDuration(editors::TTimeEditCombo& duration, const char* unit, const cha
 TEST_F(MainWindowGraphTest, ACvRunGrowsInTheChannelGraphAndItsRawFileOpensAfterwards) {
     // Slow enough that the run lasts over several refreshes, fast enough to end within the test.
     ASSERT_EQ(SimCtl().SetClockSpeed(60.0), 0);
-    foundation::GetIniOptions()->AutoReconnect = false;
-    // The program's oem folder links the built library, so that the window binds the very library whose
-    // clock the test controls.
-    std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so", Tmp.ProgramFolder() + "oem/libOndlib.so");
+    LinkBuiltLibrary();
     TfMainForm form;
-    InstallGraphHooks(&form);
-    ASSERT_TRUE(form.InstrumentsAvailable());
-    form.resize(1280, 800);
-    form.show();
-    form.TimerSplashScreenTimer();
+    StartUp(form);
+    ASSERT_FALSE(HasFatalFailure());
     TBrowser* browser = form.Browser();
-    ASSERT_NE(browser, nullptr);
     graphs::TTeeGraphWin* window = Services.Window();
     ASSERT_NE(window, nullptr) << "the graph frame docks a graph window";
     EXPECT_EQ(graphs::GraphWinManager().GetActiveWin(), window);
     EXPECT_TRUE(browser->RightFrame()->GraphFrame()->HasGraphWindow());
 
     // The simulated instrument at 127.0.0.1, channel 1, one CV with its defaults.
-    auto* pane = browser->DeviceSelPane();
-    browser->ForceSelection(2);
-    Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
-    Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
-    Find<QPushButton>(pane, "btnConnect")->click();
-    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes->Texts());
-    auto* channels = Find<QListWidget>(pane, "lstChannels");
-    ASSERT_GT(channels->count(), 0);
-    channels->item(0)->setCheckState(Qt::Checked);
-    Find<QPushButton>(pane, "btnOkChannel")->click();
+    ConnectFirstChannel(*browser);
+    ASSERT_FALSE(HasFatalFailure()) << ::testing::PrintToString(Boxes->Texts());
     browser->ForceSelection(4);
     ASSERT_TRUE(browser->RemoveTechniques());
     QTreeWidgetItem* cv = browser->TechSelPane()->FindTechnique(kCyclicVoltammetry);
@@ -344,11 +339,8 @@ TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
     LinkBuiltLibrary();
     ASSERT_EQ(SimCtl().SetClockSpeed(60.0), 0);
     TfMainForm form;
-    InstallGraphHooks(&form);
-    ASSERT_TRUE(form.InstrumentsAvailable());
-    form.resize(1280, 800);
-    form.show();
-    form.TimerSplashScreenTimer();
+    StartUp(form);
+    ASSERT_FALSE(HasFatalFailure());
     TBrowser* browser = form.Browser();
     ConnectFirstChannel(*browser);
     ASSERT_FALSE(HasFatalFailure());
@@ -401,6 +393,7 @@ TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
     EXPECT_EQ(duration->GetTimeUnit(), 2);
     EXPECT_DOUBLE_EQ(duration->GetValue(), 10.0);
     EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    form.grab().save(QString::fromStdString(ShotPath("main-window-after-run.png")));
     const std::vector<std::string> recorded = e->GetFilesName();
     e->CloseConnection();
 
