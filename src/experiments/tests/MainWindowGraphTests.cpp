@@ -367,10 +367,14 @@ TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
     EXPECT_EQ(ControlsOf(form), kRunning);
     Pump(300);
     ASSERT_TRUE(e->IsRunning());
+    QElapsedTimer sinceStop;
+    sinceStop.start();
     stop->click();
     ASSERT_TRUE(PumpUntil([&] { return !e->IsRunning(); }, 30000)) << "Stop ends the run";
+    RecordProperty("MsFromStopToTheRunsEnd", static_cast<int>(sinceStop.elapsed()));
     EXPECT_TRUE(PumpUntil([&] { return ControlsOf(form) == kStopped; }, 1500))
         << ::testing::PrintToString(ControlsOf(form));
+    RecordProperty("MsFromStopToTheControls", static_cast<int>(sinceStop.elapsed()));
     EXPECT_EQ(ControlsOf(form), kStopped);
     ASSERT_EQ(e->GetFilesName().size(), 1u);
     const std::string stopped = e->GetFilesName().front();
