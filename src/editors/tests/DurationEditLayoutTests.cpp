@@ -58,15 +58,11 @@ void TypeValue(TTimeEditCombo& control, int32_t unit, double expected) {
 }
 
 TEST_F(DurationEdits, EveryFormShowsAnEditableValueBoxInEveryUnit) {
-    struct TCase {
-        int32_t TechID;
-        const char* Form;
-    };
-    const TCase forms[] = {{100, "ocv"}, {101, "ca"}, {102, "cp"}};
     std::vector<QPixmap> pictures;
-    for (const TCase& f : forms) {
-        SCOPED_TRACE(f.Form);
-        auto technique = MakeTechnique(f.TechID, 1);
+    int formsWithDurations = 0;
+    for (const TTechniqueFormList::TFormDef& def : TechniqueFormList().FormDefs()) {
+        SCOPED_TRACE(def.TechID);
+        auto technique = MakeTechnique(def.TechID, 1);
         std::unique_ptr<TTechniqueForm> form(CreateTechniqueForm(&Device, technique.get(), true));
         ASSERT_NE(form, nullptr);
         // As the technique frame docks it: the form at the size its layout asks for.
@@ -78,7 +74,8 @@ TEST_F(DurationEdits, EveryFormShowsAnEditableValueBoxInEveryUnit) {
         std::vector<TTimeEditCombo*> durations;
         for (QFrame* frame : form->findChildren<QFrame*>())
             if (auto* duration = dynamic_cast<TTimeEditCombo*>(frame)) durations.push_back(duration);
-        ASSERT_FALSE(durations.empty());
+        if (durations.empty()) continue;
+        ++formsWithDurations;
         for (TTimeEditCombo* control : durations) {
             for (int32_t unit = 0; unit <= kTimeUnitHms; ++unit) {
                 SCOPED_TRACE(unit);
@@ -101,6 +98,7 @@ TEST_F(DurationEdits, EveryFormShowsAnEditableValueBoxInEveryUnit) {
         }
         pictures.push_back(form->grab());
     }
+    EXPECT_GE(formsWithDurations, 3); // OCV, CA and CP at least
     EXPECT_TRUE(Boxes.Texts().empty());
     // The forms one above the other, for the eye.
     int width = 0, height = 0;
