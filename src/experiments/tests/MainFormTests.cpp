@@ -112,6 +112,28 @@ TEST(MainWindowRules, StartSizeFollowsTheScreen) {
     EXPECT_TRUE(StartsMaximised(1280, 800));
 }
 
+TEST(MainWindowRules, TheCommandLineNamesTheDataFilesToOpen) {
+    lu::test::TTempProgramFolder folder;
+    const std::string a = folder.Root() + "a.kxr", b = folder.Root() + "b.kxr";
+    folder.WriteFile("a.kxr", "x");
+    folder.WriteFile("b.kxr", "x");
+    const std::string missing = folder.Root() + "none.kxr";
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::vector<std::string> Files;
+    };
+    const TCase cases[] = {
+        {{}, {}},
+        {{a}, {a}}, // the only argument is the first file
+        {{a, "DEBUG", missing, b}, {a, b}},
+        {{"DEBUG", b}, {b}},
+        {{"127.0.0.1", a}, {}}, // an instrument address first: no file
+        {{folder.Root()}, {}},  // a folder is no data file
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(CommandLineDataFiles(c.Arguments), c.Files) << ::testing::PrintToString(c.Arguments);
+}
+
 TEST_F(BrowserTest, RemovingTheOnlyExperimentLeavesNoneAndTheNextOneClearsIt) {
     ASSERT_TRUE(Browser->AddExperiment());
     ASSERT_TRUE(Browser->AddTechnique(100, "", -1, false));
