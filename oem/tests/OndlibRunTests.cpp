@@ -387,7 +387,11 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
     const double tau = std::pow(KF * 0.0707 * 1e-6 * std::sqrt(M_PI * 1e-5) / 2.0 / 10e-6, 2);
     double transition = 0, quarter = 0;
     for (const auto& r : rows) {
-        EXPECT_NEAR(r.Values.at(8), 10e-6, 1e-9);
+        // The imposed current until the potential meets its +/-2.5 V range, which it never passes.
+        EXPECT_LE(r.Values.at(6), 2.5 + 1e-6);
+        if (r.Values.at(6) < 2.5 - 1e-3) {
+            EXPECT_NEAR(r.Values.at(8), 10e-6, 1e-9);
+        }
         if (quarter == 0 && r.Time >= tau / 4) quarter = r.Values.at(6);
         if (transition == 0 && r.Values.at(6) > 0.5) transition = r.Time;
     }
@@ -401,6 +405,8 @@ TEST_F(OndlibRun, SeriesFourInstrumentsShiftTheRangeColumnAndRunTheirOwnFiles) {
     TDeviceInfos info{};
     ASSERT_EQ(L.Vr_Connect("VIRTUAL12", 5, &id, &info), 0);
     std::vector<TVqcParam> p = PeisParams(1000.0f, 100.0f, 3, 0.01f);
+    for (auto& q : p)
+        if (std::string(q.Label) == "xctr") q.Value = 0x80; // the current range is recorded on request
     ASSERT_EQ(L.Vr_LoadTechnique(id, 0, File("peis4.vqc").c_str(), p.data(), (int32_t)p.size(), 1, 1, 0), 0);
     uint8_t mask[16] = {1};
     int32_t results[16];
