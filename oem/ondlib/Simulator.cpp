@@ -163,7 +163,8 @@ void TChannel::AdvanceTo(double clockNow) {
     }
     const double target = clockNow - ClockStart_;
     size_t zeroTime = 0;
-    while (Running_ && T_ < target - 1e-12 && !MemoryFull()) {
+    // Also at the clock's very time: a technique whose last step ends there ends now.
+    while (Running_ && T_ <= target + 1e-12 && !MemoryFull()) {
         if (!Runner_) BeginTechnique();
         const double before = T_;
         if (Runner_->Advance(*this, target)) {
@@ -174,6 +175,8 @@ void TChannel::AdvanceTo(double clockNow) {
                 Running_ = false;
                 Messages.push_back("Experiment stopped: endless loop");
             }
+        } else if (T_ <= before) {
+            break; // its next internal step lies past the clock
         }
     }
 }

@@ -107,15 +107,16 @@ public:
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
-        while (ctx.Now() < tEnd - 1e-12) {
+        for (;;) {
             if (ctx.MemoryFull()) return false;
             if (!Active_ && !BeginStep(ctx)) return true;
-            // The internal steps never depend on how far the caller asks (tEnd): the run is the same
-            // whatever the polling cadence, and may end a step past tEnd.
+            // The internal steps never depend on how far the caller asks (tEnd): a step that would pass
+            // it waits for the next call, so the run is the same whatever the polling cadence.
             const double stepEnd = StepStart_ + Duration_;
             double dt = std::min(Dt_, stepEnd - ctx.Now());
             if (RecordDT_ > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
             dt = std::max(dt, 1e-9);
+            if (ctx.Now() + dt > tEnd + 1e-12) return false;
             ctx.AdvanceCell(Control_, Level_, dt);
             Dt_ = std::min(Dt_ * 1.25, MaxDt_);
             const double now = ctx.Now();
@@ -145,7 +146,6 @@ public:
                 }
             }
         }
-        return false;
     }
 
 private:
@@ -263,10 +263,11 @@ public:
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
-        while (ctx.Now() < tEnd - 1e-12) {
+        for (;;) {
             if (ctx.MemoryFull()) return false;
             if (!Started_) {
                 // Settle at the start level for one short step and record the first point.
+                if (ctx.Now() + KFirstStep_s > tEnd + 1e-12) return false;
                 ctx.AdvanceCell(Control_, Value_, KFirstStep_s);
                 Started_ = true;
                 EmitPoint(ctx, ctx.Cell().I());
@@ -280,11 +281,13 @@ public:
                 ++Segment_;
                 continue;
             }
+            // A sub-step that would pass tEnd waits for the next call.
+            const bool vertex = Done_ + 1 >= SubSteps_;
+            const double next = vertex ? target.Level : From_ + Sign_ * static_cast<double>(Done_ + 1) * Inc_;
+            const double dt = std::fabs(next - Value_) / target.Rate;
+            if (ctx.Now() + dt > tEnd + 1e-12) return false;
             ++Done_;
-            const bool vertex = Done_ >= SubSteps_;
-            const double before = Value_;
-            Value_ = vertex ? target.Level : From_ + Sign_ * static_cast<double>(Done_) * Inc_;
-            const double dt = std::fabs(Value_ - before) / target.Rate;
+            Value_ = next;
             ctx.AdvanceCell(Control_, Value_, dt);
             // Where this sub-step lies in the recording interval, for the averaging window.
             const double fracBefore = static_cast<double>(Done_ - 1 - LastRecorded_) / PerRecord_;
@@ -304,7 +307,6 @@ public:
                 SubSteps_ = 0;
             }
         }
-        return false;
     }
 
 private:
