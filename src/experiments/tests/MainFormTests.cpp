@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "ExperimentFixture.h"
+#include "datafiles/DataModule.h"
 #include "experiments/DataFileNaming.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -281,6 +282,84 @@ TEST_F(SimulatedBrowserTest, MainWindowRunsACyclicVoltammetryToItsEnd) {
     const char* bin = std::getenv("LU_BIN_DIR");
     const std::string shot = std::string(bin && *bin ? bin : ".") + "/../main-window.png";
     form.grab().save(QString::fromStdString(shot));
+    e->CloseConnection();
+}
+
+// The default OCV and a CA with its defaults, run from the main window on the real-time clock: the run
+// ends by itself when its last step does (1.5 s), and the CA file ends there.
+TEST_F(SimulatedBrowserTest, MainWindowEndsADefaultOcvThenCaAtRealSpeedOnItsOwn) {
+    Browser.reset();
+    FinaliseExperimentList();
+    ASSERT_EQ(SimCtl().SetClockSpeed(1.0), 0);
+    foundation::GetIniOptions()->AutoReconnect = false;
+    // The program's own oem folder holds the built control library: linked, not copied, so that the
+    // window drives the very library whose clock the test runs fast.
+    std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
+    std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so", Tmp.ProgramFolder() + "oem/libOndlib.so");
+    TfMainForm form;
+    ASSERT_TRUE(form.InstrumentsAvailable());
+    form.show();
+    form.TimerSplashScreenTimer();
+    EXPECT_TRUE(form.StartupDone());
+    TBrowser* browser = form.Browser();
+    ASSERT_NE(browser, nullptr);
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    // The virtual kind: Run stays disabled.
+    auto* pane = browser->DeviceSelPane();
+    Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(1);
+    Find<QPushButton>(pane, "btnConnect")->click();
+    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsVirtual());
+    browser->SelectChannels({1}, 1);
+    EXPECT_FALSE(run->isEnabled());
+    // The simulated instrument at 127.0.0.1, channel 1.
+    browser->ForceSelection(2);
+    Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
+    Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+    Find<QPushButton>(pane, "btnConnect")->click();
+    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes->Texts());
+    auto* channels = Find<QListWidget>(pane, "lstChannels");
+    ASSERT_GT(channels->count(), 0);
+    channels->item(0)->setCheckState(Qt::Checked);
+    Find<QPushButton>(pane, "btnOkChannel")->click();
+    // The OCV of a new experiment makes way for a CV with its defaults.
+    browser->ForceSelection(4);
+    auto* tree = browser->TechSelPane()->Tree();
+    QTreeWidgetItem* cv = browser->TechSelPane()->FindTechnique(101);
+    ASSERT_NE(cv, nullptr);
+    ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(cv)) << cv->toolTip(0).toStdString();
+    tree->clearSelection();
+    cv->setSelected(true);
+    browser->TechSelPane()->AddFromTechID();
+    ASSERT_EQ(TechIDs(*browser->GetCurExperiment()), (std::vector<int32_t>{100, 101}));
+    browser->ForceSelection(5);
+    ASSERT_TRUE(run->isEnabled());
+    const std::string dataFile = Tmp.Root() + "data/cv.kxr";
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    TOneSaveAnswer save(dataFile);
+    run->click();
+    TExperiment* e = browser->GetCurExperiment();
+    ASSERT_TRUE(e->IsRunning()) << ::testing::PrintToString(Boxes->Texts());
+    QElapsedTimer clock;
+    clock.start();
+    while (e->IsRunning() && clock.elapsed() < 20000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(20);
+    }
+    EXPECT_FALSE(e->IsRunning());
+    EXPECT_LT(clock.elapsed(), 1500 + 1000);
+    const auto files = e->GetFilesName();
+    ASSERT_EQ(files.size(), 2u);
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    ASSERT_TRUE(datafiles::OpenFileData(files[1], header, rec)) << files[1];
+    int timePos = 0;
+    ASSERT_TRUE(datafiles::FindVarPosition(header, 4, timePos));
+    double last = 0;
+    ASSERT_GT(header.NbPoints, 0);
+    datafiles::GetPointValue(header.NbPoints - 1, timePos, header, rec, last);
+    datafiles::ClearFileRecord(header, rec);
+    EXPECT_NEAR(last, 1.5, 0.001);
     e->CloseConnection();
 }
 
