@@ -102,6 +102,11 @@ int32_t TChannel::Start(double clockNow) {
     return ONDLIB_OK;
 }
 
+void TChannel::RestartCell(const TCellParams& params, double clockNow) {
+    Cell_.Reset(params);
+    IdleClock_ = clockNow;
+}
+
 void TChannel::Stop() {
     if (Running_) Messages.push_back("Experiment stopped");
     Running_ = false;
@@ -491,7 +496,7 @@ TInstrument* TSimulator::Make(const std::string& address, int32_t model, int32_t
             c->Infos.AmpCode = config->AmpCode;
             c->Infos.NbOfAmps = config->NbOfAmps;
         }
-        c->CellModel().Reset(cell);
+        c->RestartCell(cell, Clock.Now());
         inst->Channels.push_back(std::move(c));
     }
     TInstrument* raw = inst.get();

@@ -65,6 +65,8 @@ public:
     TCurrentValues CurrentValues(float timeBase);
 
     TCell& CellModel() { return Cell_; }
+    // A new cell at rest from clockNow (an idle channel only).
+    void RestartCell(const TCellParams& params, double clockNow);
 
     // TRunContext
     TCell& Cell() override { return Cell_; }
