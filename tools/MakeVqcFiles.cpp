@@ -1,5 +1,6 @@
 // Writes every kernel parameter file of the technique table, and its series-4 twin (without the columns
-// that series-4 instruments record only on request), enciphered, into a folder: make_vqc_files <table> <output folder>. Each file is read back and checked before it counts.
+// that series-4 instruments record only on request), enciphered, into a folder: make_vqc_files <table>
+// <output folder>. Each file is read back and checked before it counts.
 #include "TechniqueTable.h"
 #include "VqcFile.h"
 #include "vqc_key.h"

@@ -56,8 +56,7 @@ public:
 
     // Advances dt seconds with the working electrode held at ewe (V); returns the current. A current
     // beyond iMax (A) cannot be delivered: the current stays at +/-iMax and the potential falls short.
-    double StepPotentiostatic(double ewe, double dt,
-                              double iMax = std::numeric_limits<double>::infinity());
+    double StepPotentiostatic(double ewe, double dt, double iMax = std::numeric_limits<double>::infinity());
     // Advances dt seconds with the current i imposed (A; 0 = open circuit); returns Ewe. A potential
     // outside [eMin, eMax] (V) cannot be reached: Ewe stays at the limit and the current falls short.
     double StepGalvanostatic(double i, double dt, double eMin = -std::numeric_limits<double>::infinity(),

@@ -119,7 +119,8 @@ void TChannel::BeginTechnique() {
     TechStart_ = T_;
     Charge_ = 0.0;
     LastTimeBase_ = t.TimeBase();
-    OptionColumns_ = Series4_ ? vqc::RecordingOptionColumns(t.Int("xctr", 0, 0), t.Spec) : std::vector<int32_t>();
+    OptionColumns_ =
+        Series4_ ? vqc::RecordingOptionColumns(t.Int("xctr", 0, 0), t.Spec) : std::vector<int32_t>();
     EweLimit_ = EweLimitOf(&t);
     ILimit_ = CurrentLimit(t);
     const std::string& m = t.Spec.Model;
