@@ -295,7 +295,8 @@ TEST_F(SimulatedBrowserTest, MainWindowEndsADefaultOcvThenCaAtRealSpeedOnItsOwn)
     // The program's own oem folder holds the built control library: linked, not copied, so that the
     // window drives the very library whose clock the test runs fast.
     std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
-    std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so", Tmp.ProgramFolder() + "oem/libOndlib.so");
+    std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so",
+                                    Tmp.ProgramFolder() + "oem/libOndlib.so");
     TfMainForm form;
     ASSERT_TRUE(form.InstrumentsAvailable());
     form.show();
@@ -316,7 +317,8 @@ TEST_F(SimulatedBrowserTest, MainWindowEndsADefaultOcvThenCaAtRealSpeedOnItsOwn)
     Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
     Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
     Find<QPushButton>(pane, "btnConnect")->click();
-    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes->Texts());
+    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
+        << ::testing::PrintToString(Boxes->Texts());
     auto* channels = Find<QListWidget>(pane, "lstChannels");
     ASSERT_GT(channels->count(), 0);
     channels->item(0)->setCheckState(Qt::Checked);

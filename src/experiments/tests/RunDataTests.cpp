@@ -139,14 +139,17 @@ TEST_F(SaveData, RefusalsAndNothingToSave) {
     };
     const std::vector<TCase> cases = {
         {"technique id 0", [](SaveData& t) { t.Infos.TechniqueID = 0; }, true, ""},
-        {"30 x 40 runs past the buffer", [](SaveData& t) { t.Block(30, 40); }, false, "invalid buffer index (1001)"},
+        {"30 x 40 runs past the buffer", [](SaveData& t) { t.Block(30, 40); }, false,
+         "invalid buffer index (1001)"},
         {"other technique id", [](SaveData& t) { t.Infos.TechniqueID = 101; }, false,
          "invalid technique description (TechID=101 TechIndex=0)"},
         {"bad index", [](SaveData& t) { t.Infos.TechniqueIndex = 3; }, false,
          "invalid technique description (TechID=100 TechIndex=3)"},
-        {"unknown buffer id", [](SaveData& t) { t.Tech->KernelParams->DefineBufVar({159, 158, 999, 8, 0, 5, 1}, 0); },
-         false,
-         "undefined file variable (999)"},
+        {"unknown buffer id",
+         [](SaveData& t) {
+             t.Tech->KernelParams->DefineBufVar({159, 158, 999, 8, 0, 5, 1}, 0);
+         },
+         false, "undefined file variable (999)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -267,11 +270,13 @@ TEST_F(SaveData, ABlockWithAnotherColumnCountIsRefusedAndToldOnce) {
     SetRunWindows(0, 0);
     platform::DeliverPendingMessages(mainWindow.Handle());
     EXPECT_EQ(ReadFile().Points, 2);
-    EXPECT_EQ(told, std::vector<std::string>{"Channel 1: data of technique OCV (#1) not saved: the instrument "
-                                             "sent 6 columns for 7 recorded variables"});
+    EXPECT_EQ(told,
+              std::vector<std::string>{"Channel 1: data of technique OCV (#1) not saved: the instrument "
+                                       "sent 6 columns for 7 recorded variables"});
     int logged = 0;
     for (const auto& entry : foundation::ApplicationLogEntries())
-        if (entry.Text.find("(the instrument sent 6 columns for 7 recorded variables, process 0, 4 points)") !=
+        if (entry.Text.find(
+                "(the instrument sent 6 columns for 7 recorded variables, process 0, 4 points)") !=
             std::string::npos)
             ++logged;
     EXPECT_EQ(logged, 2);

@@ -131,8 +131,9 @@ protected:
     }
 
     // One technique on channel 1 of the instrument at that address, with parameter values by slot.
-    std::unique_ptr<TExperiment> OneTechnique(const std::string& address, int32_t techId,
-                                              const std::vector<std::pair<int32_t, catalogue::TVariant>>& values) {
+    std::unique_ptr<TExperiment>
+    OneTechnique(const std::string& address, int32_t techId,
+                 const std::vector<std::pair<int32_t, catalogue::TVariant>>& values) {
         auto e = Connected(address, {1});
         EXPECT_TRUE(e->AddTechnique(techId));
         for (const auto& [slot, value] : values)
@@ -318,9 +319,9 @@ TEST_F(RunOnSimulator, TheCvRecordingGridDoesNotDependOnThePollingCadence) {
 
 // Cycles of a CV start where the sweep leaves the initial potential.
 TEST_F(RunOnSimulator, CvCyclesChangeWhereTheSweepReturnsToItsStart) {
-    auto e = OneTechnique("127.0.0.1", 103,
-                          {{kCvEi, -0.2}, {kCvE1, 0.2}, {kCvE2, -0.2}, {kCvEf, -0.2}, {kCvdE, 0.001},
-                           {kCvCycles, int32_t{3}}});
+    auto e = OneTechnique(
+        "127.0.0.1", 103,
+        {{kCvEi, -0.2}, {kCvE1, 0.2}, {kCvE2, -0.2}, {kCvEf, -0.2}, {kCvdE, 0.001}, {kCvCycles, int32_t{3}}});
     Run(*e, Tmp.Root() + "cycles/cv.kxr");
     const auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
     std::map<double, int> perCycle;
