@@ -99,6 +99,7 @@ int32_t TChannel::Start(double clockNow) {
     Memory_.clear();
     MemBytes_ = 0;
     Charge_ = 0.0;
+    EOverflowSeen_ = IOverflowSeen_ = false;
     return ONDLIB_OK;
 }
 
