@@ -387,7 +387,11 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
     const double tau = std::pow(KF * 0.0707 * 1e-6 * std::sqrt(M_PI * 1e-5) / 2.0 / 10e-6, 2);
     double transition = 0, quarter = 0;
     for (const auto& r : rows) {
-        EXPECT_NEAR(r.Values.at(8), 10e-6, 1e-9);
+        // The imposed current until the potential meets its +/-2.5 V range, which it never passes.
+        EXPECT_LE(r.Values.at(6), 2.5 + 1e-6);
+        if (r.Values.at(6) < 2.5 - 1e-3) {
+            EXPECT_NEAR(r.Values.at(8), 10e-6, 1e-9);
+        }
         if (quarter == 0 && r.Time >= tau / 4) quarter = r.Values.at(6);
         if (transition == 0 && r.Values.at(6) > 0.5) transition = r.Time;
     }
@@ -396,30 +400,42 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
 }
 
 TEST_F(OndlibRun, SeriesFourInstrumentsShiftTheRangeColumnAndRunTheirOwnFiles) {
-    ASSERT_EQ(L.SimCtl_DefineInstrument("VIRTUAL12", 12, 16), 0);
-    int32_t id = -1;
-    TDeviceInfos info{};
-    ASSERT_EQ(L.Vr_Connect("VIRTUAL12", 5, &id, &info), 0);
-    std::vector<TVqcParam> p = PeisParams(1000.0f, 100.0f, 3, 0.01f);
-    ASSERT_EQ(L.Vr_LoadTechnique(id, 0, File("peis4.vqc").c_str(), p.data(), (int32_t)p.size(), 1, 1, 0), 0);
-    uint8_t mask[16] = {1};
-    int32_t results[16];
-    ASSERT_EQ(L.Vr_StartChannels(id, mask, results, 16), 0);
-    ASSERT_EQ(results[0], 0);
-    ASSERT_EQ(L.SimCtl_AdvanceClock(5.0), 0);
-    uint32_t buf[1000];
-    int lines = 0;
-    for (int guard = 0; guard < 1000 && lines < 3; ++guard) {
-        TDataInfos di{};
-        TCurrentValues cv{};
-        ASSERT_EQ(L.Vr_GetData(id, 0, buf, &di, &cv), 0);
-        if (di.ProcessIndex == 1)
-            for (int r = 0; r < di.NbRows; ++r, ++lines) {
-                EXPECT_EQ(di.NbCols, 15);
-                EXPECT_EQ(buf[r * 15 + 14], static_cast<uint32_t>(cv.IRange)); // the series-4 code, one above
-            }
-    }
-    EXPECT_EQ(lines, 3);
+    // The same impedance scan on a standard and on a series-4 instrument, whose file leaves the current
+    // range out and whose channel appends it when "xctr" asks: the same lines, the range one code above.
+    auto ranges = [&](const char* address, int32_t model, const char* file, int32_t xctr) {
+        EXPECT_EQ(L.SimCtl_DefineInstrument(address, model, 16), 0);
+        int32_t id = -1;
+        TDeviceInfos info{};
+        EXPECT_EQ(L.Vr_Connect(address, 5, &id, &info), 0);
+        std::vector<TVqcParam> p = PeisParams(1000.0f, 100.0f, 3, 0.01f);
+        for (auto& q : p)
+            if (std::string(q.Label) == "xctr") q.Value = xctr;
+        EXPECT_EQ(L.Vr_LoadTechnique(id, 0, File(file).c_str(), p.data(), (int32_t)p.size(), 1, 1, 0), 0);
+        uint8_t mask[16] = {1};
+        int32_t results[16];
+        EXPECT_EQ(L.Vr_StartChannels(id, mask, results, 16), 0);
+        EXPECT_EQ(results[0], 0);
+        EXPECT_EQ(L.SimCtl_AdvanceClock(5.0), 0);
+        uint32_t buf[1000];
+        std::vector<uint32_t> out;
+        for (int guard = 0; guard < 1000 && out.size() < 3; ++guard) {
+            TDataInfos di{};
+            TCurrentValues cv{};
+            EXPECT_EQ(L.Vr_GetData(id, 0, buf, &di, &cv), 0);
+            if (di.ProcessIndex == 1)
+                for (int r = 0; r < di.NbRows; ++r) {
+                    EXPECT_EQ(di.NbCols, 15);
+                    out.push_back(buf[r * 15 + 14]);
+                }
+        }
+        return out;
+    };
+    const auto standard = ranges("VIRTUAL5", 5, "peis.vqc", 0);
+    const auto series4 = ranges("VIRTUAL12", 12, "peis4.vqc", 0x80);
+    ASSERT_EQ(standard.size(), 3u);
+    ASSERT_EQ(series4.size(), 3u);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(series4[k], standard[k] + 1) << k;
 }
 
 TEST_F(OndlibRun, PollingThreadsAndTheMainThreadMayCallAtOnce) {

@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,7 @@ private:
     std::vector<std::vector<TStackProgress>> FStackProgress; // [channel entry][file]
     std::vector<uint8_t> ChannelFinished;                    // [channel entry]: stopped, memory empty
     std::vector<TPendingAppend> Pending;
+    std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run
     std::function<int64_t()> Clock;
 };
 

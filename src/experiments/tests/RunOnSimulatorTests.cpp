@@ -5,6 +5,8 @@
 #include "experiments/Services.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <filesystem>
 
 #include "datafiles/DataModule.h"
@@ -53,6 +55,28 @@ TFileContent ReadRaw(const std::string& name) {
     return c;
 }
 
+// Every variable of every point of a raw file, by variable id.
+std::map<int32_t, std::vector<double>> ReadVars(const std::string& name) {
+    std::map<int32_t, std::vector<double>> vars;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
+    for (int k = 0; k < header.NbVar; ++k) {
+        auto& values = vars[header.VarIds[static_cast<size_t>(k)]];
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, k + 1, header, rec, v);
+            values.push_back(v);
+        }
+    }
+    datafiles::ClearFileRecord(header, rec);
+    return vars;
+}
+
+// CV slots: Ei, E1, E2, Ef, scan rate (mV/s), recording step (V), cycles.
+constexpr int32_t kCvEi = 0, kCvE1 = 2, kCvE2 = 4, kCvEf = 6, kCvRate = 8, kCvdE = 9, kCvCycles = 13;
+
 class RunOnSimulator : public ExperimentTest {
 protected:
     void SetUp() override {
@@ -82,8 +106,9 @@ protected:
         return true;
     }
 
-    // Validates, prepares, loads, starts and records the experiment to its end.
-    void Run(TExperiment& e, const std::string& path) {
+    // Validates, prepares, loads, starts and records the experiment to its end, the clock moving by
+    // step_s between two passes of the recording.
+    void Run(TExperiment& e, const std::string& path, double step_s = 0.5, int maxPasses = 2000) {
         e.SetRunSelected(true);
         ASSERT_TRUE(e.IsValid()) << ::testing::PrintToString(Boxes->Texts());
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -95,8 +120,8 @@ protected:
         int64_t lastStack = 0;
         bool done = true, recording = true;
         int passes = 0;
-        while (recording && passes < 2000) {
-            SimCtl().AdvanceClock(0.5);
+        while (recording && passes < maxPasses) {
+            SimCtl().AdvanceClock(step_s);
             e.RecoverDataFunc(Thread->StopProcessing, lastStack, done, recording);
             ++passes;
         }
@@ -104,6 +129,17 @@ protected:
         EXPECT_FALSE(e.IsRunning());
         EXPECT_TRUE(e.PendingAppends().empty());
         EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    }
+
+    // One technique on channel 1 of the instrument at that address, with parameter values by slot.
+    std::unique_ptr<TExperiment>
+    OneTechnique(const std::string& address, int32_t techId,
+                 const std::vector<std::pair<int32_t, catalogue::TVariant>>& values) {
+        auto e = Connected(address, {1});
+        EXPECT_TRUE(e->AddTechnique(techId));
+        for (const auto& [slot, value] : values)
+            EXPECT_TRUE(e->Techniques().GetItem(0)->FileParams->SetValue(slot, value)) << slot;
+        return e;
     }
 
     static void CheckFiles(TExperiment& e) {
@@ -213,6 +249,122 @@ TEST_F(RunOnSimulator, StopEndsTheRunAndWithoutAThreadIsRefused) {
     const auto cv = ReadRaw(e->SaveFiles().Channels()[0].Files[0].FileName);
     EXPECT_GT(cv.Times.size(), 10u);
     EXPECT_LT(cv.Times.back(), 3.0);
+}
+
+// A series-4 instrument records what the program expects of it: the same CV as on a standard model, and
+// the recording options' columns with the values they name.
+TEST_F(RunOnSimulator, ASeries4CvMatchesTheStandardOneAndRecordsItsOptions) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.12", 12, 2), 0);
+    ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, "Noise", 0.0), 0); // each cell at rest from now
+    auto standard = OneTechnique("127.0.0.1", 103, {});
+    Run(*standard, Tmp.Root() + "std/cv.kxr");
+    const auto ref = ReadVars(standard->SaveFiles().Channels()[0].Files[0].FileName);
+    standard->CloseConnection();
+
+    ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.12", 0, "Noise", 0.0), 0);
+    auto e = OneTechnique("127.0.0.12", 103, {});
+    using R = datafiles::TRecordOptions;
+    for (const size_t option : {R::oRecEce, R::oRecControl, R::oRecCharge, R::oRecIRange})
+        e->Settings().RecordOptions.SetU8(option, 1);
+    Run(*e, Tmp.Root() + "s4/cv.kxr");
+    auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
+    std::vector<int32_t> ids;
+    for (const auto& [id, values] : vars)
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 4, 6, 9, 11, 13, 19, 24, 39}));
+    ASSERT_EQ(vars[6].size(), ref.at(6).size());
+    ASSERT_EQ(vars[6].size(), 401u);
+    double charge = 0; // mA.h, from the mean currents
+    for (size_t k = 0; k < vars[6].size(); ++k) {
+        SCOPED_TRACE(k);
+        const double ewe = vars[6][k], mean = vars[11][k] / 1000.0; // V, A
+        ASSERT_NEAR(ewe, ref.at(6)[k], 1e-5);
+        ASSERT_NEAR(vars[11][k], ref.at(11)[k], 1e-3 * std::fabs(ref.at(11)[k]) + 1e-6);
+        EXPECT_EQ(vars[24][k], 0.0);
+        // Counter electrode at -0.5 V less the drop in its 50 ohm, control the swept potential.
+        EXPECT_NEAR(vars[9][k], -0.5 - 50.0 * mean, 2e-3);
+        EXPECT_NEAR(vars[19][k], ewe, 1e-5);
+        // The current range in use holds the current (range code n: 10^(n-10) A full scale).
+        const double range = vars[39][k];
+        EXPECT_GE(range, 0.0);
+        EXPECT_LE(range, 10.0);
+        EXPECT_GE(std::pow(10.0, range - 10.0) * 1.001, std::fabs(mean));
+        if (k > 0) charge += mean * 1000.0 * (vars[4][k] - vars[4][k - 1]) / 3600.0;
+    }
+    EXPECT_NEAR(vars[13].back(), charge, 0.02 * std::fabs(charge) + 1e-6);
+}
+
+// The recorded points of a CV never depend on how often the program asks for data.
+TEST_F(RunOnSimulator, TheCvRecordingGridDoesNotDependOnThePollingCadence) {
+    std::vector<double> first;
+    for (const double period : {0.0007, 0.002, 0.013, 0.5}) {
+        SCOPED_TRACE(period);
+        ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, "Noise", 0.0), 0); // a cell back at rest
+        auto e = OneTechnique("127.0.0.1", 103,
+                              {{kCvEi, 0.0}, {kCvE1, 0.4}, {kCvE2, -0.4}, {kCvEf, 0.0}, {kCvdE, 0.001}});
+        Run(*e, Tmp.Root() + "cadence" + std::to_string(int(period * 1e4)) + "/cv.kxr", period,
+            static_cast<int>(20.0 / period));
+        const auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
+        const auto& control = vars.at(19);
+        ASSERT_EQ(control.size(), 1601u);
+        for (size_t k = 1; k < control.size(); ++k)
+            ASSERT_NEAR(std::fabs(control[k] - control[k - 1]), 0.001, 1e-6) << k;
+        if (first.empty())
+            first = vars.at(11);
+        else
+            for (size_t k = 0; k < first.size(); ++k)
+                ASSERT_NEAR(vars.at(11)[k], first[k], 1e-6 * std::fabs(first[k]) + 1e-9) << k;
+        e->CloseConnection();
+    }
+}
+
+// Cycles of a CV start where the sweep leaves the initial potential.
+TEST_F(RunOnSimulator, CvCyclesChangeWhereTheSweepReturnsToItsStart) {
+    auto e = OneTechnique(
+        "127.0.0.1", 103,
+        {{kCvEi, -0.2}, {kCvE1, 0.2}, {kCvE2, -0.2}, {kCvEf, -0.2}, {kCvdE, 0.001}, {kCvCycles, int32_t{3}}});
+    Run(*e, Tmp.Root() + "cycles/cv.kxr");
+    const auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
+    std::map<double, int> perCycle;
+    for (const double c : vars.at(24))
+        ++perCycle[c];
+    EXPECT_EQ(perCycle, (std::map<double, int>{{0.0, 801}, {1.0, 800}, {2.0, 800}, {3.0, 800}}));
+}
+
+// A step's last recording is at its end, however many intervals it holds.
+TEST_F(RunOnSimulator, ALongOcvRecordsItsLastPointAtItsEnd) {
+    auto e = OneTechnique("127.0.0.1", 100, {{0, 60.0}, {3, 0.1}}); // 60 s, a point every 0.1 s
+    Run(*e, Tmp.Root() + "ocv/ocv.kxr", 2.0);
+    const auto times = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName).at(4);
+    ASSERT_EQ(times.size(), 601u);
+    EXPECT_NEAR(times.back() - times.front(), 60.0, 1e-3);
+    for (size_t k = 1; k < times.size(); ++k)
+        ASSERT_NEAR(times[k] - times[k - 1], 0.1, 1e-4) << k;
+}
+
+struct TOverflows final : instruments::IDeviceErrorSink {
+    int32_t EOverflows = 0;
+    void OverflowError(int32_t e, int32_t, int32_t, int32_t, instruments::TDeviceComm&) override {
+        if (e != 0) ++EOverflows;
+    }
+    void OptionError(int32_t, int32_t, int32_t, instruments::TDeviceComm&) override {}
+    void IRQError(int32_t, int32_t, int32_t, int32_t, instruments::TDeviceComm&) override {}
+};
+
+// A current the cell cannot take: the potential stops at its range and the instrument says so.
+TEST_F(RunOnSimulator, ACpOnAnOpenCellStaysInItsPotentialRangeAndReportsTheOverflow) {
+    TOverflows sink;
+    instruments::SetDeviceErrorSink(&sink);
+    for (const char* name : {"CRed", "COx"})
+        ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, name, 0.0), 0);
+    ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, "Rct", 1e12), 0);
+    auto e = OneTechnique("127.0.0.1", 102, {}); // 0.5 mA for 0.5 s, +/-2.5 V
+    Run(*e, Tmp.Root() + "cp/cp.kxr", 0.05);
+    instruments::SetDeviceErrorSink(nullptr);
+    const auto ewe = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName).at(6);
+    ASSERT_GT(ewe.size(), 40u);
+    EXPECT_NEAR(*std::max_element(ewe.begin(), ewe.end()), 2.5, 1e-4);
+    EXPECT_GT(sink.EOverflows, 0);
 }
 
 } // namespace
