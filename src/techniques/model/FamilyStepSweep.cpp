@@ -6,27 +6,6 @@
 
 namespace lu::techniques {
 
-namespace {
-
-using H = TParamsHeaderIdx;
-
-TTestDecl Test(TTestMethod m, TTestArg p1, TTestArg p2 = {}, TTestArg p3 = {}, TTestArg p4 = {}) {
-    return {m, {p1, p2, p3, p4}};
-}
-
-const std::vector<int> kFullHeader = {1, 2, 3, 4, 5};
-
-// SetIRange, SetERange, SetHardSettings, AdaptAndSetTimeBase: the closing sequence of the family.
-void CloseRanges(TConvert& c, bool averaging) {
-    const H& h = c.T.HeaderIdx;
-    c.Master.SetIRange(h, c.Int("I Range"));
-    c.Master.SetERange(h, c.Int("E Range"), *c.T.Settings);
-    c.Master.SetHardSettings(h, *c.T.Settings);
-    c.Master.AdaptAndSetTimeBase(h, averaging);
-}
-
-} // namespace
-
 void PCToKernelParams_CA(TTechnique& t) {
     TConvert c(t);
     const int32_t n = c.Steps();
@@ -40,7 +19,7 @@ void PCToKernelParams_CA(TTechnique& t) {
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Step_number", n - 1);
     c.SetBandwidth();
-    CloseRanges(c, false);
+    c.CloseRanges(false);
     c.Master.AdjustRecordPeriod(t.HeaderIdx, c.K("Record_every_dT"));
 }
 
@@ -58,7 +37,7 @@ void PCToKernelParams_CP(TTechnique& t) {
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Step_number", n - 1);
     c.SetBandwidth();
-    CloseRanges(c, false);
+    c.CloseRanges(false);
     c.Master.AdjustRecordPeriod(t.HeaderIdx, c.K("Record_every_dT"));
 }
 
@@ -82,7 +61,7 @@ void PCToKernelParams_CV(TTechnique& t) {
     c.Set("Scan_number", 2);
     c.SetBandwidth();
     const bool averaging = catalogue::VarToDouble(c.Master.GetValue(c.K("Average_over_dE"))) != 0;
-    CloseRanges(c, averaging);
+    c.CloseRanges(averaging);
 }
 
 void PCToKernelParams_PDYN(TTechnique& t) {
@@ -99,7 +78,7 @@ void PCToKernelParams_PDYN(TTechnique& t) {
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Scan_number", n - 2);
     c.SetBandwidth();
-    CloseRanges(c, false);
+    c.CloseRanges(false);
 }
 
 void PCToKernelParams_GDYN(TTechnique& t) {
@@ -117,7 +96,7 @@ void PCToKernelParams_GDYN(TTechnique& t) {
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Scan_number", n - 2);
     c.SetBandwidth();
-    CloseRanges(c, false);
+    c.CloseRanges(false);
 }
 
 void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {
