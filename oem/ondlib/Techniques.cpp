@@ -1,6 +1,7 @@
 #include "Techniques.h"
 
 #include "../common/VqcFile.h"
+#include "FamilyRunners.h"
 
 #include <algorithm>
 #include <cmath>
@@ -464,6 +465,7 @@ private:
 } // namespace
 
 std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunContext& ctx) {
+    if (auto runner = MakeFamilyRunner(technique, ctx)) return runner;
     const std::string& m = technique.Spec.Model;
     if (m == "cv" || m == "pdyn" || m == "gdyn") return std::make_unique<TSweepRunner>(technique, ctx);
     if (m == "peis" || m == "geis" || m == "speis" || m == "sgeis")
