@@ -4,7 +4,10 @@
 #include "ExperimentFixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <complex>
 #include <filesystem>
+#include <map>
 
 #include "datafiles/DataModule.h"
 #include "experiments/PlayList.h"
@@ -31,24 +34,32 @@ struct TFileContent {
     std::vector<double> Ewe;
 };
 
-TFileContent ReadRaw(const std::string& name) {
-    TFileContent c;
+// The variable ids of a data file and the values of the columns asked for, point by point.
+std::vector<uint16_t> ReadColumns(const std::string& name, std::map<int, std::vector<double>>& columns) {
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
     datafiles::ClearFileRecord(header, rec);
     EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
-    c.Vars.assign(header.VarIds.begin(), header.VarIds.begin() + header.NbVar);
-    int timePos = 0, ewePos = 0;
-    datafiles::FindVarPosition(header, 4, timePos);
-    datafiles::FindVarPosition(header, 6, ewePos);
-    for (int32_t i = 0; i < header.NbPoints; ++i) {
-        double t = 0, e = 0;
-        datafiles::GetPointValue(i, timePos, header, rec, t);
-        datafiles::GetPointValue(i, ewePos, header, rec, e);
-        c.Times.push_back(t);
-        c.Ewe.push_back(e);
+    std::vector<uint16_t> vars(header.VarIds.begin(), header.VarIds.begin() + header.NbVar);
+    for (auto& [id, values] : columns) {
+        int position = 0;
+        EXPECT_TRUE(datafiles::FindVarPosition(header, id, position)) << name << " " << id;
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, position, header, rec, v);
+            values.push_back(v);
+        }
     }
     datafiles::ClearFileRecord(header, rec);
+    return vars;
+}
+
+TFileContent ReadRaw(const std::string& name) {
+    std::map<int, std::vector<double>> columns{{4, {}}, {6, {}}};
+    TFileContent c;
+    c.Vars = ReadColumns(name, columns);
+    c.Times = columns[4];
+    c.Ewe = columns[6];
     return c;
 }
 
@@ -212,6 +223,49 @@ TEST_F(RunOnSimulator, StopEndsTheRunAndWithoutAThreadIsRefused) {
     const auto cv = ReadRaw(e->SaveFiles().Channels()[0].Files[0].FileName);
     EXPECT_GT(cv.Times.size(), 10u);
     EXPECT_LT(cv.Times.back(), 3.0);
+}
+
+// The everyday techniques after the sweeps, with their defaults, as a user adds them: an impedance
+// spectrum, a differential pulse voltammetry and a linear polarisation, run to their end.
+TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults) {
+    ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 255, "CRed", 0.0), 0); // Ru + (Rct // Cdl) alone
+    auto e = Connected("127.0.0.1", {1});
+    for (const int32_t id : {104, 127, 134})
+        ASSERT_TRUE(e->AddTechnique(id)) << id << " " << ::testing::PrintToString(Boxes->Texts());
+    Run(*e, Tmp.Root() + "data/families.kxr");
+    const auto& channels = e->SaveFiles().Channels();
+    ASSERT_EQ(channels.size(), 1u);
+    ASSERT_EQ(channels[0].Files.size(), 3u);
+
+    // PEIS: the polarisation's time record, then one line per frequency, |Z| and phase those of the cell.
+    std::map<int, std::vector<double>> eis{{32, {}}, {36, {}}, {35, {}}};
+    EXPECT_EQ(ReadColumns(channels[0].Files[0].FileName, eis).size(), 23u);
+    std::vector<size_t> lines;
+    for (size_t k = 0; k < eis[32].size(); ++k)
+        if (eis[32][k] > 0) lines.push_back(k);
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_GE(eis[32].size() - lines.size(), 10u); // a point every 0.1 s during the 1 s polarisation
+    EXPECT_NEAR(eis[32][lines.front()], 100000, 1);
+    EXPECT_NEAR(eis[32][lines.back()], 1, 1e-4);
+    for (const size_t k : lines) {
+        const double w = 2 * M_PI * eis[32][k];
+        const std::complex<double> z = 100.0 + 1.0 / (1.0 / 1e4 + std::complex<double>(0, w * 1e-5));
+        const double degrees = std::arg(z) * 180 / M_PI;
+        EXPECT_NEAR(eis[36][k] / std::abs(z), 1.0, 0.01) << eis[32][k];
+        EXPECT_NEAR(eis[35][k], degrees, 0.01 * std::max(1.0, std::fabs(degrees))) << eis[32][k];
+    }
+
+    // DPV: one point per potential step, -0.2 V to 0.5 V by 5 mV.
+    std::map<int, std::vector<double>> dpv{{6, {}}, {11, {}}};
+    EXPECT_EQ(ReadColumns(channels[0].Files[1].FileName, dpv), (std::vector<uint16_t>{1, 4, 6, 11, 13}));
+    EXPECT_EQ(dpv[6].size(), 141u);
+
+    // LP: the rest, then the scan from -25 mV to 25 mV.
+    std::map<int, std::vector<double>> lp{{19, {}}};
+    EXPECT_EQ(ReadColumns(channels[0].Files[2].FileName, lp), (std::vector<uint16_t>{1, 4, 19, 6, 11}));
+    ASSERT_FALSE(lp[19].empty());
+    EXPECT_NEAR(*std::max_element(lp[19].begin(), lp[19].end()), 0.025, 1e-4);
+    EXPECT_NEAR(*std::min_element(lp[19].begin(), lp[19].end()), -0.025, 1e-4);
 }
 
 } // namespace
