@@ -10,6 +10,11 @@
 #include <map>
 
 #include "datafiles/DataModule.h"
+#include "experiments/ui/GraphServices.h"
+#include "foundation/GlobalTables.h"
+#include "graphs/model/GraphModel.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
 #include "experiments/PlayList.h"
 #include "instruments/DeviceSynchro.h"
 #include "foundation/LuTechID.h"
@@ -229,6 +234,8 @@ TEST_F(RunOnSimulator, StopEndsTheRunAndWithoutAThreadIsRefused) {
 // spectrum, a differential pulse voltammetry and a linear polarisation, run to their end.
 TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults) {
     ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 255, "CRed", 0.0), 0); // Ru + (Rct // Cdl) alone
+    foundation::InitialiseGlobalTables();
+    graphs::InitialiseGraphModel();
     auto e = Connected("127.0.0.1", {1});
     for (const int32_t id : {104, 127, 134})
         ASSERT_TRUE(e->AddTechnique(id)) << id << " " << ::testing::PrintToString(Boxes->Texts());
@@ -266,6 +273,22 @@ TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults)
     ASSERT_FALSE(lp[19].empty());
     EXPECT_NEAR(*std::max_element(lp[19].begin(), lp[19].end()), 0.025, 1e-4);
     EXPECT_NEAR(*std::min_element(lp[19].begin(), lp[19].end()), -0.025, 1e-4);
+
+    // Each file opens in a graph window: the user picks Ewe against time in the file selection window.
+    auto& manager = graphs::GraphWinManager();
+    manager.Reset();
+    manager.Legend();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    for (const auto& file : channels[0].Files) {
+        ShowDataFilesInGraphs({file.FileName});
+        EXPECT_NE(manager.FindFileWin(file.FileName), nullptr) << file.FileName;
+    }
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    manager.Reset();
 }
 
 } // namespace
