@@ -86,7 +86,8 @@ TEST(TechniqueRules, WithoutInstrumentEverySupportedCodeIsAllowedAndModel8KeepsS
     for (const TTechniqueTreeEntry& e : TechniqueTreeEntries()) {
         std::string reason;
         EXPECT_TRUE(IsTechniqueAllowed(none, e.TechID, reason)) << e.ExpCode << " " << reason;
-        EXPECT_EQ(IsTechniqueAllowed(model8, e.TechID, reason), kept.count(e.ExpCode) == 1) << e.ExpCode << reason;
+        EXPECT_EQ(IsTechniqueAllowed(model8, e.TechID, reason), kept.count(e.ExpCode) == 1)
+            << e.ExpCode << reason;
         EXPECT_NE(e.ExpCode, 109);
         EXPECT_NE(e.ExpCode, 133);
         ++count;
@@ -101,8 +102,10 @@ TEST(TechniqueRules, WithoutInstrumentEverySupportedCodeIsAllowedAndModel8KeepsS
 }
 
 TEST(TechniqueRules, UpdateIsRefusedForTheSequenceAndFastTechniques) {
-    for (int code : {94, 109, 124, 129, 130, 131, 133}) EXPECT_FALSE(IsUpdateAllowedForExpCode(code)) << code;
-    for (int code : {54, 55, 56, 68}) EXPECT_TRUE(IsUpdateAllowedForExpCode(code)) << code;
+    for (int code : {94, 109, 124, 129, 130, 131, 133})
+        EXPECT_FALSE(IsUpdateAllowedForExpCode(code)) << code;
+    for (int code : {54, 55, 56, 68})
+        EXPECT_TRUE(IsUpdateAllowedForExpCode(code)) << code;
 }
 
 TEST(MainWindowRules, StartSizeFollowsTheScreen) {
@@ -210,6 +213,29 @@ TEST_F(SimulatedBrowserTest, RunStaysDisabledOnAVirtualInstrument) {
     EXPECT_FALSE(Run->isEnabled());
 }
 
+// Every technique the factory makes is offered by the technique list and added from it.
+TEST_F(SimulatedBrowserTest, TheTechniqueListAddsTheImpedanceStackPulseAndCorrosionTechniques) {
+    ASSERT_TRUE(Browser->AddExperiment());
+    Browser->ForceSelection(2);
+    ASSERT_TRUE(Browser->SelectDevice(Network("127.0.0.1"))) << ::testing::PrintToString(Boxes->Texts());
+    ASSERT_TRUE(Browser->SelectChannels({1, 2, 3}, 1));
+    Browser->ForceSelection(4);
+    ASSERT_TRUE(Browser->RemoveTechniques());
+    std::vector<int32_t> added;
+    for (const int32_t id : {104, 107, 113, 114, 109, 119, 115, 117, 127, 128,
+                             129, 130, 131, 132, 133, 134, 135, 136, 137, 138}) {
+        QTreeWidgetItem* node = Browser->TechSelPane()->FindTechnique(id);
+        ASSERT_NE(node, nullptr) << id;
+        ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(node)) << id << " " << node->toolTip(0).toStdString();
+        Browser->TechSelPane()->Tree()->clearSelection();
+        node->setSelected(true);
+        Browser->TechSelPane()->AddFromTechID();
+        added.push_back(id);
+    }
+    EXPECT_EQ(TechIDs(*Browser->GetCurExperiment()), added);
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+}
+
 // The whole road through the main window: instrument at 127.0.0.1, a channel, a CV with its defaults,
 // Run to the end on a fast clock; the raw file holds the run. The screenshot stays in the build folder.
 TEST_F(SimulatedBrowserTest, MainWindowRunsACyclicVoltammetryToItsEnd) {
@@ -220,7 +246,8 @@ TEST_F(SimulatedBrowserTest, MainWindowRunsACyclicVoltammetryToItsEnd) {
     // The program's own oem folder holds the built control library: linked, not copied, so that the
     // window drives the very library whose clock the test runs fast.
     std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
-    std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so", Tmp.ProgramFolder() + "oem/libOndlib.so");
+    std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so",
+                                    Tmp.ProgramFolder() + "oem/libOndlib.so");
     TfMainForm form;
     ASSERT_TRUE(form.InstrumentsAvailable());
     form.show();
@@ -241,7 +268,8 @@ TEST_F(SimulatedBrowserTest, MainWindowRunsACyclicVoltammetryToItsEnd) {
     Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
     Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
     Find<QPushButton>(pane, "btnConnect")->click();
-    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes->Texts());
+    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
+        << ::testing::PrintToString(Boxes->Texts());
     auto* channels = Find<QListWidget>(pane, "lstChannels");
     ASSERT_GT(channels->count(), 0);
     channels->item(0)->setCheckState(Qt::Checked);
