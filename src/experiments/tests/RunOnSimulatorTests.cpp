@@ -291,5 +291,37 @@ TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults)
     manager.Reset();
 }
 
+// A stack technique runs on every channel of the stack: the master channel records the stack, the
+// element channels their elements, each in its own file.
+TEST_F(RunOnSimulator, StackTechniquesRunOnEveryChannelOfTheStack) {
+    struct TCase {
+        int32_t TechID;
+        std::vector<uint16_t> Master, Element;
+    };
+    const TCase cases[] = {
+        {109,
+         {1, 4, 32, 37, 38, 36, 35, 163, 164, 103, 104, 39, 167},
+         {1, 4, 32, 110, 111, 109, 106, 105, 117, 114, 115, 113, 108, 107, 118, 164, 104}},
+        {115, {1, 4, 19, 103, 104, 24}, {1, 4, 117, 118, 24}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.TechID);
+        auto e = Connected("127.0.0.1", {1, 2}, 1); // a synchronised start takes two channels at most
+        ASSERT_TRUE(e->AddTechnique(c.TechID));
+        Run(*e, Tmp.Root() + "stack" + std::to_string(c.TechID) + "/run.kxr");
+        const auto& channels = e->SaveFiles().Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        for (const auto& channel : channels) {
+            ASSERT_EQ(channel.Files.size(), 1u);
+            std::map<int, std::vector<double>> time{{4, {}}};
+            EXPECT_EQ(ReadColumns(channel.Files[0].FileName, time),
+                      channel.ChannelNo == 1 ? c.Master : c.Element)
+                << channel.ChannelNo;
+            EXPECT_FALSE(time[4].empty()) << channel.ChannelNo;
+        }
+        e->CloseConnection();
+    }
+}
+
 } // namespace
 } // namespace lu::experiments::test
