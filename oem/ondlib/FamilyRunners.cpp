@@ -12,6 +12,9 @@ namespace {
 constexpr double KFirstStep_s = 1e-5;
 constexpr double KMaxStep_s = 0.05;
 constexpr size_t KMaxPeriods = 200000;
+// The slow corrosion scans (a fraction of a millivolt per second) step at most this long: the cell's
+// implicit steps stay accurate, and an hour-long scan takes a few thousand steps.
+constexpr double KMaxScanStep_s = 1.0;
 
 // A potential against its reference: 0 the reference electrode, 1 the initial level, 2 the open-circuit
 // potential at the start, 3 the previous level.
@@ -113,7 +116,8 @@ public:
             if (!Started_) {
                 Started_ = true;
                 SegmentStart_ = ctx.Now();
-                Dt_ = KFirstStep_s;
+                // Short steps for the charging after the jump, then longer ones.
+                Dt_ = std::max(KFirstStep_s, s.Duration / 400);
                 Sum_ = SumT_ = 0;
             }
             const double end = SegmentStart_ + s.Duration;
@@ -125,7 +129,7 @@ public:
                 continue;
             }
             const double dt = std::max(
-                std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now(), std::max(s.Duration / 40, 1e-6)}), 1e-9);
+                std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now(), std::max(s.Duration / 20, 1e-6)}), 1e-9);
             const double mid = (ctx.Now() + 0.5 * dt - SegmentStart_) / s.Duration;
             ctx.AdvanceCell(EControl::Potential, s.Level, dt);
             Dt_ = std::min(Dt_ * 1.25, KMaxStep_s);
@@ -310,7 +314,7 @@ private:
         double inc = 0.00025;
         if (RecordDE_ > 0) inc = std::min(inc, RecordDE_ / std::ceil(RecordDE_ / inc));
         double dv = std::min(std::fabs(remaining), inc);
-        double dt = std::min(dv / target.Rate, KMaxStep_s);
+        double dt = std::min(dv / target.Rate, KMaxScanStep_s);
         if (ctx.Now() + dt > tEnd) dt = tEnd - ctx.Now();
         if (dt <= 1e-12) return false;
         dv = std::min(std::fabs(remaining), dt * target.Rate);

@@ -98,7 +98,7 @@ protected:
     }
 
     // Validates, prepares, loads, starts and records the experiment to its end.
-    void Run(TExperiment& e, const std::string& path) {
+    void Run(TExperiment& e, const std::string& path, double step_s = 0.5) {
         e.SetRunSelected(true);
         ASSERT_TRUE(e.IsValid()) << ::testing::PrintToString(Boxes->Texts());
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -111,7 +111,7 @@ protected:
         bool done = true, recording = true;
         int passes = 0;
         while (recording && passes < 2000) {
-            SimCtl().AdvanceClock(0.5);
+            SimCtl().AdvanceClock(step_s);
             e.RecoverDataFunc(Thread->StopProcessing, lastStack, done, recording);
             ++passes;
         }
@@ -321,6 +321,19 @@ TEST_F(RunOnSimulator, StackTechniquesRunOnEveryChannelOfTheStack) {
         }
         e->CloseConnection();
     }
+}
+
+// Every other technique of these families runs to its end with its defaults, one after the other.
+TEST_F(RunOnSimulator, TheOtherImpedancePulseAndCorrosionTechniquesRunToTheirEnd) {
+    const std::vector<int32_t> ids = {107, 113, 114, 128, 129, 130, 131, 132, 133, 135, 136, 137, 138};
+    auto e = Connected("127.0.0.1", {1});
+    for (const int32_t id : ids)
+        ASSERT_TRUE(e->AddTechnique(id)) << id;
+    Run(*e, Tmp.Root() + "others/run.kxr", 20.0);
+    const auto& files = e->SaveFiles().Channels().at(0).Files;
+    ASSERT_EQ(files.size(), ids.size());
+    for (size_t k = 0; k < files.size(); ++k)
+        EXPECT_GT(ReadRaw(files[k].FileName).Times.size(), 1u) << ids[k];
 }
 
 } // namespace
