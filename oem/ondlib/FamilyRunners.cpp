@@ -419,14 +419,8 @@ private:
 class TStackElementRunner : public TRunner {
 public:
     TStackElementRunner(const TLoadedTechnique& t, TRunContext&) {
-        const double fi = t.Single("Initial_frequency", 0, 0.0), ff = t.Single("Final_frequency", 0, 0.0);
-        const int32_t nf =
-            t.Has("Frequency_number") ? std::clamp(t.Int("Frequency_number", 0, 0), 0, 100000) : 0;
-        const bool linear = t.Int("sweep", 0, 0) != 0;
-        for (int32_t k = 0; k < nf && fi > 0 && ff > 0; ++k) {
-            const double x = nf == 1 ? 0.0 : static_cast<double>(k) / (nf - 1);
-            Freqs_.push_back(linear ? fi + (ff - fi) * x : fi * std::pow(ff / fi, x));
-        }
+        // The element channels of a stacked sweep have no frequencies: they record their element alone.
+        if (t.Has("Frequency_number")) Freqs_ = SweepFrequencies(t);
         Periods_ = std::max(1, t.Int("Average_N_times", 0, 1));
     }
 
@@ -470,6 +464,21 @@ private:
 };
 
 } // namespace
+
+std::vector<double> SweepFrequencies(const TLoadedTechnique& t) {
+    const double fi = t.Single("Initial_frequency", 0, 1e5);
+    const double ff = t.Single("Final_frequency", 0, 1.0);
+    const int32_t nf = std::clamp(t.Int("Frequency_number", 0, 1), 1, 100000);
+    const bool linear = t.Int("sweep", 0, 0) != 0;
+    std::vector<double> freqs;
+    for (int32_t k = 0; k < nf; ++k) {
+        const double x = nf == 1 ? 0.0 : static_cast<double>(k) / (nf - 1);
+        double f = linear ? fi + (ff - fi) * x : fi * std::pow(ff / fi, x);
+        if (!(f > 0) || !std::isfinite(f)) f = 1.0;
+        freqs.push_back(f);
+    }
+    return freqs;
+}
 
 std::unique_ptr<TRunner> MakeFamilyRunner(const TLoadedTechnique& technique, TRunContext& ctx) {
     const std::string& m = technique.Spec.Model;

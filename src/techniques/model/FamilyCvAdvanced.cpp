@@ -2,21 +2,14 @@
 // two potential holds (Ei for "ti (s)", Ef for "tf (s)"). No row of the technique-id table leads to it,
 // so it has no kernel parameter file; it is made only by its technique id, for its form.
 #include "techniques/model/ConversionHelpers.h"
+#include "techniques/model/FamilyStepSweep.h"
 #include "techniques/model/TechniqueRecords.h"
 
 namespace lu::techniques {
 
 void PCToKernelParams_CVA(TTechnique& t) {
     TConvert c(t);
-    static const char* const kPotentials[5] = {"Ei (V)", "E1 (V)", "E2 (V)", "Ei (V)", "Ef (V)"};
-    const double rate = 0.001 * c.Value("dE/dt (mV/s)");
-    c.Master.SetStepsNumber(5);
-    for (int32_t k = 0; k < 5; ++k) {
-        const std::string e = kPotentials[k];
-        c.Set("Voltage_scan", c.Value(e), k);
-        c.Set("vs_initial_scan", c.Int(e + " / vs. init."), k);
-        c.Set("Scan_Rate", rate, k);
-    }
+    ConvertFivePointScan(c, "Voltage_scan", "vs_initial_scan");
     c.Set("Record_every_dE", c.Value("dE (V)"));
     c.Set("Average_over_dE", c.Value("Average") != 0);
     c.Set("Begin_measuring_I", 0.01 * c.Value("Meas I from (%)"));

@@ -4,6 +4,7 @@
 // set carries the channel masks "master" and "slaves"; the second set gets "master" at every conversion.
 #include "techniques/model/ConversionHelpers.h"
 #include "techniques/model/FamilyImpedance.h"
+#include "techniques/model/FamilyStepSweep.h"
 #include "techniques/model/ModelGuards.h"
 #include "techniques/model/TechniqueRecords.h"
 
@@ -34,29 +35,10 @@ void ConvertStackEis(TTechnique& t, bool galvano) {
 void ConvertStackSweep(TTechnique& t, bool galvano) {
     TConvert c(t);
     TKernelParameters& second = SecondSet(t);
-    const int32_t n = c.Steps();
-    c.Master.SetStepsNumber(n);
-    if (galvano) {
-        for (int32_t k = 0; k < n; ++k) {
-            c.Set("Current_step", c.Value("I", k) * c.Factor(kUnitCurrent, "unit I", k), k);
-            c.Set("Scan_Rate", c.Value("dI/dt", k) * c.Factor(kUnitCurrentRate, "unit dI/dt", k), k);
-        }
-        c.SetValues("vs_initial", c.Values("vs. init."));
-        c.Set("Record_every_dI", c.Value("dI") * c.Factor(kUnitCurrent, "unit dI"));
-        c.Set("Begin_measuring_E", 0.01 * c.Value("Meas E from (%)"));
-        c.Set("End_measuring_E", 0.01 * c.Value("to (%)"));
-    } else {
-        c.SetValues("Voltage_step", c.Values("Ewe (V)"));
-        c.SetValues("vs_initial", c.Values("vs. init."));
-        for (int32_t k = 0; k < n; ++k)
-            c.Set("Scan_Rate", 0.001 * c.Value("dE/dt (mV/s)", k), k);
-        c.Set("Record_every_dE", c.Value("dE (V)"));
-        c.Set("Begin_measuring_I", 0.01 * c.Value("Meas I from (%)"));
-        c.Set("End_measuring_I", 0.01 * c.Value("to (%)"));
-    }
-    c.Set("N_Cycles", c.Int("nc cycles"));
-    c.Set("Scan_number", n - 2);
-    c.SetBandwidth();
+    if (galvano)
+        ConvertCurrentSweep(c, "to (%)");
+    else
+        ConvertPotentialSweep(c);
     c.CloseRanges(false, false);
     CopyToSecond(c, second, {"master"});
     if (galvano)
