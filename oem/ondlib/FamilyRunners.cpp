@@ -207,7 +207,7 @@ public:
             if (ctx.MemoryFull()) return false;
             switch (Stage_) {
             case EStage::Rest:
-                if (!RestStep(ctx, tEnd)) return false;
+                if (!RestStep(ctx, tEnd)) continue;
                 if (Model_ == "evt") return true;
                 BeginPolarisation(ctx);
                 break;
