@@ -10,7 +10,8 @@
 //   dataid 101             id reported with the data (the second technique id on slave files); default techid
 //   role master|slave
 //   model ca               how the simulated cell runs it (ca, cp, cv, pdyn, gdyn, ocv, peis, geis, speis,
-//                          sgeis, loop, mir, none, hold)
+//                          sgeis, dpv, swv, npv, rnpv, dnpv, dpa, evt, lp, gc, cpp, pdp, psp,
+//                          stackelement, loop, mir, none, hold)
 //   tb 2e-5                time base in seconds
 //   param Voltage_step f step   name, type (i integer, b boolean, f single), "step" when per step
 //   header 1,2,3,4,5 [suffix]   the standard header parameters chosen by these bits (suffix n: "_<n+1>")

@@ -1,6 +1,7 @@
 #include "Techniques.h"
 
 #include "../common/VqcFile.h"
+#include "FamilyRunners.h"
 
 #include <algorithm>
 #include <cmath>
@@ -381,16 +382,7 @@ public:
         Duration_ = std::max(0.0, t.Single("Duration_step", 0, 0.0));
         RecordDT_ = t.Single("Record_every_dT", 0, 0.0);
         RecordD_ = Galvano_ ? t.Single("Record_every_dE", 0, 0.0) : t.Single("Record_every_dI", 0, 0.0);
-        const double fi = t.Single("Initial_frequency", 0, 1e5);
-        const double ff = t.Single("Final_frequency", 0, 1.0);
-        const int32_t nf = std::clamp(t.Int("Frequency_number", 0, 1), 1, 100000);
-        const bool linear = t.Int("sweep", 0, 0) != 0;
-        for (int32_t k = 0; k < nf; ++k) {
-            const double x = nf == 1 ? 0.0 : static_cast<double>(k) / (nf - 1);
-            double f = linear ? fi + (ff - fi) * x : fi * std::pow(ff / fi, x);
-            if (!(f > 0) || !std::isfinite(f)) f = 1.0;
-            Freqs_.push_back(f);
-        }
+        Freqs_ = SweepFrequencies(t);
         Periods_ =
             std::max(1, t.Int("Average_N_times", 0, 1)) + std::max(0.0, t.Single("Wait_for_steady", 0, 0.0));
     }
@@ -494,6 +486,7 @@ private:
 } // namespace
 
 std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunContext& ctx) {
+    if (auto runner = MakeFamilyRunner(technique, ctx)) return runner;
     const std::string& m = technique.Spec.Model;
     if (m == "cv" || m == "pdyn" || m == "gdyn") return std::make_unique<TSweepRunner>(technique, ctx);
     if (m == "peis" || m == "geis" || m == "speis" || m == "sgeis")

@@ -221,6 +221,29 @@ TEST_F(SimulatedBrowserTest, OnePluggedChannelIsSelectedAsMasterAtOnce) {
     EXPECT_EQ(s.DeviceNode->childCount(), 1);
 }
 
+// Every technique the factory makes is offered by the technique list and added from it.
+TEST_F(SimulatedBrowserTest, TheTechniqueListAddsTheImpedanceStackPulseAndCorrosionTechniques) {
+    ASSERT_TRUE(Browser->AddExperiment());
+    Browser->ForceSelection(2);
+    ASSERT_TRUE(Browser->SelectDevice(Network("127.0.0.1"))) << ::testing::PrintToString(Boxes->Texts());
+    ASSERT_TRUE(Browser->SelectChannels({1, 2, 3}, 1));
+    Browser->ForceSelection(4);
+    ASSERT_TRUE(Browser->RemoveTechniques());
+    std::vector<int32_t> added;
+    for (const int32_t id : {104, 107, 113, 114, 109, 119, 115, 117, 127, 128,
+                             129, 130, 131, 132, 133, 134, 135, 136, 137, 138}) {
+        QTreeWidgetItem* node = Browser->TechSelPane()->FindTechnique(id);
+        ASSERT_NE(node, nullptr) << id;
+        ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(node)) << id << " " << node->toolTip(0).toStdString();
+        Browser->TechSelPane()->Tree()->clearSelection();
+        node->setSelected(true);
+        Browser->TechSelPane()->AddFromTechID();
+        added.push_back(id);
+    }
+    EXPECT_EQ(TechIDs(*Browser->GetCurExperiment()), added);
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+}
+
 TEST_F(SimulatedBrowserTest, RunStaysDisabledOnAVirtualInstrument) {
     ASSERT_TRUE(Browser->AddExperiment());
     ASSERT_TRUE(Browser->AddTechnique(100, "", -1, false));

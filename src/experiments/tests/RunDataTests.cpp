@@ -1,5 +1,6 @@
 // Decoding of data buffers into points and their saving into the technique's raw file.
 #include "ExperimentFixture.h"
+#include "experiments/Services.h"
 
 #include <cmath>
 #include <cstring>
@@ -259,7 +260,7 @@ TEST_F(SaveData, ABlockWithAnotherColumnCountIsRefusedAndToldOnce) {
     platform::TMessageReceiver mainWindow([&](const platform::TPostedMessage& m) {
         if (m.Text) told.push_back(*m.Text);
     });
-    SetRunWindows(mainWindow.Handle(), 0);
+    ExperimentsServices().MainWindow.Bind(mainWindow.Handle());
     std::string reason;
     for (int k = 0; k < 2; ++k) {
         Block(4, 6); // six columns for the seven of the list
@@ -267,7 +268,7 @@ TEST_F(SaveData, ABlockWithAnotherColumnCountIsRefusedAndToldOnce) {
     }
     Block(2);
     EXPECT_TRUE(Save(reason)) << reason;
-    SetRunWindows(0, 0);
+    ExperimentsServices().MainWindow.Unbind();
     platform::DeliverPendingMessages(mainWindow.Handle());
     EXPECT_EQ(ReadFile().Points, 2);
     EXPECT_EQ(told,

@@ -7,9 +7,15 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <complex>
 #include <filesystem>
 
 #include "datafiles/DataModule.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/model/GraphModel.h"
+#include "foundation/GlobalTables.h"
+#include "experiments/ui/GraphServices.h"
 #include "experiments/PlayList.h"
 #include "instruments/DeviceSynchro.h"
 #include "foundation/LuTechID.h"
@@ -34,24 +40,32 @@ struct TFileContent {
     std::vector<double> Ewe;
 };
 
-TFileContent ReadRaw(const std::string& name) {
-    TFileContent c;
+// The variable ids of a data file and the values of the columns asked for, point by point.
+std::vector<uint16_t> ReadColumns(const std::string& name, std::map<int, std::vector<double>>& columns) {
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
     datafiles::ClearFileRecord(header, rec);
     EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
-    c.Vars.assign(header.VarIds.begin(), header.VarIds.begin() + header.NbVar);
-    int timePos = 0, ewePos = 0;
-    datafiles::FindVarPosition(header, 4, timePos);
-    datafiles::FindVarPosition(header, 6, ewePos);
-    for (int32_t i = 0; i < header.NbPoints; ++i) {
-        double t = 0, e = 0;
-        datafiles::GetPointValue(i, timePos, header, rec, t);
-        datafiles::GetPointValue(i, ewePos, header, rec, e);
-        c.Times.push_back(t);
-        c.Ewe.push_back(e);
+    std::vector<uint16_t> vars(header.VarIds.begin(), header.VarIds.begin() + header.NbVar);
+    for (auto& [id, values] : columns) {
+        int position = 0;
+        EXPECT_TRUE(datafiles::FindVarPosition(header, id, position)) << name << " " << id;
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, position, header, rec, v);
+            values.push_back(v);
+        }
     }
     datafiles::ClearFileRecord(header, rec);
+    return vars;
+}
+
+TFileContent ReadRaw(const std::string& name) {
+    std::map<int, std::vector<double>> columns{{4, {}}, {6, {}}};
+    TFileContent c;
+    c.Vars = ReadColumns(name, columns);
+    c.Times = columns[4];
+    c.Ewe = columns[6];
     return c;
 }
 
@@ -365,6 +379,112 @@ TEST_F(RunOnSimulator, ACpOnAnOpenCellStaysInItsPotentialRangeAndReportsTheOverf
     ASSERT_GT(ewe.size(), 40u);
     EXPECT_NEAR(*std::max_element(ewe.begin(), ewe.end()), 2.5, 1e-4);
     EXPECT_GT(sink.EOverflows, 0);
+}
+
+// The everyday techniques after the sweeps, with their defaults, as a user adds them: an impedance
+// spectrum, a differential pulse voltammetry and a linear polarisation, run to their end.
+TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults) {
+    ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 255, "CRed", 0.0), 0); // Ru + (Rct // Cdl) alone
+    foundation::InitialiseGlobalTables();
+    graphs::InitialiseGraphModel();
+    auto e = Connected("127.0.0.1", {1});
+    for (const int32_t id : {104, 127, 134})
+        ASSERT_TRUE(e->AddTechnique(id)) << id << " " << ::testing::PrintToString(Boxes->Texts());
+    Run(*e, Tmp.Root() + "data/families.kxr");
+    const auto& channels = e->SaveFiles().Channels();
+    ASSERT_EQ(channels.size(), 1u);
+    ASSERT_EQ(channels[0].Files.size(), 3u);
+
+    // PEIS: the polarisation's time record, then one line per frequency, |Z| and phase those of the cell.
+    std::map<int, std::vector<double>> eis{{32, {}}, {36, {}}, {35, {}}};
+    EXPECT_EQ(ReadColumns(channels[0].Files[0].FileName, eis).size(), 23u);
+    std::vector<size_t> lines;
+    for (size_t k = 0; k < eis[32].size(); ++k)
+        if (eis[32][k] > 0) lines.push_back(k);
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_GE(eis[32].size() - lines.size(), 10u); // a point every 0.1 s during the 1 s polarisation
+    EXPECT_NEAR(eis[32][lines.front()], 100000, 1);
+    EXPECT_NEAR(eis[32][lines.back()], 1, 1e-4);
+    for (const size_t k : lines) {
+        const double w = 2 * M_PI * eis[32][k];
+        const std::complex<double> z = 100.0 + 1.0 / (1.0 / 1e4 + std::complex<double>(0, w * 1e-5));
+        const double degrees = std::arg(z) * 180 / M_PI;
+        EXPECT_NEAR(eis[36][k] / std::abs(z), 1.0, 0.01) << eis[32][k];
+        EXPECT_NEAR(eis[35][k], degrees, 0.01 * std::max(1.0, std::fabs(degrees))) << eis[32][k];
+    }
+
+    // DPV: one point per potential step, -0.2 V to 0.5 V by 5 mV.
+    std::map<int, std::vector<double>> dpv{{6, {}}, {11, {}}};
+    EXPECT_EQ(ReadColumns(channels[0].Files[1].FileName, dpv), (std::vector<uint16_t>{1, 4, 6, 11, 13}));
+    EXPECT_EQ(dpv[6].size(), 141u);
+
+    // LP: the rest, then the scan from -25 mV to 25 mV.
+    std::map<int, std::vector<double>> lp{{19, {}}};
+    EXPECT_EQ(ReadColumns(channels[0].Files[2].FileName, lp), (std::vector<uint16_t>{1, 4, 19, 6, 11}));
+    ASSERT_FALSE(lp[19].empty());
+    EXPECT_NEAR(*std::max_element(lp[19].begin(), lp[19].end()), 0.025, 1e-4);
+    EXPECT_NEAR(*std::min_element(lp[19].begin(), lp[19].end()), -0.025, 1e-4);
+
+    // Each file opens in a graph window: the user picks Ewe against time in the file selection window.
+    auto& manager = graphs::GraphWinManager();
+    manager.Reset();
+    manager.Legend();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    for (const auto& file : channels[0].Files) {
+        ShowDataFilesInGraphs({file.FileName});
+        EXPECT_NE(manager.FindFileWin(file.FileName), nullptr) << file.FileName;
+    }
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    manager.Reset();
+}
+
+// A stack technique runs on every channel of the stack: the master channel records the stack, the
+// element channels their elements, each in its own file.
+TEST_F(RunOnSimulator, StackTechniquesRunOnEveryChannelOfTheStack) {
+    struct TCase {
+        int32_t TechID;
+        std::vector<uint16_t> Master, Element;
+    };
+    const TCase cases[] = {
+        {109,
+         {1, 4, 32, 37, 38, 36, 35, 163, 164, 103, 104, 39, 167},
+         {1, 4, 32, 110, 111, 109, 106, 105, 117, 114, 115, 113, 108, 107, 118, 164, 104}},
+        {115, {1, 4, 19, 103, 104, 24}, {1, 4, 117, 118, 24}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.TechID);
+        auto e = Connected("127.0.0.1", {1, 2}, 1); // a synchronised start takes two channels at most
+        ASSERT_TRUE(e->AddTechnique(c.TechID));
+        Run(*e, Tmp.Root() + "stack" + std::to_string(c.TechID) + "/run.kxr");
+        const auto& channels = e->SaveFiles().Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        for (const auto& channel : channels) {
+            ASSERT_EQ(channel.Files.size(), 1u);
+            std::map<int, std::vector<double>> time{{4, {}}};
+            EXPECT_EQ(ReadColumns(channel.Files[0].FileName, time),
+                      channel.ChannelNo == 1 ? c.Master : c.Element)
+                << channel.ChannelNo;
+            EXPECT_FALSE(time[4].empty()) << channel.ChannelNo;
+        }
+        e->CloseConnection();
+    }
+}
+
+// Every other technique of these families runs to its end with its defaults, one after the other.
+TEST_F(RunOnSimulator, TheOtherImpedancePulseAndCorrosionTechniquesRunToTheirEnd) {
+    const std::vector<int32_t> ids = {107, 113, 114, 128, 129, 130, 131, 132, 133, 135, 136, 137, 138};
+    auto e = Connected("127.0.0.1", {1});
+    for (const int32_t id : ids)
+        ASSERT_TRUE(e->AddTechnique(id)) << id;
+    Run(*e, Tmp.Root() + "others/run.kxr", 20.0);
+    const auto& files = e->SaveFiles().Channels().at(0).Files;
+    ASSERT_EQ(files.size(), ids.size());
+    for (size_t k = 0; k < files.size(); ++k)
+        EXPECT_GT(ReadRaw(files[k].FileName).Times.size(), 1u) << ids[k];
 }
 
 } // namespace
