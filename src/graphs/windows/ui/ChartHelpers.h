@@ -13,6 +13,7 @@
 #include "graphs/windows/AxisRules.h"
 
 class QComboBox;
+class QCustomPlot;
 class QPainter;
 class QRect;
 class QWidget;
@@ -46,6 +47,13 @@ double ScreenRatioFromComboBox(const QComboBox* box); // -1 when nothing or no n
 double DisplayAspectRatio();
 // The screen of a widget (the primary one without widget).
 TScreenGeometry ScreenGeometryOf(const QWidget* widget);
+
+// Redraws a chart (queued, or at once) only when it has an area to draw into: a chart of no width or
+// height (a collapsed panel) has no paint buffer, and its next resize draws it anyway.
+void ReplotChart(QCustomPlot* chart, bool queued = true);
+// Keeps a chart from drawing when it is resized to no area (the chart would draw into an empty
+// buffer): it keeps its last drawing size until it has an area again.
+void KeepChartDrawable(QCustomPlot* chart);
 
 // Registers the installed fonts with the graph model's font check.
 void RegisterInstalledFonts();

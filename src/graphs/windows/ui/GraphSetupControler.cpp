@@ -7,6 +7,7 @@
 
 #include "foundation/LuUtils.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/GraphSetupList.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -75,11 +76,12 @@ TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
 }
 
 void TGraphSetupControler::LoadCurrentStyle() {
-    // The program's current graph type; the default setup stands for it until graph types are kept.
+    // The program's current graph type (its defaults when there is none); a 3D chart keeps its own
+    // defaults, the graph types being looks of 2D charts.
     if (View3D)
         InitGraph3DSetup(Setup);
     else
-        InitGraphSetup(Setup);
+        GraphSetupList().GetCurrent(Setup);
 }
 
 // ---- graph style and title ------------------------------------------------------------------------
@@ -220,7 +222,7 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
         }
     }
     Setup.Look = look;
-    ChartPlot->replot(QCustomPlot::rpQueuedReplot);
+    ReplotChart(ChartPlot);
     return true;
 }
 
@@ -400,6 +402,67 @@ void TGraphSetupControler::GetAxisProcesses(uint8_t& x, uint8_t& y1, uint8_t& y2
 
 // ---- whole setup ---------------------------------------------------------------------------------
 
+void TGraphSetupControler::SetLegendTitle(const std::string& line1, const std::string& line2) {
+    if (!ChartPlot || View3D) return;
+    QCPLegend* legend = ChartPlot->legend;
+    const bool shown = LegendTitle && legend->hasElement(0, 0) && legend->element(0, 0) == LegendTitle;
+    if (line1.empty()) {
+        if (shown) {
+            legend->take(LegendTitle);
+            legend->simplify();
+        }
+        if (LegendTitle) LegendTitle->setVisible(false);
+        return;
+    }
+    if (!LegendTitle) {
+        LegendTitle = new QCPTextElement(ChartPlot, QString(), legend->font());
+        LegendTitle->setObjectName("legendTitle");
+        LegendTitle->setLayer(legend->layer());
+        LegendTitle->setSelectable(false);
+    }
+    LegendTitle->setFont(legend->font());
+    LegendTitle->setTextColor(legend->textColor());
+    LegendTitle->setText(platform::FromWin1252(line2.empty() ? line1 : line1 + "\n" + line2));
+    LegendTitle->setVisible(true);
+    if (!shown) {
+        legend->insertRow(0);
+        legend->addElement(0, 0, LegendTitle);
+    }
+}
+
+void TGraphSetupControler::RefreshTraceTitles() {
+    if (!ChartPlot || !Traces) return;
+    std::vector<const TTrace*> models;
+    for (int i = 0; i < Traces->Count(); ++i)
+        models.push_back(&Traces->At(i)->ModelTrace());
+    const TCommonSelection common = CommonSelectionOf(models);
+    TChartTrace* selected = Traces->SelectedTrace();
+    for (int i = 0; i < Traces->Count(); ++i)
+        Traces->At(i)->RefreshTitles(common, Traces->At(i) == selected);
+    // The axis titles: from the selected trace where it is drawn, else from the first trace there.
+    auto traceOn = [&](int axisNumber) -> TChartTrace* {
+        auto fits = [axisNumber](const TChartTrace* t) {
+            return axisNumber == 1 || (axisNumber == 3) == t->OnY2();
+        };
+        if (selected && fits(selected)) return selected;
+        for (int i = 0; i < Traces->Count(); ++i)
+            if (fits(Traces->At(i))) return Traces->At(i);
+        return nullptr;
+    };
+    for (int n = 1; n <= 3; ++n) {
+        QCPAxis* axis = AxisOfNumber(n);
+        const TChartTrace* t = traceOn(n);
+        if (!axis || !t || !Setup.Axis(n).TitleAuto) continue;
+        axis->setLabel(platform::FromWin1252(t->AxisTitle(n == 1 ? 1 : 2)));
+    }
+    const TChartTrace* first = selected ? selected : Traces->At(0);
+    if (first)
+        SetLegendTitle(first->ModelTrace().LegendLine1, first->ModelTrace().LegendLine2);
+    else
+        SetLegendTitle({}, {});
+    ReplotChart(ChartPlot);
+}
+
 void TGraphSetupControler::GetSetup(TGraphSetup& setup) {
     GetGraphStyle(Setup.Style);
     TChartLook look;
@@ -460,6 +523,7 @@ void TGraphSetupControler::Apply(const TGraphSetup* setup, const TGraphRepresent
     for (int i = 0; Traces && i < Traces->Count() && i < kMaxTraces; ++i)
         Traces->At(i)->SetLineStyle(Setup.Traces[static_cast<size_t>(i)].Line);
     if (Traces) Traces->RefreshSelection();
+    RefreshTraceTitles();
 }
 
 // ---- scaling and scrolling -------------------------------------------------------------------------
@@ -551,7 +615,7 @@ void TGraphSetupControler::AutoScale(int mode) {
     default:
         break;
     }
-    ChartPlot->replot(QCustomPlot::rpQueuedReplot);
+    ReplotChart(ChartPlot);
     if (equal) {
         ApplyEqualScale(false, false);
         ChartPlot->setUpdatesEnabled(true);
@@ -606,7 +670,7 @@ double TGraphSetupControler::ScreenFactor() const {
 
 void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
     if (!ChartPlot || !Setup.Style.XY1prop) return;
-    if (repaintFirst) ChartPlot->replot();
+    if (repaintFirst) ReplotChart(ChartPlot, false);
     const QRect plot = ChartPlot->axisRect()->rect();
     QCPAxis* x = ChartPlot->xAxis;
     QCPAxis* y = ChartPlot->yAxis;

@@ -67,6 +67,12 @@ public:
     void SetAxisProcesses(uint8_t x, uint8_t y1, uint8_t y2);
     void GetAxisProcesses(uint8_t& x, uint8_t& y1, uint8_t& y2) const;
 
+    // The legend texts of the traces (after what they have in common), the legend's title lines and
+    // the titles of the axes whose style takes its title from the traces: the variables with their
+    // units ("Ewe/V", "<I>/mA") of the selected trace, or of the first trace on that axis.
+    void RefreshTraceTitles();
+    QCPTextElement* LegendTitleElement() const { return LegendTitle; }
+
     void GetSetup(TGraphSetup& setup);
     void GetSetupForFile(const std::string& fileName, TGraphSetup& setup);
     void ApplySetup(TGraphSetup setup, bool keepData);
@@ -92,6 +98,7 @@ private:
     void FitAxisToSeries(QCPAxis* axis);
     void FitAxisToVisiblePoints(QCPAxis* axis);
     void ShowTitle(bool visible);
+    void SetLegendTitle(const std::string& line1, const std::string& line2);
     bool IsLog(const QCPAxis* axis) const;
     double ScreenFactor() const;
 
@@ -100,6 +107,7 @@ private:
     TChartTraces* Traces = nullptr;
     TGraphSetup Setup;
     QCPTextElement* Title = nullptr;
+    QCPTextElement* LegendTitle = nullptr; // in the legend's first row while it has a text
     bool TitleShown = false;
     QCPItemStraightLine* XOrigin = nullptr;
     QCPItemStraightLine* YOrigin = nullptr;
