@@ -7,6 +7,7 @@
 
 #include "GraphWindowTestSupport.h"
 #include "graphs/model/GraphSetupList.h"
+#include "graphs/windows/AxisRules.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
@@ -219,6 +220,56 @@ TEST_F(LiveChartTest, NewGraphsAndRepresentationsTakeTheirGraphTypes) {
     UserRepresentations().Clear();
     EXPECT_EQ(g.DataChart2D()->xAxis->labelFont().pointSize(), 7);
     EXPECT_EQ(g.TraceCount(), 1);
+}
+
+TEST_F(LiveChartTest, StackedYAxesDrawY2BelowY1) {
+    TTeeGraphWin* w = FrameWindow();
+    TTeeGraph* g = w->AddGraph();
+    const std::string path = WriteCv("stack.kxr", 30);
+    ASSERT_NE(Show(g, path, kTimeVar, kEweVar), nullptr);
+    lu::foundation::TFileVarRec vars;
+    lu::foundation::TDataFileRec file;
+    ASSERT_TRUE(OpenForTrace(path, vars, file));
+    TTraceParams p;
+    p.XVar = kTimeVar;
+    p.YVar = kMeanCurrentVar;
+    p.Y2Axis = 1;
+    TChartTrace* right = g->AddTrace(vars, file, p, false, false);
+    ASSERT_NE(right, nullptr);
+    QCustomPlot* chart = g->DataChart2D();
+    EXPECT_EQ(g->Controler()->StackedArea(), nullptr);
+
+    TGraphSetup setup;
+    g->Controler()->GetSetup(setup);
+    SetStackedYAxes(setup, true, 40);
+    g->Controler()->ApplySetup(setup, false);
+    g->Controler()->AutoScale(1);
+    QCPAxisRect* lower = g->Controler()->StackedArea();
+    ASSERT_NE(lower, nullptr);
+    EXPECT_EQ(chart->yAxis2->axisRect(), lower);
+    EXPECT_EQ(right->Plottable()->valueAxis(), chart->yAxis2);
+    EXPECT_EQ(right->Plottable()->keyAxis(), lower->axis(QCPAxis::atBottom));
+    EXPECT_EQ(lower->axis(QCPAxis::atBottom)->label(), "time/s");
+    EXPECT_EQ(chart->yAxis2->label(), "<I>/mA");
+    w->resize(700, 600);
+    w->show();
+    chart->replot();
+    const QRect upperRect = chart->axisRect()->rect(), lowerRect = lower->rect();
+    EXPECT_LE(upperRect.bottom(), lowerRect.top());
+    EXPECT_NEAR(double(upperRect.height()) / (upperRect.height() + lowerRect.height()), 0.4, 0.1);
+    EXPECT_EQ(lower->axis(QCPAxis::atBottom)->range(), chart->xAxis->range());
+    TGraphSetup back;
+    g->Controler()->GetSetup(back);
+    EXPECT_TRUE(HasStackedYAxes(back));
+    w->grab().save(QString::fromStdString(ShotPath("stacked.png")));
+    w->hide();
+
+    SetStackedYAxes(setup, false, 0);
+    g->Controler()->ApplySetup(setup, false);
+    EXPECT_EQ(g->Controler()->StackedArea(), nullptr);
+    EXPECT_EQ(chart->yAxis2, chart->axisRect()->axis(QCPAxis::atRight));
+    EXPECT_EQ(right->Plottable()->valueAxis(), chart->yAxis2);
+    EXPECT_TRUE(chart->yAxis2->visible());
 }
 
 // Counts the painter warnings of drawing into a chart that has no area.

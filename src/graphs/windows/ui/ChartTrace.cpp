@@ -68,12 +68,20 @@ QCPAxis* TChartTrace::ValueAxis() const {
 void TChartTrace::MakePlottable(bool curve) {
     if (Plot) Chart->removePlottable(Plot);
     Curve = curve;
+    // The X axis of the value axis's own plot area (a stacked Y2 axis has its own area).
+    QCPAxis* key = ValueAxis()->axisRect()->axis(QCPAxis::atBottom);
     if (curve)
-        Plot = new QCPCurve(Chart->xAxis, ValueAxis());
+        Plot = new QCPCurve(key, ValueAxis());
     else
-        Plot = Chart->addGraph(Chart->xAxis, ValueAxis());
+        Plot = Chart->addGraph(key, ValueAxis());
     Plot->setName(platform::FromWin1252(LegendName.empty() ? GetCaption() : LegendName));
     ApplyLineStyle();
+}
+
+void TChartTrace::RebindAxes() {
+    if (Plot && Plot->valueAxis() == ValueAxis()) return;
+    MakePlottable(Curve);
+    PushDataToPlottable();
 }
 
 void TChartTrace::SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file) {

@@ -30,6 +30,9 @@ public:
     // Binds a copy of the file's records (its read cache emptied).
     void SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file);
     void SetInfo(const TTraceParams& params);
+    // Draws the points against the chart's current axes again (after the Y2 axis moved to or from
+    // a stacked plot area).
+    void RebindAxes();
     TTraceParams GetInfo() const { return Params; }
     void SetLineStyle(const TTraceLineStyle& style);
     TTraceLineStyle GetLineStyle() const { return Line; }

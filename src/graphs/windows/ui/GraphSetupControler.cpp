@@ -283,7 +283,8 @@ void TGraphSetupControler::ReadAxisStyle(int axisNumber, TAxisStyle& style) {
     const QVariant start = axis->property(kStartPos), end = axis->property(kEndPos);
     if (start.isValid()) s.StartPos = start.toDouble();
     if (end.isValid()) s.EndPos = end.toDouble();
-    std::string title = platform::ToWin1252(axis->label());
+    const QCPAxis* titled = (axisNumber == 1 && StackRect) ? StackRect->axis(QCPAxis::atBottom) : axis;
+    std::string title = platform::ToWin1252(titled->label());
     title.erase(std::remove(title.begin(), title.end(), '\r'), title.end());
     s.Title = Trimmed(title).substr(0, 100);
     s.Color = StoredFromColor(axis->basePen().color());
@@ -377,6 +378,7 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
             axis->setNumberPrecision(12);
         }
         Setup.Axis(number) = style;
+        if (number == 1) SyncStackedXAxis();
         return true;
     } catch (...) {
         return false;
@@ -430,6 +432,99 @@ void TGraphSetupControler::SetLegendTitle(const std::string& line1, const std::s
     }
 }
 
+void TGraphSetupControler::ApplyStackedYAxes() {
+    if (!ChartPlot || View3D) return;
+    const bool stacked = HasStackedYAxes(Setup);
+    if (stacked == (StackRect != nullptr)) {
+        if (!stacked) return;
+    } else if (stacked) {
+        QCPAxisRect* main = ChartPlot->axisRect();
+        StackRect = new QCPAxisRect(ChartPlot, true);
+        StackRect->setObjectName("stackedArea");
+        auto* layout = ChartPlot->plotLayout();
+        int row = 0, column = 0;
+        for (int i = 0; i < layout->elementCount(); ++i)
+            if (layout->elementAt(i) == main) layout->indexToRowCol(i, row, column);
+        layout->insertRow(row + 1);
+        layout->addElement(row + 1, column, StackRect);
+        auto* group = new QCPMarginGroup(ChartPlot);
+        main->setMarginGroup(QCP::msLeft | QCP::msRight, group);
+        StackRect->setMarginGroup(QCP::msLeft | QCP::msRight, group);
+        StackRect->axis(QCPAxis::atLeft)->setVisible(false);
+        StackRect->axis(QCPAxis::atTop)->setVisible(false);
+        StackRect->setBackground(main->backgroundBrush());
+        // The Y2 axis moves to the lower area, with its look; the upper area's X axis keeps the
+        // range and the lower one shows it.
+        QCPAxis* oldY2 = ChartPlot->yAxis2;
+        QCPAxis* y2 = StackRect->axis(QCPAxis::atRight);
+        y2->setVisible(oldY2->visible());
+        y2->setLabel(oldY2->label());
+        y2->setRange(oldY2->range());
+        oldY2->setVisible(false);
+        ChartPlot->yAxis2 = y2;
+        QCPAxis* x = StackRect->axis(QCPAxis::atBottom);
+        StackXLink = QObject::connect(ChartPlot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), x,
+                                      [x](const QCPRange& r) { x->setRange(r); });
+        if (Traces)
+            for (int i = 0; i < Traces->Count(); ++i)
+                Traces->At(i)->RebindAxes();
+    } else {
+        QCPAxis* y2 = ChartPlot->axisRect()->axis(QCPAxis::atRight);
+        y2->setVisible(ChartPlot->yAxis2->visible());
+        y2->setLabel(ChartPlot->yAxis2->label());
+        y2->setRange(ChartPlot->yAxis2->range());
+        ChartPlot->yAxis2 = y2;
+        if (Traces)
+            for (int i = 0; i < Traces->Count(); ++i)
+                Traces->At(i)->RebindAxes();
+        QObject::disconnect(StackXLink);
+        ChartPlot->axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, nullptr);
+        ChartPlot->plotLayout()->remove(StackRect);
+        ChartPlot->plotLayout()->simplify();
+        StackRect = nullptr;
+        ChartPlot->xAxis->setTickLabels(true);
+        return;
+    }
+    // The areas' heights follow the axes' positions (percent of the chart's height).
+    auto* layout = ChartPlot->plotLayout();
+    const double upper = std::clamp(Setup.Y1Axis.EndPos - Setup.Y1Axis.StartPos, 5.0, 95.0);
+    const double lower = std::clamp(Setup.Y2Axis.EndPos - Setup.Y2Axis.StartPos, 5.0, 95.0);
+    for (int i = 0; i < layout->elementCount(); ++i) {
+        int row = 0, column = 0;
+        layout->indexToRowCol(i, row, column);
+        if (layout->elementAt(i) == ChartPlot->axisRect()) layout->setRowStretchFactor(row, upper);
+        if (layout->elementAt(i) == StackRect) layout->setRowStretchFactor(row, lower);
+    }
+    SyncStackedXAxis();
+}
+
+void TGraphSetupControler::SyncStackedXAxis() {
+    if (!StackRect) return;
+    QCPAxis* top = ChartPlot->xAxis;
+    QCPAxis* x = StackRect->axis(QCPAxis::atBottom);
+    x->setRange(top->range());
+    x->setScaleType(top->scaleType());
+    x->setTicker(top->ticker());
+    x->setRangeReversed(top->rangeReversed());
+    // The title moves to the lower area's X axis, under the chart.
+    if (!top->label().isEmpty()) x->setLabel(top->label());
+    top->setLabel(QString());
+    x->setLabelFont(top->labelFont());
+    x->setTickLabelFont(top->tickLabelFont());
+    const QColor color = ColorFromStored(Setup.XAxis.Color);
+    x->setLabelColor(color);
+    x->setTickLabelColor(color);
+    x->setBasePen(top->basePen());
+    x->setTickPen(top->tickPen());
+    x->setSubTickPen(top->subTickPen());
+    x->setNumberFormat(top->numberFormat());
+    x->setNumberPrecision(top->numberPrecision());
+    x->grid()->setPen(top->grid()->pen());
+    x->grid()->setVisible(top->grid()->visible());
+    x->setVisible(top->visible());
+    top->setTickLabels(false);
+}
+
 void TGraphSetupControler::RefreshTraceTitles() {
     if (!ChartPlot || !Traces) return;
     std::vector<const TTrace*> models;
@@ -455,6 +550,7 @@ void TGraphSetupControler::RefreshTraceTitles() {
         if (!axis || !t || !Setup.Axis(n).TitleAuto) continue;
         axis->setLabel(platform::FromWin1252(t->AxisTitle(n == 1 ? 1 : 2)));
     }
+    SyncStackedXAxis();
     const TChartTrace* first = selected ? selected : Traces->At(0);
     if (first)
         SetLegendTitle(first->ModelTrace().LegendLine1, first->ModelTrace().LegendLine2);
@@ -517,6 +613,7 @@ void TGraphSetupControler::Apply(const TGraphSetup* setup, const TGraphRepresent
     SetGraphStyle(current.Style);
     ApplyChartLook(current.Look);
     SetGraphUnits(current.Units);
+    ApplyStackedYAxes();
     ApplyAxisStyle(current.XAxis);
     ApplyAxisStyle(current.Y1Axis);
     ApplyAxisStyle(current.Y2Axis);

@@ -7,6 +7,7 @@
 // Invalid parts are refused silently (false, chart unchanged). A look naming a font that is not
 // installed is applied with an installed font instead, and reads back with the name it asked for.
 #include <functional>
+#include <QMetaObject>
 #include <string>
 
 #include "graphs/model/GraphRepresentation.h"
@@ -15,6 +16,7 @@
 
 class QCustomPlot;
 class QCPAxis;
+class QCPAxisRect;
 class QCPItemStraightLine;
 class QCPTextElement;
 
@@ -72,6 +74,8 @@ public:
     // units ("Ewe/V", "<I>/mA") of the selected trace, or of the first trace on that axis.
     void RefreshTraceTitles();
     QCPTextElement* LegendTitleElement() const { return LegendTitle; }
+    // The plot area of a stacked Y2 axis (below the Y1 area), nullptr while the Y axes share one.
+    QCPAxisRect* StackedArea() const { return StackRect; }
 
     void GetSetup(TGraphSetup& setup);
     void GetSetupForFile(const std::string& fileName, TGraphSetup& setup);
@@ -99,6 +103,10 @@ private:
     void FitAxisToVisiblePoints(QCPAxis* axis);
     void ShowTitle(bool visible);
     void SetLegendTitle(const std::string& line1, const std::string& line2);
+    // Stacked Y axes: Y1 in the upper part of the chart, Y2 in a plot area of its own below it,
+    // sharing the X range; the X axis shows under the lower area.
+    void ApplyStackedYAxes();
+    void SyncStackedXAxis();
     bool IsLog(const QCPAxis* axis) const;
     double ScreenFactor() const;
 
@@ -108,6 +116,8 @@ private:
     TGraphSetup Setup;
     QCPTextElement* Title = nullptr;
     QCPTextElement* LegendTitle = nullptr; // in the legend's first row while it has a text
+    QCPAxisRect* StackRect = nullptr;
+    QMetaObject::Connection StackXLink;
     bool TitleShown = false;
     QCPItemStraightLine* XOrigin = nullptr;
     QCPItemStraightLine* YOrigin = nullptr;
