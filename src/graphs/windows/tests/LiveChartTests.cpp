@@ -48,13 +48,7 @@ protected:
         return e;
     }
     TChartTrace* Show(TTeeGraph* g, const std::string& path, int x, int y) {
-        lu::foundation::TFileVarRec vars;
-        lu::foundation::TDataFileRec file;
-        if (!OpenForTrace(path, vars, file)) return nullptr;
-        TTraceParams p;
-        p.XVar = static_cast<uint16_t>(x);
-        p.YVar = static_cast<uint16_t>(y);
-        return g->AddTrace(vars, file, p, true, false);
+        return ShowFileTrace(g, path, x, y);
     }
     // Screenshots go to the folder LU_SHOT_DIR names (to look at them), else to the test's folder.
     std::string ShotPath(const std::string& name) const {
@@ -105,6 +99,17 @@ TEST_F(LiveChartTest, TheAxesFollowARunningFileUntilTheUserZooms) {
     w->RefreshGraphTraces();
     EXPECT_EQ(g->DataChart2D()->xAxis->range(), QCPRange(1, 2));
     EXPECT_EQ(g->DataChart2D()->yAxis->range(), QCPRange(0.1, 0.2));
+
+    // Autoscale: the axes follow the run again; a range set on the axis itself holds as well.
+    g->Controler()->AutoScale(1);
+    WriteCv("cv.kxr", points += 60);
+    w->RefreshGraphTraces();
+    ExpectNewestPointsShown(w, 5);
+    g->DataChart2D()->xAxis->setRange(0, 3);
+    WriteCv("cv.kxr", points += 60);
+    w->RefreshGraphTraces();
+    EXPECT_EQ(g->DataChart2D()->xAxis->range(), QCPRange(0, 3));
+    EXPECT_TRUE(Contains(g->DataChart2D()->yAxis->range(), g->Traces()->At(0)->YValues().back()));
 }
 
 TEST_F(LiveChartTest, AxisTitlesAndLegendComeFromTheTraces) {
@@ -227,14 +232,7 @@ TEST_F(LiveChartTest, StackedYAxesDrawY2BelowY1) {
     TTeeGraph* g = w->AddGraph();
     const std::string path = WriteCv("stack.kxr", 30);
     ASSERT_NE(Show(g, path, kTimeVar, kEweVar), nullptr);
-    lu::foundation::TFileVarRec vars;
-    lu::foundation::TDataFileRec file;
-    ASSERT_TRUE(OpenForTrace(path, vars, file));
-    TTraceParams p;
-    p.XVar = kTimeVar;
-    p.YVar = kMeanCurrentVar;
-    p.Y2Axis = 1;
-    TChartTrace* right = g->AddTrace(vars, file, p, false, false);
+    TChartTrace* right = ShowFileTrace(g, path, kTimeVar, kMeanCurrentVar, true, false);
     ASSERT_NE(right, nullptr);
     QCustomPlot* chart = g->DataChart2D();
     EXPECT_EQ(g->Controler()->StackedArea(), nullptr);

@@ -202,6 +202,18 @@ public:
 
 } // namespace
 
+void MarkAutomaticRange(QCPAxis* axis) {
+    if (axis) axis->setProperty("luAutomaticRange", QPointF(axis->range().lower, axis->range().upper));
+}
+
+bool HasAutomaticRange(const QCPAxis* axis) {
+    if (!axis) return false;
+    const QVariant mark = axis->property("luAutomaticRange");
+    if (!mark.isValid()) return true;
+    const QPointF r = mark.toPointF();
+    return r.x() == axis->range().lower && r.y() == axis->range().upper;
+}
+
 void KeepChartDrawable(QCustomPlot* chart) {
     if (chart) chart->installEventFilter(new TEmptyResizeFilter(chart));
 }

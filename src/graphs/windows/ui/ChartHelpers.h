@@ -14,6 +14,7 @@
 
 class QComboBox;
 class QCustomPlot;
+class QCPAxis;
 class QPainter;
 class QRect;
 class QWidget;
@@ -54,6 +55,11 @@ void ReplotChart(QCustomPlot* chart, bool queued = true);
 // Keeps a chart from drawing when it is resized to no area (the chart would draw into an empty
 // buffer): it keeps its last drawing size until it has an area again.
 void KeepChartDrawable(QCustomPlot* chart);
+
+// The range the chart's automatic scaling last gave an axis. An axis whose range is another one was
+// set by the user (a zoom, a scroll, a range typed in): the live display leaves it where it is.
+void MarkAutomaticRange(QCPAxis* axis);
+bool HasAutomaticRange(const QCPAxis* axis); // true also when no automatic range was given yet
 
 // Registers the installed fonts with the graph model's font check.
 void RegisterInstalledFonts();

@@ -229,7 +229,8 @@ void TChartTrace::PrepareModel() {
 
 void TChartTrace::TakeLiveAxes() {
     // The rebuild widens the auto-scaled axes to the new points on the ranges it was given: the
-    // chart takes the ends that moved (an axis the user zoomed is not auto-scaled and stays).
+    // chart takes the ends that moved, unless the user has set the axis since the chart last scaled
+    // it (a user zoom holds).
     if (!Chart) return;
     const TAxisRange* ranges[] = {&ModelHost->Bottom, &ModelHost->Left, &ModelHost->Right};
     QCPAxis* axes[] = {Chart->xAxis, Chart->yAxis, Chart->yAxis2};
@@ -237,11 +238,12 @@ void TChartTrace::TakeLiveAxes() {
         const TAxisRange& now = *ranges[k];
         const TAxisRange& given = GivenAxes[k];
         if (now.Min == given.Min && now.Max == given.Max) continue;
-        if (!std::isfinite(now.Min) || !std::isfinite(now.Max)) continue;
+        if (!std::isfinite(now.Min) || !std::isfinite(now.Max) || !HasAutomaticRange(axes[k])) continue;
         if (now.Min < now.Max)
             axes[k]->setRange(now.Min, now.Max);
         else // one value: the chart cannot show an empty range
             axes[k]->setRange(now.Min, now.Min + std::max(std::fabs(now.Min), 1.0) * 1e-12);
+        MarkAutomaticRange(axes[k]);
     }
     if (LiveAxisScroll && SetupSource && ModelHost->XExtended != (SetupSource->XAxis.AutoScroll != 0))
         LiveAxisScroll(ModelHost->XExtended);

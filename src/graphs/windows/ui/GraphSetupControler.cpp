@@ -526,7 +526,7 @@ void TGraphSetupControler::SyncStackedXAxis() {
 }
 
 void TGraphSetupControler::RefreshTraceTitles() {
-    if (!ChartPlot || !Traces) return;
+    if (!ChartPlot || !Traces || View3D) return; // the 3D view places its titles itself
     std::vector<const TTrace*> models;
     for (int i = 0; i < Traces->Count(); ++i)
         models.push_back(&Traces->At(i)->ModelTrace());
@@ -717,6 +717,9 @@ void TGraphSetupControler::AutoScale(int mode) {
         ApplyEqualScale(false, false);
         ChartPlot->setUpdatesEnabled(true);
     }
+    if (mode == 1 || mode == 2) MarkAutomaticRange(ChartPlot->xAxis);
+    if (mode == 1 || mode == 3) MarkAutomaticRange(ChartPlot->yAxis);
+    if (mode == 1 || mode == 4) MarkAutomaticRange(ChartPlot->yAxis2);
 }
 
 void TGraphSetupControler::ClearAutoScaleFlags() {
@@ -776,6 +779,8 @@ void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
                           {y->range().lower, y->range().upper}, force);
     x->setRange(r.X.Min, r.X.Max);
     y->setRange(r.Y.Min, r.Y.Max);
+    MarkAutomaticRange(x);
+    MarkAutomaticRange(y);
 }
 
 } // namespace lu::graphs
