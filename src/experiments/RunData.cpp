@@ -6,6 +6,7 @@
 // most kAppendRetries), behind which later buffers of the same file wait so the points stay in order;
 // the user is told through the main window's queued error message, and the other channels go on.
 #include <algorithm>
+#include "experiments/Services.h"
 #include <cstring>
 #include <mutex>
 
@@ -27,17 +28,11 @@ namespace {
 
 constexpr const char* kClass = "TExperiment";
 
-std::mutex WindowLock;
-platform::TWindowHandle MainWindow = 0;
-platform::TWindowHandle CurValuesWindow = 0;
-
 platform::TWindowHandle GetMainWindow() {
-    std::lock_guard lock(WindowLock);
-    return MainWindow;
+    return ExperimentsServices().MainWindow.Get();
 }
 platform::TWindowHandle GetCurValuesWindow() {
-    std::lock_guard lock(WindowLock);
-    return CurValuesWindow;
+    return ExperimentsServices().CurValuesWindow.Get();
 }
 
 // The point record travels through a cycle detector as the words of its bytes (in memory only).
@@ -59,12 +54,6 @@ TDataPoint Unpack(const techniques::TRecordedPoint& point) {
 }
 
 } // namespace
-
-void SetRunWindows(platform::TWindowHandle mainWindow, platform::TWindowHandle curValuesWindow) {
-    std::lock_guard lock(WindowLock);
-    MainWindow = mainWindow;
-    CurValuesWindow = curValuesWindow;
-}
 
 void TExperiment::ReportSaveFailure(const std::string& text) {
     foundation::WriteLogMessage("Error", text);
@@ -291,8 +280,7 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
         }
         if (done) {
             recording = false;
-            const auto hooks = MaxTimeHooks();
-            if (hooks.Clear) hooks.Clear();
+            if (const auto clear = ExperimentsServices().ClearMaxTimes.Get()) clear();
             return;
         }
         RunStackProcessOnLine(400, this, done);

@@ -1,6 +1,7 @@
 // Experiments and their list, the current-limit warning, validation, run preparation, the settings
 // file and the on-line completion of stack files.
 #include "ExperimentFixture.h"
+#include "techniques/model/Services.h"
 
 #include <filesystem>
 #include <fstream>
@@ -389,7 +390,7 @@ protected:
         Add(*Exp, Bare(115, 66));
         Exp->DeviceComm().Selection().SetChannels({1, 2}, 1);
         Exp->SetDataFilePath(Tmp.Root() + "stack.kxr");
-        techniques::SetInitSaveFile([masterCode](const std::string& name, TTechnique&, bool useSecond,
+        techniques::TechModelServices().InitSaveFile.Bind([masterCode](const std::string& name, TTechnique&, bool useSecond,
                                                  std::string& msg, bool, const TDeviceInfos&) {
             datafiles::TDataFileRec rec;
             datafiles::TFileVarRec header;
@@ -403,7 +404,7 @@ protected:
         });
         std::string reason;
         ASSERT_TRUE(Exp->UpdateSaveFiles(false, reason)) << reason;
-        techniques::SetInitSaveFile(nullptr);
+        techniques::TechModelServices().InitSaveFile.Bind(nullptr);
         const auto& channels = Exp->SaveFiles().Channels();
         Append(channels[0].Files[0].FileName, master);
         std::vector<std::pair<double, double>> slave;

@@ -2,6 +2,7 @@
 // prepared, loaded, started and recorded with a stepped clock to its end; then saved as a settings
 // file, loaded into a new experiment and run again.
 #include "ExperimentFixture.h"
+#include "experiments/Services.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -58,14 +59,14 @@ protected:
         ExperimentTest::SetUp();
         BindSimulator();
         ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0);
-        SetCommThreadMaker([this](instruments::TDeviceComm&, TExperiment&) {
+        ExperimentsServices().CommThreadMaker.Bind([this](instruments::TDeviceComm&, TExperiment&) {
             auto thread = std::make_unique<TFakeThread>();
             Thread = thread.get();
             return thread;
         });
     }
     void TearDown() override {
-        SetCommThreadMaker(nullptr);
+        ExperimentsServices().CommThreadMaker.Bind(nullptr);
         ExperimentTest::TearDown();
     }
 

@@ -1,4 +1,5 @@
 #include "foundation/LuFolders.h"
+#include "platform/Services.h"
 
 #include "TempProgramFolder.h"
 #include "foundation/LuLOG.h"
@@ -48,7 +49,7 @@ protected:
         InitialiseFolders();
     }
     void TearDown() override {
-        platform::SetFileChooserService(nullptr);
+        platform::PlatformServices().FileChoosers.Bind(nullptr);
         SetArguments(SavedArguments);
         SetProgramKind(1);
         InitialiseFolders();
@@ -145,7 +146,7 @@ TEST_F(FoldersTest, ForceFileExtReplacesOnlyADifferentExtension) {
 
 TEST_F(FoldersTest, SelectDataFileAsksTheChooserAndRemembersTheFolder) {
     TScriptedFileChooser chooser;
-    platform::SetFileChooserService(&chooser);
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
     const std::string filter = "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|";
     std::string fileName = "previous";
 
