@@ -6,7 +6,6 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/GraphZoom.h"
 
 using namespace lu::graphs;
 using namespace lu::graphs::test;
@@ -52,7 +51,6 @@ TEST_F(ChannelGraphTest, TheSameExperimentRunTwiceKeepsTracesAndZoom) {
     ASSERT_EQ(g->TraceCount(), 1);
     TChartTrace* trace = g->Traces()->At(0);
     g->DataChart2D()->xAxis->setRange(2, 5); // the user's zoom
-    g->Zoom()->AfterChartZoom();
 
     const std::string second = Write("run2.kxr", 4);
     TFilesToDisplay again{Entry(second)};
@@ -113,9 +111,8 @@ TEST_F(ChannelGraphTest, TheLiveRefreshAddsExactlyTheNewPointsAndKeepsTheZoom) {
     ASSERT_TRUE(g && g->TraceCount() == 1);
     TChartTrace* trace = g->Traces()->At(0);
     ASSERT_EQ(trace->PointCount(), 50);
-    g->DataChart2D()->xAxis->setRange(10, 20); // the user's zoom
+    g->DataChart2D()->xAxis->setRange(10, 20);
     g->DataChart2D()->yAxis->setRange(1, 3);
-    g->Zoom()->AfterChartZoom();
 
     // The acquisition side writes 37 more points, the last one still incomplete on disk.
     std::thread writer([&] { Write("live.kxr", 87, 7); });

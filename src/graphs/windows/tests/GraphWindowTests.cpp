@@ -8,7 +8,6 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/GraphZoom.h"
 
 using namespace lu::graphs;
 using namespace lu::graphs::test;
@@ -199,10 +198,8 @@ TEST_F(GraphWindowTest, ReloadFileRescalesAllButTheSparedGraph) {
     const std::string path = WriteTimeEweFile(Folder, "r.kxr", 10);
     ASSERT_TRUE(Show(g1, path));
     ASSERT_TRUE(Show(g2, path));
-    for (TTeeGraph* g : {g1, g2}) { // the user's zoom
+    for (TTeeGraph* g : {g1, g2})
         g->DataChart2D()->xAxis->setRange(100, 200);
-        g->Zoom()->AfterChartZoom();
-    }
     ReplaceFile(path, DataFileBytes({kTimeVar, kEweVar}, 30, 6, [](int, int i) { return i; }));
     GraphWinManager().ReloadFile(path, g2);
     EXPECT_EQ(g1->Traces()->At(0)->PointCount(), 30);

@@ -2,7 +2,6 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/GraphZoom.h"
 
 #include "GraphWindowTestSupport.h"
 #include "foundation/UserSettings.h"
@@ -250,7 +249,6 @@ TEST_F(TeeGraphTest, RefreshReadsOnlyNewPointsAndStopsAfterClose) {
     TChartTrace* t = AddFile(g, path);
     ASSERT_NE(t, nullptr);
     g.DataChart2D()->xAxis->setRange(2, 3); // the user's zoom
-    g.Zoom()->AfterChartZoom();
     WriteTimeEweFile(Folder, "live.kxr", 25);
     g.RefreshTracesIfShown();
     EXPECT_EQ(t->PlottableDataCount(), 25);
