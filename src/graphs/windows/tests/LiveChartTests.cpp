@@ -268,6 +268,11 @@ TEST_F(LiveChartTest, StackedYAxesDrawY2BelowY1) {
     EXPECT_EQ(chart->yAxis2, chart->axisRect()->axis(QCPAxis::atRight));
     EXPECT_EQ(right->Plottable()->valueAxis(), chart->yAxis2);
     EXPECT_TRUE(chart->yAxis2->visible());
+
+    SetStackedYAxes(setup, true, 70); // and stacked again
+    g->Controler()->ApplySetup(setup, false);
+    ASSERT_NE(g->Controler()->StackedArea(), nullptr);
+    EXPECT_EQ(right->Plottable()->valueAxis()->axisRect(), g->Controler()->StackedArea());
 }
 
 // Counts the painter warnings of drawing into a chart that has no area.

@@ -446,7 +446,8 @@ void TGraphSetupControler::ApplyStackedYAxes() {
             if (layout->elementAt(i) == main) layout->indexToRowCol(i, row, column);
         layout->insertRow(row + 1);
         layout->addElement(row + 1, column, StackRect);
-        auto* group = new QCPMarginGroup(ChartPlot);
+        if (!StackGroup) StackGroup = new QCPMarginGroup(ChartPlot); // owned by the chart
+        QCPMarginGroup* group = StackGroup;
         main->setMarginGroup(QCP::msLeft | QCP::msRight, group);
         StackRect->setMarginGroup(QCP::msLeft | QCP::msRight, group);
         StackRect->axis(QCPAxis::atLeft)->setVisible(false);

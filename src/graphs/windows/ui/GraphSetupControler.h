@@ -17,6 +17,7 @@
 class QCustomPlot;
 class QCPAxis;
 class QCPAxisRect;
+class QCPMarginGroup;
 class QCPItemStraightLine;
 class QCPTextElement;
 
@@ -117,6 +118,7 @@ private:
     QCPTextElement* Title = nullptr;
     QCPTextElement* LegendTitle = nullptr; // in the legend's first row while it has a text
     QCPAxisRect* StackRect = nullptr;
+    QCPMarginGroup* StackGroup = nullptr; // keeps the two areas' sides aligned
     QMetaObject::Connection StackXLink;
     bool TitleShown = false;
     QCPItemStraightLine* XOrigin = nullptr;
