@@ -303,13 +303,22 @@ void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& y
 }
 
 void TTrace::RefreshTitles() {
+    TCommonSelection common;
+    if (Host && Host->Traces) {
+        Host->Traces->CommonSelection(common.SameFile, common.SameVariables, common.AllWithFrequency,
+                                      common.SameFrequency, common.SameFolder);
+        common.TraceCount = Host->Traces->Count();
+    }
+    RefreshTitles(common);
+}
+
+void TTrace::RefreshTitles(const TCommonSelection& common) {
     const std::string caption = GetCaption();
     const std::string selection = GetSelectionText();
     const std::string frequency = foundation::FrequencyToText(Info.frequency);
     const std::string file = NamePart(GetFileName());
-    bool sameFile = true, sameVars = true, allFreq = false, sameFreq = false, sameFolder = true;
-    if (Host && Host->Traces)
-        Host->Traces->CommonSelection(sameFile, sameVars, allFreq, sameFreq, sameFolder);
+    const bool sameFile = common.SameFile, sameVars = common.SameVariables, allFreq = common.AllWithFrequency,
+               sameFreq = common.SameFrequency;
     LegendLine1.clear();
     LegendLine2.clear();
     if (sameFile && !allFreq) {
@@ -337,7 +346,7 @@ void TTrace::RefreshTitles() {
         else if (!selection.empty())
             LegendTitle += ", " + selection;
     }
-    if (Selected && Host && Host->Traces && Host->Traces->Count() > 1) LegendTitle += " #";
+    if (Selected && common.TraceCount > 1) LegendTitle += " #";
     const std::string tag = caption + " (" + file + ")";
     Point.Title = "Point: " + tag;
     Main.Title = "Data: " + tag;

@@ -108,6 +108,14 @@ bool AreEquivVars(int a, int b);
 bool InSingleListPerMil(const std::vector<float>& list, double x);
 bool InDoubleListPerMil(const std::vector<double>& list, double x);
 
+// What the traces of a chart have in common; their legend texts follow it.
+struct TCommonSelection {
+    bool SameFile = true, SameVariables = true, AllWithFrequency = false, SameFrequency = false,
+         SameFolder = true;
+    int TraceCount = 0;
+};
+TCommonSelection CommonSelectionOf(const std::vector<const TTrace*>& traces);
+
 class TTrace {
 public:
     explicit TTrace(TTraceHost* host);
@@ -137,7 +145,10 @@ public:
     TGraphStyle GetGraphStyle() const;
     void GetAxisStyles(TAxisStyle& x, TAxisStyle& y) const;
 
+    // The legend texts, against the other traces of the host's list (alone without one), or against
+    // the traces the caller describes.
     void RefreshTitles();
+    void RefreshTitles(const TCommonSelection& common);
     std::string GetSelectionText() const;
     std::string GetAxisTitle(int axis) const; // 1 X, 2 Y
     std::string GetCaption() const;

@@ -16,6 +16,7 @@
 #include "graphs/model/Trace.h"
 #include "graphs/model/TraceFileAccess.h"
 #include "graphs/model/TracesList.h"
+#include "graphs/model/VariableEquivalents.h"
 #include "graphs/model/VariableUnits.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
@@ -42,19 +43,10 @@ struct TRequest {
     double Factor = 1, Offset = 0;
 };
 
-// An id of the same group of equivalent variables that the file stores; 0 when none.
-int FindEquivVar(const TFileVarRec& header, int id) {
-    for (int k = 0; k < std::min<int>(header.NbVar, kMaxFileVars); ++k) {
-        const int stored = header.VarIds[static_cast<size_t>(k)];
-        if (stored != id && AreEquivVars(stored, id)) return stored;
-    }
-    return 0;
-}
-
 void ResolveVariable(const TFileVarRec& header, const TDataFileRec& rec, TRequest& r) {
     int column = -1;
     if (r.Variable == 0 || GetVarIndex(header, rec, r.Variable, column)) return;
-    if (const int equivalent = FindEquivVar(header, r.Variable)) {
+    if (int equivalent = 0; FindEquivVar(r.Variable, header, equivalent)) {
         r.Variable = static_cast<uint16_t>(equivalent);
         r.Substituted = true;
         return;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "datafiles/DataModule.h"
+#include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "platform/ui/QtText.h"
@@ -67,12 +68,20 @@ QCPAxis* TChartTrace::ValueAxis() const {
 void TChartTrace::MakePlottable(bool curve) {
     if (Plot) Chart->removePlottable(Plot);
     Curve = curve;
+    // The X axis of the value axis's own plot area (a stacked Y2 axis has its own area).
+    QCPAxis* key = ValueAxis()->axisRect()->axis(QCPAxis::atBottom);
     if (curve)
-        Plot = new QCPCurve(Chart->xAxis, ValueAxis());
+        Plot = new QCPCurve(key, ValueAxis());
     else
-        Plot = Chart->addGraph(Chart->xAxis, ValueAxis());
-    Plot->setName(platform::FromWin1252(GetCaption()));
+        Plot = Chart->addGraph(key, ValueAxis());
+    Plot->setName(platform::FromWin1252(LegendName.empty() ? GetCaption() : LegendName));
     ApplyLineStyle();
+}
+
+void TChartTrace::RebindAxes() {
+    if (Plot && Plot->valueAxis() == ValueAxis()) return;
+    MakePlottable(Curve);
+    PushDataToPlottable();
 }
 
 void TChartTrace::SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file) {
@@ -80,14 +89,24 @@ void TChartTrace::SetFile(const foundation::TFileVarRec& vars, const foundation:
     File = file;
     File.Cache.clear();
     File.FirstCachedPoint = File.LastCachedPoint = -1;
-    if (Plot) Plot->setName(platform::FromWin1252(GetCaption()));
+    if (Plot && LegendName.empty()) Plot->setName(platform::FromWin1252(GetCaption()));
 }
 
 void TChartTrace::SetInfo(const TTraceParams& params) {
     const bool axisChanged = (params.Y2Axis != 0) != OnY2();
     Params = params;
     if (axisChanged) MakePlottable(Curve), PushDataToPlottable();
-    if (Plot) Plot->setName(platform::FromWin1252(GetCaption()));
+    Model->SetInfo(Params);
+    if (Plot && LegendName.empty()) Plot->setName(platform::FromWin1252(GetCaption()));
+}
+
+void TChartTrace::RefreshTitles(const TCommonSelection& common, bool selected) {
+    if (SetupSource) ModelHost->Setup = *SetupSource;
+    Model->SetInfo(Params);
+    Model->SetSelected(selected);
+    Model->RefreshTitles(common);
+    LegendName = Model->LegendTitle;
+    if (Plot) Plot->setName(platform::FromWin1252(LegendName));
 }
 
 void TChartTrace::SetLineStyle(const TTraceLineStyle& style) {
@@ -192,7 +211,10 @@ int TChartTrace::PlottableDataCount() const {
 }
 
 void TChartTrace::PrepareModel() {
-    if (SetupSource) ModelHost->Setup = *SetupSource;
+    if (SetupSource) {
+        ModelHost->Setup = *SetupSource;
+        ModelHost->XExtended = SetupSource->XAxis.AutoScroll != 0;
+    }
     if (Chart) {
         ModelHost->Bottom = {Chart->xAxis->range().lower, Chart->xAxis->range().upper,
                              Chart->xAxis->scaleType() == QCPAxis::stLogarithmic};
@@ -202,6 +224,29 @@ void TChartTrace::PrepareModel() {
                             Chart->yAxis2->scaleType() == QCPAxis::stLogarithmic};
     }
     Model->SetInfo(Params);
+    GivenAxes = {ModelHost->Bottom, ModelHost->Left, ModelHost->Right};
+}
+
+void TChartTrace::TakeLiveAxes() {
+    // The rebuild widens the auto-scaled axes to the new points on the ranges it was given: the
+    // chart takes the ends that moved, unless the user has set the axis since the chart last scaled
+    // it (a user zoom holds).
+    if (!Chart) return;
+    const TAxisRange* ranges[] = {&ModelHost->Bottom, &ModelHost->Left, &ModelHost->Right};
+    QCPAxis* axes[] = {Chart->xAxis, Chart->yAxis, Chart->yAxis2};
+    for (size_t k = 0; k < 3; ++k) {
+        const TAxisRange& now = *ranges[k];
+        const TAxisRange& given = GivenAxes[k];
+        if (now.Min == given.Min && now.Max == given.Max) continue;
+        if (!std::isfinite(now.Min) || !std::isfinite(now.Max) || !HasAutomaticRange(axes[k])) continue;
+        if (now.Min < now.Max)
+            axes[k]->setRange(now.Min, now.Max);
+        else // one value: the chart cannot show an empty range
+            axes[k]->setRange(now.Min, now.Min + std::max(std::fabs(now.Min), 1.0) * 1e-12);
+        MarkAutomaticRange(axes[k]);
+    }
+    if (LiveAxisScroll && SetupSource && ModelHost->XExtended != (SetupSource->XAxis.AutoScroll != 0))
+        LiveAxisScroll(ModelHost->XExtended);
 }
 
 void TChartTrace::TakeModelPoints(bool onlyNew) {
@@ -229,7 +274,13 @@ bool TChartTrace::Rebuild() {
     if (!datafiles::OpenFileData(name, vars, file)) return false;
     file.UserFileName = File.UserFileName;
     file.ExpCode = file.ExpCode ? file.ExpCode : File.ExpCode;
-    if (!IsVarAvailable(vars, file, Params.XVar) || !IsVarAvailable(vars, file, Params.YVar)) return false;
+    // An equivalent variable the file records stands for the one asked (<I> for I).
+    int xVar = 0, yVar = 0;
+    if (!FindAvailableVarAnyKind(Params.XVar, vars, file, xVar) ||
+        !FindAvailableVarAnyKind(Params.YVar, vars, file, yVar))
+        return false;
+    Params.XVar = static_cast<uint16_t>(xVar);
+    Params.YVar = static_cast<uint16_t>(yVar);
     Vars = vars;
     file.Cache.clear();
     file.FirstCachedPoint = file.LastCachedPoint = -1;
@@ -238,6 +289,7 @@ bool TChartTrace::Rebuild() {
     PrepareModel();
     if (Model->Rebuild(true)) {
         TakeModelPoints(false);
+        TakeLiveAxes();
         return true;
     }
     // The model could not rebuild: the plain values, so that the file still shows.
@@ -257,6 +309,7 @@ bool TChartTrace::RefreshFromFile() {
     if (Model->Rebuild(false) && Model->Main.Count() >= before) {
         Vars.NbPoints = vars.NbPoints;
         TakeModelPoints(true);
+        TakeLiveAxes();
         return true;
     }
     file.UserFileName = File.UserFileName;
