@@ -181,7 +181,10 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
     browser.ForceSelection(5);
     auto* rest = InShownForm<editors::TTimeEditCombo>("tecmbo_Duration");
     ASSERT_NE(rest, nullptr);
-    for (const char* unit : {"min", "h", "sec"}) {
+    rest->SetTimeUnit(6); // "hms": hours, minutes and seconds in a box of their own
+    ASSERT_NE(rest->MaskEdit(), nullptr);
+    EXPECT_GT(rest->MaskEdit()->width(), 0);
+    for (const char* unit : {"min", "hrs", "days", "ms", "sec"}) {
         TypeDuration(*rest, unit, "2");
         ASSERT_FALSE(HasFatalFailure()) << unit;
     }
