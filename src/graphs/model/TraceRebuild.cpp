@@ -296,9 +296,11 @@ bool TTraceRebuilder::Run() {
     double visibleX = 0, visibleY = 0;
     T.LastReadCount = 0;
     TTraceSeries& m = T.Main;
-    m.X.reserve(m.X.size() + static_cast<size_t>(last - start + 1));
-    m.Y.reserve(m.Y.size() + static_cast<size_t>(last - start + 1));
-    m.Null.reserve(m.Null.size() + static_cast<size_t>(last - start + 1));
+    if (m.Count() == 0) { // a live refresh appends: growing geometrically, not by the exact new count
+        m.X.reserve(static_cast<size_t>(last - start + 1));
+        m.Y.reserve(static_cast<size_t>(last - start + 1));
+        m.Null.reserve(static_cast<size_t>(last - start + 1));
+    }
 
     for (int32_t i = start; i <= last; ++i) {
         if (T.IsCancelled()) return false;
@@ -426,15 +428,7 @@ void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, ui
                                            bool isX) {
     const TTraceSeries& m = T.Main;
     double dataMin = 0, dataMax = 0;
-    bool any = false;
-    for (int i = 0; i < m.Count(); ++i) {
-        if (m.Null[static_cast<size_t>(i)]) continue;
-        const double v = isX ? m.X[static_cast<size_t>(i)] : m.Y[static_cast<size_t>(i)];
-        if (!any || v < dataMin) dataMin = v;
-        if (!any || v > dataMax) dataMax = v;
-        any = true;
-    }
-    if (!any) return;
+    if (!m.Extent(isX, dataMin, dataMax)) return;
     const int total = T.Host->Traces ? T.Host->Traces->PointCount() : m.Count();
     if (total == 1 && dataMin == dataMax) {
         axis.Min = axis.Max = dataMin;

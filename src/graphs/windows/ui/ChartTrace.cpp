@@ -7,6 +7,7 @@
 
 #include "datafiles/DataModule.h"
 #include "graphs/windows/TracePoints.h"
+#include "graphs/windows/ui/ChartReduction.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "platform/ui/QtText.h"
 
@@ -14,11 +15,17 @@ namespace lu::graphs {
 
 namespace {
 
+// Whether x never goes back from `from` on, starting from the last non-null value before it.
 bool NonDecreasing(const std::vector<double>& x, size_t from) {
     double last = -INFINITY;
-    for (size_t i = 0; i < x.size(); ++i) {
+    for (size_t i = std::min(from, x.size()); i-- > 0;)
+        if (!std::isnan(x[i])) {
+            last = x[i];
+            break;
+        }
+    for (size_t i = from; i < x.size(); ++i) {
         if (std::isnan(x[i])) continue;
-        if (i >= from && x[i] < last) return false;
+        if (x[i] < last) return false;
         last = x[i];
     }
     return true;
@@ -54,9 +61,11 @@ TChartTrace::TChartTrace(QCustomPlot* chart)
     Line.DrawLines = 1;
     Line.LineSize = 1;
     MakePlottable(false);
+    Reduction = std::make_unique<TChartReduction>(*this);
 }
 
 TChartTrace::~TChartTrace() {
+    Reduction.reset();
     if (Chart && Plot) Chart->removePlottable(Plot);
 }
 
@@ -102,6 +111,7 @@ void TChartTrace::ApplyLineStyle() {
     SetPenStyleCodeOnPen(Line.FastDisplay ? 0 : Line.LineStyle, pen);
     if (!Line.DrawLines) pen.setStyle(Qt::NoPen);
     Plot->setPen(pen);
+    Plot->setAntialiased(!Line.FastDisplay); // a fast line is drawn with the plain pen
     QCPScatterStyle scatter;
     if (Line.DrawPoints && !Line.FastDisplay) {
         QColor c = ColorFromStored(Line.PointsColor);
@@ -122,6 +132,7 @@ void TChartTrace::ApplyLineStyle() {
 }
 
 void TChartTrace::PushDataToPlottable() {
+    if (Reduction && Reduction->Push()) return;
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         QVector<QCPGraphData> data;
         data.reserve(static_cast<int>(X.size()));
@@ -165,6 +176,7 @@ void TChartTrace::AppendPoints(const std::vector<double>& x, const std::vector<d
         PushDataToPlottable();
         return;
     }
+    if (Reduction && Reduction->PushNew(from)) return;
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         double lastKey = g->data()->isEmpty() ? 0 : (g->data()->constEnd() - 1)->key;
         QVector<QCPGraphData> data;

@@ -17,6 +17,8 @@ class QCPAxis;
 
 namespace lu::graphs {
 
+class TChartReduction;
+
 class TChartTrace {
 public:
     // The plottable is created on the chart's bottom axis and its left (or, with Y2Axis, right) axis.
@@ -74,6 +76,9 @@ private:
     void TakeModelPoints(bool onlyNew);
     void PushDataToPlottable();
     void ApplyLineStyle();
+
+    friend class TChartReduction;               // hands every point over when it stops reducing
+    std::unique_ptr<TChartReduction> Reduction; // what the plottable is given of a fast undersampled line
 
     QCustomPlot* Chart = nullptr;
     QCPAbstractPlottable* Plot = nullptr; // owned by the chart, removed by the destructor
