@@ -167,12 +167,12 @@ void OpenAndDraw(benchmark::State& state, const std::string& path, int xVar, int
 void BM_A_OpenAndDrawTimeFile(benchmark::State& state) {
     OpenAndDraw(state, Files().Time, 4, 6);
 }
-BENCHMARK(BM_A_OpenAndDrawTimeFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_A_OpenAndDrawTimeFile)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 void BM_B_OpenAndDrawVoltammogram(benchmark::State& state) {
     OpenAndDraw(state, Files().Cv, 6, 8);
 }
-BENCHMARK(BM_B_OpenAndDrawVoltammogram)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B_OpenAndDrawVoltammogram)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The chart library alone, given the points in memory: handed over, axes scaled, drawn.
 void LibraryAlone(benchmark::State& state, bool cv, bool plainPen) {
@@ -239,6 +239,11 @@ void BM_C_LiveTick(benchmark::State& state) {
     TChartTrace* trace = graph.AddTrace(vars, file, params, true, false);
     graph.DataChart2D()->xAxis->setRange(0, points * 0.001 * 1.5);
     graph.DataChart2D()->yAxis->setRange(-1.2, 1.2);
+    graph.DataChart2D()->replot();
+    // One tick untimed: the arrays, sized to the file when it was opened, grow once here (later they
+    // grow by doubling, a copy every time the trace has doubled, whatever the tick).
+    AppendPoints(path, points, kTick);
+    graph.RefreshTracesIfShown();
     graph.DataChart2D()->replot();
     for (auto _ : state) {
         state.PauseTiming();

@@ -302,6 +302,56 @@ bool TTraceRebuilder::Run() {
         m.Null.reserve(static_cast<size_t>(last - start + 1));
     }
 
+    // A plain trace (no filter, highlight, hidden or marked point, both variables stored) reads the
+    // file in large blocks and decodes its two columns straight into the series.
+    TFieldDecoder xField, yField;
+    const bool blockRead = !maxTime && !hideRest && !f.Cycles.Active && !f.Loops.Active && !f.Pads.Active &&
+                           !f.Shots.Active && !highlight && !(cols[scFreq] > 0 && Frequencies) &&
+                           !frequencyNeeded && hidden.empty() && T.MarkedPoints.empty() &&
+                           MakeFieldDecoder(T.FileVariables, T.FileRecord, x.Column, xField) &&
+                           MakeFieldDecoder(T.FileVariables, T.FileRecord, y.Column, yField);
+    if (blockRead) {
+        constexpr int32_t kBlockPoints = 1 << 16;
+        const std::string xFormula = xs.ProcessExpr.Str(), yFormula = ys.ProcessExpr.Str();
+        std::vector<uint8_t> block;
+        for (int32_t from = start; from <= last;) {
+            if (T.IsCancelled()) return false;
+            const int32_t want = std::min(kBlockPoints, last - from + 1);
+            const int32_t got = ReadPointBlock(T.FileRecord, from, want, block);
+            const uint8_t* p = block.data();
+            for (int32_t k = 0; k < got; ++k, p += T.FileRecord.PointSize) {
+                bool outOfRange = false;
+                ++T.LastReadCount;
+                bool skip = !xField.Decode(p, x.Value, outOfRange) || std::isnan(x.Value) ||
+                            !yField.Decode(p, y.Value, outOfRange) || std::isnan(y.Value);
+                if (!skip) {
+                    x.Value = (x.Value + x.Offset) * x.Factor;
+                    y.Value = (y.Value + y.Offset) * y.Factor;
+                    skip = !ApplyAxisProcess(x.Value, xs.ProcessID, xFormula, x.Variable) ||
+                           !ApplyAxisProcess(y.Value, ys.ProcessID, yFormula, y.Variable);
+                }
+                if (skip) {
+                    T.SkippedPoints.push_back(from + k);
+                    continue;
+                }
+                const int t = m.Add(x.Value, y.Value);
+                if (t > 0 && m.Null[static_cast<size_t>(t - 1)]) {
+                    m.X[static_cast<size_t>(t - 1)] = x.Value;
+                    m.Y[static_cast<size_t>(t - 1)] = y.Value;
+                }
+                haveVisible = true;
+                visibleX = x.Value;
+                visibleY = y.Value;
+            }
+            if (got < want) { // the file ends sooner than its header says
+                T.FileVariables.NbPoints = from + got;
+                break;
+            }
+            from += got;
+        }
+        start = last + 1; // nothing left for the point by point reading below
+    }
+
     for (int32_t i = start; i <= last; ++i) {
         if (T.IsCancelled()) return false;
         ++T.LastReadCount;

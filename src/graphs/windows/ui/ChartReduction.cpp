@@ -90,23 +90,24 @@ void TChartReduction::SetAllReduced() {
     const auto& x = Trace.XValues();
     const auto& y = Trace.YValues();
     const auto& kept = Reduction.Kept();
+    const qsizetype n = static_cast<qsizetype>(kept.size());
     if (auto* g = qobject_cast<QCPGraph*>(Trace.Plottable())) {
-        QVector<QCPGraphData> data;
-        data.reserve(static_cast<int>(kept.size()));
+        QVector<QCPGraphData> data(n);
+        QCPGraphData* d = data.data();
         double lastKey = 0;
         for (uint32_t i : kept) {
             if (std::isnan(x[i]) || std::isnan(y[i]))
-                data.append(QCPGraphData(lastKey, qQNaN()));
+                *d++ = QCPGraphData(lastKey, qQNaN());
             else
-                data.append(QCPGraphData(lastKey = x[i], y[i]));
+                *d++ = QCPGraphData(lastKey = x[i], y[i]);
         }
         g->data()->set(data, true);
         g->setAdaptiveSampling(false); // the points are already one column's worth each
     } else if (auto* c = qobject_cast<QCPCurve*>(Trace.Plottable())) {
-        QVector<QCPCurveData> data;
-        data.reserve(static_cast<int>(kept.size()));
+        QVector<QCPCurveData> data(n);
+        QCPCurveData* d = data.data();
         for (uint32_t i : kept)
-            data.append(QCPCurveData(static_cast<double>(i), x[i], y[i]));
+            *d++ = QCPCurveData(static_cast<double>(i), x[i], y[i]);
         c->data()->set(data, true);
     }
     Reduced = true;

@@ -160,6 +160,7 @@ void TChartTrace::SetPoints(std::vector<double> x, std::vector<double> y) {
     y.resize(n);
     X = std::move(x);
     Y = std::move(y);
+    Extents = {};
     const bool curve = !NonDecreasing(X, 0);
     if (curve != Curve) MakePlottable(curve);
     PushDataToPlottable();
@@ -294,16 +295,21 @@ std::string TChartTrace::GetCaption() const {
 }
 
 bool TChartTrace::DataRange(bool alongX, double& min, double& max) const {
-    const auto& v = alongX ? X : Y;
-    const auto& other = alongX ? Y : X;
-    bool any = false;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (std::isnan(v[i]) || std::isnan(other[i])) continue;
-        if (!any) min = max = v[i], any = true;
-        min = std::min(min, v[i]);
-        max = std::max(max, v[i]);
+    // Only the points appended since the last call are looked at; SetPoints starts again.
+    TExtents& e = Extents;
+    for (; e.Counted < X.size(); ++e.Counted) {
+        const double x = X[e.Counted], y = Y[e.Counted];
+        if (std::isnan(x) || std::isnan(y)) continue;
+        if (!e.Any) e.MinX = e.MaxX = x, e.MinY = e.MaxY = y, e.Any = true;
+        e.MinX = std::min(e.MinX, x);
+        e.MaxX = std::max(e.MaxX, x);
+        e.MinY = std::min(e.MinY, y);
+        e.MaxY = std::max(e.MaxY, y);
     }
-    return any;
+    if (!e.Any) return false;
+    min = alongX ? e.MinX : e.MinY;
+    max = alongX ? e.MaxX : e.MaxY;
+    return true;
 }
 
 bool TChartTrace::VisibleDataRange(bool alongX, double otherMin, double otherMax, double& min,

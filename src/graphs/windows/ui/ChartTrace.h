@@ -88,6 +88,12 @@ private:
     TTraceParams Params;
     TTraceLineStyle Line;
     std::vector<double> X, Y;
+    struct TExtents { // of the points counted so far, for DataRange
+        size_t Counted = 0;
+        bool Any = false;
+        double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    };
+    mutable TExtents Extents;
     const TGraphSetup* SetupSource = nullptr;
     std::unique_ptr<TTraceHost> ModelHost;
     std::unique_ptr<TTrace> Model;
