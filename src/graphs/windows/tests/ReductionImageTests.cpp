@@ -198,3 +198,51 @@ TEST_P(ReductionImage, ReducedLooksLikeFull) {
 INSTANTIATE_TEST_SUITE_P(TimeAndVoltammogram, ReductionImage, ::testing::Values(0, 1));
 
 } // namespace
+
+namespace {
+
+// A live trace gains points a thousand at a time: the plottable holds what one reduction of all of
+// them holds; a trace no longer undersampled gets every point back at the next drawing.
+TEST(ChartReduction, LiveAppendsAndStyleChanges) {
+    std::vector<double> x, y;
+    TimeTrace(x, y);
+    QCustomPlot live, whole;
+    std::vector<std::unique_ptr<TChartTrace>> traces;
+    for (QCustomPlot* c : {&live, &whole}) {
+        c->resize(800, 600);
+        c->xAxis->setRange(0, 2100);
+        c->yAxis->setRange(-2, 2);
+        c->replot();
+        traces.push_back(std::make_unique<TChartTrace>(c));
+        TTraceLineStyle style;
+        style.DrawLines = style.LineSize = style.FastDisplay = style.UnderSampling = 1;
+        traces.back()->SetLineStyle(style);
+    }
+    TChartTrace& t = *traces[0];
+    t.SetPoints({x.begin(), x.begin() + 1000}, {y.begin(), y.begin() + 1000});
+    for (size_t from = 1000; from < x.size(); from += 1000) {
+        const auto to = static_cast<std::ptrdiff_t>(std::min(x.size(), from + 1000));
+        t.AppendPoints({x.begin() + std::ptrdiff_t(from), x.begin() + to},
+                       {y.begin() + std::ptrdiff_t(from), y.begin() + to});
+    }
+    traces[1]->SetPoints(x, y);
+    ASSERT_FALSE(t.IsCurve());
+    EXPECT_EQ(t.PointCount(), static_cast<int>(x.size()));
+    EXPECT_LT(t.PlottableDataCount(), 4 * 800 + 1100);
+    EXPECT_EQ(t.PlottableDataCount(), traces[1]->PlottableDataCount());
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(t.DataRange(true, lo, hi));
+    EXPECT_EQ(hi, x.back());
+
+    TTraceLineStyle style = t.GetLineStyle();
+    style.UnderSampling = 0;
+    t.SetLineStyle(style);
+    live.replot();
+    EXPECT_EQ(t.PlottableDataCount(), static_cast<int>(x.size()));
+    style.UnderSampling = 1;
+    t.SetLineStyle(style);
+    live.replot();
+    EXPECT_EQ(t.PlottableDataCount(), traces[1]->PlottableDataCount());
+}
+
+} // namespace
