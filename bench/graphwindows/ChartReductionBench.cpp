@@ -26,6 +26,7 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "OffscreenBench.h"
 
 using namespace lu::graphs;
 using namespace lu::datafiles;
@@ -284,15 +285,12 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    InitialiseVarCatalogue();
-    InitialiseGraphRepresentations();
     TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int failed = lu::bench::RunOffscreenBenchmarks(argc, argv, &reporter, [] {
+        InitialiseVarCatalogue();
+        InitialiseGraphRepresentations();
+    });
+    if (failed) return failed;
     const double a = reporter.At("BM_A_OpenAndDrawTimeFile"), b = reporter.At("BM_B_OpenAndDrawVoltammogram");
     const double qa = reporter.At("BM_A_LibraryAloneTime"),
                  qap = reporter.At("BM_A_LibraryAloneTimePlainPen");
