@@ -112,6 +112,29 @@ void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColu
     }
 }
 
+bool TTraceSeries::Extent(bool alongX, double& min, double& max) const {
+    TExtents& e = Extents;
+    if (e.Counted > X.size()) e = {};
+    for (; e.Counted < X.size(); ++e.Counted) {
+        const size_t i = e.Counted;
+        if (Null[i]) continue;
+        if (!e.Any) {
+            e.Any = true;
+            e.MinX = e.MaxX = X[i];
+            e.MinY = e.MaxY = Y[i];
+            continue;
+        }
+        e.MinX = std::min(e.MinX, X[i]);
+        e.MaxX = std::max(e.MaxX, X[i]);
+        e.MinY = std::min(e.MinY, Y[i]);
+        e.MaxY = std::max(e.MaxY, Y[i]);
+    }
+    if (!e.Any) return false;
+    min = alongX ? e.MinX : e.MinY;
+    max = alongX ? e.MaxX : e.MaxY;
+    return true;
+}
+
 bool InSingleListPerMil(const std::vector<float>& list, double x) {
     return std::any_of(list.begin(), list.end(), [x](float a) { return std::fabs(x - a) <= 0.001 * a; });
 }

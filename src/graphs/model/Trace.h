@@ -43,8 +43,21 @@ struct TTraceSeries {
         X.clear();
         Y.clear();
         Null.clear();
+        Extents = {};
     }
     bool IsNull(int i) const { return i < 0 || i >= Count() || Null[static_cast<size_t>(i)] != 0; }
+    // Extremes of the non-null points along X or Y; false without any. Only the points added since the
+    // last call are looked at (a live trace grows by appending; Clear starts again), so a point made
+    // null after it was counted still counts until the next Clear.
+    bool Extent(bool alongX, double& min, double& max) const;
+
+private:
+    struct TExtents {
+        size_t Counted = 0;
+        bool Any = false;
+        double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    };
+    mutable TExtents Extents;
 };
 
 struct TAxisRange {

@@ -8,6 +8,7 @@
 #include "datafiles/DataModule.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
+#include "graphs/windows/ui/ChartReduction.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "platform/ui/QtText.h"
 
@@ -15,11 +16,17 @@ namespace lu::graphs {
 
 namespace {
 
+// Whether x never goes back from `from` on, starting from the last non-null value before it.
 bool NonDecreasing(const std::vector<double>& x, size_t from) {
     double last = -INFINITY;
-    for (size_t i = 0; i < x.size(); ++i) {
+    for (size_t i = std::min(from, x.size()); i-- > 0;)
+        if (!std::isnan(x[i])) {
+            last = x[i];
+            break;
+        }
+    for (size_t i = from; i < x.size(); ++i) {
         if (std::isnan(x[i])) continue;
-        if (i >= from && x[i] < last) return false;
+        if (x[i] < last) return false;
         last = x[i];
     }
     return true;
@@ -55,9 +62,11 @@ TChartTrace::TChartTrace(QCustomPlot* chart)
     Line.DrawLines = 1;
     Line.LineSize = 1;
     MakePlottable(false);
+    Reduction = std::make_unique<TChartReduction>(*this);
 }
 
 TChartTrace::~TChartTrace() {
+    Reduction.reset();
     if (Chart && Plot) Chart->removePlottable(Plot);
 }
 
@@ -121,6 +130,7 @@ void TChartTrace::ApplyLineStyle() {
     SetPenStyleCodeOnPen(Line.FastDisplay ? 0 : Line.LineStyle, pen);
     if (!Line.DrawLines) pen.setStyle(Qt::NoPen);
     Plot->setPen(pen);
+    Plot->setAntialiased(!Line.FastDisplay); // a fast line is drawn with the plain pen
     QCPScatterStyle scatter;
     if (Line.DrawPoints && !Line.FastDisplay) {
         QColor c = ColorFromStored(Line.PointsColor);
@@ -141,6 +151,7 @@ void TChartTrace::ApplyLineStyle() {
 }
 
 void TChartTrace::PushDataToPlottable() {
+    if (Reduction && Reduction->Push()) return;
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         QVector<QCPGraphData> data;
         data.reserve(static_cast<int>(X.size()));
@@ -168,6 +179,7 @@ void TChartTrace::SetPoints(std::vector<double> x, std::vector<double> y) {
     y.resize(n);
     X = std::move(x);
     Y = std::move(y);
+    Extents = {};
     const bool curve = !NonDecreasing(X, 0);
     if (curve != Curve) MakePlottable(curve);
     PushDataToPlottable();
@@ -184,6 +196,7 @@ void TChartTrace::AppendPoints(const std::vector<double>& x, const std::vector<d
         PushDataToPlottable();
         return;
     }
+    if (Reduction && Reduction->PushNew(from)) return;
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         double lastKey = g->data()->isEmpty() ? 0 : (g->data()->constEnd() - 1)->key;
         QVector<QCPGraphData> data;
@@ -335,16 +348,21 @@ std::string TChartTrace::GetCaption() const {
 }
 
 bool TChartTrace::DataRange(bool alongX, double& min, double& max) const {
-    const auto& v = alongX ? X : Y;
-    const auto& other = alongX ? Y : X;
-    bool any = false;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (std::isnan(v[i]) || std::isnan(other[i])) continue;
-        if (!any) min = max = v[i], any = true;
-        min = std::min(min, v[i]);
-        max = std::max(max, v[i]);
+    // Only the points appended since the last call are looked at; SetPoints starts again.
+    TExtents& e = Extents;
+    for (; e.Counted < X.size(); ++e.Counted) {
+        const double x = X[e.Counted], y = Y[e.Counted];
+        if (std::isnan(x) || std::isnan(y)) continue;
+        if (!e.Any) e.MinX = e.MaxX = x, e.MinY = e.MaxY = y, e.Any = true;
+        e.MinX = std::min(e.MinX, x);
+        e.MaxX = std::max(e.MaxX, x);
+        e.MinY = std::min(e.MinY, y);
+        e.MaxY = std::max(e.MaxY, y);
     }
-    return any;
+    if (!e.Any) return false;
+    min = alongX ? e.MinX : e.MinY;
+    max = alongX ? e.MaxX : e.MaxY;
+    return true;
 }
 
 bool TChartTrace::VisibleDataRange(bool alongX, double otherMin, double otherMax, double& min,

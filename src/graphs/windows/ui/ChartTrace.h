@@ -19,6 +19,8 @@ class QCPAxis;
 
 namespace lu::graphs {
 
+class TChartReduction;
+
 class TChartTrace {
 public:
     // The plottable is created on the chart's bottom axis and its left (or, with Y2Axis, right) axis.
@@ -91,6 +93,9 @@ private:
     // Sets the chart axes that the rebuild widened for new points.
     void TakeLiveAxes();
 
+    friend class TChartReduction;               // hands every point over when it stops reducing
+    std::unique_ptr<TChartReduction> Reduction; // what the plottable is given of a fast undersampled line
+
     QCustomPlot* Chart = nullptr;
     QCPAbstractPlottable* Plot = nullptr; // owned by the chart, removed by the destructor
     bool Curve = false;
@@ -99,6 +104,12 @@ private:
     TTraceParams Params;
     TTraceLineStyle Line;
     std::vector<double> X, Y;
+    struct TExtents { // of the points counted so far, for DataRange
+        size_t Counted = 0;
+        bool Any = false;
+        double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    };
+    mutable TExtents Extents;
     const TGraphSetup* SetupSource = nullptr;
     std::unique_ptr<TTraceHost> ModelHost;
     std::unique_ptr<TTrace> Model;
