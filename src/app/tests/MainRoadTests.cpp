@@ -26,6 +26,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 
 namespace lu::app::test {
@@ -311,6 +312,30 @@ TEST_F(MainRoad, ASaveFailureDuringARunIsToldAndTheOtherChannelGoesOn) {
         if (t.find("Cannot save data") != std::string::npos) ++told;
     EXPECT_GE(told, 1) << ::testing::PrintToString(texts);
     e.CloseConnection();
+}
+
+TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    TfMainForm& first = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TSaveAnswer save(Tmp.Root() + "data/ocv.kxr");
+        Find<QPushButton>(&first, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(Experiment().IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(PumpUntil([&] { return !Experiment().IsRunning(); }, 60000));
+    const std::string recorded = Experiment().GetFilesName().front();
+    Experiment().CloseConnection();
+    Program.reset();
+    FinaliseSubsystems();
+
+    // The program started again with the file as its only argument.
+    Start({recorded});
+    ShowMainWindow();
+    EXPECT_NE(graphs::GraphWinManager().FindFileWin(recorded), nullptr) << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace

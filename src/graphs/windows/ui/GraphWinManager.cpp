@@ -1,3 +1,4 @@
+#include "datafiles/OpenDataFileDialog.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 
 #include <QFileDialog>
@@ -133,9 +134,7 @@ TLegendWin& TTeeGraphWinManager::Legend() {
     if (!OpenDialog)
         OpenDialog = [](const std::string& folder) {
             std::vector<std::string> chosen;
-            for (const QString& f :
-                 QFileDialog::getOpenFileNames(nullptr, "Open", platform::FromWin1252(folder)))
-                chosen.push_back(platform::ToWin1252(f));
+            datafiles::OpenDataFileDialog(folder, chosen);
             return chosen;
         };
     return *LegendPtr;
