@@ -13,15 +13,6 @@ std::string ShotPath(const char* name) {
     return std::string(bin && *bin ? bin : ".") + "/../" + name;
 }
 
-void Pump(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
 void AppTest::SetUp() {
     namespace fs = std::filesystem;
     ASSERT_TRUE(lu::test::SimCtl().Complete()) << lu::test::BuildOemFolder();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "MainWindowDriver.h"
 #include "ScriptedMessageBoxes.h"
 #include "SimulatorControl.h"
 #include "TempProgramFolder.h"
@@ -28,8 +29,7 @@ template <class T> T* Find(QObject* root, const char* name) {
 // Where the screenshots go: beside the build's bin folder, else the working folder.
 std::string ShotPath(const char* name);
 
-// Runs the event loop for a while (the recording thread writes meanwhile).
-void Pump(int ms);
+using lu::test::Pump;
 
 class AppTest : public ::testing::Test {
 protected:

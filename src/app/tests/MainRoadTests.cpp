@@ -2,6 +2,7 @@
 // 127.0.0.1: connect, tick channels, add techniques, type values, run, watch the data grow, stop, run
 // again; and what the user is told when the instrument or the disk fails during a run.
 #include "AppFixture.h"
+#include "MainWindowDriver.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,34 +36,12 @@ namespace {
 using experiments::TBrowser;
 using experiments::TExperiment;
 using experiments::TfMainForm;
+using lu::test::PumpUntil;
+using lu::test::TOneSaveAnswer;
+using lu::test::TypeDuration;
 
 constexpr int32_t kOcv = 100;
 constexpr int32_t kCv = 103;
-
-// The save dialog of the data-file name, answering with one path while alive.
-class TSaveAnswer final : public experiments::ISaveFileChooser {
-public:
-    explicit TSaveAnswer(std::string path) : Path(std::move(path)) {
-        Previous = experiments::ExperimentsServices().SaveFileChooser.Get();
-        experiments::ExperimentsServices().SaveFileChooser.Bind(this);
-    }
-    ~TSaveAnswer() override { experiments::ExperimentsServices().SaveFileChooser.Bind(Previous); }
-    std::optional<std::string> ChooseSaveFile(const experiments::TSaveFileRequest&) override { return Path; }
-
-private:
-    std::string Path;
-    experiments::ISaveFileChooser* Previous = nullptr;
-};
-
-bool PumpUntil(const std::function<bool()>& condition, int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return condition();
-}
 
 // What the user sees of the run of the shown experiment: Run, Stop, the form.
 struct TRunControls {
@@ -130,23 +109,6 @@ protected:
     TExperiment& Experiment() { return *Program->MainForm().Browser()->GetCurExperiment(); }
 };
 
-// Picks a unit in a duration edit as the user does and types a value into its box.
-void TypeDuration(editors::TTimeEditCombo& duration, const char* unit, const char* typed) {
-    QComboBox* list = duration.UnitList();
-    const int index = list->findText(QString::fromLatin1(unit));
-    ASSERT_GE(index, 0) << unit;
-    list->setCurrentIndex(index);
-    emit list->activated(index);
-    foundation::TNumEdit* edit = duration.NumEdit();
-    ASSERT_NE(edit, nullptr);
-    ASSERT_GT(edit->width(), 0) << unit;
-    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
-    ASSERT_NE(edit->Editor(), nullptr);
-    edit->Editor()->selectAll();
-    QTest::keyClicks(edit->Editor(), typed);
-    QTest::keyClick(edit->Editor(), Qt::Key_Return);
-}
-
 // The newest point of the chart's first plottable that has data, and whether there is one.
 bool NewestPoint(QCustomPlot* chart, double& x, double& y) {
     for (int i = 0; i < chart->plottableCount(); ++i) {
@@ -197,7 +159,7 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
     auto* stop = Find<QPushButton>(&form, "sbtnStop");
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
-        TSaveAnswer save(Tmp.Root() + "data/road.kxr");
+        TOneSaveAnswer save(Tmp.Root() + "data/road.kxr");
         run->click();
     }
     TExperiment& e = Experiment();
@@ -251,7 +213,7 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
     // Run again and let it end by itself.
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
     {
-        TSaveAnswer save(Tmp.Root() + "data/road-again.kxr");
+        TOneSaveAnswer save(Tmp.Root() + "data/road-again.kxr");
         run->click();
     }
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
@@ -291,7 +253,7 @@ TEST_F(MainRoad, ASaveFailureDuringARunIsToldAndTheOtherChannelGoesOn) {
     ASSERT_FALSE(HasFatalFailure());
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
-        TSaveAnswer save(Tmp.Root() + "data/lost.kxr");
+        TOneSaveAnswer save(Tmp.Root() + "data/lost.kxr");
         Find<QPushButton>(&form, "sbtnRun")->click();
     }
     TExperiment& e = Experiment();
@@ -322,7 +284,7 @@ TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
     ASSERT_FALSE(HasFatalFailure());
     std::filesystem::create_directories(Tmp.Root() + "data");
     {
-        TSaveAnswer save(Tmp.Root() + "data/ocv.kxr");
+        TOneSaveAnswer save(Tmp.Root() + "data/ocv.kxr");
         Find<QPushButton>(&first, "sbtnRun")->click();
     }
     ASSERT_TRUE(Experiment().IsRunning()) << ::testing::PrintToString(Boxes.Texts());

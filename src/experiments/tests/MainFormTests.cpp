@@ -1,6 +1,7 @@
 // The main window, its experiment browser and its technique pane, offscreen, driven by objectName;
 // the end-to-end run on the simulated instrument with a fast clock.
 #include <QAbstractButton>
+#include "MainWindowDriver.h"
 #include "experiments/Services.h"
 #include <QApplication>
 #include <QComboBox>
@@ -32,13 +33,7 @@
 namespace lu::experiments::test {
 namespace {
 
-class TOneSaveAnswer : public ISaveFileChooser {
-public:
-    explicit TOneSaveAnswer(std::string path) : Path(std::move(path)) { ExperimentsServices().SaveFileChooser.Bind(this); }
-    ~TOneSaveAnswer() override { ExperimentsServices().SaveFileChooser.Bind(nullptr); }
-    std::optional<std::string> ChooseSaveFile(const TSaveFileRequest&) override { return Path; }
-    std::string Path;
-};
+using lu::test::TOneSaveAnswer;
 
 template <class T> T* Find(QWidget* root, const char* name) {
     T* w = root->findChild<T*>(QString::fromLatin1(name));

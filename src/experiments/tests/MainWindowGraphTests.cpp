@@ -3,6 +3,7 @@
 // run the raw file opens through the data-file path in a graph window with the technique's axes.
 // Screenshots of both stay in the build folder.
 #include <QApplication>
+#include "MainWindowDriver.h"
 #include "platform/Services.h"
 #include "techniques/model/Services.h"
 #include "graphs/model/Services.h"
@@ -59,13 +60,7 @@
 namespace lu::experiments::test {
 namespace {
 
-class TOneSaveAnswer : public ISaveFileChooser {
-public:
-    explicit TOneSaveAnswer(std::string path) : Path(std::move(path)) { ExperimentsServices().SaveFileChooser.Bind(this); }
-    ~TOneSaveAnswer() override { ExperimentsServices().SaveFileChooser.Bind(nullptr); }
-    std::optional<std::string> ChooseSaveFile(const TSaveFileRequest&) override { return Path; }
-    std::string Path;
-};
+using lu::test::TOneSaveAnswer;
 
 // The file chooser of the platform, answering every open dialog with one scripted answer.
 class TScriptedFileChooser final : public platform::IFileChooserService {
@@ -132,26 +127,9 @@ protected:
         ExperimentTest::TearDown();
     }
 
-    // Pumps the events for a while (the recording thread writes meanwhile).
-    static void Pump(int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(10);
-        }
-    }
+    static void Pump(int ms) { lu::test::Pump(ms); }
 
-    // Pumps the events until the condition holds or the time is over; whether it holds.
-    static bool PumpUntil(const std::function<bool()>& condition, int ms) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!condition() && clock.elapsed() < ms) {
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(10);
-        }
-        return condition();
-    }
+    static bool PumpUntil(const std::function<bool()>& condition, int ms) { return lu::test::PumpUntil(condition, ms); }
 
     // The program's oem folder links the built library, so that the window binds the very library
     // whose clock the test controls.
@@ -225,22 +203,7 @@ void PrintTo(const TRunControls& c, std::ostream* os) {
 constexpr TRunControls kRunning{false, true, false, true};
 constexpr TRunControls kStopped{true, false, true, false};
 
-// Picks a unit in a duration edit as the user does and types a value into its box.
-void TypeDuration(editors::TTimeEditCombo& duration, const char* unit, const char* typed) {
-    QComboBox* list = duration.UnitList();
-    const int index = list->findText(QString::fromLatin1(unit));
-    ASSERT_GE(index, 0) << unit;
-    list->setCurrentIndex(index);
-    emit list->activated(index);
-    foundation::TNumEdit* edit = duration.NumEdit();
-    ASSERT_NE(edit, nullptr);
-    ASSERT_GT(edit->width(), 0);
-    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
-    ASSERT_NE(edit->Editor(), nullptr);
-    edit->Editor()->selectAll();
-    QTest::keyClicks(edit->Editor(), typed);
-    QTest::keyClick(edit->Editor(), Qt::Key_Return);
-}
+using lu::test::TypeDuration;
 
 TEST_F(MainWindowGraphTest, ACvRunGrowsInTheChannelGraphAndItsRawFileOpensAfterwards) {
     // Slow enough that the run lasts over several refreshes, fast enough to end within the test.
