@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/FileAccess.h"
 #include "experiments/LuMatrixConfig.h"
 #include "experiments/RunDataRecords.h"
 #include "foundation/LuUtils.h"
@@ -246,6 +247,8 @@ private:
     std::vector<uint8_t> ChannelFinished;                    // [channel entry]: stopped, memory empty
     std::vector<TPendingAppend> Pending;
     std::function<int64_t()> Clock;
+    // The run's files, kept from other copies of the program from preparation to the end of the run.
+    datafiles::TRecordingLocks RecordingLocks;
 };
 
 class TExperimentList {
