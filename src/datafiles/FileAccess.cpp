@@ -1,6 +1,7 @@
 #include "datafiles/FileAccess.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <thread>
@@ -110,6 +111,11 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
             const off_t pid = ::getpid();
             if (pid < kMaxProcessId) LockByte(fd, F_OFD_SETLK, kRecordingByte + 1 + pid, 1, F_WRLCK);
             lock.Fd = fd;
+        } else if (errno != EAGAIN && errno != EACCES) {
+            // A file system without these locks: the file goes unprotected rather than refused.
+            ::close(fd);
+            gRecording.erase(key);
+            continue;
         } else {
             const int holder = HolderOf(fd);
             ::close(fd);
