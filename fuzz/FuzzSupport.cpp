@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -42,6 +43,10 @@ void Prepare() {
         name.push_back('\0');
         if (!::mkdtemp(name.data())) std::abort();
         gScratch = std::string(name.data()) + "/";
+        std::atexit([] {
+            std::error_code error;
+            std::filesystem::remove_all(gScratch, error);
+        });
         platform::CreateFolders(gScratch + "bin/");
         platform::SetExecutableFolderOverride(gScratch + "bin/");
         platform::SetUserFoldersOverride(gScratch + "config/", gScratch + "Documents/");
