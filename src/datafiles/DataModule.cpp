@@ -111,6 +111,15 @@ bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& h
     CalcFromXLQheader(header, rec.PointSize, rec.VarOffsets, false);
     dataSize = static_cast<int64_t>(mh.Length) - hsize;
     if (header.NbVar == 0 || rec.PointSize <= 0) return false;
+    // The width of an id the catalogue does not know is unknown: guessing one would read every later
+    // column from the wrong bytes, so such a data module is refused.
+    for (size_t k = 0; k < header.NbVar; ++k) {
+        const int id = header.VarIds[k];
+        if (VarType(id) != 0) continue;
+        DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : unknown variable id " +
+                std::to_string(id) + " in the data module, its points cannot be read !");
+        return false;
+    }
     const int64_t expected = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
     if (expected == dataSize) return true;
     // An append cut short between the count and the length leaves them disagreeing. With another

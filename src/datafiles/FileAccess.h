@@ -2,7 +2,10 @@
 // Small helpers over the plain file routines of the data-file unit (handles, opens with retry,
 // closing that never throws: datafiles/io/XLQfileIO.h).
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "datafiles/io/XLQfileIO.h"
 
@@ -29,6 +32,34 @@ public:
 private:
     int Fd = -1;
 };
+// The files of a run, kept from being written by any other copy of the program for as long as this
+// copy records them (from the preparation of the run to its end). The lock is an advisory lock on a
+// byte far beyond the data of the file, taken on the file itself, so it holds for every copy on this
+// computer whoever started it, and it never stands in the way of readers or of this copy's own
+// writer's lock. Within one copy the lock is shared: the experiments of one copy keep each other
+// off their files by their own checks.
+class TRecordingLocks {
+public:
+    TRecordingLocks() = default;
+    ~TRecordingLocks();
+    TRecordingLocks(const TRecordingLocks&) = delete;
+    TRecordingLocks& operator=(const TRecordingLocks&) = delete;
+
+    // Adds the lock of every named file that exists (a missing file is skipped; empty names too). When
+    // another copy records one of them, nothing more is taken and `reason` names the file and that copy.
+    bool Take(const std::vector<std::string>& fileNames, std::string& reason);
+    // Lets go of every file taken (safe from any thread).
+    void ReleaseAll();
+    bool Empty() const;
+
+private:
+    mutable std::mutex M;
+    std::vector<std::pair<uint64_t, uint64_t>> Held; // device and inode of each file taken
+};
+// The process id of the copy that records the file (this one included); 0 when none does or the file
+// is missing.
+int RecordingCopyOf(const std::string& fileName);
+
 // The name without its folder.
 std::string ExtractFileName(const std::string& fileName);
 

@@ -22,7 +22,9 @@ std::string Bytes(const uint8_t* p, size_t n) {
 enum class EScan { Found, NotFound, Error };
 
 // Scans module headers from the handle's current position; modules are looked at while their header
-// starts before `limit`.
+// starts before `limit`. Every step moves strictly forward: a negative length (which would lead back
+// onto this header or an earlier one) breaks the chain like a length running past the end of the file,
+// so a damaged file can never keep the scan going round.
 EScan ScanModules(int handle, const std::string& shortName, int64_t limit, int64_t& dataPos,
                   TModuleHeader& header) {
     uint8_t raw[kModuleHeaderSize];
@@ -36,8 +38,9 @@ EScan ScanModules(int handle, const std::string& shortName, int64_t limit, int64
             return EScan::Found;
         }
         if (pos >= limit) return EScan::NotFound;
+        if (header.Length < 0) return EScan::NotFound;
         int64_t next = pos + static_cast<int64_t>(header.Length);
-        if (next < 0 || next >= limit) return EScan::NotFound;
+        if (next >= limit) return EScan::NotFound;
         if (FileSeek(handle, next, 0) != next) return EScan::NotFound;
         if (!ReadExact(handle, raw, kModuleHeaderSize)) return EScan::NotFound;
         pos = next + kModuleHeaderSize;
@@ -152,7 +155,13 @@ bool ListModules(const std::string& fileName, std::vector<TModuleEntry>& modules
         }
         modules.push_back(e);
         int64_t next = e.DataPos + e.Header.Length;
-        if (e.Header.Length < 0 || next > size) {
+        if (e.Header.Length < 0) {
+            error = "broken module chain at offset " + std::to_string(pos) + ": module length " +
+                    std::to_string(e.Header.Length);
+            ok = false;
+            break;
+        }
+        if (next > size) {
             error = "module length leads beyond the end of the file";
             ok = false;
             break;

@@ -217,11 +217,16 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
                                        techniques::IsCvLinearExpCode(code));
             }
         }
-        for (const auto& name : FSaveFiles->GetFilesName())
+        const auto names = FSaveFiles->GetFilesName();
+        for (const auto& name : names)
             if (!name.empty() && ExperimentList().IsFileRunning(name, this)) {
                 reason = "one of selected files is already running !";
                 return false;
             }
+        // Another copy of the program recording one of the files refuses the run before anything of
+        // its files is touched; the files stay locked for this copy until the run ends.
+        RecordingLocks.ReleaseAll();
+        if (!RecordingLocks.Take(names, reason)) return false;
         const std::string existing = FSaveFiles->GetExistingFiles();
         if (!existing.empty()) {
             if (foundation::MsgBoxYNC("Replace existing file(s) :" + existing, "Ondrix Luvenor") != platform::IDYES)
@@ -239,6 +244,9 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
             AddRecordVar();
         }
         if (!FSaveFiles->CreateFiles(reason)) return false;
+        // The files just made (replaced ones are new files): locked before their headers are written.
+        RecordingLocks.ReleaseAll();
+        if (!RecordingLocks.Take(names, reason)) return false;
         if (!FSaveFiles->InitFilesHeader(reason)) return false;
         return TPlayList::CreatePlayList(*this, DataFilePath, std::filesystem::path(DataFilePath).parent_path(),
                                          reason);

@@ -1,6 +1,8 @@
 // The checks an experiment passes before a run: connected and idle, a technique sequence the
 // instrument can execute, parameters that pass their tests, channels and firmware that support the
 // techniques.
+#include <cstdint>
+
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "experiments/LuExperiment.h"
 #include "foundation/CodeConverters.h"
@@ -139,8 +141,10 @@ bool TExperiment::IsExperimentValid(std::string& reason, bool& recording) {
                     if (FTechniques->GetItem(k)->IsIRangeAutoSelected())
                         return refuse("IRange auto not allowed with hardware compensation");
             if (id == 150) {
-                const int32_t n = ParamInt(*t, 0);
-                if (IsValidTechIndex(n - 1) && FTechniques->GetItem(n - 1)->GetTechID() == 150)
+                // "goto Ne" is 1-based; taken wide so that no stored value can overflow the step back.
+                const int64_t target = static_cast<int64_t>(ParamInt(*t, 0)) - 1;
+                if (target >= 0 && target <= INT32_MAX && IsValidTechIndex(static_cast<int32_t>(target)) &&
+                    FTechniques->GetItem(static_cast<int32_t>(target))->GetTechID() == 150)
                     return refuse("cannot link LOOP techniques together");
             }
             if (IsRecordingCode(code)) recording = true;

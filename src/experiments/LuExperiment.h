@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/FileAccess.h"
 #include "experiments/LuMatrixConfig.h"
 #include "experiments/RunDataRecords.h"
 #include "foundation/LuUtils.h"
@@ -247,6 +248,8 @@ private:
     std::vector<TPendingAppend> Pending;
     std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run
     std::function<int64_t()> Clock;
+    // The run's files, kept from other copies of the program from preparation to the end of the run.
+    datafiles::TRecordingLocks RecordingLocks;
 };
 
 class TExperimentList {

@@ -2,6 +2,8 @@
 
 #include <QDomDocument>
 #include <QFile>
+#include <QXmlStreamReader>
+#include <algorithm>
 
 #include "experiments/DataGrid.h"
 #include "foundation/LuException.h"
@@ -44,6 +46,25 @@ bool IsMatrixConfigFile(const QDomDocument& doc) {
         return root.attribute("company") == QLatin1String("varnolith") &&
                root.attribute("type") == QLatin1String("matrixconfigfile");
     });
+}
+
+// The files we write nest three levels (fileinfo, matrice, the electrodes); a generous margin above
+// that is refused before any tree is built, since building and freeing a tree recurses per level.
+constexpr int kMaxMatrixNesting = 16;
+
+// The deepest element nesting of an XML text, read as a stream (no tree); stops counting once past the
+// limit. Malformed text is left to the tree builder to report.
+int NestingDepth(const QByteArray& bytes) {
+    QXmlStreamReader reader(bytes);
+    int depth = 0, deepest = 0;
+    while (!reader.atEnd() && deepest <= kMaxMatrixNesting) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement)
+            deepest = std::max(deepest, ++depth);
+        else if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return deepest;
 }
 
 // Parameter "Electrode" of the multiplexer list: its registered slot, the first one otherwise.
@@ -189,10 +210,14 @@ void TMatrixConfig::LoadConfig(const std::string& fileName) {
         FileName = fileName;
         QFile file(QString::fromStdString(fileName));
         if (!file.open(QIODevice::ReadOnly)) throw EResult::CreateText("cannot open the file");
+        const QByteArray bytes = file.readAll();
+        if (NestingDepth(bytes) > kMaxMatrixNesting)
+            throw EResult::CreateText("matrix configuration file nested deeper than " +
+                                      std::to_string(kMaxMatrixNesting) + " levels: not read");
         QDomDocument doc;
         QString error;
         int line = 0;
-        if (!doc.setContent(&file, &error, &line))
+        if (!doc.setContent(bytes, &error, &line))
             throw EResult::CreateText("malformed XML (line " + std::to_string(line) + ")");
         if (!IsMatrixConfigFile(doc)) return;
         const QDomElement matrice = doc.documentElement().firstChildElement("matrice");

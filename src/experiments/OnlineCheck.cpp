@@ -10,13 +10,15 @@
 #include <QUrl>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <mutex>
 
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
 #include "foundation/WindowMessages.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 
 namespace lu::experiments {
@@ -60,7 +62,8 @@ void SplitVersion(const std::string& version, int& major, int& minor) {
     minor = VersionPart(version.substr(dot + 1));
 }
 
-// The request with the manager's own event loop; body receives at most kMaxDownloadBytes bytes.
+// The request with the manager's own event loop; body receives at most kMaxDownloadBytes bytes. A
+// page longer than that is a failure (one byte more is read to know), never taken as complete.
 // connected tells whether the server answered at all.
 bool Request(const std::string& url, std::string* body, bool& connected) {
     connected = false;
@@ -73,14 +76,15 @@ bool Request(const std::string& url, std::string* body, bool& connected) {
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Luvenor"));
     QNetworkReply* reply = access.get(request);
     QByteArray data;
+    const qint64 wanted = static_cast<qint64>(kMaxDownloadBytes) + 1;
     bool full = false;
     bool timedOut = false;
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         if (full) return;
-        data += reply->read(static_cast<qint64>(kMaxDownloadBytes) - data.size());
-        if (static_cast<size_t>(data.size()) >= kMaxDownloadBytes) {
-            full = true; // the rest is never read
+        data += reply->read(wanted - data.size());
+        if (data.size() >= wanted) {
+            full = true; // cut: the rest is never read
             reply->abort();
         }
     });
@@ -94,13 +98,13 @@ bool Request(const std::string& url, std::string* body, bool& connected) {
     timer.start(TimeoutMs.load());
     if (!reply->isFinished()) loop.exec();
     timer.stop();
-    if (!full && !timedOut && reply->bytesAvailable() > 0)
-        data += reply->read(static_cast<qint64>(kMaxDownloadBytes) - data.size());
+    if (!full && !timedOut && reply->bytesAvailable() > 0) data += reply->read(wanted - data.size());
+    if (data.size() >= wanted) full = true;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     connected = status.isValid();
-    const bool good = full || (!timedOut && reply->error() == QNetworkReply::NoError);
+    const bool good = !full && !timedOut && reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
-    if (body) body->assign(data.constData(), static_cast<size_t>(data.size()));
+    if (body) body->assign(data.constData(), std::min(static_cast<size_t>(data.size()), kMaxDownloadBytes));
     return good;
 }
 
@@ -227,14 +231,12 @@ bool DownloadFile(const std::string& url, const std::string& destination, std::s
         reason = "internet connection failed";
         return false;
     }
-    std::string body;
-    if (!FetchUrl(url, body, reason)) return false;
+    // An earlier download never stands in for this one: gone first, replaced whole or not at all.
     std::error_code error;
     std::filesystem::remove(destination, error);
-    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    out.close();
-    if (!out) {
+    std::string body;
+    if (!FetchUrl(url, body, reason)) return false;
+    if (!platform::ReplaceFileAtomically(destination, body)) {
         reason = "download failed";
         return false;
     }
@@ -263,6 +265,10 @@ double TodayAsDayCount() {
 }
 
 TInternetManager::TInternetManager() : Today(TodayAsDayCount) {}
+
+std::string TInternetManager::DownloadFolder() const {
+    return DownloadDir.empty() ? platform::UserCacheFolder() : DownloadDir;
+}
 
 TInternetManager::~TInternetManager() {
     requestInterruption();
@@ -294,18 +300,23 @@ bool TInternetManager::GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInf
     return foundation::Guarded(kClass, "GetIniFile", {}, false, [&] {
         update = TUpdateInfo{};
         news = TNewsInfo{};
-        std::string file = ProgramDir + "version.tmp";
+        // The download goes to the user's cache folder: the program folder may be read-only.
+        std::string file = DownloadFolder() + "version.tmp";
         std::error_code error;
         std::filesystem::remove(file, error);
         std::string reason;
-        if (!DownloadFile(WebBaseURL() + "/version.ini", file, reason)) {
+        if (!platform::CreateFolders(DownloadFolder())) {
+            reason = "invalid destination file";
+            file.clear();
+        }
+        if (file.empty() || !DownloadFile(WebBaseURL() + "/version.ini", file, reason)) {
             if (showErrors) {
                 foundation::MsgBoxW("Error : " + reason, "Warning");
                 return false;
             }
         }
         bool fallback = false;
-        if (!std::filesystem::exists(file, error)) {
+        if (file.empty() || !std::filesystem::exists(file, error)) {
             file = ProgramDir + "Newsletter/default.ini";
             fallback = true;
         }

@@ -9,7 +9,9 @@
 //
 // Addresses that come from a downloaded version file are accepted only as http or https; the fallback
 // file's newsletter page only as a file inside the program folder. Anything else is replaced by the
-// support page. A download reads at most 131072 bytes.
+// support page. A download reads at most 131072 bytes; a longer one is a failure, never read as if
+// complete. Downloads go to the user's cache folder (the program folder may be read-only) and replace
+// their file whole.
 #include <QThread>
 #include <atomic>
 #include <cstdint>
@@ -66,13 +68,14 @@ bool IsNewerVersion(const std::string& remote, const std::string& own = kOwnVers
 // least 180; any other frequency never.
 bool IsUpdateCheckDue(int frequency, double days);
 
-// Downloads url into destination (at most kMaxDownloadBytes bytes). On failure, reason is "invalid
-// URL", "invalid destination file", "internet connection failed" or "download failed". Runs its own
+// Downloads url into destination (at most kMaxDownloadBytes bytes; a longer page fails). An existing
+// destination is removed first; the new one is written whole or not at all. On failure, reason is
+// "invalid URL", "invalid destination file", "internet connection failed" or "download failed". Runs its own
 // event loop: callable from the main thread or the check thread.
 bool DownloadFile(const std::string& url, const std::string& destination, std::string& reason);
 // True when the address answers a request.
 bool IsURLaccessible(const std::string& url);
-// Fetches a page's bytes (at most kMaxDownloadBytes) into body.
+// Fetches a page's bytes into body; a page longer than kMaxDownloadBytes fails.
 bool FetchUrl(const std::string& url, std::string& body, std::string& reason);
 
 // The windows of the check, shown by the window layer.
@@ -99,8 +102,10 @@ public:
     TInternetManager();
     ~TInternetManager() override; // asks the thread to stop and waits for it
 
-    // The program folder with a trailing "/" (the fallback file and "version.tmp" live there).
+    // The program folder with a trailing "/" (the fallback file lives there).
     std::string ProgramDir;
+    // Where "version.tmp" is downloaded, with a trailing "/"; empty: the user's cache folder.
+    std::string DownloadDir;
     // The window receiving MsgOnlineCheckDone.
     platform::TWindowHandle MainWindow = 0;
     // Today as a day count since 30/12/1899 (injectable for tests).
@@ -109,6 +114,8 @@ public:
     TUpdateInfo UpdateInfo;
     TNewsInfo NewsInfo;
 
+    // The folder of the download: DownloadDir, else the user's cache folder.
+    std::string DownloadFolder() const;
     // Probes the servers once (until one answers); the previous "site found" state.
     bool DefineWebURL();
     // Downloads the version file (or takes the fallback file) and reads both records.

@@ -10,6 +10,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 
 namespace lu::experiments {
@@ -87,7 +88,8 @@ std::optional<TVariant> ReadTyped(const platform::TIniFile& ini, const std::stri
     case 6: {
         const auto v = platform::ParseIniInteger(text);
         if (!v) return std::nullopt;
-        if (type == 1) return TVariant(static_cast<uint8_t>(*v));
+        // A byte parameter keeps a wider value as read, for the range check to refuse it by its number.
+        if (type == 1 && *v >= 0 && *v <= 255) return TVariant(static_cast<uint8_t>(*v));
         return TVariant(static_cast<int32_t>(*v));
     }
     case 2: {
@@ -103,6 +105,40 @@ std::optional<TVariant> ReadTyped(const platform::TIniFile& ini, const std::stri
     default:
         return std::nullopt;
     }
+}
+
+// The limits of the forms that edit the techniques stored inline. A value read from a settings file
+// passes the same limits as one typed in the form; the multiplexer loop's values are filled before a
+// run and have none.
+struct TValueLimits {
+    int32_t TechID;
+    const char* Title;
+    double Min, Max;
+};
+constexpr TValueLimits kInlineLimits[] = {
+    {150, "goto Ne", 1, 2000},        {150, "nt times", 1, 4294967295.0}, {140, "Ru (Ohm)", 0, 100000},
+    {140, "Rcomp.level (%)", 0, 100}, {140, "Rcomp.mode", 0, 1},
+};
+
+std::string LimitText(double v) {
+    return platform::FormatIniFloat(v, '.');
+}
+
+// Empty when the value lies in the limits of its field (or the field has none); else why it is refused.
+std::string OutOfLimits(const TTechnique& t, int32_t paramIndex, const TVariant& value) {
+    const std::string title = t.FileParams->GetTitle(paramIndex);
+    const double v = catalogue::VarToDouble(value);
+    double low = 0, high = 255; // a byte parameter holds no more
+    bool limited = t.FileParams->GetType(paramIndex) == 1;
+    for (const TValueLimits& l : kInlineLimits)
+        if (l.TechID == t.GetTechID() && title == l.Title) {
+            low = l.Min;
+            high = l.Max;
+            limited = true;
+        }
+    if (!limited || (v >= low && v <= high)) return std::string();
+    return "\"" + title + "\" = " + LimitText(v) + " is out of its range " + LimitText(low) + " to " +
+           LimitText(high);
 }
 
 void LogKeptDefault(const std::string& key, const std::string& fileName) {
@@ -157,21 +193,33 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
                 return false;
             }
 
+        // The file is composed in a scratch file beside it and then replaces it whole, so a failure
+        // or a crash leaves the previous settings file as it was.
         const std::string fileName = std::filesystem::path(dataFilePath).replace_extension(".kxs").string();
-        std::error_code ec;
-        std::filesystem::remove(fileName, ec);
-        {
-            std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-            out << kSettingFileHeader << "\r\n";
-            if (!out) {
-                reason = "cannot create the file " + fileName;
-                return false;
+        const std::string folder = std::filesystem::path(fileName).parent_path().string();
+        const std::string scratch = platform::CreateUniqueTempFile(folder.empty() ? "." : folder, ".~kxs");
+        bool composed = false;
+        std::optional<std::string> bytes;
+        if (!scratch.empty()) {
+            {
+                std::ofstream out(scratch, std::ios::binary | std::ios::trunc);
+                out << kSettingFileHeader << "\r\n";
+                composed = static_cast<bool>(out);
             }
+            if (composed) {
+                platform::TIniFile ini(scratch);
+                for (const auto& [key, value] : entries)
+                    ini.WriteString(kPlayListSection, key, value);
+                composed = ini.UpdateFile();
+            }
+            if (composed) bytes = platform::ReadWholeFile(scratch);
+            platform::DeleteFile(scratch);
         }
-        platform::TIniFile ini(fileName);
-        for (const auto& [key, value] : entries)
-            ini.WriteString(kPlayListSection, key, value);
-        if (!ini.UpdateFile()) {
+        if (!bytes) {
+            reason = "cannot create the file " + fileName;
+            return false;
+        }
+        if (!platform::ReplaceFileAtomically(fileName, *bytes)) {
             reason = "cannot write the file " + fileName;
             return false;
         }
@@ -241,6 +289,7 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
         clear();
         const platform::TIniFile ini(fileName);
         bool firstFile = true;
+        std::string refused;
         for (int32_t i = 0;; ++i) {
             const std::string entry = ReadTechniqueFromPlayList(ini, i);
             if (entry.empty()) break;
@@ -250,23 +299,32 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 TTechnique* t = experiment.Techniques().GetItem(i);
                 if (!t) continue;
                 auto& params = *t->FileParams;
+                // A value outside its field's range is refused (the technique keeps its own value) and
+                // named; the rest of the file still loads.
+                const auto accepted = [&](int32_t p, const TVariant& v, const std::string& key) {
+                    const std::string why = OutOfLimits(*t, p, v);
+                    if (why.empty()) return true;
+                    refused += "\r\n" + key + " (" + t->ShortName() + ", technique " + std::to_string(i + 1) +
+                               "): " + why;
+                    return false;
+                };
                 for (int32_t p = 0; p < params.count(); ++p) {
                     if (!IsWrittenType(params.GetType(p))) continue;
                     const int32_t steps = static_cast<int32_t>(params.GetValues(p).size());
                     if (steps > 1) {
                         for (int32_t s = 0; s < steps; ++s) {
                             TVariant v;
-                            if (ReadStepParamFromPlayList(ini, experiment, v, s, p, i))
-                                params.SetValue(p, s, v);
-                            else
+                            if (!ReadStepParamFromPlayList(ini, experiment, v, s, p, i))
                                 LogKeptDefault(StepKey(i, p, s), fileName);
+                            else if (accepted(p, v, StepKey(i, p, s)))
+                                params.SetValue(p, s, v);
                         }
                     } else if (steps == 1) {
                         TVariant v;
-                        if (ReadParamFromPlayList(ini, experiment, v, p, i))
-                            params.SetValue(p, v);
-                        else
+                        if (!ReadParamFromPlayList(ini, experiment, v, p, i))
                             LogKeptDefault(ParamKey(i, p), fileName);
+                        else if (accepted(p, v, ParamKey(i, p)))
+                            params.SetValue(p, v);
                     }
                 }
                 if (*id == 154) {
@@ -279,6 +337,9 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                 firstFile = false;
             }
         }
+        if (!refused.empty())
+            foundation::MsgBoxW(
+                "Settings file " + fileName + ": values out of range were not loaded" + refused, "Warning");
     });
 }
 

@@ -273,7 +273,10 @@ bool TExperiment::RecoverAndSaveDataIntoFile() {
                     ReportSaveFailure("Channel " + std::to_string(ch) + ": " + reason);
             }
         }
-        if (!active) Starting.store(false);
+        if (!active) {
+            Starting.store(false);
+            RecordingLocks.ReleaseAll(); // the run is over: its files are free for other copies
+        }
         return allSaved;
     });
 }

@@ -96,15 +96,29 @@ std::string Serialise(const std::vector<TLogEntry>& entries) {
     return out;
 }
 
-std::string ProgramLogPath() {
+std::string LogFileName() {
     std::string exe = platform::ExecutablePath();
-    std::string folder = platform::ExecutableFolder();
     const auto slash = exe.find_last_of('/');
     std::string name = slash == std::string::npos ? exe : exe.substr(slash + 1);
     if (name.empty()) name = "OndrixLuvenor";
     const auto dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return folder + name + ".log";
+    return name + ".log";
+}
+
+// The log lies beside the program. A program folder that cannot be written (a read-only installation)
+// would lose every line: the log then goes to the user's folder, and `notice` says so.
+std::string ProgramLogPath(std::string& notice) {
+    notice.clear();
+    const std::string folder = platform::ExecutableFolder();
+    const std::string path = folder + LogFileName();
+    if (platform::IsFolderWritable(folder) && (!platform::FileExists(path) || platform::IsFileWritable(path)))
+        return path;
+    const std::string user = platform::UserBackupFolder();
+    if (user.empty() || !platform::CreateFolders(user)) return path;
+    notice = "The program folder " + folder + " cannot be written: the application log is kept in " + user +
+             LogFileName();
+    return user + LogFileName();
 }
 
 std::string Cut(std::string s, size_t n) {
@@ -115,10 +129,11 @@ std::string Cut(std::string s, size_t n) {
 } // namespace
 
 void InitialiseApplicationLog() {
+    std::string notice;
     try {
         std::lock_guard lock(gStateMutex);
         gLog = TApplicationLog();
-        gLog.Path = ProgramLogPath();
+        gLog.Path = ProgramLogPath(notice);
         std::string lockName = gLog.Path;
         for (char& c : lockName)
             if (c == '\\' || c == '/') c = '_';
@@ -133,6 +148,7 @@ void InitialiseApplicationLog() {
         }
     } catch (...) {
     }
+    if (!notice.empty()) WriteLogMessage("Warning", notice); // once per start, where the log now is
 }
 
 void FinaliseApplicationLog() {

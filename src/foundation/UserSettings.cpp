@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace lu::foundation {
 namespace {
@@ -248,18 +250,35 @@ void WriteTextImportation(TIniFileP& ini, const TUserSettings& s) {
     ini.WriteInteger(sec, "CurrentConv", s.CurrentConv);
 }
 
+// The keys of a section read once, for sections of many numbered keys: looking each key up in the file
+// would make loading quadratic in the file's size.
+class TSectionValues {
+public:
+    TSectionValues(const TIniFileP& ini, const char* section) {
+        for (auto& [key, value] : ini.ReadSectionValues(section))
+            Values.emplace(platform::FoldTextW1252(key), std::move(value));
+    }
+    int32_t Count() const { return static_cast<int32_t>(std::min<size_t>(Values.size(), 1'000'000)); }
+    // The value of a key (matched as the ini file matches keys), nullptr when absent.
+    const std::string* Find(const std::string& key) const {
+        const auto it = Values.find(platform::FoldTextW1252(key));
+        return it == Values.end() ? nullptr : &it->second;
+    }
+
+private:
+    std::unordered_map<std::string, std::string> Values;
+};
+
 void ReadCircuit(const TIniFileP& ini, TUserSettings& s) {
     const char* sec = "Circuit";
     s.CurCircuit = ini.ReadInteger(sec, "CurCircuit", 0);
     auto& circuits = UserCircuitList();
     circuits.clear();
-    const auto keys = static_cast<int32_t>(std::min<size_t>(ini.ReadSection(sec).size(), 1'000'000));
-    const int32_t n = std::min(ini.ReadInteger(sec, "CircuitNb", 0), keys);
+    const TSectionValues values(ini, sec);
+    const int32_t n = std::min(ini.ReadInteger(sec, "CircuitNb", 0), values.Count());
     for (int32_t i = 0; i < n; ++i) {
-        const std::string key = "Circuit" + std::to_string(i);
-        if (!ini.ValueExists(sec, key)) continue;
-        const std::string c = ReadIniText(ini, sec, key, "");
-        if (!c.empty()) circuits.push_back(c);
+        const std::string* c = values.Find("Circuit" + std::to_string(i));
+        if (c && !c->empty()) circuits.push_back(c->substr(0, kShortText));
     }
     s.DisplayCircuitOpt = static_cast<uint8_t>(ini.ReadInteger(sec, "DisplayCircuitOpt", 0));
     s.DisplayCircuitNbElts = static_cast<uint8_t>(ini.ReadInteger(sec, "DisplayCircuitNbElts", 4));
@@ -443,22 +462,30 @@ bool LoadCustomUnits(const std::string& path) {
                                            "speed/rpm", "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"};
         // A count that is no integer is taken as the default, and the reading goes on.
         const auto count = static_cast<int16_t>(IntOr(ReadIniText(ini, sec, "CustomUnitNb", "1"), 1));
+        const TSectionValues values(ini, sec);
+        const auto title = [&](int i, const char* def) {
+            const std::string* t = values.Find("CustomUnit" + std::to_string(i));
+            return t ? t->substr(0, kShortText) : std::string(def);
+        };
+        // Titles already taken (the program's own, the accessories', those listed), compared as SameText
+        // does.
+        std::unordered_set<std::string> taken;
+        const auto lower = [](std::string text) {
+            for (char& c : text)
+                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            return text;
+        };
+        for (const char* own : kOwn)
+            taken.insert(lower(own));
+        for (const auto& a : accessories)
+            taken.insert(lower(a));
         int i = 0;
-        std::string title = ReadIniText(ini, sec, "CustomUnit0", "custom unit");
+        std::string next = title(0, "custom unit");
         for (;;) {
-            if (!title.empty()) {
-                bool excluded = false;
-                for (const char* own : kOwn)
-                    excluded = excluded || SameText(title, own);
-                for (const auto& a : accessories)
-                    excluded = excluded || SameText(title, a);
-                for (const auto& t : list)
-                    excluded = excluded || SameText(title, t);
-                if (!excluded) list.push_back(title);
-            }
+            if (!next.empty() && taken.insert(lower(next)).second) list.push_back(next);
             ++i;
-            title = ReadIniText(ini, sec, "CustomUnit" + std::to_string(i), "");
-            if (title.empty() || i >= count) break;
+            next = title(i, "");
+            if (next.empty() || i >= count) break;
         }
         return ini.Readable();
     });

@@ -67,6 +67,17 @@ std::string UserBackupFolder() {
     return home.empty() ? std::string() : home + ".config/OndrixLuvenor/";
 }
 
+std::string UserCacheFolder() {
+    {
+        std::lock_guard lock(gMutex);
+        if (!gBackupOverride.empty()) return gBackupOverride + "Cache/";
+    }
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg && *xdg == '/') return WithSlash(xdg) + "OndrixLuvenor/";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + ".cache/OndrixLuvenor/";
+}
+
 std::string DocumentsFolder() {
     {
         std::lock_guard lock(gMutex);
@@ -101,6 +112,10 @@ bool FileExists(const std::string& path) {
 
 bool IsFolderWritable(const std::string& folder) {
     return FolderExists(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool IsFileWritable(const std::string& path) {
+    return FileExists(path) && ::access(path.c_str(), W_OK) == 0;
 }
 
 void SetCommandLine(int argc, const char* const* argv) {

@@ -16,6 +16,10 @@ void SetExecutableFolderOverride(const std::string& folder, const std::string& p
 // The per-user folder that stands in for the Windows folder: $XDG_CONFIG_HOME/OndrixLuvenor/
 // (default ~/.config/OndrixLuvenor/), with a trailing "/"; empty when no home folder is known.
 std::string UserBackupFolder();
+// The per-user folder for files the program fetches or rebuilds and may lose: $XDG_CACHE_HOME/OndrixLuvenor/
+// (default ~/.cache/OndrixLuvenor/), with a trailing "/"; under the folder override of
+// SetUserFoldersOverride, its "Cache/" subfolder. Empty when no home folder is known. Not created here.
+std::string UserCacheFolder();
 // The user's documents folder (~/Documents/), with a trailing "/"; empty when unknown.
 std::string DocumentsFolder();
 // Overrides both per-user folders (tests); empty texts remove the overrides.
@@ -27,6 +31,8 @@ bool FolderExists(const std::string& folder);
 bool FileExists(const std::string& path);
 // True when the folder exists and a file can be created in it.
 bool IsFolderWritable(const std::string& folder);
+// True when the file exists and may be opened for writing.
+bool IsFileWritable(const std::string& path);
 
 // Command-line arguments after the program name, as the program was started (set by main()).
 void SetCommandLine(int argc, const char* const* argv);

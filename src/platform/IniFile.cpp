@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
 
 namespace lu::platform {
 namespace {
@@ -127,6 +128,13 @@ bool SameTextW1252(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size(); ++i)
         if (Fold(static_cast<unsigned char>(a[i])) != Fold(static_cast<unsigned char>(b[i]))) return false;
     return true;
+}
+
+std::string FoldTextW1252(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+    return out;
 }
 
 std::string FormatIniFloat(double value, char decimalSeparator) {
@@ -341,30 +349,33 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
     return FindValue(section, key).has_value();
 }
 
-std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
-    std::vector<std::string> keys;
+std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> values;
     const TSectionRange r = FindSection(Lines, section);
-    if (!r.Found) return keys;
+    if (!r.Found) return values;
+    std::unordered_set<std::string> seen;
     for (size_t i = r.Begin; i < r.End; ++i) {
         const TLineInfo info = Classify(Lines[i].Text);
-        if (info.Kind != TLineInfo::Key) continue;
-        bool seen = false;
-        for (const auto& k : keys)
-            seen = seen || SameTextW1252(k, info.Name);
-        if (!seen) keys.emplace_back(info.Name);
+        if (info.Kind == TLineInfo::Key && seen.insert(FoldTextW1252(info.Name)).second)
+            values.emplace_back(info.Name, info.Value);
     }
+    return values;
+}
+
+std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
+    std::vector<std::string> keys;
+    for (auto& [key, value] : ReadSectionValues(section))
+        keys.push_back(std::move(key));
     return keys;
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     for (const auto& l : Lines) {
         const TLineInfo info = Classify(l.Text);
-        if (info.Kind != TLineInfo::Section) continue;
-        bool seen = false;
-        for (const auto& n : names)
-            seen = seen || SameTextW1252(n, info.Name);
-        if (!seen) names.emplace_back(info.Name);
+        if (info.Kind == TLineInfo::Section && seen.insert(FoldTextW1252(info.Name)).second)
+            names.emplace_back(info.Name);
     }
     return names;
 }

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lu::platform {
@@ -43,6 +44,9 @@ std::optional<int32_t> ParseIniInteger(std::string_view text);
 
 // Windows-1252 case-insensitive equality (the comparison used for sections and keys).
 bool SameTextW1252(std::string_view a, std::string_view b);
+// The text with every Windows-1252 letter in lower case: two texts are SameTextW1252 exactly when their
+// folded forms are equal (a key for maps of keys).
+std::string FoldTextW1252(std::string_view text);
 
 class TIniFile {
 public:
@@ -72,6 +76,9 @@ public:
     // The key names of a section, in file order (first spelling of each).
     std::vector<std::string> ReadSection(std::string_view section) const;
     std::vector<std::string> ReadSections() const;
+    // Every key of a section with its value, in file order, in one pass: the first spelling and the first
+    // value of each key (what ReadString gives). For sections of many keys.
+    std::vector<std::pair<std::string, std::string>> ReadSectionValues(std::string_view section) const;
 
     // CR and LF in a value would split the line and are written as blanks.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);

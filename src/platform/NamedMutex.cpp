@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -33,6 +34,43 @@ std::string SafeName(const std::string& name) {
     return s;
 }
 
+// A folder of ours that no other user can enter: created mode 0700 when missing and accepted only when
+// it is a real folder (not a link) owned by us and closed to everyone else.
+bool PrivateFolder(const std::string& folder) {
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
+    return (st.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+// Where the lock files live: the user's runtime folder ($XDG_RUNTIME_DIR), else a private folder of
+// the user's in the temporary folder. Empty when neither can be had.
+std::string LockFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/') {
+        std::string folder = runtime;
+        if (folder.back() != '/') folder += '/';
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+            PrivateFolder(folder + "OndrixLuvenor"))
+            return folder + "OndrixLuvenor/";
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp ? tmp : "/tmp";
+    if (folder.back() != '/') folder += '/';
+    folder += "OndrixLuvenor-" + std::to_string(::getuid());
+    return PrivateFolder(folder) ? folder + "/" : std::string();
+}
+
+// True when the descriptor still refers to the file at the path: a holder that releases removes the
+// file, so a lock taken on a removed file protects nothing and must be taken again.
+bool StillAtPath(int fd, const std::string& path) {
+    struct stat a {
+    }, b{};
+    return ::fstat(fd, &a) == 0 && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
 } // namespace
 
 struct TNamedMutex::TImpl {
@@ -41,10 +79,9 @@ struct TNamedMutex::TImpl {
 };
 
 TNamedMutex::TNamedMutex(const std::string& name) : Impl(std::make_unique<TImpl>()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-    if (folder.back() != '/') folder += '/';
-    Impl->Path = folder + "OndrixLuvenor-" + SafeName(name) + ".lock";
+    const std::string folder = LockFolder();
+    // Without a private folder the path stays empty and every acquisition fails.
+    if (!folder.empty()) Impl->Path = folder + SafeName(name) + ".lock";
     std::lock_guard lock(gGatesMutex);
     auto& g = gGates[Impl->Path];
     if (!g) g = std::make_shared<TGate>();
@@ -65,13 +102,23 @@ bool TNamedMutex::Acquire(std::chrono::milliseconds timeout) {
         return true;
     }
     if (!g.Cv.wait_until(lock, deadline, [&] { return g.Depth == 0; })) return false;
-    if (g.Fd < 0) g.Fd = ::open(Impl->Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (g.Fd < 0) return false;
+    if (Impl->Path.empty()) return false;
     // Another process may hold the file lock: poll until the deadline, with the gate held so that
     // our own threads wait on the condition instead of on the file.
     for (;;) {
-        if (::flock(g.Fd, LOCK_EX | LOCK_NB) == 0) break;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (g.Fd < 0) g.Fd = ::open(Impl->Path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (g.Fd < 0) return false;
+        if (::flock(g.Fd, LOCK_EX | LOCK_NB) == 0) {
+            if (StillAtPath(g.Fd, Impl->Path)) break;
+            ::close(g.Fd); // the holder removed the file meanwhile: lock the new one
+            g.Fd = -1;
+            continue;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(g.Fd);
+            g.Fd = -1;
+            return false;
+        }
         lock.unlock();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         lock.lock();
@@ -89,7 +136,12 @@ void TNamedMutex::Release() {
     std::unique_lock lock(g.M);
     if (g.Depth == 0 || g.Owner != std::this_thread::get_id()) return;
     if (--g.Depth == 0) {
+        // The file goes while it is still locked, so no lock files pile up; a waiter that opened it
+        // before sees that it is gone once it gets the lock and takes the next one.
+        ::unlink(Impl->Path.c_str());
         ::flock(g.Fd, LOCK_UN);
+        ::close(g.Fd);
+        g.Fd = -1;
         g.Owner = std::thread::id();
         lock.unlock();
         g.Cv.notify_one();

@@ -1,7 +1,9 @@
 #pragma once
-// A named lock shared by the threads of this process and by every other process that uses the same
-// name: a recursive in-process lock plus an advisory lock on a file in the system's temporary folder.
-// Ownership is per thread and nested acquisitions on one thread do not block.
+// A named lock shared by the threads of this process and by every other process of the same user that
+// uses the same name: a recursive in-process lock plus an advisory lock on a file (mode 0600) in the
+// user's runtime folder ($XDG_RUNTIME_DIR/OndrixLuvenor/, else a private folder of the user's in the
+// temporary folder). The file exists only while the lock is held. Ownership is per thread and nested
+// acquisitions on one thread do not block.
 #include <chrono>
 #include <memory>
 #include <string>

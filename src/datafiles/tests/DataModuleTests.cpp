@@ -4,6 +4,8 @@
 
 #include "DataFileBuilder.h"
 #include "TempProgramFolder.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/DataFilesReport.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/VarCatalogue.h"
@@ -78,6 +80,32 @@ TEST_F(DataModuleTest, TwoHundredVariablesAreAllCounted) {
     EXPECT_EQ(h.NbVar, 200);
     EXPECT_EQ(size, 800);
     EXPECT_EQ(off[200], 796);
+}
+
+// An id outside the catalogue has no known width: the data module is refused, naming the id, rather
+// than read with a guessed width that would shift every later column; the settings stay readable.
+TEST_F(DataModuleTest, AnUnknownVariableIdRefusesTheDataModule) {
+    for (int unknown : {999, 0x7FFF, 441, -1}) {
+        // Ids 4 (double), unknown, 6 and 8 (singles): a writer that knew the id might have used any width.
+        auto data = DataHeader(2, {4, unknown, 6, 8});
+        Append(data, std::vector<uint8_t>(2 * 25, 0x11));
+        TDataFileBuilder b;
+        b.Module(kSetShort, {6, 0}).Module(kDataShort, data, 2);
+        const auto path = Write("unknown.kxr", b);
+        TakeDataLogLines();
+        TFileVarRec h;
+        TDataFileRec r;
+        EXPECT_FALSE(OpenFileData(path, h, r)) << unknown;
+        const auto lines = TakeDataLogLines();
+        const int stored = static_cast<uint16_t>(unknown);
+        ASSERT_EQ(lines.size(), 1u) << unknown;
+        EXPECT_NE(lines[0].find("unknown variable id " + std::to_string(stored)), std::string::npos)
+            << lines[0];
+        EXPECT_NE(lines[0].find("unknown.kxr"), std::string::npos) << lines[0];
+        int16_t code = 0;
+        EXPECT_TRUE(ReadFileTechID(path, code));
+        EXPECT_EQ(code, 6);
+    }
 }
 
 TEST_F(DataModuleTest, OlderDataHeadersOpenWithTheSameLayout) {

@@ -4,6 +4,7 @@
 #include "TempProgramFolder.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/ModularFile.h"
+#include "datafiles/SettingsModule.h"
 
 using namespace lu::datafiles;
 using namespace lu::datafiles::test;
@@ -88,6 +89,40 @@ TEST_F(ModularFileTest, EdgesOfTheChain) {
     EXPECT_FALSE(Find(Write("text.kxr", std::string(200, 'x')), "AAAAAAAAAA", pos));
     // Missing file.
     EXPECT_FALSE(Find(Folder.Root() + "none.kxr", "AAAAAAAAAA", pos));
+}
+
+// A length that would lead the scan back onto a header (-57 is exactly the header just read) used to
+// keep every search of the file going round for ever.
+TEST_F(ModularFileTest, LengthsThatDoNotMoveForwardBreakTheChain) {
+    struct TCase {
+        int32_t Length;
+        const char* Name;
+    };
+    for (const TCase& c : {TCase{-57, "own header"}, TCase{-1, "one byte back"},
+                           TCase{-(57 + 3 + 57), "previous header"}, TCase{INT32_MIN, "smallest"}}) {
+        TDataFileBuilder b;
+        b.Module("AAAAAAAAAA", {1, 2, 3}).Module(kSetShort, {6, 0}).Module(kDataShort, {9});
+        PutI32(b.Bytes.data() + 52 + 57 + 3 + 41, c.Length); // the settings module's length
+        const auto path = Write("back.kxr", b.Text());
+        int64_t pos = 0;
+        EXPECT_TRUE(Find(path, "AAAAAAAAAA", pos)) << c.Name; // intact modules before stay readable
+        EXPECT_TRUE(Find(path, kSetShort, pos)) << c.Name;    // the broken one is found by its own name
+        EXPECT_FALSE(Find(path, kDataShort, pos)) << c.Name;  // nothing after the break
+        std::vector<TModuleEntry> modules;
+        std::string error;
+        EXPECT_FALSE(ListModules(path, modules, error)) << c.Name;
+        EXPECT_EQ(modules.size(), 2u) << c.Name;
+        EXPECT_NE(error.find("broken module chain"), std::string::npos) << error;
+        std::string comments;
+        EXPECT_FALSE(ReadCommentsModule(path, comments)) << c.Name;
+
+        // A handle past the break that wraps round searches the front part only, once.
+        TModuleHeader mh;
+        int h = -1;
+        ASSERT_TRUE(FindModule(path, true, kSetShort, false, false, fmRead, pos, mh, h));
+        EXPECT_FALSE(FindModule(path, false, kDataShort, false, true, fmRead, pos, mh, h)) << c.Name;
+        CloseFileSafe(h);
+    }
 }
 
 TEST_F(ModularFileTest, TruncatedAtEveryOffsetNeverFindsBeyondTheCut) {

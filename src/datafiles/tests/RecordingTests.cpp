@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
@@ -325,3 +327,81 @@ TEST_F(RecordingTest, LogModuleHistory) {
 }
 
 } // namespace
+
+namespace {
+
+// Another process (a second copy of the program) that holds the recording locks of some files until
+// told to let go.
+class TOtherCopy {
+public:
+    explicit TOtherCopy(const std::vector<std::string>& files) {
+        EXPECT_EQ(::pipe(ToParent), 0);
+        EXPECT_EQ(::pipe(ToChild), 0);
+        Pid = ::fork();
+        if (Pid == 0) {
+            TRecordingLocks locks;
+            std::string reason;
+            char c = locks.Take(files, reason) ? 'L' : 'E';
+            (void)!::write(ToParent[1], &c, 1);
+            (void)!::read(ToChild[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ToParent[0], &c, 1), 1);
+        EXPECT_EQ(c, 'L');
+    }
+    void Quit() {
+        if (Pid <= 0) return;
+        (void)!::write(ToChild[1], "x", 1);
+        ::waitpid(Pid, nullptr, 0);
+        Pid = 0;
+    }
+    ~TOtherCopy() {
+        Quit();
+        for (int fd : {ToParent[0], ToParent[1], ToChild[0], ToChild[1]})
+            ::close(fd);
+    }
+    pid_t Pid = 0;
+
+private:
+    int ToParent[2] = {-1, -1}, ToChild[2] = {-1, -1};
+};
+
+} // namespace
+
+// A second copy of the program wrote its points into the files of a run the first copy was recording.
+// The recording copy's lock now refuses it, naming the file and the copy; within one copy the lock is
+// shared, and it goes with the run.
+TEST(RecordingLocks, AFileRecordedByAnotherCopyIsRefused) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string a = tmp.Root() + "run_a.kxr", b = tmp.Root() + "run_b.kxr";
+    tmp.WriteFile("run_a.kxr", "points of the first copy");
+    tmp.WriteFile("run_b.kxr", "");
+    TOtherCopy other({a, tmp.Root() + "missing.kxr"});
+    EXPECT_EQ(RecordingCopyOf(a), other.Pid);
+    EXPECT_EQ(RecordingCopyOf(b), 0);
+
+    TRecordingLocks mine;
+    std::string reason;
+    EXPECT_FALSE(mine.Take({b, a}, reason));
+    EXPECT_EQ(reason, "the file " + a + " is being recorded by another copy of the program (process " +
+                          std::to_string(other.Pid) + ")");
+    EXPECT_EQ(tmp.ReadFile("run_a.kxr"), "points of the first copy");
+    mine.ReleaseAll();
+
+    other.Quit();
+    EXPECT_EQ(RecordingCopyOf(a), 0);
+    ASSERT_TRUE(mine.Take({a, b, ""}, reason)) << reason;
+    EXPECT_EQ(RecordingCopyOf(a), ::getpid());
+    TRecordingLocks sameCopy; // another experiment of this copy: its own checks keep them apart
+    EXPECT_TRUE(sameCopy.Take({a}, reason)) << reason;
+    mine.ReleaseAll();
+    EXPECT_EQ(RecordingCopyOf(a), ::getpid()); // still held by the second holder
+    sameCopy.ReleaseAll();
+    EXPECT_EQ(RecordingCopyOf(a), 0);
+
+    // This copy's own writer's lock is not in the way of its recording lock.
+    ASSERT_TRUE(mine.Take({a}, reason));
+    TWriterLock writer(a);
+    EXPECT_TRUE(writer.Held());
+}

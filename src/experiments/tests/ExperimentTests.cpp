@@ -3,8 +3,12 @@
 #include "ExperimentFixture.h"
 #include "techniques/model/Services.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/Recording.h"
@@ -15,6 +19,7 @@
 #include "foundation/CodeConverters.h"
 #include "foundation/LuLOG.h"
 #include "platform/IniFile.h"
+#include "platform/NamedMutex.h"
 #include "techniques/model/KernelParameters.h"
 
 namespace lu::experiments::test {
@@ -209,6 +214,57 @@ TEST_F(Experiments, DataFilesOfTwoChannelsAndALoop) {
     EXPECT_EQ(Boxes->Texts()[0].rfind("Replace existing file(s) :", 0), 0u);
 }
 
+// A second copy of the program saving over the files of a run that the first copy records is refused
+// before anything is touched, with the file and the recording copy named.
+TEST_F(Experiments, FilesRecordedByAnotherCopyAreNotReplaced) {
+    std::string reason;
+    std::vector<std::string> names;
+    {
+        TExperiment e; // its files made; gone, it holds them no more
+        ASSERT_TRUE(e.AddTechnique(100));
+        ASSERT_TRUE(e.AddTechnique(101));
+        e.DeviceComm().Selection().SetChannels({1}, -1);
+        e.SetDataFilePath(Tmp.Root() + "busy.kxr");
+        ASSERT_TRUE(e.UpdateSaveFiles(false, reason)) << reason;
+        names = e.GetFilesName();
+    }
+    ASSERT_EQ(names.size(), 2u);
+    const std::string recorded = Contents(names[1]);
+    int toParent[2], toChild[2];
+    ASSERT_EQ(::pipe(toParent), 0);
+    ASSERT_EQ(::pipe(toChild), 0);
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+        datafiles::TRecordingLocks locks;
+        std::string why;
+        char c = locks.Take({names[1]}, why) ? 'L' : 'E';
+        (void)!::write(toParent[1], &c, 1);
+        (void)!::read(toChild[0], &c, 1);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
+    ASSERT_EQ(c, 'L');
+
+    TExperiment second;
+    ASSERT_TRUE(second.AddTechnique(100));
+    ASSERT_TRUE(second.AddTechnique(101));
+    second.DeviceComm().Selection().SetChannels({1}, -1);
+    second.SetDataFilePath(Tmp.Root() + "busy.kxr");
+    Boxes->Clear();
+    EXPECT_FALSE(second.UpdateSaveFiles(false, reason));
+    EXPECT_EQ(reason, "the file " + names[1] + " is being recorded by another copy of the program (process " +
+                          std::to_string(copy) + ")");
+    EXPECT_TRUE(Boxes->Texts().empty()); // not even asked to replace
+    EXPECT_EQ(Contents(names[1]), recorded);
+    (void)!::write(toChild[1], "x", 1);
+    ::waitpid(copy, nullptr, 0);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        ::close(fd);
+    Boxes->Answer({platform::IDYES});
+    EXPECT_TRUE(second.UpdateSaveFiles(false, reason)) << reason;
+}
+
 TEST_F(Experiments, SettingsFileKeys) {
     TExperiment e;
     ASSERT_TRUE(e.AddTechnique(100));
@@ -251,6 +307,90 @@ TEST_F(Experiments, SettingsFileKeys) {
         });
     EXPECT_EQ(calls, (std::vector<std::string>{"clear", "-1 file ask -1", "150 ask -1", "-1 file -1"}));
     EXPECT_TRUE(LogHas("PARAM11 missing or unreadable"));
+}
+
+// The settings file is replaced whole: it was deleted and then written key by key, so a writer that
+// could not finish (here: the file's ini lock held elsewhere) left only its first line.
+TEST_F(Experiments, SettingsFileIsReplacedWhole) {
+    TExperiment e;
+    ASSERT_TRUE(e.AddTechnique(100));
+    ASSERT_TRUE(e.AddTechnique(150));
+    ASSERT_TRUE(e.AddTechnique(101));
+    e.DeviceComm().Selection().SetChannels({1}, -1);
+    e.SetDataFilePath(Tmp.Root() + "whole.kxr");
+    const std::string kxs = Tmp.Root() + "whole.kxs";
+    Tmp.WriteFile("whole.kxs", "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\nTECHNIQUE0=old.kxr\r\n");
+    std::atomic<int> stage{0};
+    std::thread holder([&] {
+        platform::TNamedMutex lock("ini-" + kxs);
+        if (lock.Acquire(std::chrono::milliseconds(1000))) stage = 1;
+        while (stage != 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        lock.Release();
+    });
+    while (stage == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::string reason;
+    Boxes->Answer({platform::IDYES});
+    const bool saved = e.UpdateSaveFiles(false, reason);
+    stage = 2;
+    holder.join();
+    ASSERT_TRUE(saved) << reason;
+    const platform::TIniFile ini(kxs);
+    EXPECT_EQ(Contents(kxs).rfind("ONDRIX LUVENOR SETTING FILE\r\n", 0), 0u);
+    EXPECT_EQ(ini.ReadString("TECHNIQUES", "TECHNIQUE0", ""), e.GetFilesName()[0]);
+    EXPECT_EQ(ini.ReadString("TECHNIQUES", "TECHNIQUE1", ""), "150");
+    EXPECT_EQ(ini.ReadString("TECHNIQUES", "TECHNIQUE2", ""), e.GetFilesName()[2]);
+    // No scratch file stays beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(Tmp.Root()))
+        EXPECT_EQ(entry.path().filename().string().find(".~"), std::string::npos) << entry.path();
+}
+
+// Values of a settings file pass the limits of the forms that edit them: a value out of range is
+// refused with its field's name and range (the technique keeps its value), the rest still loads; a
+// "goto Ne" of the smallest integer no longer overflows the validation's step back.
+TEST_F(Experiments, SettingsFileValuesOutOfRangeAreRefused) {
+    Tmp.WriteFile("range.kxs", "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\n"
+                               "TECHNIQUE0=140\r\nPARAM00=1e308\r\nPARAM01=-5\r\nPARAM02=300\r\n"
+                               "TECHNIQUE1=150\r\nPARAM10=-2147483648\r\nPARAM11=3\r\n"
+                               "TECHNIQUE2=140\r\nPARAM20=12.5\r\nPARAM21=100\r\nPARAM22=1\r\n");
+    TExperiment loaded;
+    Boxes->Clear();
+    TPlayList::LoadPlaylist(
+        loaded, Tmp.Root() + "range.kxs", [] {},
+        [&](int32_t id, const std::string&, bool, int32_t) { loaded.AddTechnique(id); });
+    ASSERT_EQ(loaded.Techniques().Count(), 3);
+    const auto value = [&](int32_t position, int32_t param) {
+        return catalogue::VarToDouble(loaded.Techniques().GetItem(position)->FileParams->GetValue(param, 0));
+    };
+    EXPECT_EQ(value(0, 0), 0); // defaults kept
+    EXPECT_EQ(value(0, 1), 85);
+    EXPECT_EQ(value(0, 2), 0);
+    EXPECT_EQ(value(1, 0), 1);
+    EXPECT_EQ(value(1, 1), 3); // the rest of the file loads
+    EXPECT_EQ(value(2, 0), 12.5);
+    EXPECT_EQ(value(2, 1), 100);
+    EXPECT_EQ(value(2, 2), 1);
+    ASSERT_EQ(Boxes->Texts().size(), 1u);
+    const std::string text = Boxes->Texts()[0];
+    for (const char* part : {"range.kxs", "\"Ru (Ohm)\" = 1E308 is out of its range 0 to 100000",
+                             "\"Rcomp.level (%)\" = -5 is out of its range 0 to 100",
+                             "\"Rcomp.mode\" = 300 is out of its range 0 to 1",
+                             "\"goto Ne\" = -2147483648 is out of its range 1 to 2000"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
+
+    // Whatever a loop holds, the validation steps back without overflow.
+    TExperiment e;
+    ASSERT_TRUE(e.AddTechnique(100));
+    ASSERT_TRUE(e.AddTechnique(150));
+    e.DeviceComm().Selection().SetChannels({1}, -1);
+    for (int32_t gotoNe : {INT32_MIN, INT32_MAX, 0, -1}) {
+        e.Techniques().GetItem(1)->FileParams->SetValue(0, catalogue::TVariant(gotoNe));
+        std::string reason;
+        bool recording = false;
+        e.IsExperimentValid(reason, recording);
+        EXPECT_NE(reason, "cannot link LOOP techniques together") << gotoNe;
+    }
 }
 
 TEST_F(Experiments, SettingsFileRefusals) {

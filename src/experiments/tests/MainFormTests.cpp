@@ -102,6 +102,35 @@ TEST(TechniqueRules, UpdateIsRefusedForTheSequenceAndFastTechniques) {
     for (int code : {54, 55, 56, 68}) EXPECT_TRUE(IsUpdateAllowedForExpCode(code)) << code;
 }
 
+// Each technique shown used to leave the holder of the previous form behind, parentless and never
+// freed: the frame keeps one holder, whatever it shows.
+TEST_F(BrowserTest, TheTechniqueFrameKeepsOneFormHolder) {
+    TExperiment e;
+    ASSERT_TRUE(e.AddTechnique(100));
+    ASSERT_TRUE(e.AddTechnique(101));
+    ASSERT_TRUE(e.AddTechnique(150));
+    const auto holders = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == QLatin1String("DockHolder")) ++n;
+        return n;
+    };
+    const int before = holders();
+    {
+        TTechFrame frame;
+        for (int round = 0; round < 3; ++round)
+            for (int32_t k = 0; k < e.Techniques().Count(); ++k) {
+                frame.DisplayTechnique(&e, e.Techniques().GetItem(k), false);
+                ASSERT_NE(frame.Form(), nullptr);
+                EXPECT_EQ(holders(), before + 1);
+            }
+        frame.DisplayTechnique(&e, nullptr, false);
+        frame.DisplayTechnique(&e, e.Techniques().GetItem(0), true);
+        EXPECT_EQ(holders(), before + 1);
+    }
+    EXPECT_EQ(holders(), before);
+}
+
 TEST(MainWindowRules, StartSizeFollowsTheScreen) {
     EXPECT_TRUE(StartsMaximised(1024, 768));
     EXPECT_FALSE(StartsMaximised(1280, 1024));

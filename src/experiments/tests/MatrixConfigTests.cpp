@@ -21,6 +21,13 @@ std::string Entry(int row, int col, int pad, bool withWell = true) {
            std::to_string(pad) + "\" numpad=\"" + std::to_string(pad) + "\"" +
            (withWell ? " idwell=\"" + std::to_string(row) + "\"" : std::string()) + "/>\n";
 }
+std::string Repeat(const std::string& text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t k = 0; k < times; ++k)
+        out += text;
+    return out;
+}
 const std::string k2x2 = R"(configname="Plate A" colonne="2" ligne="2" nbelec="4" nbwell="1")";
 
 class MatrixConfig : public ExperimentTest {
@@ -77,13 +84,19 @@ TEST_F(MatrixConfig, MalformedFilesChangeNothingOrStopWhereTheyFail) {
         {"type", MatrixXml(k2x2, Entry(0, 0, 1), R"(company="varnolith" type="graph")"), nullptr},
         {"nbwell", MatrixXml(R"(configname="B" colonne="3" ligne="3" nbelec="9")", Entry(0, 0, 1)),
          "Not Enable to read matrix configuration file : Bad format !"},
-        {"oversized", MatrixXml(R"(configname="B" colonne="100000" ligne="100000" nbelec="1" nbwell="1")", ""),
+        {"oversized",
+         MatrixXml(R"(configname="B" colonne="100000" ligne="100000" nbelec="1" nbwell="1")", ""),
          "Not Enable to read matrix configuration file : Bad format !"},
         {"negative", MatrixXml(R"(configname="B" colonne="-2" ligne="3" nbelec="1" nbwell="1")", ""),
          "Not Enable to read matrix configuration file : Bad format !"},
         {"not xml", "<fileinfo company=\"varnolith\"", "LoadConfig"},
         {"text size", MatrixXml(R"(configname="B" colonne="two" ligne="3" nbelec="1" nbwell="1")", ""),
          "LoadConfig"},
+        // Deeply nested elements overflowed the stack while the tree was freed: refused unread.
+        {"nested", MatrixXml(k2x2, Repeat("<a>", 200000) + Repeat("</a>", 200000)),
+         "matrix configuration file nested deeper than 16 levels: not read"},
+        {"nested unclosed", MatrixXml(k2x2, Repeat("<a>", 200000)),
+         "matrix configuration file nested deeper than 16 levels: not read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -96,7 +109,7 @@ TEST_F(MatrixConfig, MalformedFilesChangeNothingOrStopWhereTheyFail) {
         const auto entries = foundation::ApplicationLogEntries();
         if (c.Logged) {
             bool found = false;
-            for (size_t k = 0; k + before < entries.size(); ++k)
+            for (size_t k = before; k < entries.size(); ++k) // the entries this load wrote
                 found = found || entries[k].Text.find(c.Logged) != std::string::npos;
             EXPECT_TRUE(found);
         } else {

@@ -12,6 +12,7 @@
 #include "experiments/OnlineCheck.h"
 #include "foundation/UserSettings.h"
 #include "foundation/WindowMessages.h"
+#include "platform/Folders.h"
 
 namespace lu::experiments {
 namespace {
@@ -175,17 +176,49 @@ TEST_F(OnlineCheckTest, DownloadsTheVersionFileAndRefusesAddressesThatAreNoWebPa
     EXPECT_TRUE(Boxes.Texts().empty());
 }
 
-TEST_F(OnlineCheckTest, ADownloadKeepsAtMostTheCap) {
+// A page cut at the cap is a failure and leaves no file (nor the one of an earlier download) to be
+// read as if complete; a page of exactly the cap is whole.
+TEST_F(OnlineCheckTest, ADownloadCutAtTheCapFailsAndLeavesNoFile) {
     Server.Put("/big", std::string(200000, 'a'));
+    Server.Put("/cap", std::string(kMaxDownloadBytes, 'b'));
+    Server.Put("/over", std::string(kMaxDownloadBytes + 1, 'c'));
     UseServer();
     std::string reason;
     const std::string target = Folder.ProgramFolder() + "big.tmp";
-    ASSERT_TRUE(DownloadFile(Server.Base() + "/big", target, reason)) << reason;
+    ASSERT_TRUE(DownloadFile(Server.Base() + "/cap", target, reason)) << reason;
     EXPECT_EQ(std::filesystem::file_size(target), kMaxDownloadBytes);
+    for (const char* page : {"/big", "/over"}) {
+        EXPECT_FALSE(DownloadFile(Server.Base() + page, target, reason)) << page;
+        EXPECT_EQ(reason, "download failed") << page;
+        EXPECT_FALSE(std::filesystem::exists(target)) << page;
+    }
+    std::string body;
+    EXPECT_FALSE(FetchUrl(Server.Base() + "/big", body, reason));
     EXPECT_FALSE(DownloadFile("nourl", target, reason));
     EXPECT_EQ(reason, "invalid URL");
     EXPECT_FALSE(DownloadFile(Server.Base() + "/big", "", reason));
     EXPECT_EQ(reason, "invalid destination file");
+}
+
+// The version file is downloaded into the user's cache folder, never into the program folder (which
+// may be read-only); a version file cut at the cap is not read, the fallback decides.
+TEST_F(OnlineCheckTest, TheVersionFileGoesToTheUserCacheFolder) {
+    Server.Put("/version.ini", "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=6.0\r\n");
+    UseServer();
+    TUpdateInfo update;
+    TNewsInfo news;
+    ASSERT_TRUE(Manager.GetIniFile(true, update, news));
+    EXPECT_TRUE(update.Enabled);
+    EXPECT_EQ(Manager.DownloadFolder(), platform::UserCacheFolder());
+    EXPECT_TRUE(std::filesystem::exists(platform::UserCacheFolder() + "version.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(Folder.ProgramFolder() + "version.tmp"));
+
+    Server.Put("/version.ini", "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=7.0\r\n;" +
+                                   std::string(kMaxDownloadBytes, 'x'));
+    Folder.WriteFile("bin/Newsletter/default.ini", "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=9.0\r\n");
+    ASSERT_TRUE(Manager.GetIniFile(false, update, news));
+    EXPECT_FALSE(update.Enabled); // the fallback's update section never shows
+    EXPECT_FALSE(std::filesystem::exists(platform::UserCacheFolder() + "version.tmp"));
 }
 
 TEST_F(OnlineCheckTest, WithoutNetworkTheFallbackFileDecidesAndNoUpdateIsShown) {

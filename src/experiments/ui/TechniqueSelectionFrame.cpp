@@ -348,7 +348,12 @@ void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechniqu
                 FForm->hide();
                 editors::SelectTabIndex(FForm, page);
                 editors::SetColor(FForm, editors::kFormColor);
-                scrollboxTech->takeWidget();
+                // The scroll box gives back the holder of the previous form: freed here, the previous
+                // form taken out of it first (it goes below).
+                if (QWidget* holder = scrollboxTech->takeWidget()) {
+                    if (old && holder->isAncestorOf(old)) old->setParent(nullptr);
+                    delete holder;
+                }
                 editors::DockInto(FForm, scrollboxTech);
                 FForm->setEnabled(!running);
                 FForm->raise();

@@ -90,6 +90,31 @@ TEST_F(LogTest, ApplicationLogLiesBesideTheProgramAndWritesItsLineFormat) {
     EXPECT_EQ(entries[1].Text, "t>x \xB5");
 }
 
+// A program folder that cannot be written (a read-only installation; here: one that is not there) lost
+// every line without a word. The log goes to the user's folder, which the log's first line names.
+TEST_F(LogTest, AProgramFolderThatCannotBeWrittenSendsTheLogToTheUserFolder) {
+    FinaliseApplicationLog();
+    const std::string readOnly = Tmp.Root() + "installed/bin/";
+    lu::platform::SetExecutableFolderOverride(readOnly);
+    InitialiseApplicationLog();
+    const std::string userLog = Tmp.BackupFolder() + "OndrixLuvenor.log";
+    EXPECT_EQ(ApplicationLogPath(), userLog);
+    WriteLogMessage("Info", "kept");
+    const auto lines = SplitCrLf(Tmp.ReadFile("config/OndrixLuvenor.log"));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "[" + Stamp() + "]Warning>The program folder " + readOnly +
+                            " cannot be written: the application log is kept in " + userLog);
+    EXPECT_EQ(lines[1], "[" + Stamp() + "]Info>kept");
+    EXPECT_FALSE(lu::platform::FolderExists(readOnly));
+
+    // A writable program folder keeps the log beside the program, without a word.
+    FinaliseApplicationLog();
+    lu::platform::SetExecutableFolderOverride(Tmp.ProgramFolder());
+    InitialiseApplicationLog();
+    EXPECT_EQ(ApplicationLogPath(), Tmp.ProgramFolder() + "OndrixLuvenor.log");
+    EXPECT_TRUE(ApplicationLogEntries().empty());
+}
+
 TEST_F(LogTest, ContinuationLinesAndForeignLinesAreSkippedOnReadBack) {
     Tmp.WriteFile("bin/OndrixLuvenor.log",
                   "garbage\r\n[t1]K>first\r\nno bracket ] here\r\n[t2 without close\r\n");

@@ -220,6 +220,28 @@ TEST_F(UserSettingsTest, ChannelSectionsRoundTripOnlyForPresentChannels) {
     EXPECT_EQ(DeviceTable(4).ExpFolderCodes, expected);
 }
 
+// Many numbered keys are read in one pass over their section (the loading was quadratic in the number
+// of circuits; bench/foundation measures it): keys match in any letter case, the first of a repeated
+// key counts, gaps and empty values are skipped, and the count never reads past what the file holds.
+TEST_F(UserSettingsTest, ManyCircuitsAndCustomUnitsReadAsTheirKeysSay) {
+    std::string text = "[External Device]\r\nCustomUnitNb=5\r\nCUSTOMUNIT0=a/V\r\ncustomunit1=B/V\r\n"
+                       "CustomUnit2=b/v\r\nCustomUnit3=c/V\r\nCustomUnit3=d/V\r\nCustomUnit4=e/V\r\n"
+                       "[Circuit]\r\nCircuitNb=20001\r\n";
+    for (int i = 19999; i >= 0; --i)
+        text += (i % 2 ? "CIRCUIT" : "circuit") + std::to_string(i) + "=" +
+                (i == 7 ? "" : "R" + std::to_string(i)) + "\r\n";
+    text += "Circuit5=repeated\r\nCircuit20000=beyond\r\n";
+    Write(text);
+    ASSERT_TRUE(LoadUserSettings(Path));
+    const auto& circuits = UserCircuitList();
+    ASSERT_EQ(circuits.size(), 19999u + 1u); // 20,001 asked, 20,002 keys, one empty
+    EXPECT_EQ(circuits[0], "R0");
+    EXPECT_EQ(circuits[5], "R5");
+    EXPECT_EQ(circuits[7], "R8");
+    EXPECT_EQ(circuits.back(), "beyond");
+    EXPECT_EQ(CustomUnitList(), (std::vector<std::string>{"a/V", "B/V", "c/V", "e/V"}));
+}
+
 TEST_F(UserSettingsTest, CircuitsScreenRatioAndOptionsRoundTrip) {
     Write("[Circuit]\r\nCircuitNb=4\r\nCircuit0=R1+C1\r\nCircuit1=\r\nCircuit3=R1+Q1\r\nDisplayCircuitElts=R,"
           "L\r\n"

@@ -7,6 +7,11 @@
 #include "TempProgramFolder.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <fcntl.h>
+#include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -60,6 +65,96 @@ TEST(NamedMutex, NestedOnOneThreadAndExclusiveAcrossThreads) {
     });
     t2.join();
     EXPECT_TRUE(other);
+}
+
+// Sets an environment variable for the life of the object.
+class TEnvironmentVariable {
+public:
+    TEnvironmentVariable(const char* name, const std::string* value) : Name(name) {
+        if (const char* old = std::getenv(name)) Old = old;
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~TEnvironmentVariable() {
+        if (Old)
+            ::setenv(Name, Old->c_str(), 1);
+        else
+            ::unsetenv(Name);
+    }
+
+private:
+    const char* Name;
+    std::optional<std::string> Old;
+};
+
+// Lock files live in the user's own runtime folder (else a private folder of the user's), readable by
+// the user alone, and exist only while the lock is held: nobody else can hold them, none pile up.
+TEST(NamedMutex, LockFilesArePrivateAndGoWithTheirLock) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string runtime = tmp.Root() + "run";
+    ASSERT_TRUE(CreateFolders(runtime));
+    ::chmod(runtime.c_str(), 0700);
+    const std::string temp = tmp.Root() + "tmp";
+    ASSERT_TRUE(CreateFolders(temp));
+    const std::string none;
+    struct TCase {
+        const std::string* Runtime;
+        std::string Folder;
+    };
+    const std::string privateTemp = temp + "/OndrixLuvenor-" + std::to_string(::getuid()) + "/";
+    for (const TCase& c : {TCase{&runtime, runtime + "/OndrixLuvenor/"}, TCase{nullptr, privateTemp},
+                           TCase{&none, privateTemp}}) {
+        TEnvironmentVariable r("XDG_RUNTIME_DIR", c.Runtime);
+        TEnvironmentVariable t("TMPDIR", &temp);
+        TNamedMutex m("ini-/home/someone/settings.ini");
+        const std::string path = m.LockFilePath();
+        EXPECT_EQ(path.substr(0, c.Folder.size()), c.Folder);
+        struct stat folder {};
+        ASSERT_EQ(::stat(c.Folder.c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        ASSERT_TRUE(m.Acquire(std::chrono::milliseconds(100)));
+        struct stat file {};
+        ASSERT_EQ(::stat(path.c_str(), &file), 0);
+        EXPECT_EQ(file.st_mode & 0777, 0600u);
+        m.Release();
+        EXPECT_FALSE(FileExists(path));
+        ASSERT_TRUE(m.Acquire(std::chrono::milliseconds(100))); // and again
+        m.Release();
+        EXPECT_FALSE(FileExists(path));
+    }
+    // A temporary folder of that name that others may enter is tightened before use, never shared.
+    ::chmod(privateTemp.c_str(), 0777);
+    TEnvironmentVariable r("XDG_RUNTIME_DIR", nullptr);
+    TEnvironmentVariable t("TMPDIR", &temp);
+    TNamedMutex m("shared");
+    ASSERT_TRUE(m.Acquire(std::chrono::milliseconds(100)));
+    m.Release();
+    struct stat folder {};
+    ASSERT_EQ(::stat(privateTemp.c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+}
+
+// A holder that releases removes the file; a waiter that opened the old file must not believe it holds
+// the lock while a third party holds the new one.
+TEST(NamedMutex, AWaiterOnARemovedFileTakesTheNewOne) {
+    const std::string name = "test-removed-" + std::to_string(::getpid());
+    TNamedMutex m(name);
+    const std::string path = m.LockFilePath();
+    const int stale = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(stale, 0);
+    ::unlink(path.c_str()); // as a releasing holder does
+    ASSERT_EQ(::flock(stale, LOCK_EX), 0);
+    const int current = ::open(path.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(current, 0);
+    ASSERT_EQ(::flock(current, LOCK_EX), 0); // someone holds the file now at the path
+    ::flock(stale, LOCK_UN);
+    ::close(stale);
+    EXPECT_FALSE(m.Acquire(std::chrono::milliseconds(50)));
+    ::close(current);
+    EXPECT_TRUE(m.Acquire(std::chrono::milliseconds(50)));
+    m.Release();
 }
 
 TEST(NamedMutex, AnotherProcessHoldingTheLockTimesUsOut) {

@@ -1,0 +1,18 @@
+// Multi-electrode matrix configuration files (.mtrx, XML).
+#include "FuzzSupport.h"
+#include "experiments/LuMatrixConfig.h"
+#include "techniques/catalogue/FileParameters.h"
+
+using namespace lu::experiments;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    lu::fuzz::Prepare();
+    const std::string path = lu::fuzz::WriteInput(data, size, "input.mtrx");
+    TMatrixConfig config("");
+    config.LoadConfig(path);
+    lu::catalogue::TFileParameters params(94);
+    params.SetNbSteps(32);
+    config.UpdateToParams(params);
+    config.UpdateFromParams(params);
+    return 0;
+}
