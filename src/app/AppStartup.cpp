@@ -35,6 +35,7 @@
 #include "techniques/catalogue/TechniqueTables.h"
 #include "techniques/model/TechniqueFactory.h"
 #include "platform/Folders.h"
+#include "platform/ui/TerminationSignals.h"
 #include "platform/ui/QtMessageBoxService.h"
 
 #include <cstdio>
@@ -177,6 +178,10 @@ int RunProgram(int argc, char** argv) {
         try {
             TProgram program;
             program.MainForm().show();
+            // A desktop logout (SIGTERM) closes the window as the user would, so that what a normal close
+            // saves is saved.
+            experiments::TfMainForm& form = program.MainForm();
+            platform::TTerminationSignals terminate([&form](int) { form.close(); });
             rc = app.exec();
         } catch (...) {
             // Failures outside any event handler (creating the main window, leaving the loop).

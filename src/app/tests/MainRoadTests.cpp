@@ -287,9 +287,10 @@ TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
         TOneSaveAnswer save(Tmp.Root() + "data/ocv.kxr");
         Find<QPushButton>(&first, "sbtnRun")->click();
     }
-    ASSERT_TRUE(Experiment().IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(PumpUntil([&] { return !Experiment().IsRunning(); }, 60000));
+    ASSERT_EQ(Experiment().GetFilesName().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     const std::string recorded = Experiment().GetFilesName().front();
+    ASSERT_GT(std::filesystem::file_size(recorded), 0u);
     Experiment().CloseConnection();
     Program.reset();
     FinaliseSubsystems();
