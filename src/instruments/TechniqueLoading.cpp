@@ -63,7 +63,10 @@ bool SendTechnique(TDeviceComm& comm, techniques::TTechnique* technique, const T
         const bool slave = hasMaster && ch != master;
         techniques::TDynArrayofVqcParam params;
         if (!technique->GetVqcParams(params, slave, kind.ChangedOnly)) {
-            comm.DisplayErrorMessage(verb + name + ": invalid parameters definition !", 0, true);
+            // A refused conversion says which technique and which parameter.
+            const std::string& why = technique->ConversionError();
+            comm.DisplayErrorMessage(
+                verb + name + ": " + (why.empty() ? "invalid parameters definition" : why) + " !", 0, true);
             return false;
         }
         const std::string file = KernelParameterFile(techID, slave, comm.GetDeviceCode());

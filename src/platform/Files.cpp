@@ -62,6 +62,43 @@ std::string CreateUniqueTempFile(const std::string& folder, const std::string& p
     return std::string(name.data());
 }
 
+namespace {
+
+TFileStamp StampOf(const struct stat& st) {
+    TFileStamp stamp;
+    stamp.Size = static_cast<int64_t>(st.st_size);
+    stamp.Inode = static_cast<uint64_t>(st.st_ino);
+    stamp.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+} // namespace
+
+TFileStamp FileStampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TFileStamp{};
+    return StampOf(st);
+}
+
+bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* after) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<size_t>(w);
+    }
+    struct stat st {};
+    if (after) *after = ::fstat(fd, &st) == 0 ? StampOf(st) : TFileStamp{};
+    if (::close(fd) != 0) ok = false;
+    return ok;
+}
+
 int64_t FileSize(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;

@@ -1,5 +1,8 @@
 #include "experiments/ui/MainForm.h"
 
+#include "experiments/AsciiTables.h"
+#include "foundation/LuUnitTexts.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -237,6 +240,7 @@ void TfMainForm::FormCreate() {
         foundation::SetDataFolder(foundation::GetDataDir());
         foundation::PrepareTempFolder();
         foundation::LoadINIoptions();
+        AsciifyVarTables();
         CheckWindows = std::make_unique<TOnlineCheckWindows>();
         SetOnlineCheckWindows(CheckWindows.get());
         if (InternetManager()) InternetManager()->MainWindow = Handle();
@@ -430,7 +434,9 @@ void TfMainForm::TimerSplashScreenTimer() {
             if (GraphWindowServices()) ShowDataFilesInGraphs(files);
         }
         const auto* o = foundation::GetIniOptions();
-        if (LibraryLoaded && o && o->AutoReconnect) FBrowser->AutomaticReconnect();
+        // A second copy of the program leaves the instrument to the first.
+        if (LibraryLoaded && o && o->AutoReconnect && !foundation::IsInstanceRunning())
+            FBrowser->AutomaticReconnect();
     });
     QApplication::restoreOverrideCursor();
     FStartupDone = true;
