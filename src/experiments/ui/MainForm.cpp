@@ -1,8 +1,5 @@
 #include "experiments/ui/MainForm.h"
 
-#include "experiments/AsciiTables.h"
-#include "foundation/LuUnitTexts.h"
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -23,11 +20,14 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "experiments/AsciiTables.h"
+#include "experiments/CurrentLimitWarning.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/OnlineCheck.h"
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/BatchForm.h"
+#include "experiments/ui/CurrentLimitBoardsForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/NewsletterForm.h"
@@ -37,6 +37,7 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
+#include "foundation/LuUnitTexts.h"
 #include "foundation/LuUtils.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/WindowMessages.h"
@@ -77,6 +78,7 @@ TfMainForm::TfMainForm(TfLuAbout* splash) : Splash(splash) {
 TfMainForm::~TfMainForm() {
     foundation::GuardedVoid(kClass, "FormDestroy", {}, [&] {
         SetOnlineCheckWindows(nullptr);
+        SetCurrentLimitForm(nullptr);
         // The tree's signals reach the browser: none may arrive while it is being freed.
         QObject::disconnect(TreeView, nullptr, this, nullptr);
         FBrowser.reset();
@@ -243,6 +245,7 @@ void TfMainForm::FormCreate() {
         AsciifyVarTables();
         CheckWindows = std::make_unique<TOnlineCheckWindows>();
         SetOnlineCheckWindows(CheckWindows.get());
+        InstallCurrentLimitForm(); // connections of this window show the current-limit form
         if (InternetManager()) InternetManager()->MainWindow = Handle();
         FBrowser->AddExperiment();
         FBrowser->AddTechnique(100, std::string(), -1, false);
