@@ -3,6 +3,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "foundation/ui/ExceptionForm.h"
+#include "platform/CallStack.h"
 
 #include "TempProgramFolder.h"
 
@@ -71,12 +72,19 @@ uintptr_t LocationAddress(const std::string& text) {
 
 TEST_F(ExceptionTest, TheReportNamesThePlaceOfTheThrowNotTheCatcher) {
     const auto start = reinterpret_cast<uintptr_t>(&FailDeepInside);
+    const auto inside = [&](uintptr_t returnAddress) {
+        return returnAddress - 1 >= start && returnAddress - 1 < start + 512;
+    };
     for (int kind : {0, 1}) {
+        uintptr_t catcher = 0;
         try {
             FailDeepInside(kind);
         } catch (...) {
+            catcher = lu::platform::CurrentCallStack(0, 1).at(0);
             LogException(std::string(), "Catcher", {kind});
         }
+        // The catcher lies elsewhere, so the place below tells the throw from the catch.
+        ASSERT_FALSE(inside(catcher));
         const uintptr_t at = LocationAddress(LastLine());
         ASSERT_NE(at, 0u) << LastLine();
         // A return address: one byte back lies in the throwing routine.
