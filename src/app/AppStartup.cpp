@@ -1,13 +1,14 @@
-#include "AppStartup.h"
+#include "app/AppStartup.h"
+
+#include "app/AppServices.h"
+#include "instruments/DeviceErrors.h"
 
 #include "datafiles/VarCatalogue.h"
+#include "foundation/Services.h"
 #include "editors/ui/LuTechniqueFrm.h"
-#include "experiments/DataFileNaming.h"
 #include "experiments/LuExperiment.h"
-#include "experiments/MainFormLogic.h"
 #include "experiments/OnlineCheck.h"
 #include "experiments/ui/AboutForm.h"
-#include "experiments/ui/ExperimentSelectionFrame.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/CodeConverters.h"
@@ -22,25 +23,19 @@
 #include "foundation/RefElectrodes.h"
 #include "foundation/SettingChoices.h"
 #include "foundation/WindowMessages.h"
-#include "foundation/ui/DebugForm.h"
-#include "foundation/ui/ExceptionForm.h"
 #include "graphs/model/GraphModel.h"
 #include "graphs/model/GraphRepresentation.h"
-#include "graphs/model/ui/Calculator.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "instruments/InstrumentCatalogue.h"
-#include "instruments/LuDeviceComm.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
 #include "platform/ui/QtFileChooserService.h"
 #include "simulation/SimulationServices.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
 #include "techniques/catalogue/TechniqueTables.h"
-#include "techniques/model/KernelParameters.h"
 #include "techniques/model/TechniqueFactory.h"
 #include "platform/Folders.h"
 #include "platform/ui/QtMessageBoxService.h"
-#include "platform/ui/QtText.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,15 +85,12 @@ void InitialiseSubsystems(int argc, const char* const* argv) {
     graphs::InitialiseGraphRepresentations();
     graphs::InitialiseScreenRatio();
     simulation::InitialiseSimulationServices();
-    // Experiments: every experiment's connection gets its polling thread.
-    experiments::InstallPollingThreads();
     instruments::InitialiseRunPath(); // device error manager
     foundation::SetProgramKind(0);
 }
 
 void FinaliseSubsystems() {
     experiments::FinaliseExperimentList();
-    techniques::SetNumericConverter(nullptr);
     instruments::FreeOndlibLibrary(); // after the last connection went with its experiment
     instruments::FinaliseRunPath();
     graphs::FinaliseGraphModel();
@@ -127,70 +119,69 @@ std::string MainWindowTitle(bool debugMode) {
     return std::string(kVersionCaption) + (debugMode ? " - [DEBUG]" : "");
 }
 
+TProgram::TProgram(const TProgramOptions& options) {
+    QApplication::setApplicationName(QString::fromLatin1(kProductTitle));
+    if (!options.MessageBoxes) OwnBoxes = std::make_unique<platform::TQtMessageBoxService>();
+    if (!options.FileChoosers) OwnChoosers = std::make_unique<platform::TQtFileChooserService>();
+    Boxes = options.MessageBoxes ? options.MessageBoxes : OwnBoxes.get();
+    Choosers = options.FileChoosers ? options.FileChoosers : OwnChoosers.get();
+    InternetCheck = std::make_unique<experiments::TInternetManager>();
+    InternetCheck->ProgramDir = foundation::ProgramFolder();
+    // The web server of the online check: configurable, none by default (the installed fallback file
+    // then decides).
+    if (const char* web = std::getenv("LU_WEB_BASE_URL")) experiments::SetWebServerAddresses(web, "");
+    Graphs = std::make_unique<experiments::TGraphWindowServices>();
+    InstallServices(*this);
+    // The device error manager was made before the application: its one-second timer starts now.
+    if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager()) errors->EnableTimer(true);
+    editors::InitialiseTechniqueForms();
+    if (!foundation::DebugMode()) {
+        Splash = std::make_unique<experiments::TfLuAbout>();
+        Splash->SetSplashMode();
+        Splash->show();
+        Splash->repaint();
+        QApplication::processEvents();
+    }
+    foundation::WriteLogMessage("Info", std::string(52, '*'));
+    foundation::WriteLogMessage("Info", std::string(kVersionStartText) + "  " + BuildDateText());
+    // The browser's graph frame docks the graph window as the main window is built.
+    Form = std::make_unique<experiments::TfMainForm>(Splash.get());
+    InstallWindowServices(*this);
+    graphs::LoadGraphTypes();
+    catalogue::FinishTechniqueTables(); // the start-up pass over the tables, once the window exists
+}
+
+TProgram::~TProgram() {
+    foundation::GuardedVoid("TProgram", "Close", {}, [&] {
+        if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager()) {
+            errors->EnableTimer(false);
+            errors->RemoveObservers();
+        }
+        foundation::FoundationServices().DebugLines.Unbind();
+        Form.reset();
+        if (Graphs) Graphs->CloseGraphWindow();
+        Splash.reset();
+    });
+    RemoveServices();
+    Graphs.reset();
+    InternetCheck.reset();
+    OwnChoosers.reset();
+    OwnBoxes.reset();
+}
+
 int RunProgram(int argc, char** argv) {
     InitialiseSubsystems(argc, argv);
     int rc = 1;
     {
         TApplication app(argc, argv);
-        QApplication::setApplicationName(QString::fromLatin1(kProductTitle));
-        platform::TQtMessageBoxService boxes;
-        platform::SetMessageBoxService(&boxes);
-        platform::TQtFileChooserService choosers;
-        platform::SetFileChooserService(&choosers);
-        foundation::InstallErrorDialog();
-        foundation::InitialiseWindowMessages(); // posted messages are delivered by the event loop
-        editors::InitialiseTechniqueForms();
-        graphs::InitialiseCalculator();
-        experiments::InstallExperimentSelectionDialog();
-        // The web server of the online check: configurable, none by default (the installed fallback
-        // file then decides).
-        if (const char* web = std::getenv("LU_WEB_BASE_URL"))
-            experiments::SetWebServerAddresses(web, "");
-        experiments::TInternetManager internet;
-        internet.ProgramDir = foundation::ProgramFolder();
-        experiments::SetInternetManager(&internet);
         try {
-            std::unique_ptr<experiments::TfLuAbout> splash;
-            if (!foundation::DebugMode()) {
-                splash = std::make_unique<experiments::TfLuAbout>();
-                splash->SetSplashMode();
-                splash->show();
-                splash->repaint();
-                QApplication::processEvents();
-            }
-            QApplication::setApplicationName(QString::fromLatin1(kProductTitle));
-            foundation::WriteLogMessage("Info", std::string(52, '*'));
-            foundation::WriteLogMessage("Info", std::string(kVersionStartText) + "  " + BuildDateText());
-            // The browser's graph frame docks the graph window as the main window is built.
-            experiments::TGraphWindowServices graphWindows;
-            experiments::SetGraphWindowServices(&graphWindows);
-            experiments::TfMainForm mainForm(splash.get());
-            experiments::InstallGraphHooks(&mainForm);
-            instruments::SetErrorMessageWindow(mainForm.Handle());
-            if (const instruments::TOndlibApi* api = instruments::Ondlib())
-                techniques::SetNumericConverter(api->Vr_ConvertNumericIntoSingle);
-            graphs::LoadGraphTypes();
-            catalogue::FinishTechniqueTables(); // the start-up pass over the tables, once the window exists
-            mainForm.show();
+            TProgram program;
+            program.MainForm().show();
             rc = app.exec();
-            instruments::SetErrorMessageWindow(platform::TWindowHandle{}); // the window goes first
-            experiments::RemoveGraphHooks();
-            graphWindows.CloseGraphWindow();
-            experiments::SetGraphWindowServices(nullptr);
-            splash.reset();
         } catch (...) {
             // Failures outside any event handler (creating the main window, leaving the loop).
             foundation::MyHandleExceptionAdv(std::current_exception());
         }
-        experiments::RemoveGraphHooks();
-        experiments::SetGraphWindowServices(nullptr);
-        experiments::SetInternetManager(nullptr);
-        experiments::SetSaveFileChooser(nullptr);
-        experiments::SetExperimentSelectionDialog(nullptr);
-        foundation::FinaliseWindowMessages();
-        foundation::SetErrorDialogHook(nullptr);
-        platform::SetFileChooserService(nullptr);
-        platform::SetMessageBoxService(nullptr);
     }
     FinaliseSubsystems();
     return rc;

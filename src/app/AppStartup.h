@@ -1,7 +1,20 @@
 #pragma once
 // The program's start-up and shutdown, written out in order.
 #include <QApplication>
+#include <memory>
 #include <string>
+
+namespace lu::platform {
+class IMessageBoxService;
+class IFileChooserService;
+} // namespace lu::platform
+
+namespace lu::experiments {
+class TfMainForm;
+class TfLuAbout;
+class TGraphWindowServices;
+class TInternetManager;
+} // namespace lu::experiments
 
 namespace lu::app {
 
@@ -18,6 +31,40 @@ public:
 void InitialiseSubsystems(int argc, const char* const* argv);
 // The finalisations, in reverse order.
 void FinaliseSubsystems();
+
+// Everything the running program holds while its event loop runs: the dialogs' services, the splash,
+// the main window with its graph window, the online check, and every seam bound. Made once a
+// QApplication exists (after InitialiseSubsystems); destroying it closes the windows, unbinds the seams
+// and leaves the subsystems for FinaliseSubsystems. The start-up test makes one as main does.
+// The dialogs' services a test gives the program in place of the real dialogs (not owned).
+struct TProgramOptions {
+    platform::IMessageBoxService* MessageBoxes = nullptr;
+    platform::IFileChooserService* FileChoosers = nullptr;
+};
+
+class TProgram {
+public:
+    explicit TProgram(const TProgramOptions& options = {});
+    ~TProgram();
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    experiments::TfMainForm& MainForm() { return *Form; }
+    experiments::TGraphWindowServices& GraphWindows() { return *Graphs; }
+    experiments::TInternetManager& Internet() { return *InternetCheck; }
+    platform::IMessageBoxService& MessageBoxes() { return *Boxes; }
+    platform::IFileChooserService& FileChoosers() { return *Choosers; }
+
+private:
+    std::unique_ptr<platform::IMessageBoxService> OwnBoxes;
+    std::unique_ptr<platform::IFileChooserService> OwnChoosers;
+    platform::IMessageBoxService* Boxes = nullptr;
+    platform::IFileChooserService* Choosers = nullptr;
+    std::unique_ptr<experiments::TInternetManager> InternetCheck;
+    std::unique_ptr<experiments::TGraphWindowServices> Graphs;
+    std::unique_ptr<experiments::TfLuAbout> Splash;
+    std::unique_ptr<experiments::TfMainForm> Form;
+};
 
 // The build date as day/month/year without leading zeros ("Aug 26 2014" -> "26/8/2014"); the
 // compiler's date text by default.

@@ -1,5 +1,5 @@
 // Ondrix Luvenor: the start-up order lives in AppStartup.cpp.
-#include "AppStartup.h"
+#include "app/AppStartup.h"
 
 int main(int argc, char** argv) {
     return lu::app::RunProgram(argc, argv);

@@ -1,4 +1,5 @@
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/Services.h"
 
 #include <cstring>
 
@@ -15,7 +16,6 @@ namespace lu::datafiles {
 
 namespace {
 
-ITextDataConverter* Converter = nullptr;
 
 void SetDefaultSummary(TDataFileRec& rec) {
     rec.RefElectrodeIndex = 0;
@@ -42,10 +42,6 @@ std::string MakeTempName() {
 }
 
 } // namespace
-
-void SetTextDataConverter(ITextDataConverter* converter) {
-    Converter = converter;
-}
 
 int GetDataFileKind(const std::string& fileName) {
     int h = OpenFileShared(fileName, fmRead);
@@ -120,6 +116,7 @@ bool OpenDataFile(const std::string& fileName, TFileVarRec& header, TDataFileRec
         return false;
     };
     if (kind != 1) {
+        ITextDataConverter* Converter = DataFilesServices().TextDataConverter.Get();
         if (!Converter) return false;
         temp = MakeTempName();
         if (temp.empty()) return false;

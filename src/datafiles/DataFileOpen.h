@@ -24,8 +24,7 @@ public:
     // Another vendor's text file of the given format code; false for an unknown code.
     virtual bool ImportForeignText(const std::string& source, const std::string& target, int formatCode) = 0;
 };
-// Registers the converter (nullptr removes it). Not owned.
-void SetTextDataConverter(ITextDataConverter* converter);
+// The converter is DataFilesServices().TextDataConverter (not owned).
 
 // Opens any data file with its read cache and cell summary. A converted file keeps the chosen name
 // as its user file name; a failed conversion leaves no temporary file behind.

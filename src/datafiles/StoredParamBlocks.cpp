@@ -1,4 +1,5 @@
 #include "datafiles/StoredParamBlocks.h"
+#include "datafiles/Services.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,16 +32,9 @@ const TLayoutRow kLayoutRows[] = {
 #include "datafiles/ParamLayoutRows.inc"
 };
 
-std::mutex ConvMutex;
-std::map<std::string, TParamConverter>& Converters() {
-    static std::map<std::string, TParamConverter> m;
-    return m;
-}
-
 TParamConverter LookupConverter(const std::string& name) {
-    std::lock_guard<std::mutex> g(ConvMutex);
-    auto it = Converters().find(name);
-    return it == Converters().end() ? TParamConverter{} : it->second;
+    const TParamConverterLookup lookup = DataFilesServices().ParamConverters.Get();
+    return lookup ? lookup(name) : TParamConverter{};
 }
 
 void SetReason(std::string* reason, const std::string& text) {
@@ -56,16 +50,6 @@ int64_t BytesLeft(int handle) {
 }
 
 } // namespace
-
-void RegisterParamConverter(const std::string& name, TParamConverter converter) {
-    std::lock_guard<std::mutex> g(ConvMutex);
-    Converters()[name] = std::move(converter);
-}
-
-void ClearParamConverters() {
-    std::lock_guard<std::mutex> g(ConvMutex);
-    Converters().clear();
-}
 
 TOldLayout FindOldLayout(int expCode, uint8_t version, int32_t storedCount) {
     for (const auto& r : kLayoutRows) {

@@ -21,8 +21,7 @@ namespace lu::datafiles {
 using TParamConverter = std::function<bool(TParamBlock& newBlock, const TParamBlock& oldBlock,
                                            int32_t sweepSize, int32_t oldSweepSize, const float* extras)>;
 
-void RegisterParamConverter(const std::string& name, TParamConverter converter);
-void ClearParamConverters();
+// The converters are found by name through DataFilesServices().ParamConverters.
 
 // The older layout a block of that code, version and stored count is read as; empty name when the
 // block is read as the current layout.

@@ -1,4 +1,5 @@
 #include "experiments/CurrentLimitWarning.h"
+#include "experiments/Services.h"
 
 #include <mutex>
 
@@ -8,11 +9,6 @@
 #include "instruments/LuDeviceComm.h"
 
 namespace lu::experiments {
-
-namespace {
-std::mutex FormLock;
-TCurrentLimitForm Form;
-} // namespace
 
 std::string CurrentLimitBoardsText(int32_t boardVersion) {
     const char* limit = (boardVersion == 0 || boardVersion == 1 || boardVersion == 3) ? "250" : "400";
@@ -39,11 +35,6 @@ std::optional<std::string> CurrentLimitWarningFor(bool optionOn, bool connected,
     }
 }
 
-void SetCurrentLimitForm(TCurrentLimitForm form) {
-    std::lock_guard lock(FormLock);
-    Form = std::move(form);
-}
-
 void ShowCurrentLimitWarning(instruments::TDeviceComm& comm) {
     foundation::GuardedVoid("TExperiment", "OpenConnection", {}, [&] {
         const bool optionOn = foundation::UserSettings().ShowTzboardWarning;
@@ -56,11 +47,7 @@ void ShowCurrentLimitWarning(instruments::TDeviceComm& comm) {
         const auto text = CurrentLimitWarningFor(optionOn, connected, model, comm.GetDeviceAddress().Kind, plugged,
                                                  read, infos.BoardVersion);
         if (!text) return;
-        TCurrentLimitForm form;
-        {
-            std::lock_guard lock(FormLock);
-            form = Form;
-        }
+        const TCurrentLimitForm form = ExperimentsServices().CurrentLimitForm.Get();
         if (form) {
             form(*text);
         } else {

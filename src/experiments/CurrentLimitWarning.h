@@ -25,9 +25,8 @@ std::optional<std::string> CurrentLimitWarningFor(bool optionOn, bool connected,
                                                   uint8_t connectionKind, bool channel1Plugged, bool infosRead,
                                                   int32_t boardVersion);
 
-// Shows the form modally with the text (main thread).
+// Shows the form modally with the text (main thread): ExperimentsServices().CurrentLimitForm.
 using TCurrentLimitForm = std::function<void(const std::string& text)>;
-void SetCurrentLimitForm(TCurrentLimitForm form);
 
 // After a connection: reads channel 1's information (errors not shown) and shows the warning when due.
 void ShowCurrentLimitWarning(instruments::TDeviceComm& comm);

@@ -1,4 +1,5 @@
 #include "experiments/DataFileNaming.h"
+#include "experiments/Services.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -22,8 +23,6 @@ public:
 };
 
 TCancellingChooser Cancelling;
-ISaveFileChooser* Chooser = nullptr;
-TSelectionDialog SelectionDialog;
 
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -37,12 +36,9 @@ std::string JoinFolder(const std::string& folder, const std::string& name) {
 
 } // namespace
 
-void SetSaveFileChooser(ISaveFileChooser* chooser) {
-    Chooser = chooser;
-}
-
 ISaveFileChooser& SaveFileChooser() {
-    return Chooser ? *Chooser : Cancelling;
+    ISaveFileChooser* chooser = ExperimentsServices().SaveFileChooser.Get();
+    return chooser ? *chooser : Cancelling;
 }
 
 std::string ForceKxrExtension(const std::string& name) {
@@ -171,13 +167,12 @@ bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TE
     });
 }
 
-void SetExperimentSelectionDialog(TSelectionDialog dialog) {
-    SelectionDialog = std::move(dialog);
-}
-
 bool SelectExperimentsForRun(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
                              const std::function<void()>& renamed) {
-    if (experiments.Count() > 1) return SelectionDialog ? SelectionDialog(experiments, synchro, renamed) : false;
+    if (experiments.Count() > 1) {
+        const TSelectionDialog dialog = ExperimentsServices().ExperimentSelectionDialog.Get();
+        return dialog ? dialog(experiments, synchro, renamed) : false;
+    }
     if (experiments.Count() == 1 && experiments.GetItem(0))
         return SelectDataFileName(*experiments.GetItem(0), synchro);
     return false;

@@ -35,7 +35,7 @@ public:
     // The chosen path, or nothing when cancelled.
     virtual std::optional<std::string> ChooseSaveFile(const TSaveFileRequest& request) = 0;
 };
-void SetSaveFileChooser(ISaveFileChooser* chooser);
+// ExperimentsServices().SaveFileChooser, or one that cancels.
 ISaveFileChooser& SaveFileChooser();
 
 // The data file name with the extension ".kxr": appended when the name has none, put in place of any
@@ -69,11 +69,10 @@ bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TE
                               const std::string& dataDir, instruments::TDeviceSynchroList& synchro,
                               const std::function<void()>& renamed);
 
-// The dialog of several experiments, installed by the window layer: answers true when it closed with
-// "Run". Until one is installed, the dialog counts as cancelled.
+// The dialog of several experiments (ExperimentsServices().ExperimentSelectionDialog): answers true
+// when it closed with "Run". While unbound, the dialog counts as cancelled.
 using TSelectionDialog = std::function<bool(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
                                             const std::function<void()>& renamed)>;
-void SetExperimentSelectionDialog(TSelectionDialog dialog);
 
 // Several experiments: the dialog; one: SelectDataFileName; none: false.
 bool SelectExperimentsForRun(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,

@@ -1,4 +1,5 @@
 #include "experiments/LuExperiment.h"
+#include "experiments/Services.h"
 
 #include "instruments/TechniqueLoading.h"
 
@@ -28,8 +29,6 @@ constexpr const char* kClass = "TExperiment";
 constexpr const char* kListClass = "TExperimentList";
 constexpr const char* kCellCharName = "Cell Characteristics";
 
-std::mutex HookLock;
-TCommThreadMaker ThreadMaker;
 
 bool BrowserSwitch() {
     const auto* options = foundation::GetIniOptions();
@@ -37,11 +36,6 @@ bool BrowserSwitch() {
 }
 
 } // namespace
-
-void SetCommThreadMaker(TCommThreadMaker maker) {
-    std::lock_guard lock(HookLock);
-    ThreadMaker = std::move(maker);
-}
 
 // TExperiment --------------------------------------------------------------------------------------------
 
@@ -251,11 +245,7 @@ void TExperiment::StartCommThread() {
     GuardedVoid(kClass, "StartCommThread", {}, [&] {
         StopCommThread();
         if (!FDeviceComm->IsConnected()) return;
-        TCommThreadMaker maker;
-        {
-            std::lock_guard lock(HookLock);
-            maker = ThreadMaker;
-        }
+        const TCommThreadMaker maker = ExperimentsServices().CommThreadMaker.Get();
         CommThread = maker ? maker(*FDeviceComm, *this) : MakePollingCommThread(*FDeviceComm, *this);
     });
 }

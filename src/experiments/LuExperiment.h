@@ -53,16 +53,15 @@ public:
     // Sets the thread's stop-processing flag (passed to the data callback).
     virtual void StopProcessingData() = 0;
 };
-// Makes and starts the thread of a connection whose data callback is the experiment's RecoverDataFunc.
-// Without a maker the connection's own polling thread is used (PollingCommThread.h).
+// Makes and starts the thread of a connection whose data callback is the experiment's RecoverDataFunc
+// (ExperimentsServices().CommThreadMaker). Without a maker the connection's own polling thread is used
+// (PollingCommThread.h).
 using TCommThreadMaker =
     std::function<std::unique_ptr<ICommThread>(instruments::TDeviceComm& comm, TExperiment& owner)>;
-void SetCommThreadMaker(TCommThreadMaker maker);
 
-// The windows the recording posts to (0 = none): the main window receives the texts of failed saves
-// (message 6031; without a window they go to the log), the current-values window the multiplexer pad
-// (message 6036).
-void SetRunWindows(platform::TWindowHandle mainWindow, platform::TWindowHandle curValuesWindow);
+// The windows the recording posts to are ExperimentsServices().MainWindow (the texts of failed saves,
+// message 6031; without a window they go to the log) and .CurValuesWindow (the multiplexer pad,
+// message 6036).
 
 // Progress of the on-line completion of one slave file of a stack experiment.
 struct TStackProgress {

@@ -72,9 +72,3 @@ std::string BatchDataFileName(const std::string& outputDir, const std::string& p
                               const std::string& name);
 
 } // namespace lu::experiments
-
-namespace lu::experiments {
-// Gives every experiment whose connection opens the instruments' polling thread (its data callback
-// is the experiment's). Called at start-up; re-runnable.
-void InstallPollingThreads();
-} // namespace lu::experiments

@@ -1,4 +1,5 @@
 #include "experiments/OnlineCheck.h"
+#include "experiments/Services.h"
 
 #include <QDate>
 #include <QEventLoop>
@@ -32,8 +33,6 @@ std::string Secondary;
 std::string BaseUrl;
 std::atomic<int> TimeoutMs{15000};
 
-IOnlineCheckWindows* Windows = nullptr;
-TInternetManager* Manager = nullptr;
 
 std::string Cut255(std::string text) {
     if (text.size() > 255) text.resize(255);
@@ -249,16 +248,14 @@ bool IsURLaccessible(const std::string& url) {
     return connected;
 }
 
-void SetOnlineCheckWindows(IOnlineCheckWindows* windows) {
-    Windows = windows;
+namespace {
+IOnlineCheckWindows* CheckWindows() {
+    return ExperimentsServices().OnlineCheckWindows.Get();
 }
+} // namespace
 
 TInternetManager* InternetManager() {
-    return Manager;
-}
-
-void SetInternetManager(TInternetManager* manager) {
-    Manager = manager;
+    return ExperimentsServices().InternetManager.Get();
 }
 
 double TodayAsDayCount() {
@@ -353,7 +350,7 @@ void TInternetManager::ThreadCompletion() {
     foundation::GuardedVoid(kClass, "ThreadCompletion", {}, [&] {
         auto& settings = foundation::UserSettings();
         if (NewsInfo.Enabled && NewsInfo.Version > settings.NewsletterVersion) {
-            if (Windows) Windows->ShowNewsletterPage(NewsInfo);
+            if (IOnlineCheckWindows* w = CheckWindows()) w->ShowNewsletterPage(NewsInfo);
             settings.NewsletterVersion = NewsInfo.Version;
         }
         if (UpdateInfo.Enabled) {
@@ -364,7 +361,7 @@ void TInternetManager::ThreadCompletion() {
             if (IsUpdateCheckDue(settings.UpdateFrequency, days)) {
                 settings.PreviousTest = today;
                 uint8_t frequency = settings.UpdateFrequency;
-                if (Windows) Windows->ShowUpdateWindow(UpdateInfo, false, frequency);
+                if (IOnlineCheckWindows* w = CheckWindows()) w->ShowUpdateWindow(UpdateInfo, false, frequency);
                 settings.UpdateFrequency = frequency;
             }
         }
@@ -382,20 +379,20 @@ void TInternetManager::ShowUpdate() {
         }
         if (Requesting) return;
         Requesting = true;
-        if (Windows) Windows->SetBusyCursor(true);
+        if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(true);
         try {
             DefineWebURL();
             if (GetIniFile(true, UpdateInfo, NewsInfo)) {
                 uint8_t frequency = foundation::UserSettings().UpdateFrequency;
-                if (Windows) Windows->ShowUpdateWindow(UpdateInfo, true, frequency);
+                if (IOnlineCheckWindows* w = CheckWindows()) w->ShowUpdateWindow(UpdateInfo, true, frequency);
                 foundation::UserSettings().UpdateFrequency = frequency;
             }
         } catch (...) {
-            if (Windows) Windows->SetBusyCursor(false);
+            if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(false);
             Requesting = false;
             throw;
         }
-        if (Windows) Windows->SetBusyCursor(false);
+        if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(false);
         Requesting = false;
     });
 }
@@ -409,6 +406,7 @@ void TInternetManager::ShowNewsletter() {
             return;
         }
         if (Requesting) return;
+        IOnlineCheckWindows* Windows = CheckWindows();
         if (Windows && Windows->ShowExistingNewsletter()) return;
         Requesting = true;
         if (Windows) {
@@ -419,18 +417,18 @@ void TInternetManager::ShowNewsletter() {
             DefineWebURL();
             if (GetIniFile(false, UpdateInfo, NewsInfo) && Windows) Windows->ShowNewsletterPage(NewsInfo);
         } catch (...) {
-            if (Windows) Windows->SetBusyCursor(false);
+            if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(false);
             Requesting = false;
             throw;
         }
-        if (Windows) Windows->SetBusyCursor(false);
+        if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(false);
         Requesting = false;
     });
 }
 
 void TInternetManager::CloseNewsletter() {
     foundation::GuardedVoid(kClass, "CloseNewsletter", {}, [&] {
-        if (Windows) Windows->CloseNewsletterWindow();
+        if (IOnlineCheckWindows* w = CheckWindows()) w->CloseNewsletterWindow();
     });
 }
 

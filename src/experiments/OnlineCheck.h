@@ -91,7 +91,6 @@ public:
     // Hourglass on/off while a Help-menu request runs.
     virtual void SetBusyCursor(bool busy) = 0;
 };
-void SetOnlineCheckWindows(IOnlineCheckWindows* windows);
 
 // The check manager (one per program). Execute runs in its thread and only posts MsgOnlineCheckDone to
 // the receiver; ThreadCompletion, ShowUpdate, ShowNewsletter run in the main thread.
@@ -134,9 +133,9 @@ private:
     bool Requesting = false;
 };
 
-// The program's one manager (created by the start-up, nullptr before and after).
+// The program's one manager (ExperimentsServices().InternetManager: made by the start-up, nullptr
+// before and after).
 TInternetManager* InternetManager();
-void SetInternetManager(TInternetManager* manager);
 
 // Today as a day count since 30/12/1899, the clock's local date.
 double TodayAsDayCount();

@@ -6,40 +6,33 @@ namespace lu::experiments {
 
 namespace {
 
+// The thread is known to its connection before it runs, and forgotten before it is waited for.
 class TPollingCommThread final : public ICommThread {
 public:
-    TPollingCommThread(instruments::TDeviceComm& comm, TExperiment& owner) : Comm(comm) {
-        // The thread keeps the callback's last stack-processing time in its date-time slot (ms).
-        Thread = std::make_unique<instruments::TDeviceCommThread>(
-            &comm, [&owner](bool stopProcessing, double& dateTime, bool& flag, std::atomic<bool>& recovering) {
-                int64_t last = static_cast<int64_t>(dateTime);
-                bool recording = recovering.load();
-                owner.RecoverDataFunc(stopProcessing, last, flag, recording);
-                dateTime = static_cast<double>(last);
-                if (!recording) recovering.store(false);
-            });
-        Thread->Resume();
-        Comm.DefineThread(Thread.get());
+    TPollingCommThread(instruments::TDeviceComm& comm, TExperiment& owner)
+        : Thread(&comm, [&owner, this](bool stopProcessing, double&, bool& done, std::atomic<bool>& recovering) {
+              bool recording = recovering.load();
+              owner.RecoverDataFunc(stopProcessing, LastStackTime_ms, done, recording);
+              if (!recording) recovering = false;
+          }) {
+        comm.DefineThread(&Thread);
+        Comm = &comm;
+        Thread.Resume();
     }
     ~TPollingCommThread() override { TerminateAndWait(); }
-
     void TerminateAndWait() override {
-        if (!Thread) return;
-        Thread->WaitFor();
-        Comm.DefineThread(nullptr);
-        Thread.reset();
+        if (Comm) Comm->DefineThread(nullptr);
+        Comm = nullptr;
+        Thread.WaitFor();
     }
-    bool IsTerminated() const override { return !Thread || Thread->Terminated(); }
-    void StartRecoveringData() override {
-        if (Thread) Thread->StartRecoveringData();
-    }
-    void StopProcessingData() override {
-        if (Thread) Thread->StopProcessingData();
-    }
+    bool IsTerminated() const override { return Thread.Terminated(); }
+    void StartRecoveringData() override { Thread.StartRecoveringData(); }
+    void StopProcessingData() override { Thread.StopProcessingData(); }
 
 private:
-    instruments::TDeviceComm& Comm;
-    std::unique_ptr<instruments::TDeviceCommThread> Thread;
+    int64_t LastStackTime_ms = 0; // the stack processing's last time, kept between passes
+    instruments::TDeviceComm* Comm = nullptr;
+    instruments::TDeviceCommThread Thread;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 // bounded by time and bytes; what is given up is logged with its point count and the user is told once
 // per file through the main window's queued error message; the other channels go on.
 #include <algorithm>
+#include "experiments/Services.h"
 #include <cstring>
 #include <mutex>
 
@@ -28,17 +29,11 @@ namespace {
 
 constexpr const char* kClass = "TExperiment";
 
-std::mutex WindowLock;
-platform::TWindowHandle MainWindow = 0;
-platform::TWindowHandle CurValuesWindow = 0;
-
 platform::TWindowHandle GetMainWindow() {
-    std::lock_guard lock(WindowLock);
-    return MainWindow;
+    return ExperimentsServices().MainWindow.Get();
 }
 platform::TWindowHandle GetCurValuesWindow() {
-    std::lock_guard lock(WindowLock);
-    return CurValuesWindow;
+    return ExperimentsServices().CurValuesWindow.Get();
 }
 
 // The point record travels through a cycle detector as the words of its bytes (in memory only).
@@ -60,12 +55,6 @@ TDataPoint Unpack(const techniques::TRecordedPoint& point) {
 }
 
 } // namespace
-
-void SetRunWindows(platform::TWindowHandle mainWindow, platform::TWindowHandle curValuesWindow) {
-    std::lock_guard lock(WindowLock);
-    MainWindow = mainWindow;
-    CurValuesWindow = curValuesWindow;
-}
 
 void TExperiment::ReportSaveFailure(const std::string& text) {
     foundation::WriteLogMessage("Error", text);
@@ -323,8 +312,7 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
         }
         if (done) {
             recording = false;
-            const auto hooks = MaxTimeHooks();
-            if (hooks.Clear) hooks.Clear();
+            if (const auto clear = ExperimentsServices().ClearMaxTimes.Get()) clear();
             return;
         }
         RunStackProcessOnLine(400, this, done);

@@ -1,4 +1,5 @@
 #include "experiments/StackProcessOnLine.h"
+#include "experiments/Services.h"
 
 #include <chrono>
 #include <cmath>
@@ -18,17 +19,9 @@ namespace {
 
 constexpr const char* kClass = "TStackProcessOnLine";
 
-std::mutex HookLock;
-TMaxTimeHooks Hooks;
-std::function<int64_t()> StackClock;
 
 int64_t Now() {
-    std::function<int64_t()> clock;
-    {
-        std::lock_guard lock(HookLock);
-        clock = StackClock;
-    }
-    if (clock) return clock();
+    if (const auto clock = ExperimentsServices().StackClock.Get()) return clock();
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -54,8 +47,7 @@ int32_t ExpCodeOf(int32_t techID) {
 }
 
 void SetMaxTime(const std::string& file, double t) {
-    const auto hooks = MaxTimeHooks();
-    if (hooks.SetMaxTimeOfFile) hooks.SetMaxTimeOfFile(file, t);
+    if (const auto set = ExperimentsServices().SetMaxTimeOfFile.Get()) set(file, t);
 }
 
 // The two files of one slave entry and technique, opened; the common start of both processings.
@@ -106,21 +98,6 @@ std::string StackErrorText(int32_t code) {
     case seInvalidTechnique: return "invalid technique !";
     default: return "unexpected error !";
     }
-}
-
-void SetMaxTimeHooks(TMaxTimeHooks hooks) {
-    std::lock_guard lock(HookLock);
-    Hooks = std::move(hooks);
-}
-
-TMaxTimeHooks MaxTimeHooks() {
-    std::lock_guard lock(HookLock);
-    return Hooks;
-}
-
-void SetStackClock(std::function<int64_t()> clock) {
-    std::lock_guard lock(HookLock);
-    StackClock = std::move(clock);
 }
 
 int32_t TStackProcessOnLine::PerFileBudget(int32_t budget_ms, int32_t channelEntries, int32_t techniques) {

@@ -27,17 +27,9 @@ enum EStackError : int32_t {
 };
 std::string StackErrorText(int32_t code);
 
-// The graph side's list of maximum displayed times (registered by the graph model; nothing without).
-struct TMaxTimeHooks {
-    std::function<void()> Clear;
-    std::function<void(const std::string& fileName, double time_s)> SetMaxTimeOfFile;
-};
-void SetMaxTimeHooks(TMaxTimeHooks hooks);
-TMaxTimeHooks MaxTimeHooks();
-
-// Milliseconds of the clock the budgets are measured with (tests inject one); nullptr restores the
-// monotonic clock.
-void SetStackClock(std::function<int64_t()> clock);
+// The graph side's list of maximum displayed times is reached through ExperimentsServices()
+// (.ClearMaxTimes, .SetMaxTimeOfFile); the budgets are measured with its StackClock when bound (tests),
+// else the monotonic clock.
 
 class TStackProcessOnLine {
 public:

@@ -1,4 +1,5 @@
 #include "foundation/GlobalsLog.h"
+#include "foundation/Services.h"
 
 #include "datafiles/io/XLQfileIO.h"
 #include "foundation/LuFormat.h"
@@ -34,8 +35,6 @@ std::recursive_mutex gAppendMutex;
 std::string gLastLogLine;
 double gLastLogTime = 0;
 
-std::mutex gClockMutex;
-std::function<double()> gClock;
 
 std::string Cut(std::string s, size_t n) {
     if (s.size() > n) s.resize(n);
@@ -74,16 +73,8 @@ void InitialiseGeneralLogs() {
     gLastLogTime = 0;
 }
 
-void SetLogClock(std::function<double()> clock) {
-    std::lock_guard lock(gClockMutex);
-    gClock = std::move(clock);
-}
-
 double LogClockNow() {
-    {
-        std::lock_guard lock(gClockMutex);
-        if (gClock) return gClock();
-    }
+    if (const auto clock = FoundationServices().LogClock.Get()) return clock();
     return NowDateTime();
 }
 

@@ -34,8 +34,7 @@ double LastLogTime();
 void InitialiseGeneralLogs();
 
 // The clock of the repeat filter and the time stamps, in days since 30/12/1899 (local time).
-// Tests install their own; an empty function restores the system clock.
-void SetLogClock(std::function<double()> clock);
+// FoundationServices().LogClock when bound (tests), else the system clock.
 double LogClockNow();
 
 // Writes a message (at most 255 bytes) to the logs: it is cut into pieces at each CR (an LF right

@@ -1,4 +1,5 @@
 #include "foundation/LuException.h"
+#include "foundation/Services.h"
 
 #include "platform/CallStack.h"
 #include "foundation/LuFormat.h"
@@ -19,7 +20,6 @@ using platform::TCodeLocation;
 constexpr size_t kShortText = 255;
 constexpr int kStackDepth = 6;
 
-std::atomic<TErrorDialogHook> gDialogHook{nullptr};
 std::atomic<bool> gDialogOpen{false};
 
 void CutTo(std::string& s, size_t n) {
@@ -243,10 +243,6 @@ void LogException(const std::string& className, const std::string& routineName, 
     }
 }
 
-void SetErrorDialogHook(TErrorDialogHook hook) {
-    gDialogHook.store(hook);
-}
-
 void MyHandleExceptionAdv(std::exception_ptr error) {
     try {
         std::string summary;
@@ -257,7 +253,7 @@ void MyHandleExceptionAdv(std::exception_ptr error) {
         struct TClose {
             ~TClose() { gDialogOpen.store(false); }
         } close;
-        if (TErrorDialogHook hook = gDialogHook.load()) hook(lines);
+        if (TErrorDialogHook hook = FoundationServices().ErrorDialog.Get()) hook(lines);
     } catch (...) {
         LogException(std::string(), "MyHandleExceptionAdv");
     }

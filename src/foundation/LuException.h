@@ -146,9 +146,9 @@ inline std::string DescribeCurrentFailure() {
 // While a dialog is open a further failure is still logged but no second dialog is shown.
 void MyHandleExceptionAdv(std::exception_ptr error);
 
-// The window layer installs the dialog that shows a report (modal). Without one, nothing is shown.
+// The dialog that shows a report (modal): FoundationServices().ErrorDialog. Without one, nothing is
+// shown.
 using TErrorDialogHook = void (*)(const std::vector<std::string>& reportLines);
-void SetErrorDialogHook(TErrorDialogHook hook);
 
 // Runs `body`; on failure logs it with LogException and returns `neutral`.
 template <class R, class F>

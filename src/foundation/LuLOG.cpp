@@ -1,4 +1,5 @@
 #include "foundation/LuLOG.h"
+#include "foundation/Services.h"
 
 #include "foundation/GlobalsLog.h"
 #include "foundation/LuFolders.h"
@@ -28,9 +29,6 @@ struct TApplicationLog {
 
 std::recursive_mutex gStateMutex;
 TApplicationLog gLog;
-
-std::mutex gReceiverMutex;
-TDebugLineReceiver gReceiver;
 
 std::string EntryLine(const TLogEntry& e) {
     std::string kind;
@@ -201,17 +199,8 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
     if (namedLock) namedLock->Release();
 }
 
-void SetDebugLineReceiver(TDebugLineReceiver receiver) {
-    std::lock_guard lock(gReceiverMutex);
-    gReceiver = std::move(receiver);
-}
-
 void PostDebugMessage(const std::string& line) {
-    TDebugLineReceiver receiver;
-    {
-        std::lock_guard lock(gReceiverMutex);
-        receiver = gReceiver;
-    }
+    const TDebugLineReceiver receiver = FoundationServices().DebugLines.Get();
     if (!receiver) return;
     try {
         if (!DebugMode()) return;

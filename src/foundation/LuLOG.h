@@ -42,8 +42,7 @@ inline constexpr int kApplicationLogWaitMs = 1000;
 // window registers it while it exists and decides itself whether to display; it is called on the
 // writer's thread, so it must only queue the line for the window's thread. An empty function removes
 // it. Without a receiver, or outside debug mode (DebugMode()), PostDebugMessage does nothing.
-using TDebugLineReceiver = std::function<void(const std::string& line)>;
-void SetDebugLineReceiver(TDebugLineReceiver receiver);
+using TDebugLineReceiver = std::function<void(const std::string& line)>; // FoundationServices().DebugLines
 void PostDebugMessage(const std::string& line);
 
 } // namespace lu::foundation

@@ -1,4 +1,5 @@
 #include "foundation/LuUtils.h"
+#include "foundation/Services.h"
 
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
@@ -42,11 +43,6 @@ uint32_t Rgb(int r, int g, int b) {
 }
 int Clamp255(double v) {
     return v < 0 ? 0 : (v > 255 ? 255 : int(v));
-}
-
-TRepresentationNameCheck& RepresentationCheck() {
-    static TRepresentationNameCheck check;
-    return check;
 }
 
 void ProcessEventsOnce() {
@@ -371,12 +367,8 @@ bool CalcImpedanceFromAmplitudes(ImpedanceValues& values) {
     return true;
 }
 
-void SetBuiltInRepresentationNameCheck(TRepresentationNameCheck check) {
-    RepresentationCheck() = std::move(check);
-}
-
 bool IsBuiltInRepresentationName(const std::string& name) {
-    const auto& check = RepresentationCheck();
+    const auto check = FoundationServices().BuiltInRepresentationName.Get();
     return check ? check(name) : false;
 }
 

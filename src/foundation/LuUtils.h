@@ -144,10 +144,9 @@ bool FindChannelOfFile(const std::string& fileName, int maxLength, int& channel,
 // changed, when |IAmplitude| <= 1.5e-45; false as well when a result overflows.
 bool CalcImpedanceFromAmplitudes(ImpedanceValues& values);
 
-// The built-in graph representations live in the graph model, which registers its name check at
-// start-up; until then no name is built in.
+// The built-in graph representations live in the graph model (FoundationServices()
+// .BuiltInRepresentationName); while unbound no name is built in.
 using TRepresentationNameCheck = std::function<bool(const std::string& name)>;
-void SetBuiltInRepresentationNameCheck(TRepresentationNameCheck check);
 bool IsBuiltInRepresentationName(const std::string& name);
 
 } // namespace lu::foundation

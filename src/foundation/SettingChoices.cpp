@@ -1,4 +1,5 @@
 #include "foundation/SettingChoices.h"
+#include "foundation/Services.h"
 
 #include "foundation/LuFormat.h"
 
@@ -134,11 +135,6 @@ uint8_t AnalogOutUnitIndex(const std::string& text, bool& ok) {
 
 namespace {
 
-TCircuitParamNameCheck& CircuitCheck() {
-    static TCircuitParamNameCheck check;
-    return check;
-}
-
 // Titles of the variables the program defines itself.
 const char* const kOwnTitles[] = {"T/\xB0"
                                   "C",
@@ -151,12 +147,8 @@ std::vector<std::string>& CustomUnitList() {
     return list;
 }
 
-void SetCircuitParamNameCheck(TCircuitParamNameCheck check) {
-    CircuitCheck() = std::move(check);
-}
-
 bool IsCircuitParamName(const std::string& title) {
-    const auto& check = CircuitCheck();
+    const auto check = FoundationServices().CircuitParamName.Get();
     return check ? check(title) : false;
 }
 

@@ -50,10 +50,9 @@ std::vector<std::string>& CustomUnitList();
 // circuit parameter label, or already listed (any case). True when added.
 bool AddCustomUnit(const std::string& title);
 
-// The equivalent-circuit label check lives with the impedance tools; they register it at start-up.
-// Until then every title counts as no circuit parameter.
+// The equivalent-circuit label check lives with the impedance tools (FoundationServices()
+// .CircuitParamName); while unbound every title counts as no circuit parameter.
 using TCircuitParamNameCheck = std::function<bool(const std::string& title)>;
-void SetCircuitParamNameCheck(TCircuitParamNameCheck check);
 bool IsCircuitParamName(const std::string& title);
 
 // Start-up: empties the custom-unit list. Re-runnable.

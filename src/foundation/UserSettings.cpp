@@ -1,4 +1,5 @@
 #include "foundation/UserSettings.h"
+#include "foundation/Services.h"
 
 #include "foundation/AnalysisSettings.h"
 #include "foundation/GlobalTables.h"
@@ -17,12 +18,7 @@ namespace {
 constexpr size_t kShortText = 255;
 constexpr int kMaxCodes = 134;
 
-std::function<std::vector<std::string>()> gAccessoryNames;
-std::function<void(const std::string&)> gApplyScreenRatio;
-std::function<std::string()> gCurrentScreenRatioName;
 std::string gScreenRatioName = "-1"; // kept as read while no graph windows are there
-std::function<std::vector<std::string>&()> gUserCircuits;
-IRepresentationStore* gStore = nullptr;
 
 
 // A text that is no integer counts as -1.
@@ -86,7 +82,7 @@ void ReadOptions(const TIniFileP& ini, TUserSettings& s) {
         std::fabs(static_cast<float>(ReadIniFloat(ini, sec, "ColorAttenuationFactor", 0.9)));
     s.ZfitWarnNyquist = ini.ReadBool(sec, "Zfit_Warn_Nyquist", true);
     const std::string ratio = ReadIniText(ini, sec, "ScreenRatio", "-1");
-    if (gApplyScreenRatio) gApplyScreenRatio(ratio);
+    if (const auto apply = FoundationServices().ApplyScreenRatio.Get()) apply(ratio);
     gScreenRatioName = ratio;
     s.UseTeeChartMethodForIsoAxes = ini.ReadBool(sec, "UseTeeChartMethodForIsoAxes", false);
     s.ShowGraphAdvanced = ini.ReadBool(sec, "ShowGraphAdvanced", false);
@@ -339,36 +335,21 @@ TUserSettings& UserSettings() {
     return settings;
 }
 
-void SetAccessoryNamesSource(std::function<std::vector<std::string>()> names) {
-    gAccessoryNames = std::move(names);
-}
-
-void SetScreenRatioService(std::function<void(const std::string&)> applyName,
-                           std::function<std::string()> currentName) {
-    gApplyScreenRatio = std::move(applyName);
-    gCurrentScreenRatioName = std::move(currentName);
-}
-
-void SetUserCircuitsSource(std::function<std::vector<std::string>&()> circuits) {
-    gUserCircuits = std::move(circuits);
-}
-
-void SetRepresentationStore(IRepresentationStore* store) {
-    gStore = store;
-}
-
 IRepresentationStore& RepresentationStore() {
     static TMemoryRepresentationStore standIn;
-    return gStore ? *gStore : standIn;
+    IRepresentationStore* store = FoundationServices().RepresentationStore.Get();
+    return store ? *store : standIn;
 }
 
 std::vector<std::string>& UserCircuitList() {
     static std::vector<std::string> standIn;
-    return gUserCircuits ? gUserCircuits() : standIn;
+    const auto circuits = FoundationServices().UserCircuits.Get();
+    return circuits ? circuits() : standIn;
 }
 
 std::string ScreenRatioName() {
-    return gCurrentScreenRatioName ? gCurrentScreenRatioName() : gScreenRatioName;
+    const auto current = FoundationServices().CurrentScreenRatioName.Get();
+    return current ? current() : gScreenRatioName;
 }
 
 bool ParseUserRepresentation(const std::string& main, const std::string& advanced,
@@ -456,7 +437,7 @@ bool LoadCustomUnits(const std::string& path) {
         auto& list = CustomUnitList();
         list.clear();
         const std::vector<std::string> accessories =
-            gAccessoryNames ? gAccessoryNames() : std::vector<std::string>();
+            FoundationServices().AccessoryNames.Bound() ? FoundationServices().AccessoryNames.Get()() : std::vector<std::string>();
         static const char* const kOwn[] = {"T/\xB0"
                                            "C",
                                            "speed/rpm", "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"};

@@ -117,17 +117,8 @@ struct TUserSettings {
 
 TUserSettings& UserSettings();
 
-// Services of later subsystems (register at start-up; an empty function or nullptr removes one).
-// Names of the thermostats (codes 0..7), rotating electrodes (0..4) and quartz-crystal
-// microbalances (0..2): custom units never take one of them.
-void SetAccessoryNamesSource(std::function<std::vector<std::string>()> names);
-// The monitor format: applyName sets the current ratio from a format name, currentName gives the
-// name of the current ratio.
-void SetScreenRatioService(std::function<void(const std::string&)> applyName,
-                           std::function<std::string()> currentName);
-// The user's equivalent-circuit list.
-void SetUserCircuitsSource(std::function<std::vector<std::string>&()> circuits);
-void SetRepresentationStore(IRepresentationStore* store);
+// What later subsystems give (FoundationServices(), foundation/Services.h): the user representations,
+// the user's circuit list and the name of the current monitor format.
 IRepresentationStore& RepresentationStore();
 std::vector<std::string>& UserCircuitList();
 std::string ScreenRatioName();

@@ -21,16 +21,16 @@ std::string BlockText(const std::string& text) {
     return text.substr(0, text.find('\0'));
 }
 
+bool gErrorBoxOpen = false;
+
+} // namespace
+
 void DeliverOnApplicationThread(TWindowHandle target) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app) return;
     QMetaObject::invokeMethod(
         app, [target] { platform::DeliverPendingMessages(target); }, Qt::QueuedConnection);
 }
-
-bool gErrorBoxOpen = false;
-
-} // namespace
 
 bool TWinMessages::SendMsg(TWindowHandle wnd, uint32_t msg, const std::string& text) {
     return Guarded("TWinMessages", "SendMsg", {HandleArg(wnd), static_cast<int>(msg), text}, false, [&] {
@@ -93,14 +93,6 @@ void DisplayErrMsg(const TPostedMessage& message) {
         }
         gErrorBoxOpen = false;
     });
-}
-
-void InitialiseWindowMessages() {
-    platform::SetDeliveryScheduler(&DeliverOnApplicationThread);
-}
-
-void FinaliseWindowMessages() {
-    platform::SetDeliveryScheduler(nullptr);
 }
 
 } // namespace lu::foundation

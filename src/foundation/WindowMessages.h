@@ -52,9 +52,8 @@ public:
 // log under "Error" instead of a second box. Main thread.
 void DisplayErrMsg(const TPostedMessage& message);
 
-// Start-up: posted messages are delivered by the application's event loop (QCoreApplication) on
-// its thread. Re-runnable; FinaliseWindowMessages removes the delivery.
-void InitialiseWindowMessages();
-void FinaliseWindowMessages();
+// The delivery of posted messages by the application's event loop (QCoreApplication) on its thread:
+// what the start-up binds as the platform's delivery scheduler.
+void DeliverOnApplicationThread(platform::TWindowHandle target);
 
 } // namespace lu::foundation

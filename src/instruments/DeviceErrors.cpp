@@ -1,4 +1,5 @@
 #include "instruments/DeviceErrors.h"
+#include "instruments/Services.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -15,8 +16,6 @@ using foundation::LogException;
 
 namespace {
 
-std::mutex TickLock;
-TTickSource Ticks;
 
 uint32_t SteadyTicks() {
     using namespace std::chrono;
@@ -42,16 +41,8 @@ TDeviceErrorsSink TheSink;
 
 } // namespace
 
-void SetDeviceErrorTickSource(TTickSource source) {
-    std::lock_guard lock(TickLock);
-    Ticks = std::move(source);
-}
-
 uint32_t DeviceErrorTicks() {
-    {
-        std::lock_guard lock(TickLock);
-        if (Ticks) return Ticks();
-    }
+    if (const TTickSource ticks = InstrumentsServices().DeviceErrorTicks.Get()) return ticks();
     return SteadyTicks();
 }
 

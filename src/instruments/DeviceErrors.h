@@ -29,10 +29,9 @@ namespace lu::instruments {
 // The error kinds a window subscribes to (the interface identifiers of the error objects).
 enum class EDeviceErrorKind { IRQ, OPT, OVFL };
 
-// The system's millisecond tick count (wrapping 32-bit). Tests install their own clock; nullptr puts
-// the steady clock back.
+// The system's millisecond tick count (wrapping 32-bit): InstrumentsServices().DeviceErrorTicks when
+// bound (tests), else the steady clock.
 using TTickSource = std::function<uint32_t()>;
-void SetDeviceErrorTickSource(TTickSource source);
 uint32_t DeviceErrorTicks();
 
 // The connection that reported an error, as the error keeps it.

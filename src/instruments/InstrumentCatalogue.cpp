@@ -221,16 +221,17 @@ void InitialiseInstrumentCatalogue() {
     for (int i = 0; i < kCurrentRangeNameCount; ++i)
         gRangeNames[static_cast<size_t>(i + 1)] =
             std::string(kRanges[i]).substr(0, kCurrentRangeNameCapacity);
-    foundation::SetAccessoryNamesSource([] {
-        std::vector<std::string> names;
-        for (uint8_t c = 0; c <= 7; ++c)
-            names.push_back(GetThermostatName(c));
-        for (uint8_t c = 0; c <= 4; ++c)
-            names.push_back(GetRotatingElectrodeName(c));
-        for (uint8_t c = 0; c <= 2; ++c)
-            names.push_back(GetQCMName(c));
-        return names;
-    });
+}
+
+std::vector<std::string> AccessoryNames() {
+    std::vector<std::string> names;
+    for (uint8_t c = 0; c <= 7; ++c)
+        names.push_back(GetThermostatName(c));
+    for (uint8_t c = 0; c <= 4; ++c)
+        names.push_back(GetRotatingElectrodeName(c));
+    for (uint8_t c = 0; c <= 2; ++c)
+        names.push_back(GetQCMName(c));
+    return names;
 }
 
 } // namespace lu::instruments

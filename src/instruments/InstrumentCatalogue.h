@@ -113,8 +113,10 @@ int GetGroupLeadChannel(int channel);
 // The option byte of the batch record of the group's lead; 0 when there is none.
 uint8_t GetGroupChannelByte(int channel);
 
-// Start-up (re-runnable): fills the tables and gives the foundation the accessory names that
-// custom units must not take.
+// Start-up (re-runnable): fills the tables.
 void InitialiseInstrumentCatalogue();
+// The names of the thermostats (codes 0..7), rotating electrodes (0..4) and quartz-crystal
+// microbalances (0..2): custom units never take one of them.
+std::vector<std::string> AccessoryNames();
 
 } // namespace lu::instruments

@@ -1,4 +1,6 @@
 #include "instruments/LuDeviceComm.h"
+#include "instruments/Services.h"
+#include "foundation/DebugSwitches.h"
 
 #include "foundation/CodeConverters.h"
 #include "foundation/GlobalTables.h"
@@ -15,13 +17,9 @@
 
 namespace lu::instruments {
 
-std::atomic<bool> ReloadFirmwareEachTime{false};
-std::atomic<bool> DisplayTechniqueParamsSent{false};
-
 namespace {
 
 std::atomic<IDeviceErrorSink*> gErrorSink{nullptr};
-std::atomic<platform::TWindowHandle> gMessageWindow{0};
 
 const char* const kClass = "TDeviceComm";
 
@@ -61,10 +59,6 @@ void SetDeviceErrorSink(IDeviceErrorSink* sink) {
 
 IDeviceErrorSink* CurrentDeviceErrorSink() {
     return gErrorSink.load();
-}
-
-void SetErrorMessageWindow(platform::TWindowHandle window) {
-    gMessageWindow.store(window);
 }
 
 int64_t SteadyClockMs() {
@@ -219,7 +213,7 @@ void TDeviceComm::DisplayErrorMessage(const std::string& text, int32_t code, con
         if (!extraLine.empty()) message += "\r\n" + extraLine;
         if (!show) return;
         if (mode == 1) {
-            if (!foundation::TWinMessages().SendAnsiMsg(gMessageWindow.load(), foundation::MsgShowError,
+            if (!foundation::TWinMessages().SendAnsiMsg(InstrumentsServices().ErrorMessageWindow.Get(), foundation::MsgShowError,
                                                         message))
                 foundation::WriteLogMessage("Error", message);
         } else {
@@ -343,7 +337,7 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
             plugged[Slot(n)] = IsChannelPlugged(n) ? 1 : 0;
         int32_t results[16] = {};
         const int32_t f =
-            lib.Vr_LoadFirmware(id, plugged, results, 16, 1, ReloadFirmwareEachTime.load() ? 1 : 0, "", "");
+            lib.Vr_LoadFirmware(id, plugged, results, 16, 1, foundation::ReloadFirmware.load() ? 1 : 0, "", "");
         if (f != 0) {
             LogError("Vr_LoadFirmware", f);
             CloseConnection_Internal(false);

@@ -63,13 +63,9 @@ public:
 void SetDeviceErrorSink(IDeviceErrorSink* sink);
 IDeviceErrorSink* CurrentDeviceErrorSink();
 
-// The main window's receiver of the texts connections post (message 6031); 0 for none, in which
-// case a posted text is written to the log under "Error" instead of being lost.
-void SetErrorMessageWindow(platform::TWindowHandle window);
-
-// Options of the debug window, false unless the user ticks them there.
-extern std::atomic<bool> ReloadFirmwareEachTime;
-extern std::atomic<bool> DisplayTechniqueParamsSent;
+// The main window's receiver of the texts connections post (message 6031) is
+// InstrumentsServices().ErrorMessageWindow; while unbound a posted text is written to the log under
+// "Error" instead of being lost.
 
 // A data block's counts describe at most the 1000 words of its buffer (neither count negative).
 bool IsDataBlockValid(const TDataInfos& infos);

@@ -1,4 +1,5 @@
 #include "instruments/PollingThread.h"
+#include "instruments/Services.h"
 
 #include <exception>
 
@@ -13,7 +14,6 @@ namespace lu::instruments {
 namespace {
 
 constexpr const char* kClass = "TDeviceCommThread";
-std::atomic<platform::TWindowHandle> TheCurValuesWindow{0};
 
 std::string Cut255(std::string text) {
     if (text.size() > 255) text.resize(255);
@@ -27,12 +27,8 @@ std::string AmpLine(int32_t channel, int32_t amp, bool connected) {
 
 } // namespace
 
-void SetCurValuesWindow(platform::TWindowHandle window) {
-    TheCurValuesWindow.store(window);
-}
-
 platform::TWindowHandle CurValuesWindow() {
-    return TheCurValuesWindow.load();
+    return InstrumentsServices().CurValuesWindow.Get();
 }
 
 TDeviceCommThread::TDeviceCommThread(TDeviceComm* comm, TRecoverDataFunc callback)

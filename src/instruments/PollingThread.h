@@ -28,8 +28,8 @@ namespace lu::instruments {
 using TRecoverDataFunc =
     std::function<void(bool stopProcessing, double& dateTime, bool& flag, std::atomic<bool>& recovering)>;
 
-// The current-values panel, receiver of 6033 and 6034 (0: nothing is posted).
-void SetCurValuesWindow(platform::TWindowHandle window);
+// The current-values panel, receiver of 6033 and 6034 (InstrumentsServices().CurValuesWindow; 0:
+// nothing is posted).
 platform::TWindowHandle CurValuesWindow();
 
 class TDeviceCommThread {

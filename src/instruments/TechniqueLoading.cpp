@@ -1,4 +1,5 @@
 #include "instruments/TechniqueLoading.h"
+#include "foundation/DebugSwitches.h"
 
 #include <filesystem>
 
@@ -83,10 +84,11 @@ bool SendTechnique(TDeviceComm& comm, techniques::TTechnique* technique, const T
         const TVqcParam* first_ = params.empty() ? nullptr : params.data();
         const uint8_t libChannel = static_cast<uint8_t>(ch - 1);
         const int32_t r =
-            update ? api->Vr_UpdateParameters(comm.GetConnectionId(), libChannel, technique->GetTechIndx(), first_,
-                                              count, file.c_str())
+            update ? api->Vr_UpdateParameters(comm.GetConnectionId(), libChannel, technique->GetTechIndx(),
+                                              first_, count, file.c_str())
                    : api->Vr_LoadTechnique(comm.GetConnectionId(), libChannel, file.c_str(), first_, count,
-                                           first ? 1 : 0, last ? 1 : 0, DisplayTechniqueParamsSent.load() ? 1 : 0);
+                                           first ? 1 : 0, last ? 1 : 0,
+                                           foundation::DisplaySelectedParameters.load() ? 1 : 0);
         if (r == 0) continue;
         foundation::WriteLogMessage("Error", std::string(kind.Entry) + " " + std::to_string(r));
         if (TDeviceComm::IsConnectionError(r)) {
@@ -109,11 +111,9 @@ bool SendTechnique(TDeviceComm& comm, techniques::TTechnique* technique, const T
 
 void InitialiseRunPath() {
     InitialiseDeviceErrors();
-    techniques::SetCycleDetectorMaker(MakeCycleDetectionCVA);
 }
 
 void FinaliseRunPath() {
-    techniques::SetCycleDetectorMaker(nullptr);
     FinaliseDeviceErrors();
 }
 

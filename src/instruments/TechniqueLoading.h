@@ -40,7 +40,7 @@ bool LoadTechnique(TDeviceComm& comm, techniques::TTechnique* technique, bool fi
 bool UpdateParameters(TDeviceComm& comm, techniques::TTechnique* technique);
 
 // Start-up of the run path (main thread, after the foundation and the technique model): the device
-// error manager with its factories, and the live cycle detector of the CV-linear output files.
+// error manager with its factories.
 void InitialiseRunPath();
 void FinaliseRunPath();
 

@@ -1,6 +1,6 @@
 #include "platform/FileChooserService.h"
 
-#include <atomic>
+#include "platform/Services.h"
 
 namespace lu::platform {
 namespace {
@@ -12,15 +12,12 @@ public:
 };
 
 THeadlessFileChooser gHeadless;
-std::atomic<IFileChooserService*> gService{nullptr};
 
 } // namespace
 
 IFileChooserService& FileChoosers() {
-    IFileChooserService* s = gService.load();
+    IFileChooserService* s = PlatformServices().FileChoosers.Get();
     return s ? *s : gHeadless;
 }
-
-void SetFileChooserService(IFileChooserService* service) { gService.store(service); }
 
 } // namespace lu::platform

@@ -28,9 +28,7 @@ public:
     virtual std::optional<std::string> ChooseOpenFile(const TOpenFileRequest& request) = 0;
 };
 
-// The installed service (the headless one when none is installed). Install on the main thread at
-// start-up; passing nullptr restores the headless service.
+// The bound service (PlatformServices().FileChoosers), or the headless one.
 IFileChooserService& FileChoosers();
-void SetFileChooserService(IFileChooserService* service);
 
 } // namespace lu::platform

@@ -1,5 +1,6 @@
 #include "platform/MessageBoxService.h"
 
+#include "platform/Services.h"
 #include "platform/Win1252.h"
 
 #include <atomic>
@@ -23,16 +24,13 @@ public:
 };
 
 THeadlessMessageBoxes gHeadless;
-std::atomic<IMessageBoxService*> gService{nullptr};
 
 } // namespace
 
 IMessageBoxService& MessageBoxes() {
-    IMessageBoxService* s = gService.load();
+    IMessageBoxService* s = PlatformServices().MessageBoxes.Get();
     return s ? *s : gHeadless;
 }
-
-void SetMessageBoxService(IMessageBoxService* service) { gService.store(service); }
 
 int NeutralAnswer(uint32_t flags) {
     switch (flags & 0x0F) {

@@ -46,10 +46,8 @@ public:
     virtual void Beep(EBeepKind kind) = 0;
 };
 
-// The installed service (the headless one when none is installed). Install on the main thread at
-// start-up; passing nullptr restores the headless service.
+// The bound service (PlatformServices().MessageBoxes), or the headless one.
 IMessageBoxService& MessageBoxes();
-void SetMessageBoxService(IMessageBoxService* service);
 
 // The neutral answer of a box with these flags: OK for OK boxes, No for Yes/No, Cancel otherwise.
 int NeutralAnswer(uint32_t flags);

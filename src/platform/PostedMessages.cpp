@@ -1,4 +1,5 @@
 #include "platform/PostedMessages.h"
+#include "platform/Services.h"
 
 #include <atomic>
 #include <deque>
@@ -19,7 +20,6 @@ struct TQueue {
 std::mutex gMutex;
 std::unordered_map<TWindowHandle, TQueue> gQueues;
 std::atomic<TWindowHandle> gNextHandle{1};
-std::atomic<TDeliveryScheduler> gScheduler{nullptr};
 
 bool Post(TWindowHandle target, TPostedMessage message) {
     if (target == 0) return false;
@@ -29,7 +29,7 @@ bool Post(TWindowHandle target, TPostedMessage message) {
         if (it == gQueues.end()) return false;
         it->second.Messages.push_back(std::move(message));
     }
-    if (const TDeliveryScheduler scheduler = gScheduler.load()) scheduler(target);
+    if (const TDeliveryScheduler scheduler = PlatformServices().DeliveryScheduler.Get()) scheduler(target);
     return true;
 }
 
@@ -84,10 +84,6 @@ size_t DeliverPendingMessages(TWindowHandle target) {
         if (handler && *handler) (*handler)(message);
         ++delivered;
     }
-}
-
-void SetDeliveryScheduler(TDeliveryScheduler scheduler) {
-    gScheduler.store(scheduler);
 }
 
 } // namespace lu::platform

@@ -60,8 +60,7 @@ bool PostTextMessage(TWindowHandle target, uint32_t msg, std::string text, intpt
 // delivered; 0 when the receiver is gone.
 size_t DeliverPendingMessages(TWindowHandle target);
 
-// Told, on the posting thread, that `target` has a new message. Install once at start-up.
+// Told, on the posting thread, that `target` has a new message (PlatformServices().DeliveryScheduler).
 using TDeliveryScheduler = void (*)(TWindowHandle target);
-void SetDeliveryScheduler(TDeliveryScheduler scheduler);
 
 } // namespace lu::platform

@@ -67,7 +67,6 @@ std::vector<std::string>& UserCircuits() {
 
 void InitialiseSimulationServices() {
     UserCircuits().clear();
-    foundation::SetCircuitParamNameCheck(&CheckParamName);
 }
 
 } // namespace lu::simulation

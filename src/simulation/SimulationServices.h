@@ -22,7 +22,7 @@ uint8_t CountElectronTransfers(const std::string& mechanism);
 // at close. Main thread only.
 std::vector<std::string>& UserCircuits();
 
-// Start-up: empties UserCircuits and registers CheckParamName with the foundation's custom-unit list.
+// Start-up: empties UserCircuits.
 // Re-runnable.
 void InitialiseSimulationServices();
 

@@ -1,6 +1,11 @@
 #pragma once
 // A message-box service for tests: records every box (text, caption, flags) and answers from a
-// script; when the script is empty it gives the neutral answer of the box. Installed while alive.
+// script; when the script is empty it gives the neutral answer of the box. Bound while alive (the one
+// bound before comes back at its end).
+//
+// A box that the test did not expect fails the test: every box must either take a scripted answer,
+// or be looked at by the test (Shown, Texts or Clear after it appeared), or the test says it does not
+// care (AllowUnscripted). The check runs when the service goes.
 #include "platform/MessageBoxService.h"
 
 #include <deque>
@@ -26,6 +31,8 @@ public:
     void Answer(std::initializer_list<int> answers);
     // For the "do not show again" dialog: whether the user ticks the box.
     void TickDontShowAgain(bool tick) { Tick = tick; }
+    // Boxes the test neither scripts nor looks at do not fail it.
+    void AllowUnscripted() { Unchecked = false; }
 
     std::vector<TShownBox> Shown() const;
     std::vector<std::string> Texts() const;
@@ -38,11 +45,32 @@ public:
     void Beep(platform::EBeepKind kind) override;
 
 private:
+    int Take(uint32_t flags, int neutral);
+
     mutable std::mutex M;
     std::deque<int> Script;
     std::vector<TShownBox> Boxes;
+    std::vector<std::string> Unexpected; // boxes that took no scripted answer and were not looked at
     int BeepCount = 0;
     bool Tick = false;
+    bool Unchecked = true;
+    platform::IMessageBoxService* Previous = nullptr;
 };
+
+// The service of a test program while no scripted one is bound: any box fails the test.
+platform::IMessageBoxService& StrictMessageBoxes();
+
+// While alive, failures that reach the program's top-level exception handler are expected and do not
+// fail the test; Count tells how many arrived.
+class TExpectTopLevelFailures {
+public:
+    TExpectTopLevelFailures();
+    ~TExpectTopLevelFailures();
+    int Count() const;
+};
+
+// Binds the test program's defaults: the strict message boxes and a top-level handler that fails the
+// running test. Called by the test main.
+void BindStrictTestServices();
 
 } // namespace lu::test

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <map>
+#include "datafiles/Services.h"
 
 #include <cmath>
 
@@ -29,7 +31,11 @@ std::vector<uint8_t> Block(uint8_t version, int32_t length, int16_t sweeps, int1
 class StoredParamBlockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ClearParamConverters();
+        Converters.clear();
+        DataFilesServices().ParamConverters.Bind([this](const std::string& name) {
+            const auto it = Converters.find(name);
+            return it == Converters.end() ? TParamConverter{} : it->second;
+        });
         // Current layouts with the sweep sizes the stored formats give these codes.
         DefineSingles(4, 23); // 92 + 1 byte below = 93
         lu::catalogue::PARAM_TYPE_FILE[4][23] = 1;
@@ -39,7 +45,7 @@ protected:
         DefineRow(
             32, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 1}); // 48 + 8 + ... = 61? only used for the choice
     }
-    void TearDown() override { ClearParamConverters(); }
+    void TearDown() override { DataFilesServices().ParamConverters.Unbind(); }
 
     // Writes the bytes to a file and reads the block back.
     bool Read(int code, const std::vector<uint8_t>& bytes, TParamBlock& block,
@@ -52,15 +58,16 @@ protected:
         return ok;
     }
     void Record(const std::string& name, bool result = true) {
-        RegisterParamConverter(name, [this, name, result](TParamBlock& nb, const TParamBlock& ob,
+        Converters[name] = [this, name, result](TParamBlock& nb, const TParamBlock& ob,
                                                           int32_t sweep, int32_t oldSweep, const float*) {
             Called.push_back(name);
             Sweeps = {sweep, oldSweep, ob.NbParam, nb.NbParam};
             if (result && !nb.pBuf.empty()) nb.pBuf[0] = 42;
             if (!result && !nb.pBuf.empty()) nb.pBuf[0] = 99; // a half-done conversion
             return result;
-        });
+        };
     }
+    std::map<std::string, TParamConverter> Converters;
     lu::test::TTempProgramFolder Folder;
     lu::test::TScriptedMessageBoxes Boxes;
     std::vector<std::string> Called;

@@ -56,13 +56,6 @@ std::string Win(const QString& text) {
 
 } // namespace
 
-void SetCmboLedImages(const QIcon& green, const QIcon& gray, const QIcon& orange) {
-    TLedImages& images = LedImages();
-    images.Green = green;
-    images.Gray = gray;
-    images.Orange = orange;
-}
-
 // ---- TCmboManager -----------------------------------------------------------------------------------
 
 TCmboManager::TCmboManager(ECmboKind kind) : FKind(kind) {

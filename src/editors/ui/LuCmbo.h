@@ -25,10 +25,6 @@ class TExperimentSettings;
 
 namespace lu::editors {
 
-// The three LED pictures (green, gray, orange) of the selectors created afterwards. Until set, the
-// selectors draw their own.
-void SetCmboLedImages(const QIcon& green, const QIcon& gray, const QIcon& orange);
-
 class TCmboManager {
 public:
     explicit TCmboManager(ECmboKind kind);

@@ -1,6 +1,7 @@
 // Data file names of a run: the save dialog of one experiment and the rules of the synchronisation
 // dialog of several.
 #include <deque>
+#include "experiments/Services.h"
 #include <gtest/gtest.h>
 
 #include "ExperimentFixture.h"
@@ -13,8 +14,8 @@ namespace {
 
 class TScriptedSaveChooser : public ISaveFileChooser {
 public:
-    TScriptedSaveChooser() { SetSaveFileChooser(this); }
-    ~TScriptedSaveChooser() override { SetSaveFileChooser(nullptr); }
+    TScriptedSaveChooser() { ExperimentsServices().SaveFileChooser.Bind(this); }
+    ~TScriptedSaveChooser() override { ExperimentsServices().SaveFileChooser.Bind(nullptr); }
     std::deque<std::optional<std::string>> Answers;
     std::vector<TSaveFileRequest> Requests;
     std::optional<std::string> ChooseSaveFile(const TSaveFileRequest& request) override {

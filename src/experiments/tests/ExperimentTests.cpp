@@ -1,6 +1,7 @@
 // Experiments and their list, the current-limit warning, validation, run preparation, the settings
 // file and the on-line completion of stack files.
 #include "ExperimentFixture.h"
+#include "techniques/model/Services.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "experiments/CurrentLimitWarning.h"
 #include "experiments/PlayList.h"
 #include "experiments/RunPreparation.h"
+#include "experiments/Services.h"
 #include "experiments/StackProcessOnLine.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuFormat.h"
@@ -145,12 +147,12 @@ TEST_F(Experiments, TheCurrentLimitWarningStopsOnceTheUserSaysSo) {
     // An installed form is shown instead, with the board's text.
     foundation::UserSettings().ShowTzboardWarning = true;
     std::vector<std::string> formTexts;
-    SetCurrentLimitForm([&](const std::string& text) { formTexts.push_back(text); });
+    ExperimentsServices().CurrentLimitForm.Bind([&](const std::string& text) { formTexts.push_back(text); });
     {
         auto e = Connected("127.0.0.11", {1});
         e->CloseConnection();
     }
-    SetCurrentLimitForm(nullptr);
+    ExperimentsServices().CurrentLimitForm.Unbind();
     EXPECT_EQ(formTexts, std::vector<std::string>{k250});
     EXPECT_TRUE(Boxes->Texts().empty());
 }
@@ -475,7 +477,7 @@ protected:
         Add(*Exp, Bare(115, 66));
         Exp->DeviceComm().Selection().SetChannels({1, 2}, 1);
         Exp->SetDataFilePath(Tmp.Root() + "stack.kxr");
-        techniques::SetInitSaveFile([masterCode](const std::string& name, TTechnique&, bool useSecond,
+        techniques::TechModelServices().InitSaveFile.Bind([masterCode](const std::string& name, TTechnique&, bool useSecond,
                                                  std::string& msg, bool, const TDeviceInfos&) {
             datafiles::TDataFileRec rec;
             datafiles::TFileVarRec header;
@@ -489,7 +491,7 @@ protected:
         });
         std::string reason;
         ASSERT_TRUE(Exp->UpdateSaveFiles(false, reason)) << reason;
-        techniques::SetInitSaveFile(nullptr);
+        techniques::TechModelServices().InitSaveFile.Bind(nullptr);
         const auto& channels = Exp->SaveFiles().Channels();
         Append(channels[0].Files[0].FileName, master);
         std::vector<std::pair<double, double>> slave;

@@ -1,6 +1,7 @@
 // The main window, its experiment browser and its technique pane, offscreen, driven by objectName;
 // the end-to-end run on the simulated instrument with a fast clock.
 #include <QAbstractButton>
+#include "experiments/Services.h"
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -33,8 +34,8 @@ namespace {
 
 class TOneSaveAnswer : public ISaveFileChooser {
 public:
-    explicit TOneSaveAnswer(std::string path) : Path(std::move(path)) { SetSaveFileChooser(this); }
-    ~TOneSaveAnswer() override { SetSaveFileChooser(nullptr); }
+    explicit TOneSaveAnswer(std::string path) : Path(std::move(path)) { ExperimentsServices().SaveFileChooser.Bind(this); }
+    ~TOneSaveAnswer() override { ExperimentsServices().SaveFileChooser.Bind(nullptr); }
     std::optional<std::string> ChooseSaveFile(const TSaveFileRequest&) override { return Path; }
     std::string Path;
 };
@@ -175,12 +176,11 @@ protected:
     void SetUp() override {
         BrowserTest::SetUp();
         BindSimulator();
-        InstallPollingThreads();
     }
     void TearDown() override {
         Browser.reset();
         FinaliseExperimentList();
-        SetCommThreadMaker(nullptr);
+        ExperimentsServices().CommThreadMaker.Bind(nullptr);
         BrowserTest::TearDown();
     }
 };

@@ -3,6 +3,9 @@
 // run the raw file opens through the data-file path in a graph window with the technique's axes.
 // Screenshots of both stay in the build folder.
 #include <QApplication>
+#include "techniques/model/Services.h"
+#include "graphs/model/Services.h"
+#include "experiments/Services.h"
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
@@ -48,8 +51,8 @@ namespace {
 
 class TOneSaveAnswer : public ISaveFileChooser {
 public:
-    explicit TOneSaveAnswer(std::string path) : Path(std::move(path)) { SetSaveFileChooser(this); }
-    ~TOneSaveAnswer() override { SetSaveFileChooser(nullptr); }
+    explicit TOneSaveAnswer(std::string path) : Path(std::move(path)) { ExperimentsServices().SaveFileChooser.Bind(this); }
+    ~TOneSaveAnswer() override { ExperimentsServices().SaveFileChooser.Bind(nullptr); }
     std::optional<std::string> ChooseSaveFile(const TSaveFileRequest&) override { return Path; }
     std::string Path;
 };
@@ -77,7 +80,6 @@ protected:
         graphs::InitialiseGraphModel();
         editors::InitialiseTechniqueForms();
         BindSimulator();
-        InstallPollingThreads();
         auto& manager = graphs::GraphWinManager();
         manager.Reset();
         manager.Legend();
@@ -88,16 +90,18 @@ protected:
             return legend.result();
         };
         manager.OpenDialog = [this](const std::string&) { return Chosen; };
-        SetGraphWindowServices(&Services);
+        ExperimentsServices().GraphWindows.Bind(&Services);
     }
     void TearDown() override {
-        RemoveGraphHooks();
-        SetGraphWindowServices(nullptr);
+        graphs::GraphModelServices().FileRunning.Unbind();
+        graphs::GraphModelServices().GraphChange.Unbind();
+        techniques::TechModelServices().RepresentationAxes.Unbind();
+        ExperimentsServices().GraphWindows.Bind(nullptr);
         Services.CloseGraphWindow();
         graphs::GraphWinManager().Reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FinaliseExperimentList();
-        SetCommThreadMaker(nullptr);
+        ExperimentsServices().CommThreadMaker.Bind(nullptr);
         ExperimentTest::TearDown();
     }
 
@@ -124,7 +128,9 @@ TEST_F(MainWindowGraphTest, ACvRunGrowsInTheChannelGraphAndItsRawFileOpensAfterw
     // clock the test controls.
     std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so", Tmp.ProgramFolder() + "oem/libOndlib.so");
     TfMainForm form;
-    InstallGraphHooks(&form);
+    graphs::GraphModelServices().FileRunning.Bind(&IsFileOfRun);
+    graphs::GraphModelServices().GraphChange.Bind(&UpdateGraphToolbar);
+    techniques::TechModelServices().RepresentationAxes.Bind(&StandardAxesOfTechnique);
     ASSERT_TRUE(form.InstrumentsAvailable());
     form.resize(1280, 800);
     form.show();

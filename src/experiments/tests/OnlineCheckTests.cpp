@@ -1,5 +1,6 @@
 // The online check against a small HTTP server on 127.0.0.1, and its fallback file without one.
 #include <QCoreApplication>
+#include "experiments/Services.h"
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -86,14 +87,14 @@ public:
 class OnlineCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetOnlineCheckWindows(&Windows);
+        ExperimentsServices().OnlineCheckWindows.Bind(&Windows);
         SetDownloadTimeout(5000);
         Manager.ProgramDir = Folder.ProgramFolder();
         Manager.Today = [] { return 42000.0; };
         foundation::UserSettings() = foundation::TUserSettings{};
     }
     void TearDown() override {
-        SetOnlineCheckWindows(nullptr);
+        ExperimentsServices().OnlineCheckWindows.Bind(nullptr);
         SetWebServerAddresses("", "");
     }
     void UseServer() { SetWebServerAddresses(Server.Base(), ""); }

@@ -3,6 +3,7 @@
 // list of experiments and the synchronised start, recorded by the thread while the test moves the
 // simulator's stepped clock, to its end or to Stop.
 #include "ExperimentFixture.h"
+#include "experiments/Services.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -50,7 +51,7 @@ protected:
         ExperimentTest::SetUp();
         BindSimulator();
         ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0); // simulated time moves only when the test says
-        SetCommThreadMaker(nullptr);               // the connection's own polling thread
+        ExperimentsServices().CommThreadMaker.Bind(nullptr);               // the connection's own polling thread
     }
 
     // OCV then CV on channels 1 and 2, owned by the program's list.

@@ -8,6 +8,7 @@
 
 #include "datafiles/DataModule.h"
 #include "experiments/RunDataRecords.h"
+#include "experiments/Services.h"
 #include "foundation/LuLOG.h"
 
 namespace lu::experiments::test {
@@ -223,7 +224,7 @@ TEST_F(SaveData, KeptBuffersAreBoundedByBytesAndTheUserIsToldOncePerFile) {
     platform::TMessageReceiver window([&](const platform::TPostedMessage& m) {
         if (m.Text) shown.push_back(*m.Text);
     });
-    SetRunWindows(window.Handle(), 0);
+    ExperimentsServices().MainWindow.Bind(window.Handle());
     Exp->SetClock([] { return int64_t{0}; }); // no time passes: only the bytes bound acts
     std::filesystem::remove(File);
     std::string reason;
@@ -242,7 +243,7 @@ TEST_F(SaveData, KeptBuffersAreBoundedByBytesAndTheUserIsToldOncePerFile) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("140 points lost"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("run.kxr"), std::string::npos) << shown[0];
-    SetRunWindows(0, 0);
+    ExperimentsServices().MainWindow.Unbind();
 }
 
 TEST(RunDataRecords, DecodingRulesOfSingleColumns) {

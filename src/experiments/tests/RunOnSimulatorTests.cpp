@@ -2,6 +2,7 @@
 // prepared, loaded, started and recorded with a stepped clock to its end; then saved as a settings
 // file, loaded into a new experiment and run again.
 #include "ExperimentFixture.h"
+#include "experiments/Services.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -59,14 +60,14 @@ protected:
         ExperimentTest::SetUp();
         BindSimulator();
         ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0);
-        SetCommThreadMaker([this](instruments::TDeviceComm&, TExperiment&) {
+        ExperimentsServices().CommThreadMaker.Bind([this](instruments::TDeviceComm&, TExperiment&) {
             auto thread = std::make_unique<TFakeThread>();
             Thread = thread.get();
             return thread;
         });
     }
     void TearDown() override {
-        SetCommThreadMaker(nullptr);
+        ExperimentsServices().CommThreadMaker.Bind(nullptr);
         ExperimentTest::TearDown();
     }
 
@@ -302,7 +303,7 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
     platform::TMessageReceiver window([&](const platform::TPostedMessage& m) {
         if (m.Text) shown.push_back(*m.Text);
     });
-    SetRunWindows(window.Handle(), 0);
+    ExperimentsServices().MainWindow.Bind(window.Handle());
     int64_t now = 0;
     auto e = Connected("127.0.0.1", {1, 2});
     e->SetClock([&] { return now; });
@@ -363,7 +364,7 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
             ASSERT_GT(content.Times[k], content.Times[k - 1]) << k;
         EXPECT_NEAR(content.Times.back(), 200.0, 1.0);
     }
-    SetRunWindows(0, 0);
+    ExperimentsServices().MainWindow.Unbind();
 }
 
 } // namespace

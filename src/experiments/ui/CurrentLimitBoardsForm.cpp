@@ -7,7 +7,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "experiments/CurrentLimitWarning.h"
 #include "foundation/LuException.h"
 #include "foundation/UserSettings.h"
 #include "platform/ui/QtText.h"
@@ -61,12 +60,10 @@ void TfMsgCurrentLimitBoards::done(int result) {
     QDialog::done(result);
 }
 
-void InstallCurrentLimitForm() {
-    SetCurrentLimitForm([](const std::string& text) {
-        TfMsgCurrentLimitBoards form;
-        form.SetMessage(text);
-        form.exec();
-    });
+void ShowCurrentLimitBoardsForm(const std::string& text) {
+    TfMsgCurrentLimitBoards form;
+    form.SetMessage(text);
+    form.exec();
 }
 
 } // namespace lu::experiments

@@ -24,7 +24,8 @@ private:
     QCheckBox* ckbShowMessage = nullptr;
 };
 
-// Makes the experiments show this form (modal, on the main thread) when the warning is due.
-void InstallCurrentLimitForm();
+// Shows the form modally with the text (main thread); the window layer binds it as
+// ExperimentsServices().CurrentLimitForm.
+void ShowCurrentLimitBoardsForm(const std::string& text);
 
 } // namespace lu::experiments

@@ -110,13 +110,14 @@ public:
 TQtSaveChooser QtSaveChooser;
 } // namespace
 
-void InstallExperimentSelectionDialog() {
-    SetSaveFileChooser(&QtSaveChooser);
-    SetExperimentSelectionDialog([](TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
-                                    const std::function<void()>& renamed) {
-        TfExperimentSelectionFrm dialog(experiments, synchro, renamed);
-        return dialog.exec() == QDialog::Accepted;
-    });
+ISaveFileChooser& QtSaveFileChooser() {
+    return QtSaveChooser;
+}
+
+bool ExecuteExperimentSelection(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
+                                const std::function<void()>& renamed) {
+    TfExperimentSelectionFrm dialog(experiments, synchro, renamed);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace lu::experiments

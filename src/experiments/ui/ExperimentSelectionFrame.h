@@ -1,6 +1,7 @@
 #pragma once
 // The "Experiment Synchronization" dialog: the experiments with tick boxes, editable names and
 // file-name prefixes and the data folder; "Run" applies the rules of DataFileNaming.
+#include "experiments/DataFileNaming.h"
 #include <QDialog>
 #include <functional>
 
@@ -34,8 +35,11 @@ private:
     QPushButton* btnOK = nullptr;
 };
 
-// Installs the dialog as the one SelectExperimentsForRun shows for several experiments, and the save
-// dialog of one experiment.
-void InstallExperimentSelectionDialog();
+// The save dialog of one experiment's data-file name (the experiments' SaveFileChooser service).
+ISaveFileChooser& QtSaveFileChooser();
+// The dialog SelectExperimentsForRun shows for several experiments (the ExperimentSelectionDialog
+// service): true when it closed with "Run".
+bool ExecuteExperimentSelection(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
+                                const std::function<void()>& renamed);
 
 } // namespace lu::experiments

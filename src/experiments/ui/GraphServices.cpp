@@ -147,30 +147,21 @@ void TGraphWindowServices::CloseGraphWindow() {
     });
 }
 
-void InstallGraphHooks(TfMainForm* mainForm) {
-    graphs::SetFileRunningTest(
-        [](const std::string& name) { return ExperimentList().IsFileRunning(name, nullptr); });
-    QPointer<TfMainForm> form(mainForm);
-    if (mainForm)
-        graphs::SetCursorValuesDisplay([form](const std::string& x, const std::string& y1, const std::string& y2) {
-            if (form) form->DisplayCursorValues(x, y1, y2);
-        });
-    graphs::SetGraphChangeHook([] { graphs::GraphWinManager().UpdateActiveToolbar(); });
-    techniques::SetRepresentationAxes([](int32_t expCode, int16_t& x, int16_t& y1, int32_t& group) {
-        uint16_t dx = 4, dy = 6;
-        graphs::TechRepresentations().GetDefaultAxes(expCode, dx, dy);
-        x = static_cast<int16_t>(dx);
-        y1 = static_cast<int16_t>(dy);
-        int index = -1;
-        group = graphs::TechRepresentations().IndexOfTechnique(expCode, index) ? index : -1;
-    });
+bool IsFileOfRun(const std::string& fileName) {
+    return ExperimentList().IsFileRunning(fileName, nullptr);
 }
 
-void RemoveGraphHooks() {
-    graphs::SetFileRunningTest(nullptr);
-    graphs::SetCursorValuesDisplay(nullptr);
-    graphs::SetGraphChangeHook(nullptr);
-    techniques::SetRepresentationAxes(nullptr);
+void StandardAxesOfTechnique(int32_t expCode, int16_t& x, int16_t& y1, int32_t& group) {
+    uint16_t dx = 4, dy = 6;
+    graphs::TechRepresentations().GetDefaultAxes(expCode, dx, dy);
+    x = static_cast<int16_t>(dx);
+    y1 = static_cast<int16_t>(dy);
+    int index = -1;
+    group = graphs::TechRepresentations().IndexOfTechnique(expCode, index) ? index : -1;
+}
+
+void UpdateGraphToolbar() {
+    graphs::GraphWinManager().UpdateActiveToolbar();
 }
 
 std::vector<std::string> ChooseDataFilesToShow() {

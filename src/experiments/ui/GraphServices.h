@@ -40,11 +40,13 @@ private:
     QPointer<graphs::TGraphFrame> Frame;
 };
 
-// The hooks by which the graph windows ask the main window and the experiments: whether a file is
-// being recorded, the cursor read-out in the status bar, the technique's standard axes of the files of
-// a run. mainForm may be null (no read-out). RemoveGraphHooks takes them all back.
-void InstallGraphHooks(TfMainForm* mainForm);
-void RemoveGraphHooks();
+// What the graph windows ask of the experiments (services bound by the start-up): whether a file is
+// being recorded by a run, and the technique's standard axes (X, Y1 and the technique group, -1 for
+// none) of the files of a run; and what the graph model asks of the graph windows: refresh the
+// active window's tool buttons.
+bool IsFileOfRun(const std::string& fileName);
+void StandardAxesOfTechnique(int32_t expCode, int16_t& x, int16_t& y1, int32_t& group);
+void UpdateGraphToolbar();
 
 // The data-file open dialog of the graph windows; empty when cancelled.
 std::vector<std::string> ChooseDataFilesToShow();

@@ -13,6 +13,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -21,13 +22,11 @@
 #include <filesystem>
 
 #include "experiments/AsciiTables.h"
-#include "experiments/CurrentLimitWarning.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/OnlineCheck.h"
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/BatchForm.h"
-#include "experiments/ui/CurrentLimitBoardsForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/NewsletterForm.h"
@@ -41,7 +40,9 @@
 #include "foundation/LuUtils.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/WindowMessages.h"
+#include "foundation/ui/DebugForm.h"
 #include "foundation/ui/LogForm.h"
+#include "instruments/DeviceErrors.h"
 #include "instruments/Ondlib_func.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -71,23 +72,32 @@ TfMainForm::TfMainForm(TfLuAbout* splash) : Splash(splash) {
     setObjectName(QStringLiteral("fMainForm"));
     Receiver = std::make_unique<platform::TMessageReceiver>(
         [this](const platform::TPostedMessage& m) { HandleMessage(m); });
+    CurValuesReceiver = std::make_unique<platform::TMessageReceiver>(
+        [this](const platform::TPostedMessage& m) { HandleCurValuesMessage(m); });
     BuildWidgets();
     FormCreate();
 }
 
 TfMainForm::~TfMainForm() {
     foundation::GuardedVoid(kClass, "FormDestroy", {}, [&] {
-        SetOnlineCheckWindows(nullptr);
-        SetCurrentLimitForm(nullptr);
         // The tree's signals reach the browser: none may arrive while it is being freed.
         QObject::disconnect(TreeView, nullptr, this, nullptr);
         FBrowser.reset();
         CheckWindows.reset();
+        DebugWindow.reset();
     });
 }
 
 platform::TWindowHandle TfMainForm::Handle() const {
     return Receiver->Handle();
+}
+
+platform::TWindowHandle TfMainForm::CurValuesHandle() const {
+    return CurValuesReceiver->Handle();
+}
+
+IOnlineCheckWindows* TfMainForm::OnlineCheckWindows() const {
+    return CheckWindows.get();
 }
 
 void TfMainForm::BuildWidgets() {
@@ -244,9 +254,18 @@ void TfMainForm::FormCreate() {
         foundation::LoadINIoptions();
         AsciifyVarTables();
         CheckWindows = std::make_unique<TOnlineCheckWindows>();
-        SetOnlineCheckWindows(CheckWindows.get());
-        InstallCurrentLimitForm(); // connections of this window show the current-limit form
-        if (InternetManager()) InternetManager()->MainWindow = Handle();
+        if (foundation::DebugMode()) {
+            DebugWindow = std::make_unique<foundation::TfDebugForm>();
+            DebugWindow->show();
+        }
+        // Device errors: the skipped interrupts and amplifier errors come to the window, the overflows to
+        // the current values' receiver.
+        if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager()) {
+            errors->AddObserver(Handle(), foundation::MsgDeviceErrors,
+                                {instruments::EDeviceErrorKind::IRQ, instruments::EDeviceErrorKind::OPT});
+            errors->AddObserver(CurValuesHandle(), foundation::MsgOverflowErrors,
+                                {instruments::EDeviceErrorKind::OVFL});
+        }
         FBrowser->AddExperiment();
         FBrowser->AddTechnique(100, std::string(), -1, false);
         FBrowser->ForceSelection(2);
@@ -499,11 +518,41 @@ void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
             foundation::TWinMessages().ReadAnsiMsg(message, text);
             if (!text.empty() && !platform::SameTextW1252(text, LastDevErrText)) {
                 LastDevErrText = text;
-                StatusPanels[0]->setText(Q(text));
+                ShowErrorBalloon(text);
             }
             break;
         }
         default: break;
+        }
+    });
+}
+
+void TfMainForm::ShowErrorBalloon(const std::string& text) {
+    StatusPanels[0]->setText(Q(text.substr(0, text.find('\r'))));
+    StatusPanels[0]->setToolTip(Q(text));
+    if (isVisible() && TreeView)
+        QToolTip::showText(TreeView->mapToGlobal(QPoint(TreeView->width() / 2, TreeView->height() / 3)),
+                           Q(text), TreeView, QRect(), 10000);
+}
+
+// Until the current-values panel exists, the main window receives its messages: the overflow texts
+// and the connection texts reach the user as the main window's error balloon and status line.
+void TfMainForm::HandleCurValuesMessage(const platform::TPostedMessage& message) {
+    foundation::GuardedVoid(kClass, "CurValuesWndProc", {static_cast<int32_t>(message.Msg)}, [&] {
+        std::string text;
+        switch (message.Msg) {
+        case foundation::MsgOverflowErrors:
+            foundation::TWinMessages().ReadAnsiMsg(message, text);
+            if (!text.empty()) {
+                LastOverflowText = text;
+                ShowErrorBalloon(text);
+            }
+            break;
+        case foundation::MsgDeviceConnected:
+            if (foundation::TWinMessages().ReadAnsiMsg(message, text) && !text.empty())
+                StatusPanels[0]->setText(Q(text.substr(0, text.find('\r'))));
+            break;
+        default: break; // connection mode and multiplexer pad: shown by the current-values panel
         }
     });
 }

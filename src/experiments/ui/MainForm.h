@@ -16,11 +16,16 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 
+namespace lu::foundation {
+class TfDebugForm;
+}
+
 namespace lu::experiments {
 
 class TBrowser;
 class TfLuAbout;
 class TOnlineCheckWindows;
+class IOnlineCheckWindows;
 
 class TfMainForm : public QMainWindow {
 public:
@@ -31,6 +36,17 @@ public:
 
     TBrowser* Browser() const { return FBrowser.get(); }
     platform::TWindowHandle Handle() const;
+    // The update and newsletter windows of the online check (the experiments' OnlineCheckWindows
+    // service).
+    IOnlineCheckWindows* OnlineCheckWindows() const;
+    // The receiver of the current values' messages (6033, 6034, 6036) and of overflow errors (6038).
+    platform::TWindowHandle CurValuesHandle() const;
+    // The error balloon over the experiment tree, and the status line.
+    void ShowErrorBalloon(const std::string& text);
+    // The debug window (debug mode only; null otherwise).
+    foundation::TfDebugForm* DebugForm() const { return DebugWindow.get(); }
+    // The last overflow text shown.
+    const std::string& LastOverflow() const { return LastOverflowText; }
     // The start-up timer's work (runs once).
     void TimerSplashScreenTimer();
     bool StartupDone() const { return FStartupDone; }
@@ -57,13 +73,17 @@ private:
     void BuildWidgets();
     void BuildMenus();
     void HandleMessage(const platform::TPostedMessage& message);
+    void HandleCurValuesMessage(const platform::TPostedMessage& message);
     void AdaptFormSizeToScreenRes();
     void SetSplitterPos();
     void StoreSplitterPos();
 
     std::unique_ptr<platform::TMessageReceiver> Receiver;
+    std::unique_ptr<platform::TMessageReceiver> CurValuesReceiver;
+    std::string LastOverflowText;
     std::unique_ptr<TBrowser> FBrowser;
     std::unique_ptr<TOnlineCheckWindows> CheckWindows;
+    std::unique_ptr<foundation::TfDebugForm> DebugWindow;
     TfLuAbout* Splash = nullptr;
     bool Closing = false;
     bool SplashTimerDone = false;

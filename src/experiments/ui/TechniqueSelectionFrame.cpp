@@ -1,4 +1,5 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "experiments/Services.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -40,7 +41,6 @@ constexpr const char* kPaneCaption = "Techniques selection...";
 constexpr int kTechIDRole = Qt::UserRole + 1;
 const QColor kPaneColor(0xEF, 0xF3, 0xFF); // $FFF3EF
 
-IGraphWindowServices* GraphServices = nullptr;
 
 QString Q(const std::string& text) {
     return platform::FromWin1252(text);
@@ -103,12 +103,8 @@ private:
 
 } // namespace
 
-void SetGraphWindowServices(IGraphWindowServices* services) {
-    GraphServices = services;
-}
-
 IGraphWindowServices* GraphWindowServices() {
-    return GraphServices;
+    return ExperimentsServices().GraphWindows.Get();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -438,10 +434,11 @@ TGraphFrame::TGraphFrame(QWidget* parent) : QWidget(parent) {
     GraphTimer->setInterval(1000);
     connect(GraphTimer, &QTimer::timeout, this, [this] {
         foundation::GuardedVoid("TGraphFrame", "TimerGraphTimer", {}, [&] {
-            if (HasWindow && GraphServices) GraphServices->RefreshGraphTraces();
+            if (IGraphWindowServices* graphs = GraphWindowServices(); HasWindow && graphs) graphs->RefreshGraphTraces();
         });
     });
-    HasWindow = GraphServices && GraphServices->CreateGraphWindow(pnlGraphCont);
+    IGraphWindowServices* graphs = GraphWindowServices();
+    HasWindow = graphs && graphs->CreateGraphWindow(pnlGraphCont);
     StartGraphThread();
 }
 

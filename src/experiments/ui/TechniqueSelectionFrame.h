@@ -48,7 +48,7 @@ public:
     virtual void OpenChannelGraphWin(int32_t channel, const std::vector<std::string>& files) = 0;
     virtual void CloseGraphWindow() = 0;
 };
-void SetGraphWindowServices(IGraphWindowServices* services);
+// ExperimentsServices().GraphWindows.
 IGraphWindowServices* GraphWindowServices();
 
 // The technique tree. Callback: the browser's AddTechniques (files, technique ids).

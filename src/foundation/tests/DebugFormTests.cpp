@@ -1,4 +1,6 @@
 #include "foundation/LuException.h"
+#include "foundation/Services.h"
+#include "platform/Services.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
@@ -30,15 +32,17 @@ protected:
         lu::platform::SetCommandLine(2, argv);
         InitialiseFolders();
         SetFormatSettings(TFormatSettings());
-        InitialiseWindowMessages();
+        lu::platform::PlatformServices().DeliveryScheduler.Bind(&lu::foundation::DeliverOnApplicationThread);
         InitialiseApplicationLog();
         DisplayMessages = true;
         Form = std::make_unique<TfDebugForm>();
+        FoundationServices().DebugLines.Bind(Form->LineReceiver());
     }
     void TearDown() override {
+        FoundationServices().DebugLines.Unbind();
         Form.reset();
         FinaliseApplicationLog();
-        FinaliseWindowMessages();
+        lu::platform::PlatformServices().DeliveryScheduler.Unbind();
         lu::platform::SetCommandLine(0, nullptr);
         InitialiseFolders();
         DisplayMessages = true;
@@ -112,9 +116,10 @@ TEST_F(DebugFormTest, TheLineAfterTenThousandEmptiesTheList) {
 TEST_F(DebugFormTest, TheExceptionButtonReachesTheErrorDialog) {
     static int dialogs = 0;
     dialogs = 0;
-    SetErrorDialogHook([](const std::vector<std::string>&) { ++dialogs; });
+    const TErrorDialogHook testDialog = FoundationServices().ErrorDialog.Get();
+    FoundationServices().ErrorDialog.Bind([](const std::vector<std::string>&) { ++dialogs; });
     Find<QPushButton>("btnException")->click();
-    SetErrorDialogHook(nullptr);
+    FoundationServices().ErrorDialog.Bind(testDialog);
     EXPECT_EQ(dialogs, 1);
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/GlobalsLog.h"
+#include "foundation/Services.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
@@ -27,14 +28,16 @@ public:
 class ExceptionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetLogClock([] { return 41877.5; });
+        TestDialog = FoundationServices().ErrorDialog.Get();
+        FoundationServices().LogClock.Bind([] { return 41877.5; });
         InitialiseApplicationLog();
     }
     void TearDown() override {
-        SetErrorDialogHook(nullptr);
+        FoundationServices().ErrorDialog.Bind(TestDialog);
         FinaliseApplicationLog();
-        SetLogClock(nullptr);
+        FoundationServices().LogClock.Bind(nullptr);
     }
+    TErrorDialogHook TestDialog = nullptr;
     // Texts of the "Exception" entries written so far.
     std::vector<std::string> ExceptionLines() const {
         std::vector<std::string> out;
@@ -245,7 +248,7 @@ void CountingDialog(const std::vector<std::string>& lines) {
 
 TEST_F(ExceptionTest, UnhandledFailureShowsOneDialogAndLogsEveryFailure) {
     gDialogs = 0;
-    SetErrorDialogHook(&CountingDialog);
+    FoundationServices().ErrorDialog.Bind(&CountingDialog);
     MyHandleExceptionAdv(std::make_exception_ptr(std::runtime_error("first")));
     EXPECT_EQ(gDialogs, 1);
     ASSERT_FALSE(gShownLines.empty());
@@ -286,7 +289,7 @@ TEST_F(ExceptionTest, ErrorDialogHeightsCaptionsAndRememberedChoice) {
 }
 
 TEST_F(ExceptionTest, InstalledDialogShowsTheReportModally) {
-    InstallErrorDialog();
+    FoundationServices().ErrorDialog.Bind(&ShowErrorDialog);
     QString memoText;
     bool found = false;
     QTimer::singleShot(0, [&] {

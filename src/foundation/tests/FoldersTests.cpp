@@ -1,4 +1,5 @@
 #include "foundation/LuFolders.h"
+#include "platform/Services.h"
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
@@ -49,7 +50,7 @@ protected:
         InitialiseFolders();
     }
     void TearDown() override {
-        platform::SetFileChooserService(nullptr);
+        platform::PlatformServices().FileChoosers.Bind(nullptr);
         SetArguments(SavedArguments);
         SetProgramKind(1);
         InitialiseFolders();
@@ -151,7 +152,7 @@ TEST_F(FoldersTest, ForceFileExtReplacesOnlyADifferentExtension) {
 
 TEST_F(FoldersTest, SelectDataFileAsksTheChooserAndRemembersTheFolder) {
     TScriptedFileChooser chooser;
-    platform::SetFileChooserService(&chooser);
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
     const std::string filter = "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|";
     std::string fileName = "previous";
 

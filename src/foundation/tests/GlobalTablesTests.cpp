@@ -1,4 +1,5 @@
 #include "foundation/GlobalTables.h"
+#include "platform/Services.h"
 #include "foundation/LuUtils.h"
 
 #include "platform/MessageBoxService.h"
@@ -120,7 +121,7 @@ TEST_F(GlobalTablesTest, RunningOutOfMemoryStopsWithAFailureCode) {
     EXPECT_EXIT(
         {
             // The headless box service writes the text to standard error.
-            lu::platform::SetMessageBoxService(nullptr);
+            lu::platform::PlatformServices().MessageBoxes.Bind(nullptr);
             detail::FailNextTablesAllocation();
             InitialiseGlobalTables();
         },

@@ -1,4 +1,5 @@
 #include "foundation/GlobalsLog.h"
+#include "foundation/Services.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
@@ -27,14 +28,14 @@ class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Now = 41877.5; // 26/08/2014 12:00
-        SetLogClock([this] { return Now; });
+        FoundationServices().LogClock.Bind([this] { return Now; });
         InitialiseGeneralLogs();
         InitialiseApplicationLog();
     }
     void TearDown() override {
         FinaliseApplicationLog();
         InitialiseGeneralLogs();
-        SetLogClock(nullptr);
+        FoundationServices().LogClock.Bind(nullptr);
     }
     std::string LogText() const { return Tmp.ReadFile("bin/OndrixLuvenor.log"); }
     std::string Stamp() const { return DefaultDateTimeText(Now); }
@@ -160,14 +161,14 @@ TEST_F(LogTest, DebugLinesReachOnlyARegisteredReceiver) {
     InitialiseFolders();
     ASSERT_TRUE(DebugMode());
     WriteLogMessage("Info", "before");
-    SetDebugLineReceiver([&](const std::string& l) { received.push_back(l); });
+    FoundationServices().DebugLines.Bind([&](const std::string& l) { received.push_back(l); });
     WriteLogMessage("Info", "seen");
     WriteLogMessage("Long", std::string(300, 'z'));
     // Outside debug mode nothing reaches the receiver.
     lu::platform::SetCommandLine(1, debugArgs);
     InitialiseFolders();
     WriteLogMessage("Info", "not in debug mode");
-    SetDebugLineReceiver(nullptr);
+    FoundationServices().DebugLines.Bind(nullptr);
     WriteLogMessage("Info", "after");
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0], "Info: seen");

@@ -136,5 +136,6 @@ TEST_F(MessagesTest, DontShowAgainDialogSetsTheCallersFlag) {
     EXPECT_EQ(MessageDlgDontShowAgain("again", "C", pf::EDialogType::Error, pf::DLG_OK, false, showAgain),
               pf::IDOK);
     EXPECT_TRUE(showAgain);
+    EXPECT_EQ(Boxes.Texts().back(), "again");
     EXPECT_EQ(Boxes.Beeps(), 1);
 }

@@ -1,4 +1,5 @@
 #include "foundation/CodeConverters.h"
+#include "foundation/Services.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
 #include "foundation/OptionsFile.h"
@@ -24,12 +25,12 @@ protected:
         InitialiseGlobalTables();
         InitialiseSettingChoices();
         UserSettings() = TUserSettings();
-        SetRepresentationStore(&Store);
+        FoundationServices().RepresentationStore.Bind(&Store);
         InitialiseOptionsFile();
     }
     void TearDown() override {
         FinaliseOptionsFile();
-        SetRepresentationStore(nullptr);
+        FoundationServices().RepresentationStore.Bind(nullptr);
         FinaliseGlobalTables();
         SetDecimalSeparator('.');
     }
@@ -169,10 +170,10 @@ TEST_F(OptionsTest, AFailedUserSettingsWriteLeavesTheBackupAsItWas) {
             throw std::runtime_error("boom");
         }
     } failing;
-    SetRepresentationStore(&failing);
+    FoundationServices().RepresentationStore.Bind(&failing);
     GetIniOptions()->CommTimeout = 1;
     EXPECT_FALSE(SaveINIoptions(nullptr));
-    SetRepresentationStore(&Store);
+    FoundationServices().RepresentationStore.Bind(&Store);
     EXPECT_EQ(BackupFile(), "[Configuration]\r\nCommTimeout=9\r\n");
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/LuFormat.h"
+#include "foundation/Services.h"
 #include "foundation/SettingChoices.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ TEST(SettingChoices, AnalogOutputUnits) {
 
 TEST(SettingChoices, CustomUnitsSkipOwnTitlesCircuitLabelsAndRepeats) {
     InitialiseSettingChoices();
-    SetCircuitParamNameCheck([](const std::string& t) { return t == "R1/Ohm"; });
+    FoundationServices().CircuitParamName.Bind([](const std::string& t) { return t == "R1/Ohm"; });
     EXPECT_FALSE(AddCustomUnit("SPEED/RPM"));
     EXPECT_FALSE(AddCustomUnit("t/\xB0"
                                "c"));
@@ -77,7 +78,7 @@ TEST(SettingChoices, CustomUnitsSkipOwnTitlesCircuitLabelsAndRepeats) {
     EXPECT_FALSE(AddCustomUnit("FLOW/ML.MIN-1"));
     EXPECT_TRUE(AddCustomUnit("pH"));
     EXPECT_EQ(CustomUnitList(), (std::vector<std::string>{"Flow/mL.min-1", "pH"}));
-    SetCircuitParamNameCheck(nullptr);
+    FoundationServices().CircuitParamName.Bind(nullptr);
     EXPECT_TRUE(AddCustomUnit("R1/Ohm")) << "without the impedance tools no title is a circuit label";
     InitialiseSettingChoices();
     EXPECT_TRUE(CustomUnitList().empty());

@@ -1,4 +1,5 @@
 #include "foundation/AnalysisSettings.h"
+#include "foundation/Services.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
 #include "foundation/SettingChoices.h"
@@ -19,13 +20,14 @@ protected:
         InitialiseGlobalTables();
         InitialiseSettingChoices();
         UserSettings() = TUserSettings();
-        SetRepresentationStore(&Store);
+        FoundationServices().RepresentationStore.Bind(&Store);
         UserCircuitList().clear();
     }
     void TearDown() override {
-        SetRepresentationStore(nullptr);
-        SetAccessoryNamesSource(nullptr);
-        SetScreenRatioService(nullptr, nullptr);
+        FoundationServices().RepresentationStore.Bind(nullptr);
+        FoundationServices().AccessoryNames.Bind(nullptr);
+        FoundationServices().ApplyScreenRatio.Unbind();
+        FoundationServices().CurrentScreenRatioName.Unbind();
         FinaliseGlobalTables();
         SetDecimalSeparator('.');
     }
@@ -78,7 +80,7 @@ TEST_F(UserSettingsTest, AMalformedCustomUnitCountDoesNotStopTheReading) {
 }
 
 TEST_F(UserSettingsTest, CustomUnitsSkipOwnTitlesAccessoriesAndRepeats) {
-    SetAccessoryNamesSource([] { return std::vector<std::string>{"None", "Other", "Bath 200"}; });
+    FoundationServices().AccessoryNames.Bind([] { return std::vector<std::string>{"None", "Other", "Bath 200"}; });
     Write("[External "
           "Device]\r\nCustomUnitNb=8\r\nCustomUnit0=SPEED/RPM\r\nCustomUnit1=pH\r\nCustomUnit2=bath 200\r\n"
           "CustomUnit3=PH\r\nCustomUnit4=T/\xB0"
@@ -224,8 +226,8 @@ TEST_F(UserSettingsTest, CircuitsScreenRatioAndOptionsRoundTrip) {
           "[Options]\r\nScreenRatio=16/9\r\nShowGraphAdvanced=1\r\n[Graph]\r\nDefaultGraphType=-1\r\n"
           "[Update]\r\nPreviousTest=41877,5\r\n");
     std::string applied;
-    SetScreenRatioService([&](const std::string& name) { applied = name; },
-                          [] { return std::string("4/3"); });
+    FoundationServices().ApplyScreenRatio.Bind([&](const std::string& name) { applied = name; });
+    FoundationServices().CurrentScreenRatioName.Bind([] { return std::string("4/3"); });
     ASSERT_TRUE(LoadUserSettings(Path));
     EXPECT_EQ(UserCircuitList(), (std::vector<std::string>{"R1+C1", "R1+Q1"}));
     EXPECT_EQ(UserSettings().DisplayCircuitElts, "R,L");
@@ -241,7 +243,8 @@ TEST_F(UserSettingsTest, CircuitsScreenRatioAndOptionsRoundTrip) {
     EXPECT_EQ(Value("Update", "PreviousTest"), "41877.5");
 
     // Without graph windows the name is kept as read.
-    SetScreenRatioService(nullptr, nullptr);
+    FoundationServices().ApplyScreenRatio.Unbind();
+        FoundationServices().CurrentScreenRatioName.Unbind();
     ASSERT_TRUE(LoadUserSettings(Path));
     ASSERT_TRUE(SaveUserSettings(Path));
     EXPECT_EQ(Value("Options", "ScreenRatio"), "4/3");

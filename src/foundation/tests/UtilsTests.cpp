@@ -1,4 +1,5 @@
 #include "foundation/CodeConverters.h"
+#include "foundation/Services.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LimitVocabulary.h"
 #include "foundation/LuFolders.h"
@@ -434,7 +435,7 @@ TEST(UtilsUi, GridDelegateStripesDataRowsAndDarkensTheMarkedTitles) {
 }
 
 TEST(UtilsUi, GraphStyleItemsNamingBuiltInRepresentationsAreBlue) {
-    SetBuiltInRepresentationNameCheck([](const std::string& name) { return name == "Bode Impedance"; });
+    FoundationServices().BuiltInRepresentationName.Bind([](const std::string& name) { return name == "Bode Impedance"; });
     QComboBox box;
     box.addItems({"Bode Impedance", "my style"});
     QImage image(200, 20, QImage::Format_RGB32);
@@ -451,7 +452,7 @@ TEST(UtilsUi, GraphStyleItemsNamingBuiltInRepresentationsAreBlue) {
     };
     EXPECT_TRUE(textColours(0));
     EXPECT_FALSE(textColours(1));
-    SetBuiltInRepresentationNameCheck(nullptr);
+    FoundationServices().BuiltInRepresentationName.Bind(nullptr);
     EXPECT_FALSE(IsBuiltInRepresentationName("Bode Impedance"));
 }
 

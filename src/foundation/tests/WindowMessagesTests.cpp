@@ -1,4 +1,5 @@
 #include "foundation/LuLOG.h"
+#include "platform/Services.h"
 #include "foundation/WindowMessages.h"
 
 #include "ScriptedMessageBoxes.h"
@@ -15,12 +16,12 @@ namespace {
 class WindowMessagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitialiseWindowMessages();
+        lu::platform::PlatformServices().DeliveryScheduler.Bind(&lu::foundation::DeliverOnApplicationThread);
         InitialiseApplicationLog();
     }
     void TearDown() override {
         FinaliseApplicationLog();
-        FinaliseWindowMessages();
+        lu::platform::PlatformServices().DeliveryScheduler.Unbind();
     }
     lu::test::TTempProgramFolder Tmp;
     std::vector<TPostedMessage> Got;
@@ -85,8 +86,11 @@ namespace {
 // does).
 class TNestedLoopBoxes final : public lu::platform::IMessageBoxService {
 public:
-    TNestedLoopBoxes() { lu::platform::SetMessageBoxService(this); }
-    ~TNestedLoopBoxes() override { lu::platform::SetMessageBoxService(nullptr); }
+    TNestedLoopBoxes() : Previous(lu::platform::PlatformServices().MessageBoxes.Get()) {
+        lu::platform::PlatformServices().MessageBoxes.Bind(this);
+    }
+    ~TNestedLoopBoxes() override { lu::platform::PlatformServices().MessageBoxes.Bind(Previous); }
+    lu::platform::IMessageBoxService* Previous;
     std::vector<lu::test::TShownBox> Boxes;
     int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags) override {
         Boxes.push_back({text, caption, flags, false});

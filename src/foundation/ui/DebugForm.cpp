@@ -24,9 +24,6 @@
 
 namespace lu::foundation {
 
-std::atomic<bool> ReloadFirmware{false};
-std::atomic<bool> DisplaySelectedParameters{false};
-std::atomic<bool> DisplayMessages{true};
 
 namespace {
 
@@ -112,13 +109,14 @@ TfDebugForm::TfDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
 
     Receiver = std::make_unique<platform::TMessageReceiver>(
         [this](const platform::TPostedMessage& m) { HandleMessage(m); });
-    SetDebugLineReceiver([h = Receiver->Handle()](const std::string& line) {
-        if (DisplayMessages) TWinMessages().SendMsg(h, MsgDebugLine, line);
-    });
 }
 
-TfDebugForm::~TfDebugForm() {
-    SetDebugLineReceiver(nullptr);
+TfDebugForm::~TfDebugForm() = default;
+
+TDebugLineReceiver TfDebugForm::LineReceiver() const {
+    return [h = Receiver->Handle()](const std::string& line) {
+        if (DisplayMessages) TWinMessages().SendMsg(h, MsgDebugLine, line);
+    };
 }
 
 std::string TfDebugForm::GraphLayoutPath() {

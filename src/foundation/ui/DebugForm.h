@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/DebugSwitches.h"
+#include "foundation/LuLOG.h"
 #include "platform/PostedMessages.h"
 
 class QCheckBox;
@@ -13,21 +15,18 @@ class QTextEdit;
 
 namespace lu::foundation {
 
-// Debug switches, read by the instrument connection (any thread).
-extern std::atomic<bool> ReloadFirmware;            // "Reload firmware each time"
-extern std::atomic<bool> DisplaySelectedParameters; // "Display technique parameters sent"
-extern std::atomic<bool> DisplayMessages;           // "Display": log lines reach the window
-
 // The list is emptied when a line arrives while it holds this many lines.
 inline constexpr int kDebugWindowMaxLines = 10000;
 
 class TfDebugForm : public QWidget {
 public:
-    // Registers itself as the receiver of the log's debug lines until destroyed.
     explicit TfDebugForm(QWidget* parent = nullptr);
     ~TfDebugForm() override;
 
     platform::TWindowHandle Handle() const { return Receiver->Handle(); }
+    // What the log's debug lines go to (FoundationServices().DebugLines): a queue to this window,
+    // callable from any thread; lines posted after the window went are dropped.
+    TDebugLineReceiver LineReceiver() const;
     // Lines shown, in order.
     int LineCount() const { return Lines; }
     std::string LineText(int index) const;

@@ -95,8 +95,4 @@ void ShowErrorDialog(const std::vector<std::string>& reportLines) {
     dialog.exec();
 }
 
-void InstallErrorDialog() {
-    SetErrorDialogHook(&ShowErrorDialog);
-}
-
 } // namespace lu::foundation

@@ -35,7 +35,4 @@ private:
 // Shows the dialog modally with the report (the error-dialog hook of the exception logger).
 void ShowErrorDialog(const std::vector<std::string>& reportLines);
 
-// Installs ShowErrorDialog as the exception logger's dialog (main thread, once a QApplication exists).
-void InstallErrorDialog();
-
 } // namespace lu::foundation

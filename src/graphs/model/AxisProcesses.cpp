@@ -1,4 +1,5 @@
 #include "graphs/model/AxisProcesses.h"
+#include "graphs/model/Services.h"
 
 #include <cmath>
 #include <memory>
@@ -23,7 +24,6 @@ constexpr TProcessEntry kProcesses[] = {{0, "<None>"},          {1, "- %s"},    
 std::unique_ptr<TExpressionParser> gParser;
 double gX = 0;
 double gY = 0;
-TFormulaEditor gEditor = nullptr;
 
 bool IsZero(double v) {
     return v == 0 || std::isnan(v);
@@ -233,10 +233,6 @@ std::string ProcessComboItemText(const std::string& itemText, const std::string&
     return FormatProcessTitle(code, axisName);
 }
 
-void SetFormulaEditor(TFormulaEditor editor) {
-    gEditor = editor;
-}
-
 void SelectProcessCode(foundation::IComboItems& combo, const std::string& axisName, uint8_t& code,
                        std::string& formula) {
     int selected = 0;
@@ -249,7 +245,8 @@ void SelectProcessCode(foundation::IComboItems& combo, const std::string& axisNa
     }
     if (selected == 9) {
         std::string expression = formula;
-        if (!gEditor || !gEditor(expression, axisName == "X")) {
+        const TFormulaEditor editor = GraphModelServices().FormulaEditor.Get();
+        if (!editor || !editor(expression, axisName == "X")) {
             FillProcessCodeCombo(combo, code);
             return;
         }
@@ -263,7 +260,8 @@ void SelectProcessCode(foundation::IComboItems& combo, const std::string& axisNa
 
 bool EditAxisFormula(std::string& text, bool isX) {
     std::string expression = text;
-    if (!gEditor || !gEditor(expression, isX)) return false;
+    const TFormulaEditor editor = GraphModelServices().FormulaEditor.Get();
+    if (!editor || !editor(expression, isX)) return false;
     text = expression;
     return true;
 }

@@ -56,10 +56,9 @@ void FillProcessCodeCombo(foundation::IComboItems& combo, int code);
 std::string ProcessComboItemText(const std::string& itemText, const std::string& axisName,
                                  const std::string& formula, bool listClosed);
 
-// The Calculator dialog as the process choosers see it; the window layer registers it.
+// The Calculator dialog as the process choosers see it (GraphModelServices().FormulaEditor).
 // Returns true on OK with the expression written back.
 using TFormulaEditor = bool (*)(std::string& expression, bool isX);
-void SetFormulaEditor(TFormulaEditor editor);
 // On a change of a process-code chooser: 9 opens the formula editor (Cancel refills the chooser with
 // the old code), any other number becomes the code.
 void SelectProcessCode(foundation::IComboItems& combo, const std::string& axisName, uint8_t& code,

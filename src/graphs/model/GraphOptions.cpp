@@ -1,4 +1,5 @@
 #include "graphs/model/GraphOptions.h"
+#include "graphs/model/Services.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,18 +14,10 @@ namespace {
 
 constexpr const char* kPenNames[] = {"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot", "Small Dot"};
 
-std::function<bool(const std::string&)> gFileRunning;
-std::function<void(const std::string&, const std::string&, const std::string&)> gCursorValues;
-std::function<double()> gAspect;
-std::function<void()> gGraphChangeHook;
 
 } // namespace
 
-void InitialiseGraphOptions() {
-    gFileRunning = nullptr;
-    gCursorValues = nullptr;
-    gGraphChangeHook = nullptr;
-}
+void InitialiseGraphOptions() {}
 
 bool AppliedCurrentConv() {
     return foundation::UserSettings().AppliedCurrentConv;
@@ -142,37 +135,25 @@ void NormalizeFastDisplayOptions() {
     if (s.UnderSamplePoints < s.FastDiplayPoints) s.UnderSamplePoints = s.FastDiplayPoints * 10;
 }
 
-void SetFileRunningTest(std::function<bool(const std::string&)> test) {
-    gFileRunning = std::move(test);
-}
 bool IsFileRunning(const std::string& fileName) {
-    return gFileRunning && gFileRunning(fileName);
-}
-
-void SetCursorValuesDisplay(
-    std::function<void(const std::string&, const std::string&, const std::string&)> show) {
-    gCursorValues = std::move(show);
+    const auto running = GraphModelServices().FileRunning.Get();
+    return running && running(fileName);
 }
 
 void ShowCursorValues(std::string x, std::string y1, std::string y2, char decimalSeparator) {
     DotDecimal(x, decimalSeparator);
     DotDecimal(y1, decimalSeparator);
     DotDecimal(y2, decimalSeparator);
-    if (gCursorValues) gCursorValues(x, y1, y2);
+    if (const auto show = GraphModelServices().CursorValues.Get()) show(x, y1, y2);
 }
 
-void SetScreenAspectRatioSource(std::function<double()> source) {
-    gAspect = std::move(source);
-}
 double GetScreenAspectRatio() {
-    return gAspect ? gAspect() : 1.0;
+    const auto aspect = GraphModelServices().ScreenAspectRatio.Get();
+    return aspect ? aspect() : 1.0;
 }
 
-void SetGraphChangeHook(std::function<void()> hook) {
-    gGraphChangeHook = std::move(hook);
-}
 void NotifyGraphHook() {
-    if (gGraphChangeHook) gGraphChangeHook();
+    if (const auto hook = GraphModelServices().GraphChange.Get()) hook();
 }
 
 } // namespace lu::graphs

@@ -20,7 +20,7 @@ class IComboItems;
 
 namespace lu::graphs {
 
-// Forgets the registered calls into the main window. Re-runnable.
+// Start-up of the display options. Re-runnable.
 void InitialiseGraphOptions();
 
 bool AppliedCurrentConv(); // false: currents and charges are shown negated
@@ -58,20 +58,15 @@ void DotDecimal(std::string& text, char decimalSeparator);
 // Makes the fast-display options consistent before a trace is added.
 void NormalizeFastDisplayOptions();
 
-// Calls into the main window, registered at its creation; without them: false / nothing.
-void SetFileRunningTest(std::function<bool(const std::string& fileName)> test);
+// Calls into the main window (GraphModelServices()); without them: false / nothing.
 bool IsFileRunning(const std::string& fileName);
-void SetCursorValuesDisplay(
-    std::function<void(const std::string&, const std::string&, const std::string&)> show);
 void ShowCursorValues(std::string x, std::string y1, std::string y2, char decimalSeparator);
 
-// Width/height of the display in pixels; the window layer registers it, 1 without.
-void SetScreenAspectRatioSource(std::function<double()> source);
+// Width/height of the display in pixels (GraphModelServices().ScreenAspectRatio), 1 without.
 double GetScreenAspectRatio();
 
-// The hook by which the graph model asks the graph windows to refresh the active window's tool
-// buttons; NotifyGraphHook calls it when set.
-void SetGraphChangeHook(std::function<void()> hook);
+// Asks the graph windows to refresh the active window's tool buttons (GraphModelServices()
+// .GraphChange) when bound.
 void NotifyGraphHook();
 
 } // namespace lu::graphs

@@ -1,4 +1,5 @@
 #include "graphs/model/GraphRepresentation.h"
+#include "graphs/model/Services.h"
 
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
@@ -23,9 +24,8 @@ std::string Cut(std::string text, size_t capacity) {
 }
 
 
-TTechniqueVariableProvider& Provider() {
-    static TTechniqueVariableProvider provider;
-    return provider;
+TTechniqueVariableProvider Provider() {
+    return GraphModelServices().TechniqueVariables.Get();
 }
 
 // The experiment codes whose techniques describe the variables they record.
@@ -74,10 +74,6 @@ void FillAxisVarList(int16_t first, int16_t last, TAxisVarList& list) {
         for (int i = 0; i < kAxisVarListSize && first + i <= last; ++i)
             list[i] = static_cast<int16_t>(first + i);
     }
-}
-
-void SetTechniqueVariableProvider(TTechniqueVariableProvider provider) {
-    Provider() = std::move(provider);
 }
 
 bool HasTechniqueVariableProvider() {
@@ -301,10 +297,11 @@ void InitialiseGraphRepresentations() {
     BuildStandardRepresentations(StandardRepresentations());
     UserRepresentations().Clear();
     DefaultTafelRepresentation = 8;
-    foundation::SetBuiltInRepresentationNameCheck([](const std::string& name) {
-        int index = 0;
-        return StandardRepresentations().FindByName(name, index);
-    });
+}
+
+bool IsStandardRepresentationName(const std::string& name) {
+    int index = 0;
+    return StandardRepresentations().FindByName(name, index);
 }
 
 } // namespace lu::graphs

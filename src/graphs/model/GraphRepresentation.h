@@ -59,12 +59,11 @@ void MakeRepresentationRec(uint8_t frequencySelection, uint8_t equalScale, uint8
 void FillAxisVarList(int16_t first, int16_t last, TAxisVarList& list);
 
 // Whether the technique of an experiment code records (or can compute) a variable. The techniques
-// and data files register it at start-up: (var, code, allowEquivalent, computedAllowed, addCharges,
-// foundVar) -> provided.
+// and data files give it (GraphModelServices().TechniqueVariables): (var, code, allowEquivalent,
+// computedAllowed, addCharges, foundVar) -> provided.
 using TTechniqueVariableProvider =
     std::function<bool(int16_t var, int32_t code, bool allowEquivalent, bool computedAllowed, bool addCharges,
                        int16_t& foundVar)>;
-void SetTechniqueVariableProvider(TTechniqueVariableProvider provider);
 bool HasTechniqueVariableProvider();
 
 // False for a code outside the techniques that carry a variable list, without a provider, or when
@@ -120,5 +119,7 @@ extern uint8_t DefaultTafelRepresentation;
 // Start-up: builds the 38 built-in representations, empties the user's, and registers the built-in
 // name check with the foundation's drawing helpers. Re-runnable.
 void InitialiseGraphRepresentations();
+// Whether the name is one of the standard representations.
+bool IsStandardRepresentationName(const std::string& name);
 
 } // namespace lu::graphs

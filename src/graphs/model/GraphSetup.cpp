@@ -1,4 +1,5 @@
 #include "graphs/model/GraphSetup.h"
+#include "graphs/model/Services.h"
 
 #include <bit>
 #include <stdexcept>
@@ -188,10 +189,6 @@ bool Fail(bool raise, std::string* reason, const char* text) {
     return false;
 }
 
-std::function<bool(const std::string&)>& FontCheck() {
-    static std::function<bool(const std::string&)> check;
-    return check;
-}
 
 constexpr uint32_t kTraceColors[9] = {0xFF0000, 0x0000FF, 0x008000, 0x800080, 0xFF00FF,
                                       0x808080, 0x808000, 0x800000, 0x000080};
@@ -436,12 +433,9 @@ void InitGraphWindowSetups(std::array<TGraphSetup, 4>& setups) {
         InitGraphSetup(s);
 }
 
-void SetInstalledFontCheck(std::function<bool(const std::string&)> check) {
-    FontCheck() = std::move(check);
-}
-
 bool IsFontInstalled(const std::string& fontName) {
-    return FontCheck() && FontCheck()(fontName);
+    const auto check = GraphModelServices().InstalledFont.Get();
+    return check && check(fontName);
 }
 
 bool CheckChartLook(const TChartLook& look, bool raise, std::string* reason) {

@@ -234,9 +234,8 @@ void ClearTraceInfos(TGraphSetup& setup);
 // Colour of trace N (1-based): nine colours that repeat.
 uint32_t DefaultTraceColor(int traceNumber);
 
-// Whether a font is installed (the window layer registers the screen's font list). Without a
-// provider no font is installed.
-void SetInstalledFontCheck(std::function<bool(const std::string& fontName)> check);
+// Whether a font is installed (GraphModelServices().InstalledFont: the screen's font list). Without
+// it no font is installed.
 bool IsFontInstalled(const std::string& fontName);
 
 // Validators: true when valid. With `raise` the first failing check throws std::runtime_error with

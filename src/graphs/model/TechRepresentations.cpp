@@ -225,8 +225,11 @@ void InitialiseTechRepresentations() {
     gIndexes.NyquistAdmittance = IndexOf("Nyquist Admittance");
     BuildTechniqueGroups(TechRepresentations());
     ExpRepresentations().Clear();
+}
+
+foundation::IRepresentationStore& GraphRepresentationStore() {
     static TGraphRepresentationStore store;
-    foundation::SetRepresentationStore(&store);
+    return store;
 }
 
 foundation::TRepresentationEntry ToSettingsEntry(const TGraphRepresentation& rec) {

@@ -71,8 +71,7 @@ public:
 TTechRepresentationList& TechRepresentations();
 TExpRepresentation& ExpRepresentations();
 
-// Start-up after InitialiseGraphRepresentations: the indexes, the 11 technique groups, the
-// settings link (RepresentationStore). Re-runnable.
+// Start-up after InitialiseGraphRepresentations: the indexes and the 11 technique groups. Re-runnable.
 void InitialiseTechRepresentations();
 
 // The settings layer's view of the two lists.
@@ -84,6 +83,8 @@ public:
     std::vector<foundation::TRepresentationEntry> BuiltInRepresentations() const override;
     void ReplaceBuiltInRepresentation(const foundation::TRepresentationEntry& entry) override;
 };
+// The one store the user settings read and write the representations through.
+foundation::IRepresentationStore& GraphRepresentationStore();
 foundation::TRepresentationEntry ToSettingsEntry(const TGraphRepresentation& rec);
 // Axes, name, graph type, flags and techniques of the entry into a record.
 void FromSettingsEntry(const foundation::TRepresentationEntry& entry, TGraphRepresentation& rec);

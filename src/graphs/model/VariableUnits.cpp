@@ -1,4 +1,5 @@
 #include "graphs/model/VariableUnits.h"
+#include "graphs/model/Services.h"
 
 #include <cmath>
 
@@ -13,7 +14,6 @@ namespace {
 using namespace lu::datafiles;
 using namespace lu::foundation;
 
-std::function<void(TDataFileRec&)> gSurfaceMassEditor;
 
 std::string CatalogueUnit(uint16_t id) {
     return id <= kMaxVarId ? VAR_UNIT[id].substr(0, 20) : std::string();
@@ -261,10 +261,6 @@ std::string VariableShortName(uint16_t variable) {
     return name;
 }
 
-void SetSurfaceMassEditor(std::function<void(TDataFileRec&)> editor) {
-    gSurfaceMassEditor = std::move(editor);
-}
-
 void CheckSurfaceMassSet(TDataFileRec& file, bool forMass) {
     bool ask = false;
     // The data-file record keeps no separate "given" flags here: a value at its placeholder counts as
@@ -283,7 +279,8 @@ void CheckSurfaceMassSet(TDataFileRec& file, bool forMass) {
     } else if (forMass && file.Mass <= 0.001001f && (file.MassUnit == 1 || file.MassUnit == 3)) {
         ask = true;
     }
-    if (ask && gSurfaceMassEditor) gSurfaceMassEditor(file);
+    const auto editor = GraphModelServices().SurfaceMassEditor.Get();
+    if (ask && editor) editor(file);
 }
 
 } // namespace lu::graphs

@@ -45,9 +45,8 @@ void ReplaceLastText(std::string& text, size_t maxLength, const std::string& old
 // The catalogue title of a variable without its unit ("Ewe/V" gives "Ewe").
 std::string VariableShortName(uint16_t variable);
 
-// The editor of a file's surface and mass (shown modally when a normalisation needs a value that
-// was never given); without one nothing is asked.
-void SetSurfaceMassEditor(std::function<void(datafiles::TDataFileRec& file)> editor);
+// The editor of a file's surface and mass (GraphModelServices().SurfaceMassEditor, shown modally when
+// a normalisation needs a value that was never given); without one nothing is asked.
 // Checks the file's area (forMass false) or mass and asks for it when it was never given.
 void CheckSurfaceMassSet(datafiles::TDataFileRec& file, bool forMass);
 

@@ -43,9 +43,14 @@ std::string ScreenRatioToName(double ratio) {
 
 void InitialiseScreenRatio() {
     CurrentScreenRatio = -1.0;
-    foundation::SetScreenRatioService(
-        [](const std::string& name) { CurrentScreenRatio = ScreenRatioFromName(name); },
-        [] { return ScreenRatioToName(CurrentScreenRatio); });
+}
+
+void ApplyScreenRatioName(const std::string& name) {
+    CurrentScreenRatio = ScreenRatioFromName(name);
+}
+
+std::string CurrentScreenRatioName() {
+    return ScreenRatioToName(CurrentScreenRatio);
 }
 
 } // namespace lu::graphs

@@ -16,7 +16,11 @@ std::string ScreenRatioToName(double ratio);
 // The user's current ratio (main thread), set by the graph properties dialog and the user settings.
 extern double CurrentScreenRatio;
 
-// Start-up: the user settings read and write "ScreenRatio" through the names above. Re-runnable.
+// Start-up: no ratio chosen yet. Re-runnable.
 void InitialiseScreenRatio();
+// What the user settings read and write as "ScreenRatio": the ratio set from a format name, and the
+// name of the current ratio.
+void ApplyScreenRatioName(const std::string& name);
+std::string CurrentScreenRatioName();
 
 } // namespace lu::graphs

@@ -1,4 +1,6 @@
 #include "instruments/DeviceErrors.h"
+#include "instruments/Services.h"
+#include "platform/Services.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -21,7 +23,7 @@ protected:
     void SetUp() override {
         lu::foundation::InitialiseCodeConverters();
         lu::foundation::InitialiseTechIDTable();
-        SetDeviceErrorTickSource([this] { return Now; });
+        InstrumentsServices().DeviceErrorTicks.Bind([this] { return Now; });
         FinaliseDeviceErrors();
         InitialiseDeviceErrors();
         Manager = DeviceErrorsManager();
@@ -36,7 +38,7 @@ protected:
     }
     void TearDown() override {
         FinaliseDeviceErrors();
-        SetDeviceErrorTickSource(nullptr);
+        InstrumentsServices().DeviceErrorTicks.Bind(nullptr);
     }
     void Received(std::vector<std::string>& into, const TPostedMessage& m) {
         std::string text;
@@ -169,7 +171,7 @@ TEST_F(DeviceErrorsTest, CurrentValuesAndDataReportsNeedTheManager) {
 }
 
 TEST_F(DeviceErrorsTest, TheTimerPostsOnTheEventLoop) {
-    lu::foundation::InitialiseWindowMessages();
+    lu::platform::PlatformServices().DeliveryScheduler.Bind(&lu::foundation::DeliverOnApplicationThread);
     Overflow(1, 0, 0, 1, Source);
     Manager->EnableTimer(true, 5);
     EXPECT_TRUE(Manager->IsTimerActive());
@@ -179,7 +181,7 @@ TEST_F(DeviceErrorsTest, TheTimerPostsOnTheEventLoop) {
     Manager->EnableTimer(false);
     ASSERT_EQ(PanelTexts.size(), 1u);
     EXPECT_EQ(PanelTexts[0], "E overflow on channel 1 of XLQ3 (SN:0001)");
-    lu::foundation::FinaliseWindowMessages();
+    lu::platform::PlatformServices().DeliveryScheduler.Unbind();
 }
 
 } // namespace

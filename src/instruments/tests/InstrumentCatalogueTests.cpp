@@ -1,4 +1,5 @@
 #include "foundation/SettingChoices.h"
+#include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "instruments/InstrumentCatalogue.h"
 
@@ -40,10 +41,11 @@ TEST(InstrumentCatalogue, CurrentRangeNamesSelectedByStoredAndMemoryValues) {
 TEST(InstrumentCatalogue, CustomUnitsNeverTakeAnAccessoryName) {
     lu::test::TTempProgramFolder tmp;
     InitialiseInstrumentCatalogue();
+    lu::foundation::FoundationServices().AccessoryNames.Bind(&AccessoryNames);
     tmp.WriteFile("bin/OndrixLuvenor.ini",
                   "[External Device]\r\nCustomUnitNb=3\r\nCustomUnit0=julabo SERIES\r\n"
                   "CustomUnit1=pH\r\nCustomUnit2=other\r\n");
     ASSERT_TRUE(lu::foundation::LoadCustomUnits(tmp.ProgramFolder() + "OndrixLuvenor.ini"));
     EXPECT_EQ(lu::foundation::CustomUnitList(), std::vector<std::string>{"pH"});
-    lu::foundation::SetAccessoryNamesSource(nullptr);
+    lu::foundation::FoundationServices().AccessoryNames.Bind(nullptr);
 }

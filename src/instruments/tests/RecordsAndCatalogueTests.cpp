@@ -1,6 +1,7 @@
 // The library records' layout, the catalogue of models, amplifiers and current ranges, the channel
 // selection and the address check.
 #include "foundation/GlobalTables.h"
+#include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/LuChSelection.h"
@@ -201,7 +202,7 @@ TEST(InstrumentCatalogue, RangeRowsAndTheirAsciiForm) {
     InitialiseInstrumentCatalogue();
     EXPECT_EQ(CurrentRangeRowLabel(2), "100 \xB5"
                                        "A");
-    lu::foundation::SetAccessoryNamesSource(nullptr);
+    lu::foundation::FoundationServices().AccessoryNames.Bind(nullptr);
 }
 
 TEST(InstrumentCatalogue, GroupLeadChannels) {

@@ -2,6 +2,8 @@
 // start, the polling thread and, when the technique model is linked in, a chronoamperometry validated,
 // loaded, started, polled into an acquisition callback and stopped.
 #include "SimulatedInstruments.h"
+#include "instruments/Services.h"
+#include "techniques/model/Services.h"
 
 #include <chrono>
 #include <filesystem>
@@ -39,10 +41,10 @@ protected:
             std::lock_guard lock(PanelLock);
             PanelMessages.push_back(m);
         });
-        SetCurValuesWindow(Panel->Handle());
+        InstrumentsServices().CurValuesWindow.Bind(Panel->Handle());
     }
     void TearDown() override {
-        SetCurValuesWindow(0);
+        InstrumentsServices().CurValuesWindow.Bind(0);
         FinaliseDeviceErrors();
         Panel.reset();
         SimulatedInstrumentTest::TearDown();
@@ -326,14 +328,16 @@ TEST_F(RunPathWithTechniques, ChronoamperometryRunsFromValidationToStop) {
     comm.DefineThread(nullptr);
 }
 
-TEST_F(RunPathWithTechniques, StartUpGivesCvLinearFilesTheirDetector) {
+TEST_F(RunPathWithTechniques, CvLinearFilesGetTheDetectorTheStartUpBinds) {
     InitialiseRunPath();
+    techniques::TechModelServices().CycleDetectorMaker.Bind(&MakeCycleDetectionCVA);
     techniques::TSaveFiles files;
     files.Init(1, 1);
     files.DefineFile(0, 0, 1, false, "cv.kxr", true);
     EXPECT_NE(dynamic_cast<TCycleDetectionCVA*>(files.CycleDetection(0, 0)), nullptr);
     EXPECT_NE(DeviceErrorsManager(), nullptr);
     FinaliseRunPath();
+    techniques::TechModelServices().CycleDetectorMaker.Unbind();
     files.DefineFile(0, 0, 1, false, "cv.kxr", true);
     EXPECT_EQ(files.CycleDetection(0, 0), nullptr);
 }

@@ -1,4 +1,5 @@
 #include "SimulatedInstruments.h"
+#include "instruments/Services.h"
 
 #include "foundation/CodeConverters.h"
 #include "foundation/LuUtils.h"
@@ -17,11 +18,11 @@ void SimulatedInstrumentTest::SetUp() {
     MainWindow = std::make_unique<platform::TMessageReceiver>([this](const platform::TPostedMessage& m) {
         if (m.Msg == 6031 && m.Text) PostedTexts.push_back(*m.Text);
     });
-    SetErrorMessageWindow(MainWindow->Handle());
+    InstrumentsServices().ErrorMessageWindow.Bind(MainWindow->Handle());
 }
 
 void SimulatedInstrumentTest::TearDown() {
-    SetErrorMessageWindow(0);
+    InstrumentsServices().ErrorMessageWindow.Bind(0);
     SetDeviceErrorSink(nullptr);
     foundation::AppClosing.store(false);
     MainWindow.reset();

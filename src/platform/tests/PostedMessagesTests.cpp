@@ -1,4 +1,5 @@
 #include "platform/PostedMessages.h"
+#include "platform/Services.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -17,8 +18,8 @@ void QueueOnApplication(TWindowHandle target) {
 }
 
 struct TSchedulerScope {
-    explicit TSchedulerScope(TDeliveryScheduler s) { SetDeliveryScheduler(s); }
-    ~TSchedulerScope() { SetDeliveryScheduler(nullptr); }
+    explicit TSchedulerScope(TDeliveryScheduler s) { PlatformServices().DeliveryScheduler.Bind(s); }
+    ~TSchedulerScope() { PlatformServices().DeliveryScheduler.Bind(nullptr); }
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "foundation/SettingChoices.h"
+#include "foundation/Services.h"
 #include "simulation/SimulationServices.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,15 @@ TEST(SimulationServices, ElectronTransfers) {
     EXPECT_EQ(CountElectronTransfers(std::string(300, 'E')), 255);
 }
 
-TEST(SimulationServices, StartUpRegistersTheLabelCheckAndEmptiesTheCircuits) {
+TEST(SimulationServices, StartUpEmptiesTheCircuitsAndTheLabelCheckGuardsCustomUnits) {
     UserCircuits().push_back("R1+C1");
     InitialiseSimulationServices();
+    lu::foundation::FoundationServices().CircuitParamName.Bind(&CheckParamName);
     EXPECT_TRUE(UserCircuits().empty());
     lu::foundation::InitialiseSettingChoices();
     EXPECT_FALSE(lu::foundation::AddCustomUnit("R1/Ohm"));
     EXPECT_TRUE(lu::foundation::AddCustomUnit("R1/V"));
-    lu::foundation::SetCircuitParamNameCheck(nullptr);
+    lu::foundation::FoundationServices().CircuitParamName.Bind(nullptr);
     lu::foundation::InitialiseSettingChoices();
 }
 

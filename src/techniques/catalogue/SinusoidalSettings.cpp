@@ -1,4 +1,5 @@
 #include "techniques/catalogue/SinusoidalSettings.h"
+#include "techniques/catalogue/Services.h"
 
 #include <bit>
 #include <cstring>
@@ -10,8 +11,6 @@
 
 namespace lu::catalogue {
 namespace {
-
-IFileSettingsLoader* Loader = nullptr;
 
 constexpr int kLASVCode = 91;
 constexpr int32_t kOldStepSize = 35;
@@ -34,7 +33,8 @@ ELoad LoadBlock(const std::string& fileName, int code, int nbParam, int stepSize
     uint16_t expCode = 0;
     bool ok = false;
     try {
-        ok = Loader != nullptr && Loader->LoadFileSettings(fileName, expCode, block);
+        IFileSettingsLoader* loader = CatalogueServices().FileSettingsLoader.Get();
+        ok = loader != nullptr && loader->LoadFileSettings(fileName, expCode, block);
     } catch (...) {
         ok = false;
     }
@@ -46,10 +46,6 @@ ELoad LoadBlock(const std::string& fileName, int code, int nbParam, int stepSize
 }
 
 } // namespace
-
-void SetFileSettingsLoader(IFileSettingsLoader* loader) {
-    Loader = loader;
-}
 
 void SetLASVOldTitles(uint8_t (&counts)[kMaxExpCode + 1],
                       std::string (&titles)[kMaxExpCode + 1][NB_PARAM_MAX], TParamTypeTable& types,
@@ -63,13 +59,13 @@ void SetLASVOldTitles(uint8_t (&counts)[kMaxExpCode + 1],
     }
 }
 
-void CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock,
+bool CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock,
                       int32_t sweepSize, int32_t oSweepSize, const float (&extras)[2]) {
     if (!CheckParamConversion("CopyLASVparam0_1", oldBlock, newBlock, oSweepSize, sweepSize, kOldStepSize,
                               kNewStepSize, 14, 16))
-        return;
+        return false;
     const size_t steps = newBlock.NbSweep;
-    if (newBlock.pBuf.size() < steps * kNewStepSize || oldBlock.pBuf.size() < steps * kOldStepSize) return;
+    if (newBlock.pBuf.size() < steps * kNewStepSize || oldBlock.pBuf.size() < steps * kOldStepSize) return false;
     // {new offset, width, old offset}; the range limits (29, 33) come from the caller.
     // clang-format off
     static constexpr int kMoves[][3] = {{0, 4, 0},   {4, 1, 4},   {5, 4, 5},   {9, 1, 9},   {10, 4, 10},
@@ -87,6 +83,7 @@ void CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamB
                 to[29 + 4 * i + b] = static_cast<uint8_t>(bits >> (8 * b));
         }
     }
+    return true;
 }
 
 bool ReadCASPFileSettings(const std::string& fileName, float& freq, float& va) {

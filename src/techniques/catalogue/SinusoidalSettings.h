@@ -3,8 +3,8 @@
 // conversion, and the readers with which the corrosion simulation takes the excitation of a
 // measurement from its data file (exp codes 95, 91 and 126).
 //
-// The readers reach the data files through IFileSettingsLoader, which the data-file subsystem
-// registers at start-up; until then loading fails and the readers give their defaults.
+// The readers reach the data files through IFileSettingsLoader, which the data-file subsystem gives
+// (CatalogueServices()); while unbound loading fails and the readers give their defaults.
 #include <cstdint>
 #include <string>
 
@@ -22,8 +22,7 @@ public:
                                   datafiles::TParamBlock& block) = 0;
 };
 
-// Registers the loader (nullptr: none, loading fails). Main thread, at start-up.
-void SetFileSettingsLoader(IFileSettingsLoader* loader);
+// The loader is CatalogueServices().FileSettingsLoader (unbound: loading fails).
 
 // Writes the version 0 layout of exp code 91 into caller tables shaped like the technique tables:
 // the count 14 and the titles, types and kinds of its 14 slots.
@@ -34,8 +33,9 @@ void SetLASVOldTitles(uint8_t (&counts)[kMaxExpCode + 1],
 // Converts a version 0 block of 91 (oldBlock, oSweepSize bytes a step) into the version 1 block that
 // the caller prepared (newBlock with its data, sweepSize bytes a step); extras are the two range
 // limits. Runs the conversion check first ("CopyLASVparam0_1": 16/14 parameters, 43/35 bytes); when
-// it fails, or when either block holds fewer bytes than its steps need, nothing is copied.
-void CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock,
+// it fails, or when either block holds fewer bytes than its steps need, nothing is copied and the
+// answer is false.
+bool CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock,
                       int32_t sweepSize, int32_t oSweepSize, const float (&extras)[2]);
 
 // The readers: false with the outputs untouched when the file does not exist; false with the

@@ -1,4 +1,5 @@
 #include "techniques/model/ExperimentFiles.h"
+#include "techniques/model/Services.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,10 +24,6 @@ namespace {
 
 constexpr const char* kClass = "TSaveFiles";
 
-std::mutex HookLock;
-TCycleDetectorMaker DetectorMaker;
-TInitSaveFile SaveFileWriter;
-TRepresentationAxes AxesProvider;
 
 std::string Cut255(std::string text) {
     if (text.size() > 255) text.resize(255);
@@ -64,21 +61,6 @@ bool DataFileWriter(const std::string& fileName, TTechnique& technique, bool use
 }
 
 } // namespace
-
-void SetCycleDetectorMaker(TCycleDetectorMaker maker) {
-    std::lock_guard lock(HookLock);
-    DetectorMaker = std::move(maker);
-}
-
-void SetInitSaveFile(TInitSaveFile writer) {
-    std::lock_guard lock(HookLock);
-    SaveFileWriter = std::move(writer);
-}
-
-void SetRepresentationAxes(TRepresentationAxes axes) {
-    std::lock_guard lock(HookLock);
-    AxesProvider = std::move(axes);
-}
 
 bool RecordsNoFile(int32_t expCode) {
     switch (expCode) {
@@ -133,11 +115,7 @@ void TSaveFiles::DefineFile(int32_t channelIdx, int32_t fileIdx, int32_t channel
         file.TechIndex = fileIdx;
         file.CycleDetection.reset();
         if (withCycleDetection) {
-            TCycleDetectorMaker maker;
-            {
-                std::lock_guard lock(HookLock);
-                maker = DetectorMaker;
-            }
+            const TCycleDetectorMaker maker = TechModelServices().CycleDetectorMaker.Get();
             if (maker) file.CycleDetection = maker(2);
         }
     });
@@ -212,11 +190,7 @@ bool TSaveFiles::InitFilesHeader(std::string& msg) {
         const bool isRcmp = FExperiment->IsRcmpTechnique();
         const bool stackOrBipot = FExperiment->IsStackOrBipotExperiment();
         const TDeviceInfos infos = FExperiment->DeviceInfos();
-        TInitSaveFile writer;
-        {
-            std::lock_guard lock(HookLock);
-            writer = SaveFileWriter;
-        }
+        TInitSaveFile writer = TechModelServices().InitSaveFile.Get();
         if (!writer) writer = DataFileWriter;
         for (const auto& channel : FChannels)
             for (size_t p = 0; p < channel.Files.size(); ++p) {
@@ -242,11 +216,7 @@ bool TSaveFiles::GetFilesToDisplay(TFilesToDisplay& files, bool& stackOrBipot) {
     return foundation::Guarded(kClass, "GetFilesToDisplay", {}, false, [&] {
         if (!FExperiment) return false;
         stackOrBipot = FExperiment->IsStackOrBipotExperiment();
-        TRepresentationAxes axes;
-        {
-            std::lock_guard lock(HookLock);
-            axes = AxesProvider;
-        }
+        const TRepresentationAxes axes = TechModelServices().RepresentationAxes.Get();
         const int32_t techniques = FExperiment->TechniqueCount();
         for (const auto& channel : FChannels)
             for (const auto& file : channel.Files) {

@@ -5,9 +5,9 @@
 // the files; between runs it keeps the last names, which IsFileRunning and the graph windows use.
 //
 // The experiment is reached through ISaveFilesExperiment (not owned). The cycle detectors belong to the
-// instruments subsystem, which registers their maker at start-up (SetCycleDetectorMaker); the headers of
-// the files are written by the data-file subsystem (SetInitSaveFile replaces that writer in tests); the
-// default axes of a technique come from the graph model (SetRepresentationAxes).
+// instruments subsystem, which registers their maker at start-up (TechModelServices()); the headers of
+// the files are written by the data-file subsystem (tests may bind another writer); the
+// default axes of a technique come from the graph model.
 //
 // Main thread; the recording thread only reads the detectors during a run, when the table does not
 // change. Failures: every operation guards itself, logs an exception (LogException, "TSaveFiles" and its
@@ -47,8 +47,7 @@ public:
     virtual void Flush() = 0;
 };
 using TCycleDetectorMaker = std::function<std::unique_ptr<ICycleDetector>(uint8_t mode)>;
-// Until a maker is registered no detector is made. nullptr removes it.
-void SetCycleDetectorMaker(TCycleDetectorMaker maker);
+// TechModelServices().CycleDetectorMaker: while unbound no detector is made.
 
 // What the table needs of its experiment.
 class ISaveFilesExperiment {
@@ -66,13 +65,12 @@ public:
 // Writes the headers of one channel's file (the data-file subsystem's writer by default).
 using TInitSaveFile = std::function<bool(const std::string& fileName, TTechnique& technique, bool useSecond,
                                          std::string& msg, bool isRcmp, const TDeviceInfos& deviceInfos)>;
-// nullptr puts the data-file writer back.
-void SetInitSaveFile(TInitSaveFile writer);
+// TechModelServices().InitSaveFile: while unbound the data-file writer.
 
 // The X and Y1 variable codes of a technique's default representation and the index of its group
-// (-1 when none); the graph model registers it. Without it: 4, 6 and -1.
+// (-1 when none): TechModelServices().RepresentationAxes, given by the graph model. Without it: 4, 6
+// and -1.
 using TRepresentationAxes = std::function<void(int32_t expCode, int16_t& x, int16_t& y1, int32_t& group)>;
-void SetRepresentationAxes(TRepresentationAxes axes);
 
 struct TFileRecord {
     std::string FileName; // empty for a technique that records no file

@@ -1,4 +1,5 @@
 #include "techniques/model/KernelParameters.h"
+#include "techniques/model/Services.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,7 +31,6 @@ int32_t LocalConvert(uint32_t raw, float* out) {
     return 0;
 }
 
-TNumericConverter GConverter = &LocalConvert;
 
 // The technique's first or second kernel parameter file in the OEM folder; empty when it has none.
 std::string ParamFilePath(int32_t techID, bool second) {
@@ -55,13 +55,10 @@ const std::array<THeaderParamDef, H::kCount> KHeaderParams = {{
     {"raux1", H::raux1, KInteger, 0}, {"raux2", H::raux2, KInteger, 0},
 }};
 
-void SetNumericConverter(TNumericConverter converter) {
-    GConverter = converter ? converter : &LocalConvert;
-}
-
 int32_t ConvertNumericIntoSingle(uint32_t raw, float& out) {
     float v = 0.0f;
-    const int32_t rc = GConverter(raw, &v);
+    const TNumericConverter converter = TechModelServices().NumericConverter.Get();
+    const int32_t rc = (converter ? converter : &LocalConvert)(raw, &v);
     if (rc == 0) out = v;
     return rc;
 }

@@ -97,11 +97,10 @@ struct THeaderParamDef {
 extern const std::array<THeaderParamDef, TParamsHeaderIdx::kCount> KHeaderParams;
 
 // Turns a raw kernel word into a single (the control library's Vr_ConvertNumericIntoSingle): 0 on
-// success. The instruments subsystem installs the library's entry once the library is bound; until
-// then (and in tests) a local converter with the same rule is used: the word's IEEE bits, refused for
-// NaN and infinite patterns. Passing nullptr puts the local converter back.
+// success: TechModelServices().NumericConverter, the library's entry once the library is bound; until
+// then (and in tests) a local converter with the same rule: the word's IEEE bits, refused for NaN and
+// infinite patterns.
 using TNumericConverter = int32_t (*)(uint32_t raw, float* out);
-void SetNumericConverter(TNumericConverter converter);
 int32_t ConvertNumericIntoSingle(uint32_t raw, float& out);
 
 class TKernelParameters {

@@ -1,4 +1,5 @@
 #include "graphs/model/AxisProcesses.h"
+#include "graphs/model/Services.h"
 #include "graphs/model/FormulaParser.h"
 #include "graphs/model/GraphOptions.h"
 #include "datafiles/VarCatalogue.h"
@@ -286,13 +287,13 @@ TEST_F(AxisProcessTest, ProcessCombos) {
     // Cancelling the calculator keeps code and formula and shows the old code again.
     uint8_t code = 3;
     std::string formula = "old";
-    SetFormulaEditor([](std::string&, bool) { return false; });
+    GraphModelServices().FormulaEditor.Bind([](std::string&, bool) { return false; });
     combo.SetItemIndex(9);
     SelectProcessCode(combo, "X", code, formula);
     EXPECT_EQ(code, 3);
     EXPECT_EQ(formula, "old");
     EXPECT_EQ(combo.ItemIndex(), 3);
-    SetFormulaEditor([](std::string& e, bool isX) {
+    GraphModelServices().FormulaEditor.Bind([](std::string& e, bool isX) {
         e = isX ? "x*2" : "y*2";
         return true;
     });
@@ -303,7 +304,7 @@ TEST_F(AxisProcessTest, ProcessCombos) {
     combo.SetItemIndex(2);
     SelectProcessCode(combo, "Y1", code, formula);
     EXPECT_EQ(code, 2);
-    SetFormulaEditor(nullptr);
+    GraphModelServices().FormulaEditor.Bind(nullptr);
 }
 
 } // namespace

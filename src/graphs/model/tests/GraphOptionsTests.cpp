@@ -1,4 +1,6 @@
 #include "graphs/model/GraphOptions.h"
+#include "graphs/model/Services.h"
+#include "foundation/Services.h"
 
 #include "foundation/LuUnits.h"
 #include "foundation/UserSettings.h"
@@ -49,16 +51,16 @@ TEST(GraphOptions, DistinctPrecisionAndSmallHelpers) {
     b.Unit_R_div = 1;
     EXPECT_FALSE(SameGraphStyleKey(a, b));
     std::string shown;
-    SetCursorValuesDisplay(
+    GraphModelServices().CursorValues.Bind(
         [&](const std::string& x, const std::string& y1, const std::string& y2) { shown = x + y1 + y2; });
     ShowCursorValues("1,5", "2", "3,25", ',');
     EXPECT_EQ(shown, "1.523.25");
-    SetCursorValuesDisplay(nullptr);
+    GraphModelServices().CursorValues.Bind(nullptr);
     EXPECT_FALSE(IsFileRunning("x"));
     int hooks = 0;
-    SetGraphChangeHook([&] { ++hooks; });
+    GraphModelServices().GraphChange.Bind([&] { ++hooks; });
     NotifyGraphHook();
-    SetGraphChangeHook(nullptr);
+    GraphModelServices().GraphChange.Bind(nullptr);
     NotifyGraphHook();
     EXPECT_EQ(hooks, 1);
 }
@@ -121,7 +123,7 @@ TEST(GraphModel, StartUpAndShutdownKeepUserTypesWithoutFactorySet) {
     FinaliseGraphModel();
     EXPECT_EQ(folder.ReadFile("bin/GraphType1.kgr"), "user file");
     EXPECT_EQ(FormulaParser(), nullptr);
-    lu::foundation::SetRepresentationStore(nullptr);
+    lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr);
 }
 
 } // namespace

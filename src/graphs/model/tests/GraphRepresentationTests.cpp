@@ -1,4 +1,6 @@
 #include "foundation/LuUtils.h"
+#include "foundation/Services.h"
+#include "graphs/model/Services.h"
 #include "graphs/model/GraphRepresentation.h"
 
 #include "ScriptedMessageBoxes.h"
@@ -15,13 +17,13 @@ class RepresentationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitialiseGraphRepresentations();
-        SetTechniqueVariableProvider([](int16_t var, int32_t code, bool, bool, bool, int16_t& found) {
+        GraphModelServices().TechniqueVariables.Bind([](int16_t var, int32_t code, bool, bool, bool, int16_t& found) {
             const std::set<int16_t> vars = code == 60 ? std::set<int16_t>{4, 6, 8} : std::set<int16_t>{4, 6};
             found = vars.count(var) ? var : 0;
             return vars.count(var) > 0;
         });
     }
-    void TearDown() override { SetTechniqueVariableProvider(nullptr); }
+    void TearDown() override { GraphModelServices().TechniqueVariables.Bind(nullptr); }
 
     static TGraphRepresentation WithTechniques(int16_t x, int16_t y1, std::initializer_list<int32_t> codes) {
         TGraphRepresentation rec;
@@ -57,8 +59,10 @@ TEST_F(RepresentationTest, BuiltInListAtStartUp) {
     EXPECT_EQ(DefaultTafelRepresentation, 8);
     EXPECT_EQ(s.GetRepresentation(8).Name, "log|I| vs. Ewe");
     EXPECT_EQ(UserRepresentations().Count(), 0);
+    lu::foundation::FoundationServices().BuiltInRepresentationName.Bind(&IsStandardRepresentationName);
     EXPECT_TRUE(lu::foundation::IsBuiltInRepresentationName("nyquist impedance"));
     EXPECT_FALSE(lu::foundation::IsBuiltInRepresentationName("user #1"));
+    lu::foundation::FoundationServices().BuiltInRepresentationName.Unbind();
 }
 
 TEST_F(RepresentationTest, IndexesOutOfRangeAreAnswered) {
@@ -115,10 +119,10 @@ TEST_F(RepresentationTest, CheckWithMessageNamesTheRefusedTechniques) {
 TEST_F(RepresentationTest, FindForTechniqueSkipsRecordsThatDoNotFit) {
     auto& users = UserRepresentations();
     users.Clear();
-    SetTechniqueVariableProvider(nullptr); // store the lists as they are
+    GraphModelServices().TechniqueVariables.Bind(nullptr); // store the lists as they are
     users.Add(WithTechniques(4, 8, {61}));
     users.Add(WithTechniques(4, 6, {61}));
-    SetTechniqueVariableProvider([](int16_t var, int32_t, bool, bool, bool, int16_t& found) {
+    GraphModelServices().TechniqueVariables.Bind([](int16_t var, int32_t, bool, bool, bool, int16_t& found) {
         found = var;
         return var != 8;
     });
@@ -136,7 +140,7 @@ TEST_F(RepresentationTest, TechniquesWithoutVariableListFitNothing) {
     EXPECT_FALSE(TechniqueProvidesVariable(4, 5, true, true, true, found));
     EXPECT_EQ(found, 0);
     EXPECT_TRUE(RepresentationFitsTechnique(0, 0, 0, 5)) << "no variable named";
-    SetTechniqueVariableProvider([](int16_t, int32_t, bool, bool, bool, int16_t&) -> bool { throw 1; });
+    GraphModelServices().TechniqueVariables.Bind([](int16_t, int32_t, bool, bool, bool, int16_t&) -> bool { throw 1; });
     EXPECT_FALSE(TechniqueProvidesVariable(4, 60, true, true, true, found)) << "a failing provider";
 }
 

@@ -1,4 +1,5 @@
 #include "graphs/model/GraphSetup.h"
+#include "graphs/model/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,9 @@ namespace {
 class GraphSetupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetInstalledFontCheck([](const std::string& name) { return name == "Arial"; });
+        GraphModelServices().InstalledFont.Bind([](const std::string& name) { return name == "Arial"; });
     }
-    void TearDown() override { SetInstalledFontCheck(nullptr); }
+    void TearDown() override { GraphModelServices().InstalledFont.Bind(nullptr); }
 };
 
 uint32_t ReadU32(const std::array<uint8_t, kGraphSetupSize>& b, size_t at) {
@@ -130,7 +131,7 @@ TEST_F(GraphSetupTest, ValidatorsRefuseOutOfRangeCodes) {
 }
 
 TEST_F(GraphSetupTest, NoFontListMeansNoFontInstalled) {
-    SetInstalledFontCheck(nullptr);
+    GraphModelServices().InstalledFont.Bind(nullptr);
     TGraphSetup s;
     InitGraphSetup(s);
     std::string reason;

@@ -1,4 +1,5 @@
 #include "graphs/model/TechRepresentations.h"
+#include "foundation/Services.h"
 
 #include "foundation/UserSettings.h"
 #include "ScriptedMessageBoxes.h"
@@ -15,8 +16,9 @@ protected:
     void SetUp() override {
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
+        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
     }
-    void TearDown() override { lu::foundation::SetRepresentationStore(nullptr); }
+    void TearDown() override { lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr); }
 };
 
 TEST_F(TechRepresentationTest, StandardIndexesAndGroups) {

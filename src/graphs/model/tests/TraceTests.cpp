@@ -1,4 +1,6 @@
 #include "graphs/model/AxisProcesses.h"
+#include "graphs/model/Services.h"
+#include "foundation/Services.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/TracesList.h"
@@ -29,17 +31,18 @@ protected:
         lu::datafiles::InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
+        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
         InitialiseFormulaParser();
         InitGraphSetup(Host.Setup);
         Saved = lu::foundation::UserSettings();
-        SetFileRunningTest(nullptr);
+        GraphModelServices().FileRunning.Bind(nullptr);
     }
     void TearDown() override {
         lu::foundation::UserSettings() = Saved;
-        SetFileRunningTest(nullptr);
+        GraphModelServices().FileRunning.Bind(nullptr);
         MaxTimeDisplayed().Clear();
         FinaliseFormulaParser();
-        lu::foundation::SetRepresentationStore(nullptr);
+        lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr);
     }
     std::string Write(const test::TFixtureFile& f, const std::string& name = "run.kxr") {
         const std::string path = Folder.Root() + name;
@@ -80,7 +83,7 @@ protected:
 
 TEST_F(TraceTest, GrowingFileReadsOnlyTheNewPoints) {
     const std::string path = Write(Ramp(20));
-    SetFileRunningTest([path](const std::string& name) { return name == path; });
+    GraphModelServices().FileRunning.Bind([path](const std::string& name) { return name == path; });
     TTrace* t = Open(path, 4, 6);
     ASSERT_TRUE(t->Rebuild(false));
     EXPECT_EQ(t->Main.Count(), 20);
@@ -377,7 +380,7 @@ TEST_F(UnitsTest, FactorsAndLabels) {
 
 TEST_F(UnitsTest, MissingAreaAsksForTheSurface) {
     int asked = 0;
-    SetSurfaceMassEditor([&](lu::datafiles::TDataFileRec&) { ++asked; });
+    GraphModelServices().SurfaceMassEditor.Bind([&](lu::datafiles::TDataFileRec&) { ++asked; });
     lu::datafiles::TDataFileRec file;
     TGraphUnits u;
     InitGraphUnits(u);
@@ -388,7 +391,7 @@ TEST_F(UnitsTest, MissingAreaAsksForTheSurface) {
     EXPECT_EQ(asked, 1);
     EXPECT_FLOAT_EQ(file.Area, 0.001f);
     EXPECT_EQ(file.AreaUnit, 2);
-    SetSurfaceMassEditor(nullptr);
+    GraphModelServices().SurfaceMassEditor.Bind(nullptr);
 }
 
 } // namespace

@@ -284,8 +284,4 @@ bool ExecuteFormulaEditor(std::string& expression, bool isX) {
     return true;
 }
 
-void InitialiseCalculator() {
-    SetFormulaEditor(&ExecuteFormulaEditor);
-}
-
 } // namespace lu::graphs

@@ -49,8 +49,7 @@ private:
     QChar Variable = QChar('x');
 };
 
-// The editor the process choosers open (registered with SetFormulaEditor by InitialiseCalculator).
+// The editor the process choosers open (the graph model's FormulaEditor service).
 bool ExecuteFormulaEditor(std::string& expression, bool isX);
-void InitialiseCalculator();
 
 } // namespace lu::graphs

@@ -2,6 +2,8 @@
 // Fixtures of the chart tests: data files of time (id 4) and Ewe (id 6) written into a temporary
 // folder, and a chart form of a fixed size.
 #include <string>
+#include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/model/Services.h"
 #include <vector>
 
 #include "datafiles/DataModule.h"
@@ -50,7 +52,9 @@ protected:
     void SetUp() override {
         datafiles::InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
+        GraphModelServices().InstalledFont.Bind(&IsInstalledFontName);
     }
+    void TearDown() override { GraphModelServices().InstalledFont.Unbind(); }
     lu::test::TTempProgramFolder Folder;
     lu::test::TScriptedMessageBoxes Boxes;
 };

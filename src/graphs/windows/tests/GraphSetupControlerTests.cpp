@@ -32,6 +32,7 @@ protected:
         Traces.reset();
         Controler.reset();
         Chart.reset();
+        ChartFixture::TearDown();
     }
     TChartTrace* AddPoints(std::vector<double> x, std::vector<double> y, bool y2 = false) {
         TChartTrace* t = Traces->AddTrace();

@@ -2,6 +2,7 @@
 // Fixtures of the graph window tests: data files of any variables, written whole or grown by a
 // writer, and a clean window manager whose dialogs never block.
 #include <QCoreApplication>
+#include "foundation/Services.h"
 #include <QEvent>
 #include <cstdio>
 #include <functional>
@@ -66,6 +67,7 @@ protected:
         ChartFixture::SetUp();
         foundation::InitialiseGlobalTables();
         InitialiseTechRepresentations();
+        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
         auto& m = GraphWinManager();
         m.Reset();
         m.Legend();
@@ -79,6 +81,7 @@ protected:
     void TearDown() override {
         GraphWinManager().Reset();
         FlushDeferredDeletes();
+        ChartFixture::TearDown();
     }
     // The main window's own graph window.
     TTeeGraphWin* FrameWindow() {

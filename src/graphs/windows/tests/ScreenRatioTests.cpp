@@ -1,4 +1,5 @@
 #include "foundation/UserSettings.h"
+#include "foundation/Services.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "platform/IniFile.h"
 
@@ -34,6 +35,8 @@ TEST(ScreenRatio, NamesAndRatios) {
 TEST(ScreenRatio, TheUserSettingsKeepTheCurrentRatio) {
     lu::test::TTempProgramFolder tmp;
     InitialiseScreenRatio();
+    lu::foundation::FoundationServices().ApplyScreenRatio.Bind(&ApplyScreenRatioName);
+    lu::foundation::FoundationServices().CurrentScreenRatioName.Bind(&CurrentScreenRatioName);
     const std::string path = tmp.ProgramFolder() + "OndrixLuvenor.ini";
     tmp.WriteFile("bin/OndrixLuvenor.ini", "[Options]\r\nScreenRatio=16/10\r\n");
     ASSERT_TRUE(lu::foundation::LoadUserSettings(path));
@@ -41,5 +44,6 @@ TEST(ScreenRatio, TheUserSettingsKeepTheCurrentRatio) {
     CurrentScreenRatio = 1.25;
     ASSERT_TRUE(lu::foundation::SaveUserSettings(path));
     EXPECT_EQ(lu::platform::TIniFile(path).ReadString("Options", "ScreenRatio", ""), "5/4");
-    lu::foundation::SetScreenRatioService(nullptr, nullptr);
+    lu::foundation::FoundationServices().ApplyScreenRatio.Unbind();
+    lu::foundation::FoundationServices().CurrentScreenRatioName.Unbind();
 }

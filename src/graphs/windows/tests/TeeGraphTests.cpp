@@ -42,7 +42,10 @@ protected:
         ChartFixture::SetUp();
         Saved = lu::foundation::UserSettings();
     }
-    void TearDown() override { lu::foundation::UserSettings() = Saved; }
+    void TearDown() override {
+        lu::foundation::UserSettings() = Saved;
+        ChartFixture::TearDown();
+    }
 
     TChartTrace* AddFile(TTeeGraph& g, const std::string& path, bool interactive = false) {
         lu::foundation::TFileVarRec vars;

@@ -1,4 +1,5 @@
 #include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/model/Services.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -161,17 +162,17 @@ TScreenGeometry ScreenGeometryOf(const QWidget* widget) {
     return g;
 }
 
-void RegisterInstalledFonts() {
-    SetInstalledFontCheck([](const std::string& name) {
-        if (name.empty()) return false;
-        return QFontDatabase::families().contains(platform::FromWin1252(name), Qt::CaseInsensitive);
-    });
+bool IsInstalledFontName(const std::string& name) {
+    if (name.empty()) return false;
+    return QFontDatabase::families().contains(platform::FromWin1252(name), Qt::CaseInsensitive);
 }
 
 bool CheckChartLookIgnoringFonts(const TChartLook& look) {
-    SetInstalledFontCheck([](const std::string&) { return true; });
+    auto& seam = GraphModelServices().InstalledFont;
+    const auto bound = seam.Get();
+    seam.Bind([](const std::string&) { return true; });
     const bool ok = CheckChartLook(look, false);
-    RegisterInstalledFonts();
+    seam.Bind(bound);
     return ok;
 }
 

@@ -47,8 +47,8 @@ double DisplayAspectRatio();
 // The screen of a widget (the primary one without widget).
 TScreenGeometry ScreenGeometryOf(const QWidget* widget);
 
-// Registers the installed fonts with the graph model's font check.
-void RegisterInstalledFonts();
+// Whether a font family of that name is installed (the graph model's InstalledFont service).
+bool IsInstalledFontName(const std::string& name);
 // The look's own checks with every font name taken as installed (missing fonts are substituted).
 bool CheckChartLookIgnoringFonts(const TChartLook& look);
 // An installed family to draw a font that is not installed with (the name itself when it is).

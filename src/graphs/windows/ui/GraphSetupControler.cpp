@@ -46,7 +46,6 @@ QFont LookFont(const std::string& family, int size, int styleCode) {
 
 TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
     : ChartPlot(chart), View3D(view3D) {
-    RegisterInstalledFonts();
     if (View3D)
         InitGraph3DSetup(Setup);
     else

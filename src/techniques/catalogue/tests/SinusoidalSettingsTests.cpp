@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "techniques/catalogue/Services.h"
 
 #include <bit>
 
@@ -52,11 +53,11 @@ protected:
     void SetUp() override {
         InitialiseTechniqueCatalogue();
         FinishTechniqueTables();
-        SetFileSettingsLoader(&Loader);
+        CatalogueServices().FileSettingsLoader.Bind(&Loader);
         Tmp.WriteFile("data/run.kxr", "x");
         File = Tmp.Root() + "data/run.kxr";
     }
-    void TearDown() override { SetFileSettingsLoader(nullptr); }
+    void TearDown() override { CatalogueServices().FileSettingsLoader.Unbind(); }
 
     test::TTempProgramFolder Tmp;
     test::TScriptedMessageBoxes Boxes;
@@ -129,7 +130,7 @@ TEST_F(SinusoidalSettingsTest, LargeAmplitudeRecordAndRefusals) {
     EXPECT_FALSE(ReadCASPFileSettings(Tmp.Root() + "missing.kxr", keep, keepVa));
     EXPECT_EQ(keep, 5.0f);
     EXPECT_EQ(keepVa, 6.0f);
-    SetFileSettingsLoader(nullptr);
+    CatalogueServices().FileSettingsLoader.Unbind();
     EXPECT_FALSE(ReadCASPFileSettings(File, keep, keepVa));
     EXPECT_EQ(keep, 1.0f);
 }

@@ -1,4 +1,5 @@
 #include "techniques/model/ExperimentFiles.h"
+#include "techniques/model/Services.h"
 
 #include <filesystem>
 
@@ -41,14 +42,14 @@ class ExperimentFilesTest : public TechModelTest {
 protected:
     void SetUp() override {
         TechModelTest::SetUp();
-        SetCycleDetectorMaker([this](uint8_t mode) {
+        TechModelServices().CycleDetectorMaker.Bind([this](uint8_t mode) {
             EXPECT_EQ(mode, 2);
             return std::make_unique<TCountingDetector>(Detectors);
         });
     }
     void TearDown() override {
-        SetCycleDetectorMaker(nullptr);
-        SetInitSaveFile(nullptr);
+        TechModelServices().CycleDetectorMaker.Bind(nullptr);
+        TechModelServices().InitSaveFile.Bind(nullptr);
         TechModelTest::TearDown();
     }
     void Add(int32_t techID) { Exp.Techniques.Add(Make(techID)); }
@@ -129,7 +130,7 @@ TEST_F(ExperimentFilesTest, HeadersNeedATableOfTheExperimentsTechniques) {
     Fill(files, {3, 4}, 4);
     Exp.StackOrBipot = true;
     std::vector<std::pair<std::string, bool>> calls;
-    SetInitSaveFile([&](const std::string& name, TTechnique&, bool useSecond, std::string&, bool,
+    TechModelServices().InitSaveFile.Bind([&](const std::string& name, TTechnique&, bool useSecond, std::string&, bool,
                         const TDeviceInfos& infos) {
         EXPECT_EQ(infos.DeviceCode, 5);
         calls.emplace_back(name, useSecond);
@@ -139,7 +140,7 @@ TEST_F(ExperimentFilesTest, HeadersNeedATableOfTheExperimentsTechniques) {
     ASSERT_EQ(calls.size(), 8u);
     EXPECT_TRUE(calls[0].second);  // channel 3
     EXPECT_FALSE(calls[4].second); // channel 4, the master
-    SetInitSaveFile([](const std::string&, TTechnique&, bool, std::string& m, bool, const TDeviceInfos&) {
+    TechModelServices().InitSaveFile.Bind([](const std::string&, TTechnique&, bool, std::string& m, bool, const TDeviceInfos&) {
         m = "disk full";
         return false;
     });

@@ -1,0 +1,155 @@
+#include "app/AppServices.h"
+
+#include "app/AppStartup.h"
+#include "datafiles/FileSettingsLoader.h"
+#include "datafiles/Services.h"
+#include "instruments/CvLinearCycles.h"
+#include "experiments/Services.h"
+#include "experiments/ui/ExperimentSelectionFrame.h"
+#include "experiments/ui/GraphServices.h"
+#include "experiments/ui/MainForm.h"
+#include "foundation/DebugSwitches.h"
+#include "foundation/Services.h"
+#include "foundation/WindowMessages.h"
+#include "foundation/ui/DebugForm.h"
+#include "foundation/ui/ExceptionForm.h"
+#include "graphs/model/Services.h"
+#include "graphs/model/TechRepresentations.h"
+#include "graphs/model/TraceFilters.h"
+#include "graphs/model/ui/Calculator.h"
+#include "graphs/windows/ScreenRatio.h"
+#include "graphs/windows/ui/ChartHelpers.h"
+#include "instruments/InstrumentCatalogue.h"
+#include "instruments/Ondlib_func.h"
+#include "instruments/Services.h"
+#include "platform/Services.h"
+#include "simulation/SimulationServices.h"
+#include "techniques/catalogue/Services.h"
+#include "techniques/history/LayoutConverters.h"
+#include "techniques/model/Services.h"
+
+#include <QPointer>
+
+namespace lu::app {
+
+void InstallServices(TProgram& program) {
+    // Platform: the user's dialogs and the event loop's delivery of posted messages.
+    auto& platformSeams = platform::PlatformServices();
+    platformSeams.MessageBoxes.Bind(&program.MessageBoxes());
+    platformSeams.FileChoosers.Bind(&program.FileChoosers());
+    platformSeams.DeliveryScheduler.Bind(&foundation::DeliverOnApplicationThread);
+
+    // Foundation: the error dialog and what the graph model, the instruments and the impedance tools
+    // know of names.
+    auto& foundationSeams = foundation::FoundationServices();
+    foundationSeams.ErrorDialog.Bind(&foundation::ShowErrorDialog);
+    foundationSeams.BuiltInRepresentationName.Bind(&graphs::IsStandardRepresentationName);
+    foundationSeams.RepresentationStore.Bind(&graphs::GraphRepresentationStore());
+    foundationSeams.CircuitParamName.Bind(&simulation::CheckParamName);
+    foundationSeams.UserCircuits.Bind(&simulation::UserCircuits);
+    foundationSeams.AccessoryNames.Bind(&instruments::AccessoryNames);
+    foundationSeams.ApplyScreenRatio.Bind(&graphs::ApplyScreenRatioName);
+    foundationSeams.CurrentScreenRatioName.Bind(&graphs::CurrentScreenRatioName);
+
+    // Technique catalogue: the settings of data files.
+    catalogue::CatalogueServices().FileSettingsLoader.Bind(&datafiles::DataFileSettingsLoader());
+
+    // Data files: parameter blocks of older layouts.
+    datafiles::DataFilesServices().ParamConverters.Bind(&history::FindLayoutConverter);
+
+    // Technique model: the live cycle numbers of CV-linear files, the standard axes of a technique,
+    // and the control library's number converter when the library is there.
+    auto& techSeams = techniques::TechModelServices();
+    techSeams.CycleDetectorMaker.Bind(&instruments::MakeCycleDetectionCVA);
+    techSeams.RepresentationAxes.Bind(&experiments::StandardAxesOfTechnique);
+
+    // Graph model: the windows it asks.
+    auto& graphSeams = graphs::GraphModelServices();
+    graphSeams.FormulaEditor.Bind(&graphs::ExecuteFormulaEditor);
+    graphSeams.FileRunning.Bind(&experiments::IsFileOfRun);
+    graphSeams.ScreenAspectRatio.Bind(&graphs::DisplayAspectRatio);
+    graphSeams.GraphChange.Bind(&experiments::UpdateGraphToolbar);
+    graphSeams.InstalledFont.Bind(&graphs::IsInstalledFontName);
+
+    // Experiments: the dialogs of a run, the graph windows, the online check and the stack runs'
+    // maximum displayed times.
+    auto& experimentSeams = experiments::ExperimentsServices();
+    experimentSeams.SaveFileChooser.Bind(&experiments::QtSaveFileChooser());
+    experimentSeams.ExperimentSelectionDialog.Bind(&experiments::ExecuteExperimentSelection);
+    experimentSeams.GraphWindows.Bind(&program.GraphWindows());
+    experimentSeams.InternetManager.Bind(&program.Internet());
+    experimentSeams.ClearMaxTimes.Bind([] { graphs::MaxTimeDisplayed().Clear(); });
+    experimentSeams.SetMaxTimeOfFile.Bind(
+        [](const std::string& fileName, double time_s) { graphs::MaxTimeDisplayed().SetMaxTimeOfFile(fileName, time_s); });
+}
+
+void InstallWindowServices(TProgram& program) {
+    experiments::TfMainForm& form = program.MainForm();
+    const platform::TWindowHandle mainWindow = form.Handle();
+    const platform::TWindowHandle curValues = form.CurValuesHandle();
+    program.Internet().MainWindow = mainWindow;
+
+    if (foundation::TfDebugForm* debug = form.DebugForm())
+        foundation::FoundationServices().DebugLines.Bind(debug->LineReceiver());
+    if (const instruments::TOndlibApi* api = instruments::Ondlib())
+        techniques::TechModelServices().NumericConverter.Bind(api->Vr_ConvertNumericIntoSingle);
+
+    QPointer<experiments::TfMainForm> guarded(&form);
+    graphs::GraphModelServices().CursorValues.Bind(
+        [guarded](const std::string& x, const std::string& y1, const std::string& y2) {
+            if (guarded) guarded->DisplayCursorValues(x, y1, y2);
+        });
+
+    instruments::InstrumentsServices().ErrorMessageWindow.Bind(mainWindow);
+    instruments::InstrumentsServices().CurValuesWindow.Bind(curValues);
+    auto& experimentSeams = experiments::ExperimentsServices();
+    experimentSeams.MainWindow.Bind(mainWindow);
+    experimentSeams.CurValuesWindow.Bind(curValues);
+    experimentSeams.OnlineCheckWindows.Bind(form.OnlineCheckWindows());
+}
+
+namespace {
+
+template <class TServices> void UnbindAll(TServices& services) {
+    const std::vector<const platform::TSeamBase*> seams = services.Seams();
+    for (auto it = seams.rbegin(); it != seams.rend(); ++it) const_cast<platform::TSeamBase*>(*it)->Unbind();
+}
+
+} // namespace
+
+void RemoveServices() {
+    UnbindAll(experiments::ExperimentsServices());
+    UnbindAll(graphs::GraphModelServices());
+    UnbindAll(instruments::InstrumentsServices());
+    UnbindAll(techniques::TechModelServices());
+    UnbindAll(datafiles::DataFilesServices());
+    UnbindAll(catalogue::CatalogueServices());
+    UnbindAll(foundation::FoundationServices());
+    UnbindAll(platform::PlatformServices());
+}
+
+std::vector<platform::TSeamState> AllSeams() {
+    std::vector<platform::TSeamState> all;
+    auto add = [&all](const std::vector<const platform::TSeamBase*>& seams) {
+        const auto states = platform::SeamStates(seams);
+        all.insert(all.end(), states.begin(), states.end());
+    };
+    add(platform::PlatformServices().Seams());
+    add(foundation::FoundationServices().Seams());
+    add(catalogue::CatalogueServices().Seams());
+    add(datafiles::DataFilesServices().Seams());
+    add(techniques::TechModelServices().Seams());
+    add(instruments::InstrumentsServices().Seams());
+    add(graphs::GraphModelServices().Seams());
+    add(experiments::ExperimentsServices().Seams());
+    return all;
+}
+
+std::vector<std::string> UnboundRequiredSeams() {
+    std::vector<std::string> names;
+    for (const platform::TSeamState& s : AllSeams())
+        if (s.Required && !s.Bound) names.push_back(s.Name);
+    return names;
+}
+
+} // namespace lu::app

@@ -1,0 +1,69 @@
+#include "AppFixture.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "experiments/ui/MainForm.h"
+#include "foundation/OptionsFile.h"
+
+namespace lu::app::test {
+
+std::string ShotPath(const char* name) {
+    const char* bin = std::getenv("LU_BIN_DIR");
+    return std::string(bin && *bin ? bin : ".") + "/../" + name;
+}
+
+void Pump(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+void AppTest::SetUp() {
+    namespace fs = std::filesystem;
+    ASSERT_TRUE(lu::test::SimCtl().Complete()) << lu::test::BuildOemFolder();
+    lu::test::SimCtl().Reset();
+    const std::string oem = Tmp.ProgramFolder() + "oem/";
+    fs::create_directories(oem);
+    fs::create_directories(Tmp.ProgramFolder() + "techniques");
+    // The program's oem folder holds the build's kernel parameter files and links the built library, so
+    // that the program binds the very library whose clock the test controls.
+    for (const auto& entry : fs::directory_iterator(lu::test::BuildOemFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".vqc" || entry.path().extension() == ".ini")
+            fs::copy_file(entry.path(), oem + name);
+        else if (entry.path().extension() == ".so")
+            fs::create_symlink(entry.path(), oem + name);
+    }
+}
+
+void AppTest::Start(const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv{"OndrixLuvenor"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    InitialiseSubsystems(static_cast<int>(argv.size()), argv.data());
+    Started = true;
+    TProgramOptions options;
+    options.MessageBoxes = &Boxes;
+    Program = std::make_unique<TProgram>(options);
+}
+
+experiments::TfMainForm& AppTest::ShowMainWindow() {
+    experiments::TfMainForm& form = Program->MainForm();
+    if (foundation::TIniOptions* options = foundation::GetIniOptions()) options->AutoReconnect = false;
+    form.resize(1280, 800);
+    form.show();
+    form.TimerSplashScreenTimer();
+    return form;
+}
+
+void AppTest::TearDown() {
+    Program.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (Started) FinaliseSubsystems();
+    lu::test::SimCtl().Reset();
+}
+
+} // namespace lu::app::test

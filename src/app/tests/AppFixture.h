@@ -1,0 +1,50 @@
+#pragma once
+// The assembled program for a test: a temporary program folder with the build's kernel parameter
+// files and simulated control library, the subsystems initialised as main does, and the program made
+// as main makes it, with scripted message boxes. The simulator's test control drives the same library
+// the program bound.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ScriptedMessageBoxes.h"
+#include "SimulatorControl.h"
+#include "TempProgramFolder.h"
+#include "app/AppStartup.h"
+
+#include <gtest/gtest.h>
+
+namespace lu::app::test {
+
+template <class T> T* Find(QObject* root, const char* name) {
+    T* w = root->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+}
+
+// Where the screenshots go: beside the build's bin folder, else the working folder.
+std::string ShotPath(const char* name);
+
+// Runs the event loop for a while (the recording thread writes meanwhile).
+void Pump(int ms);
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Initialises the subsystems with these arguments (after the program name) and makes the program.
+    void Start(const std::vector<std::string>& arguments = {});
+    // The main window after its start-up timer, shown at a fixed size.
+    experiments::TfMainForm& ShowMainWindow();
+
+    lu::test::TTempProgramFolder Tmp;
+    lu::test::TScriptedMessageBoxes Boxes;
+    std::unique_ptr<TProgram> Program;
+    bool Started = false;
+};
+
+} // namespace lu::app::test

@@ -1,0 +1,66 @@
+// The program assembled as main assembles it: every required seam bound, the windows and receivers
+// there, the device error manager ticking.
+#include "AppFixture.h"
+
+#include "app/AppServices.h"
+#include "datafiles/Services.h"
+#include "experiments/ui/GraphServices.h"
+#include "experiments/ui/MainForm.h"
+#include "foundation/DebugSwitches.h"
+#include "foundation/LuLOG.h"
+#include "foundation/Services.h"
+#include "foundation/ui/DebugForm.h"
+#include "instruments/DeviceErrors.h"
+#include "platform/Services.h"
+
+#include <QCheckBox>
+
+namespace lu::app::test {
+namespace {
+
+TEST_F(AppTest, TheAssembledProgramLeavesNoRequiredSeamUnbound) {
+    Start();
+    EXPECT_EQ(UnboundRequiredSeams(), std::vector<std::string>{});
+    // The seams are what the subsystems reach: the older LASV layout converts, the windows receive.
+    const auto lookup = datafiles::DataFilesServices().ParamConverters.Get();
+    ASSERT_TRUE(lookup);
+    EXPECT_TRUE(lookup("CopyLASVparam0_1"));
+    experiments::TfMainForm& form = ShowMainWindow();
+    EXPECT_NE(form.Handle(), 0u);
+    EXPECT_NE(form.CurValuesHandle(), 0u);
+    EXPECT_NE(Program->GraphWindows().Window(), nullptr) << "the graph frame docks a graph window";
+    ASSERT_NE(instruments::DeviceErrorsManager(), nullptr);
+    EXPECT_TRUE(instruments::DeviceErrorsManager()->IsTimerActive());
+    EXPECT_EQ(instruments::DeviceErrorsManager()->GetObserverIndex(form.Handle()), 0);
+    EXPECT_GE(instruments::DeviceErrorsManager()->GetObserverIndex(form.CurValuesHandle()), 0);
+    EXPECT_EQ(form.DebugForm(), nullptr) << "no debug window outside debug mode";
+
+    // Shutdown takes every seam back.
+    Program.reset();
+    for (const platform::TSeamState& s : AllSeams()) EXPECT_FALSE(s.Bound) << s.Name;
+}
+
+TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
+    Start({"debug"});
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::TfDebugForm* debug = form.DebugForm();
+    ASSERT_NE(debug, nullptr);
+    EXPECT_TRUE(debug->isVisible());
+    EXPECT_TRUE(foundation::FoundationServices().DebugLines.Bound());
+    const int before = debug->LineCount();
+    foundation::WriteLogMessage("Info", "a line for the debug window");
+    Pump(50);
+    ASSERT_GT(debug->LineCount(), before);
+    EXPECT_NE(debug->LineText(debug->LineCount() - 1).find("a line for the debug window"), std::string::npos);
+
+    Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(true);
+    Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(true);
+    EXPECT_TRUE(foundation::ReloadFirmware.load());
+    EXPECT_TRUE(foundation::DisplaySelectedParameters.load());
+    Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(false);
+    Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(false);
+    EXPECT_FALSE(foundation::ReloadFirmware.load());
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,57 @@
+#pragma once
+// What the foundation needs from later subsystems and from the window layer. Bound by the program's
+// start-up in one place (src/app); tests bind their fakes. An unbound seam gives the answer written
+// beside it.
+#include "foundation/LuException.h"
+#include "foundation/LuLOG.h"
+#include "foundation/LuUtils.h"
+#include "foundation/SettingChoices.h"
+#include "foundation/UserSettings.h"
+#include "platform/Seam.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lu::foundation {
+
+struct TFoundationServices {
+    using ESeam = platform::ESeam;
+    template <class T> using TSeam = platform::TSeam<T>;
+
+    // The modal "Application error" dialog. Unbound: failures are only logged.
+    TSeam<TErrorDialogHook> ErrorDialog{"foundation.ErrorDialog", ESeam::Required};
+    // The debug window's line queue (debug mode only). Unbound: debug lines go nowhere.
+    TSeam<TDebugLineReceiver> DebugLines{"foundation.DebugLines", ESeam::Optional};
+    // Whether a name is one of the graph model's standard representations. Unbound: none is.
+    TSeam<TRepresentationNameCheck> BuiltInRepresentationName{"foundation.BuiltInRepresentationName",
+                                                              ESeam::Required};
+    // Whether a title is an equivalent-circuit parameter name. Unbound: none is.
+    TSeam<TCircuitParamNameCheck> CircuitParamName{"foundation.CircuitParamName", ESeam::Required};
+    // Names of the thermostats, rotating electrodes and quartz microbalances: custom units never take
+    // one of them. Unbound: no names.
+    TSeam<std::function<std::vector<std::string>()>> AccessoryNames{"foundation.AccessoryNames", ESeam::Required};
+    // The monitor format: set the current ratio from a format name / the name of the current ratio.
+    // Unbound: the name is only kept.
+    TSeam<std::function<void(const std::string&)>> ApplyScreenRatio{"foundation.ApplyScreenRatio",
+                                                                     ESeam::Required};
+    TSeam<std::function<std::string()>> CurrentScreenRatioName{"foundation.CurrentScreenRatioName",
+                                                               ESeam::Required};
+    // The user's equivalent-circuit list. Unbound: a list of the user settings' own.
+    TSeam<std::function<std::vector<std::string>&()>> UserCircuits{"foundation.UserCircuits", ESeam::Optional};
+    // The user representations of the graph model. Unbound: a store in memory.
+    TSeam<IRepresentationStore*> RepresentationStore{"foundation.RepresentationStore", ESeam::Required};
+    // The clock of the general logs (days since 30/12/1899). Unbound: the system clock.
+    TSeam<std::function<double()>> LogClock{"foundation.LogClock", ESeam::Optional};
+
+    std::vector<const platform::TSeamBase*> Seams() const {
+        return {&ErrorDialog,      &DebugLines,           &BuiltInRepresentationName,
+                &CircuitParamName, &AccessoryNames,       &ApplyScreenRatio,
+                &CurrentScreenRatioName, &UserCircuits,   &RepresentationStore,
+                &LogClock};
+    }
+};
+
+TFoundationServices& FoundationServices();
+
+} // namespace lu::foundation

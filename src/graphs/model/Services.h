@@ -1,0 +1,46 @@
+#pragma once
+// What the graph model needs from the graph windows, the main window and the techniques. Bound by
+// the program's start-up (src/app); tests bind their fakes. Unbound seams give the answer beside them.
+#include "graphs/model/VariableUnits.h"
+#include "graphs/model/AxisProcesses.h"
+#include "graphs/model/GraphRepresentation.h"
+#include "platform/Seam.h"
+
+#include <functional>
+#include <string>
+
+namespace lu::graphs {
+
+struct TGraphModelServices {
+    using ESeam = platform::ESeam;
+    template <class T> using TSeam = platform::TSeam<T>;
+
+    // The Calculator dialog. Unbound: a formula cannot be edited (Cancel).
+    TSeam<TFormulaEditor> FormulaEditor{"graphs.FormulaEditor", ESeam::Required};
+    // Whether a file is being recorded by a run. Unbound: none is.
+    TSeam<std::function<bool(const std::string& fileName)>> FileRunning{"graphs.FileRunning", ESeam::Required};
+    // The cursor read-out (x, y1, y2) in the main window's status bar. Unbound: not shown.
+    TSeam<std::function<void(const std::string&, const std::string&, const std::string&)>> CursorValues{
+        "graphs.CursorValues", ESeam::Required};
+    // Width/height of the display in pixels. Unbound: 1.
+    TSeam<std::function<double()>> ScreenAspectRatio{"graphs.ScreenAspectRatio", ESeam::Required};
+    // Refreshes the active graph window's tool buttons. Unbound: nothing.
+    TSeam<std::function<void()>> GraphChange{"graphs.GraphChange", ESeam::Required};
+    // Whether a technique records (or can compute) a variable. Unbound: nothing is judged.
+    TSeam<TTechniqueVariableProvider> TechniqueVariables{"graphs.TechniqueVariables", ESeam::Optional};
+    // Whether a font is installed. Unbound: none is.
+    TSeam<std::function<bool(const std::string& fontName)>> InstalledFont{"graphs.InstalledFont",
+                                                                          ESeam::Required};
+    // The surface and mass editor of a file. Unbound: nothing is asked.
+    TSeam<std::function<void(datafiles::TDataFileRec& file)>> SurfaceMassEditor{"graphs.SurfaceMassEditor",
+                                                                                 ESeam::Optional};
+
+    std::vector<const platform::TSeamBase*> Seams() const {
+        return {&FormulaEditor, &FileRunning,        &CursorValues,  &ScreenAspectRatio,
+                &GraphChange,   &TechniqueVariables, &InstalledFont, &SurfaceMassEditor};
+    }
+};
+
+TGraphModelServices& GraphModelServices();
+
+} // namespace lu::graphs

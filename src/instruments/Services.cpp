@@ -1,0 +1,10 @@
+#include "instruments/Services.h"
+
+namespace lu::instruments {
+
+TInstrumentsServices& InstrumentsServices() {
+    static TInstrumentsServices services;
+    return services;
+}
+
+} // namespace lu::instruments

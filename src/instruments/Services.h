@@ -1,0 +1,30 @@
+#pragma once
+// What the instruments need from the window layer: the windows their threads post to, and the clock
+// of the device error manager (tests). Bound by the program's start-up (src/app).
+#include "instruments/DeviceErrors.h"
+#include "platform/PostedMessages.h"
+#include "platform/Seam.h"
+
+namespace lu::instruments {
+
+struct TInstrumentsServices {
+    using ESeam = platform::ESeam;
+    template <class T> using TSeam = platform::TSeam<T>;
+
+    // The main window's receiver of the error texts connections post (message 6031). Unbound: the
+    // text is written to the log under "Error".
+    TSeam<platform::TWindowHandle> ErrorMessageWindow{"instruments.ErrorMessageWindow", ESeam::Required};
+    // The receiver of the current values' messages 6033, 6034 and 6036 and of overflow errors 6038.
+    // Unbound: nothing is posted.
+    TSeam<platform::TWindowHandle> CurValuesWindow{"instruments.CurValuesWindow", ESeam::Required};
+    // The device error manager's millisecond ticks. Unbound: the steady clock.
+    TSeam<TTickSource> DeviceErrorTicks{"instruments.DeviceErrorTicks", ESeam::Optional};
+
+    std::vector<const platform::TSeamBase*> Seams() const {
+        return {&ErrorMessageWindow, &CurValuesWindow, &DeviceErrorTicks};
+    }
+};
+
+TInstrumentsServices& InstrumentsServices();
+
+} // namespace lu::instruments

@@ -1,0 +1,22 @@
+#pragma once
+// What the technique catalogue needs from the data files: the settings of a data file, for the
+// readers that take a measurement's excitation from its file. Bound by the program's start-up
+// (src/app); tests bind their fakes.
+#include "platform/Seam.h"
+#include "techniques/catalogue/SinusoidalSettings.h"
+
+namespace lu::catalogue {
+
+struct TCatalogueServices {
+    using ESeam = platform::ESeam;
+    template <class T> using TSeam = platform::TSeam<T>;
+
+    // Unbound: loading fails and the readers give their defaults.
+    TSeam<IFileSettingsLoader*> FileSettingsLoader{"catalogue.FileSettingsLoader", ESeam::Required};
+
+    std::vector<const platform::TSeamBase*> Seams() const { return {&FileSettingsLoader}; }
+};
+
+TCatalogueServices& CatalogueServices();
+
+} // namespace lu::catalogue

@@ -1,0 +1,10 @@
+#include "techniques/model/Services.h"
+
+namespace lu::techniques {
+
+TTechModelServices& TechModelServices() {
+    static TTechModelServices services;
+    return services;
+}
+
+} // namespace lu::techniques
