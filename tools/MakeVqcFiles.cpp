@@ -1,5 +1,6 @@
-// Writes every kernel parameter file of the technique table, and its series-4 twin, enciphered, into a
-// folder: make_vqc_files <table> <output folder>. Each file is read back and checked before it counts.
+// Writes every kernel parameter file of the technique table, and its series-4 twin (without the columns
+// that series-4 instruments record only on request), enciphered, into a folder: make_vqc_files <table>
+// <output folder>. Each file is read back and checked before it counts.
 #include "TechniqueTable.h"
 #include "VqcFile.h"
 #include "vqc_key.h"
@@ -27,8 +28,9 @@ int main(int argc, char** argv) {
     const std::string folder = std::string(argv[2]) + "/";
     std::set<std::string> written;
     for (const auto& spec : specs) {
-        const auto lines = lu::vqc::MakeVqcLines(spec);
-        for (const std::string& name : {spec.FileName, lu::vqc::Series4FileName(spec.FileName)}) {
+        for (const bool series4 : {false, true}) {
+            const std::string name = series4 ? lu::vqc::Series4FileName(spec.FileName) : spec.FileName;
+            const auto lines = lu::vqc::MakeVqcLines(series4 ? lu::vqc::Series4Spec(spec) : spec);
             if (!written.insert(name).second) {
                 std::cerr << "file named twice: " << name << "\n";
                 return 1;

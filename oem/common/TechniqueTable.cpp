@@ -2,6 +2,7 @@
 
 #include "VqcFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <sstream>
@@ -109,6 +110,34 @@ std::vector<TKernelParamDecl> HeaderParams(const std::vector<int>& bits, int suf
     return out;
 }
 
+TTechniqueFileSpec Series4Spec(const TTechniqueFileSpec& spec) {
+    TTechniqueFileSpec out = spec;
+    if (out.FixedColumns) return out;
+    for (auto& p : out.Processes)
+        std::erase_if(p.Columns, [](int32_t id) {
+            return std::find(std::begin(KSeries4OptionalColumns), std::end(KSeries4OptionalColumns), id) !=
+                   std::end(KSeries4OptionalColumns);
+        });
+    return out;
+}
+
+std::vector<int32_t> RecordingOptionColumns(int32_t xctr, const TTechniqueFileSpec& spec) {
+    std::vector<int32_t> ids;
+    if (spec.FixedColumns) return ids;
+    const auto bit = [&](int b) { return (static_cast<uint32_t>(xctr) >> b & 1u) != 0; };
+    if (bit(0)) ids.push_back(9);
+    if (bit(1)) ids.push_back(16);
+    if (bit(2)) ids.push_back(17);
+    if (bit(5)) {
+        const TProcessDecl* first = spec.FindProcess(0);
+        ids.push_back(first && first->StateByte == 1 ? 20 : 19);
+        if (spec.TechID == 167) ids.push_back(5);
+    }
+    if (bit(6)) ids.push_back(13);
+    if (bit(7)) ids.push_back(39);
+    return ids;
+}
+
 bool ParseTechniqueTable(std::istream& in, std::vector<TTechniqueFileSpec>& specs, std::string& error) {
     specs.clear();
     std::string line;
@@ -190,6 +219,8 @@ bool ParseTechniqueTable(std::istream& in, std::vector<TTechniqueFileSpec>& spec
             current.Processes.push_back(p);
         } else if (key == "open" && w.size() == 1) {
             current.OpenParams = true;
+        } else if (key == "fixedcolumns" && w.size() == 1) {
+            current.FixedColumns = true;
         } else {
             return fail("unknown line '" + key + "'");
         }
@@ -206,6 +237,7 @@ std::vector<std::string> MakeVqcLines(const TTechniqueFileSpec& spec) {
     lines.push_back(std::string("role\t") + (spec.Slave ? "slave" : "master") + ";");
     lines.push_back("model\t" + spec.Model + ";");
     if (spec.OpenParams) lines.push_back("open\t1;");
+    if (spec.FixedColumns) lines.push_back("fixedcolumns\t1;");
     for (const auto& p : spec.Params)
         lines.push_back("param\t" + p.Name + "\t" + TypeLetter(p.Type) + "\t" + (p.PerStep ? "step" : "one") +
                         ";");
@@ -247,6 +279,8 @@ bool ParseVqcLines(const std::vector<std::string>& lines, TTechniqueFileSpec& sp
             spec.Model = f[1];
         } else if (key == "open") {
             spec.OpenParams = true;
+        } else if (key == "fixedcolumns") {
+            spec.FixedColumns = true;
         } else if (key == "param") {
             TKernelParamDecl d;
             if (f.size() != 4 || f[1].empty() || !TypeFromLetter(f[2], d.Type) ||

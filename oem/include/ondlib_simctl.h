@@ -23,7 +23,8 @@ ONDLIB_EXPORT int32_t SimCtl_SetChannelInfos(const char* address, uint8_t ch, co
 ONDLIB_EXPORT int32_t SimCtl_SetChannelPlugged(const char* address, uint8_t ch, uint8_t plugged);
 /* Cell parameter by name, for one channel or every channel (ch = 255):
  * "Ru" ohm, "Cdl" F, "Rct" ohm, "Erest" V, "E0" V, "k0" cm/s, "alpha", "n", "D" cm2/s, "Area" cm2,
- * "CRed" and "COx" mol/cm3 (bulk), "T" K, "Noise" V and A (standard deviation, 0 = none), "Rce" ohm. */
+ * "CRed" and "COx" mol/cm3 (bulk), "T" K, "Noise" V and A (standard deviation, 0 = none), "Rce" ohm.
+ * An idle channel's cell starts again at rest from the present clock; a running one keeps its state. */
 ONDLIB_EXPORT int32_t SimCtl_SetCellParameter(const char* address, uint8_t ch, const char* name,
                                               double value);
 

@@ -132,23 +132,21 @@ double TCell::SolveFaradaic(double edl, double dt) {
     return Params_.N * KFaraday * Params_.Area * v;
 }
 
-double TCell::SolveEdl(double dt, bool potentiostatic, double control) {
+double TCell::FindEdl(double dt, bool potentiostatic, double control, double& iext) {
     const double cdl = std::max(Params_.Cdl, 1e-15);
     const double rct = Params_.Rct > 0 ? Params_.Rct : 1e300;
     const double ru = Params_.Ru - Rcomp_;
     const double eOld = Edl_;
-    auto residual = [&](double e, double& iext) {
+    auto residual = [&](double e, double& current) {
         const double iF = SolveFaradaic(e, dt);
-        iext = potentiostatic ? (control - e) / ru : control;
-        return cdl * (e - eOld) / dt + iF + (e - Params_.Erest) / rct - iext;
+        current = potentiostatic ? (control - e) / ru : control;
+        return cdl * (e - eOld) / dt + iF + (e - Params_.Erest) / rct - current;
     };
-    double iext = 0.0;
     if (potentiostatic && ru < 1e-9) {
         // Ideal compensation: the interface follows the control at once.
         const double iF = SolveFaradaic(control, dt);
-        Edl_ = control;
-        Cox_.swap(Work_);
-        return cdl * (control - eOld) / dt + iF + (control - Params_.Erest) / rct;
+        iext = cdl * (control - eOld) / dt + iF + (control - Params_.Erest) / rct;
+        return control;
     }
     // Bracket the root (the residual grows with the potential), then bisect with secant steps.
     double lo = eOld, hi = eOld;
@@ -189,23 +187,51 @@ double TCell::SolveEdl(double dt, bool potentiostatic, double control) {
         if (std::fabs(g) < 1e-15) break;
     }
     residual(e, iext); // leave Work_ and iext at the final potential
-    Edl_ = e;
-    Cox_.swap(Work_);
-    return iext;
+    return e;
 }
 
-double TCell::StepPotentiostatic(double ewe, double dt) {
+void TCell::Commit(double edl) {
+    Edl_ = edl;
+    Cox_.swap(Work_);
+}
+
+double TCell::StepPotentiostatic(double ewe, double dt, double iMax) {
     if (!(dt > 0)) return I_;
-    I_ = SolveEdl(dt, true, ewe);
+    double i = 0.0;
+    const double edl = FindEdl(dt, true, ewe, i);
+    if (std::fabs(i) > iMax) {
+        // The current stays at the full scale; the potential follows the cell.
+        StepGalvanostatic(std::copysign(iMax, i), dt);
+        Limited_ = true;
+        return I_;
+    }
+    Commit(edl);
+    I_ = i;
     Ewe_ = ewe;
+    Limited_ = false;
     return I_;
 }
 
-double TCell::StepGalvanostatic(double i, double dt) {
+double TCell::StepGalvanostatic(double i, double dt, double eMin, double eMax) {
     if (!(dt > 0)) return Ewe_;
-    SolveEdl(dt, false, i);
+    const double ru = Params_.Ru - Rcomp_;
+    double unused = 0.0;
+    const double edl = FindEdl(dt, false, i, unused);
+    const double ewe = edl + i * ru;
+    if (ewe > eMax || ewe < eMin) {
+        // The potential stays at the limit it met; the cell takes what current that gives.
+        const double limit = ewe > eMax ? eMax : eMin;
+        double current = 0.0;
+        Commit(FindEdl(dt, true, limit, current));
+        I_ = current;
+        Ewe_ = limit;
+        Limited_ = true;
+        return Ewe_;
+    }
+    Commit(edl);
     I_ = i;
-    Ewe_ = Edl_ + i * (Params_.Ru - Rcomp_);
+    Ewe_ = ewe;
+    Limited_ = false;
     return Ewe_;
 }
 

@@ -11,6 +11,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,10 +54,15 @@ public:
     void SetCompensation(double rcomp_ohm) { Rcomp_ = rcomp_ohm; }
     double Compensation() const { return Rcomp_; }
 
-    // Advances dt seconds with the working electrode held at ewe (V); returns the current.
-    double StepPotentiostatic(double ewe, double dt);
-    // Advances dt seconds with the current i imposed (A; 0 = open circuit); returns Ewe.
-    double StepGalvanostatic(double i, double dt);
+    // Advances dt seconds with the working electrode held at ewe (V); returns the current. A current
+    // beyond iMax (A) cannot be delivered: the current stays at +/-iMax and the potential falls short.
+    double StepPotentiostatic(double ewe, double dt, double iMax = std::numeric_limits<double>::infinity());
+    // Advances dt seconds with the current i imposed (A; 0 = open circuit); returns Ewe. A potential
+    // outside [eMin, eMax] (V) cannot be reached: Ewe stays at the limit and the current falls short.
+    double StepGalvanostatic(double i, double dt, double eMin = -std::numeric_limits<double>::infinity(),
+                             double eMax = std::numeric_limits<double>::infinity());
+    // The last step met its limit (compliance).
+    bool Limited() const { return Limited_; }
 
     double Ewe() const { return Ewe_; }
     double I() const { return I_; }
@@ -75,13 +81,17 @@ private:
     double F() const; // nF/RT, 1/V
     // Solves one implicit diffusion step for the given double-layer potential into Work_; returns i_f (A).
     double SolveFaradaic(double edl, double dt);
-    double SolveEdl(double dt, bool potentiostatic, double control);
+    // Solves one step for the double-layer potential without keeping it (Work_ holds its concentrations);
+    // iext receives the current through the cell.
+    double FindEdl(double dt, bool potentiostatic, double control, double& iext);
+    void Commit(double edl);
 
     TCellParams Params_;
     double Rcomp_ = 0.0;
     double Edl_ = 0.1;
     double Ewe_ = 0.1;
     double I_ = 0.0;
+    bool Limited_ = false;
     double Ctot_ = 0.0;
     std::vector<double> X_;    // node positions, cm
     std::vector<double> Cox_;  // concentration of O at the nodes, mol/cm3

@@ -564,7 +564,7 @@ int32_t SimCtl_SetCellParameter(const char* address, uint8_t ch, const char* nam
         if (inst->Channels[k]->Running())
             inst->Channels[k]->CellModel().SetParams(p);
         else
-            inst->Channels[k]->CellModel().Reset(p);
+            inst->Channels[k]->RestartCell(p, sim.Clock.Now());
     }
     return ONDLIB_OK;
 }

@@ -25,6 +25,15 @@ double FullScale(int32_t code) {
     return std::numeric_limits<double>::infinity();
 }
 
+// The potential range of a technique, V: its "E_Range" (2.5, 5 or 10 V) divided by its "g21" gain.
+double EweLimitOf(const TLoadedTechnique* t) {
+    if (!t || !t->Has("E_Range")) return 10.0;
+    const int32_t code = t->Int("E_Range", 0, 0);
+    const double e = code == 0 ? 2.5 : code == 1 ? 5.0 : 10.0;
+    const int32_t g = t->Int("g21", 0, 0);
+    return e / (g == 1 ? 10.0 : g == 2 ? 100.0 : 1.0);
+}
+
 TChannelInfos DefaultChannelInfos(uint8_t ch) {
     TChannelInfos c{};
     c.Channel = ch;
@@ -90,7 +99,13 @@ int32_t TChannel::Start(double clockNow) {
     Memory_.clear();
     MemBytes_ = 0;
     Charge_ = 0.0;
+    EOverflowSeen_ = IOverflowSeen_ = false;
     return ONDLIB_OK;
+}
+
+void TChannel::RestartCell(const TCellParams& params, double clockNow) {
+    Cell_.Reset(params);
+    IdleClock_ = clockNow;
 }
 
 void TChannel::Stop() {
@@ -105,6 +120,10 @@ void TChannel::BeginTechnique() {
     TechStart_ = T_;
     Charge_ = 0.0;
     LastTimeBase_ = t.TimeBase();
+    OptionColumns_ =
+        Series4_ ? vqc::RecordingOptionColumns(t.Int("xctr", 0, 0), t.Spec) : std::vector<int32_t>();
+    EweLimit_ = EweLimitOf(&t);
+    ILimit_ = CurrentLimit(t);
     const std::string& m = t.Spec.Model;
     Control_ = (m == "cp" || m == "gdyn" || m == "geis" || m == "sgeis")                ? EControl::Current
                : (m == "ca" || m == "cv" || m == "pdyn" || m == "peis" || m == "speis") ? EControl::Potential
@@ -151,7 +170,8 @@ void TChannel::AdvanceTo(double clockNow) {
     }
     const double target = clockNow - ClockStart_;
     size_t zeroTime = 0;
-    while (Running_ && T_ < target - 1e-12 && !MemoryFull()) {
+    // Also at the clock's very time: a technique whose last step ends there ends now.
+    while (Running_ && T_ <= target + 1e-12 && !MemoryFull()) {
         if (!Runner_) BeginTechnique();
         const double before = T_;
         if (Runner_->Advance(*this, target)) {
@@ -162,6 +182,8 @@ void TChannel::AdvanceTo(double clockNow) {
                 Running_ = false;
                 Messages.push_back("Experiment stopped: endless loop");
             }
+        } else if (T_ <= before) {
+            break; // its next internal step lies past the clock
         }
     }
 }
@@ -170,11 +192,18 @@ void TChannel::AdvanceCell(EControl control, double value, double dt) {
     Control_ = control;
     switch (control) {
     case EControl::Potential:
-        Cell_.StepPotentiostatic(value, dt);
+        // Compliance: no more current than the range's full scale.
+        Cell_.StepPotentiostatic(value, dt, ILimit_);
+        if (Cell_.Limited()) IOverflowSeen_ = true;
         break;
-    case EControl::Current:
-        Cell_.StepGalvanostatic(value, dt);
+    case EControl::Current: {
+        // Compliance: no more current than the full scale, no potential beyond the range.
+        const double i = std::clamp(value, -ILimit_, ILimit_);
+        if (i != value) IOverflowSeen_ = true;
+        Cell_.StepGalvanostatic(i, dt, -EweLimit_, EweLimit_);
+        if (Cell_.Limited()) EOverflowSeen_ = true;
         break;
+    }
     case EControl::Rest:
         Cell_.StepGalvanostatic(0.0, dt);
         break;
@@ -200,10 +229,19 @@ int32_t TChannel::RangeCode(double current) const {
     return hi;
 }
 
+double TChannel::CurrentLimit(const TLoadedTechnique& t) const {
+    const int32_t fixed = t.Int("I_Range", 0, 12);
+    const int32_t hi = std::clamp(Infos.MaxIRange, std::clamp(Infos.MinIRange, 0, 10), 10);
+    const double fs = FullScale(fixed >= 0 && fixed <= 10 ? fixed : hi);
+    return fs * std::pow(10.0, -std::clamp(t.Int("ig", 0, 0), 0, 6));
+}
+
 void TChannel::Emit(int32_t process, TPoint p) {
     const TLoadedTechnique& t = Sequence_[Current_];
     const auto* decl = t.Spec.FindProcess(process);
     if (!decl || decl->Columns.empty()) return;
+    std::vector<int32_t> columns = decl->Columns;
+    columns.insert(columns.end(), OptionColumns_.begin(), OptionColumns_.end());
     const double ewe = Cell_.Ewe() + Cell_.NoiseE();
     const double i = Cell_.I() + Cell_.NoiseI();
     const double ece = Cell_.Ece();
@@ -220,8 +258,8 @@ void TChannel::Emit(int32_t process, TPoint p) {
     row.Process = process;
     row.StartTime = TechStart_;
     row.TimeBase = tb;
-    row.Words.reserve(decl->Columns.size());
-    for (const int32_t id : decl->Columns) {
+    row.Words.reserve(columns.size());
+    for (const int32_t id : columns) {
         uint32_t w = 0;
         switch (id) {
         case 0:
@@ -269,8 +307,11 @@ void TChannel::Emit(int32_t process, TPoint p) {
         case 13:
             w = f(Charge_);
             break;
+        case 5:
+            w = f(p.Control);
+            break;
         case 19:
-            w = f(Control_ == EControl::Current ? ewe : p.Control);
+            w = f(Control_ == EControl::Potential ? p.Control : ewe);
             break;
         case 20:
             w = f(Control_ == EControl::Current ? p.Control : i);
@@ -363,24 +404,20 @@ TCurrentValues TChannel::CurrentValues(float timeBase) {
     v.MemFilled = static_cast<int32_t>(std::min<size_t>(MemBytes_, INT32_MAX));
     v.TimeBase = timeBase > 0 ? timeBase : LastTimeBase_;
     v.Ewe = static_cast<float>(Cell_.Ewe());
-    double eMax = 10.0;
-    if (t && t->Has("E_Range")) {
-        const int32_t code = t->Int("E_Range", 0, 0);
-        eMax = code == 0 ? 2.5 : code == 1 ? 5.0 : 10.0;
-        const int32_t g = t->Int("g21", 0, 0);
-        eMax /= g == 1 ? 10.0 : g == 2 ? 100.0 : 1.0;
-    }
+    const double eMax = EweLimitOf(t);
     v.EweRangeMin = static_cast<float>(-eMax);
     v.EweRangeMax = static_cast<float>(eMax);
     v.Ece = static_cast<float>(Cell_.Ece());
     v.EceRangeMin = -10.0f;
     v.EceRangeMax = 10.0f;
-    v.EOverflow = Forced[0] ? Forced[0] : (std::fabs(Cell_.Ewe()) > eMax ? 1 : 0);
+    // Overflows: the compliance met since the last report, or a measured value beyond its range.
+    v.EOverflow = Forced[0] ? Forced[0] : (EOverflowSeen_ || std::fabs(Cell_.Ewe()) > eMax ? 1 : 0);
     v.I = static_cast<float>(Cell_.I());
     const int32_t range = RangeCode(Cell_.I());
     v.IRange = Series4_ ? range + 1 : range;
     const double fs = FullScale(range) * (t ? std::pow(10.0, -t->Int("ig", 0, 0)) : 1.0);
-    v.IOverflow = Forced[1] ? Forced[1] : (std::fabs(Cell_.I()) > fs ? 1 : 0);
+    v.IOverflow = Forced[1] ? Forced[1] : (IOverflowSeen_ || std::fabs(Cell_.I()) > fs ? 1 : 0);
+    EOverflowSeen_ = IOverflowSeen_ = false;
     v.ElapsedTime = static_cast<float>(Running_ ? T_ - TechStart_ : 0.0);
     v.Freq = static_cast<float>(LastFreq_);
     v.Rcomp = static_cast<float>(Cell_.Compensation());
@@ -461,7 +498,7 @@ TInstrument* TSimulator::Make(const std::string& address, int32_t model, int32_t
             c->Infos.AmpCode = config->AmpCode;
             c->Infos.NbOfAmps = config->NbOfAmps;
         }
-        c->CellModel().Reset(cell);
+        c->RestartCell(cell, Clock.Now());
         inst->Channels.push_back(std::move(c));
     }
     TInstrument* raw = inst.get();

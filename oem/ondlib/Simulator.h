@@ -65,6 +65,8 @@ public:
     TCurrentValues CurrentValues(float timeBase);
 
     TCell& CellModel() { return Cell_; }
+    // A new cell at rest from clockNow (an idle channel only).
+    void RestartCell(const TCellParams& params, double clockNow);
 
     // TRunContext
     TCell& Cell() override { return Cell_; }
@@ -78,6 +80,7 @@ private:
     void BeginTechnique();
     void EndTechnique();
     int32_t RangeCode(double current) const;
+    double CurrentLimit(const TLoadedTechnique& t) const;
 
     uint8_t Index_;
     bool Series4_;
@@ -94,6 +97,11 @@ private:
     EControl Control_ = EControl::Rest;
     double LastFreq_ = 0.0;
     float LastTimeBase_ = 0.0f;
+    std::vector<int32_t> OptionColumns_; // appended to every row (series-4 "xctr")
+    double EweLimit_ = 10.0;             // potential compliance of the running technique, V
+    double ILimit_ = 1.0;                // current full scale of the running technique, A
+    bool EOverflowSeen_ = false;         // compliance met since the last current values
+    bool IOverflowSeen_ = false;
     std::map<size_t, int32_t> LoopCounters_;
     std::deque<TDataRow> Memory_;
     size_t MemBytes_ = 0;

@@ -1,6 +1,7 @@
 #include "Techniques.h"
 
 #include "../common/VqcFile.h"
+#include "FamilyRunners.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,13 +108,16 @@ public:
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
-        while (ctx.Now() < tEnd - 1e-12) {
+        for (;;) {
             if (ctx.MemoryFull()) return false;
             if (!Active_ && !BeginStep(ctx)) return true;
+            // The internal steps never depend on how far the caller asks (tEnd): a step that would pass
+            // it waits for the next call, so the run is the same whatever the polling cadence.
             const double stepEnd = StepStart_ + Duration_;
-            double dt = std::min({Dt_, stepEnd - ctx.Now(), tEnd - ctx.Now()});
+            double dt = std::min(Dt_, stepEnd - ctx.Now());
             if (RecordDT_ > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
             dt = std::max(dt, 1e-9);
+            if (ctx.Now() + dt > tEnd + 1e-12) return false;
             ctx.AdvanceCell(Control_, Level_, dt);
             Dt_ = std::min(Dt_ * 1.25, MaxDt_);
             const double now = ctx.Now();
@@ -133,7 +137,7 @@ public:
                 First_ = false;
                 if (RecordDT_ > 0)
                     while (NextRecord_ <= now + 1e-9)
-                        NextRecord_ += RecordDT_;
+                        NextRecord_ = RecordTime(++Records_);
             }
             if (stepDone) {
                 Active_ = false;
@@ -143,7 +147,6 @@ public:
                 }
             }
         }
-        return false;
     }
 
 private:
@@ -167,12 +170,23 @@ private:
         if (Step_ == 0 && Cycle_ == 0) Initial_ = Level_;
         Previous_ = Level_;
         StepStart_ = ctx.Now();
-        NextRecord_ = StepStart_ + RecordDT_;
+        Records_ = 1;
+        NextRecord_ = RecordTime(Records_);
         Dt_ = KFirstStep_s;
         MaxDt_ = RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s;
         Active_ = true;
         First_ = true;
         return true;
+    }
+
+    // The time of the step's k-th recording: k whole intervals from its start (never a sum of intervals,
+    // which would drift), the step's end for the last one when the interval divides the duration within
+    // its single-precision rounding; past the end when there is none.
+    double RecordTime(int64_t k) const {
+        const double offset = static_cast<double>(k) * RecordDT_;
+        if (offset <= Duration_) return StepStart_ + offset;
+        if (offset <= Duration_ * (1.0 + 1e-6) + 1e-9) return StepStart_ + Duration_;
+        return StepStart_ + offset;
     }
 
     const TLoadedTechnique& T_;
@@ -184,12 +198,16 @@ private:
     double AtStart_ = 0, IAtStart_ = 0, Initial_ = 0, Previous_ = 0;
     double Level_ = 0, Duration_ = 0, StepStart_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s,
            MaxDt_ = KMaxStep_s;
+    int64_t Records_ = 0;
     double LastI_ = 0, LastE_ = 0;
     bool Active_ = false, First_ = true;
 };
 
-// Linear sweeps between vertices: CV (Ei, E1, E2, cycles between E1 and E2, Ef), PDYN and GDYN (each step's
-// level reached at its scan rate, the whole path repeated for each cycle).
+// Linear sweeps between vertices: CV (cycles Ei -> E1 -> E2 -> Ei, then Ef), PDYN and GDYN (each step's
+// level reached at its scan rate, the whole path repeated for each cycle). The points on the way to a
+// vertex belong to that vertex's cycle. The control moves in equal sub-steps that divide the recording
+// step, counted from the segment's start, so the recorded points never depend on how often the channel
+// is asked to advance.
 class TSweepRunner : public TRunner {
 public:
     TSweepRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
@@ -209,16 +227,19 @@ public:
         }
         const int32_t cycles = std::max(0, t.Int("N_Cycles", 0, 0));
         Points_.push_back({levels[0], 0.0, 0});
-        if (m == "cv" && n >= 3) {
-            // Ei -> E1 -> E2, then (E1 -> E2) once per extra cycle, then Ef.
-            Points_.push_back({levels[1], rates[1], 0});
-            Points_.push_back({levels[2], rates[2], 0});
-            for (int32_t c = 1; c <= cycles; ++c) {
+        if (m == "cv" && n >= 4) {
+            // Each cycle Ei -> E1 -> E2 -> Ei (the fourth level), then Ef: a cycle starts where the
+            // sweep leaves the initial potential.
+            for (int32_t c = 0; c <= cycles; ++c)
+                for (const size_t k : {size_t{1}, size_t{2}, size_t{3}})
+                    Points_.push_back({levels[k], rates[k], c});
+            Points_.push_back({levels[n - 1], rates[n - 1], cycles});
+        } else if (m == "cv" && n == 3) {
+            // Ei -> E1 -> E2, then (E1 -> E2) once per extra cycle.
+            for (int32_t c = 0; c <= cycles; ++c) {
                 Points_.push_back({levels[1], rates[1], c});
                 Points_.push_back({levels[2], rates[2], c});
             }
-            const double ef = levels[n - 1];
-            Points_.push_back({ef, rates[n - 1], cycles});
         } else {
             for (int32_t c = 0; c <= cycles; ++c)
                 for (size_t k = (c == 0 ? 1 : 0); k < n; ++k)
@@ -240,66 +261,53 @@ public:
                 : 1.0;
         if (End_ < Begin_) End_ = Begin_;
         Value_ = levels[0];
-        LastRecorded_ = Value_;
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
-        while (ctx.Now() < tEnd - 1e-12) {
+        for (;;) {
             if (ctx.MemoryFull()) return false;
             if (!Started_) {
                 // Settle at the start level for one short step and record the first point.
+                if (ctx.Now() + KFirstStep_s > tEnd + 1e-12) return false;
                 ctx.AdvanceCell(Control_, Value_, KFirstStep_s);
                 Started_ = true;
                 EmitPoint(ctx, ctx.Cell().I());
                 continue;
             }
             if (Segment_ + 1 >= Points_.size()) return true;
-            const auto& target = Points_[Segment_ + 1];
-            const double remaining = target.Level - Value_;
-            if (std::fabs(remaining) < 1e-12 || target.Rate <= 0) {
+            const TVertex& target = Points_[Segment_ + 1];
+            if (SubSteps_ == 0 && !BeginSegment(target)) {
                 // Zero-length segment or no scan rate: the level is taken at once.
                 Value_ = target.Level;
                 ++Segment_;
-                Cycle_ = target.Cycle;
                 continue;
             }
-            // Internal increment: a quarter of the recording step, at most 0.25 mV (or its current analogue).
-            double inc =
-                Control_ == EControl::Potential ? 0.00025 : std::max(std::fabs(remaining) / 2000.0, 1e-12);
-            if (Record_ > 0) inc = std::min(inc, Record_ / std::ceil(Record_ / inc));
-            double dv = std::min(std::fabs(remaining), inc);
-            double dt = dv / target.Rate;
-            if (dt > KMaxStep_s) {
-                dt = KMaxStep_s;
-                dv = dt * target.Rate;
-            }
-            if (ctx.Now() + dt > tEnd) {
-                dt = tEnd - ctx.Now();
-                dv = dt * target.Rate;
-                if (dt <= 1e-12) return false;
-            }
-            const double sign = remaining > 0 ? 1.0 : -1.0;
-            const double fracBefore = Record_ > 0 ? std::fabs(Value_ - LastRecorded_) / Record_ : 1.0;
-            Value_ += sign * dv;
-            const bool vertex = std::fabs(target.Level - Value_) < 1e-12;
-            if (vertex) Value_ = target.Level;
+            // A sub-step that would pass tEnd waits for the next call.
+            const bool vertex = Done_ + 1 >= SubSteps_;
+            const double next = vertex ? target.Level : From_ + Sign_ * static_cast<double>(Done_ + 1) * Inc_;
+            const double dt = std::fabs(next - Value_) / target.Rate;
+            if (ctx.Now() + dt > tEnd + 1e-12) return false;
+            ++Done_;
+            Value_ = next;
             ctx.AdvanceCell(Control_, Value_, dt);
-            const double fracAfter = Record_ > 0 ? std::fabs(Value_ - LastRecorded_) / Record_ : 1.0;
-            const double mid = 0.5 * (fracBefore + fracAfter);
+            // Where this sub-step lies in the recording interval, for the averaging window.
+            const double fracBefore = static_cast<double>(Done_ - 1 - LastRecorded_) / PerRecord_;
+            const double fracAfter = static_cast<double>(Done_ - LastRecorded_) / PerRecord_;
+            const double mid = Record_ > 0 ? 0.5 * (fracBefore + fracAfter) : 1.0;
             const double measured = Control_ == EControl::Current ? ctx.Cell().Ewe() : ctx.Cell().I();
             if (mid >= Begin_ - 1e-9 && mid <= End_ + 1e-9) {
                 Sum_ += measured * dt;
                 SumT_ += dt;
             }
-            if ((Record_ > 0 && fracAfter >= 1.0 - 1e-6) || (Record_ <= 0) || vertex) {
+            if (Done_ - LastRecorded_ >= PerRecord_ || vertex) {
                 EmitPoint(ctx, SumT_ > 0 ? Sum_ / SumT_ : measured);
+                LastRecorded_ = Done_;
             }
             if (vertex) {
                 ++Segment_;
-                Cycle_ = target.Cycle;
+                SubSteps_ = 0;
             }
         }
-        return false;
     }
 
 private:
@@ -309,6 +317,28 @@ private:
         int32_t Cycle;
     };
 
+    // Sets up the sweep from the present level to a vertex; false when there is nothing to sweep.
+    bool BeginSegment(const TVertex& target) {
+        const double span = std::fabs(target.Level - Value_);
+        if (span < 1e-12 || !(target.Rate > 0)) return false;
+        // Internal increment: at most 0.25 mV (or 1/2000 of the segment for a current) and 50 ms, then
+        // shrunk to divide the recording step exactly.
+        double inc = Control_ == EControl::Potential ? 0.00025 : std::max(span / 2000.0, 1e-12);
+        inc = std::min(inc, target.Rate * KMaxStep_s);
+        PerRecord_ = 1;
+        if (Record_ > 0) {
+            PerRecord_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(Record_ / inc * (1.0 - 1e-6))));
+            inc = Record_ / static_cast<double>(PerRecord_);
+        }
+        Inc_ = inc;
+        SubSteps_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(span / inc * (1.0 - 1e-6))));
+        Done_ = LastRecorded_ = 0;
+        From_ = Value_;
+        Sign_ = target.Level > Value_ ? 1.0 : -1.0;
+        Cycle_ = target.Cycle;
+        return true;
+    }
+
     void EmitPoint(TRunContext& ctx, double mean) {
         TPoint p;
         p.Control = Value_;
@@ -316,7 +346,6 @@ private:
         p.Cycle = Cycle_;
         p.Ns = static_cast<int32_t>(Segment_);
         ctx.Emit(0, p);
-        LastRecorded_ = Value_;
         Sum_ = SumT_ = 0;
     }
 
@@ -325,7 +354,9 @@ private:
     std::vector<TVertex> Points_;
     size_t Segment_ = 0;
     int32_t Cycle_ = 0;
-    double Value_ = 0, LastRecorded_ = 0, Record_ = 0, Begin_ = 0, End_ = 1;
+    double Value_ = 0, Record_ = 0, Begin_ = 0, End_ = 1;
+    double From_ = 0, Sign_ = 1, Inc_ = 0;
+    int64_t SubSteps_ = 0, Done_ = 0, LastRecorded_ = 0, PerRecord_ = 1; // sub-steps of the segment
     double Sum_ = 0, SumT_ = 0;
     bool Started_ = false;
 };
@@ -351,16 +382,7 @@ public:
         Duration_ = std::max(0.0, t.Single("Duration_step", 0, 0.0));
         RecordDT_ = t.Single("Record_every_dT", 0, 0.0);
         RecordD_ = Galvano_ ? t.Single("Record_every_dE", 0, 0.0) : t.Single("Record_every_dI", 0, 0.0);
-        const double fi = t.Single("Initial_frequency", 0, 1e5);
-        const double ff = t.Single("Final_frequency", 0, 1.0);
-        const int32_t nf = std::clamp(t.Int("Frequency_number", 0, 1), 1, 100000);
-        const bool linear = t.Int("sweep", 0, 0) != 0;
-        for (int32_t k = 0; k < nf; ++k) {
-            const double x = nf == 1 ? 0.0 : static_cast<double>(k) / (nf - 1);
-            double f = linear ? fi + (ff - fi) * x : fi * std::pow(ff / fi, x);
-            if (!(f > 0) || !std::isfinite(f)) f = 1.0;
-            Freqs_.push_back(f);
-        }
+        Freqs_ = SweepFrequencies(t);
         Periods_ =
             std::max(1, t.Int("Average_N_times", 0, 1)) + std::max(0.0, t.Single("Wait_for_steady", 0, 0.0));
     }
@@ -464,6 +486,7 @@ private:
 } // namespace
 
 std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunContext& ctx) {
+    if (auto runner = MakeFamilyRunner(technique, ctx)) return runner;
     const std::string& m = technique.Spec.Model;
     if (m == "cv" || m == "pdyn" || m == "gdyn") return std::make_unique<TSweepRunner>(technique, ctx);
     if (m == "peis" || m == "geis" || m == "speis" || m == "sgeis")

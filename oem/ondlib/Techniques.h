@@ -53,6 +53,8 @@ class TRunner {
 public:
     virtual ~TRunner() = default;
     // Runs until channel time tEnd, the end of the technique or a full memory. True when it has ended.
+    // The internal steps never depend on tEnd (the recorded points are the same however the channel is
+    // asked to advance); a step that would pass tEnd waits for a later call.
     virtual bool Advance(TRunContext& ctx, double tEnd) = 0;
 };
 

@@ -169,7 +169,9 @@ protected:
 
     // The column ids of the block, from the technique's own file (what the program holds too).
     std::vector<int32_t> ColumnsOf(int32_t techId, int32_t process, int32_t cols) {
-        for (const char* name : {"ca.vqc", "cv.vqc", "peis.vqc", "cp.vqc", "ocv.vqc"}) {
+        for (const char* name : {"ca.vqc", "cv.vqc", "peis.vqc", "cp.vqc", "ocv.vqc", "dpv.vqc", "swv.vqc",
+                                 "npv.vqc", "rnpv.vqc", "dnpv.vqc", "dpa.vqc", "evt.vqc", "lp.vqc", "gc.vqc",
+                                 "cpp.vqc", "pdp.vqc", "psp.vqc"}) {
             std::vector<std::string> lines;
             lu::vqc::TTechniqueFileSpec spec;
             std::string error;
@@ -387,7 +389,11 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
     const double tau = std::pow(KF * 0.0707 * 1e-6 * std::sqrt(M_PI * 1e-5) / 2.0 / 10e-6, 2);
     double transition = 0, quarter = 0;
     for (const auto& r : rows) {
-        EXPECT_NEAR(r.Values.at(8), 10e-6, 1e-9);
+        // The imposed current until the potential meets its +/-2.5 V range, which it never passes.
+        EXPECT_LE(r.Values.at(6), 2.5 + 1e-6);
+        if (r.Values.at(6) < 2.5 - 1e-3) {
+            EXPECT_NEAR(r.Values.at(8), 10e-6, 1e-9);
+        }
         if (quarter == 0 && r.Time >= tau / 4) quarter = r.Values.at(6);
         if (transition == 0 && r.Values.at(6) > 0.5) transition = r.Time;
     }
@@ -396,30 +402,42 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
 }
 
 TEST_F(OndlibRun, SeriesFourInstrumentsShiftTheRangeColumnAndRunTheirOwnFiles) {
-    ASSERT_EQ(L.SimCtl_DefineInstrument("VIRTUAL12", 12, 16), 0);
-    int32_t id = -1;
-    TDeviceInfos info{};
-    ASSERT_EQ(L.Vr_Connect("VIRTUAL12", 5, &id, &info), 0);
-    std::vector<TVqcParam> p = PeisParams(1000.0f, 100.0f, 3, 0.01f);
-    ASSERT_EQ(L.Vr_LoadTechnique(id, 0, File("peis4.vqc").c_str(), p.data(), (int32_t)p.size(), 1, 1, 0), 0);
-    uint8_t mask[16] = {1};
-    int32_t results[16];
-    ASSERT_EQ(L.Vr_StartChannels(id, mask, results, 16), 0);
-    ASSERT_EQ(results[0], 0);
-    ASSERT_EQ(L.SimCtl_AdvanceClock(5.0), 0);
-    uint32_t buf[1000];
-    int lines = 0;
-    for (int guard = 0; guard < 1000 && lines < 3; ++guard) {
-        TDataInfos di{};
-        TCurrentValues cv{};
-        ASSERT_EQ(L.Vr_GetData(id, 0, buf, &di, &cv), 0);
-        if (di.ProcessIndex == 1)
-            for (int r = 0; r < di.NbRows; ++r, ++lines) {
-                EXPECT_EQ(di.NbCols, 15);
-                EXPECT_EQ(buf[r * 15 + 14], static_cast<uint32_t>(cv.IRange)); // the series-4 code, one above
-            }
-    }
-    EXPECT_EQ(lines, 3);
+    // The same impedance scan on a standard and on a series-4 instrument, whose file leaves the current
+    // range out and whose channel appends it when "xctr" asks: the same lines, the range one code above.
+    auto ranges = [&](const char* address, int32_t model, const char* file, int32_t xctr) {
+        EXPECT_EQ(L.SimCtl_DefineInstrument(address, model, 16), 0);
+        int32_t id = -1;
+        TDeviceInfos info{};
+        EXPECT_EQ(L.Vr_Connect(address, 5, &id, &info), 0);
+        std::vector<TVqcParam> p = PeisParams(1000.0f, 100.0f, 3, 0.01f);
+        for (auto& q : p)
+            if (std::string(q.Label) == "xctr") q.Value = xctr;
+        EXPECT_EQ(L.Vr_LoadTechnique(id, 0, File(file).c_str(), p.data(), (int32_t)p.size(), 1, 1, 0), 0);
+        uint8_t mask[16] = {1};
+        int32_t results[16];
+        EXPECT_EQ(L.Vr_StartChannels(id, mask, results, 16), 0);
+        EXPECT_EQ(results[0], 0);
+        EXPECT_EQ(L.SimCtl_AdvanceClock(5.0), 0);
+        uint32_t buf[1000];
+        std::vector<uint32_t> out;
+        for (int guard = 0; guard < 1000 && out.size() < 3; ++guard) {
+            TDataInfos di{};
+            TCurrentValues cv{};
+            EXPECT_EQ(L.Vr_GetData(id, 0, buf, &di, &cv), 0);
+            if (di.ProcessIndex == 1)
+                for (int r = 0; r < di.NbRows; ++r) {
+                    EXPECT_EQ(di.NbCols, 15);
+                    out.push_back(buf[r * 15 + 14]);
+                }
+        }
+        return out;
+    };
+    const auto standard = ranges("VIRTUAL5", 5, "peis.vqc", 0);
+    const auto series4 = ranges("VIRTUAL12", 12, "peis4.vqc", 0x80);
+    ASSERT_EQ(standard.size(), 3u);
+    ASSERT_EQ(series4.size(), 3u);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(series4[k], standard[k] + 1) << k;
 }
 
 TEST_F(OndlibRun, PollingThreadsAndTheMainThreadMayCallAtOnce) {
@@ -449,6 +467,180 @@ TEST_F(OndlibRun, PollingThreadsAndTheMainThreadMayCallAtOnce) {
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(rows.load(), 4 * 201); // a point at the start, then one every 10 ms
+}
+
+// ---- pulse voltammetries and corrosion techniques ----
+
+std::vector<TVqcParam> Params(std::initializer_list<std::pair<const char*, float>> singles,
+                              std::initializer_list<std::pair<const char*, int32_t>> ints = {}) {
+    std::vector<TVqcParam> p;
+    for (const auto& [name, v] : singles)
+        p.push_back(SingleParam(name, v));
+    for (const auto& [name, v] : ints)
+        p.push_back(IntParam(name, v));
+    return p;
+}
+
+TEST_F(OndlibRun, DifferentialPulsePeaksAtTheFormalPotential) {
+    const auto p = Params({{"Ei", -0.2f},
+                           {"Rest_time_Ti", 1.0f},
+                           {"Ef", 0.5f},
+                           {"PH", 0.0025f},
+                           {"PW", 0.1f},
+                           {"SH", 0.005f},
+                           {"ST", 0.5f},
+                           {"Begin_measuring_I", 0.8f},
+                           {"End_measuring_I", 1.0f}});
+    ASSERT_EQ(Load(0, "dpv.vqc", p, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 100.0);
+    ASSERT_EQ(rows.size(), 141u); // one point per step from -0.2 V to 0.5 V by 5 mV
+    double peak = 0, at = 0;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.TechID, 127);
+        EXPECT_EQ(r.Process, 0);
+        if (r.Values.at(11) > peak) {
+            peak = r.Values.at(11);
+            at = r.Values.at(6);
+        }
+    }
+    EXPECT_GT(peak, 0.0);
+    EXPECT_NEAR(at, 0.2, 0.015); // the reversible couple's formal potential (the pulse adds 2.5 mV)
+    EXPECT_NEAR(rows.back().Time, 1.0 + 141 * 0.5, 0.01);
+}
+
+TEST_F(OndlibRun, PulseTrainsGiveOnePointPerPeriod) {
+    struct TCase {
+        const char* File;
+        std::vector<TVqcParam> Params;
+        size_t Rows;
+        double Duration;
+    };
+    const TCase cases[] = {
+        {"swv.vqc", Params({{"Ei", -0.1f}, {"Ef", 0.1f}, {"PH", 0.025f}, {"PW", 0.05f}, {"SH", 0.01f}}), 21,
+         21 * 0.1},
+        {"npv.vqc", Params({{"Ei", -0.1f}, {"Ef", 0.1f}, {"PH", 0.01f}, {"PW", 0.025f}, {"ST", 0.1f}}), 20,
+         2.0},
+        {"rnpv.vqc", Params({{"Ei", -0.1f}, {"Ef", 0.1f}, {"PH", 0.01f}, {"PW", 0.025f}, {"ST", 0.1f}}), 20,
+         2.0},
+        {"dnpv.vqc",
+         Params({{"Ei", -0.1f},
+                 {"Ef", 0.1f},
+                 {"PH", 0.01f},
+                 {"PPW", 0.05f},
+                 {"PW", 0.01f},
+                 {"SH", 0.05f},
+                 {"ST", 0.1f}}),
+         5, 0.5},
+        {"dpa.vqc",
+         Params({{"Ei", 0.4f},
+                 {"PPH", 0.05f},
+                 {"PPW", 0.025f},
+                 {"PH", 0.01f},
+                 {"PW", 0.01f},
+                 {"P", 0.1f},
+                 {"Tp", 3.0f}}),
+         30, 3.0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.File);
+        ASSERT_EQ(Load(0, c.File, c.Params, true), 0);
+        ASSERT_EQ(Start(0), 0);
+        const auto rows = RunAndRead(0, 10.0);
+        ASSERT_EQ(rows.size(), c.Rows);
+        EXPECT_NEAR(rows.back().Time - rows.back().StartTime, c.Duration, 0.01);
+        for (const auto& r : rows)
+            EXPECT_TRUE(std::isfinite(r.Values.at(11)));
+    }
+}
+
+TEST_F(OndlibRun, LinearPolarisationGivesThePolarisationResistance) {
+    Cell("CRed", 0.0); // the background process alone: Rp = Ru + Rct
+    Cell("COx", 0.0);
+    std::vector<TVqcParam> p = Params({{"Rest_time_T", 1.0f},
+                                       {"Record_every_dEr", 0.1f},
+                                       {"Record_every_dTr", 0.5f},
+                                       {"Record_every_dE", 0.001f},
+                                       {"Begin_measuring_I", 0.8f},
+                                       {"End_measuring_I", 1.0f}},
+                                      {{"Scan_number", 0}});
+    for (int k = 0; k < 2; ++k) {
+        p.push_back(SingleParam("Voltage_scan", k == 0 ? -0.025f : 0.025f, k));
+        p.push_back(IntParam("vs_initial_scan", 2, k)); // against the open-circuit potential
+        p.push_back(SingleParam("Scan_Rate", 0.001f, k));
+    }
+    p.push_back(BoolParam("Average_over_dE", true));
+    ASSERT_EQ(Load(0, "lp.vqc", p, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 200.0);
+    std::vector<std::pair<double, double>> scan; // (E, <I>)
+    int rest = 0;
+    for (const auto& r : rows) {
+        EXPECT_EQ(r.TechID, 134);
+        if (r.Process == 0) {
+            ++rest;
+            continue;
+        }
+        scan.emplace_back(r.Values.at(19), r.Values.at(11));
+    }
+    EXPECT_EQ(rest, 3); // at 0, 0.5 and 1 s
+    ASSERT_GE(scan.size(), 50u);
+    EXPECT_NEAR(scan.back().first - scan.front().first, 0.05, 1e-4);
+    // The first point carries the charging of the step from the open-circuit potential: the slope is
+    // taken from the second point on.
+    const auto& first = scan[1];
+    const double rp = (scan.back().first - first.first) / (scan.back().second - first.second);
+    EXPECT_NEAR(rp / 10100.0, 1.0, 0.05);
+}
+
+TEST_F(OndlibRun, CorrosionTechniquesRestThenPolarise) {
+    // Ecorr against time: the rest alone.
+    ASSERT_EQ(Load(0, "evt.vqc", Params({{"Rest_time_T", 2.0f}, {"Record_every_dTr", 0.5f}}), true), 0);
+    ASSERT_EQ(Start(0), 0);
+    auto rows = RunAndRead(0, 5.0);
+    ASSERT_EQ(rows.size(), 5u);
+    for (const auto& r : rows)
+        EXPECT_EQ(r.Process, 0);
+
+    // Generalized corrosion visits its three potentials.
+    std::vector<TVqcParam> gc =
+        Params({{"Rest_time_T", 0.5f}, {"Record_every_dTr", 0.5f}, {"Record_every_dE", 0.01f}});
+    const float levels[3] = {0.0f, 0.2f, 0.1f};
+    for (int k = 0; k < 3; ++k) {
+        gc.push_back(SingleParam("Voltage_scan", levels[k], k));
+        gc.push_back(IntParam("vs_initial_scan", 0, k));
+        gc.push_back(SingleParam("Scan_Rate", 0.05f, k));
+    }
+    ASSERT_EQ(Load(0, "gc.vqc", gc, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    rows = RunAndRead(0, 20.0);
+    double top = -1, last = 0;
+    size_t scanRows = 0;
+    for (const auto& r : rows) {
+        if (r.Process != 1) continue;
+        ++scanRows;
+        top = std::max(top, r.Values.at(19));
+        last = r.Values.at(19);
+    }
+    EXPECT_EQ(scanRows, 31u); // 20 + 10 steps of 10 mV and the starting point
+    EXPECT_NEAR(top, 0.2, 1e-6);
+    EXPECT_NEAR(last, 0.1, 1e-6);
+
+    // Potentiostatic pitting: the hold ends t_b after the current passes the pitting current.
+    ASSERT_EQ(Load(0, "psp.vqc",
+                   Params({{"Rest_time_T", 0.5f},
+                           {"Ei", 0.6f},
+                           {"Rest_time_Ti", 100.0f},
+                           {"t_b", 1.0f},
+                           {"Record_every_dT", 0.1f},
+                           {"I_pitting", 1e-6f}}),
+                   true),
+              0);
+    ASSERT_EQ(Start(0), 0);
+    rows = RunAndRead(0, 200.0);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().Process, 1);
+    EXPECT_NEAR(rows.back().Time, 0.5 + 1.0, 0.11);
 }
 
 class OndlibLoad : public OndlibRun {

@@ -229,6 +229,7 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
         FStackProgress.assign(channels.size(), std::vector<TStackProgress>(static_cast<size_t>(count)));
         Pending.clear();
         LossReported.clear();
+        ColumnMismatchTold.clear();
         ChannelFinished.assign(channels.size(), 0);
 
         const size_t longest = LongestChannelFileName(DataFilePath, techniqueName);

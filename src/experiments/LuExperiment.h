@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,7 @@ private:
     std::vector<uint8_t> ChannelFinished;                    // [channel entry]: stopped, memory empty
     std::vector<TPendingAppend> Pending;
     std::vector<std::string> LossReported; // files whose lost points the user was told of (once each)
+    std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run
     std::function<int64_t()> Clock;
 };
 

@@ -7,6 +7,8 @@
 #include "foundation/LuTechID.h"
 #include "instruments/CapabilityRules.h"
 #include "instruments/InstrumentCatalogue.h"
+#include "instruments/MessageTransport.h"
+#include "platform/Folders.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::experiments {
@@ -168,6 +170,14 @@ std::string BatchDataFileName(const std::string& outputDir, const std::string& p
     std::string folder = outputDir;
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder + prefix + "_" + std::to_string(n) + "_" + name;
+}
+
+std::vector<std::string> CommandLineDataFiles(const std::vector<std::string>& arguments) {
+    std::vector<std::string> files;
+    if (arguments.empty() || instruments::IsIPAddressValid(arguments.front())) return files;
+    for (const std::string& argument : arguments)
+        if (platform::FileExists(argument)) files.push_back(argument);
+    return files;
 }
 
 } // namespace lu::experiments

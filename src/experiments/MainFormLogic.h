@@ -71,4 +71,9 @@ std::vector<std::string> BatchRunOrder(const std::vector<std::string>& chosen);
 std::string BatchDataFileName(const std::string& outputDir, const std::string& prefix, int n,
                               const std::string& name);
 
+// The data files that the command line (its arguments after the program name) asks to open at
+// start-up: none when the first argument is an instrument address; otherwise every argument that names
+// an existing file, in order (other arguments, such as "DEBUG", are passed over).
+std::vector<std::string> CommandLineDataFiles(const std::vector<std::string>& arguments);
+
 } // namespace lu::experiments

@@ -178,6 +178,23 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
         const bool gen4 = datafiles::IsGen4Model(ModelCode());
         const int32_t rows = std::max(infos.NbRows, 0);
         const int32_t cols = std::max(infos.NbCols, 0);
+        if (rows > 0 && cols != static_cast<int32_t>(columns.size()) &&
+            static_cast<int64_t>(rows) * cols <= ONDLIB_DATA_WORDS) { // an overrun fails below
+            // Points whose columns are not the ones the technique records would be stored under the wrong
+            // variables: none of the block is saved; the log has every such block, the user hears once.
+            const int32_t channelNo = channels[static_cast<size_t>(channelIdx)].ChannelNo;
+            const std::string what = "Channel " + std::to_string(channelNo) + ": data of technique " +
+                                     foundation::TechIDTable().GetName(infos.TechniqueID) + " (#" +
+                                     std::to_string(infos.TechniqueIndex + 1) + ") not saved";
+            const std::string counts = "the instrument sent " + std::to_string(cols) + " columns for " +
+                                       std::to_string(columns.size()) + " recorded variables";
+            foundation::WriteLogMessage("Error", what + " (" + counts + ", process " +
+                                                     std::to_string(infos.ProcessIndex) + ", " +
+                                                     std::to_string(rows) + " points)");
+            if (ColumnMismatchTold.insert({channelIdx, infos.TechniqueIndex}).second)
+                ReportSaveFailure(what + ": " + counts);
+            return true;
+        }
         const size_t size = static_cast<size_t>(std::max<int16_t>(pointSize, 0));
         std::vector<uint8_t> out(cvLinear ? 0 : size * static_cast<size_t>(rows), 0);
         int32_t skipped = 0;

@@ -150,7 +150,10 @@ double ParseNumEditText(std::string& text, bool real, const std::string& passTex
         uint8_t d = shownDigits;
         return FormatNumEditText(d, exponentForm, zeroSuppress, v, grouping, passText);
     };
-    if (text.empty()) text = textOf(currentValue);
+    if (text.empty()) {
+        text = textOf(currentValue);
+        if (text == passText) return DoubleUndefined();
+    }
 
     double v = 0;
     const std::string plain = RemoveBlanks(text);

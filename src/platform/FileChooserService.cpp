@@ -15,6 +15,13 @@ THeadlessFileChooser gHeadless;
 
 } // namespace
 
+TOpenFilesAnswer IFileChooserService::ChooseOpenFiles(const TOpenFileRequest& request) {
+    TOpenFilesAnswer answer;
+    answer.FilterIndex = request.FilterIndex;
+    if (std::optional<std::string> file = ChooseOpenFile(request)) answer.Files.push_back(std::move(*file));
+    return answer;
+}
+
 IFileChooserService& FileChoosers() {
     IFileChooserService* s = PlatformServices().FileChoosers.Get();
     return s ? *s : gHeadless;

@@ -4,6 +4,7 @@
 // Until a service is installed, a headless one answers as if the user had cancelled.
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lu::platform {
 
@@ -19,6 +20,14 @@ struct TOpenFileRequest {
     bool HideReadOnly = true;
     bool PathMustExist = true;
     bool FileMustExist = true;
+    bool AllowMultiSelect = false; // several files may be chosen (ChooseOpenFiles)
+};
+
+// What an open dialog that may give several files answers: the chosen files' full paths (none when
+// the user cancels) and the 1-based entry of the filter that was selected when the user confirmed.
+struct TOpenFilesAnswer {
+    std::vector<std::string> Files;
+    int FilterIndex = 1;
 };
 
 class IFileChooserService {
@@ -26,6 +35,9 @@ public:
     virtual ~IFileChooserService() = default;
     // Shows the open dialog. The chosen file's full path, or nothing when the user cancels. Never throws.
     virtual std::optional<std::string> ChooseOpenFile(const TOpenFileRequest& request) = 0;
+    // Shows the open dialog for one or, with AllowMultiSelect, several existing files. Never throws.
+    // Unless a service does better: one file through ChooseOpenFile, the filter as requested.
+    virtual TOpenFilesAnswer ChooseOpenFiles(const TOpenFileRequest& request);
 };
 
 // The bound service (PlatformServices().FileChoosers), or the headless one.

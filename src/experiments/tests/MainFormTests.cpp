@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "ExperimentFixture.h"
+#include "datafiles/DataModule.h"
 #include "experiments/DataFileNaming.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -111,6 +112,28 @@ TEST(MainWindowRules, StartSizeFollowsTheScreen) {
     EXPECT_TRUE(StartsMaximised(1024, 768));
     EXPECT_FALSE(StartsMaximised(1280, 1024));
     EXPECT_TRUE(StartsMaximised(1280, 800));
+}
+
+TEST(MainWindowRules, TheCommandLineNamesTheDataFilesToOpen) {
+    lu::test::TTempProgramFolder folder;
+    const std::string a = folder.Root() + "a.kxr", b = folder.Root() + "b.kxr";
+    folder.WriteFile("a.kxr", "x");
+    folder.WriteFile("b.kxr", "x");
+    const std::string missing = folder.Root() + "none.kxr";
+    struct TCase {
+        std::vector<std::string> Arguments;
+        std::vector<std::string> Files;
+    };
+    const TCase cases[] = {
+        {{}, {}},
+        {{a}, {a}}, // the only argument is the first file
+        {{a, "DEBUG", missing, b}, {a, b}},
+        {{"DEBUG", b}, {b}},
+        {{"127.0.0.1", a}, {}}, // an instrument address first: no file
+        {{folder.Root()}, {}},  // a folder is no data file
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(CommandLineDataFiles(c.Arguments), c.Files) << ::testing::PrintToString(c.Arguments);
 }
 
 TEST_F(BrowserTest, RemovingTheOnlyExperimentLeavesNoneAndTheNextOneClearsIt) {
@@ -232,6 +255,29 @@ TEST_F(SimulatedBrowserTest, OnePluggedChannelIsSelectedAsMasterAtOnce) {
     EXPECT_EQ(s.DeviceNode->childCount(), 1);
 }
 
+// Every technique the factory makes is offered by the technique list and added from it.
+TEST_F(SimulatedBrowserTest, TheTechniqueListAddsTheImpedanceStackPulseAndCorrosionTechniques) {
+    ASSERT_TRUE(Browser->AddExperiment());
+    Browser->ForceSelection(2);
+    ASSERT_TRUE(Browser->SelectDevice(Network("127.0.0.1"))) << ::testing::PrintToString(Boxes->Texts());
+    ASSERT_TRUE(Browser->SelectChannels({1, 2, 3}, 1));
+    Browser->ForceSelection(4);
+    ASSERT_TRUE(Browser->RemoveTechniques());
+    std::vector<int32_t> added;
+    for (const int32_t id : {104, 107, 113, 114, 109, 119, 115, 117, 127, 128,
+                             129, 130, 131, 132, 133, 134, 135, 136, 137, 138}) {
+        QTreeWidgetItem* node = Browser->TechSelPane()->FindTechnique(id);
+        ASSERT_NE(node, nullptr) << id;
+        ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(node)) << id << " " << node->toolTip(0).toStdString();
+        Browser->TechSelPane()->Tree()->clearSelection();
+        node->setSelected(true);
+        Browser->TechSelPane()->AddFromTechID();
+        added.push_back(id);
+    }
+    EXPECT_EQ(TechIDs(*Browser->GetCurExperiment()), added);
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+}
+
 TEST_F(SimulatedBrowserTest, RunStaysDisabledOnAVirtualInstrument) {
     ASSERT_TRUE(Browser->AddExperiment());
     ASSERT_TRUE(Browser->AddTechnique(100, "", -1, false));
@@ -244,77 +290,138 @@ TEST_F(SimulatedBrowserTest, RunStaysDisabledOnAVirtualInstrument) {
     EXPECT_FALSE(Run->isEnabled());
 }
 
+// The main window of the program on the simulated instruments, at a clock speed.
+class MainWindowRun : public SimulatedBrowserTest {
+protected:
+    void TearDown() override {
+        Form.reset(); // before the library goes
+        SimulatedBrowserTest::TearDown();
+    }
+
+    void Open(double clockSpeed) {
+        Browser.reset();
+        FinaliseExperimentList();
+        ASSERT_EQ(SimCtl().SetClockSpeed(clockSpeed), 0);
+        foundation::GetIniOptions()->AutoReconnect = false;
+        // The program's own oem folder holds the built control library: linked, not copied, so that the
+        // window drives the very library whose clock the test sets.
+        std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
+        std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so",
+                                        Tmp.ProgramFolder() + "oem/libOndlib.so");
+        Form = std::make_unique<TfMainForm>();
+        ASSERT_TRUE(Form->InstrumentsAvailable());
+        Form->show();
+        Form->TimerSplashScreenTimer();
+        EXPECT_TRUE(Form->StartupDone());
+        Main = Form->Browser();
+        ASSERT_NE(Main, nullptr);
+        RunButton = Find<QPushButton>(Form.get(), "sbtnRun");
+    }
+
+    // The simulated instrument at 127.0.0.1, channel 1.
+    void ConnectChannelOne() {
+        auto* pane = Main->DeviceSelPane();
+        Main->ForceSelection(2);
+        Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
+        Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+        Find<QPushButton>(pane, "btnConnect")->click();
+        ASSERT_TRUE(Main->GetCurExperiment()->DeviceComm().IsConnected())
+            << ::testing::PrintToString(Boxes->Texts());
+        auto* channels = Find<QListWidget>(pane, "lstChannels");
+        ASSERT_GT(channels->count(), 0);
+        channels->item(0)->setCheckState(Qt::Checked);
+        Find<QPushButton>(pane, "btnOkChannel")->click();
+    }
+
+    // Adds a technique with its defaults from the technique tree.
+    void AddFromTree(int32_t techId) {
+        Main->ForceSelection(4);
+        auto* tree = Main->TechSelPane()->Tree();
+        QTreeWidgetItem* node = Main->TechSelPane()->FindTechnique(techId);
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(node)) << node->toolTip(0).toStdString();
+        tree->clearSelection();
+        node->setSelected(true);
+        Main->TechSelPane()->AddFromTechID();
+    }
+
+    // Runs into dataFile until the experiment stops by itself (at most 120 s); the milliseconds it took.
+    qint64 RunToEnd(const std::string& dataFile) {
+        Main->ForceSelection(5);
+        EXPECT_TRUE(RunButton->isEnabled());
+        std::filesystem::create_directories(std::filesystem::path(dataFile).parent_path());
+        TOneSaveAnswer save(dataFile);
+        RunButton->click();
+        TExperiment* e = Main->GetCurExperiment();
+        EXPECT_TRUE(e->IsRunning()) << ::testing::PrintToString(Boxes->Texts());
+        QElapsedTimer clock;
+        clock.start();
+        while (e->IsRunning() && clock.elapsed() < 120000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(20);
+        }
+        EXPECT_FALSE(e->IsRunning());
+        return clock.elapsed();
+    }
+
+    std::unique_ptr<TfMainForm> Form;
+    TBrowser* Main = nullptr;
+    QPushButton* RunButton = nullptr;
+};
+
 // The whole road through the main window: instrument at 127.0.0.1, a channel, a CV with its defaults,
 // Run to the end on a fast clock; the raw file holds the run. The screenshot stays in the build folder.
-TEST_F(SimulatedBrowserTest, MainWindowRunsACyclicVoltammetryToItsEnd) {
-    Browser.reset();
-    FinaliseExperimentList();
-    ASSERT_EQ(SimCtl().SetClockSpeed(2000.0), 0);
-    foundation::GetIniOptions()->AutoReconnect = false;
-    // The program's own oem folder holds the built control library: linked, not copied, so that the
-    // window drives the very library whose clock the test runs fast.
-    std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
-    std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so", Tmp.ProgramFolder() + "oem/libOndlib.so");
-    TfMainForm form;
-    ASSERT_TRUE(form.InstrumentsAvailable());
-    form.show();
-    form.TimerSplashScreenTimer();
-    EXPECT_TRUE(form.StartupDone());
-    TBrowser* browser = form.Browser();
-    ASSERT_NE(browser, nullptr);
-    auto* run = Find<QPushButton>(&form, "sbtnRun");
+TEST_F(MainWindowRun, ACyclicVoltammetryRunsToItsEnd) {
+    Open(2000.0);
     // The virtual kind: Run stays disabled.
-    auto* pane = browser->DeviceSelPane();
+    auto* pane = Main->DeviceSelPane();
     Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(1);
     Find<QPushButton>(pane, "btnConnect")->click();
-    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsVirtual());
-    browser->SelectChannels({1}, 1);
-    EXPECT_FALSE(run->isEnabled());
-    // The simulated instrument at 127.0.0.1, channel 1.
-    browser->ForceSelection(2);
-    Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
-    Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
-    Find<QPushButton>(pane, "btnConnect")->click();
-    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes->Texts());
-    auto* channels = Find<QListWidget>(pane, "lstChannels");
-    ASSERT_GT(channels->count(), 0);
-    channels->item(0)->setCheckState(Qt::Checked);
-    Find<QPushButton>(pane, "btnOkChannel")->click();
+    ASSERT_TRUE(Main->GetCurExperiment()->DeviceComm().IsVirtual());
+    Main->SelectChannels({1}, 1);
+    EXPECT_FALSE(RunButton->isEnabled());
+    ConnectChannelOne();
     // The OCV of a new experiment makes way for a CV with its defaults.
-    browser->ForceSelection(4);
-    ASSERT_TRUE(browser->RemoveTechniques());
-    auto* tree = browser->TechSelPane()->Tree();
-    QTreeWidgetItem* cv = browser->TechSelPane()->FindTechnique(103);
-    ASSERT_NE(cv, nullptr);
-    ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(cv)) << cv->toolTip(0).toStdString();
-    tree->clearSelection();
-    cv->setSelected(true);
-    browser->TechSelPane()->AddFromTechID();
-    ASSERT_EQ(TechIDs(*browser->GetCurExperiment()), std::vector<int32_t>{103});
-    browser->ForceSelection(5);
-    ASSERT_TRUE(run->isEnabled());
-    const std::string dataFile = Tmp.Root() + "data/cv.kxr";
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    TOneSaveAnswer save(dataFile);
-    run->click();
-    TExperiment* e = browser->GetCurExperiment();
-    ASSERT_TRUE(e->IsRunning()) << ::testing::PrintToString(Boxes->Texts());
-    QElapsedTimer clock;
-    clock.start();
-    while (e->IsRunning() && clock.elapsed() < 120000) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(20);
-    }
-    EXPECT_FALSE(e->IsRunning());
+    Main->ForceSelection(4);
+    ASSERT_TRUE(Main->RemoveTechniques());
+    AddFromTree(103);
+    ASSERT_EQ(TechIDs(*Main->GetCurExperiment()), std::vector<int32_t>{103});
+    RunToEnd(Tmp.Root() + "data/cv.kxr");
+    TExperiment* e = Main->GetCurExperiment();
     const auto files = e->GetFilesName();
     ASSERT_FALSE(files.empty());
     std::error_code error;
     ASSERT_TRUE(std::filesystem::exists(files.front(), error)) << files.front();
     EXPECT_GT(std::filesystem::file_size(files.front(), error), 1000u);
-    form.resize(1280, 800);
+    Form->resize(1280, 800);
     const char* bin = std::getenv("LU_BIN_DIR");
     const std::string shot = std::string(bin && *bin ? bin : ".") + "/../main-window.png";
-    form.grab().save(QString::fromStdString(shot));
+    Form->grab().save(QString::fromStdString(shot));
+    e->CloseConnection();
+}
+
+// The default OCV and a CA with its defaults, run from the main window on the real-time clock: the run
+// ends by itself when its last step does (1.5 s), and the CA file ends there.
+TEST_F(MainWindowRun, ADefaultOcvThenCaAtRealSpeedEndsOnItsOwn) {
+    Open(1.0);
+    ConnectChannelOne();
+    AddFromTree(101);
+    ASSERT_EQ(TechIDs(*Main->GetCurExperiment()), (std::vector<int32_t>{100, 101}));
+    EXPECT_LT(RunToEnd(Tmp.Root() + "data/ocv-ca.kxr"), 1500 + 1000);
+    TExperiment* e = Main->GetCurExperiment();
+    const auto files = e->GetFilesName();
+    ASSERT_EQ(files.size(), 2u);
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    ASSERT_TRUE(datafiles::OpenFileData(files[1], header, rec)) << files[1];
+    int timePos = 0;
+    ASSERT_TRUE(datafiles::FindVarPosition(header, 4, timePos));
+    double last = 0;
+    ASSERT_GT(header.NbPoints, 0);
+    datafiles::GetPointValue(header.NbPoints - 1, timePos, header, rec, last);
+    datafiles::ClearFileRecord(header, rec);
+    EXPECT_NEAR(last, 1.5, 0.001);
     e->CloseConnection();
 }
 

@@ -3,6 +3,7 @@
 // run the raw file opens through the data-file path in a graph window with the technique's axes.
 // Screenshots of both stay in the build folder.
 #include <QApplication>
+#include "platform/Services.h"
 #include "techniques/model/Services.h"
 #include "graphs/model/Services.h"
 #include "experiments/Services.h"
@@ -17,12 +18,16 @@
 #include <QThread>
 #include <QTreeWidget>
 #include <cstdlib>
+#include <functional>
+#include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
 #include "ExperimentFixture.h"
 #include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
+#include "foundation/ui/NumEdit.h"
 #include "experiments/DataFileNaming.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -45,6 +50,11 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "instruments/Ondlib_func.h"
+#include "platform/FileChooserService.h"
+#include "platform/Folders.h"
+#include "foundation/LuFolders.h"
+#include "datafiles/OpenDataFileDialog.h"
+#include <QToolButton>
 
 namespace lu::experiments::test {
 namespace {
@@ -55,6 +65,23 @@ public:
     ~TOneSaveAnswer() override { ExperimentsServices().SaveFileChooser.Bind(nullptr); }
     std::optional<std::string> ChooseSaveFile(const TSaveFileRequest&) override { return Path; }
     std::string Path;
+};
+
+// The file chooser of the platform, answering every open dialog with one scripted answer.
+class TScriptedFileChooser final : public platform::IFileChooserService {
+public:
+    TScriptedFileChooser() { platform::PlatformServices().FileChoosers.Bind(this); }
+    ~TScriptedFileChooser() override { platform::PlatformServices().FileChoosers.Bind(nullptr); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest& request) override {
+        Requests.push_back(request);
+        return Answer.Files.empty() ? std::nullopt : std::optional<std::string>(Answer.Files.front());
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest& request) override {
+        Requests.push_back(request);
+        return Answer;
+    }
+    platform::TOpenFilesAnswer Answer;
+    std::vector<platform::TOpenFileRequest> Requests;
 };
 
 constexpr int32_t kCyclicVoltammetry = 103; // "CV"
@@ -115,44 +142,122 @@ protected:
         }
     }
 
+    // Pumps the events until the condition holds or the time is over; whether it holds.
+    static bool PumpUntil(const std::function<bool()>& condition, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < ms) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        return condition();
+    }
+
+    // The program's oem folder links the built library, so that the window binds the very library
+    // whose clock the test controls.
+    void LinkBuiltLibrary() {
+        foundation::GetIniOptions()->AutoReconnect = false;
+        std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
+        std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so",
+                                        Tmp.ProgramFolder() + "oem/libOndlib.so");
+    }
+
+    // What the start-up binds for the graph windows of the main window.
+    static void BindGraphHooks() {
+        graphs::GraphModelServices().FileRunning.Bind(&IsFileOfRun);
+        graphs::GraphModelServices().GraphChange.Bind(&UpdateGraphToolbar);
+        techniques::TechModelServices().RepresentationAxes.Bind(&StandardAxesOfTechnique);
+    }
+
+    // The window shown as the program starts it, its start-up timer run, its graph hooks installed.
+    static void StartUp(TfMainForm& form) {
+        BindGraphHooks();
+        ASSERT_TRUE(form.InstrumentsAvailable());
+        ASSERT_NE(form.Browser(), nullptr);
+        form.resize(1280, 800);
+        form.show();
+        form.TimerSplashScreenTimer();
+    }
+
+    // The simulated instrument at 127.0.0.1 with its channel 1, chosen in the device pane.
+    static void ConnectFirstChannel(TBrowser& browser) {
+        auto* pane = browser.DeviceSelPane();
+        browser.ForceSelection(2);
+        Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
+        Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+        Find<QPushButton>(pane, "btnConnect")->click();
+        ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected());
+        auto* channels = Find<QListWidget>(pane, "lstChannels");
+        ASSERT_GT(channels->count(), 0);
+        channels->item(0)->setCheckState(Qt::Checked);
+        Find<QPushButton>(pane, "btnOkChannel")->click();
+    }
+
     TGraphWindowServices Services;
     std::vector<std::string> Chosen;
     int LegendShown = 0;
 };
 
+// What the user sees of the run of the shown experiment: Run, Stop, the form, the experiment's name.
+struct TRunControls {
+    bool RunEnabled = false;
+    bool StopEnabled = false;
+    bool FormEnabled = false;
+    bool NameItalic = false;
+    bool operator==(const TRunControls&) const = default;
+};
+
+TRunControls ControlsOf(TfMainForm& form) {
+    TRunControls c;
+    c.RunEnabled = form.findChild<QPushButton*>("sbtnRun")->isEnabled();
+    c.StopEnabled = form.findChild<QPushButton*>("sbtnStop")->isEnabled();
+    editors::TTechniqueForm* shown = form.Browser()->RightFrame()->TechFrame()->Form();
+    c.FormEnabled = shown && shown->isEnabled();
+    c.NameItalic = form.Browser()->Tree()->topLevelItem(0)->font(0).italic();
+    return c;
+}
+
+void PrintTo(const TRunControls& c, std::ostream* os) {
+    *os << "{Run " << c.RunEnabled << ", Stop " << c.StopEnabled << ", form " << c.FormEnabled << ", italic "
+        << c.NameItalic << "}";
+}
+
+constexpr TRunControls kRunning{false, true, false, true};
+constexpr TRunControls kStopped{true, false, true, false};
+
+// Picks a unit in a duration edit as the user does and types a value into its box.
+void TypeDuration(editors::TTimeEditCombo& duration, const char* unit, const char* typed) {
+    QComboBox* list = duration.UnitList();
+    const int index = list->findText(QString::fromLatin1(unit));
+    ASSERT_GE(index, 0) << unit;
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    foundation::TNumEdit* edit = duration.NumEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_GT(edit->width(), 0);
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    ASSERT_NE(edit->Editor(), nullptr);
+    edit->Editor()->selectAll();
+    QTest::keyClicks(edit->Editor(), typed);
+    QTest::keyClick(edit->Editor(), Qt::Key_Return);
+}
+
 TEST_F(MainWindowGraphTest, ACvRunGrowsInTheChannelGraphAndItsRawFileOpensAfterwards) {
     // Slow enough that the run lasts over several refreshes, fast enough to end within the test.
     ASSERT_EQ(SimCtl().SetClockSpeed(60.0), 0);
-    foundation::GetIniOptions()->AutoReconnect = false;
-    // The program's oem folder links the built library, so that the window binds the very library whose
-    // clock the test controls.
-    std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so", Tmp.ProgramFolder() + "oem/libOndlib.so");
+    LinkBuiltLibrary();
     TfMainForm form;
-    graphs::GraphModelServices().FileRunning.Bind(&IsFileOfRun);
-    graphs::GraphModelServices().GraphChange.Bind(&UpdateGraphToolbar);
-    techniques::TechModelServices().RepresentationAxes.Bind(&StandardAxesOfTechnique);
-    ASSERT_TRUE(form.InstrumentsAvailable());
-    form.resize(1280, 800);
-    form.show();
-    form.TimerSplashScreenTimer();
+    StartUp(form);
+    ASSERT_FALSE(HasFatalFailure());
     TBrowser* browser = form.Browser();
-    ASSERT_NE(browser, nullptr);
     graphs::TTeeGraphWin* window = Services.Window();
     ASSERT_NE(window, nullptr) << "the graph frame docks a graph window";
     EXPECT_EQ(graphs::GraphWinManager().GetActiveWin(), window);
     EXPECT_TRUE(browser->RightFrame()->GraphFrame()->HasGraphWindow());
 
     // The simulated instrument at 127.0.0.1, channel 1, one CV with its defaults.
-    auto* pane = browser->DeviceSelPane();
-    browser->ForceSelection(2);
-    Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
-    Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
-    Find<QPushButton>(pane, "btnConnect")->click();
-    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes->Texts());
-    auto* channels = Find<QListWidget>(pane, "lstChannels");
-    ASSERT_GT(channels->count(), 0);
-    channels->item(0)->setCheckState(Qt::Checked);
-    Find<QPushButton>(pane, "btnOkChannel")->click();
+    ConnectFirstChannel(*browser);
+    ASSERT_FALSE(HasFatalFailure()) << ::testing::PrintToString(Boxes->Texts());
     browser->ForceSelection(4);
     ASSERT_TRUE(browser->RemoveTechniques());
     QTreeWidgetItem* cv = browser->TechSelPane()->FindTechnique(kCyclicVoltammetry);
@@ -235,6 +340,171 @@ TEST_F(MainWindowGraphTest, ACvRunGrowsInTheChannelGraphAndItsRawFileOpensAfterw
     Pump(100);
     shown->grab().save(QString::fromStdString(ShotPath("graph-window-after-run.png")));
     e->CloseConnection();
+}
+
+// Nobody touches the window while a run goes: Run, Stop, the form and the experiment's name follow the
+// run all the same, after Stop and after a run that ends by itself, within the second that follows.
+// The OCV's rest time is typed in minutes into its duration edit.
+TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
+    LinkBuiltLibrary();
+    ASSERT_EQ(SimCtl().SetClockSpeed(60.0), 0);
+    TfMainForm form;
+    StartUp(form);
+    ASSERT_FALSE(HasFatalFailure());
+    TBrowser* browser = form.Browser();
+    ConnectFirstChannel(*browser);
+    ASSERT_FALSE(HasFatalFailure());
+    browser->ForceSelection(5); // the OCV of the new experiment
+    auto* duration =
+        Find<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
+    ASSERT_NE(duration, nullptr);
+    TypeDuration(*duration, "min", "10");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(duration->GetTimeUnit(), 2);
+    EXPECT_DOUBLE_EQ(duration->GetValue(), 10.0);
+    EXPECT_EQ(ControlsOf(form), kStopped);
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    auto* stop = Find<QPushButton>(&form, "sbtnStop");
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    TExperiment* e = browser->GetCurExperiment();
+
+    // Ten minutes at sixty times the pace: still running when Stop is pressed.
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/stopped.kxr");
+        run->click();
+    }
+    ASSERT_TRUE(e->IsRunning()) << ::testing::PrintToString(Boxes->Texts());
+    EXPECT_EQ(ControlsOf(form), kRunning);
+    Pump(300);
+    ASSERT_TRUE(e->IsRunning());
+    QElapsedTimer sinceStop;
+    sinceStop.start();
+    stop->click();
+    ASSERT_TRUE(PumpUntil([&] { return !e->IsRunning(); }, 30000)) << "Stop ends the run";
+    RecordProperty("MsFromStopToTheRunsEnd", static_cast<int>(sinceStop.elapsed()));
+    EXPECT_TRUE(PumpUntil([&] { return ControlsOf(form) == kStopped; }, 1500))
+        << ::testing::PrintToString(ControlsOf(form));
+    RecordProperty("MsFromStopToTheControls", static_cast<int>(sinceStop.elapsed()));
+    EXPECT_EQ(ControlsOf(form), kStopped);
+    ASSERT_EQ(e->GetFilesName().size(), 1u);
+    const std::string stopped = e->GetFilesName().front();
+
+    // The same run at two thousand times the pace ends by itself.
+    ASSERT_EQ(SimCtl().SetClockSpeed(2000.0), 0);
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/ended.kxr");
+        run->click();
+    }
+    ASSERT_TRUE(e->IsRunning()) << ::testing::PrintToString(Boxes->Texts());
+    EXPECT_EQ(ControlsOf(form), kRunning);
+    ASSERT_TRUE(PumpUntil([&] { return !e->IsRunning(); }, 60000)) << "the run ends by itself";
+    EXPECT_TRUE(PumpUntil([&] { return ControlsOf(form) == kStopped; }, 1500))
+        << ::testing::PrintToString(ControlsOf(form));
+    EXPECT_EQ(ControlsOf(form), kStopped);
+    // The form shown again is the technique's, as the user left it.
+    duration = Find<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
+    ASSERT_NE(duration, nullptr);
+    EXPECT_EQ(duration->GetTimeUnit(), 2);
+    EXPECT_DOUBLE_EQ(duration->GetValue(), 10.0);
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    form.grab().save(QString::fromStdString(ShotPath("main-window-after-run.png")));
+    const std::vector<std::string> recorded = e->GetFilesName();
+    e->CloseConnection();
+
+    // File > "Load Data File...": the data-file dialog (several files, every format, the folder of the
+    // last data file) and both files of the run in the file selection window.
+    TScriptedFileChooser chooser;
+    ASSERT_EQ(recorded.size(), 1u);
+    const std::vector<std::string> files = {stopped, recorded.front()};
+    chooser.Answer = {files, 2};
+    const std::string folder = foundation::DataFolder();
+    int legendFiles = 0;
+    graphs::GraphWinManager().ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        ++LegendShown;
+        legendFiles = legend.Model.Count();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    form.mnuLoadDataFileClick();
+    ASSERT_EQ(chooser.Requests.size(), 1u);
+    const platform::TOpenFileRequest& r = chooser.Requests.front();
+    EXPECT_TRUE(r.AllowMultiSelect);
+    EXPECT_EQ(r.Filter.rfind("Ondrix data files (*.KXR,*.KXP,*.KXT)|", 0), 0u);
+    EXPECT_EQ(r.FilterIndex, 1);
+    EXPECT_EQ(r.InitialDir, folder);
+    EXPECT_EQ(LegendShown, 1);
+    EXPECT_EQ(legendFiles, 2) << "both files reach the file selection window";
+    // The next use starts in the chosen folder with the chosen filter.
+    chooser.Answer = {};
+    form.mnuLoadDataFileClick();
+    ASSERT_EQ(chooser.Requests.size(), 2u);
+    EXPECT_EQ(chooser.Requests[1].InitialDir, Tmp.Root() + "data/");
+    EXPECT_EQ(chooser.Requests[1].FilterIndex, 2);
+    // Outside debug mode the batch button is not shown.
+    EXPECT_FALSE(Find<QToolButton>(&form, "btnRunBatch")->isVisible());
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    datafiles::ResetOpenDataFileDialog();
+}
+
+TEST_F(MainWindowGraphTest, TheBatchButtonShowsInDebugModeOnly) {
+    LinkBuiltLibrary();
+    const char* argv[] = {"OndrixLuvenor", "debug"};
+    platform::SetCommandLine(2, argv);
+    foundation::InitialiseFolders();
+    {
+        TfMainForm form;
+        form.show();
+        Pump(50);
+        EXPECT_TRUE(Find<QToolButton>(&form, "btnRunBatch")->isVisible());
+        Services.CloseGraphWindow();
+    }
+    platform::SetCommandLine(0, nullptr);
+    foundation::InitialiseFolders();
+}
+
+// A data file given as the only argument of the command line replaces the first experiment's OCV by
+// the file's technique and opens in a graph window at the end of the start-up.
+TEST_F(MainWindowGraphTest, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
+    LinkBuiltLibrary();
+    ASSERT_EQ(SimCtl().SetClockSpeed(2000.0), 0);
+    const std::string file = Tmp.Root() + "data/ocv.kxr";
+    std::string recorded;
+    {
+        // The file: an OCV recorded on the simulated instrument.
+        TfMainForm form;
+        form.TimerSplashScreenTimer();
+        ConnectFirstChannel(*form.Browser());
+        ASSERT_FALSE(HasFatalFailure());
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        TOneSaveAnswer save(file);
+        form.findChild<QPushButton*>("sbtnRun")->click();
+        TExperiment* e = form.Browser()->GetCurExperiment();
+        ASSERT_TRUE(PumpUntil([&] { return !e->IsRunning(); }, 60000));
+        ASSERT_FALSE(e->GetFilesName().empty());
+        recorded = e->GetFilesName().front();
+        e->CloseConnection();
+        Services.CloseGraphWindow();
+    }
+    FinaliseExperimentList();
+    graphs::GraphWinManager().ClearFileTraces(recorded);
+    ASSERT_EQ(graphs::GraphWinManager().FindFileWin(recorded), nullptr);
+
+    const char* argv[] = {"OndrixLuvenor", recorded.c_str()};
+    platform::SetCommandLine(2, argv);
+    {
+        TfMainForm form;
+        BindGraphHooks();
+        form.show();
+        form.TimerSplashScreenTimer();
+        EXPECT_NE(graphs::GraphWinManager().FindFileWin(recorded), nullptr)
+            << ::testing::PrintToString(Boxes->Texts());
+        ASSERT_NE(form.Browser()->GetCurExperiment(), nullptr);
+        EXPECT_EQ(TechIDs(*form.Browser()->GetCurExperiment()), std::vector<int32_t>{100});
+        Pump(50);
+        form.grab().save(QString::fromStdString(ShotPath("main-window-command-line-file.png")));
+        Services.CloseGraphWindow();
+    }
+    platform::SetCommandLine(0, nullptr);
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
 }
 
 } // namespace

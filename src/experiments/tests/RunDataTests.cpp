@@ -1,5 +1,6 @@
 // Decoding of data buffers into points and their saving into the technique's raw file.
 #include "ExperimentFixture.h"
+#include "experiments/Services.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "experiments/RunDataRecords.h"
 #include "experiments/Services.h"
 #include "foundation/LuLOG.h"
+#include "platform/PostedMessages.h"
 
 namespace lu::experiments::test {
 namespace {
@@ -139,13 +141,17 @@ TEST_F(SaveData, RefusalsAndNothingToSave) {
     };
     const std::vector<TCase> cases = {
         {"technique id 0", [](SaveData& t) { t.Infos.TechniqueID = 0; }, true, ""},
-        {"30 x 40 runs past the buffer", [](SaveData& t) { t.Block(30, 40); }, false, "invalid buffer index (1001)"},
+        {"30 x 40 runs past the buffer", [](SaveData& t) { t.Block(30, 40); }, false,
+         "invalid buffer index (1001)"},
         {"other technique id", [](SaveData& t) { t.Infos.TechniqueID = 101; }, false,
          "invalid technique description (TechID=101 TechIndex=0)"},
         {"bad index", [](SaveData& t) { t.Infos.TechniqueIndex = 3; }, false,
          "invalid technique description (TechID=100 TechIndex=3)"},
-        {"unknown buffer id", [](SaveData& t) { t.Tech->KernelParams->DefineBufVar({159, 158, 999}, 0); }, false,
-         "undefined file variable (999)"},
+        {"unknown buffer id",
+         [](SaveData& t) {
+             t.Tech->KernelParams->DefineBufVar({159, 158, 999, 8, 0, 5, 1}, 0);
+         },
+         false, "undefined file variable (999)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -279,6 +285,36 @@ TEST(RunDataRecords, ImpedanceOnlyWithACurrent) {
     EXPECT_GT(p.Zwe.ZIm, 0); // -Im(Z) of a capacitive phase
     EXPECT_GT(p.Cs, 0);
     EXPECT_GT(p.Cp, 0);
+}
+
+// A block whose column count differs from the technique's column list would put values under the wrong
+// variables: nothing of it is saved, the log has the counts of each, the user is told once.
+TEST_F(SaveData, ABlockWithAnotherColumnCountIsRefusedAndToldOnce) {
+    std::vector<std::string> told;
+    platform::TMessageReceiver mainWindow([&](const platform::TPostedMessage& m) {
+        if (m.Text) told.push_back(*m.Text);
+    });
+    ExperimentsServices().MainWindow.Bind(mainWindow.Handle());
+    std::string reason;
+    for (int k = 0; k < 2; ++k) {
+        Block(4, 6); // six columns for the seven of the list
+        EXPECT_TRUE(Save(reason)) << reason;
+    }
+    Block(2);
+    EXPECT_TRUE(Save(reason)) << reason;
+    ExperimentsServices().MainWindow.Unbind();
+    platform::DeliverPendingMessages(mainWindow.Handle());
+    EXPECT_EQ(ReadFile().Points, 2);
+    EXPECT_EQ(told,
+              std::vector<std::string>{"Channel 1: data of technique OCV (#1) not saved: the instrument "
+                                       "sent 6 columns for 7 recorded variables"});
+    int logged = 0;
+    for (const auto& entry : foundation::ApplicationLogEntries())
+        if (entry.Text.find(
+                "(the instrument sent 6 columns for 7 recorded variables, process 0, 4 points)") !=
+            std::string::npos)
+            ++logged;
+    EXPECT_EQ(logged, 2);
 }
 
 } // namespace

@@ -5,9 +5,17 @@
 #include "experiments/Services.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <complex>
 #include <filesystem>
 
 #include "datafiles/DataModule.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/model/GraphModel.h"
+#include "foundation/GlobalTables.h"
+#include "experiments/ui/GraphServices.h"
 #include "experiments/PlayList.h"
 #include "instruments/DeviceSynchro.h"
 #include "foundation/LuTechID.h"
@@ -33,26 +41,56 @@ struct TFileContent {
     std::vector<double> Ewe;
 };
 
-TFileContent ReadRaw(const std::string& name) {
-    TFileContent c;
+// The variable ids of a data file and the values of the columns asked for, point by point.
+std::vector<uint16_t> ReadColumns(const std::string& name, std::map<int, std::vector<double>>& columns) {
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
     datafiles::ClearFileRecord(header, rec);
     EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
-    c.Vars.assign(header.VarIds.begin(), header.VarIds.begin() + header.NbVar);
-    int timePos = 0, ewePos = 0;
-    datafiles::FindVarPosition(header, 4, timePos);
-    datafiles::FindVarPosition(header, 6, ewePos);
-    for (int32_t i = 0; i < header.NbPoints; ++i) {
-        double t = 0, e = 0;
-        datafiles::GetPointValue(i, timePos, header, rec, t);
-        datafiles::GetPointValue(i, ewePos, header, rec, e);
-        c.Times.push_back(t);
-        c.Ewe.push_back(e);
+    std::vector<uint16_t> vars(header.VarIds.begin(), header.VarIds.begin() + header.NbVar);
+    for (auto& [id, values] : columns) {
+        int position = 0;
+        EXPECT_TRUE(datafiles::FindVarPosition(header, id, position)) << name << " " << id;
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, position, header, rec, v);
+            values.push_back(v);
+        }
     }
     datafiles::ClearFileRecord(header, rec);
+    return vars;
+}
+
+TFileContent ReadRaw(const std::string& name) {
+    std::map<int, std::vector<double>> columns{{4, {}}, {6, {}}};
+    TFileContent c;
+    c.Vars = ReadColumns(name, columns);
+    c.Times = columns[4];
+    c.Ewe = columns[6];
     return c;
 }
+
+// Every variable of every point of a raw file, by variable id.
+std::map<int32_t, std::vector<double>> ReadVars(const std::string& name) {
+    std::map<int32_t, std::vector<double>> vars;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
+    for (int k = 0; k < header.NbVar; ++k) {
+        auto& values = vars[header.VarIds[static_cast<size_t>(k)]];
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, k + 1, header, rec, v);
+            values.push_back(v);
+        }
+    }
+    datafiles::ClearFileRecord(header, rec);
+    return vars;
+}
+
+// CV slots: Ei, E1, E2, Ef, scan rate (mV/s), recording step (V), cycles.
+constexpr int32_t kCvEi = 0, kCvE1 = 2, kCvE2 = 4, kCvEf = 6, kCvRate = 8, kCvdE = 9, kCvCycles = 13;
 
 class RunOnSimulator : public ExperimentTest {
 protected:
@@ -83,8 +121,9 @@ protected:
         return true;
     }
 
-    // Validates, prepares, loads, starts and records the experiment to its end.
-    void Run(TExperiment& e, const std::string& path) {
+    // Validates, prepares, loads, starts and records the experiment to its end, the clock moving by
+    // step_s between two passes of the recording.
+    void Run(TExperiment& e, const std::string& path, double step_s = 0.5, int maxPasses = 2000) {
         e.SetRunSelected(true);
         ASSERT_TRUE(e.IsValid()) << ::testing::PrintToString(Boxes->Texts());
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -96,8 +135,8 @@ protected:
         int64_t lastStack = 0;
         bool done = true, recording = true;
         int passes = 0;
-        while (recording && passes < 2000) {
-            SimCtl().AdvanceClock(0.5);
+        while (recording && passes < maxPasses) {
+            SimCtl().AdvanceClock(step_s);
             e.RecoverDataFunc(Thread->StopProcessing, lastStack, done, recording);
             ++passes;
         }
@@ -105,6 +144,17 @@ protected:
         EXPECT_FALSE(e.IsRunning());
         EXPECT_TRUE(e.PendingAppends().empty());
         EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    }
+
+    // One technique on channel 1 of the instrument at that address, with parameter values by slot.
+    std::unique_ptr<TExperiment>
+    OneTechnique(const std::string& address, int32_t techId,
+                 const std::vector<std::pair<int32_t, catalogue::TVariant>>& values) {
+        auto e = Connected(address, {1});
+        EXPECT_TRUE(e->AddTechnique(techId));
+        for (const auto& [slot, value] : values)
+            EXPECT_TRUE(e->Techniques().GetItem(0)->FileParams->SetValue(slot, value)) << slot;
+        return e;
     }
 
     static void CheckFiles(TExperiment& e) {
@@ -265,6 +315,73 @@ TEST_F(RunOnSimulator, HardwareSettingsGoThroughTheInstrumentsRules) {
     }
 }
 
+// A series-4 instrument records what the program expects of it: the same CV as on a standard model, and
+// the recording options' columns with the values they name.
+TEST_F(RunOnSimulator, ASeries4CvMatchesTheStandardOneAndRecordsItsOptions) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.12", 12, 2), 0);
+    ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, "Noise", 0.0), 0); // each cell at rest from now
+    auto standard = OneTechnique("127.0.0.1", 103, {});
+    Run(*standard, Tmp.Root() + "std/cv.kxr");
+    const auto ref = ReadVars(standard->SaveFiles().Channels()[0].Files[0].FileName);
+    standard->CloseConnection();
+
+    ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.12", 0, "Noise", 0.0), 0);
+    auto e = OneTechnique("127.0.0.12", 103, {});
+    using R = datafiles::TRecordOptions;
+    for (const size_t option : {R::oRecEce, R::oRecControl, R::oRecCharge, R::oRecIRange})
+        e->Settings().RecordOptions.SetU8(option, 1);
+    Run(*e, Tmp.Root() + "s4/cv.kxr");
+    auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
+    std::vector<int32_t> ids;
+    for (const auto& [id, values] : vars)
+        ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 4, 6, 9, 11, 13, 19, 24, 39}));
+    ASSERT_EQ(vars[6].size(), ref.at(6).size());
+    ASSERT_EQ(vars[6].size(), 401u);
+    double charge = 0; // mA.h, from the mean currents
+    for (size_t k = 0; k < vars[6].size(); ++k) {
+        SCOPED_TRACE(k);
+        const double ewe = vars[6][k], mean = vars[11][k] / 1000.0; // V, A
+        ASSERT_NEAR(ewe, ref.at(6)[k], 1e-5);
+        ASSERT_NEAR(vars[11][k], ref.at(11)[k], 1e-3 * std::fabs(ref.at(11)[k]) + 1e-6);
+        EXPECT_EQ(vars[24][k], 0.0);
+        // Counter electrode at -0.5 V less the drop in its 50 ohm, control the swept potential.
+        EXPECT_NEAR(vars[9][k], -0.5 - 50.0 * mean, 2e-3);
+        EXPECT_NEAR(vars[19][k], ewe, 1e-5);
+        // The current range in use holds the current (range code n: 10^(n-10) A full scale).
+        const double range = vars[39][k];
+        EXPECT_GE(range, 0.0);
+        EXPECT_LE(range, 10.0);
+        EXPECT_GE(std::pow(10.0, range - 10.0) * 1.001, std::fabs(mean));
+        if (k > 0) charge += mean * 1000.0 * (vars[4][k] - vars[4][k - 1]) / 3600.0;
+    }
+    EXPECT_NEAR(vars[13].back(), charge, 0.02 * std::fabs(charge) + 1e-6);
+}
+
+// The recorded points of a CV never depend on how often the program asks for data.
+TEST_F(RunOnSimulator, TheCvRecordingGridDoesNotDependOnThePollingCadence) {
+    std::vector<double> first;
+    for (const double period : {0.0007, 0.002, 0.013, 0.5}) {
+        SCOPED_TRACE(period);
+        ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, "Noise", 0.0), 0); // a cell back at rest
+        auto e = OneTechnique("127.0.0.1", 103,
+                              {{kCvEi, 0.0}, {kCvE1, 0.4}, {kCvE2, -0.4}, {kCvEf, 0.0}, {kCvdE, 0.001}});
+        Run(*e, Tmp.Root() + "cadence" + std::to_string(int(period * 1e4)) + "/cv.kxr", period,
+            static_cast<int>(20.0 / period));
+        const auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
+        const auto& control = vars.at(19);
+        ASSERT_EQ(control.size(), 1601u);
+        for (size_t k = 1; k < control.size(); ++k)
+            ASSERT_NEAR(std::fabs(control[k] - control[k - 1]), 0.001, 1e-6) << k;
+        if (first.empty())
+            first = vars.at(11);
+        else
+            for (size_t k = 0; k < first.size(); ++k)
+                ASSERT_NEAR(vars.at(11)[k], first[k], 1e-6 * std::fabs(first[k]) + 1e-9) << k;
+        e->CloseConnection();
+    }
+}
+
 TEST_F(RunOnSimulator, ARefusedConversionNamesTheTechniqueAndTheParameterAndStartsNothing) {
     ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.12", 12, 2), 0);
     auto e = Connected("127.0.0.12", {1});
@@ -365,6 +482,161 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
         EXPECT_NEAR(content.Times.back(), 200.0, 1.0);
     }
     ExperimentsServices().MainWindow.Unbind();
+}
+
+// Cycles of a CV start where the sweep leaves the initial potential.
+TEST_F(RunOnSimulator, CvCyclesChangeWhereTheSweepReturnsToItsStart) {
+    auto e = OneTechnique(
+        "127.0.0.1", 103,
+        {{kCvEi, -0.2}, {kCvE1, 0.2}, {kCvE2, -0.2}, {kCvEf, -0.2}, {kCvdE, 0.001}, {kCvCycles, int32_t{3}}});
+    Run(*e, Tmp.Root() + "cycles/cv.kxr");
+    const auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
+    std::map<double, int> perCycle;
+    for (const double c : vars.at(24))
+        ++perCycle[c];
+    EXPECT_EQ(perCycle, (std::map<double, int>{{0.0, 801}, {1.0, 800}, {2.0, 800}, {3.0, 800}}));
+}
+
+// A step's last recording is at its end, however many intervals it holds.
+TEST_F(RunOnSimulator, ALongOcvRecordsItsLastPointAtItsEnd) {
+    auto e = OneTechnique("127.0.0.1", 100, {{0, 60.0}, {3, 0.1}}); // 60 s, a point every 0.1 s
+    Run(*e, Tmp.Root() + "ocv/ocv.kxr", 2.0);
+    const auto times = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName).at(4);
+    ASSERT_EQ(times.size(), 601u);
+    EXPECT_NEAR(times.back() - times.front(), 60.0, 1e-3);
+    for (size_t k = 1; k < times.size(); ++k)
+        ASSERT_NEAR(times[k] - times[k - 1], 0.1, 1e-4) << k;
+}
+
+struct TOverflows final : instruments::IDeviceErrorSink {
+    int32_t EOverflows = 0;
+    void OverflowError(int32_t e, int32_t, int32_t, int32_t, instruments::TDeviceComm&) override {
+        if (e != 0) ++EOverflows;
+    }
+    void OptionError(int32_t, int32_t, int32_t, instruments::TDeviceComm&) override {}
+    void IRQError(int32_t, int32_t, int32_t, int32_t, instruments::TDeviceComm&) override {}
+};
+
+// A current the cell cannot take: the potential stops at its range and the instrument says so.
+TEST_F(RunOnSimulator, ACpOnAnOpenCellStaysInItsPotentialRangeAndReportsTheOverflow) {
+    TOverflows sink;
+    instruments::SetDeviceErrorSink(&sink);
+    for (const char* name : {"CRed", "COx"})
+        ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, name, 0.0), 0);
+    ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, "Rct", 1e12), 0);
+    auto e = OneTechnique("127.0.0.1", 102, {}); // 0.5 mA for 0.5 s, +/-2.5 V
+    Run(*e, Tmp.Root() + "cp/cp.kxr", 0.05);
+    instruments::SetDeviceErrorSink(nullptr);
+    const auto ewe = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName).at(6);
+    ASSERT_GT(ewe.size(), 40u);
+    EXPECT_NEAR(*std::max_element(ewe.begin(), ewe.end()), 2.5, 1e-4);
+    EXPECT_GT(sink.EOverflows, 0);
+}
+
+// The everyday techniques after the sweeps, with their defaults, as a user adds them: an impedance
+// spectrum, a differential pulse voltammetry and a linear polarisation, run to their end.
+TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults) {
+    ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 255, "CRed", 0.0), 0); // Ru + (Rct // Cdl) alone
+    foundation::InitialiseGlobalTables();
+    graphs::InitialiseGraphModel();
+    auto e = Connected("127.0.0.1", {1});
+    for (const int32_t id : {104, 127, 134})
+        ASSERT_TRUE(e->AddTechnique(id)) << id << " " << ::testing::PrintToString(Boxes->Texts());
+    Run(*e, Tmp.Root() + "data/families.kxr");
+    const auto& channels = e->SaveFiles().Channels();
+    ASSERT_EQ(channels.size(), 1u);
+    ASSERT_EQ(channels[0].Files.size(), 3u);
+
+    // PEIS: the polarisation's time record, then one line per frequency, |Z| and phase those of the cell.
+    std::map<int, std::vector<double>> eis{{32, {}}, {36, {}}, {35, {}}};
+    EXPECT_EQ(ReadColumns(channels[0].Files[0].FileName, eis).size(), 23u);
+    std::vector<size_t> lines;
+    for (size_t k = 0; k < eis[32].size(); ++k)
+        if (eis[32][k] > 0) lines.push_back(k);
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_GE(eis[32].size() - lines.size(), 10u); // a point every 0.1 s during the 1 s polarisation
+    EXPECT_NEAR(eis[32][lines.front()], 100000, 1);
+    EXPECT_NEAR(eis[32][lines.back()], 1, 1e-4);
+    for (const size_t k : lines) {
+        const double w = 2 * M_PI * eis[32][k];
+        const std::complex<double> z = 100.0 + 1.0 / (1.0 / 1e4 + std::complex<double>(0, w * 1e-5));
+        const double degrees = std::arg(z) * 180 / M_PI;
+        EXPECT_NEAR(eis[36][k] / std::abs(z), 1.0, 0.01) << eis[32][k];
+        EXPECT_NEAR(eis[35][k], degrees, 0.01 * std::max(1.0, std::fabs(degrees))) << eis[32][k];
+    }
+
+    // DPV: one point per potential step, -0.2 V to 0.5 V by 5 mV.
+    std::map<int, std::vector<double>> dpv{{6, {}}, {11, {}}};
+    EXPECT_EQ(ReadColumns(channels[0].Files[1].FileName, dpv), (std::vector<uint16_t>{1, 4, 6, 11, 13}));
+    EXPECT_EQ(dpv[6].size(), 141u);
+
+    // LP: the rest, then the scan from -25 mV to 25 mV.
+    std::map<int, std::vector<double>> lp{{19, {}}};
+    EXPECT_EQ(ReadColumns(channels[0].Files[2].FileName, lp), (std::vector<uint16_t>{1, 4, 19, 6, 11}));
+    ASSERT_FALSE(lp[19].empty());
+    EXPECT_NEAR(*std::max_element(lp[19].begin(), lp[19].end()), 0.025, 1e-4);
+    EXPECT_NEAR(*std::min_element(lp[19].begin(), lp[19].end()), -0.025, 1e-4);
+
+    // Each file opens in a graph window: the user picks Ewe against time in the file selection window.
+    auto& manager = graphs::GraphWinManager();
+    manager.Reset();
+    manager.Legend();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    for (const auto& file : channels[0].Files) {
+        ShowDataFilesInGraphs({file.FileName});
+        EXPECT_NE(manager.FindFileWin(file.FileName), nullptr) << file.FileName;
+    }
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    manager.Reset();
+}
+
+// A stack technique runs on every channel of the stack: the master channel records the stack, the
+// element channels their elements, each in its own file.
+TEST_F(RunOnSimulator, StackTechniquesRunOnEveryChannelOfTheStack) {
+    struct TCase {
+        int32_t TechID;
+        std::vector<uint16_t> Master, Element;
+    };
+    const TCase cases[] = {
+        {109,
+         {1, 4, 32, 37, 38, 36, 35, 163, 164, 103, 104, 39, 167},
+         {1, 4, 32, 110, 111, 109, 106, 105, 117, 114, 115, 113, 108, 107, 118, 164, 104}},
+        {115, {1, 4, 19, 103, 104, 24}, {1, 4, 117, 118, 24}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.TechID);
+        auto e = Connected("127.0.0.1", {1, 2}, 1); // a synchronised start takes two channels at most
+        ASSERT_TRUE(e->AddTechnique(c.TechID));
+        Run(*e, Tmp.Root() + "stack" + std::to_string(c.TechID) + "/run.kxr");
+        const auto& channels = e->SaveFiles().Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        for (const auto& channel : channels) {
+            ASSERT_EQ(channel.Files.size(), 1u);
+            std::map<int, std::vector<double>> time{{4, {}}};
+            EXPECT_EQ(ReadColumns(channel.Files[0].FileName, time),
+                      channel.ChannelNo == 1 ? c.Master : c.Element)
+                << channel.ChannelNo;
+            EXPECT_FALSE(time[4].empty()) << channel.ChannelNo;
+        }
+        e->CloseConnection();
+    }
+}
+
+// Every other technique of these families runs to its end with its defaults, one after the other.
+TEST_F(RunOnSimulator, TheOtherImpedancePulseAndCorrosionTechniquesRunToTheirEnd) {
+    const std::vector<int32_t> ids = {107, 113, 114, 128, 129, 130, 131, 132, 133, 135, 136, 137, 138};
+    auto e = Connected("127.0.0.1", {1});
+    for (const int32_t id : ids)
+        ASSERT_TRUE(e->AddTechnique(id)) << id;
+    Run(*e, Tmp.Root() + "others/run.kxr", 20.0);
+    const auto& files = e->SaveFiles().Channels().at(0).Files;
+    ASSERT_EQ(files.size(), ids.size());
+    for (size_t k = 0; k < files.size(); ++k)
+        EXPECT_GT(ReadRaw(files[k].FileName).Times.size(), 1u) << ids[k];
 }
 
 } // namespace

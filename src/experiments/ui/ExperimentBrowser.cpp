@@ -739,6 +739,7 @@ void TBrowser::DisplaySelection() {
         default: break;
         }
         FCurSelection = s;
+        ShownRunning = running;
         UpdateControls();
     });
 }
@@ -783,6 +784,26 @@ void TBrowser::UpdateControls() {
         }
         if (TreeView->topLevelItemCount() > 0 && FExperiments->Count() > 0)
             TreeView->topLevelItem(0)->setText(0, Q(FExperiments->GetItem(0)->GetExpName()));
+    });
+}
+
+void TBrowser::FollowRunState() {
+    foundation::GuardedVoid(kClass, "FollowRunState", {}, [&] {
+        if (foundation::AppClosing.load()) return;
+        std::vector<bool> states;
+        for (int32_t i = 0; i < FExperiments->Count(); ++i) {
+            TExperiment* e = FExperiments->GetItem(i);
+            states.push_back(e && e->IsRunning());
+        }
+        const bool changed = states != RunStates;
+        RunStates = states;
+        if (FCurSelection.Experiment && FCurSelection.Experiment->IsRunning() != ShownRunning) {
+            // The panes were built for the other state: show them again (which updates the controls).
+            FCurSelection = TBrowserSelection{};
+            DisplaySelection();
+        } else if (changed) {
+            UpdateControls();
+        }
     });
 }
 

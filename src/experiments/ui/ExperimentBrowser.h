@@ -106,6 +106,11 @@ public:
     void ForceSelection(int32_t kind);
     void UpdateControls();
     void TreeViewClick();
+    // Called about once a second: when an experiment started or ended its run since the last call
+    // (by itself, by Stop, or on another path), the buttons and names follow (UpdateControls), and
+    // the panes of the selection are shown again when its experiment is the one concerned (a form
+    // greyed while running becomes editable again).
+    void FollowRunState();
 
     TExperimentList& Experiments() const { return *FExperiments; }
     TfTechniqueSelection* TechSelPane() const { return FTechSelPane; }
@@ -142,6 +147,8 @@ private:
     TRightDoubleFrame* FRightFrame = nullptr;
     bool Drawing = true;
     bool InClick = false;
+    bool ShownRunning = false;   // the running state of the experiment when its panes were shown
+    std::vector<bool> RunStates; // the experiments' running states at the last FollowRunState
 };
 
 } // namespace lu::experiments

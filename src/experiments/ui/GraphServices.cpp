@@ -164,12 +164,6 @@ void UpdateGraphToolbar() {
     graphs::GraphWinManager().UpdateActiveToolbar();
 }
 
-std::vector<std::string> ChooseDataFilesToShow() {
-    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.Legend(); // puts the default open dialog in place
-    return manager.OpenDialog ? manager.OpenDialog(manager.LoadPath) : std::vector<std::string>{};
-}
-
 void ShowDataFilesInGraphs(const std::vector<std::string>& files) {
     foundation::GuardedVoid(kClass, "ShowDataFilesInGraphs", {}, [&] {
         std::vector<std::string> existing;

@@ -48,8 +48,6 @@ bool IsFileOfRun(const std::string& fileName);
 void StandardAxesOfTechnique(int32_t expCode, int16_t& x, int16_t& y1, int32_t& group);
 void UpdateGraphToolbar();
 
-// The data-file open dialog of the graph windows; empty when cancelled.
-std::vector<std::string> ChooseDataFilesToShow();
 // One file: its window is brought forward, or it opens with its graph-style file, or in the file
 // selection window. Several: the file selection window with all of them. Missing files are skipped.
 void ShowDataFilesInGraphs(const std::vector<std::string>& files);

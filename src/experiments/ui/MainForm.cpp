@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "datafiles/OpenDataFileDialog.h"
 #include "experiments/AsciiTables.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/MainFormLogic.h"
@@ -138,8 +139,12 @@ void TfMainForm::BuildWidgets() {
     btnRemove = ToolButton(tools, "btnRemove", "Remove");
     btnUp = ToolButton(tools, "btnUp", "Up");
     btnDown = ToolButton(tools, "btnDown", "Down");
+    // A tool bar shows or hides its buttons through their actions.
+    tbsBatchMode = tools->addSeparator();
+    tbsBatchMode->setObjectName(QStringLiteral("tbsBatchMode"));
     btnRunBatch = ToolButton(tools, "btnRunBatch", "Batch");
     btnRunBatch->setToolTip(QStringLiteral("Select batch files"));
+    actRunBatch = tools->actions().constLast();
     bl->addWidget(tools);
     auto* runRow = new QHBoxLayout;
     sbtnRun = new QPushButton(QStringLiteral("Run"), pnlBrowser);
@@ -168,6 +173,14 @@ void TfMainForm::BuildWidgets() {
     TimerSplashScreen->setInterval(1000);
     TimerSplashScreen->setSingleShot(true);
     connect(TimerSplashScreen, &QTimer::timeout, this, [this] { TimerSplashScreenTimer(); });
+    // Stands in for the periodic update of the current values: the browser follows the experiments'
+    // runs (their start and end) even when nobody touches the window.
+    TimerRunState = new QTimer(this);
+    TimerRunState->setObjectName(QStringLiteral("TimerRunState"));
+    TimerRunState->setInterval(1000);
+    connect(TimerRunState, &QTimer::timeout, this, [this] {
+        if (FBrowser) FBrowser->FollowRunState();
+    });
 }
 
 void TfMainForm::BuildMenus() {
@@ -272,7 +285,8 @@ void TfMainForm::FormCreate() {
         const auto* options = foundation::GetIniOptions();
         EnableBrowser(options && options->Browser);
         SetSplitterPos();
-        btnRunBatch->setVisible(foundation::DebugMode());
+        tbsBatchMode->setVisible(foundation::DebugMode());
+        actRunBatch->setVisible(foundation::DebugMode());
         connect(sbtnRun, &QPushButton::clicked, this, [this] { FBrowser->Run(); UpdateTile(); });
         connect(sbtnStop, &QPushButton::clicked, this, [this] { FBrowser->Stop(); });
         connect(btnUp, &QToolButton::clicked, this, [this] { FBrowser->MoveTechnique(0); });
@@ -293,6 +307,7 @@ void TfMainForm::FormCreate() {
         });
         LastDevErrText.clear();
         TimerSplashScreen->start();
+        TimerRunState->start();
     });
     UpdateTile();
 }
@@ -413,8 +428,8 @@ void TfMainForm::mnuLoadDataFileClick() {
                                      platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
             return;
         if (!GraphWindowServices()) return;
-        const std::vector<std::string> files = ChooseDataFilesToShow();
-        if (files.empty()) return;
+        std::vector<std::string> files;
+        if (!datafiles::OpenDataFileDialog(std::string(), files)) return;
         if (FBrowser->Experiments().Count() == 0) FBrowser->AddExperiment();
         current = FBrowser->GetCurExperiment();
         if (current && current->TechniqueCount() > 0) {
@@ -442,18 +457,13 @@ void TfMainForm::TimerSplashScreenTimer() {
             Splash->FadeOut();
             Splash = nullptr;
         }
-        const auto& args = platform::CommandLineArguments();
-        std::vector<std::string> files;
-        for (size_t i = 1; i < args.size(); ++i) {
-            std::error_code error;
-            if (std::filesystem::is_regular_file(args[i], error)) files.push_back(args[i]);
-        }
-        if (!files.empty()) {
+        const std::vector<std::string> files = CommandLineDataFiles(platform::CommandLineArguments());
+        if (!files.empty() && GraphWindowServices()) {
             FBrowser->ForceSelection(5);
             FBrowser->RemoveTechniques();
             if (!FBrowser->AddTechnique(-1, files.front(), -1, true))
                 FBrowser->AddTechnique(100, std::string(), -1, false);
-            if (GraphWindowServices()) ShowDataFilesInGraphs(files);
+            ShowDataFilesInGraphs(files);
         }
         const auto* o = foundation::GetIniOptions();
         // A second copy of the program leaves the instrument to the first.
@@ -487,6 +497,7 @@ bool TfMainForm::FormCloseQuery() {
             e ? e->DeviceComm().ConnectionInfo() : foundation::TDeviceConnectionInfo{};
         foundation::SaveINIoptions(e ? &info : nullptr);
         foundation::AppClosing = true;
+        TimerRunState->stop();
         if (FBrowser->RightFrame()) FBrowser->RightFrame()->GraphFrame()->StopGraphThread();
         if (GraphWindowServices()) GraphWindowServices()->CloseGraphWindow();
         if (InternetManager()) InternetManager()->CloseNewsletter();

@@ -92,6 +92,7 @@ private:
     bool FormShown = false;
     std::string LastDevErrText;
     QTimer* TimerSplashScreen = nullptr;
+    QTimer* TimerRunState = nullptr;
     QTreeWidget* TreeView = nullptr;
     QWidget* pnlBrowser = nullptr;
     QWidget* JvPanel1 = nullptr;
@@ -103,6 +104,8 @@ private:
     QToolButton* btnUp = nullptr;
     QToolButton* btnDown = nullptr;
     QToolButton* btnRunBatch = nullptr;
+    QAction* actRunBatch = nullptr;  // the tool bar's action of btnRunBatch
+    QAction* tbsBatchMode = nullptr; // the separator before it
     QLabel* lblDevice = nullptr;
     QLabel* StatusPanels[5] = {};
     QMenu* pmnuBrowser = nullptr;

@@ -270,5 +270,42 @@ TEST(QtFileChooser, OpenDialogGivesTheChosenFile) {
     EXPECT_FALSE(chooser.ChooseOpenFile(request).has_value());
 }
 
+// Several files at once: the user picks another filter and two files; the answer gives both files and
+// the filter left selected. Cancelling gives no file and the filter asked for.
+TEST(QtFileChooser, OpenDialogGivesSeveralFilesAndTheChosenFilter) {
+    test::TTempProgramFolder temp;
+    temp.WriteFile("runs/a.kxr", "x");
+    temp.WriteFile("runs/b.kxr", "x");
+    platform::TQtFileChooserService chooser;
+    platform::TOpenFileRequest request;
+    request.Filter = "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|All files (*.*)|*.*";
+    request.FilterIndex = 1;
+    request.InitialDir = temp.Root() + "runs/";
+    request.AllowMultiSelect = true;
+    bool resizable = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        resizable = dialog->isSizeGripEnabled();
+        dialog->selectNameFilter(QStringLiteral("Raw files (*.KXR)"));
+        dialog->selectFile(QStringLiteral("\"a.kxr\" \"b.kxr\""));
+        static_cast<QDialog*>(dialog)->accept();
+        if (dialog->isVisible()) dialog->reject();
+    });
+    const platform::TOpenFilesAnswer answer = chooser.ChooseOpenFiles(request);
+    ASSERT_EQ(answer.Files.size(), 2u);
+    EXPECT_EQ(fs::canonical(answer.Files[0]), fs::canonical(temp.Root() + "runs/a.kxr"));
+    EXPECT_EQ(fs::canonical(answer.Files[1]), fs::canonical(temp.Root() + "runs/b.kxr"));
+    EXPECT_EQ(answer.FilterIndex, 2);
+    EXPECT_TRUE(resizable);
+
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) dialog->reject();
+    });
+    const platform::TOpenFilesAnswer cancelled = chooser.ChooseOpenFiles(request);
+    EXPECT_TRUE(cancelled.Files.empty());
+    EXPECT_EQ(cancelled.FilterIndex, 1);
+}
+
 } // namespace
 } // namespace lu::foundation

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QClipboard>
@@ -194,12 +195,13 @@ TEST_F(NumEditWidget, GarbageNeverChangesTheCommittedValue) {
     EXPECT_EQ(box->text(), "4.000");
     EXPECT_EQ(Boxes.Beeps(), 9);
 
-    // Emptying the box is a 0 at once; committing it writes the text of 0.
+    // Emptying the box is a 0 while it stays empty; committing it puts back the value it held.
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
     EXPECT_EQ(First->Value(), 0.0);
     QTest::keyClick(box, Qt::Key_Return);
-    EXPECT_EQ(box->text(), "0.000");
+    EXPECT_EQ(box->text(), "4.000");
+    EXPECT_EQ(First->Value(), 4.0);
 }
 
 TEST_F(NumEditWidget, MinusOnlyAfterTheExponentForANonNegativeRange) {
@@ -327,4 +329,82 @@ TEST_F(NumEditWidget, ReactivatingTheEditingControlKeepsItsOneBox) {
     const auto boxes = Window.findChildren<TLocalEdit*>("t" + Second->objectName());
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_EQ(boxes.value(0), again);
+}
+
+// What a user types and commits with Enter, in a real control with limits (-50 V .. 50 V, 3 decimals),
+// with "." as the separator: the committed value, the text shown and the beeps of the platform's beep.
+TEST_F(NumEditWidget, CommittedEntriesKeepOrLimitTheValueWithTheirBeeps) {
+    struct TCase {
+        const char* Typed; // "" empties the box
+        double Value;
+        const char* Text; // shown once the box is left
+        int Beeps;
+    };
+    const TCase cases[] = {
+        {"", 2.5, "2.500", 0},        // an emptied box puts back the value it held
+        {"2,5", 25.0, "25.000", 1},   // "," is not the separator: refused with a beep
+        {"800", 50.0, "50.000", 1},   // beyond the maximum: the maximum, with a beep
+        {"-60", -50.0, "-50.000", 1}, // below the minimum
+        {"7", 7.0, "7.000", 0},
+    };
+    First->SetMaxValue(50);
+    First->SetMinValue(-50);
+    for (const TCase& c : cases) {
+        First->SetValue(2.5);
+        Open(First);
+        TLocalEdit* box = First->Editor(); // the box of an earlier turn may still await its deletion
+        const int beeps = Boxes.Beeps();
+        box->selectAll();
+        if (*c.Typed)
+            QTest::keyClicks(box, c.Typed);
+        else
+            QTest::keyClick(box, Qt::Key_Backspace);
+        QTest::keyClick(box, Qt::Key_Return);
+        EXPECT_EQ(First->Value(), c.Value) << '"' << c.Typed << '"';
+        EXPECT_EQ(Boxes.Beeps() - beeps, c.Beeps) << '"' << c.Typed << '"';
+        QTest::mouseClick(Second, Qt::LeftButton, {}, QPoint(5, 5)); // leaving keeps what was committed
+        EXPECT_EQ(First->Value(), c.Value) << '"' << c.Typed << '"';
+        EXPECT_EQ(First->Text(), c.Text) << '"' << c.Typed << '"';
+    }
+
+    // An emptied box left by a click on another control commits the same way.
+    First->SetValue(3);
+    Open(First);
+    TLocalEdit* box = First->Editor();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::mouseClick(Second, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(First->Value(), 3.0);
+    EXPECT_EQ(First->Text(), "3.000");
+
+    // An emptied box of an undefined value stays undefined, without a beep.
+    First->PassOn = true;
+    First->SetValue(lu::foundation::DoubleUndefined());
+    Open(First);
+    box = First->Editor();
+    const int beeps = Boxes.Beeps();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(AllOnes(First->Value()));
+    EXPECT_EQ(Boxes.Beeps(), beeps);
+}
+
+// In a layout the control asks for room for its value: it is never squeezed to nothing beside a
+// neighbour that takes what it can.
+TEST_F(NumEditWidget, ALayoutGivesTheControlRoomForItsValue) {
+    QWidget row;
+    auto* layout = new QHBoxLayout(&row);
+    auto* edit = new TNumEdit(&row);
+    layout->addWidget(edit);
+    layout->addWidget(new QLineEdit(&row), 1);
+    row.resize(row.minimumSizeHint());
+    row.show();
+    QApplication::processEvents();
+    const int digits = edit->fontMetrics().horizontalAdvance(QStringLiteral("0000"));
+    EXPECT_GE(edit->width(), digits);
+    EXPECT_GE(edit->height(), edit->fontMetrics().height());
+    EXPECT_GE(edit->sizeHint().width(), 57);
+    edit->SetShowButtons(true);
+    EXPECT_GE(edit->minimumSizeHint().width(), digits + 16);
 }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/LuFormat.h"
@@ -70,8 +71,11 @@ bool TLocalEdit::IsKeyAccepted(char32_t key) const {
 
 double TLocalEdit::CommitText() {
     std::string entry = TextWin1252();
+    // An emptied box is no entry: the value it held before (its last commit or activation) comes back,
+    // not the 0 it showed while empty.
+    const double current = RemoveBlanks(entry).empty() ? SavedValue : Value;
     const double v = ParseNumEditText(entry, ValueReal, PassTxt, Sep10, CancelBeep, ValueSuppr0, ValueExp,
-                                      ValueDigits, MinValue, MaxValue, ValuePrecision, Value);
+                                      ValueDigits, MinValue, MaxValue, ValuePrecision, current);
     if (DoublesDiffer(v, Value)) Value = v;
     SavedValue = v;
     if (entry != TextWin1252()) SetTextWin1252(entry);
@@ -337,6 +341,7 @@ void TNumEdit::SetValuePrecision(double precision) {
 void TNumEdit::SetShowButtons(bool show) {
     if (show == FShowButtons) return;
     FShowButtons = show;
+    updateGeometry();
     if (FEdit && FButton) FButton->setVisible(show);
     LayoutEditor();
     update();
@@ -389,6 +394,28 @@ int TNumEdit::GetMinHeight() const {
     const int boxHeight = FEdit->fontMetrics().height();
     const int systemHeight = QFontMetrics(QApplication::font()).height();
     return boxHeight + std::min(systemHeight, boxHeight) / 4 + 4 * 1 + 2;
+}
+
+namespace {
+
+// Frame, the text's side margins and the arrows, around `digits` digits of the font.
+QSize NumEditSize(const TNumEdit& edit, int digits, bool buttons) {
+    const QFontMetrics metrics = edit.fontMetrics();
+    const int frame = 2 * edit.frameWidth();
+    const int width =
+        metrics.horizontalAdvance(QString(digits, QLatin1Char('0'))) + frame + 4 + (buttons ? 16 : 0);
+    const int height = std::max(21, metrics.height() + frame + 4);
+    return {std::max(width, digits >= 10 ? 57 : 0), height};
+}
+
+} // namespace
+
+QSize TNumEdit::sizeHint() const {
+    return NumEditSize(*this, 10, FShowButtons);
+}
+
+QSize TNumEdit::minimumSizeHint() const {
+    return NumEditSize(*this, 4, FShowButtons);
 }
 
 void TNumEdit::ActivateEditor() {

@@ -107,6 +107,10 @@ public:
     void IncValue();
     void DecValue();
     int GetMinHeight() const;
+    // The control is a box of its own: the size it asks of a layout holds ten digits (and the arrows
+    // when ShowButtons), and it never shrinks below four digits, so that a value always shows.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     // The panel text (Windows-1252).
     const std::string& Text() const { return Caption; }

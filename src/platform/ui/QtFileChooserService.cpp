@@ -41,14 +41,23 @@ QStringList QtNameFilters(const std::string& filter) {
     return filters;
 }
 
-std::optional<std::string> TQtFileChooserService::ChooseOpenFile(const TOpenFileRequest& request) {
+namespace {
+
+// Shows the open dialog of the request; the chosen paths that pass the request's checks, and the
+// 1-based filter the user left selected (the requested one when cancelled).
+TOpenFilesAnswer RunOpenDialog(const TOpenFileRequest& request, bool severalFiles) {
+    TOpenFilesAnswer answer;
+    answer.FilterIndex = request.FilterIndex;
     QFileDialog dialog(QApplication::activeWindow(), FromWin1252(request.Title),
                        QFile::decodeName(QByteArray::fromStdString(request.InitialDir)));
     dialog.setObjectName(QStringLiteral("OpenDialog"));
     // Qt's own dialog looks the same everywhere and can be filled and accepted from code.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.FileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setFileMode(!request.FileMustExist ? QFileDialog::AnyFile
+                       : severalFiles         ? QFileDialog::ExistingFiles
+                                              : QFileDialog::ExistingFile);
+    dialog.setSizeGripEnabled(true);
     const QStringList filters = QtNameFilters(request.Filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -56,12 +65,26 @@ std::optional<std::string> TQtFileChooserService::ChooseOpenFile(const TOpenFile
             dialog.selectNameFilter(filters[request.FilterIndex - 1]);
     }
     if (!request.FileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.FileName)));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty()) return std::nullopt;
-    const QString chosen = files.first();
-    if (request.PathMustExist && !QFileInfo(chosen).absoluteDir().exists()) return std::nullopt;
-    return QFile::encodeName(chosen).toStdString();
+    if (dialog.exec() != QDialog::Accepted) return answer;
+    for (const QString& chosen : dialog.selectedFiles()) {
+        if (request.PathMustExist && !QFileInfo(chosen).absoluteDir().exists()) continue;
+        answer.Files.push_back(QFile::encodeName(chosen).toStdString());
+    }
+    const qsizetype filter = filters.indexOf(dialog.selectedNameFilter());
+    if (filter >= 0) answer.FilterIndex = static_cast<int>(filter) + 1;
+    return answer;
+}
+
+} // namespace
+
+std::optional<std::string> TQtFileChooserService::ChooseOpenFile(const TOpenFileRequest& request) {
+    TOpenFilesAnswer answer = RunOpenDialog(request, false);
+    if (answer.Files.empty()) return std::nullopt;
+    return answer.Files.front();
+}
+
+TOpenFilesAnswer TQtFileChooserService::ChooseOpenFiles(const TOpenFileRequest& request) {
+    return RunOpenDialog(request, request.AllowMultiSelect);
 }
 
 } // namespace lu::platform

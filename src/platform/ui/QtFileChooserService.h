@@ -9,6 +9,8 @@ namespace lu::platform {
 class TQtFileChooserService final : public IFileChooserService {
 public:
     std::optional<std::string> ChooseOpenFile(const TOpenFileRequest& request) override;
+    // The dialog is resizable; the answer's filter is the one the user left selected.
+    TOpenFilesAnswer ChooseOpenFiles(const TOpenFileRequest& request) override;
 };
 
 // The Qt name filters of a filter text "description|pattern|...": "description (patterns)", patterns

@@ -11,7 +11,7 @@
 namespace lu::techniques {
 
 // Unit kinds of CvtUnitToDflt.
-inline constexpr uint8_t kUnitTime = 1, kUnitCurrent = 3, kUnitCurrentRate = 11;
+inline constexpr uint8_t kUnitTime = 1, kUnitCurrent = 3, kUnitFrequency = 5, kUnitCurrentRate = 11;
 
 class TConvert {
 public:
@@ -38,6 +38,10 @@ public:
     void SetValues(const std::string& name, const catalogue::TDynArrayOfVariant& values);
     // The header's "Bandwidth" from the PC "Bandwidth".
     void SetBandwidth();
+    // The closing sequence on the master header: SetIRange ("I Range"), SetERange ("E Range", when the
+    // technique has a potential range), SetHardSettings, AdaptAndSetTimeBase. The range calls write what
+    // the time base reads, so the order is fixed.
+    void CloseRanges(bool averaging, bool potentialRange = true);
 };
 
 } // namespace lu::techniques

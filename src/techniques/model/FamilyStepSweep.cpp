@@ -1,31 +1,12 @@
 // Chronoamperometry and the step and sweep techniques: CA, CP, CV, PDYN and GDYN. One kernel set each,
 // the full header, one process; the conversions end with the range, hardware and time-base rules in a
 // fixed order (the range calls write what the time base reads).
+#include "techniques/model/FamilyStepSweep.h"
+
 #include "techniques/model/ConversionHelpers.h"
 #include "techniques/model/TechniqueRecords.h"
 
 namespace lu::techniques {
-
-namespace {
-
-using H = TParamsHeaderIdx;
-
-TTestDecl Test(TTestMethod m, TTestArg p1, TTestArg p2 = {}, TTestArg p3 = {}, TTestArg p4 = {}) {
-    return {m, {p1, p2, p3, p4}};
-}
-
-const std::vector<int> kFullHeader = {1, 2, 3, 4, 5};
-
-// SetIRange, SetERange, SetHardSettings, AdaptAndSetTimeBase: the closing sequence of the family.
-void CloseRanges(TConvert& c, bool averaging) {
-    const H& h = c.T.HeaderIdx;
-    c.Master.SetIRange(h, c.Int("I Range"));
-    c.Master.SetERange(h, c.Int("E Range"), *c.T.Settings);
-    c.Master.SetHardSettings(h, *c.T.Settings);
-    c.Master.AdaptAndSetTimeBase(h, averaging);
-}
-
-} // namespace
 
 void PCToKernelParams_CA(TTechnique& t) {
     TConvert c(t);
@@ -40,7 +21,7 @@ void PCToKernelParams_CA(TTechnique& t) {
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Step_number", n - 1);
     c.SetBandwidth();
-    CloseRanges(c, false);
+    c.CloseRanges(false);
     c.Master.AdjustRecordPeriod(t.HeaderIdx, c.K("Record_every_dT"));
 }
 
@@ -58,22 +39,26 @@ void PCToKernelParams_CP(TTechnique& t) {
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Step_number", n - 1);
     c.SetBandwidth();
-    CloseRanges(c, false);
+    c.CloseRanges(false);
     c.Master.AdjustRecordPeriod(t.HeaderIdx, c.K("Record_every_dT"));
 }
 
-// CV always sends five kernel steps, Ei, E1, E2, Ei, Ef, whatever the PC step count.
-void PCToKernelParams_CV(TTechnique& t) {
-    TConvert c(t);
+void ConvertFivePointScan(TConvert& c, const std::string& level, const std::string& reference) {
     static const char* const kPotentials[5] = {"Ei (V)", "E1 (V)", "E2 (V)", "Ei (V)", "Ef (V)"};
     const double rate = 0.001 * c.Value("dE/dt (mV/s)");
     c.Master.SetStepsNumber(5);
     for (int32_t k = 0; k < 5; ++k) {
         const std::string e = kPotentials[k];
-        c.Set("Voltage_step", c.Value(e), k);
-        c.Set("vs_initial", c.Int(e + " / vs. init."), k);
+        c.Set(level, c.Value(e), k);
+        c.Set(reference, c.Int(e + " / vs. init."), k);
         c.Set("Scan_Rate", rate, k);
     }
+}
+
+// CV always sends five kernel steps, Ei, E1, E2, Ei, Ef, whatever the PC step count.
+void PCToKernelParams_CV(TTechnique& t) {
+    TConvert c(t);
+    ConvertFivePointScan(c, "Voltage_step", "vs_initial");
     c.Set("Record_every_dE", c.Value("dE (V)"));
     c.Set("Average_over_dE", c.Value("Average") != 0);
     c.Set("Begin_measuring_I", 0.01 * c.Value("Meas I from (%)"));
@@ -82,11 +67,10 @@ void PCToKernelParams_CV(TTechnique& t) {
     c.Set("Scan_number", 2);
     c.SetBandwidth();
     const bool averaging = catalogue::VarToDouble(c.Master.GetValue(c.K("Average_over_dE"))) != 0;
-    CloseRanges(c, averaging);
+    c.CloseRanges(averaging);
 }
 
-void PCToKernelParams_PDYN(TTechnique& t) {
-    TConvert c(t);
+void ConvertPotentialSweep(TConvert& c) {
     const int32_t n = c.Steps();
     c.Master.SetStepsNumber(n);
     c.SetValues("Voltage_step", c.Values("Ewe (V)"));
@@ -99,11 +83,9 @@ void PCToKernelParams_PDYN(TTechnique& t) {
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Scan_number", n - 2);
     c.SetBandwidth();
-    CloseRanges(c, false);
 }
 
-void PCToKernelParams_GDYN(TTechnique& t) {
-    TConvert c(t);
+void ConvertCurrentSweep(TConvert& c, const std::string& endEntry) {
     const int32_t n = c.Steps();
     c.Master.SetStepsNumber(n);
     for (int32_t k = 0; k < n; ++k) {
@@ -113,11 +95,22 @@ void PCToKernelParams_GDYN(TTechnique& t) {
     c.SetValues("vs_initial", c.Values("vs. init."));
     c.Set("Record_every_dI", c.Value("dI") * c.Factor(kUnitCurrent, "unit dI"));
     c.Set("Begin_measuring_E", 0.01 * c.Value("Meas E from (%)"));
-    c.Set("End_measuring_E", 0.01 * c.Value("to(%)"));
+    c.Set("End_measuring_E", 0.01 * c.Value(endEntry));
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Scan_number", n - 2);
     c.SetBandwidth();
-    CloseRanges(c, false);
+}
+
+void PCToKernelParams_PDYN(TTechnique& t) {
+    TConvert c(t);
+    ConvertPotentialSweep(c);
+    c.CloseRanges(false);
+}
+
+void PCToKernelParams_GDYN(TTechnique& t) {
+    TConvert c(t);
+    ConvertCurrentSweep(c, "to(%)");
+    c.CloseRanges(false);
 }
 
 void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {

@@ -201,6 +201,11 @@ const std::vector<TTechniqueRecord>& TechniqueRecords() {
         std::vector<TTechniqueRecord> all;
         AddStepSweepRecords(all);
         AddOpenLoopRecords(all);
+        AddImpedanceRecords(all);
+        AddStackRecords(all);
+        AddCvAdvancedRecords(all);
+        AddPulseRecords(all);
+        AddCorrosionRecords(all);
         return all;
     }();
     return records;
@@ -275,6 +280,14 @@ void TConvert::SetBandwidth() {
     const int32_t i = T.HeaderIdx[TParamsHeaderIdx::Bandwidth];
     if (i < 0) throw EModelError("no kernel parameter \"Bandwidth\"");
     Master.SetValue(i, 0, Int("Bandwidth"));
+}
+
+void TConvert::CloseRanges(bool averaging, bool potentialRange) {
+    const TParamsHeaderIdx& h = T.HeaderIdx;
+    Master.SetIRange(h, Int("I Range"));
+    if (potentialRange) Master.SetERange(h, Int("E Range"), *T.Settings);
+    Master.SetHardSettings(h, *T.Settings);
+    Master.AdaptAndSetTimeBase(h, averaging);
 }
 
 } // namespace lu::techniques

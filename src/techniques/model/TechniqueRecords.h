@@ -91,6 +91,14 @@ struct TTechniqueRecord {
     TConversionRoutine Conversion;
 };
 
+// A test with its arguments (P1..P4; absent ones are -1).
+inline TTestDecl Test(TTestMethod m, TTestArg p1, TTestArg p2 = {}, TTestArg p3 = {}, TTestArg p4 = {}) {
+    return {m, {p1, p2, p3, p4}};
+}
+
+// The full parameter header: potential range, current range, bandwidth, filters, electrometer.
+inline const std::vector<int> kFullHeader = {1, 2, 3, 4, 5};
+
 // Every record, in no particular order (registration order is the factory's).
 const std::vector<TTechniqueRecord>& TechniqueRecords();
 const TTechniqueRecord* FindTechniqueRecord(int32_t techID);
@@ -98,5 +106,10 @@ const TTechniqueRecord* FindTechniqueRecord(int32_t techID);
 // The families' contributions.
 void AddStepSweepRecords(std::vector<TTechniqueRecord>& records);
 void AddOpenLoopRecords(std::vector<TTechniqueRecord>& records);
+void AddImpedanceRecords(std::vector<TTechniqueRecord>& records);
+void AddStackRecords(std::vector<TTechniqueRecord>& records);
+void AddCvAdvancedRecords(std::vector<TTechniqueRecord>& records);
+void AddPulseRecords(std::vector<TTechniqueRecord>& records);
+void AddCorrosionRecords(std::vector<TTechniqueRecord>& records);
 
 } // namespace lu::techniques

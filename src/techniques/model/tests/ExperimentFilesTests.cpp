@@ -62,9 +62,10 @@ protected:
         for (int32_t p = 0; p < Exp.TechniqueCount(); ++p)
             for (size_t k = 0; k < channels.size(); ++k) {
                 const int32_t exp = Exp.Technique(p)->GetExpCode();
-                const std::string name = RecordsNoFile(exp) ? std::string()
-                                                            : Data("run_" + std::to_string(p) + "_C" +
-                                                                   std::to_string(channels[k]) + ".kxr");
+                const std::string name =
+                    RecordsNoFile(exp)
+                        ? std::string()
+                        : Data("run_" + std::to_string(p) + "_C" + std::to_string(channels[k]) + ".kxr");
                 files.DefineFile(static_cast<int32_t>(k), p, channels[k], channels[k] == master, name,
                                  IsCvLinearExpCode(exp));
             }

@@ -64,7 +64,7 @@ TEST_F(FactoryTest, DuplicateRegistrationKeepsTheFirstDefinition) {
     InitialiseTechniqueFactory();
     InitialiseTechniqueFactory();
     EXPECT_TRUE(Boxes.Shown().empty());
-    EXPECT_EQ(TechniqueFactory().Count(), 8);
+    EXPECT_EQ(TechniqueFactory().Count(), 29);
 }
 
 TEST_F(FactoryTest, CaWithoutConnectionKeepsItsDefaults) {
@@ -258,33 +258,42 @@ TEST_F(FactoryTest, KernelSetsAgreeWithTheGeneratedFilesTable) {
     std::string error;
     ASSERT_TRUE(vqc::ParseTechniqueTable(in, specs, error)) << error;
     ASSERT_FALSE(TechniqueRecords().empty());
-    for (const TTechniqueRecord& r : TechniqueRecords()) {
-        const std::string file = foundation::TechIDTable().GetVQCFName(r.TechID, false, false);
+    auto agree = [&](const std::string& name, const TKernelParameters& k, const std::string& file) {
         const auto spec =
             std::find_if(specs.begin(), specs.end(), [&](const auto& s) { return s.FileName == file; });
-        ASSERT_NE(spec, specs.end()) << r.Name << ": no block for " << file;
-        EXPECT_EQ(spec->TechID, r.TechID) << r.Name;
-        auto t = Make(r.TechID);
-        ASSERT_NE(t, nullptr) << r.Name;
-        const TKernelParameters& k = *t->KernelParams;
-        ASSERT_EQ(static_cast<size_t>(k.GetCount()), spec->Params.size()) << r.Name;
+        ASSERT_NE(spec, specs.end()) << name << ": no block for " << file;
+        ASSERT_EQ(static_cast<size_t>(k.GetCount()), spec->Params.size()) << name;
         for (int32_t i = 0; i < k.GetCount(); ++i) {
             const auto& ours = k.Parameter(i);
             const auto& theirs = spec->Params[static_cast<size_t>(i)];
-            EXPECT_EQ(ours.Name, theirs.Name) << r.Name << " #" << i;
-            EXPECT_EQ(static_cast<int32_t>(ours.Type), theirs.Type) << r.Name << " " << ours.Name;
-            EXPECT_EQ(ours.PerStep == 1, theirs.PerStep) << r.Name << " " << ours.Name;
+            EXPECT_EQ(ours.Name, theirs.Name) << name << " #" << i;
+            EXPECT_EQ(static_cast<int32_t>(ours.Type), theirs.Type) << name << " " << ours.Name;
+            EXPECT_EQ(ours.PerStep == 1, theirs.PerStep) << name << " " << ours.Name;
         }
         for (const auto& p : spec->Processes) {
             std::vector<int32_t> ids;
             k.GetBufVar(ids, p.Index);
-            EXPECT_EQ(ids, p.Columns) << r.Name << " process " << p.Index;
-            EXPECT_EQ(k.GetStateByte(p.Index), p.StateByte) << r.Name << " process " << p.Index;
+            EXPECT_EQ(ids, p.Columns) << name << " process " << p.Index;
+            EXPECT_EQ(k.GetStateByte(p.Index), p.StateByte) << name << " process " << p.Index;
         }
         EXPECT_EQ(static_cast<size_t>(k.GetNbProcess()),
                   std::count_if(spec->Processes.begin(), spec->Processes.end(),
                                 [](const auto& p) { return !p.Columns.empty(); }))
-            << r.Name;
+            << name;
+        EXPECT_EQ(spec->TechID, k.TechID()) << name;
+    };
+    for (const TTechniqueRecord& r : TechniqueRecords()) {
+        const std::string file = foundation::TechIDTable().GetVQCFName(r.TechID, false, false);
+        auto t = Make(r.TechID);
+        ASSERT_NE(t, nullptr) << r.Name;
+        if (file.empty()) {
+            EXPECT_EQ(r.TechID, 126) << r.Name; // only CV Advanced has no file
+            continue;
+        }
+        agree(r.Name, *t->KernelParams, file);
+        if (r.Second == ESecondSet::Slave)
+            agree(r.Name + " second set", *t->KernelParams2,
+                  foundation::TechIDTable().GetVQCFName(r.TechID, false, true));
     }
 }
 

@@ -1,0 +1,97 @@
+// The impedance, stack, pulse and corrosion techniques made by the factory with their defaults load on the
+// simulated instrument at 127.0.0.1 through the run path's loading routine: the instrument accepts every
+// parameter name and type they send; a stack technique loads its master file on the master channel and
+// its second file on the others.
+#include "SimulatedInstruments.h"
+
+#include <filesystem>
+
+#include "foundation/LuTechID.h"
+#include "instruments/TechniqueLoading.h"
+#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "techniques/model/Technique.h"
+#include "techniques/model/TechniqueFactory.h"
+
+namespace lu::instruments::test {
+namespace {
+
+class TechniqueFamiliesLoad : public SimulatedInstrumentTest {
+protected:
+    void SetUp() override {
+        SimulatedInstrumentTest::SetUp();
+        foundation::InitialiseTechIDTable();
+        catalogue::InitialiseTechniqueCatalogue();
+        techniques::InitialiseTechniqueFactory();
+        namespace fs = std::filesystem;
+        fs::create_directories(Oem());
+        for (const auto& entry : fs::directory_iterator(BuildOemFolder()))
+            if (entry.path().extension() == ".vqc")
+                fs::copy_file(entry.path(), Oem() + entry.path().filename().string());
+        ASSERT_TRUE(Comm.OpenConnection(Network("127.0.0.1"), 5));
+    }
+    void TearDown() override {
+        Comm.CloseConnection(false);
+        SimulatedInstrumentTest::TearDown();
+    }
+    std::string Oem() const { return Folder->ProgramFolder() + "oem/"; }
+
+    // Made for the connection, masks written, loaded as the only technique of the sequence.
+    bool Load(int32_t techID, std::vector<int32_t> channels, int32_t master) {
+        Comm.Selection().SetChannels(channels, master);
+        auto t = techniques::TechniqueFactory().CreateTech(techID, &Caps);
+        if (!t) return false;
+        std::string msg;
+        EXPECT_TRUE(t->UpdateChannelsParameters(msg)) << msg;
+        t->SetTechIndx(0);
+        return LoadTechnique(Comm, t.get(), true, true);
+    }
+
+    TDeviceComm Comm;
+    TDeviceCommCapabilities Caps{Comm};
+};
+
+TEST_F(TechniqueFamiliesLoad, EveryTechniqueLoadsWithItsDefaults) {
+    const int32_t ids[] = {104, 107, 113, 114, 109, 119, 115, 117, 127, 128,
+                           129, 130, 131, 132, 133, 134, 135, 136, 137, 138};
+    for (const int32_t id : ids) {
+        EXPECT_TRUE(Load(id, {1}, -1)) << id << " " << ::testing::PrintToString(Boxes->Texts());
+        EXPECT_TRUE(Boxes->Texts().empty()) << id;
+        Boxes->Clear();
+    }
+}
+
+TEST_F(TechniqueFamiliesLoad, StackLoadsItsMasterFileOnTheMasterChannelOnly) {
+    ASSERT_TRUE(Load(109, {1, 2, 3}, 1)) << ::testing::PrintToString(Boxes->Texts());
+    ASSERT_TRUE(Load(115, {1, 2, 3}, -1)) << ::testing::PrintToString(Boxes->Texts());
+
+    // Without the second file the element channels cannot be loaded; without the master file nothing can.
+    std::filesystem::rename(Oem() + "stackpeisslave.vqc", Oem() + "away.vqc");
+    EXPECT_FALSE(Load(109, {1, 2, 3}, 1));
+    EXPECT_TRUE(Load(109, {1, 2, 3}, -1)); // no master: every channel runs the master set and file
+    std::filesystem::rename(Oem() + "away.vqc", Oem() + "stackpeisslave.vqc");
+    std::filesystem::rename(Oem() + "stackpeismaster.vqc", Oem() + "away.vqc");
+    EXPECT_FALSE(Load(109, {1, 2, 3}, 1));
+    const std::vector<std::string> expected = {
+        "Cannot load technique STACK PEIS: file " + Oem() + "stackpeisslave.vqc not found !",
+        "Cannot load technique STACK PEIS: file " + Oem() + "stackpeismaster.vqc not found !",
+    };
+    EXPECT_EQ(Boxes->Texts(), expected);
+}
+
+TEST_F(TechniqueFamiliesLoad, AnUndeclaredParameterIsRefused) {
+    // The instrument checks the names against the file: the master set's parameters are not those of the
+    // second file.
+    Comm.Selection().SetChannels({1, 2}, 1);
+    auto t = techniques::TechniqueFactory().CreateTech(109, &Caps);
+    ASSERT_NE(t, nullptr);
+    std::filesystem::copy_file(Oem() + "stackpeisslave.vqc", Oem() + "stackpeismaster.vqc",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(LoadTechnique(Comm, t.get(), true, true));
+    ASSERT_EQ(Boxes->Texts().size(), 1u);
+    EXPECT_EQ(
+        Boxes->Texts()[0].rfind("Cannot load technique STACK PEIS on channel(s) :\r\n - channel 1: ", 0), 0u)
+        << Boxes->Texts()[0];
+}
+
+} // namespace
+} // namespace lu::instruments::test
