@@ -22,6 +22,7 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "OffscreenBench.h"
 
 using namespace lu::graphs;
 
@@ -185,11 +186,5 @@ BENCHMARK(BM_WindowLiveRefreshThousandPoints)->Unit(benchmark::kMillisecond)->It
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return lu::bench::RunOffscreenBenchmarks(argc, argv);
 }

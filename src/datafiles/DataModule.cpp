@@ -232,24 +232,31 @@ bool LoadWindow(int32_t i, TFileVarRec& header, TDataFileRec& rec, bool& truncat
 
 } // namespace
 
-bool GetPointVarData(int32_t i, int k, TFileVarRec& header, TDataFileRec& rec, double& value,
-                     const uint8_t** field, bool& outOfRange, bool& truncated) {
-    value = 0;
+namespace {
+TFieldDecoder FieldDecoderAt(const TFileVarRec& header, const TDataFileRec& rec, int k) {
+    TFieldDecoder d;
+    d.Id = header.VarIds[static_cast<size_t>(k - 1)];
+    d.Offset = rec.VarOffsets[static_cast<size_t>(k)];
+    d.Width = IsFlagVar(d.Id) ? 1 : VarStorageWidth(d.Id);
+    d.Type = VarType(d.Id);
+    d.Mask = FlagMask(d.Id);
+    return d;
+}
+} // namespace
+
+bool MakeFieldDecoder(const TFileVarRec& header, const TDataFileRec& rec, int k, TFieldDecoder& decoder) {
+    if (k < 1 || k > header.NbVar || k > kMaxFileVars || rec.PointSize <= 0) return false;
+    decoder = FieldDecoderAt(header, rec, k);
+    return decoder.Offset >= 0 && decoder.Offset + decoder.Width <= rec.PointSize;
+}
+
+bool TFieldDecoder::Decode(const uint8_t* point, double& value, bool& outOfRange) const {
+    const uint8_t* p = point + Offset;
+    const int id = Id;
     outOfRange = false;
-    if (header.NbPoints <= 0 || header.NbVar == 0 || k < 1 || k > header.NbVar || k > kMaxFileVars ||
-        rec.PointSize == 0 || i < 0)
-        return false;
-    if (!LoadWindow(i, header, rec, truncated)) return false;
-    const size_t at = static_cast<size_t>(i - rec.FirstCachedPoint) * static_cast<size_t>(rec.PointSize) +
-                      static_cast<size_t>(rec.VarOffsets[static_cast<size_t>(k)]);
-    const int id = header.VarIds[static_cast<size_t>(k - 1)];
-    const int width = IsFlagVar(id) ? 1 : VarStorageWidth(id);
-    if (at + static_cast<size_t>(width) > rec.Cache.size()) return false;
-    const uint8_t* p = rec.Cache.data() + at;
-    if (field) *field = p;
-    switch (VarType(id)) {
+    switch (Type) {
     case kVarByte: {
-        const uint8_t mask = FlagMask(id);
+        const uint8_t mask = Mask;
         if (mask == 0)
             value = p[0];
         else
@@ -281,6 +288,38 @@ bool GetPointVarData(int32_t i, int k, TFileVarRec& header, TDataFileRec& rec, d
     }
     }
     return true;
+}
+
+int32_t ReadPointBlock(const TDataFileRec& rec, int32_t first, int32_t count, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    if (first < 0 || count <= 0 || rec.PointSize <= 0) return 0;
+    const size_t want = static_cast<size_t>(count) * static_cast<size_t>(rec.PointSize);
+    bytes.resize(want);
+    int h = OpenFileShared(rec.FileName, fmRead);
+    if (h < 0) return bytes.clear(), 0;
+    const int64_t at = static_cast<int64_t>(rec.DataOffset) + static_cast<int64_t>(first) * rec.PointSize;
+    int64_t got = -1;
+    if (FileSeek(h, at, 0) == at) got = FileRead(h, bytes.data(), want);
+    CloseFileSafe(h);
+    const int32_t points = got > 0 ? static_cast<int32_t>(got / rec.PointSize) : 0;
+    bytes.resize(static_cast<size_t>(points) * static_cast<size_t>(rec.PointSize));
+    return points;
+}
+
+bool GetPointVarData(int32_t i, int k, TFileVarRec& header, TDataFileRec& rec, double& value,
+                     const uint8_t** field, bool& outOfRange, bool& truncated) {
+    value = 0;
+    outOfRange = false;
+    if (header.NbPoints <= 0 || header.NbVar == 0 || k < 1 || k > header.NbVar || k > kMaxFileVars ||
+        rec.PointSize == 0 || i < 0)
+        return false;
+    if (!LoadWindow(i, header, rec, truncated)) return false;
+    const size_t at = static_cast<size_t>(i - rec.FirstCachedPoint) * static_cast<size_t>(rec.PointSize);
+    const TFieldDecoder decoder = FieldDecoderAt(header, rec, k);
+    if (at + static_cast<size_t>(decoder.Offset) + static_cast<size_t>(decoder.Width) > rec.Cache.size())
+        return false;
+    if (field) *field = rec.Cache.data() + at + decoder.Offset;
+    return decoder.Decode(rec.Cache.data() + at, value, outOfRange);
 }
 
 bool GetPointValue(int32_t i, int k, TFileVarRec& header, TDataFileRec& rec, double& value) {

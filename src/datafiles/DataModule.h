@@ -72,6 +72,22 @@ bool GetPointMode(int32_t i, int k, TFileVarRec& header, TDataFileRec& rec, uint
 // Writes into the cached copy of a point (never the file). False outside the cached window.
 bool SetPointValue(int32_t i, int k, const TFileVarRec& header, const uint8_t* valueBytes, TDataFileRec& rec);
 
+// How one stored variable sits in a point's bytes, to decode many points read in one block.
+struct TFieldDecoder {
+    int Id = 0;
+    int Offset = 0; // within the point
+    int Width = 0;
+    uint8_t Type = 0, Mask = 0; // storage type and flag bits of the id
+    // The value as GetPointVarData gives it; false for the undefined value.
+    bool Decode(const uint8_t* point, double& value, bool& outOfRange) const;
+};
+// The decoder of variable position k (1-based); false when k is no stored position of the file.
+bool MakeFieldDecoder(const TFileVarRec& header, const TDataFileRec& rec, int k, TFieldDecoder& decoder);
+// Reads the points first .. first + count - 1 in one read into `bytes` (resized to whole points);
+// returns the number of whole points read: fewer when the file ends sooner, 0 when it cannot be read.
+// The read cache is left as it is.
+int32_t ReadPointBlock(const TDataFileRec& rec, int32_t first, int32_t count, std::vector<uint8_t>& bytes);
+
 // Ids computable for this file, in the readers' order (at most 14).
 std::vector<int> GetCalcVarIds(int expCode, const TFileVarRec& header);
 // 1-based position of a stored id; 0 and false when absent.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "DataFileBuilder.h"
 #include "TempProgramFolder.h"
 #include "datafiles/DataModule.h"
@@ -310,3 +312,49 @@ TEST_F(DataModuleTest, CopyChunks) {
 }
 
 } // namespace
+
+// Many points read in one block decode as GetPointVarData decodes them one by one; a cut file gives
+// its whole points only, a missing file none, and a position outside the point has no decoder.
+TEST_F(DataModuleTest, BlockReadDecodesAsThePointReader) {
+    std::vector<std::vector<uint8_t>> pts;
+    for (int i = 0; i < 300; ++i)
+        pts.push_back(Point146(static_cast<uint8_t>(i % 4), i * 0.5,
+                               i % 7 == 0 ? std::numeric_limits<float>::quiet_NaN() : i / 8.0f));
+    const auto path = FileWithPoints("block.kxr", pts);
+    TFileVarRec h;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileData(path, h, r));
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(ReadPointBlock(r, 10, 200, bytes), 200);
+    ASSERT_EQ(bytes.size(), 200u * 13);
+    for (int k = 1; k <= 3; ++k) {
+        TFieldDecoder d;
+        ASSERT_TRUE(MakeFieldDecoder(h, r, k, d));
+        for (int i = 10; i < 210; ++i) {
+            double one = 0, block = 0;
+            bool o1 = false, o2 = false, cut = false;
+            const bool ok = GetPointVarData(i, k, h, r, one, nullptr, o1, cut);
+            EXPECT_EQ(d.Decode(bytes.data() + (i - 10) * 13, block, o2), ok) << k << " " << i;
+            if (ok) {
+                EXPECT_EQ(block, one) << k << " " << i;
+            }
+            EXPECT_EQ(o1, o2);
+        }
+    }
+    TFieldDecoder none;
+    EXPECT_FALSE(MakeFieldDecoder(h, r, 0, none));
+    EXPECT_FALSE(MakeFieldDecoder(h, r, 4, none));
+
+    EXPECT_EQ(ReadPointBlock(r, 290, 50, bytes), 10); // past the end: the points there are
+    EXPECT_EQ(bytes.size(), 10u * 13);
+    const std::string full = Folder.ReadFile("block.kxr");
+    Folder.WriteFile("block-cut.kxr", full.substr(0, full.size() - 5));
+    TDataFileRec cut = r;
+    cut.FileName = Folder.Root() + "block-cut.kxr";
+    EXPECT_EQ(ReadPointBlock(cut, 0, 300, bytes), 299);
+    cut.FileName = Folder.Root() + "missing.kxr";
+    EXPECT_EQ(ReadPointBlock(cut, 0, 300, bytes), 0);
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_EQ(ReadPointBlock(r, -1, 10, bytes), 0);
+    EXPECT_EQ(ReadPointBlock(r, 0, 0, bytes), 0);
+}

@@ -112,6 +112,29 @@ void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColu
     }
 }
 
+bool TTraceSeries::Extent(bool alongX, double& min, double& max) const {
+    TExtents& e = Extents;
+    if (e.Counted > X.size()) e = {};
+    for (; e.Counted < X.size(); ++e.Counted) {
+        const size_t i = e.Counted;
+        if (Null[i]) continue;
+        if (!e.Any) {
+            e.Any = true;
+            e.MinX = e.MaxX = X[i];
+            e.MinY = e.MaxY = Y[i];
+            continue;
+        }
+        e.MinX = std::min(e.MinX, X[i]);
+        e.MaxX = std::max(e.MaxX, X[i]);
+        e.MinY = std::min(e.MinY, Y[i]);
+        e.MaxY = std::max(e.MaxY, Y[i]);
+    }
+    if (!e.Any) return false;
+    min = alongX ? e.MinX : e.MinY;
+    max = alongX ? e.MaxX : e.MaxY;
+    return true;
+}
+
 bool InSingleListPerMil(const std::vector<float>& list, double x) {
     return std::any_of(list.begin(), list.end(), [x](float a) { return std::fabs(x - a) <= 0.001 * a; });
 }
@@ -303,13 +326,22 @@ void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& y
 }
 
 void TTrace::RefreshTitles() {
+    TCommonSelection common;
+    if (Host && Host->Traces) {
+        Host->Traces->CommonSelection(common.SameFile, common.SameVariables, common.AllWithFrequency,
+                                      common.SameFrequency, common.SameFolder);
+        common.TraceCount = Host->Traces->Count();
+    }
+    RefreshTitles(common);
+}
+
+void TTrace::RefreshTitles(const TCommonSelection& common) {
     const std::string caption = GetCaption();
     const std::string selection = GetSelectionText();
     const std::string frequency = foundation::FrequencyToText(Info.frequency);
     const std::string file = NamePart(GetFileName());
-    bool sameFile = true, sameVars = true, allFreq = false, sameFreq = false, sameFolder = true;
-    if (Host && Host->Traces)
-        Host->Traces->CommonSelection(sameFile, sameVars, allFreq, sameFreq, sameFolder);
+    const bool sameFile = common.SameFile, sameVars = common.SameVariables, allFreq = common.AllWithFrequency,
+               sameFreq = common.SameFrequency;
     LegendLine1.clear();
     LegendLine2.clear();
     if (sameFile && !allFreq) {
@@ -337,7 +369,7 @@ void TTrace::RefreshTitles() {
         else if (!selection.empty())
             LegendTitle += ", " + selection;
     }
-    if (Selected && Host && Host->Traces && Host->Traces->Count() > 1) LegendTitle += " #";
+    if (Selected && common.TraceCount > 1) LegendTitle += " #";
     const std::string tag = caption + " (" + file + ")";
     Point.Title = "Point: " + tag;
     Main.Title = "Data: " + tag;

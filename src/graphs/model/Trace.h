@@ -43,8 +43,21 @@ struct TTraceSeries {
         X.clear();
         Y.clear();
         Null.clear();
+        Extents = {};
     }
     bool IsNull(int i) const { return i < 0 || i >= Count() || Null[static_cast<size_t>(i)] != 0; }
+    // Extremes of the non-null points along X or Y; false without any. Only the points added since the
+    // last call are looked at (a live trace grows by appending; Clear starts again), so a point made
+    // null after it was counted still counts until the next Clear.
+    bool Extent(bool alongX, double& min, double& max) const;
+
+private:
+    struct TExtents {
+        size_t Counted = 0;
+        bool Any = false;
+        double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    };
+    mutable TExtents Extents;
 };
 
 struct TAxisRange {
@@ -108,6 +121,14 @@ bool AreEquivVars(int a, int b);
 bool InSingleListPerMil(const std::vector<float>& list, double x);
 bool InDoubleListPerMil(const std::vector<double>& list, double x);
 
+// What the traces of a chart have in common; their legend texts follow it.
+struct TCommonSelection {
+    bool SameFile = true, SameVariables = true, AllWithFrequency = false, SameFrequency = false,
+         SameFolder = true;
+    int TraceCount = 0;
+};
+TCommonSelection CommonSelectionOf(const std::vector<const TTrace*>& traces);
+
 class TTrace {
 public:
     explicit TTrace(TTraceHost* host);
@@ -137,7 +158,10 @@ public:
     TGraphStyle GetGraphStyle() const;
     void GetAxisStyles(TAxisStyle& x, TAxisStyle& y) const;
 
+    // The legend texts, against the other traces of the host's list (alone without one), or against
+    // the traces the caller describes.
     void RefreshTitles();
+    void RefreshTitles(const TCommonSelection& common);
     std::string GetSelectionText() const;
     std::string GetAxisTitle(int axis) const; // 1 X, 2 Y
     std::string GetCaption() const;

@@ -16,6 +16,7 @@
 #include "graphs/model/Trace.h"
 #include "graphs/model/TraceFileAccess.h"
 #include "graphs/model/TracesList.h"
+#include "graphs/model/VariableEquivalents.h"
 #include "graphs/model/VariableUnits.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
@@ -42,19 +43,10 @@ struct TRequest {
     double Factor = 1, Offset = 0;
 };
 
-// An id of the same group of equivalent variables that the file stores; 0 when none.
-int FindEquivVar(const TFileVarRec& header, int id) {
-    for (int k = 0; k < std::min<int>(header.NbVar, kMaxFileVars); ++k) {
-        const int stored = header.VarIds[static_cast<size_t>(k)];
-        if (stored != id && AreEquivVars(stored, id)) return stored;
-    }
-    return 0;
-}
-
 void ResolveVariable(const TFileVarRec& header, const TDataFileRec& rec, TRequest& r) {
     int column = -1;
     if (r.Variable == 0 || GetVarIndex(header, rec, r.Variable, column)) return;
-    if (const int equivalent = FindEquivVar(header, r.Variable)) {
+    if (int equivalent = 0; FindEquivVar(r.Variable, header, equivalent)) {
         r.Variable = static_cast<uint16_t>(equivalent);
         r.Substituted = true;
         return;
@@ -296,9 +288,61 @@ bool TTraceRebuilder::Run() {
     double visibleX = 0, visibleY = 0;
     T.LastReadCount = 0;
     TTraceSeries& m = T.Main;
-    m.X.reserve(m.X.size() + static_cast<size_t>(last - start + 1));
-    m.Y.reserve(m.Y.size() + static_cast<size_t>(last - start + 1));
-    m.Null.reserve(m.Null.size() + static_cast<size_t>(last - start + 1));
+    if (m.Count() == 0) { // a live refresh appends: growing geometrically, not by the exact new count
+        m.X.reserve(static_cast<size_t>(last - start + 1));
+        m.Y.reserve(static_cast<size_t>(last - start + 1));
+        m.Null.reserve(static_cast<size_t>(last - start + 1));
+    }
+
+    // A plain trace (no filter, highlight, hidden or marked point, both variables stored) reads the
+    // file in large blocks and decodes its two columns straight into the series.
+    TFieldDecoder xField, yField;
+    const bool blockRead = !maxTime && !hideRest && !f.Cycles.Active && !f.Loops.Active && !f.Pads.Active &&
+                           !f.Shots.Active && !highlight && !(cols[scFreq] > 0 && Frequencies) &&
+                           !frequencyNeeded && hidden.empty() && T.MarkedPoints.empty() &&
+                           MakeFieldDecoder(T.FileVariables, T.FileRecord, x.Column, xField) &&
+                           MakeFieldDecoder(T.FileVariables, T.FileRecord, y.Column, yField);
+    if (blockRead) {
+        constexpr int32_t kBlockPoints = 1 << 16;
+        const std::string xFormula = xs.ProcessExpr.Str(), yFormula = ys.ProcessExpr.Str();
+        std::vector<uint8_t> block;
+        for (int32_t from = start; from <= last;) {
+            if (T.IsCancelled()) return false;
+            const int32_t want = std::min(kBlockPoints, last - from + 1);
+            const int32_t got = ReadPointBlock(T.FileRecord, from, want, block);
+            const uint8_t* p = block.data();
+            for (int32_t k = 0; k < got; ++k, p += T.FileRecord.PointSize) {
+                bool outOfRange = false;
+                ++T.LastReadCount;
+                bool skip = !xField.Decode(p, x.Value, outOfRange) || std::isnan(x.Value) ||
+                            !yField.Decode(p, y.Value, outOfRange) || std::isnan(y.Value);
+                if (!skip) {
+                    x.Value = (x.Value + x.Offset) * x.Factor;
+                    y.Value = (y.Value + y.Offset) * y.Factor;
+                    skip = !ApplyAxisProcess(x.Value, xs.ProcessID, xFormula, x.Variable) ||
+                           !ApplyAxisProcess(y.Value, ys.ProcessID, yFormula, y.Variable);
+                }
+                if (skip) {
+                    T.SkippedPoints.push_back(from + k);
+                    continue;
+                }
+                const int t = m.Add(x.Value, y.Value);
+                if (t > 0 && m.Null[static_cast<size_t>(t - 1)]) {
+                    m.X[static_cast<size_t>(t - 1)] = x.Value;
+                    m.Y[static_cast<size_t>(t - 1)] = y.Value;
+                }
+                haveVisible = true;
+                visibleX = x.Value;
+                visibleY = y.Value;
+            }
+            if (got < want) { // the file ends sooner than its header says
+                T.FileVariables.NbPoints = from + got;
+                break;
+            }
+            from += got;
+        }
+        start = last + 1; // nothing left for the point by point reading below
+    }
 
     for (int32_t i = start; i <= last; ++i) {
         if (T.IsCancelled()) return false;
@@ -426,15 +470,7 @@ void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, ui
                                            bool isX) {
     const TTraceSeries& m = T.Main;
     double dataMin = 0, dataMax = 0;
-    bool any = false;
-    for (int i = 0; i < m.Count(); ++i) {
-        if (m.Null[static_cast<size_t>(i)]) continue;
-        const double v = isX ? m.X[static_cast<size_t>(i)] : m.Y[static_cast<size_t>(i)];
-        if (!any || v < dataMin) dataMin = v;
-        if (!any || v > dataMax) dataMax = v;
-        any = true;
-    }
-    if (!any) return;
+    if (!m.Extent(isX, dataMin, dataMax)) return;
     const int total = T.Host->Traces ? T.Host->Traces->PointCount() : m.Count();
     if (total == 1 && dataMin == dataMax) {
         axis.Min = axis.Max = dataMin;

@@ -215,27 +215,40 @@ bool TTracesList::HasRunningFile() const {
                        [](const auto& t) { return IsFileRunning(t->DataFileName()); });
 }
 
-void TTracesList::CommonSelection(bool& sameFile, bool& sameVariables, bool& allWithFrequency,
-                                  bool& sameFrequency, bool& sameFolder) const {
-    sameFile = sameVariables = sameFolder = true;
-    allWithFrequency = sameFrequency = false;
-    if (Items.empty()) return;
-    const TTrace& first = *Items.front();
+TCommonSelection CommonSelectionOf(const std::vector<const TTrace*>& traces) {
+    TCommonSelection c;
+    c.TraceCount = static_cast<int>(traces.size());
+    if (traces.empty()) return c;
+    const TTrace& first = *traces.front();
     const std::string name = first.GetFileName();
     const TTraceParams& ref = first.GetInfo();
-    allWithFrequency = ref.frequency > 0;
-    sameFrequency = allWithFrequency;
-    for (size_t i = 1; i < Items.size(); ++i) {
-        const TTrace& t = *Items[i];
+    c.AllWithFrequency = ref.frequency > 0;
+    c.SameFrequency = c.AllWithFrequency;
+    for (size_t i = 1; i < traces.size(); ++i) {
+        const TTrace& t = *traces[i];
         const std::string other = t.GetFileName();
         const TTraceParams& info = t.GetInfo();
-        if (other != name) sameFile = false;
-        if (FolderOf(other) != FolderOf(name)) sameFolder = false;
-        if (info.XVar != ref.XVar || info.YVar != ref.YVar) sameVariables = false;
-        if (!(info.frequency > 0)) allWithFrequency = false;
-        if (allWithFrequency && info.frequency != ref.frequency) sameFrequency = false;
+        if (other != name) c.SameFile = false;
+        if (FolderOf(other) != FolderOf(name)) c.SameFolder = false;
+        if (info.XVar != ref.XVar || info.YVar != ref.YVar) c.SameVariables = false;
+        if (!(info.frequency > 0)) c.AllWithFrequency = false;
+        if (c.AllWithFrequency && info.frequency != ref.frequency) c.SameFrequency = false;
     }
-    if (!allWithFrequency) sameFrequency = false;
+    if (!c.AllWithFrequency) c.SameFrequency = false;
+    return c;
+}
+
+void TTracesList::CommonSelection(bool& sameFile, bool& sameVariables, bool& allWithFrequency,
+                                  bool& sameFrequency, bool& sameFolder) const {
+    std::vector<const TTrace*> traces;
+    for (const auto& t : Items)
+        traces.push_back(t.get());
+    const TCommonSelection c = CommonSelectionOf(traces);
+    sameFile = c.SameFile;
+    sameVariables = c.SameVariables;
+    allWithFrequency = c.AllWithFrequency;
+    sameFrequency = c.SameFrequency;
+    sameFolder = c.SameFolder;
 }
 
 void TTracesList::RemoveDuplicates() {

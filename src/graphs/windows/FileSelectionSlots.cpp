@@ -6,6 +6,8 @@
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuMessages.h"
+#include "graphs/model/Trace.h"
+#include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
 #include "platform/MessageBoxService.h"
 
@@ -106,13 +108,20 @@ bool TFileSelectionSlots::Undo() {
 }
 
 bool TFileSelectionSlots::IsVarSelectable(int var, int slot) const {
-    if (!IsUsed(slot) || var <= 0) return false;
-    const TFileSlot& s = Slot(slot);
-    return IsVarAvailable(s.Vars, s.File, var);
+    int id = 0;
+    return IsVarSelectable(var, slot, id);
 }
 
-bool TFileSelectionSlots::SelectSlotVar(int var, int slot, int axis) {
-    if (axis < 0 || axis > 2 || !IsVarSelectable(var, slot)) return false;
+bool TFileSelectionSlots::IsVarSelectable(int var, int slot, int& id) const {
+    id = 0;
+    if (!IsUsed(slot) || var <= 0) return false;
+    const TFileSlot& s = Slot(slot);
+    return FindAvailableVarAnyKind(var, s.Vars, s.File, id);
+}
+
+bool TFileSelectionSlots::SelectSlotVar(int asked, int slot, int axis) {
+    int var = 0;
+    if (axis < 0 || axis > 2 || !IsVarSelectable(asked, slot, var)) return false;
     TFileSlot& s = Slot(slot);
     if (axis == 0) {
         s.XSel.Clear();
@@ -129,8 +138,9 @@ bool TFileSelectionSlots::SelectSlotVar(int var, int slot, int axis) {
     return true;
 }
 
-void TFileSelectionSlots::DeselectSlotVar(int var, int slot, int axis) {
-    if (axis < 0 || axis > 2 || !IsVarSelectable(var, slot)) return;
+void TFileSelectionSlots::DeselectSlotVar(int asked, int slot, int axis) {
+    int var = 0;
+    if (axis < 0 || axis > 2 || !IsVarSelectable(asked, slot, var)) return;
     AxisList(Slot(slot), axis).Remove(var);
 }
 
@@ -147,11 +157,14 @@ void TFileSelectionSlots::RowChecked(int var, int axis) {
 bool TFileSelectionSlots::SelectVarTriple(int x, int y1, int y2, bool showError, bool clearFirst, bool same) {
     if (Count() == 0) return false;
     CurrentSlot = std::clamp(CurrentSlot, 1, Count());
-    auto has = [this](int slot, int x, int y1, int y2) {
-        return IsVarSelectable(x, slot) && IsVarSelectable(y1, slot) &&
-               (y2 == 0 || IsVarSelectable(y2, slot));
+    // The ids a slot's file gives for the axes (an equivalent may stand for a variable).
+    int fx = 0, fy1 = 0, fy2 = 0;
+    auto has = [&](int slot) {
+        fy2 = 0;
+        return IsVarSelectable(x, slot, fx) && IsVarSelectable(y1, slot, fy1) &&
+               (y2 == 0 || IsVarSelectable(y2, slot, fy2));
     };
-    if (!has(CurrentSlot, x, y1, y2)) {
+    if (!has(CurrentSlot)) {
         if (!showError) return true;
         const std::string text =
             y2 == 0
@@ -170,10 +183,10 @@ bool TFileSelectionSlots::SelectVarTriple(int x, int y1, int y2, bool showError,
             s.Y2Sel.Clear();
             if (y2 != 0 || ClearFrequencies) s.FreqSel.clear();
         }
-        if (!has(slot, x, y1, y2)) continue;
-        s.XSel.AddUnique(x);
-        s.Y1Sel.AddUnique(y1);
-        if (y2 != 0) s.Y2Sel.AddUnique(y2);
+        if (!has(slot)) continue;
+        s.XSel.AddUnique(fx);
+        s.Y1Sel.AddUnique(fy1);
+        if (y2 != 0) s.Y2Sel.AddUnique(fy2);
     }
     return true;
 }
@@ -274,7 +287,7 @@ bool MatchAxisSelection(const TIntList& ids, int var, const TAxisVarList& list) 
         ++n;
     if (ids.Count() == 0) return var == 0 && n == 0;
     if (var == 0 && n == 0) return false;
-    if (n == 0) return ids.Count() == 1 && ids.Values().front() == var;
+    if (n == 0) return ids.Count() == 1 && AreEquivVars(ids.Values().front(), var);
     return std::all_of(ids.Values().begin(), ids.Values().end(), [&](int32_t id) {
         return std::find(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(n), id) !=
                list.begin() + static_cast<std::ptrdiff_t>(n);

@@ -58,8 +58,10 @@ public:
     bool Undo();
     int UndoPosition() const { return UndoPos; }
 
-    // Whether the slot's file can show the variable (stored or computable from what it stores).
+    // Whether the slot's file can show the variable: stored, computable from what it stores, or an
+    // equivalent variable stored or computable (`id`: the one the file gives).
     bool IsVarSelectable(int var, int slot) const;
+    bool IsVarSelectable(int var, int slot, int& id) const;
     // Axis 0 X, 1 Y1, 2 Y2. X replaces the X choice and leaves the Y lists; a Y variable leaves X and
     // the other Y list (in 3D it replaces the axis's choice). False when the file cannot show it.
     bool SelectSlotVar(int var, int slot, int axis);

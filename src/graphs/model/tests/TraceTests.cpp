@@ -395,3 +395,29 @@ TEST_F(UnitsTest, MissingAreaAsksForTheSurface) {
 }
 
 } // namespace
+
+// A plain trace reads its file in large blocks; a trace with a marked point reads it point by point.
+// Both give the same points, skipped points and extremes, across block boundaries and a cut last point.
+TEST_F(TraceTest, BlockReadingGivesThePointsOfPointByPointReading) {
+    test::TFixtureFile f = Ramp(70000);
+    f.Points[3][1] = kNaN;     // Ewe undefined: skipped
+    f.Points[65536][1] = kNaN; // the first point of the second block
+    f.CutBytes = 5;
+    const std::string path = Write(f);
+    TTrace* blocks = Open(path, 6, 8);
+    TTrace* points = Open(path, 6, 8);
+    points->MarkedPoints = {10};
+    ASSERT_TRUE(blocks->Rebuild(true));
+    ASSERT_TRUE(points->Rebuild(true));
+    EXPECT_EQ(blocks->Main.Count(), 69997); // the cut last point and two undefined ones
+    EXPECT_EQ(blocks->Main.X, points->Main.X);
+    EXPECT_EQ(blocks->Main.Y, points->Main.Y);
+    EXPECT_EQ(blocks->Main.Null, points->Main.Null);
+    EXPECT_EQ(blocks->SkippedPoints, (std::vector<int32_t>{3, 65536}));
+    EXPECT_EQ(blocks->SkippedPoints, points->SkippedPoints);
+    EXPECT_EQ(blocks->FileVariables.NbPoints, points->FileVariables.NbPoints);
+    double lo = 0, hi = 0;
+    ASSERT_TRUE(blocks->Main.Extent(false, lo, hi));
+    EXPECT_EQ(lo, 1.0);
+    EXPECT_EQ(hi, 69999.0);
+}

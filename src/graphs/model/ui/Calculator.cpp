@@ -139,6 +139,7 @@ TfTeeParser::TfTeeParser(QWidget* parent) : QDialog(parent) {
     edtVariableValue->setObjectName("edtVariableValue");
     edtVariableValue->setAlignment(Qt::AlignLeft);
     lblFx = new QLabel("f(x)", variable);
+    lblFx->setTextFormat(Qt::PlainText);
     lblFx->setObjectName("lblFx");
     edtFxResult = new QLineEdit("...", variable);
     edtFxResult->setObjectName("edtFxResult");
@@ -153,6 +154,7 @@ TfTeeParser::TfTeeParser(QWidget* parent) : QDialog(parent) {
     auto* label2 = new QLabel("Infos :", this);
     label2->setObjectName("Label2");
     lblerror = new QLabel("...", this);
+    lblerror->setTextFormat(Qt::PlainText);
     lblerror->setObjectName("lblerror");
     info->addWidget(label2);
     info->addWidget(lblerror, 1);

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QDialog>
+#include <QLabel>
 
 #include "GraphWindowTestSupport.h"
 #include "graphs/windows/FileSelectionSlots.h"
@@ -275,6 +276,43 @@ TEST_F(FileSelectionTest, CompanionFilesPreselectTheirVariables) {
     legend.AddDialogFiles();
     EXPECT_EQ(legend.Model.Slot(1).XSel.Values(), std::vector<int32_t>{kTimeVar});
     EXPECT_EQ(legend.Model.Slot(1).Y1Sel.Values(), std::vector<int32_t>{kEweVar});
+}
+
+} // namespace
+
+namespace {
+
+// A cyclic voltammetry file records the mean current <I> (id 11), not I (id 8).
+TEST_F(FileSelectionTest, ACvFileOffersItsMeanCurrentForTheCurrentAndShowsItsNameAsText) {
+    const std::string path = Folder.Root() + "cv.kxr";
+    ReplaceFile(path, DataFileBytes({kTimeVar, kEweVar, 11}, 5, 6, [](int, int i) { return i * 0.5; }));
+    TLegendWin& legend = GraphWinManager().Legend();
+    legend.InitForGraph(nullptr);
+    legend.ChosenFiles = {path};
+    legend.AddDialogFiles();
+    ASSERT_NE(legend.cbGraph->findText("I vs. Ewe"), -1);
+    legend.cbGraphClick("I vs. Ewe");
+    EXPECT_TRUE(Texts().empty()); // not "Current file must have Ewe/V and I/mA units !"
+    EXPECT_EQ(legend.Model.Slot(1).XSel.Values(), std::vector<int32_t>{kEweVar});
+    EXPECT_EQ(legend.Model.Slot(1).Y1Sel.Values(), std::vector<int32_t>{11});
+    EXPECT_EQ(legend.cbGraph->currentText(), "I vs. Ewe");
+
+    // The rows show "<I>/mA" as it is written, not as markup.
+    bool shown = false;
+    for (QLabel* label : legend.findChildren<QLabel*>())
+        if (label->text() == "<I>/mA") {
+            shown = true;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    EXPECT_TRUE(shown);
+
+    TFileSelectionSlots sel;
+    sel.LoadFiles({path});
+    EXPECT_TRUE(sel.SelectVarPair(kTimeVar, 8, true, true, true, true));
+    EXPECT_EQ(sel.Slot(1).Y1Sel.Values(), std::vector<int32_t>{11});
+    EXPECT_TRUE(sel.SelectSlotVar(8, 1, 2));
+    EXPECT_EQ(sel.Slot(1).Y2Sel.Values(), std::vector<int32_t>{11});
+    EXPECT_TRUE(Texts().empty());
 }
 
 } // namespace

@@ -57,6 +57,20 @@ inline void ReplaceFile(const std::string& path, const std::string& bytes) {
     std::rename(temp.c_str(), path.c_str());
 }
 
+// A trace of the file's X and Y variables added to the graph (on Y2 when asked), nullptr when the file
+// cannot be opened or the graph refuses it.
+inline TChartTrace* ShowFileTrace(TTeeGraph* g, const std::string& path, int x, int y, bool y2 = false,
+                                  bool select = true) {
+    foundation::TFileVarRec vars;
+    foundation::TDataFileRec file;
+    if (!OpenForTrace(path, vars, file)) return nullptr;
+    TTraceParams p;
+    p.XVar = static_cast<uint16_t>(x);
+    p.YVar = static_cast<uint16_t>(y);
+    p.Y2Axis = y2 ? 1 : 0;
+    return g->AddTrace(vars, file, p, select, false);
+}
+
 inline void FlushDeferredDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -26,13 +26,7 @@ protected:
         return Folder.Root() + name;
     }
     TChartTrace* Show(TTeeGraph* g, const std::string& path, int x, int y) {
-        lu::foundation::TFileVarRec vars;
-        lu::foundation::TDataFileRec file;
-        if (!OpenForTrace(path, vars, file)) return nullptr;
-        TTraceParams p;
-        p.XVar = static_cast<uint16_t>(x);
-        p.YVar = static_cast<uint16_t>(y);
-        return g->AddTrace(vars, file, p, true, false);
+        return ShowFileTrace(g, path, x, y);
     }
     decltype(TTeeGraph::ChooseFrequencies) Saved = TTeeGraph::ChooseFrequencies;
 };

@@ -1,12 +1,15 @@
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/model/Services.h"
 
+#include <qcustomplot.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
 #include <array>
@@ -184,6 +187,41 @@ std::string SubstituteFontName(const std::string& name) {
     if (!family.isEmpty() && QFontDatabase::families().contains(family)) return platform::ToWin1252(family);
     const QStringList all = QFontDatabase::families();
     return all.isEmpty() ? name : platform::ToWin1252(all.first());
+}
+
+namespace {
+
+class TEmptyResizeFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && static_cast<QResizeEvent*>(event)->size().isEmpty())
+            return true; // the chart's own resize handling would redraw into an empty buffer
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void MarkAutomaticRange(QCPAxis* axis) {
+    if (axis) axis->setProperty("luAutomaticRange", QPointF(axis->range().lower, axis->range().upper));
+}
+
+bool HasAutomaticRange(const QCPAxis* axis) {
+    if (!axis) return false;
+    const QVariant mark = axis->property("luAutomaticRange");
+    if (!mark.isValid()) return true;
+    const QPointF r = mark.toPointF();
+    return r.x() == axis->range().lower && r.y() == axis->range().upper;
+}
+
+void KeepChartDrawable(QCustomPlot* chart) {
+    if (chart) chart->installEventFilter(new TEmptyResizeFilter(chart));
+}
+
+void ReplotChart(QCustomPlot* chart, bool queued) {
+    if (!chart || chart->width() <= 0 || chart->height() <= 0) return;
+    chart->replot(queued ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpRefreshHint);
 }
 
 } // namespace lu::graphs

@@ -13,6 +13,8 @@
 #include "graphs/windows/AxisRules.h"
 
 class QComboBox;
+class QCustomPlot;
+class QCPAxis;
 class QPainter;
 class QRect;
 class QWidget;
@@ -46,6 +48,18 @@ double ScreenRatioFromComboBox(const QComboBox* box); // -1 when nothing or no n
 double DisplayAspectRatio();
 // The screen of a widget (the primary one without widget).
 TScreenGeometry ScreenGeometryOf(const QWidget* widget);
+
+// Redraws a chart (queued, or at once) only when it has an area to draw into: a chart of no width or
+// height (a collapsed panel) has no paint buffer, and its next resize draws it anyway.
+void ReplotChart(QCustomPlot* chart, bool queued = true);
+// Keeps a chart from drawing when it is resized to no area (the chart would draw into an empty
+// buffer): it keeps its last drawing size until it has an area again.
+void KeepChartDrawable(QCustomPlot* chart);
+
+// The range the chart's automatic scaling last gave an axis. An axis whose range is another one was
+// set by the user (a zoom, a scroll, a range typed in): the live display leaves it where it is.
+void MarkAutomaticRange(QCPAxis* axis);
+bool HasAutomaticRange(const QCPAxis* axis); // true also when no automatic range was given yet
 
 // Whether a font family of that name is installed (the graph model's InstalledFont service).
 bool IsInstalledFontName(const std::string& name);

@@ -6,7 +6,9 @@
 #include <limits>
 
 #include "datafiles/DataModule.h"
+#include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
+#include "graphs/windows/ui/ChartReduction.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "platform/ui/QtText.h"
 
@@ -14,11 +16,17 @@ namespace lu::graphs {
 
 namespace {
 
+// Whether x never goes back from `from` on, starting from the last non-null value before it.
 bool NonDecreasing(const std::vector<double>& x, size_t from) {
     double last = -INFINITY;
-    for (size_t i = 0; i < x.size(); ++i) {
+    for (size_t i = std::min(from, x.size()); i-- > 0;)
+        if (!std::isnan(x[i])) {
+            last = x[i];
+            break;
+        }
+    for (size_t i = from; i < x.size(); ++i) {
         if (std::isnan(x[i])) continue;
-        if (i >= from && x[i] < last) return false;
+        if (x[i] < last) return false;
         last = x[i];
     }
     return true;
@@ -54,9 +62,11 @@ TChartTrace::TChartTrace(QCustomPlot* chart)
     Line.DrawLines = 1;
     Line.LineSize = 1;
     MakePlottable(false);
+    Reduction = std::make_unique<TChartReduction>(*this);
 }
 
 TChartTrace::~TChartTrace() {
+    Reduction.reset();
     if (Chart && Plot) Chart->removePlottable(Plot);
 }
 
@@ -67,12 +77,20 @@ QCPAxis* TChartTrace::ValueAxis() const {
 void TChartTrace::MakePlottable(bool curve) {
     if (Plot) Chart->removePlottable(Plot);
     Curve = curve;
+    // The X axis of the value axis's own plot area (a stacked Y2 axis has its own area).
+    QCPAxis* key = ValueAxis()->axisRect()->axis(QCPAxis::atBottom);
     if (curve)
-        Plot = new QCPCurve(Chart->xAxis, ValueAxis());
+        Plot = new QCPCurve(key, ValueAxis());
     else
-        Plot = Chart->addGraph(Chart->xAxis, ValueAxis());
-    Plot->setName(platform::FromWin1252(GetCaption()));
+        Plot = Chart->addGraph(key, ValueAxis());
+    Plot->setName(platform::FromWin1252(LegendName.empty() ? GetCaption() : LegendName));
     ApplyLineStyle();
+}
+
+void TChartTrace::RebindAxes() {
+    if (Plot && Plot->valueAxis() == ValueAxis()) return;
+    MakePlottable(Curve);
+    PushDataToPlottable();
 }
 
 void TChartTrace::SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file) {
@@ -80,14 +98,24 @@ void TChartTrace::SetFile(const foundation::TFileVarRec& vars, const foundation:
     File = file;
     File.Cache.clear();
     File.FirstCachedPoint = File.LastCachedPoint = -1;
-    if (Plot) Plot->setName(platform::FromWin1252(GetCaption()));
+    if (Plot && LegendName.empty()) Plot->setName(platform::FromWin1252(GetCaption()));
 }
 
 void TChartTrace::SetInfo(const TTraceParams& params) {
     const bool axisChanged = (params.Y2Axis != 0) != OnY2();
     Params = params;
     if (axisChanged) MakePlottable(Curve), PushDataToPlottable();
-    if (Plot) Plot->setName(platform::FromWin1252(GetCaption()));
+    Model->SetInfo(Params);
+    if (Plot && LegendName.empty()) Plot->setName(platform::FromWin1252(GetCaption()));
+}
+
+void TChartTrace::RefreshTitles(const TCommonSelection& common, bool selected) {
+    if (SetupSource) ModelHost->Setup = *SetupSource;
+    Model->SetInfo(Params);
+    Model->SetSelected(selected);
+    Model->RefreshTitles(common);
+    LegendName = Model->LegendTitle;
+    if (Plot) Plot->setName(platform::FromWin1252(LegendName));
 }
 
 void TChartTrace::SetLineStyle(const TTraceLineStyle& style) {
@@ -102,6 +130,7 @@ void TChartTrace::ApplyLineStyle() {
     SetPenStyleCodeOnPen(Line.FastDisplay ? 0 : Line.LineStyle, pen);
     if (!Line.DrawLines) pen.setStyle(Qt::NoPen);
     Plot->setPen(pen);
+    Plot->setAntialiased(!Line.FastDisplay); // a fast line is drawn with the plain pen
     QCPScatterStyle scatter;
     if (Line.DrawPoints && !Line.FastDisplay) {
         QColor c = ColorFromStored(Line.PointsColor);
@@ -122,6 +151,7 @@ void TChartTrace::ApplyLineStyle() {
 }
 
 void TChartTrace::PushDataToPlottable() {
+    if (Reduction && Reduction->Push()) return;
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         QVector<QCPGraphData> data;
         data.reserve(static_cast<int>(X.size()));
@@ -149,6 +179,7 @@ void TChartTrace::SetPoints(std::vector<double> x, std::vector<double> y) {
     y.resize(n);
     X = std::move(x);
     Y = std::move(y);
+    Extents = {};
     const bool curve = !NonDecreasing(X, 0);
     if (curve != Curve) MakePlottable(curve);
     PushDataToPlottable();
@@ -165,6 +196,7 @@ void TChartTrace::AppendPoints(const std::vector<double>& x, const std::vector<d
         PushDataToPlottable();
         return;
     }
+    if (Reduction && Reduction->PushNew(from)) return;
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         double lastKey = g->data()->isEmpty() ? 0 : (g->data()->constEnd() - 1)->key;
         QVector<QCPGraphData> data;
@@ -192,7 +224,10 @@ int TChartTrace::PlottableDataCount() const {
 }
 
 void TChartTrace::PrepareModel() {
-    if (SetupSource) ModelHost->Setup = *SetupSource;
+    if (SetupSource) {
+        ModelHost->Setup = *SetupSource;
+        ModelHost->XExtended = SetupSource->XAxis.AutoScroll != 0;
+    }
     if (Chart) {
         ModelHost->Bottom = {Chart->xAxis->range().lower, Chart->xAxis->range().upper,
                              Chart->xAxis->scaleType() == QCPAxis::stLogarithmic};
@@ -202,6 +237,29 @@ void TChartTrace::PrepareModel() {
                             Chart->yAxis2->scaleType() == QCPAxis::stLogarithmic};
     }
     Model->SetInfo(Params);
+    GivenAxes = {ModelHost->Bottom, ModelHost->Left, ModelHost->Right};
+}
+
+void TChartTrace::TakeLiveAxes() {
+    // The rebuild widens the auto-scaled axes to the new points on the ranges it was given: the
+    // chart takes the ends that moved, unless the user has set the axis since the chart last scaled
+    // it (a user zoom holds).
+    if (!Chart) return;
+    const TAxisRange* ranges[] = {&ModelHost->Bottom, &ModelHost->Left, &ModelHost->Right};
+    QCPAxis* axes[] = {Chart->xAxis, Chart->yAxis, Chart->yAxis2};
+    for (size_t k = 0; k < 3; ++k) {
+        const TAxisRange& now = *ranges[k];
+        const TAxisRange& given = GivenAxes[k];
+        if (now.Min == given.Min && now.Max == given.Max) continue;
+        if (!std::isfinite(now.Min) || !std::isfinite(now.Max) || !HasAutomaticRange(axes[k])) continue;
+        if (now.Min < now.Max)
+            axes[k]->setRange(now.Min, now.Max);
+        else // one value: the chart cannot show an empty range
+            axes[k]->setRange(now.Min, now.Min + std::max(std::fabs(now.Min), 1.0) * 1e-12);
+        MarkAutomaticRange(axes[k]);
+    }
+    if (LiveAxisScroll && SetupSource && ModelHost->XExtended != (SetupSource->XAxis.AutoScroll != 0))
+        LiveAxisScroll(ModelHost->XExtended);
 }
 
 void TChartTrace::TakeModelPoints(bool onlyNew) {
@@ -229,7 +287,13 @@ bool TChartTrace::Rebuild() {
     if (!datafiles::OpenFileData(name, vars, file)) return false;
     file.UserFileName = File.UserFileName;
     file.ExpCode = file.ExpCode ? file.ExpCode : File.ExpCode;
-    if (!IsVarAvailable(vars, file, Params.XVar) || !IsVarAvailable(vars, file, Params.YVar)) return false;
+    // An equivalent variable the file records stands for the one asked (<I> for I).
+    int xVar = 0, yVar = 0;
+    if (!FindAvailableVarAnyKind(Params.XVar, vars, file, xVar) ||
+        !FindAvailableVarAnyKind(Params.YVar, vars, file, yVar))
+        return false;
+    Params.XVar = static_cast<uint16_t>(xVar);
+    Params.YVar = static_cast<uint16_t>(yVar);
     Vars = vars;
     file.Cache.clear();
     file.FirstCachedPoint = file.LastCachedPoint = -1;
@@ -238,6 +302,7 @@ bool TChartTrace::Rebuild() {
     PrepareModel();
     if (Model->Rebuild(true)) {
         TakeModelPoints(false);
+        TakeLiveAxes();
         return true;
     }
     // The model could not rebuild: the plain values, so that the file still shows.
@@ -257,6 +322,7 @@ bool TChartTrace::RefreshFromFile() {
     if (Model->Rebuild(false) && Model->Main.Count() >= before) {
         Vars.NbPoints = vars.NbPoints;
         TakeModelPoints(true);
+        TakeLiveAxes();
         return true;
     }
     file.UserFileName = File.UserFileName;
@@ -282,16 +348,21 @@ std::string TChartTrace::GetCaption() const {
 }
 
 bool TChartTrace::DataRange(bool alongX, double& min, double& max) const {
-    const auto& v = alongX ? X : Y;
-    const auto& other = alongX ? Y : X;
-    bool any = false;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (std::isnan(v[i]) || std::isnan(other[i])) continue;
-        if (!any) min = max = v[i], any = true;
-        min = std::min(min, v[i]);
-        max = std::max(max, v[i]);
+    // Only the points appended since the last call are looked at; SetPoints starts again.
+    TExtents& e = Extents;
+    for (; e.Counted < X.size(); ++e.Counted) {
+        const double x = X[e.Counted], y = Y[e.Counted];
+        if (std::isnan(x) || std::isnan(y)) continue;
+        if (!e.Any) e.MinX = e.MaxX = x, e.MinY = e.MaxY = y, e.Any = true;
+        e.MinX = std::min(e.MinX, x);
+        e.MaxX = std::max(e.MaxX, x);
+        e.MinY = std::min(e.MinY, y);
+        e.MaxY = std::max(e.MaxY, y);
     }
-    return any;
+    if (!e.Any) return false;
+    min = alongX ? e.MinX : e.MinY;
+    max = alongX ? e.MaxX : e.MaxY;
+    return true;
 }
 
 bool TChartTrace::VisibleDataRange(bool alongX, double otherMin, double otherMax, double& min,

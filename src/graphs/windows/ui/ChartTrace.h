@@ -3,6 +3,8 @@
 // of the chart. Points are kept in file order; a trace whose X values never go back is drawn as a
 // graph (sorted keys, adaptive sampling available), any other (a voltammogram sweeping back and
 // forth) as a curve that keeps the order of its points. Null points are NaN and leave a gap.
+#include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,8 @@ class QCPAxis;
 
 namespace lu::graphs {
 
+class TChartReduction;
+
 class TChartTrace {
 public:
     // The plottable is created on the chart's bottom axis and its left (or, with Y2Axis, right) axis.
@@ -28,6 +32,9 @@ public:
     // Binds a copy of the file's records (its read cache emptied).
     void SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file);
     void SetInfo(const TTraceParams& params);
+    // Draws the points against the chart's current axes again (after the Y2 axis moved to or from
+    // a stacked plot area).
+    void RebindAxes();
     TTraceParams GetInfo() const { return Params; }
     void SetLineStyle(const TTraceLineStyle& style);
     TTraceLineStyle GetLineStyle() const { return Line; }
@@ -35,8 +42,17 @@ public:
     // The chart's graph record, whose display units, axis processes and filters the points follow
     // (nullptr: the default record). Not owned; it outlives the trace.
     void SetSetupSource(const TGraphSetup* setup) { SetupSource = setup; }
+    // Told when a rebuild starts or stops the X axis following the live points (scroll mode).
+    std::function<void(bool)> LiveAxisScroll;
     // The graph model's trace behind the drawn points (index maps, marked and hidden points).
     TTrace& ModelTrace() { return *Model; }
+    const TTrace& ModelTrace() const { return *Model; }
+
+    // The legend text and axis titles of the trace among the chart's traces (the chart's graph record
+    // for processes and units); the legend shows the legend text.
+    void RefreshTitles(const TCommonSelection& common, bool selected);
+    std::string LegendText() const { return Model->LegendTitle; }
+    std::string AxisTitle(int axis) const { return Model->GetAxisTitle(axis); } // 1 X, 2 Y
 
     // Reads every point of the file again; false when the file cannot be opened or cannot give the
     // trace's variables. A file of no points gives an empty trace and true.
@@ -74,6 +90,11 @@ private:
     void TakeModelPoints(bool onlyNew);
     void PushDataToPlottable();
     void ApplyLineStyle();
+    // Sets the chart axes that the rebuild widened for new points.
+    void TakeLiveAxes();
+
+    friend class TChartReduction;               // hands every point over when it stops reducing
+    std::unique_ptr<TChartReduction> Reduction; // what the plottable is given of a fast undersampled line
 
     QCustomPlot* Chart = nullptr;
     QCPAbstractPlottable* Plot = nullptr; // owned by the chart, removed by the destructor
@@ -83,9 +104,17 @@ private:
     TTraceParams Params;
     TTraceLineStyle Line;
     std::vector<double> X, Y;
+    struct TExtents { // of the points counted so far, for DataRange
+        size_t Counted = 0;
+        bool Any = false;
+        double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+    };
+    mutable TExtents Extents;
     const TGraphSetup* SetupSource = nullptr;
     std::unique_ptr<TTraceHost> ModelHost;
     std::unique_ptr<TTrace> Model;
+    std::array<TAxisRange, 3> GivenAxes{}; // bottom, left, right as the rebuild got them
+    std::string LegendName;                // "" until the titles were refreshed
 };
 
 } // namespace lu::graphs

@@ -24,6 +24,7 @@ TChartTrace* TChartTraces::AddTrace() {
     if (IsFull() || !Chart) return nullptr;
     Items.push_back(std::make_unique<TChartTrace>(Chart));
     Items.back()->SetSetupSource(SetupSource);
+    Items.back()->LiveAxisScroll = LiveAxisScroll;
     return Items.back().get();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The traces of one chart, owning them, at most 32, with one selected trace.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ public:
     QCustomPlot* ChartOf() const { return Chart; }
     // The chart's graph record, handed to every new trace (see TChartTrace::SetSetupSource).
     void SetSetupSource(const TGraphSetup* setup) { SetupSource = setup; }
+    // Handed to every new trace (see TChartTrace::LiveAxisScroll).
+    std::function<void(bool)> LiveAxisScroll;
     int Count() const { return static_cast<int>(Items.size()); }
     bool IsFull() const { return Count() >= Capacity; }
     TChartTrace* At(int i) const {

@@ -7,6 +7,7 @@
 
 #include "foundation/LuUtils.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/GraphSetupList.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -74,11 +75,12 @@ TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
 }
 
 void TGraphSetupControler::LoadCurrentStyle() {
-    // The program's current graph type; the default setup stands for it until graph types are kept.
+    // The program's current graph type (its defaults when there is none); a 3D chart keeps its own
+    // defaults, the graph types being looks of 2D charts.
     if (View3D)
         InitGraph3DSetup(Setup);
     else
-        InitGraphSetup(Setup);
+        GraphSetupList().GetCurrent(Setup);
 }
 
 // ---- graph style and title ------------------------------------------------------------------------
@@ -219,7 +221,7 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
         }
     }
     Setup.Look = look;
-    ChartPlot->replot(QCustomPlot::rpQueuedReplot);
+    ReplotChart(ChartPlot);
     return true;
 }
 
@@ -280,7 +282,8 @@ void TGraphSetupControler::ReadAxisStyle(int axisNumber, TAxisStyle& style) {
     const QVariant start = axis->property(kStartPos), end = axis->property(kEndPos);
     if (start.isValid()) s.StartPos = start.toDouble();
     if (end.isValid()) s.EndPos = end.toDouble();
-    std::string title = platform::ToWin1252(axis->label());
+    const QCPAxis* titled = (axisNumber == 1 && StackRect) ? StackRect->axis(QCPAxis::atBottom) : axis;
+    std::string title = platform::ToWin1252(titled->label());
     title.erase(std::remove(title.begin(), title.end(), '\r'), title.end());
     s.Title = Trimmed(title).substr(0, 100);
     s.Color = StoredFromColor(axis->basePen().color());
@@ -374,6 +377,7 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
             axis->setNumberPrecision(12);
         }
         Setup.Axis(number) = style;
+        if (number == 1) SyncStackedXAxis();
         return true;
     } catch (...) {
         return false;
@@ -398,6 +402,162 @@ void TGraphSetupControler::GetAxisProcesses(uint8_t& x, uint8_t& y1, uint8_t& y2
 }
 
 // ---- whole setup ---------------------------------------------------------------------------------
+
+void TGraphSetupControler::SetLegendTitle(const std::string& line1, const std::string& line2) {
+    if (!ChartPlot || View3D) return;
+    QCPLegend* legend = ChartPlot->legend;
+    const bool shown = LegendTitle && legend->hasElement(0, 0) && legend->element(0, 0) == LegendTitle;
+    if (line1.empty()) {
+        if (shown) {
+            legend->take(LegendTitle);
+            legend->simplify();
+        }
+        if (LegendTitle) LegendTitle->setVisible(false);
+        return;
+    }
+    if (!LegendTitle) {
+        LegendTitle = new QCPTextElement(ChartPlot, QString(), legend->font());
+        LegendTitle->setObjectName("legendTitle");
+        LegendTitle->setLayer(legend->layer());
+        LegendTitle->setSelectable(false);
+    }
+    LegendTitle->setFont(legend->font());
+    LegendTitle->setTextColor(legend->textColor());
+    LegendTitle->setText(platform::FromWin1252(line2.empty() ? line1 : line1 + "\n" + line2));
+    LegendTitle->setVisible(true);
+    if (!shown) {
+        legend->insertRow(0);
+        legend->addElement(0, 0, LegendTitle);
+    }
+}
+
+void TGraphSetupControler::ApplyStackedYAxes() {
+    if (!ChartPlot || View3D) return;
+    const bool stacked = HasStackedYAxes(Setup);
+    if (stacked == (StackRect != nullptr)) {
+        if (!stacked) return;
+    } else if (stacked) {
+        QCPAxisRect* main = ChartPlot->axisRect();
+        StackRect = new QCPAxisRect(ChartPlot, true);
+        StackRect->setObjectName("stackedArea");
+        auto* layout = ChartPlot->plotLayout();
+        int row = 0, column = 0;
+        for (int i = 0; i < layout->elementCount(); ++i)
+            if (layout->elementAt(i) == main) layout->indexToRowCol(i, row, column);
+        layout->insertRow(row + 1);
+        layout->addElement(row + 1, column, StackRect);
+        if (!StackGroup) StackGroup = new QCPMarginGroup(ChartPlot); // owned by the chart
+        QCPMarginGroup* group = StackGroup;
+        main->setMarginGroup(QCP::msLeft | QCP::msRight, group);
+        StackRect->setMarginGroup(QCP::msLeft | QCP::msRight, group);
+        StackRect->axis(QCPAxis::atLeft)->setVisible(false);
+        StackRect->axis(QCPAxis::atTop)->setVisible(false);
+        StackRect->setBackground(main->backgroundBrush());
+        // The Y2 axis moves to the lower area, with its look; the upper area's X axis keeps the
+        // range and the lower one shows it.
+        QCPAxis* oldY2 = ChartPlot->yAxis2;
+        QCPAxis* y2 = StackRect->axis(QCPAxis::atRight);
+        y2->setVisible(oldY2->visible());
+        y2->setLabel(oldY2->label());
+        y2->setRange(oldY2->range());
+        oldY2->setVisible(false);
+        ChartPlot->yAxis2 = y2;
+        QCPAxis* x = StackRect->axis(QCPAxis::atBottom);
+        StackXLink = QObject::connect(ChartPlot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), x,
+                                      [x](const QCPRange& r) { x->setRange(r); });
+        if (Traces)
+            for (int i = 0; i < Traces->Count(); ++i)
+                Traces->At(i)->RebindAxes();
+    } else {
+        QCPAxis* y2 = ChartPlot->axisRect()->axis(QCPAxis::atRight);
+        y2->setVisible(ChartPlot->yAxis2->visible());
+        y2->setLabel(ChartPlot->yAxis2->label());
+        y2->setRange(ChartPlot->yAxis2->range());
+        ChartPlot->yAxis2 = y2;
+        if (Traces)
+            for (int i = 0; i < Traces->Count(); ++i)
+                Traces->At(i)->RebindAxes();
+        QObject::disconnect(StackXLink);
+        ChartPlot->axisRect()->setMarginGroup(QCP::msLeft | QCP::msRight, nullptr);
+        ChartPlot->plotLayout()->remove(StackRect);
+        ChartPlot->plotLayout()->simplify();
+        StackRect = nullptr;
+        ChartPlot->xAxis->setTickLabels(true);
+        return;
+    }
+    // The areas' heights follow the axes' positions (percent of the chart's height).
+    auto* layout = ChartPlot->plotLayout();
+    const double upper = std::clamp(Setup.Y1Axis.EndPos - Setup.Y1Axis.StartPos, 5.0, 95.0);
+    const double lower = std::clamp(Setup.Y2Axis.EndPos - Setup.Y2Axis.StartPos, 5.0, 95.0);
+    for (int i = 0; i < layout->elementCount(); ++i) {
+        int row = 0, column = 0;
+        layout->indexToRowCol(i, row, column);
+        if (layout->elementAt(i) == ChartPlot->axisRect()) layout->setRowStretchFactor(row, upper);
+        if (layout->elementAt(i) == StackRect) layout->setRowStretchFactor(row, lower);
+    }
+    SyncStackedXAxis();
+}
+
+void TGraphSetupControler::SyncStackedXAxis() {
+    if (!StackRect) return;
+    QCPAxis* top = ChartPlot->xAxis;
+    QCPAxis* x = StackRect->axis(QCPAxis::atBottom);
+    x->setRange(top->range());
+    x->setScaleType(top->scaleType());
+    x->setTicker(top->ticker());
+    x->setRangeReversed(top->rangeReversed());
+    // The title moves to the lower area's X axis, under the chart.
+    if (!top->label().isEmpty()) x->setLabel(top->label());
+    top->setLabel(QString());
+    x->setLabelFont(top->labelFont());
+    x->setTickLabelFont(top->tickLabelFont());
+    const QColor color = ColorFromStored(Setup.XAxis.Color);
+    x->setLabelColor(color);
+    x->setTickLabelColor(color);
+    x->setBasePen(top->basePen());
+    x->setTickPen(top->tickPen());
+    x->setSubTickPen(top->subTickPen());
+    x->setNumberFormat(top->numberFormat());
+    x->setNumberPrecision(top->numberPrecision());
+    x->grid()->setPen(top->grid()->pen());
+    x->grid()->setVisible(top->grid()->visible());
+    x->setVisible(top->visible());
+    top->setTickLabels(false);
+}
+
+void TGraphSetupControler::RefreshTraceTitles() {
+    if (!ChartPlot || !Traces || View3D) return; // the 3D view places its titles itself
+    std::vector<const TTrace*> models;
+    for (int i = 0; i < Traces->Count(); ++i)
+        models.push_back(&Traces->At(i)->ModelTrace());
+    const TCommonSelection common = CommonSelectionOf(models);
+    TChartTrace* selected = Traces->SelectedTrace();
+    for (int i = 0; i < Traces->Count(); ++i)
+        Traces->At(i)->RefreshTitles(common, Traces->At(i) == selected);
+    // The axis titles: from the selected trace where it is drawn, else from the first trace there.
+    auto traceOn = [&](int axisNumber) -> TChartTrace* {
+        auto fits = [axisNumber](const TChartTrace* t) {
+            return axisNumber == 1 || (axisNumber == 3) == t->OnY2();
+        };
+        if (selected && fits(selected)) return selected;
+        for (int i = 0; i < Traces->Count(); ++i)
+            if (fits(Traces->At(i))) return Traces->At(i);
+        return nullptr;
+    };
+    for (int n = 1; n <= 3; ++n) {
+        QCPAxis* axis = AxisOfNumber(n);
+        const TChartTrace* t = traceOn(n);
+        if (!axis || !t || !Setup.Axis(n).TitleAuto) continue;
+        axis->setLabel(platform::FromWin1252(t->AxisTitle(n == 1 ? 1 : 2)));
+    }
+    SyncStackedXAxis();
+    const TChartTrace* first = selected ? selected : Traces->At(0);
+    if (first)
+        SetLegendTitle(first->ModelTrace().LegendLine1, first->ModelTrace().LegendLine2);
+    else
+        SetLegendTitle({}, {});
+    ReplotChart(ChartPlot);
+}
 
 void TGraphSetupControler::GetSetup(TGraphSetup& setup) {
     GetGraphStyle(Setup.Style);
@@ -453,12 +613,14 @@ void TGraphSetupControler::Apply(const TGraphSetup* setup, const TGraphRepresent
     SetGraphStyle(current.Style);
     ApplyChartLook(current.Look);
     SetGraphUnits(current.Units);
+    ApplyStackedYAxes();
     ApplyAxisStyle(current.XAxis);
     ApplyAxisStyle(current.Y1Axis);
     ApplyAxisStyle(current.Y2Axis);
     for (int i = 0; Traces && i < Traces->Count() && i < kMaxTraces; ++i)
         Traces->At(i)->SetLineStyle(Setup.Traces[static_cast<size_t>(i)].Line);
     if (Traces) Traces->RefreshSelection();
+    RefreshTraceTitles();
 }
 
 // ---- scaling and scrolling -------------------------------------------------------------------------
@@ -550,11 +712,14 @@ void TGraphSetupControler::AutoScale(int mode) {
     default:
         break;
     }
-    ChartPlot->replot(QCustomPlot::rpQueuedReplot);
+    ReplotChart(ChartPlot);
     if (equal) {
         ApplyEqualScale(false, false);
         ChartPlot->setUpdatesEnabled(true);
     }
+    if (mode == 1 || mode == 2) MarkAutomaticRange(ChartPlot->xAxis);
+    if (mode == 1 || mode == 3) MarkAutomaticRange(ChartPlot->yAxis);
+    if (mode == 1 || mode == 4) MarkAutomaticRange(ChartPlot->yAxis2);
 }
 
 void TGraphSetupControler::ClearAutoScaleFlags() {
@@ -605,7 +770,7 @@ double TGraphSetupControler::ScreenFactor() const {
 
 void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
     if (!ChartPlot || !Setup.Style.XY1prop) return;
-    if (repaintFirst) ChartPlot->replot();
+    if (repaintFirst) ReplotChart(ChartPlot, false);
     const QRect plot = ChartPlot->axisRect()->rect();
     QCPAxis* x = ChartPlot->xAxis;
     QCPAxis* y = ChartPlot->yAxis;
@@ -614,6 +779,8 @@ void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
                           {y->range().lower, y->range().upper}, force);
     x->setRange(r.X.Min, r.X.Max);
     y->setRange(r.Y.Min, r.Y.Max);
+    MarkAutomaticRange(x);
+    MarkAutomaticRange(y);
 }
 
 } // namespace lu::graphs

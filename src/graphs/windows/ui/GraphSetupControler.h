@@ -7,6 +7,7 @@
 // Invalid parts are refused silently (false, chart unchanged). A look naming a font that is not
 // installed is applied with an installed font instead, and reads back with the name it asked for.
 #include <functional>
+#include <QMetaObject>
 #include <string>
 
 #include "graphs/model/GraphRepresentation.h"
@@ -15,6 +16,8 @@
 
 class QCustomPlot;
 class QCPAxis;
+class QCPAxisRect;
+class QCPMarginGroup;
 class QCPItemStraightLine;
 class QCPTextElement;
 
@@ -67,6 +70,14 @@ public:
     void SetAxisProcesses(uint8_t x, uint8_t y1, uint8_t y2);
     void GetAxisProcesses(uint8_t& x, uint8_t& y1, uint8_t& y2) const;
 
+    // The legend texts of the traces (after what they have in common), the legend's title lines and
+    // the titles of the axes whose style takes its title from the traces: the variables with their
+    // units ("Ewe/V", "<I>/mA") of the selected trace, or of the first trace on that axis.
+    void RefreshTraceTitles();
+    QCPTextElement* LegendTitleElement() const { return LegendTitle; }
+    // The plot area of a stacked Y2 axis (below the Y1 area), nullptr while the Y axes share one.
+    QCPAxisRect* StackedArea() const { return StackRect; }
+
     void GetSetup(TGraphSetup& setup);
     void GetSetupForFile(const std::string& fileName, TGraphSetup& setup);
     void ApplySetup(TGraphSetup setup, bool keepData);
@@ -92,6 +103,11 @@ private:
     void FitAxisToSeries(QCPAxis* axis);
     void FitAxisToVisiblePoints(QCPAxis* axis);
     void ShowTitle(bool visible);
+    void SetLegendTitle(const std::string& line1, const std::string& line2);
+    // Stacked Y axes: Y1 in the upper part of the chart, Y2 in a plot area of its own below it,
+    // sharing the X range; the X axis shows under the lower area.
+    void ApplyStackedYAxes();
+    void SyncStackedXAxis();
     bool IsLog(const QCPAxis* axis) const;
     double ScreenFactor() const;
 
@@ -100,6 +116,10 @@ private:
     TChartTraces* Traces = nullptr;
     TGraphSetup Setup;
     QCPTextElement* Title = nullptr;
+    QCPTextElement* LegendTitle = nullptr; // in the legend's first row while it has a text
+    QCPAxisRect* StackRect = nullptr;
+    QCPMarginGroup* StackGroup = nullptr; // keeps the two areas' sides aligned
+    QMetaObject::Connection StackXLink;
     bool TitleShown = false;
     QCPItemStraightLine* XOrigin = nullptr;
     QCPItemStraightLine* YOrigin = nullptr;

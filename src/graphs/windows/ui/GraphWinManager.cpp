@@ -1,3 +1,4 @@
+#include "datafiles/OpenDataFileDialog.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 
 #include <QFileDialog>
@@ -9,7 +10,9 @@
 #include "datafiles/DataFileOpen.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
+#include "graphs/model/GraphSetupList.h"
 #include "graphs/model/TechRepresentations.h"
+#include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -131,9 +134,7 @@ TLegendWin& TTeeGraphWinManager::Legend() {
     if (!OpenDialog)
         OpenDialog = [](const std::string& folder) {
             std::vector<std::string> chosen;
-            for (const QString& f :
-                 QFileDialog::getOpenFileNames(nullptr, "Open", platform::FromWin1252(folder)))
-                chosen.push_back(platform::ToWin1252(f));
+            datafiles::OpenDataFileDialog(folder, chosen);
             return chosen;
         };
     return *LegendPtr;
@@ -292,16 +293,19 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                 for (TContentEntry& e : content) {
                     if (e.Matched) continue;
                     const TTraceParams p = e.Trace->GetInfo();
-                    if (e.Group != group || !IsVarAvailable(f.FileVars, f.FileRecord, p.XVar) ||
-                        !IsVarAvailable(f.FileVars, f.FileRecord, p.YVar))
+                    int fx = 0, fy = 0;
+                    if (e.Group != group || !FindAvailableVarAnyKind(p.XVar, f.FileVars, f.FileRecord, fx) ||
+                        !FindAvailableVarAnyKind(p.YVar, f.FileVars, f.FileRecord, fy))
                         continue;
                     const std::string oldName = e.Trace->FileRecord().FileName;
                     f.Matched = true;
                     for (TContentEntry& other : content) {
                         if (other.Matched || other.Trace->FileRecord().FileName != oldName) continue;
                         const TTraceParams q = other.Trace->GetInfo();
-                        if (other.Group != group || !IsVarAvailable(f.FileVars, f.FileRecord, q.XVar) ||
-                            !IsVarAvailable(f.FileVars, f.FileRecord, q.YVar))
+                        int qx = 0, qy = 0;
+                        if (other.Group != group ||
+                            !FindAvailableVarAnyKind(q.XVar, f.FileVars, f.FileRecord, qx) ||
+                            !FindAvailableVarAnyKind(q.YVar, f.FileVars, f.FileRecord, qy))
                             continue;
                         other.Matched = true;
                         // The trace now shows the new file; its style and the graph's zoom stay.
@@ -357,22 +361,57 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                     TTeeGraph* g = window->GetGraph(entry.Graph);
                     if (!g || !StandardRepresentations().IsValidIndex(r)) continue;
                     const TGraphRepresentation rep = StandardRepresentations().GetRepresentation(r);
-                    if (!IsVarAvailable(f.FileVars, f.FileRecord, rep.XVar) ||
-                        !IsVarAvailable(f.FileVars, f.FileRecord, rep.Y1Var))
+                    int x = 0, y = 0;
+                    if (!FindAvailableVarAnyKind(rep.XVar, f.FileVars, f.FileRecord, x) ||
+                        !FindAvailableVarAnyKind(rep.Y1Var, f.FileVars, f.FileRecord, y))
                         continue;
                     const int shown = entry.ShownRepresentation >= 0 ? entry.ShownRepresentation : r;
+                    bool nyquist = false;
                     if (StandardRepresentations().IsValidIndex(shown)) {
-                        g->Controler()->ApplyRepresentation(
-                            StandardRepresentations().GetRepresentation(shown));
+                        const TGraphRepresentation s = StandardRepresentations().GetRepresentation(shown);
+                        // The graph type named by the representation (the current one when none has
+                        // that name) gives the look; the representation then sets its processes.
+                        TGraphSetup type;
+                        GraphSetupList().GetStyle(GraphSetupList().IndexOfName(s.GraphType), type);
+                        g->Controler()->ApplySetup(type, true);
+                        g->Controler()->ApplyRepresentation(s);
                         g->RepresentationIndex = shown;
+                        int sx = 0, sy = 0;
+                        if (FindAvailableVarAnyKind(s.XVar, f.FileVars, f.FileRecord, sx) &&
+                            FindAvailableVarAnyKind(s.Y1Var, f.FileVars, f.FileRecord, sy))
+                            x = sx, y = sy;
+                        nyquist = s.Name == "Nyquist Impedance" || s.Name == "Nyquist Impedance CE" ||
+                                  s.Name == "Nyquist Impedance WE vs. CE";
                     }
                     TTraceParams p;
-                    p.XVar = static_cast<uint16_t>(rep.XVar);
-                    p.YVar = static_cast<uint16_t>(rep.Y1Var);
+                    p.XVar = static_cast<uint16_t>(x);
+                    p.YVar = static_cast<uint16_t>(y);
                     p.Y2Axis = entry.MergedFlag;
-                    if (!g->AddTrace(f.FileVars, f.FileRecord, p, true, true)) {
+                    TChartTrace* added = g->AddTrace(f.FileVars, f.FileRecord, p, true, true);
+                    if (!added) {
                         stop = true;
                         break;
+                    }
+                    g->Controler()->AutoScale(1);
+                    if (f.FileRecord.ExpCode == 50) {
+                        TTraceLineStyle line = added->GetLineStyle();
+                        line.DrawPoints = 1;
+                        added->SetLineStyle(line);
+                    }
+                    if (nyquist) {
+                        int nyquistIndex = -1;
+                        StandardRepresentations().FindByName("Nyquist Impedance", nyquistIndex);
+                        const std::string typeName =
+                            StandardRepresentations().IsValidIndex(nyquistIndex)
+                                ? StandardRepresentations().GetRepresentation(nyquistIndex).GraphType
+                                : std::string();
+                        if (const int t = GraphSetupList().IndexOfName(typeName); t >= 0) {
+                            TGraphSetup type;
+                            GraphSetupList().GetStyle(t, type);
+                            g->Controler()->ApplySetup(type, true);
+                        } else {
+                            g->Controler()->SetEqualScale(true);
+                        }
                     }
                     used[static_cast<size_t>(entry.Graph)] = true;
                     g->Controler()->AutoScale(1);

@@ -13,6 +13,7 @@
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/GraphStyleFiles.h"
+#include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -59,7 +60,9 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     grid->addWidget(new QLabel("Y1", this), 0, 2);
     grid->addWidget(new QLabel("Y2", this), 0, 3);
     for (int r = 0; r < kVariableRows; ++r) {
+        // Variable names such as "<I>/mA" are text, never markup.
         lUnit[static_cast<size_t>(r)] = new QLabel(this);
+        lUnit[static_cast<size_t>(r)]->setTextFormat(Qt::PlainText);
         lUnit[static_cast<size_t>(r)]->setObjectName(QString("lUnit%1").arg(r + 1));
         grid->addWidget(lUnit[static_cast<size_t>(r)], r + 1, 0);
         const std::pair<std::array<QCheckBox*, kVariableRows>*, QString> columns[] = {
@@ -322,8 +325,10 @@ void TLegendWin::FillRepresentationCombo() {
             for (int i = 0; i < list->Count(); ++i) {
                 const TGraphRepresentation r = list->GetRepresentation(i);
                 if (r.Name.empty() || r.Name == "Selector...") continue;
-                if (!IsVarAvailable(s.Vars, s.File, r.XVar) || !IsVarAvailable(s.Vars, s.File, r.Y1Var) ||
-                    (r.Y2Var != 0 && !IsVarAvailable(s.Vars, s.File, r.Y2Var)))
+                int found = 0;
+                if (!FindAvailableVarAnyKind(r.XVar, s.Vars, s.File, found) ||
+                    !FindAvailableVarAnyKind(r.Y1Var, s.Vars, s.File, found) ||
+                    (r.Y2Var != 0 && !FindAvailableVarAnyKind(r.Y2Var, s.Vars, s.File, found)))
                     continue;
                 cbGraph->addItem(platform::FromWin1252(r.Name));
             }

@@ -12,11 +12,14 @@
 #include "datafiles/DataModule.h"
 #include "foundation/LuMessages.h"
 #include "datafiles/VarCatalogue.h"
+#include "graphs/model/GraphSetupList.h"
 #include "graphs/model/TechRepresentations.h"
+#include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/FileSelectionSlots.h"
 #include "graphs/windows/TracePoints.h"
 #include "graphs/windows/ui/SelectionDialogs.h"
 #include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
@@ -62,6 +65,8 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
     Chart3D = new QCustomPlot(this);
     Chart3D->setObjectName("DataChart3D");
     Chart3D->setVisible(false);
+    KeepChartDrawable(Chart2D);
+    KeepChartDrawable(Chart3D);
     layout->addWidget(Chart2D);
     layout->addWidget(Chart3D);
     Chart2D->xAxis->setLabel("X-axis");
@@ -78,13 +83,14 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Traces3D->AddTrace();
         Controler2D->SetTracesList(Traces2D.get());
         Traces2D->SetSetupSource(&Controler2D->Current());
+        Traces2D->LiveAxisScroll = [this](bool on) { Controler2D->SetXExtended(on); };
         Controler3DPtr->SetTracesList(Traces3D.get());
         Controler2D->OnFrequencySelection = [this](bool on) { FrequencySelection = on; };
         Controler2D->ReadWindowPlacement = [this](TChartLook& look) {
             return Host && Host->ReadWindowPlacement(look);
         };
         TGraphSetup current;
-        InitGraphSetup(current); // the program's current graph type once graph types are kept
+        GraphSetupList().GetCurrent(current); // a new graph starts from the current graph type
         Controler2D->ApplySetup(current, false);
         Controler3DPtr->ApplySetup(Controler3DPtr->Current(), false);
         Zoom2D = std::make_unique<TGraphZoom>(Controler2D.get());
@@ -227,6 +233,7 @@ void TTeeGraph::PopupMnu2DPopup() {
     if (auto* gl = Popup3D->findChild<QAction*>("mnuOpenGL")) gl->setVisible(false);
     item("mnu2DAdvancedProperties")->setVisible(false);
     item("mnuPlotItem")->setEnabled(!Show3D);
+    FillPlotMenu(Popup2D->findChild<QMenu*>("mnuPlot"));
     item("mnu3D")->setEnabled(false); // the 3D view comes with the 3D charts
     const uint8_t mode = Host ? Host->MouseMode() : 1;
     item("mnuScroll")->setChecked(mode == 1);
@@ -256,6 +263,7 @@ void TTeeGraph::FillActiveTraceMenu(QMenu* menu) {
         a->setChecked(trace == Traces2D->SelectedTrace());
         connect(a, &QAction::triggered, this, [this, trace] {
             if (Traces2D && Traces2D->IndexOf(trace) >= 0) Traces2D->SelectTrace(trace);
+            Controler2D->RefreshTraceTitles();
         });
     }
 }
@@ -283,6 +291,7 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
     if (trace->Rebuild()) {
         RefreshEnabled = true;
         Controler2D->ShowAxesInUse();
+        Controler2D->RefreshTraceTitles();
         if (Host && Host->IsFileRunning(trace->DataFileName())) Controler2D->AutoScale(1);
         if (Host) Host->FillRepresentationList();
         return trace;
@@ -299,6 +308,7 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     for (QCPAxis* axis : Chart2D->axisRect()->axes())
         axis->setVisible(false);
     const bool removed = Traces2D->RemoveAll();
+    Controler2D->RefreshTraceTitles();
     ClearCursorsAndTools();
     if (resetSetup) {
         Controler2D->LoadCurrentStyle();
@@ -374,17 +384,115 @@ std::function<bool(const std::vector<float>&, std::vector<float>&)> TTeeGraph::C
         return true;
     };
 
-bool TTeeGraph::RepresentationFits(int index) const {
-    if (!Traces2D || Traces2D->Count() == 0 || !StandardRepresentations().IsValidIndex(index)) return false;
-    const TGraphRepresentation r = StandardRepresentations().GetRepresentation(index);
+namespace {
+
+bool AxisVarMatches(int var, int foundVar, int axisVar, const TAxisVarList& list) {
+    if (var == 0) return false;
+    if (var == foundVar || var == axisVar) return true;
+    return std::any_of(list.begin(), list.end(), [var](int16_t v) { return v != 0 && v == var; });
+}
+
+} // namespace
+
+bool TTeeGraph::RepresentationTest(const TGraphRepresentation& r, bool& current) const {
+    current = false;
+    if (!Traces2D || Traces2D->Count() == 0 || r.XVar == 0 || r.Y1Var == 0) return false;
+    const bool hasY2 = r.Y2Var != 0;
+    // Listed: every trace's file gives the axes (equivalents allowed).
+    std::vector<std::array<int, 3>> found(static_cast<size_t>(Traces2D->Count()));
     for (int i = 0; i < Traces2D->Count(); ++i) {
         const TChartTrace* t = Traces2D->At(i);
-        if (!IsVarAvailable(t->FileVars(), t->FileRecord(), r.XVar) ||
-            !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y1Var) ||
-            (r.Y2Var != 0 && !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y2Var)))
+        auto& f = found[static_cast<size_t>(i)];
+        if (!FindAvailableVarAnyKind(r.XVar, t->FileVars(), t->FileRecord(), f[0]) ||
+            !FindAvailableVarAnyKind(r.Y1Var, t->FileVars(), t->FileRecord(), f[1]) ||
+            (hasY2 && !FindAvailableVarAnyKind(r.Y2Var, t->FileVars(), t->FileRecord(), f[2])))
             return false;
     }
+    // Current: every file shows these axes, with the representation's processes and scale.
+    const TGraphSetup& setup = Controler2D->Current();
+    if (r.XProcess != setup.XAxis.ProcessID || r.Y1Process != setup.Y1Axis.ProcessID ||
+        (hasY2 && r.Y2Process != setup.Y2Axis.ProcessID) || r.EqualScale != setup.Style.XY1prop)
+        return true;
+    std::vector<std::string> files;
+    for (int i = 0; i < Traces2D->Count(); ++i)
+        if (const std::string name = Traces2D->At(i)->FileRecord().FileName;
+            std::find(files.begin(), files.end(), name) == files.end())
+            files.push_back(name);
+    for (const std::string& name : files) {
+        bool onY1 = false, onY2 = false;
+        for (int i = 0; i < Traces2D->Count(); ++i) {
+            const TChartTrace* t = Traces2D->At(i);
+            if (t->FileRecord().FileName != name) continue;
+            const TTraceParams p = t->GetInfo();
+            const auto& f = found[static_cast<size_t>(i)];
+            if (!AxisVarMatches(p.XVar, f[0], r.XVar, r.XVarList)) return true;
+            if (t->OnY2()) {
+                if (!hasY2 || !AxisVarMatches(p.YVar, f[2], r.Y2Var, r.Y2VarList)) return true;
+                onY2 = true;
+            } else {
+                if (!AxisVarMatches(p.YVar, f[1], r.Y1Var, r.Y1VarList)) return true;
+                onY1 = true;
+            }
+        }
+        if (!onY1 || (hasY2 && !onY2)) return true;
+    }
+    current = true;
     return true;
+}
+
+bool TTeeGraph::RepresentationFits(int index) const {
+    if (!StandardRepresentations().IsValidIndex(index)) return false;
+    bool current = false;
+    return RepresentationTest(StandardRepresentations().GetRepresentation(index), current);
+}
+
+std::vector<TTeeGraph::TRepresentationChoice> TTeeGraph::RepresentationChoices() {
+    std::vector<TRepresentationChoice> choices;
+    if (!Traces2D || QApplication::closingDown() || Traces2D->Count() == 0) return choices;
+    bool marked = false;
+    const TGraphRepresentationManager& standard = StandardRepresentations();
+    for (int i = 0; i < standard.Count(); ++i) {
+        const TGraphRepresentation r = standard.GetRepresentation(i);
+        if (r.Name.empty() || r.Name == "Selector...") continue;
+        bool current = false;
+        if (!RepresentationTest(r, current)) continue;
+        choices.push_back({r.Name, false, current && !marked});
+        if (current && !marked && RepresentationIndex == -1) RepresentationIndex = i;
+        marked = marked || current;
+    }
+    const TGraphRepresentationManager& user = UserRepresentations();
+    for (int i = 0; i < user.Count(); ++i) {
+        const TGraphRepresentation r = user.GetRepresentation(i);
+        if (r.Name.empty()) continue;
+        bool current = false;
+        if (!RepresentationTest(r, current)) continue;
+        choices.push_back({r.Name, true, current && !marked});
+        marked = marked || current;
+    }
+    return choices;
+}
+
+void TTeeGraph::FillPlotMenu(QMenu* menu) {
+    if (!menu || QApplication::closingDown()) return;
+    menu->clear();
+    const auto choices = RepresentationChoices();
+    bool marked = false;
+    for (const TRepresentationChoice& c : choices) {
+        // The captions stay exactly the representation names (no mnemonic taken from an '&').
+        QAction* a = menu->addAction(platform::FromWin1252(c.Name).replace('&', "&&"));
+        a->setCheckable(true);
+        a->setChecked(c.Current);
+        a->setData(platform::FromWin1252(c.Name));
+        a->setProperty("luUserRepresentation", c.User);
+        marked = marked || c.Current;
+        connect(a, &QAction::triggered, this, [this, name = c.Name] { ApplyRepresentationByName(name); });
+    }
+    QAction* selector = menu->addAction("Selector...");
+    selector->setObjectName("mnuPlotSelector");
+    selector->setShortcut(QKeySequence(Qt::ALT | Qt::Key_S));
+    selector->setCheckable(true);
+    selector->setChecked(!marked);
+    connect(selector, &QAction::triggered, this, [this] { mnuFilesSelectionClick(); });
 }
 
 bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager& manager, bool openSelector,
@@ -407,9 +515,11 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
             return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)]
                                                          : std::string();
         };
+        // Each file with the ids it gives for the axes (an equivalent may stand for a variable).
         struct TFileCopy {
             foundation::TFileVarRec Vars;
             foundation::TDataFileRec File;
+            int X = 0, Y1 = 0, Y2 = 0;
         };
         std::vector<TFileCopy> files;
         std::vector<std::string> seen;
@@ -418,13 +528,13 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
             const std::string name = t->FileRecord().FileName;
             if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
             seen.push_back(name);
-            if (!IsVarAvailable(t->FileVars(), t->FileRecord(), r.XVar) ||
-                !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y1Var) ||
-                (hasY2 && !IsVarAvailable(t->FileVars(), t->FileRecord(), r.Y2Var)))
+            TFileCopy copy{t->FileVars(), t->FileRecord()};
+            if (!FindAvailableVarAnyKind(r.XVar, copy.Vars, copy.File, copy.X) ||
+                !FindAvailableVarAnyKind(r.Y1Var, copy.Vars, copy.File, copy.Y1) ||
+                (hasY2 && !FindAvailableVarAnyKind(r.Y2Var, copy.Vars, copy.File, copy.Y2)))
                 throw std::runtime_error("Cannot display " + title(r.Y1Var) +
                                          (hasY2 ? "," + title(r.Y2Var) : "") + "=f(" + title(r.XVar) + ")" +
                                          " for the file " + t->GetFileName());
-            TFileCopy copy{t->FileVars(), t->FileRecord()};
             copy.File.Cache.clear();
             copy.File.FirstCachedPoint = copy.File.LastCachedPoint = -1;
             files.push_back(std::move(copy));
@@ -440,15 +550,18 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
             if (!common.empty() && ChooseFrequencies && !ChooseFrequencies(common, chosen)) chosen.clear();
         }
         ClearTraces(false);
+        ApplyGraphTypeOf(r);
         Controler2D->ApplyRepresentation(r);
         for (const TFileCopy& f : files) {
+            const auto x = static_cast<int16_t>(f.X), y1 = static_cast<int16_t>(f.Y1),
+                       y2 = static_cast<int16_t>(f.Y2);
             if (!chosen.empty()) {
                 for (float freq : chosen)
-                    AddTrace(f.Vars, f.File, ParamsFor(r.XVar, r.Y1Var, 0, freq), true, showErrors);
+                    AddTrace(f.Vars, f.File, ParamsFor(x, y1, 0, freq), true, showErrors);
                 continue;
             }
-            AddTrace(f.Vars, f.File, ParamsFor(r.XVar, r.Y1Var, 0, 0), true, showErrors);
-            if (hasY2) AddTrace(f.Vars, f.File, ParamsFor(r.XVar, r.Y2Var, 1, 0), true, showErrors);
+            AddTrace(f.Vars, f.File, ParamsFor(x, y1, 0, 0), true, showErrors);
+            if (hasY2) AddTrace(f.Vars, f.File, ParamsFor(x, y2, 1, 0), true, showErrors);
         }
         Controler2D->AutoScale(1);
         Controler2D->SetXExtended(false);
@@ -457,6 +570,15 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
         if (showErrors) foundation::ReportMessageDefault(std::string(e.what()) + " !", true);
         return false;
     }
+}
+
+void TTeeGraph::ApplyGraphTypeOf(const TGraphRepresentation& r) {
+    if (r.GraphType.empty()) return;
+    const int index = GraphSetupList().IndexOfName(r.GraphType);
+    if (index < 0) return;
+    TGraphSetup type;
+    GraphSetupList().GetStyle(index, type);
+    Controler2D->ApplySetup(type, true);
 }
 
 bool TTeeGraph::CopyTracesFrom(TTeeGraph* source) {
@@ -586,7 +708,10 @@ void TTeeGraph::RefreshTracesIfShown() {
     }
     const QWidget* top = window();
     if (top && top != this && top->isMinimized()) return;
-    Traces2D->RefreshNewPoints();
+    if (Traces2D->RefreshNewPoints() > 0) {
+        Controler2D->ApplyEqualScale(false, false);
+        ReplotChart(Chart2D);
+    }
 }
 
 void TTeeGraph::RefreshFile(const std::string& fileName) {
@@ -656,6 +781,7 @@ void TTeeGraph::mnuRemoveTraceClick() {
         return;
     TRefreshPause pause(*this);
     Traces2D->RemoveTrace(trace);
+    Controler2D->RefreshTraceTitles();
 }
 
 void TTeeGraph::mnuAddGraphClick() {

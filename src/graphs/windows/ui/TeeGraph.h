@@ -114,8 +114,20 @@ public:
     // the file selection when allowed. False (reported with showErrors) when a file lacks a variable.
     bool ApplyRepresentation(int index, const TGraphRepresentationManager& manager, bool openSelector,
                              bool singleGraph, bool showErrors);
-    // Whether every file of the graph can show the standard representation's variables.
+    // Whether every file of the graph can show the standard representation's variables (equivalent
+    // variables accepted).
     bool RepresentationFits(int index) const;
+    // The representations that every file of the graph can show, standard ones first, then the
+    // user's; at most one is current: the first whose axes, processes and equal scale the graph
+    // shows now. Marks the standard one found as RepresentationIndex when none was.
+    struct TRepresentationChoice {
+        std::string Name;
+        bool User = false;
+        bool Current = false;
+    };
+    std::vector<TRepresentationChoice> RepresentationChoices();
+    // The Plot submenu: the choices, checked when current, then "Selector..." (checked when none is).
+    void FillPlotMenu(QMenu* menu);
     // The frequency choice: offered frequencies in, checked ones out; false when cancelled. The
     // default shows the frequency dialog; tests replace it.
     static std::function<bool(const std::vector<float>& offered, std::vector<float>& checked)>
@@ -151,6 +163,10 @@ private:
     void BuildMenus();
     QAction* AddItem(QMenu* menu, const char* name, const char* caption);
     void RescaleFromRecord(const TGraphSetup& record);
+    // Listed: the graph's files can show the representation; current: the graph shows it now.
+    bool RepresentationTest(const TGraphRepresentation& r, bool& current) const;
+    // The graph type a representation names, applied with the graph's data kept.
+    void ApplyGraphTypeOf(const TGraphRepresentation& r);
 
     IGraphWindowHost* Host = nullptr;
     QCustomPlot* Chart2D = nullptr;

@@ -522,15 +522,10 @@ void TTeeGraphWin::FillRepresentationList() {
     QSignalBlocker block(cmboRepresentation);
     cmboRepresentation->clear();
     if (!g) return;
-    const std::string current = g->RepresentationName();
     int selected = -1;
-    const TGraphRepresentationManager& list = StandardRepresentations();
-    for (int i = 0; i < list.Count(); ++i) {
-        const std::string name = list.GetRepresentation(i).Name;
-        if (name.empty() || name == "Selector...") continue;
-        if (!g->RepresentationFits(i)) continue;
-        if (name == current && selected < 0) selected = cmboRepresentation->count();
-        cmboRepresentation->addItem(platform::FromWin1252(name));
+    for (const TTeeGraph::TRepresentationChoice& c : g->RepresentationChoices()) {
+        if (c.Current && selected < 0) selected = cmboRepresentation->count();
+        cmboRepresentation->addItem(platform::FromWin1252(c.Name));
     }
     cmboRepresentation->addItem("Selector...");
     cmboRepresentation->setCurrentIndex(selected < 0 ? cmboRepresentation->count() - 1 : selected);

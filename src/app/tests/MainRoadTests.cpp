@@ -1,0 +1,342 @@
+// The main road through the assembled program, as a user takes it on the simulated instrument at
+// 127.0.0.1: connect, tick channels, add techniques, type values, run, watch the data grow, stop, run
+// again; and what the user is told when the instrument or the disk fails during a run.
+#include "AppFixture.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <qcustomplot.h>
+
+#include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
+#include "experiments/DataFileNaming.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/Services.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/GraphServices.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::app::test {
+namespace {
+
+using experiments::TBrowser;
+using experiments::TExperiment;
+using experiments::TfMainForm;
+
+constexpr int32_t kOcv = 100;
+constexpr int32_t kCv = 103;
+
+// The save dialog of the data-file name, answering with one path while alive.
+class TSaveAnswer final : public experiments::ISaveFileChooser {
+public:
+    explicit TSaveAnswer(std::string path) : Path(std::move(path)) {
+        Previous = experiments::ExperimentsServices().SaveFileChooser.Get();
+        experiments::ExperimentsServices().SaveFileChooser.Bind(this);
+    }
+    ~TSaveAnswer() override { experiments::ExperimentsServices().SaveFileChooser.Bind(Previous); }
+    std::optional<std::string> ChooseSaveFile(const experiments::TSaveFileRequest&) override { return Path; }
+
+private:
+    std::string Path;
+    experiments::ISaveFileChooser* Previous = nullptr;
+};
+
+bool PumpUntil(const std::function<bool()>& condition, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return condition();
+}
+
+// What the user sees of the run of the shown experiment: Run, Stop, the form.
+struct TRunControls {
+    bool RunEnabled = false;
+    bool StopEnabled = false;
+    bool FormEnabled = false;
+    bool operator==(const TRunControls&) const = default;
+};
+void PrintTo(const TRunControls& c, std::ostream* os) {
+    *os << "{Run " << c.RunEnabled << ", Stop " << c.StopEnabled << ", form " << c.FormEnabled << "}";
+}
+constexpr TRunControls kRunning{false, true, false};
+constexpr TRunControls kStopped{true, false, true};
+
+class MainRoad : public AppTest {
+protected:
+    TRunControls Controls() {
+        TfMainForm& form = Program->MainForm();
+        TRunControls c;
+        c.RunEnabled = form.findChild<QPushButton*>("sbtnRun")->isEnabled();
+        c.StopEnabled = form.findChild<QPushButton*>("sbtnStop")->isEnabled();
+        editors::TTechniqueForm* shown = form.Browser()->RightFrame()->TechFrame()->Form();
+        c.FormEnabled = shown && shown->isEnabled();
+        return c;
+    }
+
+    // The simulated instrument at 127.0.0.1 through the device pane, with these channels ticked.
+    void Connect(const std::vector<int>& channels) {
+        TBrowser& browser = *Program->MainForm().Browser();
+        auto* pane = browser.DeviceSelPane();
+        browser.ForceSelection(2);
+        Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
+        Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+        Find<QPushButton>(pane, "btnConnect")->click();
+        ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes.Texts());
+        auto* list = Find<QListWidget>(pane, "lstChannels");
+        for (const int ch : channels) {
+            ASSERT_GT(list->count(), ch - 1);
+            list->item(ch - 1)->setCheckState(Qt::Checked);
+        }
+        Find<QPushButton>(pane, "btnOkChannel")->click();
+    }
+
+    // Replaces the experiment's techniques by these, added from the technique tree.
+    void AddTechniques(const std::vector<int32_t>& ids) {
+        TBrowser& browser = *Program->MainForm().Browser();
+        browser.ForceSelection(4);
+        ASSERT_TRUE(browser.RemoveTechniques());
+        for (const int32_t id : ids) {
+            browser.ForceSelection(4);
+            QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(id);
+            ASSERT_NE(node, nullptr) << id;
+            browser.TechSelPane()->Tree()->clearSelection();
+            node->setSelected(true);
+            browser.TechSelPane()->AddFromTechID();
+        }
+    }
+
+    template <class T> T* InShownForm(const char* name) {
+        editors::TTechniqueForm* form = Program->MainForm().Browser()->RightFrame()->TechFrame()->Form();
+        EXPECT_NE(form, nullptr);
+        return form ? Find<T>(form, name) : nullptr;
+    }
+
+    TExperiment& Experiment() { return *Program->MainForm().Browser()->GetCurExperiment(); }
+};
+
+// Picks a unit in a duration edit as the user does and types a value into its box.
+void TypeDuration(editors::TTimeEditCombo& duration, const char* unit, const char* typed) {
+    QComboBox* list = duration.UnitList();
+    const int index = list->findText(QString::fromLatin1(unit));
+    ASSERT_GE(index, 0) << unit;
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+    foundation::TNumEdit* edit = duration.NumEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_GT(edit->width(), 0) << unit;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+    ASSERT_NE(edit->Editor(), nullptr);
+    edit->Editor()->selectAll();
+    QTest::keyClicks(edit->Editor(), typed);
+    QTest::keyClick(edit->Editor(), Qt::Key_Return);
+}
+
+// The newest point of the chart's first plottable that has data, and whether there is one.
+bool NewestPoint(QCustomPlot* chart, double& x, double& y) {
+    for (int i = 0; i < chart->plottableCount(); ++i) {
+        QCPAbstractPlottable* p = chart->plottable(i);
+        if (auto* curve = qobject_cast<QCPCurve*>(p); curve && !curve->data()->isEmpty()) {
+            const auto last = curve->data()->constEnd() - 1;
+            x = last->key;
+            y = last->value;
+            return true;
+        }
+        if (auto* graph = qobject_cast<QCPGraph*>(p); graph && !graph->data()->isEmpty()) {
+            const auto last = graph->data()->constEnd() - 1;
+            x = last->key;
+            y = last->value;
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowing) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(20.0), 0);
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    TBrowser& browser = *form.Browser();
+    Connect({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    AddTechniques({kOcv, kCv});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Experiment().Techniques().Count(), 2);
+
+    // The OCV's rest time typed in every unit the user can pick; it ends at 2 s.
+    browser.ForceSelection(5);
+    auto* rest = InShownForm<editors::TTimeEditCombo>("tecmbo_Duration");
+    ASSERT_NE(rest, nullptr);
+    rest->SetTimeUnit(6); // "hms": hours, minutes and seconds in a box of their own
+    ASSERT_NE(rest->MaskEdit(), nullptr);
+    EXPECT_GT(rest->MaskEdit()->width(), 0);
+    for (const char* unit : {"min", "hrs", "days", "ms", "sec"}) {
+        TypeDuration(*rest, unit, "2");
+        ASSERT_FALSE(HasFatalFailure()) << unit;
+    }
+    EXPECT_DOUBLE_EQ(rest->GetValue(), 2.0);
+    form.grab().save(QString::fromStdString(ShotPath("app-main-window-ocv-form.png")));
+    EXPECT_EQ(Controls(), kStopped);
+
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    auto* stop = Find<QPushButton>(&form, "sbtnStop");
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TSaveAnswer save(Tmp.Root() + "data/road.kxr");
+        run->click();
+    }
+    TExperiment& e = Experiment();
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Controls(), kRunning);
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 4u) << "an OCV file and a CV file on each channel";
+
+    // The CV of channel 1 grows in the main window's graph: after each refresh the axes hold its newest
+    // point, without Autoscale, and name its variables.
+    graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
+    ASSERT_NE(window, nullptr);
+    std::string cvFile;
+    for (const std::string& f : files)
+        if (f.find("_CV_") != std::string::npos && f.find("C01") != std::string::npos) cvFile = f;
+    if (cvFile.empty())
+        for (const std::string& f : files)
+            if (f.find("CV") != std::string::npos) cvFile = f;
+    ASSERT_FALSE(cvFile.empty()) << ::testing::PrintToString(files);
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return window->FindFileGraph(cvFile, graph, trace); }, 20000))
+        << ::testing::PrintToString(files);
+    QCustomPlot* chart = graph->DataChart2D();
+    int ticks = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (ticks < 3 && e.IsRunning() && clock.elapsed() < 60000) {
+        Pump(200);
+        Program->GraphWindows().RefreshGraphTraces();
+        double x = 0, y = 0;
+        if (!NewestPoint(chart, x, y)) continue;
+        EXPECT_TRUE(chart->xAxis->range().contains(x)) << "tick " << ticks << ": x " << x << " outside "
+                                                       << chart->xAxis->range().lower << ".."
+                                                       << chart->xAxis->range().upper;
+        EXPECT_TRUE(chart->yAxis->range().contains(y)) << "tick " << ticks << ": y " << y << " outside "
+                                                       << chart->yAxis->range().lower << ".."
+                                                       << chart->yAxis->range().upper;
+        ++ticks;
+    }
+    EXPECT_GE(ticks, 1) << "the CV drew points during the run";
+    EXPECT_EQ(chart->xAxis->label().toStdString(), "Ewe/V");
+    EXPECT_EQ(chart->yAxis->label().toStdString(), "<I>/mA");
+    form.grab().save(QString::fromStdString(ShotPath("app-main-window-live-cv.png")));
+
+    // Stop: within a second Run is back, Stop off, the form editable.
+    stop->click();
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 30000)) << "Stop ends the run";
+    EXPECT_TRUE(PumpUntil([&] { return Controls() == kStopped; }, 1500)) << ::testing::PrintToString(Controls());
+
+    // Run again and let it end by itself.
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
+    {
+        TSaveAnswer save(Tmp.Root() + "data/road-again.kxr");
+        run->click();
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
+    EXPECT_TRUE(PumpUntil([&] { return Controls() == kStopped; }, 1500)) << ::testing::PrintToString(Controls());
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
+}
+
+TEST_F(MainRoad, AnOverflowOnTheInstrumentReachesTheUser) {
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(lu::test::SimCtl().ForceDeviceError("127.0.0.1", 0, 1, 1), 0); // channel 1 (library index 0): current overflow
+    EXPECT_TRUE(PumpUntil([&] { return !form.LastOverflow().empty(); }, 5000))
+        << "the overflow reaches the main window within the polling and notification seconds";
+    EXPECT_NE(form.LastOverflow().find("channel 1"), std::string::npos) << form.LastOverflow();
+    auto* status = Find<QLabel>(&form, "StatusPanel0");
+    EXPECT_NE(status->text().toStdString().find("overflow"), std::string::npos) << status->text().toStdString();
+    lu::test::SimCtl().ForceDeviceError("127.0.0.1", 0, 1, 0);
+    Experiment().CloseConnection();
+}
+
+TEST_F(MainRoad, ASaveFailureDuringARunIsToldAndTheOtherChannelGoesOn) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(10.0), 0);
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    AddTechniques({kOcv});
+    ASSERT_FALSE(HasFatalFailure());
+    Program->MainForm().Browser()->ForceSelection(5);
+    auto* rest = InShownForm<editors::TTimeEditCombo>("tecmbo_Duration");
+    ASSERT_NE(rest, nullptr);
+    TypeDuration(*rest, "sec", "20");
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TSaveAnswer save(Tmp.Root() + "data/lost.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    TExperiment& e = Experiment();
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 2u);
+    // Channel 1's file can no longer be written: a folder takes its name.
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::file_size(files[0]) > 0; }, 10000));
+    std::filesystem::rename(files[0], files[0] + ".moved");
+    std::filesystem::create_directory(files[0]);
+    const auto sizeBefore = std::filesystem::file_size(files[1]);
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run goes on to its end";
+    std::filesystem::remove(files[0]);
+    EXPECT_GT(std::filesystem::file_size(files[1]), sizeBefore) << "channel 2 kept recording";
+    const auto texts = Boxes.Texts();
+    int told = 0;
+    for (const std::string& t : texts)
+        if (t.find("Cannot save data") != std::string::npos) ++told;
+    EXPECT_GE(told, 1) << ::testing::PrintToString(texts);
+    e.CloseConnection();
+}
+
+TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    TfMainForm& first = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TSaveAnswer save(Tmp.Root() + "data/ocv.kxr");
+        Find<QPushButton>(&first, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(Experiment().IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(PumpUntil([&] { return !Experiment().IsRunning(); }, 60000));
+    const std::string recorded = Experiment().GetFilesName().front();
+    Experiment().CloseConnection();
+    Program.reset();
+    FinaliseSubsystems();
+
+    // The program started again with the file as its only argument.
+    Start({recorded});
+    ShowMainWindow();
+    EXPECT_NE(graphs::GraphWinManager().FindFileWin(recorded), nullptr) << ::testing::PrintToString(Boxes.Texts());
+}
+
+} // namespace
+} // namespace lu::app::test
