@@ -228,7 +228,7 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
         FSaveFiles->Init(static_cast<int32_t>(channels.size()), count);
         FStackProgress.assign(channels.size(), std::vector<TStackProgress>(static_cast<size_t>(count)));
         Pending.clear();
-        LossReported.clear();
+        SaveFailureTold.clear();
         ColumnMismatchTold.clear();
         ChannelFinished.assign(channels.size(), 0);
 

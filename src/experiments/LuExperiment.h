@@ -213,7 +213,7 @@ public:
                           const TCurrentValues& values, const TDataInfos& infos, std::string& reason);
     // Tries the kept buffers again, in order (done at the start of every pass), then gives up those kept
     // longer than kKeepPendingMs and, beyond kKeepPendingBytes in all, the oldest: their points are
-    // logged as lost and the user is told once per file. False while some wait.
+    // logged as lost. (The user is told of a file's first refusal, once.) False while some wait.
     bool RetryPendingAppends();
     // Buffers still waiting for their retry.
     const std::vector<TPendingAppend>& PendingAppends() const { return Pending; }
@@ -263,7 +263,7 @@ private:
     std::vector<std::vector<TStackProgress>> FStackProgress; // [channel entry][file]
     std::vector<uint8_t> ChannelFinished;                    // [channel entry]: stopped, memory empty
     std::vector<TPendingAppend> Pending;
-    std::vector<std::string> LossReported; // files whose lost points the user was told of (once each)
+    std::vector<std::string> SaveFailureTold; // files whose refusal the user was told of (once each)
     std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run
     std::function<int64_t()> Clock;
 };

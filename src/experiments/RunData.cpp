@@ -4,8 +4,9 @@
 //
 // A buffer that cannot be appended is not lost at once: it is kept and tried again on the next passes,
 // behind which later buffers of the same file wait so the points stay in order. The kept buffers are
-// bounded by time and bytes; what is given up is logged with its point count and the user is told once
-// per file through the main window's queued error message; the other channels go on.
+// bounded by time and bytes, and what is given up is logged with its point count. The user is told once
+// per file, at its first refusal, through the main window's queued error message; the other channels go
+// on.
 #include <algorithm>
 #include "experiments/Services.h"
 #include <cstring>
@@ -85,9 +86,16 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
     kept.KeptAt_ms = NowMs();
     kept.Reason = waiting ? headReason : reason;
     Pending.push_back(std::move(kept));
-    if (!waiting)
-        foundation::WriteLogMessage("Error",
-                                    "Cannot save data (" + reason + "), points kept for a new attempt");
+    if (!waiting) {
+        // The user hears of a file that refuses its points once; later refusals go to the log.
+        const std::string text = "Cannot save data (" + reason + "), points kept for a new attempt";
+        if (std::find(SaveFailureTold.begin(), SaveFailureTold.end(), fileName) == SaveFailureTold.end()) {
+            SaveFailureTold.push_back(fileName);
+            ReportSaveFailure(text);
+        } else {
+            foundation::WriteLogMessage("Error", text);
+        }
+    }
     DropPendingBeyondBounds();
     return false;
 }
@@ -109,14 +117,8 @@ void TExperiment::DropPendingBeyondBounds() {
         datafiles::TFileVarRec vars = it->Vars;
         datafiles::CalcFromXLQheader(vars, pointSize, offsets, false);
         const size_t points = pointSize > 0 ? it->Bytes.size() / static_cast<size_t>(pointSize) : 0;
-        const std::string text =
-            "Cannot save data (" + it->Reason + "), " + std::to_string(points) + " points lost";
-        if (std::find(LossReported.begin(), LossReported.end(), it->FileName) == LossReported.end()) {
-            LossReported.push_back(it->FileName);
-            ReportSaveFailure(text);
-        } else {
-            foundation::WriteLogMessage("Error", text);
-        }
+        foundation::WriteLogMessage("Error", "Cannot save data (" + it->Reason + "), " +
+                                                 std::to_string(points) + " points lost");
         bytes -= it->Bytes.size();
         it = Pending.erase(it);
     }

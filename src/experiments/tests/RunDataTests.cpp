@@ -246,9 +246,11 @@ TEST_F(SaveData, KeptBuffersAreBoundedByBytesAndTheUserIsToldOncePerFile) {
     EXPECT_LT(Exp->PendingAppends().size(), blocks);
     EXPECT_GT(bytes, kKeepPendingBytes / 2);
     platform::DeliverPendingMessages(window.Handle());
+    // Told once, at the file's first refusal; what was given up is in the log.
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].find("140 points lost"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("points kept for a new attempt"), std::string::npos) << shown[0];
     EXPECT_NE(shown[0].find("run.kxr"), std::string::npos) << shown[0];
+    EXPECT_TRUE(LogHas("140 points lost"));
     ExperimentsServices().MainWindow.Unbind();
 }
 

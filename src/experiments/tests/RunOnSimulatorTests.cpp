@@ -464,7 +464,9 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
             << name;
     }
     for (const auto& text : shown)
-        EXPECT_NE(text.find("points lost"), std::string::npos) << text;
+        EXPECT_NE(text.find("points kept for a new attempt"), std::string::npos) << text;
+    // What had to be given up is in the log with its point count.
+    EXPECT_TRUE(LogHas("points lost"));
     // The folder is back: the kept buffers and the rest of the run are saved, in order.
     std::filesystem::rename(Tmp.Root() + "away", folder);
     for (int pass = 0; recording && pass < 1000; ++pass) {
