@@ -310,12 +310,14 @@ bool TExperiment::RunInThread() {
             reason = "Invalid configuration MUX techniques";
             return refuse();
         }
-        // Every technique must convert before anything is written to the channels: a refused conversion
-        // names the technique and the parameter, and the run starts nothing.
+        // Every technique converts (and keeps the reference copy of its kernel parameters) before anything
+        // is written to the channels: a refused conversion names the technique and the parameter, and the
+        // run starts nothing.
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             TTechnique* t = FTechniques->GetItem(i);
-            if (!t->PCToKernel()) {
-                reason = t->ConversionError();
+            if (!t->SaveParams()) {
+                reason =
+                    t->ConversionError().empty() ? "invalid parameters definition" : t->ConversionError();
                 return refuse();
             }
         }
@@ -332,11 +334,6 @@ bool TExperiment::RunInThread() {
         const int32_t count = FTechniques->Count();
         for (int32_t i = 0; i < count; ++i) {
             TTechnique* t = FTechniques->GetItem(i);
-            if (!t->SaveParams()) {
-                reason =
-                    t->ConversionError().empty() ? "invalid parameters definition" : t->ConversionError();
-                return refuse();
-            }
             t->SetTechIndx(i);
             if (!instruments::LoadTechnique(*FDeviceComm, t, i == 0, i == count - 1)) return false;
         }
