@@ -5,6 +5,7 @@
 #include "datafiles/Services.h"
 #include "instruments/CvLinearCycles.h"
 #include "experiments/Services.h"
+#include "experiments/ui/CurrentLimitBoardsForm.h"
 #include "experiments/ui/ExperimentSelectionFrame.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
@@ -106,6 +107,7 @@ void InstallWindowServices(TProgram& program) {
     experimentSeams.MainWindow.Bind(mainWindow);
     experimentSeams.CurValuesWindow.Bind(curValues);
     experimentSeams.OnlineCheckWindows.Bind(form.OnlineCheckWindows());
+    experimentSeams.CurrentLimitForm.Bind(&experiments::ShowCurrentLimitBoardsForm);
 }
 
 namespace {

@@ -35,6 +35,7 @@
 #include "techniques/catalogue/TechniqueTables.h"
 #include "techniques/model/TechniqueFactory.h"
 #include "platform/Folders.h"
+#include "platform/Services.h"
 #include "platform/ui/TerminationSignals.h"
 #include "platform/ui/QtMessageBoxService.h"
 
@@ -171,24 +172,26 @@ TProgram::~TProgram() {
 }
 
 int RunProgram(int argc, char** argv) {
-    InitialiseSubsystems(argc, argv);
     int rc = 1;
-    {
-        TApplication app(argc, argv);
-        try {
-            TProgram program;
-            program.MainForm().show();
-            // A desktop logout (SIGTERM) closes the window as the user would, so that what a normal close
-            // saves is saved.
-            experiments::TfMainForm& form = program.MainForm();
-            platform::TTerminationSignals terminate([&form](int) { form.close(); });
-            rc = app.exec();
-        } catch (...) {
-            // Failures outside any event handler (creating the main window, leaving the loop).
-            foundation::MyHandleExceptionAdv(std::current_exception());
-        }
+    TApplication app(argc, argv);
+    // The start-up's own messages (no memory for the tables, no data folder) reach the user too.
+    platform::TQtMessageBoxService startupBoxes;
+    platform::PlatformServices().MessageBoxes.Bind(&startupBoxes);
+    InitialiseSubsystems(argc, argv);
+    try {
+        TProgram program;
+        program.MainForm().show();
+        // A desktop logout (SIGTERM) closes the window as the user would, so that what a normal close
+        // saves is saved.
+        experiments::TfMainForm& form = program.MainForm();
+        platform::TTerminationSignals terminate([&form](int) { form.close(); });
+        rc = app.exec();
+    } catch (...) {
+        // Failures outside any event handler (creating the main window, leaving the loop).
+        foundation::MyHandleExceptionAdv(std::current_exception());
     }
     FinaliseSubsystems();
+    platform::PlatformServices().MessageBoxes.Unbind();
     return rc;
 }
 

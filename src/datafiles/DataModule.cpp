@@ -123,7 +123,8 @@ bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& h
     const int64_t expected = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
     if (expected == dataSize) return true;
     // An append cut short between the count and the length leaves them disagreeing. With another
-    // module after the data module nothing can be recovered; otherwise the length decides.
+    // module after the data module nothing can be recovered; otherwise every whole point that either
+    // of them covers and whose bytes reached the file is kept.
     const int64_t fileSize = FileSizeByName(fileName);
     const int64_t moduleEnd = pos + static_cast<int64_t>(mh.Length);
     if (moduleEnd < fileSize) {
@@ -132,7 +133,8 @@ bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& h
             std::string(tag, 6) == "MODULE")
             return false;
     }
-    const int64_t present = std::min<int64_t>(dataSize, fileSize - rec.DataOffset);
+    const int64_t present =
+        std::min<int64_t>(std::max<int64_t>(dataSize, expected), fileSize - rec.DataOffset);
     const int32_t points = static_cast<int32_t>(std::max<int64_t>(present, 0) / rec.PointSize);
     DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : NbPts = " +
             std::to_string(header.NbPoints) + " does not correspond to the data module length, " +

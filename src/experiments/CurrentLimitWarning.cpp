@@ -48,10 +48,15 @@ void ShowCurrentLimitWarning(instruments::TDeviceComm& comm) {
                                                  read, infos.BoardVersion);
         if (!text) return;
         const TCurrentLimitForm form = ExperimentsServices().CurrentLimitForm.Get();
-        if (form)
+        if (form) {
             form(*text);
-        else
-            foundation::MsgBoxW(*text, "Warning");
+        } else {
+            // Without the form, the box that can be told not to come back, bound to the same option.
+            bool showAgain = true;
+            foundation::MessageDlgDontShowAgain(*text, "Warning", platform::EDialogType::Warning,
+                                                platform::DLG_OK, true, showAgain);
+            foundation::UserSettings().ShowTzboardWarning = showAgain;
+        }
     });
 }
 

@@ -2,7 +2,8 @@
 // The current-limit warning shown when an experiment connects to a Tz-11 or Tz-13 whose channel 1
 // board is not one of the high-current boards (versions 8, 9, 10, 13, 14). The window layer installs
 // the form (TfMsgCurrentLimitBoards, with its "Show message next time" box bound to the
-// ShowTzboardWarning user setting); without one the text is shown in a warning box.
+// ShowTzboardWarning user setting); without one the text is shown in the box with "Do not show this
+// message again", which writes the same setting.
 #include <cstdint>
 #include <functional>
 #include <optional>

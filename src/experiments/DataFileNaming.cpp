@@ -1,6 +1,7 @@
 #include "experiments/DataFileNaming.h"
 #include "experiments/Services.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "experiments/LuExperiment.h"
@@ -15,7 +16,6 @@ namespace lu::experiments {
 namespace {
 
 constexpr size_t kMaxChosenName = 256;
-constexpr size_t kMaxDataFileName = 255;
 
 class TCancellingChooser : public ISaveFileChooser {
 public:
@@ -80,9 +80,14 @@ bool SelectDataFileName(TExperiment& experiment, instruments::TDeviceSynchroList
                 continue;
             }
             name = ForceKxrExtension(name);
-            // The stored name holds 255 characters: a longer one would be cut and lose its extension.
-            if (name.size() > kMaxDataFileName) {
-                foundation::MsgBoxError("Cannot run experiment: filename cannot have more than 255 characters !");
+            // The stored names hold 255 characters, suffixes included: a longer one would be cut, lose its
+            // extension and could become the name of another technique's file.
+            const size_t longest =
+                std::max(name.size(), experiment.LongestChannelFileName(name, techniqueName));
+            if (longest > kMaxFileName) {
+                foundation::MsgBoxError("Cannot run experiment: filename cannot have more than " +
+                                        std::to_string(kMaxFileName - (longest - name.size())) +
+                                        " characters !");
                 continue;
             }
             break;

@@ -2,6 +2,7 @@
 // created with their headers; the technique parameter sets get the extra recorded variables; the
 // hardware configuration and the experiment information go to every channel; every technique is
 // converted and loaded in order; Stop ends the run.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -181,10 +182,40 @@ bool TExperiment::SetHardConf() {
         const auto channels = selection.Channels();
         const auto confs = BuildHardConfs(FSettings->AdvParams, IsStackExperiment(), channels,
                                           selection.MasterChannel());
+        // The connection's checked path: the model series and the capability rules decide what may be
+        // written, and only what differs from the channel's configuration is sent.
         for (size_t k = 0; k < channels.size(); ++k)
-            if (!FDeviceComm->SetHardwareConf(channels[k], confs[k], true)) return false;
+            if (!FDeviceComm->SetHardConf(channels[k], confs[k])) return false;
         return true;
     });
+}
+
+std::string TExperiment::ChannelFileName(const std::string& path, int32_t techIndex, int32_t channel,
+                                         bool techniqueName) {
+    const int32_t count = FTechniques->Count();
+    const TTechnique* first = count > 0 ? FTechniques->GetItem(0) : nullptr;
+    const TTechnique* t = techIndex >= 0 && techIndex < count ? FTechniques->GetItem(techIndex) : nullptr;
+    if (!t) return {};
+    const bool matrix = first->GetTechID() == 154;
+    const std::string matrixName = matrix ? MatrixConfigOf(*first).GetConfigName() : std::string();
+    const bool several = FDeviceComm->Selection().Channels().size() > 1;
+    return foundation::BuildChannelFileName(path, channel, t->GetTechID(), techIndex + 1, matrixName, several,
+                                            techniqueName, count > 1, matrix);
+}
+
+size_t TExperiment::LongestChannelFileName(const std::string& path, bool techniqueName) {
+    // The suffixes go before the extension and do not depend on the folder or the title: measured on a
+    // short stand-in, they tell the full length without the cut to 255 characters.
+    const std::string standIn = "x.kxr";
+    size_t longest = 0;
+    const auto channels = FDeviceComm->Selection().Channels();
+    for (int32_t j = 0; j < FTechniques->Count(); ++j) {
+        if (techniques::RecordsNoFile(FTechniques->GetItem(j)->GetExpCode())) continue;
+        for (const int32_t ch : channels)
+            longest = std::max(longest, path.size() + ChannelFileName(standIn, j, ch, techniqueName).size() -
+                                            standIn.size());
+    }
+    return longest;
 }
 
 bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
@@ -197,21 +228,23 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
         FSaveFiles->Init(static_cast<int32_t>(channels.size()), count);
         FStackProgress.assign(channels.size(), std::vector<TStackProgress>(static_cast<size_t>(count)));
         Pending.clear();
+        SaveFailureTold.clear();
         ColumnMismatchTold.clear();
         ChannelFinished.assign(channels.size(), 0);
 
-        const TTechnique* first = count > 0 ? FTechniques->GetItem(0) : nullptr;
-        const bool matrix = first && first->GetTechID() == 154;
-        const std::string matrixName = matrix ? MatrixConfigOf(*first).GetConfigName() : std::string();
+        const size_t longest = LongestChannelFileName(DataFilePath, techniqueName);
+        if (longest > kMaxFileName) {
+            reason = "filename cannot have more than " +
+                     std::to_string(kMaxFileName - (longest - DataFilePath.size())) + " characters";
+            return false;
+        }
         for (int32_t j = 0; j < count; ++j) {
             TTechnique* t = FTechniques->GetItem(j);
             const int32_t code = t->GetExpCode();
             for (size_t k = 0; k < channels.size(); ++k) {
                 std::string name;
                 if (!techniques::RecordsNoFile(code))
-                    name = foundation::BuildChannelFileName(DataFilePath, channels[k], t->GetTechID(), j + 1,
-                                                            matrixName, channels.size() > 1, techniqueName,
-                                                            count > 1, matrix);
+                    name = ChannelFileName(DataFilePath, j, channels[k], techniqueName);
                 FSaveFiles->DefineFile(static_cast<int32_t>(k), j, channels[k],
                                        selection.IsMaster(static_cast<int32_t>(k)), name,
                                        techniques::IsCvLinearExpCode(code));
@@ -285,6 +318,17 @@ bool TExperiment::RunInThread() {
             reason = "Invalid configuration MUX techniques";
             return refuse();
         }
+        // Every technique converts (and keeps the reference copy of its kernel parameters) before anything
+        // is written to the channels: a refused conversion names the technique and the parameter, and the
+        // run starts nothing.
+        for (int32_t i = 0; i < FTechniques->Count(); ++i) {
+            TTechnique* t = FTechniques->GetItem(i);
+            if (!t->SaveParams()) {
+                reason =
+                    t->ConversionError().empty() ? "invalid parameters definition" : t->ConversionError();
+                return refuse();
+            }
+        }
         if (!SetHardConf()) {
             reason = "invalid hardware configuration";
             return refuse();
@@ -298,7 +342,6 @@ bool TExperiment::RunInThread() {
         const int32_t count = FTechniques->Count();
         for (int32_t i = 0; i < count; ++i) {
             TTechnique* t = FTechniques->GetItem(i);
-            if (!t->SaveParams()) return false;
             t->SetTechIndx(i);
             if (!instruments::LoadTechnique(*FDeviceComm, t, i == 0, i == count - 1)) return false;
         }

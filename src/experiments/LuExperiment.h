@@ -76,10 +76,16 @@ struct TPendingAppend {
     std::string FileName;
     datafiles::TFileVarRec Vars{};
     std::vector<uint8_t> Bytes;
-    int32_t Attempts = 0;
+    int64_t KeptAt_ms = 0; // NowMs() when it was kept
+    std::string Reason;    // why the file refused it last
 };
-// Passes a kept buffer is retried before it is given up (and reported).
-inline constexpr int32_t kAppendRetries = 5;
+// How long a kept buffer is tried again before it is given up (and its points reported lost), and how
+// many bytes all kept buffers may hold together (the oldest go first beyond that), whatever the
+// polling rhythm.
+inline constexpr int64_t kKeepPendingMs = 30000;
+inline constexpr size_t kKeepPendingBytes = size_t{8} << 20;
+// The longest data file name (characters, folder included).
+inline constexpr size_t kMaxFileName = 255;
 
 class TExperiment : public foundation::TExperiment_, public techniques::ISaveFilesExperiment {
 public:
@@ -176,6 +182,15 @@ public:
     bool IsValid();
 
     // Run (ExperimentRun.cpp) ----------------------------------------------------------------------------
+    // The data file of a technique on a channel: the path with the suffixes of the run (matrix name, channel,
+    // technique number and short name), cut to 255 characters.
+    std::string ChannelFileName(const std::string& path, int32_t techIndex, int32_t channel,
+                                bool techniqueName);
+    // The length the longest data file name of the run would have without that cut: a path for which it
+    // exceeds 255 characters is refused (two files would be cut to one name and lose their extension).
+    size_t LongestChannelFileName(const std::string& path, bool techniqueName);
+    // Defines, checks, clears and creates the data files; false with the reason (empty when the user
+    // declined replacing existing files).
     bool UpdateSaveFiles(bool techniqueName, std::string& reason);
     void AddRecordVar();
     void DeleteVar(int32_t id);
@@ -197,7 +212,9 @@ public:
     // Decodes one channel's buffer and appends its points to the technique's file.
     bool SaveDataIntoFile(int32_t channelIdx, const instruments::TDeviceComm::TDataBuffer& buffer,
                           const TCurrentValues& values, const TDataInfos& infos, std::string& reason);
-    // Tries the kept buffers again, in order (done at the start of every pass); false while some wait.
+    // Tries the kept buffers again, in order (done at the start of every pass), then gives up those kept
+    // longer than kKeepPendingMs and, beyond kKeepPendingBytes in all, the oldest: their points are
+    // logged as lost. (The user is told of a file's first refusal, once.) False while some wait.
     bool RetryPendingAppends();
     // Buffers still waiting for their retry.
     const std::vector<TPendingAppend>& PendingAppends() const { return Pending; }
@@ -226,6 +243,7 @@ private:
     bool AppendPoints(const std::string& fileName, const datafiles::TFileVarRec& vars,
                       std::vector<uint8_t> bytes, std::string& reason);
     void ReportSaveFailure(const std::string& text);
+    void DropPendingBeyondBounds();
     int32_t ModelCode() const;
 
     uint8_t RunSelected = 0;
@@ -246,6 +264,7 @@ private:
     std::vector<std::vector<TStackProgress>> FStackProgress; // [channel entry][file]
     std::vector<uint8_t> ChannelFinished;                    // [channel entry]: stopped, memory empty
     std::vector<TPendingAppend> Pending;
+    std::vector<std::string> SaveFailureTold; // files whose refusal the user was told of (once each)
     std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run
     std::function<int64_t()> Clock;
     // The run's files, kept from other copies of the program from preparation to the end of the run.

@@ -2,9 +2,11 @@
 // decoded into points in the layout of its technique's raw file and appended to that file; stack
 // experiments get their slave files completed; recording ends when nothing is left.
 //
-// A buffer that cannot be appended is not lost: it is kept and tried again on the next passes (at
-// most kAppendRetries), behind which later buffers of the same file wait so the points stay in order;
-// the user is told through the main window's queued error message, and the other channels go on.
+// A buffer that cannot be appended is not lost at once: it is kept and tried again on the next passes,
+// behind which later buffers of the same file wait so the points stay in order. The kept buffers are
+// bounded by time and bytes, and what is given up is logged with its point count. The user is told once
+// per file, at its first refusal, through the main window's queued error message; the other channels go
+// on.
 #include <algorithm>
 #include "experiments/Services.h"
 #include <cstring>
@@ -67,8 +69,12 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
     if (bytes.empty()) return true;
     // Later buffers of a file wait behind its kept ones, so the points stay in order.
     bool waiting = false;
+    std::string headReason;
     for (const auto& p : Pending)
-        if (p.FileName == fileName) waiting = true;
+        if (p.FileName == fileName && !waiting) {
+            waiting = true;
+            headReason = p.Reason;
+        }
     if (!waiting && datafiles::AppendDataToSaveFile(fileName, vars, bytes.data(),
                                                     static_cast<int32_t>(bytes.size()), reason))
         return true;
@@ -77,13 +83,48 @@ bool TExperiment::AppendPoints(const std::string& fileName, const datafiles::TFi
     kept.FileName = fileName;
     kept.Vars = vars;
     kept.Bytes = std::move(bytes);
+    kept.KeptAt_ms = NowMs();
+    kept.Reason = waiting ? headReason : reason;
     Pending.push_back(std::move(kept));
-    if (!waiting) ReportSaveFailure("Cannot save data (" + reason + "), points kept for a new attempt");
+    if (!waiting) {
+        // The user hears of a file that refuses its points once; later refusals go to the log.
+        const std::string text = "Cannot save data (" + reason + "), points kept for a new attempt";
+        if (std::find(SaveFailureTold.begin(), SaveFailureTold.end(), fileName) == SaveFailureTold.end()) {
+            SaveFailureTold.push_back(fileName);
+            ReportSaveFailure(text);
+        } else {
+            foundation::WriteLogMessage("Error", text);
+        }
+    }
+    DropPendingBeyondBounds();
     return false;
 }
 
+void TExperiment::DropPendingBeyondBounds() {
+    size_t bytes = 0;
+    for (const auto& p : Pending)
+        bytes += p.Bytes.size();
+    const int64_t now = NowMs();
+    // Pending holds each file's buffers in order: the first of the list is the oldest overall.
+    for (auto it = Pending.begin(); it != Pending.end();) {
+        const bool tooOld = now - it->KeptAt_ms >= kKeepPendingMs;
+        if (!tooOld && bytes <= kKeepPendingBytes) {
+            ++it;
+            continue;
+        }
+        int16_t pointSize = 0;
+        datafiles::TVarOffsets offsets{};
+        datafiles::TFileVarRec vars = it->Vars;
+        datafiles::CalcFromXLQheader(vars, pointSize, offsets, false);
+        const size_t points = pointSize > 0 ? it->Bytes.size() / static_cast<size_t>(pointSize) : 0;
+        foundation::WriteLogMessage("Error", "Cannot save data (" + it->Reason + "), " +
+                                                 std::to_string(points) + " points lost");
+        bytes -= it->Bytes.size();
+        it = Pending.erase(it);
+    }
+}
+
 bool TExperiment::RetryPendingAppends() {
-    bool all = true;
     std::vector<std::string> blocked;
     for (auto it = Pending.begin(); it != Pending.end();) {
         const bool behind = std::find(blocked.begin(), blocked.end(), it->FileName) != blocked.end();
@@ -93,21 +134,14 @@ bool TExperiment::RetryPendingAppends() {
             it = Pending.erase(it);
             continue;
         }
-        all = false;
-        if (!behind && ++it->Attempts >= kAppendRetries) {
-            int16_t pointSize = 0;
-            datafiles::TVarOffsets offsets{};
-            datafiles::TFileVarRec vars = it->Vars;
-            datafiles::CalcFromXLQheader(vars, pointSize, offsets, false);
-            const size_t points = pointSize > 0 ? it->Bytes.size() / static_cast<size_t>(pointSize) : 0;
-            ReportSaveFailure("Cannot save data (" + reason + "), " + std::to_string(points) + " points lost");
-            it = Pending.erase(it);
-            continue;
+        if (!behind) {
+            blocked.push_back(it->FileName);
+            it->Reason = reason;
         }
-        if (!behind) blocked.push_back(it->FileName);
         ++it;
     }
-    return all;
+    DropPendingBeyondBounds();
+    return Pending.empty();
 }
 
 bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDeviceComm::TDataBuffer& buffer,

@@ -27,7 +27,7 @@ struct TExperimentsServices {
     // The receiver of the multiplexer pad number (message 6036). Unbound: not posted.
     TSeam<platform::TWindowHandle> CurValuesWindow{"experiments.CurValuesWindow", ESeam::Required};
     // The modal form of the current-limit warning. Unbound: a warning box.
-    TSeam<TCurrentLimitForm> CurrentLimitForm{"experiments.CurrentLimitForm", ESeam::Optional};
+    TSeam<TCurrentLimitForm> CurrentLimitForm{"experiments.CurrentLimitForm", ESeam::Required};
     // The save dialog of the data-file name. Unbound: every request is cancelled.
     TSeam<ISaveFileChooser*> SaveFileChooser{"experiments.SaveFileChooser", ESeam::Required};
     // The dialog that names the data files of several experiments. Unbound: cancelled.

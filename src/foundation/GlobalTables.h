@@ -94,6 +94,7 @@ struct TDeviceRecord {
     bool FilterOn = false;
     TChannelFilterSettings FilterSettings;
     TDeviceExtraValues Extra;
+    std::array<uint8_t, 602> CellChar{}; // the cell characteristics record the channel runs with
 };
 
 struct TChannelFileEntry {

@@ -180,14 +180,17 @@ std::vector<std::string> BuildExceptionReport(std::exception_ptr error, std::str
         bool isAbort = false;
         bool hasFirstLine = true;
         std::string first;
+        const void* object = nullptr;
         try {
             std::rethrow_exception(error);
         } catch (const EAbort&) {
             isAbort = true;
         } catch (const EResult& e) {
             first = "Exception " + ClassNameOf(e) + ": " + e.ResultText;
+            object = &e;
         } catch (const std::exception& e) {
             first = "Exception " + ClassNameOf(e) + ": " + e.what();
+            object = &e;
         } catch (...) {
             hasFirstLine = false; // an object that is no exception has nothing to say
         }
@@ -195,8 +198,10 @@ std::vector<std::string> BuildExceptionReport(std::exception_ptr error, std::str
 
         if (hasFirstLine) lines.push_back(first);
         lines.emplace_back();
-        // The report builder and the catcher that called it are left out.
-        const std::vector<uintptr_t> stack = CurrentCallStack(2, 1 + kStackDepth);
+        // The place of the throw when it is known; otherwise where the report is made, without the
+        // report builder and the catcher that called it.
+        std::vector<uintptr_t> stack = platform::ThrowCallStack(object);
+        if (stack.empty()) stack = CurrentCallStack(2, 1 + kStackDepth);
         lines.push_back(LocationText(DescribeCodeAddress(stack.empty() ? 0 : stack[0])));
         lines.emplace_back();
         lines.emplace_back("Call stack:");
@@ -212,6 +217,18 @@ std::vector<std::string> BuildExceptionReport(std::exception_ptr error, std::str
     } catch (...) {
     }
     return lines;
+}
+
+std::string FailureText(std::exception_ptr error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const EResult& e) {
+        return e.ResultText;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "unexpected error";
 }
 
 void LogException(const std::string& className, const std::string& routineName, const TLogArgs& args) {

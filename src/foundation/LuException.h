@@ -134,6 +134,14 @@ void LogException(const T* object, const std::string& routineName, const TLogArg
 std::vector<std::string> BuildExceptionReport(std::exception_ptr error, std::string& summary,
                                               size_t maxLength = 255);
 
+// The text a failure carries: ResultText of an EResult, what() of a standard exception, "unexpected
+// error" for anything else (and for no failure at all). Never throws.
+std::string FailureText(std::exception_ptr error);
+// The same for the failure being handled (call it from inside a catch block).
+inline std::string DescribeCurrentFailure() {
+    return FailureText(std::current_exception());
+}
+
 // Handler of failures nobody caught (main thread): logs the summary and shows the error dialog.
 // While a dialog is open a further failure is still logged but no second dialog is shown.
 void MyHandleExceptionAdv(std::exception_ptr error);

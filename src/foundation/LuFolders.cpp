@@ -2,8 +2,10 @@
 
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
+#include "foundation/LuMessages.h"
 #include "platform/FileChooserService.h"
 #include "platform/Folders.h"
+#include "platform/InstanceMarker.h"
 
 #include <algorithm>
 #include <atomic>
@@ -71,6 +73,8 @@ void InitialiseFolders() {
     }
     gDebugMode.store(HasDebugSwitch());
     gDataDirFailureReported.store(false);
+    // This copy is running: another one started from the same folder will know it.
+    platform::MarkRunningInstance(ProgramFolder());
 }
 
 std::string ProgramFolder() { return GetProgramDir(true); }
@@ -138,6 +142,10 @@ std::string GetDataDir() {
     if (!gDataDirFailureReported.exchange(true)) {
         WriteLogMessage("Error", "The data folder \"" + folder + "\" cannot be created; \"" + fallback +
                                      "\" is used instead");
+        // The user must know where the data go: once, through the message-box service.
+        MsgBoxW("The data folder \"" + folder + "\" cannot be created !\r\nData files will be saved in \"" +
+                    fallback + "\".",
+                kProductCaption);
     }
     return fallback;
 }

@@ -9,24 +9,26 @@
 #include "platform/NamedMutex.h"
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <mutex>
 
 namespace lu::foundation {
 namespace {
 
+// The entries kept (newest last) with the characters of their file lines, CR LF included.
 struct TApplicationLog {
     std::string Path;
     std::shared_ptr<platform::TNamedMutex> Lock;
-    std::vector<TLogEntry> Entries;
-    // What this process last wrote; when the file differs, another instance has written since and
-    // its entries are taken over before ours are added.
-    std::string LastWritten;
+    std::deque<TLogEntry> Entries;
+    size_t EntriesChars = 0;
+    // The file as this process last left it; when the file differs, another instance has written
+    // since and its entries are taken over before ours are added.
+    platform::TFileStamp LastWritten;
 };
 
 std::recursive_mutex gStateMutex;
 TApplicationLog gLog;
-
 
 std::string EntryLine(const TLogEntry& e) {
     std::string kind;
@@ -76,20 +78,30 @@ std::vector<TLogEntry> ParseEntries(const std::string& content) {
 }
 
 // Keeps the newest entries up to the first one whose line makes the sum reach the limit.
-void TrimEntries(std::vector<TLogEntry>& entries) {
-    size_t sum = 0;
-    size_t keepFrom = 0;
-    for (size_t i = entries.size(); i-- > 0;) {
-        sum += EntryLine(entries[i]).size();
-        if (sum >= kApplicationLogLimit) {
-            keepFrom = i;
-            break;
-        }
+void TrimEntries(TApplicationLog& log) {
+    while (log.Entries.size() > 1) {
+        const size_t first = EntryLine(log.Entries.front()).size();
+        if (log.EntriesChars - first < kApplicationLogLimit) break;
+        log.EntriesChars -= first;
+        log.Entries.pop_front();
     }
-    if (keepFrom > 0) entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(keepFrom));
 }
 
-std::string Serialise(const std::vector<TLogEntry>& entries) {
+void AddEntry(TApplicationLog& log, TLogEntry entry) {
+    log.EntriesChars += EntryLine(entry).size();
+    log.Entries.push_back(std::move(entry));
+    TrimEntries(log);
+}
+
+// Takes the entries of the file's text, trimmed as the log keeps them.
+void TakeEntries(TApplicationLog& log, const std::string& content) {
+    log.Entries.clear();
+    log.EntriesChars = 0;
+    for (auto& e : ParseEntries(content))
+        AddEntry(log, std::move(e));
+}
+
+std::string Serialise(const std::deque<TLogEntry>& entries) {
     std::string out;
     for (const auto& e : entries)
         out += EntryLine(e);
@@ -143,8 +155,8 @@ void InitialiseApplicationLog() {
             gLog.Lock.reset(); // writers then go without the cross-instance lock
         }
         if (auto content = platform::ReadWholeFile(gLog.Path)) {
-            gLog.Entries = ParseEntries(*content);
-            gLog.LastWritten = *content;
+            TakeEntries(gLog, *content);
+            gLog.LastWritten = platform::FileStampOf(gLog.Path);
         }
     } catch (...) {
     }
@@ -163,7 +175,7 @@ std::string ApplicationLogPath() {
 
 std::vector<TLogEntry> ApplicationLogEntries() {
     std::lock_guard lock(gStateMutex);
-    return gLog.Entries;
+    return std::vector<TLogEntry>(gLog.Entries.begin(), gLog.Entries.end());
 }
 
 void WriteLogMessage(const std::string& kind, const std::string& text) {
@@ -178,13 +190,23 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
         {
             std::lock_guard lock(gStateMutex);
             if (!gLog.Path.empty()) {
-                const auto onDisk = platform::ReadWholeFile(gLog.Path);
-                if (onDisk && *onDisk != gLog.LastWritten) gLog.Entries = ParseEntries(*onDisk);
-                gLog.Entries.push_back({DefaultDateTimeText(LogClockNow()), kind, text});
-                TrimEntries(gLog.Entries);
-                std::string content = Serialise(gLog.Entries);
-                if (platform::ReplaceFileAtomically(gLog.Path, content))
-                    gLog.LastWritten = std::move(content);
+                // Another instance wrote meanwhile: its entries are taken over (rare; read back whole).
+                const platform::TFileStamp stamp = platform::FileStampOf(gLog.Path);
+                if (stamp != gLog.LastWritten)
+                    if (const auto onDisk = platform::ReadWholeFile(gLog.Path)) TakeEntries(gLog, *onDisk);
+                TLogEntry entry{DefaultDateTimeText(LogClockNow()), kind, text};
+                const std::string line = EntryLine(entry);
+                AddEntry(gLog, std::move(entry));
+                // Each entry costs an append. The older lines the trimming dropped stay in the file until
+                // it holds twice the limit; then it is replaced whole by the kept entries, atomically, so
+                // a crash leaves either the old or the new file, and at worst a last line cut short.
+                platform::TFileStamp after;
+                const bool appended = stamp.Size >= 0 && platform::AppendToFile(gLog.Path, line, &after);
+                if (appended && after.Size <= static_cast<int64_t>(kApplicationLogCompactAt)) {
+                    gLog.LastWritten = after;
+                } else if (platform::ReplaceFileAtomically(gLog.Path, Serialise(gLog.Entries))) {
+                    gLog.LastWritten = platform::FileStampOf(gLog.Path);
+                }
             }
         }
         PostDebugMessage(Cut(kind + ": " + text, 255));

@@ -7,6 +7,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
 #include "foundation/LuUnits.h"
+#include "platform/InstanceMarker.h"
 
 namespace lu::foundation {
 
@@ -278,6 +279,10 @@ int64_t MsBetweenNow(TDateTime dateTime) {
     if (std::isnan(ms)) return 0;
     if (ms >= 9.2e18) return std::numeric_limits<int64_t>::max();
     return static_cast<int64_t>(ms);
+}
+
+bool IsInstanceRunning() {
+    return platform::IsOtherInstanceRunning(ProgramFolder());
 }
 
 } // namespace lu::foundation

@@ -66,4 +66,9 @@ std::string BuildChannelFileName(const std::string& fileName, int channel, int t
 // |now - dateTime| in milliseconds, truncated toward zero.
 int64_t MsBetweenNow(TDateTime dateTime);
 
+// Another copy of the program, started from the same program folder, is running (this copy's own mark,
+// taken when the folders are initialised, does not count). The start-up skips the automatic
+// reconnection to the instrument then.
+bool IsInstanceRunning();
+
 } // namespace lu::foundation

@@ -1,5 +1,13 @@
 #include "instruments/MessageTransport.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "datafiles/SettingsModule.h"
+#include "foundation/GlobalTables.h"
+#include "foundation/LuException.h"
+
 namespace lu::instruments {
 namespace {
 
@@ -38,6 +46,31 @@ bool SendMessageWithAck(const void*, uint32_t) {
 
 bool SendCellCharacteristics(int32_t, const void*, const void*) {
     return SendMessageWithAck(nullptr, 0);
+}
+
+bool ApplyCellCharToChannel(int32_t channel, const datafiles::TCellCharacteristics& cell) {
+    return foundation::Guarded(std::string(), "ApplyCellCharToChannel", {channel}, false, [&] {
+        if (channel < 1 || channel > 16) return false;
+        std::lock_guard lock(foundation::ChannelTablesLock());
+        foundation::TDeviceRecord& record = foundation::DeviceTable(channel);
+        if (!foundation::DeviceFlags().ChannelPresent[static_cast<size_t>(channel - 1)] || record.Active == 0)
+            return false;
+        // The channel and the channels of its group (group 0: the channel alone).
+        std::vector<int> members;
+        for (int c = 1; c <= 16; ++c)
+            if (c == channel ||
+                (record.GroupNumber != 0 && foundation::DeviceTable(c).GroupNumber == record.GroupNumber))
+                members.push_back(c);
+        for (const int c : members)
+            foundation::DeviceTable(c).CellChar = cell.Bytes;
+        if (!SendCellCharacteristics(channel, record.CellChar.data(), &record.Extra)) return false;
+        for (int j = 1; j <= std::min<int>(record.EntryCount, foundation::kFileEntryCount); ++j)
+            for (const int c : members) {
+                const foundation::TDataFileRec& file = foundation::ChannelFileTable(c, j).FileData;
+                if (!datafiles::UpdateFileCellChar(file.FileName, file.ExpCode, false, cell)) return false;
+            }
+        return true;
+    });
 }
 
 } // namespace lu::instruments

@@ -64,7 +64,10 @@ bool SendTechnique(TDeviceComm& comm, techniques::TTechnique* technique, const T
         const bool slave = hasMaster && ch != master;
         techniques::TDynArrayofVqcParam params;
         if (!technique->GetVqcParams(params, slave, kind.ChangedOnly)) {
-            comm.DisplayErrorMessage(verb + name + ": invalid parameters definition !", 0, true);
+            // A refused conversion says which technique and which parameter.
+            const std::string& why = technique->ConversionError();
+            comm.DisplayErrorMessage(
+                verb + name + ": " + (why.empty() ? "invalid parameters definition" : why) + " !", 0, true);
             return false;
         }
         const std::string file = KernelParameterFile(techID, slave, comm.GetDeviceCode());
@@ -81,10 +84,11 @@ bool SendTechnique(TDeviceComm& comm, techniques::TTechnique* technique, const T
         const TVqcParam* first_ = params.empty() ? nullptr : params.data();
         const uint8_t libChannel = static_cast<uint8_t>(ch - 1);
         const int32_t r =
-            update ? api->Vr_UpdateParameters(comm.GetConnectionId(), libChannel, technique->GetTechIndx(), first_,
-                                              count, file.c_str())
+            update ? api->Vr_UpdateParameters(comm.GetConnectionId(), libChannel, technique->GetTechIndx(),
+                                              first_, count, file.c_str())
                    : api->Vr_LoadTechnique(comm.GetConnectionId(), libChannel, file.c_str(), first_, count,
-                                           first ? 1 : 0, last ? 1 : 0, foundation::DisplaySelectedParameters.load() ? 1 : 0);
+                                           first ? 1 : 0, last ? 1 : 0,
+                                           foundation::DisplaySelectedParameters.load() ? 1 : 0);
         if (r == 0) continue;
         foundation::WriteLogMessage("Error", std::string(kind.Entry) + " " + std::to_string(r));
         if (TDeviceComm::IsConnectionError(r)) {

@@ -19,6 +19,11 @@ struct TCodeLocation {
 // routine itself; at most `count`. Never throws (empty on failure).
 std::vector<uintptr_t> CurrentCallStack(int skip, int count) noexcept;
 
+// The call stack at the throw of the exception object at that address (the object a catch clause
+// refers to), innermost first: the throwing routine, then its callers; at most 8. Known for throws on
+// the calling thread among its last few; empty otherwise. Never throws.
+std::vector<uintptr_t> ThrowCallStack(const void* exceptionObject) noexcept;
+
 // Resolves an address as far as the system allows. Never throws.
 TCodeLocation DescribeCodeAddress(uintptr_t address) noexcept;
 

@@ -22,6 +22,21 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return out;
 }
 
+namespace {
+
+// Writes every byte, as many writes as it takes; false when one fails or writes nothing.
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t w = ::write(fd, data.data() + done, data.size() - done);
+        if (w <= 0) return false;
+        done += static_cast<size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
@@ -30,16 +45,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents)
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());
     if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (done < contents.size()) {
-        const ssize_t w = ::write(fd, contents.data() + done, contents.size() - done);
-        if (w <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(w);
-    }
+    bool ok = WriteAll(fd, contents);
     // Keep the permissions of the file being replaced, else the usual ones.
     struct stat st {};
     ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
@@ -60,6 +66,34 @@ std::string CreateUniqueTempFile(const std::string& folder, const std::string& p
     if (fd < 0) return std::string();
     ::close(fd);
     return std::string(name.data());
+}
+
+namespace {
+
+TFileStamp StampOf(const struct stat& st) {
+    TFileStamp stamp;
+    stamp.Size = static_cast<int64_t>(st.st_size);
+    stamp.Inode = static_cast<uint64_t>(st.st_ino);
+    stamp.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
+} // namespace
+
+TFileStamp FileStampOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TFileStamp{};
+    return StampOf(st);
+}
+
+bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* after) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data);
+    struct stat st {};
+    if (after) *after = ::fstat(fd, &st) == 0 ? StampOf(st) : TFileStamp{};
+    if (::close(fd) != 0) ok = false;
+    return ok;
 }
 
 int64_t FileSize(const std::string& path) {

@@ -18,6 +18,20 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents)
 // path; empty on failure.
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
 
+// What tells whether a file changed since it was last seen: size, file identity and modification time.
+struct TFileStamp {
+    int64_t Size = -1; // -1: no such file
+    uint64_t Inode = 0;
+    int64_t ModifiedNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+TFileStamp FileStampOf(const std::string& path);
+
+// Appends `data` at the end of the file, created when missing, in one write without flushing to the
+// disk; `after` receives the file's stamp once written. False when the file cannot be opened or the
+// write falls short.
+bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* after = nullptr);
+
 // Size in bytes of a regular file, or -1 when it does not exist.
 int64_t FileSize(const std::string& path);
 

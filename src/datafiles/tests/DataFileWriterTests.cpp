@@ -5,6 +5,7 @@
 #include "TempProgramFolder.h"
 #include "TestTables.h"
 #include "datafiles/DataFileWriter.h"
+#include "datafiles/DataModule.h"
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/ModularFile.h"
@@ -210,6 +211,39 @@ TEST_F(DataFileWriterTest, AppendRepairsAPartlyRecordedFile) {
     const std::string bytes = Folder.ReadFile("rep.kxr");
     EXPECT_EQ(bytes.size(), static_cast<size_t>(rec.DataOffset + 4 * 17));
     EXPECT_EQ(bytes.substr(bytes.size() - 17), std::string(fresh.begin(), fresh.end()));
+}
+
+TEST_F(DataFileWriterTest, AnAppendCutBetweenCountAndLengthKeepsEveryWholePoint) {
+    TFileSettings s = Settings();
+    TFileVarRec h = Header({1, 4, 6, 8});
+    TDataFileRec rec;
+    const auto path = Create("cut.kxr", s, h, rec);
+    const auto pts = Points(5, 17, 1);
+    ASSERT_TRUE(AppendDataToFile(pts.data(), 3 * 17, h, 2, rec));
+    ASSERT_TRUE(AppendDataToFile(pts.data() + 3 * 17, 2 * 17, h, 2, rec));
+    // The second append stopped after its points and the count: the module length still says 3.
+    {
+        int handle = OpenFileShared(path, fmReadWrite);
+        uint8_t b[4];
+        PutI32(b, 405 + 3 * 17);
+        ASSERT_EQ(FileSeek(handle, rec.DataOffset - 421, 0), rec.DataOffset - 421);
+        ASSERT_TRUE(FileWrite(handle, b, 4));
+        CloseFileSafe(handle);
+    }
+    TFileVarRec read;
+    TDataFileRec readRec;
+    ASSERT_TRUE(OpenFileData(path, read, readRec));
+    EXPECT_EQ(read.NbPoints, 5);
+    ClearFileRecord(read, readRec);
+    // The next append goes after the five points instead of over the last two.
+    TFileVarRec restarted = Header({1, 4, 6, 8});
+    restarted.NbPoints = 3;
+    const auto fresh = Points(1, 17, 100);
+    ASSERT_TRUE(AppendDataToFile(fresh.data(), 17, restarted, 2, rec));
+    EXPECT_EQ(restarted.NbPoints, 6);
+    const std::string bytes = Folder.ReadFile("cut.kxr");
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(rec.DataOffset + 6 * 17));
+    EXPECT_EQ(bytes.substr(static_cast<size_t>(rec.DataOffset), 5 * 17), std::string(pts.begin(), pts.end()));
 }
 
 TEST_F(DataFileWriterTest, AppendRefusals) {

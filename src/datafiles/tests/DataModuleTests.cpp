@@ -201,13 +201,26 @@ TEST_F(DataModuleTest, OpenRefusesBadHeadersAndRecoversACutAppend) {
     auto data = DataHeader(2, {1, 4, 6});
     Append(data, Point146(1, 0, 0));
     Append(data, Point146(1, 1, 0));
-    // Count 2 but the module length says 1 point, data module last: recovered to 1 point.
+    // An append cut between the count and the length: count 2, the module length says 1 point, both
+    // points in the file, data module last: both whole points are kept, none hidden.
     TDataFileBuilder b;
     b.Module(kDataShort, data, 2, 405 + 13);
     TFileVarRec h;
     TDataFileRec r;
     ASSERT_TRUE(OpenFileData(Write("cnt.kxr", b), h, r));
+    EXPECT_EQ(h.NbPoints, 2);
+    double t = -1;
+    EXPECT_TRUE(GetPointValue(1, 2, h, r, t));
+    EXPECT_EQ(t, 1.0);
+    ClearFileRecord(h, r);
+    // The same count with only part of the second point written: the whole first point only.
+    auto partial = data;
+    partial.resize(partial.size() - 4);
+    TDataFileBuilder pb;
+    pb.Module(kDataShort, partial, 2, 405 + 13);
+    ASSERT_TRUE(OpenFileData(Write("cntpart.kxr", pb), h, r));
     EXPECT_EQ(h.NbPoints, 1);
+    ClearFileRecord(h, r);
     // The same with a module after the data module: refused.
     auto one = DataHeader(2, {1, 4, 6});
     Append(one, Point146(1, 0, 0));

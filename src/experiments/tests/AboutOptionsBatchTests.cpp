@@ -1,13 +1,17 @@
 // The about window's splash mode, the options window and the batch run order and file names.
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "ExperimentFixture.h"
 #include "experiments/BatchRun.h"
 #include "experiments/MainFormLogic.h"
+#include "experiments/CurrentLimitWarning.h"
 #include "experiments/ui/AboutForm.h"
+#include "experiments/ui/CurrentLimitBoardsForm.h"
+#include "foundation/UserSettings.h"
 #include "experiments/ui/OptionsForm.h"
 #include "foundation/OptionsFile.h"
 #include "instruments/DeviceSynchro.h"
@@ -40,6 +44,31 @@ TEST_F(ExperimentTest, OptionsOkStoresTheRoundedTimeOutAndCancelKeepsEverything)
     form.findChild<QDoubleSpinBox*>("EdtCommTimeOut")->setValue(7.6);
     form.findChild<QPushButton*>("btnOK")->click();
     EXPECT_EQ(options->CommTimeout, 8);
+}
+
+TEST_F(ExperimentTest, TheCurrentLimitFormWritesItsShowNextTimeBoxBackToTheOption) {
+    auto& settings = foundation::UserSettings();
+    for (const bool tick : {false, true}) {
+        settings.ShowTzboardWarning = true;
+        TfMsgCurrentLimitBoards form;
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Warning"));
+        form.SetMessage(CurrentLimitBoardsText(5));
+        form.show();
+        EXPECT_EQ(form.findChild<QLabel*>("lblMessage")->text().toStdString(), CurrentLimitBoardsText(5));
+        EXPECT_EQ(form.findChild<QLabel*>("Label1")->text(),
+                  QStringLiteral("In certain conditions, this limit can be passed."));
+        auto* box = form.findChild<QCheckBox*>("ckbShowMessage");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Show message next time"));
+        EXPECT_TRUE(box->isChecked()); // starts with the option
+        box->setChecked(tick);
+        form.findChild<QPushButton*>("btnOK")->click();
+        EXPECT_EQ(settings.ShowTzboardWarning, tick);
+    }
+    settings.ShowTzboardWarning = false;
+    TfMsgCurrentLimitBoards form;
+    EXPECT_FALSE(form.findChild<QCheckBox*>("ckbShowMessage")->isChecked());
+    settings.ShowTzboardWarning = true;
 }
 
 TEST(AboutWindow, SplashModeHidesTheCloseButton) {

@@ -84,6 +84,36 @@ TEST_F(DataFileNamingTest, CancelStopsSilentlyAndATooLongNameIsAskedAgain) {
     EXPECT_EQ(e.GetDataFilePath(), Tmp.Root() + "ok.kxr");
 }
 
+TEST_F(DataFileNamingTest, ANameWhoseTechniqueFilesWouldNotFitIsRefusedAndAskedAgain) {
+    // CV and CA on one channel: "_01_CV" and "_02_CA" go before the extension of a 254-character name.
+    TExperiment& e = NewExperiment({103, 101});
+    e.DeviceComm().Selection().SetChannels({1}, -1);
+    const std::string root = Tmp.Root();
+    ASSERT_LT(root.size(), 200u);
+    const std::string longName = root + std::string(254 - root.size() - 4, 'n') + ".kxr";
+    ASSERT_EQ(longName.size(), 254u);
+    EXPECT_EQ(e.LongestChannelFileName(longName, true), 260u);
+    Chooser.Answers = {longName, std::nullopt};
+    EXPECT_FALSE(SelectDataFileName(e, Synchro));
+    EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{
+                                  "Cannot run experiment: filename cannot have more than 249 characters !"});
+    EXPECT_EQ(Chooser.Requests.size(), 2u); // asked again, then cancelled
+    EXPECT_FALSE(e.IsRunSelected());
+    // The longest name that fits keeps both files apart, each with its extension.
+    const std::string fits = root + std::string(249 - root.size() - 4, 'n') + ".kxr";
+    EXPECT_EQ(e.LongestChannelFileName(fits, true), 255u);
+    const std::string cv = e.ChannelFileName(fits, 0, 1, true);
+    const std::string ca = e.ChannelFileName(fits, 1, 1, true);
+    EXPECT_NE(cv, ca);
+    EXPECT_EQ(cv.substr(cv.size() - 10), "_01_CV.kxr");
+    EXPECT_EQ(ca.substr(ca.size() - 10), "_02_CA.kxr");
+    // Run outside the dialog, the same name is refused before any file is defined.
+    e.SetDataFilePath(longName);
+    std::string reason;
+    EXPECT_FALSE(e.UpdateSaveFiles(true, reason));
+    EXPECT_EQ(reason, "filename cannot have more than 249 characters");
+}
+
 TEST_F(DataFileNamingTest, SamePrefixesAreRefusedEvenWhenOnlyOneRowIsTicked) {
     NewExperiment({100});
     NewExperiment({100});

@@ -12,12 +12,20 @@
 
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/Recording.h"
+#include "experiments/AsciiTables.h"
 #include "experiments/CurrentLimitWarning.h"
 #include "experiments/PlayList.h"
 #include "experiments/RunPreparation.h"
+#include "experiments/Services.h"
 #include "experiments/StackProcessOnLine.h"
 #include "foundation/CodeConverters.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
+#include "datafiles/VarCatalogue.h"
+#include "instruments/InstrumentCatalogue.h"
+#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "techniques/catalogue/TechniqueTables.h"
+#include "foundation/UserSettings.h"
 #include "platform/IniFile.h"
 #include "platform/NamedMutex.h"
 #include "techniques/model/KernelParameters.h"
@@ -107,6 +115,85 @@ TEST(CurrentLimitWarning, BoardVersionsOfTheTz11) {
     EXPECT_EQ(CurrentLimitWarningFor(false, true, 13, 1, true, true, 3), std::nullopt);
     EXPECT_EQ(CurrentLimitWarningFor(true, true, 5, 1, true, true, 3), std::nullopt);
     EXPECT_EQ(CurrentLimitWarningFor(true, true, 14, 3, true, true, 3), std::nullopt);
+}
+
+TEST_F(Experiments, TheCurrentLimitWarningStopsOnceTheUserSaysSo) {
+    BindSimulator();
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.11", 13, 2), 0); // a Tz-11
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    ASSERT_EQ(SimCtl().SetChannelInfos("127.0.0.11", 0, &board), 0);
+    foundation::UserSettings().ShowTzboardWarning = true;
+    const std::string k250 = "The channel plugged into the instrument is designed to accept a maximum "
+                             "continuous current of 250 mA !";
+    // Without the form the warning comes in the box that can be told not to come back.
+    {
+        auto e = Connected("127.0.0.11", {1});
+        ASSERT_EQ(Boxes->Shown().size(), 1u);
+        EXPECT_EQ(Boxes->Shown()[0].Text, k250);
+        EXPECT_TRUE(Boxes->Shown()[0].DontShowAgainDialog);
+        EXPECT_TRUE(foundation::UserSettings().ShowTzboardWarning); // not ticked: it comes again
+        e->CloseConnection();
+    }
+    Boxes->Clear();
+    Boxes->TickDontShowAgain(true);
+    {
+        auto e = Connected("127.0.0.11", {1});
+        EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{k250});
+        e->CloseConnection();
+    }
+    EXPECT_FALSE(foundation::UserSettings().ShowTzboardWarning);
+    Boxes->Clear();
+    {
+        auto e = Connected("127.0.0.11", {1});
+        EXPECT_TRUE(Boxes->Texts().empty());
+        e->CloseConnection();
+    }
+    // An installed form is shown instead, with the board's text.
+    foundation::UserSettings().ShowTzboardWarning = true;
+    std::vector<std::string> formTexts;
+    ExperimentsServices().CurrentLimitForm.Bind([&](const std::string& text) { formTexts.push_back(text); });
+    {
+        auto e = Connected("127.0.0.11", {1});
+        e->CloseConnection();
+    }
+    ExperimentsServices().CurrentLimitForm.Unbind();
+    EXPECT_EQ(formTexts, std::vector<std::string>{k250});
+    EXPECT_TRUE(Boxes->Texts().empty());
+}
+
+TEST_F(Experiments, OnFarEastSystemsTheTablesAreWrittenWithoutMicroAndSquareSigns) {
+    instruments::InitialiseInstrumentCatalogue();
+    const auto hasSign = [](const std::string& t) {
+        return t.find('\xB5') != std::string::npos || t.find('\xB2') != std::string::npos;
+    };
+    const auto count = [&] {
+        int n = 0;
+        for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
+            for (int slot = 0; slot < catalogue::NB_PARAM_MAX; ++slot)
+                n += hasSign(catalogue::PARAM_TITLE[code][slot]);
+        for (int id = 1; id <= datafiles::kMaxVarId; ++id)
+            n += hasSign(datafiles::VAR_NAME[static_cast<size_t>(id)]) +
+                 hasSign(datafiles::VAR_UNIT[static_cast<size_t>(id)]);
+        for (int row = 1; row <= instruments::kCurrentRangeNameCount; ++row)
+            n += hasSign(instruments::CurrentRangeName(row));
+        return n;
+    };
+    const std::string cs = datafiles::VAR_NAME[78] + "/" + datafiles::VAR_UNIT[78];
+    ASSERT_GT(count(), 0);
+    foundation::AsciiMicro = false;
+    AsciifyVarTables(); // not such a system: nothing changes
+    EXPECT_EQ(datafiles::VAR_NAME[78] + "/" + datafiles::VAR_UNIT[78], cs);
+    foundation::AsciiMicro = true;
+    AsciifyVarTables();
+    foundation::AsciiMicro = false;
+    EXPECT_EQ(count(), 0);
+    EXPECT_EQ(datafiles::VAR_NAME[78], "Cs-2/uF-2");
+    EXPECT_EQ(datafiles::VAR_UNIT[78], "uF-2");
+    // The start-up tables again for the other tests.
+    catalogue::InitialiseTechniqueCatalogue();
+    datafiles::InitialiseVarCatalogue();
+    instruments::InitialiseInstrumentCatalogue();
 }
 
 TEST_F(Experiments, ValidationOfTheTechniqueSequence) {

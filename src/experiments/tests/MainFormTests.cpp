@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include "ExperimentFixture.h"
@@ -230,6 +231,39 @@ protected:
         BrowserTest::TearDown();
     }
 };
+
+TEST_F(SimulatedBrowserTest, ASettingsFileAsksTheImportQuestionForItsFirstDataFileOnly) {
+    // Two raw files recorded with cell characteristics the browser's experiment does not have.
+    auto source = Connected("127.0.0.1", {1});
+    ASSERT_TRUE(source->AddTechnique(100));
+    ASSERT_TRUE(source->AddTechnique(101));
+    auto cell = source->GetCellChar();
+    cell.SetStr(datafiles::TCellCharacteristics::oComments, 255, "recorded cell");
+    source->SetCellChar(cell);
+    std::filesystem::create_directories(Tmp.Root() + "src");
+    source->SetDataFilePath(Tmp.Root() + "src/run.kxr");
+    std::string reason;
+    ASSERT_TRUE(source->UpdateSaveFiles(true, reason)) << reason;
+    const auto files = source->GetFilesName();
+    ASSERT_EQ(files.size(), 2u);
+    // A settings file: a loop, then the two data files.
+    const std::string kxs = Tmp.Root() + "src/run2.kxs";
+    {
+        std::ofstream out(kxs, std::ios::binary);
+        out << "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\nTECHNIQUE0=150\r\nTECHNIQUE1=" << files[0]
+            << "\r\nTECHNIQUE2=" << files[1] << "\r\n";
+    }
+    ASSERT_TRUE(Browser->AddExperiment());
+    Boxes->Clear();
+    Browser->LoadSettingsFromFile(kxs);
+    EXPECT_EQ(Ids(), (std::vector<int32_t>{150, 100, 101}));
+    std::vector<std::string> questions;
+    for (const auto& text : Boxes->Texts())
+        if (text.rfind("Import Cell Characteristics", 0) == 0) questions.push_back(text);
+    ASSERT_EQ(questions.size(), 1u) << ::testing::PrintToString(Boxes->Texts());
+    EXPECT_EQ(questions[0], "Import Cell Characteristics and Hardware configuration defined in file " +
+                                std::filesystem::path(files[0]).filename().string() + " ?");
+}
 
 TEST_F(SimulatedBrowserTest, OnePluggedChannelIsSelectedAsMasterAtOnce) {
     ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.5", 5, 1), 0);

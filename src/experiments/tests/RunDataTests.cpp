@@ -9,6 +9,7 @@
 
 #include "datafiles/DataModule.h"
 #include "experiments/RunDataRecords.h"
+#include "experiments/Services.h"
 #include "foundation/LuLOG.h"
 #include "platform/PostedMessages.h"
 
@@ -207,15 +208,50 @@ TEST_F(SaveData, AFailedAppendKeepsTheBufferAndRetriesInOrder) {
     EXPECT_NEAR(f.Values[2][0], 30.0, 1e-6);
 }
 
-TEST_F(SaveData, AKeptBufferIsGivenUpAfterItsRetries) {
+TEST_F(SaveData, AKeptBufferIsGivenUpAfterItsTime) {
+    int64_t now = 1000;
+    Exp->SetClock([&] { return now; });
     std::filesystem::remove(File);
     Block(4);
     std::string reason;
     EXPECT_FALSE(Save(reason));
-    for (int k = 0; k < kAppendRetries; ++k)
+    // However often it is tried, a buffer is kept for its time, then given up.
+    for (int k = 0; k < 20; ++k)
         Exp->RetryPendingAppends();
+    EXPECT_EQ(Exp->PendingAppends().size(), 1u);
+    now += kKeepPendingMs;
+    Exp->RetryPendingAppends();
     EXPECT_TRUE(Exp->PendingAppends().empty());
     EXPECT_TRUE(LogHas("4 points lost"));
+}
+
+TEST_F(SaveData, KeptBuffersAreBoundedByBytesAndTheUserIsToldOncePerFile) {
+    std::vector<std::string> shown;
+    platform::TMessageReceiver window([&](const platform::TPostedMessage& m) {
+        if (m.Text) shown.push_back(*m.Text);
+    });
+    ExperimentsServices().MainWindow.Bind(window.Handle());
+    Exp->SetClock([] { return int64_t{0}; }); // no time passes: only the bytes bound acts
+    std::filesystem::remove(File);
+    std::string reason;
+    size_t blocks = 0, bytes = 0;
+    for (; blocks < 4000; ++blocks) {
+        Block(140);
+        Save(reason);
+        bytes = 0;
+        for (const auto& p : Exp->PendingAppends())
+            bytes += p.Bytes.size();
+        ASSERT_LE(bytes, kKeepPendingBytes) << blocks;
+    }
+    EXPECT_LT(Exp->PendingAppends().size(), blocks);
+    EXPECT_GT(bytes, kKeepPendingBytes / 2);
+    platform::DeliverPendingMessages(window.Handle());
+    // Told once, at the file's first refusal; what was given up is in the log.
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("points kept for a new attempt"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("run.kxr"), std::string::npos) << shown[0];
+    EXPECT_TRUE(LogHas("140 points lost"));
+    ExperimentsServices().MainWindow.Unbind();
 }
 
 TEST(RunDataRecords, DecodingRulesOfSingleColumns) {

@@ -21,6 +21,7 @@
 #include "foundation/LuTechID.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
+#include "techniques/catalogue/OwnTechniques.h"
 
 namespace lu::experiments::test {
 namespace {
@@ -265,6 +266,55 @@ TEST_F(RunOnSimulator, StopEndsTheRunAndWithoutAThreadIsRefused) {
     EXPECT_LT(cv.Times.back(), 3.0);
 }
 
+// What a channel holds as its hardware configuration, read from the instrument itself.
+THardwareConf InstrumentHardConf(TExperiment& e, int32_t channel) {
+    THardwareConf conf{};
+    EXPECT_EQ(instruments::Ondlib()->Vr_GetHardConf(e.DeviceComm().GetConnectionId(),
+                                                    static_cast<uint8_t>(channel - 1), &conf),
+              0);
+    return conf;
+}
+
+TEST_F(RunOnSimulator, HardwareSettingsGoThroughTheInstrumentsRules) {
+    struct Case {
+        const char* Address;
+        int32_t Model;
+        void (datafiles::TExperimentSettings::*Connection)();
+        bool Runs;
+        int32_t ElectConnAfter; // on the instrument after the load
+    };
+    const Case cases[] = {
+        // A model 12 without the 48 V booster must not get the +/-48 V control: the run is refused.
+        {"127.0.0.12", 12, &datafiles::TExperimentSettings::SetHighVoltageConnection, false, 0},
+        // It may get "CE to ground": written.
+        {"127.0.0.13", 12, &datafiles::TExperimentSettings::SetCEToGroundConnection, true, 1},
+        // A model 5 takes no hardware configuration at all: nothing is written, the run goes on.
+        {"127.0.0.5", 5, &datafiles::TExperimentSettings::SetCEToGroundConnection, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Address);
+        Boxes->Clear();
+        ASSERT_EQ(SimCtl().DefineInstrument(c.Address, c.Model, 2), 0);
+        auto e = Connected(c.Address, {1});
+        ASSERT_TRUE(e->AddTechnique(100));
+        (e->Settings().*c.Connection)();
+        e->UpdateTechSettings();
+        e->SetRunSelected(true);
+        e->SetDataFilePath(Tmp.Root() + "hard" + std::to_string(c.Model) + c.Address + ".kxr");
+        std::string reason;
+        ASSERT_TRUE(e->UpdateSaveFiles(false, reason)) << reason;
+        EXPECT_EQ(e->RunInThread(), c.Runs);
+        if (c.Runs)
+            EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+        else
+            EXPECT_EQ(Boxes->Texts(),
+                      std::vector<std::string>{"Cannot run experiment: invalid hardware configuration !"});
+        EXPECT_EQ(InstrumentHardConf(*e, 1).ElectConn, c.ElectConnAfter);
+        EXPECT_FALSE(e->DeviceComm().IsRunning());
+        e->CloseConnection();
+    }
+}
+
 // A series-4 instrument records what the program expects of it: the same CV as on a standard model, and
 // the recording options' columns with the values they name.
 TEST_F(RunOnSimulator, ASeries4CvMatchesTheStandardOneAndRecordsItsOptions) {
@@ -330,6 +380,110 @@ TEST_F(RunOnSimulator, TheCvRecordingGridDoesNotDependOnThePollingCadence) {
                 ASSERT_NEAR(vars.at(11)[k], first[k], 1e-6 * std::fabs(first[k]) + 1e-9) << k;
         e->CloseConnection();
     }
+}
+
+TEST_F(RunOnSimulator, ARefusedConversionNamesTheTechniqueAndTheParameterAndStartsNothing) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.12", 12, 2), 0);
+    auto e = Connected("127.0.0.12", {1});
+    ASSERT_TRUE(e->AddTechnique(100));
+    ASSERT_TRUE(e->AddTechnique(103));
+    e->Settings().SetCEToGroundConnection();
+    e->UpdateTechSettings();
+    // The CV's scan rate has no value left: its conversion cannot be made.
+    techniques::TTechnique& cv = *e->Techniques().GetItem(1);
+    cv.FileParams->SetValues(catalogue::OwnSlot(cv.GetExpCode(), "dE/dt (mV/s)"), {});
+    e->SetRunSelected(true);
+    e->SetDataFilePath(Tmp.Root() + "conv.kxr");
+    std::string reason;
+    ASSERT_TRUE(e->UpdateSaveFiles(false, reason)) << reason;
+    EXPECT_FALSE(e->RunInThread());
+    const std::string why = "Cannot convert the parameters of the CV technique (parameter \"dE/dt (mV/s)\": ";
+    auto texts = Boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Cannot run experiment: " + why, 0), 0u) << texts[0];
+    EXPECT_EQ(texts[0].substr(texts[0].size() - 2), " !");
+    // Nothing reached the channels: not even the hardware configuration; nothing started.
+    EXPECT_EQ(InstrumentHardConf(*e, 1).ElectConn, 0);
+    EXPECT_FALSE(e->DeviceComm().IsRunning());
+    EXPECT_FALSE(e->GetStartingFlag());
+
+    // Loading or updating the technique on its own says the same instead of a generic text.
+    Boxes->Clear();
+    EXPECT_FALSE(instruments::LoadTechnique(e->DeviceComm(), &cv, true, true));
+    texts = Boxes->Texts();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0].rfind("Cannot load technique CV: " + why, 0), 0u) << texts[0];
+}
+
+TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePerFile) {
+    std::vector<std::string> shown;
+    platform::TMessageReceiver window([&](const platform::TPostedMessage& m) {
+        if (m.Text) shown.push_back(*m.Text);
+    });
+    ExperimentsServices().MainWindow.Bind(window.Handle());
+    int64_t now = 0;
+    auto e = Connected("127.0.0.1", {1, 2});
+    e->SetClock([&] { return now; });
+    ASSERT_TRUE(e->AddTechnique(100));
+    techniques::TTechnique& ocv = *e->Techniques().GetItem(0);
+    ocv.FileParams->SetValue(catalogue::OwnSlot(ocv.GetExpCode(), "tR (s)"), catalogue::TVariant(200.0));
+    ocv.FileParams->SetValue(catalogue::OwnSlot(ocv.GetExpCode(), "tR unit"),
+                             catalogue::TVariant(int32_t{3}));
+    const std::string folder = Tmp.Root() + "ro/";
+    std::filesystem::create_directories(folder);
+    e->SetRunSelected(true);
+    e->SetDataFilePath(folder + "run.kxr");
+    std::string reason;
+    ASSERT_TRUE(e->UpdateSaveFiles(false, reason)) << reason;
+    ASSERT_TRUE(StartRun(*e));
+    int64_t lastStack = 0;
+    bool done = true, recording = true;
+    // The data folder goes away for 100 s of the run (a disk removed, a share lost).
+    std::filesystem::rename(folder, Tmp.Root() + "away");
+    size_t most = 0;
+    for (int pass = 0; pass < 200; ++pass) {
+        SimCtl().AdvanceClock(0.5);
+        now += 500;
+        e->RecoverDataFunc(false, lastStack, done, recording);
+        size_t bytes = 0;
+        for (const auto& p : e->PendingAppends())
+            bytes += p.Bytes.size();
+        EXPECT_LE(bytes, kKeepPendingBytes);
+        most = std::max(most, e->PendingAppends().size());
+    }
+    // At most the buffers of the last kKeepPendingMs for each of the two files.
+    EXPECT_GT(most, 0u);
+    EXPECT_LE(most, 2 * static_cast<size_t>(kKeepPendingMs / 500 + 1));
+    platform::DeliverPendingMessages(window.Handle());
+    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    for (const auto& channel : e->SaveFiles().Channels()) {
+        const std::string name = std::filesystem::path(channel.Files[0].FileName).filename().string();
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                                [&](const std::string& t) { return t.find(name) != std::string::npos; }),
+                  1)
+            << name;
+    }
+    for (const auto& text : shown)
+        EXPECT_NE(text.find("points kept for a new attempt"), std::string::npos) << text;
+    // What had to be given up is in the log with its point count.
+    EXPECT_TRUE(LogHas("points lost"));
+    // The folder is back: the kept buffers and the rest of the run are saved, in order.
+    std::filesystem::rename(Tmp.Root() + "away", folder);
+    for (int pass = 0; recording && pass < 1000; ++pass) {
+        SimCtl().AdvanceClock(0.5);
+        now += 500;
+        e->RecoverDataFunc(Thread->StopProcessing, lastStack, done, recording);
+    }
+    EXPECT_FALSE(recording);
+    EXPECT_TRUE(e->PendingAppends().empty());
+    for (const auto& channel : e->SaveFiles().Channels()) {
+        const auto content = ReadRaw(channel.Files[0].FileName);
+        ASSERT_GT(content.Times.size(), 100u);
+        for (size_t k = 1; k < content.Times.size(); ++k)
+            ASSERT_GT(content.Times[k], content.Times[k - 1]) << k;
+        EXPECT_NEAR(content.Times.back(), 200.0, 1.0);
+    }
+    ExperimentsServices().MainWindow.Unbind();
 }
 
 // Cycles of a CV start where the sweep leaves the initial potential.

@@ -300,7 +300,8 @@ QTreeWidgetItem* TBrowser::TechniqueNode(const TBrowserSelection& s, int32_t ind
     return s.TechsNode && index >= 0 && index < s.TechsNode->childCount() ? s.TechsNode->child(index) : nullptr;
 }
 
-bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t position, bool select) {
+bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t position, bool select,
+                            bool ask) {
     const std::string prefix = fileName.empty() ? "Cannot add technique " + std::to_string(techID) + ": "
                                                 : "Cannot add settings of file " + FileNameOnly(fileName) + ": ";
     return foundation::Guarded(kClass, "AddTechnique", {techID, fileName, position}, false, [&] {
@@ -314,7 +315,7 @@ bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t
         TExperiment& e = *s.Experiment;
         const int32_t before = e.TechniqueCount();
         if (techID == -1) {
-            if (!e.AddTechniqueFromFile(fileName, true) || e.TechniqueCount() != before + 1) {
+            if (!e.AddTechniqueFromFile(fileName, ask) || e.TechniqueCount() != before + 1) {
                 Refuse(prefix, "invalid file");
                 return false;
             }
@@ -565,8 +566,8 @@ void TBrowser::LoadSettingsFromFile(const std::string& fileName) {
             return;
         TPlayList::LoadPlaylist(
             *s.Experiment, file, [this] { RemoveTechniques(); },
-            [this](int32_t techID, const std::string& f, bool, int32_t position) {
-                AddTechnique(techID, f, position, false);
+            [this](int32_t techID, const std::string& f, bool ask, int32_t position) {
+                AddTechnique(techID, f, position, false, ask);
             });
         TreeView->viewport()->update();
     });

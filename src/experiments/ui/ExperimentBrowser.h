@@ -80,7 +80,10 @@ public:
 
     // Commands.
     bool AddExperiment();
-    bool AddTechnique(int32_t techID, const std::string& fileName, int32_t position, bool select);
+    // ask: a file's cell characteristics and hardware options may be imported after a question (a
+    // settings file asks for its first data file only).
+    bool AddTechnique(int32_t techID, const std::string& fileName, int32_t position, bool select,
+                      bool ask = true);
     bool AddTechniques(const std::vector<std::string>& files, const std::vector<int32_t>& techIDs);
     bool SelectDevice(const instruments::TDeviceAddress& address);
     bool SelectChannels(const std::vector<int32_t>& channels, int32_t master);

@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "datafiles/OpenDataFileDialog.h"
+#include "experiments/AsciiTables.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/OnlineCheck.h"
@@ -36,6 +37,7 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
+#include "foundation/LuUnitTexts.h"
 #include "foundation/LuUtils.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/WindowMessages.h"
@@ -263,6 +265,7 @@ void TfMainForm::FormCreate() {
         foundation::SetDataFolder(foundation::GetDataDir());
         foundation::PrepareTempFolder();
         foundation::LoadINIoptions();
+        AsciifyVarTables();
         CheckWindows = std::make_unique<TOnlineCheckWindows>();
         if (foundation::DebugMode()) {
             DebugWindow = std::make_unique<foundation::TfDebugForm>();
@@ -463,7 +466,9 @@ void TfMainForm::TimerSplashScreenTimer() {
             ShowDataFilesInGraphs(files);
         }
         const auto* o = foundation::GetIniOptions();
-        if (LibraryLoaded && o && o->AutoReconnect) FBrowser->AutomaticReconnect();
+        // A second copy of the program leaves the instrument to the first.
+        if (LibraryLoaded && o && o->AutoReconnect && !foundation::IsInstanceRunning())
+            FBrowser->AutomaticReconnect();
     });
     QApplication::restoreOverrideCursor();
     FStartupDone = true;

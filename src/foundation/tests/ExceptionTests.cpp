@@ -4,6 +4,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "foundation/ui/ExceptionForm.h"
+#include "platform/CallStack.h"
 
 #include "TempProgramFolder.h"
 
@@ -56,7 +57,56 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// A routine that does nothing but fail, kept apart so that its code has an address range of its own.
+[[noreturn]] __attribute__((noinline)) void FailDeepInside(int kind) {
+    if (kind == 0) throw std::runtime_error("deep");
+    throw EResult::CreateText("deep result");
+}
+
+// The address of the "Exception occured at $..." part of a text.
+uintptr_t LocationAddress(const std::string& text) {
+    const std::string mark = "Exception occured at $";
+    const auto at = text.find(mark);
+    if (at == std::string::npos) return 0;
+    return static_cast<uintptr_t>(std::stoull(text.substr(at + mark.size(), 16), nullptr, 16));
+}
+
 } // namespace
+
+TEST_F(ExceptionTest, TheReportNamesThePlaceOfTheThrowNotTheCatcher) {
+    const auto start = reinterpret_cast<uintptr_t>(&FailDeepInside);
+    const auto inside = [&](uintptr_t returnAddress) {
+        return returnAddress - 1 >= start && returnAddress - 1 < start + 512;
+    };
+    for (int kind : {0, 1}) {
+        uintptr_t catcher = 0;
+        try {
+            FailDeepInside(kind);
+        } catch (...) {
+            catcher = lu::platform::CurrentCallStack(0, 1).at(0);
+            LogException(std::string(), "Catcher", {kind});
+        }
+        // The catcher lies elsewhere, so the place below tells the throw from the catch.
+        ASSERT_FALSE(inside(catcher));
+        const uintptr_t at = LocationAddress(LastLine());
+        ASSERT_NE(at, 0u) << LastLine();
+        // A return address: one byte back lies in the throwing routine.
+        EXPECT_GE(at - 1, start) << kind;
+        EXPECT_LT(at - 1, start + 512) << kind;
+    }
+    // The dialog's report of a failure nobody caught says the same.
+    std::exception_ptr error;
+    try {
+        FailDeepInside(0);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::string summary;
+    const auto report = BuildExceptionReport(error, summary);
+    ASSERT_GE(report.size(), 3u);
+    EXPECT_GE(LocationAddress(report[2]) - 1, start);
+    EXPECT_LT(LocationAddress(report[2]) - 1, start + 512);
+}
 
 TEST_F(ExceptionTest, LineNamesClassRoutineSummaryAndParameters) {
     TMainFormProbe form;

@@ -1,6 +1,7 @@
 #include "foundation/LuFolders.h"
 #include "platform/Services.h"
 
+#include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "foundation/LuLOG.h"
 #include "platform/FileChooserService.h"
@@ -106,8 +107,13 @@ TEST_F(FoldersTest, DataFolderThatCannotBeCreatedFallsBackAndIsReportedOnce) {
     Temp.WriteFile("blocker", "a file where a folder should be");
     platform::SetUserFoldersOverride(Temp.BackupFolder(), Temp.Root() + "blocker/Documents/");
     InitialiseApplicationLog();
+    lu::test::TScriptedMessageBoxes boxes;
     EXPECT_EQ(GetDataDir(), Temp.ProgramFolder());
     EXPECT_EQ(GetDataDir(), Temp.ProgramFolder());
+    // The user is told once where the data go.
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_NE(boxes.Texts()[0].find("blocker/Documents/Ondrix Luvenor Data/"), std::string::npos);
+    EXPECT_NE(boxes.Texts()[0].find(Temp.ProgramFolder()), std::string::npos);
     int reports = 0;
     for (const TLogEntry& entry : ApplicationLogEntries()) {
         if (entry.Kind != "Error") continue;

@@ -144,7 +144,21 @@ TEST_F(LogTest, ApplicationLogKeepsItsNewestEntriesUpToTheLimit) {
     ASSERT_EQ(entries.size(), kept);
     EXPECT_EQ(entries.back().Text, textOf(999));
     EXPECT_EQ(entries.front().Text, textOf(1000 - static_cast<int>(kept)));
-    EXPECT_EQ(LogText().size(), kept * lineSize);
+    // Entries are appended; the file is replaced by the kept entries once it passes twice the limit,
+    // and what is read back from it is kept by the same rule.
+    const std::string text = LogText();
+    EXPECT_LE(text.size(), kApplicationLogCompactAt);
+    EXPECT_EQ(text.size() % lineSize, 0u);
+    EXPECT_EQ(SplitCrLf(text).back(), "[" + Stamp() + "]Info>" + textOf(999));
+    InitialiseApplicationLog();
+    const auto reread = ApplicationLogEntries();
+    ASSERT_EQ(reread.size(), kept);
+    EXPECT_EQ(reread.front().Text, entries.front().Text);
+    EXPECT_EQ(reread.back().Text, entries.back().Text);
+    // A line cut short by a crash while it was appended is skipped on the next start.
+    Tmp.WriteFile("bin/OndrixLuvenor.log", text + "[" + Stamp());
+    InitialiseApplicationLog();
+    EXPECT_EQ(ApplicationLogEntries().size(), kept);
 }
 
 TEST_F(LogTest, EntriesOfAnotherInstanceAreKeptWhenItWroteMeanwhile) {

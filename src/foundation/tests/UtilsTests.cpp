@@ -2,6 +2,8 @@
 #include "foundation/Services.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LimitVocabulary.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuUnitTexts.h"
 #include "foundation/LuUnits.h"
 #include "foundation/LuUtils.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -455,3 +457,17 @@ TEST(UtilsUi, GraphStyleItemsNamingBuiltInRepresentationsAreBlue) {
 }
 
 } // namespace
+
+TEST(LabelToAscii, TheCaptionIsTransliteratedInPlace) {
+    QLabel label(QString::fromUtf8("\u00B1 10 \u00B5A at 25 \u00B0C, 1 cm\u00B2"));
+    lu::foundation::LabelToAscii(&label);
+    EXPECT_EQ(label.text(), QStringLiteral("+/- 10 uA at 25 deg C, 1 cm2"));
+    lu::foundation::LabelToAscii(nullptr); // nothing to change
+}
+
+TEST(IsInstanceRunning, OurOwnCopyDoesNotCount) {
+    lu::test::TTempProgramFolder folder;
+    lu::foundation::InitialiseFolders(); // marks this copy
+    EXPECT_FALSE(lu::foundation::IsInstanceRunning());
+    EXPECT_FALSE(lu::foundation::IsInstanceRunning());
+}

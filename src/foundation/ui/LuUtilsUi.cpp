@@ -2,6 +2,7 @@
 
 #include "foundation/GlobalTables.h"
 #include "foundation/LimitVocabulary.h"
+#include "foundation/LuUnitTexts.h"
 #include "foundation/LuUtils.h"
 #include "platform/ui/QtText.h"
 
@@ -82,6 +83,11 @@ void SetTestVarUnitLabel(QComboBox* box, QLabel* label) {
     if (!label) return;
     TComboBoxAdapter items(box);
     label->setText(FromWin1252(TestVarUnitText(box ? &items : nullptr)));
+}
+
+void LabelToAscii(QLabel* label) {
+    if (!label) return;
+    label->setText(FromWin1252(SpecialCharsToAscii(ToWin1252(label->text()))));
 }
 
 // Controls ------------------------------------------------------------------------------------------------

@@ -41,6 +41,10 @@ void FillFilterNames(QComboBox* box);
 // The label shows the unit of the limit quantity selected in the box ("V", "A", "C" or "?").
 void SetTestVarUnitLabel(QComboBox* box, QLabel* label);
 
+// Replaces the label's caption by its ASCII transliteration (SpecialCharsToAscii). A null label is
+// left alone.
+void LabelToAscii(QLabel* label);
+
 // Sets the control's enabled state (a tab widget keeps its own) and that of each child that is not a
 // label, descending into group boxes, frames, stacked pages and tab pages.
 void EnableControlTree(QWidget* control, bool enable);

@@ -9,6 +9,7 @@
 #include "instruments/MessageTransport.h"
 
 #include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -304,6 +305,37 @@ TEST(MessageTransport, AddressCheck) {
     for (const auto& c : cases)
         EXPECT_EQ(IsIPAddressValid(c.Address), c.Valid) << '"' << c.Address << '"';
     EXPECT_EQ(std::string("1.2.3.4567890123").size(), 16u);
+}
+
+TEST(MessageTransport, NewCellCharacteristicsReachTheGroupsTablesButNoFileWithoutTheInstrument) {
+    lu::test::TTempProgramFolder folder;
+    lu::foundation::InitialiseGlobalTables();
+    // Channels 2 and 5 form group 1 and record a file each; channel 3 stands alone.
+    const std::string file2 = folder.Root() + "ch2.kxr", file5 = folder.Root() + "ch5.kxr";
+    folder.WriteFile("ch2.kxr", "not touched");
+    folder.WriteFile("ch5.kxr", "not touched");
+    for (const int ch : {2, 3, 5}) {
+        lu::foundation::DeviceTable(ch).Active = 1;
+        lu::foundation::DeviceTable(ch).EntryCount = 1;
+    }
+    lu::foundation::DeviceTable(2).GroupNumber = lu::foundation::DeviceTable(5).GroupNumber = 1;
+    lu::foundation::ChannelFileTable(2, 1).FileData.FileName = file2;
+    lu::foundation::ChannelFileTable(5, 1).FileData.FileName = file5;
+    lu::datafiles::TCellCharacteristics cell;
+    cell.SetStr(lu::datafiles::TCellCharacteristics::oComments, 255, "new electrolyte");
+    EXPECT_FALSE(ApplyCellCharToChannel(0, cell));
+    EXPECT_FALSE(ApplyCellCharToChannel(17, cell));
+    EXPECT_FALSE(ApplyCellCharToChannel(4, cell)); // not in use
+    EXPECT_EQ(lu::foundation::DeviceTable(4).CellChar, decltype(cell.Bytes){});
+    // The instrument cannot be told (the direct path stays closed): the tables of the group hold the
+    // record, the files stay as they were and the answer is false.
+    EXPECT_FALSE(ApplyCellCharToChannel(2, cell));
+    EXPECT_EQ(lu::foundation::DeviceTable(2).CellChar, cell.Bytes);
+    EXPECT_EQ(lu::foundation::DeviceTable(5).CellChar, cell.Bytes);
+    EXPECT_EQ(lu::foundation::DeviceTable(3).CellChar, decltype(cell.Bytes){});
+    EXPECT_EQ(folder.ReadFile("ch2.kxr"), "not touched");
+    EXPECT_EQ(folder.ReadFile("ch5.kxr"), "not touched");
+    lu::foundation::FinaliseGlobalTables();
 }
 
 TEST(MessageTransport, TheDirectPathNeverSends) {

@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
+#include "platform/InstanceMarker.h"
 #include "platform/NamedMutex.h"
 #include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
@@ -177,4 +178,27 @@ TEST(NamedMutex, AnotherProcessHoldingTheLockTimesUsOut) {
     EXPECT_TRUE(m.Acquire(std::chrono::milliseconds(3000))); // the child ends and the lock is freed
     m.Release();
     ::waitpid(child, nullptr, 0);
+}
+
+TEST(InstanceMarker, AnotherCopyOfTheSameInstallationIsSeenOurOwnMarkIsNot) {
+    const std::string installation = "/opt/test-instance-" + std::to_string(::getpid()) + "/bin/";
+    int ready[2], quit[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(quit), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        lu::platform::MarkRunningInstance(installation);
+        char c = 'x';
+        (void)!::write(ready[1], &c, 1);
+        (void)!::read(quit[0], &c, 1);
+        ::_exit(0);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_TRUE(lu::platform::IsOtherInstanceRunning(installation));
+    EXPECT_TRUE(lu::platform::IsOtherInstanceRunning(installation)); // asking keeps our own mark
+    EXPECT_FALSE(lu::platform::IsOtherInstanceRunning(installation + "other/"));
+    (void)!::write(quit[1], &c, 1);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(lu::platform::IsOtherInstanceRunning(installation)); // the other copy has ended
 }

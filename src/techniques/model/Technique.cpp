@@ -217,7 +217,11 @@ bool TTechnique::PCToKernel() {
         return true;
     } catch (...) {
         foundation::LogException(std::string(), OnPCToKernel.Name ? OnPCToKernel.Name : "PCToKernelParams");
-        FConversionError = "Cannot convert the parameters of the " + ShortName() + " technique";
+        // The technique and, when the routine could tell, the parameter and what was wrong with it.
+        const std::string detail = foundation::DescribeCurrentFailure();
+        FConversionError =
+            "Cannot convert the parameters of the " + ShortName() + " technique" +
+            (detail.empty() || detail == "unexpected error" ? std::string() : " (" + detail + ")");
         return false;
     }
 }

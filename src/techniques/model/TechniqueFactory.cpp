@@ -233,16 +233,29 @@ int32_t TConvert::Slot(const std::string& entry) const {
     return SlotOf(T.FileParams->ExpCode(), entry);
 }
 
+// A failure while reading or writing one parameter names that parameter, so the user can tell which
+// value the conversion refused.
+template <class F> auto Naming(const std::string& what, F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (...) {
+        throw EModelError(what + ": " + foundation::DescribeCurrentFailure());
+    }
+}
+
 double TConvert::Value(const std::string& entry, int32_t step) const {
-    return catalogue::VarToDouble(T.FileParams->GetValue(Slot(entry), step));
+    return Naming("parameter \"" + entry + "\"",
+                  [&] { return catalogue::VarToDouble(T.FileParams->GetValue(Slot(entry), step)); });
 }
 
 int32_t TConvert::Int(const std::string& entry, int32_t step) const {
-    return static_cast<int32_t>(catalogue::VarToInt64(T.FileParams->GetValue(Slot(entry), step)));
+    return Naming("parameter \"" + entry + "\"", [&] {
+        return static_cast<int32_t>(catalogue::VarToInt64(T.FileParams->GetValue(Slot(entry), step)));
+    });
 }
 
 catalogue::TDynArrayOfVariant TConvert::Values(const std::string& entry) const {
-    return T.FileParams->GetValues(Slot(entry));
+    return Naming("parameter \"" + entry + "\"", [&] { return T.FileParams->GetValues(Slot(entry)); });
 }
 
 double TConvert::Factor(uint8_t kind, const std::string& unitEntry, int32_t step) const {
@@ -256,11 +269,11 @@ int32_t TConvert::K(const TKernelParameters& set, const std::string& name) {
 }
 
 void TConvert::Set(TKernelParameters& set, const std::string& name, const TVariant& value, int32_t step) {
-    set.SetValue(K(set, name), step, value);
+    Naming("kernel parameter \"" + name + "\"", [&] { set.SetValue(K(set, name), step, value); });
 }
 
 void TConvert::SetValues(const std::string& name, const catalogue::TDynArrayOfVariant& values) {
-    Master.SetValues(K(name), values);
+    Naming("kernel parameter \"" + name + "\"", [&] { Master.SetValues(K(name), values); });
 }
 
 void TConvert::SetBandwidth() {

@@ -143,7 +143,11 @@ TEST_F(TechniqueTest, AFailedConversionFailsTheParameterArray) {
     TDynArrayofVqcParam params(2);
     EXPECT_FALSE(ca->GetVqcParams(params, false, false));
     EXPECT_TRUE(params.empty());
-    EXPECT_EQ(ca->ConversionError(), "Cannot convert the parameters of the CA technique");
+    // The reason names the technique and the parameter the conversion could not read.
+    EXPECT_EQ(ca->ConversionError().rfind(
+                  "Cannot convert the parameters of the CA technique (parameter \"I Range\": ", 0),
+              0u)
+        << ca->ConversionError();
     EXPECT_FALSE(ca->SaveParams());
     EXPECT_TRUE(LogHas("PCToKernelParams_CA"));
 }

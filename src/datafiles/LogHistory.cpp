@@ -1,0 +1,112 @@
+#include "datafiles/LogHistory.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "datafiles/FileAccess.h"
+#include "platform/Files.h"
+
+namespace lu::datafiles {
+namespace {
+
+// The state a change renders against: the head's settings, then each change in turn.
+TLogChange InitialState(const TLogHead& head) {
+    TLogChange state;
+    state.IRComp = head.IRComp;
+    state.CellChar = head.CellChar;
+    state.Instrument = head.Instrument;
+    state.Params = head.Params;
+    return state;
+}
+
+// A change that carries no IR compensation keeps the one in force.
+void CarryIRCompensation(const TLogChange& previous, TLogChange& change) {
+    if (change.IRComp.U8(TIRCompensation::oPresent) == 0 &&
+        previous.IRComp.U8(TIRCompensation::oPresent) != 0)
+        change.IRComp = previous.IRComp;
+}
+
+bool IsTextLog(const std::string& textLog) {
+    const auto content = platform::ReadWholeFile(textLog);
+    if (!content || content->empty()) return false;
+    const std::string first = content->substr(0, content->find_first_of("\r\n"));
+    return first == kLogFileHeader || first == kOldLogFileHeader;
+}
+
+} // namespace
+
+bool RenderDataFileLog(const std::string& fileName, ISettingsHistoryWriter& writer) {
+    int handle = -1;
+    bool ok = false;
+    try {
+        TLogHead head;
+        int64_t dataPos = 0;
+        TModuleHeader header;
+        if (ReadLogModuleHead(handle, fileName, true, head, dataPos, header) && writer.WriteRunInfo(head)) {
+            ok = true;
+            TLogChange previous = InitialState(head);
+            for (int16_t k = 0; ok && k < head.ChangeCount; ++k) {
+                TLogChange change;
+                ok = ReadLogChange(handle, head.ExpCode, change);
+                if (!ok) break;
+                CarryIRCompensation(previous, change);
+                ok = writer.WriteSettingsChange(previous, change, head.ExpCode);
+                previous = change;
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    CloseFileSafe(handle);
+    writer.EndDocument();
+    return ok;
+}
+
+bool RenderTextLogFile(const std::string& textLog, ISettingsHistoryReader& reader,
+                       ISettingsHistoryWriter& writer) {
+    bool ok = false;
+    try {
+        TLogHead head;
+        if (IsTextLog(textLog) && reader.ReadSettingsText(textLog, head) && writer.WriteRunInfo(head)) {
+            ok = true;
+            TLogChange previous = InitialState(head);
+            for (;;) {
+                TLogChange change;
+                bool end = false;
+                if (!reader.ReadSettingsChange(change, end) || end) break;
+                CarryIRCompensation(previous, change);
+                writer.WriteSettingsChange(previous, change, head.ExpCode);
+                previous = change;
+            }
+        }
+    } catch (...) {
+        ok = false;
+    }
+    writer.EndDocument();
+    return ok;
+}
+
+bool AppendLogModuleFromText(const std::string& modularFile, const std::string& textLog,
+                             ISettingsHistoryReader& reader) {
+    try {
+        if (!DataFileExists(modularFile) || !IsTextLog(textLog)) return false;
+        TLogHead head;
+        if (!reader.ReadSettingsText(textLog, head)) return false;
+        std::vector<TLogChange> changes;
+        // The reader moves past a change it cannot read and reports the end of the text, or an error it
+        // cannot get past, with `end`; the count of a module bounds the loop in any case.
+        for (int attempt = 0; attempt < 4 * INT16_MAX; ++attempt) {
+            TLogChange change;
+            bool end = false;
+            const bool read = reader.ReadSettingsChange(change, end);
+            if (end) break;
+            if (read) changes.push_back(change); // a change that cannot be read is skipped
+            if (changes.size() >= static_cast<size_t>(INT16_MAX)) break;
+        }
+        return AppendLogModule(modularFile, head, changes);
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace lu::datafiles

@@ -1,0 +1,75 @@
+#include "platform/InstanceMarker.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace lu::platform {
+namespace {
+
+std::mutex gMarksMutex;
+std::map<std::string, int> gMarks; // installation -> descriptor holding the shared lock
+
+std::string MarkFilePath(const std::string& installation) {
+    std::string safe;
+    for (unsigned char c : installation)
+        safe += (std::isalnum(c) || c == '.' || c == '-') ? static_cast<char>(c) : '_';
+    if (safe.size() > 200) safe = safe.substr(safe.size() - 200);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp ? tmp : "/tmp";
+    if (folder.back() != '/') folder += '/';
+    return folder + "OndrixLuvenor-" + safe + ".instance";
+}
+
+int LockOnce(int fd, int operation) {
+    int r;
+    do {
+        r = ::flock(fd, operation);
+    } while (r != 0 && errno == EINTR);
+    return r;
+}
+
+// The descriptor of this process's mark, -1 when it cannot be had. Under gMarksMutex.
+int Mark(const std::string& installation) {
+    auto it = gMarks.find(installation);
+    if (it != gMarks.end()) return it->second;
+    const int fd = ::open(MarkFilePath(installation).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (LockOnce(fd, LOCK_SH) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    gMarks[installation] = fd;
+    return fd;
+}
+
+} // namespace
+
+void MarkRunningInstance(const std::string& installation) {
+    try {
+        std::lock_guard lock(gMarksMutex);
+        Mark(installation);
+    } catch (...) {
+    }
+}
+
+bool IsOtherInstanceRunning(const std::string& installation) {
+    try {
+        std::lock_guard lock(gMarksMutex);
+        const int fd = Mark(installation);
+        if (fd < 0) return false;
+        // Alone, our shared mark turns exclusive; beside another copy's mark it cannot.
+        const bool alone = LockOnce(fd, LOCK_EX | LOCK_NB) == 0;
+        LockOnce(fd, LOCK_SH); // back to a shared mark (taken again should the attempt have dropped it)
+        return !alone;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace lu::platform
