@@ -73,6 +73,40 @@ TFieldDef ListField(EFieldKind kind, const char* name, const char* entry, EScope
     return f;
 }
 
+TFieldDef SelectorField(EFieldKind kind, const char* name, const char* entry) {
+    return ListField(kind, name, entry, EScope::All);
+}
+
+std::vector<TFieldDef> RangeSelectors(bool withERange) {
+    std::vector<TFieldDef> fields{SelectorField(EFieldKind::IRange, "cmbo_IRange", "I Range")};
+    if (withERange) fields.push_back(SelectorField(EFieldKind::ERange, "cmbo_ERange", "E Range"));
+    fields.push_back(SelectorField(EFieldKind::Bandwidth, "cmbo_Bandwidth", "Bandwidth"));
+    return fields;
+}
+
+std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> parts) {
+    std::vector<TFieldDef> fields;
+    for (const std::vector<TFieldDef>& part : parts)
+        fields.insert(fields.end(), part.begin(), part.end());
+    return fields;
+}
+
+TFieldDef CheckField(const char* name, const char* entry, const char* caption) {
+    TFieldDef f = ListField(EFieldKind::Check, name, entry, EScope::All);
+    f.Caption = caption;
+    return f;
+}
+
+TFieldDef WithStep(TFieldDef field, double step) {
+    field.Step = step;
+    return field;
+}
+
+TFieldDef WithHint(TFieldDef field, const char* hint) {
+    field.Hint = hint;
+    return field;
+}
+
 namespace {
 
 // The code of the selected entry of a reference or unit list.
@@ -80,6 +114,12 @@ uint8_t ListCode(EFieldKind kind, const TComboBoxAdapter& items) {
     if (items.ItemIndex() < 0) return 0;
     if (kind == EFieldKind::VersusE) return foundation::GetVersusECode(&items);
     if (kind == EFieldKind::VersusI) return foundation::GetVersusICode(&items);
+    if (kind == EFieldKind::PointsSpacing) return items.ItemIndex() == 1 ? 1 : 0;
+    if (kind == EFieldKind::FrequencyUnit) {
+        bool ok = false;
+        const uint8_t unit = foundation::FrequencyUnitIndex(items.Item(items.ItemIndex()), ok);
+        return ok ? unit : 0;
+    }
     return foundation::GetUnitFromCombo(&items);
 }
 
@@ -104,7 +144,9 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         auto* edit = new TNumEdit(this);
         edit->ValueReal = def.Digits > 0;
         edit->SetValueDigits(static_cast<uint8_t>(def.Digits));
-        edit->SetValuePrecision(def.Digits > 0 ? std::pow(10.0, -def.Digits) : 0.0);
+        edit->SetValuePrecision(def.Step >= 0    ? def.Step
+                                : def.Digits > 0 ? std::pow(10.0, -def.Digits)
+                                                 : 0.0);
         if (def.Max > def.Min) {
             edit->SetMaxValue(def.Max);
             edit->SetMinValue(def.Min);
@@ -117,7 +159,7 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         control = new TTimeEditCombo(this);
         break;
     case EFieldKind::Check:
-        control = new QCheckBox("Average", this);
+        control = new QCheckBox(platform::FromWin1252(def.Caption ? def.Caption : "Average"), this);
         break;
     default: {
         auto* list = new QComboBox(this);
@@ -126,12 +168,26 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         if (def.Kind == EFieldKind::VersusI) foundation::FillVersusICombo(&items);
         if (def.Kind == EFieldKind::CurrentUnit) foundation::FillCurrentUnits(&items);
         if (def.Kind == EFieldKind::CurrentRateUnit) foundation::FillCurrentRateUnits(&items);
+        if (def.Kind == EFieldKind::FrequencyUnit) foundation::FillFrequencyUnits(&items, true);
+        if (def.Kind == EFieldKind::PointsSpacing) foundation::FillScaleTypes(&items);
         control = list;
         break;
     }
     }
     control->setObjectName(def.Name);
+    if (def.Hint) control->setToolTip(platform::FromWin1252(def.Hint));
     return control;
+}
+
+QWidget* TTableForm::ControlNamed(const char* name) const {
+    const std::string wanted = name ? name : "";
+    for (const TField& f : Fields)
+        if (wanted == f.Def->Name) return f.Control;
+    for (QLabel* label : StepLabels)
+        if (label->objectName().toStdString() == wanted) return label;
+    for (QLabel* label : Labels)
+        if (label->objectName().toStdString() == wanted) return label;
+    return nullptr;
 }
 
 TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
@@ -157,6 +213,11 @@ void TTableForm::Build() {
             field.Slot = catalogue::OwnSlot(expCode, def.Entry);
             if (def.UnitEntry) field.UnitSlot = catalogue::OwnSlot(expCode, def.UnitEntry);
             Fields.push_back(field);
+        }
+        for (const TLabelDef& def : Def.Labels) {
+            auto* label = new QLabel(platform::FromWin1252(def.Text ? def.Text : ""), this);
+            label->setObjectName(def.Name);
+            Labels.push_back(label);
         }
         for (const char* name : Def.StepLabels) {
             auto* label = new QLabel("1", this);
@@ -193,13 +254,7 @@ void TTableForm::Build() {
 
         // The wording lines: literal texts around "{name}" places.
         std::set<QWidget*> placed;
-        auto find = [&](const std::string& name) -> QWidget* {
-            for (const TField& f : Fields)
-                if (name == f.Def->Name) return f.Control;
-            for (QLabel* label : StepLabels)
-                if (label->objectName().toStdString() == name) return label;
-            return nullptr;
-        };
+        auto find = [&](const std::string& name) { return ControlNamed(name.c_str()); };
         for (const char* row : Def.Rows) {
             auto* line = new QHBoxLayout();
             std::string text = row;
@@ -256,17 +311,24 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
-    case EFieldKind::CurrentRateUnit: {
+    case EFieldKind::CurrentRateUnit:
+    case EFieldKind::FrequencyUnit:
+    case EFieldKind::PointsSpacing: {
         TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
         const auto code = static_cast<uint8_t>(std::clamp(number, 0.0, 255.0));
         if (field.Def->Kind == EFieldKind::VersusE)
             foundation::SetVersusECode(&items, code);
         else if (field.Def->Kind == EFieldKind::VersusI)
             foundation::SetVersusICode(&items, code);
+        else if (field.Def->Kind == EFieldKind::FrequencyUnit)
+            foundation::SelectFrequencyUnit(&items, code);
+        else if (field.Def->Kind == EFieldKind::PointsSpacing)
+            items.SetItemIndex(code != 0 ? 1 : 0);
         else
             foundation::SetUnitInCombo(&items, code);
         // A code the list cannot show leaves it without selection (the stored code is kept on read).
-        if (number < 0 || number > 255 || ListCode(field.Def->Kind, items) != code) items.SetItemIndex(-1);
+        const uint8_t shown = field.Def->Kind == EFieldKind::PointsSpacing ? (code != 0 ? 1 : 0) : code;
+        if (number < 0 || number > 255 || ListCode(field.Def->Kind, items) != shown) items.SetItemIndex(-1);
         break;
     }
     case EFieldKind::IRange:
@@ -310,7 +372,9 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
-    case EFieldKind::CurrentRateUnit: {
+    case EFieldKind::CurrentRateUnit:
+    case EFieldKind::FrequencyUnit:
+    case EFieldKind::PointsSpacing: {
         TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
         if (items.ItemIndex() < 0) return; // nothing selected: the stored code stays
         write(field.Slot, ListCode(field.Def->Kind, items));
