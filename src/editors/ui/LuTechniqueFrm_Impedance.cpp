@@ -40,8 +40,8 @@ std::vector<TFieldDef> RecordPotential(double max) {
     return {MilliVoltField("ne_RecordEveryDE", "dE (V)", S::All, 0, max, 3), RecordEveryDT()};
 }
 
-std::vector<TFieldDef> VoltageAmplitude() {
-    return {NumField("ne_AmplitudeVa", "Va (mV)", S::All, 1, 2500, 1)};
+std::vector<TFieldDef> VoltageAmplitude(double max) {
+    return {NumField("ne_AmplitudeVa", "Va (mV)", S::All, 1, max, 1)};
 }
 
 std::vector<TFieldDef> CurrentAmplitude() {
@@ -89,7 +89,7 @@ const TFormDef& PeisDef() {
                               Wait("ts", "Wait Ts before EIS"),
                               RecordCurrent(),
                               FrequencyScan(),
-                              VoltageAmplitude(),
+                              VoltageAmplitude(2500),
                               Averaging(),
                               RangeSelectors(false)}),
         .Rows = Rows({"Set Ewe = {ne_InitialPotential} V Vs. {cmboVSEUnit}"}, ScanRows(kRecordDI, kVa))};
@@ -126,7 +126,7 @@ const TFormDef& SpeisDef() {
                               Wait("ts", nullptr),
                               RecordCurrent(),
                               FrequencyScan(),
-                              VoltageAmplitude(),
+                              VoltageAmplitude(2500),
                               Averaging(),
                               RangeSelectors(false)}),
         .Rows = Rows({"Scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "to Ef = {ne_Ef} V Vs. {cmboEfVSEUnit}",
@@ -159,11 +159,47 @@ const TFormDef& SgeisDef() {
     return def;
 }
 
+const TFormDef& StackPeisDef() {
+    static const TFormDef def{
+        .ClassName = "TfTechniqueFrm_STACKPEIS",
+        .Caption = "STACK PEIS",
+        .Fields = JoinFields({{NumField("ne_InitialPotential", "Ewe (V)", S::All, -50, 50, 6),
+                               ListField(K::VersusE, "cmboVSEUnit", "vs. init.", S::All)},
+                              Wait("ts", "Wait ts before EIS"),
+                              RecordCurrent(),
+                              FrequencyScan(),
+                              VoltageAmplitude(500),
+                              Averaging(),
+                              RangeSelectors(false)}),
+        .Rows = Rows({"Set Ewe = {ne_InitialPotential} V Vs. {cmboVSEUnit}"}, ScanRows(kRecordDI, kVa))};
+    return def;
+}
+
+const TFormDef& StackGeisDef() {
+    static const TFormDef def{
+        .ClassName = "TfTechniqueFrm_STACKGEIS",
+        .Caption = "STACKGEIS",
+        .Fields = JoinFields({{NumField("ne_InitialCurrent", "Is", S::All, -1000, 1000, 3),
+                               ListField(K::CurrentUnit, "cmbo_IUnit", "unit Is", S::All),
+                               ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::All)},
+                              Wait("ts", "Wait ts before EIS"),
+                              RecordPotential(10000),
+                              FrequencyScan(),
+                              CurrentAmplitude(),
+                              Averaging(),
+                              RangeSelectors(false)}),
+        .Rows =
+            Rows({"Set Is = {ne_InitialCurrent} {cmbo_IUnit} Vs. {cmboVSIUnit}"}, ScanRows(kRecordDE, kIa))};
+    return def;
+}
+
 } // namespace
 
 LU_TABLE_FORM_BODY(TfTechniqueFrm_PEIS, PeisDef)
 LU_TABLE_FORM_BODY(TfTechniqueFrm_GEIS, GeisDef)
 LU_TABLE_FORM_BODY(TfTechniqueFrm_SPEIS, SpeisDef)
 LU_TABLE_FORM_BODY(TfTechniqueFrm_SGEIS, SgeisDef)
+LU_TABLE_FORM_BODY(TfTechniqueFrm_STACKPEIS, StackPeisDef)
+LU_TABLE_FORM_BODY(TfTechniqueFrm_STACKGEIS, StackGeisDef)
 
 } // namespace lu::editors

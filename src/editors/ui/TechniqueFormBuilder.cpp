@@ -16,6 +16,7 @@
 #include "editors/ui/TimeEditCombo.h"
 #include "foundation/LimitVocabulary.h"
 #include "foundation/LuException.h"
+#include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
 #include "foundation/LuUnits.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -238,6 +239,8 @@ void TTableForm::Build() {
             RemoveButton = new QToolButton(this);
             RemoveButton->setObjectName("SpeedButtonRemove");
             RemoveButton->setText("-");
+            if (Def.AddHint) AddButton->setToolTip(platform::FromWin1252(Def.AddHint));
+            if (Def.RemoveHint) RemoveButton->setToolTip(platform::FromWin1252(Def.RemoveHint));
             bar->addWidget(Tabs, 1);
             bar->addWidget(AddButton);
             bar->addWidget(RemoveButton);
@@ -401,19 +404,32 @@ void TTableForm::ReadScope(EScope scope, int32_t step) {
         if (field.Def->Scope == scope) ReadField(field, step);
 }
 
+template <class F> bool TTableForm::Run(const char* routine, const char* message, F&& body) {
+    bool failed = true;
+    const bool result = Guarded<bool>(Def.ClassName, routine, {}, false, [&] {
+        const bool done = body();
+        failed = false;
+        return done;
+    });
+    if (failed && Def.ErrorBoxes) foundation::MsgBoxE(message, "Error");
+    return result;
+}
+
 void TTableForm::DisplayStepParameters(int32_t step) {
-    GuardedVoid(Def.ClassName, "DisplayStepParameters", {step}, [&] {
-        if (!Tabs || !Technique || !Technique->FileParams) return;
+    Run("DisplayStepParameters", "Cannot display step parameters of the selected technique !", [&] {
+        if (!Tabs || !Technique || !Technique->FileParams) return false;
         const int32_t n = GetNbSteps();
         if (Def.DisableStepControlsWhenEmpty)
             for (const TField& field : Fields)
                 if (field.Def->Scope == EScope::Step) field.Control->setEnabled(n > 0);
-        const int32_t shown = ClampStep(step, n, InitialPoint());
+        int32_t shown = ClampStep(step, n, InitialPoint());
+        if (shown < 0 && n == 1 && Def.SingleStepIsSequence) shown = 0;
         {
             const QSignalBlocker block(Tabs);
             while (Tabs->count() > 0)
                 Tabs->removeTab(0);
             ShownTab = -1;
+            ShownStep = shown;
             if (shown >= 0) {
                 const int32_t tabs = InitialPoint() ? n - 1 : n;
                 for (int32_t t = 1; t <= tabs; ++t)
@@ -427,20 +443,21 @@ void TTableForm::DisplayStepParameters(int32_t step) {
             shown >= 0 ? (InitialPoint() ? shown : shown + 1) : (InitialPoint() ? step : step + 1);
         for (QLabel* label : StepLabels)
             label->setText(QString::number(number));
+        return true;
     });
 }
 
 void TTableForm::ReadSelectedStepParameters() {
-    GuardedVoid(Def.ClassName, "ReadSelectedStepParameters", {}, [&] {
-        if (!Tabs || !Technique || !Technique->FileParams || ShownTab < 0) return;
-        const int32_t step = StepOfTab(ShownTab, InitialPoint());
-        if (step >= GetNbSteps()) return;
-        ReadScope(EScope::Step, step);
+    Run("ReadSelectedStepParameters", "Cannot read step parameters of the selected technique !", [&] {
+        if (!Tabs || !Technique || !Technique->FileParams || ShownStep < 0) return false;
+        if (ShownStep >= GetNbSteps()) return false;
+        ReadScope(EScope::Step, ShownStep);
+        return true;
     });
 }
 
 bool TTableForm::DisplayParameters() {
-    return Guarded<bool>(Def.ClassName, "DisplayParameters", {}, false, [&] {
+    return Run("DisplayParameters", "Cannot display parameters of the selected technique !", [&] {
         if (!Technique || !Technique->FileParams) return false;
         const int32_t n = GetNbSteps();
         if (InitialPoint() && n > 0) ShowScope(EScope::Initial, 0);
@@ -452,7 +469,7 @@ bool TTableForm::DisplayParameters() {
 }
 
 bool TTableForm::ReadParameters() {
-    return Guarded<bool>(Def.ClassName, "ReadParameters", {}, false, [&] {
+    return Run("ReadParameters", "Cannot read parameters of the selected technique !", [&] {
         if (!Technique || !Technique->FileParams) return false;
         if (InitialPoint()) ReadScope(EScope::Initial, 0);
         ReadSelectedStepParameters();

@@ -85,6 +85,12 @@ struct TFormDef {
     // Wording lines: literal text with "{name}" where a field or a step label goes.
     std::vector<const char*> Rows = {};
     std::vector<TLabelDef> Labels = {}; // computed labels, placed by the wording lines
+    // With an initial point and a single step, the per-step controls show and edit step 0 (no tab).
+    bool SingleStepIsSequence = false;
+    // Failures of display and read are told in an error box, not only logged.
+    bool ErrorBoxes = false;
+    const char* AddHint = nullptr; // tool tips of the step buttons
+    const char* RemoveHint = nullptr;
 };
 
 // Field makers for the tables.
@@ -148,6 +154,8 @@ private:
     TCmboManager* SelectorOf(EFieldKind kind) const;
     QWidget* MakeControl(const TFieldDef& def);
     bool InitialPoint() const { return Def.Steps == ESteps::InitialPoint; }
+    // Runs a display or read step under the form's guard; with ErrorBoxes a failure shows `message`.
+    template <class F> bool Run(const char* routine, const char* message, F&& body);
 
     const TFormDef& Def;
     std::vector<TField> Fields;
@@ -156,7 +164,8 @@ private:
     QTabBar* Tabs = nullptr;
     QToolButton* AddButton = nullptr;
     QToolButton* RemoveButton = nullptr;
-    int32_t ShownTab = -1; // the tab whose values the per-step controls hold
+    int32_t ShownTab = -1;  // the tab whose values the per-step controls hold
+    int32_t ShownStep = -1; // the step whose values they hold; -1: none
 };
 
 // The creator the registry keeps for a form class.

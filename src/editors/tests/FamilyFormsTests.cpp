@@ -1,6 +1,7 @@
-// The forms of the impedance, pulse and corrosion techniques, offscreen: each opens through the
-// registry for a technique made by the factory and reads its defaults back unchanged; the field
-// conversions, rounding and limits, the lists and the pulse scan rate.
+// The forms of the impedance, stack, pulse and corrosion techniques, offscreen: each opens through
+// the registry for a technique made by the factory and reads its defaults back unchanged; the field
+// conversions, rounding and limits, the lists, the sequences of the stack sweeps and the pulse scan
+// rate.
 #include <QCheckBox>
 #include <QLabel>
 
@@ -9,6 +10,7 @@
 #include "editors/ui/LuTechniqueFrm_Corrosion.h"
 #include "editors/ui/LuTechniqueFrm_Impedance.h"
 #include "editors/ui/LuTechniqueFrm_Pulse.h"
+#include "editors/ui/LuTechniqueFrm_Stack.h"
 #include "editors/ui/TimeEditCombo.h"
 #include "techniques/model/TechniqueFactory.h"
 
@@ -17,7 +19,7 @@ namespace {
 
 using techniques::TTechnique;
 
-class ImpedancePulseCorrosionForms : public FormTest {
+class FamilyForms : public FormTest {
 protected:
     void SetUp() override {
         FormTest::SetUp();
@@ -33,6 +35,7 @@ struct TFormCase {
     int32_t TechID;
     const char* ClassName;
     const char* Caption;
+    bool Sequences = false; // step 0 the initial value, each further step a sequence
 };
 
 constexpr TFormCase kForms[] = {
@@ -47,16 +50,17 @@ constexpr TFormCase kForms[] = {
     {138, "TfTechniqueFrm_PSP", "PSP"},         {139, "TfTechniqueFrm_ZRA", "ZRA"},
 };
 
-TEST_F(ImpedancePulseCorrosionForms, RegistryKeepsTheProgramsOrder) {
+TEST_F(FamilyForms, RegistryKeepsTheProgramsOrder) {
     std::vector<int32_t> ids;
     for (const auto& def : TechniqueFormList().FormDefs())
         ids.push_back(def.TechID);
-    const std::vector<int32_t> expected{100, 101, 102, 103, 124, 125, 104, 107, 113, 114, 150, 126, 127, 128,
-                                        129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 500, 501, 502};
+    const std::vector<int32_t> expected{100, 101, 102, 103, 124, 125, 104, 107, 113, 114, 109,
+                                        119, 115, 117, 150, 126, 127, 128, 129, 130, 131, 132,
+                                        133, 134, 135, 136, 137, 138, 139, 500, 501, 502};
     EXPECT_EQ(ids, expected);
 }
 
-TEST_F(ImpedancePulseCorrosionForms, FactoryDefaultsOpenAndReadBackUnchanged) {
+TEST_F(FamilyForms, FactoryDefaultsOpenAndReadBackUnchanged) {
     for (const TFormCase& c : kForms) {
         SCOPED_TRACE(c.ClassName);
         auto technique = techniques::TechniqueFactory().CreateTech(c.TechID, nullptr);
@@ -69,7 +73,7 @@ TEST_F(ImpedancePulseCorrosionForms, FactoryDefaultsOpenAndReadBackUnchanged) {
         EXPECT_STREQ(form->FormClassName(), c.ClassName);
         EXPECT_EQ(form->objectName(), c.ClassName);
         EXPECT_EQ(form->windowTitle(), c.Caption);
-        EXPECT_EQ(form->findChild<QTabBar*>("TabSetSteps"), nullptr);
+        EXPECT_EQ(form->findChild<QTabBar*>("TabSetSteps") != nullptr, c.Sequences);
         EXPECT_TRUE(form->ReadParameters());
         const auto after = Snapshot(*technique);
         ASSERT_EQ(after.size(), before.size());
@@ -79,8 +83,9 @@ TEST_F(ImpedancePulseCorrosionForms, FactoryDefaultsOpenAndReadBackUnchanged) {
     EXPECT_TRUE(Boxes.Texts().empty());
 }
 
-TEST_F(ImpedancePulseCorrosionForms, EveryValueIsWrittenToEveryStep) {
+TEST_F(FamilyForms, EveryValueIsWrittenToEveryStep) {
     for (const TFormCase& c : kForms) {
+        if (c.Sequences) continue;
         SCOPED_TRACE(c.ClassName);
         auto technique = MakeTechnique(c.TechID, 3);
         // Step 0 holds values every control can show; the other steps keep 0.
@@ -100,7 +105,7 @@ TEST_F(ImpedancePulseCorrosionForms, EveryValueIsWrittenToEveryStep) {
     }
 }
 
-TEST_F(ImpedancePulseCorrosionForms, ImpedanceSpacingFactorsAndLists) {
+TEST_F(FamilyForms, ImpedanceSpacingFactorsAndLists) {
     auto peis = MakeTechnique(104, 3);
     Set(*peis, "Linear", 0);
     Set(*peis, "Va (mV)", 10);
@@ -137,7 +142,79 @@ TEST_F(ImpedancePulseCorrosionForms, ImpedanceSpacingFactorsAndLists) {
     EXPECT_EQ(Child<QWidget>(form.get(), "tecmbo_Ts")->toolTip(), "Wait for ts before EIS");
 }
 
-TEST_F(ImpedancePulseCorrosionForms, PulseScanRateTexts) {
+TEST_F(FamilyForms, StackSweepSequences) {
+    auto technique = techniques::TechniqueFactory().CreateTech(115, nullptr);
+    ASSERT_EQ(technique->FileParams->GetNbSteps(), 2);
+    SetStep(*technique, "Ewe (V)", 1, 0.7);
+    SetStep(*technique, "dE/dt (mV/s)", 1, 20);
+    auto form = Open(*technique);
+    EXPECT_EQ(TabTexts(form.get()), QStringList{"1"});
+    EXPECT_EQ(Text(form.get(), "Label11"), "1");
+    EXPECT_EQ(Child<QToolButton>(form.get(), "SpeedButtonAdd")->toolTip(), "Add a new sequence");
+    Click(form.get(), "SpeedButtonRemove"); // the only sequence stays
+    EXPECT_EQ(technique->FileParams->GetNbSteps(), 2);
+    Click(form.get(), "SpeedButtonAdd");
+    ASSERT_EQ(technique->FileParams->GetNbSteps(), 3);
+    EXPECT_EQ(TabTexts(form.get()), (QStringList{"1", "2"}));
+    for (int32_t s : {1, 2}) {
+        EXPECT_DOUBLE_EQ(Get(*technique, "Ewe (V)", s), 0.7) << s;
+        EXPECT_DOUBLE_EQ(Get(*technique, "dE/dt (mV/s)", s), 20) << s;
+    }
+    // Switching sequences keeps each one's entries.
+    SelectTab(form.get(), 0);
+    Enter(form.get(), "ne_VertexEwe", -0.25);
+    SelectTab(form.get(), 1);
+    EXPECT_DOUBLE_EQ(Shown(form.get(), "ne_VertexEwe"), 0.7);
+    EXPECT_EQ(Text(form.get(), "Label11"), "2");
+    SelectTab(form.get(), 0);
+    EXPECT_DOUBLE_EQ(Shown(form.get(), "ne_VertexEwe"), -0.25);
+    // The record field in millivolts, for every step.
+    Enter(form.get(), "ne_RecordEveryDE", 2.5);
+    ASSERT_TRUE(form->ReadParameters());
+    for (int32_t s = 0; s < 3; ++s)
+        EXPECT_DOUBLE_EQ(Get(*technique, "dE (V)", s), 0.0025) << s;
+    EXPECT_DOUBLE_EQ(Get(*technique, "Ewe (V)", 1), -0.25);
+    Click(form.get(), "SpeedButtonRemove");
+    EXPECT_EQ(technique->FileParams->GetNbSteps(), 2);
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+TEST_F(FamilyForms, StackSweepOfOneStepEditsStepZero) {
+    for (int32_t id : {115, 117}) {
+        SCOPED_TRACE(id);
+        auto technique = MakeTechnique(id, 1);
+        Set(*technique, "dE (V)", 0.005);
+        auto form = Open(*technique);
+        EXPECT_TRUE(TabTexts(form.get()).isEmpty());
+        EXPECT_EQ(Text(form.get(), "Label11"), "0");
+        EXPECT_DOUBLE_EQ(Shown(form.get(), "ne_RecordEveryDE"), 5.0);
+        const char* initial = id == 115 ? "ne_Ei" : "ne_Ii";
+        const char* vertex = id == 115 ? "ne_VertexEwe" : "ne_VertexI";
+        const char* entry = id == 115 ? "Ewe (V)" : "I";
+        Enter(form.get(), initial, 0.5);
+        Enter(form.get(), vertex, 0.75);
+        ASSERT_TRUE(form->ReadParameters());
+        ASSERT_EQ(technique->FileParams->GetNbSteps(), 1);
+        EXPECT_DOUBLE_EQ(Get(*technique, entry), 0.75); // the sequence panel is written last
+    }
+}
+
+TEST_F(FamilyForms, FailingStackSweepDisplayIsToldInAnErrorBox) {
+    auto technique = techniques::TechniqueFactory().CreateTech(115, nullptr);
+    // A parameter without values: reading it fails.
+    ASSERT_TRUE(technique->FileParams->SetValues(Slot(*technique, "nc cycles"), {}));
+    auto form = Open(*technique);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(Boxes.Shown().size(), 1u);
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Cannot display parameters of the selected technique !");
+    EXPECT_EQ(Boxes.Shown()[0].Caption, "Error");
+    Boxes.Clear();
+    EXPECT_FALSE(form->DisplayParameters());
+    EXPECT_EQ(Boxes.Texts().size(), 1u);
+    Boxes.Clear();
+}
+
+TEST_F(FamilyForms, PulseScanRateTexts) {
     struct TCase {
         EPulseRate Rate;
         double Height, Period;
@@ -156,7 +233,7 @@ TEST_F(ImpedancePulseCorrosionForms, PulseScanRateTexts) {
         EXPECT_EQ(PulseScanRateText(c.Rate, c.Height, c.Period), c.Text) << c.Height << " " << c.Period;
 }
 
-TEST_F(ImpedancePulseCorrosionForms, ScanRateLabelFollowsTheForm) {
+TEST_F(FamilyForms, ScanRateLabelFollowsTheForm) {
     auto dpv = techniques::TechniqueFactory().CreateTech(127, nullptr);
     auto form = Open(*dpv);
     EXPECT_EQ(Text(form.get(), "lbl_ScanRate"), "10 mV/s"); // the defaults, as soon as the form shows
@@ -188,7 +265,7 @@ TEST_F(ImpedancePulseCorrosionForms, ScanRateLabelFollowsTheForm) {
     EXPECT_EQ(form->findChild<QLabel*>("lbl_ScanRate"), nullptr);
 }
 
-TEST_F(ImpedancePulseCorrosionForms, PulseFactorsAndClamping) {
+TEST_F(FamilyForms, PulseFactorsAndClamping) {
     auto cva = techniques::TechniqueFactory().CreateTech(126, nullptr); // no id-table row leads to it
     Set(*cva, "dE (V)", 0.001);
     auto form = Open(*cva);
@@ -208,7 +285,7 @@ TEST_F(ImpedancePulseCorrosionForms, PulseFactorsAndClamping) {
     EXPECT_NEAR(Get(*npv, "Ei (V)"), 0.123, 1e-9);
 }
 
-TEST_F(ImpedancePulseCorrosionForms, CorrosionRecordFieldsPotentialsAndLists) {
+TEST_F(FamilyForms, CorrosionRecordFieldsPotentialsAndLists) {
     struct TCase {
         int32_t TechID;
         double RecordStep;    // rounding step of the record fields in mV
@@ -242,7 +319,7 @@ TEST_F(ImpedancePulseCorrosionForms, CorrosionRecordFieldsPotentialsAndLists) {
     }
 }
 
-TEST_F(ImpedancePulseCorrosionForms, CorrosionPotentialsStayWithinFiftyVolts) {
+TEST_F(FamilyForms, CorrosionPotentialsStayWithinFiftyVolts) {
     auto cpp = MakeTechnique(136, 1);
     Set(*cpp, "Ei (V)", 1000);
     Set(*cpp, "EL (V)", -1000);
@@ -255,7 +332,7 @@ TEST_F(ImpedancePulseCorrosionForms, CorrosionPotentialsStayWithinFiftyVolts) {
     EXPECT_DOUBLE_EQ(Get(*cpp, "Ef (V)"), 50);
 }
 
-TEST_F(ImpedancePulseCorrosionForms, UnknownReferenceCodeIsKept) {
+TEST_F(FamilyForms, UnknownReferenceCodeIsKept) {
     auto lp = MakeTechnique(134, 1);
     Set(*lp, "Ei (V) / vs. init.", 3); // a reference the list lacks
     auto form = Open(*lp);
