@@ -8,6 +8,7 @@
 #include "editors/FormDevice.h"
 #include "editors/ui/LuTechniqueFrm_Basic.h"
 #include "editors/ui/LuTechniqueFrm_Corrosion.h"
+#include "editors/ui/LuTechniqueFrm_IRTrigger.h"
 #include "editors/ui/LuTechniqueFrm_Impedance.h"
 #include "editors/ui/LuTechniqueFrm_Pulse.h"
 #include "editors/ui/LuTechniqueFrm_Stack.h"
@@ -155,7 +156,10 @@ void InitialiseTechniqueForms() {
         {133, TfTechniqueFrm_EVT::FormClass()},       {134, TfTechniqueFrm_LP::FormClass()},
         {135, TfTechniqueFrm_GC::FormClass()},        {136, TfTechniqueFrm_CPP::FormClass()},
         {137, TfTechniqueFrm_PDP::FormClass()},       {138, TfTechniqueFrm_PSP::FormClass()},
-        {139, TfTechniqueFrm_ZRA::FormClass()},       {500, TfTechniqueFrm_OCV::FormClass()},
+        {139, TfTechniqueFrm_ZRA::FormClass()},       {140, TfTechniqueFrm_MIR::FormClass()},
+        {141, TfTechniqueFrm_PZIR::FormClass()},      {142, TfTechniqueFrm_GZIR::FormClass()},
+        {152, TfTechniqueFrm_TI::FormClass()},        {151, TfTechniqueFrm_TO::FormClass()},
+        {153, TfTechniqueFrm_TOS::FormClass()},       {500, TfTechniqueFrm_OCV::FormClass()},
         {501, TfTechniqueFrm_CA::FormClass()},        {502, TfTechniqueFrm_CP::FormClass()},
     };
     for (const TTechniqueFormList::TFormDef& def : defs)

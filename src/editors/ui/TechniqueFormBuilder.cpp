@@ -116,6 +116,7 @@ uint8_t ListCode(EFieldKind kind, const TComboBoxAdapter& items) {
     if (kind == EFieldKind::VersusE) return foundation::GetVersusECode(&items);
     if (kind == EFieldKind::VersusI) return foundation::GetVersusICode(&items);
     if (kind == EFieldKind::PointsSpacing) return items.ItemIndex() == 1 ? 1 : 0;
+    if (kind == EFieldKind::TriggerLevel) return static_cast<uint8_t>(items.ItemIndex());
     if (kind == EFieldKind::FrequencyUnit) {
         bool ok = false;
         const uint8_t unit = foundation::FrequencyUnitIndex(items.Item(items.ItemIndex()), ok);
@@ -171,6 +172,10 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         if (def.Kind == EFieldKind::CurrentRateUnit) foundation::FillCurrentRateUnits(&items);
         if (def.Kind == EFieldKind::FrequencyUnit) foundation::FillFrequencyUnits(&items, true);
         if (def.Kind == EFieldKind::PointsSpacing) foundation::FillScaleTypes(&items);
+        if (def.Kind == EFieldKind::TriggerLevel) {
+            items.Add("low level");
+            items.Add("high level");
+        }
         control = list;
         break;
     }
@@ -199,6 +204,8 @@ TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
         return ERangeCmbo.get();
     case EFieldKind::Bandwidth:
         return BandwidthCmbo.get();
+    case EFieldKind::CompMode:
+        return CompModeCmbo.get();
     default:
         return nullptr;
     }
@@ -207,6 +214,9 @@ TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
 void TTableForm::Build() {
     GuardedVoid(Def.ClassName, "Create", {}, [&] {
         const uint8_t expCode = Technique && Technique->FileParams ? Technique->FileParams->ExpCode() : 0;
+        for (const TFieldDef& def : Def.Fields)
+            if (def.Kind == EFieldKind::CompMode && !CompModeCmbo)
+                CompModeCmbo = std::make_unique<TCmboIRCompMode>();
         for (const TFieldDef& def : Def.Fields) {
             TField field;
             field.Def = &def;
@@ -316,7 +326,8 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     case EFieldKind::CurrentUnit:
     case EFieldKind::CurrentRateUnit:
     case EFieldKind::FrequencyUnit:
-    case EFieldKind::PointsSpacing: {
+    case EFieldKind::PointsSpacing:
+    case EFieldKind::TriggerLevel: {
         TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
         const auto code = static_cast<uint8_t>(std::clamp(number, 0.0, 255.0));
         if (field.Def->Kind == EFieldKind::VersusE)
@@ -327,6 +338,8 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
             foundation::SelectFrequencyUnit(&items, code);
         else if (field.Def->Kind == EFieldKind::PointsSpacing)
             items.SetItemIndex(code != 0 ? 1 : 0);
+        else if (field.Def->Kind == EFieldKind::TriggerLevel)
+            items.SetItemIndex(code);
         else
             foundation::SetUnitInCombo(&items, code);
         // A code the list cannot show leaves it without selection (the stored code is kept on read).
@@ -337,6 +350,7 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     case EFieldKind::IRange:
     case EFieldKind::ERange:
     case EFieldKind::Bandwidth:
+    case EFieldKind::CompMode:
         SelectorOf(field.Def->Kind)->SelectCode(static_cast<int32_t>(number));
         break;
     }
@@ -377,7 +391,8 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     case EFieldKind::CurrentUnit:
     case EFieldKind::CurrentRateUnit:
     case EFieldKind::FrequencyUnit:
-    case EFieldKind::PointsSpacing: {
+    case EFieldKind::PointsSpacing:
+    case EFieldKind::TriggerLevel: {
         TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
         if (items.ItemIndex() < 0) return; // nothing selected: the stored code stays
         write(field.Slot, ListCode(field.Def->Kind, items));
@@ -385,7 +400,8 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     }
     case EFieldKind::IRange:
     case EFieldKind::ERange:
-    case EFieldKind::Bandwidth: {
+    case EFieldKind::Bandwidth:
+    case EFieldKind::CompMode: {
         TCmboManager* selector = SelectorOf(field.Def->Kind);
         if (!selector->HasSelection()) return; // nothing selected: the stored code stays
         write(field.Slot, selector->ReadCode());

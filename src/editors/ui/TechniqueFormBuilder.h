@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ enum class EFieldKind {
     Bandwidth,       // the form's BandwidthCmbo
     FrequencyUnit,   // "MHz" ... "µHz"
     PointsSpacing,   // a Boolean "Linear": "Logarithmic" (false), "Linear" (true)
+    CompMode,        // the form's own compensation-mode selector
+    TriggerLevel,    // "low level" (0), "high level" (1)
 };
 
 enum class EScope {
@@ -164,8 +167,9 @@ private:
     QTabBar* Tabs = nullptr;
     QToolButton* AddButton = nullptr;
     QToolButton* RemoveButton = nullptr;
-    int32_t ShownTab = -1;  // the tab whose values the per-step controls hold
-    int32_t ShownStep = -1; // the step whose values they hold; -1: none
+    std::unique_ptr<TCmboIRCompMode> CompModeCmbo; // made when the table has a compensation mode
+    int32_t ShownTab = -1;                         // the tab whose values the per-step controls hold
+    int32_t ShownStep = -1;                        // the step whose values they hold; -1: none
 };
 
 // The creator the registry keeps for a form class.
