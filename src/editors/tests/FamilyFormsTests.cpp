@@ -55,9 +55,9 @@ TEST_F(FamilyForms, RegistryKeepsTheProgramsOrder) {
     std::vector<int32_t> ids;
     for (const auto& def : TechniqueFormList().FormDefs())
         ids.push_back(def.TechID);
-    const std::vector<int32_t> expected{100, 101, 102, 103, 124, 125, 104, 107, 113, 114, 109, 119, 115,
-                                        117, 150, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136,
-                                        137, 138, 139, 140, 141, 142, 152, 151, 153, 500, 501, 502};
+    const std::vector<int32_t> expected{100, 101, 102, 103, 124, 125, 104, 107, 113, 114, 109, 119, 115, 117,
+                                        150, 126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138,
+                                        139, 140, 141, 142, 152, 151, 153, 155, 156, 157, 158, 500, 501, 502};
     EXPECT_EQ(ids, expected);
 }
 

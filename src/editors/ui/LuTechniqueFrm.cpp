@@ -10,6 +10,7 @@
 #include "editors/ui/LuTechniqueFrm_Corrosion.h"
 #include "editors/ui/LuTechniqueFrm_IRTrigger.h"
 #include "editors/ui/LuTechniqueFrm_Impedance.h"
+#include "editors/ui/LuTechniqueFrm_Limits.h"
 #include "editors/ui/LuTechniqueFrm_Pulse.h"
 #include "editors/ui/LuTechniqueFrm_Stack.h"
 #include "foundation/LuException.h"
@@ -159,7 +160,9 @@ void InitialiseTechniqueForms() {
         {139, TfTechniqueFrm_ZRA::FormClass()},       {140, TfTechniqueFrm_MIR::FormClass()},
         {141, TfTechniqueFrm_PZIR::FormClass()},      {142, TfTechniqueFrm_GZIR::FormClass()},
         {152, TfTechniqueFrm_TI::FormClass()},        {151, TfTechniqueFrm_TO::FormClass()},
-        {153, TfTechniqueFrm_TOS::FormClass()},       {500, TfTechniqueFrm_OCV::FormClass()},
+        {153, TfTechniqueFrm_TOS::FormClass()},       {155, TfTechniqueFrm_CPLIMIT::FormClass()},
+        {156, TfTechniqueFrm_GDYNLIMIT::FormClass()}, {157, TfTechniqueFrm_CALIMIT::FormClass()},
+        {158, TfTechniqueFrm_PDYNLIMIT::FormClass()}, {500, TfTechniqueFrm_OCV::FormClass()},
         {501, TfTechniqueFrm_CA::FormClass()},        {502, TfTechniqueFrm_CP::FormClass()},
     };
     for (const TTechniqueFormList::TFormDef& def : defs)

@@ -172,6 +172,11 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         if (def.Kind == EFieldKind::CurrentRateUnit) foundation::FillCurrentRateUnits(&items);
         if (def.Kind == EFieldKind::FrequencyUnit) foundation::FillFrequencyUnits(&items, true);
         if (def.Kind == EFieldKind::PointsSpacing) foundation::FillScaleTypes(&items);
+        if (def.Kind == EFieldKind::LimitVarE) foundation::FillTestVarComboE(&items);
+        if (def.Kind == EFieldKind::LimitVarI) foundation::FillTestVarComboI(&items);
+        if (def.Kind == EFieldKind::LimitSign) foundation::FillTestSignCombo(&items);
+        if (def.Kind == EFieldKind::LimitLogic) foundation::FillTestLogicCombo(&items);
+        if (def.Kind == EFieldKind::LimitExit) foundation::FillTestExitCombo(&items);
         if (def.Kind == EFieldKind::TriggerLevel) {
             items.Add("low level");
             items.Add("high level");
@@ -221,7 +226,7 @@ void TTableForm::Build() {
             TField field;
             field.Def = &def;
             field.Control = MakeControl(def);
-            field.Slot = catalogue::OwnSlot(expCode, def.Entry);
+            if (def.Entry) field.Slot = catalogue::OwnSlot(expCode, def.Entry);
             if (def.UnitEntry) field.UnitSlot = catalogue::OwnSlot(expCode, def.UnitEntry);
             Fields.push_back(field);
         }
@@ -353,6 +358,12 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     case EFieldKind::CompMode:
         SelectorOf(field.Def->Kind)->SelectCode(static_cast<int32_t>(number));
         break;
+    case EFieldKind::LimitVarE:
+    case EFieldKind::LimitVarI:
+    case EFieldKind::LimitSign:
+    case EFieldKind::LimitLogic:
+    case EFieldKind::LimitExit:
+        break; // packed by the form
     }
 }
 
@@ -407,6 +418,12 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
         write(field.Slot, selector->ReadCode());
         break;
     }
+    case EFieldKind::LimitVarE:
+    case EFieldKind::LimitVarI:
+    case EFieldKind::LimitSign:
+    case EFieldKind::LimitLogic:
+    case EFieldKind::LimitExit:
+        break; // packed by the form
     }
 }
 

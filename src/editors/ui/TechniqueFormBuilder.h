@@ -46,6 +46,12 @@ enum class EFieldKind {
     PointsSpacing,   // a Boolean "Linear": "Logarithmic" (false), "Linear" (true)
     CompMode,        // the form's own compensation-mode selector
     TriggerLevel,    // "low level" (0), "high level" (1)
+    // The lists of a limit-test row; their values are packed by the form itself (no entry).
+    LimitVarE,  // "E", "IN 1", "IN 2", "Q"
+    LimitVarI,  // "I", "IN 1", "IN 2", "Q"
+    LimitSign,  // "<", ">"
+    LimitLogic, // "OR", "AND"
+    LimitExit,  // "Next Sequence", "Next Technique", "Stop Experiment"
 };
 
 enum class EScope {
@@ -138,6 +144,8 @@ public:
 protected:
     // The control or computed label of that objectName; nullptr when the table has none.
     QWidget* ControlNamed(const char* name) const;
+    // The step whose values the per-step controls hold; -1: none.
+    int32_t ShownStepIndex() const { return ShownStep; }
     // Builds the controls, binds the selectors and fills the lists; the concrete constructors call
     // it, then DisplayParameters.
     void Build();
