@@ -13,22 +13,14 @@
 #include "editors/ui/LuTechniqueFrm_Pulse.h"
 #include "editors/ui/LuTechniqueFrm_Stack.h"
 #include "editors/ui/TimeEditCombo.h"
-#include "techniques/model/TechniqueFactory.h"
 
 namespace lu::editors::test {
 namespace {
 
 using techniques::TTechnique;
 
-class FamilyForms : public FormTest {
+class FamilyForms : public FactoryFormTest {
 protected:
-    void SetUp() override {
-        FormTest::SetUp();
-        techniques::InitialiseTechniqueFactory();
-    }
-    std::unique_ptr<TTechniqueForm> Open(TTechnique& technique) {
-        return std::unique_ptr<TTechniqueForm>(CreateTechniqueForm(&Device, &technique, true));
-    }
     static QString Text(QWidget* form, const char* label) { return Child<QLabel>(form, label)->text(); }
 };
 

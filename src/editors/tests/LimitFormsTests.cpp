@@ -7,7 +7,6 @@
 #include "FormTestSupport.h"
 #include "editors/LimitTestRules.h"
 #include "editors/ui/LuTechniqueFrm_Limits.h"
-#include "techniques/model/TechniqueFactory.h"
 
 namespace lu::editors::test {
 namespace {
@@ -52,15 +51,8 @@ TEST(LimitTestRules, RowsAreActivatedInOrder) {
     EXPECT_FALSE(LimitRowsEnabled({false, false, false}).Exit);
 }
 
-class LimitForms : public FormTest {
+class LimitForms : public FactoryFormTest {
 protected:
-    void SetUp() override {
-        FormTest::SetUp();
-        techniques::InitialiseTechniqueFactory();
-    }
-    std::unique_ptr<TTechniqueForm> Open(TTechnique& technique) {
-        return std::unique_ptr<TTechniqueForm>(CreateTechniqueForm(&Device, &technique, true));
-    }
     static constexpr const char* kWord[] = {"Bandwidth / Test1_Config", "Test2_Config",
                                             "Test2_Value / Test1_Config"};
     static constexpr const char* kValue[] = {"Test1_Config / Test1_Value", "Test2_Value",

@@ -80,37 +80,60 @@ constexpr const char* kRecordDE = "Record every dE = {ne_RecordEveryDE} mV or dt
 constexpr const char* kVa = "sinus amplitude Va = {ne_AmplitudeVa} mV";
 constexpr const char* kIa = "sinus amplitude Ia = {ne_AmplitudeIa} {cmbo_IaUnit}";
 
-const TFormDef& PeisDef() {
-    static const TFormDef def{
-        .ClassName = "TfTechniqueFrm_PEIS",
-        .Caption = "PEIS",
+// What follows the wait: record conditions, frequency scan, amplitude, averaging and selectors.
+std::vector<TFieldDef> PotentiostaticScan(double maxVa) {
+    return JoinFields(
+        {RecordCurrent(), FrequencyScan(), VoltageAmplitude(maxVa), Averaging(), RangeSelectors(false)});
+}
+
+std::vector<TFieldDef> GalvanostaticScan(double maxDE) {
+    return JoinFields(
+        {RecordPotential(maxDE), FrequencyScan(), CurrentAmplitude(), Averaging(), RangeSelectors(false)});
+}
+
+// One potential held during the scan (PEIS and its stack variant).
+TFormDef PotentiostaticDef(const char* className, const char* caption, const char* hint, double maxVa) {
+    return TFormDef{
+        .ClassName = className,
+        .Caption = caption,
         .Fields = JoinFields({{NumField("ne_InitialPotential", "Ewe (V)", S::All, -50, 50, 6),
                                ListField(K::VersusE, "cmboVSEUnit", "vs. init.", S::All)},
-                              Wait("ts", "Wait Ts before EIS"),
-                              RecordCurrent(),
-                              FrequencyScan(),
-                              VoltageAmplitude(2500),
-                              Averaging(),
-                              RangeSelectors(false)}),
+                              Wait("ts", hint),
+                              PotentiostaticScan(maxVa)}),
         .Rows = Rows({"Set Ewe = {ne_InitialPotential} V Vs. {cmboVSEUnit}"}, ScanRows(kRecordDI, kVa))};
+}
+
+// One current held during the scan (GEIS and its stack variant).
+TFormDef GalvanostaticDef(const char* className, const char* caption, const char* waitEntry, double maxDE) {
+    return TFormDef{.ClassName = className,
+                    .Caption = caption,
+                    .Fields = JoinFields({{NumField("ne_InitialCurrent", "Is", S::All, -1000, 1000, 3),
+                                           ListField(K::CurrentUnit, "cmbo_IUnit", "unit Is", S::All),
+                                           ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::All)},
+                                          Wait(waitEntry, "Wait ts before EIS"),
+                                          GalvanostaticScan(maxDE)}),
+                    .Rows = Rows({"Set Is = {ne_InitialCurrent} {cmbo_IUnit} Vs. {cmboVSIUnit}"},
+                                 ScanRows(kRecordDE, kIa))};
+}
+
+const TFormDef& PeisDef() {
+    static const TFormDef def = PotentiostaticDef("TfTechniqueFrm_PEIS", "PEIS", "Wait Ts before EIS", 2500);
     return def;
 }
 
 const TFormDef& GeisDef() {
-    static const TFormDef def{
-        .ClassName = "TfTechniqueFrm_GEIS",
-        .Caption = "GEIS",
-        .Fields = JoinFields({{NumField("ne_InitialCurrent", "Is", S::All, -1000, 1000, 3),
-                               ListField(K::CurrentUnit, "cmbo_IUnit", "unit Is", S::All),
-                               ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::All)},
-                              Wait("ts ", "Wait ts before EIS"),
-                              RecordPotential(20000),
-                              FrequencyScan(),
-                              CurrentAmplitude(),
-                              Averaging(),
-                              RangeSelectors(false)}),
-        .Rows =
-            Rows({"Set Is = {ne_InitialCurrent} {cmbo_IUnit} Vs. {cmboVSIUnit}"}, ScanRows(kRecordDE, kIa))};
+    static const TFormDef def = GalvanostaticDef("TfTechniqueFrm_GEIS", "GEIS", "ts ", 20000);
+    return def;
+}
+
+const TFormDef& StackPeisDef() {
+    static const TFormDef def =
+        PotentiostaticDef("TfTechniqueFrm_STACKPEIS", "STACK PEIS", "Wait ts before EIS", 500);
+    return def;
+}
+
+const TFormDef& StackGeisDef() {
+    static const TFormDef def = GalvanostaticDef("TfTechniqueFrm_STACKGEIS", "STACKGEIS", "ts", 10000);
     return def;
 }
 
@@ -124,11 +147,7 @@ const TFormDef& SpeisDef() {
                                ListField(K::VersusE, "cmboEfVSEUnit", "Ef (V) / vs. init.", S::All),
                                Count("ne_StepNb", "N", 0)},
                               Wait("ts", nullptr),
-                              RecordCurrent(),
-                              FrequencyScan(),
-                              VoltageAmplitude(2500),
-                              Averaging(),
-                              RangeSelectors(false)}),
+                              PotentiostaticScan(2500)}),
         .Rows = Rows({"Scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "to Ef = {ne_Ef} V Vs. {cmboEfVSEUnit}",
                       "with N = {ne_StepNb} potential steps"},
                      ScanRows(kRecordDI, kVa))};
@@ -147,49 +166,11 @@ const TFormDef& SgeisDef() {
                                ListField(K::VersusI, "cmboIfVSIUnit", "unit If / vs. init.", S::All),
                                Count("ne_StepNb", "N", 0)},
                               Wait("ts", "Wait for ts before EIS"),
-                              RecordPotential(10000),
-                              FrequencyScan(),
-                              CurrentAmplitude(),
-                              Averaging(),
-                              RangeSelectors(false)}),
+                              GalvanostaticScan(10000)}),
         .Rows =
             Rows({"Scan from Ii = {ne_Ii} {cmbo_IiUnit} Vs. {cmboIiVSIUnit}",
                   "to If = {ne_If} {cmbo_IfUnit} Vs. {cmboIfVSIUnit}", "with N = {ne_StepNb} current steps"},
                  ScanRows(kRecordDE, kIa))};
-    return def;
-}
-
-const TFormDef& StackPeisDef() {
-    static const TFormDef def{
-        .ClassName = "TfTechniqueFrm_STACKPEIS",
-        .Caption = "STACK PEIS",
-        .Fields = JoinFields({{NumField("ne_InitialPotential", "Ewe (V)", S::All, -50, 50, 6),
-                               ListField(K::VersusE, "cmboVSEUnit", "vs. init.", S::All)},
-                              Wait("ts", "Wait ts before EIS"),
-                              RecordCurrent(),
-                              FrequencyScan(),
-                              VoltageAmplitude(500),
-                              Averaging(),
-                              RangeSelectors(false)}),
-        .Rows = Rows({"Set Ewe = {ne_InitialPotential} V Vs. {cmboVSEUnit}"}, ScanRows(kRecordDI, kVa))};
-    return def;
-}
-
-const TFormDef& StackGeisDef() {
-    static const TFormDef def{
-        .ClassName = "TfTechniqueFrm_STACKGEIS",
-        .Caption = "STACKGEIS",
-        .Fields = JoinFields({{NumField("ne_InitialCurrent", "Is", S::All, -1000, 1000, 3),
-                               ListField(K::CurrentUnit, "cmbo_IUnit", "unit Is", S::All),
-                               ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::All)},
-                              Wait("ts", "Wait ts before EIS"),
-                              RecordPotential(10000),
-                              FrequencyScan(),
-                              CurrentAmplitude(),
-                              Averaging(),
-                              RangeSelectors(false)}),
-        .Rows =
-            Rows({"Set Is = {ne_InitialCurrent} {cmbo_IUnit} Vs. {cmboVSIUnit}"}, ScanRows(kRecordDE, kIa))};
     return def;
 }
 

@@ -71,128 +71,90 @@ std::vector<const char*> Lines(std::initializer_list<std::vector<const char*>> p
 const std::vector<TLabelDef> kUnitLabels{{"lbTest1Unit", "V"}, {"lbTest2Unit", "V"}, {"lbTest3Unit", "V"}};
 const std::vector<const char*> kRangeRows{"I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
                                           "Bandwidth = {cmbo_Bandwidth}"};
-constexpr const char* kAddHint = "Add a new sequence";
-constexpr const char* kRemoveHint = "Remove the selected sequence";
 
-TFieldDef Cycles() {
-    return WithStep(NumField("ne_NumberOfCycles", "nc cycles", S::All, 0, kBigCount, 0), 1);
+// A limit form: its own fields, the test rows after `head` lines, then `tail` lines and the ranges.
+TFormDef LimitDef(const char* className, const char* caption, ESteps steps, std::vector<TFieldDef> fields,
+                  std::vector<const char*> stepLabels, std::vector<const char*> head,
+                  std::vector<const char*> tail) {
+    return TFormDef{.ClassName = className,
+                    .Caption = caption,
+                    .Steps = steps,
+                    .DisableStepControlsWhenEmpty = steps == ESteps::Plain,
+                    .Fields = std::move(fields),
+                    .StepLabels = std::move(stepLabels),
+                    .Rows = Lines({head, TestRowLines(), tail, kRangeRows}),
+                    .Labels = kUnitLabels,
+                    .AddHint = "Add a new sequence",
+                    .RemoveHint = "Remove the selected sequence"};
 }
 
 const TFormDef& CpLimitDef() {
-    static const TFormDef def{
-        .ClassName = "TfTechniqueFrm_CPLIMIT",
-        .Caption = "CP Adv",
-        .Steps = ESteps::Plain,
-        .DisableStepControlsWhenEmpty = true,
-        .Fields = JoinFields({{NumField("ne_ApplyI", "I", S::Step, -1000, 1000, 3),
-                               ListField(K::CurrentUnit, "cmboIUnit", "unit I", S::Step),
-                               ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::Step),
-                               DurationField("tecmbo_Duration", "t", "t unit", S::Step),
-                               MilliVoltField("ne_RecordEveryDE", "dE (V)", S::All, 0, 20000, 3),
-                               NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBigCount, 5), Cycles()},
-                              RangeSelectors(true),
-                              TestRows(false)}),
-        .StepLabels = {"Label11", "Label12"},
-        .Rows = Lines({{"Apply I{Label11} = {ne_ApplyI} {cmboIUnit} Vs. {cmboVSIUnit}",
-                        "for t{Label12} = {tecmbo_Duration}"},
-                       TestRowLines(),
-                       {"Record every       = dE {ne_RecordEveryDE} mV or       = dt {ne_RecordEveryDT} s",
-                        "Repeat nc = {ne_NumberOfCycles} times"},
-                       kRangeRows}),
-        .Labels = kUnitLabels,
-        .AddHint = kAddHint,
-        .RemoveHint = kRemoveHint};
+    static const TFormDef def =
+        LimitDef("TfTechniqueFrm_CPLIMIT", "CP Adv", ESteps::Plain,
+                 JoinFields({{NumField("ne_ApplyI", "I", S::Step, -1000, 1000, 3),
+                              ListField(K::CurrentUnit, "cmboIUnit", "unit I", S::Step),
+                              ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::Step),
+                              DurationField("tecmbo_Duration", "t", "t unit", S::Step),
+                              MilliVoltField("ne_RecordEveryDE", "dE (V)", S::All, 0, 20000, 3),
+                              NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBigCount, 5), CyclesField()},
+                             RangeSelectors(true),
+                             TestRows(false)}),
+                 {"Label11", "Label12"},
+                 {"Apply I{Label11} = {ne_ApplyI} {cmboIUnit} Vs. {cmboVSIUnit}",
+                  "for t{Label12} = {tecmbo_Duration}"},
+                 {"Record every       = dE {ne_RecordEveryDE} mV or       = dt {ne_RecordEveryDT} s",
+                  "Repeat nc = {ne_NumberOfCycles} times"});
     return def;
 }
 
 const TFormDef& CaLimitDef() {
-    static const TFormDef def{
-        .ClassName = "TfTechniqueFrm_CALIMIT",
-        .Caption = "CA Adv",
-        .Steps = ESteps::Plain,
-        .DisableStepControlsWhenEmpty = true,
-        .Fields = JoinFields({{NumField("ne_ApplyEwe", "Ewe (V)", S::Step, -50, 50, 6),
-                               ListField(K::VersusE, "cmboVSEUnit", "vs. init.", S::Step),
-                               DurationField("tecmbo_Duration", "t", "t unit", S::Step),
-                               NumField("ne_RecordEveryDI", "dI", S::All, 0, 1000, 3),
-                               ListField(K::CurrentUnit, "cmbodIUnit", "unit dI", S::All),
-                               NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBigCount, 5), Cycles()},
-                              RangeSelectors(true),
-                              TestRows(true)}),
-        .StepLabels = {"Label11", "Label12"},
-        .Rows = Lines(
-            {{"Apply E{Label11} = {ne_ApplyEwe} V Vs. {cmboVSEUnit}", "for t{Label12} = {tecmbo_Duration}"},
-             TestRowLines(),
-             {"Record every       = dI {ne_RecordEveryDI} {cmbodIUnit} or       = dt {ne_RecordEveryDT} s",
-              "Repeat nc = {ne_NumberOfCycles} times"},
-             kRangeRows}),
-        .Labels = kUnitLabels,
-        .AddHint = kAddHint,
-        .RemoveHint = kRemoveHint};
+    static const TFormDef def = LimitDef(
+        "TfTechniqueFrm_CALIMIT", "CA Adv", ESteps::Plain,
+        JoinFields({{NumField("ne_ApplyEwe", "Ewe (V)", S::Step, -50, 50, 6),
+                     ListField(K::VersusE, "cmboVSEUnit", "vs. init.", S::Step),
+                     DurationField("tecmbo_Duration", "t", "t unit", S::Step),
+                     NumField("ne_RecordEveryDI", "dI", S::All, 0, 1000, 3),
+                     ListField(K::CurrentUnit, "cmbodIUnit", "unit dI", S::All),
+                     NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBigCount, 5), CyclesField()},
+                    RangeSelectors(true),
+                    TestRows(true)}),
+        {"Label11", "Label12"},
+        {"Apply E{Label11} = {ne_ApplyEwe} V Vs. {cmboVSEUnit}", "for t{Label12} = {tecmbo_Duration}"},
+        {"Record every       = dI {ne_RecordEveryDI} {cmbodIUnit} or       = dt {ne_RecordEveryDT} s",
+         "Repeat nc = {ne_NumberOfCycles} times"});
     return def;
 }
 
 const TFormDef& GdynLimitDef() {
-    static const TFormDef def{
-        .ClassName = "TfTechniqueFrm_GDYNLIMIT",
-        .Caption = "GDYN Adv",
-        .Steps = ESteps::InitialPoint,
-        .Fields = JoinFields({{NumField("ne_Ii", "I", S::Initial, -1000, 1000, 3),
-                               ListField(K::CurrentUnit, "cmboIiUnit", "unit I", S::Initial),
-                               ListField(K::VersusI, "cmboIiVSIUnit", "vs. init.", S::Initial),
-                               NumField("ne_ScanRate", "dI/dt", S::Step, 0, 1000, 3),
-                               ListField(K::CurrentRateUnit, "cmboScanRateUnit", "unit dI/dt", S::Step),
-                               NumField("ne_VertexI", "I", S::Step, -1000, 1000, 3),
-                               ListField(K::CurrentUnit, "cmboIUnit", "unit I", S::Step),
-                               ListField(K::VersusI, "cmboVSIUnit", "vs. init.", S::Step),
-                               NumField("ne_RecordEveryDI", "dI", S::All, 0, 1000, 3),
-                               ListField(K::CurrentUnit, "cmbodIUnit", "unit dI", S::All),
-                               NumField("ne_MeasureFrom", "Meas E from (%)", S::All, 0, 100, 0),
-                               NumField("ne_MeasureTo", "to(%)", S::All, 0, 100, 0), Cycles()},
-                              RangeSelectors(true),
-                              TestRows(false)}),
-        .StepLabels = {"Label11"},
-        .Rows = Lines({{"Initial Current Ii = {ne_Ii} {cmboIiUnit} Vs. {cmboIiVSIUnit}",
-                        "Scan with dI/dt = {ne_ScanRate} {cmboScanRateUnit}",
-                        "Current I{Label11} = {ne_VertexI} {cmboIUnit} Vs. {cmboVSIUnit}"},
-                       TestRowLines(),
-                       {"Record every       = dI {ne_RecordEveryDI} {cmbodIUnit}",
-                        "Measure E from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
-                        "Repeat nc = {ne_NumberOfCycles} times"},
-                       kRangeRows}),
-        .Labels = kUnitLabels,
-        .AddHint = kAddHint,
-        .RemoveHint = kRemoveHint};
+    static const TFormDef def =
+        LimitDef("TfTechniqueFrm_GDYNLIMIT", "GDYN Adv", ESteps::InitialPoint,
+                 JoinFields({CurrentSweepFields(),
+                             {NumField("ne_RecordEveryDI", "dI", S::All, 0, 1000, 3),
+                              ListField(K::CurrentUnit, "cmbodIUnit", "unit dI", S::All),
+                              NumField("ne_MeasureFrom", "Meas E from (%)", S::All, 0, 100, 0),
+                              NumField("ne_MeasureTo", "to(%)", S::All, 0, 100, 0), CyclesField()},
+                             RangeSelectors(true),
+                             TestRows(false)}),
+                 {"Label11"}, CurrentSweepRows(),
+                 {"Record every       = dI {ne_RecordEveryDI} {cmbodIUnit}",
+                  "Measure E from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
+                  "Repeat nc = {ne_NumberOfCycles} times"});
     return def;
 }
 
 const TFormDef& PdynLimitDef() {
-    static const TFormDef def{
-        .ClassName = "TfTechniqueFrm_PDYNLIMIT",
-        .Caption = "PDYN Adv",
-        .Steps = ESteps::InitialPoint,
-        .Fields = JoinFields({{WithStep(NumField("ne_Ei", "Ewe (V)", S::Initial, -50, 50, 6), 0.001),
-                               ListField(K::VersusE, "cmboEiVSEUnit", "vs. init.", S::Initial),
-                               NumField("ne_ScanRate", "dE/dt (mV/s)", S::Step, 0, kBigCount, 3),
-                               WithStep(NumField("ne_VertexEwe", "Ewe (V)", S::Step, -50, 50, 6), 0.001),
-                               ListField(K::VersusE, "cmboVSEUnit", "vs. init.", S::Step),
-                               MilliVoltField("ne_RecordEveryDE", "dE (V)", S::All, 0, 20000, 3),
-                               NumField("ne_MeasureFrom", "Meas I from (%)", S::All, 0, 100, 0),
-                               NumField("ne_MeasureTo", "to (%)", S::All, 0, 100, 0), Cycles()},
-                              RangeSelectors(true),
-                              TestRows(true)}),
-        .StepLabels = {"Label11"},
-        .Rows = Lines(
-            {{"Initial Potential Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "Scan with dE/dt = {ne_ScanRate} mV/s",
-              "Potential E{Label11} = {ne_VertexEwe} V Vs. {cmboVSEUnit}"},
-             TestRowLines(),
-             {"Record every       = dE {ne_RecordEveryDE} mV",
-              "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
-              "Repeat nc = {ne_NumberOfCycles} times"},
-             kRangeRows}),
-        .Labels = kUnitLabels,
-        .AddHint = kAddHint,
-        .RemoveHint = kRemoveHint};
+    static const TFormDef def =
+        LimitDef("TfTechniqueFrm_PDYNLIMIT", "PDYN Adv", ESteps::InitialPoint,
+                 JoinFields({PotentialSweepFields(0.001),
+                             {MilliVoltField("ne_RecordEveryDE", "dE (V)", S::All, 0, 20000, 3),
+                              NumField("ne_MeasureFrom", "Meas I from (%)", S::All, 0, 100, 0),
+                              NumField("ne_MeasureTo", "to (%)", S::All, 0, 100, 0), CyclesField()},
+                             RangeSelectors(true),
+                             TestRows(true)}),
+                 {"Label11"}, PotentialSweepRows(),
+                 {"Record every       = dE {ne_RecordEveryDE} mV",
+                  "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
+                  "Repeat nc = {ne_NumberOfCycles} times"});
     return def;
 }
 

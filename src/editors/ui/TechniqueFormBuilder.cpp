@@ -85,6 +85,40 @@ std::vector<TFieldDef> RangeSelectors(bool withERange) {
     return fields;
 }
 
+std::vector<TFieldDef> PotentialSweepFields(double scanRateStep) {
+    return {WithStep(NumField("ne_Ei", "Ewe (V)", EScope::Initial, -50, 50, 6), 0.001),
+            ListField(EFieldKind::VersusE, "cmboEiVSEUnit", "vs. init.", EScope::Initial),
+            WithStep(NumField("ne_ScanRate", "dE/dt (mV/s)", EScope::Step, 0, kBigCount, 3), scanRateStep),
+            WithStep(NumField("ne_VertexEwe", "Ewe (V)", EScope::Step, -50, 50, 6), 0.001),
+            ListField(EFieldKind::VersusE, "cmboVSEUnit", "vs. init.", EScope::Step)};
+}
+
+std::vector<TFieldDef> CurrentSweepFields() {
+    return {NumField("ne_Ii", "I", EScope::Initial, -1000, 1000, 3),
+            ListField(EFieldKind::CurrentUnit, "cmboIiUnit", "unit I", EScope::Initial),
+            ListField(EFieldKind::VersusI, "cmboIiVSIUnit", "vs. init.", EScope::Initial),
+            NumField("ne_ScanRate", "dI/dt", EScope::Step, 0, 1000, 3),
+            ListField(EFieldKind::CurrentRateUnit, "cmboScanRateUnit", "unit dI/dt", EScope::Step),
+            NumField("ne_VertexI", "I", EScope::Step, -1000, 1000, 3),
+            ListField(EFieldKind::CurrentUnit, "cmboIUnit", "unit I", EScope::Step),
+            ListField(EFieldKind::VersusI, "cmboVSIUnit", "vs. init.", EScope::Step)};
+}
+
+std::vector<const char*> PotentialSweepRows() {
+    return {"Initial Potential Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "Scan with dE/dt = {ne_ScanRate} mV/s",
+            "Potential E{Label11} = {ne_VertexEwe} V Vs. {cmboVSEUnit}"};
+}
+
+std::vector<const char*> CurrentSweepRows() {
+    return {"Initial Current Ii = {ne_Ii} {cmboIiUnit} Vs. {cmboIiVSIUnit}",
+            "Scan with dI/dt = {ne_ScanRate} {cmboScanRateUnit}",
+            "Current I{Label11} = {ne_VertexI} {cmboIUnit} Vs. {cmboVSIUnit}"};
+}
+
+TFieldDef CyclesField() {
+    return WithStep(NumField("ne_NumberOfCycles", "nc cycles", EScope::All, 0, kBigCount, 0), 1);
+}
+
 std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> parts) {
     std::vector<TFieldDef> fields;
     for (const std::vector<TFieldDef>& part : parts)
@@ -358,12 +392,8 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     case EFieldKind::CompMode:
         SelectorOf(field.Def->Kind)->SelectCode(static_cast<int32_t>(number));
         break;
-    case EFieldKind::LimitVarE:
-    case EFieldKind::LimitVarI:
-    case EFieldKind::LimitSign:
-    case EFieldKind::LimitLogic:
-    case EFieldKind::LimitExit:
-        break; // packed by the form
+    default:
+        break; // the lists of the limit-test rows: packed by their form
     }
 }
 
@@ -418,12 +448,8 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
         write(field.Slot, selector->ReadCode());
         break;
     }
-    case EFieldKind::LimitVarE:
-    case EFieldKind::LimitVarI:
-    case EFieldKind::LimitSign:
-    case EFieldKind::LimitLogic:
-    case EFieldKind::LimitExit:
-        break; // packed by the form
+    default:
+        break; // the lists of the limit-test rows: packed by their form
     }
 }
 

@@ -114,6 +114,14 @@ TFieldDef SelectorField(EFieldKind kind, const char* name, const char* entry);
 // The current-range, potential-range and bandwidth selectors on "cmbo_IRange", "cmbo_ERange" and
 // "cmbo_Bandwidth" (the potential range only when asked).
 std::vector<TFieldDef> RangeSelectors(bool withERange);
+// The sweeps made of sequences: the initial value (step 0) and the vertex with its scan rate (the
+// shown step), and their wording (the vertex indexed by "Label11").
+std::vector<TFieldDef> PotentialSweepFields(double scanRateStep);
+std::vector<TFieldDef> CurrentSweepFields();
+std::vector<const char*> PotentialSweepRows();
+std::vector<const char*> CurrentSweepRows();
+// "nc cycles", whole numbers.
+TFieldDef CyclesField();
 // The fields of several tables one after the other.
 std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> parts);
 // Copies of a field with another rounding step or tool tip.
