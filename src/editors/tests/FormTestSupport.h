@@ -23,6 +23,7 @@
 #include "techniques/catalogue/OwnTechniques.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
 #include "techniques/model/Technique.h"
+#include "techniques/model/TechniqueFactory.h"
 
 namespace lu::editors::test {
 
@@ -111,6 +112,18 @@ protected:
     lu::test::TScriptedMessageBoxes Boxes;
     TFakeFormDevice Device;
     char SavedSeparator = '.';
+};
+
+// With the technique factory, and forms opened through the registry (an unknown id shows its box).
+class FactoryFormTest : public FormTest {
+protected:
+    void SetUp() override {
+        FormTest::SetUp();
+        techniques::InitialiseTechniqueFactory();
+    }
+    std::unique_ptr<TTechniqueForm> Open(techniques::TTechnique& technique) {
+        return std::unique_ptr<TTechniqueForm>(CreateTechniqueForm(&Device, &technique, true));
+    }
 };
 
 } // namespace lu::editors::test

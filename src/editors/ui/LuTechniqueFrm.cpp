@@ -7,6 +7,12 @@
 
 #include "editors/FormDevice.h"
 #include "editors/ui/LuTechniqueFrm_Basic.h"
+#include "editors/ui/LuTechniqueFrm_Corrosion.h"
+#include "editors/ui/LuTechniqueFrm_IRTrigger.h"
+#include "editors/ui/LuTechniqueFrm_Impedance.h"
+#include "editors/ui/LuTechniqueFrm_Limits.h"
+#include "editors/ui/LuTechniqueFrm_Pulse.h"
+#include "editors/ui/LuTechniqueFrm_Stack.h"
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
 #include "techniques/model/Technique.h"
@@ -135,7 +141,32 @@ TTechniqueFormList& TechniqueFormList() {
 void InitialiseTechniqueForms() {
     TTechniqueFormList& list = TechniqueFormList();
     list.Clear();
-    RegisterBasicTechniqueForms(list);
+    // The program's order; the fast variants share the forms of their standard techniques.
+    const TTechniqueFormList::TFormDef defs[] = {
+        {100, TfTechniqueFrm_OCV::FormClass()},       {101, TfTechniqueFrm_CA::FormClass()},
+        {102, TfTechniqueFrm_CP::FormClass()},        {103, TfTechniqueFrm_CV::FormClass()},
+        {124, TfTechniqueFrm_PDYN::FormClass()},      {125, TfTechniqueFrm_GDYN::FormClass()},
+        {104, TfTechniqueFrm_PEIS::FormClass()},      {107, TfTechniqueFrm_GEIS::FormClass()},
+        {113, TfTechniqueFrm_SPEIS::FormClass()},     {114, TfTechniqueFrm_SGEIS::FormClass()},
+        {109, TfTechniqueFrm_STACKPEIS::FormClass()}, {119, TfTechniqueFrm_STACKGEIS::FormClass()},
+        {115, TfTechniqueFrm_STACKPDYN::FormClass()}, {117, TfTechniqueFrm_STACKGDYN::FormClass()},
+        {150, TfTechniqueFrm_LOOP::FormClass()},      {126, TfTechniqueFrm_CVA::FormClass()},
+        {127, TfTechniqueFrm_DPV::FormClass()},       {128, TfTechniqueFrm_SWV::FormClass()},
+        {129, TfTechniqueFrm_NPV::FormClass()},       {130, TfTechniqueFrm_RNPV::FormClass()},
+        {131, TfTechniqueFrm_DNPV::FormClass()},      {132, TfTechniqueFrm_DPA::FormClass()},
+        {133, TfTechniqueFrm_EVT::FormClass()},       {134, TfTechniqueFrm_LP::FormClass()},
+        {135, TfTechniqueFrm_GC::FormClass()},        {136, TfTechniqueFrm_CPP::FormClass()},
+        {137, TfTechniqueFrm_PDP::FormClass()},       {138, TfTechniqueFrm_PSP::FormClass()},
+        {139, TfTechniqueFrm_ZRA::FormClass()},       {140, TfTechniqueFrm_MIR::FormClass()},
+        {141, TfTechniqueFrm_PZIR::FormClass()},      {142, TfTechniqueFrm_GZIR::FormClass()},
+        {152, TfTechniqueFrm_TI::FormClass()},        {151, TfTechniqueFrm_TO::FormClass()},
+        {153, TfTechniqueFrm_TOS::FormClass()},       {155, TfTechniqueFrm_CPLIMIT::FormClass()},
+        {156, TfTechniqueFrm_GDYNLIMIT::FormClass()}, {157, TfTechniqueFrm_CALIMIT::FormClass()},
+        {158, TfTechniqueFrm_PDYNLIMIT::FormClass()}, {500, TfTechniqueFrm_OCV::FormClass()},
+        {501, TfTechniqueFrm_CA::FormClass()},        {502, TfTechniqueFrm_CP::FormClass()},
+    };
+    for (const TTechniqueFormList::TFormDef& def : defs)
+        list.AddDef(def.TechID, def.FormClass);
 }
 
 void FinaliseTechniqueForms() {

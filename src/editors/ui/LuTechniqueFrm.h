@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
     std::unique_ptr<TCmboIRange> IRangeCmbo2;
     std::unique_ptr<TCmboERange> ERangeCmbo2;
     std::unique_ptr<TCmboBandwidth> BandwidthCmbo2;
+    // Forms with limit tests: after ReadParameters, whether some step of the technique has an active
+    // test on the charge (the experiment then records the charge). Empty for the other forms.
+    std::optional<bool> ChargeLimitActive;
 
     // Shows the values of one step (nothing in the base).
     virtual void DisplayStepParameters(int32_t step);

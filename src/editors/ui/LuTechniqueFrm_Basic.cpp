@@ -4,12 +4,12 @@ namespace lu::editors {
 
 namespace {
 
-constexpr double kBig = 2000000000.0;
+constexpr double kBig = kBigCount;
 using K = EFieldKind;
 using S = EScope;
 
 TFieldDef Selector(K kind, const char* name, const char* entry) {
-    return ListField(kind, name, entry, S::All);
+    return SelectorField(kind, name, entry);
 }
 
 TFieldDef LoopTechNumber() {
@@ -186,43 +186,14 @@ const TFormDef& LoopDef() {
     return def;
 }
 
-template <class TForm> TTechniqueForm* Create(IFormDevice* deviceComm, techniques::TTechnique* technique) {
-    return new TForm(deviceComm, technique);
-}
-
 } // namespace
 
-#define LU_BASIC_FORM_BODY(NAME, DEF)                                                                        \
-    NAME::NAME(IFormDevice* deviceComm, techniques::TTechnique* technique)                                   \
-        : TTableForm(DEF(), deviceComm, technique) {                                                         \
-        Build();                                                                                             \
-        DisplayParameters();                                                                                 \
-    }                                                                                                        \
-    TFormClass NAME::FormClass() {                                                                           \
-        return {#NAME, &Create<NAME>};                                                                       \
-    }
-
-LU_BASIC_FORM_BODY(TfTechniqueFrm_OCV, OcvDef)
-LU_BASIC_FORM_BODY(TfTechniqueFrm_CA, CaDef)
-LU_BASIC_FORM_BODY(TfTechniqueFrm_CP, CpDef)
-LU_BASIC_FORM_BODY(TfTechniqueFrm_CV, CvDef)
-LU_BASIC_FORM_BODY(TfTechniqueFrm_PDYN, PdynDef)
-LU_BASIC_FORM_BODY(TfTechniqueFrm_GDYN, GdynDef)
-LU_BASIC_FORM_BODY(TfTechniqueFrm_LOOP, LoopDef)
-
-#undef LU_BASIC_FORM_BODY
-
-void RegisterBasicTechniqueForms(TTechniqueFormList& list) {
-    list.AddDef(100, TfTechniqueFrm_OCV::FormClass());
-    list.AddDef(101, TfTechniqueFrm_CA::FormClass());
-    list.AddDef(102, TfTechniqueFrm_CP::FormClass());
-    list.AddDef(103, TfTechniqueFrm_CV::FormClass());
-    list.AddDef(124, TfTechniqueFrm_PDYN::FormClass());
-    list.AddDef(125, TfTechniqueFrm_GDYN::FormClass());
-    list.AddDef(150, TfTechniqueFrm_LOOP::FormClass());
-    list.AddDef(500, TfTechniqueFrm_OCV::FormClass());
-    list.AddDef(501, TfTechniqueFrm_CA::FormClass());
-    list.AddDef(502, TfTechniqueFrm_CP::FormClass());
-}
+LU_TABLE_FORM_BODY(TfTechniqueFrm_OCV, OcvDef)
+LU_TABLE_FORM_BODY(TfTechniqueFrm_CA, CaDef)
+LU_TABLE_FORM_BODY(TfTechniqueFrm_CP, CpDef)
+LU_TABLE_FORM_BODY(TfTechniqueFrm_CV, CvDef)
+LU_TABLE_FORM_BODY(TfTechniqueFrm_PDYN, PdynDef)
+LU_TABLE_FORM_BODY(TfTechniqueFrm_GDYN, GdynDef)
+LU_TABLE_FORM_BODY(TfTechniqueFrm_LOOP, LoopDef)
 
 } // namespace lu::editors

@@ -7,24 +7,12 @@
 
 namespace lu::editors {
 
-#define LU_BASIC_FORM(NAME)                                                                                  \
-    class NAME final : public TTableForm {                                                                   \
-    public:                                                                                                  \
-        NAME(IFormDevice* deviceComm, techniques::TTechnique* technique);                                    \
-        static TFormClass FormClass();                                                                       \
-    };
-
-LU_BASIC_FORM(TfTechniqueFrm_OCV)
-LU_BASIC_FORM(TfTechniqueFrm_CA)
-LU_BASIC_FORM(TfTechniqueFrm_CP)
-LU_BASIC_FORM(TfTechniqueFrm_CV)
-LU_BASIC_FORM(TfTechniqueFrm_PDYN)
-LU_BASIC_FORM(TfTechniqueFrm_GDYN)
-LU_BASIC_FORM(TfTechniqueFrm_LOOP)
-
-#undef LU_BASIC_FORM
-
-// Registers the forms above in the program's order: 100, 101, 102, 103, 124, 125, 150, 500, 501, 502.
-void RegisterBasicTechniqueForms(TTechniqueFormList& list);
+LU_TABLE_FORM(TfTechniqueFrm_OCV)
+LU_TABLE_FORM(TfTechniqueFrm_CA)
+LU_TABLE_FORM(TfTechniqueFrm_CP)
+LU_TABLE_FORM(TfTechniqueFrm_CV)
+LU_TABLE_FORM(TfTechniqueFrm_PDYN)
+LU_TABLE_FORM(TfTechniqueFrm_GDYN)
+LU_TABLE_FORM(TfTechniqueFrm_LOOP)
 
 } // namespace lu::editors

@@ -16,6 +16,7 @@
 #include "editors/ui/TimeEditCombo.h"
 #include "foundation/LimitVocabulary.h"
 #include "foundation/LuException.h"
+#include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
 #include "foundation/LuUnits.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -73,6 +74,74 @@ TFieldDef ListField(EFieldKind kind, const char* name, const char* entry, EScope
     return f;
 }
 
+TFieldDef SelectorField(EFieldKind kind, const char* name, const char* entry) {
+    return ListField(kind, name, entry, EScope::All);
+}
+
+std::vector<TFieldDef> RangeSelectors(bool withERange) {
+    std::vector<TFieldDef> fields{SelectorField(EFieldKind::IRange, "cmbo_IRange", "I Range")};
+    if (withERange) fields.push_back(SelectorField(EFieldKind::ERange, "cmbo_ERange", "E Range"));
+    fields.push_back(SelectorField(EFieldKind::Bandwidth, "cmbo_Bandwidth", "Bandwidth"));
+    return fields;
+}
+
+std::vector<TFieldDef> PotentialSweepFields(double scanRateStep) {
+    return {WithStep(NumField("ne_Ei", "Ewe (V)", EScope::Initial, -50, 50, 6), 0.001),
+            ListField(EFieldKind::VersusE, "cmboEiVSEUnit", "vs. init.", EScope::Initial),
+            WithStep(NumField("ne_ScanRate", "dE/dt (mV/s)", EScope::Step, 0, kBigCount, 3), scanRateStep),
+            WithStep(NumField("ne_VertexEwe", "Ewe (V)", EScope::Step, -50, 50, 6), 0.001),
+            ListField(EFieldKind::VersusE, "cmboVSEUnit", "vs. init.", EScope::Step)};
+}
+
+std::vector<TFieldDef> CurrentSweepFields() {
+    return {NumField("ne_Ii", "I", EScope::Initial, -1000, 1000, 3),
+            ListField(EFieldKind::CurrentUnit, "cmboIiUnit", "unit I", EScope::Initial),
+            ListField(EFieldKind::VersusI, "cmboIiVSIUnit", "vs. init.", EScope::Initial),
+            NumField("ne_ScanRate", "dI/dt", EScope::Step, 0, 1000, 3),
+            ListField(EFieldKind::CurrentRateUnit, "cmboScanRateUnit", "unit dI/dt", EScope::Step),
+            NumField("ne_VertexI", "I", EScope::Step, -1000, 1000, 3),
+            ListField(EFieldKind::CurrentUnit, "cmboIUnit", "unit I", EScope::Step),
+            ListField(EFieldKind::VersusI, "cmboVSIUnit", "vs. init.", EScope::Step)};
+}
+
+std::vector<const char*> PotentialSweepRows() {
+    return {"Initial Potential Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "Scan with dE/dt = {ne_ScanRate} mV/s",
+            "Potential E{Label11} = {ne_VertexEwe} V Vs. {cmboVSEUnit}"};
+}
+
+std::vector<const char*> CurrentSweepRows() {
+    return {"Initial Current Ii = {ne_Ii} {cmboIiUnit} Vs. {cmboIiVSIUnit}",
+            "Scan with dI/dt = {ne_ScanRate} {cmboScanRateUnit}",
+            "Current I{Label11} = {ne_VertexI} {cmboIUnit} Vs. {cmboVSIUnit}"};
+}
+
+TFieldDef CyclesField() {
+    return WithStep(NumField("ne_NumberOfCycles", "nc cycles", EScope::All, 0, kBigCount, 0), 1);
+}
+
+std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> parts) {
+    std::vector<TFieldDef> fields;
+    for (const std::vector<TFieldDef>& part : parts)
+        fields.insert(fields.end(), part.begin(), part.end());
+    return fields;
+}
+
+TFieldDef CheckField(const char* name, const char* entry, const char* caption) {
+    TFieldDef f = ListField(EFieldKind::Check, name, entry, EScope::All);
+    f.Caption = caption;
+    return f;
+}
+
+TFieldDef WithStep(TFieldDef field, double step) {
+    field.Step = step;
+    return field;
+}
+
+TFieldDef WithHint(TFieldDef field, const char* hint) {
+    field.Hint = hint;
+    return field;
+}
+
 namespace {
 
 // The code of the selected entry of a reference or unit list.
@@ -80,6 +149,13 @@ uint8_t ListCode(EFieldKind kind, const TComboBoxAdapter& items) {
     if (items.ItemIndex() < 0) return 0;
     if (kind == EFieldKind::VersusE) return foundation::GetVersusECode(&items);
     if (kind == EFieldKind::VersusI) return foundation::GetVersusICode(&items);
+    if (kind == EFieldKind::PointsSpacing) return items.ItemIndex() == 1 ? 1 : 0;
+    if (kind == EFieldKind::TriggerLevel) return static_cast<uint8_t>(items.ItemIndex());
+    if (kind == EFieldKind::FrequencyUnit) {
+        bool ok = false;
+        const uint8_t unit = foundation::FrequencyUnitIndex(items.Item(items.ItemIndex()), ok);
+        return ok ? unit : 0;
+    }
     return foundation::GetUnitFromCombo(&items);
 }
 
@@ -104,7 +180,9 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         auto* edit = new TNumEdit(this);
         edit->ValueReal = def.Digits > 0;
         edit->SetValueDigits(static_cast<uint8_t>(def.Digits));
-        edit->SetValuePrecision(def.Digits > 0 ? std::pow(10.0, -def.Digits) : 0.0);
+        edit->SetValuePrecision(def.Step >= 0    ? def.Step
+                                : def.Digits > 0 ? std::pow(10.0, -def.Digits)
+                                                 : 0.0);
         if (def.Max > def.Min) {
             edit->SetMaxValue(def.Max);
             edit->SetMinValue(def.Min);
@@ -117,7 +195,7 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         control = new TTimeEditCombo(this);
         break;
     case EFieldKind::Check:
-        control = new QCheckBox("Average", this);
+        control = new QCheckBox(platform::FromWin1252(def.Caption ? def.Caption : "Average"), this);
         break;
     default: {
         auto* list = new QComboBox(this);
@@ -126,12 +204,35 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         if (def.Kind == EFieldKind::VersusI) foundation::FillVersusICombo(&items);
         if (def.Kind == EFieldKind::CurrentUnit) foundation::FillCurrentUnits(&items);
         if (def.Kind == EFieldKind::CurrentRateUnit) foundation::FillCurrentRateUnits(&items);
+        if (def.Kind == EFieldKind::FrequencyUnit) foundation::FillFrequencyUnits(&items, true);
+        if (def.Kind == EFieldKind::PointsSpacing) foundation::FillScaleTypes(&items);
+        if (def.Kind == EFieldKind::LimitVarE) foundation::FillTestVarComboE(&items);
+        if (def.Kind == EFieldKind::LimitVarI) foundation::FillTestVarComboI(&items);
+        if (def.Kind == EFieldKind::LimitSign) foundation::FillTestSignCombo(&items);
+        if (def.Kind == EFieldKind::LimitLogic) foundation::FillTestLogicCombo(&items);
+        if (def.Kind == EFieldKind::LimitExit) foundation::FillTestExitCombo(&items);
+        if (def.Kind == EFieldKind::TriggerLevel) {
+            items.Add("low level");
+            items.Add("high level");
+        }
         control = list;
         break;
     }
     }
     control->setObjectName(def.Name);
+    if (def.Hint) control->setToolTip(platform::FromWin1252(def.Hint));
     return control;
+}
+
+QWidget* TTableForm::ControlNamed(const char* name) const {
+    const std::string wanted = name ? name : "";
+    for (const TField& f : Fields)
+        if (wanted == f.Def->Name) return f.Control;
+    for (QLabel* label : StepLabels)
+        if (label->objectName().toStdString() == wanted) return label;
+    for (QLabel* label : Labels)
+        if (label->objectName().toStdString() == wanted) return label;
+    return nullptr;
 }
 
 TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
@@ -142,6 +243,8 @@ TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
         return ERangeCmbo.get();
     case EFieldKind::Bandwidth:
         return BandwidthCmbo.get();
+    case EFieldKind::CompMode:
+        return CompModeCmbo.get();
     default:
         return nullptr;
     }
@@ -150,13 +253,21 @@ TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
 void TTableForm::Build() {
     GuardedVoid(Def.ClassName, "Create", {}, [&] {
         const uint8_t expCode = Technique && Technique->FileParams ? Technique->FileParams->ExpCode() : 0;
+        for (const TFieldDef& def : Def.Fields)
+            if (def.Kind == EFieldKind::CompMode && !CompModeCmbo)
+                CompModeCmbo = std::make_unique<TCmboIRCompMode>();
         for (const TFieldDef& def : Def.Fields) {
             TField field;
             field.Def = &def;
             field.Control = MakeControl(def);
-            field.Slot = catalogue::OwnSlot(expCode, def.Entry);
+            if (def.Entry) field.Slot = catalogue::OwnSlot(expCode, def.Entry);
             if (def.UnitEntry) field.UnitSlot = catalogue::OwnSlot(expCode, def.UnitEntry);
             Fields.push_back(field);
+        }
+        for (const TLabelDef& def : Def.Labels) {
+            auto* label = new QLabel(platform::FromWin1252(def.Text ? def.Text : ""), this);
+            label->setObjectName(def.Name);
+            Labels.push_back(label);
         }
         for (const char* name : Def.StepLabels) {
             auto* label = new QLabel("1", this);
@@ -177,6 +288,8 @@ void TTableForm::Build() {
             RemoveButton = new QToolButton(this);
             RemoveButton->setObjectName("SpeedButtonRemove");
             RemoveButton->setText("-");
+            if (Def.AddHint) AddButton->setToolTip(platform::FromWin1252(Def.AddHint));
+            if (Def.RemoveHint) RemoveButton->setToolTip(platform::FromWin1252(Def.RemoveHint));
             bar->addWidget(Tabs, 1);
             bar->addWidget(AddButton);
             bar->addWidget(RemoveButton);
@@ -193,13 +306,7 @@ void TTableForm::Build() {
 
         // The wording lines: literal texts around "{name}" places.
         std::set<QWidget*> placed;
-        auto find = [&](const std::string& name) -> QWidget* {
-            for (const TField& f : Fields)
-                if (name == f.Def->Name) return f.Control;
-            for (QLabel* label : StepLabels)
-                if (label->objectName().toStdString() == name) return label;
-            return nullptr;
-        };
+        auto find = [&](const std::string& name) { return ControlNamed(name.c_str()); };
         for (const char* row : Def.Rows) {
             auto* line = new QHBoxLayout();
             std::string text = row;
@@ -256,24 +363,37 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
-    case EFieldKind::CurrentRateUnit: {
+    case EFieldKind::CurrentRateUnit:
+    case EFieldKind::FrequencyUnit:
+    case EFieldKind::PointsSpacing:
+    case EFieldKind::TriggerLevel: {
         TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
         const auto code = static_cast<uint8_t>(std::clamp(number, 0.0, 255.0));
         if (field.Def->Kind == EFieldKind::VersusE)
             foundation::SetVersusECode(&items, code);
         else if (field.Def->Kind == EFieldKind::VersusI)
             foundation::SetVersusICode(&items, code);
+        else if (field.Def->Kind == EFieldKind::FrequencyUnit)
+            foundation::SelectFrequencyUnit(&items, code);
+        else if (field.Def->Kind == EFieldKind::PointsSpacing)
+            items.SetItemIndex(code != 0 ? 1 : 0);
+        else if (field.Def->Kind == EFieldKind::TriggerLevel)
+            items.SetItemIndex(code);
         else
             foundation::SetUnitInCombo(&items, code);
         // A code the list cannot show leaves it without selection (the stored code is kept on read).
-        if (number < 0 || number > 255 || ListCode(field.Def->Kind, items) != code) items.SetItemIndex(-1);
+        const uint8_t shown = field.Def->Kind == EFieldKind::PointsSpacing ? (code != 0 ? 1 : 0) : code;
+        if (number < 0 || number > 255 || ListCode(field.Def->Kind, items) != shown) items.SetItemIndex(-1);
         break;
     }
     case EFieldKind::IRange:
     case EFieldKind::ERange:
     case EFieldKind::Bandwidth:
+    case EFieldKind::CompMode:
         SelectorOf(field.Def->Kind)->SelectCode(static_cast<int32_t>(number));
         break;
+    default:
+        break; // the lists of the limit-test rows: packed by their form
     }
 }
 
@@ -310,7 +430,10 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
-    case EFieldKind::CurrentRateUnit: {
+    case EFieldKind::CurrentRateUnit:
+    case EFieldKind::FrequencyUnit:
+    case EFieldKind::PointsSpacing:
+    case EFieldKind::TriggerLevel: {
         TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
         if (items.ItemIndex() < 0) return; // nothing selected: the stored code stays
         write(field.Slot, ListCode(field.Def->Kind, items));
@@ -318,12 +441,15 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     }
     case EFieldKind::IRange:
     case EFieldKind::ERange:
-    case EFieldKind::Bandwidth: {
+    case EFieldKind::Bandwidth:
+    case EFieldKind::CompMode: {
         TCmboManager* selector = SelectorOf(field.Def->Kind);
         if (!selector->HasSelection()) return; // nothing selected: the stored code stays
         write(field.Slot, selector->ReadCode());
         break;
     }
+    default:
+        break; // the lists of the limit-test rows: packed by their form
     }
 }
 
@@ -337,19 +463,32 @@ void TTableForm::ReadScope(EScope scope, int32_t step) {
         if (field.Def->Scope == scope) ReadField(field, step);
 }
 
+template <class F> bool TTableForm::Run(const char* routine, const char* message, F&& body) {
+    bool failed = true;
+    const bool result = Guarded<bool>(Def.ClassName, routine, {}, false, [&] {
+        const bool done = body();
+        failed = false;
+        return done;
+    });
+    if (failed && Def.ErrorBoxes) foundation::MsgBoxE(message, "Error");
+    return result;
+}
+
 void TTableForm::DisplayStepParameters(int32_t step) {
-    GuardedVoid(Def.ClassName, "DisplayStepParameters", {step}, [&] {
-        if (!Tabs || !Technique || !Technique->FileParams) return;
+    Run("DisplayStepParameters", "Cannot display step parameters of the selected technique !", [&] {
+        if (!Tabs || !Technique || !Technique->FileParams) return false;
         const int32_t n = GetNbSteps();
         if (Def.DisableStepControlsWhenEmpty)
             for (const TField& field : Fields)
                 if (field.Def->Scope == EScope::Step) field.Control->setEnabled(n > 0);
-        const int32_t shown = ClampStep(step, n, InitialPoint());
+        int32_t shown = ClampStep(step, n, InitialPoint());
+        if (shown < 0 && n == 1 && Def.SingleStepIsSequence) shown = 0;
         {
             const QSignalBlocker block(Tabs);
             while (Tabs->count() > 0)
                 Tabs->removeTab(0);
             ShownTab = -1;
+            ShownStep = shown;
             if (shown >= 0) {
                 const int32_t tabs = InitialPoint() ? n - 1 : n;
                 for (int32_t t = 1; t <= tabs; ++t)
@@ -363,20 +502,21 @@ void TTableForm::DisplayStepParameters(int32_t step) {
             shown >= 0 ? (InitialPoint() ? shown : shown + 1) : (InitialPoint() ? step : step + 1);
         for (QLabel* label : StepLabels)
             label->setText(QString::number(number));
+        return true;
     });
 }
 
 void TTableForm::ReadSelectedStepParameters() {
-    GuardedVoid(Def.ClassName, "ReadSelectedStepParameters", {}, [&] {
-        if (!Tabs || !Technique || !Technique->FileParams || ShownTab < 0) return;
-        const int32_t step = StepOfTab(ShownTab, InitialPoint());
-        if (step >= GetNbSteps()) return;
-        ReadScope(EScope::Step, step);
+    Run("ReadSelectedStepParameters", "Cannot read step parameters of the selected technique !", [&] {
+        if (!Tabs || !Technique || !Technique->FileParams || ShownStep < 0) return false;
+        if (ShownStep >= GetNbSteps()) return false;
+        ReadScope(EScope::Step, ShownStep);
+        return true;
     });
 }
 
 bool TTableForm::DisplayParameters() {
-    return Guarded<bool>(Def.ClassName, "DisplayParameters", {}, false, [&] {
+    return Run("DisplayParameters", "Cannot display parameters of the selected technique !", [&] {
         if (!Technique || !Technique->FileParams) return false;
         const int32_t n = GetNbSteps();
         if (InitialPoint() && n > 0) ShowScope(EScope::Initial, 0);
@@ -388,7 +528,7 @@ bool TTableForm::DisplayParameters() {
 }
 
 bool TTableForm::ReadParameters() {
-    return Guarded<bool>(Def.ClassName, "ReadParameters", {}, false, [&] {
+    return Run("ReadParameters", "Cannot read parameters of the selected technique !", [&] {
         if (!Technique || !Technique->FileParams) return false;
         if (InitialPoint()) ReadScope(EScope::Initial, 0);
         ReadSelectedStepParameters();

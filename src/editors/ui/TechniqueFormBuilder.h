@@ -10,6 +10,8 @@
 // cannot show) and a duration without a unit leave the stored values as they are.
 #include <QWidget>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,16 @@ enum class EFieldKind {
     IRange,          // the form's IRangeCmbo
     ERange,          // the form's ERangeCmbo
     Bandwidth,       // the form's BandwidthCmbo
+    FrequencyUnit,   // "MHz" ... "µHz"
+    PointsSpacing,   // a Boolean "Linear": "Logarithmic" (false), "Linear" (true)
+    CompMode,        // the form's own compensation-mode selector
+    TriggerLevel,    // "low level" (0), "high level" (1)
+    // The lists of a limit-test row; their values are packed by the form itself (no entry).
+    LimitVarE,  // "E", "IN 1", "IN 2", "Q"
+    LimitVarI,  // "I", "IN 1", "IN 2", "Q"
+    LimitSign,  // "<", ">"
+    LimitLogic, // "OR", "AND"
+    LimitExit,  // "Next Sequence", "Next Technique", "Stop Experiment"
 };
 
 enum class EScope {
@@ -54,11 +66,20 @@ struct TFieldDef {
     const char* Entry = nullptr;     // index-record entry of the value
     const char* UnitEntry = nullptr; // durations: entry of the unit index
     EScope Scope = EScope::All;
-    double Min = 0, Max = 0; // numeric limits (none when equal)
-    int Digits = 0;          // decimals; 0: integer edit
-    double ShowFactor = 1;   // shown = stored x ShowFactor
-    double ReadFactor = 1;   // stored = shown x ReadFactor
-    bool AtLeastOne = false; // written rounded to an integer and at least 1
+    double Min = 0, Max = 0;       // numeric limits (none when equal)
+    int Digits = 0;                // decimals; 0: integer edit
+    double ShowFactor = 1;         // shown = stored x ShowFactor
+    double ReadFactor = 1;         // stored = shown x ReadFactor
+    bool AtLeastOne = false;       // written rounded to an integer and at least 1
+    double Step = -1;              // rounding step; below 0: 10^-Digits (none for integers)
+    const char* Caption = nullptr; // check boxes: the caption
+    const char* Hint = nullptr;    // the control's tool tip
+};
+
+// A label of the form that shows a computed text (not a parameter).
+struct TLabelDef {
+    const char* Name = nullptr; // objectName
+    const char* Text = nullptr; // design text
 };
 
 enum class ESteps { None, Plain, InitialPoint };
@@ -68,10 +89,17 @@ struct TFormDef {
     const char* Caption = nullptr;
     ESteps Steps = ESteps::None;
     bool DisableStepControlsWhenEmpty = false;
-    std::vector<TFieldDef> Fields;
-    std::vector<const char*> StepLabels; // labels that show the step number
+    std::vector<TFieldDef> Fields = {};
+    std::vector<const char*> StepLabels = {}; // labels that show the step number
     // Wording lines: literal text with "{name}" where a field or a step label goes.
-    std::vector<const char*> Rows;
+    std::vector<const char*> Rows = {};
+    std::vector<TLabelDef> Labels = {}; // computed labels, placed by the wording lines
+    // With an initial point and a single step, the per-step controls show and edit step 0 (no tab).
+    bool SingleStepIsSequence = false;
+    // Failures of display and read are told in an error box, not only logged.
+    bool ErrorBoxes = false;
+    const char* AddHint = nullptr; // tool tips of the step buttons
+    const char* RemoveHint = nullptr;
 };
 
 // Field makers for the tables.
@@ -80,6 +108,28 @@ TFieldDef MilliVoltField(const char* name, const char* entry, EScope scope, doub
                          int digits);
 TFieldDef DurationField(const char* name, const char* valueEntry, const char* unitEntry, EScope scope);
 TFieldDef ListField(EFieldKind kind, const char* name, const char* entry, EScope scope);
+TFieldDef CheckField(const char* name, const char* entry, const char* caption);
+// A selector list (IRange, ERange, Bandwidth) of one value for every step.
+TFieldDef SelectorField(EFieldKind kind, const char* name, const char* entry);
+// The current-range, potential-range and bandwidth selectors on "cmbo_IRange", "cmbo_ERange" and
+// "cmbo_Bandwidth" (the potential range only when asked).
+std::vector<TFieldDef> RangeSelectors(bool withERange);
+// The sweeps made of sequences: the initial value (step 0) and the vertex with its scan rate (the
+// shown step), and their wording (the vertex indexed by "Label11").
+std::vector<TFieldDef> PotentialSweepFields(double scanRateStep);
+std::vector<TFieldDef> CurrentSweepFields();
+std::vector<const char*> PotentialSweepRows();
+std::vector<const char*> CurrentSweepRows();
+// "nc cycles", whole numbers.
+TFieldDef CyclesField();
+// The fields of several tables one after the other.
+std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> parts);
+// Copies of a field with another rounding step or tool tip.
+TFieldDef WithStep(TFieldDef field, double step);
+TFieldDef WithHint(TFieldDef field, const char* hint);
+
+// The upper limit of the counts, periods and durations in seconds of the forms.
+inline constexpr double kBigCount = 2000000000.0;
 
 class TTableForm : public TTechniqueForm {
 public:
@@ -100,6 +150,10 @@ public:
     QTabBar* TabSetSteps() const { return Tabs; }
 
 protected:
+    // The control or computed label of that objectName; nullptr when the table has none.
+    QWidget* ControlNamed(const char* name) const;
+    // The step whose values the per-step controls hold; -1: none.
+    int32_t ShownStepIndex() const { return ShownStep; }
     // Builds the controls, binds the selectors and fills the lists; the concrete constructors call
     // it, then DisplayParameters.
     void Build();
@@ -119,14 +173,43 @@ private:
     TCmboManager* SelectorOf(EFieldKind kind) const;
     QWidget* MakeControl(const TFieldDef& def);
     bool InitialPoint() const { return Def.Steps == ESteps::InitialPoint; }
+    // Runs a display or read step under the form's guard; with ErrorBoxes a failure shows `message`.
+    template <class F> bool Run(const char* routine, const char* message, F&& body);
 
     const TFormDef& Def;
     std::vector<TField> Fields;
     std::vector<QLabel*> StepLabels;
+    std::vector<QLabel*> Labels;
     QTabBar* Tabs = nullptr;
     QToolButton* AddButton = nullptr;
     QToolButton* RemoveButton = nullptr;
-    int32_t ShownTab = -1; // the tab whose values the per-step controls hold
+    std::unique_ptr<TCmboIRCompMode> CompModeCmbo; // made when the table has a compensation mode
+    int32_t ShownTab = -1;                         // the tab whose values the per-step controls hold
+    int32_t ShownStep = -1;                        // the step whose values they hold; -1: none
 };
 
+// The creator the registry keeps for a form class.
+template <class TForm>
+TTechniqueForm* CreateTableForm(IFormDevice* deviceComm, techniques::TTechnique* technique) {
+    return new TForm(deviceComm, technique);
+}
+
 } // namespace lu::editors
+
+// A form class that is one table (DEF() returns its TFormDef): declaration and definition.
+#define LU_TABLE_FORM(NAME)                                                                                  \
+    class NAME final : public TTableForm {                                                                   \
+    public:                                                                                                  \
+        NAME(IFormDevice* deviceComm, techniques::TTechnique* technique);                                    \
+        static TFormClass FormClass();                                                                       \
+    };
+
+#define LU_TABLE_FORM_BODY(NAME, DEF)                                                                        \
+    NAME::NAME(IFormDevice* deviceComm, techniques::TTechnique* technique)                                   \
+        : TTableForm(DEF(), deviceComm, technique) {                                                         \
+        Build();                                                                                             \
+        DisplayParameters();                                                                                 \
+    }                                                                                                        \
+    TFormClass NAME::FormClass() {                                                                           \
+        return {#NAME, &CreateTableForm<NAME>};                                                              \
+    }

@@ -337,10 +337,11 @@ void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechniqu
         std::unique_ptr<editors::IFormDevice> oldDevice = std::move(FormDevice);
         if (old) {
             page = editors::GetTabIndex(old);
-            if (!running) old->ReadParameters();
+            if (!running) ReadForm();
         }
         FForm = nullptr;
         Technique = technique;
+        FExperiment = experiment;
         if (experiment) FormDevice = std::make_unique<TCommFormDevice>(experiment->DeviceComm());
         if (technique) {
             FForm = editors::CreateTechniqueForm(FormDevice.get(), technique, true);
@@ -394,10 +395,15 @@ void TTechFrame::UpdateTechniqueComboBox() {
     });
 }
 
+void TTechFrame::ReadForm() {
+    if (!FForm) return;
+    FForm->ReadParameters();
+    if (FExperiment && Technique && FForm->ChargeLimitActive)
+        FExperiment->SetChargeLimitActive(*Technique, *FForm->ChargeLimitActive);
+}
+
 void TTechFrame::ReadParameters() {
-    foundation::GuardedVoid("TTechFrame", "ReadParameters", {}, [&] {
-        if (FForm) FForm->ReadParameters();
-    });
+    foundation::GuardedVoid("TTechFrame", "ReadParameters", {}, [&] { ReadForm(); });
 }
 
 void TTechFrame::Clear() {
@@ -407,6 +413,7 @@ void TTechFrame::Clear() {
         delete FForm;
         FForm = nullptr;
         Technique = nullptr;
+        FExperiment = nullptr;
         FormDevice.reset();
     });
 }
@@ -414,7 +421,7 @@ void TTechFrame::Clear() {
 void TTechFrame::btnUpdateClick() {
     foundation::GuardedVoid("TTechFrame", "btnUpdateClick", {}, [&] {
         if (!FForm || !Technique) return;
-        FForm->ReadParameters();
+        ReadForm();
         Technique->UpdateParams();
     });
 }

@@ -107,8 +107,12 @@ public:
     QPushButton* UpdateButton() const { return btnUpdate; }
 
 private:
+    // Reads the form back into its technique and gives the experiment the form's charge-limit mark.
+    void ReadForm();
+
     editors::TTechniqueForm* FForm = nullptr;
     techniques::TTechnique* Technique = nullptr;
+    TExperiment* FExperiment = nullptr; // the experiment of the technique shown
     std::unique_ptr<editors::IFormDevice> FormDevice;
     QTabWidget* pnltech = nullptr;
     QScrollArea* scrollboxTech = nullptr;

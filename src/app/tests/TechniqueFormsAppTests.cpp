@@ -1,0 +1,85 @@
+// The parameter forms of the techniques users add from the technique tree, in the assembled main
+// window: added on the simulated instrument at 127.0.0.1, each technique's form is docked in the
+// technique frame without an error box.
+#include "AppFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTreeWidget>
+
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+
+namespace lu::app::test {
+namespace {
+
+using experiments::TfTechniqueSelection;
+
+TEST_F(AppTest, ImpedanceAndPulseTechniquesAddedFromTheTreeShowTheirForms) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    ASSERT_NE(browser, nullptr);
+
+    // The simulated instrument at 127.0.0.1, channel 1.
+    auto* devices = browser->DeviceSelPane();
+    browser->ForceSelection(2);
+    Find<QComboBox>(devices, "cmbConnection")->setCurrentIndex(0);
+    Find<QLineEdit>(devices, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+    Find<QPushButton>(devices, "btnConnect")->click();
+    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
+        << ::testing::PrintToString(Boxes.Texts());
+    auto* channels = Find<QListWidget>(devices, "lstChannels");
+    ASSERT_GT(channels->count(), 0);
+    channels->item(0)->setCheckState(Qt::Checked);
+    Find<QPushButton>(devices, "btnOkChannel")->click();
+
+    struct TCase {
+        int32_t TechID;
+        const char* FormClass;
+        const char* Shot;
+    };
+    for (const TCase& c : {TCase{104, "TfTechniqueFrm_PEIS", "form-peis.png"},
+                           TCase{127, "TfTechniqueFrm_DPV", "form-dpv.png"}}) {
+        SCOPED_TRACE(c.FormClass);
+        browser->ForceSelection(4);
+        QTreeWidgetItem* node = browser->TechSelPane()->FindTechnique(c.TechID);
+        ASSERT_NE(node, nullptr);
+        ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(node)) << node->toolTip(0).toStdString();
+        browser->TechSelPane()->Tree()->clearSelection();
+        node->setSelected(true);
+        browser->TechSelPane()->AddFromTechID();
+        // The user clicks the new technique in the experiment tree.
+        experiments::TBrowserSelection selection;
+        std::string reason;
+        ASSERT_TRUE(browser->GetCurSelection(selection, reason)) << reason;
+        ASSERT_NE(selection.TechsNode, nullptr);
+        ASSERT_GT(selection.TechsNode->childCount(), 0);
+        browser->Tree()->setCurrentItem(selection.TechsNode->child(selection.TechsNode->childCount() - 1));
+        Pump(20);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+        editors::TTechniqueForm* shown = browser->RightFrame()->TechFrame()->Form();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_STREQ(shown->FormClassName(), c.FormClass);
+        EXPECT_TRUE(shown->isVisible());
+        auto* site = shown->parentWidget();
+        while (site && !qobject_cast<QScrollArea*>(site))
+            site = site->parentWidget();
+        EXPECT_NE(site, nullptr) << "docked in the technique frame's scroll box";
+        shown->grab().save(QString::fromStdString(ShotPath(c.Shot)));
+    }
+    // The differential pulse form shows the scan rate of its defaults at once.
+    EXPECT_EQ(Find<QLabel>(browser->RightFrame()->TechFrame()->Form(), "lbl_ScanRate")->text(), "10 mV/s");
+    form.grab().save(QString::fromStdString(ShotPath("main-window-dpv.png")));
+}
+
+} // namespace
+} // namespace lu::app::test
