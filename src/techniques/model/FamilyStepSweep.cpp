@@ -8,30 +8,26 @@
 
 namespace lu::techniques {
 
-void PCToKernelParams_CA(TTechnique& t) {
-    TConvert c(t);
+void ConvertPotentialHold(TConvert& c, const std::string& timeUnit) {
     const int32_t n = c.Steps();
     c.Master.SetStepsNumber(n);
     c.SetValues("Voltage_step", c.Values("Ewe (V)"));
     c.SetValues("vs_initial", c.Values("vs. init."));
     for (int32_t k = 0; k < n; ++k)
-        c.Set("Duration_step", c.Value("t", k) * c.Factor(kUnitTime, "unit t", k), k);
+        c.Set("Duration_step", c.Value("t", k) * c.Factor(kUnitTime, timeUnit, k), k);
     c.Set("Record_every_dI", c.Value("dI") * c.Factor(kUnitCurrent, "unit dI"));
     c.Set("Record_every_dT", c.Value("dt (s)"));
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Step_number", n - 1);
     c.SetBandwidth();
-    c.CloseRanges(false);
-    c.Master.AdjustRecordPeriod(t.HeaderIdx, c.K("Record_every_dT"));
 }
 
-void PCToKernelParams_CP(TTechnique& t) {
-    TConvert c(t);
+void ConvertCurrentHold(TConvert& c, const std::string& time, const std::string& timeUnit) {
     const int32_t n = c.Steps();
     c.Master.SetStepsNumber(n);
     for (int32_t k = 0; k < n; ++k) {
         c.Set("Current_step", c.Value("I", k) * c.Factor(kUnitCurrent, "unit I", k), k);
-        c.Set("Duration_step", c.Value("t (s)", k) * c.Factor(kUnitTime, "unit t", k), k);
+        c.Set("Duration_step", c.Value(time, k) * c.Factor(kUnitTime, timeUnit, k), k);
     }
     c.SetValues("vs_initial", c.Values("vs. init."));
     c.Set("Record_every_dE", c.Value("dE (V)"));
@@ -39,8 +35,23 @@ void PCToKernelParams_CP(TTechnique& t) {
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Step_number", n - 1);
     c.SetBandwidth();
+}
+
+void CloseHold(TConvert& c) {
     c.CloseRanges(false);
-    c.Master.AdjustRecordPeriod(t.HeaderIdx, c.K("Record_every_dT"));
+    c.Master.AdjustRecordPeriod(c.T.HeaderIdx, c.K("Record_every_dT"));
+}
+
+void PCToKernelParams_CA(TTechnique& t) {
+    TConvert c(t);
+    ConvertPotentialHold(c, "unit t");
+    CloseHold(c);
+}
+
+void PCToKernelParams_CP(TTechnique& t) {
+    TConvert c(t);
+    ConvertCurrentHold(c, "t (s)", "unit t");
+    CloseHold(c);
 }
 
 void ConvertFivePointScan(TConvert& c, const std::string& level, const std::string& reference) {

@@ -1,6 +1,7 @@
 #pragma once
-// What the other families share with the step and sweep techniques: the five-point scan of CV and the
-// potential and current sweeps of PDYN and GDYN (their stack forms convert the same way).
+// What the other families share with the step and sweep techniques: the five-point scan of CV, the
+// potential and current sweeps of PDYN and GDYN (their stack and limit forms convert the same way) and
+// the steps of CA and CP.
 #include <string>
 
 namespace lu::techniques {
@@ -13,5 +14,10 @@ void ConvertFivePointScan(TConvert& c, const std::string& level, const std::stri
 // endEntry names the end of GDYN's measuring window ("to(%)" on GDYN, "to (%)" on its stack form).
 void ConvertPotentialSweep(TConvert& c);
 void ConvertCurrentSweep(TConvert& c, const std::string& endEntry);
+// The steps of CA / CP up to the header's "Bandwidth" (their limit and fast forms convert the same way;
+// the entries of the durations differ); CloseHold ends them with the ranges and the recording period.
+void ConvertPotentialHold(TConvert& c, const std::string& timeUnit);
+void ConvertCurrentHold(TConvert& c, const std::string& time, const std::string& timeUnit);
+void CloseHold(TConvert& c);
 
 } // namespace lu::techniques

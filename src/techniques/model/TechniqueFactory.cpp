@@ -206,6 +206,10 @@ const std::vector<TTechniqueRecord>& TechniqueRecords() {
         AddCvAdvancedRecords(all);
         AddPulseRecords(all);
         AddCorrosionRecords(all);
+        AddOhmicDropRecords(all);
+        AddTriggerMuxRecords(all);
+        AddLimitRecords(all);
+        AddFastRecords(all);
         return all;
     }();
     return records;

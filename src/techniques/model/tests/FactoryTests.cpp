@@ -64,7 +64,7 @@ TEST_F(FactoryTest, DuplicateRegistrationKeepsTheFirstDefinition) {
     InitialiseTechniqueFactory();
     InitialiseTechniqueFactory();
     EXPECT_TRUE(Boxes.Shown().empty());
-    EXPECT_EQ(TechniqueFactory().Count(), 29);
+    EXPECT_EQ(TechniqueFactory().Count(), static_cast<int32_t>(TechniqueRecords().size()));
 }
 
 TEST_F(FactoryTest, CaWithoutConnectionKeepsItsDefaults) {
