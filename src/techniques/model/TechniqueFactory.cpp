@@ -208,6 +208,7 @@ const std::vector<TTechniqueRecord>& TechniqueRecords() {
         AddCorrosionRecords(all);
         AddOhmicDropRecords(all);
         AddTriggerMuxRecords(all);
+        AddSinusoidalRecords(all);
         AddLimitRecords(all);
         AddFastRecords(all);
         return all;
