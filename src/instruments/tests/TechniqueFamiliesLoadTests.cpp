@@ -51,9 +51,9 @@ protected:
 };
 
 TEST_F(TechniqueFamiliesLoad, EveryTechniqueLoadsWithItsDefaults) {
-    const int32_t ids[] = {104, 107, 113, 114, 109, 119, 115, 117, 127, 128, 129, 130, 131, 132,
-                           133, 134, 135, 136, 137, 138, 139, 141, 142, 152, 151, 153, 154, 155,
-                           156, 157, 158, 160, 500, 501, 502, 173, 159, 169, 170, 171};
+    const int32_t ids[] = {104, 107, 113, 114, 109, 119, 115, 117, 127, 128, 129, 130, 131, 132, 133,
+                           134, 135, 136, 137, 138, 139, 141, 142, 152, 151, 153, 154, 155, 156, 157,
+                           158, 160, 500, 501, 502, 173, 159, 169, 170, 171, 167, 168, 172};
     for (const int32_t id : ids) {
         EXPECT_TRUE(Load(id, {1}, -1)) << id << " " << ::testing::PrintToString(Boxes->Texts());
         EXPECT_TRUE(Boxes->Texts().empty()) << id;

@@ -209,6 +209,8 @@ const std::vector<TTechniqueRecord>& TechniqueRecords() {
         AddOhmicDropRecords(all);
         AddTriggerMuxRecords(all);
         AddSinusoidalRecords(all);
+        AddModularPulseRecords(all);
+        AddCvLinearRecords(all);
         AddLimitRecords(all);
         AddFastRecords(all);
         return all;

@@ -114,6 +114,8 @@ void AddCorrosionRecords(std::vector<TTechniqueRecord>& records);
 void AddOhmicDropRecords(std::vector<TTechniqueRecord>& records);
 void AddTriggerMuxRecords(std::vector<TTechniqueRecord>& records);
 void AddSinusoidalRecords(std::vector<TTechniqueRecord>& records);
+void AddModularPulseRecords(std::vector<TTechniqueRecord>& records);
+void AddCvLinearRecords(std::vector<TTechniqueRecord>& records);
 // These two build on the step and sweep, and open-circuit, records already added.
 void AddLimitRecords(std::vector<TTechniqueRecord>& records);
 void AddFastRecords(std::vector<TTechniqueRecord>& records);

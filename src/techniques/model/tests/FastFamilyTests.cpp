@@ -39,15 +39,15 @@ TEST_F(FastFamily, FastFormsAreTheirBaseUnderAnotherId) {
 
     auto cpr = Make(502, &Comm);
     while (cpr->FileParams->GetNbSteps() < 3)
-        ASSERT_TRUE(cpr->FileParams->AddStep(cpr->FileParams->GetNbSteps()));
+        ASSERT_TRUE(cpr->FileParams->AddStep(0));
     EXPECT_EQ(Sent(*cpr, "Current_step").size(), 3u);
-    ExpectKernel(*cpr, {{"Step_number", 0, 2}});
+    ExpectKernel(*cpr, {{"Step_number", 0, 2}, {"Current_step", 2, 0.0005}});
 }
 
 TEST_F(FastFamily, ChronoCoulometrySendsTwoStepsAndItsChargeInCoulombs) {
     auto scc = Make(173, &Comm);
-    ASSERT_TRUE(scc->FileParams->AddStep(1));
-    ASSERT_TRUE(scc->FileParams->AddStep(2));
+    ASSERT_TRUE(scc->FileParams->AddStep(0));
+    ASSERT_TRUE(scc->FileParams->AddStep(0));
     SetAll(*scc, "B / t", 2.0);
     SetAll(*scc, "t / unit t", uint8_t{2}); // minutes
     SetAll(*scc, "dt (s) / t", 500.0);

@@ -67,7 +67,7 @@ TEST_F(LimitsFamily, UnitsOfTheHoldAndTheStepCounts) {
     for (const int32_t id : {155, 156, 157, 158}) {
         auto t = Make(id, &Comm);
         while (t->FileParams->GetNbSteps() < 4)
-            ASSERT_TRUE(t->FileParams->AddStep(t->FileParams->GetNbSteps()));
+            ASSERT_TRUE(t->FileParams->AddStep(0));
         Convert(*t);
         if (id == 155 || id == 157)
             ExpectKernel(*t, {{"Step_number", 0, 3}});

@@ -9,7 +9,7 @@ using SinusoidalFamily = FamilyTest;
 
 void AddSteps(TTechnique& t, int32_t n) {
     while (t.FileParams->GetNbSteps() < n)
-        ASSERT_TRUE(t.FileParams->AddStep(t.FileParams->GetNbSteps()));
+        ASSERT_TRUE(t.FileParams->AddStep(0));
 }
 
 TEST_F(SinusoidalFamily, DefaultsGiveTheDocumentedKernelValues) {
@@ -55,7 +55,8 @@ TEST_F(SinusoidalFamily, FrequencyUnitsAndStepsOfLasv) {
                          {"Fs", 2, 1},
                          {"Step_number", 0, 2},
                          {"E1", 2, 0.5},
-                         {"E2", 1, -0.8}});
+                         {"E2", 1, -0.8},
+                         {"Record_every_dI", 2, 0.1}});
     for (const char* name :
          {"Fs", "E1", "E2_vs_initial", "Period_number", "Record_every_dT", "Record_every_dI"})
         EXPECT_EQ(Sent(*lasv, name).size(), 3u) << name;
@@ -91,6 +92,7 @@ TEST_F(SinusoidalFamily, ExtremesAroundTheBaseValue) {
                          {"E2_vs_initial", 1, 1},
                          {"Step_number", 0, 2}});
     EXPECT_EQ(Sent(*casp, "Record_every_dI").size(), 3u);
+    ExpectKernel(*casp, {{"Record_every_dI", 2, 0.1}, {"Period_number", 2, 3}});
 }
 
 TEST_F(SinusoidalFamily, VariableAmplitudeSendsFixedSweepValues) {
