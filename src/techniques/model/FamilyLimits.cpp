@@ -41,14 +41,24 @@ const TTechniqueRecord& Base(const std::vector<TTechniqueRecord>& records, int32
 
 void PCToKernelParams_CPLIMIT(TTechnique& t) {
     TConvert c(t);
-    ConvertCurrentHold(c, "t", "t unit");
+    THoldEntries e;
+    e.Level = "I";
+    e.LevelUnit = "unit I";
+    e.TimeUnit = "t unit";
+    e.Record = "dE (V)";
+    e.RecordUnit.clear();
+    ConvertHold(c, c.Master, e, true);
+    c.SetBandwidth();
     ConvertLimitBlock(c);
     CloseHold(c);
 }
 
 void PCToKernelParams_CALIMIT(TTechnique& t) {
     TConvert c(t);
-    ConvertPotentialHold(c, "t unit");
+    THoldEntries e;
+    e.TimeUnit = "t unit";
+    ConvertHold(c, c.Master, e, false);
+    c.SetBandwidth();
     ConvertLimitBlock(c);
     CloseHold(c);
 }

@@ -8,33 +8,24 @@
 
 namespace lu::techniques {
 
-void ConvertPotentialHold(TConvert& c, const std::string& timeUnit) {
+void ConvertHold(TConvert& c, TKernelParameters& set, const THoldEntries& e, bool current) {
     const int32_t n = c.Steps();
-    c.Master.SetStepsNumber(n);
-    c.SetValues("Voltage_step", c.Values("Ewe (V)"));
-    c.SetValues("vs_initial", c.Values("vs. init."));
-    for (int32_t k = 0; k < n; ++k)
-        c.Set("Duration_step", c.Value("t", k) * c.Factor(kUnitTime, timeUnit, k), k);
-    c.Set("Record_every_dI", c.Value("dI") * c.Factor(kUnitCurrent, "unit dI"));
-    c.Set("Record_every_dT", c.Value("dt (s)"));
-    c.Set("N_Cycles", c.Int("nc cycles"));
-    c.Set("Step_number", n - 1);
-    c.SetBandwidth();
-}
-
-void ConvertCurrentHold(TConvert& c, const std::string& time, const std::string& timeUnit) {
-    const int32_t n = c.Steps();
-    c.Master.SetStepsNumber(n);
+    set.SetStepsNumber(n);
     for (int32_t k = 0; k < n; ++k) {
-        c.Set("Current_step", c.Value("I", k) * c.Factor(kUnitCurrent, "unit I", k), k);
-        c.Set("Duration_step", c.Value(time, k) * c.Factor(kUnitTime, timeUnit, k), k);
+        const double level =
+            c.Value(e.Level, k) * (e.LevelUnit.empty() ? 1.0 : c.Factor(kUnitCurrent, e.LevelUnit, k));
+        TConvert::Set(set, current ? "Current_step" : "Voltage_step", level, k);
+        const double time =
+            c.Value(e.Time, k) * (e.TimeUnit.empty() ? 1.0 : c.Factor(kUnitTime, e.TimeUnit, k));
+        TConvert::Set(set, "Duration_step", time, k);
     }
-    c.SetValues("vs_initial", c.Values("vs. init."));
-    c.Set("Record_every_dE", c.Value("dE (V)"));
-    c.Set("Record_every_dT", c.Value("dt (s)"));
-    c.Set("N_Cycles", c.Int("nc cycles"));
-    c.Set("Step_number", n - 1);
-    c.SetBandwidth();
+    set.SetValues(TConvert::K(set, "vs_initial"), c.Values(e.Reference));
+    const double record =
+        c.Value(e.Record) * (e.RecordUnit.empty() ? 1.0 : c.Factor(kUnitCurrent, e.RecordUnit));
+    TConvert::Set(set, current ? "Record_every_dE" : "Record_every_dI", record);
+    TConvert::Set(set, "Record_every_dT", c.Value(e.Period));
+    TConvert::Set(set, "N_Cycles", e.Cycles.empty() ? 0 : c.Int(e.Cycles));
+    TConvert::Set(set, "Step_number", n - 1);
 }
 
 void CloseHold(TConvert& c) {
@@ -44,13 +35,21 @@ void CloseHold(TConvert& c) {
 
 void PCToKernelParams_CA(TTechnique& t) {
     TConvert c(t);
-    ConvertPotentialHold(c, "unit t");
+    ConvertHold(c, c.Master, {}, false);
+    c.SetBandwidth();
     CloseHold(c);
 }
 
 void PCToKernelParams_CP(TTechnique& t) {
     TConvert c(t);
-    ConvertCurrentHold(c, "t (s)", "unit t");
+    THoldEntries e;
+    e.Level = "I";
+    e.LevelUnit = "unit I";
+    e.Time = "t (s)";
+    e.Record = "dE (V)";
+    e.RecordUnit.clear();
+    ConvertHold(c, c.Master, e, true);
+    c.SetBandwidth();
     CloseHold(c);
 }
 
@@ -66,9 +65,7 @@ void ConvertFivePointScan(TConvert& c, const std::string& level, const std::stri
     }
 }
 
-// CV always sends five kernel steps, Ei, E1, E2, Ei, Ef, whatever the PC step count.
-void PCToKernelParams_CV(TTechnique& t) {
-    TConvert c(t);
+void ConvertCvScan(TConvert& c) {
     ConvertFivePointScan(c, "Voltage_step", "vs_initial");
     c.Set("Record_every_dE", c.Value("dE (V)"));
     c.Set("Average_over_dE", c.Value("Average") != 0);
@@ -76,6 +73,12 @@ void PCToKernelParams_CV(TTechnique& t) {
     c.Set("End_measuring_I", 0.01 * c.Value("to (%)"));
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Scan_number", 2);
+}
+
+// CV always sends five kernel steps, Ei, E1, E2, Ei, Ef, whatever the PC step count.
+void PCToKernelParams_CV(TTechnique& t) {
+    TConvert c(t);
+    ConvertCvScan(c);
     c.SetBandwidth();
     const bool averaging = catalogue::VarToDouble(c.Master.GetValue(c.K("Average_over_dE"))) != 0;
     c.CloseRanges(averaging);

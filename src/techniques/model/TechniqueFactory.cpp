@@ -111,6 +111,10 @@ std::unique_ptr<TTechnique> CreateFromRecord(const TTechniqueRecord& r, ICapabil
             t->SetDeviceIRange(SlotOf(r.ExpCode, "I Range"));
             t->SetDeviceBandwidth(SlotOf(r.ExpCode, "Bandwidth"));
         }
+        for (const auto& [range, bandwidth] : r.FittedRanges) {
+            t->SetDeviceIRange(SlotOf(r.ExpCode, range));
+            t->SetDeviceBandwidth(SlotOf(r.ExpCode, bandwidth));
+        }
         const bool secondPCList = r.Second == ESecondSet::Slave || r.Second == ESecondSet::SlaveWithComm;
         if (secondPCList) {
             t->FileParams2 = std::make_unique<catalogue::TFileParameters>(r.ExpCode);
@@ -211,6 +215,7 @@ const std::vector<TTechniqueRecord>& TechniqueRecords() {
         AddSinusoidalRecords(all);
         AddModularPulseRecords(all);
         AddCvLinearRecords(all);
+        AddBipotentiostatRecords(all);
         AddLimitRecords(all);
         AddFastRecords(all);
         return all;

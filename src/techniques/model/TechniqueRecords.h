@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "techniques/model/Technique.h"
@@ -81,6 +82,9 @@ struct TTechniqueRecord {
     std::vector<TTestDecl> Tests;
     // SetDeviceIRange("I Range") and SetDeviceBandwidth("Bandwidth") after the tests.
     bool FitRangeAndBandwidth = false;
+    // Other (current range, bandwidth) entry pairs fitted the same way, in this order (the two parts of
+    // a bipotentiostat technique).
+    std::vector<std::pair<std::string, std::string>> FittedRanges;
     TKernelSetDecl Master;
     ESecondSet Second = ESecondSet::None;
     TKernelSetDecl SecondSet;
@@ -116,6 +120,7 @@ void AddTriggerMuxRecords(std::vector<TTechniqueRecord>& records);
 void AddSinusoidalRecords(std::vector<TTechniqueRecord>& records);
 void AddModularPulseRecords(std::vector<TTechniqueRecord>& records);
 void AddCvLinearRecords(std::vector<TTechniqueRecord>& records);
+void AddBipotentiostatRecords(std::vector<TTechniqueRecord>& records);
 // These two build on the step and sweep, and open-circuit, records already added.
 void AddLimitRecords(std::vector<TTechniqueRecord>& records);
 void AddFastRecords(std::vector<TTechniqueRecord>& records);

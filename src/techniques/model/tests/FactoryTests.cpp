@@ -291,7 +291,7 @@ TEST_F(FactoryTest, KernelSetsAgreeWithTheGeneratedFilesTable) {
             continue;
         }
         agree(r.Name, *t->KernelParams, file);
-        if (r.Second == ESecondSet::Slave)
+        if (r.Second == ESecondSet::Slave || r.Second == ESecondSet::SlaveWithComm)
             agree(r.Name + " second set", *t->KernelParams2,
                   foundation::TechIDTable().GetVQCFName(r.TechID, false, true));
     }
