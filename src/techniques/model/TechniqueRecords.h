@@ -76,6 +76,8 @@ struct TTechniqueRecord {
     std::string Name; // the routines' suffix: "CA" for Create_CA, PCToKernelParams_CA
     uint8_t ExpCode = 0;
     uint8_t AutoIRangeAllowed = 1;
+    // An optical technique (TTechniqueSv): its reference parameters start as a copy of the defaults.
+    bool Optical = false;
     int32_t Steps = 1;
     std::vector<int32_t> FileVars;
     std::vector<TPCDefault> Defaults;
@@ -94,6 +96,11 @@ struct TTechniqueRecord {
     std::string AllMaskParam;
     TConversionRoutine Conversion;
 };
+
+// A test of the optical techniques' own.
+inline TTestMethod SvTest(bool (TTechniqueSv::*m)(int32_t, int32_t, int32_t, int32_t, std::string&)) {
+    return static_cast<TTestMethod>(m);
+}
 
 // A test with its arguments (P1..P4; absent ones are -1).
 inline TTestDecl Test(TTestMethod m, TTestArg p1, TTestArg p2 = {}, TTestArg p3 = {}, TTestArg p4 = {}) {
@@ -121,6 +128,7 @@ void AddSinusoidalRecords(std::vector<TTechniqueRecord>& records);
 void AddModularPulseRecords(std::vector<TTechniqueRecord>& records);
 void AddCvLinearRecords(std::vector<TTechniqueRecord>& records);
 void AddBipotentiostatRecords(std::vector<TTechniqueRecord>& records);
+void AddOpticalRecords(std::vector<TTechniqueRecord>& records);
 // These two build on the step and sweep, and open-circuit, records already added.
 void AddLimitRecords(std::vector<TTechniqueRecord>& records);
 void AddFastRecords(std::vector<TTechniqueRecord>& records);
