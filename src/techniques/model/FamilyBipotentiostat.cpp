@@ -68,14 +68,8 @@ void PCToKernelParams_CVCA(TTechnique& t) {
 
 void PCToKernelParams_CPCA(TTechnique& t) {
     TConvert c(t);
-    THoldEntries e;
-    e.Level = "I";
-    e.LevelUnit = "unit I";
+    THoldEntries e = CurrentHold("vs. init. / t", "t / t unit");
     e.Reference = "unit I / vs. init.";
-    e.Time = "vs. init. / t";
-    e.TimeUnit = "t / t unit";
-    e.Record = "dE (V)";
-    e.RecordUnit.clear();
     e.Period = "dE (V) / dt (s)";
     ConvertHold(c, c.Master, e, true);
     CloseSet(c, c.Master, t.HeaderIdx, {"I Range CP", "E Range CP", "Bandwidth CP"}, false, true);

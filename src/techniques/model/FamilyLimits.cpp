@@ -41,13 +41,7 @@ const TTechniqueRecord& Base(const std::vector<TTechniqueRecord>& records, int32
 
 void PCToKernelParams_CPLIMIT(TTechnique& t) {
     TConvert c(t);
-    THoldEntries e;
-    e.Level = "I";
-    e.LevelUnit = "unit I";
-    e.TimeUnit = "t unit";
-    e.Record = "dE (V)";
-    e.RecordUnit.clear();
-    ConvertHold(c, c.Master, e, true);
+    ConvertHold(c, c.Master, CurrentHold("t", "t unit"), true);
     c.SetBandwidth();
     ConvertLimitBlock(c);
     CloseHold(c);

@@ -132,6 +132,15 @@ void AddSinusoidalRecords(std::vector<TTechniqueRecord>& records) {
         head.push_back({"Step_number", KInteger, false});
         return head;
     };
+    // LASV and CASP send the same potentials, frequencies and current recording.
+    const std::vector<TKernelParamDecl> potentialExtremes = params({{"Ei", KSingle, false},
+                                                                    {"Ei_vs_initial", KInteger, false},
+                                                                    {"Fs", KSingle, true},
+                                                                    {"E1", KSingle, true},
+                                                                    {"E1_vs_initial", KInteger, true},
+                                                                    {"E2", KSingle, true},
+                                                                    {"E2_vs_initial", KInteger, true}},
+                                                                   {{"Record_every_dI", KSingle, true}});
     {
         TTechniqueRecord r = make(159, "LASV", 106, 2);
         r.Defaults = {{"Ei (V)", {0.0}},        {"Ei vs. init.", {0}},       {"fs", {1.0}, true},
@@ -145,14 +154,7 @@ void AddSinusoidalRecords(std::vector<TTechniqueRecord>& records) {
                    Test(&T::Testdt, "dt (s)"),           Test(&T::TestI, "dI", "unit dI", "I Range"),
                    Test(&T::TestIRange, "I Range"),      Test(&T::TestERange, "E Range"),
                    Test(&T::TestBandwidth, "Bandwidth")};
-        r.Master.Params = params({{"Ei", KSingle, false},
-                                  {"Ei_vs_initial", KInteger, false},
-                                  {"Fs", KSingle, true},
-                                  {"E1", KSingle, true},
-                                  {"E1_vs_initial", KInteger, true},
-                                  {"E2", KSingle, true},
-                                  {"E2_vs_initial", KInteger, true}},
-                                 {{"Record_every_dI", KSingle, true}});
+        r.Master.Params = potentialExtremes;
         r.Conversion = {"PCToKernelParams_LASV", &PCToKernelParams_LASV};
         records.push_back(std::move(r));
     }
@@ -211,14 +213,7 @@ void AddSinusoidalRecords(std::vector<TTechniqueRecord>& records) {
                    Test(&T::TestIRange, "I Range"),
                    Test(&T::TestERange, "E Range"),
                    Test(&T::TestBandwidth, "Bandwidth")};
-        r.Master.Params = params({{"Ei", KSingle, false},
-                                  {"Ei_vs_initial", KInteger, false},
-                                  {"Fs", KSingle, true},
-                                  {"E1", KSingle, true},
-                                  {"E1_vs_initial", KInteger, true},
-                                  {"E2", KSingle, true},
-                                  {"E2_vs_initial", KInteger, true}},
-                                 {{"Record_every_dI", KSingle, true}});
+        r.Master.Params = potentialExtremes;
         r.Conversion = {"PCToKernelParams_CASP", &PCToKernelParams_CASP};
         records.push_back(std::move(r));
     }

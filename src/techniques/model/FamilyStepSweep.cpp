@@ -40,15 +40,20 @@ void PCToKernelParams_CA(TTechnique& t) {
     CloseHold(c);
 }
 
-void PCToKernelParams_CP(TTechnique& t) {
-    TConvert c(t);
+THoldEntries CurrentHold(const std::string& time, const std::string& timeUnit) {
     THoldEntries e;
     e.Level = "I";
     e.LevelUnit = "unit I";
-    e.Time = "t (s)";
+    e.Time = time;
+    e.TimeUnit = timeUnit;
     e.Record = "dE (V)";
     e.RecordUnit.clear();
-    ConvertHold(c, c.Master, e, true);
+    return e;
+}
+
+void PCToKernelParams_CP(TTechnique& t) {
+    TConvert c(t);
+    ConvertHold(c, c.Master, CurrentHold("t (s)", "unit t"), true);
     c.SetBandwidth();
     CloseHold(c);
 }

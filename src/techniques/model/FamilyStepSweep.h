@@ -31,6 +31,8 @@ struct THoldEntries {
     std::string Period = "dt (s)";
     std::string Cycles = "nc cycles"; // empty: none
 };
+// The entries of a current hold: "I" with "unit I", recording by "dE (V)"; the durations as given.
+THoldEntries CurrentHold(const std::string& time, const std::string& timeUnit);
 void ConvertHold(TConvert& c, TKernelParameters& set, const THoldEntries& e, bool current);
 void CloseHold(TConvert& c);
 
