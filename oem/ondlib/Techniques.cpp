@@ -2,6 +2,7 @@
 
 #include "../common/VqcFile.h"
 #include "FamilyRunners.h"
+#include "LimitTests.h"
 
 #include <algorithm>
 #include <cmath>
@@ -125,7 +126,10 @@ public:
             bool record = First_ || (RecordDT_ > 0 && now >= NextRecord_ - 1e-9) ||
                           (RecordDI_ > 0 && std::fabs(cell.I() - LastI_) >= RecordDI_) ||
                           (RecordDE_ > 0 && std::fabs(cell.Ewe() - LastE_) >= RecordDE_);
-            const bool stepDone = now >= stepEnd - 1e-12;
+            // A step with limits ends on them (and records where it ended).
+            const bool limit = LimitReached(T_, Step_, ctx);
+            if (limit) record = true;
+            const bool stepDone = limit || now >= stepEnd - 1e-12;
             if (record) {
                 TPoint p;
                 p.Cycle = Cycle_;
@@ -141,6 +145,10 @@ public:
             }
             if (stepDone) {
                 Active_ = false;
+                if (limit && LimitExit(T_, Step_) != ELimitExit::NextStep) {
+                    Cycle_ = Cycles_;
+                    return true;
+                }
                 if (++Step_ >= Steps_) {
                     Step_ = 0;
                     ++Cycle_;

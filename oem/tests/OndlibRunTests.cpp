@@ -401,6 +401,74 @@ TEST_F(OndlibRun, ChronopotentiometryReachesItsTransitionTimeBySand) {
     EXPECT_NEAR(transition / tau, 1.0, 0.05);
 }
 
+// A chronopotentiometry with limits ends its step when Ewe passes 0.5 V (long before its duration) and
+// records the point where it ended; "Exit_Cond" 1 ends the technique there, 0 goes on to the next step.
+TEST_F(OndlibRun, StepsWithLimitsEndOnTheirTests) {
+    Cell("Rct", 1e12);
+    Cell("Cdl", 1e-9);
+    for (const int32_t exit : {1, 0}) {
+        L.SimCtl_Reset();
+        ASSERT_EQ(L.SimCtl_SetClockSpeed(0.0), 0);
+        TDeviceInfos info{};
+        ASSERT_EQ(L.Vr_Connect("127.0.0.1", 5, &Id, &info), 0);
+        Cell("Rct", 1e12);
+        Cell("Cdl", 1e-9);
+        const int32_t eAbove = 1 + 4 * 1 + 32 * 0; // active, ">", Ewe
+        std::vector<TVqcParam> p = {SingleParam("Current_step", 10e-6f),  SingleParam("Current_step", -10e-6f),
+                                    IntParam("vs_initial", 0),            IntParam("vs_initial", 0),
+                                    SingleParam("Duration_step", 30.0f), SingleParam("Duration_step", 1.0f),
+                                    SingleParam("Record_every_dE", 0.0f), SingleParam("Record_every_dT", 0.01f),
+                                    IntParam("N_Cycles", 0),              IntParam("Step_number", 1)};
+        p[1].Index = p[3].Index = p[5].Index = 1;
+        for (const char* name : {"Test1_Config", "Test2_Config", "Test3_Config", "Exit_Cond"})
+            for (int32_t step : {0, 1}) {
+                TVqcParam q = IntParam(name, 0);
+                if (std::string(name) == "Test1_Config" && step == 0) q.Value = eAbove;
+                if (std::string(name) == "Exit_Cond" && step == 0) q.Value = exit;
+                q.Index = step;
+                p.push_back(q);
+            }
+        for (const char* name : {"Test1_Value", "Test2_Value", "Test3_Value"})
+            for (int32_t step : {0, 1}) {
+                TVqcParam q = SingleParam(name, std::string(name) == "Test1_Value" ? 0.5f : 0.0f);
+                q.Index = step;
+                p.push_back(q);
+            }
+        AddHeader(p, {1, 2, 3, 4, 5}, 2e-5f);
+        ASSERT_EQ(Load(2, "cplimit.vqc", p, true), 0);
+        ASSERT_EQ(Start(2), 0);
+        ASSERT_EQ(L.SimCtl_AdvanceClock(60.0), 0);
+        uint32_t buf[1000];
+        TDataInfos data{};
+        TCurrentValues cv{};
+        double firstAbove = 0, lastTime = 0, lastE = 0;
+        size_t rows = 0;
+        for (int guard = 0; guard < 10000; ++guard) {
+            ASSERT_EQ(L.Vr_GetData(Id, 2, buf, &data, &cv), 0);
+            for (int r = 0; r < data.NbRows; ++r) {
+                const uint32_t* w = buf + r * data.NbCols; // 159, 158, 6, 8, 24
+                float e = 0;
+                ASSERT_EQ(L.Vr_ConvertNumericIntoSingle(w[2], &e), 0);
+                lastTime = data.StartTime + static_cast<double>((uint64_t(w[0]) << 32) | w[1]) * cv.TimeBase;
+                lastE = e;
+                if (firstAbove == 0 && e > 0.5) firstAbove = lastTime;
+                ++rows;
+            }
+            if (data.NbRows == 0 && cv.State == 0 && cv.MemFilled == 0) break;
+        }
+        ASSERT_GT(rows, 10u) << exit;
+        ASSERT_GT(firstAbove, 0) << exit;
+        EXPECT_LT(firstAbove, 10.0) << exit; // Sand's transition, long before the 30 s of the step
+        if (exit == 1) {
+            EXPECT_DOUBLE_EQ(lastTime, firstAbove); // the step and the technique end on the test
+            EXPECT_GT(lastE, 0.5);
+        } else {
+            EXPECT_NEAR(lastTime, firstAbove + 1.0, 0.02); // the second step's second, then the end
+            EXPECT_LT(lastE, 0.5);
+        }
+    }
+}
+
 TEST_F(OndlibRun, SeriesFourInstrumentsShiftTheRangeColumnAndRunTheirOwnFiles) {
     // The same impedance scan on a standard and on a series-4 instrument, whose file leaves the current
     // range out and whose channel appends it when "xctr" asks: the same lines, the range one code above.

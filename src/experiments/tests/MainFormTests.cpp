@@ -279,8 +279,9 @@ TEST_F(SimulatedBrowserTest, OnePluggedChannelIsSelectedAsMasterAtOnce) {
     EXPECT_EQ(s.DeviceNode->childCount(), 1);
 }
 
-// Every technique the factory makes is offered by the technique list and added from it.
-TEST_F(SimulatedBrowserTest, TheTechniqueListAddsTheImpedanceStackPulseAndCorrosionTechniques) {
+// Every technique the factory makes is offered by the technique list and added from it (the multiplexer
+// only with a multiplexer connected, CV linear and the fast forms only on the instruments that have them).
+TEST_F(SimulatedBrowserTest, TheTechniqueListAddsEveryFamilyOfTechniques) {
     ASSERT_TRUE(Browser->AddExperiment());
     Browser->ForceSelection(2);
     ASSERT_TRUE(Browser->SelectDevice(Network("127.0.0.1"))) << ::testing::PrintToString(Boxes->Texts());
@@ -288,8 +289,9 @@ TEST_F(SimulatedBrowserTest, TheTechniqueListAddsTheImpedanceStackPulseAndCorros
     Browser->ForceSelection(4);
     ASSERT_TRUE(Browser->RemoveTechniques());
     std::vector<int32_t> added;
-    for (const int32_t id : {104, 107, 113, 114, 109, 119, 115, 117, 127, 128,
-                             129, 130, 131, 132, 133, 134, 135, 136, 137, 138}) {
+    for (const int32_t id : {104, 107, 113, 114, 109, 119, 115, 117, 127, 128, 129, 130, 131, 132, 133,
+                             134, 135, 136, 137, 138, 139, 141, 142, 152, 151, 153, 155, 156, 157, 158,
+                             159, 161, 163, 165, 167, 169, 170, 171, 173}) {
         QTreeWidgetItem* node = Browser->TechSelPane()->FindTechnique(id);
         ASSERT_NE(node, nullptr) << id;
         ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(node)) << id << " " << node->toolTip(0).toStdString();

@@ -641,5 +641,25 @@ TEST_F(RunOnSimulator, TheOtherImpedancePulseAndCorrosionTechniquesRunToTheirEnd
         EXPECT_GT(ReadRaw(files[k].FileName).Times.size(), 1u) << ids[k];
 }
 
+// The techniques with limits, the ohmic drop, sinusoidal, modular pulse and chrono-coulometry techniques
+// run to their end with their defaults, one after the other; the triggers between them record nothing.
+// (This version of the program refuses to run CV linear and the fast techniques.)
+TEST_F(RunOnSimulator, TheLimitOhmicDropAndSinusoidalTechniquesRunToTheirEnd) {
+    const std::vector<int32_t> ids = {155, 152, 156, 151, 157, 153, 158, 139,
+                                      141, 142, 159, 169, 170, 171, 167, 173};
+    auto e = Connected("127.0.0.1", {1});
+    for (const int32_t id : ids)
+        ASSERT_TRUE(e->AddTechnique(id)) << id;
+    Run(*e, Tmp.Root() + "families/run.kxr", 20.0);
+    const auto& files = e->SaveFiles().Channels().at(0).Files;
+    ASSERT_EQ(files.size(), ids.size());
+    for (size_t k = 0; k < files.size(); ++k) {
+        if (ids[k] >= 151 && ids[k] <= 153) continue;
+        // The ohmic drop determinations measure one frequency: one point.
+        const size_t least = ids[k] == 141 || ids[k] == 142 ? 1 : 2;
+        EXPECT_GE(ReadRaw(files[k].FileName).Times.size(), least) << ids[k];
+    }
+}
+
 } // namespace
 } // namespace lu::experiments::test

@@ -1,7 +1,7 @@
-// The impedance, stack, pulse and corrosion techniques made by the factory with their defaults load on the
+// Every technique the factory makes for a run loads with its defaults on the
 // simulated instrument at 127.0.0.1 through the run path's loading routine: the instrument accepts every
-// parameter name and type they send; a stack technique loads its master file on the master channel and
-// its second file on the others.
+// parameter name and type they send; a stack or bipotentiostat technique loads its master file on the
+// master channel and its second file on the others.
 #include "SimulatedInstruments.h"
 
 #include <filesystem>
@@ -51,8 +51,9 @@ protected:
 };
 
 TEST_F(TechniqueFamiliesLoad, EveryTechniqueLoadsWithItsDefaults) {
-    const int32_t ids[] = {104, 107, 113, 114, 109, 119, 115, 117, 127, 128,
-                           129, 130, 131, 132, 133, 134, 135, 136, 137, 138};
+    const int32_t ids[] = {104, 107, 113, 114, 109, 119, 115, 117, 127, 128, 129, 130, 131, 132, 133, 134,
+                           135, 136, 137, 138, 139, 141, 142, 152, 151, 153, 154, 155, 156, 157, 158, 160,
+                           500, 501, 502, 173, 159, 169, 170, 171, 167, 168, 172, 161, 163, 165};
     for (const int32_t id : ids) {
         EXPECT_TRUE(Load(id, {1}, -1)) << id << " " << ::testing::PrintToString(Boxes->Texts());
         EXPECT_TRUE(Boxes->Texts().empty()) << id;
@@ -76,6 +77,33 @@ TEST_F(TechniqueFamiliesLoad, StackLoadsItsMasterFileOnTheMasterChannelOnly) {
         "Cannot load technique STACK PEIS: file " + Oem() + "stackpeismaster.vqc not found !",
     };
     EXPECT_EQ(Boxes->Texts(), expected);
+}
+
+TEST_F(TechniqueFamiliesLoad, BipotentiostatLoadsItsSecondFileOnTheOtherChannels) {
+    for (const int32_t id : {161, 163, 165}) {
+        EXPECT_TRUE(Load(id, {1, 2}, 1)) << id << " " << ::testing::PrintToString(Boxes->Texts());
+        EXPECT_TRUE(Boxes->Texts().empty()) << id;
+        Boxes->Clear();
+    }
+    std::filesystem::rename(Oem() + "cvcaslave.vqc", Oem() + "away.vqc");
+    EXPECT_FALSE(Load(161, {1, 2}, 1));
+    const std::vector<std::string> expected = {"Cannot load technique CV_CA: file " + Oem() +
+                                               "cvcaslave.vqc not found !"};
+    EXPECT_EQ(Boxes->Texts(), expected);
+    Boxes->Clear();
+    EXPECT_TRUE(Load(161, {1}, 1)); // the master channel alone needs only the master file
+    std::filesystem::rename(Oem() + "away.vqc", Oem() + "cvcaslave.vqc");
+}
+
+TEST_F(TechniqueFamiliesLoad, CvLinearLoadsTheFileOfItsForm) {
+    Comm.Selection().SetChannels({1}, -1);
+    for (const auto& [id, file] : {std::pair{168, "cva.vqc"}, std::pair{172, "cvau.vqc"}}) {
+        auto t = techniques::TechniqueFactory().CreateTech(id, &Caps);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->KernelParams->ParamFile(), Oem() + file);
+        t->SetTechIndx(0);
+        EXPECT_TRUE(LoadTechnique(Comm, t.get(), true, true)) << id;
+    }
 }
 
 TEST_F(TechniqueFamiliesLoad, AnUndeclaredParameterIsRefused) {

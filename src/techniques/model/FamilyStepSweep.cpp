@@ -8,39 +8,54 @@
 
 namespace lu::techniques {
 
+void ConvertHold(TConvert& c, TKernelParameters& set, const THoldEntries& e, bool current) {
+    const int32_t n = c.Steps();
+    set.SetStepsNumber(n);
+    for (int32_t k = 0; k < n; ++k) {
+        const double level =
+            c.Value(e.Level, k) * (e.LevelUnit.empty() ? 1.0 : c.Factor(kUnitCurrent, e.LevelUnit, k));
+        TConvert::Set(set, current ? "Current_step" : "Voltage_step", level, k);
+        const double time =
+            c.Value(e.Time, k) * (e.TimeUnit.empty() ? 1.0 : c.Factor(kUnitTime, e.TimeUnit, k));
+        TConvert::Set(set, "Duration_step", time, k);
+    }
+    set.SetValues(TConvert::K(set, "vs_initial"), c.Values(e.Reference));
+    const double record =
+        c.Value(e.Record) * (e.RecordUnit.empty() ? 1.0 : c.Factor(kUnitCurrent, e.RecordUnit));
+    TConvert::Set(set, current ? "Record_every_dE" : "Record_every_dI", record);
+    TConvert::Set(set, "Record_every_dT", c.Value(e.Period));
+    TConvert::Set(set, "N_Cycles", e.Cycles.empty() ? 0 : c.Int(e.Cycles));
+    TConvert::Set(set, "Step_number", n - 1);
+}
+
+void CloseHold(TConvert& c) {
+    c.CloseRanges(false);
+    c.Master.AdjustRecordPeriod(c.T.HeaderIdx, c.K("Record_every_dT"));
+}
+
 void PCToKernelParams_CA(TTechnique& t) {
     TConvert c(t);
-    const int32_t n = c.Steps();
-    c.Master.SetStepsNumber(n);
-    c.SetValues("Voltage_step", c.Values("Ewe (V)"));
-    c.SetValues("vs_initial", c.Values("vs. init."));
-    for (int32_t k = 0; k < n; ++k)
-        c.Set("Duration_step", c.Value("t", k) * c.Factor(kUnitTime, "unit t", k), k);
-    c.Set("Record_every_dI", c.Value("dI") * c.Factor(kUnitCurrent, "unit dI"));
-    c.Set("Record_every_dT", c.Value("dt (s)"));
-    c.Set("N_Cycles", c.Int("nc cycles"));
-    c.Set("Step_number", n - 1);
+    ConvertHold(c, c.Master, {}, false);
     c.SetBandwidth();
-    c.CloseRanges(false);
-    c.Master.AdjustRecordPeriod(t.HeaderIdx, c.K("Record_every_dT"));
+    CloseHold(c);
+}
+
+THoldEntries CurrentHold(const std::string& time, const std::string& timeUnit) {
+    THoldEntries e;
+    e.Level = "I";
+    e.LevelUnit = "unit I";
+    e.Time = time;
+    e.TimeUnit = timeUnit;
+    e.Record = "dE (V)";
+    e.RecordUnit.clear();
+    return e;
 }
 
 void PCToKernelParams_CP(TTechnique& t) {
     TConvert c(t);
-    const int32_t n = c.Steps();
-    c.Master.SetStepsNumber(n);
-    for (int32_t k = 0; k < n; ++k) {
-        c.Set("Current_step", c.Value("I", k) * c.Factor(kUnitCurrent, "unit I", k), k);
-        c.Set("Duration_step", c.Value("t (s)", k) * c.Factor(kUnitTime, "unit t", k), k);
-    }
-    c.SetValues("vs_initial", c.Values("vs. init."));
-    c.Set("Record_every_dE", c.Value("dE (V)"));
-    c.Set("Record_every_dT", c.Value("dt (s)"));
-    c.Set("N_Cycles", c.Int("nc cycles"));
-    c.Set("Step_number", n - 1);
+    ConvertHold(c, c.Master, CurrentHold("t (s)", "unit t"), true);
     c.SetBandwidth();
-    c.CloseRanges(false);
-    c.Master.AdjustRecordPeriod(t.HeaderIdx, c.K("Record_every_dT"));
+    CloseHold(c);
 }
 
 void ConvertFivePointScan(TConvert& c, const std::string& level, const std::string& reference) {
@@ -55,9 +70,7 @@ void ConvertFivePointScan(TConvert& c, const std::string& level, const std::stri
     }
 }
 
-// CV always sends five kernel steps, Ei, E1, E2, Ei, Ef, whatever the PC step count.
-void PCToKernelParams_CV(TTechnique& t) {
-    TConvert c(t);
+void ConvertCvScan(TConvert& c) {
     ConvertFivePointScan(c, "Voltage_step", "vs_initial");
     c.Set("Record_every_dE", c.Value("dE (V)"));
     c.Set("Average_over_dE", c.Value("Average") != 0);
@@ -65,6 +78,12 @@ void PCToKernelParams_CV(TTechnique& t) {
     c.Set("End_measuring_I", 0.01 * c.Value("to (%)"));
     c.Set("N_Cycles", c.Int("nc cycles"));
     c.Set("Scan_number", 2);
+}
+
+// CV always sends five kernel steps, Ei, E1, E2, Ei, Ef, whatever the PC step count.
+void PCToKernelParams_CV(TTechnique& t) {
+    TConvert c(t);
+    ConvertCvScan(c);
     c.SetBandwidth();
     const bool averaging = catalogue::VarToDouble(c.Master.GetValue(c.K("Average_over_dE"))) != 0;
     c.CloseRanges(averaging);

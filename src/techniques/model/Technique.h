@@ -10,6 +10,7 @@
 // and the operation's name) and the neutral result is returned (false, 0, nullptr, report unchanged).
 // The only boxes shown are those of AssignParams and GetParams. A conversion routine that fails makes
 // GetVqcParams and SaveParams answer false; ConversionError() then holds the reason.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -120,17 +121,41 @@ public:
     // The short name of the technique's TechID ("<none>" when it has none).
     std::string ShortName() const;
 
+protected:
+    // The exp code the tests judge by: that of the PC parameter list.
+    int32_t TestExpCode() const;
+    double PCNumber(int32_t index, int32_t step) const;
+
 private:
     std::string FConversionError;
 
     // Range limit tests shared by TestI and TestE.
     bool TestRangeSteps(int32_t value, int32_t unit, double limit, double divisor, bool current,
                         const char* suffix, std::string& msg);
-    // The exp code the tests judge by: that of the PC parameter list.
-    int32_t TestExpCode() const;
     int32_t ModelCode() const;
-    double PCNumber(int32_t index, int32_t step) const;
 };
+
+// The optical techniques: a technique that also keeps its parameters as they were when its reference
+// (or high-voltage adjustment) was measured, and the points of that measurement; its tests refuse a run
+// without a valid reference. The optical forms copy the parameters into RefParams after each measurement.
+class TTechniqueSv : public TTechnique {
+public:
+    TTechniqueSv(ICapabilities* deviceComm, uint8_t expCode) : TTechnique(deviceComm, expCode) {}
+
+    std::unique_ptr<catalogue::TFileParameters> RefParams;
+    std::vector<std::array<double, 3>> RefPoints;
+
+    // P1 the first reference value, P2 the second (or -1).
+    bool TestRef(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    // P1 the duration, P2 its unit: no longer than the reference's while the blank is on.
+    bool TestBlnkTimeTech(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+    // P1 a duration or period, P2 its unit: below 50000 s on a connected instrument.
+    bool TestBKDuration(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg);
+};
+
+// The optical forms' "Enable Blank" switch, one for every optical technique of the program (on at
+// start); TestBlnkTimeTech reads it. Main thread only.
+bool& BlankEnabled();
 
 // The ordered techniques of an experiment (index 0 runs first); the list owns them.
 class TTechniquesList {

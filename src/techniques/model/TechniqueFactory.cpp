@@ -74,7 +74,10 @@ void FillKernelSet(TKernelParameters& set, const TKernelSetDecl& decl, TParamsHe
 std::unique_ptr<TTechnique> CreateFromRecord(const TTechniqueRecord& r, ICapabilities* deviceComm) {
     std::unique_ptr<TTechnique> t;
     try {
-        t = std::make_unique<TTechnique>(deviceComm, r.ExpCode);
+        if (r.Optical)
+            t = std::make_unique<TTechniqueSv>(deviceComm, r.ExpCode);
+        else
+            t = std::make_unique<TTechnique>(deviceComm, r.ExpCode);
         t->AutoIRangeAllowed = r.AutoIRangeAllowed;
         t->OnPCToKernel = r.Conversion;
 
@@ -110,6 +113,15 @@ std::unique_ptr<TTechnique> CreateFromRecord(const TTechniqueRecord& r, ICapabil
         if (r.FitRangeAndBandwidth) {
             t->SetDeviceIRange(SlotOf(r.ExpCode, "I Range"));
             t->SetDeviceBandwidth(SlotOf(r.ExpCode, "Bandwidth"));
+        }
+        for (const auto& [range, bandwidth] : r.FittedRanges) {
+            t->SetDeviceIRange(SlotOf(r.ExpCode, range));
+            t->SetDeviceBandwidth(SlotOf(r.ExpCode, bandwidth));
+        }
+        if (r.Optical) {
+            auto& sv = static_cast<TTechniqueSv&>(*t);
+            sv.RefParams = std::make_unique<catalogue::TFileParameters>(r.ExpCode);
+            sv.RefParams->Assign(pc);
         }
         const bool secondPCList = r.Second == ESecondSet::Slave || r.Second == ESecondSet::SlaveWithComm;
         if (secondPCList) {
@@ -206,6 +218,15 @@ const std::vector<TTechniqueRecord>& TechniqueRecords() {
         AddCvAdvancedRecords(all);
         AddPulseRecords(all);
         AddCorrosionRecords(all);
+        AddOhmicDropRecords(all);
+        AddTriggerMuxRecords(all);
+        AddSinusoidalRecords(all);
+        AddModularPulseRecords(all);
+        AddCvLinearRecords(all);
+        AddBipotentiostatRecords(all);
+        AddOpticalRecords(all);
+        AddLimitRecords(all);
+        AddFastRecords(all);
         return all;
     }();
     return records;

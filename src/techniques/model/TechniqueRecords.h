@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "techniques/model/Technique.h"
@@ -75,12 +76,17 @@ struct TTechniqueRecord {
     std::string Name; // the routines' suffix: "CA" for Create_CA, PCToKernelParams_CA
     uint8_t ExpCode = 0;
     uint8_t AutoIRangeAllowed = 1;
+    // An optical technique (TTechniqueSv): its reference parameters start as a copy of the defaults.
+    bool Optical = false;
     int32_t Steps = 1;
     std::vector<int32_t> FileVars;
     std::vector<TPCDefault> Defaults;
     std::vector<TTestDecl> Tests;
     // SetDeviceIRange("I Range") and SetDeviceBandwidth("Bandwidth") after the tests.
     bool FitRangeAndBandwidth = false;
+    // Other (current range, bandwidth) entry pairs fitted the same way, in this order (the two parts of
+    // a bipotentiostat technique).
+    std::vector<std::pair<std::string, std::string>> FittedRanges;
     TKernelSetDecl Master;
     ESecondSet Second = ESecondSet::None;
     TKernelSetDecl SecondSet;
@@ -90,6 +96,11 @@ struct TTechniqueRecord {
     std::string AllMaskParam;
     TConversionRoutine Conversion;
 };
+
+// A test of the optical techniques' own.
+inline TTestMethod SvTest(bool (TTechniqueSv::*m)(int32_t, int32_t, int32_t, int32_t, std::string&)) {
+    return static_cast<TTestMethod>(m);
+}
 
 // A test with its arguments (P1..P4; absent ones are -1).
 inline TTestDecl Test(TTestMethod m, TTestArg p1, TTestArg p2 = {}, TTestArg p3 = {}, TTestArg p4 = {}) {
@@ -111,5 +122,15 @@ void AddStackRecords(std::vector<TTechniqueRecord>& records);
 void AddCvAdvancedRecords(std::vector<TTechniqueRecord>& records);
 void AddPulseRecords(std::vector<TTechniqueRecord>& records);
 void AddCorrosionRecords(std::vector<TTechniqueRecord>& records);
+void AddOhmicDropRecords(std::vector<TTechniqueRecord>& records);
+void AddTriggerMuxRecords(std::vector<TTechniqueRecord>& records);
+void AddSinusoidalRecords(std::vector<TTechniqueRecord>& records);
+void AddModularPulseRecords(std::vector<TTechniqueRecord>& records);
+void AddCvLinearRecords(std::vector<TTechniqueRecord>& records);
+void AddBipotentiostatRecords(std::vector<TTechniqueRecord>& records);
+void AddOpticalRecords(std::vector<TTechniqueRecord>& records);
+// These two build on the step and sweep, and open-circuit, records already added.
+void AddLimitRecords(std::vector<TTechniqueRecord>& records);
+void AddFastRecords(std::vector<TTechniqueRecord>& records);
 
 } // namespace lu::techniques

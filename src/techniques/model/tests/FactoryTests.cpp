@@ -1,6 +1,7 @@
 // The factory and the families it makes: CA, CP, CV, PDYN, GDYN, OCV, LOOP and MIR; and the agreement
 // of their kernel sets with the table the kernel parameter files are generated from.
 #include <fstream>
+#include <map>
 
 #include "TechModelFixture.h"
 #include "TechniqueTable.h"
@@ -64,7 +65,27 @@ TEST_F(FactoryTest, DuplicateRegistrationKeepsTheFirstDefinition) {
     InitialiseTechniqueFactory();
     InitialiseTechniqueFactory();
     EXPECT_TRUE(Boxes.Shown().empty());
-    EXPECT_EQ(TechniqueFactory().Count(), 29);
+    EXPECT_EQ(TechniqueFactory().Count(), 59);
+}
+
+// Every registered technique is made, for a connection and for none, validated and converted.
+TEST_F(FactoryTest, EveryRegisteredTechniqueIsMadeAndConverted) {
+    const int32_t ids[] = {100, 101, 102, 103, 124, 125, 104, 107, 113, 114, 109,  119,  115,  117,  150,
+                           126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136,  137,  138,  139,  140,
+                           141, 142, 152, 151, 153, 154, 155, 156, 157, 158, 1000, 1001, 1005, 1006, 159,
+                           160, 161, 163, 165, 167, 168, 172, 169, 170, 171, 500,  501,  502,  173};
+    ASSERT_EQ(std::size(ids), 59u);
+    for (const int32_t id : ids) {
+        for (ICapabilities* comm :
+             {static_cast<ICapabilities*>(&Comm), static_cast<ICapabilities*>(nullptr)}) {
+            auto t = Make(id, comm);
+            ASSERT_NE(t, nullptr) << id;
+            EXPECT_EQ(t->KernelParams->TechID(), id);
+            EXPECT_TRUE(t->PCToKernel()) << id << ": " << t->ConversionError();
+            std::string report;
+            t->IsValuesValid(0, report);
+        }
+    }
 }
 
 TEST_F(FactoryTest, CaWithoutConnectionKeepsItsDefaults) {
@@ -283,7 +304,13 @@ TEST_F(FactoryTest, KernelSetsAgreeWithTheGeneratedFilesTable) {
         EXPECT_EQ(spec->TechID, k.TechID()) << name;
     };
     for (const TTechniqueRecord& r : TechniqueRecords()) {
-        const std::string file = foundation::TechIDTable().GetVQCFName(r.TechID, false, false);
+        // The optical techniques have no technique-id row: their forms name their files.
+        static const std::map<int32_t, std::string> kOpticalFiles = {
+            {1000, "abs.vqc"}, {1001, "fluo.vqc"}, {1005, "dabs.vqc"}, {1006, "absfluo.vqc"}};
+        const auto optical = kOpticalFiles.find(r.TechID);
+        const std::string file = optical != kOpticalFiles.end()
+                                     ? optical->second
+                                     : foundation::TechIDTable().GetVQCFName(r.TechID, false, false);
         auto t = Make(r.TechID);
         ASSERT_NE(t, nullptr) << r.Name;
         if (file.empty()) {
@@ -291,7 +318,7 @@ TEST_F(FactoryTest, KernelSetsAgreeWithTheGeneratedFilesTable) {
             continue;
         }
         agree(r.Name, *t->KernelParams, file);
-        if (r.Second == ESecondSet::Slave)
+        if (r.Second == ESecondSet::Slave || r.Second == ESecondSet::SlaveWithComm)
             agree(r.Name + " second set", *t->KernelParams2,
                   foundation::TechIDTable().GetVQCFName(r.TechID, false, true));
     }

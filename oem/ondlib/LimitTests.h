@@ -1,0 +1,22 @@
+// The limit tests of the techniques with limits: up to three tests per step on a measured quantity, and
+// what the channel does when they hold.
+#pragma once
+
+#include "Techniques.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace lu::oem {
+
+// What the channel does when a step's limits hold ("Exit_Cond").
+enum class ELimitExit { NextStep = 0, NextTechnique = 1, StopExperiment = 2 };
+
+// True when the active tests of that step hold. A test word: bit 0 active, bit 1 its logic with the next
+// active test (0 or, 1 and), bits 2 to 4 the comparison (0 "<", 1 ">"), bits 5 up the quantity (0 Ewe,
+// 1 and 2 the analog inputs, which read 0 V here, 3 the current in A, 4 the charge since the technique
+// began in C). A technique without limit tests never stops on them.
+bool LimitReached(const TLoadedTechnique& technique, size_t step, TRunContext& ctx);
+ELimitExit LimitExit(const TLoadedTechnique& technique, size_t step);
+
+} // namespace lu::oem
