@@ -94,6 +94,7 @@ void TfCurValuesForm::BuildWidgets() {
     own->setContentsMargins(0, 0, 0, 0);
     Content = new QWidget(this);
     Content->setObjectName(QStringLiteral("pnlCurValuesContent"));
+    Content->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     own->addWidget(Content);
     auto* row = new QHBoxLayout(Content);
     row->setContentsMargins(0, 0, 0, 0);
@@ -115,23 +116,27 @@ void TfCurValuesForm::BuildWidgets() {
     QGridLayout* g = tile(0, "pnlEwe");
     g->addWidget(Label(Tiles[0], nullptr, QStringLiteral("Ewe"), true), 0, 0);
     lblEwe = Label(Tiles[0], "lblEwe", QStringLiteral("...V"));
-    g->addWidget(lblEwe, 1, 0);
+    lblEwe->setMinimumWidth(70);
+    g->addWidget(lblEwe, 1, 0, 1, 2);
     lblEweOverflow = OverflowLabel(Tiles[0], "lblEweOverflow");
     g->addWidget(lblEweOverflow, 0, 1);
     g = tile(1, "pnlCurrent");
     g->addWidget(Label(Tiles[1], nullptr, QStringLiteral("Current"), true), 0, 0);
     lblCurrent = Label(Tiles[1], "lblCurrent", QStringLiteral("...mA"));
-    g->addWidget(lblCurrent, 1, 0);
+    lblCurrent->setMinimumWidth(70);
+    g->addWidget(lblCurrent, 1, 0, 1, 2);
     lblCurrentOverflow = OverflowLabel(Tiles[1], "lblCurrentOverflow");
     g->addWidget(lblCurrentOverflow, 0, 1);
     g = tile(2, "pnlTime");
     g->addWidget(Label(Tiles[2], nullptr, QStringLiteral("Time"), true), 0, 0);
     lblTime = Label(Tiles[2], "lblTime", QStringLiteral("...s"));
+    lblTime->setMinimumWidth(55);
     g->addWidget(lblTime, 1, 0);
     // Counter electrode, frequency and buffer.
     g = tile(3, "pnlEce");
     g->addWidget(Label(Tiles[3], nullptr, QStringLiteral("Ece"), !dense), 0, 0);
     lblEce = Label(Tiles[3], "lblEce", QStringLiteral("...V"));
+    lblEce->setMinimumWidth(65);
     g->addWidget(lblEce, 0, 1);
     g->addWidget(Label(Tiles[3], nullptr, QStringLiteral("Freq"), !dense), 1, 0);
     lblFreq = Label(Tiles[3], "lblFreq", QStringLiteral("...Hz"));
@@ -162,6 +167,7 @@ void TfCurValuesForm::BuildWidgets() {
     g->addWidget(btnChDown, 2, 1);
     g->addWidget(Label(Tiles[4], nullptr, QStringLiteral("Connection"), true), 0, 2);
     lblConnection = Label(Tiles[4], "lblConnection", QString());
+    lblConnection->setMinimumWidth(80);
     lblConnection->hide();
     g->addWidget(lblConnection, 1, 2);
     lblPadCaption = Label(Tiles[4], "lblPadCaption", QStringLiteral("Pad"));
@@ -174,6 +180,7 @@ void TfCurValuesForm::BuildWidgets() {
     g = tile(5, "pnlRanges");
     g->addWidget(Label(Tiles[5], nullptr, QStringLiteral("Rcomp"), !dense), 0, 0);
     lblRcomp = Label(Tiles[5], "lblRcomp", QStringLiteral("..."));
+    lblRcomp->setMinimumWidth(60);
     g->addWidget(lblRcomp, 0, 1);
     g->addWidget(Label(Tiles[5], nullptr, QStringLiteral("Irange"), !dense), 1, 0);
     lblIrange = Label(Tiles[5], "lblIrange", QStringLiteral("..."));
@@ -234,12 +241,11 @@ uint32_t TfCurValuesForm::Now() const {
 }
 
 void TfCurValuesForm::SetTileColour(TRgb colour) {
+    if (colour == FTileColour && !Tiles[0]->styleSheet().isEmpty()) return;
     FTileColour = colour;
-    for (QFrame* f : Tiles) {
-        QPalette p = f->palette();
-        p.setColor(QPalette::Window, Colour(colour));
-        f->setPalette(p);
-    }
+    for (QFrame* f : Tiles)
+        f->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid #a0a0a0; }")
+                             .arg(f->objectName(), Colour(colour).name()));
 }
 
 void TfCurValuesForm::SetDeviceComm(TDeviceComm* comm, datafiles::TExperimentSettings* settings,
