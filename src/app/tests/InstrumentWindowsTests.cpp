@@ -6,6 +6,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/Services.h"
 #include "experiments/ui/ExperimentBrowser.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/CurValuesForm.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
@@ -53,7 +55,7 @@ protected:
         experiments::TBrowser* browser = form.Browser();
         browser->ForceSelection(2);
         auto* pane = browser->DeviceSelPane();
-        Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
+        Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
         Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
         Find<QPushButton>(pane, "btnConnect")->click();
         ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
@@ -61,7 +63,6 @@ protected:
         auto* channels = Find<QListWidget>(pane, "lstChannels");
         ASSERT_GT(channels->count(), 0);
         channels->item(0)->setCheckState(Qt::Checked);
-        Find<QPushButton>(pane, "btnOkChannel")->click();
     }
 
     static QString Text(QWidget* root, const char* name) {

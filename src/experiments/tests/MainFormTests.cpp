@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
 #include <QTreeWidget>
 #include <deque>
@@ -19,6 +20,7 @@
 #include "experiments/DataFileNaming.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/ui/ExperimentBrowser.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "editors/ui/LuTechniqueFrm.h"
@@ -274,6 +276,8 @@ protected:
         std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
         std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so",
                                         Tmp.ProgramFolder() + "oem/libOndlib.so");
+        std::filesystem::remove(Tmp.ProgramFolder() + "oem/libvrfind.so");
+        std::filesystem::create_symlink(BuildOemFolder() + "libvrfind.so", Tmp.ProgramFolder() + "oem/libvrfind.so");
         Form = std::make_unique<TfMainForm>();
         ASSERT_TRUE(Form->InstrumentsAvailable());
         Form->show();
@@ -288,7 +292,10 @@ protected:
     void ConnectChannelOne() {
         auto* pane = Main->DeviceSelPane();
         Main->ForceSelection(2);
-        Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
+        // Connected already: the button disconnects first.
+        if (Find<QPushButton>(pane, "btnConnect")->text() == QStringLiteral("Disconnect"))
+            Find<QPushButton>(pane, "btnConnect")->click();
+        Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
         Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
         Find<QPushButton>(pane, "btnConnect")->click();
         ASSERT_TRUE(Main->GetCurExperiment()->DeviceComm().IsConnected())
@@ -296,7 +303,6 @@ protected:
         auto* channels = Find<QListWidget>(pane, "lstChannels");
         ASSERT_GT(channels->count(), 0);
         channels->item(0)->setCheckState(Qt::Checked);
-        Find<QPushButton>(pane, "btnOkChannel")->click();
     }
 
     // Adds a technique with its defaults from the technique tree.
@@ -341,7 +347,7 @@ TEST_F(MainWindowRun, ACyclicVoltammetryRunsToItsEnd) {
     Open(2000.0);
     // The virtual kind: Run stays disabled.
     auto* pane = Main->DeviceSelPane();
-    Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(1);
+    Find<QRadioButton>(pane, "rbOffline")->setChecked(true);
     Find<QPushButton>(pane, "btnConnect")->click();
     ASSERT_TRUE(Main->GetCurExperiment()->DeviceComm().IsVirtual());
     Main->SelectChannels({1}, 1);
