@@ -9,6 +9,7 @@
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -137,6 +139,80 @@ TEST_F(InstrumentWindows, TheCurrentValuesShowALiveRunAndItsOverload) {
     Find<QPushButton>(&form, "sbtnStop")->click();
     ASSERT_TRUE(WaitFor([&] { return !e->IsRunning(); }));
     ASSERT_TRUE(WaitFor([&] { return values->TileColour() == instruments::kPaneColour; }));
+    Boxes.Clear();
+}
+
+TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExperiments) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    browser->ForceSelection(2);
+    instruments::TfDeviceSelectionForm* pane = browser->DeviceSelPane();
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_TRUE(pane->DeviceBar()->IsExpanded());
+    EXPECT_FALSE(pane->ChannelsBar()->IsExpanded());
+
+    // "Refresh" lists the simulated instrument of the network.
+    Find<QPushButton>(pane, "btnRefresh")->click();
+    auto* grid = Find<QTableWidget>(pane, "grdDevices");
+    int row = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 2) && grid->item(r, 2)->text() == QStringLiteral("127.0.0.1")) row = r;
+    ASSERT_GE(row, 0) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(grid->item(row, 0)->text(), QStringLiteral("Ethernet"));
+    EXPECT_FALSE(grid->item(row, 1)->text().isEmpty());
+    grid->selectRow(row);
+    emit grid->cellClicked(row, 0);
+    auto* connectButton = Find<QPushButton>(pane, "btnConnect");
+    connectButton->click();
+    experiments::TExperiment* first = browser->GetCurExperiment();
+    ASSERT_TRUE(first->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(first->DeviceComm().GetAddress(), "127.0.0.1");
+    EXPECT_EQ(grid->item(row, 1)->text().toStdString(), first->DeviceComm().GetDeviceName());
+    EXPECT_EQ(connectButton->text(), QStringLiteral("Disconnect"));
+    EXPECT_FALSE(pane->DeviceBar()->IsExpanded());
+    EXPECT_TRUE(pane->ChannelsBar()->IsExpanded());
+
+    // Ticks and the master reach the experiment at once.
+    auto* channels = Find<QListWidget>(pane, "lstChannels");
+    std::vector<int32_t> plugged;
+    first->DeviceComm().GetChannelPlugged(plugged);
+    ASSERT_GE(plugged.size(), 3u);
+    ASSERT_EQ(channels->count(), static_cast<int>(plugged.size()));
+    channels->item(0)->setCheckState(Qt::Checked);
+    channels->item(1)->setCheckState(Qt::Checked);
+    Find<QComboBox>(pane, "cmbMaster")->setCurrentText(channels->item(1)->text());
+    std::vector<int32_t> selected;
+    int32_t master = -1;
+    first->DeviceComm().Selection().GetChannels(selected, master);
+    EXPECT_EQ(selected, (std::vector<int32_t>{plugged[0], plugged[1]}));
+    EXPECT_EQ(master, plugged[1]);
+    // The current values offer the two channels.
+    ASSERT_TRUE(WaitFor([&] { return Find<QComboBox>(&form, "cmbChannel")->count() == 2; }));
+
+    // A second experiment on the same instrument is not offered the channels of the first.
+    form.mnuExperimentClick();
+    browser->ForceSelection(2);
+    ASSERT_NE(browser->GetCurExperiment(), first);
+    ASSERT_EQ(Find<QPushButton>(pane, "btnConnect")->text(), QStringLiteral("Connect"));
+    Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
+    Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+    connectButton->click();
+    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
+        << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(channels->count(), static_cast<int>(plugged.size()) - 2);
+    for (int i = 0; i < channels->count(); ++i) {
+        EXPECT_NE(channels->item(i)->text().toInt(), plugged[0]);
+        EXPECT_NE(channels->item(i)->text().toInt(), plugged[1]);
+    }
+
+    // "Connect" while connected disconnects.
+    connectButton->click();
+    EXPECT_FALSE(browser->GetCurExperiment()->DeviceComm().IsConnected());
+    EXPECT_EQ(connectButton->text(), QStringLiteral("Connect"));
+    EXPECT_TRUE(first->DeviceComm().IsConnected()) << "the other experiment keeps its connection";
+    form.grab().save(QString::fromStdString(ShotPath("device-pane.png")));
+    first->CloseConnection();
     Boxes.Clear();
 }
 
