@@ -222,7 +222,7 @@ bool TfXLQadddevice::eventFilter(QObject* watched, QEvent* event) {
             const QString text = key->text();
             if (!text.isEmpty() && key->key() != Qt::Key_Backspace && text.at(0).isPrint() &&
                 !(text.at(0).isDigit() || text.at(0) == QLatin1Char('.'))) {
-                QApplication::beep();
+                platform::MessageBoxes().Beep(platform::EBeepKind::Default);
                 return true;
             }
         }
