@@ -3,6 +3,8 @@
 
 #include "SimulatedInstruments.h"
 #include "instruments/ui/ChSelectionFrame.h"
+#include "instruments/ui/CollapsibleSection.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QToolButton>
 #include <filesystem>
 
 namespace lu::instruments::test {
@@ -230,5 +233,102 @@ TEST(ChannelFrame, ShowsTheAvailableChannelsAndHandsBackTheTicksAndTheMaster) {
     EXPECT_EQ(master, 4);
 }
 
+} // namespace
+} // namespace lu::instruments::test
+
+namespace lu::instruments::test {
+namespace {
+
+// The tree as the selection panel sees it, with one connection.
+class TFakeBrowser : public IDeviceSelectionBrowser {
+public:
+    bool SelectDevice(const TDeviceAddress& address) override {
+        Devices.push_back(address);
+        return Accept;
+    }
+    bool RemoveDevice() override { return ++Removed, true; }
+    bool SelectChannels(const std::vector<int32_t>& channels, int32_t master) override {
+        Channels = channels;
+        Master = master;
+        return Accept;
+    }
+    TSelection ReadSelection() override {
+        TSelection s;
+        s.Comm = Comm;
+        s.Valid = Comm != nullptr;
+        s.Reason = "no experiment";
+        if (Comm) Comm->GetChannelPlugged(s.Available);
+        return s;
+    }
+    TDeviceComm* Comm = nullptr;
+    bool Accept = true;
+    std::vector<TDeviceAddress> Devices;
+    std::vector<int32_t> Channels;
+    int32_t Master = -1;
+    int Removed = 0;
+};
+
+class SelectionPanel : public DiscoveryPanel {
+protected:
+    void SetUp() override {
+        DiscoveryPanel::SetUp();
+        Form = std::make_unique<TfDeviceSelectionForm>(Browser);
+        Browser.Comm = &Comm;
+    }
+    void TearDown() override {
+        Form.reset();
+        Comm.CloseConnection(false);
+        DiscoveryPanel::TearDown();
+    }
+    TFakeBrowser Browser;
+    TDeviceComm Comm;
+    std::unique_ptr<TfDeviceSelectionForm> Form;
+};
+
+TEST_F(SelectionPanel, TheRecordingBarFollowsTheModelAndARefusedChoiceLeavesTheBars) {
+    Form->ClickOkChannel(&Comm);
+    EXPECT_TRUE(Form->RecordBar()->Header()->isEnabled()) << "no instrument connected";
+    EXPECT_TRUE(Form->DeviceBar()->IsExpanded());
+
+    Browser.Accept = false;
+    TDeviceAddress a;
+    a.Kind = 1;
+    a.IPAddress = "127.0.0.1";
+    EXPECT_FALSE(Form->ClickSelectDevice(a));
+    EXPECT_TRUE(Form->DeviceBar()->IsExpanded());
+    EXPECT_FALSE(Form->ChannelsBar()->IsExpanded());
+
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.1", 5, 4), 0);
+    ASSERT_TRUE(Comm.OpenConnection(Network("127.0.0.1"), 0)) << ::testing::PrintToString(Boxes->Texts());
+    Browser.Accept = true;
+    EXPECT_TRUE(Form->ClickSelectDevice(a));
+    EXPECT_FALSE(Form->DeviceBar()->IsExpanded());
+    EXPECT_TRUE(Form->ChannelsBar()->IsExpanded());
+    EXPECT_TRUE(Form->HardwareBar()->IsExpanded());
+    Form->RecordBar()->SetExpanded(true);
+    Form->ClickOkChannel(&Comm);
+    EXPECT_FALSE(Form->RecordBar()->IsExpanded());
+    EXPECT_FALSE(Form->RecordBar()->Header()->isEnabled()) << "a model outside the series-4 models";
+    auto* list = Form->findChild<QListWidget*>(QStringLiteral("lstChannels"));
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ(Form->Discovery()->IsConnected(), true);
+
+    // A channel change the tree refuses leaves "Hardware Configuration" as it was.
+    Form->HardwareBar()->SetExpanded(false);
+    Browser.Accept = false;
+    list->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(Browser.Channels, std::vector<int32_t>{2});
+    EXPECT_FALSE(Form->HardwareBar()->IsExpanded());
+    Browser.Accept = true;
+    list->item(2)->setCheckState(Qt::Checked);
+    EXPECT_EQ(Browser.Channels, (std::vector<int32_t>{2, 3}));
+    EXPECT_TRUE(Form->HardwareBar()->IsExpanded());
+
+    Comm.CloseConnection(false);
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
+    ASSERT_TRUE(Comm.OpenConnection(Network("127.0.0.1"), 0)) << ::testing::PrintToString(Boxes->Texts());
+    Form->ClickOkChannel(&Comm);
+    EXPECT_TRUE(Form->RecordBar()->Header()->isEnabled()) << "a series-4 model";
+}
 } // namespace
 } // namespace lu::instruments::test
