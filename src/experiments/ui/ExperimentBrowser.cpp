@@ -75,6 +75,7 @@ public:
         r.Comm = e ? &e->DeviceComm() : nullptr;
         if (!r.Valid || !s.Experiment) return r;
         r.Comm = &s.Experiment->DeviceComm();
+        r.Settings = &s.Experiment->Settings();
         r.Comm->GetChannelPlugged(r.Available);
         const TExperimentList& list = Browser.Experiments();
         for (int32_t i = 0; i < list.Count(); ++i)

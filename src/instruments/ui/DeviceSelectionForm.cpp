@@ -9,6 +9,8 @@
 #include "instruments/ui/ChSelectionFrame.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/DiscoveryPanel.h"
+#include "instruments/ui/HardwareSettingsFrames.h"
+#include "datafiles/ExperimentSettingsRecords.h"
 
 namespace lu::instruments {
 namespace {
@@ -54,16 +56,33 @@ TfDeviceSelectionForm::TfDeviceSelectionForm(IDeviceSelectionBrowser& browser, Q
     auto* deviceHost = new QWidget;
     barDevice->SetContent(deviceHost);
     FDiscovery->DockInto(deviceHost);
-    barRecord->SetContent(new QWidget);
-    barHardware->SetContent(new QWidget);
+    FRecording = new TfRecordSettingsFrm([this] { StoreSettings(); });
+    barRecord->SetContent(FRecording);
+    FHardware = new TfAdvSettingsFrm([this] { StoreSettings(); });
+    barHardware->SetContent(FHardware);
     barDevice->SetExpanded(true);
 }
 
 TfDeviceSelectionForm::~TfDeviceSelectionForm() = default;
 
+void TfDeviceSelectionForm::UpdateSettingsFrames() {
+    FHardware->Update();
+    FRecording->Update();
+}
+
+void TfDeviceSelectionForm::StoreSettings() {
+    foundation::GuardedVoid(kClass, "StoreSettings", {}, [&] {
+        const IDeviceSelectionBrowser::TSelection s = Browser.ReadSelection();
+        if (!s.Valid || !s.Settings) return;
+        FHardware->GetAdvSettings(s.Settings->AdvParams);
+        FRecording->GetSaveOpt(s.Settings->RecordOptions);
+    });
+}
+
 bool TfDeviceSelectionForm::ClickSelectDevice(const TDeviceAddress& address) {
     return foundation::Guarded(kClass, "ClickSelectDevice", {}, false, [&] {
         const bool selected = Browser.SelectDevice(address);
+        UpdateSettingsFrames();
         if (selected) {
             barDevice->SetExpanded(false);
             barChannels->SetExpanded(true);
@@ -74,7 +93,10 @@ bool TfDeviceSelectionForm::ClickSelectDevice(const TDeviceAddress& address) {
 }
 
 void TfDeviceSelectionForm::ClickCancelDevice() {
-    foundation::GuardedVoid(kClass, "ClickCancelDevice", {}, [&] { Browser.RemoveDevice(); });
+    foundation::GuardedVoid(kClass, "ClickCancelDevice", {}, [&] {
+        Browser.RemoveDevice();
+        UpdateSettingsFrames();
+    });
 }
 
 void TfDeviceSelectionForm::ApplyChannels() {
@@ -82,7 +104,10 @@ void TfDeviceSelectionForm::ApplyChannels() {
         std::vector<int32_t> channels;
         int32_t master = -1;
         FChannels->GetSelection(channels, master);
-        if (Browser.SelectChannels(channels, master)) barHardware->SetExpanded(true);
+        if (Browser.SelectChannels(channels, master)) {
+            barHardware->SetExpanded(true);
+            UpdateSettingsFrames();
+        }
     });
 }
 
@@ -99,6 +124,10 @@ void TfDeviceSelectionForm::ClickOkChannel(TDeviceComm* comm) {
         int32_t master = -1;
         s.Comm->Selection().GetChannels(selected, master);
         FChannels->SetChannels(s.Available, selected, true, master);
+        FHardware->Init(s.Comm);
+        FRecording->Init(s.Settings, s.Comm);
+        FHardware->Update();
+        if (s.Settings) FHardware->SetAdvSettings(s.Settings->AdvParams);
         // The recording options exist for the series-4 models only.
         const bool series4 = IsSeries4Model(comm ? comm->GetDeviceCode() : 255);
         if (comm && comm->IsConnected() && !series4) {
@@ -107,6 +136,8 @@ void TfDeviceSelectionForm::ClickOkChannel(TDeviceComm* comm) {
         } else {
             barRecord->SetBarEnabled(true);
         }
+        FRecording->Update();
+        if (s.Settings) FRecording->SetSaveOpt(s.Settings->RecordOptions);
     });
 }
 

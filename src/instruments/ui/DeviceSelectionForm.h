@@ -10,9 +10,15 @@
 
 #include "instruments/LuDeviceComm.h"
 
+namespace lu::datafiles {
+class TExperimentSettings;
+}
+
 namespace lu::instruments {
 
 class TCollapsibleSection;
+class TfAdvSettingsFrm;
+class TfRecordSettingsFrm;
 class TfChSelectionFrm;
 class TfXLQadddevice;
 
@@ -30,6 +36,7 @@ public:
         bool Valid = false;             // the tree has a valid selection
         std::string Reason;             // why not
         std::vector<int32_t> Available; // plugged channels less those other experiments use on it
+        datafiles::TExperimentSettings* Settings = nullptr; // the experiment's settings
     };
     virtual TSelection ReadSelection() = 0;
 };
@@ -47,13 +54,21 @@ public:
 
     TfXLQadddevice* Discovery() const { return FDiscovery; }
     TfChSelectionFrm* Channels() const { return FChannels; }
+    TfAdvSettingsFrm* Hardware() const { return FHardware; }
+    TfRecordSettingsFrm* Recording() const { return FRecording; }
     TCollapsibleSection* ChannelsBar() const { return barChannels; }
     TCollapsibleSection* RecordBar() const { return barRecord; }
     TCollapsibleSection* DeviceBar() const { return barDevice; }
     TCollapsibleSection* HardwareBar() const { return barHardware; }
 
 private:
+    void UpdateSettingsFrames();
+    // The frames' choices go to the experiment's settings.
+    void StoreSettings();
+
     IDeviceSelectionBrowser& Browser;
+    TfAdvSettingsFrm* FHardware = nullptr;
+    TfRecordSettingsFrm* FRecording = nullptr;
     TfXLQadddevice* FDiscovery = nullptr;
     TfChSelectionFrm* FChannels = nullptr;
     TCollapsibleSection* barChannels = nullptr;
