@@ -4,7 +4,11 @@
 #include "SimulatedInstruments.h"
 #include "instruments/ui/ChSelectionFrame.h"
 #include "instruments/ui/CollapsibleSection.h"
+#include "instruments/ui/CurValuesForm.h"
 #include "instruments/ui/DeviceSelectionForm.h"
+#include "instruments/ui/HardwareSettingsFrames.h"
+#include "instruments/Services.h"
+#include "datafiles/ExperimentSettingsRecords.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -329,6 +333,66 @@ TEST_F(SelectionPanel, TheRecordingBarFollowsTheModelAndARefusedChoiceLeavesTheB
     ASSERT_TRUE(Comm.OpenConnection(Network("127.0.0.1"), 0)) << ::testing::PrintToString(Boxes->Texts());
     Form->ClickOkChannel(&Comm);
     EXPECT_TRUE(Form->RecordBar()->Header()->isEnabled()) << "a series-4 model";
+}
+
+TEST_F(SelectionPanel, ApplyConfigurationWarnsOnTheWiringChangeAndWritesEveryChannel) {
+    Form->ClickOkChannel(&Comm);
+    auto* apply = Form->findChild<QPushButton*>(QStringLiteral("btnApply"));
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(apply->isEnabled()) << "no instrument: shown, disabled";
+    EXPECT_FALSE(apply->isHidden());
+    EXPECT_EQ(Form->Hardware()->Drawing()->Drawing().RefText, "RE/ref2") << "model 5 without an instrument";
+
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.1", 5, 4), 0);
+    ASSERT_TRUE(Comm.OpenConnection(Network("127.0.0.1"), 0));
+    Form->ClickOkChannel(&Comm);
+    EXPECT_TRUE(apply->isHidden()) << "a model outside the series-4 models";
+    Comm.CloseConnection(false);
+
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.1", 12, 4), 0);
+    ASSERT_TRUE(Comm.OpenConnection(Network("127.0.0.1"), 0)) << ::testing::PrintToString(Boxes->Texts());
+    Comm.Selection().SetChannels({1, 2}, 1);
+    // The +/-48 V control needs the 1 A / 48 V booster on the channels.
+    for (int32_t ch : {1, 2}) {
+        TChannelInfos infos{};
+        ASSERT_TRUE(Comm.GetChannelInfos(ch, infos, false));
+        infos.AmpCode = 20;
+        ASSERT_EQ(SimCtl().SetChannelInfos("127.0.0.1", static_cast<uint8_t>(ch - 1), &infos), 0);
+    }
+    Comm.UpdateChInfos();
+    datafiles::TExperimentSettings settings;
+    TfCurValuesForm values;
+    values.SetDeviceComm(&Comm, &settings, 0);
+    InstrumentsServices().CurValuesWindow.Bind(values.Handle());
+    Form->ClickOkChannel(&Comm);
+    ASSERT_TRUE(apply->isEnabled());
+    auto* connection = Form->findChild<QComboBox*>(QStringLiteral("cmbElectConn"));
+    const int highVoltage = connection->findText(QStringLiteral("+/-48V Control"), Qt::MatchStartsWith);
+    ASSERT_GE(highVoltage, 0);
+    connection->setCurrentIndex(highVoltage);
+    apply->click();
+    EXPECT_EQ(
+        Boxes->Texts(),
+        std::vector<std::string>{"Connect first P1 and P2 to the cell, and only after connect S1, S2, S3 !"});
+    EXPECT_EQ(Boxes->Shown().front().Caption, "WARNING");
+    Boxes->Clear();
+    for (int32_t ch : {1, 2}) {
+        THardwareConf conf{};
+        ASSERT_TRUE(Comm.ReadHardwareConf(ch, conf, false));
+        EXPECT_EQ(conf.ElectConn, 3) << ch;
+    }
+    platform::DeliverPendingMessages(values.Handle());
+    EXPECT_EQ(values.findChild<QLabel*>(QStringLiteral("lblConnection"))->text(),
+              QStringLiteral("High Voltage"));
+    apply->click();
+    EXPECT_TRUE(Boxes->Texts().empty()) << "no change, no warning";
+    connection->setCurrentIndex(connection->findText(QStringLiteral("Standard"), Qt::MatchStartsWith));
+    apply->click();
+    EXPECT_EQ(Boxes->Texts(),
+              std::vector<std::string>{
+                  "Disconnect first S1, S2 and S3 from the cell, and only after disconnect P1 and P2 !"});
+    Boxes->Clear();
+    InstrumentsServices().CurValuesWindow.Unbind();
 }
 } // namespace
 } // namespace lu::instruments::test
