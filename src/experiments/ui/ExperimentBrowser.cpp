@@ -26,6 +26,7 @@
 #include "instruments/DeviceSynchro.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "instruments/ui/DiscoveryPanel.h"
+#include "instruments/ui/InfoWindows.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::experiments {
@@ -104,8 +105,7 @@ TBrowser::TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstract
     FDeviceSelBrowser = std::make_unique<TDeviceSelectionBrowser>(*this);
     FDeviceSelPane = new instruments::TfDeviceSelectionForm(*FDeviceSelBrowser);
     FTitlePane->AddPane(FDeviceSelPane);
-    ChannelInfoPane = new QLabel;
-    ChannelInfoPane->setObjectName(QStringLiteral("ChannelInfoPane"));
+    ChannelInfoPane = new instruments::TfChannelInfosForm;
     FTitlePane->AddPane(ChannelInfoPane);
     FTechSelPane = new TfTechniqueSelection(
         [this](const std::vector<std::string>& files, const std::vector<int32_t>& ids) {
@@ -681,8 +681,7 @@ void TBrowser::DisplaySelection() {
             break;
         case 3:
             FTitlePane->SetTitle("Channel");
-            static_cast<QLabel*>(ChannelInfoPane)->setText(QStringLiteral("Channel ") + s.ChannelNode->text(0));
-            ChannelInfoPane->setEnabled(!running);
+            ChannelInfoPane->SetDeviceComm(&s.Experiment->DeviceComm(), s.ChannelNode->text(0).toInt());
             FTitlePane->BringToFront(ChannelInfoPane);
             break;
         case 4:

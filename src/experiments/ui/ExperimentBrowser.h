@@ -27,6 +27,7 @@ class QTreeWidgetItem;
 namespace lu::instruments {
 class TDeviceSynchroList;
 class TfDeviceSelectionForm;
+class TfChannelInfosForm;
 class IDeviceSelectionBrowser;
 }
 
@@ -125,7 +126,7 @@ private:
     QWidget* CellCharPane = nullptr;
     std::unique_ptr<instruments::IDeviceSelectionBrowser> FDeviceSelBrowser; // what the device pane asks of the tree
     instruments::TfDeviceSelectionForm* FDeviceSelPane = nullptr;
-    QWidget* ChannelInfoPane = nullptr;
+    instruments::TfChannelInfosForm* ChannelInfoPane = nullptr;
     TfTechniqueSelection* FTechSelPane = nullptr;
     TRightDoubleFrame* FRightFrame = nullptr;
     bool Drawing = true;

@@ -10,6 +10,7 @@
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/DiscoveryPanel.h"
 #include "instruments/ui/HardwareSettingsFrames.h"
+#include "instruments/ui/InfoWindows.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 
 namespace lu::instruments {
@@ -52,7 +53,14 @@ TfDeviceSelectionForm::TfDeviceSelectionForm(IDeviceSelectionBrowser& browser, Q
     FChannels = new TfChSelectionFrm([this] { ApplyChannels(); });
     barChannels->SetContent(FChannels);
     FDiscovery = new TfXLQadddevice([this](const TDeviceAddress& a) { return ClickSelectDevice(a); },
-                                    [this] { ClickCancelDevice(); }, {}, {});
+                                    [this] { ClickCancelDevice(); },
+                                    [this] {
+                                        foundation::GuardedVoid(kClass, "ShowDevInfosFrm", {}, [&] {
+                                            if (TDeviceComm* comm = Browser.ReadSelection().Comm)
+                                                ShowDeviceInfosFrm(comm, this);
+                                        });
+                                    },
+                                    {});
     auto* deviceHost = new QWidget;
     barDevice->SetContent(deviceHost);
     FDiscovery->DockInto(deviceHost);
