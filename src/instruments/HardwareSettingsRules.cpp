@@ -1,5 +1,7 @@
 #include "instruments/HardwareSettingsRules.h"
 
+#include <utility>
+
 namespace lu::instruments {
 
 namespace {
@@ -50,39 +52,33 @@ std::string WiringWarning(int32_t from, int32_t to) {
     return {};
 }
 
+namespace {
+using R = datafiles::TRecordOptions;
+// The ticks and range limits of the recording options, with their places in the block.
+constexpr std::pair<size_t, bool TRecordChoice::*> kRecordTicks[] = {
+    {R::oRecEce, &TRecordChoice::Ece},       {R::oRecAin1, &TRecordChoice::Ain1},
+    {R::oRecAin2, &TRecordChoice::Ain2},     {R::oRecExtCtrl, &TRecordChoice::ExtControl},
+    {R::oRecCharge, &TRecordChoice::Charge}, {R::oRecControl, &TRecordChoice::Control},
+    {R::oRecIRange, &TRecordChoice::IRange}};
+constexpr std::pair<size_t, float TRecordChoice::*> kRecordLimits[] = {
+    {R::oAin1Min, &TRecordChoice::Ain1Min}, {R::oAin1Max, &TRecordChoice::Ain1Max},
+    {R::oAin2Min, &TRecordChoice::Ain2Min}, {R::oAin2Max, &TRecordChoice::Ain2Max},
+    {R::oEceMin, &TRecordChoice::EceMin},   {R::oEceMax, &TRecordChoice::EceMax}};
+} // namespace
+
 void StoreRecordChoice(const TRecordChoice& c, datafiles::TRecordOptions& b) {
-    using R = datafiles::TRecordOptions;
-    b.SetU8(R::oRecEce, c.Ece);
-    b.SetU8(R::oRecAin1, c.Ain1);
-    b.SetU8(R::oRecAin2, c.Ain2);
-    b.SetU8(R::oRecExtCtrl, c.ExtControl);
-    b.SetF32(R::oAin1Min, c.Ain1Min);
-    b.SetF32(R::oAin1Max, c.Ain1Max);
-    b.SetF32(R::oAin2Min, c.Ain2Min);
-    b.SetF32(R::oAin2Max, c.Ain2Max);
-    b.SetF32(R::oEceMin, c.EceMin);
-    b.SetF32(R::oEceMax, c.EceMax);
-    b.SetU8(R::oRecCharge, c.Charge);
-    b.SetU8(R::oRecControl, c.Control);
-    b.SetU8(R::oRecIRange, c.IRange);
+    for (const auto& [offset, member] : kRecordTicks)
+        b.SetU8(offset, c.*member ? 1 : 0);
+    for (const auto& [offset, member] : kRecordLimits)
+        b.SetF32(offset, c.*member);
 }
 
 TRecordChoice StoredRecordChoice(const datafiles::TRecordOptions& b) {
-    using R = datafiles::TRecordOptions;
     TRecordChoice c;
-    c.Ece = b.U8(R::oRecEce) != 0;
-    c.Ain1 = b.U8(R::oRecAin1) != 0;
-    c.Ain2 = b.U8(R::oRecAin2) != 0;
-    c.ExtControl = b.U8(R::oRecExtCtrl) != 0;
-    c.Ain1Min = b.F32(R::oAin1Min);
-    c.Ain1Max = b.F32(R::oAin1Max);
-    c.Ain2Min = b.F32(R::oAin2Min);
-    c.Ain2Max = b.F32(R::oAin2Max);
-    c.EceMin = b.F32(R::oEceMin);
-    c.EceMax = b.F32(R::oEceMax);
-    c.Charge = b.U8(R::oRecCharge) != 0;
-    c.Control = b.U8(R::oRecControl) != 0;
-    c.IRange = b.U8(R::oRecIRange) != 0;
+    for (const auto& [offset, member] : kRecordTicks)
+        c.*member = b.U8(offset) != 0;
+    for (const auto& [offset, member] : kRecordLimits)
+        c.*member = b.F32(offset);
     return c;
 }
 

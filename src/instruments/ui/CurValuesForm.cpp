@@ -112,21 +112,22 @@ void TfCurValuesForm::BuildWidgets() {
         g->setVerticalSpacing(1);
         return g;
     };
-    // Potential and current.
-    QGridLayout* g = tile(0, "pnlEwe");
-    g->addWidget(Label(Tiles[0], nullptr, QStringLiteral("Ewe"), true), 0, 0);
-    lblEwe = Label(Tiles[0], "lblEwe", QStringLiteral("...V"));
-    lblEwe->setMinimumWidth(70);
-    g->addWidget(lblEwe, 1, 0, 1, 2);
-    lblEweOverflow = OverflowLabel(Tiles[0], "lblEweOverflow");
-    g->addWidget(lblEweOverflow, 0, 1);
-    g = tile(1, "pnlCurrent");
-    g->addWidget(Label(Tiles[1], nullptr, QStringLiteral("Current"), true), 0, 0);
-    lblCurrent = Label(Tiles[1], "lblCurrent", QStringLiteral("...mA"));
-    lblCurrent->setMinimumWidth(70);
-    g->addWidget(lblCurrent, 1, 0, 1, 2);
-    lblCurrentOverflow = OverflowLabel(Tiles[1], "lblCurrentOverflow");
-    g->addWidget(lblCurrentOverflow, 0, 1);
+    // Potential and current: a value under its caption, the overflow label beside the caption.
+    const auto valueTile = [&](int index, const char* name, const char* caption, const char* valueName,
+                               const char* placeholder, const char* overflowName, QLabel*& value,
+                               QLabel*& overflow) {
+        QGridLayout* grid = tile(index, name);
+        grid->addWidget(Label(Tiles[index], nullptr, QString::fromLatin1(caption), true), 0, 0);
+        value = Label(Tiles[index], valueName, QString::fromLatin1(placeholder));
+        value->setMinimumWidth(70);
+        grid->addWidget(value, 1, 0, 1, 2);
+        overflow = OverflowLabel(Tiles[index], overflowName);
+        grid->addWidget(overflow, 0, 1);
+    };
+    valueTile(0, "pnlEwe", "Ewe", "lblEwe", "...V", "lblEweOverflow", lblEwe, lblEweOverflow);
+    valueTile(1, "pnlCurrent", "Current", "lblCurrent", "...mA", "lblCurrentOverflow", lblCurrent,
+              lblCurrentOverflow);
+    QGridLayout* g = nullptr;
     g = tile(2, "pnlTime");
     g->addWidget(Label(Tiles[2], nullptr, QStringLiteral("Time"), true), 0, 0);
     lblTime = Label(Tiles[2], "lblTime", QStringLiteral("...s"));
