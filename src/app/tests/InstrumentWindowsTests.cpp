@@ -189,6 +189,18 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     EXPECT_EQ(master, plugged[1]);
     // The current values offer the two channels.
     ASSERT_TRUE(WaitFor([&] { return Find<QComboBox>(&form, "cmbChannel")->count() == 2; }));
+    form.grab().save(QString::fromStdString(ShotPath("device-pane-connected.png")));
+    // The channel node shows the channel's boards.
+    QTreeWidgetItem* deviceNode = browser->CurSelection().DeviceNode;
+    ASSERT_NE(deviceNode, nullptr);
+    ASSERT_GE(deviceNode->childCount(), 1);
+    browser->Tree()->setCurrentItem(deviceNode->child(0));
+    auto* boards = Find<QTableWidget>(&form, "grdChannelInfos");
+    ASSERT_TRUE(boards->isVisibleTo(&form));
+    ASSERT_GT(boards->rowCount(), 0);
+    EXPECT_EQ(boards->horizontalHeaderItem(1)->text(), channels->item(0)->text());
+    EXPECT_NE(boards->item(0, 1)->text(), QStringLiteral("........"));
+    browser->ForceSelection(2);
 
     // A second experiment on the same instrument is not offered the channels of the first.
     form.mnuExperimentClick();
