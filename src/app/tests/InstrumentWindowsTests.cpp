@@ -2,6 +2,7 @@
 // instrument, its channels, and the live values of a run with their overflow warnings.
 #include "AppFixture.h"
 
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "experiments/DataFileNaming.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/Services.h"
@@ -146,7 +147,13 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser* browser = form.Browser();
+    // The cell description reaches the experiment's settings when the tree leaves its node.
+    browser->ForceSelection(1);
+    Find<QLineEdit>(&form, "edtMaterial")->setText(QStringLiteral("Glassy carbon"));
     browser->ForceSelection(2);
+    EXPECT_EQ(
+        browser->GetCurExperiment()->Settings().CellChar.Str(datafiles::TCellCharacteristics::oMaterial, 80),
+        "Glassy carbon");
     instruments::TfDeviceSelectionForm* pane = browser->DeviceSelPane();
     ASSERT_TRUE(pane->isVisible());
     EXPECT_TRUE(pane->DeviceBar()->IsExpanded());

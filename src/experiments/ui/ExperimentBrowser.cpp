@@ -24,6 +24,7 @@
 #include "foundation/OptionsFile.h"
 #include "foundation/LuUtils.h"
 #include "instruments/DeviceSynchro.h"
+#include "instruments/ui/CellCharFrame.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "instruments/ui/DiscoveryPanel.h"
 #include "instruments/ui/InfoWindows.h"
@@ -99,8 +100,7 @@ TBrowser::TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstract
     FTitlePane = new TfTitleForm(Host);
     layout->addWidget(FTitlePane);
     FTitlePane->hide();
-    CellCharPane = new QLabel(QStringLiteral("Cell characteristics of the experiment"));
-    CellCharPane->setObjectName(QStringLiteral("CellCharPane"));
+    CellCharPane = new instruments::TfCellCharFrm;
     FTitlePane->AddPane(CellCharPane);
     FDeviceSelBrowser = std::make_unique<TDeviceSelectionBrowser>(*this);
     FDeviceSelPane = new instruments::TfDeviceSelectionForm(*FDeviceSelBrowser);
@@ -648,6 +648,8 @@ void TBrowser::ReadCurSelection() {
     foundation::GuardedVoid(kClass, "ReadCurSelection", {}, [&] {
         if (foundation::AppClosing.load() || !FCurSelection.Experiment) return;
         if (FCurSelection.Kind == 5) FRightFrame->TechFrame()->ReadParameters();
+        if (FCurSelection.Kind == 1 && !FCurSelection.Experiment->IsRunning())
+            CellCharPane->GetCellChar(FCurSelection.Experiment->Settings().CellChar);
     });
 }
 
@@ -671,6 +673,7 @@ void TBrowser::DisplaySelection() {
         switch (s.Kind) {
         case 1:
             FTitlePane->SetTitle("Cell Properties");
+            CellCharPane->SetCellChar(s.Experiment->Settings().CellChar);
             CellCharPane->setEnabled(!running);
             FTitlePane->BringToFront(CellCharPane);
             break;

@@ -28,6 +28,7 @@ namespace lu::instruments {
 class TDeviceSynchroList;
 class TfDeviceSelectionForm;
 class TfChannelInfosForm;
+class TfCellCharFrm;
 class IDeviceSelectionBrowser;
 }
 
@@ -123,7 +124,7 @@ private:
     QAbstractButton* StopButton = nullptr;
     QWidget* Host = nullptr;
     TfTitleForm* FTitlePane = nullptr;
-    QWidget* CellCharPane = nullptr;
+    instruments::TfCellCharFrm* CellCharPane = nullptr;
     std::unique_ptr<instruments::IDeviceSelectionBrowser> FDeviceSelBrowser; // what the device pane asks of the tree
     instruments::TfDeviceSelectionForm* FDeviceSelPane = nullptr;
     instruments::TfChannelInfosForm* ChannelInfoPane = nullptr;
