@@ -192,6 +192,16 @@ TEST_F(DiscoveryPanel, TheAutomaticReconnectionChoosesAmongTheListedInstruments)
 }
 
 TEST_F(DiscoveryPanel, AMissingLibraryOrADiscoveryErrorIsShownWithTheProductCaption) {
+    const auto setError = Control.Entry<TSimCtl_SetDiscoveryError>("SimCtl_SetDiscoveryError");
+    ASSERT_NE(setError, nullptr);
+    List(Record("Ethernet", "10.0.0.7"));
+    setError(-3);
+    Panel->Refresh();
+    ASSERT_EQ(Boxes->Texts(), std::vector<std::string>{"no instrument at this address"});
+    EXPECT_EQ(Boxes->Shown().front().Caption, "Ondrix");
+    Boxes->Clear();
+    EXPECT_TRUE(Panel->Devices().empty());
+    EXPECT_EQ(Grid()->rowCount(), 1);
     Panel.reset();
     SetText(nullptr);
     SetText = nullptr;
