@@ -277,7 +277,8 @@ protected:
         std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so",
                                         Tmp.ProgramFolder() + "oem/libOndlib.so");
         std::filesystem::remove(Tmp.ProgramFolder() + "oem/libvrfind.so");
-        std::filesystem::create_symlink(BuildOemFolder() + "libvrfind.so", Tmp.ProgramFolder() + "oem/libvrfind.so");
+        std::filesystem::create_symlink(BuildOemFolder() + "libvrfind.so",
+                                        Tmp.ProgramFolder() + "oem/libvrfind.so");
         Form = std::make_unique<TfMainForm>();
         ASSERT_TRUE(Form->InstrumentsAvailable());
         Form->show();

@@ -163,7 +163,8 @@ protected:
         std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so",
                                         Tmp.ProgramFolder() + "oem/libOndlib.so");
         std::filesystem::remove(Tmp.ProgramFolder() + "oem/libvrfind.so");
-        std::filesystem::create_symlink(BuildOemFolder() + "libvrfind.so", Tmp.ProgramFolder() + "oem/libvrfind.so");
+        std::filesystem::create_symlink(BuildOemFolder() + "libvrfind.so",
+                                        Tmp.ProgramFolder() + "oem/libvrfind.so");
     }
 
     // What the start-up binds for the graph windows of the main window.

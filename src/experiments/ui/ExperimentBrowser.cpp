@@ -63,7 +63,9 @@ public:
 class TDeviceSelectionBrowser : public instruments::IDeviceSelectionBrowser {
 public:
     explicit TDeviceSelectionBrowser(TBrowser& browser) : Browser(browser) {}
-    bool SelectDevice(const instruments::TDeviceAddress& address) override { return Browser.SelectDevice(address); }
+    bool SelectDevice(const instruments::TDeviceAddress& address) override {
+        return Browser.SelectDevice(address);
+    }
     bool RemoveDevice() override { return Browser.RemoveDevice(); }
     bool SelectChannels(const std::vector<int32_t>& channels, int32_t master) override {
         return Browser.SelectChannels(channels, master);
@@ -81,7 +83,8 @@ public:
         r.Comm->GetChannelPlugged(r.Available);
         const TExperimentList& list = Browser.Experiments();
         for (int32_t i = 0; i < list.Count(); ++i)
-            if (list.GetItem(i) == s.Experiment) list.RemoveChannelUsed(r.Comm->GetConnectionId(), i, r.Available);
+            if (list.GetItem(i) == s.Experiment)
+                list.RemoveChannelUsed(r.Comm->GetConnectionId(), i, r.Available);
         return r;
     }
 
@@ -611,7 +614,8 @@ bool TBrowser::AutomaticReconnect() {
         if (a.Kind == 3) return SelectDevice(a);
         // A network or USB instrument: the one the discovery lists at the stored place.
         bool found = false;
-        return FDeviceSelPane->Discovery()->AutoSelectDevice(options->Device, a.Kind, found, a.USBPort, a.IPAddress);
+        return FDeviceSelPane->Discovery()->AutoSelectDevice(options->Device, a.Kind, found, a.USBPort,
+                                                             a.IPAddress);
     });
 }
 

@@ -125,7 +125,8 @@ private:
     QWidget* Host = nullptr;
     TfTitleForm* FTitlePane = nullptr;
     instruments::TfCellCharFrm* CellCharPane = nullptr;
-    std::unique_ptr<instruments::IDeviceSelectionBrowser> FDeviceSelBrowser; // what the device pane asks of the tree
+    std::unique_ptr<instruments::IDeviceSelectionBrowser>
+        FDeviceSelBrowser; // what the device pane asks of the tree
     instruments::TfDeviceSelectionForm* FDeviceSelPane = nullptr;
     instruments::TfChannelInfosForm* ChannelInfoPane = nullptr;
     TfTechniqueSelection* FTechSelPane = nullptr;

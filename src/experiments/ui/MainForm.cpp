@@ -364,7 +364,8 @@ void TfMainForm::FollowCurValues() {
     const bool connected = comm && comm->IsConnected();
     std::vector<int32_t> channels;
     if (comm)
-        for (int32_t i = 0; i < comm->Selection().GetCount(); ++i) channels.push_back(comm->Selection().GetChannel(i));
+        for (int32_t i = 0; i < comm->Selection().GetCount(); ++i)
+            channels.push_back(comm->Selection().GetChannel(i));
     if (comm == ShownComm && connected == ShownConnected && channels == ShownChannels) return;
     ShownComm = comm;
     ShownConnected = connected;

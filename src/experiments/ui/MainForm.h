@@ -23,7 +23,7 @@ class TfDebugForm;
 namespace lu::instruments {
 class TDeviceComm;
 class TfCurValuesForm;
-}
+} // namespace lu::instruments
 
 namespace lu::experiments {
 
