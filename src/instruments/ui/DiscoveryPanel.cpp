@@ -449,17 +449,17 @@ void TfXLQadddevice::CloseAdvanced() {
 void TfXLQadddevice::ModifyDevice() {
     foundation::GuardedVoid(kClass, "btnModifyDeviceClick", {}, [&] {
         if (ModifyRow < 0 || ModifyRow >= static_cast<int>(FDevices.size())) return;
+        // The three addresses are written into the instrument: each must be a valid address.
+        std::string config;
+        if (!NetworkConfigText(S(edtAdvIP->text()), S(edtNetmask->text()), S(edtGateway->text()), config)) {
+            Warn("Invalid IP address selected !", "Warning");
+            return;
+        }
         if (foundation::MyMessageBox("WARNING : modify configuration of the device selected ?", "Warning",
                                      platform::MB_OKCANCEL | platform::MB_ICONWARNING) != platform::IDOK)
             return;
         if (lblMAC->text().size() != 17) {
             foundation::MyMessageBox("MAC adress error", kProduct, platform::MB_OK);
-            return;
-        }
-        // The three addresses are written into the instrument: each must be a valid address.
-        std::string config;
-        if (!NetworkConfigText(S(edtAdvIP->text()), S(edtNetmask->text()), S(edtGateway->text()), config)) {
-            Warn("Invalid IP address selected !", "Warning");
             return;
         }
         TBusyCursor busy;
