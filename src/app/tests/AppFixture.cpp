@@ -3,7 +3,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include "foundation/OptionsFile.h"
 
 namespace lu::app::test {
@@ -48,6 +55,21 @@ experiments::TfMainForm& AppTest::ShowMainWindow() {
     form.show();
     form.TimerSplashScreenTimer();
     return form;
+}
+
+void AppTest::ConnectSimulator(const std::vector<int>& channels) {
+    experiments::TBrowser& browser = *Program->MainForm().Browser();
+    auto* pane = browser.DeviceSelPane();
+    browser.ForceSelection(2);
+    Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
+    Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+    Find<QPushButton>(pane, "btnConnect")->click();
+    ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes.Texts());
+    auto* list = Find<QListWidget>(pane, "lstChannels");
+    for (const int ch : channels) {
+        ASSERT_GT(list->count(), ch - 1);
+        list->item(ch - 1)->setCheckState(Qt::Checked);
+    }
 }
 
 void AppTest::TearDown() {

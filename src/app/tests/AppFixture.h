@@ -40,6 +40,9 @@ protected:
     void Start(const std::vector<std::string>& arguments = {});
     // The main window after its start-up timer, shown at a fixed size.
     experiments::TfMainForm& ShowMainWindow();
+    // The simulated instrument at 127.0.0.1 chosen in the device pane as a user does, with these channels
+    // ticked (1-based).
+    void ConnectSimulator(const std::vector<int>& channels);
 
     lu::test::TTempProgramFolder Tmp;
     lu::test::TScriptedMessageBoxes Boxes;

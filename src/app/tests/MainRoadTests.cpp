@@ -68,22 +68,7 @@ protected:
         return c;
     }
 
-    // The simulated instrument at 127.0.0.1 through the device pane, with these channels ticked.
-    void Connect(const std::vector<int>& channels) {
-        TBrowser& browser = *Program->MainForm().Browser();
-        auto* pane = browser.DeviceSelPane();
-        browser.ForceSelection(2);
-        Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
-        Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
-        Find<QPushButton>(pane, "btnConnect")->click();
-        ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes.Texts());
-        auto* list = Find<QListWidget>(pane, "lstChannels");
-        for (const int ch : channels) {
-            ASSERT_GT(list->count(), ch - 1);
-            list->item(ch - 1)->setCheckState(Qt::Checked);
-        }
-        Find<QPushButton>(pane, "btnOkChannel")->click();
-    }
+    void Connect(const std::vector<int>& channels) { ConnectSimulator(channels); }
 
     // Replaces the experiment's techniques by these, added from the technique tree.
     void AddTechniques(const std::vector<int32_t>& ids) {
@@ -229,11 +214,11 @@ TEST_F(MainRoad, AnOverflowOnTheInstrumentReachesTheUser) {
     Connect({1});
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(lu::test::SimCtl().ForceDeviceError("127.0.0.1", 0, 1, 1), 0); // channel 1 (library index 0): current overflow
-    EXPECT_TRUE(PumpUntil([&] { return !form.LastOverflow().empty(); }, 5000))
-        << "the overflow reaches the main window within the polling and notification seconds";
-    EXPECT_NE(form.LastOverflow().find("channel 1"), std::string::npos) << form.LastOverflow();
-    auto* status = Find<QLabel>(&form, "StatusPanel0");
-    EXPECT_NE(status->text().toStdString().find("overflow"), std::string::npos) << status->text().toStdString();
+    auto* overload = Find<QLabel>(&form, "lblCurrentOverflow");
+    ASSERT_NE(overload, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return overload->isVisibleTo(&form); }, 5000))
+        << "the overflow reaches the current-values panel within the polling and notification seconds";
+    EXPECT_EQ(overload->text().toStdString(), "overload");
     lu::test::SimCtl().ForceDeviceError("127.0.0.1", 0, 1, 0);
     Experiment().CloseConnection();
 }

@@ -28,18 +28,8 @@ TEST_F(AppTest, ImpedanceAndPulseTechniquesAddedFromTheTreeShowTheirForms) {
     experiments::TBrowser* browser = form.Browser();
     ASSERT_NE(browser, nullptr);
 
-    // The simulated instrument at 127.0.0.1, channel 1.
-    auto* devices = browser->DeviceSelPane();
-    browser->ForceSelection(2);
-    Find<QComboBox>(devices, "cmbConnection")->setCurrentIndex(0);
-    Find<QLineEdit>(devices, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
-    Find<QPushButton>(devices, "btnConnect")->click();
-    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
-        << ::testing::PrintToString(Boxes.Texts());
-    auto* channels = Find<QListWidget>(devices, "lstChannels");
-    ASSERT_GT(channels->count(), 0);
-    channels->item(0)->setCheckState(Qt::Checked);
-    Find<QPushButton>(devices, "btnOkChannel")->click();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
 
     struct TCase {
         int32_t TechID;

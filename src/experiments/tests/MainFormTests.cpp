@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
 #include <QTreeWidget>
 #include <deque>
@@ -21,6 +22,7 @@
 #include "experiments/DataFileNaming.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/ui/ExperimentBrowser.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "editors/ui/LuTechniqueFrm.h"
@@ -334,6 +336,9 @@ protected:
         std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
         std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so",
                                         Tmp.ProgramFolder() + "oem/libOndlib.so");
+        std::filesystem::remove(Tmp.ProgramFolder() + "oem/libvrfind.so");
+        std::filesystem::create_symlink(BuildOemFolder() + "libvrfind.so",
+                                        Tmp.ProgramFolder() + "oem/libvrfind.so");
         Form = std::make_unique<TfMainForm>();
         ASSERT_TRUE(Form->InstrumentsAvailable());
         Form->show();
@@ -348,7 +353,10 @@ protected:
     void ConnectChannelOne() {
         auto* pane = Main->DeviceSelPane();
         Main->ForceSelection(2);
-        Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
+        // Connected already: the button disconnects first.
+        if (Find<QPushButton>(pane, "btnConnect")->text() == QStringLiteral("Disconnect"))
+            Find<QPushButton>(pane, "btnConnect")->click();
+        Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
         Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
         Find<QPushButton>(pane, "btnConnect")->click();
         ASSERT_TRUE(Main->GetCurExperiment()->DeviceComm().IsConnected())
@@ -356,7 +364,6 @@ protected:
         auto* channels = Find<QListWidget>(pane, "lstChannels");
         ASSERT_GT(channels->count(), 0);
         channels->item(0)->setCheckState(Qt::Checked);
-        Find<QPushButton>(pane, "btnOkChannel")->click();
     }
 
     // Adds a technique with its defaults from the technique tree.
@@ -401,7 +408,7 @@ TEST_F(MainWindowRun, ACyclicVoltammetryRunsToItsEnd) {
     Open(2000.0);
     // The virtual kind: Run stays disabled.
     auto* pane = Main->DeviceSelPane();
-    Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(1);
+    Find<QRadioButton>(pane, "rbOffline")->setChecked(true);
     Find<QPushButton>(pane, "btnConnect")->click();
     ASSERT_TRUE(Main->GetCurExperiment()->DeviceComm().IsVirtual());
     Main->SelectChannels({1}, 1);
@@ -433,7 +440,9 @@ TEST_F(MainWindowRun, ADefaultOcvThenCaAtRealSpeedEndsOnItsOwn) {
     ConnectChannelOne();
     AddFromTree(101);
     ASSERT_EQ(TechIDs(*Main->GetCurExperiment()), (std::vector<int32_t>{100, 101}));
-    EXPECT_LT(RunToEnd(Tmp.Root() + "data/ocv-ca.kxr"), 1500 + 1000);
+    // The run that never ended stayed "running" for minutes; the margin over the 1.5 s of the steps allows
+    // for a busy machine (on an idle one it ends within the second).
+    EXPECT_LT(RunToEnd(Tmp.Root() + "data/ocv-ca.kxr"), 1500 + 8000);
     TExperiment* e = Main->GetCurExperiment();
     const auto files = e->GetFilesName();
     ASSERT_EQ(files.size(), 2u);

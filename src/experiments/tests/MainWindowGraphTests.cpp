@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QThread>
 #include <QTreeWidget>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "experiments/DataFileNaming.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/ui/ExperimentBrowser.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
@@ -138,6 +140,9 @@ protected:
         std::filesystem::remove(Tmp.ProgramFolder() + "oem/libOndlib.so");
         std::filesystem::create_symlink(BuildOemFolder() + "libOndlib.so",
                                         Tmp.ProgramFolder() + "oem/libOndlib.so");
+        std::filesystem::remove(Tmp.ProgramFolder() + "oem/libvrfind.so");
+        std::filesystem::create_symlink(BuildOemFolder() + "libvrfind.so",
+                                        Tmp.ProgramFolder() + "oem/libvrfind.so");
     }
 
     // What the start-up binds for the graph windows of the main window.
@@ -161,14 +166,13 @@ protected:
     static void ConnectFirstChannel(TBrowser& browser) {
         auto* pane = browser.DeviceSelPane();
         browser.ForceSelection(2);
-        Find<QComboBox>(pane, "cmbConnection")->setCurrentIndex(0);
+        Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
         Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
         Find<QPushButton>(pane, "btnConnect")->click();
         ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected());
         auto* channels = Find<QListWidget>(pane, "lstChannels");
         ASSERT_GT(channels->count(), 0);
         channels->item(0)->setCheckState(Qt::Checked);
-        Find<QPushButton>(pane, "btnOkChannel")->click();
     }
 
     TGraphWindowServices Services;

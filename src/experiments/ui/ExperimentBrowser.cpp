@@ -24,6 +24,10 @@
 #include "foundation/OptionsFile.h"
 #include "foundation/LuUtils.h"
 #include "instruments/DeviceSynchro.h"
+#include "instruments/ui/CellCharFrame.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "instruments/ui/DiscoveryPanel.h"
+#include "instruments/ui/InfoWindows.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::experiments {
@@ -55,76 +59,38 @@ public:
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
-TDeviceSelectionPane::TDeviceSelectionPane(TBrowser& browser, QWidget* parent) : QWidget(parent), Browser(browser) {
-    setObjectName(QStringLiteral("DeviceSelPane"));
-    auto* layout = new QVBoxLayout(this);
-    auto* row = new QHBoxLayout;
-    cmbConnection = new QComboBox(this);
-    cmbConnection->setObjectName(QStringLiteral("cmbConnection"));
-    cmbConnection->addItems({QStringLiteral("Ethernet"), QStringLiteral("Virtual")});
-    row->addWidget(cmbConnection);
-    edtIPAddress = new QLineEdit(this);
-    edtIPAddress->setObjectName(QStringLiteral("edtIPAddress"));
-    const auto* options = foundation::GetIniOptions();
-    edtIPAddress->setText(Q(options ? options->IPAddress : foundation::kDefaultInstrumentAddress));
-    row->addWidget(edtIPAddress, 1);
-    edtVirtualModel = new QLineEdit(QStringLiteral("5"), this);
-    edtVirtualModel->setObjectName(QStringLiteral("edtVirtualModel"));
-    edtVirtualModel->setToolTip(QStringLiteral("Model code of the virtual instrument"));
-    row->addWidget(edtVirtualModel);
-    layout->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    auto* connectButton = new QPushButton(QStringLiteral("Connect"), this);
-    connectButton->setObjectName(QStringLiteral("btnConnect"));
-    auto* disconnectButton = new QPushButton(QStringLiteral("Disconnect"), this);
-    disconnectButton->setObjectName(QStringLiteral("btnDisconnect"));
-    buttons->addWidget(connectButton);
-    buttons->addWidget(disconnectButton);
-    layout->addLayout(buttons);
-    layout->addWidget(new QLabel(QStringLiteral("Channels"), this));
-    lstChannels = new QListWidget(this);
-    lstChannels->setObjectName(QStringLiteral("lstChannels"));
-    layout->addWidget(lstChannels, 1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOkChannel"));
-    layout->addWidget(ok);
-    connect(connectButton, &QPushButton::clicked, this, [this] { Browser.SelectDevice(Address()); });
-    connect(disconnectButton, &QPushButton::clicked, this, [this] { Browser.RemoveDevice(); });
-    connect(ok, &QPushButton::clicked, this, [this] {
-        std::vector<int32_t> channels;
-        for (int i = 0; i < lstChannels->count(); ++i)
-            if (lstChannels->item(i)->checkState() == Qt::Checked)
-                channels.push_back(lstChannels->item(i)->data(Qt::UserRole).toInt());
-        Browser.SelectChannels(channels, channels.empty() ? -1 : channels.front());
-    });
-}
-
-instruments::TDeviceAddress TDeviceSelectionPane::Address() const {
-    instruments::TDeviceAddress a;
-    if (cmbConnection->currentIndex() == 1) {
-        a.Kind = 3;
-        a.VirtualNumber = edtVirtualModel->text().toInt();
-    } else {
-        a.Kind = 1;
-        a.IPAddress = platform::ToWin1252(edtIPAddress->text().trimmed());
+// The device pane's view of the tree.
+class TDeviceSelectionBrowser : public instruments::IDeviceSelectionBrowser {
+public:
+    explicit TDeviceSelectionBrowser(TBrowser& browser) : Browser(browser) {}
+    bool SelectDevice(const instruments::TDeviceAddress& address) override {
+        return Browser.SelectDevice(address);
     }
-    return a;
-}
+    bool RemoveDevice() override { return Browser.RemoveDevice(); }
+    bool SelectChannels(const std::vector<int32_t>& channels, int32_t master) override {
+        return Browser.SelectChannels(channels, master);
+    }
+    TSelection ReadSelection() override {
+        TSelection r;
+        Browser.ReadCurSelection();
+        TBrowserSelection s;
+        r.Valid = Browser.GetCurSelection(s, r.Reason);
+        TExperiment* e = Browser.GetCurExperiment();
+        r.Comm = e ? &e->DeviceComm() : nullptr;
+        if (!r.Valid || !s.Experiment) return r;
+        r.Comm = &s.Experiment->DeviceComm();
+        r.Settings = &s.Experiment->Settings();
+        r.Comm->GetChannelPlugged(r.Available);
+        const TExperimentList& list = Browser.Experiments();
+        for (int32_t i = 0; i < list.Count(); ++i)
+            if (list.GetItem(i) == s.Experiment)
+                list.RemoveChannelUsed(r.Comm->GetConnectionId(), i, r.Available);
+        return r;
+    }
 
-void TDeviceSelectionPane::ClickOkChannel(instruments::TDeviceComm* comm) {
-    foundation::GuardedVoid("TfDeviceSelectionForm", "ClickOkChannel", {}, [&] {
-        lstChannels->clear();
-        if (!comm || !comm->IsConnected()) return;
-        std::vector<int32_t> plugged;
-        comm->GetChannelPlugged(plugged);
-        for (int32_t ch : plugged) {
-            auto* item = new QListWidgetItem(QString::number(ch), lstChannels);
-            item->setData(Qt::UserRole, ch);
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
-            item->setCheckState(comm->IsChannelUsed(ch) ? Qt::Checked : Qt::Unchecked);
-        }
-    });
-}
+private:
+    TBrowser& Browser;
+};
 
 // ---------------------------------------------------------------------------------------------------
 TBrowser::TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstractButton* runButton, QWidget* host)
@@ -137,13 +103,12 @@ TBrowser::TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstract
     FTitlePane = new TfTitleForm(Host);
     layout->addWidget(FTitlePane);
     FTitlePane->hide();
-    CellCharPane = new QLabel(QStringLiteral("Cell characteristics of the experiment"));
-    CellCharPane->setObjectName(QStringLiteral("CellCharPane"));
+    CellCharPane = new instruments::TfCellCharFrm;
     FTitlePane->AddPane(CellCharPane);
-    FDeviceSelPane = new TDeviceSelectionPane(*this);
+    FDeviceSelBrowser = std::make_unique<TDeviceSelectionBrowser>(*this);
+    FDeviceSelPane = new instruments::TfDeviceSelectionForm(*FDeviceSelBrowser);
     FTitlePane->AddPane(FDeviceSelPane);
-    ChannelInfoPane = new QLabel;
-    ChannelInfoPane->setObjectName(QStringLiteral("ChannelInfoPane"));
+    ChannelInfoPane = new instruments::TfChannelInfosForm;
     FTitlePane->AddPane(ChannelInfoPane);
     FTechSelPane = new TfTechniqueSelection(
         [this](const std::vector<std::string>& files, const std::vector<int32_t>& ids) {
@@ -647,7 +612,11 @@ bool TBrowser::AutomaticReconnect() {
         a.VirtualNumber = options->Device;
         if (a.Kind == 0) return false;
         ForceSelection(2);
-        return SelectDevice(a);
+        if (a.Kind == 3) return SelectDevice(a);
+        // A network or USB instrument: the one the discovery lists at the stored place.
+        bool found = false;
+        return FDeviceSelPane->Discovery()->AutoSelectDevice(options->Device, a.Kind, found, a.USBPort,
+                                                             a.IPAddress);
     });
 }
 
@@ -684,6 +653,8 @@ void TBrowser::ReadCurSelection() {
     foundation::GuardedVoid(kClass, "ReadCurSelection", {}, [&] {
         if (foundation::AppClosing.load() || !FCurSelection.Experiment) return;
         if (FCurSelection.Kind == 5) FRightFrame->TechFrame()->ReadParameters();
+        if (FCurSelection.Kind == 1 && !FCurSelection.Experiment->IsRunning())
+            CellCharPane->GetCellChar(FCurSelection.Experiment->Settings().CellChar);
     });
 }
 
@@ -707,6 +678,7 @@ void TBrowser::DisplaySelection() {
         switch (s.Kind) {
         case 1:
             FTitlePane->SetTitle("Cell Properties");
+            CellCharPane->SetCellChar(s.Experiment->Settings().CellChar);
             CellCharPane->setEnabled(!running);
             FTitlePane->BringToFront(CellCharPane);
             break;
@@ -717,8 +689,7 @@ void TBrowser::DisplaySelection() {
             break;
         case 3:
             FTitlePane->SetTitle("Channel");
-            static_cast<QLabel*>(ChannelInfoPane)->setText(QStringLiteral("Channel ") + s.ChannelNode->text(0));
-            ChannelInfoPane->setEnabled(!running);
+            ChannelInfoPane->SetDeviceComm(&s.Experiment->DeviceComm(), s.ChannelNode->text(0).toInt());
             FTitlePane->BringToFront(ChannelInfoPane);
             break;
         case 4:

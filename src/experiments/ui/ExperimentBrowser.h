@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ class QTreeWidgetItem;
 
 namespace lu::instruments {
 class TDeviceSynchroList;
+class TfDeviceSelectionForm;
+class TfChannelInfosForm;
+class TfCellCharFrm;
+class IDeviceSelectionBrowser;
 }
 
 namespace lu::experiments {
@@ -45,24 +50,6 @@ struct TBrowserSelection {
     QTreeWidgetItem* TechNode = nullptr;
     int32_t Kind = 0; // 0 none, 1 experiment, 2 device, 3 channel, 4 techniques, 5 technique
     bool operator==(const TBrowserSelection&) const = default;
-};
-
-// The instrument and channel pane of the device node: the connection kind and address, "Connect",
-// "Disconnect" and the plugged channels with "OK".
-class TDeviceSelectionPane : public QWidget {
-public:
-    explicit TDeviceSelectionPane(TBrowser& browser, QWidget* parent = nullptr);
-    // Refreshes the pane for the connection (nullptr: none).
-    void ClickOkChannel(instruments::TDeviceComm* comm);
-    // The address the pane describes.
-    instruments::TDeviceAddress Address() const;
-
-private:
-    TBrowser& Browser;
-    QComboBox* cmbConnection = nullptr;
-    QLineEdit* edtIPAddress = nullptr;
-    QLineEdit* edtVirtualModel = nullptr;
-    QListWidget* lstChannels = nullptr;
 };
 
 class TBrowser : public QObject {
@@ -116,7 +103,7 @@ public:
     TfTechniqueSelection* TechSelPane() const { return FTechSelPane; }
     TRightDoubleFrame* RightFrame() const { return FRightFrame; }
     TfTitleForm* TitlePane() const { return FTitlePane; }
-    TDeviceSelectionPane* DeviceSelPane() const { return FDeviceSelPane; }
+    instruments::TfDeviceSelectionForm* DeviceSelPane() const { return FDeviceSelPane; }
     const TBrowserSelection& CurSelection() const { return FCurSelection; }
     QTreeWidget* Tree() const { return TreeView; }
     // Tells the main window that the connection of the shown experiment changed (its title).
@@ -140,9 +127,11 @@ private:
     QAbstractButton* StopButton = nullptr;
     QWidget* Host = nullptr;
     TfTitleForm* FTitlePane = nullptr;
-    QWidget* CellCharPane = nullptr;
-    TDeviceSelectionPane* FDeviceSelPane = nullptr;
-    QWidget* ChannelInfoPane = nullptr;
+    instruments::TfCellCharFrm* CellCharPane = nullptr;
+    std::unique_ptr<instruments::IDeviceSelectionBrowser>
+        FDeviceSelBrowser; // what the device pane asks of the tree
+    instruments::TfDeviceSelectionForm* FDeviceSelPane = nullptr;
+    instruments::TfChannelInfosForm* ChannelInfoPane = nullptr;
     TfTechniqueSelection* FTechSelPane = nullptr;
     TRightDoubleFrame* FRightFrame = nullptr;
     bool Drawing = true;

@@ -45,6 +45,7 @@
 #include "foundation/ui/LogForm.h"
 #include "instruments/DeviceErrors.h"
 #include "instruments/Ondlib_func.h"
+#include "instruments/ui/CurValuesForm.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/ui/QtText.h"
@@ -73,8 +74,6 @@ TfMainForm::TfMainForm(TfLuAbout* splash) : Splash(splash) {
     setObjectName(QStringLiteral("fMainForm"));
     Receiver = std::make_unique<platform::TMessageReceiver>(
         [this](const platform::TPostedMessage& m) { HandleMessage(m); });
-    CurValuesReceiver = std::make_unique<platform::TMessageReceiver>(
-        [this](const platform::TPostedMessage& m) { HandleCurValuesMessage(m); });
     BuildWidgets();
     FormCreate();
 }
@@ -83,6 +82,7 @@ TfMainForm::~TfMainForm() {
     foundation::GuardedVoid(kClass, "FormDestroy", {}, [&] {
         // The tree's signals reach the browser: none may arrive while it is being freed.
         QObject::disconnect(TreeView, nullptr, this, nullptr);
+        if (CurValues) CurValues->SetDeviceComm(nullptr, nullptr, 0);
         FBrowser.reset();
         CheckWindows.reset();
         DebugWindow.reset();
@@ -94,7 +94,7 @@ platform::TWindowHandle TfMainForm::Handle() const {
 }
 
 platform::TWindowHandle TfMainForm::CurValuesHandle() const {
-    return CurValuesReceiver->Handle();
+    return CurValues ? CurValues->Handle() : 0;
 }
 
 IOnlineCheckWindows* TfMainForm::OnlineCheckWindows() const {
@@ -107,7 +107,7 @@ void TfMainForm::BuildWidgets() {
     panel1->setObjectName(QStringLiteral("Panel1"));
     auto* layout = new QVBoxLayout(panel1);
     layout->setContentsMargins(3, 3, 3, 3);
-    auto* pnlCurValues = new QWidget(panel1);
+    pnlCurValues = new QWidget(panel1);
     pnlCurValues->setObjectName(QStringLiteral("pnlCurValues"));
     auto* cv = new QHBoxLayout(pnlCurValues);
     lblDevice = new QLabel(QStringLiteral("Device"), pnlCurValues);
@@ -180,6 +180,7 @@ void TfMainForm::BuildWidgets() {
     TimerRunState->setInterval(1000);
     connect(TimerRunState, &QTimer::timeout, this, [this] {
         if (FBrowser) FBrowser->FollowRunState();
+        FollowCurValues();
     });
 }
 
@@ -271,13 +272,21 @@ void TfMainForm::FormCreate() {
             DebugWindow = std::make_unique<foundation::TfDebugForm>();
             DebugWindow->show();
         }
-        // Device errors: the skipped interrupts and amplifier errors come to the window, the overflows to
-        // the current values' receiver.
-        if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager()) {
+        // Device errors: the skipped interrupts and amplifier errors come to the window; the current-values
+        // panel takes the overflows itself.
+        if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager())
             errors->AddObserver(Handle(), foundation::MsgDeviceErrors,
                                 {instruments::EDeviceErrorKind::IRQ, instruments::EDeviceErrorKind::OPT});
-            errors->AddObserver(CurValuesHandle(), foundation::MsgOverflowErrors,
-                                {instruments::EDeviceErrorKind::OVFL});
+        CurValues = new instruments::TfCurValuesForm(this);
+        CurValues->hide();
+        CurValues->Init([this] {
+            if (FBrowser) FBrowser->UpdateControls();
+        });
+        CurValues->DockInto(pnlCurValues);
+        if (auto* row = qobject_cast<QHBoxLayout*>(pnlCurValues->layout())) {
+            // The live values first, then the device's name.
+            QLayoutItem* item = row->takeAt(row->count() - 1);
+            row->insertItem(0, item);
         }
         FBrowser->AddExperiment();
         FBrowser->AddTechnique(100, std::string(), -1, false);
@@ -287,7 +296,11 @@ void TfMainForm::FormCreate() {
         SetSplitterPos();
         tbsBatchMode->setVisible(foundation::DebugMode());
         actRunBatch->setVisible(foundation::DebugMode());
-        connect(sbtnRun, &QPushButton::clicked, this, [this] { FBrowser->Run(); UpdateTile(); });
+        connect(sbtnRun, &QPushButton::clicked, this, [this] {
+            FBrowser->Run();
+            UpdateTile();
+            if (CurValues) CurValues->UpdateValues(true);
+        });
         connect(sbtnStop, &QPushButton::clicked, this, [this] { FBrowser->Stop(); });
         connect(btnUp, &QToolButton::clicked, this, [this] { FBrowser->MoveTechnique(0); });
         connect(btnDown, &QToolButton::clicked, this, [this] { FBrowser->MoveTechnique(1); });
@@ -343,7 +356,26 @@ void TfMainForm::UpdateTile() {
             lblDevice->setText(QStringLiteral("Device"));
         }
         QApplication::setApplicationDisplayName(Q(title));
+        FollowCurValues();
     });
+}
+
+void TfMainForm::FollowCurValues() {
+    if (!CurValues) return;
+    TExperiment* e = FBrowser ? FBrowser->GetCurExperiment() : nullptr;
+    instruments::TDeviceComm* comm = e ? &e->DeviceComm() : nullptr;
+    const bool connected = comm && comm->IsConnected();
+    std::vector<int32_t> channels;
+    if (comm)
+        for (int32_t i = 0; i < comm->Selection().GetCount(); ++i)
+            channels.push_back(comm->Selection().GetChannel(i));
+    if (comm == ShownComm && connected == ShownConnected && channels == ShownChannels) return;
+    ShownComm = comm;
+    ShownConnected = connected;
+    ShownChannels = channels;
+    CurValues->SetDeviceComm(comm, e ? &e->Settings() : nullptr, 0);
+    // A connection gone: the placeholders.
+    if (!connected) CurValues->UpdateValues(false);
 }
 
 void TfMainForm::AdaptFormSizeToScreenRes() {
@@ -544,28 +576,6 @@ void TfMainForm::ShowErrorBalloon(const std::string& text) {
     if (isVisible() && TreeView)
         QToolTip::showText(TreeView->mapToGlobal(QPoint(TreeView->width() / 2, TreeView->height() / 3)),
                            Q(text), TreeView, QRect(), 10000);
-}
-
-// Until the current-values panel exists, the main window receives its messages: the overflow texts
-// and the connection texts reach the user as the main window's error balloon and status line.
-void TfMainForm::HandleCurValuesMessage(const platform::TPostedMessage& message) {
-    foundation::GuardedVoid(kClass, "CurValuesWndProc", {static_cast<int32_t>(message.Msg)}, [&] {
-        std::string text;
-        switch (message.Msg) {
-        case foundation::MsgOverflowErrors:
-            foundation::TWinMessages().ReadAnsiMsg(message, text);
-            if (!text.empty()) {
-                LastOverflowText = text;
-                ShowErrorBalloon(text);
-            }
-            break;
-        case foundation::MsgDeviceConnected:
-            if (foundation::TWinMessages().ReadAnsiMsg(message, text) && !text.empty())
-                StatusPanels[0]->setText(Q(text.substr(0, text.find('\r'))));
-            break;
-        default: break; // connection mode and multiplexer pad: shown by the current-values panel
-        }
-    });
 }
 
 } // namespace lu::experiments

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/PostedMessages.h"
 
@@ -19,6 +20,10 @@ class QTreeWidget;
 namespace lu::foundation {
 class TfDebugForm;
 }
+namespace lu::instruments {
+class TDeviceComm;
+class TfCurValuesForm;
+} // namespace lu::instruments
 
 namespace lu::experiments {
 
@@ -45,8 +50,8 @@ public:
     void ShowErrorBalloon(const std::string& text);
     // The debug window (debug mode only; null otherwise).
     foundation::TfDebugForm* DebugForm() const { return DebugWindow.get(); }
-    // The last overflow text shown.
-    const std::string& LastOverflow() const { return LastOverflowText; }
+    // The live values of the shown experiment's channels.
+    instruments::TfCurValuesForm* CurValuesForm() const { return CurValues; }
     // The start-up timer's work (runs once).
     void TimerSplashScreenTimer();
     bool StartupDone() const { return FStartupDone; }
@@ -73,14 +78,19 @@ private:
     void BuildWidgets();
     void BuildMenus();
     void HandleMessage(const platform::TPostedMessage& message);
-    void HandleCurValuesMessage(const platform::TPostedMessage& message);
+    // The current-values panel follows the shown experiment's connection and channels.
+    void FollowCurValues();
     void AdaptFormSizeToScreenRes();
     void SetSplitterPos();
     void StoreSplitterPos();
 
     std::unique_ptr<platform::TMessageReceiver> Receiver;
-    std::unique_ptr<platform::TMessageReceiver> CurValuesReceiver;
-    std::string LastOverflowText;
+    instruments::TfCurValuesForm* CurValues = nullptr;
+    QWidget* pnlCurValues = nullptr;
+    // What the current-values panel was last given.
+    const instruments::TDeviceComm* ShownComm = nullptr;
+    bool ShownConnected = false;
+    std::vector<int32_t> ShownChannels;
     std::unique_ptr<TBrowser> FBrowser;
     std::unique_ptr<TOnlineCheckWindows> CheckWindows;
     std::unique_ptr<foundation::TfDebugForm> DebugWindow;

@@ -1,0 +1,239 @@
+// The instrument windows of the assembled main window: choosing and connecting the simulated
+// instrument, its channels, and the live values of a run with their overflow warnings.
+#include "AppFixture.h"
+
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "experiments/DataFileNaming.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/Services.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/CollapsibleSection.h"
+#include "instruments/ui/CurValuesForm.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+namespace lu::app::test {
+namespace {
+
+using lu::test::SimCtl;
+
+class TOneSaveAnswer : public experiments::ISaveFileChooser {
+public:
+    explicit TOneSaveAnswer(std::string path) : Path(std::move(path)) {}
+    std::optional<std::string> ChooseSaveFile(const experiments::TSaveFileRequest&) override { return Path; }
+    std::string Path;
+};
+
+class InstrumentWindows : public AppTest {
+protected:
+    void TearDown() override {
+        if (Program && Program->MainForm().Browser())
+            if (experiments::TExperiment* e = Program->MainForm().Browser()->GetCurExperiment())
+                e->CloseConnection();
+        AppTest::TearDown();
+    }
+
+    // Waits (at most 10 s) until the condition holds, the event loop running meanwhile.
+    static bool WaitFor(const std::function<bool()>& condition) {
+        for (int i = 0; i < 500 && !condition(); ++i)
+            Pump(20);
+        return condition();
+    }
+
+    // The simulated instrument at 127.0.0.1 with channel 1 ticked.
+    void ConnectChannelOne(experiments::TfMainForm& form) {
+        experiments::TBrowser* browser = form.Browser();
+        browser->ForceSelection(2);
+        auto* pane = browser->DeviceSelPane();
+        Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
+        Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+        Find<QPushButton>(pane, "btnConnect")->click();
+        ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
+            << ::testing::PrintToString(Boxes.Texts());
+        auto* channels = Find<QListWidget>(pane, "lstChannels");
+        ASSERT_GT(channels->count(), 0);
+        channels->item(0)->setCheckState(Qt::Checked);
+    }
+
+    static QString Text(QWidget* root, const char* name) {
+        QLabel* l = Find<QLabel>(root, name);
+        return l ? l->text() : QString();
+    }
+};
+
+TEST_F(InstrumentWindows, TheCurrentValuesShowALiveRunAndItsOverload) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    instruments::TfCurValuesForm* values = form.CurValuesForm();
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(form.CurValuesHandle(), values->Handle());
+    // Without a connection: the placeholders.
+    EXPECT_EQ(Text(&form, "lblEwe"), QStringLiteral("...V"));
+    EXPECT_EQ(Text(&form, "lblCurrent"), QStringLiteral("...mA"));
+    EXPECT_EQ(Text(&form, "lblTime"), QStringLiteral("...s"));
+    EXPECT_EQ(Text(&form, "lblFreq"), QStringLiteral("...Hz"));
+    EXPECT_FALSE(Find<QComboBox>(&form, "cmbChannel")->isEnabled());
+
+    // The simulated clock moves only when the test says.
+    ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0);
+    ConnectChannelOne(form);
+    experiments::TBrowser* browser = form.Browser();
+    ASSERT_TRUE(WaitFor([&] { return values->TimerActive() && values->ShownChannel() == 1; }));
+    auto* channel = Find<QComboBox>(&form, "cmbChannel");
+    EXPECT_EQ(channel->count(), 1);
+    EXPECT_FALSE(channel->isEnabled()) << "one channel: nothing to choose";
+    EXPECT_EQ(values->TileColour(), instruments::kPaneColour);
+    EXPECT_EQ(Text(&form, "lblConnection"), QStringLiteral("Standard"));
+
+    // A chronoamperometry alone, run from the main window.
+    browser->ForceSelection(4);
+    ASSERT_TRUE(browser->RemoveTechniques());
+    QTreeWidgetItem* ca = browser->TechSelPane()->FindTechnique(101);
+    ASSERT_NE(ca, nullptr);
+    browser->TechSelPane()->Tree()->clearSelection();
+    ca->setSelected(true);
+    browser->TechSelPane()->AddFromTechID();
+    browser->ForceSelection(5);
+    TOneSaveAnswer save(Tmp.Root() + "data/ca.kxr");
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    experiments::ExperimentsServices().SaveFileChooser.Bind(&save);
+    Find<QPushButton>(&form, "sbtnRun")->click();
+    experiments::TExperiment* e = browser->GetCurExperiment();
+    ASSERT_TRUE(e->IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(values->TileColour(), instruments::kRunningColour) << "the forced update right after Run";
+
+    // Live values once the clock moves.
+    ASSERT_EQ(SimCtl().AdvanceClock(0.2), 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return Text(&form, "lblTime") != QStringLiteral("...s") &&
+               Text(&form, "lblTime") != QStringLiteral("0 s");
+    })) << Text(&form, "lblTime").toStdString();
+    EXPECT_TRUE(Text(&form, "lblEwe").endsWith(QStringLiteral("V")));
+    EXPECT_NE(Text(&form, "lblEwe"), QStringLiteral("...V"));
+    EXPECT_NE(Text(&form, "lblCurrent"), QStringLiteral("...mA"));
+    EXPECT_EQ(values->TileColour(), instruments::kRunningColour);
+
+    // An overflow on the shown channel.
+    auto* eweOverflow = Find<QLabel>(&form, "lblEweOverflow");
+    EXPECT_FALSE(eweOverflow->isVisibleTo(&form));
+    ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 0, 1), 0);
+    ASSERT_EQ(SimCtl().AdvanceClock(0.05), 0);
+    ASSERT_TRUE(WaitFor([&] { return eweOverflow->isVisibleTo(&form); }));
+    EXPECT_TRUE(e->IsRunning());
+    EXPECT_EQ(eweOverflow->text(), QStringLiteral("overload"));
+    form.grab().save(QString::fromStdString(ShotPath("current-values.png")));
+    ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 0, 0), 0);
+
+    Find<QPushButton>(&form, "sbtnStop")->click();
+    ASSERT_TRUE(WaitFor([&] { return !e->IsRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return values->TileColour() == instruments::kPaneColour; }));
+    Boxes.Clear();
+}
+
+TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExperiments) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    // The cell description reaches the experiment's settings when the tree leaves its node.
+    browser->ForceSelection(1);
+    Find<QLineEdit>(&form, "edtMaterial")->setText(QStringLiteral("Glassy carbon"));
+    browser->ForceSelection(2);
+    EXPECT_EQ(
+        browser->GetCurExperiment()->Settings().CellChar.Str(datafiles::TCellCharacteristics::oMaterial, 80),
+        "Glassy carbon");
+    instruments::TfDeviceSelectionForm* pane = browser->DeviceSelPane();
+    ASSERT_TRUE(pane->isVisible());
+    EXPECT_TRUE(pane->DeviceBar()->IsExpanded());
+    EXPECT_FALSE(pane->ChannelsBar()->IsExpanded());
+
+    // "Refresh" lists the simulated instrument of the network.
+    Find<QPushButton>(pane, "btnRefresh")->click();
+    auto* grid = Find<QTableWidget>(pane, "grdDevices");
+    int row = -1;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 2) && grid->item(r, 2)->text() == QStringLiteral("127.0.0.1")) row = r;
+    ASSERT_GE(row, 0) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(grid->item(row, 0)->text(), QStringLiteral("Ethernet"));
+    EXPECT_FALSE(grid->item(row, 1)->text().isEmpty());
+    grid->selectRow(row);
+    emit grid->cellClicked(row, 0);
+    auto* connectButton = Find<QPushButton>(pane, "btnConnect");
+    connectButton->click();
+    experiments::TExperiment* first = browser->GetCurExperiment();
+    ASSERT_TRUE(first->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(first->DeviceComm().GetAddress(), "127.0.0.1");
+    EXPECT_EQ(grid->item(row, 1)->text().toStdString(), first->DeviceComm().GetDeviceName());
+    EXPECT_EQ(connectButton->text(), QStringLiteral("Disconnect"));
+    EXPECT_FALSE(pane->DeviceBar()->IsExpanded());
+    EXPECT_TRUE(pane->ChannelsBar()->IsExpanded());
+
+    // Ticks and the master reach the experiment at once.
+    auto* channels = Find<QListWidget>(pane, "lstChannels");
+    std::vector<int32_t> plugged;
+    first->DeviceComm().GetChannelPlugged(plugged);
+    ASSERT_GE(plugged.size(), 3u);
+    ASSERT_EQ(channels->count(), static_cast<int>(plugged.size()));
+    channels->item(0)->setCheckState(Qt::Checked);
+    channels->item(1)->setCheckState(Qt::Checked);
+    Find<QComboBox>(pane, "cmbMaster")->setCurrentText(channels->item(1)->text());
+    std::vector<int32_t> selected;
+    int32_t master = -1;
+    first->DeviceComm().Selection().GetChannels(selected, master);
+    EXPECT_EQ(selected, (std::vector<int32_t>{plugged[0], plugged[1]}));
+    EXPECT_EQ(master, plugged[1]);
+    // The current values offer the two channels.
+    ASSERT_TRUE(WaitFor([&] { return Find<QComboBox>(&form, "cmbChannel")->count() == 2; }));
+    form.grab().save(QString::fromStdString(ShotPath("device-pane-connected.png")));
+    // The channel node shows the channel's boards.
+    QTreeWidgetItem* deviceNode = browser->CurSelection().DeviceNode;
+    ASSERT_NE(deviceNode, nullptr);
+    ASSERT_GE(deviceNode->childCount(), 1);
+    browser->Tree()->setCurrentItem(deviceNode->child(0));
+    auto* boards = Find<QTableWidget>(&form, "grdChannelInfos");
+    ASSERT_TRUE(boards->isVisibleTo(&form));
+    ASSERT_GT(boards->rowCount(), 0);
+    EXPECT_EQ(boards->horizontalHeaderItem(1)->text(), channels->item(0)->text());
+    EXPECT_NE(boards->item(0, 1)->text(), QStringLiteral("........"));
+    browser->ForceSelection(2);
+
+    // A second experiment on the same instrument is not offered the channels of the first.
+    form.mnuExperimentClick();
+    browser->ForceSelection(2);
+    ASSERT_NE(browser->GetCurExperiment(), first);
+    ASSERT_EQ(Find<QPushButton>(pane, "btnConnect")->text(), QStringLiteral("Connect"));
+    Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
+    Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+    connectButton->click();
+    ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
+        << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(channels->count(), static_cast<int>(plugged.size()) - 2);
+    for (int i = 0; i < channels->count(); ++i) {
+        EXPECT_NE(channels->item(i)->text().toInt(), plugged[0]);
+        EXPECT_NE(channels->item(i)->text().toInt(), plugged[1]);
+    }
+
+    // "Connect" while connected disconnects.
+    connectButton->click();
+    EXPECT_FALSE(browser->GetCurExperiment()->DeviceComm().IsConnected());
+    EXPECT_EQ(connectButton->text(), QStringLiteral("Connect"));
+    EXPECT_TRUE(first->DeviceComm().IsConnected()) << "the other experiment keeps its connection";
+    form.grab().save(QString::fromStdString(ShotPath("device-pane.png")));
+    first->CloseConnection();
+    Boxes.Clear();
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,137 @@
+#include "instruments/HardwareSettingsRules.h"
+
+#include <utility>
+
+namespace lu::instruments {
+
+namespace {
+constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0x000000, kWhite = 0xFFFFFF;
+
+bool In(int32_t v, std::initializer_list<int32_t> set) {
+    for (int32_t x : set)
+        if (x == v) return true;
+    return false;
+}
+} // namespace
+
+void StoreHardwareChoice(const THardwareChoice& c, datafiles::TAdvancedParams& r) {
+    if (c.ElectConn) {
+        r.SetU8(3, *c.ElectConn != 0 ? 1 : 0);
+        r.SetU8(4, static_cast<uint8_t>(*c.ElectConn));
+    }
+    if (c.Filter) {
+        r.SetU8(71, 1);
+        r.SetU8(72, static_cast<uint8_t>(*c.Filter));
+    }
+    if (c.ChMode) {
+        const uint8_t one = *c.ChMode == 1 ? 1 : 0;
+        r.SetU8(73, one);
+        r.SetU8(74, one);
+    }
+    if (c.Ulc) {
+        const uint8_t one = *c.Ulc == 1 ? 1 : 0;
+        r.SetU8(75, one);
+        r.SetU8(76, one);
+    }
+}
+
+THardwareChoice StoredHardwareChoice(const datafiles::TAdvancedParams& r) {
+    THardwareChoice c;
+    if (r.U8(3) != 0) c.ElectConn = r.U8(4);
+    if (r.U8(71) != 0) c.Filter = r.U8(72);
+    if (r.U8(73) != 0) c.ChMode = r.U8(74);
+    c.Ulc = r.U8(76);
+    return c;
+}
+
+std::string WiringWarning(int32_t from, int32_t to) {
+    if (from == 0 && to == 2)
+        return "Connect first P1 and P2 to the cell, and only after connect S1, S2, S3 !";
+    if (from == 2 && to == 0)
+        return "Disconnect first S1, S2 and S3 from the cell, and only after disconnect P1 and P2 !";
+    return {};
+}
+
+namespace {
+using R = datafiles::TRecordOptions;
+// The ticks and range limits of the recording options, with their places in the block.
+constexpr std::pair<size_t, bool TRecordChoice::*> kRecordTicks[] = {
+    {R::oRecEce, &TRecordChoice::Ece},       {R::oRecAin1, &TRecordChoice::Ain1},
+    {R::oRecAin2, &TRecordChoice::Ain2},     {R::oRecExtCtrl, &TRecordChoice::ExtControl},
+    {R::oRecCharge, &TRecordChoice::Charge}, {R::oRecControl, &TRecordChoice::Control},
+    {R::oRecIRange, &TRecordChoice::IRange}};
+constexpr std::pair<size_t, float TRecordChoice::*> kRecordLimits[] = {
+    {R::oAin1Min, &TRecordChoice::Ain1Min}, {R::oAin1Max, &TRecordChoice::Ain1Max},
+    {R::oAin2Min, &TRecordChoice::Ain2Min}, {R::oAin2Max, &TRecordChoice::Ain2Max},
+    {R::oEceMin, &TRecordChoice::EceMin},   {R::oEceMax, &TRecordChoice::EceMax}};
+} // namespace
+
+void StoreRecordChoice(const TRecordChoice& c, datafiles::TRecordOptions& b) {
+    for (const auto& [offset, member] : kRecordTicks)
+        b.SetU8(offset, c.*member ? 1 : 0);
+    for (const auto& [offset, member] : kRecordLimits)
+        b.SetF32(offset, c.*member);
+}
+
+TRecordChoice StoredRecordChoice(const datafiles::TRecordOptions& b) {
+    TRecordChoice c;
+    for (const auto& [offset, member] : kRecordTicks)
+        c.*member = b.U8(offset) != 0;
+    for (const auto& [offset, member] : kRecordLimits)
+        c.*member = b.F32(offset);
+    return c;
+}
+
+TCellDrawing CellConnectionDrawing(int32_t code, int32_t model) {
+    const bool simple = model == 0 || model == 2;
+    const bool caLabels = In(model, {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 17, 18, 19, 22, 28, 29, 30, 31});
+    const bool series4 = In(model, {12, 16, 20, 21, 23, 24, 27});
+    TCellDrawing d;
+    d.CellLabelsVisible = series4;
+    d.RefText = "S2";
+    if (simple) {
+        d.WE = {"WE", kRed};
+        d.Ref1 = {"", kRed, false};
+        d.RefText = "RE";
+        d.CE = {"CE", kBlue};
+        d.Ref3 = {"", kBlue, false};
+    } else if (caLabels) {
+        d.RefText = "RE/ref2";
+        if (code == 1) {
+            d.WE = {"CE/CA1", kBlue};
+            d.Ref1 = {"ref3", kBlue};
+            d.CE = {"ground", kBlack};
+            d.Ref3 = {"ref1", kRed};
+        } else {
+            d.WE = {"WE/CA2", kRed};
+            d.Ref1 = {"ref1", kRed};
+            d.CE = {"CE/CA1", kBlue};
+            d.Ref3 = {"ref3", kBlue};
+        }
+    } else {
+        switch (code) {
+        case 1:
+            d.WE = {"P1", kRed}, d.Ref1 = {"S1", kRed}, d.CE = {"ground", kBlack}, d.Ref3 = {"S3", kBlue};
+            break;
+        case 2:
+            d.WE = {"P2", kBlue}, d.Ref1 = {"S3", kBlue}, d.CE = {"P1", kRed}, d.Ref3 = {"S1", kRed};
+            break;
+        case 3:
+            d.WE = {"P1", kRed}, d.Ref1 = {"S2", kWhite}, d.CE = {"P2", kBlue}, d.Ref3 = {"S3", kBlue};
+            d.RefVisible = false;
+            // Only this drawing hides the counter-electrode marks; every other drawing shows them again.
+            d.EceMarksVisible = false;
+            d.EweArrowHeight = 55;
+            break;
+        case 4:
+            d.WE = {"ground", kBlack}, d.Ref1 = {"S1", kRed}, d.CE = {"P1", kRed}, d.Ref3 = {"S3", kBlue};
+            break;
+        default:
+            d.WE = {"P1", kRed}, d.Ref1 = {"S1", kRed}, d.CE = {"P2", kBlue}, d.Ref3 = {"S3", kBlue};
+            break;
+        }
+    }
+    return d;
+}
+
+} // namespace lu::instruments

@@ -1,0 +1,433 @@
+#include "instruments/ui/CurValuesForm.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "foundation/CodeConverters.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuLOG.h"
+#include "foundation/LuUnitTexts.h"
+#include "foundation/LuUtils.h"
+#include "foundation/WindowMessages.h"
+#include "instruments/CapabilityRules.h"
+#include "instruments/DeviceErrors.h"
+#include "instruments/LuChSelection.h"
+#include "instruments/LuDeviceComm.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::instruments {
+namespace {
+
+constexpr const char* kClass = "TfCurValuesForm";
+constexpr int kUpdateMs = 1000;
+constexpr int kBalloonMs = 4000;
+
+QString Q(const std::string& text) {
+    return platform::FromWin1252(text);
+}
+
+QColor Colour(TRgb c) {
+    return QColor(c.R, c.G, c.B);
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& text, bool bold = false) {
+    auto* l = new QLabel(text, parent);
+    if (name) l->setObjectName(QString::fromLatin1(name));
+    if (bold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
+    return l;
+}
+
+QLabel* OverflowLabel(QWidget* parent, const char* name) {
+    QLabel* l = Label(parent, name, QStringLiteral("overflow"), true);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, Qt::yellow);
+    p.setColor(QPalette::WindowText, Qt::red);
+    l->setPalette(p);
+    l->hide();
+    return l;
+}
+
+} // namespace
+
+TfCurValuesForm::TfCurValuesForm(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("fCurValuesForm"));
+    Receiver = std::make_unique<platform::TMessageReceiver>(
+        [this](const platform::TPostedMessage& m) { HandleMessage(m); });
+    BuildWidgets();
+    foundation::GuardedVoid(kClass, "FormCreate", {}, [&] {
+        if (TDeviceErrorsManager* errors = DeviceErrorsManager())
+            errors->AddObserver(Handle(), foundation::MsgOverflowErrors, {EDeviceErrorKind::OVFL});
+    });
+    UpdateValues(false);
+}
+
+TfCurValuesForm::~TfCurValuesForm() {
+    Timer->stop();
+    Comm = nullptr;
+    Settings = nullptr;
+}
+
+platform::TWindowHandle TfCurValuesForm::Handle() const {
+    return Receiver->Handle();
+}
+
+void TfCurValuesForm::BuildWidgets() {
+    auto* own = new QVBoxLayout(this);
+    own->setContentsMargins(0, 0, 0, 0);
+    Content = new QWidget(this);
+    Content->setObjectName(QStringLiteral("pnlCurValuesContent"));
+    Content->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    own->addWidget(Content);
+    auto* row = new QHBoxLayout(Content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(3);
+    const bool dense = screen() && screen()->logicalDotsPerInch() > 96.0;
+    auto tile = [&](int index, const char* name) {
+        auto* f = new QFrame(Content);
+        f->setObjectName(QString::fromLatin1(name));
+        f->setFrameShape(QFrame::StyledPanel);
+        f->setAutoFillBackground(true);
+        Tiles[index] = f;
+        row->addWidget(f);
+        auto* g = new QGridLayout(f);
+        g->setContentsMargins(4, 2, 4, 2);
+        g->setVerticalSpacing(1);
+        return g;
+    };
+    // Potential and current: a value under its caption, the overflow label beside the caption.
+    const auto valueTile = [&](int index, const char* name, const char* caption, const char* valueName,
+                               const char* placeholder, const char* overflowName, QLabel*& value,
+                               QLabel*& overflow) {
+        QGridLayout* grid = tile(index, name);
+        grid->addWidget(Label(Tiles[index], nullptr, QString::fromLatin1(caption), true), 0, 0);
+        value = Label(Tiles[index], valueName, QString::fromLatin1(placeholder));
+        value->setMinimumWidth(70);
+        grid->addWidget(value, 1, 0, 1, 2);
+        overflow = OverflowLabel(Tiles[index], overflowName);
+        grid->addWidget(overflow, 0, 1);
+    };
+    valueTile(0, "pnlEwe", "Ewe", "lblEwe", "...V", "lblEweOverflow", lblEwe, lblEweOverflow);
+    valueTile(1, "pnlCurrent", "Current", "lblCurrent", "...mA", "lblCurrentOverflow", lblCurrent,
+              lblCurrentOverflow);
+    QGridLayout* g = nullptr;
+    g = tile(2, "pnlTime");
+    g->addWidget(Label(Tiles[2], nullptr, QStringLiteral("Time"), true), 0, 0);
+    lblTime = Label(Tiles[2], "lblTime", QStringLiteral("...s"));
+    lblTime->setMinimumWidth(55);
+    g->addWidget(lblTime, 1, 0);
+    // Counter electrode, frequency and buffer.
+    g = tile(3, "pnlEce");
+    g->addWidget(Label(Tiles[3], nullptr, QStringLiteral("Ece"), !dense), 0, 0);
+    lblEce = Label(Tiles[3], "lblEce", QStringLiteral("...V"));
+    lblEce->setMinimumWidth(65);
+    g->addWidget(lblEce, 0, 1);
+    g->addWidget(Label(Tiles[3], nullptr, QStringLiteral("Freq"), !dense), 1, 0);
+    lblFreq = Label(Tiles[3], "lblFreq", QStringLiteral("...Hz"));
+    g->addWidget(lblFreq, 1, 1);
+    g->addWidget(Label(Tiles[3], nullptr, QStringLiteral("Buffer"), !dense), 2, 0);
+    pbBuffer = new QProgressBar(Tiles[3]);
+    pbBuffer->setObjectName(QStringLiteral("pbBuffer"));
+    pbBuffer->setRange(0, 100);
+    pbBuffer->setValue(0);
+    pbBuffer->setMaximumHeight(12);
+    pbBuffer->setTextVisible(false);
+    g->addWidget(pbBuffer, 2, 1);
+    // Channel choice.
+    g = tile(4, "pnlChannel");
+    g->addWidget(Label(Tiles[4], nullptr, QStringLiteral("Channel"), true), 0, 0, 1, 2);
+    cmbChannel = new QComboBox(Tiles[4]);
+    cmbChannel->setObjectName(QStringLiteral("cmbChannel"));
+    g->addWidget(cmbChannel, 1, 0, 2, 1);
+    btnChUp = new QToolButton(Tiles[4]);
+    btnChUp->setObjectName(QStringLiteral("btnChUp"));
+    btnChUp->setArrowType(Qt::UpArrow);
+    btnChUp->setMaximumHeight(12);
+    g->addWidget(btnChUp, 1, 1);
+    btnChDown = new QToolButton(Tiles[4]);
+    btnChDown->setObjectName(QStringLiteral("btnChDown"));
+    btnChDown->setArrowType(Qt::DownArrow);
+    btnChDown->setMaximumHeight(12);
+    g->addWidget(btnChDown, 2, 1);
+    g->addWidget(Label(Tiles[4], nullptr, QStringLiteral("Connection"), true), 0, 2);
+    lblConnection = Label(Tiles[4], "lblConnection", QString());
+    lblConnection->setMinimumWidth(80);
+    lblConnection->hide();
+    g->addWidget(lblConnection, 1, 2);
+    lblPadCaption = Label(Tiles[4], "lblPadCaption", QStringLiteral("Pad"));
+    lblPadCaption->hide();
+    g->addWidget(lblPadCaption, 2, 2);
+    lblPad = Label(Tiles[4], "lblPad", QStringLiteral("..."));
+    lblPad->hide();
+    g->addWidget(lblPad, 2, 3);
+    // Compensation and ranges.
+    g = tile(5, "pnlRanges");
+    g->addWidget(Label(Tiles[5], nullptr, QStringLiteral("Rcomp"), !dense), 0, 0);
+    lblRcomp = Label(Tiles[5], "lblRcomp", QStringLiteral("..."));
+    lblRcomp->setMinimumWidth(60);
+    g->addWidget(lblRcomp, 0, 1);
+    g->addWidget(Label(Tiles[5], nullptr, QStringLiteral("Irange"), !dense), 1, 0);
+    lblIrange = Label(Tiles[5], "lblIrange", QStringLiteral("..."));
+    g->addWidget(lblIrange, 1, 1);
+    lblErangeCaption = Label(Tiles[5], nullptr, QStringLiteral("Erange"), !dense);
+    lblErangeCaption->hide();
+    g->addWidget(lblErangeCaption, 2, 0);
+    lblErange = Label(Tiles[5], "lblErange", QStringLiteral("..."));
+    lblErange->hide();
+    g->addWidget(lblErange, 2, 1);
+    row->addStretch(1);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("TimerCurValues"));
+    Timer->setInterval(kUpdateMs);
+    connect(Timer, &QTimer::timeout, this, [this] { UpdateValues(false); });
+    connect(cmbChannel, &QComboBox::currentIndexChanged, this, [this] {
+        if (!Updating) UpdateValues(false);
+    });
+    connect(btnChUp, &QToolButton::clicked, this, [this] { ChannelUp(); });
+    connect(btnChDown, &QToolButton::clicked, this, [this] { ChannelDown(); });
+    SetTileColour(kPaneColour);
+}
+
+void TfCurValuesForm::Init(std::function<void()> afterUpdate) {
+    AfterUpdate = std::move(afterUpdate);
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Colour(kPaneColour));
+    setPalette(p);
+}
+
+void TfCurValuesForm::DockInto(QWidget* host) {
+    if (!host) return;
+    if (!host->layout()) {
+        auto* l = new QHBoxLayout(host);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    Content->setParent(host);
+    host->layout()->addWidget(Content);
+    Content->show();
+}
+
+void TfCurValuesForm::UnDock() {
+    Content->setParent(this);
+    layout()->addWidget(Content);
+    Content->show();
+}
+
+bool TfCurValuesForm::TimerActive() const {
+    return Timer->isActive();
+}
+
+uint32_t TfCurValuesForm::Now() const {
+    if (Ticks) return Ticks();
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void TfCurValuesForm::SetTileColour(TRgb colour) {
+    if (colour == FTileColour && !Tiles[0]->styleSheet().isEmpty()) return;
+    FTileColour = colour;
+    for (QFrame* f : Tiles)
+        f->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid #a0a0a0; }")
+                             .arg(f->objectName(), Colour(colour).name()));
+}
+
+void TfCurValuesForm::SetDeviceComm(TDeviceComm* comm, datafiles::TExperimentSettings* settings,
+                                    int32_t position) {
+    foundation::GuardedVoid(kClass, "SetDeviceComm", {position}, [&] {
+        Timer->stop();
+        Comm = comm;
+        Settings = settings;
+        if (!Comm) return;
+        Updating = true; // the refill is not a choice of the user
+        cmbChannel->clear();
+        const TChannelsSelection& selection = Comm->Selection();
+        const int32_t count = selection.GetCount();
+        for (int32_t i = 0; i < count; ++i)
+            cmbChannel->addItem(QString::number(selection.GetChannel(i)));
+        cmbChannel->setEnabled(count > 1);
+        QPalette p = cmbChannel->palette();
+        p.setColor(QPalette::Base, Qt::white);
+        cmbChannel->setPalette(p);
+        if (position >= 0 && position < cmbChannel->count())
+            cmbChannel->setCurrentIndex(position);
+        else if (cmbChannel->currentIndex() < 0 && cmbChannel->count() > 0)
+            cmbChannel->setCurrentIndex(0);
+        Updating = false;
+        UpdateValues(false);
+        Timer->start();
+    });
+    Updating = false;
+}
+
+void TfCurValuesForm::ShowPlaceholders() {
+    Updating = true;
+    cmbChannel->clear();
+    Updating = false;
+    cmbChannel->setEnabled(false);
+    QPalette p = cmbChannel->palette();
+    p.setColor(QPalette::Base, Colour(kPaneColour));
+    cmbChannel->setPalette(p);
+    lblEwe->setText(QStringLiteral("...V"));
+    lblEce->setText(QStringLiteral("...V"));
+    lblCurrent->setText(QStringLiteral("...mA"));
+    lblIrange->setText(QStringLiteral("..."));
+    lblErange->setText(QStringLiteral("..."));
+    lblTime->setText(QStringLiteral("...s"));
+    lblFreq->setText(QStringLiteral("...Hz"));
+    lblRcomp->setText(QStringLiteral("..."));
+    lblPad->setText(QStringLiteral("..."));
+    pbBuffer->setValue(0);
+    lblEweOverflow->hide();
+    lblCurrentOverflow->hide();
+    SetTileColour(kPaneColour);
+}
+
+void TfCurValuesForm::UpdateValues(bool forced) {
+    if (foundation::AppClosing.load() || Updating) return;
+    Updating = true;
+    foundation::GuardedVoid(kClass, "UpdateValues", {forced}, [&] {
+        if (!Comm || !Settings || !Comm->IsConnected()) {
+            Updating = false;
+            ShowPlaceholders();
+            return;
+        }
+        bool ok = false;
+        const int32_t shown = cmbChannel->currentIndex() < 0 ? -1 : cmbChannel->currentText().toInt(&ok);
+        FShownChannel = ok ? shown : -1;
+        if (!IsValidChannel(FShownChannel)) {
+            Updating = false;
+            ShowPlaceholders();
+            return;
+        }
+        TChannelInfos infos{};
+        TCurrentValues values{};
+        Comm->GetChInfos(FShownChannel, infos);
+        Comm->GetCurValues(FShownChannel, values);
+        const bool running = Comm->IsConnected() && ShowsRunning(values, forced);
+        const int32_t nbChannels = Comm->GetDeviceInfos().NbOfChannels;
+        cmbChannel->setEnabled(!running && nbChannels > 1 && cmbChannel->count() > 1);
+        SetConnnectionMode(Settings->AdvParams.U8(4));
+        lblCurrent->setText(Q(foundation::FormatValueUnit(3, "", "A", values.I)));
+        lblErange->setText(Q(PotentialRangeText(values.EweRangeMin, values.EweRangeMax)));
+        lblIrange->setText(values.IRange < 0 ? QStringLiteral("...")
+                                             : Q(foundation::IRangeCodes().CvtToText(values.IRange)));
+        lblFreq->setText(Q(foundation::FrequencyToText(values.Freq)));
+        lblRcomp->setText(Q(foundation::FormatValueSI(3, " ", values.Rcomp)) + QChar(0x03A9));
+        lblTime->setText(Q(foundation::FormatDuration(values.ElapsedTime)));
+        Warnings.FollowChannel(FShownChannel);
+        const TOverflowLabels labels = OverflowLabels(values, Warnings);
+        lblEweOverflow->setText(Q(labels.Text));
+        lblCurrentOverflow->setText(Q(labels.Text));
+        lblEweOverflow->setVisible(labels.PotentialShown);
+        lblCurrentOverflow->setVisible(labels.CurrentShown);
+        Warnings.Expire(Now());
+        const bool mux = HasMUX(CapabilityStateOf(*Comm));
+        lblPadCaption->setVisible(mux);
+        lblPad->setVisible(mux);
+        if (!running) lblPad->setText(QStringLiteral("..."));
+        const int32_t percent = BufferGaugePercent(values.MemFilled, infos.MemSize);
+        pbBuffer->setValue(std::clamp(percent, 0, 100));
+        FGaugeColour = BufferGaugeColour(percent);
+        pbBuffer->setStyleSheet(
+            QStringLiteral("QProgressBar::chunk { background-color: %1; }").arg(Colour(FGaugeColour).name()));
+        SetTileColour(running ? kRunningColour : kPaneColour);
+        Updating = false;
+        if (AfterUpdate) AfterUpdate();
+    });
+    Updating = false;
+}
+
+void TfCurValuesForm::SetConnnectionMode(int32_t mode) {
+    foundation::GuardedVoid(kClass, "SetConnnectionMode", {mode}, [&] {
+        if (!Comm || !Settings || !Comm->IsConnected()) return;
+        TCurrentValues values{};
+        Comm->GetCurValues(FShownChannel, values);
+        lblEwe->setText(Q(foundation::FormatValueUnit(3, "", "V", values.Ewe)));
+        lblEce->setText(Q(foundation::FormatValueUnit(3, "", "V", values.Ece)));
+        StoreConnectionMode(mode, *Settings);
+        const TConnectionModeText text = ConnectionModeText(mode);
+        lblConnection->setText(Q(text.Text));
+        QFont f = lblConnection->font();
+        f.setBold(text.Bold);
+        lblConnection->setFont(f);
+        lblConnection->show();
+        update();
+    });
+}
+
+void TfCurValuesForm::DisplayBalloonMsg(const std::string& text) {
+    foundation::GuardedVoid(kClass, "DisplayBalloonMsg", {}, [&] {
+        FLastBalloon = text.substr(0, 255);
+        if (cmbChannel->isVisible())
+            QToolTip::showText(cmbChannel->mapToGlobal(QPoint(cmbChannel->width() / 2, cmbChannel->height())),
+                               QStringLiteral("<b>Info</b><br>") + Q(FLastBalloon).toHtmlEscaped(),
+                               cmbChannel, QRect(), kBalloonMs);
+    });
+}
+
+void TfCurValuesForm::ChannelUp() {
+    const int i = cmbChannel->currentIndex();
+    if (i > 0) cmbChannel->setCurrentIndex(i - 1);
+}
+
+void TfCurValuesForm::ChannelDown() {
+    const int i = cmbChannel->currentIndex();
+    if (i < cmbChannel->count() - 1) cmbChannel->setCurrentIndex(i + 1);
+}
+
+void TfCurValuesForm::HandleMessage(const platform::TPostedMessage& message) {
+    foundation::GuardedVoid(kClass, "WndProc", {static_cast<int32_t>(message.Msg)}, [&] {
+        std::string text;
+        switch (message.Msg) {
+        case foundation::MsgConnectionMode:
+            SetConnnectionMode(static_cast<int32_t>(message.WParam));
+            break;
+        case foundation::MsgDeviceConnected:
+            if (!foundation::TWinMessages().ReadAnsiMsg(message, text)) {
+                foundation::WriteLogMessage("Error", "Read message failed");
+                break;
+            }
+            DisplayBalloonMsg(text);
+            break;
+        case foundation::MsgPadNumber:
+            lblPad->setText(QString::number(message.WParam));
+            break;
+        case foundation::MsgOverflowErrors: {
+            TDeviceErrorsManager* errors = DeviceErrorsManager();
+            const bool read = errors ? errors->ReceiveMessage(message, text)
+                                     : foundation::TWinMessages().ReadAnsiMsg(message, text);
+            if (!read) {
+                foundation::WriteLogMessage("Error", "Read message failed");
+                break;
+            }
+            if (!Comm || cmbChannel->currentIndex() < 0) break;
+            bool ok = false;
+            const int32_t n = cmbChannel->currentText().toInt(&ok);
+            Warnings.Receive(text, Comm->GetDeviceName(), Comm->GetDeviceSN(), ok ? n : -1, Now());
+            break;
+        }
+        default:
+            break;
+        }
+    });
+}
+
+} // namespace lu::instruments

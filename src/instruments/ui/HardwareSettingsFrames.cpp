@@ -1,0 +1,349 @@
+#include "instruments/ui/HardwareSettingsFrames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "editors/ui/LuCmbo.h"
+#include "foundation/CodeConverters.h"
+#include "foundation/LuException.h"
+#include "foundation/LuLOG.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
+#include "foundation/WindowMessages.h"
+#include "instruments/InstrumentCatalogue.h"
+#include "instruments/LuChSelection.h"
+#include "instruments/LuDeviceComm.h"
+#include "instruments/Services.h"
+#include "instruments/ui/CommFormDevice.h"
+#include "platform/PostedMessages.h"
+
+namespace lu::instruments {
+namespace {
+
+constexpr int32_t kNoInstrumentDrawingModel = 5;
+
+QColor Rgb(uint32_t c) {
+    return QColor((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+QComboBox* Combo(QWidget* parent, const char* name) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(name));
+    return c;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+TGraphConnWin::TGraphConnWin(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("GraphConn"));
+    setMinimumSize(230, 130);
+    FDrawing = CellConnectionDrawing(0, kNoInstrumentDrawingModel);
+}
+
+void TGraphConnWin::Draw(int32_t code, int32_t model) {
+    FDrawing = CellConnectionDrawing(code, model);
+    update();
+}
+
+void TGraphConnWin::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    // The cell: a beaker with three electrodes.
+    const QRect cell(150, 40, 60, 70);
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(cell.topLeft(), cell.bottomLeft());
+    p.drawLine(cell.bottomLeft(), cell.bottomRight());
+    p.drawLine(cell.bottomRight(), cell.topRight());
+    const int x[3] = {160, 180, 200};
+    for (int i = 0; i < 3; ++i)
+        p.drawLine(x[i], 25, x[i], 95);
+    const auto lead = [&](const TLead& l, int y, int electrodeX) {
+        if (!l.Visible) return;
+        p.setPen(QPen(Rgb(l.Colour == 0xFFFFFF ? 0xC0C0C0 : l.Colour), 2));
+        p.drawLine(70, y, electrodeX, y);
+        p.drawLine(electrodeX, y, electrodeX, 25);
+        p.drawText(QRect(4, y - 9, 64, 18), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromStdString(l.Text));
+    };
+    lead(FDrawing.WE, 12, x[0]);
+    lead(FDrawing.Ref1, 30, x[0] - 4);
+    if (FDrawing.RefVisible) {
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(70, 48, x[1], 48);
+        p.drawText(QRect(4, 39, 64, 18), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::fromStdString(FDrawing.RefText));
+    }
+    lead(FDrawing.CE, 66, x[2]);
+    lead(FDrawing.Ref3, 84, x[2] + 4);
+    p.setPen(Qt::black);
+    p.drawLine(120, 115, 120, 115 - FDrawing.EweArrowHeight / 2);
+    p.drawText(QRect(90, 112, 40, 16), Qt::AlignCenter, QStringLiteral("Ewe"));
+    if (FDrawing.EceMarksVisible) p.drawText(QRect(215, 60, 20, 16), Qt::AlignLeft, QStringLiteral("Ece"));
+    if (FDrawing.CellLabelsVisible) {
+        p.drawText(QRect(x[0] - 10, 112, 20, 16), Qt::AlignCenter, QStringLiteral("WE"));
+        if (FDrawing.RefVisible)
+            p.drawText(QRect(x[1] - 12, 112, 24, 16), Qt::AlignCenter, QStringLiteral("REF"));
+        p.drawText(QRect(x[2] - 10, 112, 20, 16), Qt::AlignCenter, QStringLiteral("CE"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+TfAdvSettingsFrm::TfAdvSettingsFrm(std::function<void()> onChange, QWidget* parent)
+    : QWidget(parent), OnChange(std::move(onChange)) {
+    setObjectName(QStringLiteral("fAdvSettingsFrm"));
+    ElectConn = std::make_unique<editors::TCmboElectConn>();
+    Filter = std::make_unique<editors::TCmboFilter>();
+    ChMode = std::make_unique<editors::TCmboIGround>();
+    Ulc = std::make_unique<editors::TCmboLCmeas>();
+    auto* row = new QHBoxLayout(this);
+    auto* cellGroup = new QGroupBox(QStringLiteral(" Cell Connection "), this);
+    auto* cl = new QVBoxLayout(cellGroup);
+    GraphConn = new TGraphConnWin(cellGroup);
+    cl->addWidget(GraphConn);
+    row->addWidget(cellGroup);
+    auto* options = new QGroupBox(QStringLiteral(" Options "), this);
+    auto* g = new QGridLayout(options);
+    const auto line = [&](int r, const char* caption, QComboBox* combo) {
+        g->addWidget(new QLabel(QString::fromLatin1(caption), options), r, 0);
+        g->addWidget(combo, r, 1);
+    };
+    cmbElectConn = Combo(options, "cmbElectConn");
+    cmbFilter = Combo(options, "cmbFilter");
+    cmbChMode = Combo(options, "cmbChMode");
+    cmbUlc = Combo(options, "cmbUlc");
+    line(0, "Electrodes Connection", cmbElectConn);
+    line(1, "Filtering", cmbFilter);
+    line(2, "Channel", cmbChMode);
+    line(3, "ULC measurement", cmbUlc);
+    btnApply = new QPushButton(QStringLiteral("Apply Configuration"), options);
+    btnApply->setObjectName(QStringLiteral("btnApply"));
+    btnApply->setToolTip(QStringLiteral("Apply Hardware Configuration"));
+    btnApply->setEnabled(false);
+    g->addWidget(btnApply, 4, 0, 1, 2);
+    row->addWidget(options, 1);
+    connect(btnApply, &QPushButton::clicked, this, [this] { SetHardConf(); });
+    connect(cmbElectConn, &QComboBox::currentIndexChanged, this, [this] {
+        UpdateGraphConn();
+        Changed();
+    });
+    for (QComboBox* c : {cmbFilter, cmbChMode, cmbUlc})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+    UpdateGraphConn();
+}
+
+TfAdvSettingsFrm::~TfAdvSettingsFrm() = default;
+
+void TfAdvSettingsFrm::Changed() {
+    if (!Filling && OnChange) OnChange();
+}
+
+void TfAdvSettingsFrm::Init(TDeviceComm* comm) {
+    foundation::GuardedVoid("TfAdvSettingsFrm", "Init", {}, [&] {
+        Filling = true;
+        Comm = comm;
+        std::unique_ptr<editors::IFormDevice> device =
+            comm ? std::make_unique<TCommFormDevice>(*comm) : nullptr;
+        ElectConn->InitForDevice(cmbElectConn, nullptr, device.get());
+        Filter->InitForDevice(cmbFilter, nullptr, device.get());
+        ChMode->InitForDevice(cmbChMode, nullptr, device.get());
+        Ulc->InitForDevice(cmbUlc, nullptr, device.get());
+        Device = std::move(device); // the lists were bound to the new one first
+    });
+    Filling = false;
+}
+
+void TfAdvSettingsFrm::Update() {
+    if (foundation::AppClosing.load()) return;
+    foundation::GuardedVoid("TfAdvSettingsFrm", "Update", {}, [&] {
+        Filling = true;
+        for (editors::TCmboManager* m : {ElectConn.get(), Filter.get(), ChMode.get(), Ulc.get()})
+            m->Update();
+        UpdateBtnApply();
+        UpdateGraphConn();
+    });
+    Filling = false;
+}
+
+void TfAdvSettingsFrm::SetAdvSettings(const datafiles::TAdvancedParams& record) {
+    foundation::GuardedVoid("TfAdvSettingsFrm", "SetAdvSettings", {}, [&] {
+        Filling = true;
+        const THardwareChoice c = StoredHardwareChoice(record);
+        if (cmbElectConn->isEnabled()) {
+            c.ElectConn ? ElectConn->SelectFCode(*c.ElectConn) : ElectConn->SelectDefault();
+            LastElectConn = ElectConn->ReadFCode();
+            UpdateGraphConn();
+        }
+        if (cmbFilter->isEnabled()) c.Filter ? Filter->SelectFCode(*c.Filter) : Filter->SelectDefault();
+        if (cmbChMode->isEnabled()) c.ChMode ? ChMode->SelectFCode(*c.ChMode) : ChMode->SelectDefault();
+        if (cmbUlc->isEnabled() && c.Ulc) Ulc->SelectFCode(*c.Ulc);
+        UpdateBtnApply();
+    });
+    Filling = false;
+}
+
+void TfAdvSettingsFrm::GetAdvSettings(datafiles::TAdvancedParams& record) {
+    foundation::GuardedVoid("TfAdvSettingsFrm", "GetAdvSettings", {}, [&] {
+        THardwareChoice c;
+        if (cmbElectConn->isEnabled()) c.ElectConn = ElectConn->ReadFCode();
+        if (cmbFilter->isEnabled()) c.Filter = Filter->ReadFCode();
+        if (cmbChMode->isEnabled()) c.ChMode = ChMode->ReadFCode();
+        if (cmbUlc->isEnabled()) c.Ulc = Ulc->ReadFCode();
+        StoreHardwareChoice(c, record);
+    });
+}
+
+void TfAdvSettingsFrm::UpdateBtnApply() {
+    const bool open = Comm && Comm->IsConnected();
+    const bool enabled = open && !Comm->IsVirtual() && IsSeries4Model(Comm->GetDeviceCode());
+    btnApply->setEnabled(enabled);
+    btnApply->setVisible(!open || enabled);
+}
+
+void TfAdvSettingsFrm::UpdateGraphConn() {
+    const bool open = Comm && Comm->IsConnected();
+    GraphConn->Draw(ElectConn->ReadFCode(),
+                    open ? Comm->GetDeviceInfos().DeviceCode : kNoInstrumentDrawingModel);
+}
+
+void TfAdvSettingsFrm::SetHardConf() {
+    foundation::GuardedVoid("TfAdvSettingsFrm", "SetHardConf", {}, [&] {
+        if (!Comm) return;
+        const int32_t code = ElectConn->ReadFCode();
+        if (code != LastElectConn && Comm->IsConnected() && IsSeries4Model(Comm->GetDeviceCode())) {
+            const std::string warning = WiringWarning(LastElectConn, code);
+            if (!warning.empty()) foundation::MyMessageBox(warning, "WARNING", platform::MB_ICONWARNING);
+            LastElectConn = code;
+        }
+        THardwareConf conf{};
+        conf.ElectConn = ElectConn->ReadCode();
+        conf.ChMode = ChMode->ReadCode();
+        const TChannelsSelection& selection = Comm->Selection();
+        for (int32_t i = 0; i < selection.GetCount(); ++i)
+            Comm->SetHardConf(selection.GetChannel(i), conf);
+        SendMsgConnectionMode(foundation::ElectrodeConnectionCodes().KCodeToFCode(conf.ElectConn));
+    });
+}
+
+void TfAdvSettingsFrm::SendMsgConnectionMode(int32_t mode) {
+    if (!platform::PostMessage(InstrumentsServices().CurValuesWindow.Get(), foundation::MsgConnectionMode,
+                               mode, 0))
+        foundation::WriteLogMessage("Error", "Send message failed");
+}
+
+// ---------------------------------------------------------------------------------------------------
+TfRecordSettingsFrm::TfRecordSettingsFrm(std::function<void()> onChange, QWidget* parent)
+    : QWidget(parent), OnChange(std::move(onChange)) {
+    setObjectName(QStringLiteral("fRecordSettingsFrm"));
+    Aux1 = std::make_unique<editors::TCmboAUX1>();
+    Aux2 = std::make_unique<editors::TCmboAUX2>();
+    CERange = std::make_unique<editors::TCmboCERange>();
+    auto* g = new QGridLayout(this);
+    const auto tick = [&](const char* caption, const char* name) {
+        auto* c = new QCheckBox(QString::fromLatin1(caption), this);
+        c->setObjectName(QString::fromLatin1(name));
+        connect(c, &QCheckBox::toggled, this, [this] { Changed(); });
+        return c;
+    };
+    ckbEce = tick("Ece", "ckbEce");
+    ckbAin1 = tick("Analog IN 1", "ckbAin1");
+    ckbAin2 = tick("Analog IN 2", "ckbAin2");
+    ckbExtControl = tick("External Control", "ckbExtControl");
+    ckbControl = tick("Control", "ckbControl");
+    ckbCharge = tick("Charge", "ckbCharge");
+    ckbIRange = tick("IRange", "ckbIRange");
+    cmbEce = Combo(this, "cmbEceRange");
+    cmbAin1 = Combo(this, "cmbAin1Range");
+    cmbAin2 = Combo(this, "cmbAin2Range");
+    for (QComboBox* c : {cmbEce, cmbAin1, cmbAin2}) {
+        c->setMaxVisibleItems(20);
+        connect(c, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
+    }
+    g->addWidget(ckbEce, 0, 0);
+    g->addWidget(cmbEce, 0, 1);
+    g->addWidget(ckbAin1, 1, 0);
+    g->addWidget(cmbAin1, 1, 1);
+    g->addWidget(ckbAin2, 2, 0);
+    g->addWidget(cmbAin2, 2, 1);
+    g->addWidget(ckbExtControl, 3, 0);
+    g->addWidget(ckbControl, 0, 2);
+    g->addWidget(ckbCharge, 1, 2);
+    g->addWidget(ckbIRange, 2, 2);
+    connect(ckbExtControl, &QCheckBox::toggled, this, [this](bool on) {
+        if (on) ckbAin2->setChecked(true);
+    });
+}
+
+TfRecordSettingsFrm::~TfRecordSettingsFrm() = default;
+
+void TfRecordSettingsFrm::Changed() {
+    if (!Filling && OnChange) OnChange();
+}
+
+void TfRecordSettingsFrm::Init(const datafiles::TExperimentSettings* experiment, TDeviceComm* comm) {
+    foundation::GuardedVoid("TfRecordSettingsFrm", "Init", {}, [&] {
+        Filling = true;
+        std::unique_ptr<editors::IFormDevice> device =
+            comm ? std::make_unique<TCommFormDevice>(*comm) : nullptr;
+        Aux1->InitForExperiment(cmbAin1, experiment, device.get());
+        Aux2->InitForExperiment(cmbAin2, experiment, device.get());
+        CERange->InitForExperiment(cmbEce, experiment, device.get());
+        Device = std::move(device);
+    });
+    Filling = false;
+}
+
+void TfRecordSettingsFrm::Update() {
+    if (foundation::AppClosing.load()) return;
+    Filling = true;
+    foundation::GuardedVoid("TfRecordSettingsFrm", "Update", {}, [&] {
+        for (editors::TCmboManager* m : {Aux1.get(), Aux2.get(), CERange.get()})
+            m->Update();
+    });
+    Filling = false;
+}
+
+void TfRecordSettingsFrm::SetSaveOpt(const datafiles::TRecordOptions& block) {
+    Filling = true;
+    foundation::GuardedVoid("TfRecordSettingsFrm", "SetSaveOpt", {}, [&] {
+        const TRecordChoice c = StoredRecordChoice(block);
+        ckbEce->setChecked(c.Ece);
+        ckbAin1->setChecked(c.Ain1);
+        ckbAin2->setChecked(c.Ain2);
+        Aux1->ConvertToPCErange(c.Ain1Min, c.Ain1Max);
+        Aux2->ConvertToPCErange(c.Ain2Min, c.Ain2Max);
+        CERange->ConvertToPCErange(c.EceMin, c.EceMax);
+        ckbExtControl->setChecked(c.ExtControl);
+        ckbAin2->setChecked(c.Ain2 || c.ExtControl);
+        ckbControl->setChecked(c.Control);
+        ckbCharge->setChecked(c.Charge);
+        ckbIRange->setChecked(c.IRange);
+    });
+    Filling = false;
+}
+
+void TfRecordSettingsFrm::GetSaveOpt(datafiles::TRecordOptions& block) {
+    foundation::GuardedVoid("TfRecordSettingsFrm", "GetSaveOpt", {}, [&] {
+        TRecordChoice c;
+        c.Ece = ckbEce->isChecked();
+        c.Ain1 = ckbAin1->isChecked();
+        c.Ain2 = ckbAin2->isChecked();
+        Aux1->ConvertFromPCErange(c.Ain1Min, c.Ain1Max);
+        Aux2->ConvertFromPCErange(c.Ain2Min, c.Ain2Max);
+        CERange->ConvertFromPCErange(c.EceMin, c.EceMax);
+        c.ExtControl = ckbExtControl->isChecked();
+        c.Control = ckbControl->isChecked();
+        c.Charge = ckbCharge->isChecked();
+        c.IRange = ckbIRange->isChecked();
+        StoreRecordChoice(c, block);
+    });
+}
+
+} // namespace lu::instruments
