@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "datafiles/FileSettingsLoader.h"
 #include "DataFileBuilder.h"
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
@@ -133,6 +134,13 @@ TEST_F(DataFileWriterTest, ARawFileReadsBackWhatWasWritten) {
     EXPECT_EQ(back.Params.pBuf, s.Params.pBuf);
     EXPECT_EQ(back.Params.NbSweep, 2);
     EXPECT_EQ(back.ExtDevice, s.ExtDevice);
+    // The technique catalogue's readers see the same settings through the data files' loader.
+    uint16_t loadedCode = 0;
+    TParamBlock loaded;
+    ASSERT_TRUE(DataFileSettingsLoader().LoadFileSettings(path, loadedCode, loaded));
+    EXPECT_EQ(loadedCode, 6);
+    EXPECT_EQ(loaded.pBuf, s.Params.pBuf);
+    EXPECT_FALSE(DataFileSettingsLoader().LoadFileSettings(path + ".missing", loadedCode, loaded));
     EXPECT_EQ(back.CustomUnits, s.CustomUnits);
 
     TFileVarRec h2;
