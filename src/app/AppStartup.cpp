@@ -160,8 +160,9 @@ TProgram::~TProgram() {
             errors->RemoveObservers();
         }
         foundation::FoundationServices().DebugLines.Unbind();
-        Form.reset();
+        // The graph window docked in the main window goes first, while the window around it is whole.
         if (Graphs) Graphs->CloseGraphWindow();
+        Form.reset();
         Splash.reset();
     });
     RemoveServices();

@@ -730,10 +730,10 @@ void TTeeGraph::SetHighlighted(bool on) {
         chart->setStyleSheet(on ? QString("border: 2px solid %1;").arg(frame.name()) : QString());
 }
 
-void TTeeGraph::CloseQuery() {
+void TTeeGraph::CloseQuery(bool letEventsRun) {
     Closing = true;
     RefreshEnabled = false;
-    QApplication::processEvents();
+    if (letEventsRun) QApplication::processEvents();
 }
 
 void TTeeGraph::resizeEvent(QResizeEvent* event) {

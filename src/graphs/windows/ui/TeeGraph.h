@@ -99,8 +99,9 @@ public:
     void SetHighlighted(bool on);
     bool IsHighlighted() const { return Highlighted; }
     void FillActiveTraceMenu(QMenu* menu);
-    // Asked to close: refresh stops for good.
-    void CloseQuery();
+    // Asked to close: refresh stops for good, and the event loop runs once (not while the graph is being
+    // destroyed: the windows around it are half gone then).
+    void CloseQuery(bool letEventsRun = true);
 
     // The representation shown (standard list), -1 for none. By name: a user representation of that
     // name first, then a standard one, else the file selection opens; true when one was applied or

@@ -171,7 +171,7 @@ TTeeGraphWin::~TTeeGraphWin() {
     GraphWinManager().Remove(this);
     for (TTeeGraph*& g : Graphs)
         if (g) {
-            g->CloseQuery();
+            g->CloseQuery(false);
             delete g;
             g = nullptr;
         }
