@@ -74,6 +74,10 @@ uintptr_t LocationAddress(const std::string& text) {
 } // namespace
 
 TEST_F(ExceptionTest, TheReportNamesThePlaceOfTheThrowNotTheCatcher) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer wraps the throw in its own routine, which the noted place then names.
+    GTEST_SKIP() << "the throw is wrapped by the sanitizer";
+#endif
     const auto start = reinterpret_cast<uintptr_t>(&FailDeepInside);
     const auto inside = [&](uintptr_t returnAddress) {
         return returnAddress - 1 >= start && returnAddress - 1 < start + 512;
