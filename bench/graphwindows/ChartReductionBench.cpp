@@ -41,9 +41,11 @@ constexpr int64_t kDataLengthAt = kDataModuleHeaderAt + 41;
 constexpr int64_t kPointCountAt = kDataModuleHeaderAt + kModuleHeaderSize;
 constexpr int64_t kPointsAt = kPointCountAt + kDataHeaderSize;
 
-double TimeEwe(int i) {
-    return std::sin(i * 1e-4) + 0.01 * std::sin(i * 0.37);
+// Ewe of a time trace: a slow wave (`step` radians a point) with a fast ripple on it.
+double TimeEwe(int i, double step) {
+    return std::sin(i * step) + 0.01 * std::sin(i * 0.37);
 }
+constexpr double kWaveStep = 1e-4;
 
 // A cyclic voltammogram: Ewe sweeps up and down 5,000 points a sweep, I follows.
 void CvPoint(int i, double& e, double& current) {
@@ -55,7 +57,7 @@ void CvPoint(int i, double& e, double& current) {
 }
 
 // Point bytes: time (double) and Ewe (single), or with `cv` time, Ewe and I (singles).
-std::vector<uint8_t> PointBytes(int from, int count, bool cv) {
+std::vector<uint8_t> PointBytes(int from, int count, bool cv, double step = kWaveStep) {
     const size_t size = cv ? 16 : 12;
     std::vector<uint8_t> bytes(static_cast<size_t>(count) * size);
     for (int k = 0; k < count; ++k) {
@@ -68,13 +70,14 @@ std::vector<uint8_t> PointBytes(int from, int count, bool cv) {
             PutF32(p + 8, static_cast<float>(e));
             PutF32(p + 12, static_cast<float>(current));
         } else {
-            PutF32(p + 8, static_cast<float>(TimeEwe(i)));
+            PutF32(p + 8, static_cast<float>(TimeEwe(i, step)));
         }
     }
     return bytes;
 }
 
-std::string WriteDataFile(const QTemporaryDir& dir, const std::string& name, int points, bool cv) {
+std::string WriteDataFile(const QTemporaryDir& dir, const std::string& name, int points, bool cv,
+                          double step = kWaveStep) {
     std::vector<uint8_t> header(kDataHeaderSize, 0);
     PutI32(header.data(), points);
     header[4] = cv ? 3 : 2;
@@ -98,16 +101,16 @@ std::string WriteDataFile(const QTemporaryDir& dir, const std::string& name, int
     write(h.data(), h.size());
     write(header.data(), header.size());
     for (int from = 0; from < points; from += kMillion) {
-        const auto block = PointBytes(from, std::min(kMillion, points - from), cv);
+        const auto block = PointBytes(from, std::min(kMillion, points - from), cv, step);
         write(block.data(), block.size());
     }
     return path;
 }
 
 // Appends points to a time-Ewe file written above, as the recording does: points, then the counts.
-void AppendPoints(const std::string& path, int& points, int count) {
+void AppendPoints(const std::string& path, int& points, int count, double step) {
     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
-    const auto bytes = PointBytes(points, count, false);
+    const auto bytes = PointBytes(points, count, false, step);
     f.seekp(kPointsAt + int64_t{points} * 12);
     f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     points += count;
@@ -187,7 +190,7 @@ void LibraryAlone(benchmark::State& state, bool cv, bool plainPen) {
             CvPoint(i, e, current);
             curve.append(QCPCurveData(i, static_cast<float>(e), static_cast<float>(current)));
         } else {
-            line.append(QCPGraphData(i * 0.001, static_cast<float>(TimeEwe(i))));
+            line.append(QCPGraphData(i * 0.001, static_cast<float>(TimeEwe(i, kWaveStep))));
         }
     }
     QCPAbstractPlottable* plot = nullptr;
@@ -223,11 +226,13 @@ BENCHMARK(BM_B_LibraryAloneCurve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_B_LibraryAloneCurvePlainPen)->Unit(benchmark::kMillisecond);
 
 // (c) A graph shows a growing file with the user's zoom; a tick reads the 1,000 new points and draws.
-// Appending to the file is not timed.
+// Appending to the file is not timed. The wave spans the file whatever its size, so that every file
+// draws the same picture (the cost of drawing it depends on the picture, not on the points).
 void BM_C_LiveTick(benchmark::State& state) {
     const int start = static_cast<int>(state.range(0));
+    const double step = 2 * M_PI / start;
     QTemporaryDir dir;
-    const std::string path = WriteDataFile(dir, "live.kxr", start, false);
+    const std::string path = WriteDataFile(dir, "live.kxr", start, false, step);
     int points = start;
     TTeeGraph graph;
     ShowAt800x600(graph);
@@ -243,12 +248,12 @@ void BM_C_LiveTick(benchmark::State& state) {
     graph.DataChart2D()->replot();
     // One tick untimed: the arrays, sized to the file when it was opened, grow once here (later they
     // grow by doubling, a copy every time the trace has doubled, whatever the tick).
-    AppendPoints(path, points, kTick);
+    AppendPoints(path, points, kTick, step);
     graph.RefreshTracesIfShown();
     graph.DataChart2D()->replot();
     for (auto _ : state) {
         state.PauseTiming();
-        AppendPoints(path, points, kTick);
+        AppendPoints(path, points, kTick, step);
         state.ResumeTiming();
         graph.RefreshTracesIfShown();
         graph.DataChart2D()->replot();

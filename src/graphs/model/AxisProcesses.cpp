@@ -58,6 +58,10 @@ TExpressionParser* FormulaParser() {
     return gParser.get();
 }
 
+bool AxisProcessIsIdentity(uint8_t code, uint16_t variableId) {
+    return code == 0 && !NegatedByConvention(variableId);
+}
+
 bool ApplyAxisProcess(double& value, uint8_t code, const std::string& formula, uint16_t variableId) {
     try {
         if (NegatedByConvention(variableId)) value = -value;

@@ -38,6 +38,8 @@ TExpressionParser* FormulaParser();
 
 // False: the point is left out (Value as after the convention step, or 0 after a failure).
 bool ApplyAxisProcess(double& value, uint8_t code, const std::string& formula, uint16_t variableId);
+// ApplyAxisProcess leaves every value as it is and keeps every point (no process, no negation).
+bool AxisProcessIsIdentity(uint8_t code, uint16_t variableId);
 // Prefix and suffix of an axis title (the caller writes prefix + label + suffix); false for an
 // unknown code ("f( " and " )").
 bool GetAxisProcessAffixes(uint8_t code, const std::string& formula, uint16_t variableId, std::string& prefix,

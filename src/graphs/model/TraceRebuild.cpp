@@ -305,35 +305,50 @@ bool TTraceRebuilder::Run() {
     if (blockRead) {
         constexpr int32_t kBlockPoints = 1 << 16;
         const std::string xFormula = xs.ProcessExpr.Str(), yFormula = ys.ProcessExpr.Str();
+        // Work that leaves the values as they are is not done point by point.
+        const bool xPlain = !T.XConverted && AxisProcessIsIdentity(xs.ProcessID, x.Variable);
+        const bool yPlain = !T.YConverted && AxisProcessIsIdentity(ys.ProcessID, y.Variable);
+        auto convert = [](TRequest& r, const TAxisStyle& style, const std::string& formula) {
+            r.Value = (r.Value + r.Offset) * r.Factor;
+            return ApplyAxisProcess(r.Value, style.ProcessID, formula, r.Variable);
+        };
         std::vector<uint8_t> block;
         for (int32_t from = start; from <= last;) {
             if (T.IsCancelled()) return false;
             const int32_t want = std::min(kBlockPoints, last - from + 1);
             const int32_t got = ReadPointBlock(T.FileRecord, from, want, block);
             const uint8_t* p = block.data();
+            // The block's points go straight into the series, sized for all of them.
+            size_t n = m.X.size();
+            const size_t first = n;
+            m.X.resize(n + static_cast<size_t>(got));
+            m.Y.resize(n + static_cast<size_t>(got));
             for (int32_t k = 0; k < got; ++k, p += T.FileRecord.PointSize) {
                 bool outOfRange = false;
-                ++T.LastReadCount;
                 bool skip = !xField.Decode(p, x.Value, outOfRange) || std::isnan(x.Value) ||
                             !yField.Decode(p, y.Value, outOfRange) || std::isnan(y.Value);
-                if (!skip) {
-                    x.Value = (x.Value + x.Offset) * x.Factor;
-                    y.Value = (y.Value + y.Offset) * y.Factor;
-                    skip = !ApplyAxisProcess(x.Value, xs.ProcessID, xFormula, x.Variable) ||
-                           !ApplyAxisProcess(y.Value, ys.ProcessID, yFormula, y.Variable);
-                }
+                if (!skip && !xPlain) skip = !convert(x, xs, xFormula);
+                if (!skip && !yPlain) skip = !convert(y, ys, yFormula);
                 if (skip) {
                     T.SkippedPoints.push_back(from + k);
                     continue;
                 }
-                const int t = m.Add(x.Value, y.Value);
-                if (t > 0 && m.Null[static_cast<size_t>(t - 1)]) {
-                    m.X[static_cast<size_t>(t - 1)] = x.Value;
-                    m.Y[static_cast<size_t>(t - 1)] = y.Value;
+                m.X[n] = x.Value;
+                m.Y[n] = y.Value;
+                ++n;
+            }
+            T.LastReadCount += got;
+            m.X.resize(n);
+            m.Y.resize(n);
+            m.Null.resize(n, 0);
+            if (n > first) {
+                if (first > 0 && m.Null[first - 1]) { // a null point before takes the first new place
+                    m.X[first - 1] = m.X[first];
+                    m.Y[first - 1] = m.Y[first];
                 }
                 haveVisible = true;
-                visibleX = x.Value;
-                visibleY = y.Value;
+                visibleX = m.X[n - 1];
+                visibleY = m.Y[n - 1];
             }
             if (got < want) { // the file ends sooner than its header says
                 T.FileVariables.NbPoints = from + got;

@@ -1,26 +1,27 @@
 #pragma once
-// Per-pixel reduction of a trace's points before the chart library draws them. A chart of 800 x 600
-// pixels has 800 columns: of a million points, only those that can change a pixel of the picture are
-// handed over, so that the line drawn through the kept points lights the pixels the full line would.
+// Reduction of a trace's points before the chart library draws them. A chart of 800 x 600 pixels has
+// 800 columns: of a million points, only those that can change the picture are handed over, and the
+// picture drawn from them is the one the full points give (with the same pen and anti-aliasing).
 //
-//   x only grows (time)      per pixel column: the first, the lowest, the highest and the last point,
-//                            in their order; the points left and right of the drawn area each make
-//                            one column more (they keep the line that enters the area and the extremes)
-//   x goes back and forth    a point in the same cell as the point before it is dropped unless the
-//                            trace leaves the cell after it (there it turns back or moves on); a cell
-//                            is a quarter of a pixel (half its width, half its height) inside the
-//                            drawn area, and outside it the side (left, right, above, below) where a
-//                            run of points lies wholly out of sight. A line between points of one cell
-//                            stays in that cell, so only the points where the trace enters and leaves
-//                            a cell can change the picture
+//   x only grows (time)      TColumnSampler: per pixel column of the key axis, the first, lowest,
+//                            highest and last point, placed in the column as the chart library places
+//                            them when it samples a line of many points a pixel itself. The library
+//                            draws a line of every point that way, so the picture is the same to the
+//                            pixel; where the visible points are too few for it to sample, they are
+//                            handed over one by one. Only the visible stretch (and the point on each
+//                            side of it) is handed over: the result holds for the axis range and
+//                            size it was made for.
+//   x goes back and forth    TCurveReducer: a point is dropped when the line drawn without it stays
+//                            within a small fraction of a pixel of it (the kept line passes that close
+//                            to every dropped point and goes no further than they went), so the line
+//                            lights the same pixels with the same weight to within that fraction.
+//                            Outside the drawn area a run of points lying wholly beyond one side
+//                            keeps its first and last point only.
 //
-// A null point (NaN x or y) breaks the line: it is always kept (once per run of nulls) and closes the
-// cell before it. The points with the lowest and highest x and y of the whole trace are always kept, so
-// that the kept points span the same ranges as all of them.
+// A null point (NaN x or y) breaks the line and is always kept (once per run of nulls).
 //
-// A live trace appends points: Append reduces only the new ones against the kept tail (the open
-// column, the pending exit point), so its cost does not grow with the points already reduced.
-// Plain C++ (no Qt): the chart adapter builds the grid from its axes.
+// A live trace appends points: Append reduces only the new ones against the kept tail, so its cost
+// does not grow with the points already reduced. Plain C++ (no Qt): the chart adapter gives the axes.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -47,11 +48,72 @@ struct TPixelGrid {
     bool operator==(const TPixelGrid&) const = default;
 };
 
-class TPixelReducer {
+// The key axis of a line as the chart library computes it: its calls, so that columns fall on the
+// same keys to the last bit.
+class TKeyAxisPixels {
 public:
-    // Forgets what was reduced and reduces the points [0, count) on the grid. xMonotonic: x never
-    // goes back (nulls aside); otherwise the back-and-forth rule applies.
-    void Reduce(const TPixelGrid& grid, bool xMonotonic, const double* x, const double* y, size_t count);
+    virtual ~TKeyAxisPixels() = default;
+    virtual double ToPixel(double key) const = 0;
+    virtual double ToKey(double pixel) const = 0;
+    virtual double Lower() const = 0; // the visible range of keys
+    virtual double Upper() const = 0;
+    virtual bool Reversed() const = 0; // pixels run against the keys
+    virtual bool Logarithmic() const = 0;
+};
+
+struct TKeyValue {
+    double Key = 0, Value = 0;
+    bool operator==(const TKeyValue&) const = default;
+};
+
+// The points of a line whose x only grows, as the chart library draws them. A point whose x or y is
+// NaN is a null point: it takes the key of the point before it (0 for leading nulls) and a NaN value.
+class TColumnSampler {
+public:
+    // Forgets what was sampled and samples the points [0, count) on the axis (kept by pointer: it must
+    // outlive the sampler's use).
+    void Reduce(const TKeyAxisPixels& axis, const double* x, const double* y, size_t count);
+    // Takes the points [Done(), count) appended since; x and y hold every point.
+    void Append(const double* x, const double* y, size_t count);
+    // The points to draw with no further sampling, in key order.
+    const std::vector<TKeyValue>& Points() const { return Out; }
+    size_t Done() const { return Count; }
+
+private:
+    double KeyAt(size_t i) const;
+    // The first point whose key is at least (above) `key`, searching [from, Count).
+    size_t LowerBound(double key, size_t from) const;
+    size_t UpperBound(double key, size_t from) const;
+    bool WantsSampling(size_t end) const;
+    void Take(size_t from, size_t to);
+    void CloseLastColumn();
+
+    const TKeyAxisPixels* Axis = nullptr;
+    const double* X = nullptr;
+    const double* Y = nullptr;
+    size_t Count = 0;
+    std::vector<TKeyValue> Out;
+    size_t Committed = 0; // entries of Out that later points leave as they are
+
+    size_t Begin = 0, End = 0; // the points the library would look at
+    bool EndOpen = false;      // End is Count: later points may still be visible
+    bool BeginOpen = false;    // no point reaches the lower end yet: later points move Begin
+    bool Sampling = false;
+    // The open column of the sampling, as the library keeps it.
+    double LastKey = 0; // of the last point taken (keys of null points repeat it)
+    double MinValue = 0, MaxValue = 0, FirstKey = 0, FirstValue = 0, PrevKey = 0, PrevValue = 0;
+    double StartKey = 0, LastEndKey = 0, Epsilon = 0;
+    int ColumnPoints = 0;
+};
+
+// The points of a line whose x goes back and forth (drawn in point order).
+class TCurveReducer {
+public:
+    // How far (in pixels) a dropped point may lie from the kept line.
+    static constexpr double kTolerance = 0.1;
+
+    // Forgets what was reduced and reduces the points [0, count) on the grid.
+    void Reduce(const TPixelGrid& grid, const double* x, const double* y, size_t count);
     // Reduces the points [Done(), count) that were appended since; x and y hold every point.
     void Append(const double* x, const double* y, size_t count);
 
@@ -61,47 +123,33 @@ public:
     size_t UnchangedCount() const { return Unchanged; }
     size_t Done() const { return Count; }
     const TPixelGrid& Grid() const { return GridUsed; }
-    bool XMonotonic() const { return Monotonic; }
 
 private:
-    void AppendMonotonic(const double* x, const double* y, size_t from, size_t to);
-    void AppendCurve(const double* x, const double* y, size_t from, size_t to);
-    void CloseColumn();
+    void Step(uint32_t i, double x, double y);
     void KeepOnce(uint32_t i);
-    int64_t ColumnOf(double x) const;
-    void ForceExtremes(const double* x, const double* y, size_t from, size_t to);
-    bool IsForced(uint32_t i) const;
+    void CloseSegment();
+    void StartAt(uint32_t i, double px, double py);
+    // Narrows the directions the kept line may leave the anchor in, so that it passes close to the
+    // point at (vx, vy) from the anchor.
+    void Narrow(double vx, double vy, double d2);
+    bool Fits(double vx, double vy, double d2) const;
 
     TPixelGrid GridUsed;
-    bool Monotonic = true;
     size_t Count = 0;
     size_t Unchanged = 0;
     std::vector<uint32_t> KeptIndexes;
     size_t Provisional = 0; // trailing entries of KeptIndexes that the next Append takes back
     bool LastWasNull = false;
 
-    // The open column (x only grows).
-    bool ColumnOpen = false;
-    int64_t Column = 0;
-    uint32_t First = 0, Lowest = 0, Highest = 0, Last = 0;
-    double LowY = 0, HighY = 0;
-
-    // The open cell (back and forth).
-    struct TCell {
-        int64_t A = 0, B = 0;
-        bool operator==(const TCell&) const = default;
-    };
-    TCell CellOf(double x, double y);
-    bool RunOpen = false;
-    TCell RunCell;
-    uint32_t RunLast = 0;
-    bool RunLastKept = false;
-    int64_t LoneCells = 0;
-
-    // The points of the lowest and highest x and y so far, kept whatever the rule says.
-    bool HaveExtremes = false;
-    double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
-    uint32_t Forced[4] = {0, 0, 0, 0};
+    // The segment being drawn: from the anchor (kept) to the end (the last point, not yet kept).
+    bool HaveAnchor = false, HaveEnd = false;
+    uint32_t End = 0;
+    double AnchorX = 0, AnchorY = 0, EndX = 0, EndY = 0;
+    bool AnyDirection = true, NoDirection = false;
+    double LeftX = 0, LeftY = 0, RightX = 0, RightY = 0; // bounds of the directions left (anticlockwise)
+    double Reach2 = 0;                                   // squared distance of the farthest point
+    // A run of points out of sight beyond one side (bits: left, right, above, below).
+    int RunSide = 0;
 };
 
 } // namespace lu::graphs

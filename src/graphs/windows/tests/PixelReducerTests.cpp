@@ -24,6 +24,20 @@ TPixelGrid SmallGrid() {
     return g;
 }
 
+// A key axis of `width` pixels from pixel 40 showing [lower, upper], computed as a chart does.
+class TLinearKeyAxis : public TKeyAxisPixels {
+public:
+    TLinearKeyAxis(double lower, double upper, int width = 100) : Low(lower), High(upper), Width(width) {}
+    double ToPixel(double key) const override { return (key - Low) / (High - Low) * Width + 40; }
+    double ToKey(double pixel) const override { return (pixel - 40) / double(Width) * (High - Low) + Low; }
+    double Lower() const override { return Low; }
+    double Upper() const override { return High; }
+    bool Reversed() const override { return false; }
+    bool Logarithmic() const override { return false; }
+    double Low, High;
+    int Width;
+};
+
 struct TPoints {
     std::vector<double> X, Y;
     void Add(double x, double y) {
@@ -32,36 +46,6 @@ struct TPoints {
     }
     size_t Size() const { return X.size(); }
 };
-
-std::vector<uint32_t> ReduceAll(const TPoints& p, bool monotonic, const TPixelGrid& grid = SmallGrid()) {
-    TPixelReducer r;
-    r.Reduce(grid, monotonic, p.X.data(), p.Y.data(), p.Size());
-    return r.Kept();
-}
-
-// The expected kept points of a trace whose x only grows, worked out column by column.
-std::set<uint32_t> ColumnKeepers(const TPoints& p, const TPixelGrid& g) {
-    std::set<uint32_t> keep;
-    size_t k = 0;
-    while (k < p.Size()) {
-        if (std::isnan(p.X[k]) || std::isnan(p.Y[k])) {
-            if (k == 0 || !(std::isnan(p.X[k - 1]) || std::isnan(p.Y[k - 1]))) keep.insert(uint32_t(k));
-            ++k;
-            continue;
-        }
-        const double column = std::floor(g.X.ToPixel(p.X[k]));
-        size_t end = k, lo = k, hi = k;
-        while (end < p.Size() && !std::isnan(p.X[end]) && !std::isnan(p.Y[end]) &&
-               std::floor(g.X.ToPixel(p.X[end])) == column) {
-            if (p.Y[end] < p.Y[lo]) lo = end;
-            if (p.Y[end] > p.Y[hi]) hi = end;
-            ++end;
-        }
-        keep.insert({uint32_t(k), uint32_t(lo), uint32_t(hi), uint32_t(end - 1)});
-        k = end;
-    }
-    return keep;
-}
 
 TPoints NoisyTimeTrace(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -72,70 +56,162 @@ TPoints NoisyTimeTrace(size_t n, unsigned seed) {
     return p;
 }
 
-TPoints Voltammogram(size_t n, size_t half) {
+TPoints Voltammogram(size_t n, size_t half, double noise = 0, unsigned seed = 1) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> jitter(0, noise > 0 ? noise : 1);
     TPoints p;
     for (size_t i = 0; i < n; ++i) {
         const size_t k = i % (2 * half);
         const double e = k < half ? double(k) / double(half) : 2.0 - double(k) / double(half);
-        p.Add(1 + 8 * e, 2.5 + (k < half ? 1 : -1) * std::exp(-20 * (e - 0.5) * (e - 0.5)) + 0.3 * e);
+        p.Add(1 + 8 * e, 2.5 + (k < half ? 1 : -1) * std::exp(-20 * (e - 0.5) * (e - 0.5)) + 0.3 * e +
+                             (noise > 0 ? jitter(gen) : 0));
     }
     return p;
 }
 
+// Distance in pixels from p to the segment a-b.
+double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
+    const double vx = bx - ax, vy = by - ay, l2 = vx * vx + vy * vy;
+    double t = l2 > 0 ? ((px - ax) * vx + (py - ay) * vy) / l2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (ax + t * vx), py - (ay + t * vy));
+}
+
 } // namespace
 
-// A time trace keeps, per pixel column, exactly its first, lowest, highest and last point, in order.
-TEST(PixelReducer, TimeTraceKeepsFirstLowestHighestAndLastOfEachColumn) {
-    TPoints p = NoisyTimeTrace(20000, 1);
-    p.X[5000] = p.Y[5000] = kNaN; // a null point breaks the line
-    p.Y[7001] = kNaN;
-    p.X[7002] = kNaN;
-    const auto kept = ReduceAll(p, true);
-    const auto expected = ColumnKeepers(p, SmallGrid());
-    EXPECT_EQ(std::set<uint32_t>(kept.begin(), kept.end()), expected);
-    EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
-    EXPECT_EQ(std::adjacent_find(kept.begin(), kept.end()), kept.end());
-    EXPECT_LE(kept.size(), 4u * 100 + 10);
-    EXPECT_NE(std::find(kept.begin(), kept.end(), 5000u), kept.end());
-    EXPECT_NE(std::find(kept.begin(), kept.end(), 7001u), kept.end());
-    EXPECT_EQ(std::find(kept.begin(), kept.end(), 7002u), kept.end()); // one null per run of nulls
-}
+// ---- x only grows ----
 
-// Points left and right of the drawn area each make one column: the line that enters the area and
-// the extremes stay, the rest goes.
-TEST(PixelReducer, TimeTraceOutsideTheAreaKeepsTheLineIntoIt) {
-    TPoints p = NoisyTimeTrace(100000, 2);
-    TPixelGrid zoomed = SmallGrid();
-    zoomed.X = {-450, 100, false, 0, 100}; // x 4.5 .. 5.5 drawn
-    const auto kept = ReduceAll(p, true, zoomed);
-    EXPECT_LE(kept.size(), 4u * 100 + 8);
-    const size_t firstInside = 45000, lastInside = 54999;
-    EXPECT_NE(std::find(kept.begin(), kept.end(), uint32_t(firstInside - 1)), kept.end());
-    EXPECT_NE(std::find(kept.begin(), kept.end(), uint32_t(lastInside + 1)), kept.end());
-    EXPECT_EQ(kept.front(), 0u);
-    EXPECT_EQ(kept.back(), uint32_t(p.Size() - 1));
-    const auto [lo, hi] = std::minmax_element(p.Y.begin(), p.Y.end());
-    EXPECT_NE(std::find(kept.begin(), kept.end(), uint32_t(lo - p.Y.begin())), kept.end());
-    EXPECT_NE(std::find(kept.begin(), kept.end(), uint32_t(hi - p.Y.begin())), kept.end());
-}
-
-// A trace going back and forth keeps where it enters and leaves each cell, and nothing between.
-TEST(PixelReducer, BackAndForthKeepsTheEntryAndExitOfEachPixel) {
+// Many points a pixel: each column gives at most four points, and the values drawn in a column are
+// its first, lowest, highest and last (the points lie clear of the columns' edges).
+TEST(ColumnSampler, DenseColumnsGiveTheirFirstLowestHighestAndLast) {
+    std::mt19937 gen(1);
+    std::uniform_real_distribution<double> noise(-0.5, 0.5);
     TPoints p;
-    p.Add(0.01, 0.01); // cell (0, 99) of half pixels: entry
-    p.Add(0.04, 0.02);
-    p.Add(0.02, 0.04); // turns back inside the cell: dropped
-    p.Add(0.03, 0.03); // exit
-    p.Add(5.01, 2.51); // another cell: entry and exit
-    p.Add(0.03, 0.03); // back to the first cell: entry
-    p.Add(0.04, 0.04);
-    p.Add(0.045, 0.015); // exit (last point)
-    const auto kept = ReduceAll(p, false);
-    // The extremes (0: lowest x and y, 4: highest) are kept anyway.
-    EXPECT_EQ(kept, (std::vector<uint32_t>{0, 3, 4, 5, 7}));
+    for (int i = 0; i < 20000; ++i) // 200 points in each of 100 columns, x 0..10 on pixels 40..140
+        p.Add((i / 200 + 0.1 + 0.8 * (i % 200) / 200.0) / 10, 2.5 + 2 * std::sin(i * 0.001) + noise(gen));
+    const TLinearKeyAxis axis(0, 10);
+    TColumnSampler s;
+    s.Reduce(axis, p.X.data(), p.Y.data(), p.Size());
+    const auto& out = s.Points();
+    EXPECT_LE(out.size(), 4u * 100 + 2);
+    EXPECT_GE(out.size(), 2u * 100);
+    EXPECT_TRUE(std::is_sorted(out.begin(), out.end(), [](auto& a, auto& b) { return a.Key < b.Key; }));
+    for (int column = 40; column < 140; ++column) {
+        const auto from = p.Y.begin() + (column - 40) * 200, to = from + 200;
+        const double lo = *std::min_element(from, to), hi = *std::max_element(from, to);
+        std::set<double> drawn;
+        for (const TKeyValue& v : out)
+            if (static_cast<int>(axis.ToPixel(v.Key)) == column) drawn.insert(v.Value);
+        SCOPED_TRACE(column);
+        EXPECT_TRUE(drawn.count(lo));
+        EXPECT_TRUE(drawn.count(hi));
+        for (double d : drawn)
+            EXPECT_TRUE(d == *from || d == *(to - 1) || d == lo || d == hi);
+    }
 }
 
-TEST(PixelReducer, BackAndForthRunsOutOfSightCollapse) {
+// Zoomed in until fewer than two points a pixel are seen: the visible points and one on each side,
+// one by one and unchanged.
+TEST(ColumnSampler, FewVisiblePointsAreHandedOverOneByOne) {
+    const TPoints p = NoisyTimeTrace(100000, 2);
+    const TLinearKeyAxis axis(5.0, 5.005, 800); // 50 points on 800 pixels
+    TColumnSampler s;
+    s.Reduce(axis, p.X.data(), p.Y.data(), p.Size());
+    const auto& out = s.Points();
+    const auto first = std::lower_bound(p.X.begin(), p.X.end(), 5.0) - p.X.begin() - 1;
+    const auto last = std::upper_bound(p.X.begin(), p.X.end(), 5.005) - p.X.begin();
+    ASSERT_EQ(out.size(), size_t(last - first + 1));
+    for (size_t k = 0; k < out.size(); ++k) {
+        EXPECT_EQ(out[k].Key, p.X[size_t(first) + k]);
+        EXPECT_EQ(out[k].Value, p.Y[size_t(first) + k]);
+    }
+}
+
+// A live trace sampled a few points at a time gives what one sampling of all of them gives: points
+// growing into the view, past its upper end, starting left of it, with nulls.
+TEST(ColumnSampler, AppendingEqualsSamplingEverything) {
+    TPoints timeWithNulls = NoisyTimeTrace(30000, 3);
+    for (size_t i = 100; i < 30000; i += 997)
+        timeWithNulls.Y[i] = kNaN;
+    struct TCase {
+        const char* Name;
+        double Lower, Upper;
+    } cases[] = {{"whole", -0.5, 12}, {"upper end inside", 0, 6}, {"starts left", 3, 9}, {"few", 9.99, 10.5}};
+    std::mt19937 gen(7);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TLinearKeyAxis axis(c.Lower, c.Upper);
+        const TPoints& p = timeWithNulls;
+        TColumnSampler all;
+        all.Reduce(axis, p.X.data(), p.Y.data(), p.Size());
+        TColumnSampler live;
+        live.Reduce(axis, p.X.data(), p.Y.data(), 0);
+        size_t done = 0;
+        while (done < p.Size()) {
+            done = std::min(p.Size(), done + 1 + gen() % 700);
+            live.Append(p.X.data(), p.Y.data(), done);
+        }
+        EXPECT_EQ(live.Done(), p.Size());
+        ASSERT_EQ(live.Points().size(), all.Points().size());
+        for (size_t k = 0; k < all.Points().size(); ++k) {
+            EXPECT_EQ(live.Points()[k].Key, all.Points()[k].Key) << k;
+            const double a = live.Points()[k].Value, b = all.Points()[k].Value;
+            EXPECT_TRUE(a == b || (std::isnan(a) && std::isnan(b))) << k;
+        }
+    }
+}
+
+// ---- x goes back and forth ----
+
+// Every dropped point lies within the tolerance of the kept segment drawn over it, the kept line goes
+// through the same turning points, and smooth sweeps shrink to a small share of their points.
+TEST(CurveReducer, DroppedPointsLieOnTheKeptLine) {
+    struct TCase {
+        const char* Name;
+        TPoints Points;
+        double MostKept; // share of the points
+    } cases[] = {
+        {"smooth", Voltammogram(40000, 5000), 0.05},
+        {"noisy", Voltammogram(40000, 5000, 0.003, 5), 0.9},
+    };
+    const TPixelGrid g = SmallGrid();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TPoints& p = c.Points;
+        TCurveReducer r;
+        r.Reduce(g, p.X.data(), p.Y.data(), p.Size());
+        const auto& kept = r.Kept();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.front(), 0u);
+        EXPECT_EQ(kept.back(), uint32_t(p.Size() - 1));
+        EXPECT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+        EXPECT_LT(double(kept.size()), c.MostKept * double(p.Size()));
+        double worst = 0;
+        for (size_t k = 0; k + 1 < kept.size(); ++k) {
+            const size_t a = kept[k], b = kept[k + 1];
+            for (size_t i = a + 1; i < b; ++i)
+                worst = std::max(worst, SegmentDistance(g.X.ToPixel(p.X[i]), g.Y.ToPixel(p.Y[i]),
+                                                        g.X.ToPixel(p.X[a]), g.Y.ToPixel(p.Y[a]),
+                                                        g.X.ToPixel(p.X[b]), g.Y.ToPixel(p.Y[b])));
+        }
+        EXPECT_LE(worst, TCurveReducer::kTolerance + 1e-9);
+    }
+}
+
+// A turn that goes back less than a pixel is kept: the line must reach as far as the points did.
+TEST(CurveReducer, ShortTurnsAreKept) {
+    TPoints p;
+    for (int i = 0; i <= 10; ++i)
+        p.Add(2 + 0.01 * i, 2.5); // right, a tenth of a pixel a point
+    for (int i = 9; i >= 5; --i)
+        p.Add(2 + 0.01 * i, 2.5); // back half a pixel on the same row
+    const TPixelGrid g = SmallGrid();
+    TCurveReducer r;
+    r.Reduce(g, p.X.data(), p.Y.data(), p.Size());
+    EXPECT_EQ(r.Kept(), (std::vector<uint32_t>{0, 10, 15}));
+}
+
+TEST(CurveReducer, RunsOutOfSightCollapseAndNullsBreakTheLine) {
     TPoints p;
     for (int i = 0; i < 1000; ++i)
         p.Add(-5 - std::sin(i * 0.1), 2 + std::cos(i * 0.1)); // all left of the area
@@ -145,77 +221,45 @@ TEST(PixelReducer, BackAndForthRunsOutOfSightCollapse) {
     p.Add(kNaN, kNaN);
     p.Add(kNaN, kNaN);
     p.Add(5, 2.5);
-    const auto kept = ReduceAll(p, false);
-    // left run: entry, exit and its extremes; inside; above run: entry, exit (its highest); null; point.
-    EXPECT_LE(kept.size(), 12u);
-    EXPECT_EQ(kept.front(), 0u);
-    EXPECT_NE(std::find(kept.begin(), kept.end(), 999u), kept.end());
-    EXPECT_NE(std::find(kept.begin(), kept.end(), 1000u), kept.end());
-    EXPECT_NE(std::find(kept.begin(), kept.end(), 2001u), kept.end());
-    EXPECT_EQ(std::find(kept.begin(), kept.end(), 2002u), kept.end());
-    EXPECT_EQ(kept.back(), 2003u);
-    // The kept points span the same x and y as all of them.
-    auto spans = [&](const std::vector<double>& v) {
-        double lo = INFINITY, hi = -INFINITY, klo = INFINITY, khi = -INFINITY;
-        for (double a : v)
-            if (!std::isnan(a)) lo = std::min(lo, a), hi = std::max(hi, a);
-        for (uint32_t i : kept)
-            if (!std::isnan(v[i])) klo = std::min(klo, v[i]), khi = std::max(khi, v[i]);
-        return lo == klo && hi == khi;
-    };
-    EXPECT_TRUE(spans(p.X));
-    EXPECT_TRUE(spans(p.Y));
+    p.Add(kNaN, 1);
+    p.Add(6, 2.5);
+    TCurveReducer r;
+    r.Reduce(SmallGrid(), p.X.data(), p.Y.data(), p.Size());
+    // left run: first and last; inside; above run: first and last; one null; point; null; point.
+    EXPECT_EQ(r.Kept(), (std::vector<uint32_t>{0, 999, 1000, 1001, 2000, 2001, 2003, 2004, 2005}));
 }
 
 // A live trace reduced a few points at a time keeps exactly what one reduction of all of them keeps,
-// for both kinds and on a logarithmic axis.
-TEST(PixelReducer, AppendingEqualsReducingEverything) {
+// on linear and logarithmic axes.
+TEST(CurveReducer, AppendingEqualsReducingEverything) {
     TPixelGrid logGrid = SmallGrid();
     logGrid.X = {0, 100 / std::log(10.0), true, 0, 100}; // x 1 .. 10, logarithmic
-    struct TCase {
-        const char* Name;
-        TPoints Points;
-        bool Monotonic;
-        TPixelGrid Grid;
-    };
-    TPoints withNulls = Voltammogram(30000, 2500);
+    TPoints withNulls = Voltammogram(30000, 2500, 0.002, 3);
     for (size_t i = 3000; i < 3010; ++i)
         withNulls.Y[i] = kNaN;
-    TPoints timeWithNulls = NoisyTimeTrace(30000, 3);
-    for (size_t i = 100; i < 30000; i += 997)
-        timeWithNulls.X[i] = kNaN;
-    const TCase cases[] = {
-        {"time", timeWithNulls, true, SmallGrid()},
-        {"voltammogram", withNulls, false, SmallGrid()},
-        {"log time", NoisyTimeTrace(30000, 4), true, logGrid},
-    };
+    const std::pair<TPixelGrid, const TPoints*> cases[] = {{SmallGrid(), &withNulls}, {logGrid, &withNulls}};
     std::mt19937 gen(7);
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const auto all = ReduceAll(c.Points, c.Monotonic, c.Grid);
-        TPixelReducer r;
-        r.Reduce(c.Grid, c.Monotonic, c.Points.X.data(), c.Points.Y.data(), 0);
+    for (const auto& [grid, points] : cases) {
+        const TPoints& p = *points;
+        TCurveReducer all;
+        all.Reduce(grid, p.X.data(), p.Y.data(), p.Size());
+        TCurveReducer r;
+        r.Reduce(grid, p.X.data(), p.Y.data(), 0);
         size_t done = 0;
-        while (done < c.Points.Size()) {
-            done = std::min(c.Points.Size(), done + 1 + gen() % 700);
+        while (done < p.Size()) {
+            done = std::min(p.Size(), done + 1 + gen() % 700);
             const auto before = r.Kept();
-            r.Append(c.Points.X.data(), c.Points.Y.data(), done);
+            r.Append(p.X.data(), p.Y.data(), done);
             ASSERT_LE(r.UnchangedCount(), before.size());
             ASSERT_TRUE(std::equal(before.begin(), before.begin() + std::ptrdiff_t(r.UnchangedCount()),
                                    r.Kept().begin()));
         }
-        EXPECT_EQ(r.Done(), c.Points.Size());
-        if (c.Monotonic) {
-            EXPECT_EQ(r.Kept(), all);
-        }
-        // Back and forth, a batch may force its own extreme: what is kept includes all of one pass.
-        for (uint32_t i : all)
-            EXPECT_TRUE(std::binary_search(r.Kept().begin(), r.Kept().end(), i)) << i;
-        EXPECT_LT(r.Kept().size(), c.Points.Size() / 4);
+        EXPECT_EQ(r.Done(), p.Size());
+        EXPECT_EQ(r.Kept(), all.Kept());
     }
 }
 
-TEST(PixelReducer, GridsThatCannotPlacePointsAreInvalid) {
+TEST(PixelGrid, GridsThatCannotPlacePointsAreInvalid) {
     EXPECT_TRUE(SmallGrid().IsValid());
     TPixelGrid g = SmallGrid();
     g.X.Scale = 0;

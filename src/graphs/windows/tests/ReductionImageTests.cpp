@@ -1,6 +1,6 @@
-// A trace drawn from its reduced points looks the same as drawn from all of them: each case is
-// rendered offscreen both ways at 800 x 600, then again after a zoom into a tenth of the range and
-// after a resize.
+// A trace drawn from its reduced points looks the same as the chart library drawing all of them with
+// the same pen, anti-aliasing and sampling: each case is rendered offscreen both ways at 800 x 600,
+// then again after a zoom into a tenth of the range and after a resize.
 #include "graphs/windows/ui/ChartReduction.h"
 #include "graphs/windows/ui/ChartTrace.h"
 
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -18,40 +19,40 @@ using namespace lu::graphs;
 
 namespace {
 
-// Two pixels count as different when a colour channel differs by more than this (the axis labels
-// are anti-aliased; the fast line itself is drawn with the plain pen).
+// Two pixels count as different when a colour channel differs by more than this.
 constexpr int kChannelTolerance = 64;
-// Where a line runs steeply through a pixel column the rasterizer picks, from the segments it is
-// given, which of two touching pixels closes a staircase step; a few such pixels may differ. A pixel
-// drawn with no line pixel of the other picture next to it is a real difference: none is allowed.
-constexpr int kPixelsAllowed = 16;
-// A trace going back and forth is drawn through many more staircase steps (each pixel the line
-// crosses is one), so there it is a share of the line's pixels that may take the other step.
-constexpr double kStepShareAllowed = 0.1;
+// A time trace is drawn from the very points the library's own sampling draws: the same image.
+constexpr int kTimePixelsAllowed = 0;
+// A trace going back and forth is drawn through lines that pass within a tenth of a pixel of every
+// dropped point: they light the same pixels. The library blends each segment of a thin anti-aliased
+// line on its own, so a line cut into many segments shorter than a pixel comes out lighter than the
+// same line in a few long segments: the shade of the lit pixels is not compared, only that a pixel
+// lit in one picture is lit in the other. A few pixels at the edge of the line may tip over.
+constexpr int kCurvePixelsAllowed = 8;
+// A pixel is lit with more ink than kLit and blank with less than kBlank.
+constexpr int kLit = 64, kBlank = 16;
 
 struct TImageDifference {
     int Differing = 0; // pixels of another colour
-    int Stray = 0;     // of those, pixels with no line pixel of the other picture next to them
-    int LinePixels = 0;
+    int WorstChannel = 0;
+    int Unmatched = 0;  // pixels the line lights in one picture and leaves blank in the other
+    int LinePixels = 0; // of the full picture
 };
 
-bool IsLine(const QImage& image, int x, int y) {
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) return false;
-    const QRgb p = image.pixel(x, y);
-    return qBlue(p) > qRed(p) + 64; // the trace's dark blue
+// How far a pixel is from the white background: the line's weight there.
+int Ink(QRgb p) {
+    return 255 - std::min({qRed(p), qGreen(p), qBlue(p)});
 }
 
-bool LineNear(const QImage& image, int x, int y) {
-    for (int dy = -1; dy <= 1; ++dy)
-        for (int dx = -1; dx <= 1; ++dx)
-            if (IsLine(image, x + dx, y + dy)) return true;
-    return false;
+bool IsLine(const QImage& image, int x, int y) {
+    const QRgb p = image.pixel(x, y);
+    return qBlue(p) > qRed(p) + 64; // the trace's dark blue
 }
 
 TImageDifference Difference(const QImage& a, const QImage& b, QImage* diff = nullptr) {
     TImageDifference d;
     if (a.size() != b.size()) {
-        d.Differing = d.Stray = a.width() * a.height();
+        d.Differing = a.width() * a.height();
         return d;
     }
     const QImage ia = a.convertToFormat(QImage::Format_RGB32);
@@ -63,19 +64,23 @@ TImageDifference Difference(const QImage& a, const QImage& b, QImage* diff = nul
             if (IsLine(ib, x, y)) ++d.LinePixels;
             const int c = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
                                     std::abs(qBlue(p) - qBlue(q))});
+            d.WorstChannel = std::max(d.WorstChannel, c);
+            const int inkA = Ink(p), inkB = Ink(q);
+            if ((inkA > kLit && inkB < kBlank) || (inkB > kLit && inkA < kBlank)) ++d.Unmatched;
             if (c <= kChannelTolerance) continue;
             ++d.Differing;
-            const bool stray = IsLine(ia, x, y) ? !LineNear(ib, x, y) : !LineNear(ia, x, y);
-            if (stray) ++d.Stray;
-            if (diff) diff->setPixel(x, y, stray ? qRgb(255, 0, 0) : qRgb(0, 160, 0));
+            if (diff) diff->setPixel(x, y, qRgb(255, 0, 0));
         }
     return d;
 }
 
-// One chart drawing the trace reduced, one drawing every point, with the same axes.
+// One chart drawing the trace reduced, one the chart library alone given every point, drawn as the
+// trace's plottable is (pen, anti-aliasing) with the library's own sampling of an undersampled line.
 struct TChartPair {
     QCustomPlot Reduced, Full;
-    std::unique_ptr<TChartTrace> R, F;
+    std::unique_ptr<TChartTrace> R;
+    QCPAbstractPlottable* F = nullptr;
+    double MostKept = 0.1; // share of the points that the reduced plottable may hold
     TChartPair(const std::vector<double>& x, const std::vector<double>& y) {
         for (QCustomPlot* c : {&Reduced, &Full}) {
             c->resize(800, 600);
@@ -83,7 +88,6 @@ struct TChartPair {
             c->yAxis->setVisible(true);
         }
         R = std::make_unique<TChartTrace>(&Reduced);
-        F = std::make_unique<TChartTrace>(&Full);
         TTraceLineStyle style;
         style.DrawLines = 1;
         style.LineSize = 1;
@@ -91,10 +95,30 @@ struct TChartPair {
         style.LineColor = 0x800000; // dark blue
         style.UnderSampling = 1;
         R->SetLineStyle(style);
-        style.UnderSampling = 0; // every point, no sampling by the chart library either
-        F->SetLineStyle(style);
         R->SetPoints(x, y);
-        F->SetPoints(x, y);
+        if (R->IsCurve()) {
+            auto* c = new QCPCurve(Full.xAxis, Full.yAxis);
+            QVector<QCPCurveData> data;
+            for (size_t i = 0; i < x.size(); ++i)
+                data.append(QCPCurveData(double(i), x[i], y[i]));
+            c->data()->set(data, true);
+            F = c;
+        } else {
+            QCPGraph* g = Full.addGraph();
+            QVector<QCPGraphData> data;
+            double lastKey = 0;
+            for (size_t i = 0; i < x.size(); ++i) {
+                if (std::isnan(x[i]) || std::isnan(y[i]))
+                    data.append(QCPGraphData(lastKey, qQNaN()));
+                else
+                    data.append(QCPGraphData(lastKey = x[i], y[i]));
+            }
+            g->data()->set(data, true);
+            g->setAdaptiveSampling(true);
+            F = g;
+        }
+        F->setPen(R->Plottable()->pen());
+        F->setAntialiased(R->Plottable()->antialiased());
         SetRanges(Range(x), Range(y));
     }
     static QCPRange Range(const std::vector<double>& v) {
@@ -119,10 +143,8 @@ struct TChartPair {
     TImageDifference Compare(int width, int height, const char* name) {
         const QImage a = Reduced.toPixmap(width, height).toImage();
         const QImage b = Full.toPixmap(width, height).toImage();
-        // The voltammogram's noise moves most points to another quarter pixel; the time trace keeps
-        // four points a column at most.
-        EXPECT_LT(R->PlottableDataCount(), R->PointCount() / (R->IsCurve() ? 1.1 : 10)) << name;
-        EXPECT_EQ(F->PlottableDataCount(), F->PointCount()) << name;
+        EXPECT_TRUE(R->Plottable()->antialiased()) << name; // the user's look: anti-aliased lines
+        EXPECT_LT(R->PlottableDataCount(), R->PointCount() * MostKept) << name;
         QImage diff;
         const TImageDifference n = Difference(a, b, &diff);
         if (qEnvironmentVariableIsSet("LU_KEEP_CHART_IMAGES")) {
@@ -148,10 +170,11 @@ void TimeTrace(std::vector<double>& x, std::vector<double>& y) {
         y[static_cast<size_t>(i)] = std::nan("");
 }
 
-// A voltammogram of 200,000 points: ten cycles sweeping up and down, with noise.
-void Voltammogram(std::vector<double>& x, std::vector<double>& y) {
+// A voltammogram of 200,000 points: ten cycles sweeping up and down, with noise (0.001: a fifth of a
+// pixel at 800 x 600).
+void Voltammogram(std::vector<double>& x, std::vector<double>& y, double sigma) {
     std::mt19937 gen(12);
-    std::normal_distribution<double> noise(0, 0.001);
+    std::normal_distribution<double> noise(0, sigma);
     const int n = 200000, half = 10000;
     for (int i = 0; i < n; ++i) {
         const int k = i % (2 * half);
@@ -163,30 +186,37 @@ void Voltammogram(std::vector<double>& x, std::vector<double>& y) {
     }
 }
 
-class ReductionImage : public ::testing::TestWithParam<int> {};
+struct TImageCase {
+    const char* Name;
+    bool Time;
+    double Noise;    // of the voltammogram
+    double MostKept; // share of the points the reduced plottable may hold
+};
+
+class ReductionImage : public ::testing::TestWithParam<TImageCase> {};
 
 TEST_P(ReductionImage, ReducedLooksLikeFull) {
+    const TImageCase& c = GetParam();
     std::vector<double> x, y;
-    const bool time = GetParam() == 0;
-    if (time)
+    if (c.Time)
         TimeTrace(x, y);
     else
-        Voltammogram(x, y);
+        Voltammogram(x, y, c.Noise);
     TChartPair pair(x, y);
-    EXPECT_EQ(pair.R->IsCurve(), !time);
-    const std::string kind = time ? "time" : "cv";
+    pair.MostKept = c.MostKept;
+    EXPECT_EQ(pair.R->IsCurve(), !c.Time);
+    const std::string kind = c.Name;
     auto check = [&](const TImageDifference& d, const std::string& name) {
         SCOPED_TRACE(name);
         EXPECT_GT(d.LinePixels, 1000);
-        EXPECT_EQ(d.Stray, 0);
-        if (time)
-            EXPECT_LE(d.Differing, kPixelsAllowed);
+        if (c.Time)
+            EXPECT_LE(d.Differing, kTimePixelsAllowed) << "worst channel " << d.WorstChannel;
         else
-            EXPECT_LE(d.Differing, kStepShareAllowed * d.LinePixels);
+            EXPECT_LE(d.Unmatched, kCurvePixelsAllowed) << "shade differs in " << d.Differing;
     };
     check(pair.Compare(800, 600, (kind + "-whole").c_str()), kind + " whole");
     const QCPRange xr = TChartPair::Range(x), yr = TChartPair::Range(y);
-    if (time)
+    if (c.Time)
         pair.ZoomToTenth(xr.center(), yr.center());
     else
         pair.ZoomToTenth(x[5000], y[5000]); // the top of the first peak
@@ -195,7 +225,16 @@ TEST_P(ReductionImage, ReducedLooksLikeFull) {
     check(pair.Compare(523, 377, (kind + "-resized").c_str()), kind + " resized");
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeAndVoltammogram, ReductionImage, ::testing::Values(0, 1));
+// A noisy voltammogram wanders across pixels point by point: much of it must stay.
+INSTANTIATE_TEST_SUITE_P(TimeAndVoltammogram, ReductionImage,
+                         ::testing::Values(TImageCase{"time", true, 0, 0.1},
+                                           TImageCase{"cv", false, 0.0001, 0.1},
+                                           TImageCase{"noisy-cv", false, 0.001, 0.7}),
+                         [](const auto& info) {
+                             std::string name = info.param.Name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 } // namespace
 

@@ -26,9 +26,26 @@ TPixelAxis PixelAxisOf(const QCPAxis* axis) {
     return a;
 }
 
+// The key axis of the trace's plottable now (the plottable is made again when its axes change).
+class TPlottableKeyAxis : public TKeyAxisPixels {
+public:
+    explicit TPlottableKeyAxis(const TChartTrace& trace) : Trace(trace) {}
+    double ToPixel(double key) const override { return Axis()->coordToPixel(key); }
+    double ToKey(double pixel) const override { return Axis()->pixelToCoord(pixel); }
+    double Lower() const override { return Axis()->range().lower; }
+    double Upper() const override { return Axis()->range().upper; }
+    bool Reversed() const override { return Axis()->pixelOrientation() == -1; }
+    bool Logarithmic() const override { return Axis()->scaleType() == QCPAxis::stLogarithmic; }
+
+private:
+    const QCPAxis* Axis() const { return Trace.Plottable()->keyAxis(); }
+    const TChartTrace& Trace;
+};
+
 } // namespace
 
-TChartReduction::TChartReduction(TChartTrace& trace) : Trace(trace) {
+TChartReduction::TChartReduction(TChartTrace& trace)
+    : Trace(trace), KeyAxis(std::make_unique<TPlottableKeyAxis>(trace)) {
     if (QCustomPlot* chart = Trace.Plottable() ? Trace.Plottable()->parentPlot() : nullptr)
         Layout = QObject::connect(chart, &QCustomPlot::afterLayout, chart, [this] { AfterLayout(); });
 }
@@ -52,6 +69,11 @@ TPixelGrid TChartReduction::CurrentGrid() const {
     return grid;
 }
 
+bool TChartReduction::GridHolds(const TPixelGrid& now) const {
+    // A graph's columns follow its key axis alone; a curve's points both axes.
+    return Trace.IsCurve() ? now == GridUsed : now.X == GridUsed.X;
+}
+
 bool TChartReduction::Push() {
     const bool wasReduced = Reduced;
     Reduced = false;
@@ -61,15 +83,23 @@ bool TChartReduction::Push() {
         if (wasReduced && g) g->setAdaptiveSampling(Trace.GetLineStyle().UnderSampling != 0);
         return false;
     }
+    GridUsed = grid;
     const auto& x = Trace.XValues();
     const auto& y = Trace.YValues();
-    Reduction.Reduce(grid, !Trace.IsCurve(), x.data(), y.data(), x.size());
-    SetAllReduced();
+    if (Trace.IsCurve()) {
+        Curve.Reduce(grid, x.data(), y.data(), x.size());
+        SetCurvePoints(false);
+    } else {
+        Columns.Reduce(*KeyAxis, x.data(), y.data(), x.size());
+        SetGraphPoints();
+    }
+    Reduced = true;
     return true;
 }
 
 bool TChartReduction::PushNew(size_t from) {
-    if (!Reduced || !WantsReduction() || Reduction.Done() != from || !(CurrentGrid() == Reduction.Grid())) {
+    const size_t done = Trace.IsCurve() ? Curve.Done() : Columns.Done();
+    if (!Reduced || !WantsReduction() || done != from || !GridHolds(CurrentGrid())) {
         const bool wasReduced = Reduced;
         if (Push()) return true;
         if (!wasReduced) return false;
@@ -78,57 +108,52 @@ bool TChartReduction::PushNew(size_t from) {
     }
     const auto& x = Trace.XValues();
     const auto& y = Trace.YValues();
-    Reduction.Append(x.data(), y.data(), x.size());
-    if (Trace.IsCurve())
-        AddReducedTail();
-    else
-        SetAllReduced(); // a time trace keeps at most four points a column: cheap to hand over whole
+    if (Trace.IsCurve()) {
+        Curve.Append(x.data(), y.data(), x.size());
+        SetCurvePoints(true);
+    } else {
+        Columns.Append(x.data(), y.data(), x.size());
+        SetGraphPoints(); // a few points a column: cheap to hand over whole
+    }
     return true;
 }
 
-void TChartReduction::SetAllReduced() {
-    const auto& x = Trace.XValues();
-    const auto& y = Trace.YValues();
-    const auto& kept = Reduction.Kept();
-    const qsizetype n = static_cast<qsizetype>(kept.size());
-    if (auto* g = qobject_cast<QCPGraph*>(Trace.Plottable())) {
-        QVector<QCPGraphData> data(n);
-        QCPGraphData* d = data.data();
-        double lastKey = 0;
-        for (uint32_t i : kept) {
-            if (std::isnan(x[i]) || std::isnan(y[i]))
-                *d++ = QCPGraphData(lastKey, qQNaN());
-            else
-                *d++ = QCPGraphData(lastKey = x[i], y[i]);
-        }
-        g->data()->set(data, true);
-        g->setAdaptiveSampling(false); // the points are already one column's worth each
-    } else if (auto* c = qobject_cast<QCPCurve*>(Trace.Plottable())) {
-        QVector<QCPCurveData> data(n);
-        QCPCurveData* d = data.data();
-        for (uint32_t i : kept)
-            *d++ = QCPCurveData(static_cast<double>(i), x[i], y[i]);
-        c->data()->set(data, true);
-    }
-    Reduced = true;
+void TChartReduction::SetGraphPoints() {
+    auto* g = qobject_cast<QCPGraph*>(Trace.Plottable());
+    if (!g) return;
+    const auto& points = Columns.Points();
+    QVector<QCPGraphData> data(static_cast<qsizetype>(points.size()));
+    QCPGraphData* d = data.data();
+    for (const TKeyValue& p : points)
+        *d++ = QCPGraphData(p.Key, p.Value);
+    g->data()->set(data, true);
+    g->setAdaptiveSampling(false); // sampled already, for these axes
 }
 
-void TChartReduction::AddReducedTail() {
+void TChartReduction::SetCurvePoints(bool onlyNew) {
     auto* c = qobject_cast<QCPCurve*>(Trace.Plottable());
-    if (!c) return SetAllReduced();
+    if (!c) return;
     const auto& x = Trace.XValues();
     const auto& y = Trace.YValues();
-    const auto& kept = Reduction.Kept();
-    const size_t keep = Reduction.UnchangedCount();
-    if (keep == 0)
-        c->data()->clear();
+    const auto& kept = Curve.Kept();
+    size_t from = 0;
+    if (onlyNew) {
+        from = Curve.UnchangedCount();
+        if (from == 0)
+            c->data()->clear();
+        else
+            c->data()->removeAfter(static_cast<double>(kept[from - 1]));
+    }
+    QVector<QCPCurveData> data(static_cast<qsizetype>(kept.size() - from));
+    QCPCurveData* d = data.data();
+    for (size_t k = from; k < kept.size(); ++k) {
+        const uint32_t i = kept[k];
+        *d++ = QCPCurveData(static_cast<double>(i), x[i], y[i]);
+    }
+    if (onlyNew)
+        c->data()->add(data, true);
     else
-        c->data()->removeAfter(static_cast<double>(kept[keep - 1]));
-    QVector<QCPCurveData> data;
-    data.reserve(static_cast<int>(kept.size() - keep));
-    for (size_t k = keep; k < kept.size(); ++k)
-        data.append(QCPCurveData(static_cast<double>(kept[k]), x[kept[k]], y[kept[k]]));
-    c->data()->add(data, true);
+        c->data()->set(data, true);
 }
 
 void TChartReduction::AfterLayout() {
@@ -136,7 +161,9 @@ void TChartReduction::AfterLayout() {
         if (Reduced) Trace.PushDataToPlottable(); // the style changed: every point again
         return;
     }
-    if (Reduced && Reduction.Done() == Trace.XValues().size() && CurrentGrid() == Reduction.Grid()) {
+    const size_t done = Trace.IsCurve() ? Curve.Done() : Columns.Done();
+    if (Reduced && done == Trace.XValues().size() && GridHolds(CurrentGrid())) {
+        // A style set since may have turned the library's own sampling on again.
         if (auto* g = qobject_cast<QCPGraph*>(Trace.Plottable())) g->setAdaptiveSampling(false);
         return;
     }

@@ -1,11 +1,12 @@
 #pragma once
 // Hands a trace's points to its plottable. A fast line drawn undersampled gets only the points that
-// can change a pixel of the chart (PixelReducer.h): reduced again whenever the axes' ranges or the
-// chart's size change (zoom, scroll, resize: checked after every layout of the chart, just before it
-// draws) and, on a live refresh, only for the new points. The trace keeps every point: marked and
-// hidden points, point symbols, data ranges and the analyses read the trace, never the plottable.
-// A trace drawn with symbols, or a chart not laid out yet, gets every point.
+// can change the picture (PixelReducer.h): made again whenever the axes' ranges or the chart's size
+// change (zoom, scroll, resize: checked after every layout of the chart, just before it draws) and,
+// on a live refresh, only for the new points. The trace keeps every point: marked and hidden points,
+// point symbols, data ranges and the analyses read the trace, never the plottable. A trace drawn with
+// symbols, or a chart not laid out yet, gets every point.
 #include <cstddef>
+#include <memory>
 
 #include <QMetaObject>
 
@@ -32,16 +33,20 @@ public:
     bool IsReduced() const { return Reduced; }
     // The chart's grid of pixels for the trace's axes now.
     TPixelGrid CurrentGrid() const;
-    const TPixelReducer& Reducer() const { return Reduction; }
 
 private:
     bool WantsReduction() const;
+    // The points were reduced for the axes and size the chart has now.
+    bool GridHolds(const TPixelGrid& now) const;
     void AfterLayout();
-    void SetAllReduced();
-    void AddReducedTail();
+    void SetGraphPoints();
+    void SetCurvePoints(bool onlyNew);
 
     TChartTrace& Trace;
-    TPixelReducer Reduction;
+    std::unique_ptr<TKeyAxisPixels> KeyAxis; // the plottable's key axis, as the chart computes it
+    TColumnSampler Columns;                  // a graph (x only grows)
+    TCurveReducer Curve;                     // a curve
+    TPixelGrid GridUsed;
     bool Reduced = false;
     QMetaObject::Connection Layout;
 };

@@ -130,7 +130,6 @@ void TChartTrace::ApplyLineStyle() {
     SetPenStyleCodeOnPen(Line.FastDisplay ? 0 : Line.LineStyle, pen);
     if (!Line.DrawLines) pen.setStyle(Qt::NoPen);
     Plot->setPen(pen);
-    Plot->setAntialiased(!Line.FastDisplay); // a fast line is drawn with the plain pen
     QCPScatterStyle scatter;
     if (Line.DrawPoints && !Line.FastDisplay) {
         QColor c = ColorFromStored(Line.PointsColor);
@@ -264,16 +263,14 @@ void TChartTrace::TakeLiveAxes() {
 
 void TChartTrace::TakeModelPoints(bool onlyNew) {
     const TTraceSeries& m = Model->Main;
+    const size_t count = static_cast<size_t>(m.Count());
+    const size_t from = onlyNew && count >= X.size() ? X.size() : 0;
+    const auto at = static_cast<std::ptrdiff_t>(from);
+    std::vector<double> x(m.X.begin() + at, m.X.end()), y(m.Y.begin() + at, m.Y.end());
+    // A null point is drawn as a gap.
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const size_t from = onlyNew && static_cast<size_t>(m.Count()) >= X.size() ? X.size() : 0;
-    std::vector<double> x, y;
-    x.reserve(static_cast<size_t>(m.Count()) - from);
-    y.reserve(static_cast<size_t>(m.Count()) - from);
-    for (size_t i = from; i < static_cast<size_t>(m.Count()); ++i) {
-        const bool null = m.Null[i] != 0;
-        x.push_back(null ? nan : m.X[i]);
-        y.push_back(null ? nan : m.Y[i]);
-    }
+    for (size_t i = from; i < count; ++i)
+        if (m.Null[i]) x[i - from] = y[i - from] = nan;
     if (from == 0)
         SetPoints(std::move(x), std::move(y));
     else
