@@ -299,6 +299,30 @@ bool TFieldDecoder::Decode(const uint8_t* point, double& value, bool& outOfRange
     return true;
 }
 
+void TFieldDecoder::DecodeColumn(const uint8_t* points, int stride, int count, double* values) const {
+    // A NaN in the file (its undefined value) decodes as NaN: one loop per storage type.
+    const uint8_t* p = points + Offset;
+    const size_t step = static_cast<size_t>(stride);
+    switch (Type) {
+    case kVarByte:
+        for (int k = 0; k < count; ++k, p += step)
+            values[k] = Mask == 0 ? p[0] : (p[0] & Mask) >> std::countr_zero(Mask);
+        break;
+    case kVarDouble:
+        for (int k = 0; k < count; ++k, p += step)
+            values[k] = GetF64(p);
+        break;
+    case kVarInt16:
+        for (int k = 0; k < count; ++k, p += step)
+            values[k] = GetI16(p);
+        break;
+    default:
+        for (int k = 0; k < count; ++k, p += step)
+            values[k] = GetF32(p);
+        break;
+    }
+}
+
 int32_t ReadPointBlock(const TDataFileRec& rec, int32_t first, int32_t count, std::vector<uint8_t>& bytes) {
     bytes.clear();
     if (first < 0 || count <= 0 || rec.PointSize <= 0) return 0;

@@ -80,6 +80,8 @@ struct TFieldDecoder {
     uint8_t Type = 0, Mask = 0; // storage type and flag bits of the id
     // The value as GetPointVarData gives it; false for the undefined value.
     bool Decode(const uint8_t* point, double& value, bool& outOfRange) const;
+    // The values of `count` points `stride` bytes apart, NaN where Decode gives false.
+    void DecodeColumn(const uint8_t* points, int stride, int count, double* values) const;
 };
 // The decoder of variable position k (1-based); false when k is no stored position of the file.
 bool MakeFieldDecoder(const TFileVarRec& header, const TDataFileRec& rec, int k, TFieldDecoder& decoder);

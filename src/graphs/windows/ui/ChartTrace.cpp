@@ -179,6 +179,7 @@ void TChartTrace::SetPoints(std::vector<double> x, std::vector<double> y) {
     X = std::move(x);
     Y = std::move(y);
     Extents = {};
+    PointsFromModel = false;
     const bool curve = !NonDecreasing(X, 0);
     if (curve != Curve) MakePlottable(curve);
     PushDataToPlottable();
@@ -188,6 +189,7 @@ void TChartTrace::AppendPoints(const std::vector<double>& x, const std::vector<d
     const size_t n = std::min(x.size(), y.size());
     if (n == 0) return;
     const size_t from = X.size();
+    PointsFromModel = false;
     X.insert(X.end(), x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
     Y.insert(Y.end(), y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
     if (!Curve && !NonDecreasing(X, from)) {
@@ -275,6 +277,7 @@ void TChartTrace::TakeModelPoints(bool onlyNew) {
         SetPoints(std::move(x), std::move(y));
     else
         AppendPoints(x, y);
+    PointsFromModel = true;
 }
 
 bool TChartTrace::Rebuild() {
@@ -345,6 +348,9 @@ std::string TChartTrace::GetCaption() const {
 }
 
 bool TChartTrace::DataRange(bool alongX, double& min, double& max) const {
+    // The model's trace has counted its non-null points, the drawn ones, as it read them.
+    if (PointsFromModel && static_cast<size_t>(Model->Main.Count()) == X.size())
+        return Model->Main.Extent(alongX, min, max);
     // Only the points appended since the last call are looked at; SetPoints starts again.
     TExtents& e = Extents;
     for (; e.Counted < X.size(); ++e.Counted) {

@@ -110,6 +110,7 @@ private:
         double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
     };
     mutable TExtents Extents;
+    bool PointsFromModel = false; // the points are the model trace's (its extents hold for them)
     const TGraphSetup* SetupSource = nullptr;
     std::unique_ptr<TTraceHost> ModelHost;
     std::unique_ptr<TTrace> Model;
