@@ -3,8 +3,9 @@
 //       QCustomPlot alone drawing the same points already in memory (QCPGraph, adaptive sampling);
 //   (b) the same for a 1,000,000-point voltammogram (Ewe, I; x back and forth), against a QCPCurve;
 //   (c) one live tick of 1,000 new points on files of 100,000, 1,000,000 and 10,000,000 points.
-// The chart library is timed twice: as it comes (its lines anti-aliased) and with the plain pen that a
-// fast line of ours uses, which draws the same picture as ours. The ratios are printed at the end.
+// Our lines are anti-aliased as the library's are; the ratios are against the library as it comes
+// (anti-aliased), with the plain pen's figures beside them. The library is given its points in its
+// own containers, shared, so its times hold no conversion at all. The ratios are printed at the end.
 // Run offscreen: build/bench/chartreduction_bench
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>

@@ -151,14 +151,7 @@ void TColumnSampler::Take(size_t from, size_t to) {
                 MaxValue = value;
             ++ColumnPoints;
         } else {
-            if (ColumnPoints >= 2) {
-                if (LastEndKey < StartKey - Epsilon) Out.push_back({StartKey + Epsilon * 0.2, FirstValue});
-                Out.push_back({StartKey + Epsilon * 0.25, MinValue});
-                Out.push_back({StartKey + Epsilon * 0.75, MaxValue});
-                if (key > StartKey + Epsilon * 2) Out.push_back({StartKey + Epsilon * 0.8, PrevValue});
-            } else {
-                Out.push_back({FirstKey, FirstValue});
-            }
+            EmitColumn(&key);
             LastEndKey = PrevKey;
             MinValue = MaxValue = FirstValue = value;
             FirstKey = key;
@@ -172,16 +165,22 @@ void TColumnSampler::Take(size_t from, size_t to) {
     CloseLastColumn();
 }
 
+void TColumnSampler::EmitColumn(const double* nextKey) {
+    if (ColumnPoints < 2) {
+        Out.push_back({FirstKey, FirstValue});
+        return;
+    }
+    // The first point where the column before is not next to it; the last where the next one is not.
+    if (LastEndKey < StartKey - Epsilon) Out.push_back({StartKey + Epsilon * 0.2, FirstValue});
+    Out.push_back({StartKey + Epsilon * 0.25, MinValue});
+    Out.push_back({StartKey + Epsilon * 0.75, MaxValue});
+    if (nextKey && *nextKey > StartKey + Epsilon * 2) Out.push_back({StartKey + Epsilon * 0.8, PrevValue});
+}
+
 void TColumnSampler::CloseLastColumn() {
     // Written provisionally: the next points may still fall into the column.
     Committed = Out.size();
-    if (ColumnPoints >= 2) {
-        if (LastEndKey < StartKey - Epsilon) Out.push_back({StartKey + Epsilon * 0.2, FirstValue});
-        Out.push_back({StartKey + Epsilon * 0.25, MinValue});
-        Out.push_back({StartKey + Epsilon * 0.75, MaxValue});
-    } else {
-        Out.push_back({FirstKey, FirstValue});
-    }
+    EmitColumn(nullptr);
 }
 
 // ---- x goes back and forth ----

@@ -86,6 +86,8 @@ private:
     size_t UpperBound(double key, size_t from) const;
     bool WantsSampling(size_t end) const;
     void Take(size_t from, size_t to);
+    // Writes the open column's points; nextKey: the key of the point opening the next column.
+    void EmitColumn(const double* nextKey);
     void CloseLastColumn();
 
     const TKeyAxisPixels* Axis = nullptr;

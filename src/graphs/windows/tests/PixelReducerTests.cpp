@@ -69,6 +69,15 @@ TPoints Voltammogram(size_t n, size_t half, double noise = 0, unsigned seed = 1)
     return p;
 }
 
+// Runs `tick(done)` for counts growing by a few hundred at a time up to `count`, as live ticks do.
+template <class TTick> void InTicks(size_t count, std::mt19937& gen, TTick tick) {
+    size_t done = 0;
+    while (done < count) {
+        done = std::min(count, done + 1 + gen() % 700);
+        tick(done);
+    }
+}
+
 // Distance in pixels from p to the segment a-b.
 double SegmentDistance(double px, double py, double ax, double ay, double bx, double by) {
     const double vx = bx - ax, vy = by - ay, l2 = vx * vx + vy * vy;
@@ -146,11 +155,7 @@ TEST(ColumnSampler, AppendingEqualsSamplingEverything) {
         all.Reduce(axis, p.X.data(), p.Y.data(), p.Size());
         TColumnSampler live;
         live.Reduce(axis, p.X.data(), p.Y.data(), 0);
-        size_t done = 0;
-        while (done < p.Size()) {
-            done = std::min(p.Size(), done + 1 + gen() % 700);
-            live.Append(p.X.data(), p.Y.data(), done);
-        }
+        InTicks(p.Size(), gen, [&](size_t done) { live.Append(p.X.data(), p.Y.data(), done); });
         EXPECT_EQ(live.Done(), p.Size());
         ASSERT_EQ(live.Points().size(), all.Points().size());
         for (size_t k = 0; k < all.Points().size(); ++k) {
@@ -245,15 +250,13 @@ TEST(CurveReducer, AppendingEqualsReducingEverything) {
         all.Reduce(grid, p.X.data(), p.Y.data(), p.Size());
         TCurveReducer r;
         r.Reduce(grid, p.X.data(), p.Y.data(), 0);
-        size_t done = 0;
-        while (done < p.Size()) {
-            done = std::min(p.Size(), done + 1 + gen() % 700);
+        InTicks(p.Size(), gen, [&](size_t done) {
             const auto before = r.Kept();
             r.Append(p.X.data(), p.Y.data(), done);
             ASSERT_LE(r.UnchangedCount(), before.size());
             ASSERT_TRUE(std::equal(before.begin(), before.begin() + std::ptrdiff_t(r.UnchangedCount()),
                                    r.Kept().begin()));
-        }
+        });
         EXPECT_EQ(r.Done(), p.Size());
         EXPECT_EQ(r.Kept(), all.Kept());
     }
