@@ -115,23 +115,30 @@ void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColu
 bool TTraceSeries::Extent(bool alongX, double& min, double& max) const {
     TExtents& e = Extents;
     if (e.Counted > X.size()) e = {};
-    for (; e.Counted < X.size(); ++e.Counted) {
-        const size_t i = e.Counted;
-        if (Null[i]) continue;
-        if (!e.Any) {
-            e.Any = true;
-            e.MinX = e.MaxX = X[i];
-            e.MinY = e.MaxY = Y[i];
+    // Kept in locals while counting: a million points are counted in one pass over the arrays.
+    const double* x = X.data();
+    const double* y = Y.data();
+    const uint8_t* null = Null.data();
+    bool any = e.Any;
+    double minX = e.MinX, maxX = e.MaxX, minY = e.MinY, maxY = e.MaxY;
+    const size_t n = X.size();
+    for (size_t i = e.Counted; i < n; ++i) {
+        if (null[i]) continue;
+        if (!any) {
+            any = true;
+            minX = maxX = x[i];
+            minY = maxY = y[i];
             continue;
         }
-        e.MinX = std::min(e.MinX, X[i]);
-        e.MaxX = std::max(e.MaxX, X[i]);
-        e.MinY = std::min(e.MinY, Y[i]);
-        e.MaxY = std::max(e.MaxY, Y[i]);
+        minX = std::min(minX, x[i]);
+        maxX = std::max(maxX, x[i]);
+        minY = std::min(minY, y[i]);
+        maxY = std::max(maxY, y[i]);
     }
-    if (!e.Any) return false;
-    min = alongX ? e.MinX : e.MinY;
-    max = alongX ? e.MaxX : e.MaxY;
+    e = {n, any, minX, maxX, minY, maxY};
+    if (!any) return false;
+    min = alongX ? minX : minY;
+    max = alongX ? maxX : maxY;
     return true;
 }
 
