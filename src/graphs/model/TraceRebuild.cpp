@@ -313,23 +313,21 @@ bool TTraceRebuilder::Run() {
             return ApplyAxisProcess(r.Value, style.ProcessID, formula, r.Variable);
         };
         std::vector<uint8_t> block;
-        std::vector<double> xBlock, yBlock;
         for (int32_t from = start; from <= last;) {
             if (T.IsCancelled()) return false;
             const int32_t want = std::min(kBlockPoints, last - from + 1);
             const int32_t got = ReadPointBlock(T.FileRecord, from, want, block);
-            xBlock.resize(static_cast<size_t>(got));
-            yBlock.resize(static_cast<size_t>(got));
-            xField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, xBlock.data());
-            yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, yBlock.data());
-            // The block's points go straight into the series, sized for all of them.
+            // The block's values are decoded straight into the series, sized for all of them, then the
+            // points left out are closed up in place.
             size_t n = m.X.size();
             const size_t first = n;
             m.X.resize(n + static_cast<size_t>(got));
             m.Y.resize(n + static_cast<size_t>(got));
+            xField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, m.X.data() + first);
+            yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, m.Y.data() + first);
             for (int32_t k = 0; k < got; ++k) {
-                x.Value = xBlock[static_cast<size_t>(k)];
-                y.Value = yBlock[static_cast<size_t>(k)];
+                x.Value = m.X[first + static_cast<size_t>(k)];
+                y.Value = m.Y[first + static_cast<size_t>(k)];
                 bool skip = std::isnan(x.Value) || std::isnan(y.Value);
                 if (!skip && !xPlain) skip = !convert(x, xs, xFormula);
                 if (!skip && !yPlain) skip = !convert(y, ys, yFormula);
