@@ -1,6 +1,7 @@
 #include "editors/ui/TechniqueFormBuilder.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,6 +143,17 @@ TFieldDef WithHint(TFieldDef field, const char* hint) {
     return field;
 }
 
+TFieldDef RadioField(const char* name, const char* entry, const char* caption) {
+    TFieldDef f = CheckField(name, entry, caption);
+    f.Radio = true;
+    return f;
+}
+
+TFieldDef WithGate(TFieldDef field, const char* gate) {
+    field.Gate = gate;
+    return field;
+}
+
 namespace {
 
 // The code of the selected entry of a reference or unit list.
@@ -195,7 +207,10 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         control = new TTimeEditCombo(this);
         break;
     case EFieldKind::Check:
-        control = new QCheckBox(platform::FromWin1252(def.Caption ? def.Caption : "Average"), this);
+        if (def.Radio)
+            control = new QRadioButton(platform::FromWin1252(def.Caption ? def.Caption : ""), this);
+        else
+            control = new QCheckBox(platform::FromWin1252(def.Caption ? def.Caption : "Average"), this);
         break;
     default: {
         auto* list = new QComboBox(this);
@@ -204,6 +219,8 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         if (def.Kind == EFieldKind::VersusI) foundation::FillVersusICombo(&items);
         if (def.Kind == EFieldKind::CurrentUnit) foundation::FillCurrentUnits(&items);
         if (def.Kind == EFieldKind::CurrentRateUnit) foundation::FillCurrentRateUnits(&items);
+        if (def.Kind == EFieldKind::ScanRateUnit) foundation::FillScanRateUnits(&items, true, false);
+        if (def.Kind == EFieldKind::ChargeUnit) foundation::FillChargeUnits(&items, 1, 8);
         if (def.Kind == EFieldKind::FrequencyUnit) foundation::FillFrequencyUnits(&items, true);
         if (def.Kind == EFieldKind::PointsSpacing) foundation::FillScaleTypes(&items);
         if (def.Kind == EFieldKind::LimitVarE) foundation::FillTestVarComboE(&items);
@@ -245,6 +262,12 @@ TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
         return BandwidthCmbo.get();
     case EFieldKind::CompMode:
         return CompModeCmbo.get();
+    case EFieldKind::IRange2:
+        return IRangeCmbo2.get();
+    case EFieldKind::ERange2:
+        return ERangeCmbo2.get();
+    case EFieldKind::Bandwidth2:
+        return BandwidthCmbo2.get();
     default:
         return nullptr;
     }
@@ -264,6 +287,10 @@ void TTableForm::Build() {
             if (def.UnitEntry) field.UnitSlot = catalogue::OwnSlot(expCode, def.UnitEntry);
             Fields.push_back(field);
         }
+        for (TField& field : Fields)
+            if (field.Def->Gate)
+                for (const TField& gate : Fields)
+                    if (std::string(gate.Def->Name) == field.Def->Gate) field.Gate = &gate;
         for (const TLabelDef& def : Def.Labels) {
             auto* label = new QLabel(platform::FromWin1252(def.Text ? def.Text : ""), this);
             label->setObjectName(def.Name);
@@ -342,6 +369,8 @@ void TTableForm::Build() {
 void TTableForm::ShowField(const TField& field, int32_t step) {
     if (field.Slot < 0) return;
     const TFileParameters& params = *Technique->FileParams;
+    if (field.Gate && field.Gate->Slot >= 0 && NumberOf(params.GetValue(field.Gate->Slot, step)) == 0.0)
+        return; // a criterion switched off: the control keeps its content
     const double number = NumberOf(params.GetValue(field.Slot, step));
     switch (field.Def->Kind) {
     case EFieldKind::Number:
@@ -358,12 +387,14 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
         break;
     }
     case EFieldKind::Check:
-        static_cast<QCheckBox*>(field.Control)->setChecked(number != 0.0);
+        static_cast<QAbstractButton*>(field.Control)->setChecked(number != 0.0);
         break;
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
     case EFieldKind::CurrentRateUnit:
+    case EFieldKind::ScanRateUnit:
+    case EFieldKind::ChargeUnit:
     case EFieldKind::FrequencyUnit:
     case EFieldKind::PointsSpacing:
     case EFieldKind::TriggerLevel: {
@@ -389,6 +420,9 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     case EFieldKind::IRange:
     case EFieldKind::ERange:
     case EFieldKind::Bandwidth:
+    case EFieldKind::IRange2:
+    case EFieldKind::ERange2:
+    case EFieldKind::Bandwidth2:
     case EFieldKind::CompMode:
         SelectorOf(field.Def->Kind)->SelectCode(static_cast<int32_t>(number));
         break;
@@ -401,6 +435,7 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     if (field.Slot < 0) return;
     TFileParameters& params = *Technique->FileParams;
     if (params.GetNbSteps() == 0) return;
+    if (field.Gate && !static_cast<QAbstractButton*>(field.Gate->Control)->isChecked()) return;
     const int32_t at = step < 0 ? 0 : step;
     auto write = [&](int32_t slot, double number) {
         const catalogue::TVariant value = ValueLike(params.GetValue(slot, at), params.GetType(slot), number);
@@ -425,12 +460,14 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
         break;
     }
     case EFieldKind::Check:
-        write(field.Slot, static_cast<QCheckBox*>(field.Control)->isChecked() ? 1 : 0);
+        write(field.Slot, static_cast<QAbstractButton*>(field.Control)->isChecked() ? 1 : 0);
         break;
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
     case EFieldKind::CurrentRateUnit:
+    case EFieldKind::ScanRateUnit:
+    case EFieldKind::ChargeUnit:
     case EFieldKind::FrequencyUnit:
     case EFieldKind::PointsSpacing:
     case EFieldKind::TriggerLevel: {
@@ -442,6 +479,9 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     case EFieldKind::IRange:
     case EFieldKind::ERange:
     case EFieldKind::Bandwidth:
+    case EFieldKind::IRange2:
+    case EFieldKind::ERange2:
+    case EFieldKind::Bandwidth2:
     case EFieldKind::CompMode: {
         TCmboManager* selector = SelectorOf(field.Def->Kind);
         if (!selector->HasSelection()) return; // nothing selected: the stored code stays

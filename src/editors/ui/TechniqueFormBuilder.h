@@ -52,6 +52,12 @@ enum class EFieldKind {
     LimitSign,  // "<", ">"
     LimitLogic, // "OR", "AND"
     LimitExit,  // "Next Sequence", "Next Technique", "Stop Experiment"
+    // The second selectors (the slave channel of the two-channel techniques).
+    IRange2,
+    ERange2,
+    Bandwidth2,
+    ScanRateUnit, // "kV/s", "V/s", "mV/s", "mV/mn"
+    ChargeUnit,   // "A.h", "mA.h", "kC", "C", "mC"
 };
 
 enum class EScope {
@@ -74,6 +80,10 @@ struct TFieldDef {
     double Step = -1;              // rounding step; below 0: 10^-Digits (none for integers)
     const char* Caption = nullptr; // check boxes: the caption
     const char* Hint = nullptr;    // the control's tool tip
+    // The check field that switches a record criterion: the field is shown only when the gate's
+    // stored flag is set, and written only while the gate is checked.
+    const char* Gate = nullptr;
+    bool Radio = false; // a Boolean shown by a radio button (those of a form exclude each other)
 };
 
 // A label of the form that shows a computed text (not a parameter).
@@ -127,6 +137,8 @@ std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> 
 // Copies of a field with another rounding step or tool tip.
 TFieldDef WithStep(TFieldDef field, double step);
 TFieldDef WithHint(TFieldDef field, const char* hint);
+TFieldDef WithGate(TFieldDef field, const char* gate);
+TFieldDef RadioField(const char* name, const char* entry, const char* caption);
 
 // The upper limit of the counts, periods and durations in seconds of the forms.
 inline constexpr double kBigCount = 2000000000.0;
@@ -164,6 +176,7 @@ private:
         QWidget* Control = nullptr;
         int32_t Slot = -1;
         int32_t UnitSlot = -1;
+        const TField* Gate = nullptr;
     };
 
     void ShowField(const TField& field, int32_t step);
