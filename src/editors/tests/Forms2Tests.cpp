@@ -14,6 +14,8 @@
 #include "editors/RecordCriteriaRules.h"
 #include "editors/ui/LuTechniqueFrm_Bipot.h"
 #include "editors/ui/LuTechniqueFrm_LASV.h"
+#include "editors/ui/LuTechniqueFrm_MP.h"
+#include "foundation/LuLOG.h"
 #include "editors/ui/LuTechniqueFrm_Special.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
@@ -129,7 +131,7 @@ TEST_F(Forms2, EveryFormOpensForAFactoryTechnique) {
         {159, "TfTechniqueFrm_LASV"},     {160, "TfTechniqueFrm_MUXLOOP"}, {161, "TfTechniqueFrm_CVCA"},
         {163, "TfTechniqueFrm_CPCA"},     {165, "TfTechniqueFrm_CACA"},    {168, "TfTechniqueFrm_CVANALOG"},
         {172, "TfTechniqueFrm_CVANALOG"}, {169, "TfTechniqueFrm_CASG"},    {170, "TfTechniqueFrm_CASP"},
-        {171, "TfTechniqueFrm_VASP"},     {173, "TfTechniqueFrm_SCC"}};
+        {171, "TfTechniqueFrm_VASP"},     {173, "TfTechniqueFrm_SCC"},     {167, "TfTechniqueFrm_MP"}};
     for (const auto& [id, name] : cases) {
         SCOPED_TRACE(name);
         auto technique = techniques::TechniqueFactory().CreateTech(id, nullptr);
@@ -332,6 +334,110 @@ TEST_F(Forms2, SccLimitWord) {
     Pick(form.get(), "cmbTestSign", "<");
     ASSERT_TRUE(form->ReadParameters());
     EXPECT_EQ(Get(*technique, "Test_Config"), 128);
+}
+
+// ---- Modular pulse ----------------------------------------------------------------------------------
+
+class MPForm : public Forms2 {
+protected:
+    void SetUp() override {
+        Forms2::SetUp();
+        foundation::InitialiseApplicationLog();
+    }
+    void TearDown() override {
+        foundation::FinaliseApplicationLog();
+        Forms2::TearDown();
+    }
+    // Three steps: potentiostatic, galvanostatic, potentiostatic.
+    std::unique_ptr<TTechnique> Pulses() {
+        auto technique = MakeTechnique(167, 3);
+        SetStep(*technique, "Pot / Gal", 1, 1);
+        SetStep(*technique, "I", 1, 2.5);
+        SetStep(*technique, "t", 1, 7);
+        SetStep(*technique, "unit t", 1, 3);
+        SetStep(*technique, "unit dI / Checked dI", 1, 1);
+        SetStep(*technique, "dE (mV)", 1, 0.005);
+        SetStep(*technique, "Ewe (V)", 0, 0.4);
+        SetStep(*technique, "unit t / Checked dI", 0, 1);
+        SetStep(*technique, "dI", 0, 8);
+        SetStep(*technique, "dI", 2, 9);
+        SetStep(*technique, "unit dI", 2, 2);
+        SetStep(*technique, "unit t / Checked dI", 2, 1);
+        return technique;
+    }
+    static bool Logged(const std::string& text) {
+        for (const foundation::TLogEntry& entry : foundation::ApplicationLogEntries())
+            if (entry.Text.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(MPForm, TabsDockTheSubFormOfTheStepsMode) {
+    auto technique = Pulses();
+    auto form = Open(*technique);
+    auto* mp = dynamic_cast<TfTechniqueFrm_MP*>(form.get());
+    ASSERT_NE(mp, nullptr);
+    EXPECT_EQ(TabTexts(form.get()), (QStringList{"1", "2", "3"}));
+    EXPECT_NE(dynamic_cast<TfTechniqueFrm_MPPOT*>(mp->StepForm()), nullptr);
+    EXPECT_NEAR(Shown(mp->StepForm(), "ne_ApplyEwe"), 0.4, 1e-9);
+
+    SelectTab(form.get(), 1);
+    ASSERT_NE(dynamic_cast<TfTechniqueFrm_MPGAL*>(mp->StepForm()), nullptr);
+    EXPECT_EQ(Child<QComboBox>(form.get(), "cmbo_Mode")->currentText(), "Galvanostatic");
+    EXPECT_NEAR(Shown(mp->StepForm(), "ne_ApplyI"), 2.5, 1e-9);
+    EXPECT_NEAR(Shown(mp->StepForm(), "ne_RecordEveryDE"), 5, 1e-9); // 0.005 stored
+    EXPECT_TRUE(Button(mp->StepForm(), "cb_RecordEveryDE")->isChecked());
+    Enter(mp->StepForm(), "ne_RecordEveryDE", 2.5);
+    SelectTab(form.get(), 0);
+    EXPECT_NEAR(Get(*technique, "dE (mV)", 1), 0.0025, 1e-9);
+    EXPECT_EQ(Get(*technique, "t", 1), 7);
+    EXPECT_NE(dynamic_cast<TfTechniqueFrm_MPPOT*>(mp->StepForm()), nullptr);
+
+    // Step 3 switched to galvanostatic shows its stored galvanostatic values; leaving stores mode 1.
+    SelectTab(form.get(), 2);
+    SetStep(*technique, "I", 2, 6);
+    Pick(form.get(), "cmbo_Mode", "Galvanostatic");
+    ASSERT_NE(dynamic_cast<TfTechniqueFrm_MPGAL*>(mp->StepForm()), nullptr);
+    EXPECT_NEAR(Shown(mp->StepForm(), "ne_ApplyI"), 6, 1e-9);
+    SelectTab(form.get(), 0);
+    EXPECT_EQ(Get(*technique, "Pot / Gal", 2), 1);
+
+    Enter(form.get(), "ne_RecordEveryRC", 2);
+    Enter(form.get(), "ne_NumberOfCycles", 5);
+    ASSERT_TRUE(form->ReadParameters());
+    for (int32_t s = 0; s < 3; ++s) {
+        EXPECT_EQ(Get(*technique, "rc cycles", s), 2);
+        EXPECT_EQ(Get(*technique, "nc cycles", s), 5);
+    }
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+TEST_F(MPForm, ClearingTheCurrentCriterionTouchesTheShownStepOnly) {
+    auto technique = Pulses();
+    auto form = Open(*technique);
+    auto* mp = dynamic_cast<TfTechniqueFrm_MP*>(form.get());
+    Button(mp->StepForm(), "cb_RecordEveryDI")->click();
+    EXPECT_EQ(Get(*technique, "dI", 0), 50000);
+    EXPECT_EQ(Get(*technique, "unit dI", 0), 0);
+    EXPECT_EQ(Get(*technique, "dI", 2), 9);
+    EXPECT_EQ(Get(*technique, "unit dI", 2), 2);
+    QWidget* shot = form.get();
+    shot->resize(420, 420);
+    shot->grab().save(QString::fromStdString(lu::test::BuildOemFolder() + "../../mp-form.png"));
+}
+
+TEST_F(MPForm, AWrongModeIsLoggedAndKeepsTheSubForm) {
+    auto technique = Pulses();
+    SetStep(*technique, "Pot / Gal", 2, 2);
+    auto form = Open(*technique);
+    auto* mp = dynamic_cast<TfTechniqueFrm_MP*>(form.get());
+    TMPStepForm* before = mp->StepForm();
+    SelectTab(form.get(), 2);
+    EXPECT_EQ(Child<QTabBar>(form.get(), "TabSetSteps")->currentIndex(), 2);
+    EXPECT_EQ(mp->StepForm(), before);
+    EXPECT_TRUE(Logged("Wrong Potentiostatic/Galvanostatic mode"));
+    ASSERT_TRUE(form->ReadParameters());
+    EXPECT_EQ(Get(*technique, "Pot / Gal", 2), 2); // kept
 }
 
 // CV linear compares with the time base of the generated standard kernel parameter file.

@@ -13,6 +13,7 @@
 #include "editors/ui/LuTechniqueFrm_Impedance.h"
 #include "editors/ui/LuTechniqueFrm_LASV.h"
 #include "editors/ui/LuTechniqueFrm_Limits.h"
+#include "editors/ui/LuTechniqueFrm_MP.h"
 #include "editors/ui/LuTechniqueFrm_Pulse.h"
 #include "editors/ui/LuTechniqueFrm_Special.h"
 #include "editors/ui/LuTechniqueFrm_Stack.h"
@@ -172,7 +173,7 @@ void InitialiseTechniqueForms() {
         {165, TfTechniqueFrm_CACA::FormClass()},      {168, TfTechniqueFrm_CVANALOG::FormClass()},
         {172, TfTechniqueFrm_CVANALOG::FormClass()},  {169, TfTechniqueFrm_CASG::FormClass()},
         {170, TfTechniqueFrm_CASP::FormClass()},      {171, TfTechniqueFrm_VASP::FormClass()},
-        {173, TfTechniqueFrm_SCC::FormClass()},
+        {173, TfTechniqueFrm_SCC::FormClass()},       {167, TfTechniqueFrm_MP::FormClass()},
     };
     for (const TTechniqueFormList::TFormDef& def : defs)
         list.AddDef(def.TechID, def.FormClass);
