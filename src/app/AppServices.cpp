@@ -3,7 +3,9 @@
 #include "app/AppStartup.h"
 #include "datafiles/FileSettingsLoader.h"
 #include "datafiles/Services.h"
+#include "editors/Services.h"
 #include "instruments/CvLinearCycles.h"
+#include "experiments/LuExperiment.h"
 #include "experiments/Services.h"
 #include "experiments/ui/CurrentLimitBoardsForm.h"
 #include "experiments/ui/ExperimentSelectionFrame.h"
@@ -82,6 +84,18 @@ void InstallServices(TProgram& program) {
     experimentSeams.ClearMaxTimes.Bind([] { graphs::MaxTimeDisplayed().Clear(); });
     experimentSeams.SetMaxTimeOfFile.Bind(
         [](const std::string& fileName, double time_s) { graphs::MaxTimeDisplayed().SetMaxTimeOfFile(fileName, time_s); });
+
+    // Technique forms: the matrix configuration the experiment keeps for a multiplexer technique.
+    editors::EditorsServices().MatrixConfigOf.Bind(
+        [](const techniques::TTechnique& technique) -> experiments::TMatrixConfig* {
+            experiments::TExperimentList& list = experiments::ExperimentList();
+            for (int32_t i = 0; i < list.Count(); ++i)
+                if (experiments::TExperiment* experiment = list.GetItem(i))
+                    for (int32_t k = 0; k < experiment->Techniques().Count(); ++k)
+                        if (experiment->Techniques().GetItem(k) == &technique)
+                            return &experiment->MatrixConfigOf(technique);
+            return nullptr;
+        });
 }
 
 void InstallWindowServices(TProgram& program) {
@@ -120,6 +134,7 @@ template <class TServices> void UnbindAll(TServices& services) {
 } // namespace
 
 void RemoveServices() {
+    UnbindAll(editors::EditorsServices());
     UnbindAll(experiments::ExperimentsServices());
     UnbindAll(graphs::GraphModelServices());
     UnbindAll(instruments::InstrumentsServices());
@@ -144,6 +159,7 @@ std::vector<platform::TSeamState> AllSeams() {
     add(instruments::InstrumentsServices().Seams());
     add(graphs::GraphModelServices().Seams());
     add(experiments::ExperimentsServices().Seams());
+    add(editors::EditorsServices().Seams());
     return all;
 }
 

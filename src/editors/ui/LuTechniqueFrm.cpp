@@ -14,6 +14,7 @@
 #include "editors/ui/LuTechniqueFrm_LASV.h"
 #include "editors/ui/LuTechniqueFrm_Limits.h"
 #include "editors/ui/LuTechniqueFrm_MP.h"
+#include "editors/ui/LuTechniqueFrm_MUX.h"
 #include "editors/ui/LuTechniqueFrm_Pulse.h"
 #include "editors/ui/LuTechniqueFrm_Special.h"
 #include "editors/ui/LuTechniqueFrm_Stack.h"
@@ -174,6 +175,7 @@ void InitialiseTechniqueForms() {
         {172, TfTechniqueFrm_CVANALOG::FormClass()},  {169, TfTechniqueFrm_CASG::FormClass()},
         {170, TfTechniqueFrm_CASP::FormClass()},      {171, TfTechniqueFrm_VASP::FormClass()},
         {173, TfTechniqueFrm_SCC::FormClass()},       {167, TfTechniqueFrm_MP::FormClass()},
+        {154, TfTechniqueFrm_MUX::FormClass()},
     };
     for (const TTechniqueFormList::TFormDef& def : defs)
         list.AddDef(def.TechID, def.FormClass);
