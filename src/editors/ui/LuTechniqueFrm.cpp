@@ -15,6 +15,7 @@
 #include "editors/ui/LuTechniqueFrm_Limits.h"
 #include "editors/ui/LuTechniqueFrm_MP.h"
 #include "editors/ui/LuTechniqueFrm_MUX.h"
+#include "editors/ui/LuTechniqueFrm_Optical.h"
 #include "editors/ui/LuTechniqueFrm_Pulse.h"
 #include "editors/ui/LuTechniqueFrm_Special.h"
 #include "editors/ui/LuTechniqueFrm_Stack.h"
@@ -175,7 +176,9 @@ void InitialiseTechniqueForms() {
         {172, TfTechniqueFrm_CVANALOG::FormClass()},  {169, TfTechniqueFrm_CASG::FormClass()},
         {170, TfTechniqueFrm_CASP::FormClass()},      {171, TfTechniqueFrm_VASP::FormClass()},
         {173, TfTechniqueFrm_SCC::FormClass()},       {167, TfTechniqueFrm_MP::FormClass()},
-        {154, TfTechniqueFrm_MUX::FormClass()},
+        {154, TfTechniqueFrm_MUX::FormClass()},       {1000, TfTechniqueFrm_ABS::FormClass()},
+        {1001, TfTechniqueFrm_FLUO::FormClass()},     {1005, TfTechniqueFrm_DABS::FormClass()},
+        {1006, TfTechniqueFrm_ABSFLUO::FormClass()},
     };
     for (const TTechniqueFormList::TFormDef& def : defs)
         list.AddDef(def.TechID, def.FormClass);

@@ -149,6 +149,12 @@ TFieldDef RadioField(const char* name, const char* entry, const char* caption) {
     return f;
 }
 
+TFieldDef IndexedField(const char* name, const char* entry, std::vector<const char*> items) {
+    TFieldDef f = ListField(EFieldKind::Indexed, name, entry, EScope::All);
+    f.Items = std::move(items);
+    return f;
+}
+
 TFieldDef WithGate(TFieldDef field, const char* gate) {
     field.Gate = gate;
     return field;
@@ -162,7 +168,8 @@ uint8_t ListCode(EFieldKind kind, const TComboBoxAdapter& items) {
     if (kind == EFieldKind::VersusE) return foundation::GetVersusECode(&items);
     if (kind == EFieldKind::VersusI) return foundation::GetVersusICode(&items);
     if (kind == EFieldKind::PointsSpacing) return items.ItemIndex() == 1 ? 1 : 0;
-    if (kind == EFieldKind::TriggerLevel) return static_cast<uint8_t>(items.ItemIndex());
+    if (kind == EFieldKind::TriggerLevel || kind == EFieldKind::Indexed)
+        return static_cast<uint8_t>(items.ItemIndex());
     if (kind == EFieldKind::FrequencyUnit) {
         bool ok = false;
         const uint8_t unit = foundation::FrequencyUnitIndex(items.Item(items.ItemIndex()), ok);
@@ -221,6 +228,12 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         if (def.Kind == EFieldKind::CurrentRateUnit) foundation::FillCurrentRateUnits(&items);
         if (def.Kind == EFieldKind::ScanRateUnit) foundation::FillScanRateUnits(&items, true, false);
         if (def.Kind == EFieldKind::ChargeUnit) foundation::FillChargeUnits(&items, 1, 8);
+        if (def.Kind == EFieldKind::ShortTimeUnit)
+            for (uint8_t unit : {3, 4, 5})
+                items.Add(foundation::TimeUnitName(unit));
+        if (def.Kind == EFieldKind::Indexed)
+            for (const char* text : def.Items)
+                items.Add(text);
         if (def.Kind == EFieldKind::FrequencyUnit) foundation::FillFrequencyUnits(&items, true);
         if (def.Kind == EFieldKind::PointsSpacing) foundation::FillScaleTypes(&items);
         if (def.Kind == EFieldKind::LimitVarE) foundation::FillTestVarComboE(&items);
@@ -395,6 +408,8 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     case EFieldKind::CurrentRateUnit:
     case EFieldKind::ScanRateUnit:
     case EFieldKind::ChargeUnit:
+    case EFieldKind::ShortTimeUnit:
+    case EFieldKind::Indexed:
     case EFieldKind::FrequencyUnit:
     case EFieldKind::PointsSpacing:
     case EFieldKind::TriggerLevel: {
@@ -408,8 +423,8 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
             foundation::SelectFrequencyUnit(&items, code);
         else if (field.Def->Kind == EFieldKind::PointsSpacing)
             items.SetItemIndex(code != 0 ? 1 : 0);
-        else if (field.Def->Kind == EFieldKind::TriggerLevel)
-            items.SetItemIndex(code);
+        else if (field.Def->Kind == EFieldKind::TriggerLevel || field.Def->Kind == EFieldKind::Indexed)
+            items.SetItemIndex(code < items.Count() ? code : -1);
         else
             foundation::SetUnitInCombo(&items, code);
         // A code the list cannot show leaves it without selection (the stored code is kept on read).
@@ -468,6 +483,8 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     case EFieldKind::CurrentRateUnit:
     case EFieldKind::ScanRateUnit:
     case EFieldKind::ChargeUnit:
+    case EFieldKind::ShortTimeUnit:
+    case EFieldKind::Indexed:
     case EFieldKind::FrequencyUnit:
     case EFieldKind::PointsSpacing:
     case EFieldKind::TriggerLevel: {

@@ -56,8 +56,10 @@ enum class EFieldKind {
     IRange2,
     ERange2,
     Bandwidth2,
-    ScanRateUnit, // "kV/s", "V/s", "mV/s", "mV/mn"
-    ChargeUnit,   // "A.h", "mA.h", "kC", "C", "mC"
+    ScanRateUnit,  // "kV/s", "V/s", "mV/s", "mV/mn"
+    ChargeUnit,    // "A.h", "mA.h", "kC", "C", "mC"
+    ShortTimeUnit, // "s", "ms", "µs"
+    Indexed,       // the texts of Items; the value is the item index
 };
 
 enum class EScope {
@@ -84,6 +86,7 @@ struct TFieldDef {
     // stored flag is set, and written only while the gate is checked.
     const char* Gate = nullptr;
     bool Radio = false; // a Boolean shown by a radio button (those of a form exclude each other)
+    std::vector<const char*> Items = {}; // the texts of an Indexed list
 };
 
 // A label of the form that shows a computed text (not a parameter).
@@ -139,6 +142,7 @@ TFieldDef WithStep(TFieldDef field, double step);
 TFieldDef WithHint(TFieldDef field, const char* hint);
 TFieldDef WithGate(TFieldDef field, const char* gate);
 TFieldDef RadioField(const char* name, const char* entry, const char* caption);
+TFieldDef IndexedField(const char* name, const char* entry, std::vector<const char*> items);
 
 // The upper limit of the counts, periods and durations in seconds of the forms.
 inline constexpr double kBigCount = 2000000000.0;
