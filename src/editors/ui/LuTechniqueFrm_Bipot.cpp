@@ -55,15 +55,8 @@ const TFormDef& CvcaDef() {
         .Caption = "CV_CA",
         .Steps = ESteps::None,
         .Fields = JoinFields(
-            {{NumField("ne_Ei", "Ei (V)", S::All, -50, 50, 6),
-              ListField(K::VersusE, "cmboEiVSEUnit", "Ei (V) / vs. init.", S::All),
-              NumField("ne_E1", "E1 (V)", S::All, -50, 50, 6),
-              ListField(K::VersusE, "cmboE1VSEUnit", "E1 (V) / vs. init.", S::All),
-              NumField("ne_E2", "E2 (V)", S::All, -50, 50, 6),
-              ListField(K::VersusE, "cmboE2VSEUnit", "E2 (V) / vs. init.", S::All),
-              NumField("ne_Ef", "Ef (V)", S::All, -50, 50, 6),
-              ListField(K::VersusE, "cmboEfVSEUnit", "Ef (V) / vs. init.", S::All),
-              NumField("ne_ScanRate", "dE/dt (mV/s)", S::All, 0, kBigCount, 3),
+            {CyclicPotentialFields(),
+             {NumField("ne_ScanRate", "dE/dt (mV/s)", S::All, 0, kBigCount, 3),
               MilliVoltField("ne_RecordEveryDE", "dE (V)", S::All, 0, 20000, 3),
               CheckField("cbAverageOverDE", "Average", "Average"),
               NumField("ne_MeasureFrom", "Meas I from (%)", S::All, 0, 100, 0),
@@ -76,18 +69,18 @@ const TFormDef& CvcaDef() {
               Gated(ListField(K::CurrentUnit, "cmbodIUnit", "unit dI", S::All), "cb_RecordEverydI"),
               SlaveInterval("ne_RecordEveryDT", nullptr)},
              SlaveSelectors("_CA", {"I Range CA", "E Range CA", "Bandwidth CA"})}),
-        .Rows = {
-            "CV Master", "Initial Potential E i = {ne_Ei} V Vs. {cmboEiVSEUnit}",
-            "Vertex Potential E 1 = {ne_E1} V Vs. {cmboE1VSEUnit}",
-            "Vertex Potential E 2 = {ne_E2} V Vs. {cmboE2VSEUnit}",
-            "Final Potential E f = {ne_Ef} V Vs. {cmboEfVSEUnit}", "Scan with dE/dt = {ne_ScanRate} mV/s",
-            "Record every dE = {ne_RecordEveryDE} mV {cbAverageOverDE}",
-            "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
-            "Repeat nc = {ne_NumberOfCycles} times", "I Range  = {cmbo_IRange_CV}",
-            "E Range  = {cmbo_ERange_CV}", "Bandwidth  = {cmbo_Bandwidth_CV}", "CA Slave",
-            "Apply E = {ne_ApplyEwe} V Vs. {cmboVSEUnit}", "Record every       = dt {ne_RecordEveryDT} s",
-            "or       = {cb_RecordEverydI} dI {ne_RecordEveryDI} {cmbodIUnit}", "I Range  = {cmbo_IRange_CA}",
-            "E Range  = {cmbo_ERange_CA}", "Bandwidth  = {cmbo_Bandwidth_CA}"}};
+        .Rows = JoinRows(
+            {{"CV Master"},
+             CyclicPotentialRows(),
+             {"Scan with dE/dt = {ne_ScanRate} mV/s",
+              "Record every dE = {ne_RecordEveryDE} mV {cbAverageOverDE}",
+              "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
+              "Repeat nc = {ne_NumberOfCycles} times", "I Range  = {cmbo_IRange_CV}",
+              "E Range  = {cmbo_ERange_CV}", "Bandwidth  = {cmbo_Bandwidth_CV}", "CA Slave",
+              "Apply E = {ne_ApplyEwe} V Vs. {cmboVSEUnit}", "Record every       = dt {ne_RecordEveryDT} s",
+              "or       = {cb_RecordEverydI} dI {ne_RecordEveryDI} {cmbodIUnit}",
+              "I Range  = {cmbo_IRange_CA}", "E Range  = {cmbo_ERange_CA}",
+              "Bandwidth  = {cmbo_Bandwidth_CA}"}})};
     return def;
 }
 
@@ -197,9 +190,26 @@ void TBipotForm::BuildCriteria() {
             QObject::connect(box, &QCheckBox::toggled, this,
                              [this, i](bool checked) { CriterionClick(i, checked); });
         }
-        for (const char* name : {"ne_RecordEveryDT_CA", "ne_RecordEveryDT_Slave"})
-            if (QWidget* control = ControlNamed(name)) control->setEnabled(false);
+        if (SlaveInterval) {
+            Edit(SlaveInterval)->setEnabled(false);
+            Edit("ne_RecordEveryDT")->OnChange = [this](foundation::TNumEdit&) { ne_RecordEveryDTChange(); };
+        }
     });
+}
+
+void TBipotForm::ne_RecordEveryDTChange() {
+    GuardedVoid(FormClassName(), "ne_RecordEveryDTChange", {}, [&] {
+        if (SlaveInterval) Edit(SlaveInterval)->SetValueNoBeep(Edit("ne_RecordEveryDT")->Value());
+    });
+}
+
+bool TBipotForm::DisplayParameters() {
+    if (!TTableForm::DisplayParameters()) return false;
+    if (RerunCriteriaOnDisplay)
+        for (size_t i = 0; i < Criteria.size(); ++i)
+            if (QCheckBox* box = Box(i)) CriterionClick(i, box->isChecked());
+    ne_RecordEveryDTChange();
+    return true;
 }
 
 void TBipotForm::CriterionClick(size_t index, bool checked) {
@@ -287,22 +297,9 @@ TfTechniqueFrm_CPCA::TfTechniqueFrm_CPCA(IFormDevice* deviceComm, techniques::TT
                    {"ne_RecordEveryDI", "cmbodIUnit"},
                    "cb_RecordEverydIClick"}},
                  deviceComm, technique) {
+    SlaveInterval = "ne_RecordEveryDT_CA";
     BuildCriteria();
-    GuardedVoid(FormClassName(), "Create", {}, [&] {
-        Edit("ne_RecordEveryDT")->OnChange = [this](foundation::TNumEdit&) { ne_RecordEveryDTChange(); };
-    });
     DisplayParameters();
-}
-
-void TfTechniqueFrm_CPCA::ne_RecordEveryDTChange() {
-    GuardedVoid(FormClassName(), "ne_RecordEveryDTChange", {},
-                [&] { Edit("ne_RecordEveryDT_CA")->SetValueNoBeep(Edit("ne_RecordEveryDT")->Value()); });
-}
-
-bool TfTechniqueFrm_CPCA::DisplayParameters() {
-    if (!TTableForm::DisplayParameters()) return false;
-    ne_RecordEveryDTChange();
-    return true;
 }
 
 TFormClass TfTechniqueFrm_CPCA::FormClass() {
@@ -324,25 +321,10 @@ TfTechniqueFrm_CACA::TfTechniqueFrm_CACA(IFormDevice* deviceComm, techniques::TT
                    {"ne_RecordEveryDI_Slave", "cmbodIUnit_Slave"},
                    "cb_RecordEveryDI_SlaveClick"}},
                  deviceComm, technique) {
+    SlaveInterval = "ne_RecordEveryDT_Slave";
+    RerunCriteriaOnDisplay = true;
     BuildCriteria();
-    GuardedVoid(FormClassName(), "Create", {}, [&] {
-        Edit("ne_RecordEveryDT")->OnChange = [this](foundation::TNumEdit&) { ne_RecordEveryDTChange(); };
-    });
     DisplayParameters();
-}
-
-void TfTechniqueFrm_CACA::ne_RecordEveryDTChange() {
-    GuardedVoid(FormClassName(), "ne_RecordEveryDTChange", {},
-                [&] { Edit("ne_RecordEveryDT_Slave")->SetValueNoBeep(Edit("ne_RecordEveryDT")->Value()); });
-}
-
-bool TfTechniqueFrm_CACA::DisplayParameters() {
-    if (!TTableForm::DisplayParameters()) return false;
-    // The boxes' handlers run once more after the stored switches are shown.
-    for (size_t i = 0; i < Criteria.size(); ++i)
-        if (QCheckBox* box = Box(i)) CriterionClick(i, box->isChecked());
-    ne_RecordEveryDTChange();
-    return true;
 }
 
 bool TfTechniqueFrm_CACA::ReadParameters() {

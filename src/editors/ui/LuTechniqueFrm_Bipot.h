@@ -30,6 +30,9 @@ public:
 
     // The box of criterion `index` clicked into `checked` (also run when the shown state changes).
     void CriterionClick(size_t index, bool checked);
+    // The slave's read-only interval takes the master's (the forms with a copied interval).
+    void ne_RecordEveryDTChange();
+    bool DisplayParameters() override;
 
 protected:
     TBipotForm(const TFormDef& def, std::vector<TCriterion> criteria, IFormDevice* deviceComm,
@@ -42,6 +45,8 @@ protected:
     void WriteEveryStep(const char* entry, double number);
 
     std::vector<TCriterion> Criteria;
+    const char* SlaveInterval = nullptr; // the slave's copy of the master's interval, if any
+    bool RerunCriteriaOnDisplay = false; // the boxes' handlers run again after a display
 };
 
 class TfTechniqueFrm_CVCA final : public TBipotForm {
@@ -58,18 +63,13 @@ public:
 class TfTechniqueFrm_CPCA final : public TBipotForm {
 public:
     TfTechniqueFrm_CPCA(IFormDevice* deviceComm, techniques::TTechnique* technique);
-    bool DisplayParameters() override;
-    // The slave's read-only interval takes the master's.
-    void ne_RecordEveryDTChange();
     static TFormClass FormClass();
 };
 
 class TfTechniqueFrm_CACA final : public TBipotForm {
 public:
     TfTechniqueFrm_CACA(IFormDevice* deviceComm, techniques::TTechnique* technique);
-    bool DisplayParameters() override;
     bool ReadParameters() override;
-    void ne_RecordEveryDTChange();
     static TFormClass FormClass();
 };
 

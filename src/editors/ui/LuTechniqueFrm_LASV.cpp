@@ -18,11 +18,8 @@ const TFormDef& LasvDef() {
         .Steps = ESteps::Plain,
         .DisableStepControlsWhenEmpty = true,
         .Fields =
-            JoinFields({{NumField("ne_Ei", "Ei (V)", S::All, -50, 50, 6),
-                         ListField(K::VersusE, "cmboEiVSEUnit", "Ei vs. init.", S::All),
-                         NumField("ne_Fs", "fs", S::Step, 0, 1000, 3),
-                         ListField(K::FrequencyUnit, "cmbo_FsUnit", "unit fs", S::Step),
-                         NumField("ne_E1", "E1 (V)", S::Step, -50, 50, 6),
+            JoinFields({SinusoidStartFields(),
+                        {NumField("ne_E1", "E1 (V)", S::Step, -50, 50, 6),
                          ListField(K::VersusE, "cmboE1VSEUnit", "E1 vs. init.", S::Step),
                          NumField("ne_E2", "E2 (V)", S::Step, -50, 50, 6),
                          ListField(K::VersusE, "cmboE2VSEUnit", "E2 vs. init.", S::Step),

@@ -116,8 +116,40 @@ std::vector<const char*> CurrentSweepRows() {
             "Current I{Label11} = {ne_VertexI} {cmboIUnit} Vs. {cmboVSIUnit}"};
 }
 
+std::vector<TFieldDef> CyclicPotentialFields() {
+    return {NumField("ne_Ei", "Ei (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboEiVSEUnit", "Ei (V) / vs. init.", EScope::All),
+            NumField("ne_E1", "E1 (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboE1VSEUnit", "E1 (V) / vs. init.", EScope::All),
+            NumField("ne_E2", "E2 (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboE2VSEUnit", "E2 (V) / vs. init.", EScope::All),
+            NumField("ne_Ef", "Ef (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboEfVSEUnit", "Ef (V) / vs. init.", EScope::All)};
+}
+
+std::vector<const char*> CyclicPotentialRows() {
+    return {"Initial Potential E i = {ne_Ei} V Vs. {cmboEiVSEUnit}",
+            "Vertex Potential E 1 = {ne_E1} V Vs. {cmboE1VSEUnit}",
+            "Vertex Potential E 2 = {ne_E2} V Vs. {cmboE2VSEUnit}",
+            "Final Potential E f = {ne_Ef} V Vs. {cmboEfVSEUnit}"};
+}
+
+std::vector<TFieldDef> SinusoidStartFields() {
+    return {NumField("ne_Ei", "Ei (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboEiVSEUnit", "Ei vs. init.", EScope::All),
+            NumField("ne_Fs", "fs", EScope::Step, 0, 1000, 3),
+            ListField(EFieldKind::FrequencyUnit, "cmbo_FsUnit", "unit fs", EScope::Step)};
+}
+
 TFieldDef CyclesField() {
     return WithStep(NumField("ne_NumberOfCycles", "nc cycles", EScope::All, 0, kBigCount, 0), 1);
+}
+
+std::vector<const char*> JoinRows(std::initializer_list<std::vector<const char*>> parts) {
+    std::vector<const char*> rows;
+    for (const std::vector<const char*>& part : parts)
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
 }
 
 std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> parts) {

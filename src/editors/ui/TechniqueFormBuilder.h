@@ -133,8 +133,16 @@ std::vector<TFieldDef> PotentialSweepFields(double scanRateStep);
 std::vector<TFieldDef> CurrentSweepFields();
 std::vector<const char*> PotentialSweepRows();
 std::vector<const char*> CurrentSweepRows();
+// The four potentials of a cyclic scan (initial, two vertices, final) with their reference lists, and
+// their wording ("Initial Potential E i = ...").
+std::vector<TFieldDef> CyclicPotentialFields();
+std::vector<const char*> CyclicPotentialRows();
+// The initial potential of a sinusoidal technique and the frequency of its shown step.
+std::vector<TFieldDef> SinusoidStartFields();
 // "nc cycles", whole numbers.
 TFieldDef CyclesField();
+// The wording lines of several parts one after the other.
+std::vector<const char*> JoinRows(std::initializer_list<std::vector<const char*>> parts);
 // The fields of several tables one after the other.
 std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> parts);
 // Copies of a field with another rounding step or tool tip.
