@@ -21,23 +21,23 @@ TMouseState StateOf(const QMouseEvent* event, bool pressed) {
 
 } // namespace
 
-// ---- Picture grid -----------------------------------------------------------------------------------
-
-TVarnolithVisuGrid::TVarnolithVisuGrid(QWidget* parent) : QWidget(parent) {
-    setObjectName("VarnolithVisuGrid1");
-    setFixedSize(242, 241);
-}
-
-void TVarnolithVisuGrid::SetMyColCount(int32_t count) {
+void TElectrodeGridWidget::SetMyColCount(int32_t count) {
     Cols = count;
     Grid = experiments::TDataGrid(Cols, Rows);
     update();
 }
 
-void TVarnolithVisuGrid::SetMyRowCount(int32_t count) {
+void TElectrodeGridWidget::SetMyRowCount(int32_t count) {
     Rows = count;
     Grid = experiments::TDataGrid(Cols, Rows);
     update();
+}
+
+// ---- Picture grid -----------------------------------------------------------------------------------
+
+TVarnolithVisuGrid::TVarnolithVisuGrid(QWidget* parent) : TElectrodeGridWidget(parent) {
+    setObjectName("VarnolithVisuGrid1");
+    setFixedSize(242, 241);
 }
 
 void TVarnolithVisuGrid::paintEvent(QPaintEvent*) {
@@ -55,21 +55,9 @@ void TVarnolithVisuGrid::paintEvent(QPaintEvent*) {
 
 // ---- Selection grid ---------------------------------------------------------------------------------
 
-TVarnolithGrid::TVarnolithGrid(QWidget* parent) : QWidget(parent) {
+TVarnolithGrid::TVarnolithGrid(QWidget* parent) : TElectrodeGridWidget(parent) {
     setObjectName("VarnolithGrid1");
     setMouseTracking(false);
-}
-
-void TVarnolithGrid::SetMyColCount(int32_t count) {
-    Cols = count;
-    Grid = experiments::TDataGrid(Cols, Rows);
-    update();
-}
-
-void TVarnolithGrid::SetMyRowCount(int32_t count) {
-    Rows = count;
-    Grid = experiments::TDataGrid(Cols, Rows);
-    update();
 }
 
 void TVarnolithGrid::CopyFrom(TVarnolithVisuGrid& picture) {

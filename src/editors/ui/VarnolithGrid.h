@@ -21,9 +21,10 @@ inline const QColor kCellDefined = QColor(0, 255, 255);
 inline const QColor kCellSelected = QColor(0x99, 0xB4, 0xD1);
 inline const QColor kCellEmpty = QColor(255, 255, 255);
 
-class TVarnolithVisuGrid final : public QWidget {
+// What both grids share: the counts and the cells they show.
+class TElectrodeGridWidget : public QWidget {
 public:
-    explicit TVarnolithVisuGrid(QWidget* parent = nullptr);
+    using QWidget::QWidget;
 
     int32_t MyColCount() const { return Grid.NbCols(); }
     int32_t MyRowCount() const { return Grid.NbRows(); }
@@ -32,26 +33,26 @@ public:
     void SetMyRowCount(int32_t count);
     experiments::TDataGrid& GetDataGrid() { return Grid; }
 
-    static constexpr int kCell = 14;
-
 protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
     int32_t Cols = 16;
     int32_t Rows = 16;
     experiments::TDataGrid Grid{16, 16};
 };
 
-class TVarnolithGrid final : public QWidget {
+class TVarnolithVisuGrid final : public TElectrodeGridWidget {
+public:
+    explicit TVarnolithVisuGrid(QWidget* parent = nullptr);
+
+    static constexpr int kCell = 14;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class TVarnolithGrid final : public TElectrodeGridWidget {
 public:
     explicit TVarnolithGrid(QWidget* parent = nullptr);
 
-    int32_t MyColCount() const { return Grid.NbCols(); }
-    int32_t MyRowCount() const { return Grid.NbRows(); }
-    void SetMyColCount(int32_t count);
-    void SetMyRowCount(int32_t count);
-    experiments::TDataGrid& GetDataGrid() { return Grid; }
     // Takes the counts and the cells of the picture grid.
     void CopyFrom(TVarnolithVisuGrid& picture);
 
@@ -72,9 +73,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int32_t Cols = 16;
-    int32_t Rows = 16;
-    experiments::TDataGrid Grid{16, 16};
     TGridSelectionModel Model{Grid};
 };
 
