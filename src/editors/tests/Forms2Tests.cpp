@@ -131,7 +131,9 @@ TEST_F(Forms2, EveryFormOpensForAFactoryTechnique) {
         {159, "TfTechniqueFrm_LASV"},     {160, "TfTechniqueFrm_MUXLOOP"}, {161, "TfTechniqueFrm_CVCA"},
         {163, "TfTechniqueFrm_CPCA"},     {165, "TfTechniqueFrm_CACA"},    {168, "TfTechniqueFrm_CVANALOG"},
         {172, "TfTechniqueFrm_CVANALOG"}, {169, "TfTechniqueFrm_CASG"},    {170, "TfTechniqueFrm_CASP"},
-        {171, "TfTechniqueFrm_VASP"},     {173, "TfTechniqueFrm_SCC"},     {167, "TfTechniqueFrm_MP"}};
+        {171, "TfTechniqueFrm_VASP"},     {173, "TfTechniqueFrm_SCC"},     {167, "TfTechniqueFrm_MP"},
+        {154, "TfTechniqueFrm_MUX"},      {1000, "TfTechniqueFrm_ABS"},    {1001, "TfTechniqueFrm_FLUO"},
+        {1005, "TfTechniqueFrm_DABS"},    {1006, "TfTechniqueFrm_ABSFLUO"}};
     for (const auto& [id, name] : cases) {
         SCOPED_TRACE(name);
         auto technique = techniques::TechniqueFactory().CreateTech(id, nullptr);
@@ -328,6 +330,14 @@ TEST_F(Forms2, SccLimitWord) {
     EXPECT_TRUE(Button(form.get(), "cb_TestQActive")->isChecked());
     ASSERT_TRUE(form->ReadParameters());
     EXPECT_EQ(Get(*technique, "Test_Config"), 133);
+
+    // A comparison code the list lacks (3) is kept.
+    Set(*technique, "Test_Config", 1 + (3 << 2) + 128);
+    ASSERT_TRUE(form->DisplayParameters());
+    EXPECT_EQ(Child<QComboBox>(form.get(), "cmbTestSign")->currentIndex(), -1);
+    ASSERT_TRUE(form->ReadParameters());
+    EXPECT_EQ(Get(*technique, "Test_Config"), 1 + (3 << 2) + 128);
+    Pick(form.get(), "cmbTestSign", ">");
 
     Button(form.get(), "cb_TestQActive")->click();
     EXPECT_FALSE(Child<QWidget>(form.get(), "neTestValue")->isEnabled());

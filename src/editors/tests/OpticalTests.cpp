@@ -367,6 +367,19 @@ TEST_F(SimulatedReference, DoRefRunsTheReferenceAndTheBlank) {
     form->grab().save(QString::fromStdString(lu::test::BuildOemFolder() + "../../abs-form.png"));
 }
 
+TEST_F(SimulatedReference, DualAbsorbanceTakesItsFilesFromTheTechniquesFolder) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    auto dabs = Optical(1005);
+    Set(*dabs, "Duration", 1);
+    Set(*dabs, "Unit Duration", 3);
+    auto form = OpenOnInstrument(*dabs);
+    std::filesystem::remove(foundation::GetOEMDir() + "rdabs.vqc"); // not where this form looks
+    Child<QPushButton>(form.get(), "btnHvSet")->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_GE(dabs->RefPoints.size(), 2u);
+    EXPECT_EQ(Child<QLabel>(form.get(), "lblRefState")->text(), "Reference not done");
+}
+
 TEST_F(SimulatedReference, CancelFromTheWaitWindow) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0); // the reference never ends by itself
     auto abs = Optical(1000);

@@ -374,9 +374,15 @@ bool TfTechniqueFrm_SCC::ReadParameters() {
         catalogue::TFileParameters& params = *Technique->FileParams;
         const int32_t slot = catalogue::OwnSlot(params.ExpCode(), "Test_Config");
         if (slot < 0 || params.GetNbSteps() == 0) return true;
-        const int sign = static_cast<QComboBox*>(ControlNamed("cmbTestSign"))->currentIndex();
+        const int shown = static_cast<QComboBox*>(ControlNamed("cmbTestSign"))->currentIndex();
         const bool active = static_cast<QAbstractButton*>(ControlNamed("cb_TestQActive"))->isChecked();
-        const uint32_t word = ChargeLimitWord(active, static_cast<uint8_t>(sign == 1 ? 1 : 0));
+        // A stored comparison the list cannot show stays as it was.
+        const uint8_t sign =
+            shown >= 0 ? static_cast<uint8_t>(shown)
+                       : ReadChargeLimitWord(
+                             static_cast<uint32_t>(static_cast<int64_t>(NumberOf(params.GetValue(slot, 0)))))
+                             .Sign;
+        const uint32_t word = ChargeLimitWord(active, sign);
         params.SetValue(slot,
                         ValueLike(params.GetValue(slot, 0), params.GetType(slot), static_cast<double>(word)));
         return true;
