@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "editors/DeviceCommFormDevice.h"
 #include "editors/DeviceCommRefInstrument.h"
 #include "editors/FormDevice.h"
 #include "editors/FormValues.h"
@@ -443,9 +442,9 @@ void TOpticalForm::Measure(ERoutine routine) {
             break;
         }
         IRefInstrument* instrument = RefInstrument;
-        if (!instrument)
-            if (auto* device = dynamic_cast<TDeviceCommFormDevice*>(DeviceComm)) {
-                OwnInstrument = std::make_unique<TDeviceCommRefInstrument>(device->Connection());
+        if (!instrument && DeviceComm)
+            if (instruments::TDeviceComm* comm = DeviceComm->Connection()) {
+                OwnInstrument = std::make_unique<TDeviceCommRefInstrument>(*comm);
                 instrument = OwnInstrument.get();
             }
         TThreadRefSv thread;
