@@ -109,6 +109,14 @@ int64_t TThreadRefSv::Now() const {
         .count();
 }
 
+void TThreadRefSv::Terminate() {
+    {
+        std::lock_guard lock(WaitLock);
+        TerminateRequested.store(true);
+    }
+    WakeUp.notify_all();
+}
+
 void TThreadRefSv::AddLine(const std::string& line) {
     if (List) List->push_back(line);
 }
@@ -153,6 +161,10 @@ bool TThreadRefSv::ReadUntilStopped(int32_t channel, int64_t timeOutMs, bool dra
                 }
             const bool stopped = values.State == 0 && (!drain || values.MemFilled == 0);
             if (stopped) return !Terminated();
+            if (rows == 0 && IdleWaitMs > 0) {
+                std::unique_lock lock(WaitLock);
+                WakeUp.wait_for(lock, std::chrono::milliseconds(IdleWaitMs), [this] { return Terminated(); });
+            }
         }
         if (Terminated()) return false;
         if (Now() - start > timeOutMs) return false; // no stop (or no read) in time

@@ -9,6 +9,8 @@
 // its time-out (30 s) after at least one successful read; a blank run likewise within the technique's
 // total recording time plus 30 s. A time-out, a run without a successful read, or a cancel fails.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -69,7 +71,7 @@ public:
     // The work itself (the thread's body; tests may run it on their own thread).
     void Execute();
     // Asks the work to end; the loops look at the request after every data read.
-    void Terminate() { TerminateRequested.store(true); }
+    void Terminate();
     bool Terminated() const { return TerminateRequested.load(); }
     bool Finished() const { return FFinished.load(); }
     void WaitFor();
@@ -78,6 +80,8 @@ public:
     bool GetBlank();
 
     int32_t TimeOut = 30000;
+    // How long the loops wait after a read that brought no row while the channel runs.
+    int32_t IdleWaitMs = 20;
     TClock Clock;
     // Results, read once the work has finished.
     bool RefOk = false;
@@ -103,6 +107,8 @@ private:
     bool KeepBlank = false;
     std::atomic<bool> TerminateRequested{false};
     std::atomic<bool> FFinished{false};
+    std::mutex WaitLock; // a read that brought nothing waits a little, or until Terminate
+    std::condition_variable WakeUp;
     std::thread Worker;
 };
 
