@@ -96,6 +96,9 @@ int32_t TChannel::Start(double clockNow) {
     Current_ = 0;
     Runner_.reset();
     LoopCounters_.clear();
+    Passes_.clear();
+    Ends_.clear();
+    EndRun_ = false;
     Memory_.clear();
     MemBytes_ = 0;
     Charge_ = 0.0;
@@ -129,14 +132,34 @@ void TChannel::BeginTechnique() {
                : (m == "ca" || m == "cv" || m == "pdyn" || m == "peis" || m == "speis") ? EControl::Potential
                                                                                         : EControl::Rest;
     Runner_ = MakeRunner(t, *this);
+    ++Passes_[Current_];
+}
+
+int32_t TChannel::Pass() const {
+    const auto it = Passes_.find(Current_);
+    return it == Passes_.end() ? 0 : it->second;
+}
+
+bool TChannel::MasterLeft(int32_t master) {
+    if (!Owner || master < 0 || master >= ONDLIB_CHANNELS || master == Index_) return true;
+    TChannel& m = *Owner->Channels[static_cast<size_t>(master)];
+    // The master runs on the same clock: it is brought to this channel's time first. It may have run
+    // ahead (channels advance when they are read): what counts is where it was at this channel's time.
+    m.AdvanceTo(ClockStart_ + T_);
+    if (m.ClockStart_ != ClockStart_) return true;
+    for (const auto& [index, end] : m.Ends_)
+        if (index == Current_ && end >= TechStart_ - 1e-9) return end <= T_ + 1e-12;
+    return !m.Running_;
 }
 
 void TChannel::EndTechnique() {
     const TLoadedTechnique& t = Sequence_[Current_];
     Runner_.reset();
+    Ends_.emplace_back(Current_, T_);
     size_t next = Current_ + 1;
-    if (t.Spec.Model == "loop") {
-        const int32_t times = t.Int("loop_N_times", 0, 0);
+    if (t.Spec.Model == "loop" || t.Spec.Model == "muxloop") {
+        // A multiplexer loop goes back once per further electrode.
+        const int32_t times = t.Int(t.Spec.Model == "loop" ? "loop_N_times" : "elec_number", 0, 0);
         int32_t& done = LoopCounters_[Current_];
         if (done < times) {
             ++done;
@@ -146,7 +169,7 @@ void TChannel::EndTechnique() {
             done = 0;
         }
     }
-    Current_ = next;
+    Current_ = EndRun_ ? Sequence_.size() : next;
     if (Current_ >= Sequence_.size()) {
         Running_ = false;
         IdleClock_ = ClockStart_ + T_;
@@ -254,6 +277,7 @@ void TChannel::Emit(int32_t process, TPoint p) {
     auto f = [](double v) { return vqc::SingleToRaw(static_cast<float>(v)); };
     TDataRow row;
     row.TechIndex = static_cast<int32_t>(Current_);
+    row.Pad = Pad;
     row.TechID = t.Spec.DataTechID;
     row.Process = process;
     row.StartTime = TechStart_;
@@ -372,6 +396,7 @@ bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
     if (Memory_.empty()) return false;
     // Copies: the rows are popped while the block is filled.
     const int32_t techIndex = Memory_.front().TechIndex;
+    const int32_t pad = Memory_.front().Pad;
     const int32_t process = Memory_.front().Process;
     const double startTime = Memory_.front().StartTime;
     const size_t cols = Memory_.front().Words.size();
@@ -380,12 +405,13 @@ bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
     info.TechniqueIndex = techIndex;
     info.TechniqueID = Memory_.front().TechID;
     info.ProcessIndex = process;
+    info.MUXPad = pad;
     info.StartTime = startTime;
     timeBase = Memory_.front().TimeBase;
     int32_t rows = 0;
     while (!Memory_.empty() && static_cast<size_t>(rows) < maxRows) {
         const TDataRow& r = Memory_.front();
-        if (r.TechIndex != techIndex || r.Process != process || r.StartTime != startTime ||
+        if (r.TechIndex != techIndex || r.Pad != pad || r.Process != process || r.StartTime != startTime ||
             r.Words.size() != cols)
             break;
         std::memcpy(words + rows * cols, r.Words.data(), cols * 4);
@@ -499,6 +525,7 @@ TInstrument* TSimulator::Make(const std::string& address, int32_t model, int32_t
             c->Infos.NbOfAmps = config->NbOfAmps;
         }
         c->RestartCell(cell, Clock.Now());
+        c->Owner = inst.get();
         inst->Channels.push_back(std::move(c));
     }
     TInstrument* raw = inst.get();

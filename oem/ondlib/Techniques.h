@@ -47,6 +47,15 @@ public:
     virtual void Emit(int32_t process, TPoint point) = 0; // fills the common members and queues the row
     virtual bool MemoryFull() const = 0;
     virtual double Charge() const = 0; // Q - Qo since the technique began, C
+
+    // The channel's surroundings: its trigger lines, its multiplexer and the master of a bipotentiostat
+    // pair.
+    virtual int32_t TriggerIn() const { return -1; } // 0 low, 1 high, -1 every awaited level at once
+    virtual void SetTriggerOut(int32_t) {}
+    virtual void SetPad(int32_t) {}                   // the multiplexer pad connected (1-based, 0 none)
+    virtual int32_t Pass() const { return 0; }        // earlier begins of the present technique in the run
+    virtual bool MasterLeft(int32_t) { return true; } // the master channel (0-based) has left this technique
+    virtual void EndRun() {}                          // the sequence ends with the present technique
 };
 
 class TRunner {

@@ -661,5 +661,30 @@ TEST_F(RunOnSimulator, TheLimitOhmicDropAndSinusoidalTechniquesRunToTheirEnd) {
     }
 }
 
+
+// A bipotentiostat pair drives both channels: the master its sweep or steps, the second channel its CA
+// steps; the run ends and each channel records its own file.
+TEST_F(RunOnSimulator, BipotentiostatPairsRunOnBothChannelsToTheirEnd) {
+    for (const int32_t id : {161, 163, 165}) {
+        SCOPED_TRACE(id);
+        auto e = Connected("127.0.0.1", {1, 2}, 1);
+        ASSERT_TRUE(e->AddTechnique(id));
+        Run(*e, Tmp.Root() + "bipot" + std::to_string(id) + "/run.kxr", 5.0);
+        const auto& channels = e->SaveFiles().Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        ASSERT_EQ(channels[0].Files.size(), 1u);
+        ASSERT_EQ(channels[1].Files.size(), 1u);
+        const auto master = ReadRaw(channels[0].Files[0].FileName);
+        const auto second = ReadRaw(channels[1].Files[0].FileName);
+        ASSERT_GT(master.Times.size(), 1u);
+        ASSERT_GT(second.Times.size(), 1u);
+        // The second channel holds its steps' potential as long as the master's part runs: 1 V by default.
+        EXPECT_NEAR(second.Times.front(), master.Times.front(), 0.01);
+        EXPECT_NEAR(second.Times.back(), master.Times.back(), 0.02);
+        EXPECT_NEAR(second.Ewe.back(), 1.0, 0.05);
+        e->CloseConnection();
+    }
+}
+
 } // namespace
 } // namespace lu::experiments::test
