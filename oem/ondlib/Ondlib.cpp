@@ -619,4 +619,49 @@ int32_t SimCtl_QueueMessage(const char* address, uint8_t ch, const char* text) {
     return ONDLIB_OK;
 }
 
+// The channel of an instrument for the test control, advanced to the clock; null when there is none.
+static TChannel* TestedChannel(TSimulator& sim, const char* address, uint8_t ch) {
+    TInstrument* inst = address ? sim.Find(TextOf(address, 255)) : nullptr;
+    if (!inst || ch >= ONDLIB_CHANNELS) return nullptr;
+    TChannel* c = inst->Channels[ch].get();
+    c->AdvanceTo(sim.Clock.Now());
+    return c;
+}
+
+int32_t SimCtl_SetTriggerIn(const char* address, uint8_t ch, int32_t level) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    if (level < -1 || level > 1) return ONDLIB_ERR_INVALID_ARGUMENT;
+    TChannel* c = TestedChannel(sim, address, ch);
+    if (!c)
+        return address && sim.Find(TextOf(address, 255)) ? ONDLIB_ERR_INVALID_ARGUMENT
+                                                         : ONDLIB_ERR_NO_INSTRUMENT;
+    c->TriggerInLevel = level;
+    return ONDLIB_OK;
+}
+
+int32_t SimCtl_GetTriggerOut(const char* address, uint8_t ch, int32_t* level) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    TChannel* c = TestedChannel(sim, address, ch);
+    if (!c)
+        return address && sim.Find(TextOf(address, 255)) ? ONDLIB_ERR_INVALID_ARGUMENT
+                                                         : ONDLIB_ERR_NO_INSTRUMENT;
+    if (!level) return ONDLIB_ERR_INVALID_ARGUMENT;
+    *level = c->TriggerOutLevel;
+    return ONDLIB_OK;
+}
+
+int32_t SimCtl_GetPad(const char* address, uint8_t ch, int32_t* pad) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    TChannel* c = TestedChannel(sim, address, ch);
+    if (!c)
+        return address && sim.Find(TextOf(address, 255)) ? ONDLIB_ERR_INVALID_ARGUMENT
+                                                         : ONDLIB_ERR_NO_INSTRUMENT;
+    if (!pad) return ONDLIB_ERR_INVALID_ARGUMENT;
+    *pad = c->Pad;
+    return ONDLIB_OK;
+}
+
 } // extern "C"

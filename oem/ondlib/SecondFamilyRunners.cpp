@@ -4,7 +4,6 @@
 #include "LimitTests.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -40,6 +39,7 @@ struct TSegment {
     double RecordDM = 0;  // change of the measured quantity (I under potential control, else Ewe)
     int32_t Process = 0;  // -1: records nothing
     int32_t Ns = 0, Cycle = 0;
+    bool Continues = false; // goes on from the previous segment's last point (no first point of its own)
 };
 
 // Runs segments one after the other: the control moves in growing steps (never past a recording time or
@@ -65,21 +65,30 @@ public:
             if (Seg_.RecordDT > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
             dt = std::max(dt, 1e-9);
             if (ctx.Now() + dt > tEnd + 1e-12) return false;
-            const double value = ControlAt(ctx, ctx.Now() + dt - Start_);
-            ctx.AdvanceCell(Seg_.Control, value, dt);
-            Value_ = value;
+            // A segment cut short (the master of a pair leaving) ends exactly there.
+            bool stop = false;
+            const double cut = CutAt(ctx, ctx.Now() + dt);
+            if (cut <= ctx.Now() + dt) {
+                stop = true;
+                dt = cut - ctx.Now();
+            }
+            if (dt > 1e-12) {
+                const double value = ControlAt(ctx, ctx.Now() + dt - Start_);
+                ctx.AdvanceCell(Seg_.Control, value, dt);
+                Value_ = value;
+                SumI_ += ctx.Cell().I() * dt;
+                SumT_ += dt;
+            }
             Dt_ = std::min(Dt_ * 1.25, MaxDt_);
             const double now = ctx.Now();
-            SumI_ += ctx.Cell().I() * dt;
-            SumT_ += dt;
-            const bool stop = Stop(ctx);
-            const bool done = stop || now >= end - 1e-12;
+            stop = stop || Stop(ctx);
+            const bool done = stop || now >= end - 1e-9;
             if (done || (Seg_.RecordDT > 0 && now >= NextRecord_ - 1e-9) ||
                 (Seg_.RecordDM > 0 && std::fabs(Measured(ctx) - LastM_) >= Seg_.RecordDM))
                 Record(ctx);
             if (Seg_.RecordDT > 0)
                 while (NextRecord_ <= now + 1e-9)
-                    NextRecord_ = Start_ + static_cast<double>(++Records_) * Seg_.RecordDT;
+                    NextRecord_ = RecordTime(++Records_);
             if (done) {
                 Active_ = false;
                 Ended(ctx, stop);
@@ -90,8 +99,10 @@ public:
 protected:
     // The next segment; false when the technique has ended.
     virtual bool Next(TRunContext& ctx, TSegment& seg) = 0;
-    // True when the segment ends now (limits, the master of a pair); checked after each step.
+    // True when the segment ends now (limits); checked after each step.
     virtual bool Stop(TRunContext&) { return false; }
+    // Where the segment must end at the latest when the next step reaches `until` (infinity: no cut).
+    virtual double CutAt(TRunContext&, double) { return KInfinite; }
     // After a segment (stopped: by Stop).
     virtual void Ended(TRunContext&, bool) {}
     // The control at t seconds into the segment.
@@ -107,24 +118,35 @@ protected:
 private:
     void Begin(TRunContext& ctx) {
         Active_ = true;
+        if (!(Seg_.Duration > 0)) Seg_.Duration = 0;
         Start_ = ctx.Now();
         Records_ = 1;
-        NextRecord_ = Start_ + Seg_.RecordDT;
+        NextRecord_ = RecordTime(1);
         Dt_ = KFirstStep_s;
         MaxDt_ = KMaxStep_s;
         if (Seg_.RecordDT > 0) MaxDt_ = std::min(MaxDt_, Seg_.RecordDT);
         if (Seg_.Freq > 0) MaxDt_ = std::min(MaxDt_, 1.0 / (Seg_.Freq * KStepsPerPeriod));
         if (Seg_.Slope != 0) MaxDt_ = std::min(MaxDt_, 0.00025 / std::fabs(Seg_.Slope));
-        if (!(Seg_.Duration > 0)) Seg_.Duration = 0;
         SumI_ = SumT_ = 0;
         Value_ = ControlAt(ctx, 0.0);
+        if (Seg_.Continues) return;
         // The first point, where the segment starts.
         ctx.AdvanceCell(Seg_.Control, Value_, KFirstStep_s);
         Record(ctx);
     }
 
+    // The k-th recording time from the segment's start; one that falls on the end within the single
+    // precision rounding of the recording step is the end (a point recorded there once).
+    double RecordTime(int64_t k) const {
+        const double offset = static_cast<double>(k) * Seg_.RecordDT;
+        const bool atEnd = std::isfinite(Seg_.Duration) &&
+                           std::fabs(offset - Seg_.Duration) <= 1e-6 * Seg_.Duration + 1e-9;
+        return Start_ + (atEnd ? Seg_.Duration : offset);
+    }
+
     double Measured(TRunContext& ctx) const {
-        return Seg_.Control == EControl::Potential ? ctx.Cell().I() : ctx.Cell().Ewe();
+        return Seg_.Control == EControl::Current || Seg_.Control == EControl::Rest ? ctx.Cell().Ewe()
+                                                                                   : ctx.Cell().I();
     }
 
     void Record(TRunContext& ctx) {
@@ -165,7 +187,7 @@ public:
 
 protected:
     bool Next(TRunContext& ctx, TSegment& s) override {
-        if (Left_ || ctx.MasterLeft(Master_)) return false;
+        if (ctx.MasterEnd(Master_, ctx.Now()) <= ctx.Now() + 1e-12) return false;
         const size_t k = std::min(Step_, Steps_ - 1);
         s = TSegment();
         s.Control = EControl::Potential;
@@ -180,14 +202,13 @@ protected:
         ++Step_;
         return true;
     }
-    bool Stop(TRunContext& ctx) override { return Left_ = ctx.MasterLeft(Master_); }
+    double CutAt(TRunContext& ctx, double until) override { return ctx.MasterEnd(Master_, until); }
 
 private:
     const TLoadedTechnique& T_;
     int32_t Master_ = -1;
     size_t Steps_ = 1, Step_ = 0;
     double AtStart_ = 0, Previous_ = 0;
-    bool Left_ = false;
 };
 
 // Zero resistance ammeter: a rest recording both potentials (process 0), then the working electrode
@@ -196,11 +217,6 @@ private:
 class TZraRunner : public TSegmentRunner {
 protected:
     bool Next(TRunContext&, TSegment& s) override;
-    double ControlAt(TRunContext& ctx, double t) override {
-        // Both electrodes at one potential: that of the counter electrode for the present current.
-        if (Segment().Process == 1) return ctx.Cell().Ece();
-        return TSegmentRunner::ControlAt(ctx, t);
-    }
 
 public:
     explicit TZraRunner(const TLoadedTechnique& t) : T_(t) {}
@@ -218,7 +234,7 @@ bool TZraRunner::Next(TRunContext&, TSegment& s) {
         s.RecordDT = T_.Single("Record_every_dTr", 0, 0.0);
         s.RecordDM = T_.Single("Record_every_dEr", 0, 0.0);
     } else if (Part_ == 1) {
-        s.Control = EControl::Potential;
+        s.Control = EControl::Coupled;
         s.Process = 1;
         s.Duration = T_.Single("Rest_time_Ti", 0, 0.0);
         s.RecordDT = T_.Single("Record_every_dT", 0, 0.0);
@@ -258,6 +274,7 @@ protected:
             s.Level = Initial_;
             s.Duration = KFirstStep_s;
             s.RecordDT = s.RecordDM = 0;
+            s.Process = -1;
             return true;
         }
         while (Cycle_ < Cycles_) {
@@ -282,12 +299,15 @@ protected:
             s.RecordDM = T_.Single(Galvano_ ? "Record_every_dE" : "Record_every_dI", k, 0.0);
             s.Ns = static_cast<int32_t>(k);
             s.Cycle = cycle;
+            s.Continues = Started_;
+            Started_ = true;
             return true;
         }
         return false;
     }
 
 private:
+    bool Started_ = false;
     std::string Name(const char* suffix) const { return Prefix_ + std::string(suffix); }
 
     const TLoadedTechnique& T_;
@@ -405,8 +425,10 @@ protected:
         }
         return false;
     }
+    // The charge test ends a potential step.
     bool Stop(TRunContext& ctx) override {
-        return (Test_ & 1u) != 0 && TestHolds(Test_, T_.Single("Test_Value", 0, 0.0), ctx);
+        return (Test_ & 1u) != 0 && Segment().Control == EControl::Potential &&
+               TestHolds(Test_, T_.Single("Test_Value", 0, 0.0), ctx);
     }
 
 private:
@@ -465,6 +487,7 @@ protected:
             s.RecordDT = std::min(dT > 0 ? dT : KInfinite, dE > 0 ? dE / Rate_ : KInfinite);
             if (!std::isfinite(s.RecordDT)) s.RecordDT = 0;
             s.Ns = static_cast<int32_t>(Vertex_);
+            s.Continues = Vertex_ > 1;
             Level_ = to;
             return true;
         }

@@ -140,16 +140,16 @@ int32_t TChannel::Pass() const {
     return it == Passes_.end() ? 0 : it->second;
 }
 
-bool TChannel::MasterLeft(int32_t master) {
-    if (!Owner || master < 0 || master >= ONDLIB_CHANNELS || master == Index_) return true;
+double TChannel::MasterEnd(int32_t master, double until) {
+    if (!Owner || master < 0 || master >= ONDLIB_CHANNELS || master == Index_) return T_;
     TChannel& m = *Owner->Channels[static_cast<size_t>(master)];
-    // The master runs on the same clock: it is brought to this channel's time first. It may have run
-    // ahead (channels advance when they are read): what counts is where it was at this channel's time.
-    m.AdvanceTo(ClockStart_ + T_);
-    if (m.ClockStart_ != ClockStart_) return true;
+    // The master runs on the same clock; it may have run ahead (channels advance when they are read):
+    // where each of its techniques ended is kept.
+    m.AdvanceTo(ClockStart_ + until);
+    if (m.ClockStart_ != ClockStart_) return T_;
     for (const auto& [index, end] : m.Ends_)
-        if (index == Current_ && end >= TechStart_ - 1e-9) return end <= T_ + 1e-12;
-    return !m.Running_;
+        if (index == Current_ && end >= TechStart_ - 1e-9) return end;
+    return m.Running_ ? std::numeric_limits<double>::infinity() : T_;
 }
 
 void TChannel::EndTechnique() {
@@ -229,6 +229,9 @@ void TChannel::AdvanceCell(EControl control, double value, double dt) {
     }
     case EControl::Rest:
         Cell_.StepGalvanostatic(0.0, dt);
+        break;
+    case EControl::Coupled:
+        Cell_.StepCoupled(Cell_.Params().EceRest, Cell_.Params().Rce, dt);
         break;
     }
     Charge_ += Cell_.I() * dt;

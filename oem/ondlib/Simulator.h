@@ -86,7 +86,7 @@ public:
     void SetTriggerOut(int32_t level) override { TriggerOutLevel = level; }
     void SetPad(int32_t pad) override { Pad = pad; }
     int32_t Pass() const override;
-    bool MasterLeft(int32_t master) override;
+    double MasterEnd(int32_t master, double until) override;
     void EndRun() override { EndRun_ = true; }
 
 private:
@@ -116,8 +116,8 @@ private:
     bool EOverflowSeen_ = false;         // compliance met since the last current values
     bool IOverflowSeen_ = false;
     std::map<size_t, int32_t> LoopCounters_;
-    std::map<size_t, int32_t> Passes_; // begins of each technique in the run
-    bool EndRun_ = false;              // a limit stopped the experiment
+    std::map<size_t, int32_t> Passes_;            // begins of each technique in the run
+    bool EndRun_ = false;                         // a limit stopped the experiment
     std::vector<std::pair<size_t, double>> Ends_; // where each technique of the run ended (channel time)
     std::deque<TDataRow> Memory_;
     size_t MemBytes_ = 0;
