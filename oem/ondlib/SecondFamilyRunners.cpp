@@ -139,8 +139,8 @@ private:
     // precision rounding of the recording step is the end (a point recorded there once).
     double RecordTime(int64_t k) const {
         const double offset = static_cast<double>(k) * Seg_.RecordDT;
-        const bool atEnd = std::isfinite(Seg_.Duration) &&
-                           std::fabs(offset - Seg_.Duration) <= 1e-6 * Seg_.Duration + 1e-9;
+        const bool atEnd =
+            std::isfinite(Seg_.Duration) && std::fabs(offset - Seg_.Duration) <= 1e-6 * Seg_.Duration + 1e-9;
         return Start_ + (atEnd ? Seg_.Duration : offset);
     }
 
@@ -557,6 +557,29 @@ private:
     double Wait_ = 0, Start_ = 0;
 };
 
+// Runs the measurement, then sets the compensation: "Rcomp_Level" of the real part of the impedance at
+// the frequency, with what is compensated already added back (the cell's impedance excludes it).
+class TCompensatingRunner : public TRunner {
+public:
+    TCompensatingRunner(const TLoadedTechnique& t, std::unique_ptr<TRunner> inner)
+        : T_(t), Inner_(std::move(inner)) {}
+
+    bool Advance(TRunContext& ctx, double tEnd) override {
+        if (!Inner_->Advance(ctx, tEnd)) return false;
+        const double level = std::clamp(T_.Single("Rcomp_Level", 0, 0.0), 0.0, 1.0);
+        double f = T_.Single("Initial_frequency", 0, 1e5);
+        if (!(f > 0) || !std::isfinite(f)) f = 1e5;
+        TCell& cell = ctx.Cell();
+        const double r = std::real(cell.Impedance(f)) + cell.Compensation();
+        cell.SetCompensation(std::max(0.0, level * r));
+        return true;
+    }
+
+private:
+    const TLoadedTechnique& T_;
+    std::unique_ptr<TRunner> Inner_;
+};
+
 } // namespace
 
 std::unique_ptr<TRunner> MakeSecondFamilyRunner(const TLoadedTechnique& technique, TRunContext& ctx) {
@@ -570,6 +593,12 @@ std::unique_ptr<TRunner> MakeSecondFamilyRunner(const TLoadedTechnique& techniqu
     if (m == "ti" || m == "to" || m == "tos" || m == "mux")
         return std::make_unique<TSurroundingsRunner>(technique, ctx);
     return nullptr;
+}
+
+std::unique_ptr<TRunner> WithOhmicDropCompensation(const TLoadedTechnique& technique,
+                                                   std::unique_ptr<TRunner> runner) {
+    if (!technique.Has("Rcomp_Level") || !technique.Has("Initial_frequency")) return runner;
+    return std::make_unique<TCompensatingRunner>(technique, std::move(runner));
 }
 
 } // namespace lu::oem

@@ -3,6 +3,7 @@
 #include "../common/VqcFile.h"
 #include "FamilyRunners.h"
 #include "LimitTests.h"
+#include "SecondFamilyRunners.h"
 
 #include <algorithm>
 #include <cmath>
@@ -507,7 +508,7 @@ std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunConte
     const std::string& m = technique.Spec.Model;
     if (m == "cv" || m == "pdyn" || m == "gdyn") return std::make_unique<TSweepRunner>(technique, ctx);
     if (m == "peis" || m == "geis" || m == "speis" || m == "sgeis")
-        return std::make_unique<TImpedanceRunner>(technique, ctx);
+        return WithOhmicDropCompensation(technique, std::make_unique<TImpedanceRunner>(technique, ctx));
     if (m == "ca" || m == "cp" || m == "ocv" || m == "hold")
         return std::make_unique<TStepRunner>(technique, ctx);
     return std::make_unique<TInstantRunner>(technique, ctx);

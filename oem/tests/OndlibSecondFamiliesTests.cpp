@@ -246,6 +246,27 @@ TEST_F(OndlibSecondFamilies, ZeroResistanceAmmeterMeasuresTheCoupleThroughTheCel
     EXPECT_LT(last.Values.at(13), -0.6 / 10150.0 * 1.5);
 }
 
+// An ohmic drop determination measures the cell at its frequency and compensates its fraction of the
+// resistance found there (the real part of Z at 100 kHz: Ru and a little of the interface).
+TEST_F(OndlibSecondFamilies, OhmicDropDeterminationCompensatesItsFractionOfTheResistance) {
+    Cell("CRed", 0.0);
+    std::vector<TVqcParam> p = {SingleParam("Amplitude_Voltage", 0.01f),
+                                SingleParam("Wait_for_steady", 0.1f),
+                                IntParam("Average_N_times", 1),
+                                SingleParam("Rcomp_Level", 0.85f),
+                                IntParam("Rcmp_Mode", 0),
+                                SingleParam("Initial_frequency", 1e5f),
+                                SingleParam("Final_frequency", 1e5f)};
+    Load(0, {{"pzir.vqc", p}});
+    Start({0});
+    const auto rows = Read(0, 1.0);
+    ASSERT_EQ(std::count_if(rows.begin(), rows.end(), [](const TRow& r) { return r.Process == 1; }), 1);
+    const std::complex<double> z = 100.0 + 1.0 / (1.0 / 1e4 + std::complex<double>(0, 2 * M_PI * 1e5 * 1e-5));
+    TCurrentValues cv{};
+    ASSERT_EQ(L.Vr_GetCurrentValues(Id, 0, &cv), 0);
+    EXPECT_NEAR(cv.Rcomp, 0.85 * z.real(), 0.01);
+}
+
 // The sinusoidal polarisations follow a sinusoid between the two extremes of each step for its periods.
 TEST_F(OndlibSecondFamilies, SinusoidalPolarisationsSwingBetweenTheirExtremes) {
     Cell("CRed", 0.0);
