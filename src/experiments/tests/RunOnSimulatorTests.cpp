@@ -17,6 +17,8 @@
 #include "foundation/GlobalTables.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/PlayList.h"
+#include "instruments/CvLinearCycles.h"
+#include "techniques/model/Services.h"
 #include "instruments/DeviceSynchro.h"
 #include "foundation/LuTechID.h"
 #include "instruments/Ondlib_func.h"
@@ -661,7 +663,6 @@ TEST_F(RunOnSimulator, TheLimitOhmicDropAndSinusoidalTechniquesRunToTheirEnd) {
     }
 }
 
-
 // A bipotentiostat pair drives both channels: the master its sweep or steps, the second channel its CA
 // steps; the run ends and each channel records its own file.
 TEST_F(RunOnSimulator, BipotentiostatPairsRunOnBothChannelsToTheirEnd) {
@@ -684,6 +685,33 @@ TEST_F(RunOnSimulator, BipotentiostatPairsRunOnBothChannelsToTheirEnd) {
         EXPECT_NEAR(second.Ewe.back(), 1.0, 0.05);
         e->CloseConnection();
     }
+}
+
+// On a series-4 instrument the fast techniques step and CV linear sweeps as its kernel values say; the
+// CV linear points pass through the cycle detection into the file.
+TEST_F(RunOnSimulator, FastTechniquesAndCvLinearRunOnASeries4Instrument) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.12", 12, 2), 0);
+    techniques::TechModelServices().CycleDetectorMaker.Bind(&instruments::MakeCycleDetectionCVA);
+    const std::vector<int32_t> ids = {500, 501, 502, 168, 172};
+    auto e = Connected("127.0.0.12", {1});
+    for (const int32_t id : ids)
+        ASSERT_TRUE(e->AddTechnique(id)) << id;
+    Run(*e, Tmp.Root() + "fast/run.kxr", 5.0);
+    const auto& files = e->SaveFiles().Channels().at(0).Files;
+    ASSERT_EQ(files.size(), ids.size());
+    for (size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(ids[k]);
+        const auto c = ReadRaw(files[k].FileName);
+        ASSERT_GT(c.Times.size(), 10u);
+        for (size_t n = 1; n < c.Times.size(); ++n)
+            EXPECT_GE(c.Times[n], c.Times[n - 1]) << n;
+        if (ids[k] == 168 || ids[k] == 172) {
+            EXPECT_GT(*std::max_element(c.Ewe.begin(), c.Ewe.end()) -
+                          *std::min_element(c.Ewe.begin(), c.Ewe.end()),
+                      0.5);
+        }
+    }
+    techniques::TechModelServices().CycleDetectorMaker.Unbind();
 }
 
 } // namespace
