@@ -27,6 +27,24 @@ double LevelOf(EControl control, double value, int32_t ref, double atStart, doub
     return value + (ref == 1 || ref == 2 ? atStart : ref == 3 ? previous : 0.0);
 }
 
+// The steps of a technique taken in order, the whole sequence once per cycle.
+struct TStepCycles {
+    size_t Steps = 1, Step = 0;
+    int32_t Cycles = 1, Cycle = 0;
+
+    // The next step and its cycle; false after the last cycle.
+    bool Take(size_t& step, int32_t& cycle) {
+        if (Cycle >= Cycles) return false;
+        step = Step;
+        cycle = Cycle;
+        if (++Step >= Steps) {
+            Step = 0;
+            ++Cycle;
+        }
+        return true;
+    }
+};
+
 // One part of a technique: a control held, swept or modulated for a time, with its recording rules.
 struct TSegment {
     EControl Control = EControl::Rest;
@@ -258,8 +276,8 @@ public:
         const double start = Galvano_ ? ctx.Cell().I() : ctx.Cell().Ewe();
         Initial_ =
             LevelOf(Control_, t.Single(Name("i"), 0, 0.0), t.Int(Name("i_vs_initial"), 0, 0), start, start);
-        Steps_ = std::max<size_t>(1, t.Steps("Fs"));
-        Cycles_ = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
+        Order_.Steps = std::max<size_t>(1, t.Steps("Fs"));
+        Order_.Cycles = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
     }
 
 protected:
@@ -277,13 +295,9 @@ protected:
             s.Process = -1;
             return true;
         }
-        while (Cycle_ < Cycles_) {
-            const size_t k = Step_;
-            const int32_t cycle = Cycle_;
-            if (++Step_ >= Steps_) {
-                Step_ = 0;
-                ++Cycle_;
-            }
+        size_t k = 0;
+        int32_t cycle = 0;
+        while (Order_.Take(k, cycle)) {
             const double f = T_.Single("Fs", k, 0.0);
             const double periods = T_.Int("Period_number", k, 0);
             if (!(f > 0) || !(periods > 0)) continue;
@@ -315,8 +329,7 @@ private:
     EControl Control_ = EControl::Potential;
     char Prefix_ = 'E';
     double Initial_ = 0;
-    size_t Steps_ = 1, Step_ = 0;
-    int32_t Cycles_ = 1, Cycle_ = 0;
+    TStepCycles Order_;
 };
 
 // Variable amplitude sinusoidal polarisation: a polarisation at the initial level (process 0), then one
@@ -385,8 +398,8 @@ private:
 class TModularRunner : public TSegmentRunner {
 public:
     TModularRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
-        Steps_ = std::max<size_t>(1, t.Steps("Mode_step"));
-        Cycles_ = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
+        Order_.Steps = std::max<size_t>(1, t.Steps("Mode_step"));
+        Order_.Cycles = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
         EStart_ = PreviousE_ = ctx.Cell().Ewe();
         IStart_ = PreviousI_ = ctx.Cell().I();
         Test_ = t.Has("Test_Config") ? static_cast<uint32_t>(t.Int("Test_Config", 0, 0)) : 0u;
@@ -394,13 +407,9 @@ public:
 
 protected:
     bool Next(TRunContext&, TSegment& s) override {
-        while (Cycle_ < Cycles_) {
-            const size_t k = Step_;
-            const int32_t cycle = Cycle_;
-            if (++Step_ >= Steps_) {
-                Step_ = 0;
-                ++Cycle_;
-            }
+        size_t k = 0;
+        int32_t cycle = 0;
+        while (Order_.Take(k, cycle)) {
             const double d = T_.Single("Duration_step", k, 0.0);
             if (!(d > 0) || !std::isfinite(d)) continue;
             s = TSegment();
@@ -433,8 +442,7 @@ protected:
 
 private:
     const TLoadedTechnique& T_;
-    size_t Steps_ = 1, Step_ = 0;
-    int32_t Cycles_ = 1, Cycle_ = 0;
+    TStepCycles Order_;
     double EStart_ = 0, PreviousE_ = 0, IStart_ = 0, PreviousI_ = 0;
     uint32_t Test_ = 0;
 };
