@@ -16,6 +16,7 @@
 #include "graphs/model/GraphModel.h"
 #include "foundation/GlobalTables.h"
 #include "experiments/ui/GraphServices.h"
+#include "experiments/LuMatrixConfig.h"
 #include "experiments/PlayList.h"
 #include "instruments/CvLinearCycles.h"
 #include "techniques/model/Services.h"
@@ -712,6 +713,52 @@ TEST_F(RunOnSimulator, FastTechniquesAndCvLinearRunOnASeries4Instrument) {
         }
     }
     techniques::TechModelServices().CycleDetectorMaker.Unbind();
+}
+
+// A multiplexer with three electrodes selected and its loop: the OCV between them runs once per
+// electrode, each pass recorded with the pad the multiplexer connected.
+TEST_F(RunOnSimulator, AMultiplexerLoopRecordsEachSelectedPadInTurn) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.13", 5, 1), 0);
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    board.FirmwareCode = 2;
+    board.FirmwareVersion = 556;
+    board.XilinxVersion = 0x0403;
+    board.ZBoard = 1;
+    board.LinearScanBoard = 1;
+    board.MUXBoard = 1;
+    board.MemSize = 1 << 20;
+    board.MaxIRange = 10;
+    board.MinIRange = 1;
+    board.MaxBandwidth = 9;
+    ASSERT_EQ(SimCtl().SetChannelInfos("127.0.0.13", 0, &board), 0);
+    auto e = Connected("127.0.0.13", {1});
+    for (const int32_t id : {154, 100, 160})
+        ASSERT_TRUE(e->AddTechnique(id)) << id;
+    Tmp.WriteFile("m.mtrx",
+                  "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice configname=\"M\" "
+                  "colonne=\"3\" ligne=\"1\" nbelec=\"3\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" "
+                  "numelec=\"1\" numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" "
+                  "numpad=\"5\" idwell=\"0\"/><e Row=\"0\" Col=\"2\" numelec=\"3\" numpad=\"33\" "
+                  "idwell=\"0\"/></matrice></fileinfo>");
+    techniques::TTechnique& mux = *e->Techniques().GetItem(0);
+    e->SetMatrixConfigFile(mux, Tmp.Root() + "m.mtrx");
+    for (int32_t col = 0; col < 3; ++col)
+        e->MatrixConfigOf(mux).GetMatrix().At(col, 0)->Selected = 1;
+    e->MatrixConfigOf(mux).UpdateToParams(*mux.FileParams);
+    catalogue::TFileParameters& ocv = *e->Techniques().GetItem(1)->FileParams;
+    ASSERT_TRUE(ocv.SetValue(0, catalogue::TVariant(1.0)));
+    ASSERT_TRUE(ocv.SetValue(3, catalogue::TVariant(0.1)));
+    Run(*e, Tmp.Root() + "mux/run.kxr");
+    const auto& files = e->SaveFiles().Channels().at(0).Files;
+    ASSERT_EQ(files.size(), 3u);
+    const auto vars = ReadVars(files[1].FileName);
+    ASSERT_TRUE(vars.count(209));
+    std::vector<double> pads;
+    for (const double pad : vars.at(209))
+        if (pads.empty() || pads.back() != pad) pads.push_back(pad);
+    EXPECT_EQ(pads, (std::vector<double>{1, 5, 33}));
+    EXPECT_GE(vars.at(209).size(), 30u); // 1 s at 0.1 s on each pad
 }
 
 } // namespace
