@@ -190,6 +190,28 @@ TEST_F(OndlibSecondFamilies, ScansLeaveTheirStepWhereTheLimitsHold) {
     }
 }
 
+// A step with limits whose exit is "Stop Experiment" ends the run where its tests hold: here the charge
+// (code 4) passing 20 uC at 0.6 V, long before the step's 10 s.
+TEST_F(OndlibSecondFamilies, AStepLimitWithStopExperimentEndsTheRun) {
+    Cell("CRed", 0.0);
+    std::vector<TVqcParam> p = {SingleParam("Voltage_step", 0.6f),
+                                IntParam("vs_initial", 0),
+                                SingleParam("Duration_step", 10.0f),
+                                SingleParam("Record_every_dT", 0.01f),
+                                IntParam("Test1_Config", Word(false, 1, 4)),
+                                SingleParam("Test1_Value", 2e-5f),
+                                IntParam("Exit_Cond", 2)};
+    std::vector<TVqcParam> ocv = {SingleParam("Rest_time_T", 1.0f), SingleParam("Record_every_dT", 0.1f)};
+    Load(0, {{"calimit.vqc", p}, {"ocv.vqc", ocv}});
+    Start({0});
+    const auto rows = Read(0, 20.0);
+    ASSERT_GT(rows.size(), 5u);
+    EXPECT_EQ(rows.back().TechIndex, 0);
+    // 5 uC in the double layer, then about 50 uA: some 0.3 s.
+    EXPECT_GT(rows.back().Time, 0.2);
+    EXPECT_LT(rows.back().Time, 0.5);
+}
+
 // The current scan with limits: GDYN L leaves its step when Ewe passes the limit.
 TEST_F(OndlibSecondFamilies, CurrentScanLeavesItsStepWhereEwePassesTheLimit) {
     Cell("CRed", 0.0);
