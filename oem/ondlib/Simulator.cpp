@@ -156,6 +156,8 @@ void TChannel::EndTechnique() {
     const TLoadedTechnique& t = Sequence_[Current_];
     Runner_.reset();
     Ends_.emplace_back(Current_, T_);
+    // Only the recent ends matter (the second channel of a pair is never far behind its master).
+    if (Ends_.size() > 1024) Ends_.erase(Ends_.begin(), Ends_.begin() + 512);
     size_t next = Current_ + 1;
     if (t.Spec.Model == "loop" || t.Spec.Model == "muxloop") {
         // A multiplexer loop goes back once per further electrode.
@@ -191,6 +193,10 @@ void TChannel::AdvanceTo(double clockNow) {
         IdleClock_ = std::max(IdleClock_, clockNow);
         return;
     }
+    // A channel asked to advance while it advances (second channels naming each other as master) stays
+    // where it is.
+    if (Advancing_) return;
+    Advancing_ = true;
     const double target = clockNow - ClockStart_;
     size_t zeroTime = 0;
     // Also at the clock's very time: a technique whose last step ends there ends now.
@@ -209,6 +215,7 @@ void TChannel::AdvanceTo(double clockNow) {
             break; // its next internal step lies past the clock
         }
     }
+    Advancing_ = false;
 }
 
 void TChannel::AdvanceCell(EControl control, double value, double dt) {

@@ -118,6 +118,7 @@ private:
     std::map<size_t, int32_t> LoopCounters_;
     std::map<size_t, int32_t> Passes_;            // begins of each technique in the run
     bool EndRun_ = false;                         // a limit stopped the experiment
+    bool Advancing_ = false;                      // inside AdvanceTo
     std::vector<std::pair<size_t, double>> Ends_; // where each technique of the run ended (channel time)
     std::deque<TDataRow> Memory_;
     size_t MemBytes_ = 0;

@@ -510,5 +510,26 @@ TEST_F(OndlibSecondFamilies, TheSecondChannelOfAPairEndsWithItsMaster) {
         EXPECT_NEAR(r.Values.at(6), 0.4, 1e-6);
 }
 
+// Two second channels that name each other as master wait for each other (as long as they are not
+// stopped) without recursing without end.
+TEST_F(OndlibSecondFamilies, SecondChannelsNamingEachOtherHoldUntilStopped) {
+    std::vector<TVqcParam> a = {SingleParam("Voltage_step", 0.4f), SingleParam("Duration_step", 0.0f),
+                                SingleParam("Record_every_dT", 0.1f), IntParam("master", 2)};
+    std::vector<TVqcParam> b = a;
+    b.back() = IntParam("master", 1);
+    Load(0, {{"cvcaslave.vqc", a}});
+    Load(1, {{"cvcaslave.vqc", b}});
+    Start({0, 1});
+    EXPECT_GT(Read(0, 5.0, false).size(), 40u);
+    EXPECT_GT(Read(1, 0.0, false).size(), 40u);
+    EXPECT_EQ(State(0), 1);
+    EXPECT_EQ(State(1), 1);
+    uint8_t mask[16] = {1, 1};
+    int32_t results[16];
+    ASSERT_EQ(L.Vr_StopChannels(Id, mask, results, 16), 0);
+    EXPECT_EQ(State(0), 0);
+    EXPECT_EQ(State(1), 0);
+}
+
 } // namespace
 } // namespace lu::oem::test
