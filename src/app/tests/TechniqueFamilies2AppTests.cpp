@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "MainWindowDriver.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <algorithm>
@@ -13,6 +14,9 @@
 #include "datafiles/DataModule.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/GraphServices.h"
+#include "instruments/PollingThread.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "techniques/catalogue/FileParameters.h"
@@ -113,6 +117,64 @@ TEST_F(AppTest, AChronoamperometryWithALimitAndAZraRunToTheirEndAndRecordTheirFi
     EXPECT_NEAR(zra[4].back() - zra[4].front(), 310.0, 1.0);
     EXPECT_NEAR(zra[6].back(), zra[9].back(), 2e-3);
     EXPECT_LT(zra[11].back(), 0.0); // the counter electrode rests below the cell: a cathodic current
+    e.CloseConnection();
+}
+
+// A CV_CA on channels 1 and 2 with channel 1 as master, chosen in the device pane: the run (some
+// seconds, long enough for the polling thread's on-line processing rhythm) ends by itself, channel 1
+// records the CV, channel 2 the CA held as long as the CV runs.
+TEST_F(AppTest, ABipotentiostatCvCaOnTwoChannelsRunsToItsEndAndRecordsBoth) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(20.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    TBrowser& browser = *form.Browser();
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    auto* master = Find<QComboBox>(browser.DeviceSelPane(), "cmbMaster");
+    ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(master->isEnabled());
+    master->setCurrentIndex(master->findText(QStringLiteral("1")));
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    AddFromTree(browser, 161);
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.Techniques().Count(), 1);
+    EXPECT_EQ(e.DeviceComm().Selection().MasterChannel(), 1);
+
+    browser.ForceSelection(1);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/bipot.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
+    EXPECT_TRUE(PumpUntil([&] { return Find<QPushButton>(&form, "sbtnRun")->isEnabled(); }, 5000));
+    instruments::TDeviceCommThread* thread = e.DeviceComm().GetThread();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !thread->IsRecovering(); }, 5000))
+        << "the recording ends with the channels";
+    // Where the pair has no parameter form of its own the browser says so when it shows the pair; the
+    // user is told nothing else.
+    for (const std::string& text : Boxes.Texts())
+        EXPECT_EQ(text, "Selected technique form not defined (ID 161) !");
+    Boxes.Clear();
+    Program->GraphWindows().RefreshGraphTraces();
+    Pump(100);
+    form.grab().save(QString::fromStdString(ShotPath("app-families2-bipotentiostat.png")));
+
+    // The CV: 0 -> 1 V -> -1 V -> 0 V at 100 mV/s, 40 s; the CA at its 1 V for as long.
+    auto cv = ReadFile(files[0], {4, 6});
+    auto ca = ReadFile(files[1], {4, 6});
+    ASSERT_GT(cv[4].size(), 100u);
+    ASSERT_GT(ca[4].size(), 100u);
+    EXPECT_NEAR(*std::max_element(cv[6].begin(), cv[6].end()), 1.0, 0.02);
+    EXPECT_NEAR(*std::min_element(cv[6].begin(), cv[6].end()), -1.0, 0.02);
+    EXPECT_NEAR(ca[4].back(), cv[4].back(), 0.05);
+    EXPECT_NEAR(ca[6].back(), 1.0, 1e-3);
     e.CloseConnection();
 }
 
