@@ -273,9 +273,9 @@ public:
         Galvano_ = t.Spec.Model == "casg";
         if (Galvano_) Prefix_ = 'I';
         Control_ = Galvano_ ? EControl::Current : EControl::Potential;
-        const double start = Galvano_ ? ctx.Cell().I() : ctx.Cell().Ewe();
+        Start_ = Galvano_ ? ctx.Cell().I() : ctx.Cell().Ewe();
         Initial_ =
-            LevelOf(Control_, t.Single(Name("i"), 0, 0.0), t.Int(Name("i_vs_initial"), 0, 0), start, start);
+            LevelOf(Control_, t.Single(Name("i"), 0, 0.0), t.Int(Name("i_vs_initial"), 0, 0), Start_, Start_);
         Order_.Steps = std::max<size_t>(1, t.Steps("Fs"));
         Order_.Cycles = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
     }
@@ -302,9 +302,9 @@ protected:
             const double periods = T_.Int("Period_number", k, 0);
             if (!(f > 0) || !(periods > 0)) continue;
             const double e1 = LevelOf(Control_, T_.Single(Name("1"), k, 0.0),
-                                      T_.Int(Name("1_vs_initial"), k, 0), Initial_, Initial_);
+                                      T_.Int(Name("1_vs_initial"), k, 0), Start_, Initial_);
             const double e2 = LevelOf(Control_, T_.Single(Name("2"), k, 0.0),
-                                      T_.Int(Name("2_vs_initial"), k, 0), Initial_, Initial_);
+                                      T_.Int(Name("2_vs_initial"), k, 0), Start_, Initial_);
             s.Level = 0.5 * (e1 + e2);
             s.Amplitude = 0.5 * (e1 - e2);
             s.Freq = f;
@@ -328,7 +328,7 @@ private:
     bool Galvano_ = false, Settled_ = false;
     EControl Control_ = EControl::Potential;
     char Prefix_ = 'E';
-    double Initial_ = 0;
+    double Start_ = 0, Initial_ = 0; // the level at the technique's start, the initial level
     TStepCycles Order_;
 };
 

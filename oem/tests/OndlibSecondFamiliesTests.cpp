@@ -324,6 +324,28 @@ TEST_F(OndlibSecondFamilies, SinusoidalPolarisationsSwingBetweenTheirExtremes) {
         EXPECT_NEAR(lo, c.Low, 0.01 * span);
         EXPECT_NEAR(rows.back().Time, 1.5, 1e-3); // 3 periods at 2 Hz
     }
+
+    // Against the potential at the start (the cell rests at 0.1 V): extremes 0.16 and 0.14 V.
+    Cell("CRed", 0.0); // a fresh cell at rest
+    std::vector<TVqcParam> p = {SingleParam("Ei", 0.05f), IntParam("Ei_vs_initial", 1)};
+    Steps(p, "Fs", {2.0f});
+    Steps(p, "E1", {0.06f});
+    IntSteps(p, "E1_vs_initial", {1});
+    Steps(p, "E2", {0.04f});
+    IntSteps(p, "E2_vs_initial", {1});
+    IntSteps(p, "Period_number", {1});
+    Steps(p, "Record_every_dT", {0.005f});
+    Load(0, {{"casp.vqc", p}});
+    Start({0});
+    const auto rows = Read(0, 1.0);
+    ASSERT_GT(rows.size(), 50u);
+    double hi = -1e9, lo = 1e9;
+    for (const auto& r : rows) {
+        hi = std::max(hi, r.Values.at(6));
+        lo = std::min(lo, r.Values.at(6));
+    }
+    EXPECT_NEAR(hi, 0.16, 1e-3);
+    EXPECT_NEAR(lo, 0.14, 1e-3);
 }
 
 // VASP: after its polarisation, one impedance line per amplitude at its one frequency.
