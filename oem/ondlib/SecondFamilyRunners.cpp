@@ -19,12 +19,12 @@ constexpr double KInfinite = std::numeric_limits<double>::infinity();
 // A sinusoid is followed in at least this many steps per period.
 constexpr double KStepsPerPeriod = 40.0;
 
-// A level against its reference code: potentials 0 the reference electrode, 1 the level at the
-// technique's start, 2 the open-circuit potential at the start, 3 the previous level; currents 0 none,
-// 1 the current at the start, 2 the previous level.
-double LevelOf(EControl control, double value, int32_t ref, double atStart, double previous) {
-    if (control == EControl::Current) return value + (ref == 1 ? atStart : ref == 2 ? previous : 0.0);
-    return value + (ref == 1 || ref == 2 ? atStart : ref == 3 ? previous : 0.0);
+// A level against its reference code: potentials 0 the reference electrode, 1 the initial level, 2 the
+// open-circuit potential at the technique's start, 3 the previous level; currents 0 none, 1 the initial
+// level, 2 the previous level.
+double LevelOf(EControl control, double value, int32_t ref, double initial, double atStart, double previous) {
+    if (control == EControl::Current) return value + (ref == 1 ? initial : ref == 2 ? previous : 0.0);
+    return value + (ref == 1 ? initial : ref == 2 ? atStart : ref == 3 ? previous : 0.0);
 }
 
 // The steps of a technique taken in order, the whole sequence once per cycle.
@@ -210,7 +210,7 @@ protected:
         s = TSegment();
         s.Control = EControl::Potential;
         s.Level = LevelOf(EControl::Potential, T_.Single("Voltage_step", k, 0.0), T_.Int("vs_initial", k, 0),
-                          AtStart_, Previous_);
+                          AtStart_, AtStart_, Previous_);
         Previous_ = s.Level;
         const double d = T_.Single("Duration_step", k, 0.0);
         s.Duration = Step_ < Steps_ && d > 0 ? d : KInfinite;
@@ -274,8 +274,8 @@ public:
         if (Galvano_) Prefix_ = 'I';
         Control_ = Galvano_ ? EControl::Current : EControl::Potential;
         Start_ = Galvano_ ? ctx.Cell().I() : ctx.Cell().Ewe();
-        Initial_ =
-            LevelOf(Control_, t.Single(Name("i"), 0, 0.0), t.Int(Name("i_vs_initial"), 0, 0), Start_, Start_);
+        Initial_ = LevelOf(Control_, t.Single(Name("i"), 0, 0.0), t.Int(Name("i_vs_initial"), 0, 0), Start_,
+                           Start_, Start_);
         Order_.Steps = std::max<size_t>(1, t.Steps("Fs"));
         Order_.Cycles = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
     }
@@ -302,9 +302,9 @@ protected:
             const double periods = T_.Int("Period_number", k, 0);
             if (!(f > 0) || !(periods > 0)) continue;
             const double e1 = LevelOf(Control_, T_.Single(Name("1"), k, 0.0),
-                                      T_.Int(Name("1_vs_initial"), k, 0), Start_, Initial_);
+                                      T_.Int(Name("1_vs_initial"), k, 0), Start_, Start_, Initial_);
             const double e2 = LevelOf(Control_, T_.Single(Name("2"), k, 0.0),
-                                      T_.Int(Name("2_vs_initial"), k, 0), Start_, Initial_);
+                                      T_.Int(Name("2_vs_initial"), k, 0), Start_, Start_, Initial_);
             s.Level = 0.5 * (e1 + e2);
             s.Amplitude = 0.5 * (e1 - e2);
             s.Freq = f;
@@ -339,7 +339,7 @@ public:
     TVaspRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
         const double eoc = ctx.Cell().Ewe();
         Level_ = LevelOf(EControl::Potential, t.Single("Initial_Voltage_step", 0, 0.0),
-                         t.Int("vs_initial", 0, 0), eoc, eoc);
+                         t.Int("vs_initial", 0, 0), eoc, eoc, eoc);
         const int32_t n = std::clamp(t.Int("Amplitude_number", 0, 1), 1, 10000);
         const double lo = std::fabs(t.Single("Amplitude_Min", 0, 0.01));
         const double hi = std::fabs(t.Single("Amplitude_Max", 0, lo));
@@ -419,10 +419,10 @@ protected:
             const double value = T_.Single("Value_step", k, 0.0);
             if (s.Control == EControl::Potential) {
                 // "vs. init.": against the potential at the technique's start.
-                s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, EStart_, PreviousE_);
+                s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, EStart_, EStart_, PreviousE_);
                 PreviousE_ = s.Level;
             } else if (s.Control == EControl::Current) {
-                s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, IStart_, PreviousI_);
+                s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, IStart_, IStart_, PreviousI_);
                 PreviousI_ = s.Level;
             }
             s.Duration = d;
@@ -459,7 +459,7 @@ public:
         double previous = eoc;
         for (size_t k = 0; k < n; ++k) {
             levels.push_back(LevelOf(EControl::Potential, t.Single("Voltage_step", k, 0.0),
-                                     t.Int("vs_initial", k, 0), k == 0 ? eoc : levels[0], previous));
+                                     t.Int("vs_initial", k, 0), k == 0 ? eoc : levels[0], eoc, previous));
             previous = levels.back();
         }
         Rate_ = std::fabs(t.Single("Scan_Rate", 0, 0.0));
