@@ -14,7 +14,7 @@ namespace {
 
 constexpr double KFirstStep_s = 1e-5;
 constexpr double KMaxStep_s = 0.05;
-constexpr double KTriggerPoll_s = 1e-3;
+constexpr double KTriggerPoll_s = 0.01; // how often a waiting trigger input is looked at
 constexpr double KInfinite = std::numeric_limits<double>::infinity();
 // A sinusoid is followed in at least this many steps per period.
 constexpr double KStepsPerPeriod = 40.0;
@@ -130,7 +130,6 @@ protected:
     }
 
     const TSegment& Segment() const { return Seg_; }
-    double Value() const { return Value_; }
     bool Averaged = true; // <I> is the mean current since the last point (else the present one)
 
 private:
@@ -233,11 +232,11 @@ private:
 // joined to the counter electrode through no resistance (process 1): the couple's current flows, the
 // mean current and the charge are recorded.
 class TZraRunner : public TSegmentRunner {
-protected:
-    bool Next(TRunContext&, TSegment& s) override;
-
 public:
     explicit TZraRunner(const TLoadedTechnique& t) : T_(t) {}
+
+protected:
+    bool Next(TRunContext&, TSegment& s) override;
 
 private:
     const TLoadedTechnique& T_;
@@ -551,8 +550,7 @@ public:
             } else {
                 return true;
             }
-            double dt = KTriggerPoll_s;
-            if (m == "to") dt = std::min(dt, Start_ + Wait_ - ctx.Now());
+            double dt = m == "to" ? std::min(KMaxStep_s, Start_ + Wait_ - ctx.Now()) : KTriggerPoll_s;
             dt = std::max(dt, 1e-9);
             if (ctx.Now() + dt > tEnd + 1e-12) return false;
             ctx.AdvanceCell(EControl::Rest, 0.0, dt);
