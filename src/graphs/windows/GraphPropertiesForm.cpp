@@ -1,6 +1,7 @@
 #include "graphs/windows/GraphPropertiesForm.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -208,11 +209,8 @@ void FormToAxisStyle(const TAxisForm& f, TAxisStyle& a) {
 
 std::string ShortestFloatText(double value) {
     char text[64];
-    for (int precision = 1; precision <= 17; ++precision) {
-        std::snprintf(text, sizeof text, "%.*g", precision, value);
-        if (std::strtod(text, nullptr) == value) break;
-    }
-    return text;
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 bool CheckAxisScale(const TAxisForm& f, int axisNumber, std::string& message) {
