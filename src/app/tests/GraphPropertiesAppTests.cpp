@@ -172,7 +172,9 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
             << when << " " << chart->yAxis->label().toStdString();
     };
     check("after OK");
-    form.grab().save(QString::fromStdString(ShotPath("graph-properties-chart.png")));
+    // The chart at a readable size (the main window's graph panel is small offscreen).
+    graph->DataChart2D()->toPixmap(800, 500).save(
+        QString::fromStdString(ShotPath("graph-properties-chart.png")));
     ASSERT_TRUE(std::filesystem::exists(Tmp.Root() + "data/cell.kgr")) << "companion file";
 
     // Closed and opened again: the file's graph style brings them back.

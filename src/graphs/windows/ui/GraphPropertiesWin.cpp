@@ -494,6 +494,7 @@ QWidget* TGraphPropertiesWin::BuildTracesPage() {
         UpdateVCL();
     });
     connect(cmboMarkerColor, &QComboBox::currentIndexChanged, this, [this] { UpdateVCL(); });
+    connect(cbMarkersStyle, &QComboBox::currentIndexChanged, this, [this] { UpdateVCL(); });
     connect(ckbFastDiplayMode, &QCheckBox::clicked, this, [this] {
         if (!ckbFastDiplayMode->isChecked()) ckbUnderSample->setChecked(false);
         UpdateVCL();
@@ -585,7 +586,7 @@ QWidget* TGraphPropertiesWin::BuildAxisTab(int axis, const char* prefix) {
     grid->addWidget(c.GridStyle, 6, 2);
     grid->setRowStretch(7, 1);
     for (QCheckBox* b : {c.Title, c.Scale, c.Process, c.Grid})
-        connect(b, &QCheckBox::clicked, this, [this] { UpdateVCL(); });
+        connect(b, &QCheckBox::toggled, this, [this] { UpdateVCL(); });
     connect(c.ProcessCombo, &QComboBox::currentIndexChanged, this, [this] { UpdateVCL(); });
     connect(c.FormulaButton, &QToolButton::clicked, this, [this, axis] {
         QLineEdit* e = AxisCtl[static_cast<size_t>(axis)].Formula;
@@ -627,7 +628,7 @@ QWidget* TGraphPropertiesWin::BuildAxesPage() {
     og->addWidget(cmboOriginStyle, 2, 2);
     og->addWidget(edtOriginSize, 2, 3);
     layout->addWidget(options);
-    connect(ckbOriginVisible, &QCheckBox::clicked, this, [this] { UpdateVCL(); });
+    connect(ckbOriginVisible, &QCheckBox::toggled, this, [this] { UpdateVCL(); });
     return page;
 }
 
@@ -704,7 +705,7 @@ QWidget* TGraphPropertiesWin::BuildUnitsPage() {
     grid->addWidget(bEditSurfMass, r, 1, 1, 2);
     grid->setRowStretch(r + 1, 1);
     for (const TUnitRow& row : UnitRows)
-        connect(row.Box, &QCheckBox::clicked, this, [this] { UpdateVCL(); });
+        connect(row.Box, &QCheckBox::toggled, this, [this] { UpdateVCL(); });
     connect(cmboRefElectrode, &QComboBox::currentIndexChanged, this,
             [this](int i) { lRefElectrodeVolt->setText(FromWin1252(RefElectrodeLabel(i))); });
     connect(bReset, &QPushButton::clicked, this, [this] {
@@ -778,8 +779,8 @@ QWidget* TGraphPropertiesWin::BuildGraphPage() {
     lg->addWidget(lblTransparency, 3, 2);
     layout->addWidget(legend);
     layout->addStretch();
-    connect(cbTitleVisible, &QCheckBox::clicked, this, [this] { UpdateVCL(); });
-    connect(cbLegendVisible, &QCheckBox::clicked, this, [this] { UpdateVCL(); });
+    connect(cbTitleVisible, &QCheckBox::toggled, this, [this] { UpdateVCL(); });
+    connect(cbLegendVisible, &QCheckBox::toggled, this, [this] { UpdateVCL(); });
     connect(trckBarLegendTransp, &QSlider::valueChanged, this,
             [this](int v) { lblTransparency->setText(QString::number(v) + "%"); });
     return page;
