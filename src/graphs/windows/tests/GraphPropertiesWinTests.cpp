@@ -307,3 +307,56 @@ TEST_F(GraphPropertiesWinTest, ListModeEditsOneStyleAndReturnsTheChoice) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GraphPropertiesWinTest, OutOfRangeBytesShowFallbacksAndTheRestPassesThrough) {
+    TGraphSetup bad;
+    InitGraphSetup(bad);
+    bad.Style.GraphReprName = "odd";
+    bad.Units.Unit_time = 9;
+    bad.Traces[0].Line.PointsStyle = 200;
+    bad.Traces[0].Line.DrawPoints = 1;
+    bad.Traces[0].Line.LineStyle = 9;
+    bad.Look.TitleFontStyle = 7;
+    bad.Look.TitleFontName = "No Such Font Family";
+    bad.Look.LegendFontName = "";
+    bad.Look.AxesFontName = "Arial"; // drawn with a substitute where it is not installed: kept
+    bad.Look.WState = 9;
+    bad.XAxis.Color = 0xABCDEF;
+    bad.Traces[4].Line.PointsTransparency = 42;
+    bad.Traces[4].Params.frequency = 12.5f;
+    GraphSetupList().SetStyles({bad});
+    std::string firstFamily;
+    ShowGraphPropertiesModal = [&](TGraphPropertiesWin& w) {
+        w.setResult(0);
+        EXPECT_EQ(Child<QComboBox>(w, "cbMarkersStyle")->currentText(), "Rectangle");
+        EXPECT_EQ(Child<QComboBox>(w, "cmboLineStyle")->currentText(), "Solid");
+        EXPECT_EQ(Child<QComboBox>(w, "cmbo_unit_time")->currentText(), "s");
+        EXPECT_EQ(Child<QComboBox>(w, "cbTitleFontStyle")->currentText(), "Standard");
+        auto* titleFont = Child<QComboBox>(w, "cbTitleFontName");
+        firstFamily = titleFont->itemText(0).toStdString();
+        EXPECT_EQ(titleFont->currentIndex(), 0);
+        EXPECT_EQ(Child<QComboBox>(w, "cbLegendFontName")->currentIndex(), 0);
+        EXPECT_EQ(Child<QComboBox>(w, "cbFontName")->currentText(), "Arial");
+        Child<QPushButton>(w, "bOK")->click();
+        return w.result();
+    };
+    int index = 0;
+    ASSERT_EQ(ShowGraphPropertiesDlg(&GraphSetupList(), index), 1);
+    TGraphSetup out;
+    GraphSetupList().GetStyle(0, out);
+    EXPECT_EQ(out.Units.Unit_time, 3);
+    EXPECT_EQ(out.Traces[0].Line.PointsStyle, 0);
+    EXPECT_EQ(out.Traces[0].Line.LineStyle, 0);
+    EXPECT_EQ(out.Look.TitleFontStyle, 0);
+    EXPECT_EQ(out.Look.TitleFontName.Str(), firstFamily);
+    EXPECT_EQ(out.Look.AxesFontName.Str(), "Arial");
+    EXPECT_EQ(out.Look.WState, 9);
+    EXPECT_EQ(out.XAxis.Color, 0xABCDEFu);
+    EXPECT_EQ(out.Traces[4].Line.PointsTransparency, 42);
+    EXPECT_EQ(out.Traces[4].Params.frequency, 12.5f);
+    EXPECT_EQ(out.Style.GraphReprName.Str(), "odd");
+}
+
+} // namespace
