@@ -11,12 +11,15 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <fstream>
 #include <qcustomplot.h>
 
 #include "experiments/ui/MainForm.h"
+#include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/model/GraphStyleFiles.h"
@@ -115,6 +118,8 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     RunProperties([&](TGraphPropertiesWin& w) {
         w.resize(820, 600);
         w.SelectPage(0);
+        Ctl<QCheckBox>(w, "ckbScrollGraph")->click();
+        Ctl<QSpinBox>(w, "nScrollGraphPoints")->setValue(12345);
         Choose(Ctl<QComboBox>(w, "cbTraceStyle"), "Lines + Markers");
         Choose(Ctl<QComboBox>(w, "cmboLineColor"), "Red");
         Ctl<QComboBox>(w, "cbMarkersStyle")->setCurrentIndex(8); // hollow circle
@@ -200,8 +205,13 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     EXPECT_EQ(graphs::GraphSetupList().CurrentIndex, 1);
     EXPECT_TRUE(std::filesystem::exists(Tmp.ProgramFolder() + "GraphType2.kgr"));
 
-    // The program closes and starts again.
+    // The program closes and starts again; the display options are saved with the user settings.
     form.close();
+    std::ifstream options(foundation::OptionsFilePath(), std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(options)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("ScrollGraphPoints=12345"), std::string::npos);
+    EXPECT_NE(saved.find("ScrollGraph=1"), std::string::npos);
+    EXPECT_NE(saved.find("DefaultGraphType=1"), std::string::npos);
     Program.reset();
     FinaliseSubsystems();
     Started = false;
