@@ -26,6 +26,7 @@
 #include "instruments/Ondlib_func.h"
 #include "instruments/Services.h"
 #include "platform/Services.h"
+#include "platform/ui/QtInputQueryService.h"
 #include "simulation/SimulationServices.h"
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
@@ -41,6 +42,7 @@ void InstallServices(TProgram& program) {
     platformSeams.MessageBoxes.Bind(&program.MessageBoxes());
     platformSeams.FileChoosers.Bind(&program.FileChoosers());
     platformSeams.DeliveryScheduler.Bind(&foundation::DeliverOnApplicationThread);
+    platformSeams.InputQueries.Bind(&platform::QtInputQueries());
 
     // Foundation: the error dialog and what the graph model, the instruments and the impedance tools
     // know of names.

@@ -21,6 +21,7 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "platform/MessageBoxService.h"
@@ -176,7 +177,8 @@ void TTeeGraph::BuildMenus() {
     AddItem(copy, "mnuCopyZSimpWin", "Copy Z Data (ZSimpWin)");
     AddItem(copy, "mnuCopyCondecon", "Copy EIT Data (Condecon)");
     AddItem(Popup2D, "mnuPrint", "&Print...");
-    AddItem(Popup2D, "mnuGraphProperties", "&Graph Properties...");
+    connect(AddItem(Popup2D, "mnuGraphProperties", "&Graph Properties..."), &QAction::triggered, this,
+            [this] { GraphPropertiesCommand(*this, false); });
     AddItem(Popup2D, "mnu2DAdvancedProperties", "Advanced Properties...");
     // Kept hidden: the graph window's toolbar carries these commands.
     auto* mouse = Popup2D->addMenu("&Mouse Mode");
@@ -217,7 +219,8 @@ void TTeeGraph::BuildMenus() {
     AddItem(copy3D, "mnuCopyData3D", "Copy Data");
     AddItem(copy3D, "mnuCopyGraphAdv3D", "Copy Graph Advanced...");
     AddItem(Popup3D, "mnuPrint3D", "&Print...");
-    AddItem(Popup3D, "mnuGraphProperties3D", "&Graph Properties...");
+    connect(AddItem(Popup3D, "mnuGraphProperties3D", "&Graph Properties..."), &QAction::triggered, this,
+            [this] { GraphPropertiesCommand(*this, true); });
     AddItem(Popup3D, "mnu3DAdvancedProperties", "Advanced Properties...");
     AddItem(Popup3D, "mnuEditAxisItem", "Edit Axis Item...");
     connect(Popup3D, &QMenu::aboutToShow, this, [this] { PopupMnu3DPopup(); });
