@@ -157,11 +157,7 @@ TEST_F(AppTest, ABipotentiostatCvCaOnTwoChannelsRunsToItsEndAndRecordsBoth) {
     ASSERT_NE(thread, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return !thread->IsRecovering(); }, 5000))
         << "the recording ends with the channels";
-    // Where the pair has no parameter form of its own the browser says so when it shows the pair; the
-    // user is told nothing else.
-    for (const std::string& text : Boxes.Texts())
-        EXPECT_EQ(text, "Selected technique form not defined (ID 161) !");
-    Boxes.Clear();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     Program->GraphWindows().RefreshGraphTraces();
     Pump(100);
     form.grab().save(QString::fromStdString(ShotPath("app-families2-bipotentiostat.png")));
