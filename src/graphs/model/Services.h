@@ -11,6 +11,8 @@
 
 namespace lu::graphs {
 
+class TTrace;
+
 struct TGraphModelServices {
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
@@ -35,9 +37,14 @@ struct TGraphModelServices {
     TSeam<std::function<void(datafiles::TDataFileRec& file)>> SurfaceMassEditor{"graphs.SurfaceMassEditor",
                                                                                  ESeam::Optional};
 
+    // The zone choice of a trace marked in several zones (keeps one zone, or all when allowed); true on
+    // OK. Unbound: cancelled.
+    TSeam<std::function<bool(TTrace* trace, bool allowAll)>> PointsSelection{"graphs.PointsSelection",
+                                                                             ESeam::Optional};
+
     std::vector<const platform::TSeamBase*> Seams() const {
-        return {&FormulaEditor, &FileRunning,        &CursorValues,  &ScreenAspectRatio,
-                &GraphChange,   &TechniqueVariables, &InstalledFont, &SurfaceMassEditor};
+        return {&FormulaEditor, &FileRunning,        &CursorValues,  &ScreenAspectRatio, &GraphChange,
+                &TechniqueVariables, &InstalledFont, &SurfaceMassEditor, &PointsSelection};
     }
 };
 

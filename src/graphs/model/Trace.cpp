@@ -380,6 +380,7 @@ void TTrace::ClearSelection() {
     MarkedPoints.clear();
     Marked.Clear();
     Marked.Active = false;
+    MarkedColours.clear();
     Range1First = Range1Last = Range2First = Range2Last = -1;
 }
 
