@@ -7,11 +7,18 @@
 #include "platform/Seam.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace lu::graphs {
 
 class TTrace;
+
+// What the "Save Data File As" dialog shows; FilterIndex comes back as the user left it.
+struct TSaveDataFileRequest {
+    std::string Title, Filter, InitialDir, FileName;
+    int FilterIndex = 1;
+};
 
 struct TGraphModelServices {
     using ESeam = platform::ESeam;
@@ -42,9 +49,17 @@ struct TGraphModelServices {
     TSeam<std::function<bool(TTrace* trace, bool allowAll)>> PointsSelection{"graphs.PointsSelection",
                                                                              ESeam::Optional};
 
+    // The save dialog of a data file: the chosen path, or nothing when cancelled. Unbound: cancelled.
+    TSeam<std::function<std::optional<std::string>(TSaveDataFileRequest& request)>> SaveDataFileChooser{
+        "graphs.SaveDataFileChooser", ESeam::Optional};
+    // The text export of a data file into a text data file; true when written. Unbound: not written.
+    TSeam<std::function<bool(const std::string& dataFile, const std::string& textFile)>> TextExport{
+        "graphs.TextExport", ESeam::Optional};
+
     std::vector<const platform::TSeamBase*> Seams() const {
-        return {&FormulaEditor, &FileRunning,        &CursorValues,  &ScreenAspectRatio, &GraphChange,
-                &TechniqueVariables, &InstalledFont, &SurfaceMassEditor, &PointsSelection};
+        return {&FormulaEditor,      &FileRunning,   &CursorValues,      &ScreenAspectRatio,
+                &GraphChange,        &TechniqueVariables, &InstalledFont, &SurfaceMassEditor,
+                &PointsSelection,    &SaveDataFileChooser, &TextExport};
     }
 };
 

@@ -100,6 +100,12 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Controler3DPtr->OnFullAutoScale = [this] { Zoom3DPtr->Clear(); };
         Chart2D->legend->setVisible(true);
         BuildMenus();
+        CreateTools();
+        ConnectCommandItems();
+        Chart2D->installEventFilter(this);
+        Chart3D->installEventFilter(this);
+        qApp->installEventFilter(this); // keys and the wheel of the graph under the mouse
+        SetMouseMode(CurrentMouseMode());
         ClearTraces(false);
     } catch (...) {
         foundation::ReportMessageDefault(
@@ -109,6 +115,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
 
 TTeeGraph::~TTeeGraph() {
     RefreshEnabled = false;
+    if (qApp) qApp->removeEventFilter(this);
     try {
         // Traces leave the charts before the charts (children of the form) go.
         if (Traces2D) Traces2D->RemoveAll();
@@ -284,6 +291,7 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
         }
         return nullptr;
     }
+    BindTraceHost(trace);
     trace->SetFile(vars, file);
     trace->SetInfo(params);
     trace->SetLineStyle(line);
@@ -310,15 +318,12 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     const bool removed = Traces2D->RemoveAll();
     Controler2D->RefreshTraceTitles();
     ClearCursorsAndTools();
+    RefreshMarks();
     if (resetSetup) {
         Controler2D->LoadCurrentStyle();
         FrequencySelection = false;
     }
     return removed;
-}
-
-void TTeeGraph::ClearCursorsAndTools() {
-    if (SelectionPtr) SelectionPtr->HideRectangle();
 }
 
 bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRepresentation& representation,
