@@ -63,6 +63,34 @@ int64_t MonotonicMs() {
 
 } // namespace
 
+// The application event filter of one graph: keys and the wheel, whichever widget they go to.
+class TGraphAppEvents : public QObject {
+public:
+    TGraphAppEvents(TTeeGraph* graph, std::function<void(QWidget*, QEvent*)> handler)
+        : QObject(graph), Handler(std::move(handler)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const auto type = event->type();
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (type == QEvent::Wheel || type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+            try {
+                Handler(widget, event);
+            } catch (...) {
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QWidget*, QEvent*)> Handler;
+};
+
+void TTeeGraph::InstallEventFilters() {
+    Chart2D->installEventFilter(this);
+    Chart3D->installEventFilter(this);
+    AppEvents = new TGraphAppEvents(this, [this](QWidget* w, QEvent* e) { ApplicationEvent(w, e); });
+    qApp->installEventFilter(AppEvents);
+}
+
 uint8_t TTeeGraph::CurrentMouseMode() const {
     const uint8_t mode = Host ? Host->MouseMode() : 1;
     return mode >= 1 && mode <= 5 ? mode : 1;
@@ -147,9 +175,6 @@ bool TTeeGraph::eventFilter(QObject* watched, QEvent* event) {
                 const int zoom = Chart3D->property("luZoom3D").toInt() + (mode == 3 ? 10 : -10);
                 Chart3D->setProperty("luZoom3D", zoom);
             }
-        } else if (event->type() == QEvent::Wheel || event->type() == QEvent::KeyPress ||
-                   event->type() == QEvent::KeyRelease) {
-            ApplicationEvent(event);
         }
     } catch (...) {
     }
@@ -288,11 +313,14 @@ void TTeeGraph::ChartDoubleClick(QMouseEvent* e) {
     if (now - LastClickTick < 150 || now < LastClickTick) DblClickPending = true;
 }
 
-bool TTeeGraph::ApplicationEvent(QEvent* e) {
-    // One event reaches the filter once per widget it propagates to: act on it once.
-    if (e == LastAppEvent && e->type() == LastAppEventType) return false;
+bool TTeeGraph::ApplicationEvent(QWidget* receiver, QEvent* e) {
+    // An event the widget ignored goes on to its parents, each time through the filter: act once.
+    const bool propagated = e == LastAppEvent && e->type() == LastAppEventType && LastAppReceiver &&
+                            receiver != LastAppReceiver && receiver->isAncestorOf(LastAppReceiver);
     LastAppEvent = e;
     LastAppEventType = e->type();
+    LastAppReceiver = receiver;
+    if (propagated) return false;
     if (Show3D) return false;
     const uint8_t mode = CurrentMouseMode();
     if (e->type() == QEvent::KeyRelease) {
@@ -348,7 +376,8 @@ bool TTeeGraph::SelectPointsInRectangle() {
             QCPAxis* x = y->axisRect()->axis(QCPAxis::atBottom);
             TTrace& m = t->ModelTrace();
             m.SetSelected(t == Traces2D->SelectedTrace());
-            m.SelectPointsInRect({r.width(), r.height(), x->pixelToCoord(r.left()),
+            // The band's size is the distance its corners were dragged apart.
+            m.SelectPointsInRect({r.right() - r.left(), r.bottom() - r.top(), x->pixelToCoord(r.left()),
                                   x->pixelToCoord(r.right()), y->pixelToCoord(r.bottom()),
                                   y->pixelToCoord(r.top())});
         }

@@ -102,9 +102,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         BuildMenus();
         CreateTools();
         ConnectCommandItems();
-        Chart2D->installEventFilter(this);
-        Chart3D->installEventFilter(this);
-        qApp->installEventFilter(this); // keys and the wheel of the graph under the mouse
+        InstallEventFilters(); // the chart's mouse; keys and the wheel of the graph under the mouse
         SetMouseMode(CurrentMouseMode());
         ClearTraces(false);
     } catch (...) {
@@ -115,7 +113,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
 
 TTeeGraph::~TTeeGraph() {
     RefreshEnabled = false;
-    if (qApp) qApp->removeEventFilter(this);
+    if (qApp && AppEvents) qApp->removeEventFilter(AppEvents);
     try {
         // Traces leave the charts before the charts (children of the form) go.
         if (Traces2D) Traces2D->RemoveAll();

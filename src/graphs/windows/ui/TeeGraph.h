@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "foundation/GlobalTables.h"
@@ -276,14 +277,17 @@ private:
     void ChartMouseMove(QMouseEvent* e);
     void ChartMouseUp(QMouseEvent* e);
     void ChartDoubleClick(QMouseEvent* e);
-    bool ApplicationEvent(QEvent* e);
+    bool ApplicationEvent(QWidget* receiver, QEvent* e);
     void CreateTools();
+    void InstallEventFilters();
+    QObject* AppEvents = nullptr;
     QCPAbstractPlottable* EnsureCursorsPlot();
     void EnsureBand();
     void ConnectCommandItems();
     QPoint PressPoint; // where the left button went down (the click test)
     const QEvent* LastAppEvent = nullptr;
     int LastAppEventType = 0;
+    QPointer<QWidget> LastAppReceiver;
     QCPAbstractPlottable* CursorsPlot = nullptr;
     std::vector<QCPAbstractPlottable*> MarkPlots;
     std::array<QCPItemStraightLine*, 2> CursorLines{};
