@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMenu>
 #include <cmath>
 #include <filesystem>
@@ -66,6 +67,23 @@ bool CopyThroughTemporary(const std::string& source, const std::string& target) 
 }
 
 } // namespace
+
+std::optional<std::string> ExecuteSaveDataFileDialog(TSaveDataFileRequest& request) {
+    QStringList filters;
+    const QStringList parts = platform::FromWin1252(request.Filter).split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    QFileDialog dialog(QApplication::activeWindow(), platform::FromWin1252(request.Title),
+                       platform::FromWin1252(request.InitialDir));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    dialog.selectFile(platform::FromWin1252(request.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return platform::ToWin1252(dialog.selectedFiles().front());
+}
 
 void TTeeGraph::ConnectCommandItems() {
     auto on = [this](const char* name, auto handler) {

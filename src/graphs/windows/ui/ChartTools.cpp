@@ -25,7 +25,7 @@ namespace lu::graphs {
 namespace {
 
 const QColor kCursorGreen(0, 255, 0), kCursorYellow(255, 255, 0);
-constexpr int kCursorSize = 9;
+constexpr int kCursorSize = 11;
 
 QCPAxis* KeyAxisOf(TChartTrace* t) {
     return t->ValueAxis()->axisRect()->axis(QCPAxis::atBottom);
@@ -61,8 +61,35 @@ QCPAbstractPlottable* TTeeGraph::EnsureCursorsPlot() {
     curve->setVisible(false);
     curve->removeFromLegend();
     curve->setSelectable(QCP::stNone);
+    // Above the traces and their marked points.
+    if (!Chart2D->layer("tools")) Chart2D->addLayer("tools", Chart2D->layer("main"), QCustomPlot::limAbove);
+    curve->setLayer("tools");
+    for (size_t k = 0; k < CursorLabels.size(); ++k) {
+        auto* label = new QCPItemText(Chart2D);
+        label->setText(QString("#%1").arg(k));
+        label->setLayer("tools");
+        label->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        label->setVisible(false);
+        label->setSelectable(false);
+        CursorLabels[k] = label;
+    }
     CursorsPlot = curve;
     return curve;
+}
+
+void TTeeGraph::PlaceCursorLabels() {
+    auto* curve = static_cast<QCPCurve*>(CursorsPlot);
+    if (!curve) return;
+    int k = 0;
+    for (auto it = curve->data()->constBegin(); k < 4; ++k) {
+        QCPItemText* label = CursorLabels[static_cast<size_t>(k)];
+        const bool shown = CursorsShownFlag && it != curve->data()->constEnd();
+        label->setVisible(shown);
+        if (!shown) continue;
+        label->position->setAxes(curve->keyAxis(), curve->valueAxis());
+        label->position->setCoords(it->key, it->value);
+        ++it;
+    }
 }
 
 void TTeeGraph::EnsureBand() {
@@ -108,6 +135,7 @@ void TTeeGraph::BindTraceHost(TChartTrace* trace) {
     TTraceHost& host = trace->ModelHostOf();
     host.PlaceCursors = [this, trace](TTrace&, int count, const std::array<TCursorPoint, 4>& p) {
         SetCursors(trace, count, FreeLastCursors, p);
+        RefreshMarks();
     };
     host.ClearCursorsAndTools = [this] { ClearCursorsAndTools(); };
     host.CursorsShown = [this] { return CursorsActive(); };
@@ -171,6 +199,7 @@ void TTeeGraph::SetCursors(TChartTrace* trace, int count, bool freeLast,
         CursorsShownFlag = !data.isEmpty();
         CursorsPlot->setVisible(CursorsShownFlag);
         CursorsPlot->setProperty("luDragged", -1);
+        PlaceCursorLabels();
         ReplotChart(Chart2D);
     } catch (const std::exception& e) {
         foundation::ReportMessageDefault("Cursor positioning error : " + std::string(e.what()) + " !", true);
@@ -226,6 +255,7 @@ void TTeeGraph::MoveCursor(int x, int y, int k) {
     curve->setScatterStyle(
         QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black), QBrush(kCursorYellow), kCursorSize));
     CursorsPlot->setProperty("luDragged", k);
+    PlaceCursorLabels();
     ReplotChart(Chart2D);
 }
 
@@ -348,6 +378,7 @@ void TTeeGraph::ClearCursorsAndTools() {
     if (!Circle) return;
     CursorsShownFlag = false;
     if (CursorsPlot) CursorsPlot->setVisible(false);
+    PlaceCursorLabels();
     CursorsTrace = nullptr;
     for (auto& lines : FitLines) {
         for (QCPItemLine* l : lines)

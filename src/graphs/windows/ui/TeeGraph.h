@@ -7,6 +7,7 @@
 // thread, which runs while dialogs pump messages) never reads half-built traces.
 #include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "foundation/GlobalTables.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/GraphSetup.h"
+#include "graphs/model/Services.h"
 #include "graphs/model/Trace.h"
 #include "graphs/windows/TraceDisplayRules.h"
 
@@ -85,6 +87,9 @@ public:
     // The text of the window's representation box.
     virtual std::string RepresentationText() const { return {}; }
 };
+
+// The "Save Data File As" dialog (bound as the graph model's save chooser by the program).
+std::optional<std::string> ExecuteSaveDataFileDialog(TSaveDataFileRequest& request);
 
 class TTeeGraph : public QWidget {
     Q_OBJECT
@@ -292,6 +297,8 @@ private:
     std::vector<QCPAbstractPlottable*> MarkPlots;
     std::array<QCPItemStraightLine*, 2> CursorLines{};
     QCPItemText* Annotation = nullptr;
+    std::array<QCPItemText*, 4> CursorLabels{};
+    void PlaceCursorLabels();
     std::array<std::vector<QCPItemLine*>, 2> FitLines;
     QCPGraph* BandBase = nullptr;
     QCPGraph* BandTop = nullptr;
