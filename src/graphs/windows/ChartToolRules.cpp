@@ -107,6 +107,28 @@ void HintBoxPlace(int x, int y, int w, int h, int chartWidth, int& left, int& to
     top = y - h - 10;
 }
 
+double TPixelMap::ToPixel(double v) const {
+    if (Log) {
+        if (!(v > 0) || !(Lower > 0) || !(Upper > 0)) return std::numeric_limits<double>::quiet_NaN();
+        return PixelLower + (std::log(v / Lower) / std::log(Upper / Lower)) * (PixelUpper - PixelLower);
+    }
+    return PixelLower + (v - Lower) / (Upper - Lower) * (PixelUpper - PixelLower);
+}
+
+int NearestPointIndex(const TTraceSeries& s, const TPixelMap& x, const TPixelMap& y, double px, double py) {
+    int best = -1;
+    double bestD = std::numeric_limits<double>::infinity();
+    const int n = s.Count();
+    for (int i = 0; i < n; ++i) {
+        if (s.Null[static_cast<size_t>(i)]) continue;
+        const double dx = x.ToPixel(s.X[static_cast<size_t>(i)]) - px;
+        const double dy = y.ToPixel(s.Y[static_cast<size_t>(i)]) - py;
+        const double d = dx * dx + dy * dy;
+        if (d < bestD) bestD = d, best = i;
+    }
+    return best;
+}
+
 bool CircleDrawable(double cx, double cy, double r, double left, double top, double right, double bottom) {
     auto in = [](double v) { return v >= -kCircleLimit && v <= kCircleLimit; };
     return cx >= left - r && cx <= right + r && cy >= top - r && cy <= bottom + r && in(cx - r) &&

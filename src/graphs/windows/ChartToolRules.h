@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphs/model/GraphOptions.h"
+#include "graphs/model/Trace.h"
 
 namespace lu::graphs {
 
@@ -43,6 +44,16 @@ bool CursorHit(int x, int y, int px, int py, int r);
 
 // The hint box's top-left corner for a box w x h at the cursor (x, y) on a chart `chartWidth` wide.
 void HintBoxPlace(int x, int y, int w, int h, int chartWidth, int& left, int& top);
+
+// An axis's map from values to pixels (linear, or logarithmic when Log).
+struct TPixelMap {
+    double Lower = 0, Upper = 1;           // the axis range
+    double PixelLower = 0, PixelUpper = 1; // where its ends are drawn
+    bool Log = false;
+    double ToPixel(double v) const;
+};
+// The visible point of the series nearest to the pixel (trace index), -1 without one.
+int NearestPointIndex(const TTraceSeries& s, const TPixelMap& x, const TPixelMap& y, double px, double py);
 
 // The largest pixel coordinate the circle may be drawn with.
 constexpr double kCircleLimit = 67108863;

@@ -31,22 +31,19 @@ QCPAxis* KeyAxisOf(TChartTrace* t) {
     return t->ValueAxis()->axisRect()->axis(QCPAxis::atBottom);
 }
 
+TPixelMap MapOf(const QCPAxis* axis) {
+    TPixelMap m;
+    m.Lower = axis->range().lower;
+    m.Upper = axis->range().upper;
+    m.PixelLower = axis->coordToPixel(m.Lower);
+    m.PixelUpper = axis->coordToPixel(m.Upper);
+    m.Log = axis->scaleType() == QCPAxis::stLogarithmic;
+    return m;
+}
+
 // The trace's point nearest to the pixel (trace index), -1 without a visible point.
 int NearestPoint(TChartTrace* t, double px, double py) {
-    const TTraceSeries& m = t->ModelTrace().Main;
-    QCPAxis* x = KeyAxisOf(t);
-    QCPAxis* y = t->ValueAxis();
-    int best = -1;
-    double bestD = std::numeric_limits<double>::infinity();
-    const int n = m.Count();
-    for (int i = 0; i < n; ++i) {
-        if (m.Null[static_cast<size_t>(i)]) continue;
-        const double dx = x->coordToPixel(m.X[static_cast<size_t>(i)]) - px;
-        const double dy = y->coordToPixel(m.Y[static_cast<size_t>(i)]) - py;
-        const double d = dx * dx + dy * dy;
-        if (d < bestD) bestD = d, best = i;
-    }
-    return best;
+    return NearestPointIndex(t->ModelTrace().Main, MapOf(KeyAxisOf(t)), MapOf(t->ValueAxis()), px, py);
 }
 
 } // namespace
