@@ -56,10 +56,17 @@ struct TGraphModelServices {
     TSeam<std::function<bool(const std::string& dataFile, const std::string& textFile)>> TextExport{
         "graphs.TextExport", ESeam::Optional};
 
+    // The analysis window: opened on a tool's page; its calculation and its file selection refreshed
+    // after the marked points changed. Unbound: no analysis window.
+    TSeam<std::function<void(int tool)>> ShowAnalysis{"graphs.ShowAnalysis", ESeam::Optional};
+    TSeam<std::function<void()>> AnalysisCalculate{"graphs.AnalysisCalculate", ESeam::Optional};
+    TSeam<std::function<void()>> UpdateAnalysisSelection{"graphs.UpdateAnalysisSelection", ESeam::Optional};
+
     std::vector<const platform::TSeamBase*> Seams() const {
         return {&FormulaEditor,      &FileRunning,   &CursorValues,      &ScreenAspectRatio,
                 &GraphChange,        &TechniqueVariables, &InstalledFont, &SurfaceMassEditor,
-                &PointsSelection,    &SaveDataFileChooser, &TextExport};
+                &PointsSelection,    &SaveDataFileChooser, &TextExport, &ShowAnalysis, &AnalysisCalculate,
+                &UpdateAnalysisSelection};
     }
 };
 

@@ -333,6 +333,16 @@ TEST_F(ChartInteractionTest, CommandTable) {
     EXPECT_FALSE(Graph->IsFunctionEnabled(32));
     Graph->ClearTraces(false);
     EXPECT_FALSE(Graph->IsFunctionEnabled(21));
+
+    // The analysis items open their tool.
+    std::vector<int> opened;
+    GraphModelServices().ShowAnalysis.Bind([&](int tool) { opened.push_back(tool); });
+    QMenu* analysis = Graph->PopupMnu2D()->findChild<QMenu*>("mnuAnalysis");
+    for (const char* caption : {"Linear Fit...", "Filter...", "CV Fit..."})
+        for (QAction* a : analysis->actions())
+            if (a->text() == caption) a->trigger();
+    GraphModelServices().ShowAnalysis.Unbind();
+    EXPECT_EQ(opened, (std::vector<int>{0, 19, 26}));
 }
 
 TEST_F(ChartInteractionTest, SaveDataFileAs) {

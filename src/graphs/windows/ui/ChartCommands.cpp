@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <tuple>
 
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
@@ -105,6 +106,43 @@ void TTeeGraph::ConnectCommandItems() {
     on("mnuAutoScaleX", &TTeeGraph::mnuAutoScaleXClick);
     on("mnuAutoScaleY1", &TTeeGraph::mnuAutoScaleY1Click);
     on("mnuAutoScaleY2", &TTeeGraph::mnuAutoScaleY2Click);
+
+    // The analysis tools, by the analysis window's page.
+    QMenu* analysis = Popup2D->findChild<QMenu*>("mnuAnalysis");
+    if (!analysis) return;
+    const std::tuple<const char*, const char*, int> tools[] = {
+        {"mnuLinearFit", "Linear Fit...", 0},
+        {"mnuCircleFit", "Circle Fit...", 1},
+        {"mnuIntegral", "Integral...", 2},
+        {"mnuMinMax", "Min Max...", 3},
+        {"mnuRpFit", "Rp Fit...", 4},
+        {"mnuTafelFit", "Tafel Fit...", 5},
+        {"mnuPeakAnalysis", "Peak Analysis...", 6},
+        {"mnuWaveAnalysis", "Wave Analysis...", 7},
+        {"mnuMottSchottky", "Mott-Schottky...", 8},
+        {"mnuSmooth", "Smooth...", 9},
+        {"mnuZfit", "Z fit...", 10},
+        {"mnuZSim", "Z Sim...", 11},
+        {"mnuKK", "Kramers-Kronig...", 12},
+        {"mnuENA", "Electrochemical Noise Analysis...", 13},
+        {"mnuFourierAnalysis", "Fourier Transform...", 14},
+        {"mnuLinearInterpolation", "Linear Interpolation...", 15},
+        {"mnuSubstractFiles", "Subtract Files...", 16},
+        {"mnuFilter", "Filter...", 19},
+        {"mnuCorrSim", "Corr. Sim...", 20},
+        {"mnuRpvsSinAmplFit", "VASP Fit...", 21},
+        {"mnuMultiExpSim", "Multi-exponential Sim...", 22},
+        {"mnuMultiExpFit", "Multi-exponential fit...", 23},
+        {"mnuHarmonicsAnalysis", "CASP Fit...", 24},
+        {"mnuCVsim", "CV Sim ...", 25},
+        {"mnuCVfit", "CV Fit...", 26},
+    };
+    for (const auto& [name, caption, tool] : tools) {
+        QAction* a = AddItem(analysis, name, caption);
+        connect(a, &QAction::triggered, this, [tool = tool] {
+            if (auto show = GraphModelServices().ShowAnalysis.Get()) show(tool);
+        });
+    }
 }
 
 void TTeeGraph::FunctionExecute(uint8_t n) {

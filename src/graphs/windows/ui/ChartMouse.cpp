@@ -295,6 +295,7 @@ void TTeeGraph::ChartMouseUp(QMouseEvent* e) {
     if (mode == 2 && DraggedCursor < 0) {
         if (SelectionPtr->IsRectangleActive()) SelectionPtr->ResizeRectangle(p.x(), p.y());
         SelectPointsInRectangle();
+        if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
         ReplotChart(Chart2D);
     }
     if (mode == 1 && p != DownPoint && DraggedCursor < 0) Controler2D->ClearAutoScaleFlags();

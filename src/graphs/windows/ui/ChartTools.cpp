@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "foundation/LuMessages.h"
+#include "graphs/model/Services.h"
 #include "graphs/windows/ChartToolRules.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -290,6 +291,8 @@ void TTeeGraph::EndCursorDrag(int x, int y, int k) {
         m.SelectRangeAndShow(r[0], r[1], p[2], p[3]);
     }
     RefreshMarks();
+    if (auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate();
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
     DraggedCursor = -1;
     ReplotChart(Chart2D);
 }
