@@ -343,6 +343,11 @@ TEST_F(ChartInteractionTest, CommandTable) {
             if (a->text() == caption) a->trigger();
     GraphModelServices().ShowAnalysis.Unbind();
     EXPECT_EQ(opened, (std::vector<int>{0, 19, 26}));
+
+    EXPECT_EQ(TTeeGraph::AxisValuePerPixel(nullptr), 0);
+    QCPAxis* x = Graph->DataChart2D()->xAxis;
+    SetRanges(0, 100);
+    EXPECT_NEAR(TTeeGraph::AxisValuePerPixel(x), 100.0 / Graph->DataChart2D()->axisRect()->width(), 1e-9);
 }
 
 TEST_F(ChartInteractionTest, SaveDataFileAs) {
@@ -401,6 +406,16 @@ TEST_F(ChartInteractionTest, SaveDataFileAs) {
     Graph->FunctionExecute(33);
     EXPECT_EQ(bytes(chosen), "text");
     EXPECT_EQ(t->FileRecord().UserFileName, chosen);
+
+    // A path longer than a stored record holds is kept whole.
+    const std::string deep = Folder.Root() + std::string(120, 'd') + "/" + std::string(120, 'e') + "/";
+    std::filesystem::create_directories(deep);
+    chosen = deep + "long.kxp";
+    ASSERT_GT(chosen.size(), 255u);
+    Graph->FunctionExecute(33);
+    EXPECT_EQ(bytes(chosen), original);
+    EXPECT_EQ(t->FileRecord().FileName, chosen);
+    EXPECT_EQ(t->ModelTrace().FileRecord.FileName, chosen);
 }
 
 TEST_F(ChartInteractionTest, ShowControlsFollowTheFilters) {

@@ -446,4 +446,12 @@ std::string TTeeGraph::AxisLabel(const std::string& label, double min, double ma
     return text;
 }
 
+double TTeeGraph::AxisValuePerPixel(const QCPAxis* axis) {
+    if (!axis) return 0;
+    const double pixels =
+        std::fabs(axis->coordToPixel(axis->range().upper) - axis->coordToPixel(axis->range().lower));
+    if (!(pixels > 0)) return 0;
+    return std::fabs(axis->range().upper - axis->range().lower) / pixels;
+}
+
 } // namespace lu::graphs

@@ -32,6 +32,7 @@ class QCPItemText;
 class QCPItemLine;
 class QCPItemEllipse;
 class QCPGraph;
+class QCPAxis;
 
 namespace lu::graphs {
 
@@ -251,6 +252,8 @@ public:
     void SelectTraceCycle(uint8_t kind, int32_t number, int32_t step);
     // "0" for a label that reads as 0 against the span; a blank ahead of a Y2 label.
     static std::string AxisLabel(const std::string& label, double min, double max, bool rightAxis);
+    // The axis's value range per pixel of its length; 0 without an axis or pixels.
+    static double AxisValuePerPixel(const QCPAxis* axis);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
