@@ -34,6 +34,10 @@ bool VisibleBetween(const TTraceSeries& s, int32_t a, int32_t b) {
     return false;
 }
 
+void ReportMarkingFailure(const std::exception& e) {
+    foundation::ReportMessageDefault("Invalid points selection ! (" + std::string(e.what()) + ")", true);
+}
+
 bool ValidRange(const TTraceSeries& s, int32_t first, int32_t last) {
     return first >= 0 && last - first >= 1 && last < s.Count();
 }
@@ -79,7 +83,7 @@ bool TTrace::SelectPointsInRect(const TMarkRect& rect) {
         Marked.Active = !MarkedPoints.empty();
         return Marked.Active;
     } catch (const std::exception& e) {
-        foundation::ReportMessageDefault("Invalid points selection ! (" + std::string(e.what()) + ")", true);
+        ReportMarkingFailure(e);
         return false;
     }
 }
@@ -121,7 +125,7 @@ bool TTrace::SelectPointRanges(int32_t first1, int32_t last1, int32_t first2, in
         }
         return Marked.Active;
     } catch (const std::exception& e) {
-        foundation::ReportMessageDefault("Invalid points selection ! (" + std::string(e.what()) + ")", true);
+        ReportMarkingFailure(e);
         return false;
     }
 }
@@ -174,7 +178,7 @@ bool TTrace::SelectPointsBetween(int32_t firstCycle, int32_t lastCycle) {
         Marked.Active = !MarkedPoints.empty();
         return Marked.Active;
     } catch (const std::exception& e) {
-        foundation::ReportMessageDefault("Invalid points selection ! (" + std::string(e.what()) + ")", true);
+        ReportMarkingFailure(e);
         return false;
     }
 }

@@ -341,16 +341,16 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
     // Never onto the file shown, its data file or its text file: the copy would destroy the source.
     const bool ontoSource = SameFile(target, shown) || SameFile(target, dataName) ||
                             (!textName.empty() && SameFile(target, textName));
+    // The traces of the data file take the new names.
+    auto renameTraces = [&](const std::string& newData, const std::string& newText) {
+        for (int i = 0; i < Traces2D->Count(); ++i)
+            if (SameFile(Traces2D->At(i)->FileRecord().FileName, dataName))
+                Traces2D->At(i)->RenameFiles(newData, newText);
+    };
     if (!ontoSource) {
         if (targetExt == ".KXR" || targetExt == ".KXP") {
             ok = CopyThroughTemporary(dataName, target);
-            if (ok) {
-                for (int i = 0; i < Traces2D->Count(); ++i) {
-                    TChartTrace* other = Traces2D->At(i);
-                    if (!SameFile(other->FileRecord().FileName, dataName)) continue;
-                    other->RenameFiles(target, "");
-                }
-            }
+            if (ok) renameTraces(target, "");
         } else {
             if (sourceExt != ".KXT") {
                 const auto exportText = GraphModelServices().TextExport.Get();
@@ -358,12 +358,7 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
             } else {
                 ok = CopyThroughTemporary(textName, target);
             }
-            if (ok)
-                for (int i = 0; i < Traces2D->Count(); ++i) {
-                    TChartTrace* other = Traces2D->At(i);
-                    if (SameFile(other->FileRecord().FileName, dataName))
-                        other->RenameFiles(dataName, target);
-                }
+            if (ok) renameTraces(dataName, target);
         }
     }
     QApplication::restoreOverrideCursor();
