@@ -156,6 +156,60 @@ TEST_F(ChartInteractionTest, ZoomByClickBoxAndPanFollowTheMode) {
     EXPECT_TRUE(chart->axisRect()->rangeDrag().testFlag(Qt::Vertical));
 }
 
+TEST_F(ChartInteractionTest, MovesShowTheValuesAndALiveGraphFollowsAgain) {
+    AddRamp();
+    std::vector<std::string> shown;
+    GraphModelServices().CursorValues.Bind(
+        [&](const std::string& x, const std::string& y1, const std::string& y2) {
+            shown = {x, y1, y2};
+        });
+    QTest::mouseMove(Graph->DataChart2D(), PixelOf(25, 75));
+    GraphModelServices().CursorValues.Unbind();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_NEAR(std::stod(shown[0]), 25, 0.5);
+    EXPECT_NEAR(std::stod(shown[1]), 75, 0.5);
+    EXPECT_EQ(shown[2], ""); // no trace on the right axis
+
+    // A live graph zoomed back over its newest point follows it again (not in modes 2 and 5).
+    Graph->Controler()->SetXExtended(true);
+    for (uint8_t mode : {2, 1}) {
+        Mode(mode);
+        Graph->Controler()->SetXAutoScale(false);
+        SetRanges(50, 150);
+        Graph->RestoreXFollow();
+        EXPECT_EQ(Graph->Controler()->Current().XAxis.AutoScale != 0, mode == 1) << int(mode);
+    }
+    Graph->Controler()->SetXAutoScale(false);
+    SetRanges(0, 50); // the newest point (100) is outside
+    Graph->RestoreXFollow();
+    EXPECT_EQ(Graph->Controler()->Current().XAxis.AutoScale, 0);
+}
+
+TEST_F(ChartInteractionTest, ALegendClickSelectsItsTrace) {
+    TChartTrace* first = AddRamp(101, "first.kxr");
+    TChartTrace* second = AddRamp(101, "second.kxr");
+    Graph->Traces()->SelectTrace(first);
+    Graph->DataChart2D()->replot();
+    QCPLegend* legend = Graph->DataChart2D()->legend;
+    QCPAbstractLegendItem* row = nullptr;
+    for (int i = 0; i < legend->itemCount(); ++i)
+        if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+            item && item->plottable() == second->Plottable())
+            row = item;
+    ASSERT_NE(row, nullptr);
+    const QRectF plot = Graph->DataChart2D()->axisRect()->rect();
+    ASSERT_TRUE(plot.contains(row->rect().center())) << "the legend lies inside the plot";
+    for (uint8_t mode : {2, 3}) { // whatever the mode, and without marking or zooming
+        Mode(mode);
+        Graph->Traces()->SelectTrace(first);
+        const QCPRange before = X();
+        Drag(row->rect().center(), row->rect().center() + QPoint(20, 20));
+        EXPECT_EQ(Graph->Traces()->SelectedTrace(), second);
+        EXPECT_EQ(X(), before);
+        EXPECT_FALSE(second->ModelTrace().HasSelection());
+    }
+}
+
 TEST_F(ChartInteractionTest, OnePointGraphNeitherPansNorScrolls) {
     ShowFileTrace(Graph.get(), WriteTimeEweFile(Folder, "one.kxr", 1), kTimeVar, kEweVar);
     Mode(1);
@@ -242,7 +296,11 @@ TEST_F(ChartInteractionTest, DoubleClickOpensThePropertiesOnlyWhenQuick) {
 TEST_F(ChartInteractionTest, RubberBandMarksAndPointsHideAndShow) {
     TChartTrace* t = AddRamp();
     Mode(2);
+    int refreshed = 0;
+    GraphModelServices().UpdateAnalysisSelection.Bind([&] { ++refreshed; });
     Drag(PixelOf(9.5, 99), PixelOf(20.5, -1));
+    GraphModelServices().UpdateAnalysisSelection.Unbind();
+    EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(t->ModelTrace().HasSelection());
     EXPECT_EQ(t->ModelTrace().MarkedPoints.size(), 11u);
     EXPECT_TRUE(Graph->IsFunctionEnabled(4));

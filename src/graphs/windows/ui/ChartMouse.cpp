@@ -189,6 +189,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
     DraggedCursor = -1;
     if (SelectionPtr) SelectionPtr->HideRectangle();
     DownPoint = LastPoint = PressPoint = p;
+    PressInPlot = false;
     ApplyMouseMode(false);
     if (!InChartRect(p.x(), p.y())) {
         ApplyMouseMode(true); // no panning or zooming from outside the plot
@@ -216,6 +217,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
         return;
     }
     const uint8_t mode = CurrentMouseMode();
+    PressInPlot = true;
     if (mode == 5) return; // the cursor's values: pinned as a comment by the comments
     if (mode == 4) {
         Zoom2D->ZoomAtPoint(p, false);
@@ -279,7 +281,7 @@ void TTeeGraph::ChartMouseUp(QMouseEvent* e) {
     LeftButtonDown = false;
     // Mouse-up after a press and release at the same place: a click (the double click's clock).
     if ((p - PressPoint).manhattanLength() < 3) LastClickTick = TickClock ? TickClock() : MonotonicMs();
-    if (mode == 3 && DraggedCursor < 0 && InChartRect(p.x(), p.y())) {
+    if (mode == 3 && PressInPlot && DraggedCursor < 0 && InChartRect(p.x(), p.y())) {
         const int dx = std::abs(p.x() - DownPoint.x()), dy = std::abs(p.y() - DownPoint.y());
         if (dx < 6 && dy < 6) {
             Zoom2D->ZoomAtPoint(p, true);
@@ -298,7 +300,8 @@ void TTeeGraph::ChartMouseUp(QMouseEvent* e) {
         if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
         ReplotChart(Chart2D);
     }
-    if (mode == 1 && p != DownPoint && DraggedCursor < 0) Controler2D->ClearAutoScaleFlags();
+    if (mode == 1 && PressInPlot && p != DownPoint && DraggedCursor < 0) Controler2D->ClearAutoScaleFlags();
+    PressInPlot = false;
     if (DraggedCursor >= 0) EndCursorDrag(p.x(), p.y(), DraggedCursor);
     if (DblClickPending) {
         DblClickPending = false;

@@ -292,7 +292,8 @@ private:
     QCPAbstractPlottable* EnsureCursorsPlot();
     void EnsureBand();
     void ConnectCommandItems();
-    QPoint PressPoint; // where the left button went down (the click test)
+    QPoint PressPoint;        // where the left button went down (the click test)
+    bool PressInPlot = false; // the press was one of the mode's (not on the legend, a cursor or outside)
     const QEvent* LastAppEvent = nullptr;
     int LastAppEventType = 0;
     QPointer<QWidget> LastAppReceiver;
