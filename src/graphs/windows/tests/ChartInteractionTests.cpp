@@ -34,6 +34,7 @@ public:
     int Count = 1, Active = 1;
     std::vector<std::tuple<int, int, int>> Steps;
     uint8_t MouseMode() const override { return Mode; }
+    void RequestMouseMode(uint8_t mode) override { Mode = mode; }
     int GraphIndex(const TTeeGraph*) const override { return Active - 1; }
     int GraphCount() const override { return Count; }
     int ActiveGraphSlot() const override { return Active; }
@@ -102,6 +103,8 @@ TEST_F(ChartInteractionTest, MouseModesSetTheirCursors) {
         const char* Name;
     } cases[] = {{1, 105, "MOVE"},    {2, 104, "FREE_ZONE"}, {3, 103, "ZOOMIN"}, {4, 102, "ZOOMOUT"},
                  {5, 112, "DEFAULT"}, {0, 105, "MOVE"},      {6, 105, "MOVE"}};
+    Graph->PopupMnu2D()->findChild<QAction*>("mnuZoomMinus")->trigger();
+    EXPECT_EQ(Host.Mode, 4) << "the mode items ask the window";
     for (const TCase& c : cases) {
         Graph->SetMouseMode(c.Mode);
         EXPECT_EQ(Graph->DataChart2D()->property("luCursorId").toInt(), c.Id) << int(c.Mode);

@@ -107,6 +107,14 @@ void TTeeGraph::ConnectCommandItems() {
     on("mnuAutoScaleY1", &TTeeGraph::mnuAutoScaleY1Click);
     on("mnuAutoScaleY2", &TTeeGraph::mnuAutoScaleY2Click);
 
+    const std::pair<const char*, uint8_t> modes[] = {
+        {"mnuScroll", 1}, {"mnuSelection", 2}, {"mnuZoomPlus", 3}, {"mnuZoomMinus", 4}, {"mnuCursorSnap", 5}};
+    for (auto [name, mode] : modes)
+        if (QAction* a = Popup2D->findChild<QAction*>(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, [this, mode = mode] {
+                if (Host) Host->RequestMouseMode(mode);
+            });
+
     // The analysis tools, by the analysis window's page.
     QMenu* analysis = Popup2D->findChild<QMenu*>("mnuAnalysis");
     if (!analysis) return;

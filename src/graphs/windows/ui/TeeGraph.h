@@ -85,6 +85,8 @@ public:
     virtual int GraphCount() const { return 0; }
     virtual int ActiveGraphSlot() const { return -1; }
     virtual void CycleLoopChanged(TChartTrace*) {}
+    // The window's mouse mode for all its graphs (the chart's mode items).
+    virtual void RequestMouseMode(uint8_t) {}
     // The text of the window's representation box.
     virtual std::string RepresentationText() const { return {}; }
 };

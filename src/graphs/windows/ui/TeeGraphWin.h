@@ -116,6 +116,7 @@ public:
     void UpdateCycleLoopControls() override;
     void CycleLoopChanged(TChartTrace* trace) override;
     std::string RepresentationText() const override;
+    void RequestMouseMode(uint8_t mode) override { SetMouseMode(mode); }
 
 signals:
     void Closed(TTeeGraphWin* window);
