@@ -38,6 +38,15 @@ void ReportMarkingFailure(const std::exception& e) {
     foundation::ReportMessageDefault("Invalid points selection ! (" + std::string(e.what()) + ")", true);
 }
 
+// Marks every visible point i of first..last for which keep(i) holds, in trace order.
+template <class F> void MarkVisible(TTrace& t, int32_t first, int32_t last, F keep) {
+    for (int32_t i = std::max(first, 0); i <= last && i < t.Main.Count(); ++i) {
+        if (t.Main.Null[static_cast<size_t>(i)] || !keep(i)) continue;
+        t.Marked.Add(t.Main.X[static_cast<size_t>(i)], t.Main.Y[static_cast<size_t>(i)]);
+        t.MarkedPoints.push_back(i);
+    }
+}
+
 bool ValidRange(const TTraceSeries& s, int32_t first, int32_t last) {
     return first >= 0 && last - first >= 1 && last < s.Count();
 }
@@ -71,14 +80,10 @@ bool TTrace::SelectPointsInRect(const TMarkRect& rect) {
         if (rect.WidthPx > 8 && rect.HeightPx > 8) {
             const double x0 = std::min(rect.XLeft, rect.XRight), x1 = std::max(rect.XLeft, rect.XRight);
             const double y0 = std::min(rect.YBottom, rect.YTop), y1 = std::max(rect.YBottom, rect.YTop);
-            const int n = Main.Count();
-            for (int i = 0; i < n; ++i) {
-                if (Main.Null[static_cast<size_t>(i)]) continue;
+            MarkVisible(*this, 0, Main.Count() - 1, [&](int32_t i) {
                 const double x = Main.X[static_cast<size_t>(i)], y = Main.Y[static_cast<size_t>(i)];
-                if (x < x0 || x > x1 || y < y0 || y > y1) continue;
-                Marked.Add(x, y);
-                MarkedPoints.push_back(i);
-            }
+                return x >= x0 && x <= x1 && y >= y0 && y <= y1;
+            });
         }
         Marked.Active = !MarkedPoints.empty();
         return Marked.Active;
@@ -96,11 +101,7 @@ bool TTrace::SelectPointRanges(int32_t first1, int32_t last1, int32_t first2, in
         if (!ValidRange(Main, first1, last1)) return false;
         PrepareMarkSeries(0);
         auto mark = [this](int32_t first, int32_t last) {
-            for (int32_t i = first; i <= last; ++i)
-                if (!Main.IsNull(i)) {
-                    Marked.Add(Main.X[static_cast<size_t>(i)], Main.Y[static_cast<size_t>(i)]);
-                    MarkedPoints.push_back(i);
-                }
+            MarkVisible(*this, first, last, [](int32_t) { return true; });
         };
         Range1First = first1;
         Range1Last = last1;
@@ -164,17 +165,14 @@ bool TTrace::SelectPointsBetween(int32_t firstCycle, int32_t lastCycle) {
         GetCycleRange(FileVariables, FileRecord, first, last);
         if (firstCycle < first) firstCycle = first;
         if (lastCycle >= 0 && lastCycle > last) lastCycle = last;
-        for (int32_t i = 0; i < Main.Count(); ++i) {
-            if (Main.IsNull(i)) continue;
+        MarkVisible(*this, 0, Main.Count() - 1, [&](int32_t i) {
             const int32_t d = TraceToDataIndex(i);
             double v = 0;
             if (d < 0 || !datafiles::GetPointValue(d, column, FileVariables, FileRecord, v) || std::isnan(v))
-                continue;
+                return false;
             const double cycle = std::nearbyint(v + 0.25);
-            if (cycle < firstCycle || cycle > lastCycle) continue;
-            Marked.Add(Main.X[static_cast<size_t>(i)], Main.Y[static_cast<size_t>(i)]);
-            MarkedPoints.push_back(i);
-        }
+            return cycle >= firstCycle && cycle <= lastCycle;
+        });
         Marked.Active = !MarkedPoints.empty();
         return Marked.Active;
     } catch (const std::exception& e) {
@@ -211,11 +209,7 @@ void TTrace::MergeSelectionRanges() {
     Range1First = first;
     Range1Last = last;
     Range2First = Range2Last = -1;
-    for (int32_t i = std::max(first, 0); i <= last && i < Main.Count(); ++i)
-        if (!Main.IsNull(i)) {
-            Marked.Add(Main.X[static_cast<size_t>(i)], Main.Y[static_cast<size_t>(i)]);
-            MarkedPoints.push_back(i);
-        }
+    MarkVisible(*this, first, last, [](int32_t) { return true; });
     Marked.Active = !MarkedPoints.empty();
 }
 
