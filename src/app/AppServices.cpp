@@ -20,8 +20,10 @@
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/TraceFilters.h"
 #include "graphs/model/ui/Calculator.h"
+#include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/windows/ui/TeeGraph.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/Services.h"
@@ -75,6 +77,8 @@ void InstallServices(TProgram& program) {
     graphSeams.ScreenAspectRatio.Bind(&graphs::DisplayAspectRatio);
     graphSeams.GraphChange.Bind(&experiments::UpdateGraphToolbar);
     graphSeams.InstalledFont.Bind(&graphs::IsInstalledFontName);
+    graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
+    graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
 
     // Experiments: the dialogs of a run, the graph windows, the online check and the stack runs'
     // maximum displayed times.

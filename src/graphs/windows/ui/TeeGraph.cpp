@@ -101,6 +101,10 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Controler3DPtr->OnFullAutoScale = [this] { Zoom3DPtr->Clear(); };
         Chart2D->legend->setVisible(true);
         BuildMenus();
+        CreateTools();
+        ConnectCommandItems();
+        InstallEventFilters(); // the chart's mouse; keys and the wheel of the graph under the mouse
+        SetMouseMode(CurrentMouseMode());
         ClearTraces(false);
     } catch (...) {
         foundation::ReportMessageDefault(
@@ -110,6 +114,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
 
 TTeeGraph::~TTeeGraph() {
     RefreshEnabled = false;
+    if (qApp && AppEvents) qApp->removeEventFilter(AppEvents);
     try {
         // Traces leave the charts before the charts (children of the form) go.
         if (Traces2D) Traces2D->RemoveAll();
@@ -287,6 +292,7 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
         }
         return nullptr;
     }
+    BindTraceHost(trace);
     trace->SetFile(vars, file);
     trace->SetInfo(params);
     trace->SetLineStyle(line);
@@ -313,15 +319,12 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     const bool removed = Traces2D->RemoveAll();
     Controler2D->RefreshTraceTitles();
     ClearCursorsAndTools();
+    RefreshMarks();
     if (resetSetup) {
         Controler2D->LoadCurrentStyle();
         FrequencySelection = false;
     }
     return removed;
-}
-
-void TTeeGraph::ClearCursorsAndTools() {
-    if (SelectionPtr) SelectionPtr->HideRectangle();
 }
 
 bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRepresentation& representation,
