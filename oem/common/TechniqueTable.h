@@ -11,7 +11,8 @@
 //   role master|slave
 //   model ca               how the simulated cell runs it (ca, cp, cv, pdyn, gdyn, ocv, peis, geis, speis,
 //                          sgeis, dpv, swv, npv, rnpv, dnpv, dpa, evt, lp, gc, cpp, pdp, psp,
-//                          stackelement, loop, mir, none, hold)
+//                          stackelement, zra, lasv, casp, casg, vasp, mp, scc, cvlinear,
+//                          bipotslave, ti, to, tos, mux, muxloop, loop, mir, none, hold)
 //   tb 2e-5                time base in seconds
 //   param Voltage_step f step   name, type (i integer, b boolean, f single), "step" when per step
 //   header 1,2,3,4,5 [suffix]   the standard header parameters chosen by these bits (suffix n: "_<n+1>")

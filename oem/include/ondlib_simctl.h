@@ -44,6 +44,14 @@ ONDLIB_EXPORT double SimCtl_GetClock(void);
 /* Queues a text that Vr_GetMessage returns for the channel. */
 ONDLIB_EXPORT int32_t SimCtl_QueueMessage(const char* address, uint8_t ch, const char* text);
 
+/* The trigger input of a channel: 0 low, 1 high, -1 (the default) gives a waiting Trigger In the level it
+ * waits for at once. */
+ONDLIB_EXPORT int32_t SimCtl_SetTriggerIn(const char* address, uint8_t ch, int32_t level);
+/* The level a channel's Trigger Out / Trigger Set put on its trigger output (0 until one runs). */
+ONDLIB_EXPORT int32_t SimCtl_GetTriggerOut(const char* address, uint8_t ch, int32_t* level);
+/* The multiplexer pad a channel's last Multiplexer technique connected (1-based; 0 none yet). */
+ONDLIB_EXPORT int32_t SimCtl_GetPad(const char* address, uint8_t ch, int32_t* pad);
+
 #ifdef __cplusplus
 }
 #endif

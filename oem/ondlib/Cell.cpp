@@ -212,6 +212,22 @@ double TCell::StepPotentiostatic(double ewe, double dt, double iMax) {
     return I_;
 }
 
+double TCell::StepCoupled(double eSource, double rSeries, double dt) {
+    if (!(dt > 0)) return I_;
+    // The source drives the interface through Ru and the series resistance; the working electrode
+    // (after Ru) sits at the source's potential less the series drop.
+    const double saved = Rcomp_;
+    Rcomp_ = saved - rSeries;
+    double i = 0.0;
+    const double edl = FindEdl(dt, true, eSource, i);
+    Rcomp_ = saved;
+    Commit(edl);
+    I_ = i;
+    Ewe_ = eSource - i * rSeries;
+    Limited_ = false;
+    return I_;
+}
+
 double TCell::StepGalvanostatic(double i, double dt, double eMin, double eMax) {
     if (!(dt > 0)) return Ewe_;
     const double ru = Params_.Ru - Rcomp_;

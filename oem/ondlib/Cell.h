@@ -61,6 +61,9 @@ public:
     // outside [eMin, eMax] (V) cannot be reached: Ewe stays at the limit and the current falls short.
     double StepGalvanostatic(double i, double dt, double eMin = -std::numeric_limits<double>::infinity(),
                              double eMax = std::numeric_limits<double>::infinity());
+    // Advances dt seconds with the working electrode joined through rSeries (ohm) to a source at eSource
+    // (V), as the counter electrode of a zero resistance ammeter; returns the current.
+    double StepCoupled(double eSource, double rSeries, double dt);
     // The last step met its limit (compliance).
     bool Limited() const { return Limited_; }
 

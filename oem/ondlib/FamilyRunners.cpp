@@ -1,5 +1,7 @@
 #include "FamilyRunners.h"
 
+#include "SecondFamilyRunners.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -487,7 +489,7 @@ std::unique_ptr<TRunner> MakeFamilyRunner(const TLoadedTechnique& technique, TRu
     if (m == "evt" || m == "lp" || m == "gc" || m == "cpp" || m == "pdp" || m == "psp")
         return std::make_unique<TCorrosionRunner>(technique, ctx);
     if (m == "stackelement") return std::make_unique<TStackElementRunner>(technique, ctx);
-    return nullptr;
+    return MakeSecondFamilyRunner(technique, ctx);
 }
 
 } // namespace lu::oem

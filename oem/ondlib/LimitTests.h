@@ -17,6 +17,9 @@ enum class ELimitExit { NextStep = 0, NextTechnique = 1, StopExperiment = 2 };
 // 1 and 2 the analog inputs, which read 0 V here, 3 the current in A, 4 the charge since the technique
 // began in C). A technique without limit tests never stops on them.
 bool LimitReached(const TLoadedTechnique& technique, size_t step, TRunContext& ctx);
+// The measured quantity that a test word names, and whether the word's comparison with limit holds.
+double TestedQuantity(uint32_t word, TRunContext& ctx);
+bool TestHolds(uint32_t word, double limit, TRunContext& ctx);
 ELimitExit LimitExit(const TLoadedTechnique& technique, size_t step);
 
 } // namespace lu::oem

@@ -619,4 +619,47 @@ int32_t SimCtl_QueueMessage(const char* address, uint8_t ch, const char* text) {
     return ONDLIB_OK;
 }
 
+// The channel of an instrument for the test control, advanced to the clock; 0 or the error.
+static int32_t TestedChannel(TSimulator& sim, const char* address, uint8_t ch, TChannel*& c) {
+    TInstrument* inst = address ? sim.Find(TextOf(address, 255)) : nullptr;
+    if (!inst) return ONDLIB_ERR_NO_INSTRUMENT;
+    if (ch >= ONDLIB_CHANNELS) return ONDLIB_ERR_INVALID_ARGUMENT;
+    c = inst->Channels[ch].get();
+    c->AdvanceTo(sim.Clock.Now());
+    return ONDLIB_OK;
+}
+
+int32_t SimCtl_SetTriggerIn(const char* address, uint8_t ch, int32_t level) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    TChannel* c = nullptr;
+    const int32_t r = TestedChannel(sim, address, ch, c);
+    if (r != ONDLIB_OK) return r;
+    if (level < -1 || level > 1) return ONDLIB_ERR_INVALID_ARGUMENT;
+    c->TriggerInLevel = level;
+    return ONDLIB_OK;
+}
+
+int32_t SimCtl_GetTriggerOut(const char* address, uint8_t ch, int32_t* level) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    TChannel* c = nullptr;
+    const int32_t r = TestedChannel(sim, address, ch, c);
+    if (r != ONDLIB_OK) return r;
+    if (!level) return ONDLIB_ERR_INVALID_ARGUMENT;
+    *level = c->TriggerOutLevel;
+    return ONDLIB_OK;
+}
+
+int32_t SimCtl_GetPad(const char* address, uint8_t ch, int32_t* pad) {
+    auto& sim = TSimulator::Get();
+    TLock lock(sim.Mutex);
+    TChannel* c = nullptr;
+    const int32_t r = TestedChannel(sim, address, ch, c);
+    if (r != ONDLIB_OK) return r;
+    if (!pad) return ONDLIB_ERR_INVALID_ARGUMENT;
+    *pad = c->Pad;
+    return ONDLIB_OK;
+}
+
 } // extern "C"

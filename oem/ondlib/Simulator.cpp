@@ -96,6 +96,9 @@ int32_t TChannel::Start(double clockNow) {
     Current_ = 0;
     Runner_.reset();
     LoopCounters_.clear();
+    Passes_.clear();
+    Ends_.clear();
+    EndRun_ = false;
     Memory_.clear();
     MemBytes_ = 0;
     Charge_ = 0.0;
@@ -129,14 +132,36 @@ void TChannel::BeginTechnique() {
                : (m == "ca" || m == "cv" || m == "pdyn" || m == "peis" || m == "speis") ? EControl::Potential
                                                                                         : EControl::Rest;
     Runner_ = MakeRunner(t, *this);
+    ++Passes_[Current_];
+}
+
+int32_t TChannel::Pass() const {
+    const auto it = Passes_.find(Current_);
+    return it == Passes_.end() ? 0 : it->second;
+}
+
+double TChannel::MasterEnd(int32_t master, double until) {
+    if (!Owner || master < 0 || master >= ONDLIB_CHANNELS || master == Index_) return T_;
+    TChannel& m = *Owner->Channels[static_cast<size_t>(master)];
+    // The master runs on the same clock; it may have run ahead (channels advance when they are read):
+    // where each of its techniques ended is kept.
+    m.AdvanceTo(ClockStart_ + until);
+    if (m.ClockStart_ != ClockStart_) return T_;
+    for (const auto& [index, end] : m.Ends_)
+        if (index == Current_ && end >= TechStart_ - 1e-9) return end;
+    return m.Running_ ? std::numeric_limits<double>::infinity() : T_;
 }
 
 void TChannel::EndTechnique() {
     const TLoadedTechnique& t = Sequence_[Current_];
     Runner_.reset();
+    Ends_.emplace_back(Current_, T_);
+    // Only the recent ends matter (the second channel of a pair is never far behind its master).
+    if (Ends_.size() > 1024) Ends_.erase(Ends_.begin(), Ends_.begin() + 512);
     size_t next = Current_ + 1;
-    if (t.Spec.Model == "loop") {
-        const int32_t times = t.Int("loop_N_times", 0, 0);
+    if (t.Spec.Model == "loop" || t.Spec.Model == "muxloop") {
+        // A multiplexer loop goes back once per further electrode.
+        const int32_t times = t.Int(t.Spec.Model == "loop" ? "loop_N_times" : "elec_number", 0, 0);
         int32_t& done = LoopCounters_[Current_];
         if (done < times) {
             ++done;
@@ -146,7 +171,7 @@ void TChannel::EndTechnique() {
             done = 0;
         }
     }
-    Current_ = next;
+    Current_ = EndRun_ ? Sequence_.size() : next;
     if (Current_ >= Sequence_.size()) {
         Running_ = false;
         IdleClock_ = ClockStart_ + T_;
@@ -168,6 +193,10 @@ void TChannel::AdvanceTo(double clockNow) {
         IdleClock_ = std::max(IdleClock_, clockNow);
         return;
     }
+    // A channel asked to advance while it advances (second channels naming each other as master) stays
+    // where it is.
+    if (Advancing_) return;
+    Advancing_ = true;
     const double target = clockNow - ClockStart_;
     size_t zeroTime = 0;
     // Also at the clock's very time: a technique whose last step ends there ends now.
@@ -186,6 +215,7 @@ void TChannel::AdvanceTo(double clockNow) {
             break; // its next internal step lies past the clock
         }
     }
+    Advancing_ = false;
 }
 
 void TChannel::AdvanceCell(EControl control, double value, double dt) {
@@ -206,6 +236,9 @@ void TChannel::AdvanceCell(EControl control, double value, double dt) {
     }
     case EControl::Rest:
         Cell_.StepGalvanostatic(0.0, dt);
+        break;
+    case EControl::Coupled:
+        Cell_.StepCoupled(Cell_.Params().EceRest, Cell_.Params().Rce, dt);
         break;
     }
     Charge_ += Cell_.I() * dt;
@@ -254,6 +287,7 @@ void TChannel::Emit(int32_t process, TPoint p) {
     auto f = [](double v) { return vqc::SingleToRaw(static_cast<float>(v)); };
     TDataRow row;
     row.TechIndex = static_cast<int32_t>(Current_);
+    row.Pad = Pad;
     row.TechID = t.Spec.DataTechID;
     row.Process = process;
     row.StartTime = TechStart_;
@@ -372,6 +406,7 @@ bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
     if (Memory_.empty()) return false;
     // Copies: the rows are popped while the block is filled.
     const int32_t techIndex = Memory_.front().TechIndex;
+    const int32_t pad = Memory_.front().Pad;
     const int32_t process = Memory_.front().Process;
     const double startTime = Memory_.front().StartTime;
     const size_t cols = Memory_.front().Words.size();
@@ -380,12 +415,13 @@ bool TChannel::TakeBlock(uint32_t* words, TDataInfos& info, float& timeBase) {
     info.TechniqueIndex = techIndex;
     info.TechniqueID = Memory_.front().TechID;
     info.ProcessIndex = process;
+    info.MUXPad = pad;
     info.StartTime = startTime;
     timeBase = Memory_.front().TimeBase;
     int32_t rows = 0;
     while (!Memory_.empty() && static_cast<size_t>(rows) < maxRows) {
         const TDataRow& r = Memory_.front();
-        if (r.TechIndex != techIndex || r.Process != process || r.StartTime != startTime ||
+        if (r.TechIndex != techIndex || r.Pad != pad || r.Process != process || r.StartTime != startTime ||
             r.Words.size() != cols)
             break;
         std::memcpy(words + rows * cols, r.Words.data(), cols * 4);
@@ -499,6 +535,7 @@ TInstrument* TSimulator::Make(const std::string& address, int32_t model, int32_t
             c->Infos.NbOfAmps = config->NbOfAmps;
         }
         c->RestartCell(cell, Clock.Now());
+        c->Owner = inst.get();
         inst->Channels.push_back(std::move(c));
     }
     TInstrument* raw = inst.get();

@@ -34,12 +34,15 @@ private:
 
 struct TDataRow {
     int32_t TechIndex = 0;
+    int32_t Pad = 0;
     int32_t TechID = 0;
     int32_t Process = 0;
     double StartTime = 0.0;
     float TimeBase = 0.0f;
     std::vector<uint32_t> Words;
 };
+
+struct TInstrument;
 
 class TChannel : public TRunContext {
 public:
@@ -51,6 +54,10 @@ public:
     TExperimentInfos Experiment{};
     std::deque<std::string> Messages;
     int32_t Forced[6] = {0, 0, 0, 0, 0, 0}; // EOverflow, IOverflow, Saturation, OptErr, OptPos, IRQSkipped
+    TInstrument* Owner = nullptr;
+    int32_t TriggerInLevel = -1; // set by the test control
+    int32_t TriggerOutLevel = 0;
+    int32_t Pad = 0;
 
     bool Running() const { return Running_; }
     bool HasSequence() const { return !Sequence_.empty(); }
@@ -75,6 +82,12 @@ public:
     void Emit(int32_t process, TPoint point) override;
     bool MemoryFull() const override;
     double Charge() const override { return Charge_; }
+    int32_t TriggerIn() const override { return TriggerInLevel; }
+    void SetTriggerOut(int32_t level) override { TriggerOutLevel = level; }
+    void SetPad(int32_t pad) override { Pad = pad; }
+    int32_t Pass() const override;
+    double MasterEnd(int32_t master, double until) override;
+    void EndRun() override { EndRun_ = true; }
 
 private:
     void BeginTechnique();
@@ -103,6 +116,10 @@ private:
     bool EOverflowSeen_ = false;         // compliance met since the last current values
     bool IOverflowSeen_ = false;
     std::map<size_t, int32_t> LoopCounters_;
+    std::map<size_t, int32_t> Passes_;            // begins of each technique in the run
+    bool EndRun_ = false;                         // a limit stopped the experiment
+    bool Advancing_ = false;                      // inside AdvanceTo
+    std::vector<std::pair<size_t, double>> Ends_; // where each technique of the run ended (channel time)
     std::deque<TDataRow> Memory_;
     size_t MemBytes_ = 0;
 };

@@ -3,6 +3,7 @@
 #include "../common/VqcFile.h"
 #include "FamilyRunners.h"
 #include "LimitTests.h"
+#include "SecondFamilyRunners.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +147,7 @@ public:
             if (stepDone) {
                 Active_ = false;
                 if (limit && LimitExit(T_, Step_) != ELimitExit::NextStep) {
+                    if (LimitExit(T_, Step_) == ELimitExit::StopExperiment) ctx.EndRun();
                     Cycle_ = Cycles_;
                     return true;
                 }
@@ -234,24 +236,24 @@ public:
             rates[k] = std::fabs(t.Single("Scan_Rate", k, 0.0));
         }
         const int32_t cycles = std::max(0, t.Int("N_Cycles", 0, 0));
-        Points_.push_back({levels[0], 0.0, 0});
+        Points_.push_back({levels[0], 0.0, 0, 0});
         if (m == "cv" && n >= 4) {
             // Each cycle Ei -> E1 -> E2 -> Ei (the fourth level), then Ef: a cycle starts where the
             // sweep leaves the initial potential.
             for (int32_t c = 0; c <= cycles; ++c)
                 for (const size_t k : {size_t{1}, size_t{2}, size_t{3}})
-                    Points_.push_back({levels[k], rates[k], c});
-            Points_.push_back({levels[n - 1], rates[n - 1], cycles});
+                    Points_.push_back({levels[k], rates[k], c, k});
+            Points_.push_back({levels[n - 1], rates[n - 1], cycles, n - 1});
         } else if (m == "cv" && n == 3) {
             // Ei -> E1 -> E2, then (E1 -> E2) once per extra cycle.
             for (int32_t c = 0; c <= cycles; ++c) {
-                Points_.push_back({levels[1], rates[1], c});
-                Points_.push_back({levels[2], rates[2], c});
+                Points_.push_back({levels[1], rates[1], c, 1});
+                Points_.push_back({levels[2], rates[2], c, 2});
             }
         } else {
             for (int32_t c = 0; c <= cycles; ++c)
                 for (size_t k = (c == 0 ? 1 : 0); k < n; ++k)
-                    Points_.push_back({levels[k], rates[k], c});
+                    Points_.push_back({levels[k], rates[k], c, k});
         }
         Record_ = Control_ == EControl::Current ? t.Single("Record_every_dI", 0, 0.0)
                                                 : t.Single("Record_every_dE", 0, 0.0);
@@ -307,11 +309,18 @@ public:
                 Sum_ += measured * dt;
                 SumT_ += dt;
             }
-            if (Done_ - LastRecorded_ >= PerRecord_ || vertex) {
+            // A scan with limits leaves its step when they hold, and records where.
+            const bool limit = LimitReached(T_, target.Step, ctx);
+            if (Done_ - LastRecorded_ >= PerRecord_ || vertex || limit) {
                 EmitPoint(ctx, SumT_ > 0 ? Sum_ / SumT_ : measured);
                 LastRecorded_ = Done_;
             }
-            if (vertex) {
+            if (limit) {
+                const ELimitExit exit = LimitExit(T_, target.Step);
+                if (exit == ELimitExit::StopExperiment) ctx.EndRun();
+                if (exit != ELimitExit::NextStep) return true;
+            }
+            if (vertex || limit) {
                 ++Segment_;
                 SubSteps_ = 0;
             }
@@ -323,6 +332,7 @@ private:
         double Level;
         double Rate;
         int32_t Cycle;
+        size_t Step; // the kernel step whose level this is
     };
 
     // Sets up the sweep from the present level to a vertex; false when there is nothing to sweep.
@@ -498,7 +508,7 @@ std::unique_ptr<TRunner> MakeRunner(const TLoadedTechnique& technique, TRunConte
     const std::string& m = technique.Spec.Model;
     if (m == "cv" || m == "pdyn" || m == "gdyn") return std::make_unique<TSweepRunner>(technique, ctx);
     if (m == "peis" || m == "geis" || m == "speis" || m == "sgeis")
-        return std::make_unique<TImpedanceRunner>(technique, ctx);
+        return WithOhmicDropCompensation(technique, std::make_unique<TImpedanceRunner>(technique, ctx));
     if (m == "ca" || m == "cp" || m == "ocv" || m == "hold")
         return std::make_unique<TStepRunner>(technique, ctx);
     return std::make_unique<TInstantRunner>(technique, ctx);

@@ -35,7 +35,8 @@ struct TPoint {
     int32_t Cycle = 0, Ns = 0, IRange = 0, Mode = 0;
 };
 
-enum class EControl { Potential, Current, Rest };
+// Coupled: the working electrode joined to the counter electrode through no resistance.
+enum class EControl { Potential, Current, Rest, Coupled };
 
 // What a runner sees of its channel.
 class TRunContext {
@@ -47,6 +48,17 @@ public:
     virtual void Emit(int32_t process, TPoint point) = 0; // fills the common members and queues the row
     virtual bool MemoryFull() const = 0;
     virtual double Charge() const = 0; // Q - Qo since the technique began, C
+
+    // The channel's surroundings: its trigger lines, its multiplexer and the master of a bipotentiostat
+    // pair.
+    virtual int32_t TriggerIn() const { return -1; } // 0 low, 1 high, -1 every awaited level at once
+    virtual void SetTriggerOut(int32_t) {}
+    virtual void SetPad(int32_t) {}            // the multiplexer pad connected (1-based, 0 none)
+    virtual int32_t Pass() const { return 0; } // earlier begins of the present technique in the run
+    // Brings the master channel (0-based) of a pair to channel time `until`; the channel time at which it
+    // left the present technique, infinity while it is still in it.
+    virtual double MasterEnd(int32_t, double) { return Now(); }
+    virtual void EndRun() {} // the sequence ends with the present technique
 };
 
 class TRunner {

@@ -3,7 +3,9 @@
 #include "app/AppStartup.h"
 #include "datafiles/FileSettingsLoader.h"
 #include "datafiles/Services.h"
+#include "editors/Services.h"
 #include "instruments/CvLinearCycles.h"
+#include "experiments/LuExperiment.h"
 #include "experiments/Services.h"
 #include "experiments/ui/CurrentLimitBoardsForm.h"
 #include "experiments/ui/ExperimentSelectionFrame.h"
@@ -18,12 +20,15 @@
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/TraceFilters.h"
 #include "graphs/model/ui/Calculator.h"
+#include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/windows/ui/TeeGraph.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/Services.h"
 #include "platform/Services.h"
+#include "platform/ui/QtInputQueryService.h"
 #include "simulation/SimulationServices.h"
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
@@ -39,6 +44,7 @@ void InstallServices(TProgram& program) {
     platformSeams.MessageBoxes.Bind(&program.MessageBoxes());
     platformSeams.FileChoosers.Bind(&program.FileChoosers());
     platformSeams.DeliveryScheduler.Bind(&foundation::DeliverOnApplicationThread);
+    platformSeams.InputQueries.Bind(&platform::QtInputQueries());
 
     // Foundation: the error dialog and what the graph model, the instruments and the impedance tools
     // know of names.
@@ -71,6 +77,8 @@ void InstallServices(TProgram& program) {
     graphSeams.ScreenAspectRatio.Bind(&graphs::DisplayAspectRatio);
     graphSeams.GraphChange.Bind(&experiments::UpdateGraphToolbar);
     graphSeams.InstalledFont.Bind(&graphs::IsInstalledFontName);
+    graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
+    graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
 
     // Experiments: the dialogs of a run, the graph windows, the online check and the stack runs'
     // maximum displayed times.
@@ -82,6 +90,18 @@ void InstallServices(TProgram& program) {
     experimentSeams.ClearMaxTimes.Bind([] { graphs::MaxTimeDisplayed().Clear(); });
     experimentSeams.SetMaxTimeOfFile.Bind(
         [](const std::string& fileName, double time_s) { graphs::MaxTimeDisplayed().SetMaxTimeOfFile(fileName, time_s); });
+
+    // Technique forms: the matrix configuration the experiment keeps for a multiplexer technique.
+    editors::EditorsServices().MatrixConfigOf.Bind(
+        [](const techniques::TTechnique& technique) -> experiments::TMatrixConfig* {
+            experiments::TExperimentList& list = experiments::ExperimentList();
+            for (int32_t i = 0; i < list.Count(); ++i)
+                if (experiments::TExperiment* experiment = list.GetItem(i))
+                    for (int32_t k = 0; k < experiment->Techniques().Count(); ++k)
+                        if (experiment->Techniques().GetItem(k) == &technique)
+                            return &experiment->MatrixConfigOf(technique);
+            return nullptr;
+        });
 }
 
 void InstallWindowServices(TProgram& program) {
@@ -120,6 +140,7 @@ template <class TServices> void UnbindAll(TServices& services) {
 } // namespace
 
 void RemoveServices() {
+    UnbindAll(editors::EditorsServices());
     UnbindAll(experiments::ExperimentsServices());
     UnbindAll(graphs::GraphModelServices());
     UnbindAll(instruments::InstrumentsServices());
@@ -144,6 +165,7 @@ std::vector<platform::TSeamState> AllSeams() {
     add(instruments::InstrumentsServices().Seams());
     add(graphs::GraphModelServices().Seams());
     add(experiments::ExperimentsServices().Seams());
+    add(editors::EditorsServices().Seams());
     return all;
 }
 

@@ -146,10 +146,11 @@ TProgram::TProgram(const TProgramOptions& options) {
     }
     foundation::WriteLogMessage("Info", std::string(52, '*'));
     foundation::WriteLogMessage("Info", std::string(kVersionStartText) + "  " + BuildDateText());
+    // The graph types come first: the graph the main window builds starts from the default one.
+    graphs::LoadGraphTypes();
     // The browser's graph frame docks the graph window as the main window is built.
     Form = std::make_unique<experiments::TfMainForm>(Splash.get());
     InstallWindowServices(*this);
-    graphs::LoadGraphTypes();
     catalogue::FinishTechniqueTables(); // the start-up pass over the tables, once the window exists
 }
 

@@ -32,7 +32,7 @@ public:
     int32_t IsHighVoltage() const override;
     bool GetHardwareConf(int32_t& electrodeConnection, int32_t& ground) const override;
 
-    instruments::TDeviceComm& Connection() const { return Comm; }
+    instruments::TDeviceComm* Connection() const override { return &Comm; }
 
 private:
     instruments::TDeviceComm& Comm;

@@ -11,6 +11,9 @@
 namespace lu::techniques {
 class TTechnique;
 }
+namespace lu::instruments {
+class TDeviceComm;
+}
 
 namespace lu::editors {
 
@@ -45,6 +48,8 @@ public:
     // The cached hardware configuration of the first valid selected channel: the electrode connection
     // and the ground mode, instrument codes. False when there is none.
     virtual bool GetHardwareConf(int32_t& electrodeConnection, int32_t& ground) const = 0;
+    // The connection itself, for the optical reference measurement; none for a device without one.
+    virtual instruments::TDeviceComm* Connection() const { return nullptr; }
 };
 
 } // namespace lu::editors

@@ -322,7 +322,9 @@ void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms
             if ((StackFlag || BipotFlag) && NowMs() - lastStackTime_ms >= 1000) {
                 bool processed = done;
                 RunStackProcessOnLine(200, this, processed);
-                done = false;
+                // Only a stack has slave files left to complete once its channels stop; the second channel
+                // of a bipotentiostat pair records its own file, so its run ends with its channels.
+                if (StackFlag) done = false;
                 lastStackTime_ms = NowMs();
             }
             return;

@@ -7,11 +7,17 @@
 
 #include "editors/FormDevice.h"
 #include "editors/ui/LuTechniqueFrm_Basic.h"
+#include "editors/ui/LuTechniqueFrm_Bipot.h"
 #include "editors/ui/LuTechniqueFrm_Corrosion.h"
 #include "editors/ui/LuTechniqueFrm_IRTrigger.h"
 #include "editors/ui/LuTechniqueFrm_Impedance.h"
+#include "editors/ui/LuTechniqueFrm_LASV.h"
 #include "editors/ui/LuTechniqueFrm_Limits.h"
+#include "editors/ui/LuTechniqueFrm_MP.h"
+#include "editors/ui/LuTechniqueFrm_MUX.h"
+#include "editors/ui/LuTechniqueFrm_Optical.h"
 #include "editors/ui/LuTechniqueFrm_Pulse.h"
+#include "editors/ui/LuTechniqueFrm_Special.h"
 #include "editors/ui/LuTechniqueFrm_Stack.h"
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
@@ -164,6 +170,15 @@ void InitialiseTechniqueForms() {
         {156, TfTechniqueFrm_GDYNLIMIT::FormClass()}, {157, TfTechniqueFrm_CALIMIT::FormClass()},
         {158, TfTechniqueFrm_PDYNLIMIT::FormClass()}, {500, TfTechniqueFrm_OCV::FormClass()},
         {501, TfTechniqueFrm_CA::FormClass()},        {502, TfTechniqueFrm_CP::FormClass()},
+        {159, TfTechniqueFrm_LASV::FormClass()},      {160, TfTechniqueFrm_MUXLOOP::FormClass()},
+        {161, TfTechniqueFrm_CVCA::FormClass()},      {163, TfTechniqueFrm_CPCA::FormClass()},
+        {165, TfTechniqueFrm_CACA::FormClass()},      {168, TfTechniqueFrm_CVANALOG::FormClass()},
+        {172, TfTechniqueFrm_CVANALOG::FormClass()},  {169, TfTechniqueFrm_CASG::FormClass()},
+        {170, TfTechniqueFrm_CASP::FormClass()},      {171, TfTechniqueFrm_VASP::FormClass()},
+        {173, TfTechniqueFrm_SCC::FormClass()},       {167, TfTechniqueFrm_MP::FormClass()},
+        {154, TfTechniqueFrm_MUX::FormClass()},       {1000, TfTechniqueFrm_ABS::FormClass()},
+        {1001, TfTechniqueFrm_FLUO::FormClass()},     {1005, TfTechniqueFrm_DABS::FormClass()},
+        {1006, TfTechniqueFrm_ABSFLUO::FormClass()},
     };
     for (const TTechniqueFormList::TFormDef& def : defs)
         list.AddDef(def.TechID, def.FormClass);

@@ -1,6 +1,7 @@
 #include "editors/ui/TechniqueFormBuilder.h"
 
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -115,8 +116,40 @@ std::vector<const char*> CurrentSweepRows() {
             "Current I{Label11} = {ne_VertexI} {cmboIUnit} Vs. {cmboVSIUnit}"};
 }
 
+std::vector<TFieldDef> CyclicPotentialFields() {
+    return {NumField("ne_Ei", "Ei (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboEiVSEUnit", "Ei (V) / vs. init.", EScope::All),
+            NumField("ne_E1", "E1 (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboE1VSEUnit", "E1 (V) / vs. init.", EScope::All),
+            NumField("ne_E2", "E2 (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboE2VSEUnit", "E2 (V) / vs. init.", EScope::All),
+            NumField("ne_Ef", "Ef (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboEfVSEUnit", "Ef (V) / vs. init.", EScope::All)};
+}
+
+std::vector<const char*> CyclicPotentialRows() {
+    return {"Initial Potential E i = {ne_Ei} V Vs. {cmboEiVSEUnit}",
+            "Vertex Potential E 1 = {ne_E1} V Vs. {cmboE1VSEUnit}",
+            "Vertex Potential E 2 = {ne_E2} V Vs. {cmboE2VSEUnit}",
+            "Final Potential E f = {ne_Ef} V Vs. {cmboEfVSEUnit}"};
+}
+
+std::vector<TFieldDef> SinusoidStartFields() {
+    return {NumField("ne_Ei", "Ei (V)", EScope::All, -50, 50, 6),
+            ListField(EFieldKind::VersusE, "cmboEiVSEUnit", "Ei vs. init.", EScope::All),
+            NumField("ne_Fs", "fs", EScope::Step, 0, 1000, 3),
+            ListField(EFieldKind::FrequencyUnit, "cmbo_FsUnit", "unit fs", EScope::Step)};
+}
+
 TFieldDef CyclesField() {
     return WithStep(NumField("ne_NumberOfCycles", "nc cycles", EScope::All, 0, kBigCount, 0), 1);
+}
+
+std::vector<const char*> JoinRows(std::initializer_list<std::vector<const char*>> parts) {
+    std::vector<const char*> rows;
+    for (const std::vector<const char*>& part : parts)
+        rows.insert(rows.end(), part.begin(), part.end());
+    return rows;
 }
 
 std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> parts) {
@@ -142,6 +175,23 @@ TFieldDef WithHint(TFieldDef field, const char* hint) {
     return field;
 }
 
+TFieldDef RadioField(const char* name, const char* entry, const char* caption) {
+    TFieldDef f = CheckField(name, entry, caption);
+    f.Radio = true;
+    return f;
+}
+
+TFieldDef IndexedField(const char* name, const char* entry, std::vector<const char*> items) {
+    TFieldDef f = ListField(EFieldKind::Indexed, name, entry, EScope::All);
+    f.Items = std::move(items);
+    return f;
+}
+
+TFieldDef WithGate(TFieldDef field, const char* gate) {
+    field.Gate = gate;
+    return field;
+}
+
 namespace {
 
 // The code of the selected entry of a reference or unit list.
@@ -150,7 +200,8 @@ uint8_t ListCode(EFieldKind kind, const TComboBoxAdapter& items) {
     if (kind == EFieldKind::VersusE) return foundation::GetVersusECode(&items);
     if (kind == EFieldKind::VersusI) return foundation::GetVersusICode(&items);
     if (kind == EFieldKind::PointsSpacing) return items.ItemIndex() == 1 ? 1 : 0;
-    if (kind == EFieldKind::TriggerLevel) return static_cast<uint8_t>(items.ItemIndex());
+    if (kind == EFieldKind::TriggerLevel || kind == EFieldKind::Indexed)
+        return static_cast<uint8_t>(items.ItemIndex());
     if (kind == EFieldKind::FrequencyUnit) {
         bool ok = false;
         const uint8_t unit = foundation::FrequencyUnitIndex(items.Item(items.ItemIndex()), ok);
@@ -195,7 +246,10 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         control = new TTimeEditCombo(this);
         break;
     case EFieldKind::Check:
-        control = new QCheckBox(platform::FromWin1252(def.Caption ? def.Caption : "Average"), this);
+        if (def.Radio)
+            control = new QRadioButton(platform::FromWin1252(def.Caption ? def.Caption : ""), this);
+        else
+            control = new QCheckBox(platform::FromWin1252(def.Caption ? def.Caption : "Average"), this);
         break;
     default: {
         auto* list = new QComboBox(this);
@@ -204,6 +258,14 @@ QWidget* TTableForm::MakeControl(const TFieldDef& def) {
         if (def.Kind == EFieldKind::VersusI) foundation::FillVersusICombo(&items);
         if (def.Kind == EFieldKind::CurrentUnit) foundation::FillCurrentUnits(&items);
         if (def.Kind == EFieldKind::CurrentRateUnit) foundation::FillCurrentRateUnits(&items);
+        if (def.Kind == EFieldKind::ScanRateUnit) foundation::FillScanRateUnits(&items, true, false);
+        if (def.Kind == EFieldKind::ChargeUnit) foundation::FillChargeUnits(&items, 1, 8);
+        if (def.Kind == EFieldKind::ShortTimeUnit)
+            for (uint8_t unit : {3, 4, 5})
+                items.Add(foundation::TimeUnitName(unit));
+        if (def.Kind == EFieldKind::Indexed)
+            for (const char* text : def.Items)
+                items.Add(text);
         if (def.Kind == EFieldKind::FrequencyUnit) foundation::FillFrequencyUnits(&items, true);
         if (def.Kind == EFieldKind::PointsSpacing) foundation::FillScaleTypes(&items);
         if (def.Kind == EFieldKind::LimitVarE) foundation::FillTestVarComboE(&items);
@@ -245,6 +307,12 @@ TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
         return BandwidthCmbo.get();
     case EFieldKind::CompMode:
         return CompModeCmbo.get();
+    case EFieldKind::IRange2:
+        return IRangeCmbo2.get();
+    case EFieldKind::ERange2:
+        return ERangeCmbo2.get();
+    case EFieldKind::Bandwidth2:
+        return BandwidthCmbo2.get();
     default:
         return nullptr;
     }
@@ -264,6 +332,10 @@ void TTableForm::Build() {
             if (def.UnitEntry) field.UnitSlot = catalogue::OwnSlot(expCode, def.UnitEntry);
             Fields.push_back(field);
         }
+        for (TField& field : Fields)
+            if (field.Def->Gate)
+                for (const TField& gate : Fields)
+                    if (std::string(gate.Def->Name) == field.Def->Gate) field.Gate = &gate;
         for (const TLabelDef& def : Def.Labels) {
             auto* label = new QLabel(platform::FromWin1252(def.Text ? def.Text : ""), this);
             label->setObjectName(def.Name);
@@ -342,6 +414,8 @@ void TTableForm::Build() {
 void TTableForm::ShowField(const TField& field, int32_t step) {
     if (field.Slot < 0) return;
     const TFileParameters& params = *Technique->FileParams;
+    if (field.Gate && field.Gate->Slot >= 0 && NumberOf(params.GetValue(field.Gate->Slot, step)) == 0.0)
+        return; // a criterion switched off: the control keeps its content
     const double number = NumberOf(params.GetValue(field.Slot, step));
     switch (field.Def->Kind) {
     case EFieldKind::Number:
@@ -358,12 +432,16 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
         break;
     }
     case EFieldKind::Check:
-        static_cast<QCheckBox*>(field.Control)->setChecked(number != 0.0);
+        static_cast<QAbstractButton*>(field.Control)->setChecked(number != 0.0);
         break;
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
     case EFieldKind::CurrentRateUnit:
+    case EFieldKind::ScanRateUnit:
+    case EFieldKind::ChargeUnit:
+    case EFieldKind::ShortTimeUnit:
+    case EFieldKind::Indexed:
     case EFieldKind::FrequencyUnit:
     case EFieldKind::PointsSpacing:
     case EFieldKind::TriggerLevel: {
@@ -377,8 +455,8 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
             foundation::SelectFrequencyUnit(&items, code);
         else if (field.Def->Kind == EFieldKind::PointsSpacing)
             items.SetItemIndex(code != 0 ? 1 : 0);
-        else if (field.Def->Kind == EFieldKind::TriggerLevel)
-            items.SetItemIndex(code);
+        else if (field.Def->Kind == EFieldKind::TriggerLevel || field.Def->Kind == EFieldKind::Indexed)
+            items.SetItemIndex(code < items.Count() ? code : -1);
         else
             foundation::SetUnitInCombo(&items, code);
         // A code the list cannot show leaves it without selection (the stored code is kept on read).
@@ -389,6 +467,9 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     case EFieldKind::IRange:
     case EFieldKind::ERange:
     case EFieldKind::Bandwidth:
+    case EFieldKind::IRange2:
+    case EFieldKind::ERange2:
+    case EFieldKind::Bandwidth2:
     case EFieldKind::CompMode:
         SelectorOf(field.Def->Kind)->SelectCode(static_cast<int32_t>(number));
         break;
@@ -401,6 +482,7 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     if (field.Slot < 0) return;
     TFileParameters& params = *Technique->FileParams;
     if (params.GetNbSteps() == 0) return;
+    if (field.Gate && !static_cast<QAbstractButton*>(field.Gate->Control)->isChecked()) return;
     const int32_t at = step < 0 ? 0 : step;
     auto write = [&](int32_t slot, double number) {
         const catalogue::TVariant value = ValueLike(params.GetValue(slot, at), params.GetType(slot), number);
@@ -425,12 +507,16 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
         break;
     }
     case EFieldKind::Check:
-        write(field.Slot, static_cast<QCheckBox*>(field.Control)->isChecked() ? 1 : 0);
+        write(field.Slot, static_cast<QAbstractButton*>(field.Control)->isChecked() ? 1 : 0);
         break;
     case EFieldKind::VersusE:
     case EFieldKind::VersusI:
     case EFieldKind::CurrentUnit:
     case EFieldKind::CurrentRateUnit:
+    case EFieldKind::ScanRateUnit:
+    case EFieldKind::ChargeUnit:
+    case EFieldKind::ShortTimeUnit:
+    case EFieldKind::Indexed:
     case EFieldKind::FrequencyUnit:
     case EFieldKind::PointsSpacing:
     case EFieldKind::TriggerLevel: {
@@ -442,6 +528,9 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
     case EFieldKind::IRange:
     case EFieldKind::ERange:
     case EFieldKind::Bandwidth:
+    case EFieldKind::IRange2:
+    case EFieldKind::ERange2:
+    case EFieldKind::Bandwidth2:
     case EFieldKind::CompMode: {
         TCmboManager* selector = SelectorOf(field.Def->Kind);
         if (!selector->HasSelection()) return; // nothing selected: the stored code stays

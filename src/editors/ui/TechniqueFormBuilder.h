@@ -52,6 +52,14 @@ enum class EFieldKind {
     LimitSign,  // "<", ">"
     LimitLogic, // "OR", "AND"
     LimitExit,  // "Next Sequence", "Next Technique", "Stop Experiment"
+    // The second selectors (the slave channel of the two-channel techniques).
+    IRange2,
+    ERange2,
+    Bandwidth2,
+    ScanRateUnit,  // "kV/s", "V/s", "mV/s", "mV/mn"
+    ChargeUnit,    // "A.h", "mA.h", "kC", "C", "mC"
+    ShortTimeUnit, // "s", "ms", "µs"
+    Indexed,       // the texts of Items; the value is the item index
 };
 
 enum class EScope {
@@ -74,6 +82,11 @@ struct TFieldDef {
     double Step = -1;              // rounding step; below 0: 10^-Digits (none for integers)
     const char* Caption = nullptr; // check boxes: the caption
     const char* Hint = nullptr;    // the control's tool tip
+    // The check field that switches a record criterion: the field is shown only when the gate's
+    // stored flag is set, and written only while the gate is checked.
+    const char* Gate = nullptr;
+    bool Radio = false; // a Boolean shown by a radio button (those of a form exclude each other)
+    std::vector<const char*> Items = {}; // the texts of an Indexed list
 };
 
 // A label of the form that shows a computed text (not a parameter).
@@ -120,13 +133,24 @@ std::vector<TFieldDef> PotentialSweepFields(double scanRateStep);
 std::vector<TFieldDef> CurrentSweepFields();
 std::vector<const char*> PotentialSweepRows();
 std::vector<const char*> CurrentSweepRows();
+// The four potentials of a cyclic scan (initial, two vertices, final) with their reference lists, and
+// their wording ("Initial Potential E i = ...").
+std::vector<TFieldDef> CyclicPotentialFields();
+std::vector<const char*> CyclicPotentialRows();
+// The initial potential of a sinusoidal technique and the frequency of its shown step.
+std::vector<TFieldDef> SinusoidStartFields();
 // "nc cycles", whole numbers.
 TFieldDef CyclesField();
+// The wording lines of several parts one after the other.
+std::vector<const char*> JoinRows(std::initializer_list<std::vector<const char*>> parts);
 // The fields of several tables one after the other.
 std::vector<TFieldDef> JoinFields(std::initializer_list<std::vector<TFieldDef>> parts);
 // Copies of a field with another rounding step or tool tip.
 TFieldDef WithStep(TFieldDef field, double step);
 TFieldDef WithHint(TFieldDef field, const char* hint);
+TFieldDef WithGate(TFieldDef field, const char* gate);
+TFieldDef RadioField(const char* name, const char* entry, const char* caption);
+TFieldDef IndexedField(const char* name, const char* entry, std::vector<const char*> items);
 
 // The upper limit of the counts, periods and durations in seconds of the forms.
 inline constexpr double kBigCount = 2000000000.0;
@@ -164,6 +188,7 @@ private:
         QWidget* Control = nullptr;
         int32_t Slot = -1;
         int32_t UnitSlot = -1;
+        const TField* Gate = nullptr;
     };
 
     void ShowField(const TField& field, int32_t step);

@@ -16,7 +16,10 @@
 #include "graphs/model/GraphModel.h"
 #include "foundation/GlobalTables.h"
 #include "experiments/ui/GraphServices.h"
+#include "experiments/LuMatrixConfig.h"
 #include "experiments/PlayList.h"
+#include "instruments/CvLinearCycles.h"
+#include "techniques/model/Services.h"
 #include "instruments/DeviceSynchro.h"
 #include "foundation/LuTechID.h"
 #include "instruments/Ondlib_func.h"
@@ -659,6 +662,103 @@ TEST_F(RunOnSimulator, TheLimitOhmicDropAndSinusoidalTechniquesRunToTheirEnd) {
         const size_t least = ids[k] == 141 || ids[k] == 142 ? 1 : 2;
         EXPECT_GE(ReadRaw(files[k].FileName).Times.size(), least) << ids[k];
     }
+}
+
+// A bipotentiostat pair drives both channels: the master its sweep or steps, the second channel its CA
+// steps; the run ends and each channel records its own file.
+TEST_F(RunOnSimulator, BipotentiostatPairsRunOnBothChannelsToTheirEnd) {
+    for (const int32_t id : {161, 163, 165}) {
+        SCOPED_TRACE(id);
+        auto e = Connected("127.0.0.1", {1, 2}, 1);
+        ASSERT_TRUE(e->AddTechnique(id));
+        Run(*e, Tmp.Root() + "bipot" + std::to_string(id) + "/run.kxr", 5.0);
+        const auto& channels = e->SaveFiles().Channels();
+        ASSERT_EQ(channels.size(), 2u);
+        ASSERT_EQ(channels[0].Files.size(), 1u);
+        ASSERT_EQ(channels[1].Files.size(), 1u);
+        const auto master = ReadRaw(channels[0].Files[0].FileName);
+        const auto second = ReadRaw(channels[1].Files[0].FileName);
+        ASSERT_GT(master.Times.size(), 1u);
+        ASSERT_GT(second.Times.size(), 1u);
+        // The second channel holds its steps' potential as long as the master's part runs: 1 V by default.
+        EXPECT_NEAR(second.Times.front(), master.Times.front(), 0.01);
+        EXPECT_NEAR(second.Times.back(), master.Times.back(), 0.02);
+        EXPECT_NEAR(second.Ewe.back(), 1.0, 0.05);
+        e->CloseConnection();
+    }
+}
+
+// On a series-4 instrument the fast techniques step and CV linear sweeps as its kernel values say; the
+// CV linear points pass through the cycle detection into the file.
+TEST_F(RunOnSimulator, FastTechniquesAndCvLinearRunOnASeries4Instrument) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.12", 12, 2), 0);
+    techniques::TechModelServices().CycleDetectorMaker.Bind(&instruments::MakeCycleDetectionCVA);
+    const std::vector<int32_t> ids = {500, 501, 502, 168, 172};
+    auto e = Connected("127.0.0.12", {1});
+    for (const int32_t id : ids)
+        ASSERT_TRUE(e->AddTechnique(id)) << id;
+    Run(*e, Tmp.Root() + "fast/run.kxr", 5.0);
+    const auto& files = e->SaveFiles().Channels().at(0).Files;
+    ASSERT_EQ(files.size(), ids.size());
+    for (size_t k = 0; k < files.size(); ++k) {
+        SCOPED_TRACE(ids[k]);
+        const auto c = ReadRaw(files[k].FileName);
+        ASSERT_GT(c.Times.size(), 10u);
+        for (size_t n = 1; n < c.Times.size(); ++n)
+            EXPECT_GE(c.Times[n], c.Times[n - 1]) << n;
+        if (ids[k] == 168 || ids[k] == 172) {
+            EXPECT_GT(*std::max_element(c.Ewe.begin(), c.Ewe.end()) -
+                          *std::min_element(c.Ewe.begin(), c.Ewe.end()),
+                      0.5);
+        }
+    }
+    techniques::TechModelServices().CycleDetectorMaker.Unbind();
+}
+
+// A multiplexer with three electrodes selected and its loop: the OCV between them runs once per
+// electrode, each pass recorded with the pad the multiplexer connected.
+TEST_F(RunOnSimulator, AMultiplexerLoopRecordsEachSelectedPadInTurn) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.13", 5, 1), 0);
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    board.FirmwareCode = 2;
+    board.FirmwareVersion = 556;
+    board.XilinxVersion = 0x0403;
+    board.ZBoard = 1;
+    board.LinearScanBoard = 1;
+    board.MUXBoard = 1;
+    board.MemSize = 1 << 20;
+    board.MaxIRange = 10;
+    board.MinIRange = 1;
+    board.MaxBandwidth = 9;
+    ASSERT_EQ(SimCtl().SetChannelInfos("127.0.0.13", 0, &board), 0);
+    auto e = Connected("127.0.0.13", {1});
+    for (const int32_t id : {154, 100, 160})
+        ASSERT_TRUE(e->AddTechnique(id)) << id;
+    Tmp.WriteFile("m.mtrx",
+                  "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice configname=\"M\" "
+                  "colonne=\"3\" ligne=\"1\" nbelec=\"3\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" "
+                  "numelec=\"1\" numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" "
+                  "numpad=\"5\" idwell=\"0\"/><e Row=\"0\" Col=\"2\" numelec=\"3\" numpad=\"33\" "
+                  "idwell=\"0\"/></matrice></fileinfo>");
+    techniques::TTechnique& mux = *e->Techniques().GetItem(0);
+    e->SetMatrixConfigFile(mux, Tmp.Root() + "m.mtrx");
+    for (int32_t col = 0; col < 3; ++col)
+        e->MatrixConfigOf(mux).GetMatrix().At(col, 0)->Selected = 1;
+    e->MatrixConfigOf(mux).UpdateToParams(*mux.FileParams);
+    catalogue::TFileParameters& ocv = *e->Techniques().GetItem(1)->FileParams;
+    ASSERT_TRUE(ocv.SetValue(0, catalogue::TVariant(1.0)));
+    ASSERT_TRUE(ocv.SetValue(3, catalogue::TVariant(0.1)));
+    Run(*e, Tmp.Root() + "mux/run.kxr");
+    const auto& files = e->SaveFiles().Channels().at(0).Files;
+    ASSERT_EQ(files.size(), 3u);
+    const auto vars = ReadVars(files[1].FileName);
+    ASSERT_TRUE(vars.count(209));
+    std::vector<double> pads;
+    for (const double pad : vars.at(209))
+        if (pads.empty() || pads.back() != pad) pads.push_back(pad);
+    EXPECT_EQ(pads, (std::vector<double>{1, 5, 33}));
+    EXPECT_GE(vars.at(209).size(), 30u); // 1 s at 0.1 s on each pad
 }
 
 } // namespace

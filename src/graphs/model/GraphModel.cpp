@@ -1,5 +1,6 @@
 #include "graphs/model/GraphModel.h"
 
+#include "foundation/UserSettings.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/GraphRepresentation.h"
@@ -19,6 +20,8 @@ void InitialiseGraphModel() {
 }
 
 void LoadGraphTypes() {
+    // The graph type new graphs start from is a user setting (kept within the list by the loading).
+    GraphSetupList().CurrentIndex = foundation::UserSettings().DefaultGraphType;
     GraphSetupList().LoadPredefinedStyles();
 }
 

@@ -7,9 +7,18 @@
 #include "platform/Seam.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace lu::graphs {
+
+class TTrace;
+
+// What the "Save Data File As" dialog shows; FilterIndex comes back as the user left it.
+struct TSaveDataFileRequest {
+    std::string Title, Filter, InitialDir, FileName;
+    int FilterIndex = 1;
+};
 
 struct TGraphModelServices {
     using ESeam = platform::ESeam;
@@ -35,9 +44,29 @@ struct TGraphModelServices {
     TSeam<std::function<void(datafiles::TDataFileRec& file)>> SurfaceMassEditor{"graphs.SurfaceMassEditor",
                                                                                  ESeam::Optional};
 
+    // The zone choice of a trace marked in several zones (keeps one zone, or all when allowed); true on
+    // OK. Unbound: cancelled.
+    TSeam<std::function<bool(TTrace* trace, bool allowAll)>> PointsSelection{"graphs.PointsSelection",
+                                                                             ESeam::Optional};
+
+    // The save dialog of a data file: the chosen path, or nothing when cancelled. Unbound: cancelled.
+    TSeam<std::function<std::optional<std::string>(TSaveDataFileRequest& request)>> SaveDataFileChooser{
+        "graphs.SaveDataFileChooser", ESeam::Optional};
+    // The text export of a data file into a text data file; true when written. Unbound: not written.
+    TSeam<std::function<bool(const std::string& dataFile, const std::string& textFile)>> TextExport{
+        "graphs.TextExport", ESeam::Optional};
+
+    // The analysis window: opened on a tool's page; its calculation and its file selection refreshed
+    // after the marked points changed. Unbound: no analysis window.
+    TSeam<std::function<void(int tool)>> ShowAnalysis{"graphs.ShowAnalysis", ESeam::Optional};
+    TSeam<std::function<void()>> AnalysisCalculate{"graphs.AnalysisCalculate", ESeam::Optional};
+    TSeam<std::function<void()>> UpdateAnalysisSelection{"graphs.UpdateAnalysisSelection", ESeam::Optional};
+
     std::vector<const platform::TSeamBase*> Seams() const {
-        return {&FormulaEditor, &FileRunning,        &CursorValues,  &ScreenAspectRatio,
-                &GraphChange,   &TechniqueVariables, &InstalledFont, &SurfaceMassEditor};
+        return {&FormulaEditor,      &FileRunning,   &CursorValues,      &ScreenAspectRatio,
+                &GraphChange,        &TechniqueVariables, &InstalledFont, &SurfaceMassEditor,
+                &PointsSelection,    &SaveDataFileChooser, &TextExport, &ShowAnalysis, &AnalysisCalculate,
+                &UpdateAnalysisSelection};
     }
 };
 

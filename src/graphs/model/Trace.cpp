@@ -180,8 +180,9 @@ bool TTrace::SetFileNames(const std::string& dataName, const std::string& textNa
     const std::string ext = UpperExt(dataName);
     if (ext != ".KXR" && ext != ".KXP" && ext != ".TMP") return false;
     if (!textName.empty() && UpperExt(textName) != ".KXT") return false;
-    FileRecord.FileName = dataName.substr(0, 255);
-    FileRecord.UserFileName = textName.substr(0, 255);
+    // Names stay whole in memory (a cut name would name another file).
+    FileRecord.FileName = dataName;
+    FileRecord.UserFileName = textName;
     RefreshTitles();
     return true;
 }
@@ -387,6 +388,7 @@ void TTrace::ClearSelection() {
     MarkedPoints.clear();
     Marked.Clear();
     Marked.Active = false;
+    MarkedColours.clear();
     Range1First = Range1Last = Range2First = Range2Last = -1;
 }
 

@@ -14,10 +14,12 @@
 // Main thread only.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "datafiles/DataModule.h"
+#include "graphs/model/GraphOptions.h"
 #include "graphs/model/GraphSetup.h"
 #include "graphs/model/TraceFilters.h"
 
@@ -65,6 +67,18 @@ struct TAxisRange {
     bool Logarithmic = false;
 };
 
+// A point handed to the analysis tools: values as drawn, with its data and trace index.
+struct TTraceValue {
+    double X = 0, Y = 0;
+    int32_t DataIndex = -1, TraceIndex = -1;
+};
+using TTraceValueDynArray = std::vector<TTraceValue>;
+// A rubber band turned into axis values by the chart: its size in pixels and the values at its edges.
+struct TMarkRect {
+    int WidthPx = 0, HeightPx = 0;
+    double XLeft = 0, XRight = 0, YBottom = 0, YTop = 0;
+};
+
 // What a trace asks of its chart: the chart's graph record, its axes and whether it is closing.
 // The graph setup controler of the chart derives from it.
 class TTraceHost {
@@ -78,6 +92,12 @@ public:
     bool XExtended = false; // the live display has widened the time axis
     bool Closing = false;
     TTracesList* Traces = nullptr;
+    // The chart's analysis cursors (see TraceSelection.cpp); unset: a chart without cursors.
+    std::function<void(TTrace&, int count, const std::array<TCursorPoint, 4>&)> PlaceCursors;
+    std::function<void()> ClearCursorsAndTools;
+    std::function<bool()> CursorsShown;
+    // The visible ranges of the trace's axes with their pixel margins in axis units (x then y).
+    std::function<bool(TTrace&, TAxisRange& x, TAxisRange& y)> VisibleRanges;
 };
 
 // The file as the last rebuild saw it. "Creation" is the file's identity on this system (its inode):
@@ -169,8 +189,41 @@ public:
     std::string GetRefVariableLabel(uint16_t variable) const;
 
     void ClearSeries(bool clearHidden, bool clearSelection);
+    // ---- marked and hidden points (TraceSelection.cpp) ----
+    // Red, the marked points of the selected trace; pale red, those of another; none, a point of a
+    // zone left out.
+    static constexpr uint32_t kMarkRed = 255, kMarkPale = 11777023, kMarkNone = 0x1FFFFFFF;
+    void PrepareMarkSeries(int variant);
     void ClearSelection();
-    bool HasSelection() const { return !MarkedPoints.empty(); }
+    bool HasSelection() const;
+    bool HasGraphSelection() const;
+    bool HasHiddenPoints() const { return !HiddenPoints.empty(); }
+    bool SelectPointsInRect(const TMarkRect& rect);
+    bool SelectPointRanges(int32_t first1, int32_t last1, int32_t first2, int32_t last2, bool showCursors);
+    bool SelectRange(int32_t first, int32_t last);
+    bool SelectDataRange(int32_t firstData, int32_t lastData);
+    bool SelectRangeAndShow(int32_t first, int32_t last, TCursorPoint cursorA, TCursorPoint cursorB);
+    bool SelectPointsBetween(int32_t firstCycle, int32_t lastCycle);
+    bool SelectIndexRange(int32_t a, int32_t b);
+    bool GetSelectionRanges(int32_t& first1, int32_t& last1, int32_t& first2, int32_t& last2) const;
+    void MergeSelectionRanges();
+    int CountSelectionGroups(bool countWhenNone) const;
+    void HighlightSelectionGroup(int group, bool dropOthers);
+    bool GetSelectedValues(TTraceValueDynArray& values1, TTraceValueDynArray& values2);
+    bool GetAnalysisPoints(bool allowGaps, TTraceValueDynArray& points, bool& contiguous,
+                           bool wholeTraceWhenNone);
+    bool GetSelectionBounds(bool allowSeveralGroups, bool wholeTraceWhenNone, bool& oneGroup,
+                            int32_t& firstTrace, int32_t& lastTrace, int32_t& firstData, int32_t& lastData,
+                            bool askGroup);
+    void GetSelectedDataIndices(std::vector<int32_t>& list) const;
+    void GetVisibleDataIndices(std::vector<int32_t>& list) const;
+    bool HideSelectedPoints();
+    bool ShowAllPoints();
+    // The colour of marked point i (the series' colour unless a zone choice changed it).
+    uint32_t MarkedColourAt(int i) const;
+    uint32_t MarkedColour = kMarkRed;
+    std::vector<uint32_t> MarkedColours; // per marked point after a zone choice, else empty
+    int MarkVariant = 0;                 // 1: the two larger markers of an index range
 
     // Rebuilds the points from the file (see TraceRebuild.cpp). False when nothing was done.
     bool Rebuild(bool forceFull, const std::vector<float>* frequencies = nullptr,

@@ -16,6 +16,7 @@ public:
     int32_t DeviceCode() const override { return Comm.GetDeviceCode(); }
     int32_t SelectedCount() const override { return Comm.Selection().GetCount(); }
     bool IsRunning() const override { return Comm.IsRunning(); }
+    TDeviceComm* Connection() const override { return &Comm; }
     int32_t IsIRangeAllowed(int32_t range, bool autoIRange, int32_t expCode) const override {
         return instruments::IsIRangeAllowed(State(), range, autoIRange, expCode);
     }

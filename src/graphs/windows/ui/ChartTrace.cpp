@@ -1,4 +1,5 @@
 #include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartMarkers.h"
 
 #include <qcustomplot.h>
 
@@ -30,27 +31,6 @@ bool NonDecreasing(const std::vector<double>& x, size_t from) {
         last = x[i];
     }
     return true;
-}
-
-QCPScatterStyle::ScatterShape ShapeOfCode(uint8_t code) {
-    switch (code) {
-    case 1:
-        return QCPScatterStyle::ssCircle;
-    case 2:
-        return QCPScatterStyle::ssTriangle;
-    case 3:
-        return QCPScatterStyle::ssTriangleInverted;
-    case 4:
-        return QCPScatterStyle::ssCross;
-    case 5:
-        return QCPScatterStyle::ssPlus;
-    case 6:
-        return QCPScatterStyle::ssDiamond;
-    case 7:
-        return QCPScatterStyle::ssStar;
-    default:
-        return QCPScatterStyle::ssSquare;
-    }
 }
 
 } // namespace
@@ -134,9 +114,7 @@ void TChartTrace::ApplyLineStyle() {
     if (Line.DrawPoints && !Line.FastDisplay) {
         QColor c = ColorFromStored(Line.PointsColor);
         c.setAlphaF(1.0 - std::min<int>(Line.PointsTransparency, 100) / 100.0);
-        scatter =
-            QCPScatterStyle(ShapeOfCode(Line.PointsStyle), QPen(c), Line.HollowPoints ? QBrush() : QBrush(c),
-                            std::max<int>(Line.PointsSize, 2) * 2);
+        scatter = MarkerScatterStyle(Line.PointsStyle, Line.HollowPoints != 0, c, std::max<int>(Line.PointsSize, 2) * 2);
     }
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         g->setLineStyle(Line.DrawLines ? QCPGraph::lsLine : QCPGraph::lsNone);

@@ -47,6 +47,15 @@ public:
     // The graph model's trace behind the drawn points (index maps, marked and hidden points).
     TTrace& ModelTrace() { return *Model; }
     const TTrace& ModelTrace() const { return *Model; }
+    TTraceHost& ModelHostOf() { return *ModelHost; }
+    // Draws the model's points again (after the model rebuilt itself: hidden or shown points).
+    void ShowModelPoints() { TakeModelPoints(false); }
+    // The trace now reads the data file `dataName`, shown as the text file `textName` when given.
+    void RenameFiles(const std::string& dataName, const std::string& textName) {
+        File.FileName = dataName;
+        File.UserFileName = textName;
+        Model->SetFileNames(dataName, textName);
+    }
 
     // The legend text and axis titles of the trace among the chart's traces (the chart's graph record
     // for processes and units); the legend shows the legend text.

@@ -21,6 +21,7 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "platform/MessageBoxService.h"
@@ -100,6 +101,10 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Controler3DPtr->OnFullAutoScale = [this] { Zoom3DPtr->Clear(); };
         Chart2D->legend->setVisible(true);
         BuildMenus();
+        CreateTools();
+        ConnectCommandItems();
+        InstallEventFilters(); // the chart's mouse; keys and the wheel of the graph under the mouse
+        SetMouseMode(CurrentMouseMode());
         ClearTraces(false);
     } catch (...) {
         foundation::ReportMessageDefault(
@@ -109,6 +114,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
 
 TTeeGraph::~TTeeGraph() {
     RefreshEnabled = false;
+    if (qApp && AppEvents) qApp->removeEventFilter(AppEvents);
     try {
         // Traces leave the charts before the charts (children of the form) go.
         if (Traces2D) Traces2D->RemoveAll();
@@ -176,7 +182,8 @@ void TTeeGraph::BuildMenus() {
     AddItem(copy, "mnuCopyZSimpWin", "Copy Z Data (ZSimpWin)");
     AddItem(copy, "mnuCopyCondecon", "Copy EIT Data (Condecon)");
     AddItem(Popup2D, "mnuPrint", "&Print...");
-    AddItem(Popup2D, "mnuGraphProperties", "&Graph Properties...");
+    connect(AddItem(Popup2D, "mnuGraphProperties", "&Graph Properties..."), &QAction::triggered, this,
+            [this] { GraphPropertiesCommand(*this, false); });
     AddItem(Popup2D, "mnu2DAdvancedProperties", "Advanced Properties...");
     // Kept hidden: the graph window's toolbar carries these commands.
     auto* mouse = Popup2D->addMenu("&Mouse Mode");
@@ -217,7 +224,8 @@ void TTeeGraph::BuildMenus() {
     AddItem(copy3D, "mnuCopyData3D", "Copy Data");
     AddItem(copy3D, "mnuCopyGraphAdv3D", "Copy Graph Advanced...");
     AddItem(Popup3D, "mnuPrint3D", "&Print...");
-    AddItem(Popup3D, "mnuGraphProperties3D", "&Graph Properties...");
+    connect(AddItem(Popup3D, "mnuGraphProperties3D", "&Graph Properties..."), &QAction::triggered, this,
+            [this] { GraphPropertiesCommand(*this, true); });
     AddItem(Popup3D, "mnu3DAdvancedProperties", "Advanced Properties...");
     AddItem(Popup3D, "mnuEditAxisItem", "Edit Axis Item...");
     connect(Popup3D, &QMenu::aboutToShow, this, [this] { PopupMnu3DPopup(); });
@@ -284,6 +292,7 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
         }
         return nullptr;
     }
+    BindTraceHost(trace);
     trace->SetFile(vars, file);
     trace->SetInfo(params);
     trace->SetLineStyle(line);
@@ -310,15 +319,12 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     const bool removed = Traces2D->RemoveAll();
     Controler2D->RefreshTraceTitles();
     ClearCursorsAndTools();
+    RefreshMarks();
     if (resetSetup) {
         Controler2D->LoadCurrentStyle();
         FrequencySelection = false;
     }
     return removed;
-}
-
-void TTeeGraph::ClearCursorsAndTools() {
-    if (SelectionPtr) SelectionPtr->HideRectangle();
 }
 
 bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRepresentation& representation,

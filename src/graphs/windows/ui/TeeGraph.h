@@ -5,23 +5,47 @@
 //
 // Multi-step changes switch RefreshEnabled off, so that the live refresh (a timer on the same
 // thread, which runs while dialogs pump messages) never reads half-built traces.
+#include <array>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "foundation/GlobalTables.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/GraphSetup.h"
+#include "graphs/model/Services.h"
+#include "graphs/model/Trace.h"
 #include "graphs/windows/TraceDisplayRules.h"
 
 class QCustomPlot;
 class QMenu;
 class QAction;
+class QMouseEvent;
+class QCPAbstractPlottable;
+class QCPItemStraightLine;
+class QCPItemText;
+class QCPItemLine;
+class QCPItemEllipse;
+class QCPGraph;
+class QCPAxis;
 
 namespace lu::graphs {
+
+class TChartTrace;
+
+// The circle-fit drawing: centre and radius in X units, the arc and its chord (axis units).
+struct TCircleShape {
+    TChartTrace* Trace = nullptr;
+    double CentreX = 0, CentreY = 0, R = 0;
+    uint8_t Arc = 0;
+    TCursorPoint ArcStart, ArcEnd, LineStart, LineEnd;
+    uint8_t Direction1 = 0, Direction2 = 0;
+};
 
 class TChartTrace;
 class TChartTraces;
@@ -55,7 +79,20 @@ public:
     virtual bool IsFileRunning(const std::string&) const { return false; }
     // The placement of the window for the chart look; false when it has none of its own.
     virtual bool ReadWindowPlacement(TChartLook&) const { return false; }
+    virtual void SetActiveGraph(TTeeGraph*) {}
+    // Whether the window's top-level form is the active window.
+    virtual bool IsInActiveForm() const { return false; }
+    virtual int GraphCount() const { return 0; }
+    virtual int ActiveGraphSlot() const { return -1; }
+    virtual void CycleLoopChanged(TChartTrace*) {}
+    // The window's mouse mode for all its graphs (the chart's mode items).
+    virtual void RequestMouseMode(uint8_t) {}
+    // The text of the window's representation box.
+    virtual std::string RepresentationText() const { return {}; }
 };
+
+// The "Save Data File As" dialog (bound as the graph model's save chooser by the program).
+std::optional<std::string> ExecuteSaveDataFileDialog(TSaveDataFileRequest& request);
 
 class TTeeGraph : public QWidget {
     Q_OBJECT
@@ -157,8 +194,72 @@ public:
 
     void ClearCursorsAndTools();
 
+    // ---- mouse, keys and zoom (ChartMouse.cpp) ----
+    void SetMouseMode(uint8_t mode);
+    void ApplyMouseMode(bool arrowDrag);
+    uint8_t CurrentMouseMode() const;
+    bool InChartRect(int x, int y) const;
+    // Whether the mouse is over this graph and its top-level window is the active one; tests replace
+    // the test (offscreen windows are not reliably activated).
+    bool IsMouseOverGraph() const;
+    std::function<bool()> MouseOverGraphTest;
+    // Milliseconds of a monotonic clock (the double click's 150 ms); tests replace it.
+    std::function<int64_t()> TickClock;
+    bool SelectPointsInRectangle();
+    void RestoreXFollow();
+    void mnuZoomBackClick();
+    void mnuAutoScaleXYClick();
+    void mnuAutoScaleXClick();
+    void mnuAutoScaleY1Click();
+    void mnuAutoScaleY2Click();
+    QPoint DownPoint, LastPoint;
+    bool LeftButtonDown = false;
+    bool DblClickPending = false;
+    int64_t LastClickTick = 0;
+    bool InMouseMove = false;
+
+    // ---- analysis cursors and drawings (ChartTools.cpp) ----
+    void SetCursors(TChartTrace* trace, int count, bool freeLast, const std::array<TCursorPoint, 4>& points);
+    bool GetCursorPositions(std::array<TCursorPoint, 4>& points) const;
+    bool CursorsActive() const;
+    bool FindCursorAt(int x, int y, int& index) const;
+    void StartCursorDrag(int x, int y, int k);
+    void MoveCursor(int x, int y, int k);
+    void EndCursorDrag(int x, int y, int k);
+    void SetCursorToolActive(bool active, bool snap, bool followMouse);
+    bool CursorToolActive() const;
+    void MoveCursorPoint(int step);
+    void ShowCursorAnnotation(int x, int y, int index);
+    void DrawFitLine(TChartTrace* trace, bool second, double slope, double offset, double x1, double x2,
+                     bool clip);
+    void ShowSurface(TChartTrace* trace);
+    void ShowSurfaceRange(TChartTrace* trace, double slope, double offset);
+    void SetCircleShape(bool show, const TCircleShape& shape);
+    // The marked points of every trace, drawn again from the traces' marked series.
+    void RefreshMarks();
+    // The model side of a chart trace: its cursors and visible ranges go to this form.
+    void BindTraceHost(TChartTrace* trace);
+    QCPAbstractPlottable* CursorsSeries() const { return CursorsPlot; }
+    QCPItemText* CursorAnnotation() const { return Annotation; }
+
+    // ---- command table (ChartCommands.cpp) ----
+    void FunctionExecute(uint8_t n);
+    bool IsFunctionEnabled(uint8_t n) const;
+    void mnuHideSelectedPtsClick();
+    void mnuShowAllPtsClick();
+    void mnuHideOCVpointsClick();
+    void mnuSaveDataFileAsClick();
+    void UpdateCycleLoopSelection(TChartTrace* trace);
+    // The cycle, loop, pad or shot shown by the traces of the selected trace's file (kind 0: all).
+    void SelectTraceCycle(uint8_t kind, int32_t number, int32_t step);
+    // "0" for a label that reads as 0 against the span; a blank ahead of a Y2 label.
+    static std::string AxisLabel(const std::string& label, double min, double max, bool rightAxis);
+    // The axis's value range per pixel of its length; 0 without an axis or pixels.
+    static double AxisValuePerPixel(const QCPAxis* axis);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
@@ -181,6 +282,38 @@ private:
     std::unique_ptr<TGraphSelection> SelectionPtr;
     QMenu* Popup2D = nullptr;
     QMenu* Popup3D = nullptr;
+    // Mouse and tools.
+    void ChartMouseDown(QMouseEvent* e);
+    void ChartMouseMove(QMouseEvent* e);
+    void ChartMouseUp(QMouseEvent* e);
+    void ChartDoubleClick(QMouseEvent* e);
+    bool ApplicationEvent(QWidget* receiver, QEvent* e);
+    void CreateTools();
+    void InstallEventFilters();
+    QObject* AppEvents = nullptr;
+    QCPAbstractPlottable* EnsureCursorsPlot();
+    void EnsureBand();
+    void ConnectCommandItems();
+    QPoint PressPoint;        // where the left button went down (the click test)
+    bool PressInPlot = false; // the press was one of the mode's (not on the legend, a cursor or outside)
+    const QEvent* LastAppEvent = nullptr;
+    int LastAppEventType = 0;
+    QPointer<QWidget> LastAppReceiver;
+    QCPAbstractPlottable* CursorsPlot = nullptr;
+    std::vector<QCPAbstractPlottable*> MarkPlots;
+    std::array<QCPItemStraightLine*, 2> CursorLines{};
+    QCPItemText* Annotation = nullptr;
+    std::array<QCPItemText*, 4> CursorLabels{};
+    void PlaceCursorLabels();
+    std::array<std::vector<QCPItemLine*>, 2> FitLines;
+    QCPGraph* BandBase = nullptr;
+    QCPGraph* BandTop = nullptr;
+    QCPItemEllipse* Circle = nullptr;
+    TCircleShape CircleShapeRec{};
+    bool CircleShown = false;
+    bool CursorTool = false;
+    bool CursorsShownFlag = false;
+    TChartTrace* CursorsTrace = nullptr;
     bool Highlighted = false;
     bool Popup2DOpened = false;
 };

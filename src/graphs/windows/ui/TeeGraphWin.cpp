@@ -1,10 +1,12 @@
 #include "graphs/windows/ui/TeeGraphWin.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
@@ -18,6 +20,7 @@
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/CycleLoopManager.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/GraphZoom.h"
@@ -129,12 +132,46 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
         }
     });
 
+    ToolBarGraph->addSeparator();
+    sbLess = MakeButton(ToolBarGraph, "sbLess", "<", false);
+    sbMore = MakeButton(ToolBarGraph, "sbMore", ">", false);
+    cmboCycleLoopSelection = new QComboBox(this);
+    cmboCycleLoopSelection->setObjectName("cmboCycleLoopSelection");
+    ToolBarGraph->addWidget(cmboCycleLoopSelection);
+    neCycleLoopSelection = new QSpinBox(this);
+    neCycleLoopSelection->setObjectName("neCycleLoopSelection");
+    neCycleLoopSelection->setRange(1, 10);
+    neCycleLoopSelection->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    ToolBarGraph->addWidget(neCycleLoopSelection);
+    chkCycleLoopSelection = new QCheckBox("Show :", this);
+    chkCycleLoopSelection->setObjectName("chkCycleLoopSelection");
+    ToolBarGraph->addWidget(chkCycleLoopSelection);
+    for (QWidget* w : std::initializer_list<QWidget*>{sbLess, sbMore, cmboCycleLoopSelection,
+                                                      neCycleLoopSelection, chkCycleLoopSelection})
+        w->setEnabled(false);
+    CycleLoopManager = std::make_unique<TCycleLoopManager>(
+        [this](uint8_t kind, int32_t number, int32_t step) { CycleLoopSelect(kind, number, step); });
+    CycleLoopManager->DefineControls(chkCycleLoopSelection, cmboCycleLoopSelection, neCycleLoopSelection, sbLess,
+                                     sbMore);
+    connect(chkCycleLoopSelection, &QCheckBox::clicked, this, [this] {
+        CycleLoopManager->EnableControls(chkCycleLoopSelection->isChecked());
+        CycleLoopManager->ShowSelection();
+    });
+    connect(cmboCycleLoopSelection, &QComboBox::activated, this, [this](int) {
+        CycleLoopManager->ShowSelection();
+        if (TTeeGraph* g = GetActiveGraph()) g->setFocus();
+    });
+    connect(neCycleLoopSelection, &QSpinBox::editingFinished, this, [this] { CycleLoopManager->ShowSelection(); });
+    connect(sbMore, &QToolButton::clicked, this, [this] { CycleLoopManager->IncSelection(); });
+    connect(sbLess, &QToolButton::clicked, this, [this] { CycleLoopManager->DecSelection(); });
+
     const std::pair<QToolButton*, uint8_t> modes[] = {
         {btnScroll, 1}, {btnCursorSnap, 5}, {btnSelection, 2}, {btnZoomIn, 3}, {btnZoomOut, 4}};
     for (auto [button, m] : modes)
         connect(button, &QToolButton::clicked, this, [this, m = m] { SetMouseMode(m); });
     connect(btnZoomBack, &QToolButton::clicked, this, [this] {
-        if (TTeeGraph* g = GetActiveGraph()) g->Zoom()->ZoomBack();
+        if (TTeeGraph* g = GetActiveGraph()) g->FunctionExecute(0);
+        UpdateToolbar();
     });
 
     Rows = new QSplitter(Qt::Vertical, this);
@@ -312,6 +349,41 @@ void TTeeGraphWin::SetMouseMode(uint8_t mode) {
     btnSelection->setChecked(mode == 2);
     btnZoomIn->setChecked(mode == 3);
     btnZoomOut->setChecked(mode == 4);
+    for (TTeeGraph* g : Graphs)
+        if (g) g->SetMouseMode(mode);
+}
+
+bool TTeeGraphWin::IsInActiveForm() const {
+    const QWidget* top = window();
+    return top && top->isActiveWindow();
+}
+
+std::string TTeeGraphWin::RepresentationText() const {
+    return platform::ToWin1252(cmboRepresentation->currentText());
+}
+
+void TTeeGraphWin::UpdateCycleLoopControls() {
+    TTeeGraph* g = GetActiveGraph();
+    TChartTrace* t = g && g->Traces() ? g->Traces()->SelectedTrace() : nullptr;
+    if (g && g->FitRunning) {
+        chkCycleLoopSelection->setEnabled(false);
+        CycleLoopManager->EnableControls(false);
+        return;
+    }
+    if (t) CycleLoopManager->UpdateControls(&t->ModelTrace());
+}
+
+void TTeeGraphWin::CycleLoopChanged(TChartTrace* trace) {
+    if (trace) CycleLoopManager->UpdateControls(&trace->ModelTrace());
+}
+
+void TTeeGraphWin::CycleLoopSelect(uint8_t kind, int32_t number, int32_t step) {
+    if (AllGraphsShowOneFile()) {
+        for (TTeeGraph* g : Graphs)
+            if (g) g->SelectTraceCycle(kind, number, step);
+    } else if (TTeeGraph* g = GetActiveGraph()) {
+        g->SelectTraceCycle(kind, number, step);
+    }
 }
 
 void TTeeGraphWin::RedrawGraphs(bool force) {
@@ -512,6 +584,7 @@ bool TTeeGraphWin::BindToChannels() {
 
 void TTeeGraphWin::UpdateToolbar() {
     TTeeGraph* g = GetActiveGraph();
+    UpdateCycleLoopControls();
     btnZoomBack->setEnabled(g && g->Zoom() && g->Zoom()->CanZoomBack());
     cmboRepresentation->setEnabled(g && !g->FitRunning);
     if (g) FillRepresentationList();

@@ -8,6 +8,7 @@
 // stack and the graph timer never touch a freed window); the main window's own graph window (the
 // manager's frame window) stays open without graphs instead.
 #include <array>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@
 
 #include "graphs/windows/ui/TeeGraph.h"
 
+class QCheckBox;
 class QComboBox;
+class QSpinBox;
 class QMenu;
 class QSplitter;
 class QToolBar;
@@ -25,6 +28,7 @@ class QToolButton;
 namespace lu::graphs {
 
 class TChartTrace;
+class TCycleLoopManager;
 
 class TTeeGraphWin : public QWidget, public IGraphWindowHost {
     Q_OBJECT
@@ -35,9 +39,9 @@ public:
     // ---- graph slots (1..4) ----
     TTeeGraph* GetGraph(int slot) const;
     int GraphSlot(const TTeeGraph* graph) const; // 1..4, -1 when not ours
-    int GraphCount() const;
+    int GraphCount() const override;
     TTeeGraph* GetActiveGraph() const { return GetGraph(ActiveIndex); }
-    void SetActiveGraph(TTeeGraph* graph);
+    void SetActiveGraph(TTeeGraph* graph) override;
     // A new graph in the next slot, active; nullptr after "Cannot add more than 4 graphs !".
     TTeeGraph* AddGraph() override;
     bool RemoveGraph(TTeeGraph* graph) override;
@@ -87,6 +91,14 @@ public:
     QToolButton* btnZoomBack = nullptr;
     QToolButton* btnAutoScale = nullptr;
     QComboBox* cmboRepresentation = nullptr;
+    QToolButton* sbLess = nullptr;
+    QToolButton* sbMore = nullptr;
+    QComboBox* cmboCycleLoopSelection = nullptr;
+    QSpinBox* neCycleLoopSelection = nullptr;
+    QCheckBox* chkCycleLoopSelection = nullptr;
+    std::unique_ptr<TCycleLoopManager> CycleLoopManager;
+    // The selection of the "Show :" controls: every graph when all show one file, else the active one.
+    void CycleLoopSelect(uint8_t kind, int32_t number, int32_t step);
     QMenu* popupMnuAutoScale = nullptr;
     std::array<QWidget*, 4> PanelGraph{};
     std::string LastScaleCaption;
@@ -99,6 +111,12 @@ public:
     void ShowDataFile() override;
     void FillRepresentationList() override;
     bool IsFileRunning(const std::string& fileName) const override;
+    bool IsInActiveForm() const override;
+    int ActiveGraphSlot() const override { return ActiveIndex; }
+    void UpdateCycleLoopControls() override;
+    void CycleLoopChanged(TChartTrace* trace) override;
+    std::string RepresentationText() const override;
+    void RequestMouseMode(uint8_t mode) override { SetMouseMode(mode); }
 
 signals:
     void Closed(TTeeGraphWin* window);

@@ -1,0 +1,610 @@
+#include "SecondFamilyRunners.h"
+
+#include "FamilyRunners.h"
+#include "LimitTests.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace lu::oem {
+
+namespace {
+
+constexpr double KFirstStep_s = 1e-5;
+constexpr double KMaxStep_s = 0.05;
+constexpr double KTriggerPoll_s = 0.01; // how often a waiting trigger input is looked at
+constexpr double KInfinite = std::numeric_limits<double>::infinity();
+// A sinusoid is followed in at least this many steps per period.
+constexpr double KStepsPerPeriod = 40.0;
+
+// A level against its reference code: potentials 0 the reference electrode, 1 the initial level, 2 the
+// open-circuit potential at the technique's start, 3 the previous level; currents 0 none, 1 the initial
+// level, 2 the previous level.
+double LevelOf(EControl control, double value, int32_t ref, double initial, double atStart, double previous) {
+    if (control == EControl::Current) return value + (ref == 1 ? initial : ref == 2 ? previous : 0.0);
+    return value + (ref == 1 ? initial : ref == 2 ? atStart : ref == 3 ? previous : 0.0);
+}
+
+// The steps of a technique taken in order, the whole sequence once per cycle.
+struct TStepCycles {
+    size_t Steps = 1, Step = 0;
+    int32_t Cycles = 1, Cycle = 0;
+
+    // The next step and its cycle; false after the last cycle.
+    bool Take(size_t& step, int32_t& cycle) {
+        if (Cycle >= Cycles) return false;
+        step = Step;
+        cycle = Cycle;
+        if (++Step >= Steps) {
+            Step = 0;
+            ++Cycle;
+        }
+        return true;
+    }
+};
+
+// One part of a technique: a control held, swept or modulated for a time, with its recording rules.
+struct TSegment {
+    EControl Control = EControl::Rest;
+    double Level = 0;     // at the segment's start
+    double Slope = 0;     // per second (sweeps)
+    double Amplitude = 0; // sinusoid around the level
+    double Freq = 0;      // Hz
+    double Duration = 0;  // s; infinite: until the runner stops it
+    double RecordDT = 0;  // s, counted from the segment's start
+    double RecordDM = 0;  // change of the measured quantity (I under potential control, else Ewe)
+    int32_t Process = 0;  // -1: records nothing
+    int32_t Ns = 0, Cycle = 0;
+    bool Continues = false; // goes on from the previous segment's last point (no first point of its own)
+};
+
+// Runs segments one after the other: the control moves in growing steps (never past a recording time or
+// the segment's end, and small enough to follow a sinusoid or a sweep); a point is recorded at the
+// segment's start, every RecordDT from it, on a RecordDM change, and where the segment ends. The steps
+// never depend on how far the caller asks, so the points are the same whatever the polling cadence.
+class TSegmentRunner : public TRunner {
+public:
+    bool Advance(TRunContext& ctx, double tEnd) override {
+        for (;;) {
+            if (ctx.MemoryFull()) return false;
+            if (!Active_) {
+                if (!Pending_) {
+                    if (!Next(ctx, Seg_)) return true;
+                    Pending_ = true;
+                }
+                if (ctx.Now() + KFirstStep_s > tEnd + 1e-12) return false;
+                Pending_ = false;
+                Begin(ctx);
+            }
+            const double end = Start_ + Seg_.Duration;
+            double dt = std::min(Dt_, end - ctx.Now());
+            if (Seg_.RecordDT > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
+            dt = std::max(dt, 1e-9);
+            if (ctx.Now() + dt > tEnd + 1e-12) return false;
+            // A segment cut short (the master of a pair leaving) ends exactly there.
+            bool stop = false;
+            const double cut = CutAt(ctx, ctx.Now() + dt);
+            if (cut <= ctx.Now() + dt) {
+                stop = true;
+                dt = cut - ctx.Now();
+            }
+            if (dt > 1e-12) {
+                const double value = ControlAt(ctx, ctx.Now() + dt - Start_);
+                ctx.AdvanceCell(Seg_.Control, value, dt);
+                Value_ = value;
+                SumI_ += ctx.Cell().I() * dt;
+                SumT_ += dt;
+            }
+            Dt_ = std::min(Dt_ * 1.25, MaxDt_);
+            const double now = ctx.Now();
+            stop = stop || Stop(ctx);
+            const bool done = stop || now >= end - 1e-9;
+            if (done || (Seg_.RecordDT > 0 && now >= NextRecord_ - 1e-9) ||
+                (Seg_.RecordDM > 0 && std::fabs(Measured(ctx) - LastM_) >= Seg_.RecordDM))
+                Record(ctx);
+            if (Seg_.RecordDT > 0)
+                while (NextRecord_ <= now + 1e-9)
+                    NextRecord_ = RecordTime(++Records_);
+            if (done) {
+                Active_ = false;
+                Ended(ctx, stop);
+            }
+        }
+    }
+
+protected:
+    // The next segment; false when the technique has ended.
+    virtual bool Next(TRunContext& ctx, TSegment& seg) = 0;
+    // True when the segment ends now (limits); checked after each step.
+    virtual bool Stop(TRunContext&) { return false; }
+    // Where the segment must end at the latest when the next step reaches `until` (infinity: no cut).
+    virtual double CutAt(TRunContext&, double) { return KInfinite; }
+    // After a segment (stopped: by Stop).
+    virtual void Ended(TRunContext&, bool) {}
+    // The control at t seconds into the segment.
+    virtual double ControlAt(TRunContext&, double t) {
+        return Seg_.Level + Seg_.Slope * t +
+               (Seg_.Freq > 0 ? Seg_.Amplitude * std::sin(2 * M_PI * Seg_.Freq * t) : 0.0);
+    }
+
+    const TSegment& Segment() const { return Seg_; }
+    bool Averaged = true; // <I> is the mean current since the last point (else the present one)
+
+private:
+    void Begin(TRunContext& ctx) {
+        Active_ = true;
+        if (!(Seg_.Duration > 0)) Seg_.Duration = 0;
+        Start_ = ctx.Now();
+        Records_ = 1;
+        NextRecord_ = RecordTime(1);
+        Dt_ = KFirstStep_s;
+        MaxDt_ = KMaxStep_s;
+        if (Seg_.RecordDT > 0) MaxDt_ = std::min(MaxDt_, Seg_.RecordDT);
+        if (Seg_.Freq > 0) MaxDt_ = std::min(MaxDt_, 1.0 / (Seg_.Freq * KStepsPerPeriod));
+        if (Seg_.Slope != 0) MaxDt_ = std::min(MaxDt_, 0.00025 / std::fabs(Seg_.Slope));
+        SumI_ = SumT_ = 0;
+        Value_ = ControlAt(ctx, 0.0);
+        if (Seg_.Continues) return;
+        // The first point, where the segment starts.
+        ctx.AdvanceCell(Seg_.Control, Value_, KFirstStep_s);
+        Record(ctx);
+    }
+
+    // The k-th recording time from the segment's start; one that falls on the end within the single
+    // precision rounding of the recording step is the end (a point recorded there once).
+    double RecordTime(int64_t k) const {
+        const double offset = static_cast<double>(k) * Seg_.RecordDT;
+        const bool atEnd =
+            std::isfinite(Seg_.Duration) && std::fabs(offset - Seg_.Duration) <= 1e-6 * Seg_.Duration + 1e-9;
+        return Start_ + (atEnd ? Seg_.Duration : offset);
+    }
+
+    double Measured(TRunContext& ctx) const {
+        return Seg_.Control == EControl::Current || Seg_.Control == EControl::Rest ? ctx.Cell().Ewe()
+                                                                                   : ctx.Cell().I();
+    }
+
+    void Record(TRunContext& ctx) {
+        if (Seg_.Process >= 0) {
+            TPoint p;
+            p.Control = Value_;
+            if (Averaged && SumT_ > 0) p.MeanI = SumI_ / SumT_;
+            p.Ns = Seg_.Ns;
+            p.Cycle = Seg_.Cycle;
+            ctx.Emit(Seg_.Process, p);
+        }
+        LastM_ = Measured(ctx);
+        SumI_ = SumT_ = 0;
+    }
+
+    TSegment Seg_;
+    bool Active_ = false, Pending_ = false;
+    double Start_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s, MaxDt_ = KMaxStep_s, Value_ = 0;
+    double SumI_ = 0, SumT_ = 0, LastM_ = 0;
+    int64_t Records_ = 0;
+};
+
+// The second channel of a bipotentiostat pair: its potential steps for their durations (a step of 0 s
+// lasts as long as the master's part), then the last level held; the part ends with the master's.
+class TBipotSecondRunner : public TSegmentRunner {
+public:
+    TBipotSecondRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+        const uint32_t mask = static_cast<uint32_t>(t.Int("master", 0, 0));
+        for (int32_t ch = 0; ch < 16; ++ch)
+            if (mask & (1u << ch)) {
+                Master_ = ch;
+                break;
+            }
+        Steps_ = std::max<size_t>(1, t.Steps("Voltage_step"));
+        AtStart_ = ctx.Cell().Ewe();
+        Previous_ = AtStart_;
+    }
+
+protected:
+    bool Next(TRunContext& ctx, TSegment& s) override {
+        if (ctx.MasterEnd(Master_, ctx.Now()) <= ctx.Now() + 1e-12) return false;
+        const size_t k = std::min(Step_, Steps_ - 1);
+        s = TSegment();
+        s.Control = EControl::Potential;
+        s.Level = LevelOf(EControl::Potential, T_.Single("Voltage_step", k, 0.0), T_.Int("vs_initial", k, 0),
+                          AtStart_, AtStart_, Previous_);
+        Previous_ = s.Level;
+        const double d = T_.Single("Duration_step", k, 0.0);
+        s.Duration = Step_ < Steps_ && d > 0 ? d : KInfinite;
+        s.RecordDT = T_.Single("Record_every_dT", 0, 0.0);
+        s.RecordDM = T_.Single("Record_every_dI", 0, 0.0);
+        s.Ns = static_cast<int32_t>(k);
+        ++Step_;
+        return true;
+    }
+    double CutAt(TRunContext& ctx, double until) override { return ctx.MasterEnd(Master_, until); }
+
+private:
+    const TLoadedTechnique& T_;
+    int32_t Master_ = -1;
+    size_t Steps_ = 1, Step_ = 0;
+    double AtStart_ = 0, Previous_ = 0;
+};
+
+// Zero resistance ammeter: a rest recording both potentials (process 0), then the working electrode
+// joined to the counter electrode through no resistance (process 1): the couple's current flows, the
+// mean current and the charge are recorded.
+class TZraRunner : public TSegmentRunner {
+public:
+    explicit TZraRunner(const TLoadedTechnique& t) : T_(t) {}
+
+protected:
+    bool Next(TRunContext&, TSegment& s) override;
+
+private:
+    const TLoadedTechnique& T_;
+    int Part_ = 0;
+};
+
+bool TZraRunner::Next(TRunContext&, TSegment& s) {
+    s = TSegment();
+    if (Part_ == 0) {
+        s.Control = EControl::Rest;
+        s.Duration = T_.Single("Rest_time_T", 0, 0.0);
+        s.RecordDT = T_.Single("Record_every_dTr", 0, 0.0);
+        s.RecordDM = T_.Single("Record_every_dEr", 0, 0.0);
+    } else if (Part_ == 1) {
+        s.Control = EControl::Coupled;
+        s.Process = 1;
+        s.Duration = T_.Single("Rest_time_Ti", 0, 0.0);
+        s.RecordDT = T_.Single("Record_every_dT", 0, 0.0);
+        s.RecordDM = T_.Single("Record_every_dI", 0, 0.0);
+    } else {
+        return false;
+    }
+    ++Part_;
+    return true;
+}
+
+// Large amplitude sinusoidal voltammetry and the constant amplitude sinusoidal polarisations: the initial
+// level, then per step a sinusoid between the step's two extremes at its frequency for its number of
+// periods, the steps repeated for each cycle.
+class TSinusRunner : public TSegmentRunner {
+public:
+    TSinusRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+        Galvano_ = t.Spec.Model == "casg";
+        if (Galvano_) Prefix_ = 'I';
+        Control_ = Galvano_ ? EControl::Current : EControl::Potential;
+        Start_ = Galvano_ ? ctx.Cell().I() : ctx.Cell().Ewe();
+        Initial_ = LevelOf(Control_, t.Single(Name("i"), 0, 0.0), t.Int(Name("i_vs_initial"), 0, 0), Start_,
+                           Start_, Start_);
+        Order_.Steps = std::max<size_t>(1, t.Steps("Fs"));
+        Order_.Cycles = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
+    }
+
+protected:
+    bool Next(TRunContext&, TSegment& s) override {
+        s = TSegment();
+        s.Control = Control_;
+        s.RecordDM = T_.Single(Galvano_ ? "Record_every_dE" : "Record_every_dI", 0, 0.0);
+        s.RecordDT = T_.Single("Record_every_dT", 0, 0.0);
+        if (!Settled_) {
+            // A short hold at the initial level.
+            Settled_ = true;
+            s.Level = Initial_;
+            s.Duration = KFirstStep_s;
+            s.RecordDT = s.RecordDM = 0;
+            s.Process = -1;
+            return true;
+        }
+        size_t k = 0;
+        int32_t cycle = 0;
+        while (Order_.Take(k, cycle)) {
+            const double f = T_.Single("Fs", k, 0.0);
+            const double periods = T_.Int("Period_number", k, 0);
+            if (!(f > 0) || !(periods > 0)) continue;
+            const double e1 = LevelOf(Control_, T_.Single(Name("1"), k, 0.0),
+                                      T_.Int(Name("1_vs_initial"), k, 0), Start_, Start_, Initial_);
+            const double e2 = LevelOf(Control_, T_.Single(Name("2"), k, 0.0),
+                                      T_.Int(Name("2_vs_initial"), k, 0), Start_, Start_, Initial_);
+            s.Level = 0.5 * (e1 + e2);
+            s.Amplitude = 0.5 * (e1 - e2);
+            s.Freq = f;
+            s.Duration = periods / f;
+            s.RecordDT = T_.Single("Record_every_dT", k, 0.0);
+            s.RecordDM = T_.Single(Galvano_ ? "Record_every_dE" : "Record_every_dI", k, 0.0);
+            s.Ns = static_cast<int32_t>(k);
+            s.Cycle = cycle;
+            s.Continues = Started_;
+            Started_ = true;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    bool Started_ = false;
+    std::string Name(const char* suffix) const { return Prefix_ + std::string(suffix); }
+
+    const TLoadedTechnique& T_;
+    bool Galvano_ = false, Settled_ = false;
+    EControl Control_ = EControl::Potential;
+    char Prefix_ = 'E';
+    double Start_ = 0, Initial_ = 0; // the level at the technique's start, the initial level
+    TStepCycles Order_;
+};
+
+// Variable amplitude sinusoidal polarisation: a polarisation at the initial level (process 0), then one
+// impedance line (process 1) per amplitude, from the smallest to the largest, at one frequency.
+class TVaspRunner : public TSegmentRunner {
+public:
+    TVaspRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+        const double eoc = ctx.Cell().Ewe();
+        Level_ = LevelOf(EControl::Potential, t.Single("Initial_Voltage_step", 0, 0.0),
+                         t.Int("vs_initial", 0, 0), eoc, eoc, eoc);
+        const int32_t n = std::clamp(t.Int("Amplitude_number", 0, 1), 1, 10000);
+        const double lo = std::fabs(t.Single("Amplitude_Min", 0, 0.01));
+        const double hi = std::fabs(t.Single("Amplitude_Max", 0, lo));
+        for (int32_t k = 0; k < n; ++k)
+            Amplitudes_.push_back(n == 1 ? lo : lo + (hi - lo) * k / (n - 1));
+        Freq_ = t.Single("Initial_frequency", 0, 1.0);
+        if (!(Freq_ > 0) || !std::isfinite(Freq_)) Freq_ = 1.0;
+        Periods_ =
+            std::max(1, t.Int("Average_N_times", 0, 1)) + std::max(0.0, t.Single("Wait_for_steady", 0, 0.0));
+    }
+
+protected:
+    bool Next(TRunContext&, TSegment& s) override {
+        s = TSegment();
+        s.Control = EControl::Potential;
+        s.Level = Level_;
+        if (!Polarised_) {
+            Polarised_ = true;
+            s.Duration = T_.Single("Duration_step", 0, 0.0);
+            s.RecordDT = T_.Single("Record_every_dT", 0, 0.0);
+            s.RecordDM = T_.Single("Record_every_dI", 0, 0.0);
+            return true;
+        }
+        if (Line_ >= Amplitudes_.size()) return false;
+        // The instrument measures at the level; the line comes at the end.
+        s.Process = -1;
+        s.Duration = Periods_ / Freq_;
+        return true;
+    }
+    void Ended(TRunContext& ctx, bool) override {
+        if (Segment().Process != -1) return;
+        const auto z = ctx.Cell().Impedance(Freq_);
+        TPoint p;
+        p.Freq = Freq_;
+        p.AbsEwe = Amplitudes_[Line_];
+        p.AbsI = std::abs(z) > 0 ? p.AbsEwe / std::abs(z) : 0.0;
+        p.Phase = std::arg(z);
+        p.AbsIce = p.AbsI;
+        p.AbsEce = p.AbsI * ctx.Cell().Params().Rce;
+        p.Cycle = static_cast<int32_t>(Line_);
+        ctx.Emit(1, p);
+        ++Line_;
+    }
+
+private:
+    const TLoadedTechnique& T_;
+    double Level_ = 0, Freq_ = 1, Periods_ = 1;
+    std::vector<double> Amplitudes_;
+    size_t Line_ = 0;
+    bool Polarised_ = false;
+};
+
+// Modular pulse and special chrono-coulometry: steps of their own mode (0 potential, 1 current, any
+// other: open circuit), value, duration and recording (by time and by a change of the measured quantity),
+// the sequence repeated for each cycle; the chrono-coulometry's test word ends a step when it holds.
+class TModularRunner : public TSegmentRunner {
+public:
+    TModularRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+        Order_.Steps = std::max<size_t>(1, t.Steps("Mode_step"));
+        Order_.Cycles = std::max(0, t.Int("N_Cycles", 0, 0)) + 1;
+        EStart_ = PreviousE_ = ctx.Cell().Ewe();
+        IStart_ = PreviousI_ = ctx.Cell().I();
+        Test_ = t.Has("Test_Config") ? static_cast<uint32_t>(t.Int("Test_Config", 0, 0)) : 0u;
+    }
+
+protected:
+    bool Next(TRunContext&, TSegment& s) override {
+        size_t k = 0;
+        int32_t cycle = 0;
+        while (Order_.Take(k, cycle)) {
+            const double d = T_.Single("Duration_step", k, 0.0);
+            if (!(d > 0) || !std::isfinite(d)) continue;
+            s = TSegment();
+            const int32_t mode = T_.Int("Mode_step", k, 0);
+            s.Control = mode == 0 ? EControl::Potential : mode == 1 ? EControl::Current : EControl::Rest;
+            const int32_t ref = T_.Int("vs_initial", k, 0);
+            const double value = T_.Single("Value_step", k, 0.0);
+            if (s.Control == EControl::Potential) {
+                // "vs. init.": against the potential at the technique's start.
+                s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, EStart_, EStart_, PreviousE_);
+                PreviousE_ = s.Level;
+            } else if (s.Control == EControl::Current) {
+                s.Level = LevelOf(s.Control, value, ref != 0 ? 1 : 0, IStart_, IStart_, PreviousI_);
+                PreviousI_ = s.Level;
+            }
+            s.Duration = d;
+            s.RecordDT = T_.Single("Record_every_dT", k, 0.0);
+            s.RecordDM = s.Control == EControl::Rest ? 0.0 : T_.Single("Record_every_dM", k, 0.0);
+            s.Ns = static_cast<int32_t>(k);
+            s.Cycle = cycle;
+            return true;
+        }
+        return false;
+    }
+    // The charge test ends a potential step.
+    bool Stop(TRunContext& ctx) override {
+        return (Test_ & 1u) != 0 && Segment().Control == EControl::Potential &&
+               TestHolds(Test_, T_.Single("Test_Value", 0, 0.0), ctx);
+    }
+
+private:
+    const TLoadedTechnique& T_;
+    TStepCycles Order_;
+    double EStart_ = 0, PreviousE_ = 0, IStart_ = 0, PreviousI_ = 0;
+    uint32_t Test_ = 0;
+};
+
+// CV linear: Ei -> E1 -> E2, then E1 -> E2 again for each further cycle, then Ef, at the scan rate; a
+// point every "Record_every_dT" and every "Record_every_dE" of sweep (whichever comes first) and at each
+// vertex.
+class TCvLinearRunner : public TSegmentRunner {
+public:
+    TCvLinearRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+        const double eoc = ctx.Cell().Ewe();
+        const size_t n = std::max<size_t>(1, t.Steps("Voltage_step"));
+        std::vector<double> levels;
+        double previous = eoc;
+        for (size_t k = 0; k < n; ++k) {
+            levels.push_back(LevelOf(EControl::Potential, t.Single("Voltage_step", k, 0.0),
+                                     t.Int("vs_initial", k, 0), k == 0 ? eoc : levels[0], eoc, previous));
+            previous = levels.back();
+        }
+        Rate_ = std::fabs(t.Single("Scan_Rate", 0, 0.0));
+        Path_.push_back(levels[0]);
+        if (n >= 4) {
+            const int32_t cycles = std::max(0, t.Int("N_Cycles", 0, 0));
+            for (int32_t c = 0; c <= cycles; ++c) {
+                Path_.push_back(levels[1]);
+                Path_.push_back(levels[2]);
+            }
+            Path_.push_back(levels[3]);
+        }
+        Level_ = levels[0];
+        Averaged = t.Int("Average", 0, 0) != 0;
+    }
+
+protected:
+    bool Next(TRunContext&, TSegment& s) override {
+        while (Vertex_ + 1 < Path_.size()) {
+            const double to = Path_[++Vertex_];
+            const double span = to - Level_;
+            if (std::fabs(span) < 1e-12 || !(Rate_ > 0)) {
+                Level_ = to;
+                continue;
+            }
+            s = TSegment();
+            s.Control = EControl::Potential;
+            s.Level = Level_;
+            s.Slope = span > 0 ? Rate_ : -Rate_;
+            s.Duration = std::fabs(span) / Rate_;
+            const double dT = T_.Single("Record_every_dT", 0, 0.0);
+            const double dE = std::fabs(T_.Single("Record_every_dE", 0, 0.0));
+            s.RecordDT = std::min(dT > 0 ? dT : KInfinite, dE > 0 ? dE / Rate_ : KInfinite);
+            if (!std::isfinite(s.RecordDT)) s.RecordDT = 0;
+            s.Ns = static_cast<int32_t>(Vertex_);
+            s.Continues = Vertex_ > 1;
+            Level_ = to;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    const TLoadedTechnique& T_;
+    std::vector<double> Path_;
+    size_t Vertex_ = 0;
+    double Rate_ = 0, Level_ = 0;
+};
+
+// Trigger in: waits at open circuit for the awaited level ("Trigger_Logic", 0 low, 1 high) on the
+// trigger input. Trigger out: the output at "Trigger_Logic" for "Trigger_Duration", then back. Trigger
+// set: the output at "Trigger_Value". Multiplexer: connects the next pad of its selection (the pads of
+// the 32 "Value" masks, bit b of mask m being pad 32 m + b + 1), one more each time the run comes back to
+// it. None records anything.
+class TSurroundingsRunner : public TRunner {
+public:
+    TSurroundingsRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+        const std::string& m = t.Spec.Model;
+        if (m == "tos") ctx.SetTriggerOut(t.Int("Trigger_Value", 0, 0) != 0 ? 1 : 0);
+        if (m == "to") {
+            Level_ = t.Int("Trigger_Logic", 0, 0) != 0 ? 1 : 0;
+            ctx.SetTriggerOut(Level_);
+            Wait_ = std::max(0.0, static_cast<double>(t.Single("Trigger_Duration", 0, 0.0)));
+        }
+        if (m == "mux") {
+            std::vector<int32_t> pads;
+            const size_t masks = std::min<size_t>(t.Steps("Value"), 32);
+            for (size_t k = 0; k < masks; ++k) {
+                const auto bits = static_cast<uint32_t>(t.Int("Value", k, 0));
+                for (uint32_t b = 0; b < 32; ++b)
+                    if (bits & (1u << b)) pads.push_back(static_cast<int32_t>(32 * k + b + 1));
+            }
+            ctx.SetPad(pads.empty() ? 0 : pads[static_cast<size_t>(ctx.Pass()) % pads.size()]);
+        }
+        Start_ = ctx.Now();
+    }
+
+    bool Advance(TRunContext& ctx, double tEnd) override {
+        const std::string& m = T_.Spec.Model;
+        for (;;) {
+            if (m == "ti") {
+                const int32_t in = ctx.TriggerIn();
+                if (in < 0 || in == (T_.Int("Trigger_Logic", 0, 0) != 0 ? 1 : 0)) return true;
+            } else if (m == "to") {
+                if (ctx.Now() >= Start_ + Wait_ - 1e-12) {
+                    ctx.SetTriggerOut(1 - Level_);
+                    return true;
+                }
+            } else {
+                return true;
+            }
+            double dt = m == "to" ? std::min(KMaxStep_s, Start_ + Wait_ - ctx.Now()) : KTriggerPoll_s;
+            dt = std::max(dt, 1e-9);
+            if (ctx.Now() + dt > tEnd + 1e-12) return false;
+            ctx.AdvanceCell(EControl::Rest, 0.0, dt);
+        }
+    }
+
+private:
+    const TLoadedTechnique& T_;
+    int32_t Level_ = 0;
+    double Wait_ = 0, Start_ = 0;
+};
+
+// Runs the measurement, then sets the compensation: "Rcomp_Level" of the real part of the impedance at
+// the frequency, with what is compensated already added back (the cell's impedance excludes it).
+class TCompensatingRunner : public TRunner {
+public:
+    TCompensatingRunner(const TLoadedTechnique& t, std::unique_ptr<TRunner> inner)
+        : T_(t), Inner_(std::move(inner)) {}
+
+    bool Advance(TRunContext& ctx, double tEnd) override {
+        if (!Inner_->Advance(ctx, tEnd)) return false;
+        const double level = std::clamp(T_.Single("Rcomp_Level", 0, 0.0), 0.0, 1.0);
+        double f = T_.Single("Initial_frequency", 0, 1e5);
+        if (!(f > 0) || !std::isfinite(f)) f = 1e5;
+        TCell& cell = ctx.Cell();
+        const double r = std::real(cell.Impedance(f)) + cell.Compensation();
+        cell.SetCompensation(std::max(0.0, level * r));
+        return true;
+    }
+
+private:
+    const TLoadedTechnique& T_;
+    std::unique_ptr<TRunner> Inner_;
+};
+
+} // namespace
+
+std::unique_ptr<TRunner> MakeSecondFamilyRunner(const TLoadedTechnique& technique, TRunContext& ctx) {
+    const std::string& m = technique.Spec.Model;
+    if (m == "bipotslave") return std::make_unique<TBipotSecondRunner>(technique, ctx);
+    if (m == "zra") return std::make_unique<TZraRunner>(technique);
+    if (m == "lasv" || m == "casp" || m == "casg") return std::make_unique<TSinusRunner>(technique, ctx);
+    if (m == "vasp") return std::make_unique<TVaspRunner>(technique, ctx);
+    if (m == "mp" || m == "scc") return std::make_unique<TModularRunner>(technique, ctx);
+    if (m == "cvlinear") return std::make_unique<TCvLinearRunner>(technique, ctx);
+    if (m == "ti" || m == "to" || m == "tos" || m == "mux")
+        return std::make_unique<TSurroundingsRunner>(technique, ctx);
+    return nullptr;
+}
+
+std::unique_ptr<TRunner> WithOhmicDropCompensation(const TLoadedTechnique& technique,
+                                                   std::unique_ptr<TRunner> runner) {
+    if (!technique.Has("Rcomp_Level") || !technique.Has("Initial_frequency")) return runner;
+    return std::make_unique<TCompensatingRunner>(technique, std::move(runner));
+}
+
+} // namespace lu::oem

@@ -1,0 +1,233 @@
+// The graph properties through the assembled program: a data file shown in the main window's graph,
+// its look changed in the dialog opened from the chart's menu, kept with the file; a graph style
+// added, made the default and saved, there again after a restart and taken by a new graph.
+#include "AppFixture.h"
+#include "ScriptedInputQueries.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <fstream>
+#include <qcustomplot.h>
+
+#include "experiments/ui/MainForm.h"
+#include "foundation/OptionsFile.h"
+#include "foundation/UserSettings.h"
+#include "graphs/model/GraphSetupList.h"
+#include "graphs/model/GraphStyleFiles.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::app::test {
+namespace {
+
+using graphs::TGraphPropertiesWin;
+using graphs::TGraphSetup;
+
+class GraphPropertiesApp : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        // The installation's factory graph style.
+        TGraphSetup factory;
+        graphs::InitGraphSetup(factory);
+        factory.Style.GraphReprName = "Standard";
+        factory.Style.GraphReprPredefined = 1;
+        std::filesystem::create_directories(Tmp.ProgramFolder());
+        ASSERT_TRUE(graphs::WriteGraphStyleFile(Tmp.ProgramFolder() + "GraphType1.kgr_", factory));
+        // A file of time, Ewe and <I>.
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        DataFile = Tmp.Root() + "data/cell.kxr";
+        Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 30, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? 0.01 * i : 1 + 0.5 * i;
+                      }));
+    }
+
+    graphs::TTeeGraph* MainGraph() {
+        graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
+        return win ? win->GetGraph(1) : nullptr;
+    }
+
+    // Shows the file in the main window's graph: <I> against time, chosen in the file selection window
+    // when the file has no graph style of its own.
+    void OpenDataFile() {
+        auto& manager = graphs::GraphWinManager();
+        manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+            EXPECT_TRUE(legend.Model.SelectVarPair(4, 11, true, true, false, true));
+            legend.bOKClick();
+            return legend.result();
+        };
+        manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
+        manager.ShowLegendModal = nullptr;
+        manager.Legend();
+    }
+
+    // Triggers the chart menu's "&Graph Properties..." and runs `act` on the open dialog.
+    void RunProperties(const std::function<void(TGraphPropertiesWin&)>& act) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+            EXPECT_TRUE(w.isVisible());
+            act(w);
+            ran = true;
+            if (w.isVisible()) w.reject(); // a step that failed leaves it open
+        });
+        QAction* action = MainGraph()->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties");
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->text(), "&Graph Properties...");
+        action->trigger();
+        EXPECT_TRUE(ran);
+    }
+
+    std::string DataFile;
+};
+
+template <class T> T* Ctl(QWidget& w, const char* name) {
+    return Find<T>(&w, name);
+}
+
+void Choose(QComboBox* box, const char* text) {
+    const int i = box->findText(QString::fromUtf8(text));
+    ASSERT_GE(i, 0) << text;
+    box->setCurrentIndex(i);
+}
+
+TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARestart) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    lu::test::TScriptedInputQueries queries;
+    ASSERT_EQ(graphs::GraphSetupList().Count(), 1);
+    OpenDataFile();
+    ASSERT_NE(MainGraph(), nullptr);
+    ASSERT_EQ(MainGraph()->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+
+    RunProperties([&](TGraphPropertiesWin& w) {
+        w.resize(820, 600);
+        w.SelectPage(0);
+        Ctl<QCheckBox>(w, "ckbScrollGraph")->click();
+        Ctl<QSpinBox>(w, "nScrollGraphPoints")->setValue(12345);
+        Choose(Ctl<QComboBox>(w, "cbTraceStyle"), "Lines + Markers");
+        Choose(Ctl<QComboBox>(w, "cmboLineColor"), "Red");
+        Ctl<QComboBox>(w, "cbMarkersStyle")->setCurrentIndex(8); // hollow circle
+        w.grab().save(QString::fromStdString(ShotPath("graph-properties-traces.png")));
+        w.SelectPage(1);
+        Ctl<QCheckBox>(w, "ckbXscale")->setChecked(true);
+        Ctl<QLineEdit>(w, "edtXmin")->setText("1");
+        Ctl<QLineEdit>(w, "edtXmax")->setText("100");
+        Ctl<QCheckBox>(w, "ckbXprocess")->setChecked(true);
+        Ctl<QComboBox>(w, "cmboXprocess")->setCurrentIndex(7);
+        Ctl<QCheckBox>(w, "ckbXgridvisible")->setChecked(true);
+        w.grab().save(QString::fromStdString(ShotPath("graph-properties-axes.png")));
+        w.SelectPage(2);
+        Ctl<QCheckBox>(w, "cbI")->setChecked(true);
+        Choose(Ctl<QComboBox>(w, "cmbo_unit_I"), "\xC2\xB5"
+                                                 "A");
+        Choose(Ctl<QComboBox>(w, "cmbo_unit_I_div"), "cm\xC2\xB2");
+        w.grab().save(QString::fromStdString(ShotPath("graph-properties-units.png")));
+        w.SelectPage(3);
+        Ctl<QCheckBox>(w, "cbTitleVisible")->setChecked(true);
+        Ctl<QLineEdit>(w, "EdTitle")->setText("Cell current");
+        Ctl<QCheckBox>(w, "cbLegendVisible")->setChecked(true);
+        Choose(Ctl<QComboBox>(w, "cbLegendPosition"), "Top");
+        w.grab().save(QString::fromStdString(ShotPath("graph-properties-graph.png")));
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    EXPECT_FALSE(graphs::GraphPropertiesWin().isVisible());
+
+    // The chart shows them.
+    graphs::TTeeGraph* graph = MainGraph();
+    auto check = [&](const char* when) {
+        const TGraphSetup& s = graph->Controler()->Current();
+        EXPECT_EQ(s.Traces[0].Line.LineColor, 0x0000FFu) << when;
+        EXPECT_EQ(s.Traces[0].Line.PointsStyle, 1) << when;
+        EXPECT_EQ(s.Traces[0].Line.HollowPoints, 1) << when;
+        EXPECT_EQ(s.XAxis.ProcessID, 8) << when;
+        EXPECT_EQ(s.XAxis.AutoScale, 0) << when;
+        EXPECT_EQ(s.Units.Use_unit_I, 1) << when;
+        EXPECT_EQ(s.Units.Unit_I, 2) << when;
+        EXPECT_EQ(s.Units.Unit_I_div, 3) << when;
+        EXPECT_EQ(s.Style.Text.Str(), "Cell current") << when;
+        EXPECT_EQ(s.Look.LegendDockPosition, 2) << when;
+        QCustomPlot* chart = graph->DataChart2D();
+        EXPECT_EQ(chart->xAxis->range().lower, 1) << when;
+        EXPECT_EQ(chart->xAxis->range().upper, 100) << when;
+        auto* plot = qobject_cast<QCPGraph*>(chart->plottable(0));
+        if (auto* curve = qobject_cast<QCPCurve*>(chart->plottable(0))) {
+            EXPECT_EQ(curve->pen().color(), QColor(Qt::red)) << when;
+            EXPECT_EQ(curve->scatterStyle().shape(), QCPScatterStyle::ssCircle) << when;
+        } else if (plot) {
+            EXPECT_EQ(plot->pen().color(), QColor(Qt::red)) << when;
+            EXPECT_EQ(plot->scatterStyle().shape(), QCPScatterStyle::ssCircle) << when;
+        }
+        EXPECT_NE(chart->yAxis->label().indexOf(QString::fromUtf8("cm\xC2\xB2")), -1)
+            << when << " " << chart->yAxis->label().toStdString();
+    };
+    check("after OK");
+    // The chart at a readable size (the main window's graph panel is small offscreen).
+    graph->DataChart2D()->toPixmap(800, 500).save(
+        QString::fromStdString(ShotPath("graph-properties-chart.png")));
+    ASSERT_TRUE(std::filesystem::exists(Tmp.Root() + "data/cell.kgr")) << "companion file";
+
+    // Closed and opened again: the file's graph style brings them back.
+    ASSERT_TRUE(graph->ClearTraces(true));
+    OpenDataFile();
+    graph = MainGraph();
+    ASSERT_EQ(graph->TraceCount(), 1);
+    check("reopened");
+
+    // A graph style added, made the default and saved.
+    queries.Type("Yellow back");
+    Boxes.Answer({platform::IDYES});
+    RunProperties([&](TGraphPropertiesWin& w) {
+        Ctl<QRadioButton>(w, "rbtnGraphStyles")->setChecked(true);
+        ASSERT_TRUE(Ctl<QToolButton>(w, "btnAddGraphType")->isEnabled());
+        Ctl<QToolButton>(w, "btnAddGraphType")->click();
+        Ctl<QToolButton>(w, "btnSetDefaultGraphType")->click();
+        Choose(Ctl<QComboBox>(w, "ColorBoxBckGrdColor"), "Yellow");
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Set selected graph style as default ?"});
+    ASSERT_EQ(graphs::GraphSetupList().Count(), 2);
+    EXPECT_EQ(graphs::GraphSetupList().CurrentIndex, 1);
+    EXPECT_TRUE(std::filesystem::exists(Tmp.ProgramFolder() + "GraphType2.kgr"));
+
+    // The program closes and starts again; the display options are saved with the user settings.
+    form.close();
+    std::ifstream options(foundation::OptionsFilePath(), std::ios::binary);
+    const std::string saved((std::istreambuf_iterator<char>(options)), std::istreambuf_iterator<char>());
+    EXPECT_NE(saved.find("ScrollGraphPoints=12345"), std::string::npos);
+    EXPECT_NE(saved.find("ScrollGraph=1"), std::string::npos);
+    EXPECT_NE(saved.find("DefaultGraphType=1"), std::string::npos);
+    Program.reset();
+    FinaliseSubsystems();
+    Started = false;
+    Start();
+    ShowMainWindow();
+    ASSERT_EQ(graphs::GraphSetupList().Count(), 2);
+    TGraphSetup style;
+    graphs::GraphSetupList().GetStyle(1, style);
+    EXPECT_EQ(style.Style.GraphReprName.Str(), "Yellow back");
+    EXPECT_EQ(graphs::GraphSetupList().CurrentIndex, 1);
+    EXPECT_EQ(style.Look.BackColor, 0x00FFFFu);
+    // A new graph of the window starts from it.
+    graphs::TTeeGraph* added = graphs::GraphWinManager().GetActiveWin()->AddGraph();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->Controler()->Current().Look.BackColor, 0x00FFFFu);
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,221 @@
+// The techniques with limits, the zero resistance ammeter and the rest of the factory in the assembled
+// main window: added from the technique tree on the simulated instrument at 127.0.0.1, run, ended where
+// their limits hold, recorded in their files.
+#include "AppFixture.h"
+#include "MainWindowDriver.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "datafiles/DataModule.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/GraphServices.h"
+#include "instruments/PollingThread.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "techniques/catalogue/FileParameters.h"
+#include "techniques/model/TechniqueFactory.h"
+
+namespace lu::app::test {
+namespace {
+
+using experiments::TBrowser;
+using experiments::TExperiment;
+using experiments::TfTechniqueSelection;
+using lu::test::PumpUntil;
+using lu::test::TOneSaveAnswer;
+
+// The values of some variables of every point of a data file, by variable id.
+std::map<int, std::vector<double>> ReadFile(const std::string& name, const std::vector<int>& ids) {
+    std::map<int, std::vector<double>> values;
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    EXPECT_TRUE(datafiles::OpenFileData(name, header, rec)) << name;
+    for (const int id : ids) {
+        int position = 0;
+        EXPECT_TRUE(datafiles::FindVarPosition(header, id, position)) << name << " " << id;
+        for (int32_t i = 0; i < header.NbPoints; ++i) {
+            double v = 0;
+            datafiles::GetPointValue(i, position, header, rec, v);
+            values[id].push_back(v);
+        }
+    }
+    datafiles::ClearFileRecord(header, rec);
+    return values;
+}
+
+// The technique of that TechID, added from the technique tree as a user adds it.
+void AddFromTree(TBrowser& browser, int32_t techID) {
+    browser.ForceSelection(4);
+    QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(techID);
+    ASSERT_NE(node, nullptr) << techID;
+    ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(node)) << techID << " " << node->toolTip(0).toStdString();
+    browser.TechSelPane()->Tree()->clearSelection();
+    node->setSelected(true);
+    browser.TechSelPane()->AddFromTechID();
+}
+
+TEST_F(AppTest, AChronoamperometryWithALimitAndAZraRunToTheirEndAndRecordTheirFiles) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    for (const int32_t id : {157, 139}) {
+        AddFromTree(browser, id);
+        ASSERT_FALSE(HasFatalFailure());
+    }
+    TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.Techniques().Count(), 2);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // CA L: 0.6 V for 60 s, left when the current falls below 60 uA (the couple's Cottrell decay on the
+    // background's 50 uA: after about 1.3 s).
+    catalogue::TFileParameters& ca = *e.Techniques().GetItem(0)->FileParams;
+    ASSERT_TRUE(ca.SetValue(0, catalogue::TVariant(0.6)));
+    ASSERT_TRUE(ca.SetValue(2, catalogue::TVariant(60.0)));
+    ASSERT_TRUE(ca.SetValue(11, catalogue::TVariant(int32_t{1 + 32 * 3}))); // active, "I", "<"
+    ASSERT_TRUE(ca.SetValue(12, catalogue::TVariant(6e-5)));
+
+    browser.ForceSelection(5);
+    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/families.kxr");
+        run->click();
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
+    EXPECT_TRUE(PumpUntil([&] { return Find<QPushButton>(&form, "sbtnRun")->isEnabled(); }, 2000));
+    form.grab().save(QString::fromStdString(ShotPath("app-families2-after-run.png")));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // The CA L step ended on its limit, its last point below 60 uA (the file holds mA).
+    auto caData = ReadFile(files[0], {4, 6, 8});
+    ASSERT_GT(caData[4].size(), 10u);
+    EXPECT_LT(caData[4].back() - caData[4].front(), 5.0);
+    EXPECT_LT(caData[8].back(), 0.06);
+    EXPECT_GT(caData[8].back(), 0.05);
+    EXPECT_NEAR(caData[6].back(), 0.6, 1e-4);
+
+    // ZRA: 10 s at rest, then 300 s with the working electrode joined to the counter electrode: no
+    // potential between them.
+    auto zra = ReadFile(files[1], {4, 6, 9, 11});
+    ASSERT_GT(zra[4].size(), 300u);
+    EXPECT_NEAR(zra[4].back() - zra[4].front(), 310.0, 1.0);
+    EXPECT_NEAR(zra[6].back(), zra[9].back(), 2e-3);
+    EXPECT_LT(zra[11].back(), 0.0); // the counter electrode rests below the cell: a cathodic current
+    e.CloseConnection();
+}
+
+// A CV_CA on channels 1 and 2 with channel 1 as master, chosen in the device pane: the run (some
+// seconds, long enough for the polling thread's on-line processing rhythm) ends by itself, channel 1
+// records the CV, channel 2 the CA held as long as the CV runs.
+TEST_F(AppTest, ABipotentiostatCvCaOnTwoChannelsRunsToItsEndAndRecordsBoth) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(20.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    TBrowser& browser = *form.Browser();
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    auto* master = Find<QComboBox>(browser.DeviceSelPane(), "cmbMaster");
+    ASSERT_NE(master, nullptr);
+    ASSERT_TRUE(master->isEnabled());
+    master->setCurrentIndex(master->findText(QStringLiteral("1")));
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    AddFromTree(browser, 161);
+    ASSERT_FALSE(HasFatalFailure());
+    TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_EQ(e.Techniques().Count(), 1);
+    EXPECT_EQ(e.DeviceComm().Selection().MasterChannel(), 1);
+
+    browser.ForceSelection(1);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/bipot.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
+    EXPECT_TRUE(PumpUntil([&] { return Find<QPushButton>(&form, "sbtnRun")->isEnabled(); }, 5000));
+    instruments::TDeviceCommThread* thread = e.DeviceComm().GetThread();
+    ASSERT_NE(thread, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return !thread->IsRecovering(); }, 5000))
+        << "the recording ends with the channels";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    Program->GraphWindows().RefreshGraphTraces();
+    Pump(100);
+    form.grab().save(QString::fromStdString(ShotPath("app-families2-bipotentiostat.png")));
+
+    // The CV: 0 -> 1 V -> -1 V -> 0 V at 100 mV/s, 40 s; the CA at its 1 V for as long.
+    auto cv = ReadFile(files[0], {4, 6});
+    auto ca = ReadFile(files[1], {4, 6});
+    ASSERT_GT(cv[4].size(), 100u);
+    ASSERT_GT(ca[4].size(), 100u);
+    EXPECT_NEAR(*std::max_element(cv[6].begin(), cv[6].end()), 1.0, 0.02);
+    EXPECT_NEAR(*std::min_element(cv[6].begin(), cv[6].end()), -1.0, 0.02);
+    EXPECT_NEAR(ca[4].back(), cv[4].back(), 0.05);
+    EXPECT_NEAR(ca[6].back(), 1.0, 1e-3);
+    e.CloseConnection();
+}
+
+// Every technique the factory makes is in the technique tree, but those a user reaches otherwise: the
+// multiplexer loop comes with a multiplexer, the fast CV linear from the CV linear form, and the
+// techniques without a technique-id row (CV Advanced, the optical ones of the reference measurement).
+// On the simulated instrument each technique the tree offers is added to the experiment.
+TEST_F(AppTest, TheTechniqueTreeOffersEveryTechniqueTheFactoryMakes) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<int32_t> reachedOtherwise = {126, 160, 172, 1000, 1001, 1005, 1006};
+    std::vector<int32_t> missing, refused;
+    int defined = 0, offered = 0;
+    for (int32_t id = 0; id < 2000; ++id) {
+        if (!techniques::TechniqueFactory().IsDefined(id)) continue;
+        ++defined;
+        browser.ForceSelection(4);
+        QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(id);
+        if (!node) {
+            missing.push_back(id);
+            continue;
+        }
+        if (!TfTechniqueSelection::IsNodeEnabled(node)) {
+            refused.push_back(id);
+            continue;
+        }
+        ++offered;
+        TExperiment& e = *browser.GetCurExperiment();
+        const int32_t before = e.Techniques().Count();
+        browser.TechSelPane()->Tree()->clearSelection();
+        node->setSelected(true);
+        browser.TechSelPane()->AddFromTechID();
+        EXPECT_EQ(e.Techniques().Count(), before + 1) << id << " " << ::testing::PrintToString(Boxes.Texts());
+        Boxes.Clear();
+    }
+    EXPECT_EQ(defined, 59);
+    EXPECT_EQ(missing, reachedOtherwise);
+    // This instrument has no multiplexer and is not of series 4.
+    EXPECT_EQ(refused, (std::vector<int32_t>{154, 168, 500, 501, 502}));
+    EXPECT_EQ(offered, 59 - 7 - 5);
+    form.grab().save(QString::fromStdString(ShotPath("app-families2-technique-tree.png")));
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,122 @@
+// The forms of the second wave in the assembled main window: a CV linear added from the technique
+// tree docks its form, moves to its fast variant when the recording interval falls below the
+// standard time base (and back above it), and each variant loads and runs on the simulated
+// instrument at 127.0.0.1.
+#include "AppFixture.h"
+#include "MainWindowDriver.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/ui/NumEdit.h"
+#include "techniques/model/Technique.h"
+
+namespace lu::app::test {
+namespace {
+
+using lu::test::PumpUntil;
+using lu::test::TOneSaveAnswer;
+
+TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
+    // CV linear needs an instrument of the fixed-range series with a low-current board.
+    ASSERT_EQ(lu::test::SimCtl().DefineInstrument("127.0.0.1", 12, 16), 0);
+    TChannelInfos board{};
+    board.BoardVersion = 3;
+    board.BoardSerialNumber = 1000;
+    board.FirmwareCode = 2;
+    board.FirmwareVersion = 556;
+    board.XilinxVersion = 0x0403;
+    board.ZBoard = 1;
+    board.LinearScanBoard = 1;
+    board.LCBoard = 1;
+    board.MemSize = 4 * 1024 * 1024;
+    board.MaxIRange = 10;
+    board.MinIRange = 1;
+    board.MaxBandwidth = 9;
+    ASSERT_EQ(lu::test::SimCtl().SetChannelInfos("127.0.0.1", 0, &board), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+
+    browser->ForceSelection(4);
+    ASSERT_TRUE(browser->RemoveTechniques());
+    browser->ForceSelection(4);
+    QTreeWidgetItem* node = browser->TechSelPane()->FindTechnique(168);
+    ASSERT_NE(node, nullptr);
+    ASSERT_TRUE(experiments::TfTechniqueSelection::IsNodeEnabled(node)) << node->toolTip(0).toStdString();
+    browser->TechSelPane()->Tree()->clearSelection();
+    node->setSelected(true);
+    browser->TechSelPane()->AddFromTechID();
+    experiments::TBrowserSelection selection;
+    std::string reason;
+    ASSERT_TRUE(browser->GetCurSelection(selection, reason)) << reason;
+    ASSERT_NE(selection.TechsNode, nullptr);
+    ASSERT_EQ(selection.TechsNode->childCount(), 1);
+    browser->Tree()->setCurrentItem(selection.TechsNode->child(0));
+    Pump(20);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    auto shownForm = [&] { return browser->RightFrame()->TechFrame()->Form(); };
+    editors::TTechniqueForm* shown = shownForm();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_STREQ(shown->FormClassName(), "TfTechniqueFrm_CVANALOG");
+    experiments::TExperiment& e = *browser->GetCurExperiment();
+    techniques::TTechnique* cv = e.Techniques().GetItem(0);
+    ASSERT_NE(cv, nullptr);
+    // The frame may dock a new form after a run: always the one shown.
+    auto edit = [&](const char* name) { return Find<foundation::TNumEdit>(shownForm(), name); };
+    // A short scan: 0 V to 0.1 V to -0.1 V and back, once.
+    edit("ne_Ei")->SetValue(0);
+    edit("ne_E1")->SetValue(0.1);
+    edit("ne_E2")->SetValue(-0.1);
+    edit("ne_NumberOfCycles")->SetValue(0);
+    Find<QAbstractButton>(shown, "rbtnRecordEveryDE")->click();
+    auto* units = Find<QComboBox>(shown, "cmboddEdtUnit");
+    units->setCurrentIndex(units->findText("mV/s"));
+    edit("ne_ScanRate")->SetValue(100);
+
+    struct TCase {
+        double StepMV;
+        int32_t Code;
+        const char* File;
+    };
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    for (const TCase& c : {TCase{1, 133, "cvfast.kxr"}, TCase{5, 124, "cvstd.kxr"}}) {
+        SCOPED_TRACE(c.Code);
+        edit("ne_RecordEveryDE")->SetValue(c.StepMV); // 0.01 s, then 0.05 s against 0.02 s
+        EXPECT_EQ(cv->GetExpCode(), c.Code);
+        // The fast variant has no automatic current range: the user picks one.
+        shown = shownForm();
+        ASSERT_NE(shown, nullptr);
+        auto* range = Find<QComboBox>(shown, "cmbo_IRange");
+        range->setCurrentIndex(range->findText("10 mA", Qt::MatchContains));
+        ASSERT_GE(range->currentIndex(), 0);
+        if (c.Code == 133) shown->grab().save(QString::fromStdString(ShotPath("app-cv-linear-fast.png")));
+        auto* run = Find<QPushButton>(&form, "sbtnRun");
+        ASSERT_TRUE(PumpUntil([&] { return run->isEnabled(); }, 5000));
+        {
+            TOneSaveAnswer save(Tmp.Root() + "data/" + c.File);
+            run->click();
+        }
+        ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+        ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the scan ends by itself";
+        const std::vector<std::string> files = e.GetFilesName();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_GT(std::filesystem::file_size(files[0]), 0u);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        Pump(50);
+    }
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,49 @@
+#pragma once
+// The rules of the second wave of forms that are not tied to a widget: the record-on-change criteria
+// switched off by their check boxes, the slave interval of the CV and CA pair, the acquisition mode
+// and scan-rate limits of CV linear, and the charge limit word of the chrono-coulometry.
+#include <cstdint>
+#include <optional>
+
+namespace lu::catalogue {
+class TFileParameters;
+}
+
+namespace lu::editors {
+
+// The threshold a switched-off record criterion is given (in its unit: never reached).
+inline constexpr double kRecordOffValue = 50000.0;
+
+// Writes the off value into `valueSlot` of every step and, when `unitSlot` is 0 or more, the unit
+// index 0 (A) into it: the kernel never records on that change. A list without a step or a slot it
+// lacks is left alone.
+void WriteRecordOff(catalogue::TFileParameters& params, int32_t valueSlot, int32_t unitSlot);
+
+// The slave of the CV and CA pair records every time the master has moved by its potential step:
+// dE (mV) / scan rate (mV/s), in seconds. None when the rate is 0 or the quotient is not a number.
+std::optional<double> SlaveRecordInterval(double dEmV, double scanRateMVs);
+
+// CV linear: the two experiment codes of its standard and fast variants.
+inline constexpr int32_t kCvLinearStandardCode = 124;
+inline constexpr int32_t kCvLinearFastCode = 133;
+
+// The recording interval of CV linear (seconds): dE / rate with the potential-step criterion, else
+// the recording period; infinite for a zero rate, not a number when dE is 0 too.
+double CvLinearInterval(bool recordOnDE, double dEmV, double scanRate, double unitFactorToVs, double dt);
+// The code the interval asks for: the standard code from the standard time base up, the fast one
+// below it; none when the interval is 0 or not a number (the code stays).
+std::optional<int32_t> CvLinearCodeFor(double interval, double standardTimeBase);
+// The scan rate as stored: kept between 0.0001 and 1 000 000 V/s in the unit of factor
+// `unitFactorToVs`.
+double LimitCvLinearScanRate(double rate, double unitFactorToVs);
+
+// The charge limit word of the chrono-coulometry: active bit, the "OR" logic, the comparison sign
+// (0 "<", 1 ">") and the charge variable.
+uint32_t ChargeLimitWord(bool active, uint8_t sign);
+struct TChargeLimit {
+    bool Active = false;
+    uint8_t Sign = 0;
+};
+TChargeLimit ReadChargeLimitWord(uint32_t word);
+
+} // namespace lu::editors

@@ -1,0 +1,30 @@
+#include "graphs/model/GraphContext.h"
+
+#include <gtest/gtest.h>
+
+using namespace lu::graphs;
+
+TEST(GraphContext, SameContextsAndDeletedFiles) {
+    TGraphWinContext a, b;
+    EXPECT_TRUE(a.IsSame(b));
+    a.UsedGraphs = b.UsedGraphs = 1;
+    a.Contexts[0].FileNames = {"/data/Run_CV.kxr"};
+    b.Contexts[0].FileNames = {"/data/run_cv.KXR"};
+    EXPECT_TRUE(a.IsSame(b)) << "a change of case only";
+    b.Contexts[0].Setup.Traces[0].Params.XVar = 6;
+    EXPECT_FALSE(a.IsSame(b)) << "one byte of a used graph's record";
+    b.Contexts[0].Setup = a.Contexts[0].Setup;
+    b.Contexts[1].Setup.Traces[0].Params.XVar = 6; // graph 2 is not used
+    EXPECT_TRUE(a.IsSame(b));
+    b.UsedGraphs = 2;
+    EXPECT_FALSE(a.IsSame(b));
+
+    TGraphWinContext c;
+    c.Contexts[0].FileNames = {"a", "b"};
+    c.Contexts[1].FileNames = {"a", "b", "c", "d", "e"};
+    c.DeleteFile(2);
+    EXPECT_EQ(c.Contexts[0].FileNames, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(c.Contexts[1].FileNames, (std::vector<std::string>{"a", "b", "d", "e"}));
+    c.DeleteAllFiles();
+    EXPECT_TRUE(c.Contexts[1].FileNames.empty());
+}

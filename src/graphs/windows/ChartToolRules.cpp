@@ -1,0 +1,138 @@
+#include "graphs/windows/ChartToolRules.h"
+
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace lu::graphs {
+
+bool IsLogAxisMode(uint8_t code) {
+    return code == 8;
+}
+
+bool IsRpCompatibleAxes(int xVariable, int yVariable) {
+    return xVariable == 6 && (yVariable == 8 || yVariable == 11);
+}
+
+double NextOneTwoFive(double value) {
+    if (!std::isfinite(value)) return value;
+    if (value <= 0) return 1e-12;
+    double power = std::pow(10.0, std::floor(std::log10(value)));
+    for (int guard = 0; guard < 4; ++guard, power *= 10)
+        for (double m : {1.0, 2.0, 5.0})
+            if (m * power > value) return m * power;
+    return value * 2;
+}
+
+double ComputeAxisIncrement(const TAxisIncrementInput& in, int* labels) {
+    try {
+        if (in.Logarithmic || in.SinglePoint) return 0;
+        double s = in.LabelExtentPx;
+        if (in.SeparationPercent > 0) s += std::nearbyint(in.SeparationPercent * 0.01 * s);
+        int n = s <= 0 ? 1 : static_cast<int>(std::nearbyint(in.LengthPx / s));
+        const int largest = in.MaxLabels;
+        n = std::max(3, std::min(n, largest));
+        if (labels) *labels = n;
+        const double range = std::fabs(in.Max - in.Min);
+        double inc = range != 0 ? range / (n + 1) : 1;
+        if (in.SeparationPercent > 0) {
+            int c = n + 1;
+            // Each step grows the increment along the 1-2-5 series, so the loop ends; the guard only
+            // stops it for ranges that are not numbers.
+            for (int guard = 0; guard < 4000; ++guard) {
+                const double q = range / inc;
+                if (std::fabs(q) < 2147483647.0) {
+                    c = static_cast<int>(std::nearbyint(q));
+                    if (c > n) inc = NextOneTwoFive(inc);
+                } else {
+                    inc = NextOneTwoFive(inc);
+                }
+                if (!(c > n && inc <= range && std::isfinite(inc))) break;
+            }
+        }
+        if (std::isinf(inc)) inc = range;
+        if (!std::isfinite(inc)) return 1e-12;
+        return std::max(inc, 1e-12);
+    } catch (...) {
+        return 0;
+    }
+}
+
+TLineEnds FitLineEnds(bool logarithmic, double slope, double offset, double x1, double x2, double minX,
+                      double maxX, double minY, double maxY, bool clip) {
+    auto line = [&](double x) { return slope * x + offset; };
+    if (logarithmic) return {{x1, slope * std::log10(x1) + offset}, {x2, slope * std::log10(x2) + offset}};
+    const double dx = maxX - minX, dy = maxY - minY;
+    TLineEnds e{{minX - dx / 10, line(minX - dx / 10)}, {maxX + dx / 10, line(maxX + dx / 10)}};
+    if (!clip) return e;
+    const double low = minY - dy / 10, high = maxY + dy / 10;
+    auto moveTo = [&](TCursorPoint& p, double y) {
+        if (slope == 0) throw std::domain_error("flat");
+        p = {(y - offset) / slope, y};
+    };
+    try {
+        if (slope > 0) {
+            if (e.A.Y < low) moveTo(e.A, low);
+            if (e.B.Y > high) moveTo(e.B, high);
+        } else {
+            if (e.A.Y > high) moveTo(e.A, high);
+            if (e.B.Y < low) moveTo(e.B, low);
+        }
+        if (!std::isfinite(e.A.X) || !std::isfinite(e.B.X)) throw std::domain_error("infinite");
+    } catch (...) {
+        return {{x1, line(x1)}, {x2, line(x2)}};
+    }
+    return e;
+}
+
+bool IsMonotonicX(const std::vector<double>& x, const std::vector<uint8_t>& null) {
+    auto isNull = [&](size_t i) { return i < null.size() && null[i] != 0; };
+    int direction = 0; // 1 rising, -1 falling
+    for (size_t i = 1; i < x.size(); ++i) {
+        if (isNull(i) || isNull(i - 1)) continue;
+        if (direction == 0) direction = x[0] <= x[1] ? 1 : -1;
+        if (direction > 0 && x[i] < x[i - 1]) return false;
+        if (direction < 0 && x[i] > x[i - 1]) return false;
+    }
+    return true;
+}
+
+bool CursorHit(int x, int y, int px, int py, int r) {
+    const double dx = x - px, dy = y - py;
+    return dx * dx + dy * dy <= 2.0 * r * r;
+}
+
+void HintBoxPlace(int x, int y, int w, int h, int chartWidth, int& left, int& top) {
+    left = x + w > chartWidth ? x - w - 5 : x + 5;
+    top = y - h - 10;
+}
+
+double TPixelMap::ToPixel(double v) const {
+    if (Log) {
+        if (!(v > 0) || !(Lower > 0) || !(Upper > 0)) return std::numeric_limits<double>::quiet_NaN();
+        return PixelLower + (std::log(v / Lower) / std::log(Upper / Lower)) * (PixelUpper - PixelLower);
+    }
+    return PixelLower + (v - Lower) / (Upper - Lower) * (PixelUpper - PixelLower);
+}
+
+int NearestPointIndex(const TTraceSeries& s, const TPixelMap& x, const TPixelMap& y, double px, double py) {
+    int best = -1;
+    double bestD = std::numeric_limits<double>::infinity();
+    const int n = s.Count();
+    for (int i = 0; i < n; ++i) {
+        if (s.Null[static_cast<size_t>(i)]) continue;
+        const double dx = x.ToPixel(s.X[static_cast<size_t>(i)]) - px;
+        const double dy = y.ToPixel(s.Y[static_cast<size_t>(i)]) - py;
+        const double d = dx * dx + dy * dy;
+        if (d < bestD) bestD = d, best = i;
+    }
+    return best;
+}
+
+bool CircleDrawable(double cx, double cy, double r, double left, double top, double right, double bottom) {
+    auto in = [](double v) { return v >= -kCircleLimit && v <= kCircleLimit; };
+    return cx >= left - r && cx <= right + r && cy >= top - r && cy <= bottom + r && in(cx - r) &&
+           in(cy + r) && in(cx + r) && in(cy - r);
+}
+
+} // namespace lu::graphs

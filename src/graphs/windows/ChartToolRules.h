@@ -1,0 +1,62 @@
+#pragma once
+// The arithmetic of the chart's analysis drawings and axis labels, free of the chart: label
+// increments, fit-line ends, the monotonic test of shaded bands, cursor hits, the hint box's place
+// and the drawable limits of the circle.
+#include <cstdint>
+#include <vector>
+
+#include "graphs/model/GraphOptions.h"
+#include "graphs/model/Trace.h"
+
+namespace lu::graphs {
+
+// True exactly for the axis process "logarithmic spacing".
+bool IsLogAxisMode(uint8_t code);
+// X is Ewe and Y is I or <I> (the polarisation-resistance tool's axes).
+bool IsRpCompatibleAxes(int xVariable, int yVariable);
+
+struct TAxisIncrementInput {
+    bool Logarithmic = false;
+    bool SinglePoint = false; // one trace of a one-point file
+    double Min = 0, Max = 0;
+    double LabelExtentPx = 0;  // the larger extent of the labels of the minimum and maximum
+    double LengthPx = 0;       // the plotting rectangle along the axis
+    int SeparationPercent = 0; // label separation, 0 for none
+    int MaxLabels = 10;        // 10 on the 2D chart, 6 on the 3D chart
+};
+// The labels' increment; 0 lets the chart choose. `labels` receives the number of labels aimed at.
+double ComputeAxisIncrement(const TAxisIncrementInput& in, int* labels = nullptr);
+// The next value of 1, 2, 5 times a power of ten strictly above `value`.
+double NextOneTwoFive(double value);
+
+// The two ends of a fit line y = slope x + offset (y = slope log10 x + offset on a logarithmic axis).
+struct TLineEnds {
+    TCursorPoint A, B;
+};
+TLineEnds FitLineEnds(bool logarithmic, double slope, double offset, double x1, double x2, double minX,
+                      double maxX, double minY, double maxY, bool clip);
+
+// Whether the X values never run against the direction of the first two (null points skipped).
+bool IsMonotonicX(const std::vector<double>& x, const std::vector<uint8_t>& null);
+
+// A press at (x, y) hits a cursor drawn at (px, py) with pointer size r.
+bool CursorHit(int x, int y, int px, int py, int r);
+
+// The hint box's top-left corner for a box w x h at the cursor (x, y) on a chart `chartWidth` wide.
+void HintBoxPlace(int x, int y, int w, int h, int chartWidth, int& left, int& top);
+
+// An axis's map from values to pixels (linear, or logarithmic when Log).
+struct TPixelMap {
+    double Lower = 0, Upper = 1;           // the axis range
+    double PixelLower = 0, PixelUpper = 1; // where its ends are drawn
+    bool Log = false;
+    double ToPixel(double v) const;
+};
+// The visible point of the series nearest to the pixel (trace index), -1 without one.
+int NearestPointIndex(const TTraceSeries& s, const TPixelMap& x, const TPixelMap& y, double px, double py);
+
+// The largest pixel coordinate the circle may be drawn with.
+constexpr double kCircleLimit = 67108863;
+bool CircleDrawable(double cx, double cy, double r, double left, double top, double right, double bottom);
+
+} // namespace lu::graphs

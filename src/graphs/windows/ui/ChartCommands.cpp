@@ -1,0 +1,460 @@
+// The graph's commands by number, for the graph window's toolbar and menus, with their enabled
+// state; hiding and showing points; saving the selected trace's data file under another name; the
+// cycle, loop, pad and shot shown; the axis-label rule.
+#include <qcustomplot.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMenu>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <tuple>
+
+#include "foundation/LuFolders.h"
+#include "foundation/LuMessages.h"
+#include "foundation/UserSettings.h"
+#include "graphs/model/Services.h"
+#include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphZoom.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+#include "techniques/catalogue/TechniqueTables.h"
+
+namespace lu::graphs {
+
+namespace {
+
+std::string UpperExt(const std::string& name) {
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string ext = name.substr(dot);
+    for (char& c : ext)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
+        return std::filesystem::equivalent(a, b, ec);
+    return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
+}
+
+// The source copied byte for byte beside the target, then renamed onto it: a failed copy leaves
+// neither a half file nor a damaged target.
+bool CopyThroughTemporary(const std::string& source, const std::string& target) {
+    std::error_code ec;
+    const std::filesystem::path temp = target + ".part";
+    std::filesystem::remove(temp, ec);
+    if (!std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec)) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    std::filesystem::rename(temp, target, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::string> ExecuteSaveDataFileDialog(TSaveDataFileRequest& request) {
+    QStringList filters;
+    const QStringList parts = platform::FromWin1252(request.Filter).split('|');
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        filters << parts[i] + " (" + QString(parts[i + 1]).replace(';', ' ') + ")";
+    QFileDialog dialog(QApplication::activeWindow(), platform::FromWin1252(request.Title),
+                       platform::FromWin1252(request.InitialDir));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.FilterIndex - 1]);
+    dialog.selectFile(platform::FromWin1252(request.FileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    request.FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    return platform::ToWin1252(dialog.selectedFiles().front());
+}
+
+void TTeeGraph::ConnectCommandItems() {
+    auto on = [this](const char* name, auto handler) {
+        if (QAction* a = Popup2D->findChild<QAction*>(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, [this, handler] {
+                try {
+                    (this->*handler)();
+                } catch (...) {
+                    platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+                }
+            });
+    };
+    on("mnuHideSelectedPts", &TTeeGraph::mnuHideSelectedPtsClick);
+    on("mnuShowAllPts", &TTeeGraph::mnuShowAllPtsClick);
+    on("mnuHideOCVpoints", &TTeeGraph::mnuHideOCVpointsClick);
+    on("mnuSaveDataFileAs", &TTeeGraph::mnuSaveDataFileAsClick);
+    on("mnuZoomBack", &TTeeGraph::mnuZoomBackClick);
+    on("mnuAutoScaleXY", &TTeeGraph::mnuAutoScaleXYClick);
+    on("mnuAutoScaleX", &TTeeGraph::mnuAutoScaleXClick);
+    on("mnuAutoScaleY1", &TTeeGraph::mnuAutoScaleY1Click);
+    on("mnuAutoScaleY2", &TTeeGraph::mnuAutoScaleY2Click);
+
+    const std::pair<const char*, uint8_t> modes[] = {
+        {"mnuScroll", 1}, {"mnuSelection", 2}, {"mnuZoomPlus", 3}, {"mnuZoomMinus", 4}, {"mnuCursorSnap", 5}};
+    for (auto [name, mode] : modes)
+        if (QAction* a = Popup2D->findChild<QAction*>(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, [this, mode = mode] {
+                if (Host) Host->RequestMouseMode(mode);
+            });
+
+    // The analysis tools, by the analysis window's page.
+    QMenu* analysis = Popup2D->findChild<QMenu*>("mnuAnalysis");
+    if (!analysis) return;
+    const std::tuple<const char*, const char*, int> tools[] = {
+        {"mnuLinearFit", "Linear Fit...", 0},
+        {"mnuCircleFit", "Circle Fit...", 1},
+        {"mnuIntegral", "Integral...", 2},
+        {"mnuMinMax", "Min Max...", 3},
+        {"mnuRpFit", "Rp Fit...", 4},
+        {"mnuTafelFit", "Tafel Fit...", 5},
+        {"mnuPeakAnalysis", "Peak Analysis...", 6},
+        {"mnuWaveAnalysis", "Wave Analysis...", 7},
+        {"mnuMottSchottky", "Mott-Schottky...", 8},
+        {"mnuSmooth", "Smooth...", 9},
+        {"mnuZfit", "Z fit...", 10},
+        {"mnuZSim", "Z Sim...", 11},
+        {"mnuKK", "Kramers-Kronig...", 12},
+        {"mnuENA", "Electrochemical Noise Analysis...", 13},
+        {"mnuFourierAnalysis", "Fourier Transform...", 14},
+        {"mnuLinearInterpolation", "Linear Interpolation...", 15},
+        {"mnuSubstractFiles", "Subtract Files...", 16},
+        {"mnuFilter", "Filter...", 19},
+        {"mnuCorrSim", "Corr. Sim...", 20},
+        {"mnuRpvsSinAmplFit", "VASP Fit...", 21},
+        {"mnuMultiExpSim", "Multi-exponential Sim...", 22},
+        {"mnuMultiExpFit", "Multi-exponential fit...", 23},
+        {"mnuHarmonicsAnalysis", "CASP Fit...", 24},
+        {"mnuCVsim", "CV Sim ...", 25},
+        {"mnuCVfit", "CV Fit...", 26},
+    };
+    for (const auto& [name, caption, tool] : tools) {
+        QAction* a = AddItem(analysis, name, caption);
+        connect(a, &QAction::triggered, this, [tool = tool] {
+            if (auto show = GraphModelServices().ShowAnalysis.Get()) show(tool);
+        });
+    }
+}
+
+void TTeeGraph::FunctionExecute(uint8_t n) {
+    try {
+        switch (n) {
+        case 0:
+            return mnuZoomBackClick();
+        case 1:
+            return mnuAddGraphClick();
+        case 2:
+            return mnuRemoveGraphClick();
+        case 3:
+            return mnuShowAllPtsClick();
+        case 4:
+            return mnuHideSelectedPtsClick();
+        case 5: // the copy, print, LOG and report commands come with their own windows
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+        case 12:
+        case 13:
+        case 30:
+        case 32:
+            return;
+        case 11:
+            if (QAction* a = Popup2D->findChild<QAction*>("mnuGraphProperties")) a->trigger();
+            return;
+        case 14:
+            return mnuFilesSelectionClick();
+        case 15:
+            return mnuLoadFilesClick();
+        case 16:
+            return mnuAddFilesClick();
+        case 17:
+            return mnuAutoScaleXClick();
+        case 18:
+            return mnuAutoScaleY1Click();
+        case 19:
+            return mnuAutoScaleY2Click();
+        case 20:
+            return mnuAutoScaleXYClick();
+        case 23:
+            if (QAction* a = Popup2D->findChild<QAction*>("mnuHideOCVpoints")) {
+                a->setChecked(!a->isChecked());
+                mnuHideOCVpointsClick();
+            }
+            return;
+        case 24:
+            if (Host) Host->FillRepresentationList();
+            return;
+        case 25:
+            if (Host) ApplyRepresentationByName(Host->RepresentationText());
+            return;
+        case 31:
+            if (TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr)
+                if (auto editor = GraphModelServices().SurfaceMassEditor.Get()) {
+                    foundation::TDataFileRec file = t->FileRecord();
+                    editor(file);
+                }
+            return;
+        case 33:
+            return mnuSaveDataFileAsClick();
+        case 34:
+            return mnuRemoveTraceClick();
+        default:
+            foundation::ReportMessageDefault(
+                "TTeeGraph.FunctionExecute() : undefined function selected : " + std::to_string(n) + " !",
+                true);
+        }
+    } catch (...) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+    }
+}
+
+bool TTeeGraph::IsFunctionEnabled(uint8_t n) const {
+    const TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr;
+    switch (n) {
+    case 0:
+        return Zoom2D && Zoom2D->CanZoomBack();
+    case 1:
+        return Host && Host->GraphIndex(this) >= 0 && Host->GraphCount() < 4 && !Show3D;
+    case 2:
+        return Host && Host->GraphIndex(this) >= 0 && Host->ActiveGraphSlot() >= 2 && !Show3D;
+    case 3:
+        return t && t->ModelTrace().HasHiddenPoints();
+    case 4:
+        return t && t->ModelTrace().HasSelection();
+    case 5:
+    case 6:
+    case 7:
+    case 21:
+        return TraceCount() > 0;
+    case 8: {
+        if (!t) return false;
+        if (catalogue::IsImpedanceTechnique(t->FileRecord().ExpCode)) return true;
+        const auto& v = t->FileVars();
+        auto has = [&v](int id) {
+            for (int i = 0; i < v.NbVar && i < static_cast<int>(v.VarIds.size()); ++i)
+                if (v.VarIds[static_cast<size_t>(i)] == id) return true;
+            return false;
+        };
+        return has(32) && has(37) && has(38);
+    }
+    case 9: {
+        if (!t) return false;
+        const TStandardColumns& c = t->ModelTrace().StandardColumns;
+        return c[scTime] > 0 && c[scEwe] > 0 && (c[scI] > 0 || c[scMeanI] > 0);
+    }
+    case 23:
+        return Controler2D && Controler2D->Current().Style.HideOCVpts != 0;
+    case 32:
+        return foundation::UserSettings().ShowGraphAdvanced;
+    default:
+        return false;
+    }
+}
+
+// ---- points ------------------------------------------------------------------------------------------
+
+void TTeeGraph::mnuHideSelectedPtsClick() {
+    try {
+        TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr;
+        if (!t) return;
+        t->ModelTrace().SetSelected(true);
+        if (t->ModelTrace().HideSelectedPoints()) t->ShowModelPoints();
+        ClearCursorsAndTools();
+        RefreshMarks();
+        ReplotChart(Chart2D);
+    } catch (...) {
+    }
+}
+
+void TTeeGraph::mnuShowAllPtsClick() {
+    try {
+        if (!Traces2D) return;
+        QAction* ocv = Popup2D->findChild<QAction*>("mnuHideOCVpoints");
+        if (ocv && ocv->isChecked()) {
+            ocv->setChecked(false);
+            mnuHideOCVpointsClick();
+        }
+        if (TChartTrace* t = Traces2D->SelectedTrace())
+            if (t->ModelTrace().ShowAllPoints()) t->ShowModelPoints();
+        RefreshMarks();
+        ReplotChart(Chart2D);
+    } catch (...) {
+    }
+}
+
+void TTeeGraph::mnuHideOCVpointsClick() {
+    try {
+        if (!Traces2D) return;
+        QAction* ocv = Popup2D->findChild<QAction*>("mnuHideOCVpoints");
+        TGraphStyle style;
+        Controler2D->GetGraphStyle(style);
+        style.HideOCVpts = ocv && ocv->isChecked() ? 1 : 0;
+        Controler2D->SetGraphStyle(style);
+        RefreshTraces();
+        RefreshMarks();
+    } catch (...) {
+    }
+}
+
+void TTeeGraph::mnuSaveDataFileAsClick() {
+    TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr;
+    if (!t) return;
+    TTrace& m = t->ModelTrace();
+    const std::string dataName = t->FileRecord().FileName;
+    const std::string textName = m.HasTextFile() ? t->FileRecord().UserFileName : std::string();
+    const std::string shown = textName.empty() ? dataName : textName;
+    const std::string sourceExt = UpperExt(shown);
+    TSaveDataFileRequest request;
+    request.Title = "Save Data File As";
+    request.Filter =
+        "Ondrix data files (*.KXR,*.KXP,*.KXT)|*.KXR;*.KXP;*.KXT|Ondrix raw files (*.KXR)|*.KXR|"
+        "Ondrix processed files (*.KXP)|*.KXP|Ondrix text files (*.KXT)|*.KXT|All files (*.*)|*.*";
+    request.FilterIndex = foundation::UserSettings().SaveFilterIndex;
+    request.InitialDir = foundation::DataFolder();
+    request.FileName = std::filesystem::path(shown).filename().string();
+    const auto choose = GraphModelServices().SaveDataFileChooser.Get();
+    if (!choose) return;
+    const std::optional<std::string> chosen = choose(request);
+    if (!chosen || chosen->empty()) return;
+    const std::string target = *chosen; // the full path is kept
+    const std::string targetExt = UpperExt(target);
+    foundation::SetDataFolder(std::filesystem::path(target).parent_path().string() + "/");
+    foundation::UserSettings().SaveFilterIndex = static_cast<int16_t>(request.FilterIndex);
+    if (targetExt != ".KXR" && targetExt != ".KXP" && targetExt != ".KXT") {
+        foundation::MyMessageBox("Invalid extension selected", "Ondrix",
+                                 platform::MB_OK | platform::MB_ICONERROR);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool ok = false;
+    // Never onto the file shown, its data file or its text file: the copy would destroy the source.
+    const bool ontoSource = SameFile(target, shown) || SameFile(target, dataName) ||
+                            (!textName.empty() && SameFile(target, textName));
+    // The traces of the data file take the new names.
+    auto renameTraces = [&](const std::string& newData, const std::string& newText) {
+        for (int i = 0; i < Traces2D->Count(); ++i)
+            if (SameFile(Traces2D->At(i)->FileRecord().FileName, dataName))
+                Traces2D->At(i)->RenameFiles(newData, newText);
+    };
+    if (!ontoSource) {
+        if (targetExt == ".KXR" || targetExt == ".KXP") {
+            ok = CopyThroughTemporary(dataName, target);
+            if (ok) renameTraces(target, "");
+        } else {
+            if (sourceExt != ".KXT") {
+                const auto exportText = GraphModelServices().TextExport.Get();
+                ok = exportText && exportText(dataName, target);
+            } else {
+                ok = CopyThroughTemporary(textName, target);
+            }
+            if (ok) renameTraces(dataName, target);
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    if (!ok) foundation::ReportMessageDefault("Can not save " + shown + "\r\ninto " + target + " file", true);
+    Controler2D->RefreshTraceTitles();
+    ReplotChart(Chart2D);
+}
+
+// ---- cycles and loops --------------------------------------------------------------------------------
+
+void TTeeGraph::UpdateCycleLoopSelection(TChartTrace* trace) {
+    if (!Host) return;
+    if (trace)
+        Host->CycleLoopChanged(trace);
+    else
+        Host->UpdateCycleLoopControls();
+}
+
+void TTeeGraph::SelectTraceCycle(uint8_t kind, int32_t number, int32_t step) {
+    TChartTrace* selected = Traces2D ? Traces2D->SelectedTrace() : nullptr;
+    if (!selected) return;
+    RefreshEnabled = false;
+    ClearCursorsAndTools();
+    const std::string file = selected->FileRecord().FileName;
+    for (int i = 0; i < Traces2D->Count(); ++i) {
+        TChartTrace* t = Traces2D->At(i);
+        if (!SameFile(t->FileRecord().FileName, file)) continue;
+        TTraceParams info = t->GetInfo();
+        info.HLightSel = kind;
+        const TTraceFilter& f = t->ModelTrace().Filter;
+        if (kind == 1 || kind == 2) {
+            const TTraceFilterBase& range =
+                kind == 1 ? static_cast<const TTraceFilterBase&>(f.Loops) : f.Cycles;
+            info.HLightNum = number + step;
+            if (range.Active)
+                info.HLightNum =
+                    std::clamp<int32_t>(info.HLightNum, range.Min, std::max(range.Min, range.Max));
+        } else if (kind == 3) {
+            info.HLightNum = f.Pads.GetNum(number, step);
+        } else if (kind == 4) {
+            info.HLightNum = f.Shots.GetNum(number, step);
+        } else {
+            info.HLightNum = 0;
+        }
+        t->SetInfo(info);
+        t->ModelTrace().ClearSelection();
+        t->Rebuild();
+    }
+    RefreshEnabled = true;
+    Controler2D->RefreshTraceTitles();
+    RefreshMarks();
+    ReplotChart(Chart2D);
+    UpdateCycleLoopSelection(selected);
+}
+
+// ---- axis labels -------------------------------------------------------------------------------------
+
+std::string TTeeGraph::AxisLabel(const std::string& label, double min, double max, bool rightAxis) {
+    std::string text = label;
+    const double span = std::fabs(max - min);
+    if (span > std::numeric_limits<double>::denorm_min()) {
+        try {
+            std::string plain;
+            for (char c : text)
+                if (c != ' ' && c != ',') plain += c;
+            double v = 0;
+            try {
+                size_t used = 0;
+                v = std::stod(plain, &used);
+                if (used != plain.size()) v = 0;
+            } catch (...) {
+                v = 0;
+            }
+            if (v == 0 || std::fabs(v) < 1e-10 * span) text = "0";
+        } catch (...) {
+            text = "?";
+        }
+    }
+    if (rightAxis) text = " " + text;
+    return text;
+}
+
+double TTeeGraph::AxisValuePerPixel(const QCPAxis* axis) {
+    if (!axis) return 0;
+    const double pixels =
+        std::fabs(axis->coordToPixel(axis->range().upper) - axis->coordToPixel(axis->range().lower));
+    if (!(pixels > 0)) return 0;
+    return std::fabs(axis->range().upper - axis->range().lower) / pixels;
+}
+
+} // namespace lu::graphs

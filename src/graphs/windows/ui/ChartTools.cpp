@@ -1,0 +1,472 @@
+// The drawing layer of the 2D chart: the marked points of the traces, the four analysis cursors that
+// delimit point ranges, the snapping cursor with its hint, fit lines, shaded bands, the circle-fit
+// drawing and the two origin lines.
+//
+// Cursors, fit lines and bands are plottables and items of the chart; the nearest point of a trace is
+// searched on the trace's own points (every point, whatever the chart was given to draw).
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/LuMessages.h"
+#include "graphs/model/Services.h"
+#include "graphs/windows/ChartToolRules.h"
+#include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphZoom.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+
+const QColor kCursorGreen(0, 255, 0), kCursorYellow(255, 255, 0);
+constexpr int kCursorSize = 11;
+
+QCPAxis* KeyAxisOf(TChartTrace* t) {
+    return t->ValueAxis()->axisRect()->axis(QCPAxis::atBottom);
+}
+
+TPixelMap MapOf(const QCPAxis* axis) {
+    TPixelMap m;
+    m.Lower = axis->range().lower;
+    m.Upper = axis->range().upper;
+    m.PixelLower = axis->coordToPixel(m.Lower);
+    m.PixelUpper = axis->coordToPixel(m.Upper);
+    m.Log = axis->scaleType() == QCPAxis::stLogarithmic;
+    return m;
+}
+
+// The trace's point nearest to the pixel (trace index), -1 without a visible point.
+int NearestPoint(TChartTrace* t, double px, double py) {
+    return NearestPointIndex(t->ModelTrace().Main, MapOf(KeyAxisOf(t)), MapOf(t->ValueAxis()), px, py);
+}
+
+} // namespace
+
+QCPAbstractPlottable* TTeeGraph::EnsureCursorsPlot() {
+    if (CursorsPlot) return CursorsPlot;
+    auto* curve = new QCPCurve(Chart2D->xAxis, Chart2D->yAxis);
+    curve->setName("Cursors");
+    curve->setLineStyle(QCPCurve::lsNone);
+    curve->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black), QBrush(kCursorGreen), kCursorSize));
+    curve->setVisible(false);
+    curve->removeFromLegend();
+    curve->setSelectable(QCP::stNone);
+    // Above the traces and their marked points.
+    if (!Chart2D->layer("tools")) Chart2D->addLayer("tools", Chart2D->layer("main"), QCustomPlot::limAbove);
+    curve->setLayer("tools");
+    for (size_t k = 0; k < CursorLabels.size(); ++k) {
+        auto* label = new QCPItemText(Chart2D);
+        label->setText(QString("#%1").arg(k));
+        label->setLayer("tools");
+        label->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        label->setVisible(false);
+        label->setSelectable(false);
+        CursorLabels[k] = label;
+    }
+    CursorsPlot = curve;
+    return curve;
+}
+
+void TTeeGraph::PlaceCursorLabels() {
+    auto* curve = static_cast<QCPCurve*>(CursorsPlot);
+    if (!curve) return;
+    int k = 0;
+    for (auto it = curve->data()->constBegin(); k < 4; ++k) {
+        QCPItemText* label = CursorLabels[static_cast<size_t>(k)];
+        const bool shown = CursorsShownFlag && it != curve->data()->constEnd();
+        label->setVisible(shown);
+        if (!shown) continue;
+        label->position->setAxes(curve->keyAxis(), curve->valueAxis());
+        label->position->setCoords(it->key, it->value);
+        ++it;
+    }
+}
+
+void TTeeGraph::EnsureBand() {
+    if (BandBase) return;
+    BandBase = Chart2D->addGraph();
+    BandBase->setName("ResultSeries");
+    BandBase->removeFromLegend();
+    BandBase->setVisible(false);
+    BandTop = Chart2D->addGraph();
+    BandTop->setName("Band");
+    BandTop->removeFromLegend();
+    BandTop->setVisible(false);
+    BandTop->setPen(QPen(Qt::black));
+    BandTop->setBrush(QBrush(QColor(128, 128, 255, 90)));
+}
+
+void TTeeGraph::CreateTools() {
+    for (auto& line : CursorLines) {
+        line = new QCPItemStraightLine(Chart2D);
+        line->setPen(QPen(QColor(0, 0, 255), 1, Qt::DashLine));
+        line->setVisible(false);
+        line->setSelectable(false);
+    }
+    Annotation = new QCPItemText(Chart2D);
+    Annotation->setObjectName("CursorAnnotation");
+    Annotation->position->setType(QCPItemPosition::ptAbsolute);
+    Annotation->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Annotation->setTextAlignment(Qt::AlignLeft);
+    Annotation->setBrush(QBrush(QColor(255, 255, 225)));
+    Annotation->setPen(QPen(Qt::black));
+    Annotation->setPadding(QMargins(3, 2, 3, 2));
+    Annotation->setClipToAxisRect(false);
+    Annotation->setVisible(false);
+    Annotation->setSelectable(false);
+    Circle = new QCPItemEllipse(Chart2D);
+    Circle->setPen(QPen(Qt::black));
+    Circle->setVisible(false);
+    Circle->setSelectable(false);
+}
+
+void TTeeGraph::BindTraceHost(TChartTrace* trace) {
+    if (!trace) return;
+    TTraceHost& host = trace->ModelHostOf();
+    host.PlaceCursors = [this, trace](TTrace&, int count, const std::array<TCursorPoint, 4>& p) {
+        SetCursors(trace, count, FreeLastCursors, p);
+        RefreshMarks();
+    };
+    host.ClearCursorsAndTools = [this] { ClearCursorsAndTools(); };
+    host.CursorsShown = [this] { return CursorsActive(); };
+    host.VisibleRanges = [trace](TTrace&, TAxisRange& x, TAxisRange& y) {
+        QCPAxis* xa = KeyAxisOf(trace);
+        QCPAxis* ya = trace->ValueAxis();
+        x = {xa->range().lower, xa->range().upper, false};
+        y = {ya->range().lower, ya->range().upper, false};
+        return true;
+    };
+}
+
+// ---- marked points ----------------------------------------------------------------------------------
+
+void TTeeGraph::RefreshMarks() {
+    for (QCPAbstractPlottable* p : MarkPlots)
+        Chart2D->removePlottable(p);
+    MarkPlots.clear();
+    if (!Traces2D) return;
+    for (int i = 0; i < Traces2D->Count(); ++i) {
+        TChartTrace* t = Traces2D->At(i);
+        const TTrace& m = t->ModelTrace();
+        if (!m.Marked.Active || m.Marked.Count() == 0) continue;
+        auto* curve = new QCPCurve(KeyAxisOf(t), t->ValueAxis());
+        curve->setName("Marked");
+        curve->setLineStyle(QCPCurve::lsNone);
+        const QColor colour = ColorFromStored(m.MarkedColour);
+        const int size = std::max<int>(t->GetLineStyle().PointsSize, 2) * 2 + (m.MarkVariant == 1 ? 4 : 2);
+        curve->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(colour), QBrush(colour), size));
+        QVector<QCPCurveData> data;
+        data.reserve(m.Marked.Count());
+        for (int k = 0; k < m.Marked.Count(); ++k)
+            if (m.MarkedColourAt(k) != TTrace::kMarkNone)
+                data.append(
+                    QCPCurveData(k, m.Marked.X[static_cast<size_t>(k)], m.Marked.Y[static_cast<size_t>(k)]));
+        curve->data()->set(data, true);
+        curve->removeFromLegend();
+        curve->setSelectable(QCP::stNone);
+        MarkPlots.push_back(curve);
+    }
+}
+
+// ---- analysis cursors -----------------------------------------------------------------------------
+
+void TTeeGraph::SetCursors(TChartTrace* trace, int count, bool freeLast,
+                           const std::array<TCursorPoint, 4>& p) {
+    try {
+        CursorsShownFlag = false;
+        EnsureCursorsPlot()->setVisible(false);
+        if (!trace || !Traces2D || Traces2D->IndexOf(trace) < 0) return;
+        auto* curve = static_cast<QCPCurve*>(CursorsPlot);
+        curve->setKeyAxis(KeyAxisOf(trace));
+        curve->setValueAxis(trace->ValueAxis());
+        QVector<QCPCurveData> data;
+        for (int k = 0; k < std::min(count, 4); ++k)
+            data.append(QCPCurveData(k, p[static_cast<size_t>(k)].X, p[static_cast<size_t>(k)].Y));
+        curve->data()->set(data, true);
+        CursorsTrace = trace;
+        FreeLastCursors = count > 3 && freeLast;
+        CursorsShownFlag = !data.isEmpty();
+        CursorsPlot->setVisible(CursorsShownFlag);
+        CursorsPlot->setProperty("luDragged", -1);
+        PlaceCursorLabels();
+        ReplotChart(Chart2D);
+    } catch (const std::exception& e) {
+        foundation::ReportMessageDefault("Cursor positioning error : " + std::string(e.what()) + " !", true);
+    }
+}
+
+bool TTeeGraph::GetCursorPositions(std::array<TCursorPoint, 4>& p) const {
+    auto* curve = static_cast<QCPCurve*>(CursorsPlot);
+    if (!curve) return false;
+    int k = 0;
+    for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd() && k < 4; ++it, ++k)
+        p[static_cast<size_t>(k)] = {it->key, it->value};
+    return true;
+}
+
+bool TTeeGraph::CursorsActive() const {
+    return CursorsShownFlag && CursorsPlot && CursorsPlot->visible();
+}
+
+bool TTeeGraph::FindCursorAt(int x, int y, int& index) const {
+    index = -1;
+    if (!CursorsActive()) return false;
+    auto* curve = static_cast<QCPCurve*>(CursorsPlot);
+    const int r = kCursorSize / 2 + 1;
+    int k = 0;
+    for (auto it = curve->data()->constBegin(); it != curve->data()->constEnd(); ++it, ++k) {
+        const int px = static_cast<int>(std::lround(curve->keyAxis()->coordToPixel(it->key)));
+        const int py = static_cast<int>(std::lround(curve->valueAxis()->coordToPixel(it->value)));
+        if (CursorHit(x, y, px, py, r)) {
+            index = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TTeeGraph::StartCursorDrag(int x, int y, int k) {
+    auto* curve = static_cast<QCPCurve*>(CursorsPlot);
+    if (!curve || k < 0 || k >= curve->data()->size()) {
+        DraggedCursor = -1;
+        return;
+    }
+    DraggedCursor = k;
+    MoveCursor(x, y, k);
+}
+
+void TTeeGraph::MoveCursor(int x, int y, int k) {
+    auto* curve = static_cast<QCPCurve*>(CursorsPlot);
+    if (!curve || k < 0 || k >= curve->data()->size()) return;
+    auto it = curve->data()->begin() + k;
+    it->key = curve->keyAxis()->pixelToCoord(x);
+    it->value = curve->valueAxis()->pixelToCoord(y);
+    curve->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black), QBrush(kCursorYellow), kCursorSize));
+    CursorsPlot->setProperty("luDragged", k);
+    PlaceCursorLabels();
+    ReplotChart(Chart2D);
+}
+
+void TTeeGraph::EndCursorDrag(int x, int y, int k) {
+    (void)x;
+    (void)y;
+    auto* curve = static_cast<QCPCurve*>(CursorsPlot);
+    if (!curve || !Traces2D || k < 0 || k >= curve->data()->size() || !CursorsTrace ||
+        Traces2D->IndexOf(CursorsTrace) < 0) {
+        DraggedCursor = -1;
+        return;
+    }
+    TTrace& m = CursorsTrace->ModelTrace();
+    int32_t r[4];
+    m.GetSelectionRanges(r[0], r[1], r[2], r[3]);
+    curve->setScatterStyle(
+        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::black), QBrush(kCursorGreen), kCursorSize));
+    CursorsPlot->setProperty("luDragged", -1);
+    auto it = curve->data()->constBegin() + k;
+    const int n = NearestPoint(CursorsTrace, curve->keyAxis()->coordToPixel(it->key),
+                               curve->valueAxis()->coordToPixel(it->value));
+    auto takes = [&](int limit) {
+        if (n == -1) return;
+        for (int j = 0; j < 4; ++j)
+            if (j != k && r[j] == n) return;
+        if (k < limit) r[k] = n;
+    };
+    std::array<TCursorPoint, 4> p{};
+    GetCursorPositions(p);
+    if (!FreeLastCursors) {
+        takes(4);
+        m.SelectPointRanges(r[0], r[1], r[2], r[3], true);
+    } else if (k < 2) {
+        takes(2);
+        m.SelectRangeAndShow(r[0], r[1], p[2], p[3]);
+    }
+    RefreshMarks();
+    if (auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate();
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
+    DraggedCursor = -1;
+    ReplotChart(Chart2D);
+}
+
+// ---- the snapping cursor ----------------------------------------------------------------------------
+
+void TTeeGraph::SetCursorToolActive(bool active, bool /*snap*/, bool /*followMouse*/) {
+    if (CursorTool == active) return;
+    CursorTool = active;
+    for (auto* line : CursorLines)
+        line->setVisible(false);
+    Annotation->setText("");
+    Annotation->setVisible(false);
+    CursorPointIndex = -1;
+    ReplotChart(Chart2D);
+}
+
+bool TTeeGraph::CursorToolActive() const {
+    return CursorTool;
+}
+
+// index -2: the point nearest to the pixel (the cursor follows the mouse and snaps).
+void TTeeGraph::ShowCursorAnnotation(int x, int y, int index) {
+    TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr;
+    if (!t) return;
+    const TTraceSeries& m = t->ModelTrace().Main;
+    if (index == -2) index = NearestPoint(t, x, y);
+    if (index >= 0) {
+        if (m.IsNull(index)) {
+            Annotation->setVisible(false);
+            return;
+        }
+        const double px = m.X[static_cast<size_t>(index)], py = m.Y[static_cast<size_t>(index)];
+        x = static_cast<int>(std::lround(KeyAxisOf(t)->coordToPixel(px)));
+        y = static_cast<int>(std::lround(t->ValueAxis()->coordToPixel(py)));
+        CursorLines[0]->point1->setCoords(px, 0);
+        CursorLines[0]->point2->setCoords(px, 1);
+        CursorLines[1]->point1->setCoords(0, py);
+        CursorLines[1]->point2->setCoords(1, py);
+        for (auto* line : CursorLines) {
+            for (auto* pos : {line->point1, line->point2})
+                pos->setAxes(KeyAxisOf(t), t->ValueAxis());
+            line->setVisible(CursorTool);
+        }
+    }
+    // The point's hint comes with the trace's hint; until then the hint reads "?".
+    const std::string text = index == -1 ? "Trace \"" + t->GetCaption() + "\" not visible" : std::string("?");
+    Annotation->setText(platform::FromWin1252(text));
+    const QFontMetrics fm(Annotation->font());
+    const QStringList lines = Annotation->text().split('\r');
+    int w = 0;
+    for (const QString& l : lines)
+        w = std::max(w, fm.horizontalAdvance(l));
+    const int h = fm.height() * static_cast<int>(lines.size());
+    int left = 0, top = 0;
+    HintBoxPlace(x, y, w, h, Chart2D->width(), left, top);
+    Annotation->position->setCoords(left, top);
+    Annotation->setVisible(true);
+    CursorPointIndex = index;
+    ReplotChart(Chart2D);
+}
+
+void TTeeGraph::MoveCursorPoint(int step) {
+    try {
+        TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr;
+        if (!CursorTool || !t || CursorPointIndex == -1) return;
+        const TTraceSeries& m = t->ModelTrace().Main;
+        int i = CursorPointIndex + step;
+        while (i >= 0 && i < m.Count() && m.IsNull(i))
+            i += step;
+        if (i < 0 || i >= m.Count()) return;
+        const double x = m.X[static_cast<size_t>(i)], y = m.Y[static_cast<size_t>(i)];
+        if (!KeyAxisOf(t)->range().contains(x) || !t->ValueAxis()->range().contains(y)) return;
+        ShowCursorAnnotation(0, 0, i);
+    } catch (...) {
+    }
+}
+
+// ---- drawings ---------------------------------------------------------------------------------------
+
+void TTeeGraph::ClearCursorsAndTools() {
+    if (SelectionPtr) SelectionPtr->HideRectangle();
+    if (!Circle) return;
+    CursorsShownFlag = false;
+    if (CursorsPlot) CursorsPlot->setVisible(false);
+    PlaceCursorLabels();
+    CursorsTrace = nullptr;
+    for (auto& lines : FitLines) {
+        for (QCPItemLine* l : lines)
+            Chart2D->removeItem(l);
+        lines.clear();
+    }
+    CircleShown = false;
+    CircleShapeRec = {};
+    Circle->setVisible(false);
+    FreeLastCursors = false;
+    if (BandBase) {
+        BandBase->setVisible(false);
+        BandTop->setVisible(false);
+        BandTop->setChannelFillGraph(nullptr);
+    }
+}
+
+void TTeeGraph::DrawFitLine(TChartTrace* trace, bool second, double slope, double offset, double x1,
+                            double x2, bool clip) {
+    try {
+        if (!trace) throw std::runtime_error("no series");
+        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        trace->DataRange(true, minX, maxX);
+        trace->DataRange(false, minY, maxY);
+        const bool log = KeyAxisOf(trace)->scaleType() == QCPAxis::stLogarithmic ||
+                         trace->ValueAxis()->scaleType() == QCPAxis::stLogarithmic;
+        const TLineEnds e = FitLineEnds(log, slope, offset, x1, x2, minX, maxX, minY, maxY, clip);
+        auto* line = new QCPItemLine(Chart2D);
+        for (auto* pos : {line->start, line->end})
+            pos->setAxes(KeyAxisOf(trace), trace->ValueAxis());
+        line->start->setCoords(e.A.X, e.A.Y);
+        line->end->setCoords(e.B.X, e.B.Y);
+        line->setPen(QPen(second ? Qt::darkMagenta : Qt::blue, 1));
+        line->setSelectable(false);
+        FitLines[second ? 1 : 0].push_back(line);
+        ReplotChart(Chart2D);
+    } catch (const std::exception& e) {
+        foundation::ReportMessageDefault("Cannot draw the line : " + std::string(e.what()) + " !", true);
+    }
+}
+
+void TTeeGraph::ShowSurfaceRange(TChartTrace* trace, double slope, double offset) {
+    EnsureBand();
+    BandTop->setVisible(false);
+    BandBase->setVisible(false);
+    if (!trace) return;
+    const TTraceSeries& m = trace->ModelTrace().Main;
+    if (m.Count() < 2 || !IsMonotonicX(m.X, m.Null)) return;
+    BandBase->setKeyAxis(KeyAxisOf(trace));
+    BandBase->setValueAxis(trace->ValueAxis());
+    BandTop->setKeyAxis(KeyAxisOf(trace));
+    BandTop->setValueAxis(trace->ValueAxis());
+    const double x0 = m.X.front(), x1 = m.X.back();
+    BandBase->data()->clear();
+    BandBase->addData(x0, slope * x0 + offset);
+    BandBase->addData(x1, slope * x1 + offset);
+    QVector<QCPGraphData> data;
+    for (int i = 0; i < m.Count(); ++i)
+        if (!m.Null[static_cast<size_t>(i)])
+            data.append(QCPGraphData(m.X[static_cast<size_t>(i)], m.Y[static_cast<size_t>(i)]));
+    BandTop->data()->set(data, false);
+    BandTop->setChannelFillGraph(BandBase);
+    BandBase->setVisible(true);
+    BandTop->setVisible(true);
+    ReplotChart(Chart2D);
+}
+
+void TTeeGraph::ShowSurface(TChartTrace* trace) {
+    ShowSurfaceRange(trace, 0, 0);
+}
+
+void TTeeGraph::SetCircleShape(bool show, const TCircleShape& shape) {
+    if (show) CircleShapeRec = shape;
+    CircleShown = show;
+    Circle->setVisible(false);
+    TChartTrace* t = CircleShapeRec.Trace;
+    if (!show || !t || !Traces2D || Traces2D->IndexOf(t) < 0) return;
+    QCPAxis* x = KeyAxisOf(t);
+    QCPAxis* y = t->ValueAxis();
+    const double cx = x->coordToPixel(shape.CentreX), cy = y->coordToPixel(shape.CentreY);
+    const double r = std::fabs(x->coordToPixel(shape.CentreX + shape.R) - cx);
+    const QRect plot = Chart2D->axisRect()->rect();
+    if (!CircleDrawable(cx, cy, r, plot.left(), plot.top(), plot.right(), plot.bottom())) return;
+    for (auto* pos : {Circle->topLeft, Circle->bottomRight})
+        pos->setType(QCPItemPosition::ptAbsolute);
+    Circle->topLeft->setCoords(cx - r, cy - r);
+    Circle->bottomRight->setCoords(cx + r, cy + r);
+    Circle->setVisible(true);
+}
+
+} // namespace lu::graphs
