@@ -156,14 +156,15 @@ bool WriteKXPheaderBin(TFileVarRec& rawHeader, const TDataFileRec& rawRec, TFile
         rawHeader.NbPoints = std::max(rawHeader.NbPoints, kept);
         startTime = foundation::DeviceTable(c).Entries[static_cast<size_t>(f - 1)].StartTime;
     }
-    bool created = false;
+    bool created = false, overwritten = false;
     auto stop = [&] {
         if (recorded) {
             std::lock_guard lock(foundation::ChannelTablesLock());
             foundation::DeviceTable(c).Entries[static_cast<size_t>(f - 1)].ProcessedAvailable = 0;
         }
         ClearFileRecord(procHeader, procRec);
-        if (created) RemoveFile(companion);
+        // A companion this build created, or already emptied to write it again, holds nothing usable.
+        if (created || overwritten) RemoveFile(companion);
         return false;
     };
     std::string message;
@@ -187,6 +188,7 @@ bool WriteKXPheaderBin(TFileVarRec& rawHeader, const TDataFileRec& rawRec, TFile
     std::string error;
     const bool made = CreateDataFileDefault(procRec, handle, procHeader, {}, error);
     CloseFileSafe(handle);
+    overwritten = true;
     if (!made) {
         DataLog("WriteKXPheaderBin() failed : " + error + " !");
         return stop();

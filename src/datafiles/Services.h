@@ -34,8 +34,13 @@ struct TDataFilesServices {
     TSeam<std::function<bool(const std::string& fileName)>> IsPredefinedStyleFile{
         "datafiles.IsPredefinedStyleFile", ESeam::Required};
 
+    // The name of entry 1..64 of the instruments' current-range table. Unbound: the entry's number.
+    TSeam<std::function<std::string(int entry)>> CurrentRangeName{"datafiles.CurrentRangeName",
+                                                                  ESeam::Required};
+
     std::vector<const platform::TSeamBase*> Seams() const {
-        return {&TextDataConverter, &ParamConverters, &WriteTextDataFile, &IsPredefinedStyleFile};
+        return {&TextDataConverter, &ParamConverters, &WriteTextDataFile, &IsPredefinedStyleFile,
+                &CurrentRangeName};
     }
 };
 
