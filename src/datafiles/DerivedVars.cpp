@@ -132,6 +132,27 @@ void MapVarIdsToIndex(const TFileVarRec& header, TColumnMap& map) {
     }
 }
 
+bool CanDeriveVar(int id, const TFileVarRec& raw) {
+    TColumnMap m;
+    MapVarIdsToIndex(raw, m);
+    if (id >= 1 && id <= kMaxVarId && Stored(m, id)) return false; // stored: nothing to derive
+    const bool dq = Stored(m, 7) || (Stored(m, 4) && (Stored(m, 11) || Stored(m, 8))) ||
+                    (Stored(m, 31) && Stored(m, 23));
+    const bool cycle = Stored(m, 24) || Stored(m, 65) || (Stored(m, 1) && Stored(m, 2));
+    const bool potential = Stored(m, 6) || Stored(m, 103);
+    switch (id) {
+    case 7: case 13: case 23: case 25: case 438: case 439: case 440: return dq;
+    case 11: return Stored(m, 7) && Stored(m, 4);
+    case 24: return Stored(m, 1) && Stored(m, 2);
+    case 40: case 41: return dq && cycle;
+    case 74: return dq && potential;
+    case 123: case 124: return dq && potential && cycle;
+    case 132: return Stored(m, 4) && (Stored(m, 11) || Stored(m, 8));
+    case 437: return cycle;
+    default: return false;
+    }
+}
+
 void InitDerivedVarState(TDerivedVarState& s, double xFactor, double x0, double areaCm2) {
     s = TDerivedVarState{};
     s.XFactor = xFactor;

@@ -44,6 +44,10 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& map, TFileVarRec& rawHeade
                          const TFileVarRec& procHeader, TDataFileRec& procRec, TDerivedVarState& state,
                          int& error);
 
+// Whether the processed companion can give the id from what the raw file stores (x, which needs the
+// cell characteristics, is not offered here). No warning is shown.
+bool CanDeriveVar(int id, const TFileVarRec& raw);
+
 // The electrode surface in cm2; the default 0.196 cm2 (isDefault) when the record's is unusable.
 double GetElectrodeAreaCm2(const TDataFileRec& rec, bool& isDefault);
 // The x change per mA.h of charge; false when the mass or the electron count is 0.
