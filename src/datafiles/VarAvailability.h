@@ -56,6 +56,10 @@ inline bool FindAvailableVarAnyKind(int id, const TFileVarRec& header, const TDa
     return FindAvailableVar(id, header, rec, found, true, true, true);
 }
 
+// The variables a file offers for display: those it stores, those it allows to compute, then the
+// charge variables a cycling technique's processed companion derives.
+std::vector<int> GetOfferedVarIds(const TFileVarRec& header, const TDataFileRec& rec);
+
 // Whether the file holds the standard variables of its technique (headers read from the file).
 bool HasStandardVars(const TDataFileRec& rec);
 // The distinct non-zero frequencies (id 32) in order of first occurrence, equal within 0.1 %.
