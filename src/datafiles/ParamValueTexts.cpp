@@ -83,8 +83,8 @@ bool KindByte(int code, int p, int step, const TDecodedParamTable* table, const 
     return block && GetParamByCode(code, p, step, out, *block, kind);
 }
 
-// Unit name by a quantity code: 0 time, 1 potential, 2 current, 3 charge, 4 power, 5 energy,
-// 6 potential rate, 7 current rate, 8 frequency, 10 resistance.
+// The quantities whose unit a companion byte chooses; the first eight in the order of the limit
+// quantity codes (0 time ... 7 current rate).
 enum EQuantity {
     qTime,
     qPotential,
@@ -95,62 +95,45 @@ enum EQuantity {
     qPotentialRate,
     qCurrentRate,
     qFrequency,
-    qNone,
-    qResistance
+    qResistance,
+    qNone
+};
+
+// Per quantity: the name of unit index v, and the factor from the stored unit to unit v.
+struct TQuantityUnits {
+    std::string (*Name)(uint8_t);
+    double (*Factor)(uint8_t);
+};
+const TQuantityUnits kUnits[] = {
+    {[](uint8_t v) { return foundation::TimeUnitName(v); },
+     [](uint8_t v) { return foundation::SecondToTimeUnit(v); }},
+    {[](uint8_t v) { return foundation::VoltageUnitName(v); },
+     [](uint8_t v) { return double(foundation::VoltToVoltageUnit(v)); }},
+    {[](uint8_t v) { return foundation::CurrentUnitName(v); },
+     [](uint8_t v) { return double(foundation::MilliAmpToCurrentUnit(v)); }},
+    {[](uint8_t v) { return foundation::ChargeUnitName(v); },
+     [](uint8_t v) { return double(foundation::MilliCoulombToChargeUnit(v)); }},
+    {[](uint8_t v) { return foundation::PowerUnitName(v); },
+     [](uint8_t v) { return double(foundation::MilliWattToPowerUnit(v)); }},
+    {[](uint8_t v) { return foundation::EnergyUnitName(v); },
+     [](uint8_t v) { return double(foundation::MilliJouleToEnergyUnit(v)); }},
+    {[](uint8_t v) { return foundation::ScanRateUnitName(v); },
+     [](uint8_t v) { return double(foundation::VoltPerSecondToScanRateUnit(v)); }},
+    {[](uint8_t v) { return foundation::CurrentRateUnitName(v); },
+     [](uint8_t v) { return double(foundation::MilliAmpPerSecondToCurrentRateUnit(v)); }},
+    {[](uint8_t v) { return foundation::FrequencyUnitName(v); },
+     [](uint8_t v) { return double(foundation::HertzToFrequencyUnit(v)); }},
+    {[](uint8_t v) { return foundation::ResistanceUnitName(v); },
+     [](uint8_t v) { return double(foundation::KiloOhmToResistanceUnit(v)); }},
 };
 
 std::string UnitName(int quantity, uint8_t v) {
-    switch (quantity) {
-    case qTime:
-        return foundation::TimeUnitName(v);
-    case qPotential:
-        return foundation::VoltageUnitName(v);
-    case qCurrent:
-        return foundation::CurrentUnitName(v);
-    case qCharge:
-        return foundation::ChargeUnitName(v);
-    case qPower:
-        return foundation::PowerUnitName(v);
-    case qEnergy:
-        return foundation::EnergyUnitName(v);
-    case qPotentialRate:
-        return foundation::ScanRateUnitName(v);
-    case qCurrentRate:
-        return foundation::CurrentRateUnitName(v);
-    case qFrequency:
-        return foundation::FrequencyUnitName(v);
-    case qResistance:
-        return foundation::ResistanceUnitName(v);
-    default:
-        return {};
-    }
+    return quantity >= 0 && quantity < qNone ? kUnits[quantity].Name(v) : std::string();
 }
 
+// 0 for a quantity without a unit.
 double UnitFactor(int quantity, uint8_t v) {
-    switch (quantity) {
-    case qTime:
-        return foundation::SecondToTimeUnit(v);
-    case qPotential:
-        return foundation::VoltToVoltageUnit(v);
-    case qCurrent:
-        return foundation::MilliAmpToCurrentUnit(v);
-    case qCharge:
-        return foundation::MilliCoulombToChargeUnit(v);
-    case qPower:
-        return foundation::MilliWattToPowerUnit(v);
-    case qEnergy:
-        return foundation::MilliJouleToEnergyUnit(v);
-    case qPotentialRate:
-        return foundation::VoltPerSecondToScanRateUnit(v);
-    case qCurrentRate:
-        return foundation::MilliAmpPerSecondToCurrentRateUnit(v);
-    case qFrequency:
-        return foundation::HertzToFrequencyUnit(v);
-    case qResistance:
-        return foundation::KiloOhmToResistanceUnit(v);
-    default:
-        return 0;
-    }
+    return quantity >= 0 && quantity < qNone ? kUnits[quantity].Factor(v) : 0;
 }
 
 int ByControlType(uint8_t ctrl) { // kinds 38/41
@@ -187,43 +170,11 @@ int ByControlTypeRate(uint8_t ctrl) { // kinds 39/42, 40/43
         return qNone;
     }
 }
-int ByLimit(uint8_t q) {
-    switch (q) {
-    case 0:
-        return qTime;
-    case 1:
-        return qPotential;
-    case 2:
-        return qCurrent;
-    case 3:
-        return qCharge;
-    case 4:
-        return qPower;
-    case 5:
-        return qEnergy;
-    case 6:
-        return qPotentialRate;
-    case 7:
-        return qCurrentRate;
-    default:
-        return qNone;
-    }
+int ByLimit(uint8_t q) { // limit quantity (kind 47): codes 0..7 name the quantities in order
+    return q <= qCurrentRate ? int(q) : int(qNone);
 }
-int ByRecord(uint8_t q) {
-    switch (q) {
-    case 1:
-        return qPotential;
-    case 2:
-        return qCurrent;
-    case 3:
-        return qCharge;
-    case 4:
-        return qPower;
-    case 5:
-        return qEnergy;
-    default:
-        return qTime;
-    }
+int ByRecord(uint8_t q) { // record quantity (kind 51): 1..5 as the limit codes, any other time
+    return q >= qPotential && q <= qEnergy ? int(q) : int(qTime);
 }
 
 // The factor that brings a single of the decoded table to the unit of its companion; 0 when none.
