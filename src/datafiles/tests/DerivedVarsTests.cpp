@@ -162,6 +162,14 @@ TEST_F(DerivedVarsTest, SourceChecksNameWhatIsMissing) {
     Boxes.Clear();
 
     cell.SetI16(TCellCharacteristics::oElectrons, 1);
+    cell.SetF32(TCellCharacteristics::oMassActive, 0);
+    TRawFile noMass;
+    ASSERT_TRUE(MakeRawFile(Path("nm.kxr"), 4, {4, 7}, {{0, 1}}, noMass, &cell));
+    Boxes.Answer({lu::platform::IDOK});
+    EXPECT_FALSE(CheckDerivedSources(noMass.Header, Ids({14}), noMass.Name, map, factor, x0));
+    EXPECT_EQ(Boxes.Texts().back(), "Cannot calculate x !");
+    Boxes.Clear();
+
     cell.SetF32(TCellCharacteristics::oMassActive, 10);
     cell.SetF32(TCellCharacteristics::oXStart, 0);
     cell.SetF32(TCellCharacteristics::oMolWeight, 100);

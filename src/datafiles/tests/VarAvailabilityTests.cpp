@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "RawFileMaker.h"
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
@@ -130,11 +132,19 @@ TEST_F(VarAvailabilityTest, StandardVariablesAndFrequencies) {
     TRawFile eis;
     ASSERT_TRUE(MakeRawFile(Path("f.kxr"), 93, {4, 32},
                             {{0, 1000}, {1, 1000.5}, {2, 0}, {3, 1002}, {4, 1000}, {5, 1002}}, eis));
+    TFileVarRec cutHeader = eis.Header;
+    TDataFileRec cutRec = eis.Rec; // nothing read yet
     lu::foundation::TSingleList list;
     GetFileFrequencies(eis.Header, eis.Rec, list);
     ASSERT_EQ(list.Count(), 2);
     EXPECT_FLOAT_EQ(list.Items()[0], 1000);
     EXPECT_FLOAT_EQ(list.Items()[1], 1002);
+
+    // A file cut inside its fourth point, its header still claiming six: the three whole points only.
+    std::filesystem::resize_file(eis.Name, std::filesystem::file_size(eis.Name) - 2 * eis.Rec.PointSize - 3);
+    GetFileFrequencies(cutHeader, cutRec, list);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(cutHeader.NbPoints, 3);
 }
 
 TEST_F(VarAvailabilityTest, TitlesAndUnits) {
