@@ -10,7 +10,9 @@
 #include "datafiles/ModularFile.h"
 #include "datafiles/Recording.h"
 #include "datafiles/SettingsModule.h"
-#include "graphs/model/TraceFileAccess.h"
+#include "datafiles/LoopIndexes.h"
+#include "datafiles/ProcessedFiles.h"
+#include "datafiles/VarAvailability.h"
 
 using namespace lu::datafiles;
 
@@ -89,7 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GetParamsFromFile(path, techID, block, techniqueSettings, reason);
     ReadPoints(path);
     ReadLog(path);
-    std::vector<uint32_t> loops;
-    lu::graphs::GetFileLoops(path, loops);
+    TLoopTable loops;
+    GetFileLoops(path, loops);
+    // The same bytes as a loop index text and as a text data file's loop lines.
+    ReadLoopIndexText(path, loops);
+    ReadTextFileLoops(path, loops);
+    // A processed companion of derived variables built from the input.
+    TFileVarRec raw, processed, requested;
+    TDataFileRec rawRec, procRec;
+    if (OpenFileDataCache(path, raw, rawRec)) {
+        int32_t first = 0, last = 0;
+        GetCycleRange(raw, rawRec, first, last);
+        for (int id : {7, 13, 24, 40, 124, 132, 437, 440})
+            AddVarToHeader(id, requested);
+        BuildProcessedFile(requested, raw, rawRec, procRec, processed);
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/AppStartup.h"
 #include "datafiles/FileSettingsLoader.h"
 #include "datafiles/Services.h"
+#include "datafiles/VarAvailability.h"
 #include "editors/Services.h"
 #include "instruments/CvLinearCycles.h"
 #include "experiments/LuExperiment.h"
@@ -17,6 +18,7 @@
 #include "foundation/ui/DebugForm.h"
 #include "foundation/ui/ExceptionForm.h"
 #include "graphs/model/Services.h"
+#include "graphs/model/GraphSetupList.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/TraceFilters.h"
 #include "graphs/model/ui/Calculator.h"
@@ -33,10 +35,36 @@
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
+#include "techniques/model/TechniqueRecords.h"
 
 #include <QPointer>
 
 namespace lu::app {
+
+namespace {
+
+// Whether the files of a technique (by exp code) give a variable: the technique's recorded variables,
+// what they allow to compute, equivalents and, for cycling techniques, their charges.
+bool TechniqueProvidesVariable(int16_t var, int32_t code, bool allowEquivalent, bool computedAllowed,
+                               bool addCharges, int16_t& found) {
+    found = 0;
+    for (const techniques::TTechniqueRecord& r : techniques::TechniqueRecords()) {
+        if (r.ExpCode != code) continue;
+        datafiles::TFileVarRec header;
+        for (int32_t id : r.FileVars)
+            datafiles::AddVarToHeader(id, header); // ids outside the catalogue are left out
+        datafiles::TDataFileRec rec;
+        rec.ExpCode = static_cast<int16_t>(code);
+        int id = 0;
+        if (datafiles::FindAvailableVar(var, header, rec, id, addCharges, computedAllowed, allowEquivalent)) {
+            found = static_cast<int16_t>(id);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 void InstallServices(TProgram& program) {
     // Platform: the user's dialogs and the event loop's delivery of posted messages.
@@ -61,8 +89,14 @@ void InstallServices(TProgram& program) {
     // Technique catalogue: the settings of data files.
     catalogue::CatalogueServices().FileSettingsLoader.Bind(&datafiles::DataFileSettingsLoader());
 
-    // Data files: parameter blocks of older layouts.
-    datafiles::DataFilesServices().ParamConverters.Bind(&history::FindLayoutConverter);
+    // Data files: parameter blocks of older layouts, the predefined graph styles that the clean-up of
+    // companions keeps, and the names of the current ranges in the settings listings. The text export
+    // of recorded files has no writer yet (unbound: the automatic export is switched off).
+    auto& dataSeams = datafiles::DataFilesServices();
+    dataSeams.ParamConverters.Bind(&history::FindLayoutConverter);
+    dataSeams.IsPredefinedStyleFile.Bind(
+        [](const std::string& fileName) { return graphs::GraphSetupList().IsPredefinedStyleFile(fileName); });
+    dataSeams.CurrentRangeName.Bind([](int entry) { return instruments::CurrentRangeName(entry); });
 
     // Technique model: the live cycle numbers of CV-linear files, the standard axes of a technique,
     // and the control library's number converter when the library is there.
@@ -79,6 +113,7 @@ void InstallServices(TProgram& program) {
     graphSeams.InstalledFont.Bind(&graphs::IsInstalledFontName);
     graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
     graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
+    graphSeams.TechniqueVariables.Bind(&TechniqueProvidesVariable);
 
     // Experiments: the dialogs of a run, the graph windows, the online check and the stack runs'
     // maximum displayed times.

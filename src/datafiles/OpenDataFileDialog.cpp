@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "datafiles/ProcessedFiles.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuFolders.h"
 
@@ -67,6 +68,9 @@ bool OpenDataFileDialog(const std::string& folder, std::vector<std::string>& fil
         if (!chosenFolder.empty()) foundation::SetDataFolder(chosenFolder);
     }
     gFilterIndex.store(answer.FilterIndex);
+    // Hidden companions (graph styles, processed files) left behind by data files deleted since.
+    const std::string chosen = FolderOf(files.front());
+    if (!chosen.empty()) CleanupHiddenCompanions(chosen);
     return true;
 }
 

@@ -13,6 +13,10 @@ namespace lu::datafiles {
 
 // The converter of a stored layout by its name ("CopyLASVparam0_1" ...); empty when none is known.
 using TParamConverterLookup = std::function<TParamConverter(const std::string& name)>;
+// Writes a data file as a text data file (settings description, loop table, points) with the recording's
+// start time (TDateTime).
+using TTextDataFileWriter =
+    std::function<bool(const std::string& dataFile, const std::string& textFile, double startTime)>;
 
 struct TDataFilesServices {
     using ESeam = platform::ESeam;
@@ -23,7 +27,21 @@ struct TDataFilesServices {
     // Converters of older parameter layouts. Unbound: a block that needs one is refused with a reason.
     TSeam<TParamConverterLookup> ParamConverters{"datafiles.ParamConverters", ESeam::Required};
 
-    std::vector<const platform::TSeamBase*> Seams() const { return {&TextDataConverter, &ParamConverters}; }
+    // The text export of a data file. Unbound: every export fails (the channel's automatic export stops).
+    TSeam<TTextDataFileWriter> WriteTextDataFile{"datafiles.WriteTextDataFile", ESeam::Optional};
+    // Whether a file is one of the predefined graph-style files (never deleted as an orphaned
+    // companion). Unbound: none is, and the clean-up keeps every "GraphType*" style file.
+    TSeam<std::function<bool(const std::string& fileName)>> IsPredefinedStyleFile{
+        "datafiles.IsPredefinedStyleFile", ESeam::Required};
+
+    // The name of entry 1..64 of the instruments' current-range table. Unbound: the entry's number.
+    TSeam<std::function<std::string(int entry)>> CurrentRangeName{"datafiles.CurrentRangeName",
+                                                                  ESeam::Required};
+
+    std::vector<const platform::TSeamBase*> Seams() const {
+        return {&TextDataConverter, &ParamConverters, &WriteTextDataFile, &IsPredefinedStyleFile,
+                &CurrentRangeName};
+    }
 };
 
 TDataFilesServices& DataFilesServices();

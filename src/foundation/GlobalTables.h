@@ -46,6 +46,7 @@ struct TDataFileRec {
     uint8_t AreaUnit = 0;
     float Mass = 0.0f;
     uint8_t MassUnit = 0;
+    uint8_t ProcessedFailed = 0; // the last build of the processed companion failed
 };
 
 // One file entry of a device record.
@@ -54,6 +55,8 @@ struct TDeviceFileEntry {
     TFileVarRec FileVariables;
     TDataFileRec FileData;
     uint8_t Marker = 255;                            // per-entry byte of the record's tail
+    uint8_t ProcessedAvailable = 0; // FileVariables/FileData describe the processed companion of the entry
+    double StartTime = 0;           // start of the recording of the entry (TDateTime)
     std::array<std::vector<uint8_t>, 2> DataBuffers; // pair of data buffers held for the entry
 };
 
@@ -95,6 +98,7 @@ struct TDeviceRecord {
     TChannelFilterSettings FilterSettings;
     TDeviceExtraValues Extra;
     std::array<uint8_t, 602> CellChar{}; // the cell characteristics record the channel runs with
+    uint8_t AutoTextExport = 0;          // the channel's files are exported as text when processed
 };
 
 struct TChannelFileEntry {

@@ -9,6 +9,7 @@
 #include "foundation/LuException.h"
 #include "graphs/model/GraphSetupList.h"
 #include "platform/Files.h"
+#include "platform/HiddenMark.h"
 
 namespace lu::graphs {
 
@@ -184,7 +185,11 @@ std::vector<uint8_t> BuildGraphStyleImage(const TGraphWindowSetups& setups) {
 bool WriteGraphStyleFile4(const std::string& fileName, const TGraphWindowSetups& setups) {
     return foundation::Guarded("", "WriteGraphStyleFile4", {}, false, [&] {
         const std::vector<uint8_t> image = BuildGraphStyleImage(setups);
-        return platform::ReplaceFileAtomically(fileName, std::string(image.begin(), image.end()));
+        if (!platform::ReplaceFileAtomically(fileName, std::string(image.begin(), image.end()))) return false;
+        // A style file is the program's own companion: marked hidden (where the file system allows
+        // it), so that the clean-up may remove it once its data file is gone.
+        platform::SetFileHidden(fileName, true);
+        return true;
     });
 }
 

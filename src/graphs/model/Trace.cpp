@@ -41,20 +41,6 @@ int CountBelow(const std::vector<int32_t>& sorted, int32_t value) {
 
 } // namespace
 
-bool AreEquivVars(int a, int b) {
-    if (a == b) return true;
-    for (const auto& group : datafiles::VAR_GROUP) {
-        bool hasA = false, hasB = false;
-        for (int16_t id : group) {
-            if (id == 0) continue;
-            hasA = hasA || id == a;
-            hasB = hasB || id == b;
-        }
-        if (hasA && hasB) return true;
-    }
-    return false;
-}
-
 void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColumns& t) {
     t.fill(-1);
     const int count = std::min<int>(header.NbVar, datafiles::kMaxFileVars);

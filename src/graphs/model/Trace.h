@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/VarAvailability.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/GraphSetup.h"
 #include "graphs/model/TraceFilters.h"
@@ -136,7 +137,7 @@ using TStandardColumns = std::array<int16_t, scCount>;
 // Fills the table from a file's variables (later columns win; the Zce groups only where empty).
 void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColumns& table);
 // The two ids are equal or in the same group of equivalent variables.
-bool AreEquivVars(int a, int b);
+using datafiles::AreEquivVars;
 // |x - a| <= 0.001 a for some a of the list.
 bool InSingleListPerMil(const std::vector<float>& list, double x);
 bool InDoubleListPerMil(const std::vector<double>& list, double x);

@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/DerivedVars.h"
+#include "datafiles/ProcessedFiles.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuException.h"
@@ -39,6 +41,8 @@ struct TRequest {
     int Column = -1;
     bool Substituted = false;
     bool Missing = false;
+    bool Derived = false; // read from the file's processed companion
+    int CompanionColumn = -1;
     double Value = 0;
     double Factor = 1, Offset = 0;
 };
@@ -88,6 +92,7 @@ public:
 
 private:
     bool ReadValue(int32_t i, TRequest& r, bool& truncated);
+    void ResolveDerived(TRequest& x, TRequest& y);
     bool ReadCounter(int32_t i, int column, double bias, int32_t& value);
     void ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, uint16_t variable, bool running, bool isX);
 
@@ -96,9 +101,33 @@ private:
     const std::vector<float>* Frequencies;
     const std::vector<double>* Slices;
     TVarPositions Positions;
+    TFileVarRec CompanionHeader; // the processed companion of the file, for derived variables
+    TDataFileRec Companion;
 };
 
+// Variables the file does not store but its processed companion can derive (charges, cycle numbers,
+// energies ...): the companion is built or reused and those variables are read from it.
+void TTraceRebuilder::ResolveDerived(TRequest& x, TRequest& y) {
+    TFileVarRec wanted;
+    for (TRequest* r : {&x, &y})
+        if (r->Missing && CanDeriveVar(r->Variable, T.FileVariables)) AddVarToHeader(r->Variable, wanted);
+    if (wanted.NbVar == 0) return;
+    if (!BuildProcessedFile(wanted, T.FileVariables, T.FileRecord, Companion, CompanionHeader) ||
+        T.FileRecord.ProcessedFailed)
+        return;
+    for (TRequest* r : {&x, &y}) {
+        int column = -1;
+        if (r->Missing && FindVarInHeader(r->Variable, CompanionHeader, column)) {
+            r->Missing = false;
+            r->Derived = true;
+            r->CompanionColumn = column;
+        }
+    }
+}
+
 bool TTraceRebuilder::ReadValue(int32_t i, TRequest& r, bool& truncated) {
+    if (r.Derived)
+        return GetPointValue(i, r.CompanionColumn, CompanionHeader, Companion, r.Value) && !std::isnan(r.Value);
     TPointFlags flags;
     const bool ok = CalcPointVarValue(i, r.Variable, r.Column, flags, r.Value, T.FileRecord, T.FileVariables,
                                       0.0, Positions);
@@ -180,6 +209,7 @@ bool TTraceRebuilder::Run() {
     y.Variable = T.Info.YVar;
     ResolveVariable(T.FileVariables, T.FileRecord, x);
     ResolveVariable(T.FileVariables, T.FileRecord, y);
+    ResolveDerived(x, y);
     if (x.Missing || y.Missing || x.Substituted || y.Substituted) {
         rebuildAll = true;
         start = 0;
@@ -198,8 +228,8 @@ bool TTraceRebuilder::Run() {
         T.SetInfo(info);
         if (T.Host && T.Host->Traces) T.Host->Traces->SelectTrace(&T.Main);
     }
-    if (!GetVarIndex(T.FileVariables, T.FileRecord, x.Variable, x.Column) ||
-        !GetVarIndex(T.FileVariables, T.FileRecord, y.Variable, y.Column))
+    if ((!x.Derived && !GetVarIndex(T.FileVariables, T.FileRecord, x.Variable, x.Column)) ||
+        (!y.Derived && !GetVarIndex(T.FileVariables, T.FileRecord, y.Variable, y.Column)))
         return false;
     Positions = FindVarPositions(T.FileVariables);
 

@@ -5,15 +5,12 @@
 #include <limits>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/VarAvailability.h"
 
 namespace lu::graphs {
 
 bool IsVarAvailable(const foundation::TFileVarRec& header, const foundation::TDataFileRec& rec, int id) {
-    if (id <= 0) return false;
-    int position = 0;
-    if (datafiles::FindVarPosition(header, id, position)) return true;
-    const auto calc = datafiles::GetCalcVarIds(rec.ExpCode, header);
-    return std::find(calc.begin(), calc.end(), id) != calc.end();
+    return datafiles::IsVarAvailable(id, header, rec);
 }
 
 int32_t ReadTracePoints(foundation::TFileVarRec& header, foundation::TDataFileRec& rec, int xVar, int yVar,

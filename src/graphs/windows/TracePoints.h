@@ -10,7 +10,8 @@
 
 namespace lu::graphs {
 
-// Whether the file stores the variable or can compute it from what it stores.
+// Whether the file stores the variable, can compute it from what it stores, or its processed companion
+// derives it (the data files' answer).
 bool IsVarAvailable(const foundation::TFileVarRec& header, const foundation::TDataFileRec& rec, int id);
 
 // Appends the points `first` .. header.NbPoints - 1 of an open data file to x and y (drawn values).

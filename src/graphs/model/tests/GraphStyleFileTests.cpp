@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/HiddenMark.h"
+
 #include <filesystem>
 
 using namespace lu::graphs;
@@ -281,6 +283,19 @@ TEST_F(GraphTypeTest, CurrentTypeResetsPerGraphFields) {
     EXPECT_TRUE(SameGraphSetup(c, d));
     EXPECT_EQ(c.Traces[0].Line.LineColor, 0xFF0000u);
     GraphSetupList().Clear();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StyleFileTest, WrittenStyleFilesCarryTheHiddenMark) {
+    std::string reason;
+    if (!lu::platform::HiddenMarkSupported(Folder.Root(), reason)) GTEST_SKIP() << reason;
+    ASSERT_TRUE(WriteGraphStyleFile4(Path("run.kgr"), Setups));
+    EXPECT_TRUE(lu::platform::IsFileHidden(Path("run.kgr")));
+    ASSERT_TRUE(WriteGraphStyleFile4(Path("run.kgr"), Setups)); // rewritten: marked again
+    EXPECT_TRUE(lu::platform::IsFileHidden(Path("run.kgr")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "graphs/model/VariableUnits.h"
 
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/FileAccess.h"
 #include "foundation/RefElectrodes.h"
 #include "foundation/UserSettings.h"
 #include "platform/Files.h"
@@ -421,3 +422,34 @@ TEST_F(TraceTest, BlockReadingGivesThePointsOfPointByPointReading) {
     EXPECT_EQ(lo, 1.0);
     EXPECT_EQ(hi, 69999.0);
 }
+
+namespace {
+
+// A variable the file does not store but can derive comes from the file's processed companion.
+TEST_F(TraceTest, DerivedVariableComesFromTheProcessedCompanion) {
+    test::TFixtureFile f;
+    f.Ids = {4, 8};
+    for (int i = 0; i < 5; ++i)
+        f.Points.push_back({static_cast<double>(i), 3600.0}); // 1 mA.h a second
+    const std::string path = Write(f);
+    TTrace* t = Open(path, 4, 13);
+    ASSERT_TRUE(t->Rebuild(false));
+    EXPECT_EQ(t->GetInfo().YVar, 13);
+    ASSERT_EQ(t->Main.Count(), 5);
+    EXPECT_EQ(t->Main.Y[0], 0);
+    EXPECT_GT(t->Main.Y[1], 0);
+    EXPECT_DOUBLE_EQ(t->Main.Y[4], 4 * t->Main.Y[1]);
+    EXPECT_TRUE(lu::datafiles::DataFileExists(Folder.Root() + "run.~kxp"));
+
+    // Nothing to derive it from: the trace falls back to the technique's own axes.
+    test::TFixtureFile e;
+    e.Ids = {6, 9};
+    e.Points = {{0.1, 0.2}, {0.3, 0.4}};
+    const std::string other = Write(e, "ewe.kxr");
+    TTrace* u = Open(other, 6, 13);
+    u->Rebuild(false);
+    EXPECT_NE(u->GetInfo().YVar, 13);
+    EXPECT_FALSE(lu::datafiles::DataFileExists(Folder.Root() + "ewe.~kxp"));
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/CycleLoopManager.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -280,9 +281,13 @@ TEST_F(ChartInteractionTest, KeysAndWheelActOnTheGraphUnderTheMouse) {
 
 TEST_F(ChartInteractionTest, DoubleClickOpensThePropertiesOnlyWhenQuick) {
     AddRamp();
+    // The properties dialog is counted and cancelled instead of shown.
     int opened = 0;
-    QObject::connect(Graph->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties"), &QAction::triggered,
-                     [&] { ++opened; });
+    const auto shown = ShowGraphPropertiesModal;
+    ShowGraphPropertiesModal = [&](TGraphPropertiesWin&) {
+        ++opened;
+        return int(QDialog::Rejected);
+    };
     Mode(1);
     QWidget* chart = Graph->DataChart2D();
     for (int64_t delay : {100, 200}) {
@@ -294,6 +299,7 @@ TEST_F(ChartInteractionTest, DoubleClickOpensThePropertiesOnlyWhenQuick) {
     EXPECT_EQ(opened, 1);
     Graph->FunctionExecute(11);
     EXPECT_EQ(opened, 2);
+    ShowGraphPropertiesModal = shown;
 }
 
 TEST_F(ChartInteractionTest, RubberBandMarksAndPointsHideAndShow) {

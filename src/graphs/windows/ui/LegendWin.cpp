@@ -247,10 +247,7 @@ void TLegendWin::ShowFileVariables() {
     std::vector<int> vars;
     if (Model.IsUsed(Model.CurrentSlot)) {
         const TFileSlot& s = Model.Slot(Model.CurrentSlot);
-        for (int i = 0; i < s.Vars.NbVar && i < static_cast<int>(s.Vars.VarIds.size()); ++i)
-            vars.push_back(s.Vars.VarIds[static_cast<size_t>(i)]);
-        for (int id : datafiles::GetCalcVarIds(s.File.ExpCode, s.Vars))
-            vars.push_back(id);
+        vars = datafiles::GetOfferedVarIds(s.Vars, s.File);
     }
     for (int r = 0; r < kVariableRows; ++r) {
         const bool shown = r < static_cast<int>(vars.size());

@@ -1,0 +1,177 @@
+// Derived variables in the assembled program: a CA recorded on the simulated instrument at 127.0.0.1
+// gets a processed companion with the charge of every point computed from its time and current, and a
+// graph window asked for (Q-Qo) of a cycling file that stores none shows it from the file's companion.
+#include "AppFixture.h"
+#include "MainWindowDriver.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <cmath>
+#include <filesystem>
+
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/ProcessedFiles.h"
+#include "datafiles/SettingsModule.h"
+#include "datafiles/VarAvailability.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/GraphServices.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::app::test {
+namespace {
+
+using datafiles::TDataFileRec;
+using datafiles::TFileVarRec;
+using lu::test::PumpUntil;
+using lu::test::TOneSaveAnswer;
+
+constexpr int32_t kCa = 101;
+
+TFileVarRec Ids(std::initializer_list<int> ids) {
+    TFileVarRec h;
+    for (int id : ids)
+        datafiles::AddVarToHeader(id, h);
+    return h;
+}
+
+double Value(TFileVarRec& h, TDataFileRec& r, int id, int32_t i) {
+    int k = 0;
+    double v = NAN;
+    if (datafiles::FindVarInHeader(id, h, k)) datafiles::GetPointValue(i, k, h, r, v);
+    return v;
+}
+
+// A charge-discharge file of a cycling technique (exp code 5) storing time and I, no charge.
+std::string WriteCyclingFile(const std::string& name) {
+    datafiles::TFileSettings s;
+    s.ExpCode = 5;
+    datafiles::InitCellCharacteristics(s.CellChar);
+    datafiles::ResetEweCtrlSettings(s.AdvParams, 0);
+    datafiles::ClearExtDevConfig(s.ExtDevice);
+    TFileVarRec h = Ids({4, 6, 8});
+    TDataFileRec rec;
+    rec.FileName = name;
+    int handle = -1;
+    int64_t size = 0;
+    std::string error;
+    EXPECT_TRUE(datafiles::CreateDataFile(rec, handle, h, s, false, true, size, error)) << error;
+    datafiles::CloseFileSafe(handle);
+    std::vector<uint8_t> points;
+    for (int i = 0; i < 6; ++i) {
+        std::vector<uint8_t> p(static_cast<size_t>(rec.PointSize), 0);
+        datafiles::PutF64(p.data() + rec.VarOffsets[1], i * 600.0);            // time/s
+        datafiles::PutF32(p.data() + rec.VarOffsets[2], 3.5f);                 // Ewe/V
+        datafiles::PutF32(p.data() + rec.VarOffsets[3], i < 3 ? 6.0f : -6.0f); // I/mA
+        points.insert(points.end(), p.begin(), p.end());
+    }
+    EXPECT_TRUE(datafiles::AppendDataToFile(points.data(), static_cast<int32_t>(points.size()), h, 0, rec));
+    return name;
+}
+
+TEST_F(AppTest, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraphWindow) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    browser.ForceSelection(4);
+    QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(kCa);
+    ASSERT_NE(node, nullptr);
+    browser.TechSelPane()->Tree()->clearSelection();
+    node->setSelected(true);
+    browser.TechSelPane()->AddFromTechID();
+    browser.ForceSelection(5); // the CA's form, as the user sees it after adding it
+    Pump(100);
+
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    ASSERT_EQ(browser.GetCurExperiment()->Techniques().Count(), 1);
+    ASSERT_TRUE(Find<QPushButton>(&form, "sbtnRun")->isEnabled());
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/ca.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 60000)) << "the CA ends by itself";
+    ASSERT_EQ(e.GetFilesName().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    const std::string caFile = e.GetFilesName().front();
+    e.CloseConnection();
+
+    // The CA's companion: dq and (Q-Qo) of every point from its time and current.
+    TFileVarRec raw, processed;
+    TDataFileRec rawRec, procRec;
+    ASSERT_TRUE(datafiles::OpenDataFile(caFile, raw, rawRec, 0));
+    ASSERT_GT(raw.NbPoints, 3);
+    ASSERT_FALSE(datafiles::HasVar(7, raw));
+    ASSERT_TRUE(datafiles::BuildProcessedFile(Ids({7, 13}), raw, rawRec, procRec, processed));
+    EXPECT_EQ(rawRec.ProcessedFailed, 0);
+    std::string companion = caFile;
+    datafiles::ChangeFileExtS(companion, 255, ".~kxp");
+    EXPECT_EQ(procRec.FileName, companion);
+    ASSERT_EQ(processed.NbPoints, raw.NbPoints);
+    double q = 0, previousTime = 0;
+    for (int32_t i = 0; i < raw.NbPoints; ++i) {
+        const double t = Value(raw, rawRec, 4, i), current = Value(raw, rawRec, 8, i);
+        const double dq = t > previousTime ? (t - previousTime) * current / 3600 : 0;
+        q += dq;
+        previousTime = t;
+        EXPECT_NEAR(Value(processed, procRec, 7, i), dq, 1e-12 + 1e-9 * std::fabs(dq)) << i;
+        EXPECT_NEAR(Value(processed, procRec, 13, i), q, 1e-12 + 1e-9 * std::fabs(q)) << i;
+    }
+    EXPECT_NE(q, 0);
+
+    // A cycling file opened in a graph window, (Q-Qo) asked against time: read from its companion.
+    const std::string cycling = WriteCyclingFile(Tmp.Root() + "data/gcpl.kxr");
+    // The user ticks time for X and (Q-Qo), which the file offers though it does not store it, for Y1.
+    auto& manager = graphs::GraphWinManager();
+    const auto previous = manager.ShowLegendModal;
+    bool offered = false;
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        for (int r = 0; r < graphs::kVariableRows; ++r) {
+            if (legend.RowVars[static_cast<size_t>(r)] == 4) legend.cX[static_cast<size_t>(r)]->click();
+            if (legend.RowVars[static_cast<size_t>(r)] == 13) {
+                offered = legend.lUnit[static_cast<size_t>(r)]->text() == "(Q-Qo)/mA.h";
+                legend.cY1[static_cast<size_t>(r)]->click();
+            }
+        }
+        legend.grab().save(QString::fromStdString(ShotPath("app-derived-file-selection.png")));
+        legend.bOKClick();
+        return legend.result();
+    };
+    experiments::ShowDataFilesInGraphs({cycling});
+    manager.ShowLegendModal = previous;
+    EXPECT_TRUE(offered);
+    graphs::TTeeGraphWin* window = manager.FindFileWin(cycling);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    ASSERT_TRUE(window->FindFileGraph(cycling, graph, trace));
+    EXPECT_EQ(trace->GetInfo().XVar, 4);
+    EXPECT_EQ(trace->GetInfo().YVar, 13);
+    ASSERT_EQ(trace->PointCount(), 6);
+    const std::vector<double> expected = {0, 1, 2, 1, 0, -1}; // 6 mA for 600 s is 1 mA.h
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(trace->YValues()[i], expected[i], 1e-9) << i;
+    EXPECT_TRUE(datafiles::DataFileExists(Tmp.Root() + "data/gcpl.~kxp"));
+    window->resize(800, 600);
+    Pump(100);
+    window->grab().save(QString::fromStdString(ShotPath("app-derived-charge-graph.png")));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,402 @@
+#include "datafiles/VarAvailability.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "datafiles/DerivedVars.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/SettingsModule.h"
+#include "datafiles/VarCatalogue.h"
+#include "foundation/LuDurations.h"
+#include "foundation/LuUnits.h"
+#include "techniques/catalogue/TechniqueTables.h"
+
+namespace lu::datafiles {
+
+namespace {
+
+bool Has(const TFileVarRec& h, int id) {
+    return HasVar(id, h);
+}
+
+bool OneOf(int id, std::initializer_list<int> ids) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+int GroupIndex(int id) {
+    if (id <= 0) return -1;
+    for (size_t g = 0; g < VAR_GROUP.size(); ++g)
+        for (int16_t m : VAR_GROUP[g])
+            if (m != 0 && m == id) return static_cast<int>(g);
+    return -1;
+}
+
+// The charge variables AddTechniqueChargeVars would add for this file.
+TFileVarRec ChargeVarsOf(const TFileVarRec& header, const TDataFileRec& rec) {
+    TFileVarRec added;
+    if (!catalogue::IsCyclingTechnique(rec.ExpCode)) return added;
+    const uint8_t battery = rec.FileName.empty() ? 0 : ReadCellCharFlag(rec.FileName);
+    AddTechniqueChargeVars(header, rec.ExpCode, battery != 0, added, true);
+    return added;
+}
+
+bool IsCalcAny(int id, const TFileVarRec& h, int expCode) {
+    return IsCalcVarOfTechnique(id, expCode) || IsCalcVarOfZTechnique(id, expCode, h) ||
+           IsCalcVarFromZ(id, h) || IsCalcReImZVar(id, h) || IsCalcCurrentVar(id, h) ||
+           IsCalcFromEIVar(id, h);
+}
+
+} // namespace
+
+bool FindVarInHeader(int id, const TFileVarRec& header, int& position) {
+    const int n = std::min<int>(header.NbVar, kMaxFileVars);
+    for (int k = 0; k < n; ++k)
+        if (header.VarIds[static_cast<size_t>(k)] == id && id > 0) {
+            position = k + 1;
+            return true;
+        }
+    position = -1;
+    return false;
+}
+
+bool HasVar(int id, const TFileVarRec& header) {
+    int p = 0;
+    return FindVarInHeader(id, header, p);
+}
+
+bool AddVarToHeaderPos(int id, TFileVarRec& header, int& position) {
+    position = -1;
+    if (id <= 0 || id > kMaxVarId) return false;
+    if (FindVarInHeader(id, header, position)) return true;
+    if (header.NbVar >= kMaxFileVars) {
+        position = -1;
+        return false;
+    }
+    header.VarIds[header.NbVar] = static_cast<uint16_t>(id);
+    ++header.NbVar;
+    position = header.NbVar;
+    return true;
+}
+
+bool AddVarToHeader(int id, TFileVarRec& header) {
+    int p = 0;
+    return AddVarToHeaderPos(id, header, p);
+}
+
+bool AddVarIfAbsent(int id, const TFileVarRec& header, TFileVarRec& target) {
+    if (HasVar(id, header) || HasVar(id, target)) return false;
+    return AddVarToHeader(id, target);
+}
+
+bool GetVarEquivGroup(int id, TVarEquivGroup& group, int& slotCount) {
+    group.fill(0);
+    slotCount = 0;
+    const int g = GroupIndex(id);
+    if (g < 0) return false;
+    group = VAR_GROUP[static_cast<size_t>(g)];
+    slotCount = static_cast<int>(group.size());
+    return true;
+}
+
+bool FindEquivVar(int id, const TFileVarRec& header, int& found) {
+    found = 0;
+    if (id > 0 && Has(header, id)) {
+        found = id;
+        return true;
+    }
+    TVarEquivGroup group;
+    int slots = 0;
+    if (!GetVarEquivGroup(id, group, slots)) return false;
+    for (int16_t m : group)
+        if (m != 0 && m != id && Has(header, m)) {
+            found = m;
+            return true;
+        }
+    return false;
+}
+
+bool AreEquivVars(int a, int b) {
+    if (a == b) return true;
+    if (a < 1 || a > 439 || b < 1 || b > 439) return false;
+    const int g = GroupIndex(a);
+    if (g < 0) return false;
+    const auto& group = VAR_GROUP[static_cast<size_t>(g)];
+    return std::find(group.begin(), group.end(), static_cast<int16_t>(b)) != group.end();
+}
+
+bool AreCompatibleVars(int a, int b) {
+    if (AreEquivVars(a, b)) return true;
+    const int ga = GroupIndex(a) + 1, gb = GroupIndex(b) + 1; // groups numbered from 1
+    if (ga <= 0 || gb <= 0) return false;
+    const int lo = std::min(ga, gb), hi = std::max(ga, gb);
+    return hi == lo + 1 && (lo == 5 || lo == 7 || lo == 9 || lo == 11);
+}
+
+bool IsReZVar(int id) {
+    return OneOf(id, {37, 100, 110, 114, 424, 432}) || (id >= 331 && id <= 360);
+}
+
+bool AreBothReZVars(int a, int b) {
+    return IsReZVar(a) && IsReZVar(b);
+}
+
+int ImZVarOfReZ(int id) {
+    switch (id) {
+    case 37:
+        return 38;
+    case 100:
+        return 101;
+    case 110:
+        return 111;
+    case 114:
+        return 115;
+    case 424:
+        return 425;
+    case 432:
+        return 433;
+    default:
+        return (id >= 331 && id <= 360) ? id + 30 : 0;
+    }
+}
+
+bool IsCalcVarOfTechnique(int id, int expCode) {
+    return OneOf(id, {66, 67, 68, 79}) && OneOf(expCode, {13, 15, 34, 47, 52, 53, 70, 71, 72, 73, 74, 75});
+}
+
+bool IsCalcVarOfZTechnique(int id, int expCode, const TFileVarRec& h) {
+    return OneOf(id, {80, 170}) && (expCode == 93 || expCode == 128) && Has(h, 37) && Has(h, 33);
+}
+
+bool IsCalcVarFromZ(int id, const TFileVarRec& h) {
+    return OneOf(id, {119, 120, 121, 122}) && Has(h, 35) && (Has(h, 36) || Has(h, 37));
+}
+
+bool IsCalcReImZVar(int id, const TFileVarRec& h) {
+    return OneOf(id, {37, 38}) && Has(h, 36) && Has(h, 35) && !Has(h, 37) && !Has(h, 38);
+}
+
+bool IsCalcCurrentVar(int id, const TFileVarRec& h) {
+    return id == 11 && Has(h, 7) && Has(h, 4) && !Has(h, 11) && !Has(h, 8);
+}
+
+bool IsCalcFromEIVar(int id, const TFileVarRec& h) {
+    return id == 70 && (Has(h, 6) || Has(h, 174)) && (Has(h, 8) || Has(h, 11) || (Has(h, 4) && Has(h, 7))) &&
+           !Has(h, 70);
+}
+
+bool IsVarAvailable(int id, const TFileVarRec& header, const TDataFileRec& rec) {
+    if (id <= 0) return false;
+    if (Has(header, id) || IsCalcAny(id, header, rec.ExpCode)) return true;
+    if (catalogue::IsCyclingTechnique(rec.ExpCode) && HasVar(id, ChargeVarsOf(header, rec))) return true;
+    return (id == 19 || id == 20) && Has(header, 5) && Has(header, 1);
+}
+
+bool FindAvailableVar(int id, const TFileVarRec& header, const TDataFileRec& rec, int& found, bool withCharge,
+                      bool withComputables, bool withEquivalents) {
+    found = 0;
+    if (id <= 0) return false;
+    const bool cycling = withCharge && catalogue::IsCyclingTechnique(rec.ExpCode);
+    for (int pass = 1; pass <= (withEquivalents ? 2 : 1); ++pass) {
+        int candidate = 0;
+        if (pass == 1 ? Has(header, id) : FindEquivVar(id, header, candidate)) {
+            found = pass == 1 ? id : candidate;
+            return true;
+        }
+        if (withComputables) {
+            if (IsCalcAny(id, header, rec.ExpCode)) {
+                found = id;
+                return true;
+            }
+            if (pass == 2) {
+                TVarEquivGroup group;
+                int slots = 0;
+                if (GetVarEquivGroup(id, group, slots))
+                    for (int16_t m : group)
+                        if (m != 0 && m != id && IsCalcAny(m, header, rec.ExpCode)) {
+                            // The mean current computed from the charge stands for any current.
+                            found = IsCalcCurrentVar(11, header) && AreEquivVars(m, 11) ? 11 : m;
+                            return true;
+                        }
+            }
+        }
+        if (cycling) {
+            const TFileVarRec charges = ChargeVarsOf(header, rec);
+            if (pass == 1 && HasVar(id, charges)) {
+                found = id;
+                return true;
+            }
+            if (pass == 2)
+                for (int k = 0; k < charges.NbVar; ++k)
+                    if (AreEquivVars(id, charges.VarIds[static_cast<size_t>(k)])) {
+                        found = charges.VarIds[static_cast<size_t>(k)];
+                        return true;
+                    }
+        }
+    }
+    return false;
+}
+
+std::vector<int> GetOfferedVarIds(const TFileVarRec& header, const TDataFileRec& rec) {
+    std::vector<int> ids;
+    for (int k = 0; k < std::min<int>(header.NbVar, kMaxFileVars); ++k)
+        ids.push_back(header.VarIds[static_cast<size_t>(k)]);
+    for (int id : GetCalcVarIds(rec.ExpCode, header))
+        ids.push_back(id);
+    const TFileVarRec charges = ChargeVarsOf(header, rec);
+    for (int k = 0; k < charges.NbVar; ++k)
+        ids.push_back(charges.VarIds[static_cast<size_t>(k)]);
+    return ids;
+}
+
+bool HasStandardVars(const TDataFileRec& source) {
+    TFileVarRec h;
+    TDataFileRec rec;
+    int handle = -1;
+    int64_t dataSize = 0;
+    const bool ok = OpenDataFileHeader(source.FileName, handle, h, dataSize, rec);
+    CloseFileSafe(handle);
+    if (!ok) return false;
+    const int code = source.ExpCode != 0 ? source.ExpCode : rec.ExpCode;
+    if (code != 49 && Has(h, 16)) {
+        TExtDevConfig cfg;
+        if (LoadFileExtDevice(source.FileName, cfg) && cfg.Kind() == 4) return true;
+    }
+    auto all = [&](std::initializer_list<int> ids) {
+        for (int id : ids)
+            if (!Has(h, id) && !(id == 6 && Has(h, 103))) return false;
+        return true;
+    };
+    auto any = [&](std::initializer_list<int> ids) {
+        for (int id : ids)
+            if (Has(h, id)) return true;
+        return false;
+    };
+    if (code == 2) return all({1, 2, 65});
+    if (OneOf(code, {4, 19, 33, 37, 44, 119})) return all({1, 2, 65, 4, 5, 6, 7});
+    if (code == 5) return all({1, 2, 65, 4, 19, 6, 7});
+    if (OneOf(code, {6, 40, 51})) return all({1, 2, 65, 4, 11});
+    if (OneOf(code, {12, 132})) return all({1, 2, 65, 4, 20, 6, 7});
+    if (code == 14) return all({11});
+    if (OneOf(code, {24, 25, 117, 118})) return all({1, 2, 31, 65, 23});
+    if (code == 49) return all({1, 4, 6, 24}) && any({8, 11});
+    if (code == 127) return all({1, 2, 65, 4, 8, 13});
+    if (catalogue::IsImpedanceTechnique(code)) return all({4, 37});
+    return false;
+}
+
+void GetFileFrequencies(TFileVarRec& header, TDataFileRec& rec, foundation::TSingleList& list) {
+    list.Clear();
+    int position = 0;
+    if (!FindVarInHeader(32, header, position)) return;
+    for (int32_t i = 0; i < header.NbPoints; ++i) {
+        float v = 0;
+        if (!GetPointSingle(i, position, header, rec, v)) break;
+        if (v == 0 || std::isnan(v)) continue;
+        bool known = false;
+        for (float f : list.Items())
+            if (foundation::SameSinglePerMil(f, v)) {
+                known = true;
+                break;
+            }
+        if (!known) list.Add(v);
+    }
+}
+
+std::string GetVarTitle(int id) {
+    return (id >= 0 && id <= kMaxVarId) ? VAR_NAME[static_cast<size_t>(id)] : std::string();
+}
+
+std::string GetCustomVarTitle(int id, const TTextIDstrDynArray& customUnits) {
+    if (id < 134 || id > 153) return {};
+    const size_t k = static_cast<size_t>(id - 134);
+    return k < customUnits.size() ? customUnits[k] : std::string();
+}
+
+std::string VarTitleName(const std::string& title) {
+    size_t cut = std::string::npos;
+    if (!title.empty() && title.back() == ')')
+        cut = title.rfind('(');
+    else
+        cut = title.find('/');
+    if (cut == std::string::npos || cut == 0) return title;
+    return title.substr(0, cut);
+}
+
+std::string VarTitleUnit(const std::string& title) {
+    if (!title.empty() && title.back() == ')') {
+        const size_t open = title.rfind('(');
+        if (open != std::string::npos) return title.substr(open + 1, title.size() - open - 2);
+    }
+    const size_t slash = title.find('/');
+    return slash == std::string::npos ? std::string() : title.substr(slash + 1);
+}
+
+namespace {
+
+// Analog input n (1..3) of the configuration: its title when the input is in use.
+std::string AnalogInputTitle(const TExtDevConfig& cfg, int n) {
+    // Each entry of an analog input begins with its own in-use byte.
+    if (!cfg.InputFlag(static_cast<size_t>(n))) return {};
+    return cfg.InputTitle(static_cast<size_t>(n));
+}
+
+} // namespace
+
+std::string BuildVarTitle(int id, const TExtDevConfig* config, bool withSpecials,
+                          const TTextIDstrDynArray* customUnits) {
+    std::string title = GetVarTitle(id);
+    if (withSpecials) {
+        static const char* const kMinMax[] = {"An IN 1/V min", "An IN 1/V max", "An IN 2/V min",
+                                              "An IN 2/V max", "An IN 3/V min", "An IN 3/V max"};
+        if (id >= 16 && id <= 18)
+            title = "An IN " + std::to_string(id - 15) + "/V";
+        else if (id >= 59 && id <= 64)
+            title = kMinMax[id - 59];
+        else if (id == 75)
+            title = "An OUT/V";
+        else if (id == 123)
+            title = "E charge/W.h";
+        else if (id == 124)
+            title = "E discharge/W.h";
+        else if (id == 125)
+            title = "C charge/" + foundation::CapacitanceUnitName(2);
+        else if (id == 126)
+            title = "C discharge/" + foundation::CapacitanceUnitName(2);
+    }
+    if (config) {
+        if (id >= 16 && id <= 18) {
+            const std::string t = AnalogInputTitle(*config, id - 15);
+            if (!t.empty()) title = t;
+        } else if (id == 75 && config->InputFlag(0)) {
+            const std::string t = config->InputTitle(0);
+            if (!t.empty()) {
+                const std::string unit = VarTitleUnit(t);
+                title = unit.empty() ? t : "control/" + unit.substr(0, 23);
+            }
+        }
+    }
+    if (customUnits) {
+        const std::string custom = GetCustomVarTitle(id, *customUnits);
+        if (!custom.empty()) title = custom;
+    }
+    return title;
+}
+
+std::string GetVarUnit(int id, const TExtDevConfig* config, const TTextIDstrDynArray* customUnits) {
+    std::string unit = (id >= 0 && id <= kMaxVarId) ? VAR_UNIT[static_cast<size_t>(id)] : std::string();
+    if (config) {
+        if (id >= 16 && id <= 18) {
+            const std::string t = AnalogInputTitle(*config, id - 15);
+            if (!t.empty()) unit = VarTitleUnit(t);
+        } else if (id == 75 && config->InputFlag(0) && !config->InputTitle(0).empty()) {
+            unit = VarTitleUnit(config->InputTitle(0));
+        }
+    }
+    if (customUnits) {
+        const std::string custom = GetCustomVarTitle(id, *customUnits);
+        if (!custom.empty()) unit = VarTitleUnit(custom);
+    }
+    return unit;
+}
+
+} // namespace lu::datafiles

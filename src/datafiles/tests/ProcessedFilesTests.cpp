@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "RawFileMaker.h"
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "datafiles/DataFilesReport.h"
+#include "datafiles/ModularFile.h"
+#include "datafiles/ProcessedFiles.h"
+#include "datafiles/Services.h"
+#include "foundation/GlobalTables.h"
+#include "foundation/RefElectrodes.h"
+#include "platform/HiddenMark.h"
+
+using namespace lu::datafiles;
+using namespace lu::datafiles::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProcessedFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitialiseVarCatalogue();
+        lu::foundation::InitRefElectrodes();
+        lu::foundation::InitialiseGlobalTables();
+    }
+    void TearDown() override { lu::foundation::InitialiseGlobalTables(); }
+    std::string Path(const std::string& name) const { return Folder.Root() + name; }
+    // A CA-like raw file of n points: time, <I>, Ewe.
+    void MakeCa(const std::string& name, int n, TRawFile& raw) {
+        std::vector<std::vector<double>> pts;
+        for (int i = 0; i < n; ++i)
+            pts.push_back({i * 1.0, 2.0, 1.5});
+        ASSERT_TRUE(MakeRawFile(Path(name), 3, {4, 11, 6}, pts, raw));
+    }
+    // Marks the companion as old, so that a rewrite shows in its time.
+    void Age(const std::string& file) {
+        fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24));
+    }
+    bool Rewritten(const std::string& file) {
+        return fs::last_write_time(file) > fs::file_time_type::clock::now() - std::chrono::hours(1);
+    }
+    // The run records `name` on channel 1, entry 1, with `points` points kept in the tables.
+    void Record(const std::string& name, int32_t points) {
+        auto& device = lu::foundation::DeviceTable(1);
+        lu::foundation::DeviceFlags().ChannelPresent[0] = true;
+        device.Active = 1;
+        device.EntryCount = 1;
+        lu::foundation::ChannelFileTable(1, 1).FileData.FileName = name;
+        lu::foundation::ChannelFileTable(1, 1).FileVariables.NbPoints = points;
+    }
+    lu::test::TTempProgramFolder Folder;
+    lu::test::TScriptedMessageBoxes Boxes;
+};
+
+TEST_F(ProcessedFilesTest, OnePointCompanionWithoutSettings) {
+    TRawFile raw;
+    MakeCa("run.kxr", 1, raw);
+    TFileVarRec ph;
+    TDataFileRec pr;
+    ASSERT_TRUE(BuildProcessedFile(Ids({7, 13}), raw.Header, raw.Rec, pr, ph));
+    EXPECT_EQ(raw.Rec.ProcessedFailed, 0);
+    EXPECT_EQ(pr.FileName, Path("run.~kxp"));
+    EXPECT_EQ(ph.NbPoints, 1);
+    std::vector<TModuleEntry> modules;
+    std::string error;
+    ASSERT_TRUE(ListModules(Path("run.~kxp"), modules, error)) << error;
+    ASSERT_EQ(modules.size(), 1u);
+    EXPECT_EQ(modules[0].Header.ShortName, kDataShort);
+}
+
+TEST_F(ProcessedFilesTest, ReusedWhileCoveringRebuiltWhenTheRawFileGrew) {
+    TRawFile raw;
+    MakeCa("run.kxr", 3, raw);
+    const std::string companion = Path("run.~kxp");
+    TFileVarRec ph;
+    TDataFileRec pr;
+    ASSERT_TRUE(BuildProcessedFile(Ids({7, 13}), raw.Header, raw.Rec, pr, ph));
+    Age(companion);
+
+    // A variable the companion holds: nothing is rewritten, also for a caller that starts afresh.
+    ASSERT_TRUE(BuildProcessedFile(Ids({13}), raw.Header, raw.Rec, pr, ph));
+    TFileVarRec fh;
+    TDataFileRec fr;
+    ASSERT_TRUE(BuildProcessedFile(Ids({7}), raw.Header, raw.Rec, fr, fh));
+    EXPECT_FALSE(Rewritten(companion));
+    EXPECT_EQ(fh.NbVar, 2);
+
+    // A missing variable is added and the companion rewritten whole.
+    ASSERT_TRUE(BuildProcessedFile(Ids({74}), raw.Header, raw.Rec, pr, ph));
+    EXPECT_TRUE(Rewritten(companion));
+    EXPECT_EQ(ph.NbVar, 3);
+    Age(companion);
+
+    // The raw file grew and is not being recorded: rebuilt with every point.
+    ASSERT_TRUE(AppendPoints(raw, {{3, 2, 1.5}, {4, 2, 1.5}}));
+    ASSERT_TRUE(BuildProcessedFile(Ids({13}), raw.Header, raw.Rec, pr, ph));
+    EXPECT_TRUE(Rewritten(companion));
+    EXPECT_EQ(ph.NbPoints, 5);
+    double q = 0;
+    ASSERT_TRUE(ValueAt(companion, 13, 4, q));
+    EXPECT_NEAR(q, 4 * 2.0 / 3600, 1e-12);
+}
+
+TEST_F(ProcessedFilesTest, FileBeingRecordedKeepsItsCompanionUntilAVariableIsMissing) {
+    TRawFile raw;
+    MakeCa("live.kxr", 2, raw);
+    Record(raw.Name, 2);
+    const std::string companion = Path("live.~kxp");
+    TFileVarRec ph;
+    TDataFileRec pr;
+    ASSERT_TRUE(BuildProcessedFile(Ids({7}), raw.Header, raw.Rec, pr, ph));
+    auto& entry = lu::foundation::DeviceTable(1).Entries[0];
+    EXPECT_EQ(entry.ProcessedAvailable, 1);
+    EXPECT_EQ(entry.FileVariables.NbPoints, 2);
+    Age(companion);
+
+    ASSERT_TRUE(AppendPoints(raw, {{2, 2, 1.5}}));
+    Record(raw.Name, 3);
+    ASSERT_TRUE(BuildProcessedFile(Ids({7}), raw.Header, raw.Rec, pr, ph));
+    EXPECT_FALSE(Rewritten(companion));
+    EXPECT_EQ(ph.NbPoints, 2);
+
+    // The automatic text export has no writer yet: it fails and the channel stops asking for it.
+    lu::foundation::DeviceTable(1).AutoTextExport = 1;
+    ASSERT_TRUE(BuildProcessedFile(Ids({13}), raw.Header, raw.Rec, pr, ph));
+    EXPECT_TRUE(Rewritten(companion));
+    EXPECT_EQ(ph.NbPoints, 3);
+    EXPECT_EQ(lu::foundation::DeviceTable(1).AutoTextExport, 0);
+    EXPECT_EQ(entry.FileVariables.NbVar, 2);
+}
+
+TEST_F(ProcessedFilesTest, FailedBuildKeepsThePreviousHeaderAndRemovesWhatItWrote) {
+    TRawFile raw;
+    MakeCa("cut.kxr", 4, raw);
+    TFileVarRec ph;
+    TDataFileRec pr;
+    ASSERT_TRUE(BuildProcessedFile(Ids({7}), raw.Header, raw.Rec, pr, ph));
+    const TFileVarRec before = ph;
+
+    // The raw file is cut short while its companion is built again.
+    fs::resize_file(raw.Name, fs::file_size(raw.Name) - 30);
+    raw.Header.NbPoints = 4;
+    ASSERT_TRUE(BuildProcessedFile(Ids({13}), raw.Header, raw.Rec, pr, ph));
+    EXPECT_EQ(raw.Rec.ProcessedFailed, 1);
+    EXPECT_EQ(ph.NbVar, before.NbVar);
+    EXPECT_EQ(ph.NbPoints, before.NbPoints);
+    EXPECT_FALSE(DataFileExists(Path("cut.~kxp")));
+    EXPECT_FALSE(TakeDataLogLines().empty());
+
+    // Nothing to do: no raw name, no variables, no raw file.
+    TRawFile none;
+    TDataFileRec emptyRec;
+    EXPECT_FALSE(BuildProcessedFile(Ids({7}), raw.Header, emptyRec, pr, ph));
+    EXPECT_FALSE(BuildProcessedFile(Ids({}), raw.Header, raw.Rec, pr, ph));
+    TDataFileRec gone = raw.Rec;
+    gone.FileName = Path("gone.kxr");
+    EXPECT_FALSE(BuildProcessedFile(Ids({7}), raw.Header, gone, pr, ph));
+}
+
+TEST_F(ProcessedFilesTest, CleanupDeletesOnlyHiddenOrphans) {
+    std::string reason;
+    if (!lu::platform::HiddenMarkSupported(Folder.Root(), reason)) GTEST_SKIP() << reason;
+    auto make = [&](const std::string& name, bool hidden) {
+        std::ofstream(Path(name)) << "x";
+        if (hidden) {
+            ASSERT_TRUE(lu::platform::SetFileHidden(Path(name), true));
+        }
+    };
+    make("run.kgr", true);        // orphan: deleted
+    make("GraphType1.kgr", true); // predefined: kept
+    make("plain.kgr", false);     // not marked: kept
+    make("kept.kxr", false);
+    make("kept.~kxp", true); // its raw file is there: kept
+    make("old.~kxp", true);  // orphan: deleted
+    make("t.kgt", true);     // orphan of a text file: deleted
+    auto& seam = DataFilesServices().IsPredefinedStyleFile;
+    seam.Bind([](const std::string& f) { return ExtractFileName(f) == "GraphType1.kgr"; });
+    CleanupHiddenCompanions(Folder.Root());
+    seam.Unbind();
+    EXPECT_FALSE(fs::exists(Path("run.kgr")));
+    EXPECT_TRUE(fs::exists(Path("GraphType1.kgr")));
+    EXPECT_TRUE(fs::exists(Path("plain.kgr")));
+    EXPECT_TRUE(fs::exists(Path("kept.~kxp")));
+    EXPECT_FALSE(fs::exists(Path("old.~kxp")));
+    EXPECT_FALSE(fs::exists(Path("t.kgt")));
+    EXPECT_FALSE(lu::platform::IsFileHidden(Path("plain.kgr")));
+    EXPECT_FALSE(lu::platform::SetFileHidden(Path("missing.kgr"), true));
+}
+
+TEST_F(ProcessedFilesTest, NamesAndSavedFileChecks) {
+    struct TExt {
+        std::string Name, Ext, Result;
+        bool Changed;
+    } exts[] = {
+        {"data", ".kxt", "data.kxt", true},     {"data.kxr", ".kxt", "data.kxt", true},
+        {"data.kxr", ".kx", "data.kxr", false}, {"DATA.KXT", ".kxt", "DATA.KXT", false},
+        {"run.kxr", ".~kxp", "run.~kxp", true}, {"a.b/run", ".kxt", "a.b/run.kxt", true},
+    };
+    for (const auto& c : exts) {
+        std::string name = c.Name;
+        EXPECT_EQ(ChangeFileExtS(name, 255, c.Ext), c.Changed) << c.Name;
+        EXPECT_EQ(name, c.Result);
+    }
+    std::string cr;
+    EXPECT_TRUE(MakeCRProcessedName("run.kxr", cr, 255));
+    EXPECT_EQ(cr, "run_cR.kxp");
+    EXPECT_TRUE(MakeCRProcessedName("run_cR.kxp", cr, 255));
+    EXPECT_EQ(cr, "run_cR.kxp");
+    EXPECT_EQ(ShortenFileName("C:\\data\\set\\run.kxr", 40), "C:\\data\\set\\run.kxr");
+    EXPECT_EQ(ShortenFileName("C:\\data\\long folder\\set\\run.kxr", 20), "C:\\data\\...\\run.kxr");
+    EXPECT_EQ(ShortenFileName("C:\\averyveryverylongname.kxr", 12), "C:\\averyveryverylongname.kxr");
+
+    TFileVarRec empty;
+    std::string message;
+    EXPECT_FALSE(CheckSavedFile(empty, "", 2, message));
+    EXPECT_EQ(message, "No saved file defined on channel 2 !");
+    EXPECT_FALSE(CheckSavedFile(empty, "x.kxr", 2, message));
+    EXPECT_EQ(message, "Channel 2 saved file (x.kxr) does not exists !");
+    // A file whose header cannot be read: cut, oversized count, garbage.
+    TRawFile raw;
+    MakeCa("x.kxr", 2, raw);
+    fs::resize_file(raw.Name, 60);
+    EXPECT_FALSE(CheckSavedFile(empty, raw.Name, 2, message));
+    EXPECT_EQ(message, "Invalid saved file header (" + raw.Name + ") on channel 2 !");
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+} // namespace
