@@ -4,8 +4,10 @@
 //   (b) the same for a 1,000,000-point voltammogram (Ewe, I; x back and forth), against a QCPCurve;
 //   (c) one live tick of 1,000 new points on files of 100,000, 1,000,000 and 10,000,000 points.
 // Our lines are anti-aliased as the library's are; the ratios are against the library as it comes
-// (anti-aliased), with the plain pen's figures beside them. The library is given its points in its
-// own containers, shared, so its times hold no conversion at all. The ratios are printed at the end.
+// (anti-aliased), with the plain pen's figures beside them. The library is timed twice: given the points
+// as arrays of doubles through its usual setData call (what a program holding the points pays), and
+// handed its own containers, shared, so that its times hold no conversion at all (its drawing alone).
+// The ratios are printed at the end.
 // Run offscreen: build/bench/chartreduction_bench
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
@@ -180,18 +182,23 @@ void BM_B_OpenAndDrawVoltammogram(benchmark::State& state) {
 BENCHMARK(BM_B_OpenAndDrawVoltammogram)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 // The chart library alone, given the points in memory: handed over, axes scaled, drawn.
-void LibraryAlone(benchmark::State& state, bool cv, bool plainPen) {
+void LibraryAlone(benchmark::State& state, bool cv, bool plainPen, bool throughSetData = false) {
     QCustomPlot chart;
     chart.resize(800, 600);
     QVector<QCPGraphData> line;
     QVector<QCPCurveData> curve;
+    QVector<double> keys, values;
     for (int i = 0; i < kMillion; ++i) {
         double e = 0, current = 0;
         if (cv) {
             CvPoint(i, e, current);
             curve.append(QCPCurveData(i, static_cast<float>(e), static_cast<float>(current)));
+            keys.append(static_cast<float>(e));
+            values.append(static_cast<float>(current));
         } else {
             line.append(QCPGraphData(i * 0.001, static_cast<float>(TimeEwe(i, kWaveStep))));
+            keys.append(i * 0.001);
+            values.append(static_cast<float>(TimeEwe(i, kWaveStep)));
         }
     }
     QCPAbstractPlottable* plot = nullptr;
@@ -202,8 +209,13 @@ void LibraryAlone(benchmark::State& state, bool cv, bool plainPen) {
     if (auto* g = qobject_cast<QCPGraph*>(plot)) g->setAdaptiveSampling(true);
     if (plainPen) plot->setAntialiased(false);
     for (auto _ : state) {
-        if (auto* g = qobject_cast<QCPGraph*>(plot)) g->data()->set(line, true);
-        if (auto* c = qobject_cast<QCPCurve*>(plot)) c->data()->set(curve, true);
+        if (throughSetData) {
+            if (auto* g = qobject_cast<QCPGraph*>(plot)) g->setData(keys, values, true);
+            if (auto* c = qobject_cast<QCPCurve*>(plot)) c->setData(keys, values);
+        } else {
+            if (auto* g = qobject_cast<QCPGraph*>(plot)) g->data()->set(line, true);
+            if (auto* c = qobject_cast<QCPCurve*>(plot)) c->data()->set(curve, true);
+        }
         chart.rescaleAxes();
         chart.replot();
     }
@@ -221,6 +233,14 @@ void BM_B_LibraryAloneCurve(benchmark::State& s) {
 void BM_B_LibraryAloneCurvePlainPen(benchmark::State& s) {
     LibraryAlone(s, true, true);
 }
+void BM_A_LibraryGivenArraysTime(benchmark::State& s) {
+    LibraryAlone(s, false, false, true);
+}
+void BM_B_LibraryGivenArraysCurve(benchmark::State& s) {
+    LibraryAlone(s, true, false, true);
+}
+BENCHMARK(BM_A_LibraryGivenArraysTime)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_B_LibraryGivenArraysCurve)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_A_LibraryAloneTime)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_A_LibraryAloneTimePlainPen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_B_LibraryAloneCurve)->Unit(benchmark::kMillisecond);
@@ -302,11 +322,15 @@ int main(int argc, char** argv) {
                  qap = reporter.At("BM_A_LibraryAloneTimePlainPen");
     const double qb = reporter.At("BM_B_LibraryAloneCurve"),
                  qbp = reporter.At("BM_B_LibraryAloneCurvePlainPen");
+    const double ga = reporter.At("BM_A_LibraryGivenArraysTime"),
+                 gb = reporter.At("BM_B_LibraryGivenArraysCurve");
     std::printf("\nRatios (CPU time, ours / chart library alone; goal at most 0.3):\n");
-    std::printf("  (a) 1,000,000-point time file, read and drawn:  %.3f  (plain pen: %.3f)\n", a / qa,
-                a / qap);
-    std::printf("  (b) 1,000,000-point voltammogram, read and drawn: %.3f  (plain pen: %.3f)\n", b / qb,
-                b / qbp);
+    std::printf("  (a) 1,000,000-point time file, read and drawn:  %.3f against the library given arrays "
+                "through setData; %.3f against its drawing alone (plain pen: %.3f)\n",
+                a / ga, a / qa, a / qap);
+    std::printf("  (b) 1,000,000-point voltammogram, read and drawn: %.3f against the library given arrays "
+                "through setData; %.3f against its drawing alone (plain pen: %.3f)\n",
+                b / gb, b / qb, b / qbp);
     const double t1 = reporter.At("BM_C_LiveTick/100000"), t3 = reporter.At("BM_C_LiveTick/10000000");
     std::printf("  (c) live tick of 1,000 points, 10,000,000-point file / 100,000-point file: %.3f "
                 "(goal at most 1.5)\n",
