@@ -364,6 +364,7 @@ bool TExperiment::Stop() {
 
 void TExperiment::StartRecoveringData() {
     GuardedVoid(kClass, "StartRecoveringData", {}, [&] {
+        PublishRecordedFiles();
         if (CommThread) CommThread->StartRecoveringData();
     });
 }

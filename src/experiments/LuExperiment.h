@@ -243,6 +243,10 @@ private:
     bool AppendPoints(const std::string& fileName, const datafiles::TFileVarRec& vars,
                       std::vector<uint8_t> bytes, std::string& reason);
     void ReportSaveFailure(const std::string& text);
+    // The channel tables name the files each channel of the run records (from the start of recording
+    // to the channel's last buffer).
+    void PublishRecordedFiles();
+    void EndRecordedFiles(int32_t channelIdx);
     void DropPendingBeyondBounds();
     int32_t ModelCode() const;
 

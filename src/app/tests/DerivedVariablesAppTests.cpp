@@ -1,6 +1,8 @@
 // Derived variables in the assembled program: a CA recorded on the simulated instrument at 127.0.0.1
 // gets a processed companion with the charge of every point computed from its time and current, and a
 // graph window asked for (Q-Qo) of a cycling file that stores none shows it from the file's companion.
+// A live graph of (Q-Qo) keeps the companion of the file being recorded while the run goes and builds
+// it again once, complete, when the run is over.
 #include "AppFixture.h"
 #include "MainWindowDriver.h"
 
@@ -10,6 +12,7 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataFileWriter.h"
@@ -23,6 +26,8 @@
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/GlobalTables.h"
+#include "foundation/LuUtils.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -78,6 +83,139 @@ std::string WriteCyclingFile(const std::string& name) {
     }
     EXPECT_TRUE(datafiles::AppendDataToFile(points.data(), static_cast<int32_t>(points.size()), h, 0, rec));
     return name;
+}
+
+// Opens the file in a graph window with time for X and (Q-Qo) for Y1, as the user ticks them.
+graphs::TChartTrace* ShowChargeAgainstTime(const std::string& file, const std::string& shot) {
+    auto& manager = graphs::GraphWinManager();
+    const auto previous = manager.ShowLegendModal;
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        for (int r = 0; r < graphs::kVariableRows; ++r) {
+            if (legend.RowVars[static_cast<size_t>(r)] == 4) legend.cX[static_cast<size_t>(r)]->click();
+            if (legend.RowVars[static_cast<size_t>(r)] == 13) legend.cY1[static_cast<size_t>(r)]->click();
+        }
+        if (!shot.empty()) legend.grab().save(QString::fromStdString(shot));
+        legend.bOKClick();
+        return legend.result();
+    };
+    experiments::ShowDataFilesInGraphs({file});
+    manager.ShowLegendModal = previous;
+    graphs::TTeeGraphWin* window = manager.FindFileWin(file);
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    if (!window || !window->FindFileGraph(file, graph, trace)) return nullptr;
+    return trace;
+}
+
+// How a companion file stands: its point count and when it was last written.
+struct TCompanionState {
+    int32_t Points = -1;
+    std::filesystem::file_time_type Written{};
+};
+
+TCompanionState CompanionState(const std::string& name) {
+    TCompanionState s;
+    std::error_code ec;
+    s.Written = std::filesystem::last_write_time(name, ec);
+    TFileVarRec h;
+    TDataFileRec r;
+    if (!ec && datafiles::OpenDataFile(name, h, r, 0)) s.Points = h.NbPoints;
+    return s;
+}
+
+TEST_F(AppTest, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsItOnceAfterTheRun) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(4.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    browser.ForceSelection(4);
+    QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(kCa);
+    ASSERT_NE(node, nullptr);
+    browser.TechSelPane()->Tree()->clearSelection();
+    node->setSelected(true);
+    browser.TechSelPane()->AddFromTechID();
+    browser.ForceSelection(5);
+    Pump(100);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/live.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(e.GetFilesName().size(), 1u);
+    const std::string raw = e.GetFilesName().front();
+    std::string companion = raw;
+    datafiles::ChangeFileExtS(companion, 255, ".~kxp");
+
+    // While the run goes the channel tables name the file, with the points recorded so far.
+    int channel = 0, entry = 0;
+    ASSERT_TRUE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    EXPECT_EQ(channel, 1);
+    EXPECT_EQ(entry, 1);
+    {
+        std::lock_guard lock(foundation::ChannelTablesLock());
+        EXPECT_EQ(foundation::ChannelFileTable(1, 1).FileData.ExpCode, e.Techniques().GetItem(0)->GetExpCode());
+        EXPECT_GT(foundation::DeviceTable(1).Entries[0].StartTime, 40000.0);
+    }
+    auto recorded = [&] {
+        TFileVarRec h;
+        TDataFileRec r;
+        return datafiles::OpenDataFile(raw, h, r, 0) ? h.NbPoints : 0;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return recorded() >= 2; }, 20000));
+    graphs::TChartTrace* trace = ShowChargeAgainstTime(raw, std::string());
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(trace->GetInfo().YVar, 13);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw);
+    ASSERT_NE(window, nullptr);
+
+    // Refreshes while recording: the raw file grows, its companion stays as first built.
+    const TCompanionState first = CompanionState(companion);
+    ASSERT_GE(first.Points, 2);
+    int refreshesWhileRecording = 0;
+    int32_t grownTo = 0;
+    while (e.IsRunning() && foundation::FindChannelOfFile(raw, 255, channel, entry)) {
+        Pump(150);
+        window->RefreshGraphTraces();
+        if (!foundation::FindChannelOfFile(raw, 255, channel, entry)) break; // ended meanwhile
+        const TCompanionState now = CompanionState(companion);
+        EXPECT_EQ(now.Points, first.Points) << "refresh " << refreshesWhileRecording;
+        EXPECT_TRUE(now.Written == first.Written) << "refresh " << refreshesWhileRecording;
+        {
+            std::lock_guard lock(foundation::ChannelTablesLock());
+            grownTo = std::max(grownTo, foundation::ChannelFileTable(1, 1).FileVariables.NbPoints);
+        }
+        ++refreshesWhileRecording;
+    }
+    EXPECT_GE(refreshesWhileRecording, 2) << "the graph refreshed during the run";
+    EXPECT_GT(grownTo, first.Points) << "the tables followed the recorded point count";
+
+    // The run is over: the file no longer counts as recorded; the next refresh builds the companion
+    // again, complete, and later refreshes keep it.
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 60000)) << "the CA ends by itself";
+    EXPECT_FALSE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    const int32_t total = recorded();
+    std::set<std::filesystem::file_time_type> builds;
+    for (int i = 0; i < 4; ++i) {
+        Pump(50);
+        window->RefreshGraphTraces();
+        const TCompanionState now = CompanionState(companion);
+        EXPECT_EQ(now.Points, total) << "refresh " << i << " after the run";
+        if (!(now.Written == first.Written)) builds.insert(now.Written);
+    }
+    EXPECT_EQ(builds.size(), 1u) << "one build after the run";
+    EXPECT_EQ(trace->PointCount(), total) << "every point of the run in the charge graph";
+    EXPECT_EQ(trace->FilePointCount(), total);
+    window->resize(800, 600);
+    Pump(100);
+    window->grab().save(QString::fromStdString(ShotPath("app-derived-live-charge-after-run.png")));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
 }
 
 TEST_F(AppTest, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraphWindow) {
