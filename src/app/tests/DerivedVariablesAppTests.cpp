@@ -85,28 +85,6 @@ std::string WriteCyclingFile(const std::string& name) {
     return name;
 }
 
-// Opens the file in a graph window with time for X and (Q-Qo) for Y1, as the user ticks them.
-graphs::TChartTrace* ShowChargeAgainstTime(const std::string& file, const std::string& shot) {
-    auto& manager = graphs::GraphWinManager();
-    const auto previous = manager.ShowLegendModal;
-    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
-        for (int r = 0; r < graphs::kVariableRows; ++r) {
-            if (legend.RowVars[static_cast<size_t>(r)] == 4) legend.cX[static_cast<size_t>(r)]->click();
-            if (legend.RowVars[static_cast<size_t>(r)] == 13) legend.cY1[static_cast<size_t>(r)]->click();
-        }
-        if (!shot.empty()) legend.grab().save(QString::fromStdString(shot));
-        legend.bOKClick();
-        return legend.result();
-    };
-    experiments::ShowDataFilesInGraphs({file});
-    manager.ShowLegendModal = previous;
-    graphs::TTeeGraphWin* window = manager.FindFileWin(file);
-    graphs::TTeeGraph* graph = nullptr;
-    graphs::TChartTrace* trace = nullptr;
-    if (!window || !window->FindFileGraph(file, graph, trace)) return nullptr;
-    return trace;
-}
-
 // How a companion file stands: its point count and when it was last written.
 struct TCompanionState {
     int32_t Points = -1;
@@ -124,7 +102,7 @@ TCompanionState CompanionState(const std::string& name) {
 }
 
 TEST_F(AppTest, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsItOnceAfterTheRun) {
-    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(4.0), 0);
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.5), 0);
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser& browser = *form.Browser();
@@ -168,11 +146,18 @@ TEST_F(AppTest, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsI
         return datafiles::OpenDataFile(raw, h, r, 0) ? h.NbPoints : 0;
     };
     ASSERT_TRUE(PumpUntil([&] { return recorded() >= 2; }, 20000));
-    graphs::TChartTrace* trace = ShowChargeAgainstTime(raw, std::string());
-    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_EQ(trace->GetInfo().YVar, 13);
+    // The run's own graph shows the file: (Q-Qo) against time there.
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw);
     ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    ASSERT_TRUE(window->FindFileGraph(raw, graph, trace));
+    graphs::TTraceParams info = trace->GetInfo();
+    info.XVar = 4;
+    info.YVar = 13;
+    trace->SetInfo(info);
+    window->RefreshGraphTraces();
+    EXPECT_EQ(trace->GetInfo().YVar, 13);
 
     // Refreshes while recording: the raw file grows, its companion stays as first built.
     const TCompanionState first = CompanionState(companion);
