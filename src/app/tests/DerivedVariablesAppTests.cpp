@@ -152,11 +152,15 @@ TEST_F(AppTest, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsI
     graphs::TTeeGraph* graph = nullptr;
     graphs::TChartTrace* trace = nullptr;
     ASSERT_TRUE(window->FindFileGraph(raw, graph, trace));
+    // The file selection offers charges for cycling techniques only, and this program runs none: the
+    // trace is set to (Q-Qo) against time as a stored graph setup would set it.
     graphs::TTraceParams info = trace->GetInfo();
     info.XVar = 4;
     info.YVar = 13;
     trace->SetInfo(info);
     window->RefreshGraphTraces();
+    ASSERT_TRUE(window->FindFileGraph(raw, graph, trace));
+    EXPECT_EQ(trace->GetInfo().XVar, 4);
     EXPECT_EQ(trace->GetInfo().YVar, 13);
 
     // Refreshes while recording: the raw file grows, its companion stays as first built.
