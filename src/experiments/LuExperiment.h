@@ -267,6 +267,7 @@ private:
     std::map<const techniques::TTechnique*, bool> ChargeLimits;
     std::vector<std::vector<TStackProgress>> FStackProgress; // [channel entry][file]
     std::vector<uint8_t> ChannelFinished;                    // [channel entry]: stopped, memory empty
+    std::atomic<bool> RunOver{false}; // every channel of the last run stopped and delivered its last buffer
     std::vector<TPendingAppend> Pending;
     std::vector<std::string> SaveFailureTold; // files whose refusal the user was told of (once each)
     std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run

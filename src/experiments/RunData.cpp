@@ -334,6 +334,7 @@ bool TExperiment::RecoverAndSaveDataIntoFile() {
         }
         if (!active) {
             EndRecordedFiles(-1);
+            RunOver.store(true);
             Starting.store(false);
             RecordingLocks.ReleaseAll(); // the run is over: its files are free for other copies
         }

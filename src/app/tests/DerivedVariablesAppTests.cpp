@@ -7,6 +7,8 @@
 #include "MainWindowDriver.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -203,6 +205,61 @@ TEST_F(AppTest, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsI
     window->resize(800, 600);
     Pump(100);
     window->grab().save(QString::fromStdString(ShotPath("app-derived-live-charge-after-run.png")));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
+}
+
+TEST_F(AppTest, ACvRunReportsItsEndWithItsFileCompleteAndNoLongerLive) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    browser.ForceSelection(4);
+    QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(103);
+    ASSERT_NE(node, nullptr);
+    browser.TechSelPane()->Tree()->clearSelection();
+    node->setSelected(true);
+    browser.TechSelPane()->AddFromTechID();
+    browser.ForceSelection(5);
+    Pump(100);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/cv.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string raw = e.GetFilesName().front();
+    auto recorded = [&] {
+        TFileVarRec h;
+        TDataFileRec r;
+        return datafiles::OpenDataFile(raw, h, r, 0) ? h.NbPoints : -1;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (e.IsRunning() && clock.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(e.IsRunning());
+    // The moment the run reports its end the file is complete and no longer counts as being recorded.
+    const int32_t atEnd = recorded();
+    EXPECT_GT(atEnd, 100);
+    EXPECT_FALSE(experiments::ExperimentList().IsFileRunning(raw, nullptr));
+    int channel = 0, entry = 0;
+    EXPECT_FALSE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    // The run's graph takes every point at its next refresh; nothing arrives later.
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw);
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    ASSERT_TRUE(window->FindFileGraph(raw, graph, trace));
+    window->RefreshGraphTraces();
+    EXPECT_EQ(trace->FilePointCount(), atEnd);
+    Pump(1500);
+    EXPECT_EQ(recorded(), atEnd);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
 }
