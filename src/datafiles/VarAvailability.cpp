@@ -399,8 +399,8 @@ std::string GetVarUnit(int id, const TExtDevConfig* config, const TTextIDstrDynA
     return unit;
 }
 
-bool RecordedVarsProvide(int id, int16_t expCode, const std::vector<int32_t>& recordedIds, bool allowEquivalent,
-                         bool computedAllowed, bool withCharge, int& found) {
+bool RecordedVarsProvide(int id, int16_t expCode, const std::vector<int32_t>& recordedIds,
+                         bool allowEquivalent, bool computedAllowed, bool withCharge, int& found) {
     found = 0;
     TFileVarRec header;
     for (const int32_t recorded : recordedIds)

@@ -308,11 +308,10 @@ std::vector<std::string> TExperiment::GetFilesName() const {
 }
 
 bool TExperiment::IsFileRunning(const std::string& fileName) const {
-    return Guarded(kClass, "IsFileRunning", {fileName}, false,
-                   [&] {
-                       // Once the run is over (or the instrument gone) its files are complete.
-                       return !RunOver.load() && FDeviceComm->IsConnected() && FSaveFiles->IsFileRunning(fileName);
-                   });
+    return Guarded(kClass, "IsFileRunning", {fileName}, false, [&] {
+        // Once the run is over (or the instrument gone) its files are complete.
+        return !RunOver.load() && FDeviceComm->IsConnected() && FSaveFiles->IsFileRunning(fileName);
+    });
 }
 
 TStackProgress* TExperiment::StackProgress(int32_t channelIdx, int32_t fileIdx) {

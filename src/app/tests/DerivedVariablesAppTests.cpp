@@ -103,29 +103,45 @@ TCompanionState CompanionState(const std::string& name) {
     return s;
 }
 
-TEST_F(AppTest, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsItOnceAfterTheRun) {
-    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.5), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
-    ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    browser.ForceSelection(4);
-    QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(kCa);
-    ASSERT_NE(node, nullptr);
-    browser.TechSelPane()->Tree()->clearSelection();
-    node->setSelected(true);
-    browser.TechSelPane()->AddFromTechID();
-    browser.ForceSelection(5);
-    Pump(100);
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    experiments::TExperiment& e = *browser.GetCurExperiment();
-    {
-        TOneSaveAnswer save(Tmp.Root() + "data/live.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+// The main window shown, the simulated instrument's channel 1 connected and the experiment holding the
+// one technique `techID`, its form shown as the user sees it after adding it.
+class DerivedVariablesApp : public AppTest {
+protected:
+    experiments::TExperiment* OneTechniqueOnChannel1(int32_t techID) {
+        Start();
+        experiments::TfMainForm& form = ShowMainWindow();
+        experiments::TBrowser& browser = *form.Browser();
+        ConnectSimulator({1});
+        if (HasFatalFailure()) return nullptr;
+        browser.ForceSelection(4);
+        if (!browser.RemoveTechniques()) return nullptr;
+        browser.ForceSelection(4);
+        QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(techID);
+        if (!node) return nullptr;
+        browser.TechSelPane()->Tree()->clearSelection();
+        node->setSelected(true);
+        browser.TechSelPane()->AddFromTechID();
+        browser.ForceSelection(5);
+        Pump(100);
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        experiments::TExperiment* e = browser.GetCurExperiment();
+        return e && e->Techniques().Count() == 1 ? e : nullptr;
     }
+    // Run, the file named `name` in the data folder.
+    void RunInto(const std::string& name) {
+        auto* button = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+        ASSERT_TRUE(button && button->isEnabled());
+        TOneSaveAnswer save(Tmp.Root() + "data/" + name);
+        button->click();
+    }
+};
+
+TEST_F(DerivedVariablesApp, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsItOnceAfterTheRun) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.5), 0);
+    experiments::TExperiment* run = OneTechniqueOnChannel1(kCa);
+    ASSERT_NE(run, nullptr);
+    experiments::TExperiment& e = *run;
+    RunInto("live.kxr");
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_EQ(e.GetFilesName().size(), 1u);
     const std::string raw = e.GetFilesName().front();
@@ -139,7 +155,8 @@ TEST_F(AppTest, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsI
     EXPECT_EQ(entry, 1);
     {
         std::lock_guard lock(foundation::ChannelTablesLock());
-        EXPECT_EQ(foundation::ChannelFileTable(1, 1).FileData.ExpCode, e.Techniques().GetItem(0)->GetExpCode());
+        EXPECT_EQ(foundation::ChannelFileTable(1, 1).FileData.ExpCode,
+                  e.Techniques().GetItem(0)->GetExpCode());
         EXPECT_GT(foundation::DeviceTable(1).Entries[0].StartTime, 40000.0);
     }
     auto recorded = [&] {
@@ -209,29 +226,12 @@ TEST_F(AppTest, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsI
     e.CloseConnection();
 }
 
-TEST_F(AppTest, ACvRunReportsItsEndWithItsFileCompleteAndNoLongerLive) {
+TEST_F(DerivedVariablesApp, ACvRunReportsItsEndWithItsFileCompleteAndNoLongerLive) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
-    ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    browser.ForceSelection(4);
-    QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(103);
-    ASSERT_NE(node, nullptr);
-    browser.TechSelPane()->Tree()->clearSelection();
-    node->setSelected(true);
-    browser.TechSelPane()->AddFromTechID();
-    browser.ForceSelection(5);
-    Pump(100);
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    experiments::TExperiment& e = *browser.GetCurExperiment();
-    {
-        TOneSaveAnswer save(Tmp.Root() + "data/cv.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
-    }
+    experiments::TExperiment* run = OneTechniqueOnChannel1(103);
+    ASSERT_NE(run, nullptr);
+    experiments::TExperiment& e = *run;
+    RunInto("cv.kxr");
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     const std::string raw = e.GetFilesName().front();
     auto recorded = [&] {
@@ -264,32 +264,12 @@ TEST_F(AppTest, ACvRunReportsItsEndWithItsFileCompleteAndNoLongerLive) {
     e.CloseConnection();
 }
 
-TEST_F(AppTest, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraphWindow) {
+TEST_F(DerivedVariablesApp, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraphWindow) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
-    ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    browser.ForceSelection(4);
-    QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(kCa);
-    ASSERT_NE(node, nullptr);
-    browser.TechSelPane()->Tree()->clearSelection();
-    node->setSelected(true);
-    browser.TechSelPane()->AddFromTechID();
-    browser.ForceSelection(5); // the CA's form, as the user sees it after adding it
-    Pump(100);
-
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    ASSERT_EQ(browser.GetCurExperiment()->Techniques().Count(), 1);
-    ASSERT_TRUE(Find<QPushButton>(&form, "sbtnRun")->isEnabled());
-    experiments::TExperiment& e = *browser.GetCurExperiment();
-    {
-        TOneSaveAnswer save(Tmp.Root() + "data/ca.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
-    }
+    experiments::TExperiment* run = OneTechniqueOnChannel1(kCa);
+    ASSERT_NE(run, nullptr);
+    experiments::TExperiment& e = *run;
+    RunInto("ca.kxr");
     ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 60000)) << "the CA ends by itself";
     ASSERT_EQ(e.GetFilesName().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     const std::string caFile = e.GetFilesName().front();

@@ -160,7 +160,8 @@ TEST_F(ProcessedFilesTest, TheRecordingKeepsTheChannelTablesOfItsFiles) {
     // Each append of the run leaves its point count in the tables; a companion built meanwhile is kept.
     std::string reason;
     const std::vector<uint8_t> point(static_cast<size_t>(raw.Rec.PointSize), 0);
-    ASSERT_TRUE(AppendDataToSaveFile(raw.Name, raw.Header, point.data(), raw.Rec.PointSize, reason)) << reason;
+    ASSERT_TRUE(AppendDataToSaveFile(raw.Name, raw.Header, point.data(), raw.Rec.PointSize, reason))
+        << reason;
     EXPECT_EQ(lu::foundation::ChannelFileTable(3, 2).FileVariables.NbPoints, 3);
     ASSERT_TRUE(AppendDataToSaveFile(other.Name, other.Header, point.data(), 0, reason)) << reason;
     TFileVarRec ph;
@@ -169,7 +170,8 @@ TEST_F(ProcessedFilesTest, TheRecordingKeepsTheChannelTablesOfItsFiles) {
     EXPECT_EQ(lu::foundation::DeviceTable(3).Entries[1].ProcessedAvailable, 1);
     const std::string companion = Path("rec.~kxp");
     Age(companion);
-    ASSERT_TRUE(AppendDataToSaveFile(raw.Name, raw.Header, point.data(), raw.Rec.PointSize, reason)) << reason;
+    ASSERT_TRUE(AppendDataToSaveFile(raw.Name, raw.Header, point.data(), raw.Rec.PointSize, reason))
+        << reason;
     TFileVarRec grown;
     TDataFileRec grownRec;
     ASSERT_TRUE(OpenDataFile(raw.Name, grown, grownRec, 0));
