@@ -237,6 +237,7 @@ bool TExperiment::OpenConnection(const instruments::TDeviceAddress& address) {
 void TExperiment::CloseConnection() {
     GuardedVoid(kClass, "CloseConnection", {}, [&] {
         StopCommThread();
+        if (FSaveFiles && FTechniques) EndRecordedFiles(-1); // no more data reach its files
         if (FDeviceComm && FDeviceComm->IsConnected()) FDeviceComm->CloseConnection(false);
     });
 }

@@ -264,6 +264,22 @@ TEST_F(DerivedVariablesApp, ACvRunReportsItsEndWithItsFileCompleteAndNoLongerLiv
     e.CloseConnection();
 }
 
+TEST_F(DerivedVariablesApp, ClosingTheConnectionDuringARunEndsTheRecordingOfItsFiles) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.5), 0);
+    experiments::TExperiment* run = OneTechniqueOnChannel1(kCa);
+    ASSERT_NE(run, nullptr);
+    RunInto("cut.kxr");
+    ASSERT_TRUE(run->IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string raw = run->GetFilesName().front();
+    int channel = 0, entry = 0;
+    ASSERT_TRUE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    EXPECT_TRUE(experiments::ExperimentList().IsFileRunning(raw, nullptr));
+    run->CloseConnection();
+    EXPECT_FALSE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    EXPECT_FALSE(experiments::ExperimentList().IsFileRunning(raw, nullptr));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
 TEST_F(DerivedVariablesApp, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraphWindow) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
     experiments::TExperiment* run = OneTechniqueOnChannel1(kCa);
