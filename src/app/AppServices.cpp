@@ -3,7 +3,6 @@
 #include "app/AppStartup.h"
 #include "datafiles/FileSettingsLoader.h"
 #include "datafiles/Services.h"
-#include "datafiles/VarAvailability.h"
 #include "editors/Services.h"
 #include "instruments/CvLinearCycles.h"
 #include "experiments/LuExperiment.h"
@@ -35,36 +34,11 @@
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
-#include "techniques/model/TechniqueRecords.h"
+#include "techniques/model/TechniqueVariables.h"
 
 #include <QPointer>
 
 namespace lu::app {
-
-namespace {
-
-// Whether the files of a technique (by exp code) give a variable: the technique's recorded variables,
-// what they allow to compute, equivalents and, for cycling techniques, their charges.
-bool TechniqueProvidesVariable(int16_t var, int32_t code, bool allowEquivalent, bool computedAllowed,
-                               bool addCharges, int16_t& found) {
-    found = 0;
-    for (const techniques::TTechniqueRecord& r : techniques::TechniqueRecords()) {
-        if (r.ExpCode != code) continue;
-        datafiles::TFileVarRec header;
-        for (int32_t id : r.FileVars)
-            datafiles::AddVarToHeader(id, header); // ids outside the catalogue are left out
-        datafiles::TDataFileRec rec;
-        rec.ExpCode = static_cast<int16_t>(code);
-        int id = 0;
-        if (datafiles::FindAvailableVar(var, header, rec, id, addCharges, computedAllowed, allowEquivalent)) {
-            found = static_cast<int16_t>(id);
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 void InstallServices(TProgram& program) {
     // Platform: the user's dialogs and the event loop's delivery of posted messages.
@@ -113,7 +87,7 @@ void InstallServices(TProgram& program) {
     graphSeams.InstalledFont.Bind(&graphs::IsInstalledFontName);
     graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
     graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
-    graphSeams.TechniqueVariables.Bind(&TechniqueProvidesVariable);
+    graphSeams.TechniqueVariables.Bind(&techniques::TechniqueProvidesVariable);
 
     // Experiments: the dialogs of a run, the graph windows, the online check and the stack runs'
     // maximum displayed times.

@@ -1,4 +1,5 @@
 #include "datafiles/Recording.h"
+#include "datafiles/RecordedFiles.h"
 
 #include <cmath>
 
@@ -124,6 +125,7 @@ bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, 
                         std::to_string(rec.DataOffset));
         if (!FileWrite(h, b, 4)) return fail("cannot write file");
         CloseFileSafe(h);
+        NoteRecordedPoints(fileName, points);
         return true;
     } catch (...) {
         CloseFileSafe(h);

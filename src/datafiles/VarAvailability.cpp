@@ -399,4 +399,15 @@ std::string GetVarUnit(int id, const TExtDevConfig* config, const TTextIDstrDynA
     return unit;
 }
 
+bool RecordedVarsProvide(int id, int16_t expCode, const std::vector<int32_t>& recordedIds,
+                         bool allowEquivalent, bool computedAllowed, bool withCharge, int& found) {
+    found = 0;
+    TFileVarRec header;
+    for (const int32_t recorded : recordedIds)
+        AddVarToHeader(recorded, header);
+    TDataFileRec rec;
+    rec.ExpCode = expCode;
+    return FindAvailableVar(id, header, rec, found, withCharge, computedAllowed, allowEquivalent);
+}
+
 } // namespace lu::datafiles

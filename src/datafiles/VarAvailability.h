@@ -52,6 +52,11 @@ bool IsVarAvailable(int id, const TFileVarRec& header, const TDataFileRec& rec);
 // Up to two passes (the second, for equivalents, only with `withEquivalents`); `found` is the id to read.
 bool FindAvailableVar(int id, const TFileVarRec& header, const TDataFileRec& rec, int& found, bool withCharge,
                       bool withComputables, bool withEquivalents);
+// Whether the files of a technique (experiment code) that record `recordedIds` give `id`: stored, an
+// equivalent (`allowEquivalent`), computed from them (`computedAllowed`) or, for cycling techniques, a
+// charge (`withCharge`); `found` is the id to read. Ids outside the catalogue are left out.
+bool RecordedVarsProvide(int id, int16_t expCode, const std::vector<int32_t>& recordedIds,
+                         bool allowEquivalent, bool computedAllowed, bool withCharge, int& found);
 inline bool FindAvailableVarAnyKind(int id, const TFileVarRec& header, const TDataFileRec& rec, int& found) {
     return FindAvailableVar(id, header, rec, found, true, true, true);
 }

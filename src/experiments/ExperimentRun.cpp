@@ -231,6 +231,7 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
         SaveFailureTold.clear();
         ColumnMismatchTold.clear();
         ChannelFinished.assign(channels.size(), 0);
+        RunOver.store(false);
 
         const size_t longest = LongestChannelFileName(DataFilePath, techniqueName);
         if (longest > kMaxFileName) {
@@ -364,6 +365,7 @@ bool TExperiment::Stop() {
 
 void TExperiment::StartRecoveringData() {
     GuardedVoid(kClass, "StartRecoveringData", {}, [&] {
+        PublishRecordedFiles();
         if (CommThread) CommThread->StartRecoveringData();
     });
 }

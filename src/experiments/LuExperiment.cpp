@@ -237,6 +237,7 @@ bool TExperiment::OpenConnection(const instruments::TDeviceAddress& address) {
 void TExperiment::CloseConnection() {
     GuardedVoid(kClass, "CloseConnection", {}, [&] {
         StopCommThread();
+        if (FSaveFiles && FTechniques) EndRecordedFiles(-1); // no more data reach its files
         if (FDeviceComm && FDeviceComm->IsConnected()) FDeviceComm->CloseConnection(false);
     });
 }
@@ -308,8 +309,10 @@ std::vector<std::string> TExperiment::GetFilesName() const {
 }
 
 bool TExperiment::IsFileRunning(const std::string& fileName) const {
-    return Guarded(kClass, "IsFileRunning", {fileName}, false,
-                   [&] { return FSaveFiles->IsFileRunning(fileName); });
+    return Guarded(kClass, "IsFileRunning", {fileName}, false, [&] {
+        // Once the run is over (or the instrument gone) its files are complete.
+        return !RunOver.load() && FDeviceComm->IsConnected() && FSaveFiles->IsFileRunning(fileName);
+    });
 }
 
 TStackProgress* TExperiment::StackProgress(int32_t channelIdx, int32_t fileIdx) {

@@ -243,6 +243,10 @@ private:
     bool AppendPoints(const std::string& fileName, const datafiles::TFileVarRec& vars,
                       std::vector<uint8_t> bytes, std::string& reason);
     void ReportSaveFailure(const std::string& text);
+    // The channel tables name the files each channel of the run records (from the start of recording
+    // to the channel's last buffer).
+    void PublishRecordedFiles();
+    void EndRecordedFiles(int32_t channelIdx);
     void DropPendingBeyondBounds();
     int32_t ModelCode() const;
 
@@ -263,6 +267,7 @@ private:
     std::map<const techniques::TTechnique*, bool> ChargeLimits;
     std::vector<std::vector<TStackProgress>> FStackProgress; // [channel entry][file]
     std::vector<uint8_t> ChannelFinished;                    // [channel entry]: stopped, memory empty
+    std::atomic<bool> RunOver{false}; // every channel of the last run stopped and delivered its last buffer
     std::vector<TPendingAppend> Pending;
     std::vector<std::string> SaveFailureTold; // files whose refusal the user was told of (once each)
     std::set<std::pair<int32_t, int32_t>> ColumnMismatchTold; // [channel entry, technique] told this run

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/RecordedFiles.h"
 #include "datafiles/Recording.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/StackProcessOnLine.h"
@@ -55,7 +56,30 @@ TDataPoint Unpack(const techniques::TRecordedPoint& point) {
     return p;
 }
 
+std::vector<datafiles::TRecordedFile> RecordedFilesOf(const techniques::TChannelFiles& channel,
+                                                      const techniques::TTechniquesList& techniques) {
+    std::vector<datafiles::TRecordedFile> files;
+    for (size_t j = 0; j < channel.Files.size(); ++j) {
+        const TTechnique* t = techniques.GetItem(static_cast<int32_t>(j));
+        files.push_back({channel.Files[j].FileName, static_cast<int16_t>(t ? t->GetExpCode() : 0)});
+    }
+    return files;
+}
+
 } // namespace
+
+void TExperiment::PublishRecordedFiles() {
+    const auto cell = FSettings->CellChar.Bytes;
+    for (const auto& channel : FSaveFiles->Channels())
+        datafiles::BeginChannelRecording(channel.ChannelNo, RecordedFilesOf(channel, *FTechniques), &cell);
+}
+
+void TExperiment::EndRecordedFiles(int32_t channelIdx) {
+    const auto& channels = FSaveFiles->Channels();
+    for (size_t k = 0; k < channels.size(); ++k)
+        if (channelIdx < 0 || static_cast<int32_t>(k) == channelIdx)
+            datafiles::EndChannelRecording(channels[k].ChannelNo, RecordedFilesOf(channels[k], *FTechniques));
+}
 
 void TExperiment::ReportSaveFailure(const std::string& text) {
     foundation::WriteLogMessage("Error", text);
@@ -306,8 +330,11 @@ bool TExperiment::RecoverAndSaveDataIntoFile() {
                 if (reason.rfind("error on file", 0) != 0)
                     ReportSaveFailure("Channel " + std::to_string(ch) + ": " + reason);
             }
+            if (ChannelFinished[k] != 0) EndRecordedFiles(static_cast<int32_t>(k));
         }
         if (!active) {
+            EndRecordedFiles(-1);
+            RunOver.store(true);
             Starting.store(false);
             RecordingLocks.ReleaseAll(); // the run is over: its files are free for other copies
         }

@@ -1,15 +1,20 @@
 // Derived variables in the assembled program: a CA recorded on the simulated instrument at 127.0.0.1
 // gets a processed companion with the charge of every point computed from its time and current, and a
 // graph window asked for (Q-Qo) of a cycling file that stores none shows it from the file's companion.
+// A live graph of (Q-Qo) keeps the companion of the file being recorded while the run goes and builds
+// it again once, complete, when the run is over.
 #include "AppFixture.h"
 #include "MainWindowDriver.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <cmath>
 #include <filesystem>
+#include <set>
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataFileWriter.h"
@@ -23,6 +28,8 @@
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/GlobalTables.h"
+#include "foundation/LuUtils.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -80,32 +87,205 @@ std::string WriteCyclingFile(const std::string& name) {
     return name;
 }
 
-TEST_F(AppTest, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraphWindow) {
-    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    experiments::TBrowser& browser = *form.Browser();
-    ConnectSimulator({1});
-    ASSERT_FALSE(HasFatalFailure());
-    browser.ForceSelection(4);
-    ASSERT_TRUE(browser.RemoveTechniques());
-    browser.ForceSelection(4);
-    QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(kCa);
-    ASSERT_NE(node, nullptr);
-    browser.TechSelPane()->Tree()->clearSelection();
-    node->setSelected(true);
-    browser.TechSelPane()->AddFromTechID();
-    browser.ForceSelection(5); // the CA's form, as the user sees it after adding it
-    Pump(100);
+// How a companion file stands: its point count and when it was last written.
+struct TCompanionState {
+    int32_t Points = -1;
+    std::filesystem::file_time_type Written{};
+};
 
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    ASSERT_EQ(browser.GetCurExperiment()->Techniques().Count(), 1);
-    ASSERT_TRUE(Find<QPushButton>(&form, "sbtnRun")->isEnabled());
-    experiments::TExperiment& e = *browser.GetCurExperiment();
-    {
-        TOneSaveAnswer save(Tmp.Root() + "data/ca.kxr");
-        Find<QPushButton>(&form, "sbtnRun")->click();
+TCompanionState CompanionState(const std::string& name) {
+    TCompanionState s;
+    std::error_code ec;
+    s.Written = std::filesystem::last_write_time(name, ec);
+    TFileVarRec h;
+    TDataFileRec r;
+    if (!ec && datafiles::OpenDataFile(name, h, r, 0)) s.Points = h.NbPoints;
+    return s;
+}
+
+// The main window shown, the simulated instrument's channel 1 connected and the experiment holding the
+// one technique `techID`, its form shown as the user sees it after adding it.
+class DerivedVariablesApp : public AppTest {
+protected:
+    experiments::TExperiment* OneTechniqueOnChannel1(int32_t techID) {
+        Start();
+        experiments::TfMainForm& form = ShowMainWindow();
+        experiments::TBrowser& browser = *form.Browser();
+        ConnectSimulator({1});
+        if (HasFatalFailure()) return nullptr;
+        browser.ForceSelection(4);
+        if (!browser.RemoveTechniques()) return nullptr;
+        browser.ForceSelection(4);
+        QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(techID);
+        if (!node) return nullptr;
+        browser.TechSelPane()->Tree()->clearSelection();
+        node->setSelected(true);
+        browser.TechSelPane()->AddFromTechID();
+        browser.ForceSelection(5);
+        Pump(100);
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        experiments::TExperiment* e = browser.GetCurExperiment();
+        return e && e->Techniques().Count() == 1 ? e : nullptr;
     }
+    // Run, the file named `name` in the data folder.
+    void RunInto(const std::string& name) {
+        auto* button = Find<QPushButton>(&Program->MainForm(), "sbtnRun");
+        ASSERT_TRUE(button && button->isEnabled());
+        TOneSaveAnswer save(Tmp.Root() + "data/" + name);
+        button->click();
+    }
+};
+
+TEST_F(DerivedVariablesApp, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsItOnceAfterTheRun) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.5), 0);
+    experiments::TExperiment* run = OneTechniqueOnChannel1(kCa);
+    ASSERT_NE(run, nullptr);
+    experiments::TExperiment& e = *run;
+    RunInto("live.kxr");
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(e.GetFilesName().size(), 1u);
+    const std::string raw = e.GetFilesName().front();
+    std::string companion = raw;
+    datafiles::ChangeFileExtS(companion, 255, ".~kxp");
+
+    // While the run goes the channel tables name the file, with the points recorded so far.
+    int channel = 0, entry = 0;
+    ASSERT_TRUE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    EXPECT_EQ(channel, 1);
+    EXPECT_EQ(entry, 1);
+    {
+        std::lock_guard lock(foundation::ChannelTablesLock());
+        EXPECT_EQ(foundation::ChannelFileTable(1, 1).FileData.ExpCode,
+                  e.Techniques().GetItem(0)->GetExpCode());
+        EXPECT_GT(foundation::DeviceTable(1).Entries[0].StartTime, 40000.0);
+    }
+    auto recorded = [&] {
+        TFileVarRec h;
+        TDataFileRec r;
+        return datafiles::OpenDataFile(raw, h, r, 0) ? h.NbPoints : 0;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return recorded() >= 2; }, 20000));
+    // The run's own graph shows the file: (Q-Qo) against time there.
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw);
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    ASSERT_TRUE(window->FindFileGraph(raw, graph, trace));
+    // The file selection offers charges for cycling techniques only, and this program runs none: the
+    // trace is set to (Q-Qo) against time as a stored graph setup would set it.
+    graphs::TTraceParams info = trace->GetInfo();
+    info.XVar = 4;
+    info.YVar = 13;
+    trace->SetInfo(info);
+    window->RefreshGraphTraces();
+    ASSERT_TRUE(window->FindFileGraph(raw, graph, trace));
+    EXPECT_EQ(trace->GetInfo().XVar, 4);
+    EXPECT_EQ(trace->GetInfo().YVar, 13);
+
+    // Refreshes while recording: the raw file grows, its companion stays as first built.
+    const TCompanionState first = CompanionState(companion);
+    ASSERT_GE(first.Points, 2);
+    int refreshesWhileRecording = 0;
+    int32_t grownTo = 0;
+    while (e.IsRunning() && foundation::FindChannelOfFile(raw, 255, channel, entry)) {
+        Pump(150);
+        window->RefreshGraphTraces();
+        if (!foundation::FindChannelOfFile(raw, 255, channel, entry)) break; // ended meanwhile
+        const TCompanionState now = CompanionState(companion);
+        EXPECT_EQ(now.Points, first.Points) << "refresh " << refreshesWhileRecording;
+        EXPECT_TRUE(now.Written == first.Written) << "refresh " << refreshesWhileRecording;
+        {
+            std::lock_guard lock(foundation::ChannelTablesLock());
+            grownTo = std::max(grownTo, foundation::ChannelFileTable(1, 1).FileVariables.NbPoints);
+        }
+        ++refreshesWhileRecording;
+    }
+    EXPECT_GE(refreshesWhileRecording, 2) << "the graph refreshed during the run";
+    EXPECT_GT(grownTo, first.Points) << "the tables followed the recorded point count";
+
+    // The run is over: the file no longer counts as recorded; the next refresh builds the companion
+    // again, complete, and later refreshes keep it.
+    ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 60000)) << "the CA ends by itself";
+    EXPECT_FALSE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    const int32_t total = recorded();
+    std::set<std::filesystem::file_time_type> builds;
+    for (int i = 0; i < 4; ++i) {
+        Pump(50);
+        window->RefreshGraphTraces();
+        const TCompanionState now = CompanionState(companion);
+        EXPECT_EQ(now.Points, total) << "refresh " << i << " after the run";
+        if (!(now.Written == first.Written)) builds.insert(now.Written);
+    }
+    EXPECT_EQ(builds.size(), 1u) << "one build after the run";
+    EXPECT_EQ(trace->PointCount(), total) << "every point of the run in the charge graph";
+    EXPECT_EQ(trace->FilePointCount(), total);
+    window->resize(800, 600);
+    Pump(100);
+    window->grab().save(QString::fromStdString(ShotPath("app-derived-live-charge-after-run.png")));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
+}
+
+TEST_F(DerivedVariablesApp, ACvRunReportsItsEndWithItsFileCompleteAndNoLongerLive) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
+    experiments::TExperiment* run = OneTechniqueOnChannel1(103);
+    ASSERT_NE(run, nullptr);
+    experiments::TExperiment& e = *run;
+    RunInto("cv.kxr");
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string raw = e.GetFilesName().front();
+    auto recorded = [&] {
+        TFileVarRec h;
+        TDataFileRec r;
+        return datafiles::OpenDataFile(raw, h, r, 0) ? h.NbPoints : -1;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (e.IsRunning() && clock.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(e.IsRunning());
+    // The moment the run reports its end the file is complete and no longer counts as being recorded.
+    const int32_t atEnd = recorded();
+    EXPECT_GT(atEnd, 100);
+    EXPECT_FALSE(experiments::ExperimentList().IsFileRunning(raw, nullptr));
+    int channel = 0, entry = 0;
+    EXPECT_FALSE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    // The run's graph takes every point at its next refresh; nothing arrives later.
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw);
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    ASSERT_TRUE(window->FindFileGraph(raw, graph, trace));
+    window->RefreshGraphTraces();
+    EXPECT_EQ(trace->FilePointCount(), atEnd);
+    Pump(1500);
+    EXPECT_EQ(recorded(), atEnd);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
+}
+
+TEST_F(DerivedVariablesApp, ClosingTheConnectionDuringARunEndsTheRecordingOfItsFiles) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.5), 0);
+    experiments::TExperiment* run = OneTechniqueOnChannel1(kCa);
+    ASSERT_NE(run, nullptr);
+    RunInto("cut.kxr");
+    ASSERT_TRUE(run->IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string raw = run->GetFilesName().front();
+    int channel = 0, entry = 0;
+    ASSERT_TRUE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    EXPECT_TRUE(experiments::ExperimentList().IsFileRunning(raw, nullptr));
+    run->CloseConnection();
+    EXPECT_FALSE(foundation::FindChannelOfFile(raw, 255, channel, entry));
+    EXPECT_FALSE(experiments::ExperimentList().IsFileRunning(raw, nullptr));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+TEST_F(DerivedVariablesApp, DerivedChargesOfARecordedCaAndOfACyclingFileInAGraphWindow) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    experiments::TExperiment* run = OneTechniqueOnChannel1(kCa);
+    ASSERT_NE(run, nullptr);
+    experiments::TExperiment& e = *run;
+    RunInto("ca.kxr");
     ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 60000)) << "the CA ends by itself";
     ASSERT_EQ(e.GetFilesName().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     const std::string caFile = e.GetFilesName().front();

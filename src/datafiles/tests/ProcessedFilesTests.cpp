@@ -9,8 +9,12 @@
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/ModularFile.h"
 #include "datafiles/ProcessedFiles.h"
+#include "datafiles/RecordedFiles.h"
+#include "datafiles/Recording.h"
+#include "datafiles/DataFileOpen.h"
 #include "datafiles/Services.h"
 #include "foundation/GlobalTables.h"
+#include "foundation/LuUtils.h"
 #include "foundation/RefElectrodes.h"
 #include "platform/HiddenMark.h"
 
@@ -131,6 +135,58 @@ TEST_F(ProcessedFilesTest, FileBeingRecordedKeepsItsCompanionUntilAVariableIsMis
     EXPECT_EQ(ph.NbPoints, 3);
     EXPECT_EQ(lu::foundation::DeviceTable(1).AutoTextExport, 0);
     EXPECT_EQ(entry.FileVariables.NbVar, 2);
+}
+
+// The recording fills the channel tables: the files of a channel from the start of its run, their point
+// counts with every append, and no longer counted as recorded when the channel's run ends.
+TEST_F(ProcessedFilesTest, TheRecordingKeepsTheChannelTablesOfItsFiles) {
+    TRawFile raw, other;
+    MakeCa("rec.kxr", 2, raw);
+    MakeCa("other.kxr", 1, other);
+    std::array<uint8_t, 602> cell{};
+    cell[0] = 7;
+    BeginChannelRecording(3, {{std::string(), 0}, {raw.Name, 54}}, &cell);
+    BeginChannelRecording(0, {{raw.Name, 54}}, nullptr);  // no such channel: nothing
+    BeginChannelRecording(17, {{raw.Name, 54}}, nullptr); // likewise
+    int c = 0, f = 0;
+    ASSERT_TRUE(lu::foundation::FindChannelOfFile(raw.Name, 255, c, f));
+    EXPECT_EQ(c, 3);
+    EXPECT_EQ(f, 2);
+    EXPECT_FALSE(lu::foundation::FindChannelOfFile(other.Name, 255, c, f));
+    EXPECT_EQ(lu::foundation::DeviceTable(3).CellChar[0], 7);
+    EXPECT_EQ(lu::foundation::ChannelFileTable(3, 2).FileData.ExpCode, 54);
+    EXPECT_GT(lu::foundation::DeviceTable(3).Entries[1].StartTime, 40000.0);
+
+    // Each append of the run leaves its point count in the tables; a companion built meanwhile is kept.
+    std::string reason;
+    const std::vector<uint8_t> point(static_cast<size_t>(raw.Rec.PointSize), 0);
+    ASSERT_TRUE(AppendDataToSaveFile(raw.Name, raw.Header, point.data(), raw.Rec.PointSize, reason))
+        << reason;
+    EXPECT_EQ(lu::foundation::ChannelFileTable(3, 2).FileVariables.NbPoints, 3);
+    ASSERT_TRUE(AppendDataToSaveFile(other.Name, other.Header, point.data(), 0, reason)) << reason;
+    TFileVarRec ph;
+    TDataFileRec pr;
+    ASSERT_TRUE(BuildProcessedFile(Ids({7}), raw.Header, raw.Rec, pr, ph));
+    EXPECT_EQ(lu::foundation::DeviceTable(3).Entries[1].ProcessedAvailable, 1);
+    const std::string companion = Path("rec.~kxp");
+    Age(companion);
+    ASSERT_TRUE(AppendDataToSaveFile(raw.Name, raw.Header, point.data(), raw.Rec.PointSize, reason))
+        << reason;
+    TFileVarRec grown;
+    TDataFileRec grownRec;
+    ASSERT_TRUE(OpenDataFile(raw.Name, grown, grownRec, 0));
+    ASSERT_TRUE(BuildProcessedFile(Ids({7}), grown, raw.Rec, pr, ph));
+    EXPECT_FALSE(Rewritten(companion)) << "kept while the file records";
+
+    // Another file list on the channel (another run took it): the end of the first run leaves it.
+    EndChannelRecording(3, {{raw.Name, 54}});
+    EXPECT_TRUE(lu::foundation::FindChannelOfFile(raw.Name, 255, c, f));
+    EndChannelRecording(3, {{std::string(), 0}, {raw.Name, 54}});
+    EXPECT_FALSE(lu::foundation::FindChannelOfFile(raw.Name, 255, c, f));
+    EXPECT_EQ(lu::foundation::ChannelFileTable(3, 2).FileData.FileName, raw.Name) << "still named";
+    ASSERT_TRUE(BuildProcessedFile(Ids({7}), grown, raw.Rec, pr, ph));
+    EXPECT_TRUE(Rewritten(companion)) << "complete once the run is over";
+    EXPECT_EQ(ph.NbPoints, 4);
 }
 
 TEST_F(ProcessedFilesTest, FailedBuildKeepsThePreviousHeaderAndRemovesWhatItWrote) {

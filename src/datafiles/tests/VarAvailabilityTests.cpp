@@ -108,6 +108,15 @@ TEST_F(VarAvailabilityTest, AvailableStoredComputedOrDerived) {
     EXPECT_FALSE(FindAvailableVar(13, Ids({4, 7}), Rec(4), found, false, true, false));
     EXPECT_TRUE(FindAvailableVar(13, Ids({4, 7}), Rec(4), found, true, false, false));
 
+    // A technique's recorded ids: ids outside the catalogue are left out, the kinds allowed hold.
+    EXPECT_TRUE(RecordedVarsProvide(13, 4, {4, 7, 9999}, false, false, true, found));
+    EXPECT_EQ(found, 13);
+    EXPECT_FALSE(RecordedVarsProvide(13, 4, {4, 7}, false, true, false, found));
+    EXPECT_EQ(found, 0);
+    EXPECT_TRUE(RecordedVarsProvide(8, 3, {4, 11}, true, false, false, found));
+    EXPECT_EQ(found, 11);
+    EXPECT_FALSE(RecordedVarsProvide(8, 3, {4, 11}, false, false, false, found));
+
     TFileVarRec added;
     AddTechniqueChargeVars(Ids({4, 7}), 5, true, added, true);
     EXPECT_EQ(added.NbVar, 2);

@@ -232,6 +232,14 @@ bool TTraceRebuilder::Run() {
         (!y.Derived && !GetVarIndex(T.FileVariables, T.FileRecord, y.Variable, y.Column)))
         return false;
     Positions = FindVarPositions(T.FileVariables);
+    // Derived values go only as far as the companion covers the file (a file being recorded keeps its
+    // companion): the trace stops there and takes the rest from the companion built once it is complete.
+    if (x.Derived || y.Derived) {
+        const int32_t covered = std::min(CompanionHeader.NbPoints, T.FileVariables.NbPoints);
+        T.FileVariables.NbPoints = std::max(covered, 0);
+        last = std::min(last, covered - 1);
+        if (last < start && !rebuildAll) return false;
+    }
 
     const TGraphUnits units = T.GetUnitSettings();
     GetVariableUnitFactor(units, x.Variable, T.FileRecord, x.Factor, x.Offset);
