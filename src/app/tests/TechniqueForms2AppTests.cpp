@@ -108,7 +108,9 @@ TEST_F(AppTest, CvLinearAddedFromTheTreeSwitchesToItsFastVariantAndRunsBoth) {
             TOneSaveAnswer save(Tmp.Root() + "data/" + c.File);
             run->click();
         }
-        ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+        // A short scan on a fast clock may already be over when the click returns.
+        ASSERT_TRUE(e.IsRunning() || std::filesystem::exists(Tmp.Root() + "data/" + c.File))
+            << ::testing::PrintToString(Boxes.Texts());
         ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the scan ends by itself";
         const std::vector<std::string> files = e.GetFilesName();
         ASSERT_EQ(files.size(), 1u);
