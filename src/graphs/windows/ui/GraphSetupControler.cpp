@@ -9,8 +9,10 @@
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/windows/ScreenRatio.h"
+#include "graphs/windows/ui/ChartAxisTicker.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::graphs {
@@ -53,6 +55,10 @@ TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
         InitGraphSetup(Setup);
     if (!ChartPlot) return;
     ChartPlot->yAxis2->setVisible(false);
+    for (QCPAxis* axis : {ChartPlot->xAxis, ChartPlot->yAxis, ChartPlot->yAxis2}) {
+        InstallChartTicker(axis, false);
+        InstallTickerHooks(axis);
+    }
     if (!View3D) {
         Title = new QCPTextElement(ChartPlot, QString(), QFont());
         Title->setObjectName("chartTitle");
@@ -71,7 +77,40 @@ TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
             line->setSelectable(false);
             line->setVisible(false);
         }
+        // Before each paint: the origin lines show only while their value lies inside the axis range.
+        QObject::connect(ChartPlot, &QCustomPlot::beforeReplot, ChartPlot, [this] { UpdateColorLines(); });
     }
+}
+
+void TGraphSetupControler::UpdateColorLines() {
+    if (!XOrigin || !YOrigin) return;
+    try {
+        const auto inside = [](const QCPAxis* axis, double value) {
+            const QCPRange r = axis->range();
+            return r.lower < r.upper && value >= r.lower && value <= r.upper;
+        };
+        XOrigin->setVisible(OriginShown && inside(ChartPlot->xAxis, XOrigin->point1->coords().x()));
+        YOrigin->setVisible(OriginShown && inside(ChartPlot->yAxis, YOrigin->point1->coords().y()));
+    } catch (...) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+    }
+}
+
+TGraphSetupControler::~TGraphSetupControler() {
+    // The tickers belong to the chart, which may outlive the controler.
+    if (!ChartPlot) return;
+    for (QCPAxis* axis : ChartPlot->axisRect()->axes())
+        if (auto ticker = axis->ticker().dynamicCast<TChartAxisTicker>()) ticker->SinglePoint = nullptr;
+}
+
+void TGraphSetupControler::InstallTickerHooks(QCPAxis* axis) {
+    // The program's increment for the bottom axis (and the left one of the 3D view), at most 10
+    // labels on the 2D chart and 6 on the 3D chart.
+    auto ticker = axis->ticker().dynamicCast<TChartAxisTicker>();
+    if (!ticker) return;
+    ticker->OwnIncrement = axis == ChartPlot->xAxis || (View3D && axis == ChartPlot->yAxis);
+    ticker->MaxLabels = View3D ? 6 : 10;
+    ticker->SinglePoint = [this] { return SinglePoint(); };
 }
 
 void TGraphSetupControler::LoadCurrentStyle() {
@@ -148,7 +187,7 @@ void TGraphSetupControler::GetChartLook(TChartLook& look) {
     look.AxesFontName = asked(AxesFont, ChartPlot->xAxis->labelFont());
     look.AxesFontSize = static_cast<uint8_t>(std::clamp(ChartPlot->xAxis->labelFont().pointSize(), 0, 255));
     if (!View3D && XOrigin) {
-        look.ShowOrigin = XOrigin->visible() ? 1 : 0;
+        look.ShowOrigin = OriginShown ? 1 : 0;
         look.OriginColor = StoredFromColor(XOrigin->pen().color());
         look.OriginStyle = static_cast<uint8_t>(PenStyleCodeOfPen(XOrigin->pen()));
         look.OriginSize = static_cast<uint8_t>(std::clamp(XOrigin->pen().width(), 0, 255));
@@ -217,8 +256,9 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
             pen.setWidth(look.OriginSize);
             SetPenStyleCodeOnPen(look.OriginStyle, pen);
             line->setPen(pen);
-            line->setVisible(look.ShowOrigin != 0);
         }
+        OriginShown = look.ShowOrigin != 0;
+        UpdateColorLines();
     }
     Setup.Look = look;
     ReplotChart(ChartPlot);
@@ -342,14 +382,8 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
         axis->setRangeReversed(style.Inverted != 0);
         if (log != IsLog(axis)) {
             axis->setScaleType(log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
-            if (log) {
-                auto ticker = QSharedPointer<QCPAxisTickerLog>::create();
-                ticker->setLogBase(10);
-                ticker->setSubTickCount(8);
-                axis->setTicker(ticker);
-            } else {
-                axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
-            }
+            InstallChartTicker(axis, log);
+            InstallTickerHooks(axis);
         }
         if (!log) axis->ticker()->setTickCount(5);
         QPen sub = axis->grid()->subGridPen();

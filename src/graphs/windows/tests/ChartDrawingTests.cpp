@@ -1,0 +1,134 @@
+// What the chart draws around its traces: the axis labels and their increments, the origin lines that
+// follow the axis ranges, the circle-fit drawing and the bands between two series.
+#include "graphs/windows/ChartToolRules.h"
+#include "graphs/windows/ui/ChartAxisTicker.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/TeeGraph.h"
+
+#include "GraphWindowTestSupport.h"
+
+#include <qcustomplot.h>
+
+using namespace lu::graphs;
+using namespace lu::graphs::test;
+
+namespace {
+
+class ChartDrawingTest : public ChartFixture {
+protected:
+    void SetUp() override {
+        ChartFixture::SetUp();
+        Graph = std::make_unique<TTeeGraph>(nullptr, nullptr);
+        Graph->resize(600, 400);
+        Graph->show();
+    }
+    void TearDown() override {
+        Graph.reset();
+        ChartFixture::TearDown();
+    }
+    TChartTrace* AddRamp(int points = 101, const std::string& name = "ramp.kxr") {
+        return ShowFileTrace(Graph.get(),
+                             WriteTimeEweFile(Folder, name, points, 6, [](int i) { return double(i); }),
+                             kTimeVar, kEweVar);
+    }
+    QCustomPlot* Chart() const { return Graph->DataChart2D(); }
+    QStringList Labels(QCPAxis* axis) {
+        QVector<double> ticks, subTicks;
+        QVector<QString> labels;
+        axis->ticker()->generate(axis->range(), QLocale::c(), 'g', 6, ticks, &subTicks, &labels);
+        return QStringList(labels.begin(), labels.end());
+    }
+    std::unique_ptr<TTeeGraph> Graph;
+};
+
+TEST_F(ChartDrawingTest, AxisLabelsReadAsZeroAndTheRightAxisLabelsStartWithABlank) {
+    AddRamp();
+    QCustomPlot* c = Chart();
+    // Ticks counted from -0.3 by 0.1 land a hair off zero; the label shows "0".
+    c->yAxis->setRange(-0.3, 0.7);
+    c->yAxis2->setVisible(true);
+    c->yAxis2->setRange(0, 1);
+    c->replot();
+    const QStringList left = Labels(c->yAxis);
+    EXPECT_TRUE(left.contains("0")) << left.join('|').toStdString();
+    for (const QString& l : left)
+        EXPECT_FALSE(l.contains("e-1")) << l.toStdString();
+    const QStringList right = Labels(c->yAxis2);
+    ASSERT_FALSE(right.isEmpty());
+    for (const QString& l : right)
+        EXPECT_TRUE(l.startsWith(' ')) << l.toStdString();
+    for (const QString& l : Labels(c->xAxis))
+        EXPECT_FALSE(l.startsWith(' '));
+}
+
+TEST_F(ChartDrawingTest, TheBottomAxisTakesTheProgramsIncrement) {
+    AddRamp();
+    QCustomPlot* c = Chart();
+    auto ticker = c->xAxis->ticker().dynamicCast<TChartAxisTicker>();
+    ASSERT_TRUE(ticker);
+    struct Case {
+        double Lo, Hi;
+    };
+    for (Case k : {Case{0, 10}, Case{0, 100}, Case{-3, 7}, Case{1e-6, 3e-6}}) {
+        c->xAxis->setRange(k.Lo, k.Hi);
+        c->replot();
+        const double inc = ticker->LastIncrement();
+        ASSERT_GT(inc, 0) << k.Lo << ".." << k.Hi;
+        // Between 3 and 10 labels: the increment is the range shared into n + 1 parts.
+        const double parts = (k.Hi - k.Lo) / inc;
+        EXPECT_GE(parts, 3.999) << k.Lo << ".." << k.Hi;
+        EXPECT_LE(parts, 11.001) << k.Lo << ".." << k.Hi;
+        const QVector<double> ticks = c->xAxis->tickVector();
+        ASSERT_GE(ticks.size(), 2);
+        EXPECT_NEAR(ticks[1] - ticks[0], inc, inc * 1e-9);
+    }
+    // The left axis keeps the library's choice.
+    auto left = c->yAxis->ticker().dynamicCast<TChartAxisTicker>();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->LastIncrement(), 0);
+}
+
+TEST_F(ChartDrawingTest, OnePointGraphLeavesTheIncrementToTheLibrary) {
+    AddRamp(1, "one.kxr");
+    Chart()->xAxis->setRange(0, 10);
+    Chart()->replot();
+    EXPECT_EQ(Chart()->xAxis->ticker().dynamicCast<TChartAxisTicker>()->LastIncrement(), 0);
+}
+
+TEST_F(ChartDrawingTest, OriginLinesFollowTheRangesAndTheStoredFlagStays) {
+    AddRamp();
+    TGraphSetupControler* ctl = Graph->Controler();
+    TChartLook look = ctl->Current().Look;
+    look.ShowOrigin = 1;
+    ASSERT_TRUE(ctl->ApplyChartLook(look));
+    struct Case {
+        double XLo, XHi, YLo, YHi;
+        bool XLine, YLine;
+    };
+    const Case cases[] = {
+        {-10, 10, -5, 5, true, true},   // both origins inside
+        {10, 100, -5, 5, false, true},  // zoomed to the right of X = 0
+        {-10, 10, 1, 5, true, false},   // Y range above 0
+        {0, 10, 0, 5, true, true},      // the ends count as inside
+        {20, 30, 20, 30, false, false}, // neither
+    };
+    for (const Case& k : cases) {
+        Chart()->xAxis->setRange(k.XLo, k.XHi);
+        Chart()->yAxis->setRange(k.YLo, k.YHi);
+        Chart()->replot();
+        EXPECT_EQ(ctl->XOriginLine()->visible(), k.XLine) << k.XLo;
+        EXPECT_EQ(ctl->YOriginLine()->visible(), k.YLine) << k.YLo;
+        TChartLook back;
+        ctl->GetChartLook(back);
+        EXPECT_EQ(back.ShowOrigin, 1);
+    }
+    look.ShowOrigin = 0;
+    ASSERT_TRUE(ctl->ApplyChartLook(look));
+    Chart()->xAxis->setRange(-10, 10);
+    Chart()->replot();
+    EXPECT_FALSE(ctl->XOriginLine()->visible());
+}
+
+} // namespace
