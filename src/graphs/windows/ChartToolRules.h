@@ -59,4 +59,22 @@ int NearestPointIndex(const TTraceSeries& s, const TPixelMap& x, const TPixelMap
 constexpr double kCircleLimit = 67108863;
 bool CircleDrawable(double cx, double cy, double r, double left, double top, double right, double bottom);
 
+// What of the circle-fit drawing is drawn, all in pixels: the centre (cx, cy) with radius r in the
+// plotting rectangle; with the arc flag, the arc from arc start to arc end (counter-clockwise, as
+// angles in degrees with y upwards) and the chord from line start to line end.
+struct TCirclePlan {
+    bool Circle = false; // the centre and, without the arc flag, the whole circle
+    bool Arc = false;
+    bool Line = false;
+    double StartAngle = 0, SpanAngle = 0;
+    TCursorPoint LineA, LineB;
+};
+struct TCirclePixels {
+    double Cx = 0, Cy = 0, R = 0;
+    bool ArcFlag = false;
+    TCursorPoint ArcStart, ArcEnd, LineStart, LineEnd;
+    bool Swap = false; // the two direction bytes differ
+};
+TCirclePlan PlanCircle(const TCirclePixels& c, double left, double top, double right, double bottom);
+
 } // namespace lu::graphs

@@ -131,4 +131,108 @@ TEST_F(ChartDrawingTest, OriginLinesFollowTheRangesAndTheStoredFlagStays) {
     EXPECT_FALSE(ctl->XOriginLine()->visible());
 }
 
+TEST(ChartDrawingRules, CirclePlan) {
+    // Pixels; the plotting rectangle is 0..400 x 0..300.
+    TCirclePixels whole;
+    whole.Cx = 200;
+    whole.Cy = 150;
+    whole.R = 50;
+    TCirclePixels arc = whole;
+    arc.ArcFlag = true;
+    arc.ArcStart = {250, 150}; // east: 0 degrees
+    arc.ArcEnd = {200, 100};   // north (y up): 90 degrees
+    arc.LineStart = {250, 150};
+    arc.LineEnd = {200, 100};
+    TCirclePixels swapped = arc;
+    swapped.Swap = true;
+    TCirclePixels farLine = arc;
+    farLine.LineEnd = {1e9, 0};
+    TCirclePixels farArc = arc;
+    farArc.ArcStart = {0, -1e9};
+    TCirclePixels outside = whole;
+    outside.Cx = 1000;
+    TCirclePixels huge = whole;
+    huge.R = 7e7;
+    struct Case {
+        const char* Name;
+        TCirclePixels In;
+        bool Circle, Arc, Line;
+        double Start, Span;
+    };
+    const Case cases[] = {
+        {"whole circle", whole, true, false, false, 0, 0},
+        {"arc east to north", arc, true, true, true, 0, 90},
+        {"swapped: north to east the long way", swapped, true, true, true, 90, 270},
+        {"chord out of reach", farLine, true, true, false, 0, 90},
+        {"arc out of reach", farArc, true, false, false, 0, 0},
+        {"centre beyond the plot by more than r", outside, false, false, false, 0, 0},
+        {"radius past the drawable limit", huge, false, false, false, 0, 0},
+    };
+    for (const Case& k : cases) {
+        const TCirclePlan p = PlanCircle(k.In, 0, 0, 400, 300);
+        EXPECT_EQ(p.Circle, k.Circle) << k.Name;
+        EXPECT_EQ(p.Arc, k.Arc) << k.Name;
+        EXPECT_EQ(p.Line, k.Line) << k.Name;
+        if (k.Arc) {
+            EXPECT_NEAR(p.StartAngle, k.Start, 1e-9) << k.Name;
+            EXPECT_NEAR(p.SpanAngle, k.Span, 1e-9) << k.Name;
+        }
+    }
+    EXPECT_EQ(PlanCircle(swapped, 0, 0, 400, 300).LineA.Y, 100); // the chord's ends swap too
+}
+
+TEST_F(ChartDrawingTest, TheCircleIsDrawnAtEachPaintInTheAxesOfTheMoment) {
+    TChartTrace* t = AddRamp();
+    Chart()->xAxis->setRange(0, 100);
+    Chart()->yAxis->setRange(0, 100);
+    TCircleShape shape;
+    shape.Trace = t;
+    shape.CentreX = 50;
+    shape.CentreY = 50;
+    shape.R = 20;
+    shape.Arc = 1;
+    shape.ArcStart = {70, 50};
+    shape.ArcEnd = {30, 50};
+    shape.LineStart = {70, 50};
+    shape.LineEnd = {30, 50};
+    Graph->SetCircleShape(true, shape);
+    Chart()->replot();
+    EXPECT_TRUE(Graph->LastCirclePlan().Circle);
+    EXPECT_TRUE(Graph->LastCirclePlan().Line);
+    // Zoomed far away from the circle: nothing is drawn; back again: drawn.
+    Chart()->xAxis->setRange(1000, 1100);
+    Chart()->replot();
+    EXPECT_FALSE(Graph->LastCirclePlan().Circle);
+    Chart()->xAxis->setRange(0, 100);
+    Chart()->replot();
+    EXPECT_TRUE(Graph->LastCirclePlan().Circle);
+    Graph->ClearCursorsAndTools();
+    Chart()->replot();
+    EXPECT_FALSE(Graph->LastCirclePlan().Circle);
+}
+
+TEST_F(ChartDrawingTest, BandsBetweenTwoTracesNeedAMonotonicFirstTrace) {
+    TChartTrace* a = AddRamp(101, "a.kxr");
+    TChartTrace* b = ShowFileTrace(
+        Graph.get(), WriteTimeEweFile(Folder, "b.kxr", 101, 6, [](int i) { return double(i) / 2; }), kTimeVar,
+        kEweVar);
+    // Ewe against time going back and forth: X not monotonic.
+    TChartTrace* zigzag = ShowFileTrace(
+        Graph.get(), WriteTimeEweFile(Folder, "z.kxr", 101, 6, [](int i) { return double(i % 10); }), kEweVar,
+        kTimeVar);
+    ASSERT_TRUE(a && b && zigzag);
+    Graph->ShowSurfaceBetween(a, b);
+    EXPECT_TRUE(Graph->BandShaded());
+    Graph->ShowSurfaceBetween(a, nullptr);
+    EXPECT_FALSE(Graph->BandShaded());
+    Graph->ShowSurfaceBetween(zigzag, a);
+    EXPECT_FALSE(Graph->BandShaded());
+    Graph->ShowSurface(zigzag);
+    EXPECT_FALSE(Graph->BandShaded());
+    Graph->ShowSurfaceRange(a, 1, 0);
+    EXPECT_TRUE(Graph->BandShaded());
+    Graph->ClearCursorsAndTools();
+    EXPECT_FALSE(Graph->BandShaded());
+}
+
 } // namespace
