@@ -1,5 +1,6 @@
 #include "graphs/windows/ChartToolRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -135,6 +136,13 @@ bool CircleDrawable(double cx, double cy, double r, double left, double top, dou
     auto in = [](double v) { return v >= -kCircleLimit && v <= kCircleLimit; };
     return cx >= left - r && cx <= right + r && cy >= top - r && cy <= bottom + r && in(cx - r) &&
            in(cy + r) && in(cx + r) && in(cy - r);
+}
+
+void KeepInView(int& left, int& top, int width, int height, int formWidth, int formHeight) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    if (left + width - formWidth > width / 2) left = std::max(formWidth - width, 0);
+    if (top + height - formHeight > height / 2) top = std::max(formHeight - height, 0);
 }
 
 TCirclePlan PlanCircle(const TCirclePixels& c, double left, double top, double right, double bottom) {

@@ -45,6 +45,10 @@ bool CursorHit(int x, int y, int px, int py, int r);
 // The hint box's top-left corner for a box w x h at the cursor (x, y) on a chart `chartWidth` wide.
 void HintBoxPlace(int x, int y, int w, int h, int chartWidth, int& left, int& top);
 
+// A custom-placed legend (left, top, width, height) moved back into a form formWidth x formHeight:
+// left and top not below 0; more than half of it beyond the right or bottom edge: it ends at that edge.
+void KeepInView(int& left, int& top, int width, int height, int formWidth, int formHeight);
+
 // An axis's map from values to pixels (linear, or logarithmic when Log).
 struct TPixelMap {
     double Lower = 0, Upper = 1;           // the axis range

@@ -11,6 +11,8 @@
 
 #include <qcustomplot.h>
 
+#include <QTest>
+
 using namespace lu::graphs;
 using namespace lu::graphs::test;
 
@@ -233,6 +235,78 @@ TEST_F(ChartDrawingTest, BandsBetweenTwoTracesNeedAMonotonicFirstTrace) {
     EXPECT_TRUE(Graph->BandShaded());
     Graph->ClearCursorsAndTools();
     EXPECT_FALSE(Graph->BandShaded());
+}
+
+TEST(ChartDrawingRules, ALegendOutsideTheFormIsPutBack) {
+    // Legend 100 x 40 in a form 600 x 400.
+    struct Case {
+        int Left, Top, WantLeft, WantTop;
+    };
+    const Case cases[] = {
+        {10, 10, 10, 10},   // inside
+        {-30, -5, 0, 0},    // above and left of the form
+        {540, 10, 540, 10}, // 40 px past the right edge: less than half
+        {560, 10, 500, 10}, // 60 px past: ends at the right edge
+        {10, 375, 10, 375}, // 15 px below: less than half
+        {10, 385, 10, 360}, // 25 px below: ends at the bottom edge
+    };
+    for (const Case& k : cases) {
+        int left = k.Left, top = k.Top;
+        KeepInView(left, top, 100, 40, 600, 400);
+        EXPECT_EQ(left, k.WantLeft) << k.Left << "," << k.Top;
+        EXPECT_EQ(top, k.WantTop) << k.Left << "," << k.Top;
+    }
+}
+
+TEST_F(ChartDrawingTest, ACustomLegendDraggedPastTheEdgeComesBack) {
+    AddRamp();
+    TGraphSetupControler* ctl = Graph->Controler();
+    TChartLook look = ctl->Current().Look;
+    look.LegendVisible = 1;
+    look.LegendDock = 0;
+    look.LegendPositionX = 150;
+    look.LegendPositionY = 100;
+    ASSERT_TRUE(ctl->ApplyChartLook(look));
+    Chart()->replot();
+    ASSERT_TRUE(ctl->LegendIsCustom());
+    QCPLegend* legend = Chart()->legend;
+    const QPoint grip = legend->outerRect().center();
+    QWidget* c = Chart();
+    QTest::mousePress(c, Qt::LeftButton, {}, grip);
+    const QPoint far(c->width() + 200, grip.y());
+    QTest::mouseMove(c, (grip + far) / 2);
+    QTest::mouseMove(c, far);
+    QTest::mouseRelease(c, Qt::LeftButton, {}, far);
+    Chart()->replot();
+    const QRect r = legend->outerRect();
+    EXPECT_LE(r.right(), c->width());
+    EXPECT_GT(r.left(), 150); // it moved, and stays where it was put back
+    TChartLook back;
+    ctl->GetChartLook(back);
+    // The place is kept against the plot area, whose side may move a few pixels with its labels.
+    EXPECT_NEAR(back.LegendPositionX, r.left(), 10);
+    // A docked legend is not dragged.
+    look.LegendDock = 1;
+    ASSERT_TRUE(ctl->ApplyChartLook(look));
+    EXPECT_FALSE(ctl->LegendIsCustom());
+}
+
+class TModeOnlyHost : public IGraphWindowHost {
+public:
+    uint8_t Mode = 1;
+    uint8_t MouseMode() const override { return Mode; }
+};
+
+TEST(ChartDrawing3D, ClicksOnThe3DViewStepItsZoomInTheZoomModes) {
+    TModeOnlyHost host;
+    TTeeGraph graph(nullptr, &host);
+    QWidget* view = graph.DataChart3D();
+    const std::pair<uint8_t, int> steps[] = {{3, 10}, {3, 20}, {4, 10}, {1, 10}, {2, 10}, {5, 10}};
+    for (auto [mode, zoom] : steps) {
+        host.Mode = mode;
+        QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(view->property("luZoom3D").toInt(), zoom) << int(mode);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "foundation/LuUtils.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphSetupList.h"
+#include "graphs/windows/ChartToolRules.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/ui/ChartAxisTicker.h"
 #include "graphs/windows/ui/ChartHelpers.h"
@@ -193,6 +194,36 @@ void TGraphSetupControler::GetChartLook(TChartLook& look) {
         look.OriginSize = static_cast<uint8_t>(std::clamp(XOrigin->pen().width(), 0, 255));
     }
     Setup.Look = look;
+}
+
+bool TGraphSetupControler::LegendIsCustom() const {
+    if (!ChartPlot || !ChartPlot->legend->visible()) return false;
+    auto* inset = ChartPlot->axisRect()->insetLayout();
+    return inset->elementCount() > 0 && inset->elementAt(0) == ChartPlot->legend &&
+           inset->insetPlacement(0) == QCPLayoutInset::ipFree;
+}
+
+void TGraphSetupControler::MoveLegendTo(int left, int top) {
+    if (!LegendIsCustom()) return;
+    auto* inset = ChartPlot->axisRect()->insetLayout();
+    const QRect r = ChartPlot->axisRect()->rect();
+    const double w = std::max(r.width(), 1), h = std::max(r.height(), 1);
+    const QRectF old = inset->insetRect(0);
+    inset->setInsetRect(0, QRectF((left - r.left()) / w, (top - r.top()) / h, old.width(), old.height()));
+    LegendLeft = left;
+    LegendTop = top;
+    Setup.Look.LegendPositionX = left;
+    Setup.Look.LegendPositionY = top;
+}
+
+void TGraphSetupControler::KeepLegendInView() {
+    if (!LegendIsCustom()) return;
+    // The legend's place of the last layout; the layout follows the inset rectangle at the next paint.
+    ChartPlot->plotLayout()->update(QCPLayoutElement::upLayout);
+    const QRect l = ChartPlot->legend->outerRect();
+    int left = l.left(), top = l.top();
+    KeepInView(left, top, l.width(), l.height(), ChartPlot->width(), ChartPlot->height());
+    if (left != l.left() || top != l.top()) MoveLegendTo(left, top);
 }
 
 bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {

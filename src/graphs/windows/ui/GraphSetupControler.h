@@ -62,6 +62,12 @@ public:
     bool GetEqualScale() const { return Setup.Style.XY1prop != 0; }
 
     void GetChartLook(TChartLook& look);
+    // A legend with a position of its own (not docked to a side), shown.
+    bool LegendIsCustom() const;
+    // Places a custom legend's top-left corner at the chart pixel (left, top).
+    void MoveLegendTo(int left, int top);
+    // A custom legend moved outside the chart is put back (see KeepInView).
+    void KeepLegendInView();
     bool ApplyChartLook(const TChartLook& look);
     void SetGraphUnits(const TGraphUnits& units) { Setup.Units = units; }
 

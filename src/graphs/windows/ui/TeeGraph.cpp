@@ -745,6 +745,11 @@ void TTeeGraph::CloseQuery(bool letEventsRun) {
 void TTeeGraph::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     UpdateEqualScale(true);
+    KeepLegendInView();
+}
+
+void TTeeGraph::KeepLegendInView() {
+    if (Controler2D) Controler2D->KeepLegendInView();
 }
 
 // ---- menu commands -------------------------------------------------------------------------------

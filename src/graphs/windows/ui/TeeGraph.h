@@ -208,6 +208,8 @@ public:
     // Milliseconds of a monotonic clock (the double click's 150 ms); tests replace it.
     std::function<int64_t()> TickClock;
     bool SelectPointsInRectangle();
+    // A legend with a place of its own moved outside the chart is put back.
+    void KeepLegendInView();
     void RestoreXFollow();
     void mnuZoomBackClick();
     void mnuAutoScaleXYClick();
@@ -305,6 +307,8 @@ private:
                   TChartTrace* second);
     void DrawCircle(QCPPainter* painter);
     void ConnectCommandItems();
+    bool LegendDrag = false;  // a custom-placed legend follows the mouse
+    QPoint LegendGrip;        // where the legend was taken, from its top-left corner
     QPoint PressPoint;        // where the left button went down (the click test)
     bool PressInPlot = false; // the press was one of the mode's (not on the legend, a cursor or outside)
     const QEvent* LastAppEvent = nullptr;
