@@ -11,6 +11,7 @@
 
 #include <qcustomplot.h>
 
+#include <QMenu>
 #include <QTest>
 
 using namespace lu::graphs;
@@ -307,6 +308,21 @@ TEST(ChartDrawing3D, ClicksOnThe3DViewStepItsZoomInTheZoomModes) {
         QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
         EXPECT_EQ(view->property("luZoom3D").toInt(), zoom) << int(mode);
     }
+}
+
+TEST_F(ChartDrawingTest, TheChannelItemsBeep) {
+    QMenu* menu = Graph->PopupMnu2D();
+    std::vector<QAction*> items{menu->findChild<QAction*>("mnuDisplayChannelSettings")};
+    for (int k : {1, 16})
+        items.push_back(menu->findChild<QAction*>(QString("mnuLoadSettingsOnChannel_%1").arg(k)));
+    int beeps = Boxes.Beeps();
+    for (QAction* a : items) {
+        ASSERT_NE(a, nullptr);
+        a->trigger();
+        EXPECT_EQ(Boxes.Beeps(), ++beeps) << a->objectName().toStdString();
+    }
+    ASSERT_NE(menu->findChild<QMenu*>("mnuLoadSettingsOnChannelGen"), nullptr);
+    EXPECT_EQ(menu->findChild<QMenu*>("mnuLoadSettingsOnChannelGen")->actions().size(), 16);
 }
 
 } // namespace

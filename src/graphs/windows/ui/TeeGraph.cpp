@@ -207,6 +207,14 @@ void TTeeGraph::BuildMenus() {
     analysis->setObjectName("mnuAnalysis");
     analysis->menuAction()->setVisible(false);
     AddItem(Popup2D, "mnuExportAsText", "Export As text...")->setVisible(false);
+    // The channel items, hidden: no channel settings viewer is installed in this program.
+    AddItem(Popup2D, "mnuDisplayChannelSettings", "View Current Channel Settings")->setVisible(false);
+    auto* loadOnChannel = Popup2D->addMenu("Load Settings On Channel");
+    loadOnChannel->setObjectName("mnuLoadSettingsOnChannelGen");
+    loadOnChannel->menuAction()->setVisible(false);
+    for (int k = 1; k <= 16; ++k)
+        AddItem(loadOnChannel, ("mnuLoadSettingsOnChannel_" + std::to_string(k)).c_str(), std::to_string(k).c_str())
+            ->setData(k);
     connect(Popup2D, &QMenu::aboutToShow, this, [this] { PopupMnu2DPopup(); });
     Chart2D->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Chart2D, &QWidget::customContextMenuRequested, this,

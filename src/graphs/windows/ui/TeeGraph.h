@@ -259,6 +259,9 @@ public:
     void mnuShowAllPtsClick();
     void mnuHideOCVpointsClick();
     void mnuSaveDataFileAsClick();
+    // "View Current Channel Settings" and "Load Settings On Channel" 1..16: they beep here.
+    void mnuDisplayChannelSettingsClick();
+    void mnuLoadSettingsOnChannelClick(int channel);
     void UpdateCycleLoopSelection(TChartTrace* trace);
     // The cycle, loop, pad or shot shown by the traces of the selected trace's file (kind 0: all).
     void SelectTraceCycle(uint8_t kind, int32_t number, int32_t step);
