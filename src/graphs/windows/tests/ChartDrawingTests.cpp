@@ -12,6 +12,7 @@
 #include <qcustomplot.h>
 
 #include <QMenu>
+#include <cmath>
 #include <QTest>
 
 using namespace lu::graphs;
@@ -79,14 +80,24 @@ TEST_F(ChartDrawingTest, TheBottomAxisTakesTheProgramsIncrement) {
         c->replot();
         const double inc = ticker->LastIncrement();
         ASSERT_GT(inc, 0) << k.Lo << ".." << k.Hi;
-        // Between 3 and 10 labels: the increment is the range shared into n + 1 parts.
-        const double parts = (k.Hi - k.Lo) / inc;
-        EXPECT_GE(parts, 3.999) << k.Lo << ".." << k.Hi;
-        EXPECT_LE(parts, 11.001) << k.Lo << ".." << k.Hi;
+        // A round increment (1, 2 or 5 times a power of ten) giving at most 10 labels.
+        const double mantissa = inc / std::pow(10.0, std::floor(std::log10(inc) + 1e-9));
+        EXPECT_TRUE(std::fabs(mantissa - 1) < 1e-6 || std::fabs(mantissa - 2) < 1e-6 ||
+                    std::fabs(mantissa - 5) < 1e-6)
+            << inc;
+        EXPECT_LE((k.Hi - k.Lo) / inc, 10.001) << k.Lo << ".." << k.Hi;
         const QVector<double> ticks = c->xAxis->tickVector();
         ASSERT_GE(ticks.size(), 2);
         EXPECT_NEAR(ticks[1] - ticks[0], inc, inc * 1e-9);
     }
+    // Without a separation between labels, the range is shared into n + 1 parts, 3 <= n <= 10.
+    ticker->SeparationPercent = 0;
+    c->xAxis->setRange(0, 10);
+    c->replot();
+    const double parts = 10 / ticker->LastIncrement();
+    EXPECT_NEAR(parts, std::round(parts), 1e-9);
+    EXPECT_GE(parts, 4);
+    EXPECT_LE(parts, 11);
     // The left axis keeps the library's choice.
     auto left = c->yAxis->ticker().dynamicCast<TChartAxisTicker>();
     ASSERT_TRUE(left);

@@ -50,6 +50,7 @@ double TChartAxisTicker::getTickStep(const QCPRange& range) {
             in.Min = range.lower;
             in.Max = range.upper;
             in.MaxLabels = MaxLabels;
+            in.SeparationPercent = SeparationPercent;
             const QLocale locale = Axis->parentPlot() ? Axis->parentPlot()->locale() : QLocale();
             const QChar format = Axis->numberFormat().isEmpty() ? QChar('g') : Axis->numberFormat().at(0);
             const auto extent = [&](double v) {

@@ -17,6 +17,9 @@ public:
     // One trace of a one-point file: the library chooses.
     std::function<bool()> SinglePoint;
     int MaxLabels = 10;
+    // The room kept between labels, in percent of a label (the chart's usual 10 %): the increment
+    // then takes round values (1, 2, 5 times a power of ten).
+    int SeparationPercent = 10;
     // The increment of the last labelling, 0 when the library chose.
     double LastIncrement() const { return Increment; }
 
