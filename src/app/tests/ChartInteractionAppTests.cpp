@@ -285,19 +285,9 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
     // A circle with its arc and chord and a band under the Ewe trace, as the user sees them.
     graphs::TChartTrace* ewe = g->Traces()->At(0);
     ASSERT_FALSE(ewe->OnY2());
-    graphs::TCircleShape circle;
-    circle.Trace = ewe;
-    circle.CentreX = 30;
-    circle.CentreY = 0.1;
-    circle.R = 15;
-    circle.Arc = 1;
-    circle.ArcStart = {45, 0.1};
-    circle.ArcEnd = {15, 0.1};
-    circle.LineStart = {45, 0.1};
-    circle.LineEnd = {15, 0.1};
     chart->xAxis->setRange(-10, 60);
     chart->yAxis->setRange(-0.3, 0.5);
-    g->SetCircleShape(true, circle);
+    g->SetCircleShape(true, graphs::test::UpperHalfCircle(ewe, 30, 0.1, 15));
     g->ShowSurface(ewe);
     chart->replot();
     EXPECT_TRUE(g->LastCirclePlan().Circle);

@@ -199,17 +199,7 @@ TEST_F(ChartDrawingTest, TheCircleIsDrawnAtEachPaintInTheAxesOfTheMoment) {
     TChartTrace* t = AddRamp();
     Chart()->xAxis->setRange(0, 100);
     Chart()->yAxis->setRange(0, 100);
-    TCircleShape shape;
-    shape.Trace = t;
-    shape.CentreX = 50;
-    shape.CentreY = 50;
-    shape.R = 20;
-    shape.Arc = 1;
-    shape.ArcStart = {70, 50};
-    shape.ArcEnd = {30, 50};
-    shape.LineStart = {70, 50};
-    shape.LineEnd = {30, 50};
-    Graph->SetCircleShape(true, shape);
+    Graph->SetCircleShape(true, UpperHalfCircle(t, 50, 50, 20));
     Chart()->replot();
     EXPECT_TRUE(Graph->LastCirclePlan().Circle);
     EXPECT_TRUE(Graph->LastCirclePlan().Line);
