@@ -100,8 +100,9 @@ void TGraphSetupControler::UpdateColorLines() {
 TGraphSetupControler::~TGraphSetupControler() {
     // The tickers belong to the chart, which may outlive the controler.
     if (!ChartPlot) return;
-    for (QCPAxis* axis : ChartPlot->axisRect()->axes())
-        if (auto ticker = axis->ticker().dynamicCast<TChartAxisTicker>()) ticker->SinglePoint = nullptr;
+    for (QCPAxisRect* area : ChartPlot->axisRects())
+        for (QCPAxis* axis : area->axes())
+            if (auto ticker = axis->ticker().dynamicCast<TChartAxisTicker>()) ticker->SinglePoint = nullptr;
 }
 
 void TGraphSetupControler::InstallTickerHooks(QCPAxis* axis) {
@@ -525,6 +526,9 @@ void TGraphSetupControler::ApplyStackedYAxes() {
         y2->setVisible(oldY2->visible());
         y2->setLabel(oldY2->label());
         y2->setRange(oldY2->range());
+        y2->setScaleType(oldY2->scaleType());
+        InstallChartTicker(y2, oldY2->scaleType() == QCPAxis::stLogarithmic);
+        InstallTickerHooks(y2);
         oldY2->setVisible(false);
         ChartPlot->yAxis2 = y2;
         QCPAxis* x = StackRect->axis(QCPAxis::atBottom);
