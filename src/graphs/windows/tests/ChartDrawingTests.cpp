@@ -287,6 +287,11 @@ TEST_F(ChartDrawingTest, ACustomLegendDraggedPastTheEdgeComesBack) {
     ctl->GetChartLook(back);
     // The place is kept against the plot area, whose side may move a few pixels with its labels.
     EXPECT_NEAR(back.LegendPositionX, r.left(), 10);
+    // The chart made narrower: the legend, now beyond its right edge, comes back at the next layout.
+    Graph->resize(200, 400);
+    Chart()->replot();
+    EXPECT_LE(legend->outerRect().right() - c->width(), legend->outerRect().width() / 2);
+    EXPECT_GE(legend->outerRect().left(), 0);
     // A docked legend is not dragged.
     look.LegendDock = 1;
     ASSERT_TRUE(ctl->ApplyChartLook(look));

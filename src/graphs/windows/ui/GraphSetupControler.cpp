@@ -224,7 +224,9 @@ void TGraphSetupControler::KeepLegendInView() {
     const QRect l = ChartPlot->legend->outerRect();
     int left = l.left(), top = l.top();
     KeepInView(left, top, l.width(), l.height(), ChartPlot->width(), ChartPlot->height());
-    if (left != l.left() || top != l.top()) MoveLegendTo(left, top);
+    if (left == l.left() && top == l.top()) return;
+    MoveLegendTo(left, top);
+    ChartPlot->plotLayout()->update(QCPLayoutElement::upLayout); // drawn there from this paint on
 }
 
 bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {

@@ -98,6 +98,13 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Zoom3DPtr = std::make_unique<TGraphZoom>(Controler3DPtr.get());
         SelectionPtr = std::make_unique<TGraphSelection>(Controler2D.get());
         Controler2D->OnFullAutoScale = [this] { Zoom2D->Clear(); };
+        // After a resize, once the chart has laid itself out at its new size, a custom legend left
+        // outside is put back.
+        connect(Chart2D, &QCustomPlot::afterLayout, this, [this] {
+            if (!LegendCheckPending) return;
+            LegendCheckPending = false;
+            KeepLegendInView();
+        });
         Controler3DPtr->OnFullAutoScale = [this] { Zoom3DPtr->Clear(); };
         Chart2D->legend->setVisible(true);
         BuildMenus();
@@ -753,7 +760,7 @@ void TTeeGraph::CloseQuery(bool letEventsRun) {
 void TTeeGraph::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     UpdateEqualScale(true);
-    KeepLegendInView();
+    LegendCheckPending = true;
 }
 
 void TTeeGraph::KeepLegendInView() {
