@@ -220,7 +220,8 @@ void TTeeGraph::BuildMenus() {
     loadOnChannel->setObjectName("mnuLoadSettingsOnChannelGen");
     loadOnChannel->menuAction()->setVisible(false);
     for (int k = 1; k <= 16; ++k)
-        AddItem(loadOnChannel, ("mnuLoadSettingsOnChannel_" + std::to_string(k)).c_str(), std::to_string(k).c_str())
+        AddItem(loadOnChannel, ("mnuLoadSettingsOnChannel_" + std::to_string(k)).c_str(),
+                std::to_string(k).c_str())
             ->setData(k);
     connect(Popup2D, &QMenu::aboutToShow, this, [this] { PopupMnu2DPopup(); });
     Chart2D->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -310,10 +310,10 @@ private:
                   TChartTrace* second);
     void DrawCircle(QCPPainter* painter);
     void ConnectCommandItems();
-    bool LegendDrag = false;  // a custom-placed legend follows the mouse
-    QPoint LegendGrip;        // where the legend was taken, from its top-left corner
+    bool LegendDrag = false;         // a custom-placed legend follows the mouse
+    QPoint LegendGrip;               // where the legend was taken, from its top-left corner
     bool LegendCheckPending = false; // resized: the legend is checked at the next layout
-    QPoint PressPoint;        // where the left button went down (the click test)
+    QPoint PressPoint;               // where the left button went down (the click test)
     bool PressInPlot = false; // the press was one of the mode's (not on the legend, a cursor or outside)
     const QEvent* LastAppEvent = nullptr;
     int LastAppEventType = 0;
