@@ -26,6 +26,7 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/Services.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
@@ -202,6 +203,111 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     };
     EXPECT_EQ(bytes(copy), bytes(recorded));
     EXPECT_EQ(t->FileRecord().FileName, copy);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A file of time, Ewe and <I> drawn with <I> on the right axis, in the main window's graph: the labels
+// of the right axis, the origin lines through zooms, a circle and a band; then the graph window kept
+// per experiment while the user goes from one experiment to another in the browser.
+TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperiment) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    experiments::TBrowser& browser = *main.Browser();
+    // The first experiment with a CV: its technique shows beside the graph.
+    browser.ForceSelection(4);
+    QTreeWidgetItem* cv = browser.TechSelPane()->FindTechnique(kCv);
+    ASSERT_NE(cv, nullptr);
+    browser.TechSelPane()->Tree()->clearSelection();
+    cv->setSelected(true);
+    browser.TechSelPane()->AddFromTechID();
+    browser.ForceSelection(5);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string file = Tmp.Root() + "data/cell.kxr";
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * std::sin(i / 9.0);
+                  }));
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarTriple(4, 6, 11, true, true, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
+    manager.ShowLegendModal = nullptr;
+    graphs::TTeeGraphWin* window = manager.GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* g = window->GetGraph(1);
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 2) << ::testing::PrintToString(Boxes.Texts());
+    QCustomPlot* chart = g->DataChart2D();
+    main.resize(1400, 900);
+    lu::test::Pump(100);
+    chart->replot();
+
+    // Every label of the right axis starts with a blank; the left axis's do not.
+    ASSERT_TRUE(chart->yAxis2->visible());
+    ASSERT_FALSE(chart->yAxis2->tickVectorLabels().isEmpty());
+    for (const QString& label : chart->yAxis2->tickVectorLabels())
+        EXPECT_TRUE(label.startsWith(' ')) << label.toStdString();
+    for (const QString& label : chart->yAxis->tickVectorLabels())
+        EXPECT_FALSE(label.startsWith(' ')) << label.toStdString();
+
+    // The origin lines, asked for by the look, follow the zooms; the look keeps asking for them.
+    graphs::TGraphSetupControler* ctl = g->Controler();
+    graphs::TChartLook look = ctl->Current().Look;
+    look.ShowOrigin = 1;
+    look.OriginColor = 0x0000FF; // red
+    look.OriginSize = 2;
+    ASSERT_TRUE(ctl->ApplyChartLook(look));
+    chart->xAxis->setRange(-10, 60);
+    chart->replot();
+    EXPECT_TRUE(ctl->XOriginLine()->visible());
+    EXPECT_TRUE(ctl->YOriginLine()->visible());
+    window->btnZoomIn->click();
+    const QRect plot = chart->axisRect()->rect();
+    // Zooms in near the bottom right corner (away from the legend), where neither origin lies.
+    const QPoint corner(plot.left() + plot.width() * 9 / 10, plot.top() + plot.height() * 19 / 20);
+    for (int i = 0; i < 12; ++i)
+        QTest::mouseClick(chart, Qt::LeftButton, {}, corner);
+    chart->replot(); // the lines follow at each paint
+    EXPECT_GT(chart->xAxis->range().lower, 0);
+    EXPECT_FALSE(ctl->XOriginLine()->visible());
+    EXPECT_FALSE(ctl->YOriginLine()->visible());
+    graphs::TChartLook kept;
+    ctl->GetChartLook(kept);
+    EXPECT_EQ(kept.ShowOrigin, 1);
+    while (window->btnZoomBack->isEnabled())
+        window->btnZoomBack->click();
+    chart->replot();
+    EXPECT_TRUE(ctl->XOriginLine()->visible());
+    EXPECT_TRUE(ctl->YOriginLine()->visible());
+
+    // A circle with its arc and chord and a band under the Ewe trace, as the user sees them.
+    graphs::TChartTrace* ewe = g->Traces()->At(0);
+    ASSERT_FALSE(ewe->OnY2());
+    chart->xAxis->setRange(-10, 60);
+    chart->yAxis->setRange(-0.3, 0.5);
+    g->SetCircleShape(true, graphs::test::UpperHalfCircle(ewe, 30, 0.1, 15));
+    g->ShowSurface(ewe);
+    chart->replot();
+    EXPECT_TRUE(g->LastCirclePlan().Circle);
+    EXPECT_TRUE(g->LastCirclePlan().Arc);
+    EXPECT_TRUE(g->LastCirclePlan().Line);
+    EXPECT_TRUE(g->BandShaded());
+    g->grab().save(QString::fromStdString(ShotPath("app-chart-origin-lines-circle-and-band.png")));
+    g->ClearCursorsAndTools();
+
+    // The graph of each experiment: a second experiment shows its own (empty) graph; back on the
+    // first, its file is shown again.
+    ASSERT_TRUE(browser.AddExperiment());
+    browser.ForceSelection(4);
+    EXPECT_EQ(window->GraphCount(), 1);
+    EXPECT_FALSE(window->ShowsFile(file));
+    browser.SetCurExperiment(0);
+    browser.ForceSelection(5);
+    EXPECT_TRUE(window->ShowsFile(file));
+    ASSERT_NE(window->GetGraph(1), nullptr);
+    EXPECT_EQ(window->GetGraph(1)->TraceCount(), 2);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

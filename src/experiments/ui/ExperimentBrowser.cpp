@@ -406,6 +406,7 @@ bool TBrowser::RemoveTechnique() {
             FTechSelPane->UpdateForm(nullptr);
             FRightFrame->TechFrame()->Clear();
             FCurSelection = TBrowserSelection{};
+            FGraphContexts.erase(s.Experiment);
             FExperiments->Remove(s.Experiment);
             delete s.ExpNode;
             if (TreeView->topLevelItemCount() == 0) AddItemNONE();
@@ -426,6 +427,7 @@ bool TBrowser::RemoveTechnique() {
             FRightFrame->TechFrame()->Clear();
             FCurSelection = TBrowserSelection{};
             if (!s.Experiment->RemoveTechnique(index)) return false;
+            GraphContextOf(s.Experiment)->DeleteFile(index);
             delete s.TechNode;
             SelectNode(next);
             acted = true;
@@ -462,6 +464,7 @@ bool TBrowser::RemoveTechniques() {
         FRightFrame->TechFrame()->Clear();
         FCurSelection = TBrowserSelection{};
         s.Experiment->RemoveTechniques();
+        GraphContextOf(s.Experiment)->DeleteAllFiles();
         qDeleteAll(s.TechsNode->takeChildren());
         SelectNode(s.TechsNode);
         DisplaySelection();
@@ -567,8 +570,13 @@ bool TBrowser::Run() {
             if (FExperiments->Count() > 1) SetCurExperiment(i);
             techniques::TFilesToDisplay files;
             bool stackOrBipot = false;
-            if (GraphWindowServices() && e->GetFilesToDisplay(files, stackOrBipot))
+            if (GraphWindowServices() && e->GetFilesToDisplay(files, stackOrBipot)) {
                 GraphWindowServices()->OpenChannelGraphWin(e->DeviceComm().Selection().GetFirst(), e->GetFilesName());
+                // The experiment's context now holds the window of its run (shown again when the
+                // experiment is selected).
+                GraphContextOf(e)->Clear();
+                SaveGraphContext(e);
+            }
         }
         FCurSelection = TBrowserSelection{};
         ForceSelection(5);
@@ -628,6 +636,7 @@ void TBrowser::KeepFirstExperiment() {
         FRightFrame->TechFrame()->Clear();
         FCurSelection = TBrowserSelection{};
         for (int32_t i = FExperiments->Count() - 1; i >= 1; --i) {
+            FGraphContexts.erase(FExperiments->GetItem(i));
             FExperiments->Remove(FExperiments->GetItem(i));
             delete TreeView->topLevelItem(i);
         }
@@ -649,10 +658,25 @@ void TBrowser::UpdateTechSelFrm() {
     });
 }
 
+graphs::TGraphWinContext* TBrowser::GraphContextOf(const TExperiment* experiment) {
+    return experiment ? &FGraphContexts[experiment] : nullptr;
+}
+
+void TBrowser::SaveGraphContext(const TExperiment* experiment) {
+    if (IGraphWindowServices* graphs = GraphWindowServices(); graphs && experiment)
+        graphs->SaveToContext(*GraphContextOf(experiment));
+}
+
+void TBrowser::LoadGraphContext(const TExperiment* experiment) {
+    if (IGraphWindowServices* graphs = GraphWindowServices(); graphs && experiment)
+        graphs->LoadFromContext(*GraphContextOf(experiment));
+}
+
 void TBrowser::ReadCurSelection() {
     foundation::GuardedVoid(kClass, "ReadCurSelection", {}, [&] {
         if (foundation::AppClosing.load() || !FCurSelection.Experiment) return;
         if (FCurSelection.Kind == 5) FRightFrame->TechFrame()->ReadParameters();
+        if (FCurSelection.Kind == 4 || FCurSelection.Kind == 5) SaveGraphContext(FCurSelection.Experiment);
         if (FCurSelection.Kind == 1 && !FCurSelection.Experiment->IsRunning())
             CellCharPane->GetCellChar(FCurSelection.Experiment->Settings().CellChar);
     });
@@ -700,11 +724,13 @@ void TBrowser::DisplaySelection() {
                 FTechSelPane->UpdateForm(s.Experiment);
                 FTitlePane->BringToFront(FTechSelPane);
             }
+            LoadGraphContext(s.Experiment);
             break;
         case 5: {
             FRightFrame->ShowTechPanel(true);
             const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
             FRightFrame->TechFrame()->DisplayTechnique(s.Experiment, s.Experiment->Technique(index), running);
+            LoadGraphContext(s.Experiment);
             break;
         }
         default: break;

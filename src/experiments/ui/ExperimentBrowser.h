@@ -11,10 +11,12 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "graphs/model/GraphContext.h"
 #include "instruments/LuDeviceComm.h"
 
 class QAbstractButton;
@@ -111,8 +113,13 @@ public:
     // Set when the instruments cannot be used (the control library is missing): the reason of refusal.
     std::string NoInstrumentReason;
 
+    // The graph window's content kept for the experiment (created on first use; nullptr for none).
+    graphs::TGraphWinContext* GraphContextOf(const TExperiment* experiment);
+
 private:
     void AddItemNONE();
+    void SaveGraphContext(const TExperiment* experiment);
+    void LoadGraphContext(const TExperiment* experiment);
     void Refuse(const std::string& prefix, const std::string& reason) const;
     bool CurrentStopped(const std::string& prefix, TBrowserSelection& selection);
     void ResetDeviceNode(QTreeWidgetItem* deviceNode);
@@ -121,6 +128,8 @@ private:
     void SelectNode(QTreeWidgetItem* node);
 
     TExperimentList* FExperiments = nullptr;
+    // One graph window context per experiment, dropped with its experiment.
+    std::map<const TExperiment*, graphs::TGraphWinContext> FGraphContexts;
     TBrowserSelection FCurSelection;
     QTreeWidget* TreeView = nullptr;
     QAbstractButton* RunButton = nullptr;

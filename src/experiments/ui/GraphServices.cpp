@@ -112,6 +112,14 @@ void TGraphWindowServices::RefreshGraphTraces() {
     if (Frame) Frame->GraphTimerTick();
 }
 
+void TGraphWindowServices::SaveToContext(graphs::TGraphWinContext& context) {
+    if (graphs::TTeeGraphWin* window = Window()) window->SaveToContext(&context);
+}
+
+void TGraphWindowServices::LoadFromContext(const graphs::TGraphWinContext& context) {
+    if (graphs::TTeeGraphWin* window = Window()) window->LoadFromContext(&context);
+}
+
 graphs::TTeeGraphWin* TGraphWindowServices::Window() const {
     return Frame ? Frame->Window() : nullptr;
 }

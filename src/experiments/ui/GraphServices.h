@@ -32,6 +32,8 @@ public:
     // The files are those the experiment of the list that writes them is about to record.
     void OpenChannelGraphWin(int32_t channel, const std::vector<std::string>& files) override;
     void CloseGraphWindow() override;
+    void SaveToContext(graphs::TGraphWinContext& context) override;
+    void LoadFromContext(const graphs::TGraphWinContext& context) override;
 
     // The main window's graph window; nullptr before creation or after closing.
     graphs::TTeeGraphWin* Window() const;

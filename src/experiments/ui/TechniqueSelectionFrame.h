@@ -31,6 +31,10 @@ namespace lu::instruments {
 class TDeviceComm;
 }
 
+namespace lu::graphs {
+class TGraphWinContext;
+}
+
 namespace lu::experiments {
 
 class TExperiment;
@@ -47,6 +51,9 @@ public:
     // Re-initialises the graph window on an experiment's channel and files.
     virtual void OpenChannelGraphWin(int32_t channel, const std::vector<std::string>& files) = 0;
     virtual void CloseGraphWindow() = 0;
+    // The graph window's content kept in, and rebuilt from, an experiment's window context.
+    virtual void SaveToContext(graphs::TGraphWinContext&) {}
+    virtual void LoadFromContext(const graphs::TGraphWinContext&) {}
 };
 // ExperimentsServices().GraphWindows.
 IGraphWindowServices* GraphWindowServices();

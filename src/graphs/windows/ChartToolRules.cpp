@@ -1,7 +1,10 @@
 #include "graphs/windows/ChartToolRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
+#include <utility>
 #include <stdexcept>
 
 namespace lu::graphs {
@@ -133,6 +136,45 @@ bool CircleDrawable(double cx, double cy, double r, double left, double top, dou
     auto in = [](double v) { return v >= -kCircleLimit && v <= kCircleLimit; };
     return cx >= left - r && cx <= right + r && cy >= top - r && cy <= bottom + r && in(cx - r) &&
            in(cy + r) && in(cx + r) && in(cy - r);
+}
+
+void KeepInView(int& left, int& top, int width, int height, int formWidth, int formHeight) {
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    if (left + width - formWidth > width / 2) left = std::max(formWidth - width, 0);
+    if (top + height - formHeight > height / 2) top = std::max(formHeight - height, 0);
+}
+
+TCirclePlan PlanCircle(const TCirclePixels& c, double left, double top, double right, double bottom) {
+    TCirclePlan plan;
+    if (!CircleDrawable(c.Cx, c.Cy, c.R, left, top, right, bottom)) return plan;
+    plan.Circle = true;
+    if (!c.ArcFlag) return plan;
+    auto in = [](const TCursorPoint& p) {
+        return p.X >= -kCircleLimit && p.X <= kCircleLimit && p.Y >= -kCircleLimit && p.Y <= kCircleLimit;
+    };
+    TCursorPoint a = c.ArcStart, b = c.ArcEnd, la = c.LineStart, lb = c.LineEnd;
+    if (c.Swap) {
+        std::swap(a, b);
+        std::swap(la, lb);
+    }
+    plan.Arc = in(a) && in(b);
+    plan.Line = plan.Arc && in(la) && in(lb);
+    if (!plan.Arc) return plan;
+    // Angles of the radials through the two points, y pointing up as on the screen.
+    const auto angle = [&](const TCursorPoint& p) {
+        return std::atan2(c.Cy - p.Y, p.X - c.Cx) * 180.0 / std::numbers::pi;
+    };
+    plan.StartAngle = angle(a);
+    double span = angle(b) - plan.StartAngle;
+    while (span <= 0)
+        span += 360;
+    while (span > 360)
+        span -= 360;
+    plan.SpanAngle = span;
+    plan.LineA = la;
+    plan.LineB = lb;
+    return plan;
 }
 
 } // namespace lu::graphs

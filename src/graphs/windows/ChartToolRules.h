@@ -45,6 +45,10 @@ bool CursorHit(int x, int y, int px, int py, int r);
 // The hint box's top-left corner for a box w x h at the cursor (x, y) on a chart `chartWidth` wide.
 void HintBoxPlace(int x, int y, int w, int h, int chartWidth, int& left, int& top);
 
+// A custom-placed legend (left, top, width, height) moved back into a form formWidth x formHeight:
+// left and top not below 0; more than half of it beyond the right or bottom edge: it ends at that edge.
+void KeepInView(int& left, int& top, int width, int height, int formWidth, int formHeight);
+
 // An axis's map from values to pixels (linear, or logarithmic when Log).
 struct TPixelMap {
     double Lower = 0, Upper = 1;           // the axis range
@@ -58,5 +62,23 @@ int NearestPointIndex(const TTraceSeries& s, const TPixelMap& x, const TPixelMap
 // The largest pixel coordinate the circle may be drawn with.
 constexpr double kCircleLimit = 67108863;
 bool CircleDrawable(double cx, double cy, double r, double left, double top, double right, double bottom);
+
+// What of the circle-fit drawing is drawn, all in pixels: the centre (cx, cy) with radius r in the
+// plotting rectangle; with the arc flag, the arc from arc start to arc end (counter-clockwise, as
+// angles in degrees with y upwards) and the chord from line start to line end.
+struct TCirclePlan {
+    bool Circle = false; // the centre and, without the arc flag, the whole circle
+    bool Arc = false;
+    bool Line = false;
+    double StartAngle = 0, SpanAngle = 0;
+    TCursorPoint LineA, LineB;
+};
+struct TCirclePixels {
+    double Cx = 0, Cy = 0, R = 0;
+    bool ArcFlag = false;
+    TCursorPoint ArcStart, ArcEnd, LineStart, LineEnd;
+    bool Swap = false; // the two direction bytes differ
+};
+TCirclePlan PlanCircle(const TCirclePixels& c, double left, double top, double right, double bottom);
 
 } // namespace lu::graphs

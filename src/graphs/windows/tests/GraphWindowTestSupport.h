@@ -71,6 +71,19 @@ inline TChartTrace* ShowFileTrace(TTeeGraph* g, const std::string& path, int x, 
     return g->AddTrace(vars, file, p, select, false);
 }
 
+// The upper half of a circle about (cx, cy) with radius r: the arc from east to west and its chord.
+inline TCircleShape UpperHalfCircle(TChartTrace* trace, double cx, double cy, double r) {
+    TCircleShape shape;
+    shape.Trace = trace;
+    shape.CentreX = cx;
+    shape.CentreY = cy;
+    shape.R = r;
+    shape.Arc = 1;
+    shape.ArcStart = shape.LineStart = {cx + r, cy};
+    shape.ArcEnd = shape.LineEnd = {cx - r, cy};
+    return shape;
+}
+
 inline void FlushDeferredDeletes() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

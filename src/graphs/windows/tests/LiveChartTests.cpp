@@ -256,6 +256,9 @@ TEST_F(LiveChartTest, StackedYAxesDrawY2BelowY1) {
     EXPECT_LE(upperRect.bottom(), lowerRect.top());
     EXPECT_NEAR(double(upperRect.height()) / (upperRect.height() + lowerRect.height()), 0.4, 0.1);
     EXPECT_EQ(lower->axis(QCPAxis::atBottom)->range(), chart->xAxis->range());
+    ASSERT_FALSE(chart->yAxis2->tickVectorLabels().isEmpty());
+    for (const QString& label : chart->yAxis2->tickVectorLabels()) // the right axis's labels rule
+        EXPECT_TRUE(label.startsWith(' ')) << label.toStdString();
     TGraphSetup back;
     g->Controler()->GetSetup(back);
     EXPECT_TRUE(HasStackedYAxes(back));

@@ -106,6 +106,10 @@ void TTeeGraph::ConnectCommandItems() {
     on("mnuAutoScaleX", &TTeeGraph::mnuAutoScaleXClick);
     on("mnuAutoScaleY1", &TTeeGraph::mnuAutoScaleY1Click);
     on("mnuAutoScaleY2", &TTeeGraph::mnuAutoScaleY2Click);
+    on("mnuDisplayChannelSettings", &TTeeGraph::mnuDisplayChannelSettingsClick);
+    for (int k = 1; k <= 16; ++k)
+        if (QAction* a = Popup2D->findChild<QAction*>(QString("mnuLoadSettingsOnChannel_%1").arg(k)))
+            connect(a, &QAction::triggered, this, [this, k] { mnuLoadSettingsOnChannelClick(k); });
 
     const std::pair<const char*, uint8_t> modes[] = {
         {"mnuScroll", 1}, {"mnuSelection", 2}, {"mnuZoomPlus", 3}, {"mnuZoomMinus", 4}, {"mnuCursorSnap", 5}};
@@ -423,6 +427,16 @@ void TTeeGraph::SelectTraceCycle(uint8_t kind, int32_t number, int32_t step) {
 }
 
 // ---- axis labels -------------------------------------------------------------------------------------
+
+void TTeeGraph::mnuDisplayChannelSettingsClick() {
+    // The channel's settings would be shown by a viewer that this program does not install.
+    platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+}
+
+void TTeeGraph::mnuLoadSettingsOnChannelClick(int /*channel*/) {
+    // Loading a file's settings onto a channel needs hooks that this program does not install.
+    platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+}
 
 std::string TTeeGraph::AxisLabel(const std::string& label, double min, double max, bool rightAxis) {
     std::string text = label;

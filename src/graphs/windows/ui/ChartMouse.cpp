@@ -185,6 +185,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
     if (Host) Host->SetActiveGraph(this);
     if (e->button() != Qt::LeftButton) return;
     const QPoint p = e->position().toPoint();
+    LegendDrag = false;
     LeftButtonDown = false;
     DraggedCursor = -1;
     if (SelectionPtr) SelectionPtr->HideRectangle();
@@ -197,6 +198,9 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
     }
     if (Chart2D->legend->visible() && Chart2D->legend->selectTest(p, false) >= 0) {
         ApplyMouseMode(true);
+        // A legend with a place of its own is dragged.
+        LegendDrag = Controler2D->LegendIsCustom();
+        LegendGrip = p - Chart2D->legend->outerRect().topLeft();
         // The legend row under the press selects its trace (only series shown in the legend count).
         for (int i = 0; i < Chart2D->legend->itemCount(); ++i) {
             auto* item = qobject_cast<QCPPlottableLegendItem*>(Chart2D->legend->item(i));
@@ -260,7 +264,10 @@ void TTeeGraph::ChartMouseMove(QMouseEvent* e) {
                                        : std::string();
             if (auto show = GraphModelServices().CursorValues.Get()) show(x, y1, y2);
         }
-        if (DraggedCursor >= 0) {
+        if (LegendDrag && (e->buttons() & Qt::LeftButton)) {
+            Controler2D->MoveLegendTo(p.x() - LegendGrip.x(), p.y() - LegendGrip.y());
+            ReplotChart(Chart2D);
+        } else if (DraggedCursor >= 0) {
             MoveCursor(p.x(), p.y(), DraggedCursor);
         } else if (CurrentMouseMode() == 2 && (e->buttons() & Qt::LeftButton)) {
             SelectionPtr->ResizeRectangle(p.x(), p.y());
@@ -279,6 +286,11 @@ void TTeeGraph::ChartMouseUp(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     const uint8_t mode = CurrentMouseMode();
     LeftButtonDown = false;
+    if (LegendDrag) {
+        LegendDrag = false;
+        Controler2D->MoveLegendTo(p.x() - LegendGrip.x(), p.y() - LegendGrip.y());
+    }
+    KeepLegendInView();
     // Mouse-up after a press and release at the same place: a click (the double click's clock).
     if ((p - PressPoint).manhattanLength() < 3) LastClickTick = TickClock ? TickClock() : MonotonicMs();
     if (mode == 3 && PressInPlot && DraggedCursor < 0 && InChartRect(p.x(), p.y())) {

@@ -47,6 +47,22 @@ int NearestPoint(TChartTrace* t, double px, double py) {
     return NearestPointIndex(t->ModelTrace().Main, MapOf(KeyAxisOf(t)), MapOf(t->ValueAxis()), px, py);
 }
 
+// An item drawn by the form at each paint (the circle-fit drawing), in pixels of the moment.
+class TPaintedItem : public QCPAbstractItem {
+public:
+    TPaintedItem(QCustomPlot* plot, std::function<void(QCPPainter*)> paint)
+        : QCPAbstractItem(plot), Paint(std::move(paint)) {}
+    double selectTest(const QPointF&, bool, QVariant*) const override { return -1; }
+
+protected:
+    void draw(QCPPainter* painter) override {
+        if (Paint) Paint(painter);
+    }
+
+private:
+    std::function<void(QCPPainter*)> Paint;
+};
+
 } // namespace
 
 QCPAbstractPlottable* TTeeGraph::EnsureCursorsPlot() {
@@ -122,8 +138,8 @@ void TTeeGraph::CreateTools() {
     Annotation->setClipToAxisRect(false);
     Annotation->setVisible(false);
     Annotation->setSelectable(false);
-    Circle = new QCPItemEllipse(Chart2D);
-    Circle->setPen(QPen(Qt::black));
+    Circle = new TPaintedItem(Chart2D, [this](QCPPainter* p) { DrawCircle(p); });
+    Circle->setObjectName("CircleShape");
     Circle->setVisible(false);
     Circle->setSelectable(false);
 }
@@ -387,6 +403,7 @@ void TTeeGraph::ClearCursorsAndTools() {
     }
     CircleShown = false;
     CircleShapeRec = {};
+    CirclePlan = {};
     Circle->setVisible(false);
     FreeLastCursors = false;
     if (BandBase) {
@@ -420,53 +437,114 @@ void TTeeGraph::DrawFitLine(TChartTrace* trace, bool second, double slope, doubl
     }
 }
 
-void TTeeGraph::ShowSurfaceRange(TChartTrace* trace, double slope, double offset) {
+void TTeeGraph::ShowBand(TChartTrace* trace, bool between, double slope, double offset, bool withLine,
+                         TChartTrace* second) {
     EnsureBand();
     BandTop->setVisible(false);
     BandBase->setVisible(false);
+    BandTop->setChannelFillGraph(nullptr);
     if (!trace) return;
     const TTraceSeries& m = trace->ModelTrace().Main;
-    if (m.Count() < 2 || !IsMonotonicX(m.X, m.Null)) return;
-    BandBase->setKeyAxis(KeyAxisOf(trace));
-    BandBase->setValueAxis(trace->ValueAxis());
-    BandTop->setKeyAxis(KeyAxisOf(trace));
-    BandTop->setValueAxis(trace->ValueAxis());
-    const double x0 = m.X.front(), x1 = m.X.back();
-    BandBase->data()->clear();
-    BandBase->addData(x0, slope * x0 + offset);
-    BandBase->addData(x1, slope * x1 + offset);
-    QVector<QCPGraphData> data;
-    for (int i = 0; i < m.Count(); ++i)
-        if (!m.Null[static_cast<size_t>(i)])
-            data.append(QCPGraphData(m.X[static_cast<size_t>(i)], m.Y[static_cast<size_t>(i)]));
-    BandTop->data()->set(data, false);
+    if (m.Count() < 2) return;
+    const auto pointsOf = [](const TTraceSeries& series) {
+        QVector<QCPGraphData> data;
+        for (int i = 0; i < series.Count(); ++i)
+            if (!series.Null[static_cast<size_t>(i)])
+                data.append(QCPGraphData(series.X[static_cast<size_t>(i)], series.Y[static_cast<size_t>(i)]));
+        return data;
+    };
+    if (between && !second) return;
+    for (QCPGraph* g : {BandBase, BandTop}) {
+        g->setKeyAxis(KeyAxisOf(trace));
+        g->setValueAxis(trace->ValueAxis());
+    }
+    // The lower series: the second trace, or the straight line between the trace's first and last X.
+    if (between) {
+        BandBase->data()->set(pointsOf(second->ModelTrace().Main), false);
+    } else {
+        const double x0 = m.X.front(), x1 = m.X.back();
+        BandBase->data()->clear();
+        BandBase->addData(x0, withLine ? slope * x0 + offset : 0);
+        BandBase->addData(x1, withLine ? slope * x1 + offset : 0);
+    }
+    if (!IsMonotonicX(m.X, m.Null)) {
+        // The second series of a band between two traces shows even when nothing is shaded.
+        BandBase->setVisible(between);
+        ReplotChart(Chart2D);
+        return;
+    }
+    BandTop->data()->set(pointsOf(m), false);
     BandTop->setChannelFillGraph(BandBase);
     BandBase->setVisible(true);
     BandTop->setVisible(true);
     ReplotChart(Chart2D);
 }
 
+void TTeeGraph::ShowSurfaceRange(TChartTrace* trace, double slope, double offset) {
+    ShowBand(trace, false, slope, offset, true, nullptr);
+}
+
 void TTeeGraph::ShowSurface(TChartTrace* trace) {
-    ShowSurfaceRange(trace, 0, 0);
+    ShowBand(trace, false, 0, 0, false, nullptr);
+}
+
+void TTeeGraph::ShowSurfaceBetween(TChartTrace* trace, TChartTrace* second) {
+    ShowBand(trace, true, 0, 0, false, second);
+}
+
+bool TTeeGraph::BandShaded() const {
+    return BandTop && BandTop->visible() && BandTop->channelFillGraph();
 }
 
 void TTeeGraph::SetCircleShape(bool show, const TCircleShape& shape) {
     if (show) CircleShapeRec = shape;
     CircleShown = show;
-    Circle->setVisible(false);
+    CirclePlan = {};
+    Circle->setVisible(show);
+    ReplotChart(Chart2D);
+}
+
+void TTeeGraph::DrawCircle(QCPPainter* painter) {
+    CirclePlan = {};
     TChartTrace* t = CircleShapeRec.Trace;
-    if (!show || !t || !Traces2D || Traces2D->IndexOf(t) < 0) return;
-    QCPAxis* x = KeyAxisOf(t);
-    QCPAxis* y = t->ValueAxis();
-    const double cx = x->coordToPixel(shape.CentreX), cy = y->coordToPixel(shape.CentreY);
-    const double r = std::fabs(x->coordToPixel(shape.CentreX + shape.R) - cx);
-    const QRect plot = Chart2D->axisRect()->rect();
-    if (!CircleDrawable(cx, cy, r, plot.left(), plot.top(), plot.right(), plot.bottom())) return;
-    for (auto* pos : {Circle->topLeft, Circle->bottomRight})
-        pos->setType(QCPItemPosition::ptAbsolute);
-    Circle->topLeft->setCoords(cx - r, cy - r);
-    Circle->bottomRight->setCoords(cx + r, cy + r);
-    Circle->setVisible(true);
+    if (!CircleShown || !t || !Traces2D || Traces2D->IndexOf(t) < 0) return;
+    try {
+        QCPAxis* x = KeyAxisOf(t);
+        QCPAxis* y = t->ValueAxis();
+        const TCircleShape& s = CircleShapeRec;
+        const auto pixel = [&](const TCursorPoint& p) {
+            return TCursorPoint{x->coordToPixel(p.X), y->coordToPixel(p.Y)};
+        };
+        TCirclePixels c;
+        c.Cx = x->coordToPixel(s.CentreX);
+        c.Cy = y->coordToPixel(s.CentreY);
+        c.R = std::fabs(x->coordToPixel(s.CentreX + s.R) - c.Cx);
+        c.ArcFlag = s.Arc != 0;
+        c.ArcStart = pixel(s.ArcStart);
+        c.ArcEnd = pixel(s.ArcEnd);
+        c.LineStart = pixel(s.LineStart);
+        c.LineEnd = pixel(s.LineEnd);
+        c.Swap = s.Direction1 != s.Direction2;
+        const QRect plot = y->axisRect()->rect();
+        CirclePlan = PlanCircle(c, plot.left(), plot.top(), plot.right(), plot.bottom());
+        if (!CirclePlan.Circle) return;
+        painter->setPen(QPen(Qt::black, 1, Qt::SolidLine));
+        painter->setBrush(QBrush(Qt::black));
+        painter->drawEllipse(QPointF(c.Cx, c.Cy), 3, 3);
+        painter->setBrush(Qt::NoBrush);
+        const QRectF square(c.Cx - c.R, c.Cy - c.R, 2 * c.R, 2 * c.R);
+        if (!c.ArcFlag) {
+            painter->drawEllipse(square);
+        } else if (CirclePlan.Arc) {
+            painter->drawArc(square, static_cast<int>(std::lround(CirclePlan.StartAngle * 16)),
+                             static_cast<int>(std::lround(CirclePlan.SpanAngle * 16)));
+            if (CirclePlan.Line)
+                painter->drawLine(QPointF(CirclePlan.LineA.X, CirclePlan.LineA.Y),
+                                  QPointF(CirclePlan.LineB.X, CirclePlan.LineB.Y));
+        }
+    } catch (...) {
+        CirclePlan = {};
+    }
 }
 
 } // namespace lu::graphs

@@ -41,6 +41,7 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -715,7 +716,8 @@ QWidget* TGraphPropertiesWin::BuildUnitsPage() {
     });
     // The surface and mass editor runs on the active graph as its command; it is not part of this
     // dialog, and the setup shown here is not touched by it.
-    connect(bEditSurfMass, &QPushButton::clicked, this, [] {});
+    // The active graph's surface and mass command; the dialog stays open.
+    connect(bEditSurfMass, &QPushButton::clicked, this, [] { GraphWinManager().ExecuteOnActiveGraph(31); });
     return page;
 }
 

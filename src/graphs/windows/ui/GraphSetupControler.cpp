@@ -8,9 +8,12 @@
 #include "foundation/LuUtils.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphSetupList.h"
+#include "graphs/windows/ChartToolRules.h"
 #include "graphs/windows/ScreenRatio.h"
+#include "graphs/windows/ui/ChartAxisTicker.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::graphs {
@@ -53,6 +56,10 @@ TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
         InitGraphSetup(Setup);
     if (!ChartPlot) return;
     ChartPlot->yAxis2->setVisible(false);
+    for (QCPAxis* axis : {ChartPlot->xAxis, ChartPlot->yAxis, ChartPlot->yAxis2}) {
+        InstallChartTicker(axis, false);
+        InstallTickerHooks(axis);
+    }
     if (!View3D) {
         Title = new QCPTextElement(ChartPlot, QString(), QFont());
         Title->setObjectName("chartTitle");
@@ -71,7 +78,41 @@ TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
             line->setSelectable(false);
             line->setVisible(false);
         }
+        // Before each paint: the origin lines show only while their value lies inside the axis range.
+        QObject::connect(ChartPlot, &QCustomPlot::beforeReplot, ChartPlot, [this] { UpdateColorLines(); });
     }
+}
+
+void TGraphSetupControler::UpdateColorLines() {
+    if (!XOrigin || !YOrigin) return;
+    try {
+        const auto inside = [](const QCPAxis* axis, double value) {
+            const QCPRange r = axis->range();
+            return r.lower < r.upper && value >= r.lower && value <= r.upper;
+        };
+        XOrigin->setVisible(OriginShown && inside(ChartPlot->xAxis, XOrigin->point1->coords().x()));
+        YOrigin->setVisible(OriginShown && inside(ChartPlot->yAxis, YOrigin->point1->coords().y()));
+    } catch (...) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+    }
+}
+
+TGraphSetupControler::~TGraphSetupControler() {
+    // The tickers belong to the chart, which may outlive the controler.
+    if (!ChartPlot) return;
+    for (QCPAxisRect* area : ChartPlot->axisRects())
+        for (QCPAxis* axis : area->axes())
+            if (auto ticker = axis->ticker().dynamicCast<TChartAxisTicker>()) ticker->SinglePoint = nullptr;
+}
+
+void TGraphSetupControler::InstallTickerHooks(QCPAxis* axis) {
+    // The program's increment for the bottom axis (and the left one of the 3D view), at most 10
+    // labels on the 2D chart and 6 on the 3D chart.
+    auto ticker = axis->ticker().dynamicCast<TChartAxisTicker>();
+    if (!ticker) return;
+    ticker->OwnIncrement = axis == ChartPlot->xAxis || (View3D && axis == ChartPlot->yAxis);
+    ticker->MaxLabels = View3D ? 6 : 10;
+    ticker->SinglePoint = [this] { return SinglePoint(); };
 }
 
 void TGraphSetupControler::LoadCurrentStyle() {
@@ -148,12 +189,44 @@ void TGraphSetupControler::GetChartLook(TChartLook& look) {
     look.AxesFontName = asked(AxesFont, ChartPlot->xAxis->labelFont());
     look.AxesFontSize = static_cast<uint8_t>(std::clamp(ChartPlot->xAxis->labelFont().pointSize(), 0, 255));
     if (!View3D && XOrigin) {
-        look.ShowOrigin = XOrigin->visible() ? 1 : 0;
+        look.ShowOrigin = OriginShown ? 1 : 0;
         look.OriginColor = StoredFromColor(XOrigin->pen().color());
         look.OriginStyle = static_cast<uint8_t>(PenStyleCodeOfPen(XOrigin->pen()));
         look.OriginSize = static_cast<uint8_t>(std::clamp(XOrigin->pen().width(), 0, 255));
     }
     Setup.Look = look;
+}
+
+bool TGraphSetupControler::LegendIsCustom() const {
+    if (!ChartPlot || !ChartPlot->legend->visible()) return false;
+    auto* inset = ChartPlot->axisRect()->insetLayout();
+    return inset->elementCount() > 0 && inset->elementAt(0) == ChartPlot->legend &&
+           inset->insetPlacement(0) == QCPLayoutInset::ipFree;
+}
+
+void TGraphSetupControler::MoveLegendTo(int left, int top) {
+    if (!LegendIsCustom()) return;
+    auto* inset = ChartPlot->axisRect()->insetLayout();
+    const QRect r = ChartPlot->axisRect()->rect();
+    const double w = std::max(r.width(), 1), h = std::max(r.height(), 1);
+    const QRectF old = inset->insetRect(0);
+    inset->setInsetRect(0, QRectF((left - r.left()) / w, (top - r.top()) / h, old.width(), old.height()));
+    LegendLeft = left;
+    LegendTop = top;
+    Setup.Look.LegendPositionX = left;
+    Setup.Look.LegendPositionY = top;
+}
+
+void TGraphSetupControler::KeepLegendInView() {
+    if (!LegendIsCustom()) return;
+    // The legend's place of the last layout; the layout follows the inset rectangle at the next paint.
+    ChartPlot->plotLayout()->update(QCPLayoutElement::upLayout);
+    const QRect l = ChartPlot->legend->outerRect();
+    int left = l.left(), top = l.top();
+    KeepInView(left, top, l.width(), l.height(), ChartPlot->width(), ChartPlot->height());
+    if (left == l.left() && top == l.top()) return;
+    MoveLegendTo(left, top);
+    ChartPlot->plotLayout()->update(QCPLayoutElement::upLayout); // drawn there from this paint on
 }
 
 bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
@@ -217,8 +290,9 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
             pen.setWidth(look.OriginSize);
             SetPenStyleCodeOnPen(look.OriginStyle, pen);
             line->setPen(pen);
-            line->setVisible(look.ShowOrigin != 0);
         }
+        OriginShown = look.ShowOrigin != 0;
+        UpdateColorLines();
     }
     Setup.Look = look;
     ReplotChart(ChartPlot);
@@ -342,14 +416,8 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
         axis->setRangeReversed(style.Inverted != 0);
         if (log != IsLog(axis)) {
             axis->setScaleType(log ? QCPAxis::stLogarithmic : QCPAxis::stLinear);
-            if (log) {
-                auto ticker = QSharedPointer<QCPAxisTickerLog>::create();
-                ticker->setLogBase(10);
-                ticker->setSubTickCount(8);
-                axis->setTicker(ticker);
-            } else {
-                axis->setTicker(QSharedPointer<QCPAxisTicker>::create());
-            }
+            InstallChartTicker(axis, log);
+            InstallTickerHooks(axis);
         }
         if (!log) axis->ticker()->setTickCount(5);
         QPen sub = axis->grid()->subGridPen();
@@ -460,6 +528,9 @@ void TGraphSetupControler::ApplyStackedYAxes() {
         y2->setVisible(oldY2->visible());
         y2->setLabel(oldY2->label());
         y2->setRange(oldY2->range());
+        y2->setScaleType(oldY2->scaleType());
+        InstallChartTicker(y2, oldY2->scaleType() == QCPAxis::stLogarithmic);
+        InstallTickerHooks(y2);
         oldY2->setVisible(false);
         ChartPlot->yAxis2 = y2;
         QCPAxis* x = StackRect->axis(QCPAxis::atBottom);

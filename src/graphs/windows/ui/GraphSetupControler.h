@@ -30,6 +30,7 @@ public:
     // Keeps the chart (not owned) and starts from the default setup (the 3D default on a 3D chart).
     // Adds the title element and the two origin lines ("ctXColorLine", "ctYColorLine") to a 2D chart.
     TGraphSetupControler(QCustomPlot* chart, bool view3D = false);
+    ~TGraphSetupControler();
     TGraphSetupControler(const TGraphSetupControler&) = delete;
     TGraphSetupControler& operator=(const TGraphSetupControler&) = delete;
 
@@ -40,6 +41,10 @@ public:
     QCPItemStraightLine* XOriginLine() const { return XOrigin; }
     QCPItemStraightLine* YOriginLine() const { return YOrigin; }
     QCPTextElement* TitleElement() const { return Title; }
+    // The stored "show origin" flag of the look; the lines themselves show only while their value
+    // lies inside the axis range (checked before each paint).
+    bool OriginShown = false;
+    void UpdateColorLines();
 
     // Hooks of the chart form: a full autoscale clears its zoom history; a representation sets its
     // frequency-selection flag; the placement of its graph window (false without one).
@@ -57,6 +62,12 @@ public:
     bool GetEqualScale() const { return Setup.Style.XY1prop != 0; }
 
     void GetChartLook(TChartLook& look);
+    // A legend with a position of its own (not docked to a side), shown.
+    bool LegendIsCustom() const;
+    // Places a custom legend's top-left corner at the chart pixel (left, top).
+    void MoveLegendTo(int left, int top);
+    // A custom legend moved outside the chart is put back (see KeepInView).
+    void KeepLegendInView();
     bool ApplyChartLook(const TChartLook& look);
     void SetGraphUnits(const TGraphUnits& units) { Setup.Units = units; }
 
@@ -99,6 +110,7 @@ public:
 
 private:
     bool SinglePoint() const;
+    void InstallTickerHooks(QCPAxis* axis);
     void SetAxisSingleValue(QCPAxis* axis, double x);
     void FitAxisToSeries(QCPAxis* axis);
     void FitAxisToVisiblePoints(QCPAxis* axis);

@@ -73,6 +73,10 @@ TTeeGraph* TTeeGraphWinManager::GetActiveGraph() const {
     return GraphFrameWin ? GraphFrameWin->GetActiveGraph() : nullptr;
 }
 
+void TTeeGraphWinManager::ExecuteOnActiveGraph(uint8_t command) {
+    if (TTeeGraph* g = GetActiveGraph()) g->FunctionExecute(command);
+}
+
 TChartTrace* TTeeGraphWinManager::GetActiveTrace() const {
     TTeeGraph* g = GetActiveGraph();
     return g && g->Traces() ? g->Traces()->SelectedTrace() : nullptr;

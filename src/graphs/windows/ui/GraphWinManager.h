@@ -46,6 +46,8 @@ public:
     TTeeGraphWin* GetActiveWin() const { return GraphFrameWin.data(); }
     TTeeGraph* GetActiveGraph() const;
     TChartTrace* GetActiveTrace() const;
+    // Chart command n (the chart's command table) on the active graph; nothing without one.
+    void ExecuteOnActiveGraph(uint8_t command);
     bool IsFitRunning() const;
     // A mode outside 1..5 is the scroll mode (1).
     void SetMouseMode(int mode);

@@ -98,6 +98,13 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         Zoom3DPtr = std::make_unique<TGraphZoom>(Controler3DPtr.get());
         SelectionPtr = std::make_unique<TGraphSelection>(Controler2D.get());
         Controler2D->OnFullAutoScale = [this] { Zoom2D->Clear(); };
+        // After a resize, once the chart has laid itself out at its new size, a custom legend left
+        // outside is put back.
+        connect(Chart2D, &QCustomPlot::afterLayout, this, [this] {
+            if (!LegendCheckPending) return;
+            LegendCheckPending = false;
+            KeepLegendInView();
+        });
         Controler3DPtr->OnFullAutoScale = [this] { Zoom3DPtr->Clear(); };
         Chart2D->legend->setVisible(true);
         BuildMenus();
@@ -207,6 +214,15 @@ void TTeeGraph::BuildMenus() {
     analysis->setObjectName("mnuAnalysis");
     analysis->menuAction()->setVisible(false);
     AddItem(Popup2D, "mnuExportAsText", "Export As text...")->setVisible(false);
+    // The channel items, hidden: no channel settings viewer is installed in this program.
+    AddItem(Popup2D, "mnuDisplayChannelSettings", "View Current Channel Settings")->setVisible(false);
+    auto* loadOnChannel = Popup2D->addMenu("Load Settings On Channel");
+    loadOnChannel->setObjectName("mnuLoadSettingsOnChannelGen");
+    loadOnChannel->menuAction()->setVisible(false);
+    for (int k = 1; k <= 16; ++k)
+        AddItem(loadOnChannel, ("mnuLoadSettingsOnChannel_" + std::to_string(k)).c_str(),
+                std::to_string(k).c_str())
+            ->setData(k);
     connect(Popup2D, &QMenu::aboutToShow, this, [this] { PopupMnu2DPopup(); });
     Chart2D->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Chart2D, &QWidget::customContextMenuRequested, this,
@@ -745,6 +761,11 @@ void TTeeGraph::CloseQuery(bool letEventsRun) {
 void TTeeGraph::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     UpdateEqualScale(true);
+    LegendCheckPending = true;
+}
+
+void TTeeGraph::KeepLegendInView() {
+    if (Controler2D) Controler2D->KeepLegendInView();
 }
 
 // ---- menu commands -------------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 #include "graphs/model/GraphSetup.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/Trace.h"
+#include "graphs/windows/ChartToolRules.h"
 #include "graphs/windows/TraceDisplayRules.h"
 
 class QCustomPlot;
@@ -30,7 +31,8 @@ class QCPAbstractPlottable;
 class QCPItemStraightLine;
 class QCPItemText;
 class QCPItemLine;
-class QCPItemEllipse;
+class QCPAbstractItem;
+class QCPPainter;
 class QCPGraph;
 class QCPAxis;
 
@@ -206,6 +208,8 @@ public:
     // Milliseconds of a monotonic clock (the double click's 150 ms); tests replace it.
     std::function<int64_t()> TickClock;
     bool SelectPointsInRectangle();
+    // A legend with a place of its own moved outside the chart is put back.
+    void KeepLegendInView();
     void RestoreXFollow();
     void mnuZoomBackClick();
     void mnuAutoScaleXYClick();
@@ -235,6 +239,12 @@ public:
     void ShowSurface(TChartTrace* trace);
     void ShowSurfaceRange(TChartTrace* trace, double slope, double offset);
     void SetCircleShape(bool show, const TCircleShape& shape);
+    // What the last paint drew of the circle (nothing while it is hidden or not drawable).
+    const TCirclePlan& LastCirclePlan() const { return CirclePlan; }
+    // Shades between the trace and the second trace.
+    void ShowSurfaceBetween(TChartTrace* trace, TChartTrace* second);
+    // A band is shown with its shading.
+    bool BandShaded() const;
     // The marked points of every trace, drawn again from the traces' marked series.
     void RefreshMarks();
     // The model side of a chart trace: its cursors and visible ranges go to this form.
@@ -249,6 +259,9 @@ public:
     void mnuShowAllPtsClick();
     void mnuHideOCVpointsClick();
     void mnuSaveDataFileAsClick();
+    // "View Current Channel Settings" and "Load Settings On Channel" 1..16: they beep here.
+    void mnuDisplayChannelSettingsClick();
+    void mnuLoadSettingsOnChannelClick(int channel);
     void UpdateCycleLoopSelection(TChartTrace* trace);
     // The cycle, loop, pad or shot shown by the traces of the selected trace's file (kind 0: all).
     void SelectTraceCycle(uint8_t kind, int32_t number, int32_t step);
@@ -293,8 +306,14 @@ private:
     QObject* AppEvents = nullptr;
     QCPAbstractPlottable* EnsureCursorsPlot();
     void EnsureBand();
+    void ShowBand(TChartTrace* trace, bool between, double slope, double offset, bool withLine,
+                  TChartTrace* second);
+    void DrawCircle(QCPPainter* painter);
     void ConnectCommandItems();
-    QPoint PressPoint;        // where the left button went down (the click test)
+    bool LegendDrag = false;         // a custom-placed legend follows the mouse
+    QPoint LegendGrip;               // where the legend was taken, from its top-left corner
+    bool LegendCheckPending = false; // resized: the legend is checked at the next layout
+    QPoint PressPoint;               // where the left button went down (the click test)
     bool PressInPlot = false; // the press was one of the mode's (not on the legend, a cursor or outside)
     const QEvent* LastAppEvent = nullptr;
     int LastAppEventType = 0;
@@ -308,7 +327,8 @@ private:
     std::array<std::vector<QCPItemLine*>, 2> FitLines;
     QCPGraph* BandBase = nullptr;
     QCPGraph* BandTop = nullptr;
-    QCPItemEllipse* Circle = nullptr;
+    QCPAbstractItem* Circle = nullptr;
+    TCirclePlan CirclePlan;
     TCircleShape CircleShapeRec{};
     bool CircleShown = false;
     bool CursorTool = false;

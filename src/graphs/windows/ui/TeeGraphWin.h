@@ -29,6 +29,7 @@ namespace lu::graphs {
 
 class TChartTrace;
 class TCycleLoopManager;
+class TGraphWinContext;
 
 class TTeeGraphWin : public QWidget, public IGraphWindowHost {
     Q_OBJECT
@@ -71,6 +72,10 @@ public:
     // Opens the file in the layout its companion file records; false (the window unchanged) when
     // there is none or none of its records names variables.
     bool LoadFileWithGraphStyle(const std::string& fileName);
+    // The window's content, graph by graph (setup and data files, text conversions left out), and
+    // the graph count; loading rebuilds the window from a context unless it shows the same already.
+    void SaveToContext(TGraphWinContext* context) const;
+    void LoadFromContext(const TGraphWinContext* context);
     // The live refresh: each graph reads the points its files gained, without rescaling.
     void RefreshGraphTraces();
     // Binds the window to the channel slots whose current files it shows; false when it already

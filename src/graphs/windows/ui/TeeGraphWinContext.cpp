@@ -1,0 +1,52 @@
+// The graph window's content kept in a window context (one per experiment in the experiment browser)
+// and rebuilt from it.
+#include "foundation/LuException.h"
+#include "graphs/model/GraphContext.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::graphs {
+
+void TTeeGraphWin::SaveToContext(TGraphWinContext* context) const {
+    if (!context) return;
+    try {
+        for (int slot = 1; slot <= 4; ++slot) {
+            TTeeGraph* g = GetGraph(slot);
+            if (!g || !g->Traces() || !g->Controler()) continue;
+            TGraphContext& entry = context->Contexts[static_cast<size_t>(slot - 1)];
+            g->Controler()->GetSetup(entry.Setup);
+            entry.FileNames.clear();
+            for (int i = 0; i < g->Traces()->Count(); ++i) {
+                const TChartTrace* t = g->Traces()->At(i);
+                if (!t->FileRecord().UserFileName.empty()) continue; // shown from a text file
+                entry.FileNames.push_back(t->FileRecord().FileName);
+            }
+        }
+        context->UsedGraphs = GraphCount();
+    } catch (...) {
+        foundation::LogException("TTeeGraphWin", "SaveToContext");
+    }
+}
+
+void TTeeGraphWin::LoadFromContext(const TGraphWinContext* context) {
+    if (!context) return;
+    try {
+        TGraphWinContext now;
+        SaveToContext(&now);
+        if (now.IsSame(*context)) return;
+        SetGraphCount(context->UsedGraphs > 0 ? context->UsedGraphs : 1);
+        for (int slot = 1; slot <= 4; ++slot) {
+            TTeeGraph* g = GetGraph(slot);
+            if (!g || !g->Traces() || !g->Controler()) continue;
+            const TGraphContext& entry = context->Contexts[static_cast<size_t>(slot - 1)];
+            g->LoadFilesWithSetup(entry.FileNames, entry.Setup);
+        }
+    } catch (...) {
+        foundation::LogException("TTeeGraphWin", "LoadFromContext");
+    }
+}
+
+} // namespace lu::graphs
