@@ -5,12 +5,14 @@
 
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeWidget>
 #include "foundation/OptionsFile.h"
 
 namespace lu::app::test {
@@ -40,7 +42,8 @@ void AppTest::SetUp() {
 
 void AppTest::Start(const std::vector<std::string>& arguments) {
     std::vector<const char*> argv{"OndrixLuvenor"};
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    for (const std::string& a : arguments)
+        argv.push_back(a.c_str());
     InitialiseSubsystems(static_cast<int>(argv.size()), argv.data());
     Started = true;
     TProgramOptions options;
@@ -57,6 +60,17 @@ experiments::TfMainForm& AppTest::ShowMainWindow() {
     return form;
 }
 
+bool AppTest::AddTechniqueFromTree(int32_t techID) {
+    experiments::TBrowser& browser = *Program->MainForm().Browser();
+    browser.ForceSelection(4);
+    QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(techID);
+    if (!node) return false;
+    browser.TechSelPane()->Tree()->clearSelection();
+    node->setSelected(true);
+    browser.TechSelPane()->AddFromTechID();
+    return true;
+}
+
 void AppTest::ConnectSimulator(const std::vector<int>& channels) {
     experiments::TBrowser& browser = *Program->MainForm().Browser();
     auto* pane = browser.DeviceSelPane();
@@ -64,7 +78,8 @@ void AppTest::ConnectSimulator(const std::vector<int>& channels) {
     Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
     Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
     Find<QPushButton>(pane, "btnConnect")->click();
-    ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected())
+        << ::testing::PrintToString(Boxes.Texts());
     auto* list = Find<QListWidget>(pane, "lstChannels");
     for (const int ch : channels) {
         ASSERT_GT(list->count(), ch - 1);

@@ -43,6 +43,9 @@ protected:
     // The simulated instrument at 127.0.0.1 chosen in the device pane as a user does, with these channels
     // ticked (1-based).
     void ConnectSimulator(const std::vector<int>& channels);
+    // Adds the technique of that TechID to the current experiment from the technique tree, as a user
+    // does (select its node, Add); false when the tree has no such technique.
+    bool AddTechniqueFromTree(int32_t techID);
 
     lu::test::TTempProgramFolder Tmp;
     lu::test::TScriptedMessageBoxes Boxes;

@@ -57,13 +57,9 @@ protected:
         if (HasFatalFailure()) return {};
         browser.ForceSelection(4);
         EXPECT_TRUE(browser.RemoveTechniques());
-        browser.ForceSelection(4);
-        QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(kCv);
-        EXPECT_NE(node, nullptr);
-        if (!node) return {};
-        browser.TechSelPane()->Tree()->clearSelection();
-        node->setSelected(true);
-        browser.TechSelPane()->AddFromTechID();
+        const bool added = AddTechniqueFromTree(kCv);
+        EXPECT_TRUE(added);
+        if (!added) return {};
         browser.ForceSelection(5);
         editors::TTechniqueForm* form = browser.RightFrame()->TechFrame()->Form();
         EXPECT_NE(form, nullptr);
@@ -214,12 +210,7 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
     experiments::TfMainForm& main = ShowMainWindow();
     experiments::TBrowser& browser = *main.Browser();
     // The first experiment with a CV: its technique shows beside the graph.
-    browser.ForceSelection(4);
-    QTreeWidgetItem* cv = browser.TechSelPane()->FindTechnique(kCv);
-    ASSERT_NE(cv, nullptr);
-    browser.TechSelPane()->Tree()->clearSelection();
-    cv->setSelected(true);
-    browser.TechSelPane()->AddFromTechID();
+    ASSERT_TRUE(AddTechniqueFromTree(kCv));
     browser.ForceSelection(5);
     std::filesystem::create_directories(Tmp.Root() + "data");
     const std::string file = Tmp.Root() + "data/cell.kxr";

@@ -115,12 +115,7 @@ protected:
         if (HasFatalFailure()) return nullptr;
         browser.ForceSelection(4);
         if (!browser.RemoveTechniques()) return nullptr;
-        browser.ForceSelection(4);
-        QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(techID);
-        if (!node) return nullptr;
-        browser.TechSelPane()->Tree()->clearSelection();
-        node->setSelected(true);
-        browser.TechSelPane()->AddFromTechID();
+        if (!AddTechniqueFromTree(techID)) return nullptr;
         browser.ForceSelection(5);
         Pump(100);
         std::filesystem::create_directories(Tmp.Root() + "data");
@@ -136,7 +131,8 @@ protected:
     }
 };
 
-TEST_F(DerivedVariablesApp, ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsItOnceAfterTheRun) {
+TEST_F(DerivedVariablesApp,
+       ALiveChargeGraphKeepsItsCompanionWhileTheFileRecordsAndRebuildsItOnceAfterTheRun) {
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.5), 0);
     experiments::TExperiment* run = OneTechniqueOnChannel1(kCa);
     ASSERT_NE(run, nullptr);

@@ -101,11 +101,7 @@ TEST_F(InstrumentWindows, TheCurrentValuesShowALiveRunAndItsOverload) {
     // A chronoamperometry alone, run from the main window.
     browser->ForceSelection(4);
     ASSERT_TRUE(browser->RemoveTechniques());
-    QTreeWidgetItem* ca = browser->TechSelPane()->FindTechnique(101);
-    ASSERT_NE(ca, nullptr);
-    browser->TechSelPane()->Tree()->clearSelection();
-    ca->setSelected(true);
-    browser->TechSelPane()->AddFromTechID();
+    ASSERT_TRUE(AddTechniqueFromTree(101));
     browser->ForceSelection(5);
     TOneSaveAnswer save(Tmp.Root() + "data/ca.kxr");
     std::filesystem::create_directories(Tmp.Root() + "data");

@@ -75,14 +75,8 @@ protected:
         TBrowser& browser = *Program->MainForm().Browser();
         browser.ForceSelection(4);
         ASSERT_TRUE(browser.RemoveTechniques());
-        for (const int32_t id : ids) {
-            browser.ForceSelection(4);
-            QTreeWidgetItem* node = browser.TechSelPane()->FindTechnique(id);
-            ASSERT_NE(node, nullptr) << id;
-            browser.TechSelPane()->Tree()->clearSelection();
-            node->setSelected(true);
-            browser.TechSelPane()->AddFromTechID();
-        }
+        for (const int32_t id : ids)
+            ASSERT_TRUE(AddTechniqueFromTree(id)) << id;
     }
 
     template <class T> T* InShownForm(const char* name) {
@@ -177,12 +171,12 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
         Program->GraphWindows().RefreshGraphTraces();
         double x = 0, y = 0;
         if (!NewestPoint(chart, x, y)) continue;
-        EXPECT_TRUE(chart->xAxis->range().contains(x)) << "tick " << ticks << ": x " << x << " outside "
-                                                       << chart->xAxis->range().lower << ".."
-                                                       << chart->xAxis->range().upper;
-        EXPECT_TRUE(chart->yAxis->range().contains(y)) << "tick " << ticks << ": y " << y << " outside "
-                                                       << chart->yAxis->range().lower << ".."
-                                                       << chart->yAxis->range().upper;
+        EXPECT_TRUE(chart->xAxis->range().contains(x))
+            << "tick " << ticks << ": x " << x << " outside " << chart->xAxis->range().lower << ".."
+            << chart->xAxis->range().upper;
+        EXPECT_TRUE(chart->yAxis->range().contains(y))
+            << "tick " << ticks << ": y " << y << " outside " << chart->yAxis->range().lower << ".."
+            << chart->yAxis->range().upper;
         ++ticks;
     }
     EXPECT_GE(ticks, 1) << "the CV drew points during the run";
@@ -193,7 +187,8 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
     // Stop: within a second Run is back, Stop off, the form editable.
     stop->click();
     ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 30000)) << "Stop ends the run";
-    EXPECT_TRUE(PumpUntil([&] { return Controls() == kStopped; }, 1500)) << ::testing::PrintToString(Controls());
+    EXPECT_TRUE(PumpUntil([&] { return Controls() == kStopped; }, 1500))
+        << ::testing::PrintToString(Controls());
 
     // Run again and let it end by itself.
     ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
@@ -203,7 +198,8 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
     }
     ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the run ends by itself";
-    EXPECT_TRUE(PumpUntil([&] { return Controls() == kStopped; }, 1500)) << ::testing::PrintToString(Controls());
+    EXPECT_TRUE(PumpUntil([&] { return Controls() == kStopped; }, 1500))
+        << ::testing::PrintToString(Controls());
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
 }
@@ -213,7 +209,8 @@ TEST_F(MainRoad, AnOverflowOnTheInstrumentReachesTheUser) {
     TfMainForm& form = ShowMainWindow();
     Connect({1});
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(lu::test::SimCtl().ForceDeviceError("127.0.0.1", 0, 1, 1), 0); // channel 1 (library index 0): current overflow
+    ASSERT_EQ(lu::test::SimCtl().ForceDeviceError("127.0.0.1", 0, 1, 1),
+              0); // channel 1 (library index 0): current overflow
     auto* overload = Find<QLabel>(&form, "lblCurrentOverflow");
     ASSERT_NE(overload, nullptr);
     EXPECT_TRUE(PumpUntil([&] { return overload->isVisibleTo(&form); }, 5000))
@@ -283,7 +280,8 @@ TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
     // The program started again with the file as its only argument.
     Start({recorded});
     ShowMainWindow();
-    EXPECT_NE(graphs::GraphWinManager().FindFileWin(recorded), nullptr) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NE(graphs::GraphWinManager().FindFileWin(recorded), nullptr)
+        << ::testing::PrintToString(Boxes.Texts());
 }
 
 } // namespace
