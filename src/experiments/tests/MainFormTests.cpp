@@ -100,6 +100,49 @@ TEST(TechniqueRules, WithoutInstrumentEverySupportedCodeIsAllowedAndModel8KeepsS
     EXPECT_EQ(reason, "No multiplexer connected !");
 }
 
+// LOOP is the last row of the technique-id table and has no category: the tree lists it, enabled,
+// under a category node without text at the bottom, and the copy lent to other windows keeps it.
+TEST_F(ExperimentTest, LoopSitsUnderAnUnnamedCategoryAtTheBottomOfTheTechniqueTree) {
+    const auto& table = foundation::TechIDTable();
+    std::string shortName, category = "x", longName = "x", variant;
+    uint16_t code = 0;
+    int32_t techID = 0, image = 0;
+    ASSERT_TRUE(table.Get(table.GetCount() - 1, shortName, category, longName, code, techID, image, variant));
+    EXPECT_EQ(shortName, "LOOP");
+    EXPECT_EQ(techID, 150);
+    EXPECT_EQ(code, 68);
+    EXPECT_EQ(category, "");
+    EXPECT_EQ(longName, "");
+
+    TfTechniqueSelection pane(nullptr);
+    QTreeWidget* tree = pane.Tree();
+    ASSERT_GT(tree->topLevelItemCount(), 1);
+    int unnamed = 0;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QString text = tree->topLevelItem(i)->text(0);
+        unnamed += text.isEmpty() ? 1 : 0;
+        EXPECT_NE(text.compare(QStringLiteral("<none>"), Qt::CaseInsensitive), 0);
+    }
+    EXPECT_EQ(unnamed, 1);
+    QTreeWidgetItem* last = tree->topLevelItem(tree->topLevelItemCount() - 1);
+    EXPECT_EQ(last->text(0), QString());
+    ASSERT_EQ(last->childCount(), 1);
+    QTreeWidgetItem* loop = pane.FindTechnique(150);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->parent(), last);
+    EXPECT_EQ(loop->text(0), QStringLiteral("LOOP - Loop"));
+    EXPECT_TRUE(TfTechniqueSelection::IsNodeEnabled(loop));
+    EXPECT_TRUE(TfTechniqueSelection::IsNodeEnabled(last));
+
+    QTreeWidget copy;
+    TfTechniqueSelection_GetTechList(&copy);
+    ASSERT_EQ(copy.topLevelItemCount(), tree->topLevelItemCount());
+    QTreeWidgetItem* copied = copy.topLevelItem(copy.topLevelItemCount() - 1);
+    EXPECT_EQ(copied->text(0), QString());
+    ASSERT_EQ(copied->childCount(), 1);
+    EXPECT_EQ(copied->child(0)->text(0), QStringLiteral("LOOP - Loop"));
+}
+
 TEST(TechniqueRules, UpdateIsRefusedForTheSequenceAndFastTechniques) {
     for (int code : {94, 109, 124, 129, 130, 131, 133}) EXPECT_FALSE(IsUpdateAllowedForExpCode(code)) << code;
     for (int code : {54, 55, 56, 68}) EXPECT_TRUE(IsUpdateAllowedForExpCode(code)) << code;
