@@ -75,6 +75,9 @@ void TDeviceCommThread::WaitFor() {
 }
 
 void TDeviceCommThread::StartRecoveringData() {
+    // A Stop ends the run it was made for: the new run's recording, and the completion of its files
+    // after its channels end, run until they are done.
+    StopProcessing.store(false);
     Recovering.store(true);
     Wake.Set();
     std::this_thread::yield();

@@ -54,7 +54,8 @@ public:
     bool Terminated() const { return FTerminated.load(); }
     bool Finished() const { return FFinished.load(); }
 
-    // Recording from the next pass on (Recovering before Wake: the pass Wake cuts short only ends).
+    // Recording from the next pass on (Recovering before Wake: the pass Wake cuts short only ends); a
+    // stop-processing request of an earlier run is forgotten.
     void StartRecoveringData();
     void StopProcessingData();
     bool IsRecovering() const { return Recovering.load(); }

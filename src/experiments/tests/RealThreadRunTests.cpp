@@ -6,6 +6,7 @@
 #include "experiments/Services.h"
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "datafiles/DataModule.h"
@@ -52,6 +53,10 @@ protected:
         BindSimulator();
         ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0); // simulated time moves only when the test says
         ExperimentsServices().CommThreadMaker.Bind(nullptr);               // the connection's own polling thread
+    }
+    void TearDown() override {
+        ExperimentsServices().StackClock.Bind(nullptr);
+        ExperimentTest::TearDown();
     }
 
     // OCV then CV on channels 1 and 2, owned by the program's list.
@@ -104,6 +109,9 @@ protected:
         }
         return !thread.IsRecovering();
     }
+
+    // The clocks of the experiment and of its stack processing, read on the polling thread.
+    std::atomic<int64_t> RunClock_ms{0};
 };
 
 TEST_F(RealThreadRun, OcvThenCvOnTwoChannelsIsRecordedToItsEndByThePollingThread) {
@@ -189,6 +197,49 @@ TEST_F(RealThreadRun, StopEndsTheRecordingOfThePollingThreadWithThePointsSoFar) 
             ASSERT_GT(cv.Times[k], cv.Times[k - 1]) << k;
         EXPECT_LE(cv.Times.back(), 2.0 + 1e-6);
     }
+}
+
+// A Stop ends that run only: the next run on the same connection completes its element file after its
+// channels end, pass after pass, as a run that was never stopped. The experiment's clock stands still
+// during a run, so the stack processing runs once at its start; the processing's own clock moves a
+// whole second with every element point completed, so each call completes one point and, after the
+// channels end, the completion takes as many passes as the element file has points.
+TEST_F(RealThreadRun, AStopDoesNotCutShortTheCompletionOfTheNextStackRun) {
+    auto made = Connected("127.0.0.1", {1, 2}, 1);
+    ASSERT_TRUE(made->AddTechnique(109)); // impedance on a stack
+    TExperiment& e = *made;
+    ASSERT_EQ(ExperimentList().Add(std::move(made)), 0);
+    e.SetClock([this] { return RunClock_ms.load(); });
+    ExperimentsServices().StackClock.Bind([&e] {
+        const TStackProgress* progress = e.StackProgress(1, 0);
+        return progress ? int64_t{1000} * progress->NextSlavePoint : int64_t{0};
+    });
+    instruments::TDeviceCommThread& thread = ThreadOf(e);
+
+    RunClock_ms = 1000;
+    Start(e, Tmp.Root() + "stopped/run.kxr");
+    for (int k = 0; k < 4; ++k) {
+        SimCtl().AdvanceClock(0.5);
+        ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 2, 10000));
+    }
+    ASSERT_TRUE(e.Stop()) << ::testing::PrintToString(Boxes->Texts());
+    for (int k = 0; k < 50 && thread.IsRecovering(); ++k)
+        ASSERT_TRUE(thread.WaitForPasses(thread.PassCount() + 1, 10000));
+    ASSERT_FALSE(thread.IsRecovering());
+
+    RunClock_ms = 2000;
+    Start(e, Tmp.Root() + "again/run.kxr");
+    ASSERT_TRUE(RecordToEnd(thread, 5.0, 2000)) << "the recording did not end";
+    EXPECT_FALSE(e.IsRunning());
+    EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
+    const auto& channels = e.SaveFiles().Channels();
+    ASSERT_EQ(channels.size(), 2u);
+    const TRawFile element = ReadRaw(channels[1].Files[0].FileName);
+    ASSERT_GT(element.Times.size(), 2u);
+    const TStackProgress* progress = e.StackProgress(1, 0);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->NextSlavePoint, static_cast<int32_t>(element.Times.size()))
+        << "element points left without the stack's values";
 }
 
 } // namespace

@@ -34,7 +34,10 @@ struct TFakeThread final : ICommThread {
     bool Terminated = false, Recording = false, StopProcessing = false;
     void TerminateAndWait() override { Terminated = true; }
     bool IsTerminated() const override { return Terminated; }
-    void StartRecoveringData() override { Recording = true; }
+    void StartRecoveringData() override {
+        StopProcessing = false;
+        Recording = true;
+    }
     void StopProcessingData() override { StopProcessing = true; }
 };
 
