@@ -324,18 +324,24 @@ void TFieldDecoder::DecodeColumn(const uint8_t* points, int stride, int count, d
 }
 
 int32_t ReadPointBlock(const TDataFileRec& rec, int32_t first, int32_t count, std::vector<uint8_t>& bytes) {
-    bytes.clear();
-    if (first < 0 || count <= 0 || rec.PointSize <= 0) return 0;
-    const size_t want = static_cast<size_t>(count) * static_cast<size_t>(rec.PointSize);
-    bytes.resize(want);
-    int h = OpenFileShared(rec.FileName, fmRead);
-    if (h < 0) return bytes.clear(), 0;
-    const int64_t at = static_cast<int64_t>(rec.DataOffset) + static_cast<int64_t>(first) * rec.PointSize;
+    return TPointBlockReader(rec).Read(first, count, bytes);
+}
+
+TPointBlockReader::~TPointBlockReader() {
+    CloseFileSafe(Handle);
+}
+
+int32_t TPointBlockReader::Read(int32_t first, int32_t count, std::vector<uint8_t>& bytes) {
+    if (first < 0 || count <= 0 || Rec.PointSize <= 0) return bytes.clear(), 0;
+    const size_t want = static_cast<size_t>(count) * static_cast<size_t>(Rec.PointSize);
+    bytes.resize(want); // a buffer reused block after block is not cleared again
+    if (Handle < 0) Handle = OpenFileShared(Rec.FileName, fmRead);
+    if (Handle < 0) return bytes.clear(), 0;
+    const int64_t at = static_cast<int64_t>(Rec.DataOffset) + static_cast<int64_t>(first) * Rec.PointSize;
     int64_t got = -1;
-    if (FileSeek(h, at, 0) == at) got = FileRead(h, bytes.data(), want);
-    CloseFileSafe(h);
-    const int32_t points = got > 0 ? static_cast<int32_t>(got / rec.PointSize) : 0;
-    bytes.resize(static_cast<size_t>(points) * static_cast<size_t>(rec.PointSize));
+    if (FileSeek(Handle, at, 0) == at) got = FileRead(Handle, bytes.data(), want);
+    const int32_t points = got > 0 ? static_cast<int32_t>(got / Rec.PointSize) : 0;
+    bytes.resize(static_cast<size_t>(points) * static_cast<size_t>(Rec.PointSize));
     return points;
 }
 

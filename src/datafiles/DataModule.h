@@ -89,6 +89,19 @@ bool MakeFieldDecoder(const TFileVarRec& header, const TDataFileRec& rec, int k,
 // returns the number of whole points read: fewer when the file ends sooner, 0 when it cannot be read.
 // The read cache is left as it is.
 int32_t ReadPointBlock(const TDataFileRec& rec, int32_t first, int32_t count, std::vector<uint8_t>& bytes);
+// The same for many blocks of one file, opened once (closed with the reader).
+class TPointBlockReader {
+public:
+    explicit TPointBlockReader(const TDataFileRec& rec) : Rec(rec) {}
+    ~TPointBlockReader();
+    TPointBlockReader(const TPointBlockReader&) = delete;
+    TPointBlockReader& operator=(const TPointBlockReader&) = delete;
+    int32_t Read(int32_t first, int32_t count, std::vector<uint8_t>& bytes);
+
+private:
+    const TDataFileRec& Rec;
+    int Handle = -1;
+};
 
 // Ids computable for this file, in the readers' order (at most 14).
 std::vector<int> GetCalcVarIds(int expCode, const TFileVarRec& header);

@@ -153,7 +153,7 @@ TEST_F(ChartInteractionApp, ARecordedCvIsZoomedMarkedHiddenSteppedAndSavedAs) {
     ASSERT_TRUE(m.HasSelection());
     EXPECT_GT(m.MarkedPoints.size(), size_t(n / 2));
     // Hide Selected Points, then Show All Points.
-    const std::vector<double> y = t->YValues();
+    const lu::graphs::TValues y = t->YValues();
     m.SelectPointRanges(5, 15, -1, -1, false);
     g->PopupMnu2D()->findChild<QAction*>("mnuHideSelectedPts")->trigger();
     EXPECT_TRUE(std::isnan(t->YValues()[10]));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "datafiles/FileAccess.h"
 #include "datafiles/VarCatalogue.h"
@@ -9,6 +10,7 @@
 #include "foundation/LuUnitTexts.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/AxisProcesses.h"
+#include "graphs/model/SeriesScan.h"
 #include "graphs/model/TracesList.h"
 #include "graphs/model/VariableUnits.h"
 
@@ -98,21 +100,62 @@ void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColu
     }
 }
 
-bool TTraceSeries::Extent(bool alongX, double& min, double& max) const {
+void TTraceSeries::Append(const double* x, const double* y, size_t n) {
+    if (n == 0) return;
+    const size_t first = X.size();
+    X.insert(X.end(), x, x + n);
+    Y.insert(Y.end(), y, y + n);
+    Appended(first);
+}
+
+void TTraceSeries::Appended(size_t first, const TValuesScan* xScan, const TValuesScan* yScan) {
+    Null.resize(X.size(), 0);
+    if (first >= X.size() || Extents.Counted != first) return;
+    // Counted while the values are at hand, not in a pass of its own later.
+    if (xScan && yScan)
+        TallyKnown(first, *xScan, *yScan);
+    else
+        TallyKnown(first, ScanValues(X.data() + first, X.size() - first),
+                   ScanValues(Y.data() + first, Y.size() - first));
+}
+
+void TTraceSeries::TallyKnown(size_t first, const TValuesScan& x, const TValuesScan& y) {
+    TExtents& e = Extents;
+    if (x.NaN || y.NaN) return; // counted one by one when asked
+    if (!e.Any) {
+        e.Any = true;
+        e.MinX = x.Lo, e.MaxX = x.Hi, e.MinY = y.Lo, e.MaxY = y.Hi;
+    } else {
+        e.Rising = e.Rising && X[first] >= e.LastX;
+    }
+    e.MinX = std::min(e.MinX, x.Lo);
+    e.MaxX = std::max(e.MaxX, x.Hi);
+    e.MinY = std::min(e.MinY, y.Lo);
+    e.MaxY = std::max(e.MaxY, y.Hi);
+    e.Rising = e.Rising && x.Rising;
+    e.LastX = X.back();
+    e.Counted = X.size();
+}
+
+bool TTraceSeries::AnyNull(size_t from) const {
+    return from < Null.size() && std::memchr(Null.data() + from, 1, Null.size() - from) != nullptr;
+}
+
+const TTraceSeries::TExtents& TTraceSeries::Tally() const {
     TExtents& e = Extents;
     if (e.Counted > X.size()) e = {};
     // Kept in locals while counting: a million points are counted in one pass over the arrays.
     const double* x = X.data();
     const double* y = Y.data();
     const uint8_t* null = Null.data();
-    bool any = e.Any;
-    double minX = e.MinX, maxX = e.MaxX, minY = e.MinY, maxY = e.MaxY;
+    bool any = e.Any, rising = e.Rising;
+    double minX = e.MinX, maxX = e.MaxX, minY = e.MinY, maxY = e.MaxY, lastX = e.LastX;
     const size_t n = X.size();
     for (size_t i = e.Counted; i < n; ++i) {
         if (null[i]) continue;
         if (!any) {
             any = true;
-            minX = maxX = x[i];
+            minX = maxX = lastX = x[i];
             minY = maxY = y[i];
             continue;
         }
@@ -120,11 +163,22 @@ bool TTraceSeries::Extent(bool alongX, double& min, double& max) const {
         maxX = std::max(maxX, x[i]);
         minY = std::min(minY, y[i]);
         maxY = std::max(maxY, y[i]);
+        rising = rising && !(x[i] < lastX);
+        lastX = x[i];
     }
-    e = {n, any, minX, maxX, minY, maxY};
-    if (!any) return false;
-    min = alongX ? minX : minY;
-    max = alongX ? maxX : maxY;
+    e = {n, any, minX, maxX, minY, maxY, rising, lastX};
+    return e;
+}
+
+bool TTraceSeries::XNeverDecreases() const {
+    return Tally().Rising;
+}
+
+bool TTraceSeries::Extent(bool alongX, double& min, double& max) const {
+    const TExtents& e = Tally();
+    if (!e.Any) return false;
+    min = alongX ? e.MinX : e.MinY;
+    max = alongX ? e.MaxX : e.MaxY;
     return true;
 }
 

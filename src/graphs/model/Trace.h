@@ -22,6 +22,7 @@
 #include "datafiles/VarAvailability.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/GraphSetup.h"
+#include "graphs/model/SeriesScan.h"
 #include "graphs/model/TraceFilters.h"
 
 namespace lu::graphs {
@@ -31,7 +32,7 @@ class TTracesList;
 
 // One point array: x, y and a null flag per point.
 struct TTraceSeries {
-    std::vector<double> X, Y;
+    TValues X, Y;
     std::vector<uint8_t> Null;
     bool Active = true;
     std::string Title;
@@ -48,6 +49,16 @@ struct TTraceSeries {
         Null.clear();
         Extents = {};
     }
+    // Appends n points, none null; their extremes are counted at once when every point before was.
+    void Append(const double* x, const double* y, size_t n);
+    // The points from `first` on were written into X and Y (grown by resize, whose new room is left
+    // unset) and are none null: they get their null flags and, when every point before was counted and
+    // the scans of their values are given (no NaN), are counted at once.
+    void Appended(size_t first, const TValuesScan* xScan = nullptr, const TValuesScan* yScan = nullptr);
+    // Whether the X of the non-null points never goes back.
+    bool XNeverDecreases() const;
+    // Whether a point of [from, Count()) is null.
+    bool AnyNull(size_t from = 0) const;
     bool IsNull(int i) const { return i < 0 || i >= Count() || Null[static_cast<size_t>(i)] != 0; }
     // Extremes of the non-null points along X or Y; false without any. Only the points added since the
     // last call are looked at (a live trace grows by appending; Clear starts again), so a point made
@@ -59,7 +70,13 @@ private:
         size_t Counted = 0;
         bool Any = false;
         double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
+        bool Rising = true; // X of the counted points never goes back
+        double LastX = 0;   // of the last counted point
     };
+    // Counts the points added since the last count.
+    const TExtents& Tally() const;
+    // Counts the points [first, X.size()), none null, of known scans; every point before was counted.
+    void TallyKnown(size_t first, const TValuesScan& x, const TValuesScan& y);
     mutable TExtents Extents;
 };
 

@@ -14,6 +14,7 @@
 #include "foundation/UserSettings.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphOptions.h"
+#include "graphs/model/SeriesScan.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/Trace.h"
 #include "graphs/model/TraceFileAccess.h"
@@ -127,7 +128,8 @@ void TTraceRebuilder::ResolveDerived(TRequest& x, TRequest& y) {
 
 bool TTraceRebuilder::ReadValue(int32_t i, TRequest& r, bool& truncated) {
     if (r.Derived)
-        return GetPointValue(i, r.CompanionColumn, CompanionHeader, Companion, r.Value) && !std::isnan(r.Value);
+        return GetPointValue(i, r.CompanionColumn, CompanionHeader, Companion, r.Value) &&
+               !std::isnan(r.Value);
     TPointFlags flags;
     const bool ok = CalcPointVarValue(i, r.Variable, r.Column, flags, r.Value, T.FileRecord, T.FileVariables,
                                       0.0, Positions);
@@ -341,7 +343,8 @@ bool TTraceRebuilder::Run() {
                            MakeFieldDecoder(T.FileVariables, T.FileRecord, x.Column, xField) &&
                            MakeFieldDecoder(T.FileVariables, T.FileRecord, y.Column, yField);
     if (blockRead) {
-        constexpr int32_t kBlockPoints = 1 << 16;
+        // Blocks small enough to stay in the processor's cache between reading and decoding.
+        constexpr int32_t kBlockPoints = 1 << 14;
         const std::string xFormula = xs.ProcessExpr.Str(), yFormula = ys.ProcessExpr.Str();
         // Work that leaves the values as they are is not done point by point.
         const bool xPlain = !T.XConverted && AxisProcessIsIdentity(xs.ProcessID, x.Variable);
@@ -351,44 +354,54 @@ bool TTraceRebuilder::Run() {
             return ApplyAxisProcess(r.Value, style.ProcessID, formula, r.Variable);
         };
         std::vector<uint8_t> block;
+        TPointBlockReader reader(T.FileRecord);
         for (int32_t from = start; from <= last;) {
             if (T.IsCancelled()) return false;
             const int32_t want = std::min(kBlockPoints, last - from + 1);
-            const int32_t got = ReadPointBlock(T.FileRecord, from, want, block);
-            // The block's values are decoded straight into the series, sized for all of them, then the
-            // points left out are closed up in place.
-            size_t n = m.X.size();
-            const size_t first = n;
-            m.X.resize(n + static_cast<size_t>(got));
-            m.Y.resize(n + static_cast<size_t>(got));
-            xField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, m.X.data() + first);
-            yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, m.Y.data() + first);
-            for (int32_t k = 0; k < got; ++k) {
-                x.Value = m.X[first + static_cast<size_t>(k)];
-                y.Value = m.Y[first + static_cast<size_t>(k)];
-                bool skip = std::isnan(x.Value) || std::isnan(y.Value);
-                if (!skip && !xPlain) skip = !convert(x, xs, xFormula);
-                if (!skip && !yPlain) skip = !convert(y, ys, yFormula);
-                if (skip) {
-                    T.SkippedPoints.push_back(from + k);
-                    continue;
+            const int32_t got = reader.Read(from, want, block);
+            const auto count = static_cast<size_t>(got);
+            // Decoded straight into the series (its new room is not cleared first).
+            const size_t first = m.X.size();
+            m.X.resize(first + count);
+            m.Y.resize(first + count);
+            double* bx = m.X.data() + first;
+            double* by = m.Y.data() + first;
+            xField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, bx);
+            yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, by);
+            TValuesScan xScan, yScan;
+            size_t n = count;
+            const bool clean = count > 0 && xPlain && yPlain && !(xScan = ScanValues(bx, count)).NaN &&
+                               !(yScan = ScanValues(by, count)).NaN;
+            if (!clean) {
+                // The points left out are closed up in place.
+                n = 0;
+                for (size_t k = 0; k < count; ++k) {
+                    x.Value = bx[k];
+                    y.Value = by[k];
+                    bool skip = std::isnan(x.Value) || std::isnan(y.Value);
+                    if (!skip && !xPlain) skip = !convert(x, xs, xFormula);
+                    if (!skip && !yPlain) skip = !convert(y, ys, yFormula);
+                    if (skip) {
+                        T.SkippedPoints.push_back(from + static_cast<int32_t>(k));
+                        continue;
+                    }
+                    bx[n] = x.Value;
+                    by[n] = y.Value;
+                    ++n;
                 }
-                m.X[n] = x.Value;
-                m.Y[n] = y.Value;
-                ++n;
+                m.X.resize(first + n);
+                m.Y.resize(first + n);
             }
+            m.Appended(first, clean ? &xScan : nullptr, clean ? &yScan : nullptr);
             T.LastReadCount += got;
-            m.X.resize(n);
-            m.Y.resize(n);
-            m.Null.resize(n, 0);
-            if (n > first) {
+            if (n > 0) {
                 if (first > 0 && m.Null[first - 1]) { // a null point before takes the first new place
                     m.X[first - 1] = m.X[first];
                     m.Y[first - 1] = m.Y[first];
                 }
                 haveVisible = true;
-                visibleX = m.X[n - 1];
-                visibleY = m.Y[n - 1];
+                visibleX = m.X.back();
+                visibleY = m.Y.back();
             }
             if (got < want) { // the file ends sooner than its header says
                 T.FileVariables.NbPoints = from + got;

@@ -88,7 +88,7 @@ TLineEnds FitLineEnds(bool logarithmic, double slope, double offset, double x1, 
     return e;
 }
 
-bool IsMonotonicX(const std::vector<double>& x, const std::vector<uint8_t>& null) {
+bool IsMonotonicX(const TValues& x, const std::vector<uint8_t>& null) {
     auto isNull = [&](size_t i) { return i < null.size() && null[i] != 0; };
     int direction = 0; // 1 rising, -1 falling
     for (size_t i = 1; i < x.size(); ++i) {

@@ -37,7 +37,7 @@ TLineEnds FitLineEnds(bool logarithmic, double slope, double offset, double x1, 
                       double maxX, double minY, double maxY, bool clip);
 
 // Whether the X values never run against the direction of the first two (null points skipped).
-bool IsMonotonicX(const std::vector<double>& x, const std::vector<uint8_t>& null);
+bool IsMonotonicX(const TValues& x, const std::vector<uint8_t>& null);
 
 // A press at (x, y) hits a cursor drawn at (px, py) with pointer size r.
 bool CursorHit(int x, int y, int px, int py, int r);

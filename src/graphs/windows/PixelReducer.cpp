@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "graphs/model/SeriesScan.h"
+
 namespace lu::graphs {
 
 namespace {
@@ -67,12 +69,17 @@ bool TColumnSampler::WantsSampling(size_t end) const {
     return static_cast<int>(end - Begin) >= most;
 }
 
-void TColumnSampler::Reduce(const TKeyAxisPixels& axis, const double* x, const double* y, size_t count) {
+void TColumnSampler::Reduce(const TKeyAxisPixels& axis, const double* x, const double* y, size_t count,
+                            bool noNulls) {
+    Out.clear(); // its room is kept for the next sampling
+    std::vector<TKeyValue> out = std::move(Out);
     *this = TColumnSampler{};
+    Out = std::move(out);
     Axis = &axis;
     X = x;
     Y = y;
     Count = count;
+    NoNulls = noNulls;
     if (count == 0) return;
     // The visible points and the one on each side, as the library finds them.
     const size_t first = LowerBound(axis.Lower(), 0);
@@ -86,18 +93,21 @@ void TColumnSampler::Reduce(const TKeyAxisPixels& axis, const double* x, const d
     Take(Begin, End);
 }
 
-void TColumnSampler::Append(const double* x, const double* y, size_t count) {
+void TColumnSampler::Append(const double* x, const double* y, size_t count, bool noNulls) {
     X = x;
     Y = y;
     if (!Axis || count <= Count) return;
+    noNulls = noNulls && NoNulls;
     const size_t old = Count;
     Count = count;
-    if (old == 0 || BeginOpen) return Reduce(*Axis, x, y, count); // the first visible point may be new
+    NoNulls = noNulls;
+    if (old == 0 || BeginOpen)
+        return Reduce(*Axis, x, y, count, noNulls); // the first visible point may be new
     if (!EndOpen) return; // a point past the upper end is there already: the new ones do not show
     const size_t after = UpperBound(Axis->Upper(), old);
     const bool endOpen = after == count;
     const size_t end = endOpen ? count : after + 1;
-    if (WantsSampling(end) != Sampling) return Reduce(*Axis, x, y, count);
+    if (WantsSampling(end) != Sampling) return Reduce(*Axis, x, y, count, noNulls);
     Out.resize(Committed);
     Take(End, end);
     End = end;
@@ -139,6 +149,31 @@ void TColumnSampler::Take(size_t from, size_t to) {
         ColumnPoints = 1;
         ++k;
     }
+    if (NoNulls) { // sorted keys: a column's points are found by their keys, its extremes in one scan
+        while (k < to) {
+            const size_t end = ColumnEnd(StartKey + Epsilon, k, to);
+            if (end > k) {
+                double lo = 0, hi = 0;
+                MinMaxOf(Y + k, end - k, lo, hi);
+                MinValue = std::min(MinValue, lo);
+                MaxValue = std::max(MaxValue, hi);
+                ColumnPoints += static_cast<int>(end - k);
+                LastKey = PrevKey = X[end - 1];
+                PrevValue = Y[end - 1];
+            }
+            if (end == to) break;
+            const double key = LastKey = X[end], value = Y[end];
+            EmitColumn(&key);
+            LastEndKey = PrevKey;
+            MinValue = MaxValue = FirstValue = PrevValue = value;
+            FirstKey = PrevKey = key;
+            StartKey = columnStart(key);
+            if (variableEpsilon) Epsilon = columnWidth(StartKey);
+            ColumnPoints = 1;
+            k = end + 1;
+        }
+        return CloseLastColumn();
+    }
     // The same steps as the library's, in the same order, so that the sums come out the same.
     for (; k < to; ++k) {
         const bool null = IsNull(X[k], Y[k]);
@@ -163,6 +198,21 @@ void TColumnSampler::Take(size_t from, size_t to) {
         PrevValue = value;
     }
     CloseLastColumn();
+}
+
+size_t TColumnSampler::ColumnEnd(double key, size_t from, size_t to) const {
+    // Galloping: a column holds anything from one point to millions.
+    size_t lo = from, step = 1;
+    while (lo < to && X[lo] < key) {
+        const size_t next = std::min(to, lo + step);
+        if (X[next - 1] < key) {
+            lo = next;
+            step *= 2;
+            continue;
+        }
+        return static_cast<size_t>(std::lower_bound(X + lo, X + next, key) - X);
+    }
+    return lo;
 }
 
 void TColumnSampler::EmitColumn(const double* nextKey) {

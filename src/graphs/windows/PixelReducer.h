@@ -71,10 +71,12 @@ struct TKeyValue {
 class TColumnSampler {
 public:
     // Forgets what was sampled and samples the points [0, count) on the axis (kept by pointer: it must
-    // outlive the sampler's use).
-    void Reduce(const TKeyAxisPixels& axis, const double* x, const double* y, size_t count);
+    // outlive the sampler's use). `noNulls`: the caller knows that no x or y is NaN (x then never
+    // decreases), so that whole columns are found by their keys and scanned several values at a time.
+    void Reduce(const TKeyAxisPixels& axis, const double* x, const double* y, size_t count,
+                bool noNulls = false);
     // Takes the points [Done(), count) appended since; x and y hold every point.
-    void Append(const double* x, const double* y, size_t count);
+    void Append(const double* x, const double* y, size_t count, bool noNulls = false);
     // The points to draw with no further sampling, in key order.
     const std::vector<TKeyValue>& Points() const { return Out; }
     size_t Done() const { return Count; }
@@ -86,6 +88,8 @@ private:
     size_t UpperBound(double key, size_t from) const;
     bool WantsSampling(size_t end) const;
     void Take(size_t from, size_t to);
+    // The first point of [from, to) whose key is at least `key` (keys sorted, no nulls).
+    size_t ColumnEnd(double key, size_t from, size_t to) const;
     // Writes the open column's points; nextKey: the key of the point opening the next column.
     void EmitColumn(const double* nextKey);
     void CloseLastColumn();
@@ -94,6 +98,7 @@ private:
     const double* X = nullptr;
     const double* Y = nullptr;
     size_t Count = 0;
+    bool NoNulls = false;
     std::vector<TKeyValue> Out;
     size_t Committed = 0; // entries of Out that later points leave as they are
 

@@ -97,7 +97,7 @@ TEST_F(TraceSelectionTest, RectangleMarksOnlyWideBandsAndRangesMergeForTheAnalys
     // A band over x 5..7 (y interval given upside down) marks 5, 6, 7 in trace order.
     EXPECT_TRUE(t->SelectPointsInRect({50, 50, 7.2, 4.8, 100, -100}));
     EXPECT_EQ(t->MarkedPoints, (std::vector<int32_t>{5, 6, 7}));
-    EXPECT_EQ(t->Marked.X, (std::vector<double>{5, 6, 7}));
+    EXPECT_EQ(t->Marked.X, (TValues{5, 6, 7}));
 
     // Two ranges: the analysis gets the merged range, contiguous, all 31 points.
     ASSERT_TRUE(t->SelectPointRanges(10, 20, 30, 40, false));

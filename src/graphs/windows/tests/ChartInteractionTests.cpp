@@ -320,7 +320,7 @@ TEST_F(ChartInteractionTest, RubberBandMarksAndPointsHideAndShow) {
     EXPECT_FALSE(t->ModelTrace().HasSelection());
     Drag(PixelOf(9.5, 99), PixelOf(20.5, -1));
 
-    const std::vector<double> before = t->YValues();
+    const TValues before = t->YValues();
     Graph->FunctionExecute(4);
     EXPECT_TRUE(std::isnan(t->YValues()[15]));
     EXPECT_TRUE(Graph->IsFunctionEnabled(3));

@@ -166,6 +166,59 @@ TEST(ColumnSampler, AppendingEqualsSamplingEverything) {
     }
 }
 
+// A key axis of 800 pixels from pixel 60, logarithmic and reversed as asked, computed as a chart does.
+class TKeyAxis : public TKeyAxisPixels {
+public:
+    TKeyAxis(double lower, double upper, bool log, bool reversed)
+        : Low(lower), High(upper), Log(log), Rev(reversed) {}
+    double ToPixel(double key) const override {
+        const double t = Log ? std::log(key / Low) / std::log(High / Low) : (key - Low) / (High - Low);
+        return Rev ? 860 - t * 800 : 60 + t * 800;
+    }
+    double ToKey(double pixel) const override {
+        const double t = Rev ? (860 - pixel) / 800 : (pixel - 60) / 800;
+        return Log ? Low * std::pow(High / Low, t) : Low + t * (High - Low);
+    }
+    double Lower() const override { return Low; }
+    double Upper() const override { return High; }
+    bool Reversed() const override { return Rev; }
+    bool Logarithmic() const override { return Log; }
+    double Low, High;
+    bool Log, Rev;
+};
+
+// Told that no point is null, the sampler finds each column by its keys and scans its values in one
+// go: it must hand over exactly the points the point-by-point sampling does, on every kind of axis,
+// sampled at once or tick by tick.
+TEST(ColumnSampler, NoNullShortcutGivesThePointByPointResult) {
+    TPoints p = NoisyTimeTrace(200000, 5);
+    for (size_t i = 0; i < p.Size(); ++i) // keys from 0.5 (a logarithmic axis needs them positive)
+        p.X[i] += 0.5;
+    for (size_t i = 50000; i < 50400; ++i) // equal keys in a row
+        p.X[i] = p.X[50000];
+    struct TCase {
+        const char* Name;
+        double Lower, Upper;
+        bool Log, Reversed;
+    } cases[] = {{"whole", 0, 11, false, false},       {"tenth", 5, 6, false, false},
+                 {"few", 5.0, 5.004, false, false},    {"upper end inside", 0.4, 7, false, false},
+                 {"reversed", 0, 11, false, true},     {"logarithmic", 0.5, 11, true, false},
+                 {"log reversed", 0.6, 20, true, true}};
+    std::mt19937 gen(9);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TKeyAxis axis(c.Lower, c.Upper, c.Log, c.Reversed);
+        TColumnSampler slow, fast, live;
+        slow.Reduce(axis, p.X.data(), p.Y.data(), p.Size());
+        fast.Reduce(axis, p.X.data(), p.Y.data(), p.Size(), true);
+        live.Reduce(axis, p.X.data(), p.Y.data(), 0, true);
+        InTicks(p.Size(), gen, [&](size_t done) { live.Append(p.X.data(), p.Y.data(), done, true); });
+        EXPECT_GT(slow.Points().size(), 10u);
+        EXPECT_EQ(fast.Points(), slow.Points());
+        EXPECT_EQ(live.Points(), slow.Points());
+    }
+}
+
 // ---- x goes back and forth ----
 
 // Every dropped point lies within the tolerance of the kept segment drawn over it, the kept line goes

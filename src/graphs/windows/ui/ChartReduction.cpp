@@ -90,7 +90,7 @@ bool TChartReduction::Push() {
         Curve.Reduce(grid, x.data(), y.data(), x.size());
         SetCurvePoints(false);
     } else {
-        Columns.Reduce(*KeyAxis, x.data(), y.data(), x.size());
+        Columns.Reduce(*KeyAxis, x.data(), y.data(), x.size(), Trace.WithoutNullPoints());
         SetGraphPoints();
     }
     Reduced = true;
@@ -112,7 +112,7 @@ bool TChartReduction::PushNew(size_t from) {
         Curve.Append(x.data(), y.data(), x.size());
         SetCurvePoints(true);
     } else {
-        Columns.Append(x.data(), y.data(), x.size());
+        Columns.Append(x.data(), y.data(), x.size(), Trace.WithoutNullPoints());
         SetGraphPoints(); // a few points a column: cheap to hand over whole
     }
     return true;

@@ -18,7 +18,7 @@ namespace lu::graphs {
 namespace {
 
 // Whether x never goes back from `from` on, starting from the last non-null value before it.
-bool NonDecreasing(const std::vector<double>& x, size_t from) {
+bool NonDecreasing(const TValues& x, size_t from) {
     double last = -INFINITY;
     for (size_t i = std::min(from, x.size()); i-- > 0;)
         if (!std::isnan(x[i])) {
@@ -114,7 +114,8 @@ void TChartTrace::ApplyLineStyle() {
     if (Line.DrawPoints && !Line.FastDisplay) {
         QColor c = ColorFromStored(Line.PointsColor);
         c.setAlphaF(1.0 - std::min<int>(Line.PointsTransparency, 100) / 100.0);
-        scatter = MarkerScatterStyle(Line.PointsStyle, Line.HollowPoints != 0, c, std::max<int>(Line.PointsSize, 2) * 2);
+        scatter = MarkerScatterStyle(Line.PointsStyle, Line.HollowPoints != 0, c,
+                                     std::max<int>(Line.PointsSize, 2) * 2);
     }
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         g->setLineStyle(Line.DrawLines ? QCPGraph::lsLine : QCPGraph::lsNone);
@@ -127,38 +128,64 @@ void TChartTrace::ApplyLineStyle() {
     }
 }
 
+bool TChartTrace::XNeverDecreases(size_t from) const {
+    // The model counts its points as it reads them: its answer costs no pass over them.
+    return Shared ? Model->Main.XNeverDecreases() : NonDecreasing(X, from);
+}
+
+const TValues& TChartTrace::Xs() const {
+    return Shared ? Model->Main.X : X;
+}
+
+const TValues& TChartTrace::Ys() const {
+    return Shared ? Model->Main.Y : Y;
+}
+
+void TChartTrace::Unshare() {
+    if (!Shared) return;
+    const auto n = static_cast<std::ptrdiff_t>(std::min(Taken, Model->Main.X.size()));
+    X.assign(Model->Main.X.begin(), Model->Main.X.begin() + n);
+    Y.assign(Model->Main.Y.begin(), Model->Main.Y.begin() + n);
+    Shared = false;
+}
+
 void TChartTrace::PushDataToPlottable() {
     if (Reduction && Reduction->Push()) return;
+    const auto& xs = Xs();
+    const auto& ys = Ys();
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         QVector<QCPGraphData> data;
-        data.reserve(static_cast<int>(X.size()));
+        data.reserve(static_cast<int>(xs.size()));
         double lastKey = 0;
-        for (size_t i = 0; i < X.size(); ++i) {
+        for (size_t i = 0; i < xs.size(); ++i) {
             // A null point keeps the last key so that the keys stay sorted; its NaN value breaks the line.
-            if (std::isnan(X[i]) || std::isnan(Y[i]))
+            if (std::isnan(xs[i]) || std::isnan(ys[i]))
                 data.append(QCPGraphData(lastKey, qQNaN()));
             else
-                data.append(QCPGraphData(lastKey = X[i], Y[i]));
+                data.append(QCPGraphData(lastKey = xs[i], ys[i]));
         }
         g->data()->set(data, true);
     } else if (auto* c = qobject_cast<QCPCurve*>(Plot)) {
         QVector<QCPCurveData> data;
-        data.reserve(static_cast<int>(X.size()));
-        for (size_t i = 0; i < X.size(); ++i)
-            data.append(QCPCurveData(static_cast<double>(i), X[i], Y[i]));
+        data.reserve(static_cast<int>(xs.size()));
+        for (size_t i = 0; i < xs.size(); ++i)
+            data.append(QCPCurveData(static_cast<double>(i), xs[i], ys[i]));
         c->data()->set(data, true);
     }
 }
 
-void TChartTrace::SetPoints(std::vector<double> x, std::vector<double> y) {
-    const size_t n = std::min(x.size(), y.size());
-    x.resize(n);
-    y.resize(n);
-    X = std::move(x);
-    Y = std::move(y);
+void TChartTrace::SetPoints(const std::vector<double>& x, const std::vector<double>& y) {
+    const auto n = static_cast<std::ptrdiff_t>(std::min(x.size(), y.size()));
+    X.assign(x.begin(), x.begin() + n);
+    Y.assign(y.begin(), y.begin() + n);
+    Shared = false;
     Extents = {};
     PointsFromModel = false;
-    const bool curve = !NonDecreasing(X, 0);
+    ShowAllPoints();
+}
+
+void TChartTrace::ShowAllPoints() {
+    const bool curve = !XNeverDecreases(0);
     if (curve != Curve) MakePlottable(curve);
     PushDataToPlottable();
 }
@@ -166,11 +193,18 @@ void TChartTrace::SetPoints(std::vector<double> x, std::vector<double> y) {
 void TChartTrace::AppendPoints(const std::vector<double>& x, const std::vector<double>& y) {
     const size_t n = std::min(x.size(), y.size());
     if (n == 0) return;
+    Unshare();
     const size_t from = X.size();
     PointsFromModel = false;
     X.insert(X.end(), x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
     Y.insert(Y.end(), y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
-    if (!Curve && !NonDecreasing(X, from)) {
+    ShowAppendedPoints(from);
+}
+
+void TChartTrace::ShowAppendedPoints(size_t from) {
+    const auto& xs = Xs();
+    const auto& ys = Ys();
+    if (!Curve && !XNeverDecreases(from)) {
         MakePlottable(true);
         PushDataToPlottable();
         return;
@@ -179,19 +213,19 @@ void TChartTrace::AppendPoints(const std::vector<double>& x, const std::vector<d
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
         double lastKey = g->data()->isEmpty() ? 0 : (g->data()->constEnd() - 1)->key;
         QVector<QCPGraphData> data;
-        data.reserve(static_cast<int>(n));
-        for (size_t i = from; i < X.size(); ++i) {
-            if (std::isnan(X[i]) || std::isnan(Y[i]))
+        data.reserve(static_cast<int>(xs.size() - from));
+        for (size_t i = from; i < xs.size(); ++i) {
+            if (std::isnan(xs[i]) || std::isnan(ys[i]))
                 data.append(QCPGraphData(lastKey, qQNaN()));
             else
-                data.append(QCPGraphData(lastKey = X[i], Y[i]));
+                data.append(QCPGraphData(lastKey = xs[i], ys[i]));
         }
         g->data()->add(data, true);
     } else if (auto* c = qobject_cast<QCPCurve*>(Plot)) {
         QVector<QCPCurveData> data;
-        data.reserve(static_cast<int>(n));
-        for (size_t i = from; i < X.size(); ++i)
-            data.append(QCPCurveData(static_cast<double>(i), X[i], Y[i]));
+        data.reserve(static_cast<int>(xs.size() - from));
+        for (size_t i = from; i < xs.size(); ++i)
+            data.append(QCPCurveData(static_cast<double>(i), xs[i], ys[i]));
         c->data()->add(data, true);
     }
 }
@@ -244,7 +278,25 @@ void TChartTrace::TakeLiveAxes() {
 void TChartTrace::TakeModelPoints(bool onlyNew) {
     const TTraceSeries& m = Model->Main;
     const size_t count = static_cast<size_t>(m.Count());
-    const size_t from = onlyNew && count >= X.size() ? X.size() : 0;
+    const size_t drawn = Shared ? Taken : X.size();
+    const size_t from = onlyNew && count >= drawn ? drawn : 0;
+    if ((from == 0 || Shared) && !m.AnyNull(from)) {
+        Taken = count;
+        // Drawn straight from the model's arrays: a million points are not copied.
+        if (!Shared) {
+            X = {};
+            Y = {};
+            Shared = true;
+        }
+        Extents = {};
+        PointsFromModel = true;
+        if (from == 0)
+            ShowAllPoints();
+        else if (from < count)
+            ShowAppendedPoints(from);
+        return;
+    }
+    Unshare();
     const auto at = static_cast<std::ptrdiff_t>(from);
     std::vector<double> x(m.X.begin() + at, m.X.end()), y(m.Y.begin() + at, m.Y.end());
     // A null point is drawn as a gap.
@@ -305,8 +357,8 @@ bool TChartTrace::RefreshFromFile() {
     }
     file.UserFileName = File.UserFileName;
     std::vector<double> x, y;
-    ReadTracePoints(vars, file, Params.XVar, Params.YVar, static_cast<int32_t>(X.size()), x, y);
-    Vars.NbPoints = static_cast<int32_t>(X.size() + x.size());
+    ReadTracePoints(vars, file, Params.XVar, Params.YVar, PointCount(), x, y);
+    Vars.NbPoints = static_cast<int32_t>(PointCount() + x.size());
     AppendPoints(x, y);
     return true;
 }
@@ -327,12 +379,14 @@ std::string TChartTrace::GetCaption() const {
 
 bool TChartTrace::DataRange(bool alongX, double& min, double& max) const {
     // The model's trace has counted its non-null points, the drawn ones, as it read them.
-    if (PointsFromModel && static_cast<size_t>(Model->Main.Count()) == X.size())
+    const auto& xs = Xs();
+    const auto& ys = Ys();
+    if (PointsFromModel && static_cast<size_t>(Model->Main.Count()) == xs.size())
         return Model->Main.Extent(alongX, min, max);
     // Only the points appended since the last call are looked at; SetPoints starts again.
     TExtents& e = Extents;
-    for (; e.Counted < X.size(); ++e.Counted) {
-        const double x = X[e.Counted], y = Y[e.Counted];
+    for (; e.Counted < xs.size(); ++e.Counted) {
+        const double x = xs[e.Counted], y = ys[e.Counted];
         if (std::isnan(x) || std::isnan(y)) continue;
         if (!e.Any) e.MinX = e.MaxX = x, e.MinY = e.MaxY = y, e.Any = true;
         e.MinX = std::min(e.MinX, x);
@@ -348,8 +402,8 @@ bool TChartTrace::DataRange(bool alongX, double& min, double& max) const {
 
 bool TChartTrace::VisibleDataRange(bool alongX, double otherMin, double otherMax, double& min,
                                    double& max) const {
-    const auto& v = alongX ? X : Y;
-    const auto& other = alongX ? Y : X;
+    const auto& v = alongX ? Xs() : Ys();
+    const auto& other = alongX ? Ys() : Xs();
     bool any = false;
     for (size_t i = 0; i < v.size(); ++i) {
         if (std::isnan(v[i]) || std::isnan(other[i])) continue;

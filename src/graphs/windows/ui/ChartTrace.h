@@ -69,14 +69,16 @@ public:
     // Reads only the points the file gained since the last read; false when it cannot be read.
     bool RefreshFromFile();
     // Replaces or extends the points (values as drawn, NaN for a null point).
-    void SetPoints(std::vector<double> x, std::vector<double> y);
+    void SetPoints(const std::vector<double>& x, const std::vector<double>& y);
     void AppendPoints(const std::vector<double>& x, const std::vector<double>& y);
 
-    int PointCount() const { return static_cast<int>(X.size()); }
+    int PointCount() const { return static_cast<int>(Xs().size()); }
     int PlottableDataCount() const;
     int FilePointCount() const { return Vars.NbPoints; }
-    const std::vector<double>& XValues() const { return X; }
-    const std::vector<double>& YValues() const { return Y; }
+    const TValues& XValues() const { return Xs(); }
+    const TValues& YValues() const { return Ys(); }
+    // No point is null (none is NaN): the points are the model trace's own, which holds none.
+    bool WithoutNullPoints() const { return Shared; }
     QCPAbstractPlottable* Plottable() const { return Plot; }
     bool IsCurve() const { return Curve; }
     bool OnY2() const { return Params.Y2Axis != 0; }
@@ -98,6 +100,15 @@ private:
     // Takes the model's points: only the new tail when the old points are still there.
     void TakeModelPoints(bool onlyNew);
     void PushDataToPlottable();
+    // The points changed wholesale, or from `from` on were appended: drawn as a graph or a curve.
+    void ShowAllPoints();
+    void ShowAppendedPoints(size_t from);
+    // Gives the trace its own copy of the model's points it draws, to extend.
+    void Unshare();
+    const TValues& Xs() const;
+    // Whether X never goes back from `from` on (Shared: over all points, counted by the model).
+    bool XNeverDecreases(size_t from) const;
+    const TValues& Ys() const;
     void ApplyLineStyle();
     // Sets the chart axes that the rebuild widened for new points.
     void TakeLiveAxes();
@@ -112,7 +123,11 @@ private:
     foundation::TDataFileRec File;
     TTraceParams Params;
     TTraceLineStyle Line;
-    std::vector<double> X, Y;
+    // The points drawn: the model trace's arrays while they hold no null point (Shared), else a copy
+    // of its own with NaN for each null point (or points given by SetPoints/AppendPoints).
+    TValues X, Y;
+    bool Shared = false;
+    size_t Taken = 0; // model points drawn while Shared (the model may hold more until they are taken)
     struct TExtents { // of the points counted so far, for DataRange
         size_t Counted = 0;
         bool Any = false;
