@@ -339,7 +339,8 @@ int32_t TPointBlockReader::Read(int32_t first, int32_t count, std::vector<uint8_
     if (Handle < 0) return bytes.clear(), 0;
     const int64_t at = static_cast<int64_t>(Rec.DataOffset) + static_cast<int64_t>(first) * Rec.PointSize;
     int64_t got = -1;
-    if (FileSeek(Handle, at, 0) == at) got = FileRead(Handle, bytes.data(), want);
+    if (at == Next || FileSeek(Handle, at, 0) == at) got = FileRead(Handle, bytes.data(), want);
+    Next = got > 0 ? at + got : -1; // blocks read one after the other need no seek
     const int32_t points = got > 0 ? static_cast<int32_t>(got / Rec.PointSize) : 0;
     bytes.resize(static_cast<size_t>(points) * static_cast<size_t>(Rec.PointSize));
     return points;

@@ -101,6 +101,7 @@ public:
 private:
     const TDataFileRec& Rec;
     int Handle = -1;
+    int64_t Next = -1; // where the file stands after the last read
 };
 
 // Ids computable for this file, in the readers' order (at most 14).

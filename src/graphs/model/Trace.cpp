@@ -115,8 +115,8 @@ void TTraceSeries::Appended(size_t first, const TValuesScan* xScan, const TValue
     if (xScan && yScan)
         TallyKnown(first, *xScan, *yScan);
     else
-        TallyKnown(first, ScanValues(X.data() + first, X.size() - first),
-                   ScanValues(Y.data() + first, Y.size() - first));
+        TallyKnown(first, ScanValues(X.data() + first, X.size() - first, true),
+                   ScanValues(Y.data() + first, Y.size() - first, false));
 }
 
 void TTraceSeries::TallyKnown(size_t first, const TValuesScan& x, const TValuesScan& y) {

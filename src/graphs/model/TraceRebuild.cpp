@@ -370,8 +370,8 @@ bool TTraceRebuilder::Run() {
             yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, by);
             TValuesScan xScan, yScan;
             size_t n = count;
-            const bool clean = count > 0 && xPlain && yPlain && !(xScan = ScanValues(bx, count)).NaN &&
-                               !(yScan = ScanValues(by, count)).NaN;
+            const bool clean = count > 0 && xPlain && yPlain && !(xScan = ScanValues(bx, count, true)).NaN &&
+                               !(yScan = ScanValues(by, count, false)).NaN;
             if (!clean) {
                 // The points left out are closed up in place.
                 n = 0;
