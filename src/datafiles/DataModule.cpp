@@ -323,6 +323,17 @@ void TFieldDecoder::DecodeColumn(const uint8_t* points, int stride, int count, d
     }
 }
 
+TColumnScan TFieldDecoder::DecodeColumn(const uint8_t* points, int stride, int count, double* values,
+                                        bool wantRising) const {
+    const uint8_t* p = points + Offset;
+    const auto step = static_cast<size_t>(stride);
+    const auto n = static_cast<size_t>(count);
+    if (Type == kVarDouble) return DecodeDoublesScanned(p, step, n, values, wantRising);
+    if (Type != kVarByte && Type != kVarInt16) return DecodeSinglesScanned(p, step, n, values, wantRising);
+    DecodeColumn(points, stride, count, values);
+    return ScanValues(values, n, wantRising);
+}
+
 int32_t ReadPointBlock(const TDataFileRec& rec, int32_t first, int32_t count, std::vector<uint8_t>& bytes) {
     return TPointBlockReader(rec).Read(first, count, bytes);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/ColumnScan.h"
 #include "datafiles/io/DataRecords.h"
 #include "foundation/GlobalTables.h"
 
@@ -82,6 +83,9 @@ struct TFieldDecoder {
     bool Decode(const uint8_t* point, double& value, bool& outOfRange) const;
     // The values of `count` points `stride` bytes apart, NaN where Decode gives false.
     void DecodeColumn(const uint8_t* points, int stride, int count, double* values) const;
+    // The same (count > 0), scanning the values in the same pass (ColumnScan.h).
+    TColumnScan DecodeColumn(const uint8_t* points, int stride, int count, double* values,
+                             bool wantRising) const;
 };
 // The decoder of variable position k (1-based); false when k is no stored position of the file.
 bool MakeFieldDecoder(const TFileVarRec& header, const TDataFileRec& rec, int k, TFieldDecoder& decoder);

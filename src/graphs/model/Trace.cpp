@@ -10,7 +10,7 @@
 #include "foundation/LuUnitTexts.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/AxisProcesses.h"
-#include "graphs/model/SeriesScan.h"
+#include "graphs/model/PointValues.h"
 #include "graphs/model/TracesList.h"
 #include "graphs/model/VariableUnits.h"
 
@@ -108,18 +108,20 @@ void TTraceSeries::Append(const double* x, const double* y, size_t n) {
     Appended(first);
 }
 
-void TTraceSeries::Appended(size_t first, const TValuesScan* xScan, const TValuesScan* yScan) {
+void TTraceSeries::Appended(size_t first, const datafiles::TColumnScan* xScan,
+                            const datafiles::TColumnScan* yScan) {
     Null.resize(X.size(), 0);
     if (first >= X.size() || Extents.Counted != first) return;
     // Counted while the values are at hand, not in a pass of its own later.
     if (xScan && yScan)
         TallyKnown(first, *xScan, *yScan);
     else
-        TallyKnown(first, ScanValues(X.data() + first, X.size() - first, true),
-                   ScanValues(Y.data() + first, Y.size() - first, false));
+        TallyKnown(first, datafiles::ScanValues(X.data() + first, X.size() - first, true),
+                   datafiles::ScanValues(Y.data() + first, Y.size() - first, false));
 }
 
-void TTraceSeries::TallyKnown(size_t first, const TValuesScan& x, const TValuesScan& y) {
+void TTraceSeries::TallyKnown(size_t first, const datafiles::TColumnScan& x,
+                              const datafiles::TColumnScan& y) {
     TExtents& e = Extents;
     if (x.NaN || y.NaN) return; // counted one by one when asked
     if (!e.Any) {

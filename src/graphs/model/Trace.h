@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/ColumnScan.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarAvailability.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/GraphSetup.h"
-#include "graphs/model/SeriesScan.h"
+#include "graphs/model/PointValues.h"
 #include "graphs/model/TraceFilters.h"
 
 namespace lu::graphs {
@@ -54,7 +55,8 @@ struct TTraceSeries {
     // The points from `first` on were written into X and Y (grown by resize, whose new room is left
     // unset) and are none null: they get their null flags and, when every point before was counted and
     // the scans of their values are given (no NaN), are counted at once.
-    void Appended(size_t first, const TValuesScan* xScan = nullptr, const TValuesScan* yScan = nullptr);
+    void Appended(size_t first, const datafiles::TColumnScan* xScan = nullptr,
+                  const datafiles::TColumnScan* yScan = nullptr);
     // Whether the X of the non-null points never goes back.
     bool XNeverDecreases() const;
     // Whether a point of [from, Count()) is null.
@@ -76,7 +78,7 @@ private:
     // Counts the points added since the last count.
     const TExtents& Tally() const;
     // Counts the points [first, X.size()), none null, of known scans; every point before was counted.
-    void TallyKnown(size_t first, const TValuesScan& x, const TValuesScan& y);
+    void TallyKnown(size_t first, const datafiles::TColumnScan& x, const datafiles::TColumnScan& y);
     mutable TExtents Extents;
 };
 

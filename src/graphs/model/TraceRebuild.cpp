@@ -14,7 +14,7 @@
 #include "foundation/UserSettings.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphOptions.h"
-#include "graphs/model/SeriesScan.h"
+#include "graphs/model/PointValues.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/Trace.h"
 #include "graphs/model/TraceFileAccess.h"
@@ -359,6 +359,10 @@ bool TTraceRebuilder::Run() {
             if (T.IsCancelled()) return false;
             const int32_t want = std::min(kBlockPoints, last - from + 1);
             const int32_t got = reader.Read(from, want, block);
+            if (got <= 0) { // the file ends sooner than its header says
+                T.FileVariables.NbPoints = from;
+                break;
+            }
             const auto count = static_cast<size_t>(got);
             // Decoded straight into the series (its new room is not cleared first).
             const size_t first = m.X.size();
@@ -366,12 +370,12 @@ bool TTraceRebuilder::Run() {
             m.Y.resize(first + count);
             double* bx = m.X.data() + first;
             double* by = m.Y.data() + first;
-            xField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, bx);
-            yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, by);
-            TValuesScan xScan, yScan;
+            const datafiles::TColumnScan xScan =
+                xField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, bx, true);
+            const datafiles::TColumnScan yScan =
+                yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, by, false);
             size_t n = count;
-            const bool clean = count > 0 && xPlain && yPlain && !(xScan = ScanValues(bx, count, true)).NaN &&
-                               !(yScan = ScanValues(by, count, false)).NaN;
+            const bool clean = xPlain && yPlain && !xScan.NaN && !yScan.NaN;
             if (!clean) {
                 // The points left out are closed up in place.
                 n = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "graphs/model/SeriesScan.h"
+#include "datafiles/ColumnScan.h"
 
 namespace lu::graphs {
 
@@ -154,7 +154,7 @@ void TColumnSampler::Take(size_t from, size_t to) {
             const size_t end = ColumnEnd(StartKey + Epsilon, k, to);
             if (end > k) {
                 double lo = 0, hi = 0;
-                MinMaxOf(Y + k, end - k, lo, hi);
+                datafiles::MinMaxOf(Y + k, end - k, lo, hi);
                 MinValue = std::min(MinValue, lo);
                 MaxValue = std::max(MaxValue, hi);
                 ColumnPoints += static_cast<int>(end - k);

@@ -1,4 +1,3 @@
-#include "graphs/model/SeriesScan.h"
 #include "graphs/model/Trace.h"
 
 #include <gtest/gtest.h>
@@ -13,43 +12,6 @@ using namespace lu::graphs;
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// A scan runs four values a step and finishes one by one: what it finds must not depend on where
-// in that pattern a value lies, nor on whether it was asked about the order.
-TEST(ScanValues, FindsExtremesNaNAndDescentsAnywhere) {
-    for (size_t n : {1u, 2u, 4u, 5u, 7u, 8u, 9u, 33u}) {
-        std::vector<double> v(n);
-        for (size_t i = 0; i < n; ++i)
-            v[i] = double(i);
-        SCOPED_TRACE(n);
-        for (bool order : {true, false}) {
-            SCOPED_TRACE(order ? "order asked" : "order not asked");
-            TValuesScan s = ScanValues(v.data(), n, order);
-            EXPECT_FALSE(s.NaN);
-            EXPECT_TRUE(s.Rising);
-            EXPECT_EQ(s.Lo, 0);
-            EXPECT_EQ(s.Hi, double(n - 1));
-            for (size_t at = 0; at < n; ++at) {
-                SCOPED_TRACE(at);
-                std::vector<double> w = v;
-                w[at] = -5; // the lowest, and a descent unless it is the first
-                s = ScanValues(w.data(), n, order);
-                EXPECT_EQ(s.Lo, -5);
-                EXPECT_EQ(s.Hi, n > 1 ? double(n - 1) - (at == n - 1) : -5);
-                EXPECT_EQ(s.Rising, !order || at == 0);
-                w[at] = 1e9;
-                s = ScanValues(w.data(), n, order);
-                EXPECT_EQ(s.Hi, 1e9);
-                EXPECT_EQ(s.Lo, n == 1 ? 1e9 : at == 0 ? 1 : 0);
-                EXPECT_EQ(s.Rising, !order || at == n - 1);
-                w[at] = kNaN;
-                EXPECT_TRUE(ScanValues(w.data(), n, order).NaN);
-            }
-        }
-    }
-    const std::vector<double> flat(9, 2.5); // equal values in a row still rise
-    EXPECT_TRUE(ScanValues(flat.data(), flat.size(), true).Rising);
-}
 
 // Points counted as they are appended give the extents and the order that counting them one by one
 // afterwards gives, nulls and NaN values included.
