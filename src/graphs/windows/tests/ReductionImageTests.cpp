@@ -3,12 +3,17 @@
 // then again after a zoom into a tenth of the range and after a resize.
 #include "graphs/windows/ui/ChartReduction.h"
 #include "graphs/windows/ui/ChartTrace.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarCatalogue.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
 
 #include <qcustomplot.h>
 
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QTemporaryDir>
+#include <fstream>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -81,7 +86,10 @@ struct TChartPair {
     std::unique_ptr<TChartTrace> R;
     QCPAbstractPlottable* F = nullptr;
     double MostKept = 0.1; // share of the points that the reduced plottable may hold
-    TChartPair(const std::vector<double>& x, const std::vector<double>& y) {
+    QTemporaryDir Dir;
+    // fromFile: the points are written to a data file (time and Ewe, or Ewe and I) that the trace
+    // reads, drawing the model's arrays as they are; they come back as the file stores them.
+    TChartPair(std::vector<double>& x, std::vector<double>& y, bool fromFile = false) {
         for (QCustomPlot* c : {&Reduced, &Full}) {
             c->resize(800, 600);
             c->xAxis->setVisible(true);
@@ -94,8 +102,15 @@ struct TChartPair {
         style.FastDisplay = 1;
         style.LineColor = 0x800000; // dark blue
         style.UnderSampling = 1;
+        if (fromFile) {
+            ReadFromFile(x, y);
+            x.assign(R->XValues().begin(), R->XValues().end());
+            y.assign(R->YValues().begin(), R->YValues().end());
+            EXPECT_TRUE(R->WithoutNullPoints());
+        } else {
+            R->SetPoints(x, y);
+        }
         R->SetLineStyle(style);
-        R->SetPoints(x, y);
         if (R->IsCurve()) {
             auto* c = new QCPCurve(Full.xAxis, Full.yAxis);
             QVector<QCPCurveData> data;
@@ -120,6 +135,28 @@ struct TChartPair {
         F->setPen(R->Plottable()->pen());
         F->setAntialiased(R->Plottable()->antialiased());
         SetRanges(Range(x), Range(y));
+    }
+    void ReadFromFile(const std::vector<double>& x, const std::vector<double>& y) {
+        const bool time = std::is_sorted(x.begin(), x.end());
+        const int xVar = time ? 4 : 6, yVar = time ? 6 : 8;
+        lu::datafiles::InitialiseVarCatalogue(); // the storage widths the file is written with
+        const std::string path = Dir.filePath("trace.kxr").toStdString();
+        const std::string bytes = test::DataFileBytes({xVar, yVar}, int(x.size()), 6, [&](int var, int i) {
+            return var == xVar ? x[size_t(i)] : y[size_t(i)];
+        });
+        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        lu::foundation::TFileVarRec vars;
+        lu::foundation::TDataFileRec file;
+        ASSERT_TRUE(lu::datafiles::OpenFileData(path, vars, file));
+        R->SetFile(vars, file);
+        TTraceParams params;
+        params.XVar = static_cast<uint16_t>(xVar);
+        params.YVar = static_cast<uint16_t>(yVar);
+        R->SetInfo(params);
+        ASSERT_TRUE(R->Rebuild());
+        ASSERT_EQ(R->PointCount(), int(x.size()) - int(std::count_if(y.begin(), y.end(), [](double v) {
+                                       return std::isnan(v);
+                                   })));
     }
     static QCPRange Range(const std::vector<double>& v) {
         double lo = INFINITY, hi = -INFINITY;
@@ -191,6 +228,7 @@ struct TImageCase {
     bool Time;
     double Noise;    // of the voltammogram
     double MostKept; // share of the points the reduced plottable may hold
+    bool FromFile = false;
 };
 
 class ReductionImage : public ::testing::TestWithParam<TImageCase> {};
@@ -202,7 +240,7 @@ TEST_P(ReductionImage, ReducedLooksLikeFull) {
         TimeTrace(x, y);
     else
         Voltammogram(x, y, c.Noise);
-    TChartPair pair(x, y);
+    TChartPair pair(x, y, c.FromFile);
     pair.MostKept = c.MostKept;
     EXPECT_EQ(pair.R->IsCurve(), !c.Time);
     const std::string kind = c.Name;
@@ -228,6 +266,8 @@ TEST_P(ReductionImage, ReducedLooksLikeFull) {
 // A noisy voltammogram wanders across pixels point by point: much of it must stay.
 INSTANTIATE_TEST_SUITE_P(TimeAndVoltammogram, ReductionImage,
                          ::testing::Values(TImageCase{"time", true, 0, 0.1},
+                                           TImageCase{"time-from-file", true, 0, 0.1, true},
+                                           TImageCase{"cv-from-file", false, 0.0001, 0.1, true},
                                            TImageCase{"cv", false, 0.0001, 0.1},
                                            TImageCase{"noisy-cv", false, 0.001, 0.7}),
                          [](const auto& info) {
