@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "datafiles/ColumnScan.h"
 #include "datafiles/DataModule.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
@@ -141,12 +142,18 @@ const TValues& TChartTrace::Ys() const {
     return Shared ? Model->Main.Y : Y;
 }
 
+bool TChartTrace::AnyNaNFrom(size_t from) const {
+    return from < X.size() && (datafiles::ScanValues(X.data() + from, X.size() - from, false).NaN ||
+                               datafiles::ScanValues(Y.data() + from, Y.size() - from, false).NaN);
+}
+
 void TChartTrace::Unshare() {
     if (!Shared) return;
     const auto n = static_cast<std::ptrdiff_t>(std::min(Taken, Model->Main.X.size()));
     X.assign(Model->Main.X.begin(), Model->Main.X.begin() + n);
     Y.assign(Model->Main.Y.begin(), Model->Main.Y.begin() + n);
     Shared = false;
+    OwnWithoutNulls = true;
 }
 
 void TChartTrace::PushDataToPlottable() {
@@ -179,6 +186,7 @@ void TChartTrace::SetPoints(const std::vector<double>& x, const std::vector<doub
     X.assign(x.begin(), x.begin() + n);
     Y.assign(y.begin(), y.begin() + n);
     Shared = false;
+    OwnWithoutNulls = !AnyNaNFrom(0);
     Extents = {};
     PointsFromModel = false;
     ShowAllPoints();
@@ -198,6 +206,7 @@ void TChartTrace::AppendPoints(const std::vector<double>& x, const std::vector<d
     PointsFromModel = false;
     X.insert(X.end(), x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
     Y.insert(Y.end(), y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+    OwnWithoutNulls = OwnWithoutNulls && !AnyNaNFrom(from);
     ShowAppendedPoints(from);
 }
 

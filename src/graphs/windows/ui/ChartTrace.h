@@ -77,8 +77,8 @@ public:
     int FilePointCount() const { return Vars.NbPoints; }
     const TValues& XValues() const { return Xs(); }
     const TValues& YValues() const { return Ys(); }
-    // No point is null (none is NaN): the points are the model trace's own, which holds none.
-    bool WithoutNullPoints() const { return Shared; }
+    // No point is null (no x or y is NaN).
+    bool WithoutNullPoints() const { return Shared || OwnWithoutNulls; }
     QCPAbstractPlottable* Plottable() const { return Plot; }
     bool IsCurve() const { return Curve; }
     bool OnY2() const { return Params.Y2Axis != 0; }
@@ -105,6 +105,8 @@ private:
     void ShowAppendedPoints(size_t from);
     // Gives the trace its own copy of the model's points it draws, to extend.
     void Unshare();
+    // Whether an own x or y from `from` on is NaN.
+    bool AnyNaNFrom(size_t from) const;
     const TValues& Xs() const;
     // Whether X never goes back from `from` on (Shared: over all points, counted by the model).
     bool XNeverDecreases(size_t from) const;
@@ -128,7 +130,8 @@ private:
     TValues X, Y;
     bool Shared = false;
     size_t Taken = 0; // model points drawn while Shared (the model may hold more until they are taken)
-    struct TExtents { // of the points counted so far, for DataRange
+    bool OwnWithoutNulls = true; // X and Y hold no NaN
+    struct TExtents {            // of the points counted so far, for DataRange
         size_t Counted = 0;
         bool Any = false;
         double MinX = 0, MaxX = 0, MinY = 0, MaxY = 0;
