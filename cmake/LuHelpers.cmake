@@ -1,8 +1,13 @@
-# lu_add_library(<target> SOURCES ... [DEPS ...])
-# One static library per subsystem; our own code builds warning-free with -Wall -Wextra.
+# lu_add_library(<target> SOURCES ... [DEPS ...] [PCH <kind>])
+# One static library per subsystem; our own code builds warning-free with -Wall -Wextra. PCH names the
+# shared precompiled header it compiles with (cmake/LuPrecompiledHeaders.cmake): none unless told.
 function(lu_add_library target)
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PCH" "SOURCES;DEPS" ${ARGN})
+    if(NOT ARG_PCH)
+        set(ARG_PCH none)
+    endif()
     add_library(${target} STATIC ${ARG_SOURCES})
+    lu_use_pch(${target} ${ARG_PCH})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     if(ARG_DEPS)
@@ -10,14 +15,27 @@ function(lu_add_library target)
     endif()
 endfunction()
 
-# lu_add_test(<target> SOURCES ... [DEPS ...])
-# One GoogleTest executable per library, registered with CTest as one test, run offscreen.
+# lu_test_debug_info(<target>)
+# Test programs carry line tables and routine names only (-g1): full debug information of the large
+# test bodies was about a fifth of the cold build. The libraries they test keep full debug information.
+function(lu_test_debug_info target)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
+endfunction()
+
+# lu_add_test(<target> SOURCES ... [DEPS ...] [PCH <kind>])
+# One GoogleTest executable per library, registered with CTest as one test, run offscreen. PCH: the shared
+# precompiled header, tests unless told (charttests for the tests that draw charts).
 function(lu_add_test target)
     if(NOT LU_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PCH" "SOURCES;DEPS" ${ARGN})
+    if(NOT ARG_PCH)
+        set(ARG_PCH tests)
+    endif()
     add_executable(${target} ${ARG_SOURCES})
+    lu_use_pch(${target} ${ARG_PCH})
+    lu_test_debug_info(${target})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} lu_testsupport GTest::gtest GTest::gmock)
@@ -27,11 +45,16 @@ function(lu_add_test target)
         TIMEOUT 600)
 endfunction()
 
-# lu_subsystem(<name> [DEPS ...] [UI_DEPS ...] [TEST_DEPS ...])
+# lu_subsystem(<name> [DEPS ...] [UI_DEPS ...] [TEST_DEPS ...] [UI_PCH <kind>] [TEST_PCH <kind>])
 # The usual folder: *.cpp build lu_<name>, ui/*.cpp build lu_<name>_ui (linked with Qt Widgets), and
 # tests/*.cpp build <name>_tests. Sources are picked up by glob, so adding a file needs no edit here.
+# The library compiles without a precompiled header, the widgets with UI_PCH (widgets unless told), the
+# tests with TEST_PCH (tests unless told).
 function(lu_subsystem name)
-    cmake_parse_arguments(ARG "" "" "DEPS;UI_DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "UI_PCH;TEST_PCH" "DEPS;UI_DEPS;TEST_DEPS" ${ARGN})
+    if(NOT ARG_UI_PCH)
+        set(ARG_UI_PCH widgets)
+    endif()
     file(GLOB lib_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     file(GLOB ui_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp")
     file(GLOB test_sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
@@ -48,10 +71,10 @@ function(lu_subsystem name)
     set(test_libs lu_${name})
     if(ui_sources)
         lu_add_library(lu_${name}_ui SOURCES ${ui_sources} ${ui_headers}
-                       DEPS lu_${name} ${ARG_UI_DEPS} Qt6::Widgets)
+                       DEPS lu_${name} ${ARG_UI_DEPS} Qt6::Widgets PCH ${ARG_UI_PCH})
         list(APPEND test_libs lu_${name}_ui)
     endif()
     if(test_sources)
-        lu_add_test(${name}_tests SOURCES ${test_sources} DEPS ${test_libs} ${ARG_TEST_DEPS})
+        lu_add_test(${name}_tests SOURCES ${test_sources} DEPS ${test_libs} ${ARG_TEST_DEPS} PCH ${ARG_TEST_PCH})
     endif()
 endfunction()
