@@ -100,14 +100,6 @@ void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColu
     }
 }
 
-void TTraceSeries::Append(const double* x, const double* y, size_t n) {
-    if (n == 0) return;
-    const size_t first = X.size();
-    X.insert(X.end(), x, x + n);
-    Y.insert(Y.end(), y, y + n);
-    Appended(first);
-}
-
 void TTraceSeries::Appended(size_t first, const datafiles::TColumnScan* xScan,
                             const datafiles::TColumnScan* yScan) {
     Null.resize(X.size(), 0);

@@ -50,8 +50,6 @@ struct TTraceSeries {
         Null.clear();
         Extents = {};
     }
-    // Appends n points, none null; their extremes are counted at once when every point before was.
-    void Append(const double* x, const double* y, size_t n);
     // The points from `first` on were written into X and Y (grown by resize, whose new room is left
     // unset) and are none null: they get their null flags and, when every point before was counted and
     // the scans of their values are given (no NaN), are counted at once.

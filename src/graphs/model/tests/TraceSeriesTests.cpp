@@ -1,4 +1,5 @@
 #include "graphs/model/Trace.h"
+#include "datafiles/ColumnScan.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,18 @@ using namespace lu::graphs;
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Appends a block as the file reading does: written into the grown arrays, then counted from the
+// scans of its values when it holds no NaN (else from the values themselves).
+void AppendBlock(TTraceSeries& s, const std::vector<double>& x, const std::vector<double>& y) {
+    const size_t first = s.X.size();
+    s.X.insert(s.X.end(), x.begin(), x.end());
+    s.Y.insert(s.Y.end(), y.begin(), y.end());
+    const auto xScan = lu::datafiles::ScanValues(x.data(), x.size(), true);
+    const auto yScan = lu::datafiles::ScanValues(y.data(), y.size(), false);
+    const bool clean = !xScan.NaN && !yScan.NaN;
+    s.Appended(first, clean ? &xScan : nullptr, clean ? &yScan : nullptr);
+}
 
 // Points counted as they are appended give the extents and the order that counting them one by one
 // afterwards gives, nulls and NaN values included.
@@ -38,7 +51,7 @@ TEST(TraceSeries, PointsCountedOnAppendMatchALaterCount) {
                 counted.Null.back() = 1;
                 later.Null.back() = 1;
             }
-            counted.Append(xs.data(), ys.data(), xs.size());
+            AppendBlock(counted, xs, ys);
             for (size_t i = 0; i < xs.size(); ++i)
                 later.Add(xs[i], ys[i]);
         }
