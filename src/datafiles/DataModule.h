@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "datafiles/ColumnScan.h"
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 #include "foundation/GlobalTables.h"
 
 namespace lu::datafiles {

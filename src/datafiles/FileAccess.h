@@ -1,13 +1,13 @@
 #pragma once
 // Small helpers over the plain file routines of the data-file unit (handles, opens with retry,
-// closing that never throws: datafiles/io/XLQfileIO.h).
+// closing that never throws: fileio/XLQfileIO.h).
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "datafiles/io/XLQfileIO.h"
+#include "fileio/XLQfileIO.h"
 
 namespace lu::datafiles {
 

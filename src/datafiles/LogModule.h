@@ -16,7 +16,7 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/ModularFile.h"
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 
 namespace lu::datafiles {
 

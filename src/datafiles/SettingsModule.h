@@ -16,7 +16,7 @@
 #include <string>
 
 #include "datafiles/ExperimentSettingsRecords.h"
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 
 namespace lu::datafiles {
 

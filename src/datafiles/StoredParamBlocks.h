@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 
 namespace lu::datafiles {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 #include "foundation/SettingsRecords.h"
 
 class QObject;

@@ -1,7 +1,7 @@
 #include "foundation/GlobalsLog.h"
 #include "foundation/Services.h"
 
-#include "datafiles/io/XLQfileIO.h"
+#include "fileio/XLQfileIO.h"
 #include "foundation/LuFormat.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"

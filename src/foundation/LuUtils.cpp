@@ -7,7 +7,7 @@
 #include "foundation/LuUnits.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Trash.h"
-#include "textio/base/TextFiles.h"
+#include "fileio/TextFiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 
 namespace lu::foundation {
 

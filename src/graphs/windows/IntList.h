@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 
 namespace lu::graphs {
 

@@ -24,7 +24,7 @@
 #include <variant>
 #include <vector>
 
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 
 namespace lu::catalogue {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::catalogue {

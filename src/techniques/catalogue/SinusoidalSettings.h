@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::catalogue {

@@ -10,7 +10,7 @@
 
 #include "datafiles/DataModule.h"
 #include "datafiles/Recording.h"
-#include "datafiles/io/XLQfileIO.h"
+#include "fileio/XLQfileIO.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuTechID.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 #include "foundation/GlobalTables.h"
 #include "ondlib.h"
 

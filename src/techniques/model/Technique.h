@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "datafiles/ExperimentSettingsRecords.h"
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 #include "techniques/catalogue/FileParameters.h"
 #include "techniques/model/KernelParameters.h"
 

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "datafiles/io/DataRecords.h"
+#include "fileio/DataRecords.h"
 #include "foundation/SingleList.h"
 #include "graphs/windows/IntList.h"
 

@@ -1,6 +1,6 @@
-#include "textio/base/TextFiles.h"
+#include "fileio/TextFiles.h"
 
-#include "datafiles/io/XLQfileIO.h"
+#include "fileio/XLQfileIO.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "datafiles/io/XLQfileIO.h"
+#include "fileio/XLQfileIO.h"
 
 #include "platform/Files.h"
 #include "platform/Folders.h"

@@ -1,4 +1,4 @@
-#include "textio/base/TextFiles.h"
+#include "fileio/TextFiles.h"
 
 #include "TempProgramFolder.h"
 

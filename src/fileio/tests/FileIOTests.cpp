@@ -1,4 +1,4 @@
-#include "datafiles/io/XLQfileIO.h"
+#include "fileio/XLQfileIO.h"
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
