@@ -3,7 +3,7 @@
 // judged on one snapshot of its caches per question (they never call the control library, so a
 // form may ask them on the main thread while the polling thread runs). Holds the connection, does
 // not own it.
-#include "editors/FormDevice.h"
+#include "instruments/FormDevice.h"
 
 namespace lu::instruments {
 class TDeviceComm;

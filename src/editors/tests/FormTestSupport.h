@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <memory>
 
-#include "FakeFormDevice.h"
+#include "instruments/tests/FakeFormDevice.h"
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "editors/FormValues.h"

@@ -5,8 +5,8 @@
 #include "FormTestSupport.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "editors/DeviceCommFormDevice.h"
-#include "editors/ui/LuCmbo.h"
-#include "editors/ui/LuERangeFrm.h"
+#include "instruments/ui/LuCmbo.h"
+#include "instruments/ui/LuERangeFrm.h"
 #include "instruments/LuDeviceComm.h"
 
 namespace lu::editors::test {

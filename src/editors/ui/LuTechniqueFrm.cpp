@@ -5,7 +5,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "editors/FormDevice.h"
+#include "instruments/FormDevice.h"
 #include "editors/ui/LuTechniqueFrm_Basic.h"
 #include "editors/ui/LuTechniqueFrm_Bipot.h"
 #include "editors/ui/LuTechniqueFrm_Corrosion.h"

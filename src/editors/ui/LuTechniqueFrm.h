@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "editors/ui/LuCmbo.h"
+#include "instruments/ui/LuCmbo.h"
 
 class QScrollArea;
 

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "editors/FormDevice.h"
+#include "instruments/FormDevice.h"
 #include "editors/FormValues.h"
 #include "editors/Services.h"
 #include "editors/ui/VarnolithGrid.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "editors/DeviceCommRefInstrument.h"
-#include "editors/FormDevice.h"
+#include "instruments/FormDevice.h"
 #include "editors/FormValues.h"
 #include "editors/RefMeasurement.h"
 #include "editors/ui/SvWaiting.h"

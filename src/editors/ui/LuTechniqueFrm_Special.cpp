@@ -4,7 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 
-#include "editors/FormDevice.h"
+#include "instruments/FormDevice.h"
 #include "editors/FormValues.h"
 #include "editors/RecordCriteriaRules.h"
 #include "foundation/LimitVocabulary.h"

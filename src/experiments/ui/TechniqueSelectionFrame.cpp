@@ -22,7 +22,7 @@
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/Recording.h"
 #include "datafiles/StoredParamBlocks.h"
-#include "editors/FormDevice.h"
+#include "instruments/FormDevice.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/MainFormLogic.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The instrument-option lists' view of a connection (editors::IFormDevice), answered from a snapshot of
 // its caches through the capability rules. Main thread.
-#include "editors/FormDevice.h"
+#include "instruments/FormDevice.h"
 #include "instruments/CapabilityRules.h"
 #include "instruments/LuDeviceComm.h"
 #include "techniques/model/Technique.h"

@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "datafiles/ExperimentSettingsRecords.h"
-#include "editors/ui/LuCmbo.h"
+#include "instruments/ui/LuCmbo.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuException.h"
 #include "foundation/LuLOG.h"

@@ -1,4 +1,4 @@
-#include "editors/ui/LuCmbo.h"
+#include "instruments/ui/LuCmbo.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -7,8 +7,8 @@
 #include <QPixmap>
 
 #include "datafiles/ExperimentSettingsRecords.h"
-#include "editors/FormDevice.h"
-#include "editors/ui/LuERangeFrm.h"
+#include "instruments/FormDevice.h"
+#include "instruments/ui/LuERangeFrm.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuException.h"
 #include "platform/ui/QtText.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "editors/FormDevice.h"
+#include "instruments/FormDevice.h"
 
 namespace lu::editors::test {
 

@@ -1,4 +1,4 @@
-#include "editors/ERangeRules.h"
+#include "instruments/ERangeRules.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "editors/CmboRules.h"
+#include "instruments/CmboRules.h"
 
 #include <algorithm>
 #include <array>
 
 #include "datafiles/ExperimentSettingsRecords.h"
-#include "editors/FormDevice.h"
+#include "instruments/FormDevice.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuFormat.h"
 

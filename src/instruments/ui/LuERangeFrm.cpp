@@ -1,4 +1,4 @@
-#include "editors/ui/LuERangeFrm.h"
+#include "instruments/ui/LuERangeFrm.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "editors/ui/LuERangeFrm.h"
+#include "instruments/ui/LuERangeFrm.h"
 
 using lu::datafiles::TERangeDef;
 using lu::editors::TERangeSpinEdit;

@@ -4,7 +4,8 @@
 // modes). It fills the list from its code table with an LED per entry telling whether the connected
 // instrument allows the entry on the selected channels, selects a default, and converts between the
 // entry shown and the instrument code the technique stores. What goes into a list is decided by
-// editors/CmboRules.h; a selector applies it.
+// instruments/CmboRules.h; a selector applies it. The technique forms and the hardware-settings
+// frames both use them, so they live here, below the forms.
 //
 // Entries carry their LED state as item data (role Qt::UserRole, -1 none) and the LED picture as
 // their icon. Entries are never removed by a refresh, only added and re-marked. Main thread only;
@@ -15,7 +16,7 @@
 #include <cstdint>
 #include <string>
 
-#include "editors/CmboRules.h"
+#include "instruments/CmboRules.h"
 
 class QLabel;
 

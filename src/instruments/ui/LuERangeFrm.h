@@ -2,7 +2,7 @@
 // The potential-range dialog ("E Range"): chooses the lower and upper working-electrode potential
 // limits of a technique's custom potential range, keeping them ordered and within what the model
 // allows, drawing the window on a scale and showing the resolutions of the 16-bit converters. The
-// arithmetic lives in editors/ERangeRules.h.
+// arithmetic lives in instruments/ERangeRules.h.
 //
 // Controls (objectName): "EdtEmin", "EdtEmax" (spin edits, 3 decimals), "lblmax", "lblmax_2",
 // "lblmin_2", "lblmin" (scale labels), "pnERangeContainer" holding the bar "pnERange",
@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "datafiles/ExperimentSettingsRecords.h"
-#include "editors/ERangeRules.h"
+#include "instruments/ERangeRules.h"
 
 class QFrame;
 class QLabel;
