@@ -1,6 +1,6 @@
 // Multi-electrode matrix configuration files (.mtrx, XML).
 #include "FuzzSupport.h"
-#include "experiments/LuMatrixConfig.h"
+#include "editors/LuMatrixConfig.h"
 #include "techniques/catalogue/FileParameters.h"
 
 using namespace lu::experiments;

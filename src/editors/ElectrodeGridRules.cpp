@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "experiments/DataGrid.h"
+#include "editors/DataGrid.h"
 
 namespace lu::editors {
 

@@ -27,7 +27,7 @@
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/FileAccess.h"
-#include "experiments/LuMatrixConfig.h"
+#include "editors/LuMatrixConfig.h"
 #include "experiments/RunDataRecords.h"
 #include "foundation/LuUtils.h"
 #include "instruments/LuDeviceComm.h"

@@ -13,7 +13,7 @@
 #include "editors/Services.h"
 #include "editors/ui/LuTechniqueFrm_MUX.h"
 #include "editors/ui/VarnolithGrid.h"
-#include "experiments/LuMatrixConfig.h"
+#include "editors/LuMatrixConfig.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
 

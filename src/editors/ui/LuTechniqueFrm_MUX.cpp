@@ -12,7 +12,7 @@
 #include "editors/FormValues.h"
 #include "editors/Services.h"
 #include "editors/ui/VarnolithGrid.h"
-#include "experiments/LuMatrixConfig.h"
+#include "editors/LuMatrixConfig.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "editors/ElectrodeGridRules.h"
-#include "experiments/DataGrid.h"
+#include "editors/DataGrid.h"
 
 class QPushButton;
 

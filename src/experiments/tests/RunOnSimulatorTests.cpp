@@ -16,7 +16,7 @@
 #include "graphs/model/GraphModel.h"
 #include "foundation/GlobalTables.h"
 #include "experiments/ui/GraphServices.h"
-#include "experiments/LuMatrixConfig.h"
+#include "editors/LuMatrixConfig.h"
 #include "experiments/PlayList.h"
 #include "instruments/CvLinearCycles.h"
 #include "techniques/model/Services.h"

@@ -1,4 +1,4 @@
-#include "experiments/DataGrid.h"
+#include "editors/DataGrid.h"
 
 #include <algorithm>
 

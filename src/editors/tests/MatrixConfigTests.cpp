@@ -1,12 +1,17 @@
-// Matrix configuration files, the electrode selection in the multiplexer parameters, the grid cells
-// and the integer list.
-#include "ExperimentFixture.h"
+// Matrix configuration files, the electrode selection in the multiplexer parameters and the grid cells.
+#include <gtest/gtest.h>
 
-#include "experiments/DataGrid.h"
+#include <memory>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "editors/DataGrid.h"
+#include "editors/LuMatrixConfig.h"
+#include "foundation/CodeConverters.h"
 #include "foundation/LuLOG.h"
-#include "experiments/Int32List.h"
-#include "experiments/LuMatrixConfig.h"
+#include "foundation/LuTechID.h"
 #include "techniques/catalogue/FileParameters.h"
+#include "techniques/catalogue/TechniqueCatalogue.h"
 
 namespace lu::experiments::test {
 namespace {
@@ -30,8 +35,28 @@ std::string Repeat(const std::string& text, size_t times) {
 }
 const std::string k2x2 = R"(configname="Plate A" colonne="2" ligne="2" nbelec="4" nbwell="1")";
 
-class MatrixConfig : public ExperimentTest {
+class MatrixConfig : public ::testing::Test {
 protected:
+    void SetUp() override {
+        Boxes = std::make_unique<lu::test::TScriptedMessageBoxes>();
+        foundation::InitialiseApplicationLog();
+        foundation::InitialiseCodeConverters();
+        foundation::InitialiseTechIDTable();
+        catalogue::InitialiseTechniqueCatalogue();
+    }
+    void TearDown() override {
+        foundation::FinaliseApplicationLog();
+        Boxes.reset();
+    }
+    static bool LogHas(const std::string& text) {
+        for (const auto& entry : foundation::ApplicationLogEntries())
+            if (entry.Text.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    lu::test::TTempProgramFolder Tmp;
+    std::unique_ptr<lu::test::TScriptedMessageBoxes> Boxes;
+
     std::string Write(const std::string& name, const std::string& xml) {
         Tmp.WriteFile("Matrix/" + name, xml);
         return Tmp.Root() + "Matrix/" + name;
@@ -208,23 +233,6 @@ TEST_F(MatrixConfig, GridCellsFollowTheMatrix) {
     copy.Assign(grid);
     EXPECT_EQ(copy.NbCols(), 2);
     EXPECT_EQ(copy.Cell(0, 0)->Selected, 1);
-}
-
-TEST(Int32List, DuplicatesAndBounds) {
-    TInt32List unique(false), repeated(true);
-    for (auto* list : {&unique, &repeated}) {
-        list->Add(5);
-        list->Add(7);
-    }
-    EXPECT_EQ(unique.Add(5), 0);
-    EXPECT_EQ(unique.Count(), 2);
-    EXPECT_EQ(repeated.Add(5), 2);
-    EXPECT_EQ(repeated.Count(), 3);
-    EXPECT_EQ(unique.GetItem(-1), -1);
-    EXPECT_EQ(unique.GetItem(unique.Count()), -1);
-    EXPECT_EQ(unique.IndexOf(9), -1);
-    unique.Assign(repeated);
-    EXPECT_EQ(unique.Count(), 2);
 }
 
 } // namespace

@@ -1,11 +1,11 @@
-#include "experiments/LuMatrixConfig.h"
+#include "editors/LuMatrixConfig.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
 
-#include "experiments/DataGrid.h"
+#include "editors/DataGrid.h"
 #include "foundation/LuException.h"
 #include "platform/Win1252.h"
 #include "techniques/catalogue/FileParameters.h"
