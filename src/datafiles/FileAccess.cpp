@@ -1,16 +1,11 @@
 #include "datafiles/FileAccess.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <map>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "platform/FileLocks.h"
 #include "platform/Folders.h"
 
 namespace lu::datafiles {
@@ -30,46 +25,33 @@ bool DataFileExists(const std::string& fileName) {
 TWriterLock::TWriterLock(const std::string& fileName) {
     const auto first = std::chrono::steady_clock::now();
     for (;;) {
-        int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = platform::OpenFileForLocks(fileName, false);
         if (fd < 0) return; // a missing file will not appear by waiting
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (platform::TryLockWholeFile(fd)) {
             Fd = fd;
             return;
         }
-        ::close(fd);
+        platform::CloseFileForLocks(fd);
         if (std::chrono::steady_clock::now() - first > std::chrono::seconds(1)) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 
 TWriterLock::~TWriterLock() {
-    if (Fd >= 0) ::close(Fd); // releases the lock
+    platform::CloseFileForLocks(Fd); // releases the lock
 }
 
 namespace {
 
 // The recording lock: one byte at kRecordingByte; the recording copy also locks the byte at
 // kRecordingByte + 1 + its process id, so that another copy can tell who records the file.
-constexpr off_t kRecordingByte = off_t(1) << 62;
-constexpr off_t kMaxProcessId = off_t(1) << 22;
-
-bool LockByte(int fd, int cmd, off_t start, off_t length, short type, struct flock* answer = nullptr) {
-    struct flock l {};
-    l.l_type = type;
-    l.l_whence = SEEK_SET;
-    l.l_start = start;
-    l.l_len = length;
-    const bool ok = ::fcntl(fd, cmd, &l) == 0;
-    if (answer) *answer = l;
-    return ok;
-}
+constexpr int64_t kRecordingByte = int64_t(1) << 62;
+constexpr int64_t kMaxProcessId = int64_t(1) << 22;
 
 int HolderOf(int fd) {
-    struct flock answer {};
-    if (!LockByte(fd, F_OFD_GETLK, kRecordingByte + 1, kMaxProcessId, F_WRLCK, &answer) ||
-        answer.l_type == F_UNLCK)
-        return 0;
-    return static_cast<int>(answer.l_start - kRecordingByte - 1);
+    const int64_t start = platform::LockedRangeStart(fd, kRecordingByte + 1, kMaxProcessId);
+    if (start < 0) return 0;
+    return static_cast<int>(start - kRecordingByte - 1);
 }
 
 // The locks this copy holds, by file (device, inode): one descriptor each, shared by every holder.
@@ -92,33 +74,33 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
     std::lock_guard all(gRecordingMutex);
     for (const std::string& name : fileNames) {
         if (name.empty()) continue;
-        const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+        const int fd = platform::OpenFileForLocks(name, true);
         if (fd < 0) continue; // nothing to protect yet
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) {
-            ::close(fd);
+        std::pair<uint64_t, uint64_t> key;
+        if (!platform::FileIdentityOf(fd, key.first, key.second)) {
+            platform::CloseFileForLocks(fd);
             continue;
         }
-        const std::pair<uint64_t, uint64_t> key{st.st_dev, st.st_ino};
         if (std::find(Held.begin(), Held.end(), key) != Held.end()) {
-            ::close(fd);
+            platform::CloseFileForLocks(fd);
             continue;
         }
         TProcessLock& lock = gRecording[key];
         if (lock.Count > 0) {
-            ::close(fd);
-        } else if (LockByte(fd, F_OFD_SETLK, kRecordingByte, 1, F_WRLCK)) {
-            const off_t pid = ::getpid();
-            if (pid < kMaxProcessId) LockByte(fd, F_OFD_SETLK, kRecordingByte + 1 + pid, 1, F_WRLCK);
+            platform::CloseFileForLocks(fd);
+        } else if (const platform::ERangeLock taken = platform::TryLockRange(fd, kRecordingByte, 1);
+                   taken == platform::ERangeLock::Taken) {
+            const int64_t pid = platform::CurrentProcessId();
+            if (pid < kMaxProcessId) platform::TryLockRange(fd, kRecordingByte + 1 + pid, 1);
             lock.Fd = fd;
-        } else if (errno != EAGAIN && errno != EACCES) {
+        } else if (taken == platform::ERangeLock::Unsupported) {
             // A file system without these locks: the file goes unprotected rather than refused.
-            ::close(fd);
+            platform::CloseFileForLocks(fd);
             gRecording.erase(key);
             continue;
         } else {
             const int holder = HolderOf(fd);
-            ::close(fd);
+            platform::CloseFileForLocks(fd);
             gRecording.erase(key);
             reason = "the file " + name + " is being recorded by another copy of the program" +
                      (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string());
@@ -136,7 +118,7 @@ void TRecordingLocks::ReleaseAll() {
     for (const auto& key : Held) {
         const auto it = gRecording.find(key);
         if (it == gRecording.end() || --it->second.Count > 0) continue;
-        ::close(it->second.Fd); // drops the locks
+        platform::CloseFileForLocks(it->second.Fd); // drops the locks
         gRecording.erase(it);
     }
     Held.clear();
@@ -148,13 +130,11 @@ bool TRecordingLocks::Empty() const {
 }
 
 int RecordingCopyOf(const std::string& fileName) {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = platform::OpenFileForLocks(fileName, false);
     if (fd < 0) return 0;
-    struct flock answer {};
     int holder = 0;
-    if (LockByte(fd, F_OFD_GETLK, kRecordingByte, 1, F_WRLCK, &answer) && answer.l_type != F_UNLCK)
-        holder = HolderOf(fd);
-    ::close(fd);
+    if (platform::LockedRangeStart(fd, kRecordingByte, 1) >= 0) holder = HolderOf(fd);
+    platform::CloseFileForLocks(fd);
     return holder;
 }
 

@@ -37,6 +37,13 @@ bool WriteAll(int fd, const std::string& data) {
 
 } // namespace
 
+bool CreateEmptyFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);

@@ -32,6 +32,10 @@ TFileStamp FileStampOf(const std::string& path);
 // write falls short.
 bool AppendToFile(const std::string& path, const std::string& data, TFileStamp* after = nullptr);
 
+// Creates the file empty, or empties it when it exists (a new file gets the usual permissions). False
+// when it cannot be opened for writing.
+bool CreateEmptyFile(const std::string& path);
+
 // Size in bytes of a regular file, or -1 when it does not exist.
 int64_t FileSize(const std::string& path);
 

@@ -1,9 +1,6 @@
 #include "techniques/model/ExperimentFiles.h"
 #include "techniques/model/Services.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -14,6 +11,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuTechID.h"
+#include "platform/Files.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::techniques {
@@ -166,12 +164,10 @@ bool TSaveFiles::CreateFiles(std::string& msg) {
         for (const auto& channel : FChannels)
             for (const auto& file : channel.Files) {
                 if (file.FileName.empty()) continue;
-                const int fd = ::open(file.FileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-                if (fd < 0) {
+                if (!platform::CreateEmptyFile(file.FileName)) {
                     msg = Cut255("cannot create the file " + file.FileName);
                     return false;
                 }
-                ::close(fd);
             }
         return true;
     });

@@ -1,0 +1,61 @@
+#include "platform/FileLocks.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lu::platform {
+
+int OpenFileForLocks(const std::string& path, bool readWrite) {
+    return ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+}
+
+void CloseFileForLocks(int handle) {
+    if (handle >= 0) ::close(handle);
+}
+
+bool TryLockWholeFile(int handle) {
+    return ::flock(handle, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool FileIdentityOf(int handle, uint64_t& device, uint64_t& inode) {
+    struct stat st {};
+    if (::fstat(handle, &st) != 0) return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
+namespace {
+
+bool RangeCall(int handle, int cmd, int64_t start, int64_t length, struct flock& l) {
+    l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = static_cast<off_t>(start);
+    l.l_len = static_cast<off_t>(length);
+    return ::fcntl(handle, cmd, &l) == 0;
+}
+
+} // namespace
+
+ERangeLock TryLockRange(int handle, int64_t start, int64_t length) {
+    struct flock l {};
+    if (RangeCall(handle, F_OFD_SETLK, start, length, l)) return ERangeLock::Taken;
+    return errno == EAGAIN || errno == EACCES ? ERangeLock::Busy : ERangeLock::Unsupported;
+}
+
+int64_t LockedRangeStart(int handle, int64_t start, int64_t length) {
+    struct flock l {};
+    if (!RangeCall(handle, F_OFD_GETLK, start, length, l) || l.l_type == F_UNLCK) return -1;
+    return static_cast<int64_t>(l.l_start);
+}
+
+int CurrentProcessId() {
+    return static_cast<int>(::getpid());
+}
+
+} // namespace lu::platform
