@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include "OtherProcess.h"
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "TestTables.h"
@@ -332,40 +331,12 @@ namespace {
 
 // Another process (a second copy of the program) that holds the recording locks of some files until
 // told to let go.
-class TOtherCopy {
-public:
-    explicit TOtherCopy(const std::vector<std::string>& files) {
-        EXPECT_EQ(::pipe(ToParent), 0);
-        EXPECT_EQ(::pipe(ToChild), 0);
-        Pid = ::fork();
-        if (Pid == 0) {
-            TRecordingLocks locks;
-            std::string reason;
-            char c = locks.Take(files, reason) ? 'L' : 'E';
-            (void)!::write(ToParent[1], &c, 1);
-            (void)!::read(ToChild[0], &c, 1);
-            ::_exit(0);
-        }
-        char c = 0;
-        EXPECT_EQ(::read(ToParent[0], &c, 1), 1);
-        EXPECT_EQ(c, 'L');
-    }
-    void Quit() {
-        if (Pid <= 0) return;
-        (void)!::write(ToChild[1], "x", 1);
-        ::waitpid(Pid, nullptr, 0);
-        Pid = 0;
-    }
-    ~TOtherCopy() {
-        Quit();
-        for (int fd : {ToParent[0], ToParent[1], ToChild[0], ToChild[1]})
-            ::close(fd);
-    }
-    pid_t Pid = 0;
-
-private:
-    int ToParent[2] = {-1, -1}, ToChild[2] = {-1, -1};
-};
+lu::test::TOtherProcess OtherCopy(const std::vector<std::string>& files) {
+    return lu::test::TOtherProcess([files] {
+        std::string reason;
+        return (new TRecordingLocks)->Take(files, reason); // kept until the process ends
+    });
+}
 
 } // namespace
 
@@ -377,26 +348,27 @@ TEST(RecordingLocks, AFileRecordedByAnotherCopyIsRefused) {
     const std::string a = tmp.Root() + "run_a.kxr", b = tmp.Root() + "run_b.kxr";
     tmp.WriteFile("run_a.kxr", "points of the first copy");
     tmp.WriteFile("run_b.kxr", "");
-    TOtherCopy other({a, tmp.Root() + "missing.kxr"});
-    EXPECT_EQ(RecordingCopyOf(a), other.Pid);
+    lu::test::TOtherProcess other = OtherCopy({a, tmp.Root() + "missing.kxr"});
+    ASSERT_TRUE(other.Holding());
+    EXPECT_EQ(RecordingCopyOf(a), other.Pid());
     EXPECT_EQ(RecordingCopyOf(b), 0);
 
     TRecordingLocks mine;
     std::string reason;
     EXPECT_FALSE(mine.Take({b, a}, reason));
     EXPECT_EQ(reason, "the file " + a + " is being recorded by another copy of the program (process " +
-                          std::to_string(other.Pid) + ")");
+                          std::to_string(other.Pid()) + ")");
     EXPECT_EQ(tmp.ReadFile("run_a.kxr"), "points of the first copy");
     mine.ReleaseAll();
 
     other.Quit();
     EXPECT_EQ(RecordingCopyOf(a), 0);
     ASSERT_TRUE(mine.Take({a, b, ""}, reason)) << reason;
-    EXPECT_EQ(RecordingCopyOf(a), ::getpid());
+    EXPECT_EQ(RecordingCopyOf(a), lu::test::TOtherProcess::OwnPid());
     TRecordingLocks sameCopy; // another experiment of this copy: its own checks keep them apart
     EXPECT_TRUE(sameCopy.Take({a}, reason)) << reason;
     mine.ReleaseAll();
-    EXPECT_EQ(RecordingCopyOf(a), ::getpid()); // still held by the second holder
+    EXPECT_EQ(RecordingCopyOf(a), lu::test::TOtherProcess::OwnPid()); // still held by the second holder
     sameCopy.ReleaseAll();
     EXPECT_EQ(RecordingCopyOf(a), 0);
 

@@ -1,14 +1,13 @@
 // Experiments and their list, the current-limit warning, validation, run preparation, the settings
 // file and the on-line completion of stack files.
 #include "ExperimentFixture.h"
+#include "OtherProcess.h"
 #include "techniques/model/Services.h"
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/Recording.h"
@@ -317,21 +316,12 @@ TEST_F(Experiments, FilesRecordedByAnotherCopyAreNotReplaced) {
     }
     ASSERT_EQ(names.size(), 2u);
     const std::string recorded = Contents(names[1]);
-    int toParent[2], toChild[2];
-    ASSERT_EQ(::pipe(toParent), 0);
-    ASSERT_EQ(::pipe(toChild), 0);
-    const pid_t copy = ::fork();
-    if (copy == 0) {
-        datafiles::TRecordingLocks locks;
+    // Another copy of the program records the second file.
+    lu::test::TOtherProcess copy([file = names[1]] {
         std::string why;
-        char c = locks.Take({names[1]}, why) ? 'L' : 'E';
-        (void)!::write(toParent[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
-    ASSERT_EQ(c, 'L');
+        return (new datafiles::TRecordingLocks)->Take({file}, why); // kept until the process ends
+    });
+    ASSERT_TRUE(copy.Holding());
 
     TExperiment second;
     ASSERT_TRUE(second.AddTechnique(100));
@@ -341,13 +331,10 @@ TEST_F(Experiments, FilesRecordedByAnotherCopyAreNotReplaced) {
     Boxes->Clear();
     EXPECT_FALSE(second.UpdateSaveFiles(false, reason));
     EXPECT_EQ(reason, "the file " + names[1] + " is being recorded by another copy of the program (process " +
-                          std::to_string(copy) + ")");
+                          std::to_string(copy.Pid()) + ")");
     EXPECT_TRUE(Boxes->Texts().empty()); // not even asked to replace
     EXPECT_EQ(Contents(names[1]), recorded);
-    (void)!::write(toChild[1], "x", 1);
-    ::waitpid(copy, nullptr, 0);
-    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
-        ::close(fd);
+    copy.Quit();
     Boxes->Answer({platform::IDYES});
     EXPECT_TRUE(second.UpdateSaveFiles(false, reason)) << reason;
 }

@@ -3,18 +3,16 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
+#include "platform/FileLocks.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/NamedMutex.h"
 
+#include "OtherProcess.h"
 #include "TempProgramFolder.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 using namespace lu::foundation;
 
@@ -209,31 +207,21 @@ TEST_F(LogTest, ALockHeldByAnotherProcessMakesTheLineDrop) {
         if (c == '/') c = '_';
     const std::string lockFile = lu::platform::TNamedMutex(lockName).LockFilePath();
 
-    int toParent[2], toChild[2];
-    ASSERT_EQ(::pipe(toParent), 0);
-    ASSERT_EQ(::pipe(toChild), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        // Child: only system calls between fork and exit.
-        const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT, 0666);
-        char c = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'L' : 'E';
-        (void)!::write(toParent[1], &c, 1);
-        (void)!::read(toChild[0], &c, 1);
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(toParent[0], &c, 1), 1);
-    ASSERT_EQ(c, 'L');
+    lu::test::TOtherProcess other([&lockFile] {
+        if (!lu::platform::FileExists(lockFile)) lu::platform::CreateEmptyFile(lockFile);
+        const int handle = lu::platform::OpenFileForLocks(lockFile, true); // kept until the process ends
+        for (int tries = 0; handle >= 0 && tries < 1000; ++tries) {
+            if (lu::platform::TryLockWholeFile(handle)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    });
+    ASSERT_TRUE(other.Holding());
     const auto start = std::chrono::steady_clock::now();
     WriteLogMessage("Info", "dropped");
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(kApplicationLogWaitMs));
-    (void)!::write(toChild[1], "x", 1);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
-        ::close(fd);
+    other.Quit();
 
     WriteLogMessage("Info", "kept");
     EXPECT_EQ(LogText(), "[" + Stamp() + "]Info>kept\r\n");
