@@ -38,6 +38,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace lu::app {
 
 void InstallServices(TProgram& program) {
@@ -141,40 +143,34 @@ void InstallWindowServices(TProgram& program) {
 
 namespace {
 
-template <class TServices> void UnbindAll(TServices& services) {
-    const std::vector<const platform::TSeamBase*> seams = services.Seams();
-    for (auto it = seams.rbegin(); it != seams.rend(); ++it) const_cast<platform::TSeamBase*>(*it)->Unbind();
+// The subsystems' seam lists in start-up order. A list made by a subsystem left out here still comes,
+// after these: no seam escapes the start-up check or the unbinding.
+std::vector<platform::TSeamList*> SeamListsInStartupOrder() {
+    std::vector<platform::TSeamList*> lists = {
+        &platform::PlatformServices(),    &foundation::FoundationServices(),
+        &catalogue::CatalogueServices(),  &datafiles::DataFilesServices(),
+        &techniques::TechModelServices(), &instruments::InstrumentsServices(),
+        &graphs::GraphModelServices(),    &experiments::ExperimentsServices(),
+        &editors::EditorsServices()};
+    for (platform::TSeamList* list : platform::SeamLists())
+        if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+    return lists;
 }
 
 } // namespace
 
 void RemoveServices() {
-    UnbindAll(editors::EditorsServices());
-    UnbindAll(experiments::ExperimentsServices());
-    UnbindAll(graphs::GraphModelServices());
-    UnbindAll(instruments::InstrumentsServices());
-    UnbindAll(techniques::TechModelServices());
-    UnbindAll(datafiles::DataFilesServices());
-    UnbindAll(catalogue::CatalogueServices());
-    UnbindAll(foundation::FoundationServices());
-    UnbindAll(platform::PlatformServices());
+    const std::vector<platform::TSeamList*> lists = SeamListsInStartupOrder();
+    for (auto it = lists.rbegin(); it != lists.rend(); ++it)
+        (*it)->UnbindAll();
 }
 
 std::vector<platform::TSeamState> AllSeams() {
     std::vector<platform::TSeamState> all;
-    auto add = [&all](const std::vector<const platform::TSeamBase*>& seams) {
-        const auto states = platform::SeamStates(seams);
+    for (const platform::TSeamList* list : SeamListsInStartupOrder()) {
+        const auto states = platform::SeamStates(list->Seams());
         all.insert(all.end(), states.begin(), states.end());
-    };
-    add(platform::PlatformServices().Seams());
-    add(foundation::FoundationServices().Seams());
-    add(catalogue::CatalogueServices().Seams());
-    add(datafiles::DataFilesServices().Seams());
-    add(techniques::TechModelServices().Seams());
-    add(instruments::InstrumentsServices().Seams());
-    add(graphs::GraphModelServices().Seams());
-    add(experiments::ExperimentsServices().Seams());
-    add(editors::EditorsServices().Seams());
+    }
     return all;
 }
 

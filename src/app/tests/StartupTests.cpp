@@ -15,12 +15,22 @@
 
 #include <QCheckBox>
 
+#include <set>
+
 namespace lu::app::test {
 namespace {
 
 TEST_F(AppTest, TheAssembledProgramLeavesNoRequiredSeamUnbound) {
     Start();
     EXPECT_EQ(UnboundRequiredSeams(), std::vector<std::string>{});
+    // Every seam is listed once, under its subsystem's name.
+    std::set<std::string> names;
+    for (const platform::TSeamList* list : platform::SeamLists())
+        for (const platform::TSeamState& s : platform::SeamStates(list->Seams())) {
+            EXPECT_EQ(s.Name.rfind(std::string(list->Subsystem()) + ".", 0), 0u) << s.Name;
+            EXPECT_TRUE(names.insert(s.Name).second) << s.Name;
+        }
+    EXPECT_EQ(names.size(), AllSeams().size());
     // The seams are what the subsystems reach: the older LASV layout converts, the windows receive.
     const auto lookup = datafiles::DataFilesServices().ParamConverters.Get();
     ASSERT_TRUE(lookup);
