@@ -12,6 +12,8 @@
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/DebugSwitches.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuLOG.h"
 #include "foundation/Services.h"
 #include "foundation/WindowMessages.h"
 #include "foundation/ui/DebugForm.h"
@@ -179,6 +181,19 @@ std::vector<std::string> UnboundRequiredSeams() {
     for (const platform::TSeamState& s : AllSeams())
         if (s.Required && !s.Bound) names.push_back(s.Name);
     return names;
+}
+
+std::vector<std::string> PendingSeams() {
+    std::vector<std::string> names;
+    for (const platform::TSeamState& s : AllSeams())
+        if (s.Kind == platform::ESeam::Pending) names.push_back(s.Name);
+    return names;
+}
+
+void LogPendingSeams() {
+    if (!foundation::DebugMode()) return;
+    for (const std::string& name : PendingSeams())
+        foundation::WriteLogMessage("Info", std::string(kPendingSeamLine) + name);
 }
 
 } // namespace lu::app

@@ -25,12 +25,12 @@ struct TDataFilesServices : platform::TSeamList {
     template <class T> using TSeam = platform::TSeam<T>;
 
     // Text data files (the program's own and other vendors'). Unbound: such files are refused.
-    TSeam<ITextDataConverter*> TextDataConverter{*this, "datafiles.TextDataConverter", ESeam::Optional};
+    TSeam<ITextDataConverter*> TextDataConverter{*this, "datafiles.TextDataConverter", ESeam::Pending};
     // Converters of older parameter layouts. Unbound: a block that needs one is refused with a reason.
     TSeam<TParamConverterLookup> ParamConverters{*this, "datafiles.ParamConverters", ESeam::Required};
 
     // The text export of a data file. Unbound: every export fails (the channel's automatic export stops).
-    TSeam<TTextDataFileWriter> WriteTextDataFile{*this, "datafiles.WriteTextDataFile", ESeam::Optional};
+    TSeam<TTextDataFileWriter> WriteTextDataFile{*this, "datafiles.WriteTextDataFile", ESeam::Pending};
     // Whether a file is one of the predefined graph-style files (never deleted as an orphaned
     // companion). Unbound: none is, and the clean-up keeps every "GraphType*" style file.
     TSeam<std::function<bool(const std::string& fileName)>> IsPredefinedStyleFile{

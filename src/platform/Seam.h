@@ -24,6 +24,10 @@ enum class ESeam {
     Required,
     // A real option: a test clock, an override. Unbound, the subsystem does its own thing.
     Optional,
+    // Its provider is not built yet: unbound in the program, the subsystem gives the answer written beside
+    // it. The start-up test lists it by name, and so does the log in debug mode, so that a missing feature
+    // is never taken for an option. Bound, it works as any seam.
+    Pending,
 };
 
 class TSeamBase;

@@ -15,6 +15,8 @@
 
 #include <QCheckBox>
 
+#include <algorithm>
+#include <cstdio>
 #include <set>
 
 namespace lu::app::test {
@@ -31,6 +33,11 @@ TEST_F(AppTest, TheAssembledProgramLeavesNoRequiredSeamUnbound) {
             EXPECT_TRUE(names.insert(s.Name).second) << s.Name;
         }
     EXPECT_EQ(names.size(), AllSeams().size());
+    // The seams whose provider is not built yet, by name; the log names them in debug mode only.
+    for (const std::string& name : PendingSeams())
+        std::printf("[ PENDING  ] %s\n", name.c_str());
+    for (const foundation::TLogEntry& entry : foundation::ApplicationLogEntries())
+        EXPECT_EQ(entry.Text.find(kPendingSeamLine), std::string::npos) << entry.Text;
     // The seams are what the subsystems reach: the older LASV layout converts, the windows receive.
     const auto lookup = datafiles::DataFilesServices().ParamConverters.Get();
     ASSERT_TRUE(lookup);
@@ -57,6 +64,12 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     ASSERT_NE(debug, nullptr);
     EXPECT_TRUE(debug->isVisible());
     EXPECT_TRUE(foundation::FoundationServices().DebugLines.Bound());
+    // The log names every seam whose provider is not built yet.
+    const std::vector<foundation::TLogEntry> entries = foundation::ApplicationLogEntries();
+    for (const std::string& name : PendingSeams())
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const foundation::TLogEntry& e) {
+            return e.Text == kPendingSeamLine + name;
+        })) << name;
     const int before = debug->LineCount();
     foundation::WriteLogMessage("Info", "a line for the debug window");
     Pump(50);

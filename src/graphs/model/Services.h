@@ -45,7 +45,7 @@ struct TGraphModelServices : platform::TSeamList {
                                                                           ESeam::Required};
     // The surface and mass editor of a file. Unbound: nothing is asked.
     TSeam<std::function<void(datafiles::TDataFileRec& file)>> SurfaceMassEditor{
-        *this, "graphs.SurfaceMassEditor", ESeam::Optional};
+        *this, "graphs.SurfaceMassEditor", ESeam::Pending};
 
     // The zone choice of a trace marked in several zones (keeps one zone, or all when allowed); true on
     // OK. Unbound: cancelled.
@@ -57,14 +57,14 @@ struct TGraphModelServices : platform::TSeamList {
         *this, "graphs.SaveDataFileChooser", ESeam::Optional};
     // The text export of a data file into a text data file; true when written. Unbound: not written.
     TSeam<std::function<bool(const std::string& dataFile, const std::string& textFile)>> TextExport{
-        *this, "graphs.TextExport", ESeam::Optional};
+        *this, "graphs.TextExport", ESeam::Pending};
 
     // The analysis window: opened on a tool's page; its calculation and its file selection refreshed
     // after the marked points changed. Unbound: no analysis window.
-    TSeam<std::function<void(int tool)>> ShowAnalysis{*this, "graphs.ShowAnalysis", ESeam::Optional};
-    TSeam<std::function<void()>> AnalysisCalculate{*this, "graphs.AnalysisCalculate", ESeam::Optional};
+    TSeam<std::function<void(int tool)>> ShowAnalysis{*this, "graphs.ShowAnalysis", ESeam::Pending};
+    TSeam<std::function<void()>> AnalysisCalculate{*this, "graphs.AnalysisCalculate", ESeam::Pending};
     TSeam<std::function<void()>> UpdateAnalysisSelection{*this, "graphs.UpdateAnalysisSelection",
-                                                         ESeam::Optional};
+                                                         ESeam::Pending};
 };
 
 TGraphModelServices& GraphModelServices();
