@@ -12,6 +12,7 @@
 
 namespace lu::graphs {
 
+class TTeePtsSelectionFrm; // graphs/model/ui/PtsSelection.h
 class TTrace;
 
 // What the "Save Data File As" dialog shows; FilterIndex comes back as the user left it.
@@ -51,6 +52,11 @@ struct TGraphModelServices : platform::TSeamList {
     // OK. Unbound: cancelled.
     TSeam<std::function<bool(TTrace* trace, bool allowAll)>> PointsSelection{*this, "graphs.PointsSelection",
                                                                              ESeam::Optional};
+
+    // Runs the filled zone-choice form (tests drive it instead); true on OK. Unbound: the form is executed
+    // modally.
+    TSeam<std::function<bool(TTeePtsSelectionFrm& form)>> PointsSelectionForm{
+        *this, "graphs.PointsSelectionForm", ESeam::Optional};
 
     // The save dialog of a data file: the chosen path, or nothing when cancelled. Unbound: cancelled.
     TSeam<std::function<std::optional<std::string>(TSaveDataFileRequest& request)>> SaveDataFileChooser{
