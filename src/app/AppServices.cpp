@@ -25,6 +25,7 @@
 #include "graphs/model/ui/Calculator.h"
 #include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/ScreenRatio.h"
+#include "graphs/windows/Services.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "instruments/InstrumentCatalogue.h"
@@ -149,11 +150,11 @@ namespace {
 // after these: no seam escapes the start-up check or the unbinding.
 std::vector<platform::TSeamList*> SeamListsInStartupOrder() {
     std::vector<platform::TSeamList*> lists = {
-        &platform::PlatformServices(),    &foundation::FoundationServices(),
-        &catalogue::CatalogueServices(),  &datafiles::DataFilesServices(),
-        &techniques::TechModelServices(), &instruments::InstrumentsServices(),
-        &graphs::GraphModelServices(),    &experiments::ExperimentsServices(),
-        &editors::EditorsServices()};
+        &platform::PlatformServices(),       &foundation::FoundationServices(),
+        &catalogue::CatalogueServices(),     &datafiles::DataFilesServices(),
+        &techniques::TechModelServices(),    &instruments::InstrumentsServices(),
+        &graphs::GraphModelServices(),       &graphs::GraphWinServices(),
+        &experiments::ExperimentsServices(), &editors::EditorsServices()};
     for (platform::TSeamList* list : platform::SeamLists())
         if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
     return lists;
