@@ -19,6 +19,10 @@ struct TGraphWinServices : platform::TSeamList {
     // Shows the opened graph properties window modally; the dialog's result. Unbound: exec().
     TSeam<std::function<int(TGraphPropertiesWin& window)>> GraphPropertiesModal{
         *this, "graphwin.GraphPropertiesModal", ESeam::Optional};
+    // The frequency choice of the impedance representations: the offered frequencies in, the checked
+    // ones out; false when cancelled. Unbound: the frequency dialog.
+    TSeam<std::function<bool(const std::vector<float>& offered, std::vector<float>& checked)>>
+        ChooseFrequencies{*this, "graphwin.ChooseFrequencies", ESeam::Optional};
 };
 
 TGraphWinServices& GraphWinServices();
