@@ -7,6 +7,8 @@
 
 namespace lu::instruments {
 
+class IDeviceErrorSink; // instruments/LuDeviceComm.h
+
 struct TInstrumentsServices : platform::TSeamList {
     TInstrumentsServices() : TSeamList("instruments") {}
 
@@ -22,6 +24,9 @@ struct TInstrumentsServices : platform::TSeamList {
     TSeam<platform::TWindowHandle> CurValuesWindow{*this, "instruments.CurValuesWindow", ESeam::Required};
     // The device error manager's millisecond ticks. Unbound: the steady clock.
     TSeam<TTickSource> DeviceErrorTicks{*this, "instruments.DeviceErrorTicks", ESeam::Optional};
+    // The receiver of the device errors that current values and data blocks carry, in place of the
+    // device error manager (tests). Unbound: the manager, while it is there.
+    TSeam<IDeviceErrorSink*> DeviceErrorSink{*this, "instruments.DeviceErrorSink", ESeam::Optional};
 };
 
 TInstrumentsServices& InstrumentsServices();
