@@ -12,6 +12,8 @@
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/DebugSwitches.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuLOG.h"
 #include "foundation/Services.h"
 #include "foundation/WindowMessages.h"
 #include "foundation/ui/DebugForm.h"
@@ -23,6 +25,7 @@
 #include "graphs/model/ui/Calculator.h"
 #include "graphs/model/ui/PtsSelection.h"
 #include "graphs/windows/ScreenRatio.h"
+#include "graphs/windows/Services.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "instruments/InstrumentCatalogue.h"
@@ -37,6 +40,8 @@
 #include "techniques/model/TechniqueVariables.h"
 
 #include <QPointer>
+
+#include <algorithm>
 
 namespace lu::app {
 
@@ -141,40 +146,34 @@ void InstallWindowServices(TProgram& program) {
 
 namespace {
 
-template <class TServices> void UnbindAll(TServices& services) {
-    const std::vector<const platform::TSeamBase*> seams = services.Seams();
-    for (auto it = seams.rbegin(); it != seams.rend(); ++it) const_cast<platform::TSeamBase*>(*it)->Unbind();
+// The subsystems' seam lists in start-up order. A list made by a subsystem left out here still comes,
+// after these: no seam escapes the start-up check or the unbinding.
+std::vector<platform::TSeamList*> SeamListsInStartupOrder() {
+    std::vector<platform::TSeamList*> lists = {
+        &platform::PlatformServices(),       &foundation::FoundationServices(),
+        &catalogue::CatalogueServices(),     &datafiles::DataFilesServices(),
+        &techniques::TechModelServices(),    &instruments::InstrumentsServices(),
+        &graphs::GraphModelServices(),       &graphs::GraphWinServices(),
+        &experiments::ExperimentsServices(), &editors::EditorsServices()};
+    for (platform::TSeamList* list : platform::SeamLists())
+        if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+    return lists;
 }
 
 } // namespace
 
 void RemoveServices() {
-    UnbindAll(editors::EditorsServices());
-    UnbindAll(experiments::ExperimentsServices());
-    UnbindAll(graphs::GraphModelServices());
-    UnbindAll(instruments::InstrumentsServices());
-    UnbindAll(techniques::TechModelServices());
-    UnbindAll(datafiles::DataFilesServices());
-    UnbindAll(catalogue::CatalogueServices());
-    UnbindAll(foundation::FoundationServices());
-    UnbindAll(platform::PlatformServices());
+    const std::vector<platform::TSeamList*> lists = SeamListsInStartupOrder();
+    for (auto it = lists.rbegin(); it != lists.rend(); ++it)
+        (*it)->UnbindAll();
 }
 
 std::vector<platform::TSeamState> AllSeams() {
     std::vector<platform::TSeamState> all;
-    auto add = [&all](const std::vector<const platform::TSeamBase*>& seams) {
-        const auto states = platform::SeamStates(seams);
+    for (const platform::TSeamList* list : SeamListsInStartupOrder()) {
+        const auto states = platform::SeamStates(list->Seams());
         all.insert(all.end(), states.begin(), states.end());
-    };
-    add(platform::PlatformServices().Seams());
-    add(foundation::FoundationServices().Seams());
-    add(catalogue::CatalogueServices().Seams());
-    add(datafiles::DataFilesServices().Seams());
-    add(techniques::TechModelServices().Seams());
-    add(instruments::InstrumentsServices().Seams());
-    add(graphs::GraphModelServices().Seams());
-    add(experiments::ExperimentsServices().Seams());
-    add(editors::EditorsServices().Seams());
+    }
     return all;
 }
 
@@ -183,6 +182,19 @@ std::vector<std::string> UnboundRequiredSeams() {
     for (const platform::TSeamState& s : AllSeams())
         if (s.Required && !s.Bound) names.push_back(s.Name);
     return names;
+}
+
+std::vector<std::string> PendingSeams() {
+    std::vector<std::string> names;
+    for (const platform::TSeamState& s : AllSeams())
+        if (s.Kind == platform::ESeam::Pending) names.push_back(s.Name);
+    return names;
+}
+
+void LogPendingSeams() {
+    if (!foundation::DebugMode()) return;
+    for (const std::string& name : PendingSeams())
+        foundation::WriteLogMessage("Info", std::string(kPendingSeamLine) + name);
 }
 
 } // namespace lu::app

@@ -23,5 +23,10 @@ void RemoveServices();
 std::vector<platform::TSeamState> AllSeams();
 // The names of the required seams that are not bound: empty for a whole program.
 std::vector<std::string> UnboundRequiredSeams();
+// The names of the seams whose provider is not built yet (ESeam::Pending), bound or not.
+std::vector<std::string> PendingSeams();
+// In debug mode, writes one log line per pending seam ("Seam waiting for its provider: <name>").
+void LogPendingSeams();
+inline constexpr const char* kPendingSeamLine = "Seam waiting for its provider: ";
 
 } // namespace lu::app

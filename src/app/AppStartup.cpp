@@ -151,6 +151,7 @@ TProgram::TProgram(const TProgramOptions& options) {
     // The browser's graph frame docks the graph window as the main window is built.
     Form = std::make_unique<experiments::TfMainForm>(Splash.get());
     InstallWindowServices(*this);
+    LogPendingSeams(); // debug mode: what is not built yet, by name (the debug window shows it too)
     catalogue::FinishTechniqueTables(); // the start-up pass over the tables, once the window exists
 }
 

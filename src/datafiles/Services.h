@@ -18,30 +18,27 @@ using TParamConverterLookup = std::function<TParamConverter(const std::string& n
 using TTextDataFileWriter =
     std::function<bool(const std::string& dataFile, const std::string& textFile, double startTime)>;
 
-struct TDataFilesServices {
+struct TDataFilesServices : platform::TSeamList {
+    TDataFilesServices() : TSeamList("datafiles") {}
+
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
 
     // Text data files (the program's own and other vendors'). Unbound: such files are refused.
-    TSeam<ITextDataConverter*> TextDataConverter{"datafiles.TextDataConverter", ESeam::Optional};
+    TSeam<ITextDataConverter*> TextDataConverter{*this, "datafiles.TextDataConverter", ESeam::Pending};
     // Converters of older parameter layouts. Unbound: a block that needs one is refused with a reason.
-    TSeam<TParamConverterLookup> ParamConverters{"datafiles.ParamConverters", ESeam::Required};
+    TSeam<TParamConverterLookup> ParamConverters{*this, "datafiles.ParamConverters", ESeam::Required};
 
     // The text export of a data file. Unbound: every export fails (the channel's automatic export stops).
-    TSeam<TTextDataFileWriter> WriteTextDataFile{"datafiles.WriteTextDataFile", ESeam::Optional};
+    TSeam<TTextDataFileWriter> WriteTextDataFile{*this, "datafiles.WriteTextDataFile", ESeam::Pending};
     // Whether a file is one of the predefined graph-style files (never deleted as an orphaned
     // companion). Unbound: none is, and the clean-up keeps every "GraphType*" style file.
     TSeam<std::function<bool(const std::string& fileName)>> IsPredefinedStyleFile{
-        "datafiles.IsPredefinedStyleFile", ESeam::Required};
+        *this, "datafiles.IsPredefinedStyleFile", ESeam::Required};
 
     // The name of entry 1..64 of the instruments' current-range table. Unbound: the entry's number.
-    TSeam<std::function<std::string(int entry)>> CurrentRangeName{"datafiles.CurrentRangeName",
+    TSeam<std::function<std::string(int entry)>> CurrentRangeName{*this, "datafiles.CurrentRangeName",
                                                                   ESeam::Required};
-
-    std::vector<const platform::TSeamBase*> Seams() const {
-        return {&TextDataConverter, &ParamConverters, &WriteTextDataFile, &IsPredefinedStyleFile,
-                &CurrentRangeName};
-    }
 };
 
 TDataFilesServices& DataFilesServices();

@@ -17,14 +17,14 @@ namespace lu::editors {
 // The configuration of the technique's experiment; nullptr when no experiment holds the technique.
 using TMatrixConfigOf = std::function<experiments::TMatrixConfig*(const techniques::TTechnique&)>;
 
-struct TEditorsServices {
+struct TEditorsServices : platform::TSeamList {
+    TEditorsServices() : TSeamList("editors") {}
+
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
 
     // Unbound (or answering nullptr): the multiplexer form keeps a configuration of its own.
-    TSeam<TMatrixConfigOf> MatrixConfigOf{"editors.MatrixConfigOf", ESeam::Optional};
-
-    std::vector<const platform::TSeamBase*> Seams() const { return {&MatrixConfigOf}; }
+    TSeam<TMatrixConfigOf> MatrixConfigOf{*this, "editors.MatrixConfigOf", ESeam::Optional};
 };
 
 TEditorsServices& EditorsServices();

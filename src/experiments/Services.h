@@ -16,42 +16,38 @@ namespace lu::experiments {
 
 class IGraphWindowServices; // experiments/ui/TechniqueSelectionFrame.h
 
-struct TExperimentsServices {
+struct TExperimentsServices : platform::TSeamList {
+    TExperimentsServices() : TSeamList("experiments") {}
+
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
 
     // Makes the polling thread of a connected experiment. Unbound: the instruments' polling thread.
-    TSeam<TCommThreadMaker> CommThreadMaker{"experiments.CommThreadMaker", ESeam::Optional};
+    TSeam<TCommThreadMaker> CommThreadMaker{*this, "experiments.CommThreadMaker", ESeam::Optional};
     // The main window's receiver of the texts of failed saves (message 6031). Unbound: the log.
-    TSeam<platform::TWindowHandle> MainWindow{"experiments.MainWindow", ESeam::Required};
+    TSeam<platform::TWindowHandle> MainWindow{*this, "experiments.MainWindow", ESeam::Required};
     // The receiver of the multiplexer pad number (message 6036). Unbound: not posted.
-    TSeam<platform::TWindowHandle> CurValuesWindow{"experiments.CurValuesWindow", ESeam::Required};
+    TSeam<platform::TWindowHandle> CurValuesWindow{*this, "experiments.CurValuesWindow", ESeam::Required};
     // The modal form of the current-limit warning. Unbound: a warning box.
-    TSeam<TCurrentLimitForm> CurrentLimitForm{"experiments.CurrentLimitForm", ESeam::Required};
+    TSeam<TCurrentLimitForm> CurrentLimitForm{*this, "experiments.CurrentLimitForm", ESeam::Required};
     // The save dialog of the data-file name. Unbound: every request is cancelled.
-    TSeam<ISaveFileChooser*> SaveFileChooser{"experiments.SaveFileChooser", ESeam::Required};
+    TSeam<ISaveFileChooser*> SaveFileChooser{*this, "experiments.SaveFileChooser", ESeam::Required};
     // The dialog that names the data files of several experiments. Unbound: cancelled.
-    TSeam<TSelectionDialog> ExperimentSelectionDialog{"experiments.ExperimentSelectionDialog", ESeam::Required};
+    TSeam<TSelectionDialog> ExperimentSelectionDialog{*this, "experiments.ExperimentSelectionDialog",
+                                                      ESeam::Required};
     // The update and newsletter windows of the online check. Unbound: nothing is shown.
-    TSeam<IOnlineCheckWindows*> OnlineCheckWindows{"experiments.OnlineCheckWindows", ESeam::Required};
+    TSeam<IOnlineCheckWindows*> OnlineCheckWindows{*this, "experiments.OnlineCheckWindows", ESeam::Required};
     // The program's one online check. Unbound: no check runs.
-    TSeam<TInternetManager*> InternetManager{"experiments.InternetManager", ESeam::Required};
+    TSeam<TInternetManager*> InternetManager{*this, "experiments.InternetManager", ESeam::Required};
     // The graph model's maximum displayed times of a running stack experiment: forget them all / the
     // time up to which a file may be drawn. Unbound: nothing is limited.
-    TSeam<std::function<void()>> ClearMaxTimes{"experiments.ClearMaxTimes", ESeam::Required};
+    TSeam<std::function<void()>> ClearMaxTimes{*this, "experiments.ClearMaxTimes", ESeam::Required};
     TSeam<std::function<void(const std::string& fileName, double time_s)>> SetMaxTimeOfFile{
-        "experiments.SetMaxTimeOfFile", ESeam::Required};
+        *this, "experiments.SetMaxTimeOfFile", ESeam::Required};
     // The stack processing's millisecond clock. Unbound: the steady clock.
-    TSeam<std::function<int64_t()>> StackClock{"experiments.StackClock", ESeam::Optional};
+    TSeam<std::function<int64_t()>> StackClock{*this, "experiments.StackClock", ESeam::Optional};
     // The graph windows of the main window. Unbound: no graph frame.
-    TSeam<IGraphWindowServices*> GraphWindows{"experiments.GraphWindows", ESeam::Required};
-
-    std::vector<const platform::TSeamBase*> Seams() const {
-        return {&CommThreadMaker,    &MainWindow,      &CurValuesWindow,  &CurrentLimitForm,
-                &SaveFileChooser,    &ExperimentSelectionDialog,          &OnlineCheckWindows,
-                &InternetManager,    &ClearMaxTimes,   &SetMaxTimeOfFile, &StackClock,
-                &GraphWindows};
-    }
+    TSeam<IGraphWindowServices*> GraphWindows{*this, "experiments.GraphWindows", ESeam::Required};
 };
 
 TExperimentsServices& ExperimentsServices();

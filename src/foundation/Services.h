@@ -15,41 +15,39 @@
 
 namespace lu::foundation {
 
-struct TFoundationServices {
+struct TFoundationServices : platform::TSeamList {
+    TFoundationServices() : TSeamList("foundation") {}
+
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
 
     // The modal "Application error" dialog. Unbound: failures are only logged.
-    TSeam<TErrorDialogHook> ErrorDialog{"foundation.ErrorDialog", ESeam::Required};
+    TSeam<TErrorDialogHook> ErrorDialog{*this, "foundation.ErrorDialog", ESeam::Required};
     // The debug window's line queue (debug mode only). Unbound: debug lines go nowhere.
-    TSeam<TDebugLineReceiver> DebugLines{"foundation.DebugLines", ESeam::Optional};
+    TSeam<TDebugLineReceiver> DebugLines{*this, "foundation.DebugLines", ESeam::Optional};
     // Whether a name is one of the graph model's standard representations. Unbound: none is.
-    TSeam<TRepresentationNameCheck> BuiltInRepresentationName{"foundation.BuiltInRepresentationName",
+    TSeam<TRepresentationNameCheck> BuiltInRepresentationName{*this, "foundation.BuiltInRepresentationName",
                                                               ESeam::Required};
     // Whether a title is an equivalent-circuit parameter name. Unbound: none is.
-    TSeam<TCircuitParamNameCheck> CircuitParamName{"foundation.CircuitParamName", ESeam::Required};
+    TSeam<TCircuitParamNameCheck> CircuitParamName{*this, "foundation.CircuitParamName", ESeam::Required};
     // Names of the thermostats, rotating electrodes and quartz microbalances: custom units never take
     // one of them. Unbound: no names.
-    TSeam<std::function<std::vector<std::string>()>> AccessoryNames{"foundation.AccessoryNames", ESeam::Required};
+    TSeam<std::function<std::vector<std::string>()>> AccessoryNames{*this, "foundation.AccessoryNames",
+                                                                    ESeam::Required};
     // The monitor format: set the current ratio from a format name / the name of the current ratio.
     // Unbound: the name is only kept.
-    TSeam<std::function<void(const std::string&)>> ApplyScreenRatio{"foundation.ApplyScreenRatio",
-                                                                     ESeam::Required};
-    TSeam<std::function<std::string()>> CurrentScreenRatioName{"foundation.CurrentScreenRatioName",
+    TSeam<std::function<void(const std::string&)>> ApplyScreenRatio{*this, "foundation.ApplyScreenRatio",
+                                                                    ESeam::Required};
+    TSeam<std::function<std::string()>> CurrentScreenRatioName{*this, "foundation.CurrentScreenRatioName",
                                                                ESeam::Required};
     // The user's equivalent-circuit list. Unbound: a list of the user settings' own.
-    TSeam<std::function<std::vector<std::string>&()>> UserCircuits{"foundation.UserCircuits", ESeam::Optional};
+    TSeam<std::function<std::vector<std::string>&()>> UserCircuits{*this, "foundation.UserCircuits",
+                                                                   ESeam::Optional};
     // The user representations of the graph model. Unbound: a store in memory.
-    TSeam<IRepresentationStore*> RepresentationStore{"foundation.RepresentationStore", ESeam::Required};
+    TSeam<IRepresentationStore*> RepresentationStore{*this, "foundation.RepresentationStore",
+                                                     ESeam::Required};
     // The clock of the general logs (days since 30/12/1899). Unbound: the system clock.
-    TSeam<std::function<double()>> LogClock{"foundation.LogClock", ESeam::Optional};
-
-    std::vector<const platform::TSeamBase*> Seams() const {
-        return {&ErrorDialog,      &DebugLines,           &BuiltInRepresentationName,
-                &CircuitParamName, &AccessoryNames,       &ApplyScreenRatio,
-                &CurrentScreenRatioName, &UserCircuits,   &RepresentationStore,
-                &LogClock};
-    }
+    TSeam<std::function<double()>> LogClock{*this, "foundation.LogClock", ESeam::Optional};
 };
 
 TFoundationServices& FoundationServices();

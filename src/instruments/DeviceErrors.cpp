@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
 
 #include "foundation/CodeConverters.h"
@@ -38,6 +39,7 @@ std::unique_ptr<TFactoryDeviceError_IRQ> TheFactoryIRQ;
 std::unique_ptr<TFactoryDeviceError_OPT> TheFactoryOPT;
 std::unique_ptr<TFactoryDeviceError_OVFL> TheFactoryOVFL;
 TDeviceErrorsSink TheSink;
+std::atomic<bool> TheSinkReceives{false}; // from InitialiseDeviceErrors to FinaliseDeviceErrors
 
 } // namespace
 
@@ -337,16 +339,21 @@ const TFactoryDeviceError_OVFL* FactoryDeviceError_OVFL() {
     return TheFactoryOVFL.get();
 }
 
+IDeviceErrorSink* CurrentDeviceErrorSink() {
+    if (IDeviceErrorSink* sink = InstrumentsServices().DeviceErrorSink.Get()) return sink;
+    return TheSinkReceives.load() ? &TheSink : nullptr;
+}
+
 void InitialiseDeviceErrors() {
     TDeviceErrorsManager::Instance();
     if (!TheFactoryIRQ) TheFactoryIRQ = std::make_unique<TFactoryDeviceError_IRQ>();
     if (!TheFactoryOPT) TheFactoryOPT = std::make_unique<TFactoryDeviceError_OPT>();
     if (!TheFactoryOVFL) TheFactoryOVFL = std::make_unique<TFactoryDeviceError_OVFL>();
-    SetDeviceErrorSink(&TheSink);
+    TheSinkReceives.store(true);
 }
 
 void FinaliseDeviceErrors() {
-    if (CurrentDeviceErrorSink() == &TheSink) SetDeviceErrorSink(nullptr);
+    TheSinkReceives.store(false);
     TheFactoryIRQ.reset();
     TheFactoryOPT.reset();
     TheFactoryOVFL.reset();

@@ -19,8 +19,6 @@ namespace lu::instruments {
 
 namespace {
 
-std::atomic<IDeviceErrorSink*> gErrorSink{nullptr};
-
 const char* const kClass = "TDeviceComm";
 
 // The bound library; an operation that finds none fails like any other (logged by its guard).
@@ -52,14 +50,6 @@ std::string AnsiArg(const std::string& text) {
 }
 
 } // namespace
-
-void SetDeviceErrorSink(IDeviceErrorSink* sink) {
-    gErrorSink.store(sink);
-}
-
-IDeviceErrorSink* CurrentDeviceErrorSink() {
-    return gErrorSink.load();
-}
 
 int64_t SteadyClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -429,7 +419,7 @@ bool TDeviceComm::GetChannelInfos(int32_t channel, TChannelInfos& infos, bool sh
 }
 
 void TDeviceComm::ReportDeviceErrors(int32_t channel, const TCurrentValues& v) {
-    IDeviceErrorSink* sink = gErrorSink.load();
+    IDeviceErrorSink* sink = CurrentDeviceErrorSink();
     if (!sink) return;
     if (v.EOverflow != 0 || v.IOverflow != 0 || v.Saturation != 0)
         sink->OverflowError(v.EOverflow, v.IOverflow, v.Saturation, channel, *this);

@@ -49,8 +49,10 @@ struct TDeviceAddress {
     int32_t VirtualNumber = 0; // kind 3: model code of the virtual instrument
 };
 
-// Receiver of the device errors that current values and data blocks carry. The device error manager
-// registers itself at start-up; without one nothing is reported. Called on the caller's thread.
+// Receiver of the device errors that current values and data blocks carry: the one bound to
+// InstrumentsServices().DeviceErrorSink, else the device error manager while it is there (from
+// InitialiseDeviceErrors to FinaliseDeviceErrors); without either nothing is reported. Called on the
+// caller's thread.
 class IDeviceErrorSink {
 public:
     virtual ~IDeviceErrorSink() = default;
@@ -60,8 +62,7 @@ public:
     virtual void IRQError(int32_t skipped, int32_t channel, int32_t techIndex, int32_t techID,
                           TDeviceComm& comm) = 0;
 };
-void SetDeviceErrorSink(IDeviceErrorSink* sink);
-IDeviceErrorSink* CurrentDeviceErrorSink();
+IDeviceErrorSink* CurrentDeviceErrorSink(); // instruments/DeviceErrors.cpp
 
 // The main window's receiver of the texts connections post (message 6031) is
 // InstrumentsServices().ErrorMessageWindow; while unbound a posted text is written to the log under

@@ -7,22 +7,26 @@
 
 namespace lu::instruments {
 
-struct TInstrumentsServices {
+class IDeviceErrorSink; // instruments/LuDeviceComm.h
+
+struct TInstrumentsServices : platform::TSeamList {
+    TInstrumentsServices() : TSeamList("instruments") {}
+
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
 
     // The main window's receiver of the error texts connections post (message 6031). Unbound: the
     // text is written to the log under "Error".
-    TSeam<platform::TWindowHandle> ErrorMessageWindow{"instruments.ErrorMessageWindow", ESeam::Required};
+    TSeam<platform::TWindowHandle> ErrorMessageWindow{*this, "instruments.ErrorMessageWindow",
+                                                      ESeam::Required};
     // The receiver of the current values' messages 6033, 6034 and 6036 and of overflow errors 6038.
     // Unbound: nothing is posted.
-    TSeam<platform::TWindowHandle> CurValuesWindow{"instruments.CurValuesWindow", ESeam::Required};
+    TSeam<platform::TWindowHandle> CurValuesWindow{*this, "instruments.CurValuesWindow", ESeam::Required};
     // The device error manager's millisecond ticks. Unbound: the steady clock.
-    TSeam<TTickSource> DeviceErrorTicks{"instruments.DeviceErrorTicks", ESeam::Optional};
-
-    std::vector<const platform::TSeamBase*> Seams() const {
-        return {&ErrorMessageWindow, &CurValuesWindow, &DeviceErrorTicks};
-    }
+    TSeam<TTickSource> DeviceErrorTicks{*this, "instruments.DeviceErrorTicks", ESeam::Optional};
+    // The receiver of the device errors that current values and data blocks carry, in place of the
+    // device error manager (tests). Unbound: the manager, while it is there.
+    TSeam<IDeviceErrorSink*> DeviceErrorSink{*this, "instruments.DeviceErrorSink", ESeam::Optional};
 };
 
 TInstrumentsServices& InstrumentsServices();

@@ -9,21 +9,19 @@
 
 namespace lu::platform {
 
-struct TPlatformServices {
+struct TPlatformServices : TSeamList {
+    TPlatformServices() : TSeamList("platform") {}
+
     // Message boxes, questions and beeps. Unbound: a headless service that writes the text to standard
     // error and answers with the neutral button.
-    TSeam<IMessageBoxService*> MessageBoxes{"platform.MessageBoxes", ESeam::Required};
+    TSeam<IMessageBoxService*> MessageBoxes{*this, "platform.MessageBoxes", ESeam::Required};
     // File open dialogs. Unbound: every request is cancelled.
-    TSeam<IFileChooserService*> FileChoosers{"platform.FileChoosers", ESeam::Required};
+    TSeam<IFileChooserService*> FileChoosers{*this, "platform.FileChoosers", ESeam::Required};
     // Told, on the posting thread, that a receiver has a new message. Unbound: posted messages wait
     // until somebody delivers them.
-    TSeam<TDeliveryScheduler> DeliveryScheduler{"platform.DeliveryScheduler", ESeam::Required};
+    TSeam<TDeliveryScheduler> DeliveryScheduler{*this, "platform.DeliveryScheduler", ESeam::Required};
     // One-line questions (a name to type). Unbound: every question is cancelled.
-    TSeam<IInputQueryService*> InputQueries{"platform.InputQueries", ESeam::Required};
-
-    std::vector<const TSeamBase*> Seams() const {
-        return {&MessageBoxes, &FileChoosers, &DeliveryScheduler, &InputQueries};
-    }
+    TSeam<IInputQueryService*> InputQueries{*this, "platform.InputQueries", ESeam::Required};
 };
 
 TPlatformServices& PlatformServices();

@@ -15,12 +15,29 @@
 
 #include <QCheckBox>
 
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
 namespace lu::app::test {
 namespace {
 
 TEST_F(AppTest, TheAssembledProgramLeavesNoRequiredSeamUnbound) {
     Start();
     EXPECT_EQ(UnboundRequiredSeams(), std::vector<std::string>{});
+    // Every seam is listed once, under its subsystem's name.
+    std::set<std::string> names;
+    for (const platform::TSeamList* list : platform::SeamLists())
+        for (const platform::TSeamState& s : platform::SeamStates(list->Seams())) {
+            EXPECT_EQ(s.Name.rfind(std::string(list->Subsystem()) + ".", 0), 0u) << s.Name;
+            EXPECT_TRUE(names.insert(s.Name).second) << s.Name;
+        }
+    EXPECT_EQ(names.size(), AllSeams().size());
+    // The seams whose provider is not built yet, by name; the log names them in debug mode only.
+    for (const std::string& name : PendingSeams())
+        std::printf("[ PENDING  ] %s\n", name.c_str());
+    for (const foundation::TLogEntry& entry : foundation::ApplicationLogEntries())
+        EXPECT_EQ(entry.Text.find(kPendingSeamLine), std::string::npos) << entry.Text;
     // The seams are what the subsystems reach: the older LASV layout converts, the windows receive.
     const auto lookup = datafiles::DataFilesServices().ParamConverters.Get();
     ASSERT_TRUE(lookup);
@@ -47,6 +64,12 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     ASSERT_NE(debug, nullptr);
     EXPECT_TRUE(debug->isVisible());
     EXPECT_TRUE(foundation::FoundationServices().DebugLines.Bound());
+    // The log names every seam whose provider is not built yet.
+    const std::vector<foundation::TLogEntry> entries = foundation::ApplicationLogEntries();
+    for (const std::string& name : PendingSeams())
+        EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [&](const foundation::TLogEntry& e) {
+            return e.Text == kPendingSeamLine + name;
+        })) << name;
     const int before = debug->LineCount();
     foundation::WriteLogMessage("Info", "a line for the debug window");
     Pump(50);

@@ -3,6 +3,7 @@
 // file, loaded into a new experiment and run again.
 #include "ExperimentFixture.h"
 #include "experiments/Services.h"
+#include "instruments/Services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -528,13 +529,13 @@ struct TOverflows final : instruments::IDeviceErrorSink {
 // A current the cell cannot take: the potential stops at its range and the instrument says so.
 TEST_F(RunOnSimulator, ACpOnAnOpenCellStaysInItsPotentialRangeAndReportsTheOverflow) {
     TOverflows sink;
-    instruments::SetDeviceErrorSink(&sink);
+    instruments::InstrumentsServices().DeviceErrorSink.Bind(&sink);
     for (const char* name : {"CRed", "COx"})
         ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, name, 0.0), 0);
     ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.1", 0, "Rct", 1e12), 0);
     auto e = OneTechnique("127.0.0.1", 102, {}); // 0.5 mA for 0.5 s, +/-2.5 V
     Run(*e, Tmp.Root() + "cp/cp.kxr", 0.05);
-    instruments::SetDeviceErrorSink(nullptr);
+    instruments::InstrumentsServices().DeviceErrorSink.Unbind();
     const auto ewe = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName).at(6);
     ASSERT_GT(ewe.size(), 40u);
     EXPECT_NEAR(*std::max_element(ewe.begin(), ewe.end()), 2.5, 1e-4);

@@ -12,6 +12,7 @@
 
 namespace lu::graphs {
 
+class TTeePtsSelectionFrm; // graphs/model/ui/PtsSelection.h
 class TTrace;
 
 // What the "Save Data File As" dialog shows; FilterIndex comes back as the user left it.
@@ -20,54 +21,56 @@ struct TSaveDataFileRequest {
     int FilterIndex = 1;
 };
 
-struct TGraphModelServices {
+struct TGraphModelServices : platform::TSeamList {
+    TGraphModelServices() : TSeamList("graphs") {}
+
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
 
     // The Calculator dialog. Unbound: a formula cannot be edited (Cancel).
-    TSeam<TFormulaEditor> FormulaEditor{"graphs.FormulaEditor", ESeam::Required};
+    TSeam<TFormulaEditor> FormulaEditor{*this, "graphs.FormulaEditor", ESeam::Required};
     // Whether a file is being recorded by a run. Unbound: none is.
-    TSeam<std::function<bool(const std::string& fileName)>> FileRunning{"graphs.FileRunning", ESeam::Required};
+    TSeam<std::function<bool(const std::string& fileName)>> FileRunning{*this, "graphs.FileRunning",
+                                                                        ESeam::Required};
     // The cursor read-out (x, y1, y2) in the main window's status bar. Unbound: not shown.
     TSeam<std::function<void(const std::string&, const std::string&, const std::string&)>> CursorValues{
-        "graphs.CursorValues", ESeam::Required};
+        *this, "graphs.CursorValues", ESeam::Required};
     // Width/height of the display in pixels. Unbound: 1.
-    TSeam<std::function<double()>> ScreenAspectRatio{"graphs.ScreenAspectRatio", ESeam::Required};
+    TSeam<std::function<double()>> ScreenAspectRatio{*this, "graphs.ScreenAspectRatio", ESeam::Required};
     // Refreshes the active graph window's tool buttons. Unbound: nothing.
-    TSeam<std::function<void()>> GraphChange{"graphs.GraphChange", ESeam::Required};
+    TSeam<std::function<void()>> GraphChange{*this, "graphs.GraphChange", ESeam::Required};
     // Whether a technique records (or can compute) a variable. Unbound: nothing is judged.
-    TSeam<TTechniqueVariableProvider> TechniqueVariables{"graphs.TechniqueVariables", ESeam::Optional};
+    TSeam<TTechniqueVariableProvider> TechniqueVariables{*this, "graphs.TechniqueVariables", ESeam::Optional};
     // Whether a font is installed. Unbound: none is.
-    TSeam<std::function<bool(const std::string& fontName)>> InstalledFont{"graphs.InstalledFont",
+    TSeam<std::function<bool(const std::string& fontName)>> InstalledFont{*this, "graphs.InstalledFont",
                                                                           ESeam::Required};
     // The surface and mass editor of a file. Unbound: nothing is asked.
-    TSeam<std::function<void(datafiles::TDataFileRec& file)>> SurfaceMassEditor{"graphs.SurfaceMassEditor",
-                                                                                 ESeam::Optional};
+    TSeam<std::function<void(datafiles::TDataFileRec& file)>> SurfaceMassEditor{
+        *this, "graphs.SurfaceMassEditor", ESeam::Pending};
 
     // The zone choice of a trace marked in several zones (keeps one zone, or all when allowed); true on
     // OK. Unbound: cancelled.
-    TSeam<std::function<bool(TTrace* trace, bool allowAll)>> PointsSelection{"graphs.PointsSelection",
+    TSeam<std::function<bool(TTrace* trace, bool allowAll)>> PointsSelection{*this, "graphs.PointsSelection",
                                                                              ESeam::Optional};
+
+    // Runs the filled zone-choice form (tests drive it instead); true on OK. Unbound: the form is executed
+    // modally.
+    TSeam<std::function<bool(TTeePtsSelectionFrm& form)>> PointsSelectionForm{
+        *this, "graphs.PointsSelectionForm", ESeam::Optional};
 
     // The save dialog of a data file: the chosen path, or nothing when cancelled. Unbound: cancelled.
     TSeam<std::function<std::optional<std::string>(TSaveDataFileRequest& request)>> SaveDataFileChooser{
-        "graphs.SaveDataFileChooser", ESeam::Optional};
+        *this, "graphs.SaveDataFileChooser", ESeam::Optional};
     // The text export of a data file into a text data file; true when written. Unbound: not written.
     TSeam<std::function<bool(const std::string& dataFile, const std::string& textFile)>> TextExport{
-        "graphs.TextExport", ESeam::Optional};
+        *this, "graphs.TextExport", ESeam::Pending};
 
     // The analysis window: opened on a tool's page; its calculation and its file selection refreshed
     // after the marked points changed. Unbound: no analysis window.
-    TSeam<std::function<void(int tool)>> ShowAnalysis{"graphs.ShowAnalysis", ESeam::Optional};
-    TSeam<std::function<void()>> AnalysisCalculate{"graphs.AnalysisCalculate", ESeam::Optional};
-    TSeam<std::function<void()>> UpdateAnalysisSelection{"graphs.UpdateAnalysisSelection", ESeam::Optional};
-
-    std::vector<const platform::TSeamBase*> Seams() const {
-        return {&FormulaEditor,      &FileRunning,   &CursorValues,      &ScreenAspectRatio,
-                &GraphChange,        &TechniqueVariables, &InstalledFont, &SurfaceMassEditor,
-                &PointsSelection,    &SaveDataFileChooser, &TextExport, &ShowAnalysis, &AnalysisCalculate,
-                &UpdateAnalysisSelection};
-    }
+    TSeam<std::function<void(int tool)>> ShowAnalysis{*this, "graphs.ShowAnalysis", ESeam::Pending};
+    TSeam<std::function<void()>> AnalysisCalculate{*this, "graphs.AnalysisCalculate", ESeam::Pending};
+    TSeam<std::function<void()>> UpdateAnalysisSelection{*this, "graphs.UpdateAnalysisSelection",
+                                                         ESeam::Pending};
 };
 
 TGraphModelServices& GraphModelServices();

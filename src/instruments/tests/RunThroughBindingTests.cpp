@@ -1,6 +1,7 @@
 // A chronoamperometry on the simulated instrument at 127.0.0.1, loaded through the bound entry point,
 // started, read and stopped through the connection: the data blocks decode to a current transient.
 #include "SimulatedInstruments.h"
+#include "instruments/Services.h"
 
 #include "TechniqueTable.h"
 #include "VqcFile.h"
@@ -199,7 +200,7 @@ TEST_F(RunThroughBinding, DeviceErrorsGoToTheRegisteredReceiverOnly) {
     TCurrentValues cv;
     ASSERT_TRUE(comm.GetCurrentValues(2, cv, false)); // nobody listens: nothing happens
     TRecordedErrors errors;
-    SetDeviceErrorSink(&errors);
+    InstrumentsServices().DeviceErrorSink.Bind(&errors);
     ASSERT_TRUE(comm.GetCurrentValues(2, cv, false));
     EXPECT_EQ(errors.Seen, (std::vector<std::string>{"ovfl 010 ch2", "opt 101/2 ch2"}));
     errors.Seen.clear();
@@ -208,7 +209,7 @@ TEST_F(RunThroughBinding, DeviceErrorsGoToTheRegisteredReceiverOnly) {
     TDataInfos infos;
     ASSERT_TRUE(comm.GetData(2, buffer, infos, cv, false));
     EXPECT_EQ(errors.Seen.back(), "irq 3 ch2");
-    SetDeviceErrorSink(nullptr);
+    InstrumentsServices().DeviceErrorSink.Unbind();
 }
 
 } // namespace

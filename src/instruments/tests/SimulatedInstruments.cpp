@@ -23,7 +23,7 @@ void SimulatedInstrumentTest::SetUp() {
 
 void SimulatedInstrumentTest::TearDown() {
     InstrumentsServices().ErrorMessageWindow.Bind(0);
-    SetDeviceErrorSink(nullptr);
+    InstrumentsServices().DeviceErrorSink.Unbind();
     foundation::AppClosing.store(false);
     MainWindow.reset();
     FreeOndlibLibrary();

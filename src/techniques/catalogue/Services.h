@@ -7,14 +7,14 @@
 
 namespace lu::catalogue {
 
-struct TCatalogueServices {
+struct TCatalogueServices : platform::TSeamList {
+    TCatalogueServices() : TSeamList("catalogue") {}
+
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
 
     // Unbound: loading fails and the readers give their defaults.
-    TSeam<IFileSettingsLoader*> FileSettingsLoader{"catalogue.FileSettingsLoader", ESeam::Required};
-
-    std::vector<const platform::TSeamBase*> Seams() const { return {&FileSettingsLoader}; }
+    TSeam<IFileSettingsLoader*> FileSettingsLoader{*this, "catalogue.FileSettingsLoader", ESeam::Required};
 };
 
 TCatalogueServices& CatalogueServices();

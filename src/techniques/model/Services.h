@@ -9,23 +9,21 @@
 
 namespace lu::techniques {
 
-struct TTechModelServices {
+struct TTechModelServices : platform::TSeamList {
+    TTechModelServices() : TSeamList("techniques") {}
+
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
 
     // Unbound: CV-linear files get no live cycle numbers.
-    TSeam<TCycleDetectorMaker> CycleDetectorMaker{"techniques.CycleDetectorMaker", ESeam::Required};
+    TSeam<TCycleDetectorMaker> CycleDetectorMaker{*this, "techniques.CycleDetectorMaker", ESeam::Required};
     // Unbound: the axes 4 and 6 and no group.
-    TSeam<TRepresentationAxes> RepresentationAxes{"techniques.RepresentationAxes", ESeam::Required};
+    TSeam<TRepresentationAxes> RepresentationAxes{*this, "techniques.RepresentationAxes", ESeam::Required};
     // Unbound: the data files' own header writer.
-    TSeam<TInitSaveFile> InitSaveFile{"techniques.InitSaveFile", ESeam::Optional};
+    TSeam<TInitSaveFile> InitSaveFile{*this, "techniques.InitSaveFile", ESeam::Optional};
     // The control library's Vr_ConvertNumericIntoSingle. Unbound (no library): a local converter with
     // the same rule.
-    TSeam<TNumericConverter> NumericConverter{"techniques.NumericConverter", ESeam::Optional};
-
-    std::vector<const platform::TSeamBase*> Seams() const {
-        return {&CycleDetectorMaker, &RepresentationAxes, &InitSaveFile, &NumericConverter};
-    }
+    TSeam<TNumericConverter> NumericConverter{*this, "techniques.NumericConverter", ESeam::Optional};
 };
 
 TTechModelServices& TechModelServices();

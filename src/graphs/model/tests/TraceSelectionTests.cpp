@@ -315,18 +315,15 @@ TEST_F(TraceSelectionTest, ZoneDialogStartsFromTheZonesAndKeepsTheChoice) {
     for (const TCase& c : cases) {
         threeZones();
         QStringList seen;
-        auto* previous = RunPointsSelectionForm;
-        static QStringList* sink;
-        sink = &seen;
-        RunPointsSelectionForm = [](TTeePtsSelectionFrm& f) {
-            *sink = {f.Label1->text(), QString::number(f.rbAllPoints->isEnabled()),
-                     QString::number(f.rbAllPoints->isChecked()), QString::number(f.rbGroup->isChecked()),
-                     QString::number(f.spEdZone->value())};
+        GraphModelServices().PointsSelectionForm.Bind([&seen](TTeePtsSelectionFrm& f) {
+            seen = {f.Label1->text(), QString::number(f.rbAllPoints->isEnabled()),
+                    QString::number(f.rbAllPoints->isChecked()), QString::number(f.rbGroup->isChecked()),
+                    QString::number(f.spEdZone->value())};
             f.btOK->click();
             return f.result() == QDialog::Accepted;
-        };
+        });
         EXPECT_TRUE(ShowPointsSelection(t, c.AllowAll));
-        RunPointsSelectionForm = previous;
+        GraphModelServices().PointsSelectionForm.Unbind();
         ASSERT_EQ(seen.size(), 5);
         EXPECT_EQ(seen[0], "/ 3");
         EXPECT_EQ(seen[1].toInt() != 0, c.AllEnabled);
@@ -339,16 +336,15 @@ TEST_F(TraceSelectionTest, ZoneDialogStartsFromTheZonesAndKeepsTheChoice) {
 
     // A single zone: only "Select All points" can be used. Esc cancels and leaves the selection.
     ASSERT_TRUE(t->SelectPointRanges(2, 9, -1, -1, false));
-    static bool groupEnabled;
-    auto* previous = RunPointsSelectionForm;
-    RunPointsSelectionForm = [](TTeePtsSelectionFrm& f) {
+    bool groupEnabled = true;
+    GraphModelServices().PointsSelectionForm.Bind([&groupEnabled](TTeePtsSelectionFrm& f) {
         groupEnabled = f.rbGroup->isEnabled() || f.spEdZone->isEnabled();
         f.show();
         QTest::keyClick(&f, Qt::Key_Escape);
         return f.result() == QDialog::Accepted;
-    };
+    });
     EXPECT_FALSE(ShowPointsSelection(t, true));
-    RunPointsSelectionForm = previous;
+    GraphModelServices().PointsSelectionForm.Unbind();
     EXPECT_FALSE(groupEnabled);
     EXPECT_EQ(t->MarkedPoints.size(), 8u);
 

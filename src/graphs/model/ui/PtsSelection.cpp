@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "foundation/LuMessages.h"
+#include "graphs/model/Services.h"
 #include "graphs/model/Trace.h"
 #include "platform/MessageBoxService.h"
 
@@ -24,8 +25,6 @@ bool ExecForm(TTeePtsSelectionFrm& form) {
 }
 TTeePtsSelectionFrm* OpenForm = nullptr; // at most one at a time
 } // namespace
-
-bool (*RunPointsSelectionForm)(TTeePtsSelectionFrm& form) = &ExecForm;
 
 TTeePtsSelectionFrm::TTeePtsSelectionFrm(QWidget* parent) : QDialog(parent) {
     setObjectName("TeePtsSelectionFrm");
@@ -130,7 +129,8 @@ bool ShowPointsSelection(TTrace* trace, bool allowAll) {
         form->Init(trace, allowAll);
         form->adjustSize();
         form->move(QCursor::pos() - QPoint(form->width() / 2, form->height() / 2));
-        ok = RunPointsSelectionForm(*form);
+        const auto run = GraphModelServices().PointsSelectionForm.Get();
+        ok = run ? run(*form) : ExecForm(*form);
     } catch (...) {
         ok = false;
     }

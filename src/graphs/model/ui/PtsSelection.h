@@ -43,9 +43,8 @@ private:
 };
 
 // The dialog for the trace, modal, centred on the mouse; true on OK. Without a trace: "No trace
-// selected !" and false. Tests replace the modal run (the form is given filled, the answer taken).
+// selected !" and false. The modal run is GraphModelServices().PointsSelectionForm when bound (tests: the
+// form is given filled, the answer taken).
 bool ShowPointsSelection(TTrace* trace, bool allowAll);
-// Runs the filled form; the default execs it.
-extern bool (*RunPointsSelectionForm)(TTeePtsSelectionFrm& form);
 
 } // namespace lu::graphs

@@ -1,6 +1,7 @@
 // The graph's mouse modes, keys, wheel and zoom; marking, cursors and drawings; the command table;
 // the "Show :" controls; the rules of the drawings and of the axis labels.
 #include "graphs/windows/ChartToolRules.h"
+#include "graphs/windows/Services.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/CycleLoopManager.h"
@@ -283,11 +284,10 @@ TEST_F(ChartInteractionTest, DoubleClickOpensThePropertiesOnlyWhenQuick) {
     AddRamp();
     // The properties dialog is counted and cancelled instead of shown.
     int opened = 0;
-    const auto shown = ShowGraphPropertiesModal;
-    ShowGraphPropertiesModal = [&](TGraphPropertiesWin&) {
+    GraphWinServices().GraphPropertiesModal.Bind([&](TGraphPropertiesWin&) {
         ++opened;
         return int(QDialog::Rejected);
-    };
+    });
     Mode(1);
     QWidget* chart = Graph->DataChart2D();
     for (int64_t delay : {100, 200}) {
@@ -299,7 +299,7 @@ TEST_F(ChartInteractionTest, DoubleClickOpensThePropertiesOnlyWhenQuick) {
     EXPECT_EQ(opened, 1);
     Graph->FunctionExecute(11);
     EXPECT_EQ(opened, 2);
-    ShowGraphPropertiesModal = shown;
+    GraphWinServices().GraphPropertiesModal.Unbind();
 }
 
 TEST_F(ChartInteractionTest, RubberBandMarksAndPointsHideAndShow) {

@@ -1,5 +1,6 @@
 // The graph properties dialog on a chart form: controls set by name, OK and Cancel, the chart's
 // command around it and the one dialog's lifetime.
+#include "graphs/windows/Services.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 
 #include <qcustomplot.h>
@@ -68,7 +69,7 @@ protected:
         return s;
     }
     void TearDown() override {
-        ShowGraphPropertiesModal = [](TGraphPropertiesWin& w) { return w.exec(); };
+        GraphWinServices().GraphPropertiesModal.Unbind();
         Graph.reset();
         GraphSetupList().Clear();
         lu::foundation::UserSettings() = Saved;
@@ -77,13 +78,13 @@ protected:
     // Opens the chart's command; `act` works on the open dialog, then OK (or Cancel) is pressed.
     void RunCommand(const std::function<void(TGraphPropertiesWin&)>& act, const char* button = "bOK",
                     bool chart3D = false) {
-        ShowGraphPropertiesModal = [&](TGraphPropertiesWin& w) {
+        GraphWinServices().GraphPropertiesModal.Bind([&](TGraphPropertiesWin& w) {
             w.setResult(0);
             RefreshDuringDialog = Graph->RefreshEnabled;
             act(w);
             if (button) Child<QPushButton>(w, button)->click();
             return w.result();
-        };
+        });
         QAction* action = (chart3D ? Graph->PopupMnu3D() : Graph->PopupMnu2D())
                               ->findChild<QAction*>(chart3D ? "mnuGraphProperties3D" : "mnuGraphProperties");
         ASSERT_NE(action, nullptr);
@@ -287,7 +288,7 @@ TEST_F(GraphPropertiesWinTest, ListModeEditsOneStyleAndReturnsTheChoice) {
     }
     GraphSetupList().SetStyles(styles);
     GraphSetupList().CurrentIndex = 1;
-    ShowGraphPropertiesModal = [&](TGraphPropertiesWin& w) {
+    GraphWinServices().GraphPropertiesModal.Bind([&](TGraphPropertiesWin& w) {
         w.setResult(0);
         auto* combo = Child<QComboBox>(w, "cmboGraphType");
         EXPECT_EQ(combo->currentIndex(), 0);
@@ -296,7 +297,7 @@ TEST_F(GraphPropertiesWinTest, ListModeEditsOneStyleAndReturnsTheChoice) {
         combo->setCurrentIndex(1);
         Child<QPushButton>(w, "bOK")->click();
         return w.result();
-    };
+    });
     int index = 9;
     EXPECT_EQ(ShowGraphPropertiesDlg(&GraphSetupList(), index), 1);
     EXPECT_EQ(index, 1);
@@ -328,7 +329,7 @@ TEST_F(GraphPropertiesWinTest, OutOfRangeBytesShowFallbacksAndTheRestPassesThrou
     bad.Traces[4].Params.frequency = 12.5f;
     GraphSetupList().SetStyles({bad});
     std::string firstFamily;
-    ShowGraphPropertiesModal = [&](TGraphPropertiesWin& w) {
+    GraphWinServices().GraphPropertiesModal.Bind([&](TGraphPropertiesWin& w) {
         w.setResult(0);
         EXPECT_EQ(Child<QComboBox>(w, "cbMarkersStyle")->currentText(), "Rectangle");
         EXPECT_EQ(Child<QComboBox>(w, "cmboLineStyle")->currentText(), "Solid");
@@ -341,7 +342,7 @@ TEST_F(GraphPropertiesWinTest, OutOfRangeBytesShowFallbacksAndTheRestPassesThrou
         EXPECT_EQ(Child<QComboBox>(w, "cbFontName")->currentText(), "Arial");
         Child<QPushButton>(w, "bOK")->click();
         return w.result();
-    };
+    });
     int index = 0;
     ASSERT_EQ(ShowGraphPropertiesDlg(&GraphSetupList(), index), 1);
     TGraphSetup out;

@@ -1,6 +1,7 @@
 #include <QComboBox>
 
 #include "GraphWindowTestSupport.h"
+#include "graphs/windows/Services.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 
@@ -14,7 +15,7 @@ constexpr int kFreq = 32, kModZ = 36;
 class RepresentationTest : public GraphWindowFixture {
 protected:
     void TearDown() override {
-        TTeeGraph::ChooseFrequencies = Saved;
+        GraphWinServices().ChooseFrequencies.Unbind();
         GraphWindowFixture::TearDown();
     }
     // An impedance file measured at the given frequencies, one point each, over time.
@@ -28,7 +29,6 @@ protected:
     TChartTrace* Show(TTeeGraph* g, const std::string& path, int x, int y) {
         return ShowFileTrace(g, path, x, y);
     }
-    decltype(TTeeGraph::ChooseFrequencies) Saved = TTeeGraph::ChooseFrequencies;
 };
 
 TEST_F(RepresentationTest, FrequencyRepresentationsOfferTheCommonFrequencies) {
@@ -38,11 +38,11 @@ TEST_F(RepresentationTest, FrequencyRepresentationsOfferTheCommonFrequencies) {
     ASSERT_TRUE(Show(g, ImpedanceFile("b.kxr", {100, 10, 1}), kTimeVar, kModZ));
     std::vector<float> offered;
     bool accept = true;
-    TTeeGraph::ChooseFrequencies = [&](const std::vector<float>& o, std::vector<float>& checked) {
+    GraphWinServices().ChooseFrequencies.Bind([&](const std::vector<float>& o, std::vector<float>& checked) {
         offered = o;
         checked = {100.0f, 10.0f};
         return accept;
-    };
+    });
     int index = -1;
     ASSERT_TRUE(StandardRepresentations().FindByName("|Z| vs. t", index));
     ASSERT_TRUE(g->ApplyRepresentation(index, StandardRepresentations(), false, false, true));

@@ -36,6 +36,7 @@
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/windows/ScreenRatio.h"
+#include "graphs/windows/Services.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartMarkers.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -1228,11 +1229,12 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
 
 // ---- entry points ---------------------------------------------------------------------------------------
 
-std::function<int(TGraphPropertiesWin&)> ShowGraphPropertiesModal = [](TGraphPropertiesWin& w) {
-    return w.exec();
-};
-
 namespace {
+int ShowGraphPropertiesModal(TGraphPropertiesWin& w) {
+    const auto show = GraphWinServices().GraphPropertiesModal.Get();
+    return show ? show(w) : w.exec();
+}
+
 QPointer<TGraphPropertiesWin> gWin;
 void FreeGraphPropertiesWin() {
     delete gWin.data();

@@ -180,10 +180,9 @@ private:
     QPushButton* bCancel = nullptr;
 };
 
-// The one dialog of the program run (created on first use).
+// The one dialog of the program run (created on first use). It is shown modally by exec(), or by
+// GraphWinServices().GraphPropertiesModal when bound (tests).
 TGraphPropertiesWin& GraphPropertiesWin();
-// How the dialog is shown modally: exec() unless a test replaces it.
-extern std::function<int(TGraphPropertiesWin&)> ShowGraphPropertiesModal;
 
 // Graph mode: edits the chart's setup; OK applies it to the chart. False when refused (no controler,
 // the dialog already open) or cancelled.

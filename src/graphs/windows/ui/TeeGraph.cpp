@@ -10,6 +10,7 @@
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
+#include "graphs/windows/Services.h"
 #include "foundation/LuMessages.h"
 #include "datafiles/VarCatalogue.h"
 #include "graphs/model/GraphSetupList.h"
@@ -395,18 +396,20 @@ bool TTeeGraph::ApplyRepresentationByName(const std::string& name) {
     return applied;
 }
 
-std::function<bool(const std::vector<float>&, std::vector<float>&)> TTeeGraph::ChooseFrequencies =
-    [](const std::vector<float>& offered, std::vector<float>& checked) {
-        TSelFreqWin dialog;
-        dialog.SetFrequencies(offered);
-        if (dialog.exec() != QDialog::Accepted) return false;
-        foundation::TSingleList list;
-        dialog.GetCheckedFrequencies(list);
-        checked = list.Items();
-        return true;
-    };
-
 namespace {
+
+// The frequency choice (GraphWinServices().ChooseFrequencies, or the frequency dialog): the offered
+// frequencies in, the checked ones out; false when cancelled.
+bool ChooseFrequencies(const std::vector<float>& offered, std::vector<float>& checked) {
+    if (const auto choose = GraphWinServices().ChooseFrequencies.Get()) return choose(offered, checked);
+    TSelFreqWin dialog;
+    dialog.SetFrequencies(offered);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    foundation::TSingleList list;
+    dialog.GetCheckedFrequencies(list);
+    checked = list.Items();
+    return true;
+}
 
 bool AxisVarMatches(int var, int foundVar, int axisVar, const TAxisVarList& list) {
     if (var == 0) return false;
@@ -569,7 +572,7 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
             for (const TFileCopy& f : files)
                 lists.push_back(FileFrequencies(f.Vars, f.File));
             const std::vector<float> common = CommonFrequencies(lists);
-            if (!common.empty() && ChooseFrequencies && !ChooseFrequencies(common, chosen)) chosen.clear();
+            if (!common.empty() && !ChooseFrequencies(common, chosen)) chosen.clear();
         }
         ClearTraces(false);
         ApplyGraphTypeOf(r);

@@ -168,10 +168,6 @@ public:
     std::vector<TRepresentationChoice> RepresentationChoices();
     // The Plot submenu: the choices, checked when current, then "Selector..." (checked when none is).
     void FillPlotMenu(QMenu* menu);
-    // The frequency choice: offered frequencies in, checked ones out; false when cancelled. The
-    // default shows the frequency dialog; tests replace it.
-    static std::function<bool(const std::vector<float>& offered, std::vector<float>& checked)>
-        ChooseFrequencies;
 
     // ---- state ----
     bool RefreshEnabled = false;
