@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuUnits.h"
 #include "graphs/model/GraphOptions.h"
 
@@ -118,7 +119,8 @@ bool GetAxisProcessAffixes(uint8_t code, const std::string& formula, uint16_t va
     (void)formula;
     const std::string name = VarTitle(variableId);
     const bool nameHasBar = !name.empty() && name[0] == '|';
-    const bool bars = !nameHasBar && variableId != 4 && variableId != 32;
+    const bool bars =
+        !nameHasBar && variableId != datafiles::kVarTime_s && variableId != datafiles::kVarFreq_Hz;
     switch (code) {
     case 0:
         prefix = "";

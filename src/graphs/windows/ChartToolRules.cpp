@@ -7,6 +7,8 @@
 #include <utility>
 #include <stdexcept>
 
+#include "datafiles/VarIds.h"
+
 namespace lu::graphs {
 
 bool IsLogAxisMode(uint8_t code) {
@@ -14,7 +16,8 @@ bool IsLogAxisMode(uint8_t code) {
 }
 
 bool IsRpCompatibleAxes(int xVariable, int yVariable) {
-    return xVariable == 6 && (yVariable == 8 || yVariable == 11);
+    return xVariable == datafiles::kVarEwe_V &&
+           (yVariable == datafiles::kVarI_mA || yVariable == datafiles::kVarMeanI_mA);
 }
 
 double NextOneTwoFive(double value) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <tuple>
 
+#include "datafiles/VarIds.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
@@ -258,7 +259,7 @@ bool TTeeGraph::IsFunctionEnabled(uint8_t n) const {
                 if (v.VarIds[static_cast<size_t>(i)] == id) return true;
             return false;
         };
-        return has(32) && has(37) && has(38);
+        return has(datafiles::kVarFreq_Hz) && has(datafiles::kVarReZ_Ohm) && has(datafiles::kVarMinusImZ_Ohm);
     }
     case 9: {
         if (!t) return false;
