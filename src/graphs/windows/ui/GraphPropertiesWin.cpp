@@ -35,6 +35,7 @@
 #include "foundation/LuUnits.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphOptions.h"
+#include "graphs/windows/ChartCommandIds.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartMarkers.h"
@@ -717,7 +718,8 @@ QWidget* TGraphPropertiesWin::BuildUnitsPage() {
     // The surface and mass editor runs on the active graph as its command; it is not part of this
     // dialog, and the setup shown here is not touched by it.
     // The active graph's surface and mass command; the dialog stays open.
-    connect(bEditSurfMass, &QPushButton::clicked, this, [] { GraphWinManager().ExecuteOnActiveGraph(31); });
+    connect(bEditSurfMass, &QPushButton::clicked, this,
+            [] { GraphWinManager().ExecuteOnActiveGraph(kChartEditSurfaceMass); });
     return page;
 }
 

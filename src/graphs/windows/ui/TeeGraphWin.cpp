@@ -18,6 +18,7 @@
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/GraphStyleFiles.h"
+#include "graphs/windows/ChartCommandIds.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/CycleLoopManager.h"
@@ -170,7 +171,7 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
     for (auto [button, m] : modes)
         connect(button, &QToolButton::clicked, this, [this, m = m] { SetMouseMode(m); });
     connect(btnZoomBack, &QToolButton::clicked, this, [this] {
-        if (TTeeGraph* g = GetActiveGraph()) g->FunctionExecute(0);
+        if (TTeeGraph* g = GetActiveGraph()) g->FunctionExecute(kChartZoomBack);
         UpdateToolbar();
     });
 
