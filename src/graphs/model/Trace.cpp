@@ -356,8 +356,8 @@ void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& y
     TAxisStyle xs, ys;
     GetAxisStyles(xs, ys);
     const TGraphUnits units = GetUnitSettings();
-    if (xs.ProcessID == 0) xUnit = " " + GetVariableUnitText(units, Info.XVar, true);
-    if (ys.ProcessID == 0) yUnit = " " + GetVariableUnitText(units, Info.YVar, true);
+    if (xs.ProcessID == kProcessNone) xUnit = " " + GetVariableUnitText(units, Info.XVar, true);
+    if (ys.ProcessID == kProcessNone) yUnit = " " + GetVariableUnitText(units, Info.YVar, true);
     if (!xUnit.empty() || !yUnit.empty()) {
         auto trimmed = [](std::string s) {
             while (!s.empty() && s.front() == ' ')

@@ -8,11 +8,12 @@
 #include <stdexcept>
 
 #include "datafiles/VarIds.h"
+#include "graphs/model/AxisProcesses.h"
 
 namespace lu::graphs {
 
 bool IsLogAxisMode(uint8_t code) {
-    return code == 8;
+    return code == kProcessLogSpacing;
 }
 
 bool IsRpCompatibleAxes(int xVariable, int yVariable) {

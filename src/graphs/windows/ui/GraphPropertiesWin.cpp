@@ -1204,7 +1204,7 @@ namespace {
 
 bool SameAxisProcess(const TAxisStyle& a, const TAxisStyle& b) {
     if (a.ProcessID != b.ProcessID || a.Inverted != b.Inverted) return false;
-    return a.ProcessID != 9 || a.ProcessExpr.Str() == b.ProcessExpr.Str();
+    return a.ProcessID != kProcessFormula || a.ProcessExpr.Str() == b.ProcessExpr.Str();
 }
 
 } // namespace

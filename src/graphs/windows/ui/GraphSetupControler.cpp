@@ -7,6 +7,7 @@
 
 #include "foundation/LuUtils.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/windows/ChartToolRules.h"
 #include "graphs/windows/ScreenRatio.h"
@@ -408,7 +409,7 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
             AutoScale(number + 1);
         else
             axis->setRange(style.Min, style.Max);
-        const bool log = style.ProcessID == 8;
+        const bool log = style.ProcessID == kProcessLogSpacing;
         if (log && !IsLog(axis)) {
             if (auto r = LogSpacingRange({axis->range().lower, axis->range().upper}, style.Max))
                 axis->setRange(r->Min, r->Max);
