@@ -216,10 +216,10 @@ std::string ShortestFloatText(double value) {
 
 bool CheckAxisScale(const TAxisForm& f, int axisNumber, std::string& message) {
     if (!f.Visible || !f.ManualScale) return true;
-    const std::string name = axisNumber == 1   ? "X-axis"
-                             : axisNumber == 2 ? "Y1-axis"
-                             : axisNumber == 3 ? "Y2-axis"
-                                               : "Axis";
+    const std::string name = axisNumber == kAxisX    ? "X-axis"
+                             : axisNumber == kAxisY1 ? "Y1-axis"
+                             : axisNumber == kAxisY2 ? "Y2-axis"
+                                                     : "Axis";
     if (f.Max > f.Min) {
         if (!(f.ProcessOn && f.ProcessItem + 1 == kProcessLogSpacing)) return true;
         if (!(f.Max > 0)) {

@@ -427,19 +427,19 @@ void TTeeGraph::mnuZoomBackClick() {
 }
 
 void TTeeGraph::mnuAutoScaleXYClick() {
-    Controler2D->AutoScale(1);
+    Controler2D->AutoScale(TGraphSetupControler::kAutoScaleAll);
 }
 
 void TTeeGraph::mnuAutoScaleXClick() {
-    Controler2D->AutoScale(2);
+    Controler2D->AutoScale(TGraphSetupControler::kAutoScaleX);
 }
 
 void TTeeGraph::mnuAutoScaleY1Click() {
-    Controler2D->AutoScale(3);
+    Controler2D->AutoScale(TGraphSetupControler::kAutoScaleY1);
 }
 
 void TTeeGraph::mnuAutoScaleY2Click() {
-    Controler2D->AutoScale(4);
+    Controler2D->AutoScale(TGraphSetupControler::kAutoScaleY2);
 }
 
 } // namespace lu::graphs

@@ -1223,7 +1223,7 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
         controler.RefreshTraceTitles();
     }
     if (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale)
-        controler.AutoScale(1);
+        controler.AutoScale(TGraphSetupControler::kAutoScaleAll);
     else if (rebuild)
         controler.ApplySetup(controler.Current(), true); // the manual ranges over the rebuilt traces
 }

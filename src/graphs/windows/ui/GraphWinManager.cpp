@@ -396,7 +396,7 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                         stop = true;
                         break;
                     }
-                    g->Controler()->AutoScale(1);
+                    g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
                     if (f.FileRecord.ExpCode == 50) {
                         TTraceLineStyle line = added->GetLineStyle();
                         line.DrawPoints = 1;
@@ -418,7 +418,7 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                         }
                     }
                     used[static_cast<size_t>(entry.Graph)] = true;
-                    g->Controler()->AutoScale(1);
+                    g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
                 }
             }
             std::vector<TTeeGraph*> unused;
@@ -484,7 +484,7 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                     break;
                 }
                 if (equalScale) g->Controler()->SetEqualScale(true);
-                g->Controler()->AutoScale(1);
+                g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
             }
         }
         if (placesUsed == 4) {
