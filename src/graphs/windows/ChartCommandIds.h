@@ -1,10 +1,19 @@
 #pragma once
-// The chart form's commands by number, as the graph window's toolbar and menus and the graph
+// The chart form's mouse modes and its commands by number.
+//
+// Commands: by number, as the graph window's toolbar and menus and the graph
 // properties dialog run them (TTeeGraph::FunctionExecute) and ask whether they can run
 // (TTeeGraph::IsFunctionEnabled). The numbers are what callers pass; 22 and 26..29 are no command.
 #include <cstdint>
 
 namespace lu::graphs {
+
+// Mouse modes of the chart (the graph window's mode buttons); bytes, as the windows keep them.
+inline constexpr uint8_t kMouseScroll = 1;
+inline constexpr uint8_t kMouseSelection = 2;
+inline constexpr uint8_t kMouseZoomIn = 3;
+inline constexpr uint8_t kMouseZoomOut = 4;
+inline constexpr uint8_t kMouseCursor = 5; // the snapping cursor and its values
 
 enum EChartCommand : uint8_t {
     kChartZoomBack = 0,

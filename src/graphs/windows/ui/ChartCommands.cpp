@@ -113,8 +113,11 @@ void TTeeGraph::ConnectCommandItems() {
         if (QAction* a = Popup2D->findChild<QAction*>(QString("mnuLoadSettingsOnChannel_%1").arg(k)))
             connect(a, &QAction::triggered, this, [this, k] { mnuLoadSettingsOnChannelClick(k); });
 
-    const std::pair<const char*, uint8_t> modes[] = {
-        {"mnuScroll", 1}, {"mnuSelection", 2}, {"mnuZoomPlus", 3}, {"mnuZoomMinus", 4}, {"mnuCursorSnap", 5}};
+    const std::pair<const char*, uint8_t> modes[] = {{"mnuScroll", kMouseScroll},
+                                                     {"mnuSelection", kMouseSelection},
+                                                     {"mnuZoomPlus", kMouseZoomIn},
+                                                     {"mnuZoomMinus", kMouseZoomOut},
+                                                     {"mnuCursorSnap", kMouseCursor}};
     for (auto [name, mode] : modes)
         if (QAction* a = Popup2D->findChild<QAction*>(QString::fromLatin1(name)))
             connect(a, &QAction::triggered, this, [this, mode = mode] {

@@ -789,9 +789,9 @@ void TGraphSetupControler::AutoScale(int mode) {
         ApplyEqualScale(false, false);
         ChartPlot->setUpdatesEnabled(true);
     }
-    if (mode == 1 || mode == 2) MarkAutomaticRange(ChartPlot->xAxis);
-    if (mode == 1 || mode == 3) MarkAutomaticRange(ChartPlot->yAxis);
-    if (mode == 1 || mode == 4) MarkAutomaticRange(ChartPlot->yAxis2);
+    if (mode == kAutoScaleAll || mode == kAutoScaleX) MarkAutomaticRange(ChartPlot->xAxis);
+    if (mode == kAutoScaleAll || mode == kAutoScaleY1) MarkAutomaticRange(ChartPlot->yAxis);
+    if (mode == kAutoScaleAll || mode == kAutoScaleY2) MarkAutomaticRange(ChartPlot->yAxis2);
 }
 
 void TGraphSetupControler::ClearAutoScaleFlags() {

@@ -11,6 +11,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphSetupList.h"
+#include "graphs/windows/ChartCommandIds.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
@@ -88,7 +89,7 @@ bool TTeeGraphWinManager::IsFitRunning() const {
 }
 
 void TTeeGraphWinManager::SetMouseMode(int mode) {
-    if (mode < 1 || mode > 5) mode = 1;
+    if (mode < kMouseScroll || mode > kMouseCursor) mode = kMouseScroll;
     if (GraphFrameWin) GraphFrameWin->SetMouseMode(static_cast<uint8_t>(mode));
     UpdateActiveToolbar();
 }
