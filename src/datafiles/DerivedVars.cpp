@@ -348,7 +348,7 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
             s.Cycle = c;
         } else {
             const uint8_t b = (flags >> 7) & 1;
-            if (s.LastCounterBit == 255) {
+            if (s.LastCounterBit == kFlagNotSeen) {
                 s.LastCounterBit = b;
                 markCycle();
             } else if (b != s.LastCounterBit) {
@@ -360,7 +360,7 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
         }
         if (mode != kPointModeRest && Stored(m, kVarOxRed)) {
             const uint8_t o = oxRed();
-            if (s.LastOxRed == 255) {
+            if (s.LastOxRed == kFlagNotSeen) {
                 s.LastOxRed = o;
                 markStep();
             } else if (o != s.LastOxRed) {
@@ -371,7 +371,7 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
     } else if (modeStored && Stored(m, kVarOxRed)) {
         if (mode != kPointModeRest) {
             const uint8_t o = oxRed();
-            if (s.LastOxRed == 255) s.LastOxRed = o;
+            if (s.LastOxRed == kFlagNotSeen) s.LastOxRed = o;
             if (o != s.LastOxRed) {
                 s.Cycle += 0.5;
                 if (std::lround(2 * s.Cycle) % 2 == 1) {
