@@ -28,9 +28,13 @@ bool WriteSettingsModule(int handle, TFileSettings& s) {
     if (!FileWrite(handle, w.Bytes.data(), w.Size())) return false;
     if (!WriteVersionedRecord(handle, 7, kCellAreaSize, s.CellChar.Bytes.data(), s.CellChar.Bytes.size()))
         return false;
-    if (!WriteVersionedRecord(handle, 5, 272, s.RecordOptions.Bytes.data(), 272)) return false;
+    if (!WriteVersionedRecord(handle, 5, kRecordOptionsLength, s.RecordOptions.Bytes.data(),
+                              kRecordOptionsLength))
+        return false;
     std::fill(s.Instrument.Bytes.begin() + 5, s.Instrument.Bytes.end(), 0);
-    if (!WriteVersionedRecord(handle, 3, 257, s.Instrument.Bytes.data(), 257)) return false;
+    if (!WriteVersionedRecord(handle, 3, kInstrumentBlockLength, s.Instrument.Bytes.data(),
+                              kInstrumentBlockLength))
+        return false;
     if (!WriteTechParamBlock(handle, s.Params, s.ExpCode)) return false;
     if (!WriteTaggedBlock(handle, 9, 3, 146, s.AdvParams.Bytes.data(), 77)) return false;
     if (ir) {
@@ -45,13 +49,13 @@ bool WriteSettingsModule(int handle, TFileSettings& s) {
 bool WriteExtDevModule(int handle, const TExtDevConfig& cfg) {
     if (!IsExtDevConfigUsed(cfg)) return true;
     return WriteModuleHeader(handle, kExtDevShort, kExtDevLong, 439, 0) &&
-           WriteVersionedRecord(handle, 0, 434, cfg.Bytes.data(), cfg.Bytes.size());
+           WriteVersionedRecord(handle, 0, kExtDeviceLength, cfg.Bytes.data(), cfg.Bytes.size());
 }
 
 bool WriteCustomUnitsModule(int handle, const TTextIDstrDynArray& units, std::string& error) {
     if (units.empty()) return true;
     const auto payload = FillCustomUnitsPayload(units);
-    if (WriteModuleHeader(handle, kCustUnShort, kCustUnLong, 879, 0) &&
+    if (WriteModuleHeader(handle, kCustUnShort, kCustUnLong, kCustomUnitsModuleLength, 0) &&
         FileWrite(handle, payload.data(), payload.size()))
         return true;
     error = "can not write custom units module";

@@ -8,6 +8,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/ModularFile.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuMessages.h"
 
 namespace lu::datafiles {
@@ -275,9 +276,9 @@ bool TFieldDecoder::Decode(const uint8_t* point, double& value, bool& outOfRange
     case kVarDouble: {
         if (IsNaNBits64(GetU64(p))) return false;
         value = GetF64(p);
-        if (id == 4 || (id >= 437 && id <= 440))
+        if (id == kVarTime_s || (id >= kVarTimeCycle_s && id <= kVarTimeDischarge_s))
             outOfRange = value < 0;
-        else if (id == 11)
+        else if (id == kVarMeanI_mA)
             outOfRange = value <= -1e6 || value >= 1e6;
         break;
     }
@@ -287,11 +288,12 @@ bool TFieldDecoder::Decode(const uint8_t* point, double& value, bool& outOfRange
     default: {
         if (IsNaNBits32(GetU32(p))) return false;
         value = GetF32(p);
-        if (id == 6 || id == 9 || id == 19 || id == 174 || id == 436)
+        if (id == kVarEwe_V || id == kVarEce_V || id == kVarControl_V || id == kVarMeanEwe_V ||
+            id == kVarEceDc_V)
             outOfRange = value <= -1000 || value >= 1000;
-        else if (id == 8 || id == 20)
+        else if (id == kVarI_mA || id == kVarControl_mA)
             outOfRange = value <= -1e6 || value >= 1e6;
-        else if (id == 26)
+        else if (id == kVarRi_Ohm)
             outOfRange = value < 0 || value >= 3.3966e38;
         break;
     }
@@ -450,16 +452,22 @@ bool IsPulseCode(int c) {
 
 std::vector<int> GetCalcVarIds(int expCode, const TFileVarRec& h) {
     std::vector<int> ids;
-    if (IsPulseCode(expCode)) ids.insert(ids.end(), {66, 67, 68, 79});
-    const bool z36 = Has(h, 36) && Has(h, 35);
-    if (z36 || (Has(h, 37) && Has(h, 35))) {
-        if (z36 && !Has(h, 37) && !Has(h, 38)) ids.insert(ids.end(), {37, 38});
-        ids.insert(ids.end(), {119, 120, 121, 122});
-        if ((expCode == 93 || expCode == 128) && Has(h, 37) && Has(h, 33)) ids.insert(ids.end(), {80, 170});
+    if (IsPulseCode(expCode))
+        ids.insert(ids.end(), {kVarIForward_mA, kVarIReverse_mA, kVarIDelta_uA, kVarEStep_V});
+    const bool z36 = Has(h, kVarAbsZ_Ohm) && Has(h, kVarPhaseZ_deg);
+    if (z36 || (Has(h, kVarReZ_Ohm) && Has(h, kVarPhaseZ_deg))) {
+        if (z36 && !Has(h, kVarReZ_Ohm) && !Has(h, kVarMinusImZ_Ohm))
+            ids.insert(ids.end(), {kVarReZ_Ohm, kVarMinusImZ_Ohm});
+        ids.insert(ids.end(), {kVarReY_InvOhm, kVarImY_InvOhm, kVarAbsY_InvOhm, kVarPhaseY_deg});
+        if ((expCode == 93 || expCode == 128) && Has(h, kVarReZ_Ohm) && Has(h, kVarAbsEwe_V))
+            ids.insert(ids.end(), {kVarRp_Ohm, kVarSinAmpl_V});
     }
-    if (Has(h, 7) && Has(h, 4) && !Has(h, 11) && !Has(h, 8)) ids.push_back(11);
-    if ((Has(h, 6) || Has(h, 174)) && (Has(h, 8) || Has(h, 11) || (Has(h, 4) && Has(h, 7))) && !Has(h, 70))
-        ids.push_back(70);
+    if (Has(h, kVarDq_mAh) && Has(h, kVarTime_s) && !Has(h, kVarMeanI_mA) && !Has(h, kVarI_mA))
+        ids.push_back(kVarMeanI_mA);
+    if ((Has(h, kVarEwe_V) || Has(h, kVarMeanEwe_V)) &&
+        (Has(h, kVarI_mA) || Has(h, kVarMeanI_mA) || (Has(h, kVarTime_s) && Has(h, kVarDq_mAh))) &&
+        !Has(h, kVarP_W))
+        ids.push_back(kVarP_W);
     return ids;
 }
 
@@ -476,8 +484,8 @@ bool GetVarIndex(const TFileVarRec& header, const TDataFileRec& rec, int id, int
             return true;
         }
     index = -1;
-    if (id == 19) return true;
-    if (id == 20 && Has(header, 1) && Has(header, 5)) return true;
+    if (id == kVarControl_V) return true;
+    if (id == kVarControl_mA && Has(header, kVarMode) && Has(header, kVarControl_VmA)) return true;
     return false;
 }
 
@@ -535,12 +543,12 @@ bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, doub
         return std::find(l.begin(), l.end(), c) != l.end();
     };
     const bool odd = (i % 2) != 0;
-    if (id == 66 || id == 67 || id == 68) {
+    if (id == kVarIForward_mA || id == kVarIReverse_mA || id == kVarIDelta_uA) {
         double cur = 0, prev = 0;
         if (isIn(code, {13, 34, 52, 53, 70, 72, 74, 75})) {
-            if (id == 66 && odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
-            if (id == 67 && !odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
-            if (id == 68 && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) &&
+            if (id == kVarIForward_mA && odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
+            if (id == kVarIReverse_mA && !odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
+            if (id == kVarIDelta_uA && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) &&
                 ReadAt(i - 1, p.MeanI, rec, h, flags, prev)) {
                 value = (cur - prev) * 1000.0;
                 return true;
@@ -548,9 +556,9 @@ bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, doub
             return false;
         }
         if (isIn(code, {15, 47, 71, 73})) {
-            if (id == 66 && !odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
-            if (id == 67 && odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
-            if (id == 68 && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) &&
+            if (id == kVarIForward_mA && !odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
+            if (id == kVarIReverse_mA && odd) return ReadAt(i, p.MeanI, rec, h, flags, value);
+            if (id == kVarIDelta_uA && odd && ReadAt(i, p.MeanI, rec, h, flags, cur) &&
                 ReadAt(i - 1, p.MeanI, rec, h, flags, prev)) {
                 value = (prev - cur) * 1000.0;
                 return true;
@@ -558,7 +566,7 @@ bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, doub
         }
         return false;
     }
-    if (id == 79) {
+    if (id == kVarEStep_V) {
         if (isIn(code, {34, 52, 70, 74})) return ReadAt(odd ? i - 1 : i, p.Ewe, rec, h, flags, value);
         if (isIn(code, {13, 15, 53, 72, 73, 75})) return ReadAt(odd ? i : i + 1, p.Ewe, rec, h, flags, value);
         if (isIn(code, {47, 71})) {
@@ -570,45 +578,46 @@ bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, doub
         }
         return false;
     }
-    if (id >= 119 && id <= 122) {
+    if (id >= kVarReY_InvOhm && id <= kVarPhaseY_deg) {
         double modZ = 0, phase = 0;
         if (!ZFromParts(i, rec, h, flags, p, modZ, phase)) return false;
         const double modY = modZ > 0 ? 1.0 / modZ : 0.0;
         const double phY = -phase * M_PI / 180.0;
-        value = id == 119   ? modY * std::cos(phY)
-                : id == 120 ? modY * std::sin(phY)
-                : id == 121 ? modY
-                            : -phase;
+        value = id == kVarReY_InvOhm    ? modY * std::cos(phY)
+                : id == kVarImY_InvOhm  ? modY * std::sin(phY)
+                : id == kVarAbsY_InvOhm ? modY
+                                        : -phase;
         return true;
     }
-    if (id == 80) return ReadAt(i, p.ReZ, rec, h, flags, value);
-    if (id == 170) return ReadAt(i, p.AbsEwe, rec, h, flags, value);
-    if (id == 171) {
+    if (id == kVarRp_Ohm) return ReadAt(i, p.ReZ, rec, h, flags, value);
+    if (id == kVarSinAmpl_V) return ReadAt(i, p.AbsEwe, rec, h, flags, value);
+    if (id == kVarConductivity_Spcm) {
         double re = 0;
         if (!ReadAt(i, p.ReZ, rec, h, flags, re)) return false;
         value = re == 0 ? 0.0 : cellConstant / re;
         return true;
     }
-    if (id == 19 || id == 20) {
+    if (id == kVarControl_V || id == kVarControl_mA) {
         double mode = 0, ctrl = 0;
         if (!(ReadAt(i, p.Mode, rec, h, flags, mode) && ReadAt(i, p.Control, rec, h, flags, ctrl)))
             return false;
         const int m = static_cast<int>(mode) & 3;
-        if ((id == 19 && m == 2) || (id == 20 && m == 1))
+        if ((id == kVarControl_V && m == kPointModePotential) ||
+            (id == kVarControl_mA && m == kPointModeCurrent))
             value = ctrl;
         else
             flags.OutOfRange = true;
         return true;
     }
-    if (id == 37 || id == 38) {
+    if (id == kVarReZ_Ohm || id == kVarMinusImZ_Ohm) {
         double modZ = 0, phase = 0;
         if (!(ReadAt(i, p.ModZ, rec, h, flags, modZ) && ReadAt(i, p.PhaseZ, rec, h, flags, phase)))
             return false;
         const double r = phase * M_PI / 180.0;
-        value = id == 37 ? modZ * std::cos(r) : -modZ * std::sin(r);
+        value = id == kVarReZ_Ohm ? modZ * std::cos(r) : -modZ * std::sin(r);
         return true;
     }
-    if (id == 70) {
+    if (id == kVarP_W) {
         double e = 0, cur = 0;
         if (p.Ewe < 1 || !ReadAt(i, p.Ewe, rec, h, flags, e)) return false;
         if (!ReadAt(i, p.I, rec, h, flags, cur)) {
@@ -618,7 +627,7 @@ bool CalcPointVarValue(int32_t i, int id, int position, TPointFlags& flags, doub
         value = std::fabs(e * cur) * 0.001;
         return true;
     }
-    if (id == 11) {
+    if (id == kVarMeanI_mA) {
         double dq = 0, t1 = 0, t0 = 0;
         if (!(ReadAt(i, p.Dq, rec, h, flags, dq) && ReadAt(i, p.Time, rec, h, flags, t1) &&
               ReadAt(i > 0 ? i - 1 : i, p.Time, rec, h, flags, t0)))

@@ -7,6 +7,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarAvailability.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuUnits.h"
 
 namespace lu::datafiles {
@@ -75,7 +76,7 @@ bool ReadSingle(int32_t i, const TColumnMap& m, int id, TFileVarRec& h, TDataFil
 
 bool ReadFlags(int32_t i, const TColumnMap& m, TFileVarRec& h, TDataFileRec& r, uint8_t& flags) {
     flags = 0;
-    for (int id : {1, 2, 31, 65})
+    for (int id : {kVarMode, kVarOxRed, kVarNsChanges, kVarCounterInc})
         if (Stored(m, id)) return GetPointByte(i, m[static_cast<size_t>(id)], h, r, flags);
     return false;
 }
@@ -89,8 +90,8 @@ std::string JoinMissing(const TColumnMap& m, std::initializer_list<int> ids) {
 
 // The current of point j (the <I> column when stored, else I) and its time.
 bool CurrentAt(int32_t j, const TColumnMap& m, TFileVarRec& h, TDataFileRec& r, double& current, double& t) {
-    const int id = Stored(m, 11) ? 11 : 8;
-    return ReadDouble(j, m, id, h, r, current) && ReadDouble(j, m, 4, h, r, t);
+    const int id = Stored(m, kVarMeanI_mA) ? kVarMeanI_mA : kVarI_mA;
+    return ReadDouble(j, m, id, h, r, current) && ReadDouble(j, m, kVarTime_s, h, r, t);
 }
 
 bool Slope(int32_t a, int32_t b, const TColumnMap& m, TFileVarRec& h, TDataFileRec& r, double& slope) {
@@ -107,9 +108,10 @@ bool CurrentDerivative(int32_t i, const TColumnMap& m, TFileVarRec& h, TDataFile
     if (n <= 1) return true;
     if (i == 0) return Slope(0, 1, m, h, r, d);
     if (i >= n - 1) return Slope(i - 1, i, m, h, r, d);
-    if (Stored(m, 1)) {
+    if (Stored(m, kVarMode)) {
         uint8_t prevMode = 0;
-        if (GetPointMode(i - 1, m[1], h, r, prevMode) && prevMode == 3) return Slope(i, i + 1, m, h, r, d);
+        if (GetPointMode(i - 1, m[kVarMode], h, r, prevMode) && prevMode == kPointModeRest)
+            return Slope(i, i + 1, m, h, r, d);
     }
     double i0 = 0, t0 = 0, i1 = 0, t1 = 0, i2 = 0, t2 = 0;
     if (!CurrentAt(i - 1, m, h, r, i0, t0) || !CurrentAt(i, m, h, r, i1, t1) ||
@@ -136,19 +138,37 @@ bool CanDeriveVar(int id, const TFileVarRec& raw) {
     TColumnMap m;
     MapVarIdsToIndex(raw, m);
     if (id >= 1 && id <= kMaxVarId && Stored(m, id)) return false; // stored: nothing to derive
-    const bool dq = Stored(m, 7) || (Stored(m, 4) && (Stored(m, 11) || Stored(m, 8))) ||
-                    (Stored(m, 31) && Stored(m, 23));
-    const bool cycle = Stored(m, 24) || Stored(m, 65) || (Stored(m, 1) && Stored(m, 2));
-    const bool potential = Stored(m, 6) || Stored(m, 103);
+    const bool dq = Stored(m, kVarDq_mAh) ||
+                    (Stored(m, kVarTime_s) && (Stored(m, kVarMeanI_mA) || Stored(m, kVarI_mA))) ||
+                    (Stored(m, kVarNsChanges) && Stored(m, kVarHalfCycleDQ_mAh));
+    const bool cycle = Stored(m, kVarCycleNumber) || Stored(m, kVarCounterInc) ||
+                       (Stored(m, kVarMode) && Stored(m, kVarOxRed));
+    const bool potential = Stored(m, kVarEwe_V) || Stored(m, kVarEstack_V);
     switch (id) {
-    case 7: case 13: case 23: case 25: case 438: case 439: case 440: return dq;
-    case 11: return Stored(m, 7) && Stored(m, 4);
-    case 24: return Stored(m, 1) && Stored(m, 2);
-    case 40: case 41: return dq && cycle;
-    case 74: return dq && potential;
-    case 123: case 124: return dq && potential && cycle;
-    case 132: return Stored(m, 4) && (Stored(m, 11) || Stored(m, 8));
-    case 437: return cycle;
+    case kVarDq_mAh:
+    case kVarQMinusQo_mAh:
+    case kVarHalfCycleDQ_mAh:
+    case kVarTotalDQ_mAh:
+    case kVarTimeStep_s:
+    case kVarTimeCharge_s:
+    case kVarTimeDischarge_s:
+        return dq;
+    case kVarMeanI_mA:
+        return Stored(m, kVarDq_mAh) && Stored(m, kVarTime_s);
+    case kVarCycleNumber:
+        return Stored(m, kVarMode) && Stored(m, kVarOxRed);
+    case kVarQCharge_mAh:
+    case kVarQDischarge_mAh:
+        return dq && cycle;
+    case kVarEnergy_Wh:
+        return dq && potential;
+    case kVarEnergyCharge_Wh:
+    case kVarEnergyDischarge_Wh:
+        return dq && potential && cycle;
+    case kVarDIdt_mAps:
+        return Stored(m, kVarTime_s) && (Stored(m, kVarMeanI_mA) || Stored(m, kVarI_mA));
+    case kVarTimeCycle_s:
+        return cycle;
     default: return false;
     }
 }
@@ -203,8 +223,8 @@ void AddTechniqueChargeVars(const TFileVarRec& stored, int expCode, bool battery
     default:
         return;
     }
-    AddVarIfAbsent(13, stored, added);
-    if (battery) AddVarIfAbsent(14, stored, added);
+    AddVarIfAbsent(kVarQMinusQo_mAh, stored, added);
+    if (battery) AddVarIfAbsent(kVarX, stored, added);
 }
 
 bool CheckDerivedSources(const TFileVarRec& raw, const TFileVarRec& processed, const std::string& rawFileName,
@@ -220,25 +240,29 @@ bool CheckDerivedSources(const TFileVarRec& raw, const TFileVarRec& processed, c
     for (int k = 0; k < n; ++k) {
         const int id = processed.VarIds[static_cast<size_t>(k)];
         switch (id) {
-        case 8:
-            if (!Stored(m, 4) && !Stored(m, 8)) return fail(JoinMissing(m, {4, 8}), id);
+        case kVarI_mA:
+            if (!Stored(m, kVarTime_s) && !Stored(m, kVarI_mA))
+                return fail(JoinMissing(m, {kVarTime_s, kVarI_mA}), id);
             break;
-        case 11:
-            if (!(Stored(m, 7) && Stored(m, 4)) && !Stored(m, 11))
-                return fail(JoinMissing(m, {7, 4, 11}), id);
+        case kVarMeanI_mA:
+            if (!(Stored(m, kVarDq_mAh) && Stored(m, kVarTime_s)) && !Stored(m, kVarMeanI_mA))
+                return fail(JoinMissing(m, {kVarDq_mAh, kVarTime_s, kVarMeanI_mA}), id);
             break;
-        case 12:
-            if (!Stored(m, 11)) return fail(JoinMissing(m, {11}), id);
+        case kVarLogMeanI:
+            if (!Stored(m, kVarMeanI_mA)) return fail(JoinMissing(m, {kVarMeanI_mA}), id);
             break;
-        case 13:
-        case 40:
-        case 41:
-            if (!Stored(m, 7) && !(Stored(m, 4) && (Stored(m, 11) || Stored(m, 8))) &&
-                !(Stored(m, 31) && Stored(m, 23)))
-                return fail(JoinMissing(m, {7, 4, 11, 31, 23}), id);
+        case kVarQMinusQo_mAh:
+        case kVarQCharge_mAh:
+        case kVarQDischarge_mAh:
+            if (!Stored(m, kVarDq_mAh) &&
+                !(Stored(m, kVarTime_s) && (Stored(m, kVarMeanI_mA) || Stored(m, kVarI_mA))) &&
+                !(Stored(m, kVarNsChanges) && Stored(m, kVarHalfCycleDQ_mAh)))
+                return fail(JoinMissing(m, {kVarDq_mAh, kVarTime_s, kVarMeanI_mA, kVarNsChanges,
+                                            kVarHalfCycleDQ_mAh}),
+                            id);
             break;
-        case 14: {
-            if (!Stored(m, 7)) return fail(JoinMissing(m, {7}), id);
+        case kVarX: {
+            if (!Stored(m, kVarDq_mAh)) return fail(JoinMissing(m, {kVarDq_mAh}), id);
             TCellCharacteristics cell;
             int16_t code = 0;
             if (!LoadCellCharOfFile(rawFileName, cell, code) ||
@@ -254,12 +278,14 @@ bool CheckDerivedSources(const TFileVarRec& raw, const TFileVarRec& processed, c
             x0 = cell.F32(TCellCharacteristics::oX0);
             break;
         }
-        case 24:
-            if (!Stored(m, 1) || !Stored(m, 2)) return fail(JoinMissing(m, {1, 2}), id);
+        case kVarCycleNumber:
+            if (!Stored(m, kVarMode) || !Stored(m, kVarOxRed))
+                return fail(JoinMissing(m, {kVarMode, kVarOxRed}), id);
             break;
-        case 26:
-            if (!Stored(m, 6)) return fail(JoinMissing(m, {6}), id);
-            if (!Stored(m, 5) && !Stored(m, 20)) return fail(JoinMissing(m, {5, 20}), id);
+        case kVarRi_Ohm:
+            if (!Stored(m, kVarEwe_V)) return fail(JoinMissing(m, {kVarEwe_V}), id);
+            if (!Stored(m, kVarControl_VmA) && !Stored(m, kVarControl_mA))
+                return fail(JoinMissing(m, {kVarControl_VmA, kVarControl_mA}), id);
             break;
         default:
             break;
@@ -273,24 +299,27 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
     error = kDerivedSourceMissing;
     uint8_t flags = 0;
     const bool haveFlags = ReadFlags(i, m, rh, rr, flags);
-    if ((Stored(m, 1) || Stored(m, 2) || Stored(m, 31) || Stored(m, 65)) && !haveFlags) return false;
-    const bool modeStored = Stored(m, 1);
+    if ((Stored(m, kVarMode) || Stored(m, kVarOxRed) || Stored(m, kVarNsChanges) ||
+         Stored(m, kVarCounterInc)) &&
+        !haveFlags)
+        return false;
+    const bool modeStored = Stored(m, kVarMode);
     const int mode = modeStored ? (flags & 3) : -1;
     double t = 0;
-    if (Stored(m, 4) && !ReadDouble(i, m, 4, rh, rr, t)) return false;
+    if (Stored(m, kVarTime_s) && !ReadDouble(i, m, kVarTime_s, rh, rr, t)) return false;
 
     // Charge increment.
     double dq = 0, meanI = 0, storedDQ = 0;
     bool dqKnown = true;
-    if (Stored(m, 7)) {
-        if (!ReadDouble(i, m, 7, rh, rr, dq)) return false;
-        if (mode == 3) dq = 0;
-    } else if (Stored(m, 4) && (Stored(m, 11) || Stored(m, 8))) {
-        if (!ReadDouble(i, m, Stored(m, 11) ? 11 : 8, rh, rr, meanI)) return false;
+    if (Stored(m, kVarDq_mAh)) {
+        if (!ReadDouble(i, m, kVarDq_mAh, rh, rr, dq)) return false;
+        if (mode == kPointModeRest) dq = 0;
+    } else if (Stored(m, kVarTime_s) && (Stored(m, kVarMeanI_mA) || Stored(m, kVarI_mA))) {
+        if (!ReadDouble(i, m, Stored(m, kVarMeanI_mA) ? kVarMeanI_mA : kVarI_mA, rh, rr, meanI)) return false;
         dq = t > s.PrevTime ? (t - s.PrevTime) * meanI / 3600.0 : 0;
         if (!std::isfinite(dq)) dq = 0;
-    } else if (Stored(m, 31) && Stored(m, 23)) {
-        if (!ReadDouble(i, m, 23, rh, rr, storedDQ)) return false;
+    } else if (Stored(m, kVarNsChanges) && Stored(m, kVarHalfCycleDQ_mAh)) {
+        if (!ReadDouble(i, m, kVarHalfCycleDQ_mAh, rh, rr, storedDQ)) return false;
         if (flags & 0x20) s.PrevDQ = 0;
         dq = storedDQ - s.PrevDQ;
         s.PrevDQ = storedDQ;
@@ -304,14 +333,14 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
     auto markCycle = [&] { s.CycleStart = t; };
     auto resetCycle = [&] { s.QCharge = s.QDischarge = s.EnergyCharge = s.EnergyDischarge = 0; };
     auto oxRed = [&]() -> uint8_t {
-        if (mode == 2 && Stored(m, 5)) return s.LastOxRed;
+        if (mode == kPointModePotential && Stored(m, kVarControl_VmA)) return s.LastOxRed;
         return (flags >> 2) & 1;
     };
     bool cycleKnown = true;
-    if (Stored(m, 24) || Stored(m, 65)) {
-        if (Stored(m, 24)) {
+    if (Stored(m, kVarCycleNumber) || Stored(m, kVarCounterInc)) {
+        if (Stored(m, kVarCycleNumber)) {
             double c = 0;
-            if (!ReadDouble(i, m, 24, rh, rr, c)) return false;
+            if (!ReadDouble(i, m, kVarCycleNumber, rh, rr, c)) return false;
             if (c != s.Cycle) {
                 resetCycle();
                 markCycle();
@@ -319,7 +348,7 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
             s.Cycle = c;
         } else {
             const uint8_t b = (flags >> 7) & 1;
-            if (s.LastCounterBit == 255) {
+            if (s.LastCounterBit == kFlagNotSeen) {
                 s.LastCounterBit = b;
                 markCycle();
             } else if (b != s.LastCounterBit) {
@@ -329,9 +358,9 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
                 s.LastCounterBit = b;
             }
         }
-        if (mode != 3 && Stored(m, 2)) {
+        if (mode != kPointModeRest && Stored(m, kVarOxRed)) {
             const uint8_t o = oxRed();
-            if (s.LastOxRed == 255) {
+            if (s.LastOxRed == kFlagNotSeen) {
                 s.LastOxRed = o;
                 markStep();
             } else if (o != s.LastOxRed) {
@@ -339,10 +368,10 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
                 s.LastOxRed = o;
             }
         }
-    } else if (modeStored && Stored(m, 2)) {
-        if (mode != 3) {
+    } else if (modeStored && Stored(m, kVarOxRed)) {
+        if (mode != kPointModeRest) {
             const uint8_t o = oxRed();
-            if (s.LastOxRed == 255) s.LastOxRed = o;
+            if (s.LastOxRed == kFlagNotSeen) s.LastOxRed = o;
             if (o != s.LastOxRed) {
                 s.Cycle += 0.5;
                 if (std::lround(2 * s.Cycle) % 2 == 1) {
@@ -358,7 +387,7 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
     }
 
     // Energy.
-    const int eCol = Stored(m, 6) ? 6 : Stored(m, 103) ? 103 : 0;
+    const int eCol = Stored(m, kVarEwe_V) ? kVarEwe_V : Stored(m, kVarEstack_V) ? kVarEstack_V : 0;
     float potential = 0;
     double e = 0;
     bool energyKnown = false;
@@ -376,33 +405,33 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
         double v = 0;
         bool need = true;
         switch (id) {
-        case 7:
+        case kVarDq_mAh:
             need = dqKnown;
             v = dq;
             break;
-        case 11:
-            if (Stored(m, 11)) {
-                need = ReadDouble(i, m, 11, rh, rr, v);
+        case kVarMeanI_mA:
+            if (Stored(m, kVarMeanI_mA)) {
+                need = ReadDouble(i, m, kVarMeanI_mA, rh, rr, v);
             } else {
                 need = dqKnown;
                 v = t > s.PrevTime ? SafeDiv(dq * 3600.0, t - s.PrevTime) : 0;
             }
             break;
-        case 12: {
+        case kVarLogMeanI: {
             double mi = 0;
-            ReadDouble(i, m, 11, rh, rr, mi);
+            ReadDouble(i, m, kVarMeanI_mA, rh, rr, mi);
             v = mi == 0 ? 0 : std::log10(std::fabs(0.001 * mi));
             if (!std::isfinite(v)) v = 0;
             break;
         }
-        case 13:
+        case kVarQMinusQo_mAh:
             v = s.Q;
             break;
-        case 14:
+        case kVarX:
             v = s.XFactor * s.Q + s.X0;
             break;
-        case 23:
-        case 25:
+        case kVarHalfCycleDQ_mAh:
+        case kVarTotalDQ_mAh:
             if (Stored(m, id))
                 need = ReadDouble(i, m, id, rh, rr, v);
             else {
@@ -410,73 +439,75 @@ bool ComputeDerivedPoint(int32_t i, const TColumnMap& m, TFileVarRec& rh, TDataF
                 v = dq;
             }
             break;
-        case 24:
+        case kVarCycleNumber:
             need = cycleKnown;
             v = s.Cycle;
             break;
-        case 26: {
-            need = Stored(m, 6) && modeStored;
-            if (Stored(m, 4) && Stored(m, 7) && dqKnown && dq != 0) {
+        case kVarRi_Ohm: {
+            need = Stored(m, kVarEwe_V) && modeStored;
+            if (Stored(m, kVarTime_s) && Stored(m, kVarDq_mAh) && dqKnown && dq != 0) {
                 v = SafeDiv((potential - s.PrevPotential) * (t - s.PrevTime), 3.6 * dq);
             } else {
                 v = kNoResistance;
             }
             break;
         }
-        case 40:
+        case kVarQCharge_mAh:
             need = dqKnown && cycleKnown;
             if (dq > 0) s.QCharge += dq;
             v = s.QCharge;
             break;
-        case 41:
+        case kVarQDischarge_mAh:
             need = dqKnown && cycleKnown;
             if (dq < 0) s.QDischarge -= dq;
             v = s.QDischarge;
             break;
-        case 74:
+        case kVarEnergy_Wh:
             need = energyKnown;
             v = s.Energy;
             break;
-        case 123:
+        case kVarEnergyCharge_Wh:
             need = energyKnown && cycleKnown;
             if (dq > 0) s.EnergyCharge += e;
             v = s.EnergyCharge;
             break;
-        case 124:
+        case kVarEnergyDischarge_Wh:
             need = energyKnown && cycleKnown;
             if (dq < 0) s.EnergyDischarge += e;
             v = s.EnergyDischarge;
             break;
-        case 132:
-            need = Stored(m, 4) && (Stored(m, 11) || Stored(m, 8));
-            if (need && mode != 3 && !CurrentDerivative(i, m, rh, rr, v)) return false;
-            if (mode == 3) v = 0;
+        case kVarDIdt_mAps:
+            need = Stored(m, kVarTime_s) && (Stored(m, kVarMeanI_mA) || Stored(m, kVarI_mA));
+            if (need && mode != kPointModeRest && !CurrentDerivative(i, m, rh, rr, v)) return false;
+            if (mode == kPointModeRest) v = 0;
             break;
-        case 133: {
+        case kVarDeltaMass_g: {
             float f = 0;
-            ReadSingle(i, m, 16, rh, rr, f);
+            ReadSingle(i, m, kVarAnalogIn1_V, rh, rr, f);
             v = SafeDiv(-(f * s.Area * std::sqrt(780955000000.0)), 2.0 * s.F0 * s.F0);
             break;
         }
-        case 171: {
+        case kVarConductivity_Spcm: {
             TPointFlags pf;
             const TVarPositions pos = FindVarPositions(rh);
-            if (!CalcPointVarValue(i, 171, -1, pf, v, rr, rh, 1.0, pos) || !std::isfinite(v)) v = 0;
+            if (!CalcPointVarValue(i, kVarConductivity_Spcm, -1, pf, v, rr, rh, 1.0, pos) ||
+                !std::isfinite(v))
+                v = 0;
             break;
         }
-        case 437:
+        case kVarTimeCycle_s:
             need = cycleKnown;
             v = t - s.CycleStart;
             break;
-        case 438:
+        case kVarTimeStep_s:
             need = dqKnown;
             v = dq == 0 ? 0 : dq > 0 ? t - s.ChargeStart : t - s.DischargeStart;
             break;
-        case 439:
+        case kVarTimeCharge_s:
             need = dqKnown;
             v = dq > 0 ? t - s.ChargeStart : -1;
             break;
-        case 440:
+        case kVarTimeDischarge_s:
             need = dqKnown;
             v = dq < 0 ? t - s.DischargeStart : -1;
             break;

@@ -17,6 +17,9 @@ namespace lu::datafiles {
 using TColumnMap = std::array<int16_t, kMaxVarId + 1>;
 void MapVarIdsToIndex(const TFileVarRec& header, TColumnMap& map);
 
+// A flag bit not seen yet (LastOxRed, LastCounterBit before the first point).
+inline constexpr uint8_t kFlagNotSeen = 255;
+
 struct TDerivedVarState {
     double PrevTime = 0;
     float PrevPotential = 0;
@@ -24,7 +27,7 @@ struct TDerivedVarState {
     double Energy = 0, EnergyCharge = 0, EnergyDischarge = 0;
     double PrevDQ = 0;
     double Cycle = 0;
-    uint8_t LastOxRed = 255, LastCounterBit = 255;
+    uint8_t LastOxRed = kFlagNotSeen, LastCounterBit = kFlagNotSeen;
     double CycleStart = 0, ChargeStart = 0, DischargeStart = 0;
     double XFactor = 0, X0 = 0;
     double Area = 0.196;

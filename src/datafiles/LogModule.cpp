@@ -12,12 +12,19 @@ namespace lu::datafiles {
 
 namespace {
 
+// The stored lengths of the module's two versioned records.
+constexpr int32_t kLogRecordLength = static_cast<int32_t>(TLogRecord::kSize);
+constexpr int32_t kRunInfoLength = static_cast<int32_t>(TRunInfoRecord::kSize);
+
 bool WriteSettingsPart(int handle, TCellCharacteristics& cell, TRecordOptions* options,
                        TInstrumentBlock& instrument, TParamBlock& params, int expCode) {
     if (!WriteVersionedRecord(handle, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size())) return false;
-    if (options && !WriteVersionedRecord(handle, 5, 272, options->Bytes.data(), 272)) return false;
+    if (options &&
+        !WriteVersionedRecord(handle, 5, kRecordOptionsLength, options->Bytes.data(), kRecordOptionsLength))
+        return false;
     std::fill(instrument.Bytes.begin() + 5, instrument.Bytes.end(), 0);
-    return WriteVersionedRecord(handle, 3, 257, instrument.Bytes.data(), 257) &&
+    return WriteVersionedRecord(handle, 3, kInstrumentBlockLength, instrument.Bytes.data(),
+                                kInstrumentBlockLength) &&
            WriteTechParamBlock(handle, params, expCode);
 }
 
@@ -87,15 +94,15 @@ bool ReadLogModuleHead(int& handle, const std::string& fileName, bool openFile, 
     if (h.ChangeCount < 0) return false;
     uint8_t version = 0;
     int32_t length = 0;
-    if (!ReadVersionedHead(handle, version, length) || length != 305 ||
-        !ReadExact(handle, h.LogRecord.Bytes.data(), 305))
+    if (!ReadVersionedHead(handle, version, length) || length != kLogRecordLength ||
+        !ReadExact(handle, h.LogRecord.Bytes.data(), kLogRecordLength))
         return false;
     if (version == 0) h.LogRecord.SetU8(49, 0);
     if (version <= 1) h.LogRecord.SetI32(50, -1);
     std::fill(h.LogRecord.Bytes.begin() + 54, h.LogRecord.Bytes.end(), 0);
     if (!ReadAdvancedParams(handle, h.AdvParams) || !ReadOptionalTags(handle, h.IRComp)) return false;
-    if (!ReadVersionedHead(handle, version, length) || length != 622 ||
-        !ReadExact(handle, h.RunInfo.Bytes.data(), 622))
+    if (!ReadVersionedHead(handle, version, length) || length != kRunInfoLength ||
+        !ReadExact(handle, h.RunInfo.Bytes.data(), kRunInfoLength))
         return false;
     auto& r = h.RunInfo;
     if (version == 0)
@@ -174,12 +181,12 @@ bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog,
             uint8_t counts[4];
             uint8_t version = 0;
             int32_t length = 0;
-            std::vector<uint8_t> skip(622);
+            std::vector<uint8_t> skip(kRunInfoLength);
             bool ok = ReadExact(h, counts, 4) && GetI16(counts + 2) == expCode &&
-                      ReadVersionedHead(h, version, length) && length == 305 &&
-                      ReadExact(h, skip.data(), 305) && ReadAdvancedParams(h, head.AdvParams) &&
+                      ReadVersionedHead(h, version, length) && length == kLogRecordLength &&
+                      ReadExact(h, skip.data(), kLogRecordLength) && ReadAdvancedParams(h, head.AdvParams) &&
                       ReadOptionalTags(h, head.IRComp) && ReadVersionedHead(h, version, length) &&
-                      length == 622 && ReadExact(h, skip.data(), 622);
+                      length == kRunInfoLength && ReadExact(h, skip.data(), kRunInfoLength);
             const int64_t at = ok ? FilePos(h) : -1;
             // A seek between reading and writing the same handle.
             if (at >= 0 && FileSeek(h, at, 0) == at &&

@@ -290,20 +290,19 @@ bool TKXRfile::WriteData(int32_t i, int position, double value) {
         uint8_t* field = point.data() + Rec.VarOffsets[static_cast<size_t>(position)];
         size_t width = 0;
         switch (VarType(id)) {
-        case 1:
+        case kVarByte:
             width = 1;
             break;
-        case 5:
+        case kVarInt16:
             width = 2;
             break;
-        case 6:
-        case 21:
+        case kVarNone:
             width = 4;
             break;
-        case 2:
+        case kVarSingle:
             width = 4;
             break;
-        case 3:
+        case kVarDouble:
             width = 8;
             break;
         default:
@@ -317,16 +316,16 @@ bool TKXRfile::WriteData(int32_t i, int position, double value) {
         bool ok = h >= 0 && FileSeek(h, at, 0) == at && ReadExact(h, point.data(), point.size());
         if (ok) {
             switch (VarType(id)) {
-            case 1:
+            case kVarByte:
                 field[0] = static_cast<uint8_t>(std::nearbyint(value));
                 break;
-            case 5:
+            case kVarInt16:
                 PutI16(field, static_cast<int16_t>(std::nearbyint(value)));
                 break;
-            case 2:
+            case kVarSingle:
                 PutF32(field, static_cast<float>(value));
                 break;
-            case 3:
+            case kVarDouble:
                 PutF64(field, value);
                 break;
             default:

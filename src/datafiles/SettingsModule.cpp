@@ -130,7 +130,7 @@ bool ReadCellCharRecord(int handle, int expCode, TCellCharacteristics& cell) {
 bool ReadRecordOptions(int handle, int expCode, uint8_t c, TRecordOptions& r) {
     uint8_t version = 0;
     int32_t length = 0;
-    if (!ReadVersionedHead(handle, version, length) || length != 272) return false;
+    if (!ReadVersionedHead(handle, version, length) || length != kRecordOptionsLength) return false;
     if (!ReadExact(handle, r.Bytes.data(), r.Bytes.size())) return false;
     if (version <= 2) r.SetU8(16, 0);
     if (version <= 3) std::fill(r.Bytes.begin() + 18, r.Bytes.begin() + 43, 0);
@@ -152,9 +152,9 @@ bool ReadInstrumentBlock(int handle, TInstrumentBlock& b) {
     if (start < 0) return false;
     uint8_t version = 0;
     int32_t length = 0;
-    std::array<uint8_t, 257> raw{};
-    const bool framed =
-        ReadVersionedHead(handle, version, length) && length == 257 && ReadExact(handle, raw.data(), 257);
+    std::array<uint8_t, kInstrumentBlockLength> raw{};
+    const bool framed = ReadVersionedHead(handle, version, length) && length == kInstrumentBlockLength &&
+                        ReadExact(handle, raw.data(), kInstrumentBlockLength);
     if (!framed) return FileSeek(handle, start, 0) == start;
     // A well-framed block with unknown content is passed over with the defaults.
     if (!std::all_of(raw.begin() + 5, raw.end(), [](uint8_t x) { return x == 0; })) return true;
@@ -289,8 +289,8 @@ bool ReadExtDevFrom(const std::string& fileName, TExtDevConfig& cfg) {
     int32_t length = 0;
     bool ok = false;
     if (FindModule(fileName, true, kExtDevShort, false, false, fmRead, pos, mh, h) &&
-        ReadVersionedHead(h, version, length) && version == 0 && length == 434) {
-        std::vector<uint8_t> payload(434);
+        ReadVersionedHead(h, version, length) && version == 0 && length == kExtDeviceLength) {
+        std::vector<uint8_t> payload(kExtDeviceLength);
         if (ReadExact(h, payload.data(), payload.size())) {
             std::copy(payload.begin(), payload.begin() + 179, cfg.Bytes.begin());
             ok = true;
@@ -298,8 +298,8 @@ bool ReadExtDevFrom(const std::string& fileName, TExtDevConfig& cfg) {
     }
     CloseFileSafe(h);
     if (!ok && FindModule(fileName, true, kTempCtlShort, false, false, fmRead, pos, mh, h) &&
-        ReadVersionedHead(h, version, length) && version <= 1 && length == 277) {
-        std::vector<uint8_t> legacy(277);
+        ReadVersionedHead(h, version, length) && version <= 1 && length == kTempControlLength) {
+        std::vector<uint8_t> legacy(kTempControlLength);
         if (ReadExact(h, legacy.data(), legacy.size())) {
             BuildAuxInputConfig(legacy, cfg);
             ok = true;
@@ -316,8 +316,9 @@ bool ReadCustomUnitsFrom(const std::string& fileName, TTextIDstrDynArray& units)
     int64_t pos = 0;
     TModuleHeader mh;
     bool ok = false;
-    if (FindModule(fileName, true, kCustUnShort, false, false, fmRead, pos, mh, h) && mh.Length == 879) {
-        std::vector<uint8_t> payload(879);
+    if (FindModule(fileName, true, kCustUnShort, false, false, fmRead, pos, mh, h) &&
+        mh.Length == kCustomUnitsModuleLength) {
+        std::vector<uint8_t> payload(kCustomUnitsModuleLength);
         if (ReadExact(h, payload.data(), payload.size())) {
             const int32_t count = GetI32(payload.data());
             if (count >= 0 && count <= 20) {
@@ -344,7 +345,7 @@ void RegisterExtDevUnits(const TExtDevConfig& cfg) {
 }
 
 std::vector<uint8_t> FillCustomUnitsPayload(const TTextIDstrDynArray& units) {
-    std::vector<uint8_t> p(879, 0);
+    std::vector<uint8_t> p(kCustomUnitsModuleLength, 0);
     const size_t n = std::min<size_t>(units.size(), 20);
     PutI32(p.data(), static_cast<int32_t>(n));
     for (size_t i = 0; i < n; ++i)

@@ -20,6 +20,14 @@
 
 namespace lu::datafiles {
 
+// Stored lengths of the records above and of the modules beside the settings, as their readers check
+// them and their writers write them.
+inline constexpr int32_t kRecordOptionsLength = static_cast<int32_t>(TRecordOptions::kSize);     // 272
+inline constexpr int32_t kInstrumentBlockLength = static_cast<int32_t>(TInstrumentBlock::kSize); // 257
+inline constexpr int32_t kExtDeviceLength = 434;         // the external-device record, v0
+inline constexpr int32_t kTempControlLength = 277;       // the older temperature-control record, v0 and v1
+inline constexpr int32_t kCustomUnitsModuleLength = 879; // count, then 20 places of string[30]
+
 // Everything the settings of a data file hold.
 struct TFileSettings {
     int16_t ExpCode = 0;

@@ -7,6 +7,7 @@
 #include "datafiles/FileAccess.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuUnits.h"
 #include "techniques/catalogue/TechniqueTables.h"
@@ -133,7 +134,9 @@ bool AreCompatibleVars(int a, int b) {
 }
 
 bool IsReZVar(int id) {
-    return OneOf(id, {37, 100, 110, 114, 424, 432}) || (id >= 331 && id <= 360);
+    return OneOf(id, {kVarReZ_Ohm, kVarReZce_Ohm, kVarReZ21_Ohm, kVarReZ32_Ohm, kVarReZstack_Ohm,
+                      kVarReZweCe_Ohm}) ||
+           (id >= kVarStackReZ1_Ohm && id < kVarStackReZ1_Ohm + kStackEltVarCount);
 }
 
 bool AreBothReZVars(int a, int b) {
@@ -142,53 +145,62 @@ bool AreBothReZVars(int a, int b) {
 
 int ImZVarOfReZ(int id) {
     switch (id) {
-    case 37:
-        return 38;
-    case 100:
-        return 101;
-    case 110:
-        return 111;
-    case 114:
-        return 115;
-    case 424:
-        return 425;
-    case 432:
-        return 433;
+    case kVarReZ_Ohm:
+        return kVarMinusImZ_Ohm;
+    case kVarReZce_Ohm:
+        return kVarMinusImZce_Ohm;
+    case kVarReZ21_Ohm:
+        return kVarMinusImZ21_Ohm;
+    case kVarReZ32_Ohm:
+        return kVarMinusImZ32_Ohm;
+    case kVarReZstack_Ohm:
+        return kVarMinusImZstack_Ohm;
+    case kVarReZweCe_Ohm:
+        return kVarMinusImZweCe_Ohm;
     default:
-        return (id >= 331 && id <= 360) ? id + 30 : 0;
+        return (id >= kVarStackReZ1_Ohm && id < kVarStackReZ1_Ohm + kStackEltVarCount)
+                   ? id + (kVarStackMinusImZ1_Ohm - kVarStackReZ1_Ohm)
+                   : 0;
     }
 }
 
 bool IsCalcVarOfTechnique(int id, int expCode) {
-    return OneOf(id, {66, 67, 68, 79}) && OneOf(expCode, {13, 15, 34, 47, 52, 53, 70, 71, 72, 73, 74, 75});
+    return OneOf(id, {kVarIForward_mA, kVarIReverse_mA, kVarIDelta_uA, kVarEStep_V}) &&
+           OneOf(expCode, {13, 15, 34, 47, 52, 53, 70, 71, 72, 73, 74, 75});
 }
 
 bool IsCalcVarOfZTechnique(int id, int expCode, const TFileVarRec& h) {
-    return OneOf(id, {80, 170}) && (expCode == 93 || expCode == 128) && Has(h, 37) && Has(h, 33);
+    return OneOf(id, {kVarRp_Ohm, kVarSinAmpl_V}) && (expCode == 93 || expCode == 128) &&
+           Has(h, kVarReZ_Ohm) && Has(h, kVarAbsEwe_V);
 }
 
 bool IsCalcVarFromZ(int id, const TFileVarRec& h) {
-    return OneOf(id, {119, 120, 121, 122}) && Has(h, 35) && (Has(h, 36) || Has(h, 37));
+    return OneOf(id, {kVarReY_InvOhm, kVarImY_InvOhm, kVarAbsY_InvOhm, kVarPhaseY_deg}) &&
+           Has(h, kVarPhaseZ_deg) && (Has(h, kVarAbsZ_Ohm) || Has(h, kVarReZ_Ohm));
 }
 
 bool IsCalcReImZVar(int id, const TFileVarRec& h) {
-    return OneOf(id, {37, 38}) && Has(h, 36) && Has(h, 35) && !Has(h, 37) && !Has(h, 38);
+    return OneOf(id, {kVarReZ_Ohm, kVarMinusImZ_Ohm}) && Has(h, kVarAbsZ_Ohm) && Has(h, kVarPhaseZ_deg) &&
+           !Has(h, kVarReZ_Ohm) && !Has(h, kVarMinusImZ_Ohm);
 }
 
 bool IsCalcCurrentVar(int id, const TFileVarRec& h) {
-    return id == 11 && Has(h, 7) && Has(h, 4) && !Has(h, 11) && !Has(h, 8);
+    return id == kVarMeanI_mA && Has(h, kVarDq_mAh) && Has(h, kVarTime_s) && !Has(h, kVarMeanI_mA) &&
+           !Has(h, kVarI_mA);
 }
 
 bool IsCalcFromEIVar(int id, const TFileVarRec& h) {
-    return id == 70 && (Has(h, 6) || Has(h, 174)) && (Has(h, 8) || Has(h, 11) || (Has(h, 4) && Has(h, 7))) &&
-           !Has(h, 70);
+    return id == kVarP_W && (Has(h, kVarEwe_V) || Has(h, kVarMeanEwe_V)) &&
+           (Has(h, kVarI_mA) || Has(h, kVarMeanI_mA) || (Has(h, kVarTime_s) && Has(h, kVarDq_mAh))) &&
+           !Has(h, kVarP_W);
 }
 
 bool IsVarAvailable(int id, const TFileVarRec& header, const TDataFileRec& rec) {
     if (id <= 0) return false;
     if (Has(header, id) || IsCalcAny(id, header, rec.ExpCode)) return true;
     if (catalogue::IsCyclingTechnique(rec.ExpCode) && HasVar(id, ChargeVarsOf(header, rec))) return true;
-    return (id == 19 || id == 20) && Has(header, 5) && Has(header, 1);
+    return (id == kVarControl_V || id == kVarControl_mA) && Has(header, kVarControl_VmA) &&
+           Has(header, kVarMode);
 }
 
 bool FindAvailableVar(int id, const TFileVarRec& header, const TDataFileRec& rec, int& found, bool withCharge,
@@ -214,7 +226,9 @@ bool FindAvailableVar(int id, const TFileVarRec& header, const TDataFileRec& rec
                     for (int16_t m : group)
                         if (m != 0 && m != id && IsCalcAny(m, header, rec.ExpCode)) {
                             // The mean current computed from the charge stands for any current.
-                            found = IsCalcCurrentVar(11, header) && AreEquivVars(m, 11) ? 11 : m;
+                            found = IsCalcCurrentVar(kVarMeanI_mA, header) && AreEquivVars(m, kVarMeanI_mA)
+                                        ? kVarMeanI_mA
+                                        : m;
                             return true;
                         }
             }
@@ -257,13 +271,13 @@ bool HasStandardVars(const TDataFileRec& source) {
     CloseFileSafe(handle);
     if (!ok) return false;
     const int code = source.ExpCode != 0 ? source.ExpCode : rec.ExpCode;
-    if (code != 49 && Has(h, 16)) {
+    if (code != 49 && Has(h, kVarAnalogIn1_V)) {
         TExtDevConfig cfg;
         if (LoadFileExtDevice(source.FileName, cfg) && cfg.Kind() == 4) return true;
     }
     auto all = [&](std::initializer_list<int> ids) {
         for (int id : ids)
-            if (!Has(h, id) && !(id == 6 && Has(h, 103))) return false;
+            if (!Has(h, id) && !(id == kVarEwe_V && Has(h, kVarEstack_V))) return false;
         return true;
     };
     auto any = [&](std::initializer_list<int> ids) {
@@ -271,23 +285,29 @@ bool HasStandardVars(const TDataFileRec& source) {
             if (Has(h, id)) return true;
         return false;
     };
-    if (code == 2) return all({1, 2, 65});
-    if (OneOf(code, {4, 19, 33, 37, 44, 119})) return all({1, 2, 65, 4, 5, 6, 7});
-    if (code == 5) return all({1, 2, 65, 4, 19, 6, 7});
-    if (OneOf(code, {6, 40, 51})) return all({1, 2, 65, 4, 11});
-    if (OneOf(code, {12, 132})) return all({1, 2, 65, 4, 20, 6, 7});
-    if (code == 14) return all({11});
-    if (OneOf(code, {24, 25, 117, 118})) return all({1, 2, 31, 65, 23});
-    if (code == 49) return all({1, 4, 6, 24}) && any({8, 11});
-    if (code == 127) return all({1, 2, 65, 4, 8, 13});
-    if (catalogue::IsImpedanceTechnique(code)) return all({4, 37});
+    if (code == 2) return all({kVarMode, kVarOxRed, kVarCounterInc});
+    if (OneOf(code, {4, 19, 33, 37, 44, 119}))
+        return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarControl_VmA, kVarEwe_V, kVarDq_mAh});
+    if (code == 5)
+        return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarControl_V, kVarEwe_V, kVarDq_mAh});
+    if (OneOf(code, {6, 40, 51})) return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarMeanI_mA});
+    if (OneOf(code, {12, 132}))
+        return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarControl_mA, kVarEwe_V, kVarDq_mAh});
+    if (code == 14) return all({kVarMeanI_mA});
+    if (OneOf(code, {24, 25, 117, 118}))
+        return all({kVarMode, kVarOxRed, kVarNsChanges, kVarCounterInc, kVarHalfCycleDQ_mAh});
+    if (code == 49)
+        return all({kVarMode, kVarTime_s, kVarEwe_V, kVarCycleNumber}) && any({kVarI_mA, kVarMeanI_mA});
+    if (code == 127)
+        return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarI_mA, kVarQMinusQo_mAh});
+    if (catalogue::IsImpedanceTechnique(code)) return all({kVarTime_s, kVarReZ_Ohm});
     return false;
 }
 
 void GetFileFrequencies(TFileVarRec& header, TDataFileRec& rec, foundation::TSingleList& list) {
     list.Clear();
     int position = 0;
-    if (!FindVarInHeader(32, header, position)) return;
+    if (!FindVarInHeader(kVarFreq_Hz, header, position)) return;
     for (int32_t i = 0; i < header.NbPoints; ++i) {
         float v = 0;
         if (!GetPointSingle(i, position, header, rec, v)) break;
@@ -307,8 +327,8 @@ std::string GetVarTitle(int id) {
 }
 
 std::string GetCustomVarTitle(int id, const TTextIDstrDynArray& customUnits) {
-    if (id < 134 || id > 153) return {};
-    const size_t k = static_cast<size_t>(id - 134);
+    if (id < kVarCustom01 || id > kVarCustom20) return {};
+    const size_t k = static_cast<size_t>(id - kVarCustom01);
     return k < customUnits.size() ? customUnits[k] : std::string();
 }
 
@@ -348,26 +368,26 @@ std::string BuildVarTitle(int id, const TExtDevConfig* config, bool withSpecials
     if (withSpecials) {
         static const char* const kMinMax[] = {"An IN 1/V min", "An IN 1/V max", "An IN 2/V min",
                                               "An IN 2/V max", "An IN 3/V min", "An IN 3/V max"};
-        if (id >= 16 && id <= 18)
-            title = "An IN " + std::to_string(id - 15) + "/V";
-        else if (id >= 59 && id <= 64)
-            title = kMinMax[id - 59];
-        else if (id == 75)
+        if (id >= kVarAnalogIn1_V && id <= kVarAnalogIn3_V)
+            title = "An IN " + std::to_string(id - kVarAnalogIn1_V + 1) + "/V";
+        else if (id >= kVarAnalogIn1Min_V && id <= kVarAnalogIn3Max_V)
+            title = kMinMax[id - kVarAnalogIn1Min_V];
+        else if (id == kVarAnalogOut_V)
             title = "An OUT/V";
-        else if (id == 123)
+        else if (id == kVarEnergyCharge_Wh)
             title = "E charge/W.h";
-        else if (id == 124)
+        else if (id == kVarEnergyDischarge_Wh)
             title = "E discharge/W.h";
-        else if (id == 125)
+        else if (id == kVarCapacitanceCharge_uF)
             title = "C charge/" + foundation::CapacitanceUnitName(2);
-        else if (id == 126)
+        else if (id == kVarCapacitanceDischarge_uF)
             title = "C discharge/" + foundation::CapacitanceUnitName(2);
     }
     if (config) {
-        if (id >= 16 && id <= 18) {
-            const std::string t = AnalogInputTitle(*config, id - 15);
+        if (id >= kVarAnalogIn1_V && id <= kVarAnalogIn3_V) {
+            const std::string t = AnalogInputTitle(*config, id - kVarAnalogIn1_V + 1);
             if (!t.empty()) title = t;
-        } else if (id == 75 && config->InputFlag(0)) {
+        } else if (id == kVarAnalogOut_V && config->InputFlag(0)) {
             const std::string t = config->InputTitle(0);
             if (!t.empty()) {
                 const std::string unit = VarTitleUnit(t);
@@ -385,10 +405,10 @@ std::string BuildVarTitle(int id, const TExtDevConfig* config, bool withSpecials
 std::string GetVarUnit(int id, const TExtDevConfig* config, const TTextIDstrDynArray* customUnits) {
     std::string unit = (id >= 0 && id <= kMaxVarId) ? VAR_UNIT[static_cast<size_t>(id)] : std::string();
     if (config) {
-        if (id >= 16 && id <= 18) {
-            const std::string t = AnalogInputTitle(*config, id - 15);
+        if (id >= kVarAnalogIn1_V && id <= kVarAnalogIn3_V) {
+            const std::string t = AnalogInputTitle(*config, id - kVarAnalogIn1_V + 1);
             if (!t.empty()) unit = VarTitleUnit(t);
-        } else if (id == 75 && config->InputFlag(0) && !config->InputTitle(0).empty()) {
+        } else if (id == kVarAnalogOut_V && config->InputFlag(0) && !config->InputTitle(0).empty()) {
             unit = VarTitleUnit(config->InputTitle(0));
         }
     }

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "datafiles/VarIds.h"
+
 namespace lu::datafiles {
 
 std::array<std::string, kMaxVarId + 1> VAR_NAME;
@@ -81,19 +83,19 @@ uint8_t VarType(int id) {
 
 uint8_t FlagMask(int id) {
     switch (id) {
-    case 1:
+    case kVarMode:
         return 0x03;
-    case 2:
+    case kVarOxRed:
         return 0x04;
-    case 3:
+    case kVarError:
         return 0x08;
-    case 21:
+    case kVarControlChanges:
         return 0x10;
-    case 31:
+    case kVarNsChanges:
         return 0x20;
-    case 49:
+    case kVarFlag49:
         return 0x40;
-    case 65:
+    case kVarCounterInc:
         return 0x80;
     default:
         return 0;
@@ -159,10 +161,10 @@ bool IsMilliAmpVar(int id) {
         id, {{8, 8}, {11, 11}, {20, 20}, {51, 54}, {66, 67}, {76, 76}, {82, 82}, {196, 197}, {427, 427}});
 }
 bool IsAmpVar(int id) {
-    return id == 34 || id == 97 || id == 104;
+    return id == kVarAbsI_A || id == kVarAbsIce_A || id == kVarIstack_A;
 }
 bool IsMicroAmpVar(int id) {
-    return id == 68;
+    return id == kVarIDelta_uA;
 }
 bool IsCurrentVar(int id) {
     return IsMilliAmpVar(id) || IsAmpVar(id) || IsMicroAmpVar(id);
@@ -196,25 +198,25 @@ bool IsEISVar(int id) {
     return InRanges(id, {{32, 34}, {241, 270}}) || IsImpedanceVar(id);
 }
 bool IsZweCeVar(int id) {
-    return id >= 430 && id <= 433;
+    return id >= kVarPhaseZweCe_deg && id <= kVarMinusImZweCe_Ohm;
 }
 bool IsMAhChargeVar(int id) {
     return InRanges(id, {{7, 7}, {13, 13}, {23, 23}, {25, 25}, {40, 41}});
 }
 bool IsCoulombChargeVar(int id) {
-    return id == 44 || id == 45 || id == 434 || id == 435;
+    return id == kVarQAnodic_C || id == kVarQCathodic_C || id == kVarQMinusQo_C || id == kVarDQ_C;
 }
 bool IsChargeVar(int id) {
     return IsMAhChargeVar(id) || IsCoulombChargeVar(id);
 }
 bool IsStackEltVar(int id) {
-    return id >= 211 && id <= 420;
+    return id >= kVarStackE1_V && id <= kVarStackMeanE30_V;
 }
 
 bool IsStackEltVarBase(int id, int& base) {
     base = 0;
     if (!IsStackEltVar(id)) return false;
-    base = 211 + ((id - 211) / 30) * 30;
+    base = kVarStackE1_V + ((id - kVarStackE1_V) / kStackEltVarCount) * kStackEltVarCount;
     return true;
 }
 
@@ -224,10 +226,10 @@ int StackEltOfVar(int id) {
 }
 
 bool IsTimeUnit(int id, const std::string& u) {
-    return id == 4 || u == "s";
+    return id == kVarTime_s || u == "s";
 }
 bool IsPotentialUnit(int id, const std::string& u) {
-    if (id >= 16 && id <= 18) return u == "V" || u == "mV";
+    if (id >= kVarAnalogIn1_V && id <= kVarAnalogIn3_V) return u == "V" || u == "mV";
     return IsPotentialVar(id) || u == "V";
 }
 bool IsCurrentUnit(int id, const std::string& u) {
@@ -257,22 +259,23 @@ bool IsCoulombUnit(int id, const std::string& u) {
     return IsCoulombChargeVar(id) || u == "C";
 }
 bool IsFreqUnit(int id, const std::string& u) {
-    return id == 32 || u == "Hz";
+    return id == kVarFreq_Hz || u == "Hz";
 }
 bool IsOhmUnit(int id, const std::string& u) {
     return IsOhmVar(id) || u == "Ohm";
 }
 bool IsSiemensUnit(int id, const std::string& u) {
-    return (id >= 119 && id <= 121) || u == "Ohm-1";
+    return (id >= kVarReY_InvOhm && id <= kVarAbsY_InvOhm) || u == "Ohm-1";
 }
 bool IsPowerUnit(int id, const std::string& u) {
-    return id == 70 || OneOf(u, {"W", "Watt"});
+    return id == kVarP_W || OneOf(u, {"W", "Watt"});
 }
 bool IsEnergyUnit(int id, const std::string& u) {
-    return id == 74 || id == 123 || id == 124 || u == "W.h";
+    return id == kVarEnergy_Wh || id == kVarEnergyCharge_Wh || id == kVarEnergyDischarge_Wh || u == "W.h";
 }
 bool IsCapacitanceUnit(int id, const std::string& u) {
-    return id == 125 || id == 126 || id == 169 || id == 172 ||
+    return id == kVarCapacitanceCharge_uF || id == kVarCapacitanceDischarge_uF || id == kVarCs_uF ||
+           id == kVarCp_uF ||
            OneOf(u, {"\xB5"
                      "F",
                      "uF"});
@@ -304,12 +307,12 @@ std::string DivideUnitText(const std::string& numerator, const std::string& deno
 }
 
 bool SubstituteVarId(int id, int& substitute) {
-    if (id == 80) {
-        substitute = 37;
+    if (id == kVarRp_Ohm) {
+        substitute = kVarReZ_Ohm;
         return true;
     }
-    if (id == 170) {
-        substitute = 33;
+    if (id == kVarSinAmpl_V) {
+        substitute = kVarAbsEwe_V;
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 
 #include "datafiles/LeBytes.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
 #include "techniques/model/KernelParameters.h"
 
 namespace lu::experiments {
@@ -21,69 +22,72 @@ bool Convert(uint32_t raw, float& out) {
 
 // The value a file variable receives; nothing for an id without a rule.
 bool FileValue(int32_t id, const TDataPoint& p, int32_t pad, double& v) {
+    using namespace datafiles;
     switch (id) {
-    case 1: v = p.Mode; return true;
-    case 4: v = p.Time_s; return true;
-    case 5: v = p.Mode == 2 ? p.ControlValue : double(p.ControlValue) * 1000.0; return true;
-    case 6: v = p.Ewe_V; return true;
-    case 8: v = double(p.I_A) * 1000.0; return true;
-    case 9: v = p.Ece_V; return true;
-    case 11: v = double(p.MeanI_A) * 1000.0; return true;
-    case 13: v = double(p.Q_C) * 1000.0 / 3600.0; return true;
-    case 16: v = p.Ain1_V; return true;
-    case 17: v = p.Ain2_V; return true;
-    case 19: v = p.ControlPotential_V; return true;
-    case 20: v = double(p.ControlCurrent_A) * 1000.0; return true;
-    case 24: v = p.Cycle; return true;
-    case 32: v = p.Freq_Hz; return true;
-    case 33: v = p.Zwe.EAmplitude; return true;
-    case 34: v = p.Zwe.IAmplitude; return true;
-    case 35: v = p.Zwe.Phase; return true;
-    case 36: v = p.Zwe.ZModulus; return true;
-    case 37: v = p.Zwe.ZRe; return true;
-    case 38: v = p.Zwe.ZIm; return true;
-    case 39: v = p.IRange; return true;
-    case 78: v = p.Cs_2; return true;
-    case 96: v = p.Zce.EAmplitude; return true;
-    case 97: v = p.Zce.IAmplitude; return true;
-    case 98: v = p.Zce.Phase; return true;
-    case 99: v = p.Zce.ZModulus; return true;
-    case 100: v = p.Zce.ZRe; return true;
-    case 101: v = p.Zce.ZIm; return true;
-    case 103: v = p.Estack_V; return true;
-    case 104: v = p.Istack_A; return true;
-    case 105: v = p.Z21.EAmplitude; return true;
-    case 106: v = p.Z21.Phase; return true;
-    case 107: v = p.Z32.EAmplitude; return true;
-    case 108: v = p.Z32.Phase; return true;
-    case 109: v = p.Z21.ZModulus; return true;
-    case 110: v = p.Z21.ZRe; return true;
-    case 111: v = p.Z21.ZIm; return true;
-    case 113: v = p.Z32.ZModulus; return true;
-    case 114: v = p.Z32.ZRe; return true;
-    case 115: v = p.Z32.ZIm; return true;
-    case 117: v = p.E21_V; return true;
-    case 118: v = p.E32_V; return true;
-    case 119: v = p.Zwe.YRe; return true;
-    case 120: v = p.Zwe.YIm; return true;
-    case 121: v = p.Zwe.YModulus; return true;
-    case 122: v = p.Zwe.YPhase; return true;
-    case 131: v = p.Ns; return true;
-    case 163: v = p.ModEstack_V; return true;
-    case 164: v = p.ModIstack_A; return true;
-    case 167: v = p.PhaseI_rad; return true;
-    case 168: v = p.Rcmp_Ohm; return true;
-    case 169: v = p.Cs; return true;
-    case 172: v = p.Cp; return true;
-    case 173: v = p.Cp_2; return true;
-    case 179: v = p.Fluorescence; return true;
-    case 180: v = double(p.Fluorescence) * 100.0; return true;
-    case 192: v = p.Absorbance; return true;
-    case 193: v = p.HighVoltage_V; return true;
-    case 194: v = p.Absorbance2; return true;
-    case 208: v = p.Shot; return true;
-    case 209: v = pad; return true;
-    case 436: v = p.EceDc_V; return true;
+    case kVarMode: v = p.Mode; return true;
+    case kVarTime_s: v = p.Time_s; return true;
+    case kVarControl_VmA:
+        v = p.Mode == kPointModePotential ? p.ControlValue : double(p.ControlValue) * 1000.0;
+        return true;
+    case kVarEwe_V: v = p.Ewe_V; return true;
+    case kVarI_mA: v = double(p.I_A) * 1000.0; return true;
+    case kVarEce_V: v = p.Ece_V; return true;
+    case kVarMeanI_mA: v = double(p.MeanI_A) * 1000.0; return true;
+    case kVarQMinusQo_mAh: v = double(p.Q_C) * 1000.0 / 3600.0; return true;
+    case kVarAnalogIn1_V: v = p.Ain1_V; return true;
+    case kVarAnalogIn2_V: v = p.Ain2_V; return true;
+    case kVarControl_V: v = p.ControlPotential_V; return true;
+    case kVarControl_mA: v = double(p.ControlCurrent_A) * 1000.0; return true;
+    case kVarCycleNumber: v = p.Cycle; return true;
+    case kVarFreq_Hz: v = p.Freq_Hz; return true;
+    case kVarAbsEwe_V: v = p.Zwe.EAmplitude; return true;
+    case kVarAbsI_A: v = p.Zwe.IAmplitude; return true;
+    case kVarPhaseZ_deg: v = p.Zwe.Phase; return true;
+    case kVarAbsZ_Ohm: v = p.Zwe.ZModulus; return true;
+    case kVarReZ_Ohm: v = p.Zwe.ZRe; return true;
+    case kVarMinusImZ_Ohm: v = p.Zwe.ZIm; return true;
+    case kVarIRange: v = p.IRange; return true;
+    case kVarCs2_uF2: v = p.Cs_2; return true;
+    case kVarAbsEce_V: v = p.Zce.EAmplitude; return true;
+    case kVarAbsIce_A: v = p.Zce.IAmplitude; return true;
+    case kVarPhaseZce_deg: v = p.Zce.Phase; return true;
+    case kVarAbsZce_Ohm: v = p.Zce.ZModulus; return true;
+    case kVarReZce_Ohm: v = p.Zce.ZRe; return true;
+    case kVarMinusImZce_Ohm: v = p.Zce.ZIm; return true;
+    case kVarEstack_V: v = p.Estack_V; return true;
+    case kVarIstack_A: v = p.Istack_A; return true;
+    case kVarAbsE21_V: v = p.Z21.EAmplitude; return true;
+    case kVarPhaseZ21_deg: v = p.Z21.Phase; return true;
+    case kVarAbsE32_V: v = p.Z32.EAmplitude; return true;
+    case kVarPhaseZ32_deg: v = p.Z32.Phase; return true;
+    case kVarAbsZ21_Ohm: v = p.Z21.ZModulus; return true;
+    case kVarReZ21_Ohm: v = p.Z21.ZRe; return true;
+    case kVarMinusImZ21_Ohm: v = p.Z21.ZIm; return true;
+    case kVarAbsZ32_Ohm: v = p.Z32.ZModulus; return true;
+    case kVarReZ32_Ohm: v = p.Z32.ZRe; return true;
+    case kVarMinusImZ32_Ohm: v = p.Z32.ZIm; return true;
+    case kVarE21_V: v = p.E21_V; return true;
+    case kVarE32_V: v = p.E32_V; return true;
+    case kVarReY_InvOhm: v = p.Zwe.YRe; return true;
+    case kVarImY_InvOhm: v = p.Zwe.YIm; return true;
+    case kVarAbsY_InvOhm: v = p.Zwe.YModulus; return true;
+    case kVarPhaseY_deg: v = p.Zwe.YPhase; return true;
+    case kVarNs: v = p.Ns; return true;
+    case kVarAbsEstack_V: v = p.ModEstack_V; return true;
+    case kVarAbsIstack_A: v = p.ModIstack_A; return true;
+    case kVarPhaseI_rad: v = p.PhaseI_rad; return true;
+    case kVarRcmp_Ohm: v = p.Rcmp_Ohm; return true;
+    case kVarCs_uF: v = p.Cs; return true;
+    case kVarCp_uF: v = p.Cp; return true;
+    case kVarCp2_uF2: v = p.Cp_2; return true;
+    case kVarFluorescence_V: v = p.Fluorescence; return true;
+    case kVarFluorescence_pc: v = double(p.Fluorescence) * 100.0; return true;
+    case kVarAbsorbance_AU: v = p.Absorbance; return true;
+    case kVarHV_V: v = p.HighVoltage_V; return true;
+    case kVarAbsorbance2_AU: v = p.Absorbance2; return true;
+    case kVarShotNumber: v = p.Shot; return true;
+    case kVarPadNumber: v = pad; return true;
+    case kVarEceDc_V: v = p.EceDc_V; return true;
     default: return false;
     }
 }
@@ -95,62 +99,68 @@ double RoundTime(double t_s) {
 }
 
 EDecode DecodeColumn(int32_t id, uint32_t raw, bool gen4, TDataPoint& p) {
+    using namespace datafiles;
     float* target = nullptr;
     switch (id) {
-    case 1:
-        if (raw == 0) p.Mode = 2;
-        else if (raw == 1) p.Mode = 1;
+    case kVarMode:
+        if (raw == 0) p.Mode = kPointModePotential;
+        else if (raw == 1) p.Mode = kPointModeCurrent;
         return EDecode::Done;
-    case 4:
+    case kVarTime_s:
         if (!Convert(raw, p.BufferTime_s)) return EDecode::ConversionError;
         p.TimeFromBuffer = true;
         return EDecode::Done;
-    case 24: p.Cycle = raw; return EDecode::Done;
-    case 39: p.IRange = static_cast<int16_t>(gen4 ? int32_t(raw) - 1 : int32_t(raw)); return EDecode::Done;
-    case 131: p.Ns = static_cast<int16_t>(raw); return EDecode::Done;
-    case 158: p.CounterLow = raw; return EDecode::Done;
-    case 159: p.CounterHigh = raw; return EDecode::Done;
-    case 208: p.Shot = static_cast<int32_t>(raw); return EDecode::Done;
-    case 179:
-    case 180:
+    case kVarCycleNumber: p.Cycle = raw; return EDecode::Done;
+    case kVarIRange:
+        p.IRange = static_cast<int16_t>(gen4 ? int32_t(raw) - 1 : int32_t(raw));
+        return EDecode::Done;
+    case kVarNs: p.Ns = static_cast<int16_t>(raw); return EDecode::Done;
+    case kVarTLow: p.CounterLow = raw; return EDecode::Done;
+    case kVarTHigh: p.CounterHigh = raw; return EDecode::Done;
+    case kVarShotNumber: p.Shot = static_cast<int32_t>(raw); return EDecode::Done;
+    case kVarFluorescence_V:
+    case kVarFluorescence_pc:
         target = &p.Fluorescence;
         break;
-    case 5: target = &p.ControlValue; break;
-    case 6: target = &p.Ewe_V; break;
-    case 8: target = &p.I_A; break;
-    case 9: target = &p.Ece_V; break;
-    case 11: target = &p.MeanI_A; break;
-    case 13: target = &p.Q_C; break;
-    case 16: target = &p.Ain1_V; break;
-    case 17: target = &p.Ain2_V; break;
-    case 19: target = &p.ControlPotential_V; break;
-    case 20: target = &p.ControlCurrent_A; break;
-    case 32: target = &p.Freq_Hz; break;
-    case 33: target = &p.Zwe.EAmplitude; break;
-    case 34: target = &p.Zwe.IAmplitude; break;
-    case 35: target = &p.Zwe.Phase; break;
-    case 96: target = &p.Zce.EAmplitude; break;
-    case 97: target = &p.Zce.IAmplitude; break;
-    case 98: target = &p.Zce.Phase; break;
-    case 103: target = &p.Estack_V; break;
-    case 104: target = &p.Istack_A; break;
-    case 105: target = &p.Z21.EAmplitude; break;
-    case 107: target = &p.Z32.EAmplitude; break;
-    case 117: target = &p.E21_V; break;
-    case 118: target = &p.E32_V; break;
-    case 163: target = &p.ModEstack_V; break;
-    case 164: target = &p.ModIstack_A; break;
-    case 165: target = &p.PhaseEstack; break;
-    case 166: target = &p.PhaseStack2; break;
-    case 167: target = &p.PhaseI_rad; break;
-    case 192: target = &p.Absorbance; break;
-    case 193: target = &p.HighVoltage_V; break;
-    case 194: target = &p.Absorbance2; break;
-    case 436: target = &p.EceDc_V; break;
+    case kVarControl_VmA: target = &p.ControlValue; break;
+    case kVarEwe_V: target = &p.Ewe_V; break;
+    case kVarI_mA: target = &p.I_A; break;
+    case kVarEce_V: target = &p.Ece_V; break;
+    case kVarMeanI_mA: target = &p.MeanI_A; break;
+    case kVarQMinusQo_mAh: target = &p.Q_C; break;
+    case kVarAnalogIn1_V: target = &p.Ain1_V; break;
+    case kVarAnalogIn2_V: target = &p.Ain2_V; break;
+    case kVarControl_V: target = &p.ControlPotential_V; break;
+    case kVarControl_mA: target = &p.ControlCurrent_A; break;
+    case kVarFreq_Hz: target = &p.Freq_Hz; break;
+    case kVarAbsEwe_V: target = &p.Zwe.EAmplitude; break;
+    case kVarAbsI_A: target = &p.Zwe.IAmplitude; break;
+    case kVarPhaseZ_deg: target = &p.Zwe.Phase; break;
+    case kVarAbsEce_V: target = &p.Zce.EAmplitude; break;
+    case kVarAbsIce_A: target = &p.Zce.IAmplitude; break;
+    case kVarPhaseZce_deg: target = &p.Zce.Phase; break;
+    case kVarEstack_V: target = &p.Estack_V; break;
+    case kVarIstack_A: target = &p.Istack_A; break;
+    case kVarAbsE21_V: target = &p.Z21.EAmplitude; break;
+    case kVarAbsE32_V: target = &p.Z32.EAmplitude; break;
+    case kVarE21_V: target = &p.E21_V; break;
+    case kVarE32_V: target = &p.E32_V; break;
+    case kVarAbsEstack_V: target = &p.ModEstack_V; break;
+    case kVarAbsIstack_A: target = &p.ModIstack_A; break;
+    case kVarPhaseEstack: target = &p.PhaseEstack; break;
+    case kVarPhaseStack2: target = &p.PhaseStack2; break;
+    case kVarPhaseI_rad: target = &p.PhaseI_rad; break;
+    case kVarAbsorbance_AU: target = &p.Absorbance; break;
+    case kVarHV_V: target = &p.HighVoltage_V; break;
+    case kVarAbsorbance2_AU: target = &p.Absorbance2; break;
+    case kVarEceDc_V: target = &p.EceDc_V; break;
     // Computed, stack-completed or taken from the current values: nothing to decode.
-    case 36: case 37: case 38: case 78: case 99: case 100: case 101: case 106: case 108: case 109:
-    case 110: case 111: case 113: case 114: case 115: case 119: case 120: case 121: case 122:
-    case 168: case 169: case 172: case 173: case 209:
+    case kVarAbsZ_Ohm: case kVarReZ_Ohm: case kVarMinusImZ_Ohm: case kVarCs2_uF2: case kVarAbsZce_Ohm:
+    case kVarReZce_Ohm: case kVarMinusImZce_Ohm: case kVarPhaseZ21_deg: case kVarPhaseZ32_deg:
+    case kVarAbsZ21_Ohm: case kVarReZ21_Ohm: case kVarMinusImZ21_Ohm: case kVarAbsZ32_Ohm: case kVarReZ32_Ohm:
+    case kVarMinusImZ32_Ohm: case kVarReY_InvOhm: case kVarImY_InvOhm: case kVarAbsY_InvOhm:
+    case kVarPhaseY_deg: case kVarRcmp_Ohm: case kVarCs_uF: case kVarCp_uF: case kVarCp2_uF2:
+    case kVarPadNumber:
         return EDecode::Done;
     default:
         return EDecode::UnknownId;

@@ -90,22 +90,22 @@ uint8_t CountElectronTransfers(const std::string& mechanism) {
 TFields ToolFields(int tool) {
     TAnalysisToolSettings& s = AnalysisToolSettings();
     switch (tool) {
-    case 0: {
+    case kToolLinearFit: {
         auto& r = s.Interpolation;
         return {{"INTPL_SelNbPts", &r.SelNbPts, 1},
                 {"INTPL_NbPts", &r.NbPts, 100},
                 {"INTPL_Sampling", &r.Sampling, 0.1}};
     }
-    case 5:
+    case kToolTafelFit:
         return {{"ftol", &s.Tafel.ftol, 1e-20}, {"nfuncmax", &s.Tafel.nfuncmax, 1000}};
-    case 10: {
+    case kToolZfit: {
         auto& r = s.Zfit;
         return {{"SelCycle", &r.SelCycle, 0},         {"method", &r.method, 3},
                 {"RandCycle", &r.RandCycle, 0},       {"Chi2Weight", &r.Chi2Weight, 1},
                 {"Zfit_Rnd_NbIt", &r.RndNbIt, 10000}, {"Zfit_StopOpt", &r.StopOpt, 1},
                 {"Zfit_NbIt", &r.NbIt, 5000},         {"Zfit_ErrRel", &r.ErrRel, 0.001}};
     }
-    case 11: {
+    case kToolZsim: {
         auto& r = s.Zsim;
         return {{"Zsim_fi", &r.fi, 100},
                 {"Zsim_fi_unit", &r.fi_unit, 1},
@@ -115,7 +115,7 @@ TFields ToolFields(int tool) {
                 {"Zsim_opt", &r.opt, 0},
                 {"Zsim_log_spacing", &r.log_spacing, 0}};
     }
-    case 13: {
+    case kToolENA: {
         auto& r = s.ENA;
         return {{"ENA_Ewe_trend_corr", &r.EweTrendCorr, 0},
                 {"ENA_I_trend_corr", &r.ITrendCorr, 0},
@@ -124,7 +124,7 @@ TFields ToolFields(int tool) {
                 {"ENA_ApoWin", &r.ApoWin, 0},
                 {"ENA_MEMorder", &r.MEMorder, 10}};
     }
-    case 14: {
+    case kToolFourier: {
         auto& r = s.Fourier;
         return {{"FOUR_ApoWin", &r.ApoWin, 0},
                 {"FOUR_AutoFreq", &r.AutoFreq, 1},
@@ -132,7 +132,7 @@ TFields ToolFields(int tool) {
                 {"FOUR_FreqMax", &r.FreqMax, 1000},
                 {"FOUR_NbFreq", &r.NbFreq, 1024}};
     }
-    case 16: {
+    case kToolSubtractFiles: {
         auto& r = s.FileSubstraction;
         return {{"Diff_opt", &r.opt, 0},
                 {"Diff_NbPts", &r.NbPts, 100},
@@ -140,9 +140,9 @@ TFields ToolFields(int tool) {
                 {"Diff_LogSpacing", &r.LogSpacing, 0},
                 {"Diff_dt", &r.dt, 0.1}};
     }
-    case 19:
+    case kToolFilter:
         return FilterFields(s.Filter);
-    case 20: {
+    case kToolCorrSim: {
         auto& r = s.CorrSim;
         return {{"Ecorr", &r.Ecorr, 120},
                 {"Icorr", &r.Icorr, 34},
@@ -160,13 +160,13 @@ TFields ToolFields(int tool) {
                 {"NoiseLevel", &r.NoiseLevel, 0.1},
                 {"EweNoiseLevel", &r.EweNoiseLevel, 0.1}};
     }
-    case 21: {
+    case kToolRpSinAmplFit: {
         auto& r = s.RpSinAmpl;
         return {{"Icorr", &r.Icorr, 34}, {"UseBeta", &r.UseBeta, 1},     {"Ba", &r.Ba, 80},
                 {"Bc", &r.Bc, 190},      {"sel_Icorr", &r.sel_Icorr, 1}, {"sel_Ba", &r.sel_Ba, 1},
                 {"sel_Bc", &r.sel_Bc, 1}};
     }
-    case 22: {
+    case kToolMultiExpSim: {
         auto& r = s.MultiExpSim;
         TFields f{{"N", &r.N, 1}, {"a", &r.a, 0.02}, {"b", &r.b, 2}};
         for (int i = 0; i < 6; ++i) {
@@ -183,7 +183,7 @@ TFields ToolFields(int tool) {
                            {"NoiseLevel", &r.NoiseLevel, 0.1}});
         return f;
     }
-    case 23: {
+    case kToolMultiExpFit: {
         auto& r = s.MultiExpFit;
         TFields f{{"N", &r.N, 1},
                   {"sel_a", &r.sel_a, 1},
@@ -200,11 +200,11 @@ TFields ToolFields(int tool) {
         f.insert(f.end(), {{"x0", &r.x0, 0}, {"InitOpt", &r.InitOpt, 0}});
         return f;
     }
-    case 24: {
+    case kToolHarmonics: {
         auto& r = s.Harmonics;
         return {{"AutoDetect", &r.AutoDetect, 1}, {"E0", &r.E0, 10}, {"fs", &r.fs, 1}};
     }
-    case 27:
+    case kToolPhotovoltaicFit:
         return {{"Ps", &s.Photovoltaic.Ps, 175}, {"S", &s.Photovoltaic.S, 28.5}};
     default:
         return {};
@@ -229,37 +229,37 @@ TAnalysisToolSettings& AnalysisToolSettings() {
 
 std::string AnalysisToolSection(int tool) {
     switch (tool) {
-    case 0:
+    case kToolLinearFit:
         return "Linear Interpolation";
-    case 5:
+    case kToolTafelFit:
         return "Tafel";
-    case 10:
+    case kToolZfit:
         return "Zfit";
-    case 11:
+    case kToolZsim:
         return "Zsim";
-    case 13:
+    case kToolENA:
         return "ENA";
-    case 14:
+    case kToolFourier:
         return "Fourier Analysis";
-    case 16:
+    case kToolSubtractFiles:
         return "File Substraction";
-    case 19:
+    case kToolFilter:
         return "Filter";
-    case 20:
+    case kToolCorrSim:
         return "CorrSim";
-    case 21:
+    case kToolRpSinAmplFit:
         return "RpSinAmpl";
-    case 22:
+    case kToolMultiExpSim:
         return "Multi-exponential simulation";
-    case 23:
+    case kToolMultiExpFit:
         return "Multi-exponential fit";
-    case 24:
+    case kToolHarmonics:
         return "Harmonics Analysis";
-    case 25:
+    case kToolCVsim:
         return "CVsim";
-    case 26:
+    case kToolCVfit:
         return "CVfit";
-    case 27:
+    case kToolPhotovoltaicFit:
         return "Photovoltaic fit";
     default:
         return "";
@@ -270,12 +270,12 @@ void ReadAnalysisToolSettings(int tool, const TIniFileP& ini) {
     const std::string section = AnalysisToolSection(tool);
     if (section.empty()) return;
     TAnalysisToolSettings& s = AnalysisToolSettings();
-    if (tool == 25) {
+    if (tool == kToolCVsim) {
         ReadCVMechanismSettings(ini, section, "", s.CVsim.Mechanism);
         ReadCVScanSettings(ini, section, "", s.CVsim.Scan);
         return;
     }
-    if (tool == 26) {
+    if (tool == kToolCVfit) {
         auto& r = s.CVfit;
         ReadCVMechanismSettings(ini, section, "", r.Mechanism);
         const int32_t n = std::clamp(ini.ReadInteger(section, "SelVarNb", 0), 0, 255);
@@ -289,13 +289,13 @@ void ReadAnalysisToolSettings(int tool, const TIniFileP& ini) {
     }
     ReadFields(ini, section, ToolFields(tool));
     // The zero corrections compare the values as stored.
-    if (tool == 10) {
+    if (tool == kToolZfit) {
         auto& r = s.Zfit;
         if (r.RndNbIt == 0) r.RndNbIt = 10000;
         if (r.StopOpt > 1) r.StopOpt = 1;
         if (r.NbIt == 0) r.NbIt = 5000;
         if (r.ErrRel == 0.0f) r.ErrRel = 0.001f;
-    } else if (tool == 11) {
+    } else if (tool == kToolZsim) {
         auto& r = s.Zsim;
         if (r.fi == 0.0f) r.fi = 100, r.fi_unit = 1;
         if (r.ff == 0.0f) r.ff = 1, r.ff_unit = 3;
@@ -307,12 +307,12 @@ void WriteAnalysisToolSettings(int tool, TIniFileP& ini) {
     const std::string section = AnalysisToolSection(tool);
     if (section.empty()) return;
     TAnalysisToolSettings& s = AnalysisToolSettings();
-    if (tool == 25) {
+    if (tool == kToolCVsim) {
         WriteCVMechanismSettings(ini, section, "", s.CVsim.Mechanism);
         WriteCVScanSettings(ini, section, "", s.CVsim.Scan);
         return;
     }
-    if (tool == 26) {
+    if (tool == kToolCVfit) {
         auto& r = s.CVfit;
         WriteCVMechanismSettings(ini, section, "", r.Mechanism);
         ini.WriteInteger(section, "SelVarNb", static_cast<int32_t>(r.SelVar.size()));
@@ -323,7 +323,7 @@ void WriteAnalysisToolSettings(int tool, TIniFileP& ini) {
         return;
     }
     TFields fields = ToolFields(tool);
-    if (tool == 10) {
+    if (tool == kToolZfit) {
         // Written with the stop option last.
         const TField stop = fields[5];
         fields.erase(fields.begin() + 5);

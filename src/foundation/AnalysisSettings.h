@@ -17,6 +17,38 @@
 
 namespace lu::foundation {
 
+// The analysis tools by number: the analysis window's pages, as the graph's analysis menu opens
+// them (graphs' ShowAnalysis seam) and as their settings are kept. Here in the foundation, the lowest
+// layer that tells tools apart (their settings sections).
+enum EAnalysisTool : int {
+    kToolLinearFit = 0, // keeps the "Linear Interpolation" section
+    kToolCircleFit = 1,
+    kToolIntegral = 2,
+    kToolMinMax = 3,
+    kToolRpFit = 4,
+    kToolTafelFit = 5,
+    kToolPeakAnalysis = 6,
+    kToolWaveAnalysis = 7,
+    kToolMottSchottky = 8,
+    kToolSmooth = 9,
+    kToolZfit = 10,
+    kToolZsim = 11,
+    kToolKramersKronig = 12,
+    kToolENA = 13,
+    kToolFourier = 14,
+    kToolLinearInterpolation = 15,
+    kToolSubtractFiles = 16,
+    kToolFilter = 19,
+    kToolCorrSim = 20,
+    kToolRpSinAmplFit = 21,
+    kToolMultiExpSim = 22,
+    kToolMultiExpFit = 23,
+    kToolHarmonics = 24,
+    kToolCVsim = 25,
+    kToolCVfit = 26,
+    kToolPhotovoltaicFit = 27,
+};
+
 struct TInterpolationSettings { // 0 "Linear Interpolation"
     bool SelNbPts = true;
     int32_t NbPts = 100;

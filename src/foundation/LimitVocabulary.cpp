@@ -108,13 +108,13 @@ void SetTestVarCode(IComboItems* box, uint8_t code) {
 
 std::string TestVarUnitText(const IComboItems* box) {
     switch (GetTestVarCode(box)) {
-    case 0:
-    case 1:
-    case 2:
+    case kTestVarE:
+    case kTestVarIn1:
+    case kTestVarIn2:
         return "V";
-    case 3:
+    case kTestVarI:
         return "A";
-    case 4:
+    case kTestVarQ:
         return "C";
     default:
         return "?";

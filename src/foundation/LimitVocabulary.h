@@ -39,6 +39,9 @@ void SetTestSignCode(IComboItems* box, uint8_t code);
 void SetTestLogicCode(IComboItems* box, uint8_t code);
 void SetTestExitCode(IComboItems* box, uint8_t code);
 
+// The limit quantities (TestVarCodes).
+enum ETestVar : uint8_t { kTestVarE = 0, kTestVarIn1 = 1, kTestVarIn2 = 2, kTestVarI = 3, kTestVarQ = 4 };
+
 // Unit of the selected limit quantity: "V" for E, IN 1 and IN 2 (and no selection), "A" for I, "C"
 // for Q, "?" otherwise.
 std::string TestVarUnitText(const IComboItems* box);

@@ -124,17 +124,17 @@ std::string GetTextFromUnit(TUnitKind kind, uint8_t index) {
     if (unit && unit->Text) return (AsciiMicro && unit->Ascii) ? unit->Ascii : unit->Text;
     ShowUndefinedUnit("GetTextFromUnit", std::to_string(kind));
     switch (kind) {
-    case 1:
+    case kUnitKindTime:
         return "s";
-    case 3:
+    case kUnitKindCurrent:
         return "A";
-    case 4:
+    case kUnitKindCharge:
         return "C";
-    case 5:
+    case kUnitKindFrequency:
         return "Hz";
-    case 10:
+    case kUnitKindScanRate:
         return "mV/s";
-    case 11:
+    case kUnitKindCurrentRate:
         return "A/s";
     default:
         return "";

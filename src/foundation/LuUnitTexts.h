@@ -20,6 +20,8 @@ namespace lu::foundation {
 class IComboItems;
 
 using TUnitKind = uint8_t;
+inline constexpr TUnitKind kUnitKindTime = 1, kUnitKindCurrent = 3, kUnitKindCharge = 4,
+                           kUnitKindFrequency = 5, kUnitKindScanRate = 10, kUnitKindCurrentRate = 11;
 
 // Factor from the unit to the default unit of its kind; 1 for a pair outside the vocabulary.
 double CvtUnitToDflt(TUnitKind kind, uint8_t index);

@@ -240,15 +240,15 @@ uint32_t ShiftColor(uint32_t color, int8_t delta, bool keepEdges) {
 
 std::string ConnectionModeToText(uint8_t mode) {
     switch (mode) {
-    case 0:
+    case kConnectionStandard:
         return "standard";
-    case 1:
+    case kConnectionCEToGround:
         return "CE to ground";
-    case 2:
+    case kConnection48VControl:
         return "+/-48V control";
-    case 3:
+    case kConnection14VControl:
         return "-3V;+14V control";
-    case 4:
+    case kConnectionWEToGround:
         return "WE to ground";
     default:
         return "unknown";

@@ -117,6 +117,15 @@ uint32_t ShiftColor(uint32_t color, int8_t delta, bool keepEdges);
 
 // Vocabularies --------------------------------------------------------------------------------------------
 
+// Connection modes of a channel (also the parameter of the current-values window's connection-mode
+// message).
+enum EConnectionMode : uint8_t {
+    kConnectionStandard = 0,
+    kConnectionCEToGround = 1,
+    kConnection48VControl = 2,
+    kConnection14VControl = 3,
+    kConnectionWEToGround = 4,
+};
 // 0 "standard", 1 "CE to ground", 2 "+/-48V control", 3 "-3V;+14V control", 4 "WE to ground",
 // any other "unknown".
 std::string ConnectionModeToText(uint8_t mode);

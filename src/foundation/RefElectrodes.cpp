@@ -88,15 +88,15 @@ float GetRefElectrodePotential(int index) {
 
 std::string GetRefElectrodeShortName(int index) {
     switch (index) {
-    case 0:
+    case kRefUnspecified:
         return "";
-    case 4:
+    case kRefHgHg2SO4:
         return "Hg/Hg2SO4";
-    case 5:
+    case kRefNHE:
         return "NHE";
-    case 6:
+    case kRefSCE:
         return "SCE";
-    case 7:
+    case kRefSSCE:
         return "SSCE";
     default:
         return GetRefElectrodeName(index);

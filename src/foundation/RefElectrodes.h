@@ -10,6 +10,18 @@ namespace lu::foundation {
 
 inline constexpr size_t kRefElectrodeNameCapacity = 50;
 
+// The eight electrodes of a new run, by index; electrodes met later follow them.
+enum ERefElectrode : uint8_t {
+    kRefUnspecified = 0,
+    kRefAgAgClKCl35M = 1,
+    kRefAgAgClKClSat = 2,
+    kRefAgAgClNaClSat = 3,
+    kRefHgHg2SO4 = 4,
+    kRefNHE = 5,
+    kRefSCE = 6,
+    kRefSSCE = 7,
+};
+
 // A list control that shows the electrodes (the cell-characteristics combo box). SelectIndex runs
 // the control's change handler, as a user's choice would.
 class IRefElectrodeChoice {

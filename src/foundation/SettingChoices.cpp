@@ -30,9 +30,9 @@ uint8_t StrToCurrentSign(const std::string& text) {
 
 std::string CurrentSetModeToStr(uint8_t value) {
     switch (value) {
-    case 1:
+    case kCurrentSetCOverN:
         return "C / N";
-    case 2:
+    case kCurrentSetCTimesN:
         return "C x N";
     default:
         return "I";
@@ -40,19 +40,19 @@ std::string CurrentSetModeToStr(uint8_t value) {
 }
 
 uint8_t StrToCurrentSetMode(const std::string& text) {
-    if (SameText(text, "C / N")) return 1;
-    if (SameText(text, "C x N")) return 2;
-    return 0;
+    if (SameText(text, "C / N")) return kCurrentSetCOverN;
+    if (SameText(text, "C x N")) return kCurrentSetCTimesN;
+    return kCurrentSetI;
 }
 
 std::string OpticalFilterToStr(uint8_t value) {
     switch (value) {
-    case 0:
-    case 3:
+    case kOpticalFilter400kHz:
+    case kOpticalFilter400kHzToo:
         return "400 kHz";
-    case 2:
+    case kOpticalFilter4kHz:
         return "4 kHz";
-    case 4:
+    case kOpticalFilter360Hz:
         return "360 Hz";
     default:
         return "36 kHz";
@@ -60,11 +60,11 @@ std::string OpticalFilterToStr(uint8_t value) {
 }
 
 uint8_t StrToOpticalFilter(const std::string& text) {
-    if (SameText(text, "400 kHz")) return 0;
-    if (SameText(text, "36 kHz")) return 1;
-    if (SameText(text, "4 kHz")) return 2;
-    if (SameText(text, "360 Hz")) return 4;
-    return 1;
+    if (SameText(text, "400 kHz")) return kOpticalFilter400kHz;
+    if (SameText(text, "36 kHz")) return kOpticalFilter36kHz;
+    if (SameText(text, "4 kHz")) return kOpticalFilter4kHz;
+    if (SameText(text, "360 Hz")) return kOpticalFilter360Hz;
+    return kOpticalFilter36kHz;
 }
 
 std::string OpticalGainToStr(uint8_t value) {
@@ -77,11 +77,11 @@ uint8_t StrToOpticalGain(const std::string& text) {
 
 std::string EweIFilterToStr(uint8_t value) {
     switch (value) {
-    case 0:
+    case kEweIFilter50kHz:
         return "50 kHz";
-    case 1:
+    case kEweIFilter1kHz:
         return "1 kHz";
-    case 2:
+    case kEweIFilter5Hz:
         return "5 Hz";
     default:
         return "<None>";
@@ -89,10 +89,10 @@ std::string EweIFilterToStr(uint8_t value) {
 }
 
 uint8_t StrToEweIFilter(const std::string& text) {
-    if (SameText(text, "50 kHz")) return 0;
-    if (SameText(text, "1 kHz")) return 1;
-    if (SameText(text, "5 Hz") || SameText(text, "1 Hz")) return 2;
-    return 3;
+    if (SameText(text, "50 kHz")) return kEweIFilter50kHz;
+    if (SameText(text, "1 kHz")) return kEweIFilter1kHz;
+    if (SameText(text, "5 Hz") || SameText(text, "1 Hz")) return kEweIFilter5Hz;
+    return kEweIFilterNone;
 }
 
 uint8_t StrToAnalogOutMode(const std::string& text) {
@@ -101,15 +101,15 @@ uint8_t StrToAnalogOutMode(const std::string& text) {
 
 std::string AnalogOutUnitName(uint8_t value) {
     switch (value) {
-    case 0:
+    case kAnalogOutVpA:
         return "V/A";
-    case 2:
+    case kAnalogOutVpuA:
         return AsciiMicro ? "V/uA"
                           : "V/\xB5"
                             "A";
-    case 3:
+    case kAnalogOutVpnA:
         return "V/nA";
-    case 4:
+    case kAnalogOutVppA:
         return "V/pA";
     default:
         return "V/mA";
@@ -118,16 +118,16 @@ std::string AnalogOutUnitName(uint8_t value) {
 
 uint8_t AnalogOutUnitIndex(const std::string& text, bool& ok) {
     ok = true;
-    if (text == "V/A") return 0;
-    if (text == "V/mA") return 1;
+    if (text == "V/A") return kAnalogOutVpA;
+    if (text == "V/mA") return kAnalogOutVpmA;
     if (text == "V/\xB5"
                 "A" ||
         text == "V/uA")
-        return 2;
-    if (text == "V/nA") return 3;
-    if (text == "V/pA") return 4;
+        return kAnalogOutVpuA;
+    if (text == "V/nA") return kAnalogOutVpnA;
+    if (text == "V/pA") return kAnalogOutVppA;
     ok = false;
-    return 1;
+    return kAnalogOutVpmA;
 }
 
 // ---------------------------------------------------------------------------------------------------

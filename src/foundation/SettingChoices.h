@@ -21,10 +21,18 @@ uint8_t StrToEdge(const std::string& text);
 std::string CurrentSignToStr(uint8_t value);
 uint8_t StrToCurrentSign(const std::string& text);
 // Current set mode: 1 "C / N", 2 "C x N", anything else "I" (read in any case; unknown -> 0).
+enum ECurrentSetMode : uint8_t { kCurrentSetI = 0, kCurrentSetCOverN = 1, kCurrentSetCTimesN = 2 };
 std::string CurrentSetModeToStr(uint8_t value);
 uint8_t StrToCurrentSetMode(const std::string& text);
 // Optical detector filter: 0 and 3 "400 kHz", 2 "4 kHz", 4 "360 Hz", 1 and above 4 "36 kHz"
 // (any case; "400 kHz" reads as 0, unknown -> 1).
+enum EOpticalFilter : uint8_t {
+    kOpticalFilter400kHz = 0,
+    kOpticalFilter36kHz = 1,
+    kOpticalFilter4kHz = 2,
+    kOpticalFilter400kHzToo = 3, // an older code of 400 kHz
+    kOpticalFilter360Hz = 4,
+};
 std::string OpticalFilterToStr(uint8_t value);
 uint8_t StrToOpticalFilter(const std::string& text);
 // Optical detector gain: 1 "x10", anything else "x1" (any case; only "x10" reads as 1).
@@ -32,6 +40,12 @@ std::string OpticalGainToStr(uint8_t value);
 uint8_t StrToOpticalGain(const std::string& text);
 // Ewe,I filtering: 0 "50 kHz", 1 "1 kHz", 2 "5 Hz", anything else "<None>" (any case; "1 Hz" also
 // reads as 2; unknown -> 3).
+enum EEweIFilter : uint8_t {
+    kEweIFilter50kHz = 0,
+    kEweIFilter1kHz = 1,
+    kEweIFilter5Hz = 2,
+    kEweIFilterNone = 3
+};
 std::string EweIFilterToStr(uint8_t value);
 uint8_t StrToEweIFilter(const std::string& text);
 // Analog output mode of an external device: "I/mA" (any case) 1, anything else 0.
@@ -39,6 +53,13 @@ uint8_t StrToAnalogOutMode(const std::string& text);
 // Analog output scale unit: 0 "V/A", 2 "V/\xB5" "A" ("V/uA" while AsciiMicro), 3 "V/nA", 4 "V/pA",
 // 1 and above 4 "V/mA". The index reader compares exactly, accepts both micro spellings, and gives 1
 // with ok false for a text not listed.
+enum EAnalogOutUnit : uint8_t {
+    kAnalogOutVpA = 0, // V/A
+    kAnalogOutVpmA = 1,
+    kAnalogOutVpuA = 2,
+    kAnalogOutVpnA = 3,
+    kAnalogOutVppA = 4,
+};
 std::string AnalogOutUnitName(uint8_t value);
 uint8_t AnalogOutUnitIndex(const std::string& text, bool& ok);
 

@@ -17,6 +17,9 @@ namespace lu::foundation {
 
 namespace {
 
+// The character codes the key handlers pass for the keys that are no characters.
+constexpr char kKeyBackspace = 8, kKeyReturn = 13, kKeyEscape = 27;
+
 // Shared by every control: the one in edit mode, the re-entry guard of its activation, and the switch
 // that keeps the inner box's change handling quiet while it is being set up.
 QPointer<TNumEdit> ActiveNumEdit;
@@ -97,8 +100,8 @@ void TLocalEdit::SetEditValue(double value) {
 }
 
 bool TLocalEdit::KeyPress(char& key) {
-    if (key == 13 || key == 27) {
-        if (key == 27)
+    if (key == kKeyReturn || key == kKeyEscape) {
+        if (key == kKeyEscape)
             SetEditValue(SavedValue);
         else
             CommitText();
@@ -130,11 +133,11 @@ void TLocalEdit::keyPressEvent(QKeyEvent* event) {
     bool plainKey = false;
     const Qt::KeyboardModifiers commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        key = 13;
+        key = kKeyReturn;
     } else if (event->key() == Qt::Key_Escape) {
-        key = 27;
+        key = kKeyEscape;
     } else if (event->key() == Qt::Key_Backspace) {
-        key = 8;
+        key = kKeyBackspace;
         plainKey = true;
     } else if (!event->text().isEmpty() && !(event->modifiers() & commandKeys) &&
                event->text()[0].unicode() >= 32) {
@@ -161,10 +164,10 @@ void TLocalEdit::keyPressEvent(QKeyEvent* event) {
         Owner->OnKeyPress(*Owner, key);
         if (!self || key == 0) return;
     }
-    if (!plainKey || key == 13 || key == 27) return;
+    if (!plainKey || key == kKeyReturn || key == kKeyEscape) return;
     if (key == typed)
         QLineEdit::keyPressEvent(event);
-    else if (key == 8)
+    else if (key == kKeyBackspace)
         backspace();
     else
         insert(platform::FromWin1252(std::string(1, key)));

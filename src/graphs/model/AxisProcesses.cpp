@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuUnits.h"
 #include "graphs/model/GraphOptions.h"
 
@@ -59,45 +60,45 @@ TExpressionParser* FormulaParser() {
 }
 
 bool AxisProcessIsIdentity(uint8_t code, uint16_t variableId) {
-    return code == 0 && !NegatedByConvention(variableId);
+    return code == kProcessNone && !NegatedByConvention(variableId);
 }
 
 bool ApplyAxisProcess(double& value, uint8_t code, const std::string& formula, uint16_t variableId) {
     try {
         if (NegatedByConvention(variableId)) value = -value;
         switch (code) {
-        case 0:
+        case kProcessNone:
             return true;
-        case 1:
+        case kProcessNegate:
             value = -value;
             return true;
-        case 2:
+        case kProcessAbs:
             value = std::fabs(value);
             return true;
-        case 3:
+        case kProcessInverse:
             if (IsZero(value)) return false;
             value = 1 / value;
             return true;
-        case 4:
+        case kProcessInverseSquare:
             if (IsZero(value)) return false;
             value = 1 / (value * value);
             return true;
-        case 5:
+        case kProcessSqrtAbs:
             value = std::sqrt(std::fabs(value));
             return true;
-        case 6:
+        case kProcessInverseSqrtAbs:
             if (IsZero(value)) return false;
             value = 1 / std::sqrt(std::fabs(value));
             return true;
-        case 7:
+        case kProcessLogAbs:
             if (IsZero(value)) return false;
             value = std::log10(std::fabs(value));
             return true;
-        case 8:
+        case kProcessLogSpacing:
             if (IsZero(value)) return false;
             value = std::fabs(value);
             return true;
-        case 9: {
+        case kProcessFormula: {
             double result = 0;
             std::string error;
             if (!EvaluateFormula(formula, value, result, error)) return false;
@@ -118,47 +119,48 @@ bool GetAxisProcessAffixes(uint8_t code, const std::string& formula, uint16_t va
     (void)formula;
     const std::string name = VarTitle(variableId);
     const bool nameHasBar = !name.empty() && name[0] == '|';
-    const bool bars = !nameHasBar && variableId != 4 && variableId != 32;
+    const bool bars =
+        !nameHasBar && variableId != datafiles::kVarTime_s && variableId != datafiles::kVarFreq_Hz;
     switch (code) {
-    case 0:
+    case kProcessNone:
         prefix = "";
         suffix = "";
         break;
-    case 1:
+    case kProcessNegate:
         prefix = "- ";
         suffix = "";
         break;
-    case 2:
+    case kProcessAbs:
         if (!nameHasBar) {
             prefix = "|";
             suffix = "|";
         }
         break;
-    case 3:
+    case kProcessInverse:
         prefix = "1/ ";
         suffix = "";
         break;
-    case 4:
+    case kProcessInverseSquare:
         prefix = "1/sqr (";
         suffix = ")";
         break;
-    case 5:
+    case kProcessSqrtAbs:
         prefix = bars ? "sqrt (|" : "sqrt (";
         suffix = bars ? "|)" : ")";
         break;
-    case 6:
+    case kProcessInverseSqrtAbs:
         prefix = bars ? "1/sqrt (|" : "1/sqrt (";
         suffix = bars ? "|)" : ")";
         break;
-    case 7:
+    case kProcessLogAbs:
         prefix = bars ? "log (|" : "log (";
         suffix = bars ? "|)" : ")";
         break;
-    case 8:
+    case kProcessLogSpacing:
         prefix = "";
         suffix = ", log spacing";
         break;
-    case 9:
+    case kProcessFormula:
         prefix = "f(";
         suffix = ")";
         break;
@@ -233,7 +235,7 @@ std::string ProcessComboItemText(const std::string& itemText, const std::string&
         code = std::stoi(itemText);
     } catch (...) {
     }
-    if (listClosed && code == 9) return formula;
+    if (listClosed && code == kProcessFormula) return formula;
     return FormatProcessTitle(code, axisName);
 }
 
@@ -247,7 +249,7 @@ void SelectProcessCode(foundation::IComboItems& combo, const std::string& axisNa
             selected = 0;
         }
     }
-    if (selected == 9) {
+    if (selected == kProcessFormula) {
         std::string expression = formula;
         const TFormulaEditor editor = GraphModelServices().FormulaEditor.Get();
         if (!editor || !editor(expression, axisName == "X")) {
@@ -256,7 +258,7 @@ void SelectProcessCode(foundation::IComboItems& combo, const std::string& axisNa
         }
         if (expression.size() > kFormulaTextCapacity) expression.resize(kFormulaTextCapacity);
         formula = expression;
-        code = 9;
+        code = kProcessFormula;
         return;
     }
     code = static_cast<uint8_t>(selected);

@@ -31,6 +31,20 @@ namespace lu::graphs {
 
 inline constexpr size_t kFormulaTextCapacity = 40;
 
+// The process codes of the table above, as stored in the axis styles.
+enum EAxisProcess : uint8_t {
+    kProcessNone = 0,
+    kProcessNegate = 1,
+    kProcessAbs = 2,
+    kProcessInverse = 3,
+    kProcessInverseSquare = 4,
+    kProcessSqrtAbs = 5,
+    kProcessInverseSqrtAbs = 6,
+    kProcessLogAbs = 7,
+    kProcessLogSpacing = 8,
+    kProcessFormula = 9,
+};
+
 // Creates the formula engine (C-style names switched off, variables "x" and "y"). Re-runnable.
 void InitialiseFormulaParser();
 void FinaliseFormulaParser();

@@ -31,14 +31,14 @@ float ColorAttenuationFactor() {
 
 EPenStyle PenStyleOfCode(uint8_t code) {
     switch (code) {
-    case 1:
+    case kPenDash:
         return EPenStyle::Dash;
-    case 2:
-    case 5:
+    case kPenDot:
+    case kPenSmallDot:
         return EPenStyle::Dot;
-    case 3:
+    case kPenDashDot:
         return EPenStyle::DashDot;
-    case 4:
+    case kPenDashDotDot:
         return EPenStyle::DashDotDot;
     default:
         return EPenStyle::Solid;
@@ -46,23 +46,23 @@ EPenStyle PenStyleOfCode(uint8_t code) {
 }
 
 void SetPenStyleCode(uint8_t code, TChartPen& pen) {
-    pen.SmallDots = code == 5;
+    pen.SmallDots = code == kPenSmallDot;
     pen.Style = PenStyleOfCode(code);
 }
 
 uint8_t GetPenStyleCode(const TChartPen& pen) {
-    if (pen.SmallDots) return 5;
+    if (pen.SmallDots) return kPenSmallDot;
     switch (pen.Style) {
     case EPenStyle::Dash:
-        return 1;
+        return kPenDash;
     case EPenStyle::Dot:
-        return 2;
+        return kPenDot;
     case EPenStyle::DashDot:
-        return 3;
+        return kPenDashDot;
     case EPenStyle::DashDotDot:
-        return 4;
+        return kPenDashDotDot;
     default:
-        return 0;
+        return kPenSolid;
     }
 }
 

@@ -28,6 +28,14 @@ void SetAppliedCurrentConv(bool on);
 float ColorAttenuationFactor();
 
 // Pen style codes: 0 "Solid", 1 "Dash", 2 "Dot", 3 "Dash Dot", 4 "Dash Dot Dot", 5 "Small Dot".
+enum EPenStyleCode : uint8_t {
+    kPenSolid = 0,
+    kPenDash = 1,
+    kPenDot = 2,
+    kPenDashDot = 3,
+    kPenDashDotDot = 4,
+    kPenSmallDot = 5,
+};
 enum class EPenStyle : uint8_t { Solid, Dash, Dot, DashDot, DashDotDot };
 struct TChartPen {
     EPenStyle Style = EPenStyle::Solid;

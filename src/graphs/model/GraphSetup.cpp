@@ -331,17 +331,17 @@ void InitGraphUnits(TGraphUnits& u) {
 void InitAxisStyle(TAxisStyle& style, int axisNumber) {
     style = TAxisStyle{};
     switch (axisNumber) {
-    case 1:
+    case kAxisX:
         style.Name = "X-Axis";
         style.ShortName = "X";
         style.DrawGrid = 1;
         break;
-    case 2:
+    case kAxisY1:
         style.Name = "Y1-Axis";
         style.ShortName = "Y1";
         style.DrawGrid = 1;
         break;
-    case 3:
+    case kAxisY2:
         style.Name = "Y2-Axis";
         style.ShortName = "Y2";
         style.DrawGrid = 0;

@@ -25,6 +25,12 @@
 
 namespace lu::graphs {
 
+// The chart's axes by number.
+enum EAxisNumber : int { kAxisX = 1, kAxisY1 = 2, kAxisY2 = 3 };
+
+// Legend dock positions (TChartLook::LegendDockPosition).
+enum ELegendDock : uint8_t { kLegendLeft = 0, kLegendRight = 1, kLegendTop = 2, kLegendBottom = 3 };
+
 inline constexpr size_t kGraphStyleSize = 381;
 inline constexpr size_t kChartLookSize = 375;
 inline constexpr size_t kGraphUnitsSize = 26;
@@ -192,8 +198,10 @@ struct TGraphSetup {
     int32_t TraceCount = 0;
     std::array<TTraceStyle, kMaxTraces> Traces{}; // trace i at [i - 1]
     // Axis 1 X, 2 Y1, 3 Y2 (anything else: X).
-    TAxisStyle& Axis(int number) { return number == 2 ? Y1Axis : number == 3 ? Y2Axis : XAxis; }
-    const TAxisStyle& Axis(int number) const { return number == 2 ? Y1Axis : number == 3 ? Y2Axis : XAxis; }
+    TAxisStyle& Axis(int number) { return number == kAxisY1 ? Y1Axis : number == kAxisY2 ? Y2Axis : XAxis; }
+    const TAxisStyle& Axis(int number) const {
+        return number == kAxisY1 ? Y1Axis : number == kAxisY2 ? Y2Axis : XAxis;
+    }
 };
 
 // Encoding, field by field, little-endian. Decoders read exactly the part's size.

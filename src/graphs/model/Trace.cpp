@@ -6,6 +6,7 @@
 
 #include "datafiles/FileAccess.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
 #include "foundation/LuUtils.h"
@@ -44,58 +45,59 @@ int CountBelow(const std::vector<int32_t>& sorted, int32_t value) {
 } // namespace
 
 void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColumns& t) {
+    using namespace datafiles;
     t.fill(-1);
     const int count = std::min<int>(header.NbVar, datafiles::kMaxFileVars);
     for (int k = 1; k <= count; ++k) {
         const int id = header.VarIds[static_cast<size_t>(k - 1)];
         const auto col = static_cast<int16_t>(k);
-        if (AreEquivVars(id, 4))
+        if (AreEquivVars(id, kVarTime_s))
             t[scTime] = col;
-        else if (AreEquivVars(id, 6))
+        else if (AreEquivVars(id, kVarEwe_V))
             t[scEwe] = col;
-        else if (id == 8 || (id != 11 && AreEquivVars(id, 8)))
+        else if (id == kVarI_mA || (id != kVarMeanI_mA && AreEquivVars(id, kVarI_mA)))
             t[scI] = col;
-        else if (id == 11)
+        else if (id == kVarMeanI_mA)
             t[scMeanI] = col;
-        else if (AreEquivVars(id, 1))
+        else if (AreEquivVars(id, kVarMode))
             t[scMode] = col;
-        else if (AreEquivVars(id, 24))
+        else if (AreEquivVars(id, kVarCycleNumber))
             t[scCycle] = col;
-        else if (AreEquivVars(id, 32))
+        else if (AreEquivVars(id, kVarFreq_Hz))
             t[scFreq] = col;
-        else if (AreEquivVars(id, 37))
+        else if (AreEquivVars(id, kVarReZ_Ohm))
             t[scReZ] = col;
-        else if (AreEquivVars(id, 38))
+        else if (AreEquivVars(id, kVarMinusImZ_Ohm))
             t[scMinusImZ] = col;
-        else if (AreEquivVars(id, 36))
+        else if (AreEquivVars(id, kVarAbsZ_Ohm))
             t[scModZ] = col;
-        else if (AreEquivVars(id, 35))
+        else if (AreEquivVars(id, kVarPhaseZ_deg))
             t[scPhaseZ] = col;
-        else if (id == 33)
+        else if (id == kVarAbsEwe_V)
             t[scAbsEwe] = col;
-        else if (id == 208)
+        else if (id == kVarShotNumber)
             t[scShot] = col;
-        else if (id == 209)
+        else if (id == kVarPadNumber)
             t[scPad] = col;
-        else if (id == 5)
+        else if (id == kVarControl_VmA)
             t[scControl] = col;
-        else if (id == 19)
+        else if (id == kVarControl_V)
             t[scControlV] = col;
-        else if (id == 20)
+        else if (id == kVarControl_mA)
             t[scControlI] = col;
-        else if (id == 7)
+        else if (id == kVarDq_mAh)
             t[scDq] = col;
     }
     for (int k = 1; k <= count; ++k) {
         const int id = header.VarIds[static_cast<size_t>(k - 1)];
         const auto col = static_cast<int16_t>(k);
-        if (t[scReZ] < 0 && AreEquivVars(id, 100))
+        if (t[scReZ] < 0 && AreEquivVars(id, kVarReZce_Ohm))
             t[scReZ] = col;
-        else if (t[scMinusImZ] < 0 && AreEquivVars(id, 101))
+        else if (t[scMinusImZ] < 0 && AreEquivVars(id, kVarMinusImZce_Ohm))
             t[scMinusImZ] = col;
-        else if (t[scModZ] < 0 && AreEquivVars(id, 99))
+        else if (t[scModZ] < 0 && AreEquivVars(id, kVarAbsZce_Ohm))
             t[scModZ] = col;
-        else if (t[scPhaseZ] < 0 && AreEquivVars(id, 98))
+        else if (t[scPhaseZ] < 0 && AreEquivVars(id, kVarPhaseZce_deg))
             t[scPhaseZ] = col;
     }
 }
@@ -354,8 +356,8 @@ void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& y
     TAxisStyle xs, ys;
     GetAxisStyles(xs, ys);
     const TGraphUnits units = GetUnitSettings();
-    if (xs.ProcessID == 0) xUnit = " " + GetVariableUnitText(units, Info.XVar, true);
-    if (ys.ProcessID == 0) yUnit = " " + GetVariableUnitText(units, Info.YVar, true);
+    if (xs.ProcessID == kProcessNone) xUnit = " " + GetVariableUnitText(units, Info.XVar, true);
+    if (ys.ProcessID == kProcessNone) yUnit = " " + GetVariableUnitText(units, Info.YVar, true);
     if (!xUnit.empty() || !yUnit.empty()) {
         auto trimmed = [](std::string s) {
             while (!s.empty() && s.front() == ' ')

@@ -10,6 +10,7 @@
 #include "datafiles/ProcessedFiles.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuException.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/AxisProcesses.h"
@@ -57,8 +58,8 @@ void ResolveVariable(const TFileVarRec& header, const TDataFileRec& rec, TReques
         return;
     }
     int p = 0;
-    if ((r.Variable == 19 || r.Variable == 20) && FindVarPosition(header, 5, p) &&
-        FindVarPosition(header, 1, p))
+    if ((r.Variable == kVarControl_V || r.Variable == kVarControl_mA) &&
+        FindVarPosition(header, kVarControl_VmA, p) && FindVarPosition(header, kVarMode, p))
         return;
     r.Missing = true;
 }
@@ -188,7 +189,8 @@ bool TTraceRebuilder::Run() {
     int32_t last = newCount - 1;
     if (last < start) return false;
     const TTraceParams& info0 = T.Info;
-    if (info0.XVar == 68 || info0.YVar == 68 || info0.XVar == 79 || info0.YVar == 79) {
+    if (info0.XVar == kVarIDelta_uA || info0.YVar == kVarIDelta_uA || info0.XVar == kVarEStep_V ||
+        info0.YVar == kVarEStep_V) {
         // Points come in pairs: an unfinished pair waits for its second point.
         if (start % 2) --start;
         if (last % 2 == 0) {
@@ -310,11 +312,11 @@ bool TTraceRebuilder::Run() {
     const int32_t expCode = T.FileRecord.ExpCode;
     const bool impedanceFile =
         catalogue::IsImpedanceTechnique(expCode) || IsEISVar(x.Variable) || IsEISVar(y.Variable);
-    const bool cycleBreaks = impedanceFile || x.Variable != 4;
+    const bool cycleBreaks = impedanceFile || x.Variable != kVarTime_s;
     const bool frequencyNeeded =
         frequencySelection ||
         (cols[scFreq] > 0 && (IsImpedanceVar(x.Variable) || IsImpedanceVar(y.Variable))) ||
-        x.Variable == 32 || y.Variable == 32 || y.Variable == 80;
+        x.Variable == kVarFreq_Hz || y.Variable == kVarFreq_Hz || y.Variable == kVarRp_Ohm;
     int32_t currentLoop = (f.Loops.Active && start > 0) ? LoopOfPoint(f.Loops.LoopIndexes, start - 1) : 0;
     const bool maxTime = MaxTimeDisplayed().IsDefined() && MaxTimeDisplayed().HasFile(T.FileRecord.FileName);
     const double maxTimeValue = maxTime ? MaxTimeDisplayed().GetMaxTime(T.FileRecord.FileName) : 0;
@@ -550,7 +552,7 @@ void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, ui
     }
     const auto& options = foundation::UserSettings();
     if (axis.Min != 0 || axis.Max != 0) {
-        if (variable == 4 && horizontal && !options.UnderSampleTrace && options.ScrollGraph &&
+        if (variable == kVarTime_s && horizontal && !options.UnderSampleTrace && options.ScrollGraph &&
             m.Count() >= options.ScrollGraphPoints && options.ScrollGraphPoints > 0 && !axis.Logarithmic) {
             const double span = axis.Max - axis.Min;
             bool movedUp = false;
@@ -577,7 +579,7 @@ void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, ui
             return;
         }
         if (T.Host->XExtended && options.ScrollGraph) return;
-        const double margin = variable == 4 ? 0.5 : 0.1;
+        const double margin = variable == kVarTime_s ? 0.5 : 0.1;
         double newMin = axis.Min, newMax = axis.Max;
         bool changed = false;
         if (dataMin <= axis.Min) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuUnits.h"
 #include "foundation/RefElectrodes.h"
 
@@ -126,7 +127,7 @@ std::string GetDisplayUnitText(uint16_t v, const TGraphUnits& u, const std::stri
             text = EnergyUnitName(u.Unit_energy);
             if (u.Unit_energy_div != 0) text += "/" + MassOrNoneUnitName(u.Unit_energy_div);
         }
-    } else if (v == 78 || v == 173) {
+    } else if (v == kVarCs2_uF2 || v == kVarCp2_uF2) {
         if (u.Use_unit_capacity) {
             text = CapacitanceUnitName(u.Unit_capacity) + "-2";
             if (u.Unit_capacity_div != 0) text += "." + PoweredAreaName(u.Unit_capacity_div, "4", "2");
@@ -227,7 +228,7 @@ void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file,
         static const double fromWh[] = {1e-3, 1, 1e3, 1e6, 0.0036, 3.6, 3600, 3.6e6};
         factor = u.Unit_energy < 8 ? fromWh[u.Unit_energy] : 1;
         Divide(factor, MassNormaliser(file, u.Unit_energy_div));
-    } else if (v == 78 || v == 173) {
+    } else if (v == kVarCs2_uF2 || v == kVarCp2_uF2) {
         if (!u.Use_unit_capacity) return;
         double f = FromMicroFarad(u.Unit_capacity);
         Divide(f, Normaliser(file, u.Unit_capacity_div));

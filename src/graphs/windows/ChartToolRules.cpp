@@ -7,14 +7,18 @@
 #include <utility>
 #include <stdexcept>
 
+#include "datafiles/VarIds.h"
+#include "graphs/model/AxisProcesses.h"
+
 namespace lu::graphs {
 
 bool IsLogAxisMode(uint8_t code) {
-    return code == 8;
+    return code == kProcessLogSpacing;
 }
 
 bool IsRpCompatibleAxes(int xVariable, int yVariable) {
-    return xVariable == 6 && (yVariable == 8 || yVariable == 11);
+    return xVariable == datafiles::kVarEwe_V &&
+           (yVariable == datafiles::kVarI_mA || yVariable == datafiles::kVarMeanI_mA);
 }
 
 double NextOneTwoFive(double value) {

@@ -11,6 +11,7 @@
 #include "foundation/LuUnits.h"
 #include "foundation/RefElectrodes.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/windows/AxisRules.h"
 #include "graphs/windows/ScreenRatio.h"
@@ -171,7 +172,7 @@ void AxisStyleToForm(const TAxisStyle& a, TAxisForm& f) {
     f.Max = a.Max;
     f.Scientific = a.ScientNotation != 0;
     f.Inverted = a.Inverted != 0;
-    f.ProcessOn = a.ProcessID != 0;
+    f.ProcessOn = a.ProcessID != kProcessNone;
     f.ProcessItem = a.ProcessID >= 1 && a.ProcessID <= 9 ? a.ProcessID - 1 : 0;
     f.Formula = a.ProcessExpr.Str();
     f.Grid = a.DrawGrid != 0;
@@ -196,7 +197,7 @@ void FormToAxisStyle(const TAxisForm& f, TAxisStyle& a) {
     a.DrawGrid = f.Grid ? 1 : 0;
     a.GridColor = f.GridColor;
     a.GridStyle = static_cast<uint8_t>(f.GridStyle >= 0 && f.GridStyle <= 5 ? f.GridStyle : 0);
-    if (a.ProcessID == 8) { // logarithmic spacing needs a positive range
+    if (a.ProcessID == kProcessLogSpacing) { // logarithmic spacing needs a positive range
         if (a.Min < 0 && a.Max < 0) {
             a.Min = 1;
             a.Max = 10;
@@ -215,12 +216,12 @@ std::string ShortestFloatText(double value) {
 
 bool CheckAxisScale(const TAxisForm& f, int axisNumber, std::string& message) {
     if (!f.Visible || !f.ManualScale) return true;
-    const std::string name = axisNumber == 1   ? "X-axis"
-                             : axisNumber == 2 ? "Y1-axis"
-                             : axisNumber == 3 ? "Y2-axis"
-                                               : "Axis";
+    const std::string name = axisNumber == kAxisX    ? "X-axis"
+                             : axisNumber == kAxisY1 ? "Y1-axis"
+                             : axisNumber == kAxisY2 ? "Y2-axis"
+                                                     : "Axis";
     if (f.Max > f.Min) {
-        if (!(f.ProcessOn && f.ProcessItem == 7)) return true;
+        if (!(f.ProcessOn && f.ProcessItem + 1 == kProcessLogSpacing)) return true;
         if (!(f.Max > 0)) {
             message = name + " scale error : maximum=" + ShortestFloatText(f.Max) +
                       " must be > 0 in logarithm mode !";

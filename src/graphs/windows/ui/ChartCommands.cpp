@@ -13,10 +13,12 @@
 #include <limits>
 #include <tuple>
 
+#include "datafiles/VarIds.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/Services.h"
+#include "graphs/windows/ChartCommandIds.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -111,8 +113,11 @@ void TTeeGraph::ConnectCommandItems() {
         if (QAction* a = Popup2D->findChild<QAction*>(QString("mnuLoadSettingsOnChannel_%1").arg(k)))
             connect(a, &QAction::triggered, this, [this, k] { mnuLoadSettingsOnChannelClick(k); });
 
-    const std::pair<const char*, uint8_t> modes[] = {
-        {"mnuScroll", 1}, {"mnuSelection", 2}, {"mnuZoomPlus", 3}, {"mnuZoomMinus", 4}, {"mnuCursorSnap", 5}};
+    const std::pair<const char*, uint8_t> modes[] = {{"mnuScroll", kMouseScroll},
+                                                     {"mnuSelection", kMouseSelection},
+                                                     {"mnuZoomPlus", kMouseZoomIn},
+                                                     {"mnuZoomMinus", kMouseZoomOut},
+                                                     {"mnuCursorSnap", kMouseCursor}};
     for (auto [name, mode] : modes)
         if (QAction* a = Popup2D->findChild<QAction*>(QString::fromLatin1(name)))
             connect(a, &QAction::triggered, this, [this, mode = mode] {
@@ -160,66 +165,66 @@ void TTeeGraph::ConnectCommandItems() {
 void TTeeGraph::FunctionExecute(uint8_t n) {
     try {
         switch (n) {
-        case 0:
+        case kChartZoomBack:
             return mnuZoomBackClick();
-        case 1:
+        case kChartAddGraph:
             return mnuAddGraphClick();
-        case 2:
+        case kChartRemoveGraph:
             return mnuRemoveGraphClick();
-        case 3:
+        case kChartShowAllPoints:
             return mnuShowAllPtsClick();
-        case 4:
+        case kChartHideSelectedPoints:
             return mnuHideSelectedPtsClick();
-        case 5: // the copy, print, LOG and report commands come with their own windows
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
-        case 12:
-        case 13:
-        case 30:
-        case 32:
+        case kChartCopyGraph: // the copy, print, LOG and report commands come with their own windows
+        case kChartCopyGraphAdvanced:
+        case kChartCopyData:
+        case kChartCopyZData:
+        case kChartCopyEITData:
+        case kChartPrint:
+        case kChartLog:
+        case kChartReport:
+        case kChartPasteComment:
+        case kChartAdvancedProperties:
             return;
-        case 11:
+        case kChartGraphProperties:
             if (QAction* a = Popup2D->findChild<QAction*>("mnuGraphProperties")) a->trigger();
             return;
-        case 14:
+        case kChartFilesSelection:
             return mnuFilesSelectionClick();
-        case 15:
+        case kChartLoadFiles:
             return mnuLoadFilesClick();
-        case 16:
+        case kChartAddFiles:
             return mnuAddFilesClick();
-        case 17:
+        case kChartAutoScaleX:
             return mnuAutoScaleXClick();
-        case 18:
+        case kChartAutoScaleY1:
             return mnuAutoScaleY1Click();
-        case 19:
+        case kChartAutoScaleY2:
             return mnuAutoScaleY2Click();
-        case 20:
+        case kChartAutoScaleXY:
             return mnuAutoScaleXYClick();
-        case 23:
+        case kChartHideOCVPoints:
             if (QAction* a = Popup2D->findChild<QAction*>("mnuHideOCVpoints")) {
                 a->setChecked(!a->isChecked());
                 mnuHideOCVpointsClick();
             }
             return;
-        case 24:
+        case kChartFillRepresentations:
             if (Host) Host->FillRepresentationList();
             return;
-        case 25:
+        case kChartApplyRepresentation:
             if (Host) ApplyRepresentationByName(Host->RepresentationText());
             return;
-        case 31:
+        case kChartEditSurfaceMass:
             if (TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr)
                 if (auto editor = GraphModelServices().SurfaceMassEditor.Get()) {
                     foundation::TDataFileRec file = t->FileRecord();
                     editor(file);
                 }
             return;
-        case 33:
+        case kChartSaveDataFileAs:
             return mnuSaveDataFileAsClick();
-        case 34:
+        case kChartRemoveTrace:
             return mnuRemoveTraceClick();
         default:
             foundation::ReportMessageDefault(
@@ -234,22 +239,22 @@ void TTeeGraph::FunctionExecute(uint8_t n) {
 bool TTeeGraph::IsFunctionEnabled(uint8_t n) const {
     const TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr;
     switch (n) {
-    case 0:
+    case kChartZoomBack:
         return Zoom2D && Zoom2D->CanZoomBack();
-    case 1:
+    case kChartAddGraph:
         return Host && Host->GraphIndex(this) >= 0 && Host->GraphCount() < 4 && !Show3D;
-    case 2:
+    case kChartRemoveGraph:
         return Host && Host->GraphIndex(this) >= 0 && Host->ActiveGraphSlot() >= 2 && !Show3D;
-    case 3:
+    case kChartShowAllPoints:
         return t && t->ModelTrace().HasHiddenPoints();
-    case 4:
+    case kChartHideSelectedPoints:
         return t && t->ModelTrace().HasSelection();
-    case 5:
-    case 6:
-    case 7:
-    case 21:
+    case kChartCopyGraph:
+    case kChartCopyGraphAdvanced:
+    case kChartCopyData:
+    case kChartWithTraces21:
         return TraceCount() > 0;
-    case 8: {
+    case kChartCopyZData: {
         if (!t) return false;
         if (catalogue::IsImpedanceTechnique(t->FileRecord().ExpCode)) return true;
         const auto& v = t->FileVars();
@@ -258,16 +263,16 @@ bool TTeeGraph::IsFunctionEnabled(uint8_t n) const {
                 if (v.VarIds[static_cast<size_t>(i)] == id) return true;
             return false;
         };
-        return has(32) && has(37) && has(38);
+        return has(datafiles::kVarFreq_Hz) && has(datafiles::kVarReZ_Ohm) && has(datafiles::kVarMinusImZ_Ohm);
     }
-    case 9: {
+    case kChartCopyEITData: {
         if (!t) return false;
         const TStandardColumns& c = t->ModelTrace().StandardColumns;
         return c[scTime] > 0 && c[scEwe] > 0 && (c[scI] > 0 || c[scMeanI] > 0);
     }
-    case 23:
+    case kChartHideOCVPoints:
         return Controler2D && Controler2D->Current().Style.HideOCVpts != 0;
-    case 32:
+    case kChartAdvancedProperties:
         return foundation::UserSettings().ShowGraphAdvanced;
     default:
         return false;

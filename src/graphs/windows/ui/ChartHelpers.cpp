@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <array>
 
+#include "graphs/model/GraphOptions.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "platform/ui/QtText.h"
 
@@ -37,14 +38,14 @@ uint32_t StoredFromColor(const QColor& color) {
 
 Qt::PenStyle QtPenStyleOfCode(int code) {
     switch (code) {
-    case 1:
+    case kPenDash:
         return Qt::DashLine;
-    case 2:
-    case 5:
+    case kPenDot:
+    case kPenSmallDot:
         return Qt::DotLine;
-    case 3:
+    case kPenDashDot:
         return Qt::DashDotLine;
-    case 4:
+    case kPenDashDotDot:
         return Qt::DashDotDotLine;
     default:
         return Qt::SolidLine;

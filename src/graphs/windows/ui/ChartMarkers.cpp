@@ -21,27 +21,27 @@ QCPScatterStyle MarkerScatterStyle(uint8_t code, bool hollow, const QColor& colo
     const QPen pen(color);
     const QBrush brush = hollow ? QBrush() : QBrush(color);
     switch (code) {
-    case 1:
+    case kMarkerCircle:
         return QCPScatterStyle(QCPScatterStyle::ssCircle, pen, brush, size);
-    case 2:
+    case kMarkerTriangle:
         return QCPScatterStyle(QCPScatterStyle::ssTriangle, pen, brush, size);
-    case 3:
+    case kMarkerDownTriangle:
         return QCPScatterStyle(QCPScatterStyle::ssTriangleInverted, pen, brush, size);
-    case 4:
+    case kMarkerCross:
         return QCPScatterStyle(QCPScatterStyle::ssPlus, pen, brush, size);
-    case 5:
+    case kMarkerDiagonalCross:
         return QCPScatterStyle(QCPScatterStyle::ssCross, pen, brush, size);
-    case 6:
+    case kMarkerStar:
         return QCPScatterStyle(QCPScatterStyle::ssStar, pen, brush, size);
-    case 7:
+    case kMarkerDiamond:
         return QCPScatterStyle(QCPScatterStyle::ssDiamond, pen, brush, size);
-    case 8:
+    case kMarkerSmallDot:
         return QCPScatterStyle(QCPScatterStyle::ssDisc, pen, QBrush(color), std::max(2.0, size / 3));
-    case 9:
+    case kMarkerNone:
         return QCPScatterStyle(QCPScatterStyle::ssNone);
-    case 10:
-    case 11: {
-        QCPScatterStyle style(SideTriangle(code == 10), pen, brush, size);
+    case kMarkerLeftTriangle:
+    case kMarkerRightTriangle: {
+        QCPScatterStyle style(SideTriangle(code == kMarkerLeftTriangle), pen, brush, size);
         return style;
     }
     default:

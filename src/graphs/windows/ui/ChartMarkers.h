@@ -8,6 +8,21 @@
 
 namespace lu::graphs {
 
+enum EMarkerCode : uint8_t {
+    kMarkerRectangle = 0,
+    kMarkerCircle = 1,
+    kMarkerTriangle = 2,
+    kMarkerDownTriangle = 3,
+    kMarkerCross = 4,
+    kMarkerDiagonalCross = 5,
+    kMarkerStar = 6,
+    kMarkerDiamond = 7,
+    kMarkerSmallDot = 8,
+    kMarkerNone = 9,
+    kMarkerLeftTriangle = 10,
+    kMarkerRightTriangle = 11,
+};
+
 QCPScatterStyle MarkerScatterStyle(uint8_t code, bool hollow, const QColor& color, double size);
 
 } // namespace lu::graphs

@@ -19,6 +19,7 @@
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ChartCommandIds.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -35,13 +36,13 @@ struct TModeCursor {
 
 TModeCursor CursorOfMode(uint8_t mode) {
     switch (mode) {
-    case 2:
+    case kMouseSelection:
         return {104, "FREE_ZONE", Qt::CrossCursor};
-    case 3:
+    case kMouseZoomIn:
         return {103, "ZOOMIN", Qt::PointingHandCursor};
-    case 4:
+    case kMouseZoomOut:
         return {102, "ZOOMOUT", Qt::UpArrowCursor};
-    case 5:
+    case kMouseCursor:
         return {112, "DEFAULT", Qt::ArrowCursor};
     default:
         return {105, "MOVE", Qt::SizeAllCursor};
@@ -92,12 +93,12 @@ void TTeeGraph::InstallEventFilters() {
 }
 
 uint8_t TTeeGraph::CurrentMouseMode() const {
-    const uint8_t mode = Host ? Host->MouseMode() : 1;
-    return mode >= 1 && mode <= 5 ? mode : 1;
+    const uint8_t mode = Host ? Host->MouseMode() : kMouseScroll;
+    return mode >= kMouseScroll && mode <= kMouseCursor ? mode : kMouseScroll;
 }
 
 void TTeeGraph::SetMouseMode(uint8_t mode) {
-    if (mode < 1 || mode > 5) mode = 1;
+    if (mode < kMouseScroll || mode > kMouseCursor) mode = kMouseScroll;
     const TModeCursor c = CursorOfMode(mode);
     for (QCustomPlot* chart : {Chart2D, Chart3D}) {
         chart->setCursor(c.Shape);
@@ -105,16 +106,16 @@ void TTeeGraph::SetMouseMode(uint8_t mode) {
         chart->setProperty("luCursorName", c.Name);
     }
     ApplyMouseMode(false);
-    SetCursorToolActive(mode == 5, true, true);
+    SetCursorToolActive(mode == kMouseCursor, true, true);
 }
 
 void TTeeGraph::ApplyMouseMode(bool arrowDrag) {
     if (!Chart2D || !Controler2D) return;
     const uint8_t mode = CurrentMouseMode();
     // Mode 3: the chart draws the zoom rectangle (the graph zooms on its release).
-    Chart2D->setSelectionRectMode(mode == 3 && !arrowDrag ? QCP::srmCustom : QCP::srmNone);
+    Chart2D->setSelectionRectMode(mode == kMouseZoomIn && !arrowDrag ? QCP::srmCustom : QCP::srmNone);
     bool horizontal = false, y1 = false, y2 = false;
-    if (mode == 1 && !arrowDrag) {
+    if (mode == kMouseScroll && !arrowDrag) {
         const bool single = Traces2D && Traces2D->Count() == 1 && Traces2D->At(0)->FilePointCount() == 1;
         horizontal = !IsLogAxis(Chart2D->xAxis) && !single;
         y1 = Chart2D->yAxis->visible() && !IsLogAxis(Chart2D->yAxis) && !single;
@@ -171,8 +172,8 @@ bool TTeeGraph::eventFilter(QObject* watched, QEvent* event) {
         } else if (watched == Chart3D && event->type() == QEvent::MouseButtonPress) {
             if (Host) Host->SetActiveGraph(this);
             const uint8_t mode = CurrentMouseMode();
-            if (mode == 3 || mode == 4) { // the 3D view's zoom
-                const int zoom = Chart3D->property("luZoom3D").toInt() + (mode == 3 ? 10 : -10);
+            if (mode == kMouseZoomIn || mode == kMouseZoomOut) { // the 3D view's zoom
+                const int zoom = Chart3D->property("luZoom3D").toInt() + (mode == kMouseZoomIn ? 10 : -10);
                 Chart3D->setProperty("luZoom3D", zoom);
             }
         }
@@ -222,18 +223,18 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
     }
     const uint8_t mode = CurrentMouseMode();
     PressInPlot = true;
-    if (mode == 5) return; // the cursor's values: pinned as a comment by the comments
-    if (mode == 4) {
+    if (mode == kMouseCursor) return; // the cursor's values: pinned as a comment by the comments
+    if (mode == kMouseZoomOut) {
         Zoom2D->ZoomAtPoint(p, false);
         ReplotChart(Chart2D);
         return;
     }
-    if (mode == 2) {
+    if (mode == kMouseSelection) {
         SelectionPtr->StartRectangle(p.x(), p.y());
         ReplotChart(Chart2D);
         return;
     }
-    if (mode == 1) {
+    if (mode == kMouseScroll) {
         // A press on a trace selects it.
         if (QCPAbstractPlottable* hit = Chart2D->plottableAt(p, false)) {
             for (int k = 0; Traces2D && k < Traces2D->Count(); ++k)
@@ -269,7 +270,7 @@ void TTeeGraph::ChartMouseMove(QMouseEvent* e) {
             ReplotChart(Chart2D);
         } else if (DraggedCursor >= 0) {
             MoveCursor(p.x(), p.y(), DraggedCursor);
-        } else if (CurrentMouseMode() == 2 && (e->buttons() & Qt::LeftButton)) {
+        } else if (CurrentMouseMode() == kMouseSelection && (e->buttons() & Qt::LeftButton)) {
             SelectionPtr->ResizeRectangle(p.x(), p.y());
             ReplotChart(Chart2D);
         } else if (CursorTool) {
@@ -293,7 +294,7 @@ void TTeeGraph::ChartMouseUp(QMouseEvent* e) {
     KeepLegendInView();
     // Mouse-up after a press and release at the same place: a click (the double click's clock).
     if ((p - PressPoint).manhattanLength() < 3) LastClickTick = TickClock ? TickClock() : MonotonicMs();
-    if (mode == 3 && PressInPlot && DraggedCursor < 0 && InChartRect(p.x(), p.y())) {
+    if (mode == kMouseZoomIn && PressInPlot && DraggedCursor < 0 && InChartRect(p.x(), p.y())) {
         const int dx = std::abs(p.x() - DownPoint.x()), dy = std::abs(p.y() - DownPoint.y());
         if (dx < 6 && dy < 6) {
             Zoom2D->ZoomAtPoint(p, true);
@@ -306,18 +307,19 @@ void TTeeGraph::ChartMouseUp(QMouseEvent* e) {
         }
         ReplotChart(Chart2D);
     }
-    if (mode == 2 && DraggedCursor < 0) {
+    if (mode == kMouseSelection && DraggedCursor < 0) {
         if (SelectionPtr->IsRectangleActive()) SelectionPtr->ResizeRectangle(p.x(), p.y());
         SelectPointsInRectangle();
         if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
         ReplotChart(Chart2D);
     }
-    if (mode == 1 && PressInPlot && p != DownPoint && DraggedCursor < 0) Controler2D->ClearAutoScaleFlags();
+    if (mode == kMouseScroll && PressInPlot && p != DownPoint && DraggedCursor < 0)
+        Controler2D->ClearAutoScaleFlags();
     PressInPlot = false;
     if (DraggedCursor >= 0) EndCursorDrag(p.x(), p.y(), DraggedCursor);
     if (DblClickPending) {
         DblClickPending = false;
-        if (mode == 1)
+        if (mode == kMouseScroll)
             if (QAction* a = Popup2D->findChild<QAction*>("mnuGraphProperties")) a->trigger();
     }
     RestoreXFollow();
@@ -340,7 +342,8 @@ bool TTeeGraph::ApplicationEvent(QWidget* receiver, QEvent* e) {
     if (Show3D) return false;
     const uint8_t mode = CurrentMouseMode();
     if (e->type() == QEvent::KeyRelease) {
-        if (mode != 5 && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) SetCursorToolActive(false, true, true);
+        if (mode != kMouseCursor && !static_cast<QKeyEvent*>(e)->isAutoRepeat())
+            SetCursorToolActive(false, true, true);
         return false;
     }
     if (!IsMouseOverGraph()) return false;
@@ -353,18 +356,18 @@ bool TTeeGraph::ApplicationEvent(QWidget* receiver, QEvent* e) {
     const bool keypad = k->modifiers() & Qt::KeypadModifier;
     switch (k->key()) {
     case Qt::Key_Shift:
-        if (mode != 5) SetCursorToolActive(true, true, true);
+        if (mode != kMouseCursor) SetCursorToolActive(true, true, true);
         break;
     case Qt::Key_Left:
     case Qt::Key_Right:
-        if (mode == 5)
+        if (mode == kMouseCursor)
             MoveCursorPoint(k->key() == Qt::Key_Left ? -1 : 1);
         else
             Controler2D->ScrollAxes(true, false, k->key() == Qt::Key_Left);
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:
-        if (mode != 5) Controler2D->ScrollAxes(false, true, k->key() == Qt::Key_Down);
+        if (mode != kMouseCursor) Controler2D->ScrollAxes(false, true, k->key() == Qt::Key_Down);
         break;
     case Qt::Key_Plus:
     case Qt::Key_Minus:
@@ -409,7 +412,7 @@ void TTeeGraph::RestoreXFollow() {
         Controler2D->Current().XAxis.AutoScale)
         return;
     const uint8_t mode = CurrentMouseMode();
-    if (mode == 2 || mode == 5) return;
+    if (mode == kMouseSelection || mode == kMouseCursor) return;
     for (int i = 0; i < Traces2D->Count(); ++i) {
         double lo = 0, hi = 0;
         if (!Traces2D->At(i)->DataRange(true, lo, hi)) continue;
@@ -427,19 +430,19 @@ void TTeeGraph::mnuZoomBackClick() {
 }
 
 void TTeeGraph::mnuAutoScaleXYClick() {
-    Controler2D->AutoScale(1);
+    Controler2D->AutoScale(TGraphSetupControler::kAutoScaleAll);
 }
 
 void TTeeGraph::mnuAutoScaleXClick() {
-    Controler2D->AutoScale(2);
+    Controler2D->AutoScale(TGraphSetupControler::kAutoScaleX);
 }
 
 void TTeeGraph::mnuAutoScaleY1Click() {
-    Controler2D->AutoScale(3);
+    Controler2D->AutoScale(TGraphSetupControler::kAutoScaleY1);
 }
 
 void TTeeGraph::mnuAutoScaleY2Click() {
-    Controler2D->AutoScale(4);
+    Controler2D->AutoScale(TGraphSetupControler::kAutoScaleY2);
 }
 
 } // namespace lu::graphs

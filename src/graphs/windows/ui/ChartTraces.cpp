@@ -59,9 +59,9 @@ void TChartTraces::RefreshSelection() {
 
 bool TChartTraces::UsesAxis(int axisNumber) const {
     for (const auto& t : Items) {
-        if (axisNumber == 1) return true;
-        if (axisNumber == 2 && !t->OnY2()) return true;
-        if (axisNumber == 3 && t->OnY2()) return true;
+        if (axisNumber == kAxisX) return true;
+        if (axisNumber == kAxisY1 && !t->OnY2()) return true;
+        if (axisNumber == kAxisY2 && t->OnY2()) return true;
     }
     return false;
 }

@@ -35,6 +35,7 @@
 #include "foundation/LuUnits.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphOptions.h"
+#include "graphs/windows/ChartCommandIds.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/Services.h"
 #include "graphs/windows/ui/ChartHelpers.h"
@@ -718,7 +719,8 @@ QWidget* TGraphPropertiesWin::BuildUnitsPage() {
     // The surface and mass editor runs on the active graph as its command; it is not part of this
     // dialog, and the setup shown here is not touched by it.
     // The active graph's surface and mass command; the dialog stays open.
-    connect(bEditSurfMass, &QPushButton::clicked, this, [] { GraphWinManager().ExecuteOnActiveGraph(31); });
+    connect(bEditSurfMass, &QPushButton::clicked, this,
+            [] { GraphWinManager().ExecuteOnActiveGraph(kChartEditSurfaceMass); });
     return page;
 }
 
@@ -1203,7 +1205,7 @@ namespace {
 
 bool SameAxisProcess(const TAxisStyle& a, const TAxisStyle& b) {
     if (a.ProcessID != b.ProcessID || a.Inverted != b.Inverted) return false;
-    return a.ProcessID != 9 || a.ProcessExpr.Str() == b.ProcessExpr.Str();
+    return a.ProcessID != kProcessFormula || a.ProcessExpr.Str() == b.ProcessExpr.Str();
 }
 
 } // namespace
@@ -1222,7 +1224,7 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
         controler.RefreshTraceTitles();
     }
     if (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale)
-        controler.AutoScale(1);
+        controler.AutoScale(TGraphSetupControler::kAutoScaleAll);
     else if (rebuild)
         controler.ApplySetup(controler.Current(), true); // the manual ranges over the rebuilt traces
 }

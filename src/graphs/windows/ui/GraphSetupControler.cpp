@@ -7,6 +7,7 @@
 
 #include "foundation/LuUtils.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/windows/ChartToolRules.h"
 #include "graphs/windows/ScreenRatio.h"
@@ -259,13 +260,13 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
         inset->setInsetPlacement(0, QCPLayoutInset::ipBorderAligned);
         Qt::Alignment align = Qt::AlignRight | Qt::AlignTop;
         switch (look.LegendDockPosition) {
-        case 0:
+        case kLegendLeft:
             align = Qt::AlignLeft | Qt::AlignTop;
             break;
-        case 2:
+        case kLegendTop:
             align = Qt::AlignHCenter | Qt::AlignTop;
             break;
-        case 3:
+        case kLegendBottom:
             align = Qt::AlignHCenter | Qt::AlignBottom;
             break;
         default:
@@ -303,18 +304,18 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
 
 void TGraphSetupControler::ShowAxesInUse() {
     if (!Traces) return;
-    for (int n = 1; n <= 3; ++n)
+    for (int n = kAxisX; n <= kAxisY2; ++n)
         if (QCPAxis* axis = AxisOfNumber(n); axis && Traces->UsesAxis(n)) axis->setVisible(true);
 }
 
 QCPAxis* TGraphSetupControler::AxisOfNumber(int number) const {
     if (!ChartPlot) return nullptr;
     switch (number) {
-    case 1:
+    case kAxisX:
         return ChartPlot->xAxis;
-    case 2:
+    case kAxisY1:
         return ChartPlot->yAxis;
-    case 3:
+    case kAxisY2:
         return ChartPlot->yAxis2;
     default:
         return nullptr;
@@ -356,7 +357,7 @@ void TGraphSetupControler::ReadAxisStyle(int axisNumber, TAxisStyle& style) {
     const QVariant start = axis->property(kStartPos), end = axis->property(kEndPos);
     if (start.isValid()) s.StartPos = start.toDouble();
     if (end.isValid()) s.EndPos = end.toDouble();
-    const QCPAxis* titled = (axisNumber == 1 && StackRect) ? StackRect->axis(QCPAxis::atBottom) : axis;
+    const QCPAxis* titled = (axisNumber == kAxisX && StackRect) ? StackRect->axis(QCPAxis::atBottom) : axis;
     std::string title = platform::ToWin1252(titled->label());
     title.erase(std::remove(title.begin(), title.end(), '\r'), title.end());
     s.Title = Trimmed(title).substr(0, 100);
@@ -405,10 +406,10 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
         Setup.Axis(number).AutoScale = style.AutoScale;
         Setup.Axis(number).AutoScroll = style.AutoScroll;
         if (style.AutoScale)
-            AutoScale(number + 1);
+            AutoScale(AutoScaleOfAxis(number));
         else
             axis->setRange(style.Min, style.Max);
-        const bool log = style.ProcessID == 8;
+        const bool log = style.ProcessID == kProcessLogSpacing;
         if (log && !IsLog(axis)) {
             if (auto r = LogSpacingRange({axis->range().lower, axis->range().upper}, style.Max))
                 axis->setRange(r->Min, r->Max);
@@ -608,7 +609,7 @@ void TGraphSetupControler::RefreshTraceTitles() {
     // The axis titles: from the selected trace where it is drawn, else from the first trace there.
     auto traceOn = [&](int axisNumber) -> TChartTrace* {
         auto fits = [axisNumber](const TChartTrace* t) {
-            return axisNumber == 1 || (axisNumber == 3) == t->OnY2();
+            return axisNumber == kAxisX || (axisNumber == kAxisY2) == t->OnY2();
         };
         if (selected && fits(selected)) return selected;
         for (int i = 0; i < Traces->Count(); ++i)
@@ -757,7 +758,7 @@ void TGraphSetupControler::AutoScale(int mode) {
     const bool equal = Setup.Style.XY1prop != 0;
     if (equal) ChartPlot->setUpdatesEnabled(false);
     switch (mode) {
-    case 1: {
+    case kAutoScaleAll: {
         if (OnFullAutoScale) OnFullAutoScale();
         for (QCPAxis* axis : {ChartPlot->xAxis, ChartPlot->yAxis, ChartPlot->yAxis2}) {
             SetAxisSingleValue(axis, 0);
@@ -768,15 +769,15 @@ void TGraphSetupControler::AutoScale(int mode) {
         Setup.Y2Axis.AutoScale = 1;
         break;
     }
-    case 2:
+    case kAutoScaleX:
         FitAxisToVisiblePoints(ChartPlot->xAxis);
         Setup.XAxis.AutoScale = Setup.XAxis.AutoScroll ? 0 : 1;
         break;
-    case 3:
+    case kAutoScaleY1:
         FitAxisToVisiblePoints(ChartPlot->yAxis);
         Setup.Y1Axis.AutoScale = 1;
         break;
-    case 4:
+    case kAutoScaleY2:
         FitAxisToVisiblePoints(ChartPlot->yAxis2);
         Setup.Y2Axis.AutoScale = 1;
         break;
@@ -788,9 +789,9 @@ void TGraphSetupControler::AutoScale(int mode) {
         ApplyEqualScale(false, false);
         ChartPlot->setUpdatesEnabled(true);
     }
-    if (mode == 1 || mode == 2) MarkAutomaticRange(ChartPlot->xAxis);
-    if (mode == 1 || mode == 3) MarkAutomaticRange(ChartPlot->yAxis);
-    if (mode == 1 || mode == 4) MarkAutomaticRange(ChartPlot->yAxis2);
+    if (mode == kAutoScaleAll || mode == kAutoScaleX) MarkAutomaticRange(ChartPlot->xAxis);
+    if (mode == kAutoScaleAll || mode == kAutoScaleY1) MarkAutomaticRange(ChartPlot->yAxis);
+    if (mode == kAutoScaleAll || mode == kAutoScaleY2) MarkAutomaticRange(ChartPlot->yAxis2);
 }
 
 void TGraphSetupControler::ClearAutoScaleFlags() {

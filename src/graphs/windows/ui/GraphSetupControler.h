@@ -95,6 +95,9 @@ public:
     void ApplyRepresentation(const TGraphRepresentation& representation);
     void Apply(const TGraphSetup* setup, const TGraphRepresentation* representation);
 
+    // Autoscale modes: every axis, or one axis (its number + 1).
+    enum EAutoScale : int { kAutoScaleAll = 1, kAutoScaleX = 2, kAutoScaleY1 = 3, kAutoScaleY2 = 4 };
+    static int AutoScaleOfAxis(int axisNumber) { return axisNumber + 1; }
     void AutoScale(int mode);
     void ClearAutoScaleFlags();
     void TakeAutoScaleFlags(bool& x, bool& y1, bool& y2);

@@ -11,6 +11,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphSetupList.h"
+#include "graphs/windows/ChartCommandIds.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
@@ -88,7 +89,7 @@ bool TTeeGraphWinManager::IsFitRunning() const {
 }
 
 void TTeeGraphWinManager::SetMouseMode(int mode) {
-    if (mode < 1 || mode > 5) mode = 1;
+    if (mode < kMouseScroll || mode > kMouseCursor) mode = kMouseScroll;
     if (GraphFrameWin) GraphFrameWin->SetMouseMode(static_cast<uint8_t>(mode));
     UpdateActiveToolbar();
 }
@@ -396,7 +397,7 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                         stop = true;
                         break;
                     }
-                    g->Controler()->AutoScale(1);
+                    g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
                     if (f.FileRecord.ExpCode == 50) {
                         TTraceLineStyle line = added->GetLineStyle();
                         line.DrawPoints = 1;
@@ -418,7 +419,7 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                         }
                     }
                     used[static_cast<size_t>(entry.Graph)] = true;
-                    g->Controler()->AutoScale(1);
+                    g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
                 }
             }
             std::vector<TTeeGraph*> unused;
@@ -484,7 +485,7 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                     break;
                 }
                 if (equalScale) g->Controler()->SetEqualScale(true);
-                g->Controler()->AutoScale(1);
+                g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
             }
         }
         if (placesUsed == 4) {

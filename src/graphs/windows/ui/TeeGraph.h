@@ -20,6 +20,7 @@
 #include "graphs/model/GraphSetup.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/Trace.h"
+#include "graphs/windows/ChartCommandIds.h"
 #include "graphs/windows/ChartToolRules.h"
 #include "graphs/windows/TraceDisplayRules.h"
 
@@ -62,7 +63,7 @@ class IGraphWindowHost {
 public:
     virtual ~IGraphWindowHost() = default;
     // 1 scroll, 2 selection, 3 zoom in, 4 zoom out, 5 cursor.
-    virtual uint8_t MouseMode() const { return 1; }
+    virtual uint8_t MouseMode() const { return kMouseScroll; }
     // A new graph of the window (nullptr when refused; the window reports its own refusal).
     virtual TTeeGraph* AddGraph() { return nullptr; }
     virtual bool RemoveGraph(TTeeGraph*) { return false; }

@@ -18,6 +18,7 @@
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/GraphStyleFiles.h"
+#include "graphs/windows/ChartCommandIds.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/CycleLoopManager.h"
@@ -165,12 +166,15 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
     connect(sbMore, &QToolButton::clicked, this, [this] { CycleLoopManager->IncSelection(); });
     connect(sbLess, &QToolButton::clicked, this, [this] { CycleLoopManager->DecSelection(); });
 
-    const std::pair<QToolButton*, uint8_t> modes[] = {
-        {btnScroll, 1}, {btnCursorSnap, 5}, {btnSelection, 2}, {btnZoomIn, 3}, {btnZoomOut, 4}};
+    const std::pair<QToolButton*, uint8_t> modes[] = {{btnScroll, kMouseScroll},
+                                                      {btnCursorSnap, kMouseCursor},
+                                                      {btnSelection, kMouseSelection},
+                                                      {btnZoomIn, kMouseZoomIn},
+                                                      {btnZoomOut, kMouseZoomOut}};
     for (auto [button, m] : modes)
         connect(button, &QToolButton::clicked, this, [this, m = m] { SetMouseMode(m); });
     connect(btnZoomBack, &QToolButton::clicked, this, [this] {
-        if (TTeeGraph* g = GetActiveGraph()) g->FunctionExecute(0);
+        if (TTeeGraph* g = GetActiveGraph()) g->FunctionExecute(kChartZoomBack);
         UpdateToolbar();
     });
 

@@ -136,7 +136,7 @@ private:
     void SetLastScaleItem(QAction* item);
 
     std::array<TTeeGraph*, 4> Graphs{};
-    uint8_t Mode = 1;
+    uint8_t Mode = kMouseScroll;
     QSplitter* Rows = nullptr;
     QSplitter* Upper = nullptr;
     QSplitter* Lower = nullptr;
