@@ -88,16 +88,16 @@ bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& h
     TModuleHeader mh;
     rec.ExpCode = 0;
     bool found = false;
-    if (FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, handle)) {
+    if (FindModule(fileName, kSetShort, {}, pos, mh, handle)) {
         uint8_t code[2];
         if (!ReadExact(handle, code, 2)) return false;
         rec.ExpCode = GetI16(code);
         const int64_t end = pos + mh.Length;
         if (mh.Length < 2 || FileSeek(handle, end, 0) != end) return false;
-        found = FindModule(fileName, false, kDataShort, false, true, fmRead, pos, mh, handle);
+        found = FindModule(fileName, kDataShort, {.OpenFile = false, .Wrap = true}, pos, mh, handle);
     } else {
         CloseFileSafe(handle);
-        found = FindModule(fileName, true, kDataShort, false, false, fmRead, pos, mh, handle);
+        found = FindModule(fileName, kDataShort, {}, pos, mh, handle);
     }
     if (!found) return false;
     const int hsize = DataHeaderSizeForVersion(mh.Version);

@@ -102,14 +102,16 @@ bool WriteModuleHeader(int handle, const std::string& shortName, const std::stri
     return FileWrite(handle, h.data(), kModuleHeaderSize);
 }
 
-bool FindModule(const std::string& fileName, bool openFile, const std::string& shortName, bool rewind,
-                bool wrap, int accessMode, int64_t& dataPos, TModuleHeader& header, int& handle) {
+bool FindModule(const std::string& fileName, const std::string& shortName, const TFindModuleOptions& options,
+                int64_t& dataPos, TModuleHeader& header, int& handle) {
+    const bool openFile = options.OpenFile;
+    const bool rewind = options.Rewind;
     if (openFile) handle = -1;
     if (!openFile && handle < 0) return false;
     const int64_t size = FileSizeByName(fileName);
     if (size <= 0) return false;
     if (openFile) {
-        handle = OpenFileShared(fileName, accessMode);
+        handle = OpenFileShared(fileName, options.AccessMode);
         if (handle < 0) return false;
         uint8_t head[kFileHeaderSize];
         if (!ReadExact(handle, head, kFileHeaderSize)) return false;
@@ -122,7 +124,7 @@ bool FindModule(const std::string& fileName, bool openFile, const std::string& s
     if (start < 0) return false;
     EScan r = ScanModules(handle, shortName, size, dataPos, header);
     if (r == EScan::Found) return true;
-    if (r == EScan::Error || !wrap || openFile || rewind || start <= kFileHeaderSize) return false;
+    if (r == EScan::Error || !options.Wrap || openFile || rewind || start <= kFileHeaderSize) return false;
     if (FileSeek(handle, kFileHeaderSize, 0) != kFileHeaderSize) return false;
     return ScanModules(handle, shortName, start, dataPos, header) == EScan::Found;
 }

@@ -288,8 +288,8 @@ bool ReadExtDevFrom(const std::string& fileName, TExtDevConfig& cfg) {
     uint8_t version = 0;
     int32_t length = 0;
     bool ok = false;
-    if (FindModule(fileName, true, kExtDevShort, false, false, fmRead, pos, mh, h) &&
-        ReadVersionedHead(h, version, length) && version == 0 && length == 434) {
+    if (FindModule(fileName, kExtDevShort, {}, pos, mh, h) && ReadVersionedHead(h, version, length) &&
+        version == 0 && length == 434) {
         std::vector<uint8_t> payload(434);
         if (ReadExact(h, payload.data(), payload.size())) {
             std::copy(payload.begin(), payload.begin() + 179, cfg.Bytes.begin());
@@ -297,8 +297,8 @@ bool ReadExtDevFrom(const std::string& fileName, TExtDevConfig& cfg) {
         }
     }
     CloseFileSafe(h);
-    if (!ok && FindModule(fileName, true, kTempCtlShort, false, false, fmRead, pos, mh, h) &&
-        ReadVersionedHead(h, version, length) && version <= 1 && length == 277) {
+    if (!ok && FindModule(fileName, kTempCtlShort, {}, pos, mh, h) && ReadVersionedHead(h, version, length) &&
+        version <= 1 && length == 277) {
         std::vector<uint8_t> legacy(277);
         if (ReadExact(h, legacy.data(), legacy.size())) {
             BuildAuxInputConfig(legacy, cfg);
@@ -316,7 +316,7 @@ bool ReadCustomUnitsFrom(const std::string& fileName, TTextIDstrDynArray& units)
     int64_t pos = 0;
     TModuleHeader mh;
     bool ok = false;
-    if (FindModule(fileName, true, kCustUnShort, false, false, fmRead, pos, mh, h) && mh.Length == 879) {
+    if (FindModule(fileName, kCustUnShort, {}, pos, mh, h) && mh.Length == 879) {
         std::vector<uint8_t> payload(879);
         if (ReadExact(h, payload.data(), payload.size())) {
             const int32_t count = GetI32(payload.data());
@@ -363,7 +363,7 @@ bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, T
     s.CustomUnits.clear();
     int64_t pos = 0;
     TModuleHeader mh;
-    if (!FindModule(fileName, openFile, kSetShort, !openFile, false, fmRead, pos, mh, handle))
+    if (!FindModule(fileName, kSetShort, {.OpenFile = openFile, .Rewind = !openFile}, pos, mh, handle))
         return fail("no settings module");
     if (mh.Length < 2 || pos + mh.Length > FileSizeByName(fileName)) return fail("settings module cut short");
     uint8_t code[2];
@@ -405,8 +405,7 @@ bool LoadCellCharOfFile(const std::string& fileName, TCellCharacteristics& cell,
     int64_t pos = 0;
     TModuleHeader mh;
     uint8_t code[2];
-    bool ok =
-        FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, h) && ReadExact(h, code, 2);
+    bool ok = FindModule(fileName, kSetShort, {}, pos, mh, h) && ReadExact(h, code, 2);
     if (ok) {
         expCode = GetI16(code);
         ok = ReadCellCharRecord(h, expCode, cell);
@@ -434,7 +433,7 @@ bool ReadCommentsModule(const std::string& fileName, std::string& text) {
     int h = -1;
     int64_t pos = 0;
     TModuleHeader mh;
-    bool ok = FindModule(fileName, true, kCommentShort, false, false, fmRead, pos, mh, h) && mh.Length >= 0 &&
+    bool ok = FindModule(fileName, kCommentShort, {}, pos, mh, h) && mh.Length >= 0 &&
               pos + mh.Length <= FileSizeByName(fileName);
     if (ok) {
         text.resize(static_cast<size_t>(mh.Length));

@@ -20,7 +20,7 @@ protected:
     bool Find(const std::string& path, const std::string& shortName, int64_t& pos) {
         TModuleHeader mh;
         int h = -1;
-        bool ok = FindModule(path, true, shortName, false, false, fmRead, pos, mh, h);
+        bool ok = FindModule(path, shortName, {}, pos, mh, h);
         CloseFileSafe(h);
         return ok;
     }
@@ -58,12 +58,12 @@ TEST_F(ModularFileTest, FindsModulesInOrderAndFailsCleanly) {
     // With wrap, a handle past the first occurrence finds the next one first, then wraps.
     TModuleHeader mh;
     int h = -1;
-    ASSERT_TRUE(FindModule(path, true, "BBBBBBBBBB", false, false, fmRead, pos, mh, h));
+    ASSERT_TRUE(FindModule(path, "BBBBBBBBBB", {}, pos, mh, h));
     ASSERT_EQ(FileSeek(h, pos + mh.Length, 0), pos + mh.Length); // past B's data, at the next header
-    ASSERT_TRUE(FindModule(path, false, "AAAAAAAAAA", false, true, fmRead, pos, mh, h));
+    ASSERT_TRUE(FindModule(path, "AAAAAAAAAA", {.OpenFile = false, .Wrap = true}, pos, mh, h));
     EXPECT_EQ(pos, 52 + 57 + 3 + 57 + 1 + 57);
     ASSERT_EQ(FileSeek(h, pos + mh.Length, 0), pos + mh.Length); // at the end: wraps to the start
-    ASSERT_TRUE(FindModule(path, false, "BBBBBBBBBB", false, true, fmRead, pos, mh, h));
+    ASSERT_TRUE(FindModule(path, "BBBBBBBBBB", {.OpenFile = false, .Wrap = true}, pos, mh, h));
     EXPECT_EQ(pos, 52 + 57 + 3 + 57);
     CloseFileSafe(h);
     CloseFileSafe(h); // a second close does nothing
@@ -119,8 +119,8 @@ TEST_F(ModularFileTest, LengthsThatDoNotMoveForwardBreakTheChain) {
         // A handle past the break that wraps round searches the front part only, once.
         TModuleHeader mh;
         int h = -1;
-        ASSERT_TRUE(FindModule(path, true, kSetShort, false, false, fmRead, pos, mh, h));
-        EXPECT_FALSE(FindModule(path, false, kDataShort, false, true, fmRead, pos, mh, h)) << c.Name;
+        ASSERT_TRUE(FindModule(path, kSetShort, {}, pos, mh, h));
+        EXPECT_FALSE(FindModule(path, kDataShort, {.OpenFile = false, .Wrap = true}, pos, mh, h)) << c.Name;
         CloseFileSafe(h);
     }
 }
@@ -165,3 +165,4 @@ TEST_F(ModularFileTest, TaggedBlocksAreTakenOnlyWhenTheyMatch) {
 }
 
 } // namespace
+
