@@ -92,6 +92,25 @@ struct TModuleEntry {
 };
 bool ListModules(const std::string& fileName, std::vector<TModuleEntry>& modules, std::string& error);
 
+// The module chain of a file, read once for several readers: the modules as far as FindModule follows
+// the chain from the first module, in order. Find gives what FindModule finds from the first module.
+struct TModuleTable {
+    std::vector<TModuleEntry> Modules;
+    // The chain ends at a header not beginning "MODULE" (a search that reaches it fails at once).
+    bool BrokenTag = false;
+
+    const TModuleEntry* Find(const std::string& shortName) const;
+    // The first module named shortName after (`after`) or before the given one.
+    const TModuleEntry* FindAfter(const TModuleEntry& from, const std::string& shortName) const;
+    const TModuleEntry* FindBefore(const TModuleEntry& from, const std::string& shortName) const;
+};
+// Opens the file in `accessMode` (the handle is set to -1 first and left open for the caller to
+// close), checks its magic and reads its module table. False when FindModule with OpenFile would find
+// nothing at all (no file, empty file, no magic).
+bool ReadModuleTable(const std::string& fileName, int accessMode, int& handle, TModuleTable& table);
+// Moves the handle to the module's data; false when the seek fails.
+bool SeekToModule(int handle, const TModuleEntry& module);
+
 // Versioned record: reads the 5-byte head; false on a short read.
 bool ReadVersionedHead(int handle, uint8_t& version, int32_t& length);
 // Writes a versioned record of `payloadLength` bytes: the first `data.size()` bytes of payload from

@@ -280,45 +280,39 @@ void BuildAuxInputConfig(const std::vector<uint8_t>& legacy, TExtDevConfig& cfg)
     }
 }
 
-bool ReadExtDevFrom(const std::string& fileName, TExtDevConfig& cfg) {
+bool ReadExtDevFrom(int handle, const TModuleTable& table, TExtDevConfig& cfg) {
     ClearExtDevConfig(cfg);
-    int h = -1;
-    int64_t pos = 0;
-    TModuleHeader mh;
     uint8_t version = 0;
     int32_t length = 0;
     bool ok = false;
-    if (FindModule(fileName, kExtDevShort, {}, pos, mh, h) && ReadVersionedHead(h, version, length) &&
+    const TModuleEntry* module = table.Find(kExtDevShort);
+    if (module && SeekToModule(handle, *module) && ReadVersionedHead(handle, version, length) &&
         version == 0 && length == 434) {
         std::vector<uint8_t> payload(434);
-        if (ReadExact(h, payload.data(), payload.size())) {
+        if (ReadExact(handle, payload.data(), payload.size())) {
             std::copy(payload.begin(), payload.begin() + 179, cfg.Bytes.begin());
             ok = true;
         }
     }
-    CloseFileSafe(h);
-    if (!ok && FindModule(fileName, kTempCtlShort, {}, pos, mh, h) && ReadVersionedHead(h, version, length) &&
-        version <= 1 && length == 277) {
+    if (!ok && (module = table.Find(kTempCtlShort)) && SeekToModule(handle, *module) &&
+        ReadVersionedHead(handle, version, length) && version <= 1 && length == 277) {
         std::vector<uint8_t> legacy(277);
-        if (ReadExact(h, legacy.data(), legacy.size())) {
+        if (ReadExact(handle, legacy.data(), legacy.size())) {
             BuildAuxInputConfig(legacy, cfg);
             ok = true;
         }
     }
-    CloseFileSafe(h);
     if (ok) RegisterExtDevUnits(cfg);
     return ok;
 }
 
-bool ReadCustomUnitsFrom(const std::string& fileName, TTextIDstrDynArray& units) {
+bool ReadCustomUnitsFrom(int handle, const TModuleTable& table, TTextIDstrDynArray& units) {
     units.clear();
-    int h = -1;
-    int64_t pos = 0;
-    TModuleHeader mh;
     bool ok = false;
-    if (FindModule(fileName, kCustUnShort, {}, pos, mh, h) && mh.Length == 879) {
+    const TModuleEntry* module = table.Find(kCustUnShort);
+    if (module && module->Header.Length == 879 && SeekToModule(handle, *module)) {
         std::vector<uint8_t> payload(879);
-        if (ReadExact(h, payload.data(), payload.size())) {
+        if (ReadExact(handle, payload.data(), payload.size())) {
             const int32_t count = GetI32(payload.data());
             if (count >= 0 && count <= 20) {
                 for (int32_t i = 0; i < count; ++i) {
@@ -329,6 +323,30 @@ bool ReadCustomUnitsFrom(const std::string& fileName, TTextIDstrDynArray& units)
             }
         }
     }
+    return ok;
+}
+
+// The readers of one module on their own open the file and read its module table for themselves.
+bool ReadExtDevFrom(const std::string& fileName, TExtDevConfig& cfg) {
+    int h = -1;
+    TModuleTable table;
+    bool ok = false;
+    if (ReadModuleTable(fileName, fmRead, h, table))
+        ok = ReadExtDevFrom(h, table, cfg);
+    else
+        ClearExtDevConfig(cfg);
+    CloseFileSafe(h);
+    return ok;
+}
+
+bool ReadCustomUnitsFrom(const std::string& fileName, TTextIDstrDynArray& units) {
+    int h = -1;
+    TModuleTable table;
+    bool ok = false;
+    if (ReadModuleTable(fileName, fmRead, h, table))
+        ok = ReadCustomUnitsFrom(h, table, units);
+    else
+        units.clear();
     CloseFileSafe(h);
     return ok;
 }
@@ -352,19 +370,15 @@ std::vector<uint8_t> FillCustomUnitsPayload(const TTextIDstrDynArray& units) {
     return p;
 }
 
-bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, TFileSettings& s,
-                      std::string* reason) {
+namespace {
+
+// The records of the settings module (the handle stands at its data, pos).
+bool ReadSettingsRecords(int handle, const std::string& fileName, int64_t pos, const TModuleHeader& mh,
+                         TFileSettings& s, std::string* reason) {
     auto fail = [&](const char* why) {
         if (reason) *reason = why;
-        if (openFile) CloseFileSafe(handle);
         return false;
     };
-    ClearParamRecord(s.Params);
-    s.CustomUnits.clear();
-    int64_t pos = 0;
-    TModuleHeader mh;
-    if (!FindModule(fileName, kSetShort, {.OpenFile = openFile, .Rewind = !openFile}, pos, mh, handle))
-        return fail("no settings module");
     if (mh.Length < 2 || pos + mh.Length > FileSizeByName(fileName)) return fail("settings module cut short");
     uint8_t code[2];
     if (!ReadExact(handle, code, 2)) return fail("short read");
@@ -389,14 +403,54 @@ bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, T
     if (q < 0 || FileSeek(handle, p, 0) != p ||
         !ReadTechParamBlock(handle, s.ExpCode, extras, s.Params, &why)) {
         if (reason) *reason = "parameter block: " + why;
-        if (openFile) CloseFileSafe(handle);
         return false;
     }
     if (FileSeek(handle, q, 0) != q || !SkipTag2Block(handle) || !ReadIRCompBlock(handle, s.IRComp))
         return fail("seek failed");
+    return true;
+}
+
+} // namespace
+
+bool LoadFileSettings(int handle, const TModuleTable& table, const std::string& fileName, TFileSettings& s,
+                      std::string* reason) {
+    auto fail = [&](const char* why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    ClearParamRecord(s.Params);
+    s.CustomUnits.clear();
+    const TModuleEntry* settings = table.Find(kSetShort);
+    if (!settings || !SeekToModule(handle, *settings)) return fail("no settings module");
+    if (!ReadSettingsRecords(handle, fileName, settings->DataPos, settings->Header, s, reason)) return false;
+    ReadExtDevFrom(handle, table, s.ExtDevice);
+    ReadCustomUnitsFrom(handle, table, s.CustomUnits);
+    return true;
+}
+
+bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, TFileSettings& s,
+                      std::string* reason) {
+    if (openFile) {
+        TModuleTable table;
+        const bool ok = ReadModuleTable(fileName, fmRead, handle, table)
+                            ? LoadFileSettings(handle, table, fileName, s, reason)
+                            : LoadFileSettings(handle, TModuleTable{}, fileName, s, reason);
+        CloseFileSafe(handle);
+        return ok;
+    }
+    auto fail = [&](const char* why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    ClearParamRecord(s.Params);
+    s.CustomUnits.clear();
+    int64_t pos = 0;
+    TModuleHeader mh;
+    if (!FindModule(fileName, kSetShort, {.OpenFile = false, .Rewind = true}, pos, mh, handle))
+        return fail("no settings module");
+    if (!ReadSettingsRecords(handle, fileName, pos, mh, s, reason)) return false;
     ReadExtDevFrom(fileName, s.ExtDevice);
     ReadCustomUnitsFrom(fileName, s.CustomUnits);
-    if (openFile) CloseFileSafe(handle);
     return true;
 }
 

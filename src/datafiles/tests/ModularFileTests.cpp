@@ -166,3 +166,42 @@ TEST_F(ModularFileTest, TaggedBlocksAreTakenOnlyWhenTheyMatch) {
 
 } // namespace
 
+// The module table read once for several readers finds what a search of its own would find, on whole
+// files and on damaged ones.
+TEST_F(ModularFileTest, TheModuleTableFindsWhatFindModuleFinds) {
+    std::vector<std::string> files;
+    TDataFileBuilder plain;
+    plain.Module("AAAAAAAAAA", {1, 2, 3})
+        .Module(kSetShort, {6, 0})
+        .Module("AAAAAAAAAA", {5})
+        .Module(kDataShort, {9});
+    const std::string whole = plain.Text();
+    for (size_t n = 0; n <= whole.size(); ++n)
+        files.push_back(whole.substr(0, n));
+    for (int32_t length : {-57, -1, 100000}) {
+        TDataFileBuilder b = plain;
+        PutI32(b.Bytes.data() + 52 + 57 + 3 + 41, length);
+        files.push_back(b.Text());
+    }
+    TDataFileBuilder lower = plain;
+    lower.Bytes[52 + 57 + 3 + 57 + 2] = 'm'; // the third header
+    files.push_back(lower.Text());
+    files.push_back(std::string(200, 'x'));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto path = Write("table.kxr", files[i]);
+        TModuleTable table;
+        int h = -1;
+        ReadModuleTable(path, fmRead, h, table);
+        CloseFileSafe(h);
+        for (const std::string& name : {std::string("AAAAAAAAAA"), std::string(kSetShort),
+                                        std::string(kDataShort), std::string("CCCCCCCCCC")}) {
+            int64_t pos = 0;
+            const bool found = Find(path, name, pos);
+            const TModuleEntry* entry = table.Find(name);
+            ASSERT_EQ(entry != nullptr, found) << i << " " << name;
+            if (entry) {
+                EXPECT_EQ(entry->DataPos, pos) << i << " " << name;
+            }
+        }
+    }
+}
