@@ -61,7 +61,7 @@ bool ReadFileCellSummary(const std::string& fileName, TDataFileRec& rec) {
     int h = -1;
     int64_t pos = 0;
     TModuleHeader mh;
-    const bool hasSettings = FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, h);
+    const bool hasSettings = FindModule(fileName, kSetShort, {}, pos, mh, h);
     CloseFileSafe(h);
     if (hasSettings) {
         if (!LoadCellCharOfFile(fileName, cell, code)) {
@@ -143,7 +143,7 @@ bool ReadFileTechID(const std::string& fileName, int16_t& expCode) {
     int64_t pos = 0;
     TModuleHeader mh;
     uint8_t b[2];
-    bool ok = FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, h) && ReadExact(h, b, 2);
+    bool ok = FindModule(fileName, kSetShort, {}, pos, mh, h) && ReadExact(h, b, 2);
     CloseFileSafe(h);
     if (ok) expCode = GetI16(b);
     return ok;

@@ -85,22 +85,33 @@ TFileVarRec DecodeDataHeader(const uint8_t* b, int32_t version) {
 bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& header, int64_t& dataSize,
                         TDataFileRec& rec) {
     dataSize = 0;
-    int64_t pos = 0;
-    TModuleHeader mh;
     rec.ExpCode = 0;
-    bool found = false;
-    if (FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, handle)) {
+    TModuleTable table;
+    if (!ReadModuleTable(fileName, fmRead, handle, table)) return false;
+    return OpenDataFileHeader(handle, table, fileName, header, dataSize, rec);
+}
+
+bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string& fileName,
+                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec) {
+    dataSize = 0;
+    rec.ExpCode = 0;
+    // The data module after the settings module, else the first one before it; the first one of the
+    // file without settings.
+    const TModuleEntry* data = nullptr;
+    if (const TModuleEntry* settings = table.Find(kSetShort)) {
         uint8_t code[2];
-        if (!ReadExact(handle, code, 2)) return false;
+        if (!SeekToModule(handle, *settings) || !ReadExact(handle, code, 2)) return false;
         rec.ExpCode = GetI16(code);
-        const int64_t end = pos + mh.Length;
-        if (mh.Length < 2 || FileSeek(handle, end, 0) != end) return false;
-        found = FindModule(fileName, false, kDataShort, false, true, fmRead, pos, mh, handle);
+        const int64_t end = settings->DataPos + settings->Header.Length;
+        if (settings->Header.Length < 2 || FileSeek(handle, end, 0) != end) return false;
+        data = table.FindAfter(*settings, kDataShort);
+        if (!data && !table.BrokenTag) data = table.FindBefore(*settings, kDataShort);
     } else {
-        CloseFileSafe(handle);
-        found = FindModule(fileName, true, kDataShort, false, false, fmRead, pos, mh, handle);
+        data = table.Find(kDataShort);
     }
-    if (!found) return false;
+    if (!data || !SeekToModule(handle, *data)) return false;
+    const int64_t pos = data->DataPos;
+    const TModuleHeader& mh = data->Header;
     const int hsize = DataHeaderSizeForVersion(mh.Version);
     if (mh.Length < hsize) return false;
     std::vector<uint8_t> raw(static_cast<size_t>(hsize));

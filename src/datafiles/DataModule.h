@@ -20,6 +20,8 @@
 
 namespace lu::datafiles {
 
+struct TModuleTable;
+
 using TDataFileRec = lu::foundation::TDataFileRec;
 using TVarOffsets = std::array<int16_t, 201>;
 
@@ -49,6 +51,9 @@ TFileVarRec DecodeDataHeader(const uint8_t* bytes, int32_t moduleVersion);
 // `dataSize` is the data module length minus the header. The handle stays open (close it).
 bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& header, int64_t& dataSize,
                         TDataFileRec& rec);
+// The same on a file already open whose module table was read (ReadModuleTable): nothing is opened.
+bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string& fileName,
+                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec);
 // Opens with the read cache (65520 div point size points); the user file name is left as it is.
 bool OpenFileDataCache(const std::string& fileName, TFileVarRec& header, TDataFileRec& rec);
 // Opens with a cache of at most 65520 bytes limited to the file's points.

@@ -85,7 +85,8 @@ bool AppendLogModule(const std::string& fileName, TLogHead& head, std::vector<TL
 
 bool ReadLogModuleHead(int& handle, const std::string& fileName, bool openFile, TLogHead& h, int64_t& dataPos,
                        TModuleHeader& header) {
-    if (!FindModule(fileName, openFile, kLogShort, !openFile, false, fmRead, dataPos, header, handle))
+    if (!FindModule(fileName, kLogShort, {.OpenFile = openFile, .Rewind = !openFile}, dataPos, header,
+                    handle))
         return false;
     uint8_t counts[4];
     if (!ReadExact(handle, counts, 4)) return false;
@@ -165,8 +166,8 @@ bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog,
     int64_t pos = 0;
     TModuleHeader mh;
     uint8_t code[2];
-    if (FindModule(fileName, true, kSetShort, false, false, fmReadWrite, pos, mh, h) &&
-        ReadExact(h, code, 2) && GetI16(code) == expCode) {
+    if (FindModule(fileName, kSetShort, {.AccessMode = fmReadWrite}, pos, mh, h) && ReadExact(h, code, 2) &&
+        GetI16(code) == expCode) {
         const int64_t at = pos + 2;
         any = FileSeek(h, at, 0) == at &&
               WriteVersionedRecord(h, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size());
@@ -177,7 +178,9 @@ bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog,
         int64_t dataPos = 0;
         // Locate the cell record of the initial settings by reading the head up to it.
         h = OpenFileShared(fileName, fmReadWrite);
-        if (h >= 0 && FindModule(fileName, false, kLogShort, true, false, fmReadWrite, dataPos, mh, h)) {
+        if (h >= 0 &&
+            FindModule(fileName, kLogShort, {.OpenFile = false, .Rewind = true, .AccessMode = fmReadWrite},
+                       dataPos, mh, h)) {
             uint8_t counts[4];
             uint8_t version = 0;
             int32_t length = 0;

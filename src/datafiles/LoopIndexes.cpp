@@ -96,8 +96,7 @@ bool ReadLoopModule(const std::string& fileName, TLoopTable& table) {
     int64_t pos = 0;
     TModuleHeader header;
     bool ok = false;
-    if (FindModule(fileName, true, kLoopShort, true, false, fmRead, pos, header, handle) &&
-        header.Version == 0) {
+    if (FindModule(fileName, kLoopShort, {.Rewind = true}, pos, header, handle) && header.Version == 0) {
         uint8_t countBytes[4];
         if (ReadExact(handle, countBytes, 4)) {
             const int64_t count = GetI32(countBytes);

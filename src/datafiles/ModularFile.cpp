@@ -102,14 +102,16 @@ bool WriteModuleHeader(int handle, const std::string& shortName, const std::stri
     return FileWrite(handle, h.data(), kModuleHeaderSize);
 }
 
-bool FindModule(const std::string& fileName, bool openFile, const std::string& shortName, bool rewind,
-                bool wrap, int accessMode, int64_t& dataPos, TModuleHeader& header, int& handle) {
+bool FindModule(const std::string& fileName, const std::string& shortName, const TFindModuleOptions& options,
+                int64_t& dataPos, TModuleHeader& header, int& handle) {
+    const bool openFile = options.OpenFile;
+    const bool rewind = options.Rewind;
     if (openFile) handle = -1;
     if (!openFile && handle < 0) return false;
     const int64_t size = FileSizeByName(fileName);
     if (size <= 0) return false;
     if (openFile) {
-        handle = OpenFileShared(fileName, accessMode);
+        handle = OpenFileShared(fileName, options.AccessMode);
         if (handle < 0) return false;
         uint8_t head[kFileHeaderSize];
         if (!ReadExact(handle, head, kFileHeaderSize)) return false;
@@ -122,9 +124,60 @@ bool FindModule(const std::string& fileName, bool openFile, const std::string& s
     if (start < 0) return false;
     EScan r = ScanModules(handle, shortName, size, dataPos, header);
     if (r == EScan::Found) return true;
-    if (r == EScan::Error || !wrap || openFile || rewind || start <= kFileHeaderSize) return false;
+    if (r == EScan::Error || !options.Wrap || openFile || rewind || start <= kFileHeaderSize) return false;
     if (FileSeek(handle, kFileHeaderSize, 0) != kFileHeaderSize) return false;
     return ScanModules(handle, shortName, start, dataPos, header) == EScan::Found;
+}
+
+const TModuleEntry* TModuleTable::Find(const std::string& shortName) const {
+    for (const TModuleEntry& m : Modules)
+        if (m.Header.ShortName == shortName) return &m;
+    return nullptr;
+}
+
+const TModuleEntry* TModuleTable::FindAfter(const TModuleEntry& from, const std::string& shortName) const {
+    for (const TModuleEntry* m = &from + 1; m < Modules.data() + Modules.size(); ++m)
+        if (m->Header.ShortName == shortName) return m;
+    return nullptr;
+}
+
+const TModuleEntry* TModuleTable::FindBefore(const TModuleEntry& from, const std::string& shortName) const {
+    for (const TModuleEntry* m = Modules.data(); m < &from; ++m)
+        if (m->Header.ShortName == shortName) return m;
+    return nullptr;
+}
+
+bool ReadModuleTable(const std::string& fileName, int accessMode, int& handle, TModuleTable& table) {
+    table = TModuleTable{};
+    handle = -1;
+    const int64_t size = FileSizeByName(fileName);
+    if (size <= 0) return false;
+    handle = OpenFileShared(fileName, accessMode);
+    if (handle < 0) return false;
+    uint8_t head[kFileHeaderSize];
+    if (!ReadExact(handle, head, kFileHeaderSize) || !IsModularMagic(head, kFileHeaderSize)) return false;
+    // The chain as ScanModules follows it when no name matches.
+    uint8_t raw[kModuleHeaderSize];
+    if (!ReadExact(handle, raw, kModuleHeaderSize)) return true;
+    int64_t pos = FilePos(handle);
+    if (pos < 0) return false;
+    for (;;) {
+        const TModuleHeader header = DecodeModuleHeader(raw);
+        if (!header.HasModuleTag) {
+            table.BrokenTag = true;
+            return true;
+        }
+        table.Modules.push_back({pos, header});
+        if (pos >= size || header.Length < 0) return true;
+        const int64_t next = pos + static_cast<int64_t>(header.Length);
+        if (next >= size || FileSeek(handle, next, 0) != next || !ReadExact(handle, raw, kModuleHeaderSize))
+            return true;
+        pos = next + kModuleHeaderSize;
+    }
+}
+
+bool SeekToModule(int handle, const TModuleEntry& module) {
+    return FileSeek(handle, module.DataPos, 0) == module.DataPos;
 }
 
 bool ListModules(const std::string& fileName, std::vector<TModuleEntry>& modules, std::string& error) {

@@ -66,15 +66,24 @@ std::string ModuleDateText();
 bool WriteModuleHeader(int handle, const std::string& shortName, const std::string& longName, int32_t length,
                        int32_t version);
 
-// Finds a module by short name. With `openFile` the handle is set to -1, the file is opened in
-// `accessMode` (0 read, 1 write, 2 read-write), its magic checked and the search starts at offset 52;
-// otherwise the open handle is searched from its position (from 52 with `rewind`). With `wrap`, a
-// search that started past the first module and found nothing starts again from the first module.
-// On success the handle stands at the module's data, `dataPos` is that offset and `header` is filled.
-// The handle is left open in every case for the caller to close. Broken chains (a header not
-// beginning "MODULE", a length leading outside the file) end the search as not found.
-bool FindModule(const std::string& fileName, bool openFile, const std::string& shortName, bool rewind,
-                bool wrap, int accessMode, int64_t& dataPos, TModuleHeader& header, int& handle);
+// How FindModule searches.
+struct TFindModuleOptions {
+    // Open the file (the handle is set to -1 first) in AccessMode, check its magic and search from
+    // offset 52; otherwise search the open handle from its position.
+    bool OpenFile = true;
+    // With an open handle: search from offset 52.
+    bool Rewind = false;
+    // A search that started past the first module and found nothing starts again from the first module.
+    bool Wrap = false;
+    int AccessMode = 0; // 0 read, 1 write, 2 read-write
+};
+
+// Finds a module by short name. On success the handle stands at the module's data, `dataPos` is that
+// offset and `header` is filled. The handle is left open in every case for the caller to close.
+// Broken chains (a header not beginning "MODULE", a length leading outside the file) end the search as
+// not found.
+bool FindModule(const std::string& fileName, const std::string& shortName, const TFindModuleOptions& options,
+                int64_t& dataPos, TModuleHeader& header, int& handle);
 
 // Every module of a file in order, as far as the chain can be followed (for inspection tools).
 struct TModuleEntry {
@@ -82,6 +91,25 @@ struct TModuleEntry {
     TModuleHeader Header;
 };
 bool ListModules(const std::string& fileName, std::vector<TModuleEntry>& modules, std::string& error);
+
+// The module chain of a file, read once for several readers: the modules as far as FindModule follows
+// the chain from the first module, in order. Find gives what FindModule finds from the first module.
+struct TModuleTable {
+    std::vector<TModuleEntry> Modules;
+    // The chain ends at a header not beginning "MODULE" (a search that reaches it fails at once).
+    bool BrokenTag = false;
+
+    const TModuleEntry* Find(const std::string& shortName) const;
+    // The first module named shortName after (`after`) or before the given one.
+    const TModuleEntry* FindAfter(const TModuleEntry& from, const std::string& shortName) const;
+    const TModuleEntry* FindBefore(const TModuleEntry& from, const std::string& shortName) const;
+};
+// Opens the file in `accessMode` (the handle is set to -1 first and left open for the caller to
+// close), checks its magic and reads its module table. False when FindModule with OpenFile would find
+// nothing at all (no file, empty file, no magic).
+bool ReadModuleTable(const std::string& fileName, int accessMode, int& handle, TModuleTable& table);
+// Moves the handle to the module's data; false when the seek fails.
+bool SeekToModule(int handle, const TModuleEntry& module);
 
 // Versioned record: reads the 5-byte head; false on a short read.
 bool ReadVersionedHead(int handle, uint8_t& version, int32_t& length);

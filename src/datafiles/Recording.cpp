@@ -8,8 +8,10 @@
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
+#include "datafiles/ModularFile.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
+#include "foundation/LuException.h"
 #include "foundation/LuTechID.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
@@ -138,25 +140,30 @@ bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock
                        TTechniqueSettings& settings, std::string& reason) {
     reason.clear();
     techID = 0;
-    try {
+    return foundation::Guarded("", "GetParamsFromFile", {}, false, [&] {
         const std::string name = ExtractFileName(fileName);
         if (!DataFileExists(fileName)) {
             reason = "File " + name + " does not exists !";
             return false;
         }
+        // One opening and one reading of the module table for the header and every settings module.
         TFileVarRec header;
         TDataFileRec rec;
         int h = -1;
+        TModuleTable table;
         int64_t dataSize = 0;
-        const bool read = OpenDataFileHeader(fileName, h, header, dataSize, rec);
-        CloseFileSafe(h);
+        const bool read = ReadModuleTable(fileName, fmRead, h, table) &&
+                          OpenDataFileHeader(h, table, fileName, header, dataSize, rec);
         if (!read) {
+            CloseFileSafe(h);
             reason = "Cannot read file " + name + " header !";
             return false;
         }
         ClearParamRecord(block);
         TFileSettings s;
-        if (!LoadFileSettings(h, fileName, true, s)) {
+        const bool loaded = LoadFileSettings(h, table, fileName, s);
+        CloseFileSafe(h);
+        if (!loaded) {
             reason = "Cannot read file " + name + " setting !";
             return false;
         }
@@ -177,10 +184,7 @@ bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock
             return false;
         }
         return true;
-    } catch (...) {
-        DataException("", "GetParamsFromFile");
-        return false;
-    }
+    });
 }
 
 // --- TKXRfile ---

@@ -280,46 +280,39 @@ void BuildAuxInputConfig(const std::vector<uint8_t>& legacy, TExtDevConfig& cfg)
     }
 }
 
-bool ReadExtDevFrom(const std::string& fileName, TExtDevConfig& cfg) {
+bool ReadExtDevFrom(int handle, const TModuleTable& table, TExtDevConfig& cfg) {
     ClearExtDevConfig(cfg);
-    int h = -1;
-    int64_t pos = 0;
-    TModuleHeader mh;
     uint8_t version = 0;
     int32_t length = 0;
     bool ok = false;
-    if (FindModule(fileName, true, kExtDevShort, false, false, fmRead, pos, mh, h) &&
-        ReadVersionedHead(h, version, length) && version == 0 && length == kExtDeviceLength) {
+    const TModuleEntry* module = table.Find(kExtDevShort);
+    if (module && SeekToModule(handle, *module) && ReadVersionedHead(handle, version, length) &&
+        version == 0 && length == kExtDeviceLength) {
         std::vector<uint8_t> payload(kExtDeviceLength);
-        if (ReadExact(h, payload.data(), payload.size())) {
+        if (ReadExact(handle, payload.data(), payload.size())) {
             std::copy(payload.begin(), payload.begin() + 179, cfg.Bytes.begin());
             ok = true;
         }
     }
-    CloseFileSafe(h);
-    if (!ok && FindModule(fileName, true, kTempCtlShort, false, false, fmRead, pos, mh, h) &&
-        ReadVersionedHead(h, version, length) && version <= 1 && length == kTempControlLength) {
+    if (!ok && (module = table.Find(kTempCtlShort)) && SeekToModule(handle, *module) &&
+        ReadVersionedHead(handle, version, length) && version <= 1 && length == kTempControlLength) {
         std::vector<uint8_t> legacy(kTempControlLength);
-        if (ReadExact(h, legacy.data(), legacy.size())) {
+        if (ReadExact(handle, legacy.data(), legacy.size())) {
             BuildAuxInputConfig(legacy, cfg);
             ok = true;
         }
     }
-    CloseFileSafe(h);
     if (ok) RegisterExtDevUnits(cfg);
     return ok;
 }
 
-bool ReadCustomUnitsFrom(const std::string& fileName, TTextIDstrDynArray& units) {
+bool ReadCustomUnitsFrom(int handle, const TModuleTable& table, TTextIDstrDynArray& units) {
     units.clear();
-    int h = -1;
-    int64_t pos = 0;
-    TModuleHeader mh;
     bool ok = false;
-    if (FindModule(fileName, true, kCustUnShort, false, false, fmRead, pos, mh, h) &&
-        mh.Length == kCustomUnitsModuleLength) {
+    const TModuleEntry* module = table.Find(kCustUnShort);
+    if (module && module->Header.Length == kCustomUnitsModuleLength && SeekToModule(handle, *module)) {
         std::vector<uint8_t> payload(kCustomUnitsModuleLength);
-        if (ReadExact(h, payload.data(), payload.size())) {
+        if (ReadExact(handle, payload.data(), payload.size())) {
             const int32_t count = GetI32(payload.data());
             if (count >= 0 && count <= 20) {
                 for (int32_t i = 0; i < count; ++i) {
@@ -330,6 +323,30 @@ bool ReadCustomUnitsFrom(const std::string& fileName, TTextIDstrDynArray& units)
             }
         }
     }
+    return ok;
+}
+
+// The readers of one module on their own open the file and read its module table for themselves.
+bool ReadExtDevFrom(const std::string& fileName, TExtDevConfig& cfg) {
+    int h = -1;
+    TModuleTable table;
+    bool ok = false;
+    if (ReadModuleTable(fileName, fmRead, h, table))
+        ok = ReadExtDevFrom(h, table, cfg);
+    else
+        ClearExtDevConfig(cfg);
+    CloseFileSafe(h);
+    return ok;
+}
+
+bool ReadCustomUnitsFrom(const std::string& fileName, TTextIDstrDynArray& units) {
+    int h = -1;
+    TModuleTable table;
+    bool ok = false;
+    if (ReadModuleTable(fileName, fmRead, h, table))
+        ok = ReadCustomUnitsFrom(h, table, units);
+    else
+        units.clear();
     CloseFileSafe(h);
     return ok;
 }
@@ -353,19 +370,15 @@ std::vector<uint8_t> FillCustomUnitsPayload(const TTextIDstrDynArray& units) {
     return p;
 }
 
-bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, TFileSettings& s,
-                      std::string* reason) {
+namespace {
+
+// The records of the settings module (the handle stands at its data, pos).
+bool ReadSettingsRecords(int handle, const std::string& fileName, int64_t pos, const TModuleHeader& mh,
+                         TFileSettings& s, std::string* reason) {
     auto fail = [&](const char* why) {
         if (reason) *reason = why;
-        if (openFile) CloseFileSafe(handle);
         return false;
     };
-    ClearParamRecord(s.Params);
-    s.CustomUnits.clear();
-    int64_t pos = 0;
-    TModuleHeader mh;
-    if (!FindModule(fileName, openFile, kSetShort, !openFile, false, fmRead, pos, mh, handle))
-        return fail("no settings module");
     if (mh.Length < 2 || pos + mh.Length > FileSizeByName(fileName)) return fail("settings module cut short");
     uint8_t code[2];
     if (!ReadExact(handle, code, 2)) return fail("short read");
@@ -390,14 +403,54 @@ bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, T
     if (q < 0 || FileSeek(handle, p, 0) != p ||
         !ReadTechParamBlock(handle, s.ExpCode, extras, s.Params, &why)) {
         if (reason) *reason = "parameter block: " + why;
-        if (openFile) CloseFileSafe(handle);
         return false;
     }
     if (FileSeek(handle, q, 0) != q || !SkipTag2Block(handle) || !ReadIRCompBlock(handle, s.IRComp))
         return fail("seek failed");
+    return true;
+}
+
+} // namespace
+
+bool LoadFileSettings(int handle, const TModuleTable& table, const std::string& fileName, TFileSettings& s,
+                      std::string* reason) {
+    auto fail = [&](const char* why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    ClearParamRecord(s.Params);
+    s.CustomUnits.clear();
+    const TModuleEntry* settings = table.Find(kSetShort);
+    if (!settings || !SeekToModule(handle, *settings)) return fail("no settings module");
+    if (!ReadSettingsRecords(handle, fileName, settings->DataPos, settings->Header, s, reason)) return false;
+    ReadExtDevFrom(handle, table, s.ExtDevice);
+    ReadCustomUnitsFrom(handle, table, s.CustomUnits);
+    return true;
+}
+
+bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, TFileSettings& s,
+                      std::string* reason) {
+    if (openFile) {
+        TModuleTable table;
+        const bool ok = ReadModuleTable(fileName, fmRead, handle, table)
+                            ? LoadFileSettings(handle, table, fileName, s, reason)
+                            : LoadFileSettings(handle, TModuleTable{}, fileName, s, reason);
+        CloseFileSafe(handle);
+        return ok;
+    }
+    auto fail = [&](const char* why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    ClearParamRecord(s.Params);
+    s.CustomUnits.clear();
+    int64_t pos = 0;
+    TModuleHeader mh;
+    if (!FindModule(fileName, kSetShort, {.OpenFile = false, .Rewind = true}, pos, mh, handle))
+        return fail("no settings module");
+    if (!ReadSettingsRecords(handle, fileName, pos, mh, s, reason)) return false;
     ReadExtDevFrom(fileName, s.ExtDevice);
     ReadCustomUnitsFrom(fileName, s.CustomUnits);
-    if (openFile) CloseFileSafe(handle);
     return true;
 }
 
@@ -406,8 +459,7 @@ bool LoadCellCharOfFile(const std::string& fileName, TCellCharacteristics& cell,
     int64_t pos = 0;
     TModuleHeader mh;
     uint8_t code[2];
-    bool ok =
-        FindModule(fileName, true, kSetShort, false, false, fmRead, pos, mh, h) && ReadExact(h, code, 2);
+    bool ok = FindModule(fileName, kSetShort, {}, pos, mh, h) && ReadExact(h, code, 2);
     if (ok) {
         expCode = GetI16(code);
         ok = ReadCellCharRecord(h, expCode, cell);
@@ -435,7 +487,7 @@ bool ReadCommentsModule(const std::string& fileName, std::string& text) {
     int h = -1;
     int64_t pos = 0;
     TModuleHeader mh;
-    bool ok = FindModule(fileName, true, kCommentShort, false, false, fmRead, pos, mh, h) && mh.Length >= 0 &&
+    bool ok = FindModule(fileName, kCommentShort, {}, pos, mh, h) && mh.Length >= 0 &&
               pos + mh.Length <= FileSizeByName(fileName);
     if (ok) {
         text.resize(static_cast<size_t>(mh.Length));

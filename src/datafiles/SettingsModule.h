@@ -28,6 +28,8 @@ inline constexpr int32_t kExtDeviceLength = 434;         // the external-device 
 inline constexpr int32_t kTempControlLength = 277;       // the older temperature-control record, v0 and v1
 inline constexpr int32_t kCustomUnitsModuleLength = 879; // count, then 20 places of string[30]
 
+struct TModuleTable;
+
 // Everything the settings of a data file hold.
 struct TFileSettings {
     int16_t ExpCode = 0;
@@ -59,6 +61,9 @@ bool SkipTag2Block(int handle);
 // units modules never make the load fail.
 bool LoadFileSettings(int& handle, const std::string& fileName, bool openFile, TFileSettings& settings,
                       std::string* reason = nullptr);
+// The same on a file already open whose module table was read (ReadModuleTable): nothing is opened.
+bool LoadFileSettings(int handle, const TModuleTable& table, const std::string& fileName,
+                      TFileSettings& settings, std::string* reason = nullptr);
 // Exp code and cell characteristics only.
 bool LoadCellCharOfFile(const std::string& fileName, TCellCharacteristics& cell, int16_t& expCode);
 // The battery-data flag (byte 587) of the file's cell characteristics; 0 when unreadable.

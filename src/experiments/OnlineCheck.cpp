@@ -380,60 +380,62 @@ void TInternetManager::ThreadCompletion() {
     Busy = false;
 }
 
+bool TInternetManager::MayStartRequest(const std::string& refusal) {
+    if (Busy) {
+        foundation::MsgBoxW(refusal +
+                                " : Ondrix is already trying to connect to Varnolith web site.\r\nPlease "
+                                "try again in a few minutes.",
+                            "Warning");
+        return false;
+    }
+    return !Requesting;
+}
+
+void TInternetManager::RunRequest(const std::function<void(IOnlineCheckWindows*)>& open,
+                                  const std::function<void()>& fetch) {
+    Requesting = true;
+    if (IOnlineCheckWindows* w = CheckWindows()) {
+        w->SetBusyCursor(true);
+        if (open) open(w);
+    }
+    const auto finish = [&] {
+        if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(false);
+        Requesting = false;
+    };
+    try {
+        fetch();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 void TInternetManager::ShowUpdate() {
     foundation::GuardedVoid(kClass, "ShowUpdate", {}, [&] {
-        if (Busy) {
-            foundation::MsgBoxW("Can not search for software updates : Ondrix is already trying to connect to "
-                                "Varnolith web site.\r\nPlease try again in a few minutes.",
-                                "Warning");
-            return;
-        }
-        if (Requesting) return;
-        Requesting = true;
-        if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(true);
-        try {
+        if (!MayStartRequest("Can not search for software updates")) return;
+        RunRequest({}, [&] {
             DefineWebURL();
             if (GetIniFile(true, UpdateInfo, NewsInfo)) {
                 uint8_t frequency = foundation::UserSettings().UpdateFrequency;
                 if (IOnlineCheckWindows* w = CheckWindows()) w->ShowUpdateWindow(UpdateInfo, true, frequency);
                 foundation::UserSettings().UpdateFrequency = frequency;
             }
-        } catch (...) {
-            if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(false);
-            Requesting = false;
-            throw;
-        }
-        if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(false);
-        Requesting = false;
+        });
     });
 }
 
 void TInternetManager::ShowNewsletter() {
     foundation::GuardedVoid(kClass, "ShowNewsletter", {}, [&] {
-        if (Busy) {
-            foundation::MsgBoxW("Can not display the newsletter : Ondrix is already trying to connect to "
-                                "Varnolith web site.\r\nPlease try again in a few minutes.",
-                                "Warning");
-            return;
-        }
-        if (Requesting) return;
+        if (!MayStartRequest("Can not display the newsletter")) return;
         IOnlineCheckWindows* Windows = CheckWindows();
         if (Windows && Windows->ShowExistingNewsletter()) return;
-        Requesting = true;
-        if (Windows) {
-            Windows->SetBusyCursor(true);
-            Windows->OpenNewsletterWindow();
-        }
-        try {
-            DefineWebURL();
-            if (GetIniFile(false, UpdateInfo, NewsInfo) && Windows) Windows->ShowNewsletterPage(NewsInfo);
-        } catch (...) {
-            if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(false);
-            Requesting = false;
-            throw;
-        }
-        if (IOnlineCheckWindows* w = CheckWindows()) w->SetBusyCursor(false);
-        Requesting = false;
+        RunRequest([](IOnlineCheckWindows* w) { w->OpenNewsletterWindow(); },
+                   [&] {
+                       DefineWebURL();
+                       if (GetIniFile(false, UpdateInfo, NewsInfo) && Windows)
+                           Windows->ShowNewsletterPage(NewsInfo);
+                   });
     });
 }
 

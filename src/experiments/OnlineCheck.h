@@ -135,6 +135,14 @@ protected:
     void run() override; // Execute
 
 private:
+    // The common start of a request from the Help menu: refused with a message beginning with `refusal`
+    // while the start-up check runs, ignored while another request runs.
+    bool MayStartRequest(const std::string& refusal);
+    // Marks the request and shows the busy cursor, lets `open` show its window, runs `fetch`; the cursor
+    // and the mark are cleared after it whether it returns or throws.
+    void RunRequest(const std::function<void(IOnlineCheckWindows*)>& open,
+                    const std::function<void()>& fetch);
+
     std::atomic<bool> Busy{false};
     std::atomic<bool> Found{false};
     bool Requesting = false;

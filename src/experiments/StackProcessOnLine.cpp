@@ -86,6 +86,50 @@ bool OpenPair(TExperiment& e, int32_t slaveIdx, int32_t techIdx, int32_t masterI
     return true;
 }
 
+// One call's walk over a slave file: the opened pair, both point counts, the progress indexes the
+// experiment keeps (slave point I, master search index J) and the time budget.
+struct TPass {
+    TPair Pair;
+    int32_t S = 0;
+    int32_t M = 0;
+    int32_t* I = nullptr;
+    int32_t* J = nullptr;
+    int64_t Start = 0;
+    int32_t Budget = 0;
+
+    bool Spent() const { return Now() - Start >= Budget; }
+};
+
+enum class EPassStart { NoFiles, Complete, Ready };
+
+// The common start of both processings: opens the pair, reads the progress and starts the budget clock.
+// NoFiles: an entry without file names; Complete: nothing is left to do with these files.
+EPassStart BeginPass(TExperiment& e, int32_t budget_ms, int32_t slaveIdx, int32_t techIdx, int32_t masterIdx,
+                     bool scan, TPass& pass) {
+    if (!OpenPair(e, slaveIdx, techIdx, masterIdx, scan, pass.Pair)) return EPassStart::NoFiles;
+    pass.S = pass.Pair.Slave->GetNbPts();
+    pass.M = pass.Pair.Master->GetNbPts();
+    pass.I = &pass.Pair.Progress->NextSlavePoint;
+    pass.J = &pass.Pair.Progress->MasterSearchIndex;
+    if (pass.M <= 1 || pass.S <= 1 || *pass.I >= pass.S || *pass.J >= pass.M) return EPassStart::Complete;
+    pass.Budget = budget_ms;
+    pass.Start = Now();
+    return EPassStart::Ready;
+}
+
+// Runs one processing: a failure is logged under the routine's name and gives false.
+template <class F> bool RunLogged(const char* routine, F&& body) {
+    try {
+        return body();
+    } catch (const TStackFailure& f) {
+        LogFailure(routine, f.Text);
+        return false;
+    } catch (...) {
+        LogFailure(routine, "unexpected error !");
+        return false;
+    }
+}
+
 } // namespace
 
 std::string StackErrorText(int32_t code) {
@@ -156,21 +200,24 @@ bool TStackProcessOnLine::ProcessFilesOnLine(int32_t budget_ms, bool& done) {
 
 bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx,
                                            int32_t masterIdx) {
-    try {
-        TPair pair;
-        if (!OpenPair(Experiment, slaveIdx, techIdx, masterIdx, true, pair)) return false;
-        auto& m = *pair.Master;
-        auto& s = *pair.Slave;
-        const int32_t S = s.GetNbPts();
-        const int32_t M = m.GetNbPts();
-        int32_t& i = pair.Progress->NextSlavePoint;
-        int32_t& j = pair.Progress->MasterSearchIndex;
-        if (M <= 1 || S <= 1 || i >= S || j >= M) {
+    return RunLogged("ProcessStackSCAN", [&] {
+        TPass pass;
+        switch (BeginPass(Experiment, budget_ms, slaveIdx, techIdx, masterIdx, true, pass)) {
+        case EPassStart::NoFiles:
+            return false;
+        case EPassStart::Complete:
             done = true;
             return true;
+        case EPassStart::Ready:
+            break;
         }
-        const int64_t start = Now();
-        const auto spent = [&] { return Now() - start >= budget_ms; };
+        auto& m = *pass.Pair.Master;
+        auto& s = *pass.Pair.Slave;
+        const int32_t S = pass.S;
+        const int32_t M = pass.M;
+        int32_t& i = *pass.I;
+        int32_t& j = *pass.J;
+        const auto spent = [&] { return pass.Spent(); };
         bool found = false;
         do {
             double ts = 0;
@@ -190,7 +237,7 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
             }
             if (found) {
                 ++i;
-                SetMaxTime(pair.SlaveName, ts);
+                SetMaxTime(pass.Pair.SlaveName, ts);
             } else if (!Experiment.IsRunning()) {
                 j = M - 1;
                 int32_t cycle = 0;
@@ -201,32 +248,29 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
         } while (i < S && found && !spent());
         done = !(i < S && found);
         return true;
-    } catch (const TStackFailure& f) {
-        LogFailure("ProcessStackSCAN", f.Text);
-        return false;
-    } catch (...) {
-        LogFailure("ProcessStackSCAN", "unexpected error !");
-        return false;
-    }
+    });
 }
 
 bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx,
                                           int32_t masterIdx) {
-    try {
-        TPair pair;
-        if (!OpenPair(Experiment, slaveIdx, techIdx, masterIdx, false, pair)) return false;
-        auto& m = *pair.Master;
-        auto& s = *pair.Slave;
-        const int32_t S = s.GetNbPts();
-        const int32_t M = m.GetNbPts();
-        int32_t& i = pair.Progress->NextSlavePoint;
-        int32_t& j = pair.Progress->MasterSearchIndex;
-        if (M <= 1 || S <= 1 || i >= S || j >= M) {
+    return RunLogged("ProcessStackEIS", [&] {
+        TPass pass;
+        switch (BeginPass(Experiment, budget_ms, slaveIdx, techIdx, masterIdx, false, pass)) {
+        case EPassStart::NoFiles:
+            return false;
+        case EPassStart::Complete:
             done = true;
             return true;
+        case EPassStart::Ready:
+            break;
         }
-        const int64_t start = Now();
-        const auto spent = [&] { return Now() - start >= budget_ms; };
+        auto& m = *pass.Pair.Master;
+        auto& s = *pass.Pair.Slave;
+        const int32_t S = pass.S;
+        const int32_t M = pass.M;
+        int32_t& i = *pass.I;
+        int32_t& j = *pass.J;
+        const auto spent = [&] { return pass.Spent(); };
         const auto getData = [&](bool ok) {
             if (!ok) Raise(seGetData);
         };
@@ -290,7 +334,7 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
             }
             if (found) {
                 ++i;
-                SetMaxTime(pair.SlaveName, ts);
+                SetMaxTime(pass.Pair.SlaveName, ts);
             } else if (!Experiment.IsRunning() && fs == 0) {
                 j = M - 1;
                 float istack = 0, mod = 0;
@@ -301,13 +345,7 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
         } while (i < S && found && !spent());
         done = !(i < S && found);
         return true;
-    } catch (const TStackFailure& f) {
-        LogFailure("ProcessStackEIS", f.Text);
-        return false;
-    } catch (...) {
-        LogFailure("ProcessStackEIS", "unexpected error !");
-        return false;
-    }
+    });
 }
 
 bool RunStackProcessOnLine(int32_t budget_ms, TExperiment* experiment, bool& done) {

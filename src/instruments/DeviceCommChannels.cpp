@@ -5,6 +5,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuLOG.h"
 #include "instruments/CapabilityRules.h"
+#include "instruments/DeviceCommLibrary.h"
 #include "instruments/Ondlib_func.h"
 
 #include <chrono>
@@ -17,17 +18,8 @@ namespace {
 
 const char* const kClass = "TDeviceComm";
 
-const TOndlibApi& Api() {
-    const TOndlibApi* api = Ondlib();
-    if (!api)
-        throw foundation::EResult::CreateText(std::string("Error: can not find library ") + kOndlibFileName +
-                                              " !");
-    return *api;
-}
-
-void LogError(const std::string& entry, int32_t code) {
-    foundation::WriteLogMessage("Error", entry + " " + std::to_string(code));
-}
+using comm::Api;
+using comm::LogError;
 
 // Firmware files older than this date were made for boards the library no longer loads.
 bool IsFirmwareFileTooOld(const std::string& file) {

@@ -10,6 +10,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/WindowMessages.h"
 #include "instruments/DeviceCommList.h"
+#include "instruments/DeviceCommLibrary.h"
 #include "instruments/Ondlib_func.h"
 
 #include <chrono>
@@ -21,18 +22,8 @@ namespace {
 
 const char* const kClass = "TDeviceComm";
 
-// The bound library; an operation that finds none fails like any other (logged by its guard).
-const TOndlibApi& Api() {
-    const TOndlibApi* api = Ondlib();
-    if (!api)
-        throw foundation::EResult::CreateText(std::string("Error: can not find library ") + kOndlibFileName +
-                                              " !");
-    return *api;
-}
-
-void LogError(const std::string& entry, int32_t code) {
-    foundation::WriteLogMessage("Error", entry + " " + std::to_string(code));
-}
+using comm::Api;
+using comm::LogError;
 
 bool ValidIndex(int32_t channel) {
     return IsValidChannel(channel);

@@ -20,7 +20,7 @@ protected:
     bool Find(const std::string& path, const std::string& shortName, int64_t& pos) {
         TModuleHeader mh;
         int h = -1;
-        bool ok = FindModule(path, true, shortName, false, false, fmRead, pos, mh, h);
+        bool ok = FindModule(path, shortName, {}, pos, mh, h);
         CloseFileSafe(h);
         return ok;
     }
@@ -58,12 +58,12 @@ TEST_F(ModularFileTest, FindsModulesInOrderAndFailsCleanly) {
     // With wrap, a handle past the first occurrence finds the next one first, then wraps.
     TModuleHeader mh;
     int h = -1;
-    ASSERT_TRUE(FindModule(path, true, "BBBBBBBBBB", false, false, fmRead, pos, mh, h));
+    ASSERT_TRUE(FindModule(path, "BBBBBBBBBB", {}, pos, mh, h));
     ASSERT_EQ(FileSeek(h, pos + mh.Length, 0), pos + mh.Length); // past B's data, at the next header
-    ASSERT_TRUE(FindModule(path, false, "AAAAAAAAAA", false, true, fmRead, pos, mh, h));
+    ASSERT_TRUE(FindModule(path, "AAAAAAAAAA", {.OpenFile = false, .Wrap = true}, pos, mh, h));
     EXPECT_EQ(pos, 52 + 57 + 3 + 57 + 1 + 57);
     ASSERT_EQ(FileSeek(h, pos + mh.Length, 0), pos + mh.Length); // at the end: wraps to the start
-    ASSERT_TRUE(FindModule(path, false, "BBBBBBBBBB", false, true, fmRead, pos, mh, h));
+    ASSERT_TRUE(FindModule(path, "BBBBBBBBBB", {.OpenFile = false, .Wrap = true}, pos, mh, h));
     EXPECT_EQ(pos, 52 + 57 + 3 + 57);
     CloseFileSafe(h);
     CloseFileSafe(h); // a second close does nothing
@@ -119,8 +119,8 @@ TEST_F(ModularFileTest, LengthsThatDoNotMoveForwardBreakTheChain) {
         // A handle past the break that wraps round searches the front part only, once.
         TModuleHeader mh;
         int h = -1;
-        ASSERT_TRUE(FindModule(path, true, kSetShort, false, false, fmRead, pos, mh, h));
-        EXPECT_FALSE(FindModule(path, false, kDataShort, false, true, fmRead, pos, mh, h)) << c.Name;
+        ASSERT_TRUE(FindModule(path, kSetShort, {}, pos, mh, h));
+        EXPECT_FALSE(FindModule(path, kDataShort, {.OpenFile = false, .Wrap = true}, pos, mh, h)) << c.Name;
         CloseFileSafe(h);
     }
 }
@@ -165,3 +165,43 @@ TEST_F(ModularFileTest, TaggedBlocksAreTakenOnlyWhenTheyMatch) {
 }
 
 } // namespace
+
+// The module table read once for several readers finds what a search of its own would find, on whole
+// files and on damaged ones.
+TEST_F(ModularFileTest, TheModuleTableFindsWhatFindModuleFinds) {
+    std::vector<std::string> files;
+    TDataFileBuilder plain;
+    plain.Module("AAAAAAAAAA", {1, 2, 3})
+        .Module(kSetShort, {6, 0})
+        .Module("AAAAAAAAAA", {5})
+        .Module(kDataShort, {9});
+    const std::string whole = plain.Text();
+    for (size_t n = 0; n <= whole.size(); ++n)
+        files.push_back(whole.substr(0, n));
+    for (int32_t length : {-57, -1, 100000}) {
+        TDataFileBuilder b = plain;
+        PutI32(b.Bytes.data() + 52 + 57 + 3 + 41, length);
+        files.push_back(b.Text());
+    }
+    TDataFileBuilder lower = plain;
+    lower.Bytes[52 + 57 + 3 + 57 + 2] = 'm'; // the third header
+    files.push_back(lower.Text());
+    files.push_back(std::string(200, 'x'));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const auto path = Write("table.kxr", files[i]);
+        TModuleTable table;
+        int h = -1;
+        ReadModuleTable(path, fmRead, h, table);
+        CloseFileSafe(h);
+        for (const std::string& name : {std::string("AAAAAAAAAA"), std::string(kSetShort),
+                                        std::string(kDataShort), std::string("CCCCCCCCCC")}) {
+            int64_t pos = 0;
+            const bool found = Find(path, name, pos);
+            const TModuleEntry* entry = table.Find(name);
+            ASSERT_EQ(entry != nullptr, found) << i << " " << name;
+            if (entry) {
+                EXPECT_EQ(entry->DataPos, pos) << i << " " << name;
+            }
+        }
+    }
+}

@@ -194,6 +194,49 @@ TFieldDef WithGate(TFieldDef field, const char* gate) {
 
 namespace {
 
+// How a field's control holds its value, for showing and reading it.
+enum class EValueHolder {
+    Number,       // a TNumEdit
+    Duration,     // a TTimeEditCombo
+    Check,        // a check or radio button
+    CodeList,     // a reference, unit or indexed list: the code of the selected entry
+    Selector,     // one of the form's range, bandwidth and compensation selectors
+    PackedByForm, // the lists of the limit-test rows
+};
+
+EValueHolder ValueHolderOf(EFieldKind kind) {
+    switch (kind) {
+    case EFieldKind::Number:
+        return EValueHolder::Number;
+    case EFieldKind::Duration:
+        return EValueHolder::Duration;
+    case EFieldKind::Check:
+        return EValueHolder::Check;
+    case EFieldKind::VersusE:
+    case EFieldKind::VersusI:
+    case EFieldKind::CurrentUnit:
+    case EFieldKind::CurrentRateUnit:
+    case EFieldKind::ScanRateUnit:
+    case EFieldKind::ChargeUnit:
+    case EFieldKind::ShortTimeUnit:
+    case EFieldKind::Indexed:
+    case EFieldKind::FrequencyUnit:
+    case EFieldKind::PointsSpacing:
+    case EFieldKind::TriggerLevel:
+        return EValueHolder::CodeList;
+    case EFieldKind::IRange:
+    case EFieldKind::ERange:
+    case EFieldKind::Bandwidth:
+    case EFieldKind::IRange2:
+    case EFieldKind::ERange2:
+    case EFieldKind::Bandwidth2:
+    case EFieldKind::CompMode:
+        return EValueHolder::Selector;
+    default:
+        return EValueHolder::PackedByForm;
+    }
+}
+
 // The code of the selected entry of a reference or unit list.
 uint8_t ListCode(EFieldKind kind, const TComboBoxAdapter& items) {
     if (items.ItemIndex() < 0) return 0;
@@ -417,11 +460,11 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
     if (field.Gate && field.Gate->Slot >= 0 && NumberOf(params.GetValue(field.Gate->Slot, step)) == 0.0)
         return; // a criterion switched off: the control keeps its content
     const double number = NumberOf(params.GetValue(field.Slot, step));
-    switch (field.Def->Kind) {
-    case EFieldKind::Number:
+    switch (ValueHolderOf(field.Def->Kind)) {
+    case EValueHolder::Number:
         static_cast<TNumEdit*>(field.Control)->SetValueNoBeep(number * field.Def->ShowFactor);
         break;
-    case EFieldKind::Duration: {
+    case EValueHolder::Duration: {
         auto* duration = static_cast<TTimeEditCombo*>(field.Control);
         const int32_t unit = field.UnitSlot >= 0
                                  ? static_cast<int32_t>(NumberOf(params.GetValue(field.UnitSlot, step)))
@@ -431,20 +474,10 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
         if (TimeUnitDef(unit)) duration->SetValue(number);
         break;
     }
-    case EFieldKind::Check:
+    case EValueHolder::Check:
         static_cast<QAbstractButton*>(field.Control)->setChecked(number != 0.0);
         break;
-    case EFieldKind::VersusE:
-    case EFieldKind::VersusI:
-    case EFieldKind::CurrentUnit:
-    case EFieldKind::CurrentRateUnit:
-    case EFieldKind::ScanRateUnit:
-    case EFieldKind::ChargeUnit:
-    case EFieldKind::ShortTimeUnit:
-    case EFieldKind::Indexed:
-    case EFieldKind::FrequencyUnit:
-    case EFieldKind::PointsSpacing:
-    case EFieldKind::TriggerLevel: {
+    case EValueHolder::CodeList: {
         TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
         const auto code = static_cast<uint8_t>(std::clamp(number, 0.0, 255.0));
         if (field.Def->Kind == EFieldKind::VersusE)
@@ -464,13 +497,7 @@ void TTableForm::ShowField(const TField& field, int32_t step) {
         if (number < 0 || number > 255 || ListCode(field.Def->Kind, items) != shown) items.SetItemIndex(-1);
         break;
     }
-    case EFieldKind::IRange:
-    case EFieldKind::ERange:
-    case EFieldKind::Bandwidth:
-    case EFieldKind::IRange2:
-    case EFieldKind::ERange2:
-    case EFieldKind::Bandwidth2:
-    case EFieldKind::CompMode:
+    case EValueHolder::Selector:
         SelectorOf(field.Def->Kind)->SelectCode(static_cast<int32_t>(number));
         break;
     default:
@@ -491,14 +518,14 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
         else
             params.SetValue(slot, step, value);
     };
-    switch (field.Def->Kind) {
-    case EFieldKind::Number: {
+    switch (ValueHolderOf(field.Def->Kind)) {
+    case EValueHolder::Number: {
         double number = static_cast<TNumEdit*>(field.Control)->Value() * field.Def->ReadFactor;
         if (field.Def->AtLeastOne) number = std::max(1.0, std::nearbyint(number));
         write(field.Slot, number);
         break;
     }
-    case EFieldKind::Duration: {
+    case EValueHolder::Duration: {
         auto* duration = static_cast<TTimeEditCombo*>(field.Control);
         const int32_t unit = duration->GetTimeUnit();
         if (unit < 0) return; // a unit the list cannot show: the stored duration stays
@@ -506,32 +533,16 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
         if (field.UnitSlot >= 0) write(field.UnitSlot, unit);
         break;
     }
-    case EFieldKind::Check:
+    case EValueHolder::Check:
         write(field.Slot, static_cast<QAbstractButton*>(field.Control)->isChecked() ? 1 : 0);
         break;
-    case EFieldKind::VersusE:
-    case EFieldKind::VersusI:
-    case EFieldKind::CurrentUnit:
-    case EFieldKind::CurrentRateUnit:
-    case EFieldKind::ScanRateUnit:
-    case EFieldKind::ChargeUnit:
-    case EFieldKind::ShortTimeUnit:
-    case EFieldKind::Indexed:
-    case EFieldKind::FrequencyUnit:
-    case EFieldKind::PointsSpacing:
-    case EFieldKind::TriggerLevel: {
+    case EValueHolder::CodeList: {
         TComboBoxAdapter items(static_cast<QComboBox*>(field.Control));
         if (items.ItemIndex() < 0) return; // nothing selected: the stored code stays
         write(field.Slot, ListCode(field.Def->Kind, items));
         break;
     }
-    case EFieldKind::IRange:
-    case EFieldKind::ERange:
-    case EFieldKind::Bandwidth:
-    case EFieldKind::IRange2:
-    case EFieldKind::ERange2:
-    case EFieldKind::Bandwidth2:
-    case EFieldKind::CompMode: {
+    case EValueHolder::Selector: {
         TCmboManager* selector = SelectorOf(field.Def->Kind);
         if (!selector->HasSelection()) return; // nothing selected: the stored code stays
         write(field.Slot, selector->ReadCode());

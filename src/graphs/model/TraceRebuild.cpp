@@ -93,6 +93,21 @@ public:
     bool Run();
 
 private:
+    enum class EFreshHeaders { Unreadable, NoPoint, Read };
+
+    // The steps of Run, in their order.
+    EFreshHeaders ReadFreshHeaders();
+    bool ChoosePointsToRead();
+    void AdoptFreshHeaders();
+    bool ResolveAxisVariables();
+    void PrepareConversions();
+    void ApplyDisplayOptions();
+    void SetUpFilters();
+    void PrepareReading();
+    bool ReadInBlocks();
+    bool ReadPointByPoint();
+    void ShowLiveData();
+
     bool ReadValue(int32_t i, TRequest& r, bool& truncated);
     void ResolveDerived(TRequest& x, TRequest& y);
     bool ReadCounter(int32_t i, int column, double bias, int32_t& value);
@@ -105,6 +120,32 @@ private:
     TVarPositions Positions;
     TFileVarRec CompanionHeader; // the processed companion of the file, for derived variables
     TDataFileRec Companion;
+
+    // What the steps of one run share.
+    bool Running = false;
+    TFileVarRec FreshHeader; // the file's headers as they are now
+    TDataFileRec Fresh;
+    int32_t NewCount = 0;
+    bool Grown = false;
+    bool Full = false; // not a file that only grew: the series are rebuilt from nothing
+    bool RebuildAll = false;
+    int32_t Start = 0; // the points to read
+    int32_t Last = -1;
+    TAxisStyle Xs, Ys;
+    TRequest X, Y;
+    bool FrequencySelection = false;
+    TTraceFilterBase* Highlight = nullptr;
+    bool HideRest = false;
+    bool ImpedanceFile = false;
+    bool CycleBreaks = false;
+    bool FrequencyNeeded = false;
+    int32_t CurrentLoop = 0;
+    bool MaxTime = false;
+    double MaxTimeValue = 0;
+    std::vector<int32_t> Hidden; // sorted
+    int32_t PreviousCycle = -1;
+    bool HaveVisible = false;
+    double VisibleX = 0, VisibleY = 0;
 };
 
 // Variables the file does not store but its processed companion can derive (charges, cycle numbers,
@@ -150,124 +191,153 @@ bool TTraceRebuilder::ReadCounter(int32_t i, int column, double bias, int32_t& v
 }
 
 bool TTraceRebuilder::Run() {
-    const bool running = IsFileRunning(T.FileRecord.FileName);
-    if (!running) T.Point.Active = false;
-
-    // The file's headers as they are now.
-    TFileVarRec freshHeader;
-    TDataFileRec fresh;
-    int handle = -1;
-    const bool headerOk = OpenDataFileHeaderCell(T.FileRecord.FileName, handle, freshHeader, fresh);
-    CloseFileSafe(handle);
-    if (!headerOk) return false;
-    fresh.FileName = T.FileRecord.FileName;
-    fresh.UserFileName = T.FileRecord.UserFileName;
-    if (freshHeader.NbPoints == 0) {
+    Running = IsFileRunning(T.FileRecord.FileName);
+    if (!Running) T.Point.Active = false;
+    switch (ReadFreshHeaders()) {
+    case EFreshHeaders::Unreadable:
+        return false;
+    case EFreshHeaders::NoPoint:
         T.ClearSeries(true, true);
         return true;
+    case EFreshHeaders::Read:
+        break;
     }
+    if (!ChoosePointsToRead()) return false;
+    AdoptFreshHeaders();
+    if (!ResolveAxisVariables()) return false;
+    PrepareConversions();
+    ApplyDisplayOptions();
+    SetUpFilters();
+    PrepareReading();
+    if (!ReadInBlocks() || !ReadPointByPoint()) return false; // cancelled
+    ShowLiveData();
+    return true;
+}
+
+TTraceRebuilder::EFreshHeaders TTraceRebuilder::ReadFreshHeaders() {
+    int handle = -1;
+    const bool headerOk = OpenDataFileHeaderCell(T.FileRecord.FileName, handle, FreshHeader, Fresh);
+    CloseFileSafe(handle);
+    if (!headerOk) return EFreshHeaders::Unreadable;
+    Fresh.FileName = T.FileRecord.FileName;
+    Fresh.UserFileName = T.FileRecord.UserFileName;
+    return FreshHeader.NbPoints == 0 ? EFreshHeaders::NoPoint : EFreshHeaders::Read;
+}
+
+// A file that only grew is read from the old point count on; any other change (or a forced rebuild)
+// reads it all. False: nothing to read.
+bool TTraceRebuilder::ChoosePointsToRead() {
     TTraceFileState state;
     if (!T.GetFileState(state)) return false;
 
     const int32_t oldCount = T.FileVariables.NbPoints;
-    int32_t newCount = freshHeader.NbPoints;
-    const bool grown = oldCount < newCount || T.FileState.Size < state.Size;
-    const bool cellChanged = fresh.RefElectrodeIndex != T.FileRecord.RefElectrodeIndex ||
-                             fresh.Area != T.FileRecord.Area || fresh.AreaUnit != T.FileRecord.AreaUnit ||
-                             fresh.Mass != T.FileRecord.Mass || fresh.MassUnit != T.FileRecord.MassUnit;
-    const bool onlyGrew = (T.Main.Count() > 0 || newCount < 1) && newCount >= oldCount &&
+    NewCount = FreshHeader.NbPoints;
+    Grown = oldCount < NewCount || T.FileState.Size < state.Size;
+    const bool cellChanged = Fresh.RefElectrodeIndex != T.FileRecord.RefElectrodeIndex ||
+                             Fresh.Area != T.FileRecord.Area || Fresh.AreaUnit != T.FileRecord.AreaUnit ||
+                             Fresh.Mass != T.FileRecord.Mass || Fresh.MassUnit != T.FileRecord.MassUnit;
+    const bool onlyGrew = (T.Main.Count() > 0 || NewCount < 1) && NewCount >= oldCount &&
                           state.Size >= T.FileState.Size && state.Creation == T.FileState.Creation &&
-                          state.LastWrite >= T.FileState.LastWrite && fresh.ExpCode == T.FileRecord.ExpCode &&
-                          fresh.PointSize == T.FileRecord.PointSize &&
-                          SameNoCase(fresh.FileName, T.FileRecord.FileName);
-    const bool full = !onlyGrew;
-    bool rebuildAll = ForceFull || cellChanged || full;
+                          state.LastWrite >= T.FileState.LastWrite && Fresh.ExpCode == T.FileRecord.ExpCode &&
+                          Fresh.PointSize == T.FileRecord.PointSize &&
+                          SameNoCase(Fresh.FileName, T.FileRecord.FileName);
+    Full = !onlyGrew;
+    RebuildAll = ForceFull || cellChanged || Full;
     T.FileState = state;
-    if (!grown && !rebuildAll) return false;
+    if (!Grown && !RebuildAll) return false;
 
-    int32_t start = rebuildAll ? 0 : oldCount;
-    int32_t last = newCount - 1;
-    if (last < start) return false;
+    Start = RebuildAll ? 0 : oldCount;
+    Last = NewCount - 1;
+    if (Last < Start) return false;
     const TTraceParams& info0 = T.Info;
     if (info0.XVar == kVarIDelta_uA || info0.YVar == kVarIDelta_uA || info0.XVar == kVarEStep_V ||
         info0.YVar == kVarEStep_V) {
         // Points come in pairs: an unfinished pair waits for its second point.
-        if (start % 2) --start;
-        if (last % 2 == 0) {
-            if (last == 0) return false;
-            --last;
-            --newCount;
+        if (Start % 2) --Start;
+        if (Last % 2 == 0) {
+            if (Last == 0) return false;
+            --Last;
+            --NewCount;
         }
     }
-    freshHeader.NbPoints = newCount;
+    FreshHeader.NbPoints = NewCount;
+    return true;
+}
 
-    TAxisStyle xs, ys;
-    T.GetAxisStyles(xs, ys);
-    if (rebuildAll)
-        T.SetFile(freshHeader, fresh);
+void TTraceRebuilder::AdoptFreshHeaders() {
+    T.GetAxisStyles(Xs, Ys);
+    if (RebuildAll)
+        T.SetFile(FreshHeader, Fresh);
     else
-        T.FileVariables.NbPoints = newCount;
+        T.FileVariables.NbPoints = NewCount;
+}
 
-    TRequest x, y;
-    x.Variable = T.Info.XVar;
-    y.Variable = T.Info.YVar;
-    ResolveVariable(T.FileVariables, T.FileRecord, x);
-    ResolveVariable(T.FileVariables, T.FileRecord, y);
-    ResolveDerived(x, y);
-    if (x.Missing || y.Missing || x.Substituted || y.Substituted) {
-        rebuildAll = true;
-        start = 0;
-        last = T.FileVariables.NbPoints - 1;
+// The columns of both axis variables. A variable the file cannot give is replaced by an equivalent one
+// or, failing that, both by the technique's default axes (the whole trace is read again then).
+bool TTraceRebuilder::ResolveAxisVariables() {
+    X.Variable = T.Info.XVar;
+    Y.Variable = T.Info.YVar;
+    ResolveVariable(T.FileVariables, T.FileRecord, X);
+    ResolveVariable(T.FileVariables, T.FileRecord, Y);
+    ResolveDerived(X, Y);
+    if (X.Missing || Y.Missing || X.Substituted || Y.Substituted) {
+        RebuildAll = true;
+        Start = 0;
+        Last = T.FileVariables.NbPoints - 1;
         TTraceParams info = T.Info;
-        if (x.Missing || y.Missing) {
+        if (X.Missing || Y.Missing) {
             uint16_t dx = 4, dy = 6;
             TechRepresentations().GetDefaultAxes(T.FileRecord.ExpCode, dx, dy);
-            x = TRequest{};
-            y = TRequest{};
-            x.Variable = dx;
-            y.Variable = dy;
+            X = TRequest{};
+            Y = TRequest{};
+            X.Variable = dx;
+            Y.Variable = dy;
         }
-        info.XVar = x.Variable;
-        info.YVar = y.Variable;
+        info.XVar = X.Variable;
+        info.YVar = Y.Variable;
         T.SetInfo(info);
         if (T.Host && T.Host->Traces) T.Host->Traces->SelectTrace(&T.Main);
     }
-    if ((!x.Derived && !GetVarIndex(T.FileVariables, T.FileRecord, x.Variable, x.Column)) ||
-        (!y.Derived && !GetVarIndex(T.FileVariables, T.FileRecord, y.Variable, y.Column)))
+    if ((!X.Derived && !GetVarIndex(T.FileVariables, T.FileRecord, X.Variable, X.Column)) ||
+        (!Y.Derived && !GetVarIndex(T.FileVariables, T.FileRecord, Y.Variable, Y.Column)))
         return false;
     Positions = FindVarPositions(T.FileVariables);
     // Derived values go only as far as the companion covers the file (a file being recorded keeps its
     // companion): the trace stops there and takes the rest from the companion built once it is complete.
-    if (x.Derived || y.Derived) {
+    if (X.Derived || Y.Derived) {
         const int32_t covered = std::min(CompanionHeader.NbPoints, T.FileVariables.NbPoints);
         T.FileVariables.NbPoints = std::max(covered, 0);
-        last = std::min(last, covered - 1);
-        if (last < start && !rebuildAll) return false;
+        Last = std::min(Last, covered - 1);
+        if (Last < Start && !RebuildAll) return false;
     }
+    return true;
+}
 
+void TTraceRebuilder::PrepareConversions() {
     const TGraphUnits units = T.GetUnitSettings();
-    GetVariableUnitFactor(units, x.Variable, T.FileRecord, x.Factor, x.Offset);
-    GetVariableUnitFactor(units, y.Variable, T.FileRecord, y.Factor, y.Offset);
-    T.XConverted = x.Factor != 1 || x.Offset != 0;
-    T.YConverted = y.Factor != 1 || y.Offset != 0;
+    GetVariableUnitFactor(units, X.Variable, T.FileRecord, X.Factor, X.Offset);
+    GetVariableUnitFactor(units, Y.Variable, T.FileRecord, Y.Factor, Y.Offset);
+    T.XConverted = X.Factor != 1 || X.Offset != 0;
+    T.YConverted = Y.Factor != 1 || Y.Offset != 0;
     const auto& cols = T.StandardColumns;
-    const bool frequencySelection = T.Info.frequency > 0 && cols[scFreq] > 0;
+    FrequencySelection = T.Info.frequency > 0 && cols[scFreq] > 0;
 
-    if (rebuildAll) {
-        T.ClearSeries(full, full);
+    if (RebuildAll) {
+        T.ClearSeries(Full, Full);
         T.LastShot = T.LastPad = -1;
     }
+}
 
-    // Display options.
+void TTraceRebuilder::ApplyDisplayOptions() {
     TTraceLineStyle style = T.LineStyle;
     const auto& options = foundation::UserSettings();
-    if (grown && !full) {
-        if (options.FastDiplayTraces && newCount > options.FastDiplayPoints && !style.FastDisplay) {
+    if (Grown && !Full) {
+        if (options.FastDiplayTraces && NewCount > options.FastDiplayPoints && !style.FastDisplay) {
             style.FastDisplay = 1;
             style.DrawLines = 1;
             style.DrawPoints = 0;
         }
-        if (options.UnderSampleTrace && style.FastDisplay && newCount > options.UnderSamplePoints &&
+        if (options.UnderSampleTrace && style.FastDisplay && NewCount > options.UnderSamplePoints &&
             !style.UnderSampling)
             style.UnderSampling = 1;
     }
@@ -277,15 +347,18 @@ bool TTraceRebuilder::Run() {
         style.PointsStyle = 1;
     }
     if (!(style == T.LineStyle)) T.SetLineStyle(style);
+}
 
-    // Filters.
+// The loop, cycle, pad and shot filters of the file, and the one whose number is highlighted.
+void TTraceRebuilder::SetUpFilters() {
+    const auto& cols = T.StandardColumns;
     TTraceFilter& f = T.Filter;
     f.Clear();
     f.Loops.GetLoopFromBin(T.FileRecord.FileName);
-    if (frequencySelection) f.Loops.Active = false;
+    if (FrequencySelection) f.Loops.Active = false;
     int32_t firstCycle = 0, lastCycle = 0;
     const int32_t cycles = GetCycleRange(T.FileVariables, T.FileRecord, firstCycle, lastCycle);
-    f.Cycles.Active = cycles >= 2 && cols[scCycle] > 0 && !frequencySelection;
+    f.Cycles.Active = cycles >= 2 && cols[scCycle] > 0 && !FrequencySelection;
     if (f.Cycles.Active) {
         f.Cycles.Count = static_cast<uint32_t>(cycles);
         f.Cycles.SetRange(firstCycle, lastCycle);
@@ -294,145 +367,162 @@ bool TTraceRebuilder::Run() {
     if (cols[scShot] > 0) ReadNbShots(f.Shots, T.FileVariables, T.FileRecord, cols[scShot]);
     TTraceFilterBase* byKind[] = {nullptr, &f.Loops, &f.Cycles, &f.Pads, &f.Shots};
     if (T.Info.HLightSel == 1) f.Loops.SetRange(0, static_cast<int32_t>(f.Loops.Count) - 1);
-    TTraceFilterBase* highlight = nullptr;
+    Highlight = nullptr;
     if (T.Info.HLightSel >= 1 && T.Info.HLightSel <= 4) {
         TTraceFilterBase* h = byKind[T.Info.HLightSel];
         if (h->Active) {
             T.Info.HLightNum =
                 std::clamp(T.Info.HLightNum, std::min(h->Min, h->Max), std::max(h->Min, h->Max));
-            highlight = h;
+            Highlight = h;
         } else {
             T.Info.HLightSel = 0;
         }
     }
     if (T.Selected && T.Host) T.Host->TraceSelectionChanged(T);
+}
 
+// What the reading of the points needs: the points hidden or skipped, where the curve breaks, the
+// time limit of a file on display while recorded, and room in the series.
+void TTraceRebuilder::PrepareReading() {
+    const auto& cols = T.StandardColumns;
+    const TTraceFilter& f = T.Filter;
     const TGraphStyle graphStyle = T.GetGraphStyle();
-    const bool hideRest = graphStyle.HideOCVpts && cols[scMode] > 0;
+    HideRest = graphStyle.HideOCVpts && cols[scMode] > 0;
     const int32_t expCode = T.FileRecord.ExpCode;
-    const bool impedanceFile =
-        catalogue::IsImpedanceTechnique(expCode) || IsEISVar(x.Variable) || IsEISVar(y.Variable);
-    const bool cycleBreaks = impedanceFile || x.Variable != kVarTime_s;
-    const bool frequencyNeeded =
-        frequencySelection ||
-        (cols[scFreq] > 0 && (IsImpedanceVar(x.Variable) || IsImpedanceVar(y.Variable))) ||
-        x.Variable == kVarFreq_Hz || y.Variable == kVarFreq_Hz || y.Variable == kVarRp_Ohm;
-    int32_t currentLoop = (f.Loops.Active && start > 0) ? LoopOfPoint(f.Loops.LoopIndexes, start - 1) : 0;
-    const bool maxTime = MaxTimeDisplayed().IsDefined() && MaxTimeDisplayed().HasFile(T.FileRecord.FileName);
-    const double maxTimeValue = maxTime ? MaxTimeDisplayed().GetMaxTime(T.FileRecord.FileName) : 0;
-    std::vector<int32_t> hidden = T.HiddenPoints;
-    std::sort(hidden.begin(), hidden.end());
+    ImpedanceFile = catalogue::IsImpedanceTechnique(expCode) || IsEISVar(X.Variable) || IsEISVar(Y.Variable);
+    CycleBreaks = ImpedanceFile || X.Variable != kVarTime_s;
+    FrequencyNeeded = FrequencySelection ||
+                      (cols[scFreq] > 0 && (IsImpedanceVar(X.Variable) || IsImpedanceVar(Y.Variable))) ||
+                      X.Variable == kVarFreq_Hz || Y.Variable == kVarFreq_Hz || Y.Variable == kVarRp_Ohm;
+    CurrentLoop = (f.Loops.Active && Start > 0) ? LoopOfPoint(f.Loops.LoopIndexes, Start - 1) : 0;
+    MaxTime = MaxTimeDisplayed().IsDefined() && MaxTimeDisplayed().HasFile(T.FileRecord.FileName);
+    MaxTimeValue = MaxTime ? MaxTimeDisplayed().GetMaxTime(T.FileRecord.FileName) : 0;
+    Hidden = T.HiddenPoints;
+    std::sort(Hidden.begin(), Hidden.end());
     std::sort(T.MarkedPoints.begin(), T.MarkedPoints.end());
 
-    int32_t previousCycle = -1;
-    if (f.Cycles.Active) ReadCounter(std::max(start - 1, 0), cols[scCycle], 0.25, previousCycle);
-    bool haveVisible = false;
-    double visibleX = 0, visibleY = 0;
+    PreviousCycle = -1;
+    if (f.Cycles.Active) ReadCounter(std::max(Start - 1, 0), cols[scCycle], 0.25, PreviousCycle);
+    HaveVisible = false;
+    VisibleX = VisibleY = 0;
     T.LastReadCount = 0;
     TTraceSeries& m = T.Main;
     if (m.Count() == 0) { // a live refresh appends: growing geometrically, not by the exact new count
-        m.X.reserve(static_cast<size_t>(last - start + 1));
-        m.Y.reserve(static_cast<size_t>(last - start + 1));
-        m.Null.reserve(static_cast<size_t>(last - start + 1));
+        m.X.reserve(static_cast<size_t>(Last - Start + 1));
+        m.Y.reserve(static_cast<size_t>(Last - Start + 1));
+        m.Null.reserve(static_cast<size_t>(Last - Start + 1));
     }
+}
 
-    // A plain trace (no filter, highlight, hidden or marked point, both variables stored) reads the
-    // file in large blocks and decodes its two columns straight into the series.
+// A plain trace (no filter, highlight, hidden or marked point, both variables stored) reads the
+// file in large blocks and decodes its two columns straight into the series; nothing is left for the
+// point by point reading then. False when cancelled.
+bool TTraceRebuilder::ReadInBlocks() {
+    const auto& cols = T.StandardColumns;
+    const TTraceFilter& f = T.Filter;
     TFieldDecoder xField, yField;
-    const bool blockRead = !maxTime && !hideRest && !f.Cycles.Active && !f.Loops.Active && !f.Pads.Active &&
-                           !f.Shots.Active && !highlight && !(cols[scFreq] > 0 && Frequencies) &&
-                           !frequencyNeeded && hidden.empty() && T.MarkedPoints.empty() &&
-                           MakeFieldDecoder(T.FileVariables, T.FileRecord, x.Column, xField) &&
-                           MakeFieldDecoder(T.FileVariables, T.FileRecord, y.Column, yField);
-    if (blockRead) {
-        // Blocks small enough to stay in the processor's cache between reading and decoding.
-        constexpr int32_t kBlockPoints = 1 << 14;
-        const std::string xFormula = xs.ProcessExpr.Str(), yFormula = ys.ProcessExpr.Str();
-        // Work that leaves the values as they are is not done point by point.
-        const bool xPlain = !T.XConverted && AxisProcessIsIdentity(xs.ProcessID, x.Variable);
-        const bool yPlain = !T.YConverted && AxisProcessIsIdentity(ys.ProcessID, y.Variable);
-        auto convert = [](TRequest& r, const TAxisStyle& style, const std::string& formula) {
-            r.Value = (r.Value + r.Offset) * r.Factor;
-            return ApplyAxisProcess(r.Value, style.ProcessID, formula, r.Variable);
-        };
-        std::vector<uint8_t> block;
-        TPointBlockReader reader(T.FileRecord);
-        for (int32_t from = start; from <= last;) {
-            if (T.IsCancelled()) return false;
-            const int32_t want = std::min(kBlockPoints, last - from + 1);
-            const int32_t got = reader.Read(from, want, block);
-            if (got <= 0) { // the file ends sooner than its header says
-                T.FileVariables.NbPoints = from;
-                break;
-            }
-            const auto count = static_cast<size_t>(got);
-            // Decoded straight into the series (its new room is not cleared first).
-            const size_t first = m.X.size();
-            m.X.resize(first + count);
-            m.Y.resize(first + count);
-            double* bx = m.X.data() + first;
-            double* by = m.Y.data() + first;
-            const datafiles::TColumnScan xScan =
-                xField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, bx, true);
-            const datafiles::TColumnScan yScan =
-                yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, by, false);
-            size_t n = count;
-            const bool clean = xPlain && yPlain && !xScan.NaN && !yScan.NaN;
-            if (!clean) {
-                // The points left out are closed up in place.
-                n = 0;
-                for (size_t k = 0; k < count; ++k) {
-                    x.Value = bx[k];
-                    y.Value = by[k];
-                    bool skip = std::isnan(x.Value) || std::isnan(y.Value);
-                    if (!skip && !xPlain) skip = !convert(x, xs, xFormula);
-                    if (!skip && !yPlain) skip = !convert(y, ys, yFormula);
-                    if (skip) {
-                        T.SkippedPoints.push_back(from + static_cast<int32_t>(k));
-                        continue;
-                    }
-                    bx[n] = x.Value;
-                    by[n] = y.Value;
-                    ++n;
-                }
-                m.X.resize(first + n);
-                m.Y.resize(first + n);
-            }
-            m.Appended(first, clean ? &xScan : nullptr, clean ? &yScan : nullptr);
-            T.LastReadCount += got;
-            if (n > 0) {
-                if (first > 0 && m.Null[first - 1]) { // a null point before takes the first new place
-                    m.X[first - 1] = m.X[first];
-                    m.Y[first - 1] = m.Y[first];
-                }
-                haveVisible = true;
-                visibleX = m.X.back();
-                visibleY = m.Y.back();
-            }
-            if (got < want) { // the file ends sooner than its header says
-                T.FileVariables.NbPoints = from + got;
-                break;
-            }
-            from += got;
+    const bool blockRead = !MaxTime && !HideRest && !f.Cycles.Active && !f.Loops.Active && !f.Pads.Active &&
+                           !f.Shots.Active && !Highlight && !(cols[scFreq] > 0 && Frequencies) &&
+                           !FrequencyNeeded && Hidden.empty() && T.MarkedPoints.empty() &&
+                           MakeFieldDecoder(T.FileVariables, T.FileRecord, X.Column, xField) &&
+                           MakeFieldDecoder(T.FileVariables, T.FileRecord, Y.Column, yField);
+    if (!blockRead) return true;
+    // Blocks small enough to stay in the processor's cache between reading and decoding.
+    constexpr int32_t kBlockPoints = 1 << 14;
+    const std::string xFormula = Xs.ProcessExpr.Str(), yFormula = Ys.ProcessExpr.Str();
+    // Work that leaves the values as they are is not done point by point.
+    const bool xPlain = !T.XConverted && AxisProcessIsIdentity(Xs.ProcessID, X.Variable);
+    const bool yPlain = !T.YConverted && AxisProcessIsIdentity(Ys.ProcessID, Y.Variable);
+    auto convert = [](TRequest& r, const TAxisStyle& style, const std::string& formula) {
+        r.Value = (r.Value + r.Offset) * r.Factor;
+        return ApplyAxisProcess(r.Value, style.ProcessID, formula, r.Variable);
+    };
+    TTraceSeries& m = T.Main;
+    std::vector<uint8_t> block;
+    TPointBlockReader reader(T.FileRecord);
+    for (int32_t from = Start; from <= Last;) {
+        if (T.IsCancelled()) return false;
+        const int32_t want = std::min(kBlockPoints, Last - from + 1);
+        const int32_t got = reader.Read(from, want, block);
+        if (got <= 0) { // the file ends sooner than its header says
+            T.FileVariables.NbPoints = from;
+            break;
         }
-        start = last + 1; // nothing left for the point by point reading below
+        const auto count = static_cast<size_t>(got);
+        // Decoded straight into the series (its new room is not cleared first).
+        const size_t first = m.X.size();
+        m.X.resize(first + count);
+        m.Y.resize(first + count);
+        double* bx = m.X.data() + first;
+        double* by = m.Y.data() + first;
+        const datafiles::TColumnScan xScan =
+            xField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, bx, true);
+        const datafiles::TColumnScan yScan =
+            yField.DecodeColumn(block.data(), T.FileRecord.PointSize, got, by, false);
+        size_t n = count;
+        const bool clean = xPlain && yPlain && !xScan.NaN && !yScan.NaN;
+        if (!clean) {
+            // The points left out are closed up in place.
+            n = 0;
+            for (size_t k = 0; k < count; ++k) {
+                X.Value = bx[k];
+                Y.Value = by[k];
+                bool skip = std::isnan(X.Value) || std::isnan(Y.Value);
+                if (!skip && !xPlain) skip = !convert(X, Xs, xFormula);
+                if (!skip && !yPlain) skip = !convert(Y, Ys, yFormula);
+                if (skip) {
+                    T.SkippedPoints.push_back(from + static_cast<int32_t>(k));
+                    continue;
+                }
+                bx[n] = X.Value;
+                by[n] = Y.Value;
+                ++n;
+            }
+            m.X.resize(first + n);
+            m.Y.resize(first + n);
+        }
+        m.Appended(first, clean ? &xScan : nullptr, clean ? &yScan : nullptr);
+        T.LastReadCount += got;
+        if (n > 0) {
+            if (first > 0 && m.Null[first - 1]) { // a null point before takes the first new place
+                m.X[first - 1] = m.X[first];
+                m.Y[first - 1] = m.Y[first];
+            }
+            HaveVisible = true;
+            VisibleX = m.X.back();
+            VisibleY = m.Y.back();
+        }
+        if (got < want) { // the file ends sooner than its header says
+            T.FileVariables.NbPoints = from + got;
+            break;
+        }
+        from += got;
     }
+    Start = Last + 1;
+    return true;
+}
 
-    for (int32_t i = start; i <= last; ++i) {
+// Point by point: the filters and highlight decide which points are hidden, breaks separate loops,
+// cycles, pads and shots. False when cancelled.
+bool TTraceRebuilder::ReadPointByPoint() {
+    const auto& cols = T.StandardColumns;
+    TTraceFilter& f = T.Filter;
+    TTraceSeries& m = T.Main;
+    for (int32_t i = Start; i <= Last; ++i) {
         if (T.IsCancelled()) return false;
         ++T.LastReadCount;
         bool truncated = false;
-        if (maxTime) {
+        if (MaxTime) {
             double t = 0;
             if (cols[scTime] > 0 && GetPointValue(i, cols[scTime], T.FileVariables, T.FileRecord, t) &&
-                t > maxTimeValue) {
+                t > MaxTimeValue) {
                 T.FileRecord.FirstCachedPoint = T.FileRecord.LastCachedPoint = -1;
                 T.FileVariables.NbPoints = i; // the rest is read once it may be drawn
                 break;
             }
         }
         bool hiddenPoint = false, skip = false, brk = false;
-        if (hideRest) {
+        if (HideRest) {
             uint8_t mode = 0;
             if (GetPointMode(i, cols[scMode], T.FileVariables, T.FileRecord, mode))
                 hiddenPoint = (mode & 3) == 3;
@@ -440,17 +530,17 @@ bool TTraceRebuilder::Run() {
         int32_t loop = -1, cycle = -1, pad = -1, shot = -1;
         if (f.Cycles.Active) {
             ReadCounter(i, cols[scCycle], 0.25, cycle);
-            if (cycleBreaks) brk = previousCycle != cycle && previousCycle != -1 && cycle != -1;
-            previousCycle = cycle;
+            if (CycleBreaks) brk = PreviousCycle != cycle && PreviousCycle != -1 && cycle != -1;
+            PreviousCycle = cycle;
         }
         if (f.Loops.Active) {
             loop = LoopOfPoint(f.Loops.LoopIndexes, i);
-            if (!brk) brk = loop != currentLoop;
-            currentLoop = loop;
+            if (!brk) brk = loop != CurrentLoop;
+            CurrentLoop = loop;
         }
         if (f.Pads.Active) {
             ReadCounter(i, cols[scPad], 0, pad);
-            if (impedanceFile) brk = pad != T.LastPad && pad != -1 && T.LastPad != -1;
+            if (ImpedanceFile) brk = pad != T.LastPad && pad != -1 && T.LastPad != -1;
             T.LastPad = pad;
         }
         if (f.Shots.Active) {
@@ -458,11 +548,11 @@ bool TTraceRebuilder::Run() {
             brk = shot != T.LastShot && shot != -1 && T.LastShot != -1;
             T.LastShot = shot;
         }
-        if (!hiddenPoint && highlight) {
-            if (highlight == &f.Loops)
+        if (!hiddenPoint && Highlight) {
+            if (Highlight == &f.Loops)
                 hiddenPoint = loop != T.Info.HLightNum;
             else {
-                const int32_t number = highlight == &f.Cycles ? cycle : highlight == &f.Pads ? pad : shot;
+                const int32_t number = Highlight == &f.Cycles ? cycle : Highlight == &f.Pads ? pad : shot;
                 hiddenPoint = number != T.Info.HLightNum && number != -1;
             }
         }
@@ -471,25 +561,25 @@ bool TTraceRebuilder::Run() {
             if (GetPointSingle(i, cols[scFreq], T.FileVariables, T.FileRecord, fr))
                 hiddenPoint = !InSingleListPerMil(*Frequencies, fr);
         }
-        skip = !ReadValue(i, x, truncated) || !ReadValue(i, y, truncated);
+        skip = !ReadValue(i, X, truncated) || !ReadValue(i, Y, truncated);
         if (!skip) {
-            x.Value = (x.Value + x.Offset) * x.Factor;
-            y.Value = (y.Value + y.Offset) * y.Factor;
-            skip = !ApplyAxisProcess(x.Value, xs.ProcessID, xs.ProcessExpr.Str(), x.Variable) ||
-                   !ApplyAxisProcess(y.Value, ys.ProcessID, ys.ProcessExpr.Str(), y.Variable);
+            X.Value = (X.Value + X.Offset) * X.Factor;
+            Y.Value = (Y.Value + Y.Offset) * Y.Factor;
+            skip = !ApplyAxisProcess(X.Value, Xs.ProcessID, Xs.ProcessExpr.Str(), X.Variable) ||
+                   !ApplyAxisProcess(Y.Value, Ys.ProcessID, Ys.ProcessExpr.Str(), Y.Variable);
         }
-        if (!skip && frequencyNeeded) {
+        if (!skip && FrequencyNeeded) {
             float fr = 0;
             if (cols[scFreq] < 1 || !GetPointSingle(i, cols[scFreq], T.FileVariables, T.FileRecord, fr) ||
                 fr == 0)
                 skip = true;
-            else if (frequencySelection) {
+            else if (FrequencySelection) {
                 const double lo = std::min<double>(fr, T.Info.frequency);
                 skip = !(std::fabs(static_cast<double>(fr) - T.Info.frequency) <= 0.001 * lo);
             }
         }
         if (brk) {
-            double bx = skip ? 0 : x.Value, by = skip ? 0 : y.Value;
+            double bx = skip ? 0 : X.Value, by = skip ? 0 : Y.Value;
             if (bx == 0 && by == 0 && m.Count() > 0) {
                 bx = m.X.back();
                 by = m.Y.back();
@@ -501,43 +591,46 @@ bool TTraceRebuilder::Run() {
         if (skip) {
             T.SkippedPoints.push_back(i);
         } else {
-            const int t = m.Add(x.Value, y.Value);
-            hiddenPoint = hiddenPoint || std::binary_search(hidden.begin(), hidden.end(), t);
+            const int t = m.Add(X.Value, Y.Value);
+            hiddenPoint = hiddenPoint || std::binary_search(Hidden.begin(), Hidden.end(), t);
             if (hiddenPoint) {
                 m.Null[static_cast<size_t>(t)] = 1;
             } else {
-                haveVisible = true;
-                visibleX = x.Value;
-                visibleY = y.Value;
+                HaveVisible = true;
+                VisibleX = X.Value;
+                VisibleY = Y.Value;
             }
             if (!brk && t > 0 && m.Null[static_cast<size_t>(t - 1)]) {
-                m.X[static_cast<size_t>(t - 1)] = x.Value;
-                m.Y[static_cast<size_t>(t - 1)] = y.Value;
+                m.X[static_cast<size_t>(t - 1)] = X.Value;
+                m.Y[static_cast<size_t>(t - 1)] = Y.Value;
             }
             if (std::binary_search(T.MarkedPoints.begin(), T.MarkedPoints.end(), t)) {
                 if (hiddenPoint)
                     T.MarkedPoints.erase(std::find(T.MarkedPoints.begin(), T.MarkedPoints.end(), t));
                 else
-                    T.Marked.Add(x.Value, y.Value);
+                    T.Marked.Add(X.Value, Y.Value);
             }
         }
-        if (truncated) last = std::min(last, T.FileVariables.NbPoints - 1);
+        if (truncated) Last = std::min(Last, T.FileVariables.NbPoints - 1);
     }
+    return true;
+}
 
+// The axes follow the data of a file being recorded, and its last visible point is marked.
+void TTraceRebuilder::ShowLiveData() {
     if (T.Host) {
-        if (xs.AutoScale) ScaleAxisForLiveData(T.Host->Bottom, true, x.Variable, running, true);
-        if (ys.AutoScale)
-            ScaleAxisForLiveData(T.Info.Y2Axis ? T.Host->Right : T.Host->Left, false, y.Variable, running,
+        if (Xs.AutoScale) ScaleAxisForLiveData(T.Host->Bottom, true, X.Variable, Running, true);
+        if (Ys.AutoScale)
+            ScaleAxisForLiveData(T.Info.Y2Axis ? T.Host->Right : T.Host->Left, false, Y.Variable, Running,
                                  false);
     }
-    if (running && haveVisible) {
-        T.Point.X = {visibleX};
-        T.Point.Y = {visibleY};
+    if (Running && HaveVisible) {
+        T.Point.X = {VisibleX};
+        T.Point.Y = {VisibleY};
         T.Point.Null = {0};
         T.Point.Active = true;
     }
     T.Marked.Active = T.HasSelection();
-    return true;
 }
 
 void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, uint16_t variable, bool running,
@@ -608,14 +701,10 @@ bool TTrace::Rebuild(bool forceFull, const std::vector<float>* frequencies,
                      const std::vector<double>* sliceValues) {
     if (Rebuilding || IsCancelled()) return false;
     Rebuilding = true;
-    bool ok = false;
-    try {
+    const bool ok = foundation::Guarded("TTrace", "Rebuild", {}, false, [&] {
         TTraceRebuilder rebuilder(*this, forceFull, frequencies, sliceValues);
-        ok = rebuilder.Run();
-    } catch (...) {
-        foundation::LogException("TTrace", "Rebuild", {});
-        ok = false;
-    }
+        return rebuilder.Run();
+    });
     Rebuilding = false;
     return ok;
 }

@@ -236,6 +236,261 @@ void Fail(const std::string& why) {
     throw std::runtime_error(why);
 }
 
+// One representation for every file when they all agree: each file's technique group (as recorded,
+// in techniqueGroup, for recognising a run of the same experiment), the representations of the
+// experiment assigned to graphs. The number of graphs needed.
+int ChooseRepresentations(TFilesToDisplay& files, std::vector<int32_t>& techniqueGroup) {
+    bool same = false;
+    int common = -1;
+    bool commonUser = false;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const int16_t code = files[i].FileRecord.ExpCode;
+        int r = UserRepresentations().FindForTechnique(code);
+        bool user = r >= 0;
+        if (!user) r = StandardRepresentations().FindForTechnique(code);
+        if (r < 0) continue;
+        if (i == 0) {
+            same = true;
+            common = r;
+            commonUser = user;
+        } else if (same && (r != common || user != commonUser)) {
+            same = false;
+        }
+    }
+    // The technique group of each file as recorded, for recognising a run of the same experiment
+    // (the groups below may be replaced by the common one).
+    techniqueGroup.clear();
+    for (const TFileToDisplayEntry& f : files)
+        techniqueGroup.push_back(f.Group >= 0 ? f.Group : GroupOf(f.FileRecord.ExpCode, f.XVar, f.YVar));
+    ExpRepresentations().Clear();
+    for (TFileToDisplayEntry& f : files) {
+        if (same || f.Group == -1) f.Group = 0;
+        ExpRepresentations().AddTechniqueGroup(f.Group);
+    }
+    if (ExpRepresentations().CountRepresentations() <= 0) Fail("no representations defined");
+    ExpRepresentations().AssignGraphs();
+    const int graphsNeeded = ExpRepresentations().CountGraphs();
+    if (graphsNeeded < 1) Fail("no graph defined");
+    return graphsNeeded;
+}
+
+// Can the current graphs be kept? Each file must take over traces of the same variables and technique
+// group (the same experiment run again). When so, the traces taken over stay and the rest goes.
+bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
+                        const std::vector<int32_t>& techniqueGroup, int graphsNeeded) {
+    bool reuse = true;
+    std::vector<TContentEntry> content;
+    try {
+        window->SaveGraphStyles();
+        for (int k = 1; k <= 4; ++k) {
+            TTeeGraph* g = window->GetGraph(k);
+            if (!g && k <= graphsNeeded) g = window->AddGraph();
+            for (int i = 0; g && g->Traces() && i < g->Traces()->Count(); ++i) {
+                TChartTrace* t = g->Traces()->At(i);
+                const TTraceParams p = t->GetInfo();
+                content.push_back({k, t, GroupOf(t->FileRecord().ExpCode, p.XVar, p.YVar), false});
+            }
+        }
+        for (size_t fi = 0; fi < files.size(); ++fi) {
+            TFileToDisplayEntry& f = files[fi];
+            const int32_t group = techniqueGroup[fi];
+            for (TContentEntry& e : content) {
+                if (e.Matched) continue;
+                const TTraceParams p = e.Trace->GetInfo();
+                int fx = 0, fy = 0;
+                if (e.Group != group || !FindAvailableVarAnyKind(p.XVar, f.FileVars, f.FileRecord, fx) ||
+                    !FindAvailableVarAnyKind(p.YVar, f.FileVars, f.FileRecord, fy))
+                    continue;
+                const std::string oldName = e.Trace->FileRecord().FileName;
+                f.Matched = true;
+                for (TContentEntry& other : content) {
+                    if (other.Matched || other.Trace->FileRecord().FileName != oldName) continue;
+                    const TTraceParams q = other.Trace->GetInfo();
+                    int qx = 0, qy = 0;
+                    if (other.Group != group ||
+                        !FindAvailableVarAnyKind(q.XVar, f.FileVars, f.FileRecord, qx) ||
+                        !FindAvailableVarAnyKind(q.YVar, f.FileVars, f.FileRecord, qy))
+                        continue;
+                    other.Matched = true;
+                    // The trace now shows the new file; its style and the graph's zoom stay.
+                    other.Trace->SetFile(f.FileVars, f.FileRecord);
+                    other.Trace->Rebuild();
+                    f.Trace = other.Trace;
+                }
+                break;
+            }
+            if (!f.Matched) reuse = false;
+        }
+    } catch (...) {
+        reuse = false;
+    }
+    if (!reuse) return false;
+    for (int k = 4; k >= 1; --k) {
+        TTeeGraph* g = window->GetGraph(k);
+        if (!g) continue;
+        bool any = false;
+        for (const TContentEntry& e : content)
+            if (e.Slot == k && e.Matched) any = true;
+        if (any) {
+            for (const TContentEntry& e : content)
+                if (e.Slot == k && !e.Matched) g->Traces()->RemoveTrace(e.Trace);
+            g->RefreshEnabled = true;
+        } else if (k != 1) {
+            window->RemoveGraphAt(k);
+        }
+    }
+    return true;
+}
+
+// The graphs of the representations chosen, one trace per representation a file can show.
+void FillByRepresentations(TTeeGraphWin* window, const TFilesToDisplay& files, int graphsNeeded) {
+    for (int k = 4; k >= 1; --k) {
+        if (k > graphsNeeded) {
+            window->RemoveGraphAt(k);
+        } else if (TTeeGraph* g = window->GetGraph(k)) {
+            g->ClearTraces(true);
+            g->RefreshEnabled = false;
+        }
+    }
+    std::vector<bool> used(5, false);
+    bool stop = false;
+    for (const TFileToDisplayEntry& f : files) {
+        const TTechRepresentation* group = TechRepresentations().GetItem(f.Group);
+        for (size_t i = 0; group && !stop && i < group->Representations.size(); ++i) {
+            const int32_t r = group->Representations[i];
+            TExpRepresentationRec entry;
+            if (!ExpRepresentations().FindEntry(r, entry)) continue;
+            TTeeGraph* g = window->GetGraph(entry.Graph);
+            if (!g || !StandardRepresentations().IsValidIndex(r)) continue;
+            const TGraphRepresentation rep = StandardRepresentations().GetRepresentation(r);
+            int x = 0, y = 0;
+            if (!FindAvailableVarAnyKind(rep.XVar, f.FileVars, f.FileRecord, x) ||
+                !FindAvailableVarAnyKind(rep.Y1Var, f.FileVars, f.FileRecord, y))
+                continue;
+            const int shown = entry.ShownRepresentation >= 0 ? entry.ShownRepresentation : r;
+            bool nyquist = false;
+            if (StandardRepresentations().IsValidIndex(shown)) {
+                const TGraphRepresentation s = StandardRepresentations().GetRepresentation(shown);
+                // The graph type named by the representation (the current one when none has
+                // that name) gives the look; the representation then sets its processes.
+                TGraphSetup type;
+                GraphSetupList().GetStyle(GraphSetupList().IndexOfName(s.GraphType), type);
+                g->Controler()->ApplySetup(type, true);
+                g->Controler()->ApplyRepresentation(s);
+                g->RepresentationIndex = shown;
+                int sx = 0, sy = 0;
+                if (FindAvailableVarAnyKind(s.XVar, f.FileVars, f.FileRecord, sx) &&
+                    FindAvailableVarAnyKind(s.Y1Var, f.FileVars, f.FileRecord, sy))
+                    x = sx, y = sy;
+                nyquist = s.Name == "Nyquist Impedance" || s.Name == "Nyquist Impedance CE" ||
+                          s.Name == "Nyquist Impedance WE vs. CE";
+            }
+            TTraceParams p;
+            p.XVar = static_cast<uint16_t>(x);
+            p.YVar = static_cast<uint16_t>(y);
+            p.Y2Axis = entry.MergedFlag;
+            TChartTrace* added = g->AddTrace(f.FileVars, f.FileRecord, p, true, true);
+            if (!added) {
+                stop = true;
+                break;
+            }
+            g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
+            if (f.FileRecord.ExpCode == 50) {
+                TTraceLineStyle line = added->GetLineStyle();
+                line.DrawPoints = 1;
+                added->SetLineStyle(line);
+            }
+            if (nyquist) {
+                int nyquistIndex = -1;
+                StandardRepresentations().FindByName("Nyquist Impedance", nyquistIndex);
+                const std::string typeName =
+                    StandardRepresentations().IsValidIndex(nyquistIndex)
+                        ? StandardRepresentations().GetRepresentation(nyquistIndex).GraphType
+                        : std::string();
+                if (const int t = GraphSetupList().IndexOfName(typeName); t >= 0) {
+                    TGraphSetup type;
+                    GraphSetupList().GetStyle(t, type);
+                    g->Controler()->ApplySetup(type, true);
+                } else {
+                    g->Controler()->SetEqualScale(true);
+                }
+            }
+            used[static_cast<size_t>(entry.Graph)] = true;
+            g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
+        }
+    }
+    std::vector<TTeeGraph*> unused;
+    for (int k = 2; k <= 4; ++k)
+        if (window->GetGraph(k) && !used[static_cast<size_t>(k)]) unused.push_back(window->GetGraph(k));
+    window->RemoveGraphs(unused);
+    for (int k = 1; k <= 4; ++k)
+        if (TTeeGraph* g = window->GetGraph(k)) g->RefreshEnabled = true;
+}
+
+// Stack and bipotentiostat experiments: a fixed layout of up to four places, each taking the next graph
+// of the window the first time a file goes there.
+void FillStackLayout(TTeeGraphWin* window, const TFilesToDisplay& files) {
+    for (int k = 4; k >= 2; --k)
+        window->RemoveGraphAt(k);
+    TTeeGraph* first = window->GetGraph(1) ? window->GetGraph(1) : window->AddGraph();
+    if (!first) Fail("no graph defined");
+    first->ClearTraces(true);
+    std::array<TTeeGraph*, 4> places{};
+    int placesUsed = 0;
+    auto place = [&](int p) -> TTeeGraph* {
+        if (!places[static_cast<size_t>(p)]) {
+            places[static_cast<size_t>(p)] = placesUsed == 0 ? first : window->AddGraph();
+            ++placesUsed;
+        }
+        return places[static_cast<size_t>(p)];
+    };
+    bool stop = false;
+    for (const TFileToDisplayEntry& f : files) {
+        if (stop) break;
+        std::vector<std::pair<uint16_t, uint16_t>> axes;
+        int p = -1;
+        bool equalScale = false;
+        switch (f.FileRecord.ExpCode) {
+        case 66:
+        case 67:
+            p = f.Master ? 0 : 1;
+            axes = f.Master ? decltype(axes){{4, 103}} : decltype(axes){{4, 117}, {4, 118}};
+            break;
+        case 64:
+        case 65:
+            p = f.Master ? 2 : 3;
+            axes = f.Master ? decltype(axes){{37, 38}} : decltype(axes){{110, 111}, {114, 115}};
+            equalScale = true;
+            break;
+        case 120:
+        case 121:
+        case 122:
+            p = f.Master ? 0 : 1;
+            axes = {{4, 6}};
+            break;
+        default:
+            continue;
+        }
+        TTeeGraph* g = place(p);
+        if (!g) break;
+        for (auto [x, y] : axes) {
+            TTraceParams params;
+            params.XVar = x;
+            params.YVar = y;
+            if (!g->AddTrace(f.FileVars, f.FileRecord, params, true, true)) {
+                stop = true;
+                break;
+            }
+            if (equalScale) g->Controler()->SetEqualScale(true);
+            g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
+        }
+    }
+    if (placesUsed == 4) {
+        window->SwapGraphs(2, 3);
+        window->SwapGraphs(3, 4);
+    }
+}
+
 } // namespace
 
 bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel, bool /*interactive*/,
@@ -244,254 +499,17 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
     try {
         for (int k = 1; k <= 4; ++k)
             if (TTeeGraph* g = window->GetGraph(k)) g->Controler()->SetXExtended(false);
-        // One representation for every file when they all agree.
-        bool same = false;
-        int common = -1;
-        bool commonUser = false;
-        for (size_t i = 0; i < files.size(); ++i) {
-            const int16_t code = files[i].FileRecord.ExpCode;
-            int r = UserRepresentations().FindForTechnique(code);
-            bool user = r >= 0;
-            if (!user) r = StandardRepresentations().FindForTechnique(code);
-            if (r < 0) continue;
-            if (i == 0) {
-                same = true;
-                common = r;
-                commonUser = user;
-            } else if (same && (r != common || user != commonUser)) {
-                same = false;
-            }
-        }
-        // The technique group of each file as recorded, for recognising a run of the same experiment
-        // (the groups below may be replaced by the common one).
         std::vector<int32_t> techniqueGroup;
-        for (const TFileToDisplayEntry& f : files)
-            techniqueGroup.push_back(f.Group >= 0 ? f.Group : GroupOf(f.FileRecord.ExpCode, f.XVar, f.YVar));
-        ExpRepresentations().Clear();
-        for (TFileToDisplayEntry& f : files) {
-            if (same || f.Group == -1) f.Group = 0;
-            ExpRepresentations().AddTechniqueGroup(f.Group);
-        }
-        if (ExpRepresentations().CountRepresentations() <= 0) Fail("no representations defined");
-        ExpRepresentations().AssignGraphs();
-        const int graphsNeeded = ExpRepresentations().CountGraphs();
-        if (graphsNeeded < 1) Fail("no graph defined");
-
-        // Can the current graphs be kept? Each file must take over traces of the same variables and
-        // technique group (the same experiment run again).
-        bool reuse = true;
-        std::vector<TContentEntry> content;
-        try {
-            window->SaveGraphStyles();
-            for (int k = 1; k <= 4; ++k) {
-                TTeeGraph* g = window->GetGraph(k);
-                if (!g && k <= graphsNeeded) g = window->AddGraph();
-                for (int i = 0; g && g->Traces() && i < g->Traces()->Count(); ++i) {
-                    TChartTrace* t = g->Traces()->At(i);
-                    const TTraceParams p = t->GetInfo();
-                    content.push_back({k, t, GroupOf(t->FileRecord().ExpCode, p.XVar, p.YVar), false});
-                }
-            }
-            for (size_t fi = 0; fi < files.size(); ++fi) {
-                TFileToDisplayEntry& f = files[fi];
-                const int32_t group = techniqueGroup[fi];
-                for (TContentEntry& e : content) {
-                    if (e.Matched) continue;
-                    const TTraceParams p = e.Trace->GetInfo();
-                    int fx = 0, fy = 0;
-                    if (e.Group != group || !FindAvailableVarAnyKind(p.XVar, f.FileVars, f.FileRecord, fx) ||
-                        !FindAvailableVarAnyKind(p.YVar, f.FileVars, f.FileRecord, fy))
-                        continue;
-                    const std::string oldName = e.Trace->FileRecord().FileName;
-                    f.Matched = true;
-                    for (TContentEntry& other : content) {
-                        if (other.Matched || other.Trace->FileRecord().FileName != oldName) continue;
-                        const TTraceParams q = other.Trace->GetInfo();
-                        int qx = 0, qy = 0;
-                        if (other.Group != group ||
-                            !FindAvailableVarAnyKind(q.XVar, f.FileVars, f.FileRecord, qx) ||
-                            !FindAvailableVarAnyKind(q.YVar, f.FileVars, f.FileRecord, qy))
-                            continue;
-                        other.Matched = true;
-                        // The trace now shows the new file; its style and the graph's zoom stay.
-                        other.Trace->SetFile(f.FileVars, f.FileRecord);
-                        other.Trace->Rebuild();
-                        f.Trace = other.Trace;
-                    }
-                    break;
-                }
-                if (!f.Matched) reuse = false;
-            }
-        } catch (...) {
-            reuse = false;
-        }
-        if (reuse) {
-            for (int k = 4; k >= 1; --k) {
-                TTeeGraph* g = window->GetGraph(k);
-                if (!g) continue;
-                bool any = false;
-                for (const TContentEntry& e : content)
-                    if (e.Slot == k && e.Matched) any = true;
-                if (any) {
-                    for (const TContentEntry& e : content)
-                        if (e.Slot == k && !e.Matched) g->Traces()->RemoveTrace(e.Trace);
-                    g->RefreshEnabled = true;
-                } else if (k != 1) {
-                    window->RemoveGraphAt(k);
-                }
-            }
-            return true;
-        }
+        const int graphsNeeded = ChooseRepresentations(files, techniqueGroup);
+        if (ReuseCurrentGraphs(window, files, techniqueGroup, graphsNeeded)) return true;
         for (const TFileToDisplayEntry& f : files) {
             ClearFileTraces(f.FileRecord.FileName);
             ClearFileCursors(f.FileRecord.FileName);
         }
-        if (!stackOrBipotentiostat) {
-            for (int k = 4; k >= 1; --k) {
-                if (k > graphsNeeded) {
-                    window->RemoveGraphAt(k);
-                } else if (TTeeGraph* g = window->GetGraph(k)) {
-                    g->ClearTraces(true);
-                    g->RefreshEnabled = false;
-                }
-            }
-            std::vector<bool> used(5, false);
-            bool stop = false;
-            for (const TFileToDisplayEntry& f : files) {
-                const TTechRepresentation* group = TechRepresentations().GetItem(f.Group);
-                for (size_t i = 0; group && !stop && i < group->Representations.size(); ++i) {
-                    const int32_t r = group->Representations[i];
-                    TExpRepresentationRec entry;
-                    if (!ExpRepresentations().FindEntry(r, entry)) continue;
-                    TTeeGraph* g = window->GetGraph(entry.Graph);
-                    if (!g || !StandardRepresentations().IsValidIndex(r)) continue;
-                    const TGraphRepresentation rep = StandardRepresentations().GetRepresentation(r);
-                    int x = 0, y = 0;
-                    if (!FindAvailableVarAnyKind(rep.XVar, f.FileVars, f.FileRecord, x) ||
-                        !FindAvailableVarAnyKind(rep.Y1Var, f.FileVars, f.FileRecord, y))
-                        continue;
-                    const int shown = entry.ShownRepresentation >= 0 ? entry.ShownRepresentation : r;
-                    bool nyquist = false;
-                    if (StandardRepresentations().IsValidIndex(shown)) {
-                        const TGraphRepresentation s = StandardRepresentations().GetRepresentation(shown);
-                        // The graph type named by the representation (the current one when none has
-                        // that name) gives the look; the representation then sets its processes.
-                        TGraphSetup type;
-                        GraphSetupList().GetStyle(GraphSetupList().IndexOfName(s.GraphType), type);
-                        g->Controler()->ApplySetup(type, true);
-                        g->Controler()->ApplyRepresentation(s);
-                        g->RepresentationIndex = shown;
-                        int sx = 0, sy = 0;
-                        if (FindAvailableVarAnyKind(s.XVar, f.FileVars, f.FileRecord, sx) &&
-                            FindAvailableVarAnyKind(s.Y1Var, f.FileVars, f.FileRecord, sy))
-                            x = sx, y = sy;
-                        nyquist = s.Name == "Nyquist Impedance" || s.Name == "Nyquist Impedance CE" ||
-                                  s.Name == "Nyquist Impedance WE vs. CE";
-                    }
-                    TTraceParams p;
-                    p.XVar = static_cast<uint16_t>(x);
-                    p.YVar = static_cast<uint16_t>(y);
-                    p.Y2Axis = entry.MergedFlag;
-                    TChartTrace* added = g->AddTrace(f.FileVars, f.FileRecord, p, true, true);
-                    if (!added) {
-                        stop = true;
-                        break;
-                    }
-                    g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
-                    if (f.FileRecord.ExpCode == 50) {
-                        TTraceLineStyle line = added->GetLineStyle();
-                        line.DrawPoints = 1;
-                        added->SetLineStyle(line);
-                    }
-                    if (nyquist) {
-                        int nyquistIndex = -1;
-                        StandardRepresentations().FindByName("Nyquist Impedance", nyquistIndex);
-                        const std::string typeName =
-                            StandardRepresentations().IsValidIndex(nyquistIndex)
-                                ? StandardRepresentations().GetRepresentation(nyquistIndex).GraphType
-                                : std::string();
-                        if (const int t = GraphSetupList().IndexOfName(typeName); t >= 0) {
-                            TGraphSetup type;
-                            GraphSetupList().GetStyle(t, type);
-                            g->Controler()->ApplySetup(type, true);
-                        } else {
-                            g->Controler()->SetEqualScale(true);
-                        }
-                    }
-                    used[static_cast<size_t>(entry.Graph)] = true;
-                    g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
-                }
-            }
-            std::vector<TTeeGraph*> unused;
-            for (int k = 2; k <= 4; ++k)
-                if (window->GetGraph(k) && !used[static_cast<size_t>(k)])
-                    unused.push_back(window->GetGraph(k));
-            window->RemoveGraphs(unused);
-            for (int k = 1; k <= 4; ++k)
-                if (TTeeGraph* g = window->GetGraph(k)) g->RefreshEnabled = true;
-            return true;
-        }
-        // Stack and bipotentiostat experiments: a fixed layout of up to four places, each taking the
-        // next graph of the window the first time a file goes there.
-        for (int k = 4; k >= 2; --k)
-            window->RemoveGraphAt(k);
-        TTeeGraph* first = window->GetGraph(1) ? window->GetGraph(1) : window->AddGraph();
-        if (!first) Fail("no graph defined");
-        first->ClearTraces(true);
-        std::array<TTeeGraph*, 4> places{};
-        int placesUsed = 0;
-        auto place = [&](int p) -> TTeeGraph* {
-            if (!places[static_cast<size_t>(p)]) {
-                places[static_cast<size_t>(p)] = placesUsed == 0 ? first : window->AddGraph();
-                ++placesUsed;
-            }
-            return places[static_cast<size_t>(p)];
-        };
-        bool stop = false;
-        for (const TFileToDisplayEntry& f : files) {
-            if (stop) break;
-            std::vector<std::pair<uint16_t, uint16_t>> axes;
-            int p = -1;
-            bool equalScale = false;
-            switch (f.FileRecord.ExpCode) {
-            case 66:
-            case 67:
-                p = f.Master ? 0 : 1;
-                axes = f.Master ? decltype(axes){{4, 103}} : decltype(axes){{4, 117}, {4, 118}};
-                break;
-            case 64:
-            case 65:
-                p = f.Master ? 2 : 3;
-                axes = f.Master ? decltype(axes){{37, 38}} : decltype(axes){{110, 111}, {114, 115}};
-                equalScale = true;
-                break;
-            case 120:
-            case 121:
-            case 122:
-                p = f.Master ? 0 : 1;
-                axes = {{4, 6}};
-                break;
-            default:
-                continue;
-            }
-            TTeeGraph* g = place(p);
-            if (!g) break;
-            for (auto [x, y] : axes) {
-                TTraceParams params;
-                params.XVar = x;
-                params.YVar = y;
-                if (!g->AddTrace(f.FileVars, f.FileRecord, params, true, true)) {
-                    stop = true;
-                    break;
-                }
-                if (equalScale) g->Controler()->SetEqualScale(true);
-                g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
-            }
-        }
-        if (placesUsed == 4) {
-            window->SwapGraphs(2, 3);
-            window->SwapGraphs(3, 4);
-        }
+        if (stackOrBipotentiostat)
+            FillStackLayout(window, files);
+        else
+            FillByRepresentations(window, files, graphsNeeded);
         return true;
     } catch (const std::exception& e) {
         foundation::MyMessageBox("Cannot initialize the graphic window for channel " +
