@@ -10,6 +10,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
+#include "foundation/LuException.h"
 #include "foundation/LuTechID.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
@@ -18,7 +19,7 @@ namespace lu::datafiles {
 bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bool secondSet,
                   uint32_t modelCode, bool compensation, std::string& reason) {
     reason.clear();
-    try {
+    return foundation::Guarded("", "_InitSaveFile", {}, false, [&] {
         const std::string name = ExtractFileName(fileName);
         if (fileName.empty() || !DataFileExists(fileName)) {
             reason = "invalid file selected for saving data (" + name + ")";
@@ -64,10 +65,7 @@ bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bo
             return false;
         }
         return true;
-    } catch (...) {
-        DataException("", "_InitSaveFile");
-        return false;
-    }
+    });
 }
 
 bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, const uint8_t* buffer,
@@ -138,7 +136,7 @@ bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock
                        TTechniqueSettings& settings, std::string& reason) {
     reason.clear();
     techID = 0;
-    try {
+    return foundation::Guarded("", "GetParamsFromFile", {}, false, [&] {
         const std::string name = ExtractFileName(fileName);
         if (!DataFileExists(fileName)) {
             reason = "File " + name + " does not exists !";
@@ -177,10 +175,7 @@ bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock
             return false;
         }
         return true;
-    } catch (...) {
-        DataException("", "GetParamsFromFile");
-        return false;
-    }
+    });
 }
 
 // --- TKXRfile ---
@@ -280,7 +275,7 @@ bool TKXRfile::GetZ32(int32_t i, TImpedanceRec& z) {
 }
 
 bool TKXRfile::WriteData(int32_t i, int position, double value) {
-    try {
+    return foundation::Guarded("TKXRfile", "WriteData", {}, false, [&] {
         if (!Opened || Rec.PointSize == 0 || Header.NbPoints <= 0 || Header.NbVar == 0 || position < 1 ||
             position > Header.NbVar || i < 0 || i >= Header.NbPoints)
             return false;
@@ -338,10 +333,7 @@ bool TKXRfile::WriteData(int32_t i, int position, double value) {
         CloseFileSafe(h);
         if (ok) SetPointValue(i, position, Header, field, Rec);
         return ok;
-    } catch (...) {
-        DataException("TKXRfile", "WriteData");
-        return false;
-    }
+    });
 }
 
 bool TKXRfile::WriteIstack(int32_t i, float value) {
