@@ -20,7 +20,7 @@ namespace lu::datafiles {
 bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bool secondSet,
                   uint32_t modelCode, bool compensation, std::string& reason) {
     reason.clear();
-    try {
+    return foundation::Guarded("", "_InitSaveFile", {}, false, [&] {
         const std::string name = ExtractFileName(fileName);
         if (fileName.empty() || !DataFileExists(fileName)) {
             reason = "invalid file selected for saving data (" + name + ")";
@@ -66,10 +66,7 @@ bool InitSaveFile(const std::string& fileName, IRecordedTechnique& technique, bo
             return false;
         }
         return true;
-    } catch (...) {
-        DataException("", "_InitSaveFile");
-        return false;
-    }
+    });
 }
 
 bool AppendDataToSaveFile(const std::string& fileName, const TFileVarRec& vars, const uint8_t* buffer,
@@ -284,7 +281,7 @@ bool TKXRfile::GetZ32(int32_t i, TImpedanceRec& z) {
 }
 
 bool TKXRfile::WriteData(int32_t i, int position, double value) {
-    try {
+    return foundation::Guarded("TKXRfile", "WriteData", {}, false, [&] {
         if (!Opened || Rec.PointSize == 0 || Header.NbPoints <= 0 || Header.NbVar == 0 || position < 1 ||
             position > Header.NbVar || i < 0 || i >= Header.NbPoints)
             return false;
@@ -341,10 +338,7 @@ bool TKXRfile::WriteData(int32_t i, int position, double value) {
         CloseFileSafe(h);
         if (ok) SetPointValue(i, position, Header, field, Rec);
         return ok;
-    } catch (...) {
-        DataException("TKXRfile", "WriteData");
-        return false;
-    }
+    });
 }
 
 bool TKXRfile::WriteIstack(int32_t i, float value) {

@@ -8,6 +8,7 @@
 #include "foundation/CodeConverters.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "foundation/LuMessages.h"
 #include "instruments/CapabilityRules.h"
 #include "techniques/catalogue/FileParameters.h"
@@ -100,7 +101,8 @@ bool TExperiment::IsBipotExperiment() const {
 bool TExperiment::IsExperimentValid(std::string& reason, bool& recording) {
     reason.clear();
     recording = false;
-    try {
+    const auto invalid = [&] { reason = "invalid experiment"; };
+    return Guarded(kClass, "IsExperimentValid", {}, false, invalid, [&]() -> bool {
         const int32_t model = ModelCode();
         const bool gen4 = datafiles::IsGen4Model(model);
         auto refuse = [&](const std::string& text) {
@@ -188,11 +190,7 @@ bool TExperiment::IsExperimentValid(std::string& reason, bool& recording) {
         if (muxCount >= 1 && muxCount == muxLoopCount)
             return IsMUXZeroElecSelected() ? refuse("no electrode selected") : true;
         return refuse("invalid multiplexer techniques definition");
-    } catch (...) {
-        foundation::LogException(kClass, "IsExperimentValid");
-        reason = "invalid experiment";
-        return false;
-    }
+    });
 }
 
 bool TExperiment::IsTechniquesParametersValid(std::string& report) {

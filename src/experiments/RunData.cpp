@@ -18,6 +18,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/StackProcessOnLine.h"
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
 #include "foundation/WindowMessages.h"
@@ -171,7 +172,10 @@ bool TExperiment::RetryPendingAppends() {
 bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDeviceComm::TDataBuffer& buffer,
                                    const TCurrentValues& values, const TDataInfos& infos, std::string& reason) {
     reason.clear();
-    try {
+    const auto unexpected = [&] {
+        if (reason.empty()) reason = "unexpected error";
+    };
+    return foundation::Guarded(kClass, "SaveDataIntoFile", {channelIdx}, false, unexpected, [&]() -> bool {
         if (infos.TechniqueID == 0) return true;
         const auto& channels = FSaveFiles->Channels();
         const TTechnique* t = FTechniques->GetItem(infos.TechniqueIndex);
@@ -293,11 +297,7 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
             if (window != 0) foundation::TWinMessages().SendMsgParams(window, foundation::MsgPadNumber, infos.MUXPad, 0);
         }
         return ok;
-    } catch (...) {
-        foundation::LogException(kClass, "SaveDataIntoFile", {channelIdx});
-        if (reason.empty()) reason = "unexpected error";
-        return false;
-    }
+    });
 }
 
 bool TExperiment::RecoverAndSaveDataIntoFile() {

@@ -244,7 +244,7 @@ void LogException(const std::string& className, const std::string& routineName, 
 }
 
 void MyHandleExceptionAdv(std::exception_ptr error) {
-    try {
+    GuardedVoid(std::string(), "MyHandleExceptionAdv", {}, [&] {
         std::string summary;
         const std::vector<std::string> lines = BuildExceptionReport(error, summary, kShortText);
         WriteLogMessage("Exception", summary);
@@ -254,9 +254,7 @@ void MyHandleExceptionAdv(std::exception_ptr error) {
             ~TClose() { gDialogOpen.store(false); }
         } close;
         if (TErrorDialogHook hook = FoundationServices().ErrorDialog.Get()) hook(lines);
-    } catch (...) {
-        LogException(std::string(), "MyHandleExceptionAdv");
-    }
+    });
 }
 
 } // namespace lu::foundation

@@ -120,7 +120,7 @@ TCapabilityState CapabilityStateOf(const TDeviceComm& comm) {
 std::vector<int32_t> GetAmplList(const TCapabilityState& s, TAmplifierSummary& summary) {
     summary = TAmplifierSummary{};
     std::vector<int32_t> list;
-    try {
+    foundation::GuardedVoid(kClass, "GetAmplList", {}, [&] {
         for (int32_t ch : s.ConsideredChannels()) {
             const TChannelInfos info = s.ChInfo(ch);
             if (info.LCBoard != 0) ++summary.LCBoards;
@@ -138,9 +138,7 @@ std::vector<int32_t> GetAmplList(const TCapabilityState& s, TAmplifierSummary& s
             default: break;
             }
         }
-    } catch (...) {
-        foundation::LogException(kClass, "GetAmplList");
-    }
+    });
     return list;
 }
 

@@ -1,6 +1,7 @@
 #include "instruments/CvLinearCycles.h"
 
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 
 namespace lu::instruments {
 
@@ -26,7 +27,7 @@ void TCycleDetectionCVA::Reset() {
 
 void TCycleDetectionCVA::AddPoint(TRecordedPointPtr point, bool /*flush*/) {
     if (!point) return;
-    try {
+    foundation::GuardedVoid(this, "AddPoint", {}, [&] {
         if (!FStartCaptured) {
             FStartE = point->Ewe_V;
             FStartCaptured = true;
@@ -41,9 +42,7 @@ void TCycleDetectionCVA::AddPoint(TRecordedPointPtr point, bool /*flush*/) {
         } else {
             FOutput.push_back(std::make_unique<TRecordedPoint>(*FWindow.back()));
         }
-    } catch (...) {
-        foundation::LogException(this, "AddPoint");
-    }
+    });
 }
 
 void TCycleDetectionCVA::SlopeStep() {

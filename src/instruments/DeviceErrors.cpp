@@ -8,12 +8,11 @@
 
 #include "foundation/CodeConverters.h"
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "foundation/LuTechID.h"
 #include "foundation/WindowMessages.h"
 
 namespace lu::instruments {
-
-using foundation::LogException;
 
 namespace {
 
@@ -59,14 +58,11 @@ bool TDeviceError::SameSource(const IDeviceError& other) const {
 }
 
 std::string TDeviceError_IRQ::GettErrMsg() const {
-    try {
+    return foundation::Guarded(this, "GettErrMsg", {}, std::string(), [&]() -> std::string {
         if (Skipped <= 0) return {};
         return Cut255("Technique " + foundation::TechIDTable().GetName(TechID) + " (#" + std::to_string(TechIndex) +
                       "): " + std::to_string(Skipped) + " IRQ skipped" + ChannelSuffix());
-    } catch (...) {
-        LogException(this, "GettErrMsg");
-        return {};
-    }
+    });
 }
 
 bool TDeviceError_IRQ::IsSame(const IDeviceError& other) const {
@@ -74,15 +70,12 @@ bool TDeviceError_IRQ::IsSame(const IDeviceError& other) const {
 }
 
 std::string TDeviceError_OPT::GettErrMsg() const {
-    try {
+    return foundation::Guarded(this, "GettErrMsg", {}, std::string(), [&]() -> std::string {
         if (Code <= 1) return {};
         const std::string text = foundation::OptionErrorCodes().CvtToText(static_cast<int32_t>(Code));
         if (text.empty()) return {};
         return Cut255(text + ChannelSuffix());
-    } catch (...) {
-        LogException(this, "GettErrMsg");
-        return {};
-    }
+    });
 }
 
 bool TDeviceError_OPT::IsSame(const IDeviceError& other) const {
@@ -92,7 +85,7 @@ bool TDeviceError_OPT::IsSame(const IDeviceError& other) const {
 }
 
 std::string TDeviceError_OVFL::GettErrMsg() const {
-    try {
+    return foundation::Guarded(this, "GettErrMsg", {}, std::string(), [&]() -> std::string {
         std::string head;
         if (Saturation != 0)
             head = "Saturation";
@@ -105,10 +98,7 @@ std::string TDeviceError_OVFL::GettErrMsg() const {
         else
             return {};
         return Cut255(head + ChannelSuffix());
-    } catch (...) {
-        LogException(this, "GettErrMsg");
-        return {};
-    }
+    });
 }
 
 bool TDeviceError_OVFL::IsSame(const IDeviceError& other) const {
@@ -121,7 +111,8 @@ bool TDeviceError_OVFL::IsSame(const IDeviceError& other) const {
 
 IDeviceErrorPtr TFactoryDeviceError_IRQ::CreateError(int32_t count, int32_t channel, int32_t techIndex,
                                                      int32_t techID, const TDeviceErrorSource& comm) const {
-    try {
+    const foundation::TLogArgs args{count, channel, techIndex, techID};
+    return foundation::Guarded("TFactoryDeviceError_IRQ", "CreateError", args, IDeviceErrorPtr(), [&] {
         auto error = std::make_shared<TDeviceError_IRQ>();
         error->SetIRQSkipped(count);
         error->SetChannel(channel);
@@ -130,40 +121,33 @@ IDeviceErrorPtr TFactoryDeviceError_IRQ::CreateError(int32_t count, int32_t chan
         error->SetDeviceComm(comm);
         error->SetTimeStamp(DeviceErrorTicks());
         return error;
-    } catch (...) {
-        LogException("TFactoryDeviceError_IRQ", "CreateError", {count, channel, techIndex, techID});
-        return nullptr;
-    }
+    });
 }
 
 IDeviceErrorPtr TFactoryDeviceError_OPT::CreateError(uint32_t code, int32_t value, int32_t channel,
                                                      const TDeviceErrorSource& comm) const {
-    try {
+    const foundation::TLogArgs args{code, value, channel};
+    return foundation::Guarded("TFactoryDeviceError_OPT", "CreateError", args, IDeviceErrorPtr(), [&] {
         auto error = std::make_shared<TDeviceError_OPT>();
         error->SetOptError(code, value);
         error->SetChannel(channel);
         error->SetDeviceComm(comm);
         error->SetTimeStamp(DeviceErrorTicks());
         return error;
-    } catch (...) {
-        LogException("TFactoryDeviceError_OPT", "CreateError", {code, value, channel});
-        return nullptr;
-    }
+    });
 }
 
 IDeviceErrorPtr TFactoryDeviceError_OVFL::CreateError(int32_t eOverflow, int32_t iOverflow, int32_t saturation,
                                                       int32_t channel, const TDeviceErrorSource& comm) const {
-    try {
+    const foundation::TLogArgs args{eOverflow, iOverflow, saturation, channel};
+    return foundation::Guarded("TFactoryDeviceError_OVFL", "CreateError", args, IDeviceErrorPtr(), [&] {
         auto error = std::make_shared<TDeviceError_OVFL>();
         error->SetOverflows(eOverflow, iOverflow, saturation);
         error->SetChannel(channel);
         error->SetDeviceComm(comm);
         error->SetTimeStamp(DeviceErrorTicks());
         return error;
-    } catch (...) {
-        LogException("TFactoryDeviceError_OVFL", "CreateError", {eOverflow, iOverflow, saturation, channel});
-        return nullptr;
-    }
+    });
 }
 
 // --- Observers ------------------------------------------------------------------------------------------
@@ -188,46 +172,37 @@ void TDevError_Obs::AppendErrMsg(const std::string& text) {
 
 std::shared_ptr<TDeviceErrorsManager> TDeviceErrorsManager::Instance() {
     if (!TheManager) {
-        try {
-            TheManager = std::make_shared<TDeviceErrorsManager>();
-        } catch (...) {
-            LogException("TDeviceErrorsManager", "Create");
-        }
+        foundation::GuardedVoid("TDeviceErrorsManager", "Create", {},
+                                [] { TheManager = std::make_shared<TDeviceErrorsManager>(); });
     }
     return TheManager;
 }
 
 TDeviceErrorsManager::TDeviceErrorsManager() {
-    try {
+    foundation::GuardedVoid(this, "Create", {}, [&] {
         FTimer = std::make_unique<QTimer>();
         QObject::connect(FTimer.get(), &QTimer::timeout, [this] { NotifyObservers(); });
         if (QCoreApplication::instance()) EnableTimer(true);
-    } catch (...) {
-        LogException(this, "Create");
-    }
+    });
 }
 
 TDeviceErrorsManager::~TDeviceErrorsManager() {
-    try {
+    foundation::GuardedVoid(this, "destroy", {}, [&] {
         if (FTimer) FTimer->stop();
         FTimer.reset();
         RemoveObservers();
         std::lock_guard lock(FLock);
         FQueue.clear();
-    } catch (...) {
-        LogException(this, "destroy");
-    }
+    });
 }
 
 void TDeviceErrorsManager::AddErr(const IDeviceErrorPtr& error) {
     if (!error) return;
-    try {
+    foundation::GuardedVoid(this, "AddErr", {}, [&] {
         std::lock_guard lock(FLock);
         FQueue.push_back(error);
         CleanPrevErr(error);
-    } catch (...) {
-        LogException(this, "AddErr");
-    }
+    });
 }
 
 void TDeviceErrorsManager::CleanPrevErr(const IDeviceErrorPtr& error) {
@@ -243,16 +218,14 @@ void TDeviceErrorsManager::CleanPrevErr(const IDeviceErrorPtr& error) {
 
 void TDeviceErrorsManager::AddObserver(platform::TWindowHandle wnd, uint32_t msg,
                                        const std::vector<EDeviceErrorKind>& kinds) {
-    try {
+    foundation::GuardedVoid(this, "AddObserver", {static_cast<long long>(wnd), msg}, [&] {
         if (GetObserverIndex(wnd) != -1) return;
         TDevError_Obs obs;
         obs.Wnd = wnd;
         obs.Msg = msg;
         obs.Kinds = kinds;
         FObservers.push_back(std::move(obs));
-    } catch (...) {
-        LogException(this, "AddObserver", {static_cast<long long>(wnd), msg});
-    }
+    });
 }
 
 int TDeviceErrorsManager::GetObserverIndex(platform::TWindowHandle wnd) const {
@@ -284,25 +257,19 @@ void TDeviceErrorsManager::ShowErrToUser() {
 }
 
 void TDeviceErrorsManager::NotifyObservers() {
-    try {
+    foundation::GuardedVoid(this, "NotifyObservers", {}, [&] {
         std::lock_guard lock(FLock);
         ClearErrMessages();
         ShowErrToUser();
         foundation::TWinMessages messages;
         for (const auto& obs : FObservers)
             if (obs.IsMsgDefined()) messages.SendAnsiMsg(obs.Wnd, obs.Msg, obs.Text);
-    } catch (...) {
-        LogException(this, "NotifyObservers");
-    }
+    });
 }
 
 bool TDeviceErrorsManager::ReceiveMessage(const platform::TPostedMessage& message, std::string& text) {
-    try {
-        return foundation::TWinMessages().ReadAnsiMsg(message, text);
-    } catch (...) {
-        LogException(this, "ReceiveMessage");
-        return false;
-    }
+    return foundation::Guarded(this, "ReceiveMessage", {}, false,
+                               [&] { return foundation::TWinMessages().ReadAnsiMsg(message, text); });
 }
 
 void TDeviceErrorsManager::EnableTimer(bool enabled, int intervalMs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "instruments/DeviceCommList.h"
 #include "instruments/LuDeviceComm.h"
 #include "foundation/LuLOG.h"
@@ -15,14 +16,11 @@ bool StartChannels(TDeviceComm& comm, const std::array<uint8_t, 16>& mask) {
 }
 
 void TDeviceSynchro::GetSelection(std::array<uint8_t, 16>& mask) const {
-    try {
+    foundation::LoggedRaise("TDeviceSynchro", "GetSelection", {}, [&] {
         mask.fill(0);
         for (int32_t n = 1; n <= 16; ++n)
             if (std::find(Channels.begin(), Channels.end(), n) != Channels.end()) mask[static_cast<size_t>(n - 1)] = 1;
-    } catch (...) {
-        foundation::LogException("TDeviceSynchro", "GetSelection");
-        throw;
-    }
+    });
 }
 
 bool TDeviceSynchro::Run() const {

@@ -1,8 +1,10 @@
 #include "instruments/LuChSelection.h"
 
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace lu::instruments {
 namespace {
@@ -11,12 +13,7 @@ namespace {
 template <class F>
 auto Rethrowing(const TChannelsSelection* self, const char* routine, foundation::TLogArgs args, F&& body)
     -> decltype(body()) {
-    try {
-        return body();
-    } catch (...) {
-        foundation::LogException(self, routine, args);
-        throw;
-    }
+    return foundation::LoggedRaise(self, routine, args, std::forward<F>(body));
 }
 
 } // namespace

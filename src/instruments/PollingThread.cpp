@@ -35,11 +35,7 @@ TDeviceCommThread::TDeviceCommThread(TDeviceComm* comm, TRecoverDataFunc callbac
     : Comm(comm), Callback(std::move(callback)) {}
 
 TDeviceCommThread::~TDeviceCommThread() {
-    try {
-        WaitFor();
-    } catch (...) {
-        foundation::LogException(kClass, "destroy");
-    }
+    foundation::GuardedVoid(kClass, "destroy", {}, [&] { WaitFor(); });
 }
 
 int64_t TDeviceCommThread::Now() const {

@@ -245,13 +245,10 @@ void TfMainForm::FormCreate() {
     foundation::GuardedVoid(kClass, "FormCreate", {}, [&] {
         // The control library first: without it the browser, the data files and the graphs still work,
         // and the instrument actions are refused with the reason.
-        try {
+        LibraryLoaded = foundation::Guarded(kClass, "LoadOndlibLibrary", {}, false, [] {
             instruments::LoadOndlibLibrary();
-            LibraryLoaded = true;
-        } catch (...) {
-            foundation::LogException(kClass, "LoadOndlibLibrary");
-            LibraryLoaded = false;
-        }
+            return true;
+        });
         QApplication::setOverrideCursor(Qt::WaitCursor);
         Closing = SplashTimerDone = FStartupDone = false;
         foundation::AppClosing = false;

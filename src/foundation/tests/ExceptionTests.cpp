@@ -1,6 +1,7 @@
 #include "foundation/GlobalsLog.h"
 #include "foundation/Services.h"
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "foundation/ui/ExceptionForm.h"
@@ -229,6 +230,23 @@ TEST_F(ExceptionTest, GuardedReturnsTheNeutralResultAndLogs) {
     EXPECT_EQ(lines[0].rfind("TList.GetItem: Exception EResult: , ", 0), 0u);
     EXPECT_TRUE(EndsWith(lines[0], "parameters:  3"));
     EXPECT_EQ(lines[1].rfind("classname.Free: Exception std::logic_error: x", 0), 0u);
+}
+
+TEST_F(ExceptionTest, GuardVariantsNameTheObjectRunTheFailureStepOrRaiseAgain) {
+    TMainFormProbe probe;
+    std::string reason;
+    const auto tell = [&] { reason = DescribeCurrentFailure(); };
+    const auto failing = []() -> bool { throw EResult::CreateText("no cell"); };
+    EXPECT_FALSE(Guarded("TRun", "Check", {}, false, tell, failing));
+    EXPECT_EQ(reason, "no cell");
+    GuardedVoid(&probe, "Show", {7}, [] { throw std::logic_error("y"); });
+    EXPECT_THROW(LoggedRaise("TSel", "Add", {}, [] { throw std::runtime_error("z"); }), std::runtime_error);
+    const auto lines = ExceptionLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("TRun.Check: Exception EResult: no cell", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("TMainFormProbe.Show: Exception std::logic_error: y", 0), 0u);
+    EXPECT_TRUE(EndsWith(lines[1], "parameters:  7"));
+    EXPECT_EQ(lines[2].rfind("TSel.Add: Exception std::runtime_error: z", 0), 0u);
 }
 
 TEST_F(ExceptionTest, WorkerThreadFailureIsLoggedNotThrown) {

@@ -21,13 +21,11 @@ void TGraphContext::Clear() {
 }
 
 void TGraphWinContext::DeleteFile(int index) {
-    try {
+    foundation::GuardedVoid("TGraphWinContext", "DeleteFile", {}, [&] {
         if (index < 0) return;
         for (TGraphContext& c : Contexts)
             if (static_cast<int>(c.FileNames.size()) > index) c.FileNames.erase(c.FileNames.begin() + index);
-    } catch (...) {
-        foundation::LogException("TGraphWinContext", "DeleteFile");
-    }
+    });
 }
 
 void TGraphWinContext::DeleteAllFiles() {
@@ -41,7 +39,7 @@ void TGraphWinContext::Clear() {
 }
 
 bool TGraphWinContext::IsSame(const TGraphWinContext& other) const {
-    try {
+    return foundation::Guarded("TGraphWinContext", "IsSame", {}, false, [&] {
         if (UsedGraphs != other.UsedGraphs) return false;
         const int used = std::clamp(UsedGraphs, 0, static_cast<int>(Contexts.size()));
         for (int k = 0; k < used; ++k) {
@@ -56,10 +54,7 @@ bool TGraphWinContext::IsSame(const TGraphWinContext& other) const {
             if (Lower(ta) != Lower(tb)) return false;
         }
         return true;
-    } catch (...) {
-        foundation::LogException("TGraphWinContext", "IsSame");
-        return false;
-    }
+    });
 }
 
 } // namespace lu::graphs

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
 #include "foundation/RefElectrodes.h"
@@ -733,7 +734,11 @@ bool TGraphPropertiesModel::Ok(TGraphSetupList& list, const std::function<void(c
             return false;
         }
     failedAxis = 0;
-    try {
+    const auto refused = [] {
+        foundation::MyMessageBox("Can not modify the properties of the graph selected !",
+                                 kGraphPropertiesCaption, platform::MB_OK | platform::MB_ICONWARNING);
+    };
+    foundation::GuardedVoid("TGraphPropertiesWin", "bOKClick", {}, refused, [&] {
         FormToRecord(Form, Working);
         FormToOptions(Form);
         StoreWorkingInto(HasGraph ? SelectedStyle : EditedStyle);
@@ -746,11 +751,7 @@ bool TGraphPropertiesModel::Ok(TGraphSetupList& list, const std::function<void(c
             list.SaveToWindowsFolder();
         }
         if (HasGraph && apply) apply(Working);
-    } catch (...) {
-        foundation::LogException("TGraphPropertiesWin", "bOKClick");
-        foundation::MyMessageBox("Can not modify the properties of the graph selected !",
-                                 kGraphPropertiesCaption, platform::MB_OK | platform::MB_ICONWARNING);
-    }
+    });
     return true;
 }
 

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "techniques/catalogue/ParamBlocks.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
@@ -27,12 +29,7 @@ EResult Refusal(int32_t code, const std::string& text) {
 
 // Runs an operation body; on failure logs it under the operation's name and raises it again.
 template <class F> auto Logged(const char* routine, const TLogArgs& args, F&& body) -> decltype(body()) {
-    try {
-        return body();
-    } catch (...) {
-        foundation::LogException(kClass, routine, args);
-        throw;
-    }
+    return foundation::LoggedRaise(kClass, routine, args, std::forward<F>(body));
 }
 
 // The block routines log their reason text as their one argument, then raise again.

@@ -1,6 +1,7 @@
 #include "techniques/model/Technique.h"
 
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
@@ -102,23 +103,15 @@ void TTechnique::TestTechniqueDefinition() {
 // --- PC parameters and settings ---
 
 bool TTechnique::AssignParams(const datafiles::TParamBlock& block) {
-    try {
-        return FileParams && FileParams->AssignParams(block);
-    } catch (...) {
-        foundation::LogException(kClass, "AssignParams");
-        foundation::MsgBoxW("Cannot read file parameters !", "Error");
-        return false;
-    }
+    const auto tell = [] { foundation::MsgBoxW("Cannot read file parameters !", "Error"); };
+    return Guarded<bool>(kClass, "AssignParams", {}, false, tell,
+                         [&] { return FileParams && FileParams->AssignParams(block); });
 }
 
 bool TTechnique::GetParams(datafiles::TParamBlock& block) {
-    try {
-        return FileParams && FileParams->GetParams(block);
-    } catch (...) {
-        foundation::LogException(kClass, "GetParams");
-        foundation::MsgBoxW("Cannot load file parameters !", "Error");
-        return false;
-    }
+    const auto tell = [] { foundation::MsgBoxW("Cannot load file parameters !", "Error"); };
+    return Guarded<bool>(kClass, "GetParams", {}, false, tell,
+                         [&] { return FileParams && FileParams->GetParams(block); });
 }
 
 void TTechnique::AssignTechSettings(datafiles::TTechniqueSettings& source) {
@@ -212,18 +205,18 @@ bool TTechnique::IsValuesValid(int32_t techNo, std::string& report) {
 bool TTechnique::PCToKernel() {
     FConversionError.clear();
     if (!OnPCToKernel.Routine) return true;
-    try {
-        OnPCToKernel.Routine(*this);
-        return true;
-    } catch (...) {
-        foundation::LogException(std::string(), OnPCToKernel.Name ? OnPCToKernel.Name : "PCToKernelParams");
+    const auto tell = [&] {
         // The technique and, when the routine could tell, the parameter and what was wrong with it.
         const std::string detail = foundation::DescribeCurrentFailure();
         FConversionError =
             "Cannot convert the parameters of the " + ShortName() + " technique" +
             (detail.empty() || detail == "unexpected error" ? std::string() : " (" + detail + ")");
-        return false;
-    }
+    };
+    const char* routine = OnPCToKernel.Name ? OnPCToKernel.Name : "PCToKernelParams";
+    return Guarded<bool>(std::string(), routine, {}, false, tell, [&] {
+        OnPCToKernel.Routine(*this);
+        return true;
+    });
 }
 
 bool TTechnique::GetVqcParams(TDynArrayofVqcParam& params, bool second, bool changedOnly) {
@@ -267,7 +260,10 @@ void TTechnique::ReadKParamsValues() {
 
 bool TTechnique::UpdateChannelsParameters(std::string& msg) {
     msg.clear();
-    try {
+    const auto refuse = [&] {
+        msg = ("invalid channel parameters index for " + ShortName() + " technique").substr(0, 255);
+    };
+    return Guarded<bool>(kClass, "UpdateChannelsParameters", {}, false, refuse, [&] {
         const int32_t techID = GetTechID();
         if (techID == 150) return true;
         if (!KernelParams) throw EModelError("no kernel parameter set");
@@ -283,11 +279,7 @@ bool TTechnique::UpdateChannelsParameters(std::string& msg) {
         for (int32_t c : channels)
             if (c >= 1 && c <= 16 && c != master) allMask |= int32_t{1} << (c - 1);
         return KernelParams->SetChannels(masterMask, allMask);
-    } catch (...) {
-        foundation::LogException(kClass, "UpdateChannelsParameters");
-        msg = ("invalid channel parameters index for " + ShortName() + " technique").substr(0, 255);
-        return false;
-    }
+    });
 }
 
 void TTechnique::InitFileVar(datafiles::TFileVarRec& fileVar, bool addFlag, bool useSecond) const {

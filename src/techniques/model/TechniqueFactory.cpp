@@ -73,7 +73,8 @@ void FillKernelSet(TKernelParameters& set, const TKernelSetDecl& decl, TParamsHe
 
 std::unique_ptr<TTechnique> CreateFromRecord(const TTechniqueRecord& r, ICapabilities* deviceComm) {
     std::unique_ptr<TTechnique> t;
-    try {
+    const std::string routine = "Create_" + r.Name;
+    foundation::GuardedVoid(std::string(), routine.c_str(), {}, [&] {
         if (r.Optical)
             t = std::make_unique<TTechniqueSv>(deviceComm, r.ExpCode);
         else
@@ -153,9 +154,7 @@ std::unique_ptr<TTechnique> CreateFromRecord(const TTechniqueRecord& r, ICapabil
             FillKernelSet(*t->KernelParams2, r.SecondSet, t->HeaderIdxSlv, unused);
         }
         t->TestTechniqueDefinition();
-    } catch (...) {
-        foundation::LogException(std::string(), "Create_" + r.Name);
-    }
+    });
     return t;
 }
 
@@ -179,15 +178,13 @@ bool TTechniqueFactory::IsDefined(int32_t techID) const {
 
 std::unique_ptr<TTechnique> TTechniqueFactory::CreateTech(int32_t techID, ICapabilities* deviceComm) const {
     std::unique_ptr<TTechnique> t;
-    try {
+    foundation::GuardedVoid("TTechniqueFactory", "CreateTech", {techID}, [&] {
         const auto it =
             std::find_if(Defs.begin(), Defs.end(), [&](const TDef& d) { return d.TechID == techID; });
-        if (it == Defs.end() || !it->Create) return nullptr;
+        if (it == Defs.end() || !it->Create) return;
         t = it->Create(deviceComm);
         if (t) t->ReadKParamsValues();
-    } catch (...) {
-        foundation::LogException("TTechniqueFactory", "CreateTech", {techID});
-    }
+    });
     return t;
 }
 

@@ -49,7 +49,8 @@ void TCycleLoopManager::UpdateControls(const TTrace* trace) {
 
 void TCycleLoopManager::UpdateControlsFromFilter(uint8_t kind, int32_t number, const TTraceFilter& filter) {
     if (!Check || !Kind || !Number) return;
-    try {
+    const std::string routine = "UpdateControls " + std::to_string(kind) + " " + std::to_string(number);
+    foundation::GuardedVoid("TCycleLoopManager", routine.c_str(), {}, [&] {
         QSignalBlocker b1(Check), b2(Kind), b3(Number);
         Kind->clear();
         const std::pair<const TTraceFilterBase*, const char*> order[] = {{&filter.Cycles, "cycle"},
@@ -90,10 +91,7 @@ void TCycleLoopManager::UpdateControlsFromFilter(uint8_t kind, int32_t number, c
         Check->setEnabled(any);
         Check->setChecked(kind >= 1 && kind <= 4 && byKind[kind]->Active);
         EnableControls(Check->isChecked());
-    } catch (...) {
-        foundation::LogException("TCycleLoopManager",
-                                 "UpdateControls " + std::to_string(kind) + " " + std::to_string(number));
-    }
+    });
 }
 
 void TCycleLoopManager::ShowSelection() {

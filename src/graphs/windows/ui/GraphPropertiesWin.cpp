@@ -28,6 +28,7 @@
 #include <cmath>
 
 #include "foundation/LuException.h"
+#include "foundation/LuGuards.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/RefElectrodes.h"
@@ -875,7 +876,11 @@ void TGraphPropertiesWin::Reload() {
     const bool hasGraph = Controler != nullptr;
     const bool graph3D = hasGraph && Controler->Is3D();
     const bool graph2D = hasGraph && !graph3D;
-    try {
+    const auto corrupted = [&] {
+        bOK->setEnabled(false);
+        ShowFailure("The graph is corrupted !\r\nYou must close and reopen it to correct the problem !");
+    };
+    foundation::GuardedVoid("TGraphPropertiesWin", "FormShow", {}, corrupted, [&] {
         TChartTraces* traces = hasGraph ? Controler->TracesList() : nullptr;
         for (int i = 0; i < kMaxTraces; ++i) {
             std::string name = std::to_string(i + 1);
@@ -890,11 +895,7 @@ void TGraphPropertiesWin::Reload() {
         } else {
             Model.OpenForList(*SetupList, RequestedStyle);
         }
-    } catch (...) {
-        foundation::LogException("TGraphPropertiesWin", "FormShow");
-        bOK->setEnabled(false);
-        ShowFailure("The graph is corrupted !\r\nYou must close and reopen it to correct the problem !");
-    }
+    });
     if (CurrentPage() == 5) SelectPage(0);
     for (QWidget* w : std::initializer_list<QWidget*>{rbtnGraphStyles, rbtnProperties, JvGroupHeaderGT})
         w->setVisible(hasGraph);

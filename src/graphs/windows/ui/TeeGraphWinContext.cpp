@@ -12,7 +12,7 @@ namespace lu::graphs {
 
 void TTeeGraphWin::SaveToContext(TGraphWinContext* context) const {
     if (!context) return;
-    try {
+    foundation::GuardedVoid("TTeeGraphWin", "SaveToContext", {}, [&] {
         for (int slot = 1; slot <= 4; ++slot) {
             TTeeGraph* g = GetGraph(slot);
             if (!g || !g->Traces() || !g->Controler()) continue;
@@ -26,14 +26,12 @@ void TTeeGraphWin::SaveToContext(TGraphWinContext* context) const {
             }
         }
         context->UsedGraphs = GraphCount();
-    } catch (...) {
-        foundation::LogException("TTeeGraphWin", "SaveToContext");
-    }
+    });
 }
 
 void TTeeGraphWin::LoadFromContext(const TGraphWinContext* context) {
     if (!context) return;
-    try {
+    foundation::GuardedVoid("TTeeGraphWin", "LoadFromContext", {}, [&] {
         TGraphWinContext now;
         SaveToContext(&now);
         if (now.IsSame(*context)) return;
@@ -44,9 +42,7 @@ void TTeeGraphWin::LoadFromContext(const TGraphWinContext* context) {
             const TGraphContext& entry = context->Contexts[static_cast<size_t>(slot - 1)];
             g->LoadFilesWithSetup(entry.FileNames, entry.Setup);
         }
-    } catch (...) {
-        foundation::LogException("TTeeGraphWin", "LoadFromContext");
-    }
+    });
 }
 
 } // namespace lu::graphs
