@@ -9,8 +9,11 @@
 #include "datafiles/ModularFile.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuMessages.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::datafiles {
+
+namespace expcode = catalogue::expcode;
 
 void ClearFileRecord(TFileVarRec& header, TDataFileRec& rec) {
     ClearFileVarRecord(header);
@@ -455,7 +458,8 @@ std::vector<int> GetCalcVarIds(int expCode, const TFileVarRec& h) {
     if (z36 || (Has(h, 37) && Has(h, 35))) {
         if (z36 && !Has(h, 37) && !Has(h, 38)) ids.insert(ids.end(), {37, 38});
         ids.insert(ids.end(), {119, 120, 121, 122});
-        if ((expCode == 93 || expCode == 128) && Has(h, 37) && Has(h, 33)) ids.insert(ids.end(), {80, 170});
+        if ((expCode == expcode::OldVASP || expCode == expcode::VASP) && Has(h, 37) && Has(h, 33))
+            ids.insert(ids.end(), {80, 170});
     }
     if (Has(h, 7) && Has(h, 4) && !Has(h, 11) && !Has(h, 8)) ids.push_back(11);
     if ((Has(h, 6) || Has(h, 174)) && (Has(h, 8) || Has(h, 11) || (Has(h, 4) && Has(h, 7))) && !Has(h, 70))

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "datafiles/DataFilesReport.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::datafiles {
+
+namespace expcode = catalogue::expcode;
 
 std::string DefaultRefElectrodeName() {
     return FirstRefElectrodeName();
@@ -165,7 +168,8 @@ bool TExperimentSettings::IsSameHardwareOptions(const TExperimentSettings& other
 // --- TTechniqueSettings ---
 
 TTechniqueSettings::TTechniqueSettings(int expCode)
-    : ERange(std::make_unique<TERangeDef>()), CVLinear(expCode == 124 || expCode == 133 ? 1 : 0) {}
+    : ERange(std::make_unique<TERangeDef>()),
+      CVLinear(expCode == expcode::CVANALOG || expCode == expcode::UCVANALOG ? 1 : 0) {}
 
 TTechniqueSettings::~TTechniqueSettings() = default;
 

@@ -9,9 +9,12 @@
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuUnits.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::datafiles {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -164,7 +167,8 @@ bool IsCalcVarOfTechnique(int id, int expCode) {
 }
 
 bool IsCalcVarOfZTechnique(int id, int expCode, const TFileVarRec& h) {
-    return OneOf(id, {80, 170}) && (expCode == 93 || expCode == 128) && Has(h, 37) && Has(h, 33);
+    return OneOf(id, {80, 170}) && (expCode == expcode::OldVASP || expCode == expcode::VASP) && Has(h, 37) &&
+           Has(h, 33);
 }
 
 bool IsCalcVarFromZ(int id, const TFileVarRec& h) {
@@ -257,7 +261,7 @@ bool HasStandardVars(const TDataFileRec& source) {
     CloseFileSafe(handle);
     if (!ok) return false;
     const int code = source.ExpCode != 0 ? source.ExpCode : rec.ExpCode;
-    if (code != 49 && Has(h, 16)) {
+    if (code != expcode::CM && Has(h, 16)) {
         TExtDevConfig cfg;
         if (LoadFileExtDevice(source.FileName, cfg) && cfg.Kind() == 4) return true;
     }
@@ -271,15 +275,18 @@ bool HasStandardVars(const TDataFileRec& source) {
             if (Has(h, id)) return true;
         return false;
     };
-    if (code == 2) return all({1, 2, 65});
-    if (OneOf(code, {4, 19, 33, 37, 44, 119})) return all({1, 2, 65, 4, 5, 6, 7});
-    if (code == 5) return all({1, 2, 65, 4, 19, 6, 7});
-    if (OneOf(code, {6, 40, 51})) return all({1, 2, 65, 4, 11});
-    if (OneOf(code, {12, 132})) return all({1, 2, 65, 4, 20, 6, 7});
-    if (code == 14) return all({11});
-    if (OneOf(code, {24, 25, 117, 118})) return all({1, 2, 31, 65, 23});
-    if (code == 49) return all({1, 4, 6, 24}) && any({8, 11});
-    if (code == 127) return all({1, 2, 65, 4, 8, 13});
+    if (code == expcode::OldGC) return all({1, 2, 65});
+    if (OneOf(code, {expcode::GCPL, expcode::GCPL3, expcode::GCPL4, expcode::GCPL5, expcode::SGCPL,
+                     expcode::GCPL6}))
+        return all({1, 2, 65, 4, 5, 6, 7});
+    if (code == expcode::PCGA) return all({1, 2, 65, 4, 19, 6, 7});
+    if (OneOf(code, {expcode::OldCV, expcode::SV, expcode::OldCVA})) return all({1, 2, 65, 4, 11});
+    if (OneOf(code, {expcode::GCPL2, expcode::GCPL7})) return all({1, 2, 65, 4, 20, 6, 7});
+    if (code == expcode::SPFC) return all({11});
+    // 117 and 118 name no technique of the tables; the list keeps them as it found them.
+    if (OneOf(code, {expcode::OldCA, expcode::OldCP, 117, 118})) return all({1, 2, 31, 65, 23});
+    if (code == expcode::CM) return all({1, 4, 6, 24}) && any({8, 11});
+    if (code == expcode::MB) return all({1, 2, 65, 4, 8, 13});
     if (catalogue::IsImpedanceTechnique(code)) return all({4, 37});
     return false;
 }

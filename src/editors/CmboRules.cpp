@@ -7,8 +7,11 @@
 #include "editors/FormDevice.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuFormat.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::editors {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -87,9 +90,12 @@ const char* CmboClassName(ECmboKind kind) {
 }
 
 bool IsLowCurrentExpCode(int32_t e) {
-    return e == 54 || e == 57 || e == 58 || e == 60 || e == 62 || e == 64 || e == 66 ||
-           (e >= 69 && e <= 75) || (e >= 77 && e <= 82) || e == 84 || e == 98 || e == 99 || e == 106 ||
-           (e >= 120 && e <= 124) || e == 126 || e == 128 || e == 130 || e == 133;
+    return e == expcode::CA || e == expcode::CV || e == expcode::PDYN || e == expcode::PEIS ||
+           e == expcode::SPEIS || e == expcode::STACKPEIS || e == expcode::STACKPDYN ||
+           (e >= expcode::CVA && e <= expcode::DPA) || (e >= expcode::LP && e <= expcode::ZRA) ||
+           e == expcode::PZIR || e == expcode::CALIMIT || e == expcode::PDYNLIMIT || e == expcode::LASV ||
+           (e >= expcode::CVCA && e <= expcode::CVANALOG) || e == expcode::CASP || e == expcode::VASP ||
+           e == expcode::CAR || e == expcode::UCVANALOG;
 }
 
 bool IsUnfilteredGen4(const TCmboContext& c) {

@@ -13,10 +13,13 @@
 #include "foundation/LuUnits.h"
 #include "techniques/catalogue/FileParameters.h"
 #include "techniques/catalogue/OwnTechniques.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::editors {
+
+namespace techid = catalogue::techid;
 
 namespace {
 
@@ -225,7 +228,7 @@ bool TThreadRefSv::GetBlank() {
         if (channel <= 0) return false;
         if (!BlankEnabled) return true;
         if (BlankFile.empty()) {
-            if (Technique->GetTechID() == 1006 && Technique->RefPoints.size() > 1 && KeepBlank) {
+            if (Technique->GetTechID() == techid::ABSFLUO && Technique->RefPoints.size() > 1 && KeepBlank) {
                 AddLine(kBlankLine);
                 for (const auto& p : Technique->RefPoints)
                     AddLine(Number(p[0]) + "s " + Number(p[1]) + "V " + Number(p[2]) + "V");
@@ -238,7 +241,8 @@ bool TThreadRefSv::GetBlank() {
         Technique->RefPoints.clear();
         Instrument->StopChannel(channel);
         const int32_t id = Technique->GetTechID();
-        if (id != 1000 && id != 1001 && id != 1005 && id != 1006) return false;
+        if (id != techid::ABS && id != techid::FLUO && id != techid::DABS && id != techid::ABSFLUO)
+            return false;
         // One shot, without waiting for a trigger (the form writes its own controls back later).
         catalogue::TFileParameters& params = *Technique->FileParams;
         for (const auto& [entry, value] : {std::pair<const char*, double>{"Trigger", 0}, {"Shots Nb", 1}}) {

@@ -4,9 +4,12 @@
 #include "foundation/LuFolders.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/LuDeviceComm.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::instruments {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -190,7 +193,7 @@ int32_t IsIRangeAllowed(const TCapabilityState& s, int32_t range, bool autoIRang
         case 12:
             if (!autoIRangeAllowed) return 0;
             if (summary.Booster80A > 0) return SomeNotAll(summary.Booster80A, s.N());
-            return expCode == 123 ? 0 : 1;
+            return expCode == expcode::MP ? 0 : 1;
         default:
             return 0;
         }
@@ -201,7 +204,7 @@ int32_t IsERangeAllowed(const TCapabilityState& s, int32_t range, bool hasTechni
                         bool ceToGround) {
     return foundation::Guarded(kClass, "IsERangeAllowed", {range}, 0, [&]() -> int32_t {
         if (!hasTechnique) return 0;
-        if (range == 4 && (expCode == 124 || expCode == 133)) return 0;
+        if (range == 4 && (expCode == expcode::CVANALOG || expCode == expcode::UCVANALOG)) return 0;
         if (ClosedOrEmpty(s)) return 0;
         if (range == 4) return (ceToGround || s.DeviceCode == 13) ? 0 : 1;
         TAmplifierSummary summary;

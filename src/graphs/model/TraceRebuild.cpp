@@ -21,9 +21,12 @@
 #include "graphs/model/TracesList.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/model/VariableUnits.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::graphs {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -269,7 +272,7 @@ bool TTraceRebuilder::Run() {
             !style.UnderSampling)
             style.UnderSampling = 1;
     }
-    if (T.FileRecord.ExpCode == 50 && !style.DrawPoints) {
+    if (T.FileRecord.ExpCode == expcode::ZIR && !style.DrawPoints) {
         style.DrawPoints = 1;
         style.FastDisplay = 0;
         style.PointsStyle = 1;

@@ -6,6 +6,7 @@
 
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::catalogue {
 
@@ -167,24 +168,32 @@ bool IsTimeParameter(int code, int slot) {
 }
 
 bool IsCyclingTechnique(int32_t code) {
-    return InList(code, {4, 5, 12, 19, 33, 37, 44, 119, 132});
+    using namespace expcode;
+    return InList(code, {GCPL, PCGA, GCPL2, GCPL3, GCPL4, GCPL5, SGCPL, GCPL6, GCPL7});
 }
 
 bool IsBatteryTechnique(int32_t code) {
-    return IsCyclingTechnique(code) || InList(code, {16, 35, 36, 102, 103, 104, 105});
+    using namespace expcode;
+    return IsCyclingTechnique(code) || InList(code, {APGC, CLD, CPW, GPI, PPI, RPI, PWPI});
 }
 
 bool IsImpedanceTechnique(int32_t code) {
-    return InList(code, {29, 30, 45, 46, 50, 60, 61, 62, 63, 64, 65, 84, 85, 87, 93, 128});
+    using namespace expcode;
+    return InList(code, {OldPEIS, OldGEIS, OldSPEIS, OldSGEIS, ZIR, PEIS, GEIS, SPEIS, SGEIS, STACKPEIS,
+                         STACKGEIS, PZIR, GZIR, PEISW, OldVASP, VASP});
 }
 
 bool IsCVTechnique(int32_t code) {
-    return InList(code, {6, 40, 51});
+    using namespace expcode;
+    return InList(code, {OldCV, SV, OldCVA});
 }
 
 bool IsOwnTechnique(int32_t code) {
-    return (code >= 54 && code <= 85) || InList(code, {88, 89, 90, 94, 106, 109, 113, 114, 133, 134}) ||
-           (code >= 96 && code <= 101) || (code >= 120 && code <= 126) || (code >= 128 && code <= 131);
+    using namespace expcode;
+    return (code >= CA && code <= GZIR) ||
+           InList(code, {TI, TO, TOS, MUX, LASV, MUXLOOP, DABS, ABSFLUO, UCVANALOG, SCC}) ||
+           (code >= CPLIMIT && code <= FLUO) || (code >= CVCA && code <= CASP) ||
+           (code >= VASP && code <= CPR);
 }
 
 bool CheckTechniqueDefinition(int code) {

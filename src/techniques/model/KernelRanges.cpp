@@ -6,11 +6,14 @@
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "foundation/CodeConverters.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/ModelGuards.h"
 
 namespace lu::techniques {
+
+namespace techid = catalogue::techid;
 
 using catalogue::VarToDouble;
 using datafiles::TAdvancedParams;
@@ -32,14 +35,14 @@ int64_t Nearest(double x) {
 
 bool IsGalvanostatic(int32_t techID) {
     switch (techID) {
-    case 102:
-    case 107:
-    case 114:
-    case 117:
-    case 125:
-    case 142:
-    case 155:
-    case 156:
+    case techid::CP:
+    case techid::GEIS:
+    case techid::SGEIS:
+    case techid::STACKGDYN:
+    case techid::GDYN:
+    case techid::GZIR:
+    case techid::CPLIMIT:
+    case techid::GDYNLIMIT:
         return true;
     default:
         return false;
@@ -169,7 +172,7 @@ void TKernelParameters::SetHardSettings(const H& header, const TTechniqueSetting
             const int32_t k = conn.FCodeToKCode(adv.U8(TAdvancedParams::oConnectionMode));
             SetHeader(header, H::ce, k);
             if (series4)
-                SetHeader(header, H::em, FTechID == 139 ? 1 : 0);
+                SetHeader(header, H::em, FTechID == techid::ZRA ? 1 : 0);
             else
                 SetHeader(header, H::em, k == 1 ? 3 : 0);
         } else {

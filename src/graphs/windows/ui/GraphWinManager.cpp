@@ -20,8 +20,11 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::graphs {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -397,7 +400,7 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
                         break;
                     }
                     g->Controler()->AutoScale(1);
-                    if (f.FileRecord.ExpCode == 50) {
+                    if (f.FileRecord.ExpCode == expcode::ZIR) {
                         TTraceLineStyle line = added->GetLineStyle();
                         line.DrawPoints = 1;
                         added->SetLineStyle(line);
