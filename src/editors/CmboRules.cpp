@@ -7,6 +7,7 @@
 #include "editors/FormDevice.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuFormat.h"
+#include "ondlib_codes.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::editors {
@@ -157,10 +158,11 @@ TCmboPlan PlanCmbo(ECmboKind kind, const TCmboContext& c) {
         const int32_t board = lowCurrent ? 0 : d->HasLCBoard();
         for (int32_t code : {14, 13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
             int32_t state;
-            if (lowCurrent || (code != 14 && code != 13 && code != 2 && code != 3))
+            if (lowCurrent || (code != ondlib::irange::I1pA && code != ondlib::irange::I10pA &&
+                               code != ondlib::irange::I10nA && code != ondlib::irange::I100nA))
                 state = d->IsIRangeAllowed(code, c.AutoRange, c.ExpCode);
             else
-                state = (code == 14 || code == 13) ? 0 : board;
+                state = (code == ondlib::irange::I1pA || code == ondlib::irange::I10pA) ? 0 : board;
             add(code, state);
         }
         plan.DefaultCode = c.AutoRange ? 12 : 10;

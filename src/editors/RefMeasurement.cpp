@@ -11,6 +11,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
+#include "ondlib_codes.h"
 #include "techniques/catalogue/FileParameters.h"
 #include "techniques/catalogue/OwnTechniques.h"
 #include "techniques/catalogue/TechniqueCodes.h"
@@ -162,7 +163,8 @@ bool TThreadRefSv::ReadUntilStopped(int32_t channel, int64_t timeOutMs, bool dra
                     techniques::ConvertNumericIntoSingle(w[3], v2);
                     row(RefPointTime(w[0], w[1], values.TimeBase), v1, v2);
                 }
-            const bool stopped = values.State == 0 && (!drain || values.MemFilled == 0);
+            const bool stopped =
+                values.State == ondlib::chstate::Stopped && (!drain || values.MemFilled == 0);
             if (stopped) return !Terminated();
             if (rows == 0 && IdleWaitMs > 0) {
                 std::unique_lock lock(WaitLock);

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "experiments/LuExperiment.h"
+#include "foundation/ConnectionModes.h"
 #include "foundation/LuException.h"
 #include "foundation/LuTechID.h"
 #include "instruments/CapabilityRules.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/MessageTransport.h"
+#include "ondlib_codes.h"
 #include "platform/Folders.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
@@ -23,7 +25,9 @@ bool IsSupportedExpCode(int32_t c) {
 }
 
 bool IsFixedModel(int32_t m) {
-    return m == 12 || m == 16 || m == 20 || m == 21 || m == 23 || m == 24 || m == 27;
+    return m == ondlib::model::XLQ4 || m == ondlib::model::Tz16 || m == ondlib::model::Rk16 ||
+           m == ondlib::model::Tz14 || m == ondlib::model::Tz12 || m == ondlib::model::OptelL ||
+           m == ondlib::model::Tz15;
 }
 
 bool Refuse(std::string& reason, std::string text, size_t maxLength) {
@@ -76,8 +80,9 @@ bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::st
             return Refuse(reason, "Cannot select stack techniques for this device", maxLength);
         if (code >= expcode::CVCA && code <= expcode::CACA && c.Boards <= 1)
             return Refuse(reason, "Cannot select bipot techniques : at least 2 boards required ! ", maxLength);
-        if ((c.Model == 8 || c.Model == 9) && code != expcode::CA && code != expcode::OCV &&
-            code != expcode::CP && code != expcode::PDYN && code != expcode::GDYN && code != expcode::LOOP)
+        if ((c.Model == ondlib::model::Wd41 || c.Model == ondlib::model::Wd42) && code != expcode::CA &&
+            code != expcode::OCV && code != expcode::CP && code != expcode::PDYN && code != expcode::GDYN &&
+            code != expcode::LOOP)
             return Refuse(reason,
                           name + " technique is not allowed for " + instruments::GetDeviceTypeName(c.Model) +
                               " device !",
@@ -86,7 +91,8 @@ bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::st
             ((code >= expcode::PEIS && code <= expcode::STACKGEIS) || code == expcode::PZIR ||
              code == expcode::GZIR || code == expcode::VASP) &&
             c.ElectrodeConnectionSet &&
-            (c.ElectrodeConnectionMode == 1 || c.ElectrodeConnectionMode == 2 ||
+            (c.ElectrodeConnectionMode == foundation::connmode::CEToGround ||
+             c.ElectrodeConnectionMode == foundation::connmode::HighVoltage ||
              c.ElectrodeConnectionMode == 4))
             return Refuse(reason, "Cannot select EIS techniques: incompatible connection mode !", maxLength);
         if ((code == expcode::CVANALOG || code == expcode::OCVR || code == expcode::CAR ||

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "datafiles/ExperimentSettingsRecords.h"
+#include "ondlib_codes.h"
 
 namespace lu::instruments {
 
@@ -31,7 +32,7 @@ TRgb BufferGaugeColour(int32_t percent) {
 }
 
 bool ShowsRunning(const TCurrentValues& values, bool forced) {
-    return values.State != 0 || values.MemFilled > 0 || forced;
+    return values.State != ondlib::chstate::Stopped || values.MemFilled > 0 || forced;
 }
 
 TConnectionModeText ConnectionModeText(int32_t mode) {

@@ -4,6 +4,7 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
+#include "ondlib_codes.h"
 #include "techniques/catalogue/OwnTechniques.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/Capabilities.h"
@@ -173,7 +174,8 @@ void TTechnique::SetDeviceIRange(int32_t paramIndex) {
     GuardedVoid(kClass, "SetDeviceIRange", {paramIndex}, [&] {
         TChannelInfos infos{};
         if (!FirstChannelInfos(DeviceComm, infos)) return;
-        if (infos.AmpCode == 8) FileParams->SetValue(paramIndex, int32_t{11});
+        if (infos.AmpCode == ondlib::amp::Booster80A)
+            FileParams->SetValue(paramIndex, int32_t{ondlib::irange::Booster});
     });
 }
 

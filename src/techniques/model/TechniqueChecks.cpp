@@ -10,6 +10,7 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
+#include "ondlib_codes.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/ModelGuards.h"
@@ -100,7 +101,7 @@ bool TTechnique::TestI(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::stri
     return Guarded<bool>(kClass, "TestI", {p1, p2, p3, p4}, false, [&] {
         if (p3 == -1) return true;
         const auto range = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p3, 0)));
-        if (range == 12 || range == 11) return true;
+        if (range == ondlib::irange::Auto || range == ondlib::irange::Booster) return true;
         const double limit = foundation::IRangeCodes().GetValue(range);
         return TestRangeSteps(p1, p2, limit, 1.0, true, " must be lower than IRange", msg);
     });
