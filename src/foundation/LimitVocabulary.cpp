@@ -108,13 +108,13 @@ void SetTestVarCode(IComboItems* box, uint8_t code) {
 
 std::string TestVarUnitText(const IComboItems* box) {
     switch (GetTestVarCode(box)) {
-    case 0:
-    case 1:
-    case 2:
+    case testvar::E:
+    case testvar::AnalogIn1:
+    case testvar::AnalogIn2:
         return "V";
-    case 3:
+    case testvar::I:
         return "A";
-    case 4:
+    case testvar::Q:
         return "C";
     default:
         return "?";
