@@ -22,8 +22,11 @@ using datafiles::TRecordOptions;
 constexpr int32_t kFilterNoneFileCode = 3;
 
 bool IsBandwidthSuffixModel(int32_t code) {
-    return code == 1 || (code >= 3 && code <= 11) || code == 13 || code == 14 || (code >= 17 && code <= 19) ||
-           code == 22 || (code >= 28 && code <= 31);
+    return code == ondlib::model::XLQ2 ||
+           (code >= ondlib::model::TolmarAlias && code <= ondlib::model::Fq72S) ||
+           code == ondlib::model::Tz11 || code == ondlib::model::Tz13 ||
+           (code >= ondlib::model::Yr51 && code <= ondlib::model::Yr52) || code == ondlib::model::Dw2 ||
+           (code >= ondlib::model::Dw21 && code <= ondlib::model::Dw24);
 }
 
 bool CeToGround(const TCmboContext& c) {

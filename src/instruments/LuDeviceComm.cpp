@@ -109,11 +109,11 @@ void TDeviceComm::InitializeVariables() {
 
 std::string TDeviceComm::GetHost(const TDeviceAddress& a) {
     switch (a.Kind) {
-    case 1:
+    case addresskind::TcpIp:
         return a.IPAddress.substr(0, 255);
-    case 2:
+    case addresskind::Usb:
         return "USB" + std::to_string(a.USBPort);
-    case 3:
+    case addresskind::Virtual:
         return "VIRTUAL" + std::to_string(a.VirtualNumber);
     default:
         return {};
