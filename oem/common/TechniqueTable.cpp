@@ -131,7 +131,7 @@ std::vector<int32_t> RecordingOptionColumns(int32_t xctr, const TTechniqueFileSp
     if (bit(5)) {
         const TProcessDecl* first = spec.FindProcess(0);
         ids.push_back(first && first->StateByte == 1 ? 20 : 19);
-        if (spec.TechID == 167) ids.push_back(5);
+        if (spec.TechID == KTechIdModularPulse) ids.push_back(5);
     }
     if (bit(6)) ids.push_back(13);
     if (bit(7)) ids.push_back(39);

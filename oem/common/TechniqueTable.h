@@ -41,6 +41,10 @@ namespace lu::vqc {
 
 enum EParamType : int32_t { KParamInteger = 0, KParamBoolean = 1, KParamSingle = 2 };
 
+// The technique ids (program numbers) this library tests by number: the program's own names of them
+// live in its technique catalogue, which a library of this folder does not include.
+inline constexpr int32_t KTechIdModularPulse = 167; // MP
+
 struct TKernelParamDecl {
     std::string Name;
     int32_t Type = KParamSingle;

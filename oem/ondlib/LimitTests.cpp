@@ -11,11 +11,11 @@ const char* const KValues[3] = {"Test1_Value", "Test2_Value", "Test3_Value"};
 
 double TestedQuantity(uint32_t word, TRunContext& ctx) {
     switch (word >> 5) {
-    case 0:
+    case KQuantityEwe:
         return ctx.Cell().Ewe();
-    case 3:
+    case KQuantityI:
         return ctx.Cell().I();
-    case 4:
+    case KQuantityCharge:
         return ctx.Charge();
     default: // the analog inputs: nothing is wired to them
         return 0.0;
@@ -24,7 +24,7 @@ double TestedQuantity(uint32_t word, TRunContext& ctx) {
 
 bool TestHolds(uint32_t word, double limit, TRunContext& ctx) {
     const double quantity = TestedQuantity(word, ctx);
-    return ((word >> 2) & 7u) == 1 ? quantity > limit : quantity < limit;
+    return ((word >> 2) & 7u) == KCompareGreater ? quantity > limit : quantity < limit;
 }
 
 bool LimitReached(const TLoadedTechnique& t, size_t step, TRunContext& ctx) {
@@ -32,20 +32,20 @@ bool LimitReached(const TLoadedTechnique& t, size_t step, TRunContext& ctx) {
     for (int k = 0; k < 3; ++k) {
         if (!t.Has(KConfigs[k])) continue;
         const auto word = static_cast<uint32_t>(t.Int(KConfigs[k], step, 0));
-        if ((word & 1u) == 0) continue;
+        if ((word & KTestActive) == 0) continue;
         const bool holds = TestHolds(word, t.Single(KValues[k], step, 0.0), ctx);
         result = !any ? holds : andWithNext ? (result && holds) : (result || holds);
         any = true;
-        andWithNext = ((word >> 1) & 1u) != 0;
+        andWithNext = (word & KTestAndWithNext) != 0;
     }
     return any && result;
 }
 
 ELimitExit LimitExit(const TLoadedTechnique& t, size_t step) {
     switch (t.Int("Exit_Cond", step, 0)) {
-    case 1:
+    case static_cast<int32_t>(ELimitExit::NextTechnique):
         return ELimitExit::NextTechnique;
-    case 2:
+    case static_cast<int32_t>(ELimitExit::StopExperiment):
         return ELimitExit::StopExperiment;
     default:
         return ELimitExit::NextStep;

@@ -12,6 +12,15 @@ namespace lu::oem {
 // What the channel does when a step's limits hold ("Exit_Cond").
 enum class ELimitExit { NextStep = 0, NextTechnique = 1, StopExperiment = 2 };
 
+// The fields of a test word (below). The program names the same codes in its limit vocabulary; this
+// library does not include the program's headers.
+inline constexpr uint32_t KTestActive = 1u;      // bit 0
+inline constexpr uint32_t KTestAndWithNext = 2u; // bit 1
+inline constexpr uint32_t KCompareGreater = 1u;  // bits 2 to 4
+inline constexpr uint32_t KQuantityEwe = 0u;     // bits 5 up
+inline constexpr uint32_t KQuantityI = 3u;
+inline constexpr uint32_t KQuantityCharge = 4u;
+
 // True when the active tests of that step hold. A test word: bit 0 active, bit 1 its logic with the next
 // active test (0 or, 1 and), bits 2 to 4 the comparison (0 "<", 1 ">"), bits 5 up the quantity (0 Ewe,
 // 1 and 2 the analog inputs, which read 0 V here, 3 the current in A, 4 the charge since the technique

@@ -2,6 +2,7 @@
 #include "../common/TechniqueTable.h"
 #include "../common/VqcFile.h"
 #include "../include/ondlib.h"
+#include "../include/ondlib_codes.h"
 #include "../include/ondlib_simctl.h"
 #include "../include/vqc_key.h"
 #include "Simulator.h"
@@ -24,6 +25,8 @@ using TLock = std::unique_lock<std::recursive_mutex>;
 
 constexpr int32_t KMaxParams = 100000;
 constexpr int32_t KMaxSteps = 10000;
+// The channel of SimCtl_SetCellParameter that means every channel (ondlib_simctl.h).
+constexpr uint8_t KAllChannels = 255;
 
 #define ONDLIB_INJECT(name)                                                                                  \
     if (auto injected = sim.TakeInjection(name)) return *injected;
@@ -419,7 +422,7 @@ int32_t Vr_LoadFlash(int32_t id, const char* file, uint8_t) {
     ONDLIB_INJECT("Vr_LoadFlash");
     TInstrument* inst = sim.ByConnection(id);
     if (!inst) return ONDLIB_ERR_NOT_CONNECTED;
-    if (inst->Infos.CPU != 9200) return ONDLIB_ERR_NOT_IMPLEMENTED;
+    if (inst->Infos.CPU != lu::ondlib::KCpuLoadable) return ONDLIB_ERR_NOT_IMPLEMENTED;
     if (!file || !std::ifstream(TextOf(file, 4096))) return ONDLIB_ERR_FILE_NOT_FOUND;
     return ONDLIB_OK;
 }
@@ -555,9 +558,9 @@ int32_t SimCtl_SetCellParameter(const char* address, uint8_t ch, const char* nam
     TLock lock(sim.Mutex);
     TInstrument* inst = address ? sim.Find(TextOf(address, 255)) : nullptr;
     if (!inst) return ONDLIB_ERR_NO_INSTRUMENT;
-    if (!name || (ch >= ONDLIB_CHANNELS && ch != 255)) return ONDLIB_ERR_INVALID_ARGUMENT;
+    if (!name || (ch >= ONDLIB_CHANNELS && ch != KAllChannels)) return ONDLIB_ERR_INVALID_ARGUMENT;
     for (uint8_t k = 0; k < ONDLIB_CHANNELS; ++k) {
-        if (ch != 255 && k != ch) continue;
+        if (ch != KAllChannels && k != ch) continue;
         lu::oem::TCellParams p = inst->Channels[k]->CellModel().Params();
         if (!p.Set(TextOf(name, 64), value)) return ONDLIB_ERR_INVALID_ARGUMENT;
         // A new cell starts from rest when it is idle; a running one keeps its state.

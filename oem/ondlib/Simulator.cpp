@@ -1,6 +1,7 @@
 #include "Simulator.h"
 
 #include "../common/VqcFile.h"
+#include "../include/ondlib_codes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,8 +21,8 @@ constexpr int32_t KDefaultMemSize = 1 << 20;
 // Full scale of a current range code, A.
 double FullScale(int32_t code) {
     if (code >= 0 && code <= 10) return 1e-10 * std::pow(10.0, code);
-    if (code == 13) return 1e-11;
-    if (code == 14) return 1e-12;
+    if (code == lu::ondlib::irange::I10pA) return 1e-11;
+    if (code == lu::ondlib::irange::I1pA) return 1e-12;
     return std::numeric_limits<double>::infinity();
 }
 
@@ -54,8 +55,9 @@ TChannelInfos DefaultChannelInfos(uint8_t ch) {
 } // namespace
 
 bool IsSeries4(int32_t model) {
-    return model == 12 || model == 16 || model == 20 || model == 21 || model == 23 || model == 24 ||
-           model == 27;
+    namespace m = lu::ondlib::model;
+    return model == m::XLQ4 || model == m::Tz16 || model == m::Rk16 || model == m::Tz14 || model == m::Tz12 ||
+           model == m::OptelL || model == m::Tz15;
 }
 
 // ---- clock ----

@@ -9,8 +9,11 @@
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarIds.h"
 #include "foundation/LuUnits.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::datafiles {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -210,15 +213,15 @@ void AddTechniqueChargeVars(const TFileVarRec& stored, int expCode, bool battery
     added = TFileVarRec{};
     if (!enabled) return;
     switch (expCode) {
-    case 4:
-    case 5:
-    case 12:
-    case 19:
-    case 33:
-    case 37:
-    case 44:
-    case 119:
-    case 132:
+    case expcode::GCPL:
+    case expcode::PCGA:
+    case expcode::GCPL2:
+    case expcode::GCPL3:
+    case expcode::GCPL4:
+    case expcode::GCPL5:
+    case expcode::SGCPL:
+    case expcode::GCPL6:
+    case expcode::GCPL7:
         break;
     default:
         return;

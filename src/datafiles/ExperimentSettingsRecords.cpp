@@ -4,8 +4,12 @@
 #include <cmath>
 
 #include "datafiles/DataFilesReport.h"
+#include "foundation/ConnectionModes.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::datafiles {
+
+namespace expcode = catalogue::expcode;
 
 std::string DefaultRefElectrodeName() {
     return FirstRefElectrodeName();
@@ -139,17 +143,20 @@ void TExperimentSettings::SetWEToGroundConnection() {
     AdvParams.SetU8(4, 4);
 }
 void TExperimentSettings::SetUnknownConnection() {
-    AdvParams.SetU8(3, 1);
-    AdvParams.SetU8(4, 255);
+    AdvParams.SetU8(TAdvancedParams::oConnectionSet, 1);
+    AdvParams.SetU8(TAdvancedParams::oConnectionMode, foundation::connmode::Unknown);
 }
 bool TExperimentSettings::IsCEToGroundConnection() const {
-    return AdvParams.U8(3) != 0 && AdvParams.U8(4) == 1;
+    return AdvParams.U8(TAdvancedParams::oConnectionSet) != 0 &&
+           AdvParams.ConnectionMode() == foundation::connmode::CEToGround;
 }
 bool TExperimentSettings::IsHighVoltageConnection() const {
-    return AdvParams.U8(3) != 0 && AdvParams.U8(4) == 2;
+    return AdvParams.U8(TAdvancedParams::oConnectionSet) != 0 &&
+           AdvParams.ConnectionMode() == foundation::connmode::HighVoltage;
 }
 bool TExperimentSettings::IsWEToGroundConnection() const {
-    return AdvParams.U8(3) != 0 && AdvParams.U8(4) == 4;
+    return AdvParams.U8(TAdvancedParams::oConnectionSet) != 0 &&
+           AdvParams.ConnectionMode() == foundation::connmode::WEToGround;
 }
 
 bool TExperimentSettings::IsSameCellChar(const TExperimentSettings& other) const {
@@ -165,7 +172,8 @@ bool TExperimentSettings::IsSameHardwareOptions(const TExperimentSettings& other
 // --- TTechniqueSettings ---
 
 TTechniqueSettings::TTechniqueSettings(int expCode)
-    : ERange(std::make_unique<TERangeDef>()), CVLinear(expCode == 124 || expCode == 133 ? 1 : 0) {}
+    : ERange(std::make_unique<TERangeDef>()),
+      CVLinear(expCode == expcode::CVANALOG || expCode == expcode::UCVANALOG ? 1 : 0) {}
 
 TTechniqueSettings::~TTechniqueSettings() = default;
 

@@ -12,6 +12,7 @@
 #include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
+#include "techniques/catalogue/ParamCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 #include "techniques/catalogue/ValueVocabulary.h"
 
@@ -138,20 +139,20 @@ double UnitFactor(int quantity, uint8_t v) {
 
 int ByControlType(uint8_t ctrl) { // kinds 38/41
     switch (ctrl) {
-    case 0:
-    case 9:
-    case 12:
+    case ctrltype::CC:
+    case ctrltype::GEIS:
+    case ctrltype::CI:
         return qCurrent;
-    case 1:
-    case 8:
+    case ctrltype::CV:
+    case ctrltype::PEIS:
         return qPotential;
-    case 2:
+    case ctrltype::CR:
         return qResistance;
-    case 3:
+    case ctrltype::CP:
         return qPower;
-    case 6:
+    case ctrltype::CS:
         return qCurrentRate;
-    case 7:
+    case ctrltype::VS:
         return qPotentialRate;
     default:
         return qNone;
@@ -159,12 +160,12 @@ int ByControlType(uint8_t ctrl) { // kinds 38/41
 }
 int ByControlTypeRate(uint8_t ctrl) { // kinds 39/42, 40/43
     switch (ctrl) {
-    case 6:
+    case ctrltype::CS:
         return qCurrent;
-    case 7:
+    case ctrltype::VS:
         return qPotential;
-    case 8:
-    case 9:
+    case ctrltype::PEIS:
+    case ctrltype::GEIS:
         return qFrequency;
     default:
         return qNone;
@@ -186,17 +187,24 @@ double DisplayFactor(int code, int p, int step, const TDecodedParamTable& t) {
     const uint8_t unit = slot[0];
     uint8_t c = 0;
     auto pair = [&](uint8_t a, uint8_t b) { return k == a && next == b; };
-    if (pair(3, 6)) return UnitFactor(qCurrent, unit);
-    if (pair(4, 17)) return UnitFactor(qCharge, unit);
-    if (pair(5, 7)) return UnitFactor(qFrequency, unit);
-    if (pair(15, 16)) return UnitFactor(qPower, unit);
-    if (pair(13, 14)) return UnitFactor(qResistance, unit);
-    if (pair(38, 41) && GetTableParamByCode(code, p, step, c, t, 37))
+    if (pair(pkind::Current, pkind::CurrentUnit)) return UnitFactor(qCurrent, unit);
+    if (pair(pkind::Charge, pkind::ChargeUnit)) return UnitFactor(qCharge, unit);
+    if (pair(pkind::Frequency, pkind::FrequencyUnit)) return UnitFactor(qFrequency, unit);
+    if (pair(pkind::Power, pkind::PowerUnit)) return UnitFactor(qPower, unit);
+    if (pair(pkind::Resistance, pkind::ResistanceUnit)) return UnitFactor(qResistance, unit);
+    if (pair(pkind::Control1Value, pkind::Control1Unit) &&
+        GetTableParamByCode(code, p, step, c, t, pkind::ControlType))
         return UnitFactor(ByControlType(c), unit);
-    if ((pair(39, 42) || pair(40, 43)) && GetTableParamByCode(code, p, step, c, t, 37))
+    if ((pair(pkind::Control2Value, pkind::Control2Unit) ||
+         pair(pkind::Control3Value, pkind::Control3Unit)) &&
+        GetTableParamByCode(code, p, step, c, t, pkind::ControlType))
         return UnitFactor(ByControlTypeRate(c), unit);
-    if (pair(48, 49) && GetTableParamByCode(code, p, step, c, t, 47)) return UnitFactor(ByLimit(c), unit);
-    if (pair(52, 53) && GetTableParamByCode(code, p, step, c, t, 51)) return UnitFactor(ByRecord(c), unit);
+    if (pair(pkind::LimitValue, pkind::LimitUnit) &&
+        GetTableParamByCode(code, p, step, c, t, pkind::LimitQuantity))
+        return UnitFactor(ByLimit(c), unit);
+    if (pair(pkind::RecordValue, pkind::RecordUnit) &&
+        GetTableParamByCode(code, p, step, c, t, pkind::RecordQuantity))
+        return UnitFactor(ByRecord(c), unit);
     return 0;
 }
 
@@ -251,67 +259,69 @@ std::string ParamValueToText(int code, int p, int step, const TDecodedParamTable
     auto companion = [&](uint8_t k) { return KindByte(code, p, step, table, block, decoded, k, c); };
     bool valid = false;
     switch (kind) {
-    case 6:
+    case pkind::CurrentUnit:
         return foundation::CurrentUnitName(v);
-    case 7:
+    case pkind::FrequencyUnit:
         return foundation::FrequencyUnitName(v);
-    case 8:
+    case pkind::IRange:
         return CurrentRange(decoded ? v : v + 1);
-    case 14:
+    case pkind::ResistanceUnit:
         return foundation::ResistanceUnitName(v);
-    case 16:
+    case pkind::PowerUnit:
         return foundation::PowerUnitName(v);
-    case 17:
+    case pkind::ChargeUnit:
         return foundation::ChargeUnitName(v);
-    case 18:
+    case pkind::EReference:
         return EVarToStr(v);
-    case 20:
-    case 55:
+    case pkind::IReference:
+    case pkind::IReference2:
         return IVarToStr(v);
-    case 21:
+    case pkind::IAverage:
         return IAverageFlagToStr(v);
-    case 24:
+    case pkind::SeqIndex:
         return SeqIndexToStr(v);
-    case 25:
+    case pkind::CompSign:
         return CompSignToStr(v);
-    case 26:
+    case pkind::CurveModel:
         return CurveModelToStr(v);
-    case 28:
+    case pkind::EweAverage:
         return EweAverageFlagToStr(v);
-    case 31:
+    case pkind::EdgeOption:
         return v == 1 ? "Rising" : v == 2 ? "Falling" : "Both";
-    case 32:
+    case pkind::TriggerEdge:
         return v ? "Rising Edge" : "Falling Edge";
-    case 33:
+    case pkind::TimeUnit:
         return foundation::TimeUnitName(v);
-    case 34:
+    case pkind::OpticalFilter:
         return (v == 0 || v == 3) ? "400 kHz" : v == 2 ? "4 kHz" : v == 4 ? "360 Hz" : "36 kHz";
-    case 35:
+    case pkind::OpticalGain:
         return v == 1 ? "x10" : "x1";
-    case 37:
+    case pkind::ControlType:
         return CtrlTypeToStr(v, valid);
-    case 41:
-        return companion(37) ? UnitName(ByControlType(c), v) : std::string();
-    case 42:
-    case 43:
-        return companion(37) ? UnitName(ByControlTypeRate(c), v) : std::string();
-    case 44:
-        if (!companion(37)) return {};
-        return (c == 0 || c == 12) ? IVarToStr(v) : c == 1 ? EVarToStr(v) : std::string();
-    case 45:
-    case 46:
-        if (!companion(37)) return {};
-        return c == 6 ? IVarToStr(v) : c == 7 ? EVarToStr(v) : std::string();
-    case 47:
+    case pkind::Control1Unit:
+        return companion(pkind::ControlType) ? UnitName(ByControlType(c), v) : std::string();
+    case pkind::Control2Unit:
+    case pkind::Control3Unit:
+        return companion(pkind::ControlType) ? UnitName(ByControlTypeRate(c), v) : std::string();
+    case pkind::Control1Reference:
+        if (!companion(pkind::ControlType)) return {};
+        return (c == ctrltype::CC || c == ctrltype::CI) ? IVarToStr(v)
+               : c == ctrltype::CV                      ? EVarToStr(v)
+                                                        : std::string();
+    case pkind::Control2Reference:
+    case pkind::Control3Reference:
+        if (!companion(pkind::ControlType)) return {};
+        return c == ctrltype::CS ? IVarToStr(v) : c == ctrltype::VS ? EVarToStr(v) : std::string();
+    case pkind::LimitQuantity:
         return LimitVarToStr(v);
-    case 49: {
-        if (!companion(47)) return {};
+    case pkind::LimitUnit: {
+        if (!companion(pkind::LimitQuantity)) return {};
         const bool ascii = foundation::AsciiMicro.load();
-        if (c == 8)
+        if (c == limitvar::Temperature)
             return ascii ? "deg"
                          : "\xB0"
                            "C";
-        if (c == 9) {
+        if (c == limitvar::DTdt) {
             const std::string per = v == 2 ? "/h" : "/mn";
             return (ascii ? "deg"
                           : "\xB0"
@@ -321,15 +331,15 @@ std::string ParamValueToText(int code, int p, int step, const TDecodedParamTable
         const int q = ByLimit(c);
         return UnitName(q == qNone ? qTime : q, v);
     }
-    case 50:
+    case pkind::NextAction:
         return NextActionToStr(v);
-    case 51:
+    case pkind::RecordQuantity:
         return RecordVarToStr(v);
-    case 53:
-        return companion(51) ? UnitName(ByRecord(c), v) : std::string();
-    case 56:
+    case pkind::RecordUnit:
+        return companion(pkind::RecordQuantity) ? UnitName(ByRecord(c), v) : std::string();
+    case pkind::ChargeMode:
         return v == 1 ? "C / N" : v == 2 ? "C x N" : "I";
-    case 57:
+    case pkind::ISign:
         return v ? "< 0" : "> 0";
     default:
         return std::to_string(v);
@@ -341,26 +351,26 @@ bool GetParamStr(int code, int p, int step, std::string& text, const TParamBlock
     if (!ValidSlot(code, p)) return false;
     const int type = PARAM_TYPE_FILE[code][p];
     switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
+    case ptype::Byte:
+    case ptype::Single:
+    case ptype::Double:
+    case ptype::Word:
+    case ptype::SmallInt:
+    case ptype::Integer:
+    case ptype::DoubleHMS:
+    case ptype::Selection:
+    case ptype::DoubleHM:
+    case ptype::DoubleMS:
+    case ptype::ControlSingle:
+    case ptype::FixedSingle:
+    case ptype::SingleHM:
+    case ptype::SingleMS:
+    case ptype::ModeByte:
+    case ptype::SingleHMS:
+    case ptype::SingleDate:
+    case ptype::SingleTime:
+    case ptype::CheckBox:
+    case ptype::Cardinal:
         break;
     default:
         UnknownType("GetParamStr()", "PARAM_TYPE_FILE", code, p, type);
@@ -371,58 +381,58 @@ bool GetParamStr(int code, int p, int step, std::string& text, const TParamBlock
     const float f = GetF32(b);
     const double d = GetF64(b);
     switch (type) {
-    case 1:
+    case ptype::Byte:
         text = ParamValueToText(code, p, step, nullptr, &block, false, PARAM_KIND[code][p], b[0]);
         break;
-    case 2:
+    case ptype::Single:
         text = FormatParamSingle(code, p, f);
         break;
-    case 3:
+    case ptype::Double:
         text = FormatParamDouble(code, p, d);
         break;
-    case 4:
+    case ptype::Word:
         text = std::to_string(GetU16(b));
         break;
-    case 5:
+    case ptype::SmallInt:
         text = std::to_string(GetI16(b));
         break;
-    case 6:
+    case ptype::Integer:
         text = std::to_string(GetI32(b));
         break;
-    case 9:
-    case 16:
-    case 20:
+    case ptype::Selection:
+    case ptype::ModeByte:
+    case ptype::CheckBox:
         text = std::to_string(b[0]);
         break;
-    case 21:
+    case ptype::Cardinal:
         text = std::to_string(GetU32(b));
         break;
-    case 7:
+    case ptype::DoubleHMS:
         text = UndefinedDouble(d) ? "pass" : HMS(d, mode);
         break;
-    case 10:
+    case ptype::DoubleHM:
         text = UndefinedDouble(d) ? "pass" : HM(d, mode);
         break;
-    case 11:
+    case ptype::DoubleMS:
         text = UndefinedDouble(d) ? "pass" : MS(d, mode);
         break;
-    case 12:
-    case 13:
+    case ptype::ControlSingle:
+    case ptype::FixedSingle:
         text = UndefinedSingle(f) ? "pass" : Fixed(f, Decimals(code, p));
         break;
-    case 14:
+    case ptype::SingleHM:
         text = UndefinedSingle(f) ? "pass" : HM(f, mode);
         break;
-    case 15:
+    case ptype::SingleMS:
         text = UndefinedSingle(f) ? "pass" : MS(f, mode);
         break;
-    case 17:
+    case ptype::SingleHMS:
         text = UndefinedSingle(f) ? "pass" : HMS(f, mode);
         break;
-    case 18:
+    case ptype::SingleDate:
         text = foundation::SafeDateToStr(f);
         break;
-    case 19:
+    case ptype::SingleTime:
         text = foundation::SafeTimeToStr(f);
         break;
     default:
@@ -440,10 +450,10 @@ bool GetsParamStr(int code, int p, int step, std::string& text, const TDecodedPa
     const int type = PARAM_TYPE[code][p];
     const float f = GetF32(b);
     switch (type) {
-    case 1:
+    case ptype::Byte:
         text = ParamValueToText(code, p, step, &table, nullptr, true, PARAM_KIND[code][p], b[0]);
         break;
-    case 2: {
+    case ptype::Single: {
         if (UndefinedSingle(f)) {
             text = "pass";
             break;
@@ -453,43 +463,43 @@ bool GetsParamStr(int code, int p, int step, std::string& text, const TDecodedPa
             FormatParamSingle(code, p, static_cast<float>(f * (factor != 0 ? factor : PARAM_SCALE[code][p])));
         break;
     }
-    case 4:
+    case ptype::Word:
         text = std::to_string(GetU16(b));
         break;
-    case 5:
+    case ptype::SmallInt:
         text = std::to_string(GetI16(b));
         break;
-    case 6:
+    case ptype::Integer:
         text = std::to_string(GetI32(b));
         break;
-    case 7:
-    case 17:
+    case ptype::DoubleHMS:
+    case ptype::SingleHMS:
         text = UndefinedSingle(f) ? "pass" : HMS(f, mode);
         break;
-    case 9:
-    case 16:
-    case 20:
+    case ptype::Selection:
+    case ptype::ModeByte:
+    case ptype::CheckBox:
         text = std::to_string(b[0]);
         break;
-    case 10:
-    case 14:
+    case ptype::DoubleHM:
+    case ptype::SingleHM:
         text = UndefinedSingle(f) ? "pass" : HM(f, mode);
         break;
-    case 11:
-    case 15:
+    case ptype::DoubleMS:
+    case ptype::SingleMS:
         text = UndefinedSingle(f) ? "pass" : MS(f, mode);
         break;
-    case 12:
-    case 13:
+    case ptype::ControlSingle:
+    case ptype::FixedSingle:
         text = UndefinedSingle(f) ? "pass" : Fixed(f * PARAM_SCALE[code][p], Decimals(code, p));
         break;
-    case 18:
+    case ptype::SingleDate:
         text = foundation::SafeDateToStr(f);
         break;
-    case 19:
+    case ptype::SingleTime:
         text = foundation::SafeTimeToStr(f);
         break;
-    case 21:
+    case ptype::Cardinal:
         text = std::to_string(GetU32(b));
         break;
     default:

@@ -10,9 +10,12 @@
 #include "datafiles/StoredParamBlocks.h"
 #include "foundation/RefElectrodes.h"
 #include "foundation/SettingChoices.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::datafiles {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -96,7 +99,7 @@ bool ReadCellCharRecord(int handle, int expCode, TCellCharacteristics& cell) {
         if (version <= 5) cell.SetU8(C::oCable, 255);
         return true;
     }
-    if (expCode == 0) {
+    if (expCode == expcode::None) {
         cell.Clear(); // older layouts depend on the technique; nothing to go by
         return true;
     }
@@ -135,12 +138,12 @@ bool ReadRecordOptions(int handle, int expCode, uint8_t c, TRecordOptions& r) {
     if (version <= 2) r.SetU8(16, 0);
     if (version <= 3) std::fill(r.Bytes.begin() + 18, r.Bytes.begin() + 43, 0);
     if (version <= 4) std::fill(r.Bytes.begin() + 43, r.Bytes.begin() + 46, 0);
-    if (expCode == 3 || expCode == 18) r.SetU8(0, c == 6 ? 1 : 0);
-    if (expCode == 12 || expCode == 19) {
+    if (expCode == expcode::MUIC || expCode == expcode::OldZRA) r.SetU8(0, c == 6 ? 1 : 0);
+    if (expCode == expcode::GCPL2 || expCode == expcode::GCPL3) {
         r.SetU8(0, c == 6 ? 1 : 0);
         r.SetU8(17, c != 6 ? 1 : 0);
     }
-    if (expCode == 36) r.SetU8(16, 1);
+    if (expCode == expcode::CPW) r.SetU8(16, 1);
     std::fill(r.Bytes.begin() + 46, r.Bytes.end(), 0);
     return true;
 }

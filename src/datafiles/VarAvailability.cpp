@@ -10,9 +10,12 @@
 #include "datafiles/VarIds.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuUnits.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::datafiles {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -170,7 +173,7 @@ bool IsCalcVarOfTechnique(int id, int expCode) {
 }
 
 bool IsCalcVarOfZTechnique(int id, int expCode, const TFileVarRec& h) {
-    return OneOf(id, {kVarRp_Ohm, kVarSinAmpl_V}) && (expCode == 93 || expCode == 128) &&
+    return OneOf(id, {kVarRp_Ohm, kVarSinAmpl_V}) && (expCode == expcode::OldVASP || expCode == expcode::VASP) &&
            Has(h, kVarReZ_Ohm) && Has(h, kVarAbsEwe_V);
 }
 
@@ -271,7 +274,7 @@ bool HasStandardVars(const TDataFileRec& source) {
     CloseFileSafe(handle);
     if (!ok) return false;
     const int code = source.ExpCode != 0 ? source.ExpCode : rec.ExpCode;
-    if (code != 49 && Has(h, kVarAnalogIn1_V)) {
+    if (code != expcode::CM && Has(h, kVarAnalogIn1_V)) {
         TExtDevConfig cfg;
         if (LoadFileExtDevice(source.FileName, cfg) && cfg.Kind() == 4) return true;
     }
@@ -285,20 +288,22 @@ bool HasStandardVars(const TDataFileRec& source) {
             if (Has(h, id)) return true;
         return false;
     };
-    if (code == 2) return all({kVarMode, kVarOxRed, kVarCounterInc});
-    if (OneOf(code, {4, 19, 33, 37, 44, 119}))
+    if (code == expcode::OldGC) return all({kVarMode, kVarOxRed, kVarCounterInc});
+    if (OneOf(code, {expcode::GCPL, expcode::GCPL3, expcode::GCPL4, expcode::GCPL5, expcode::SGCPL,
+                     expcode::GCPL6}))
         return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarControl_VmA, kVarEwe_V, kVarDq_mAh});
-    if (code == 5)
+    if (code == expcode::PCGA)
         return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarControl_V, kVarEwe_V, kVarDq_mAh});
-    if (OneOf(code, {6, 40, 51})) return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarMeanI_mA});
-    if (OneOf(code, {12, 132}))
+    if (OneOf(code, {expcode::OldCV, expcode::SV, expcode::OldCVA})) return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarMeanI_mA});
+    if (OneOf(code, {expcode::GCPL2, expcode::GCPL7}))
         return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarControl_mA, kVarEwe_V, kVarDq_mAh});
-    if (code == 14) return all({kVarMeanI_mA});
-    if (OneOf(code, {24, 25, 117, 118}))
+    if (code == expcode::SPFC) return all({kVarMeanI_mA});
+    // 117 and 118 name no technique of the tables; the list keeps them as it found them.
+    if (OneOf(code, {expcode::OldCA, expcode::OldCP, 117, 118}))
         return all({kVarMode, kVarOxRed, kVarNsChanges, kVarCounterInc, kVarHalfCycleDQ_mAh});
-    if (code == 49)
+    if (code == expcode::CM)
         return all({kVarMode, kVarTime_s, kVarEwe_V, kVarCycleNumber}) && any({kVarI_mA, kVarMeanI_mA});
-    if (code == 127)
+    if (code == expcode::MB)
         return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarI_mA, kVarQMinusQo_mAh});
     if (catalogue::IsImpedanceTechnique(code)) return all({kVarTime_s, kVarReZ_Ohm});
     return false;

@@ -1,4 +1,5 @@
 #include "editors/FormValues.h"
+#include "techniques/catalogue/ParamCodes.h"
 
 #include <cmath>
 #include <limits>
@@ -23,22 +24,22 @@ template <class T> T RoundedInto(double number) {
 // The kind a stored type keeps in memory, as the technique factory fills it.
 TVariant KindOfType(uint8_t paramType) {
     switch (paramType) {
-    case 2:
-    case 3:
-    case 12:
-    case 13:
+    case catalogue::ptype::Single:
+    case catalogue::ptype::Double:
+    case catalogue::ptype::ControlSingle:
+    case catalogue::ptype::FixedSingle:
         return 0.0;
-    case 20:
+    case catalogue::ptype::CheckBox:
         return false;
-    case 1:
-    case 9:
-    case 16:
+    case catalogue::ptype::Byte:
+    case catalogue::ptype::Selection:
+    case catalogue::ptype::ModeByte:
         return uint8_t{0};
-    case 4:
+    case catalogue::ptype::Word:
         return uint16_t{0};
-    case 5:
+    case catalogue::ptype::SmallInt:
         return int16_t{0};
-    case 21:
+    case catalogue::ptype::Cardinal:
         return uint32_t{0};
     default:
         return int32_t{0};

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "techniques/catalogue/TechniqueCodes.h"
+
 namespace lu::catalogue {
 class TFileParameters;
 }
@@ -24,8 +26,8 @@ void WriteRecordOff(catalogue::TFileParameters& params, int32_t valueSlot, int32
 std::optional<double> SlaveRecordInterval(double dEmV, double scanRateMVs);
 
 // CV linear: the two experiment codes of its standard and fast variants.
-inline constexpr int32_t kCvLinearStandardCode = 124;
-inline constexpr int32_t kCvLinearFastCode = 133;
+inline constexpr int32_t kCvLinearStandardCode = catalogue::expcode::CVANALOG;
+inline constexpr int32_t kCvLinearFastCode = catalogue::expcode::UCVANALOG;
 
 // The recording interval of CV linear (seconds): dE / rate with the potential-step criterion, else
 // the recording period; infinite for a zero rate, not a number when dE is 0 too.

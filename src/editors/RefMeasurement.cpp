@@ -11,12 +11,16 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
+#include "ondlib_codes.h"
 #include "techniques/catalogue/FileParameters.h"
 #include "techniques/catalogue/OwnTechniques.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::editors {
+
+namespace techid = catalogue::techid;
 
 namespace {
 
@@ -159,7 +163,8 @@ bool TThreadRefSv::ReadUntilStopped(int32_t channel, int64_t timeOutMs, bool dra
                     techniques::ConvertNumericIntoSingle(w[3], v2);
                     row(RefPointTime(w[0], w[1], values.TimeBase), v1, v2);
                 }
-            const bool stopped = values.State == 0 && (!drain || values.MemFilled == 0);
+            const bool stopped =
+                values.State == ondlib::chstate::Stopped && (!drain || values.MemFilled == 0);
             if (stopped) return !Terminated();
             if (rows == 0 && IdleWaitMs > 0) {
                 std::unique_lock lock(WaitLock);
@@ -225,7 +230,7 @@ bool TThreadRefSv::GetBlank() {
         if (channel <= 0) return false;
         if (!BlankEnabled) return true;
         if (BlankFile.empty()) {
-            if (Technique->GetTechID() == 1006 && Technique->RefPoints.size() > 1 && KeepBlank) {
+            if (Technique->GetTechID() == techid::ABSFLUO && Technique->RefPoints.size() > 1 && KeepBlank) {
                 AddLine(kBlankLine);
                 for (const auto& p : Technique->RefPoints)
                     AddLine(Number(p[0]) + "s " + Number(p[1]) + "V " + Number(p[2]) + "V");
@@ -238,7 +243,8 @@ bool TThreadRefSv::GetBlank() {
         Technique->RefPoints.clear();
         Instrument->StopChannel(channel);
         const int32_t id = Technique->GetTechID();
-        if (id != 1000 && id != 1001 && id != 1005 && id != 1006) return false;
+        if (id != techid::ABS && id != techid::FLUO && id != techid::DABS && id != techid::ABSFLUO)
+            return false;
         // One shot, without waiting for a trigger (the form writes its own controls back later).
         catalogue::TFileParameters& params = *Technique->FileParams;
         for (const auto& [entry, value] : {std::pair<const char*, double>{"Trigger", 0}, {"Shots Nb", 1}}) {

@@ -6,7 +6,9 @@
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
+#include "instruments/AddressKinds.h"
 #include "instruments/LuDeviceComm.h"
+#include "ondlib_codes.h"
 
 namespace lu::experiments {
 
@@ -20,8 +22,8 @@ std::string CurrentLimitBoardsText(int32_t boardVersion) {
 std::optional<std::string> CurrentLimitWarningFor(bool optionOn, bool connected, int32_t modelCode,
                                                   uint8_t connectionKind, bool channel1Plugged, bool infosRead,
                                                   int32_t boardVersion) {
-    if (!optionOn || !connected || (modelCode != 13 && modelCode != 14) || connectionKind == 3 ||
-        !channel1Plugged || !infosRead)
+    if (!optionOn || !connected || (modelCode != ondlib::model::Tz11 && modelCode != ondlib::model::Tz13) ||
+        connectionKind == instruments::addresskind::Virtual || !channel1Plugged || !infosRead)
         return std::nullopt;
     switch (boardVersion) {
     case 8:
@@ -40,7 +42,7 @@ void ShowCurrentLimitWarning(instruments::TDeviceComm& comm) {
         const bool optionOn = foundation::UserSettings().ShowTzboardWarning;
         const bool connected = comm.IsConnected();
         const int32_t model = comm.GetDeviceCode();
-        if (!optionOn || !connected || (model != 13 && model != 14)) return;
+        if (!optionOn || !connected || (model != ondlib::model::Tz11 && model != ondlib::model::Tz13)) return;
         const bool plugged = comm.IsChannelPlugged(1);
         TChannelInfos infos{};
         const bool read = plugged && comm.GetChannelInfos(1, infos, false);

@@ -16,8 +16,12 @@
 #include "instruments/CapabilityRules.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
+
+namespace expcode = catalogue::expcode;
+namespace techid = catalogue::techid;
 
 using foundation::Guarded;
 using foundation::GuardedVoid;
@@ -28,7 +32,7 @@ namespace {
 constexpr const char* kClass = "TExperiment";
 
 bool IsDataTechnique(int32_t expCode) {
-    return expCode < 64 || expCode > 67;
+    return expCode < expcode::STACKPEIS || expCode > expcode::STACKGDYN;
 }
 
 void ShowRunRefusal(const std::string& reason) {
@@ -80,7 +84,7 @@ std::vector<int32_t> RecordVarIds(const datafiles::TRecordOptions& o, uint8_t st
     if (o.U8(R::oRecAin2) == 1) ids.push_back(17);
     if (o.U8(R::oRecControl) == 1) {
         ids.push_back(stateByte == 1 ? 20 : 19);
-        if (expCode == 123) ids.push_back(5);
+        if (expCode == expcode::MP) ids.push_back(5);
     }
     if (o.U8(R::oRecCharge) == 1) ids.push_back(13);
     if (o.U8(R::oRecIRange) == 1) ids.push_back(39);
@@ -150,11 +154,11 @@ bool TExperiment::UpdateMUXLOOPTechnique() {
         std::vector<int32_t> indexes, counts;
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             TTechnique* t = FTechniques->GetItem(i);
-            if (t->GetTechID() == 154) {
+            if (t->GetTechID() == techid::MUX) {
                 indexes.push_back(i);
                 const int32_t n = MatrixConfigOf(*t).GetMatrix().GetNbElecSelected();
                 counts.push_back(n > 0 ? n - 1 : 0);
-            } else if (t->GetTechID() == 160) {
+            } else if (t->GetTechID() == techid::MUXLOOP) {
                 if (indexes.empty()) return false;
                 t->FileParams->SetValue(0, catalogue::TVariant(indexes.back()));
                 t->FileParams->SetValue(1, catalogue::TVariant(counts.back()));
@@ -170,7 +174,8 @@ bool TExperiment::IsMUXZeroElecSelected() {
     return Guarded(kClass, "IsMUXZeroElecSelected", {}, false, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const TTechnique* t = FTechniques->GetItem(i);
-            if (t->GetExpCode() == 94 && MatrixConfigOf(*t).GetMatrix().GetNbElecSelected() == 0) return true;
+            if (t->GetExpCode() == expcode::MUX && MatrixConfigOf(*t).GetMatrix().GetNbElecSelected() == 0)
+                return true;
         }
         return false;
     });
@@ -196,7 +201,7 @@ std::string TExperiment::ChannelFileName(const std::string& path, int32_t techIn
     const TTechnique* first = count > 0 ? FTechniques->GetItem(0) : nullptr;
     const TTechnique* t = techIndex >= 0 && techIndex < count ? FTechniques->GetItem(techIndex) : nullptr;
     if (!t) return {};
-    const bool matrix = first->GetTechID() == 154;
+    const bool matrix = first->GetTechID() == techid::MUX;
     const std::string matrixName = matrix ? MatrixConfigOf(*first).GetConfigName() : std::string();
     const bool several = FDeviceComm->Selection().Channels().size() > 1;
     return foundation::BuildChannelFileName(path, channel, t->GetTechID(), techIndex + 1, matrixName, several,

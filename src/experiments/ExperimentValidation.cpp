@@ -12,8 +12,12 @@
 #include "foundation/LuMessages.h"
 #include "instruments/CapabilityRules.h"
 #include "techniques/catalogue/FileParameters.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
+
+namespace expcode = catalogue::expcode;
+namespace techid = catalogue::techid;
 
 using foundation::Guarded;
 using techniques::TTechnique;
@@ -23,23 +27,24 @@ namespace {
 constexpr const char* kClass = "TExperiment";
 
 bool IsStackCode(int32_t code) {
-    return code >= 64 && code <= 67;
+    return code >= expcode::STACKPEIS && code <= expcode::STACKGDYN;
 }
 bool IsBipotCode(int32_t code) {
-    return code >= 120 && code <= 122;
+    return code >= expcode::CVCA && code <= expcode::CACA;
 }
 bool IsEISCode(int32_t code) {
-    return (code >= 60 && code <= 65) || code == 84 || code == 85 || code == 128;
+    return (code >= expcode::PEIS && code <= expcode::STACKGEIS) || code == expcode::PZIR ||
+           code == expcode::GZIR || code == expcode::VASP;
 }
 bool IsRecordingCode(int32_t code) {
     switch (code) {
-    case 68:
-    case 83:
-    case 88:
-    case 89:
-    case 90:
-    case 94:
-    case 109:
+    case expcode::LOOP:
+    case expcode::MIR:
+    case expcode::TI:
+    case expcode::TO:
+    case expcode::TOS:
+    case expcode::MUX:
+    case expcode::MUXLOOP:
         return false;
     default:
         return true;
@@ -63,7 +68,7 @@ void TExperiment::IsStdAndStackTechniquesDefined(bool& stack, bool& standard) co
     foundation::GuardedVoid(kClass, "IsStdAndStackTechniquesDefined", {}, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const TTechnique* t = FTechniques->GetItem(i);
-            if (t->GetTechID() == 150) continue;
+            if (t->GetTechID() == techid::LOOP) continue;
             if (IsStackCode(t->GetExpCode()))
                 stack = true;
             else if (!IsBipotCode(t->GetExpCode()))
@@ -77,7 +82,7 @@ void TExperiment::IsStdAndBipotTechniquesDefined(bool& bipot, bool& standard) co
     foundation::GuardedVoid(kClass, "IsStdAndBipotTechniquesDefined", {}, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const TTechnique* t = FTechniques->GetItem(i);
-            if (t->GetTechID() == 150) continue;
+            if (t->GetTechID() == techid::LOOP) continue;
             if (IsBipotCode(t->GetExpCode()))
                 bipot = true;
             else if (!IsStackCode(t->GetExpCode()))
@@ -122,31 +127,35 @@ bool TExperiment::IsExperimentValid(std::string& reason, bool& recording) {
         if ((stack || bipot) && !selection.IsMasterSelected()) return refuse("no master channel defined");
         if (count == 1) {
             const int32_t id = FTechniques->GetItem(0)->GetTechID();
-            if (id == 140) return refuse("technique MIR cannot be selected alone");
-            if (id == 151) return true;
-            if (id == 152 || id == 153) return refuse("technique TTL cannot be selected alone");
+            if (id == techid::MIR) return refuse("technique MIR cannot be selected alone");
+            if (id == techid::TO) return true;
+            if (id == techid::TI || id == techid::TOS)
+                return refuse("technique TTL cannot be selected alone");
         }
-        if (FTechniques->GetItem(0)->GetTechID() == 150) return refuse("technique #0 cannot be a LOOP");
+        if (FTechniques->GetItem(0)->GetTechID() == techid::LOOP)
+            return refuse("technique #0 cannot be a LOOP");
 
         const auto& rec = FSettings->RecordOptions;
         for (int32_t i = 0; i < count; ++i) {
             TTechnique* t = FTechniques->GetItem(i);
             const int32_t id = t->GetTechID();
             const int32_t code = t->GetExpCode();
-            if (id == 140 && i + 1 < count && FTechniques->GetItem(i + 1)->GetTechID() == 150) {
+            if (id == techid::MIR && i + 1 < count &&
+                FTechniques->GetItem(i + 1)->GetTechID() == techid::LOOP) {
                 const int32_t target = ParamInt(*FTechniques->GetItem(i + 1), 0);
-                if (IsValidTechIndex(target) && FTechniques->GetItem(target)->GetTechID() == 140)
+                if (IsValidTechIndex(target) && FTechniques->GetItem(target)->GetTechID() == techid::MIR)
                     return refuse("cannot link LOOP technique to MIR");
             }
-            if ((code == 83 || code == 84 || code == 85) && t->IsHardCompModeSelected())
+            if ((code == expcode::MIR || code == expcode::PZIR || code == expcode::GZIR) &&
+                t->IsHardCompModeSelected())
                 for (int32_t k = i + 1; k < count; ++k)
                     if (FTechniques->GetItem(k)->IsIRangeAutoSelected())
                         return refuse("IRange auto not allowed with hardware compensation");
-            if (id == 150) {
+            if (id == techid::LOOP) {
                 // "goto Ne" is 1-based; taken wide so that no stored value can overflow the step back.
                 const int64_t target = static_cast<int64_t>(ParamInt(*t, 0)) - 1;
                 if (target >= 0 && target <= INT32_MAX && IsValidTechIndex(static_cast<int32_t>(target)) &&
-                    FTechniques->GetItem(static_cast<int32_t>(target))->GetTechID() == 150)
+                    FTechniques->GetItem(static_cast<int32_t>(target))->GetTechID() == techid::LOOP)
                     return refuse("cannot link LOOP techniques together");
             }
             if (IsRecordingCode(code)) recording = true;
@@ -158,10 +167,11 @@ bool TExperiment::IsExperimentValid(std::string& reason, bool& recording) {
                 if (FSettings->IsHighVoltageConnection())
                     return refuse("EIS techniques not allowed in +/-48V control mode");
             }
-            if (code == 69 && gen4) return refuse("CV Advanced technique not allowed in this version of software");
-            if (code == 124 || code == 133) {
+            if (code == expcode::CVA && gen4)
+                return refuse("CV Advanced technique not allowed in this version of software");
+            if (code == expcode::CVANALOG || code == expcode::UCVANALOG) {
                 if (!gen4) return refuse("CV Linear technique not allowed in this version of software");
-                if (code == 133) {
+                if (code == expcode::UCVANALOG) {
                     using R = datafiles::TRecordOptions;
                     for (size_t off : {R::oRecEce, R::oRecAin1, R::oRecAin2, R::oRecControl, R::oRecCharge,
                                        R::oRecIRange, R::oRecExtCtrl})
@@ -175,9 +185,11 @@ bool TExperiment::IsExperimentValid(std::string& reason, bool& recording) {
                     return refuse("CV Linear technique not allowed external control");
                 }
             }
-            if ((code == 124 || (code >= 129 && code <= 131) || code == 133) && !gen4)
+            if ((code == expcode::CVANALOG || (code >= expcode::OCVR && code <= expcode::CPR) ||
+                 code == expcode::UCVANALOG) &&
+                !gen4)
                 return refuse("Fast techniques not allowed in this version of software");
-            if (code == 134 && gen4)
+            if (code == expcode::SCC && gen4)
                 return refuse("Special Chrono-Coulometry technique not allowed in this version of software");
         }
         if (!recording) return refuse("invalid techniques selection");
@@ -214,7 +226,7 @@ bool TExperiment::IsHardwareCompatible(std::string& reason) {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const int32_t code = FTechniques->GetItem(i)->GetExpCode();
             if (IsEISCode(code)) ++eisCount;
-            if (code == 124 || code == 133) ++linearCount;
+            if (code == expcode::CVANALOG || code == expcode::UCVANALOG) ++linearCount;
         }
         std::string eisList, linearList;
         for (const int32_t ch : FDeviceComm->Selection().Channels()) {

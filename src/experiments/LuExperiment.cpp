@@ -15,9 +15,12 @@
 #include "foundation/LuMessages.h"
 #include "foundation/OptionsFile.h"
 #include "platform/IniFile.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/TechniqueFactory.h"
 
 namespace lu::experiments {
+
+namespace expcode = catalogue::expcode;
 
 using foundation::Guarded;
 using foundation::GuardedVoid;
@@ -291,8 +294,8 @@ bool TExperiment::HasMUXTechnique(int32_t& muxCount, int32_t& muxLoopCount) cons
     return Guarded(kClass, "HasMUXTechnique", {}, false, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const int32_t code = FTechniques->GetItem(i)->GetExpCode();
-            if (code == 94) ++muxCount;
-            if (code == 109) ++muxLoopCount;
+            if (code == expcode::MUX) ++muxCount;
+            if (code == expcode::MUXLOOP) ++muxLoopCount;
         }
         return muxCount + muxLoopCount > 0;
     });

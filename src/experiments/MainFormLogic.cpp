@@ -3,25 +3,31 @@
 #include <cmath>
 
 #include "experiments/LuExperiment.h"
+#include "foundation/ConnectionModes.h"
 #include "foundation/LuException.h"
 #include "foundation/LuTechID.h"
 #include "instruments/CapabilityRules.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/MessageTransport.h"
+#include "ondlib_codes.h"
 #include "platform/Folders.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::experiments {
+
+namespace expcode = catalogue::expcode;
+
 namespace {
 
 bool IsSupportedExpCode(int32_t c) {
-    return (c >= 54 && c <= 85) || (c >= 88 && c <= 90) || c == 94 || (c >= 96 && c <= 101) || c == 106 ||
-           c == 109 || c == 113 || c == 114 || (c >= 120 && c <= 126) || (c >= 128 && c <= 131) || c == 133 ||
-           c == 134;
+    return catalogue::IsOwnTechnique(c);
 }
 
 bool IsFixedModel(int32_t m) {
-    return m == 12 || m == 16 || m == 20 || m == 21 || m == 23 || m == 24 || m == 27;
+    return m == ondlib::model::XLQ4 || m == ondlib::model::Tz16 || m == ondlib::model::Rk16 ||
+           m == ondlib::model::Tz14 || m == ondlib::model::Tz12 || m == ondlib::model::OptelL ||
+           m == ondlib::model::Tz15;
 }
 
 bool Refuse(std::string& reason, std::string text, size_t maxLength) {
@@ -63,29 +69,37 @@ bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::st
         if (!table.GetExpCode(techID, code) || !IsSupportedExpCode(code))
             return Refuse(reason, name + " technique cannot be loaded into Ondrix Luvenor !", maxLength);
         if (!c.HasConnection) return true;
-        if ((code == 94 || code == 109) && !c.HasMUX) return Refuse(reason, "No multiplexer connected !", maxLength);
+        if ((code == expcode::MUX || code == expcode::MUXLOOP) && !c.HasMUX)
+            return Refuse(reason, "No multiplexer connected !", maxLength);
         if (catalogue::IsImpedanceTechnique(code) && !c.HasEISChannels)
             return Refuse(reason, "Cannot select EIS techniques: no EIS boards plugged !", maxLength);
-        const bool stack = code >= 64 && code <= 67;
+        const bool stack = code >= expcode::STACKPEIS && code <= expcode::STACKGDYN;
         if (stack && c.Boards <= 1)
             return Refuse(reason, "Cannot select stack techniques : at least 2 boards required ! ", maxLength);
         if (stack && IsFixedModel(c.Model))
             return Refuse(reason, "Cannot select stack techniques for this device", maxLength);
-        if (code >= 120 && code <= 122 && c.Boards <= 1)
+        if (code >= expcode::CVCA && code <= expcode::CACA && c.Boards <= 1)
             return Refuse(reason, "Cannot select bipot techniques : at least 2 boards required ! ", maxLength);
-        if ((c.Model == 8 || c.Model == 9) && code != 54 && code != 55 && code != 56 && code != 58 && code != 59 &&
-            code != 68)
+        if ((c.Model == ondlib::model::Wd41 || c.Model == ondlib::model::Wd42) && code != expcode::CA &&
+            code != expcode::OCV && code != expcode::CP && code != expcode::PDYN && code != expcode::GDYN &&
+            code != expcode::LOOP)
             return Refuse(reason,
                           name + " technique is not allowed for " + instruments::GetDeviceTypeName(c.Model) +
                               " device !",
                           maxLength);
-        if (IsFixedModel(c.Model) && ((code >= 60 && code <= 65) || code == 84 || code == 85 || code == 128) &&
+        if (IsFixedModel(c.Model) &&
+            ((code >= expcode::PEIS && code <= expcode::STACKGEIS) || code == expcode::PZIR ||
+             code == expcode::GZIR || code == expcode::VASP) &&
             c.ElectrodeConnectionSet &&
-            (c.ElectrodeConnectionMode == 1 || c.ElectrodeConnectionMode == 2 || c.ElectrodeConnectionMode == 4))
+            (c.ElectrodeConnectionMode == foundation::connmode::CEToGround ||
+             c.ElectrodeConnectionMode == foundation::connmode::HighVoltage ||
+             c.ElectrodeConnectionMode == 4))
             return Refuse(reason, "Cannot select EIS techniques: incompatible connection mode !", maxLength);
-        if ((code == 124 || code == 129 || code == 130 || code == 131 || code == 133) && !IsFixedModel(c.Model))
+        if ((code == expcode::CVANALOG || code == expcode::OCVR || code == expcode::CAR ||
+             code == expcode::CPR || code == expcode::UCVANALOG) &&
+            !IsFixedModel(c.Model))
             return Refuse(reason, "Cannot select " + name + " for this device.", maxLength);
-        if (code == 124 && c.LCBoard == 0)
+        if (code == expcode::CVANALOG && c.LCBoard == 0)
             return Refuse(reason, "Cannot select CV Linear technique : at least 1 option board required", maxLength);
         return true;
     });
@@ -104,7 +118,7 @@ std::vector<TTechniqueTreeEntry> TechniqueTreeEntries() {
             std::string shortName, variant;
             uint16_t code = 0;
             if (!table.Get(row, shortName, e.Category, e.LongName, code, e.TechID, e.ImageIndex, variant)) continue;
-            if (code == 0 || code == 109 || code == 133) continue;
+            if (code == expcode::None || code == expcode::MUXLOOP || code == expcode::UCVANALOG) continue;
             e.ExpCode = code;
             e.Text = shortName;
             const std::string tableName = catalogue::TechniqueName(code);
@@ -117,7 +131,8 @@ std::vector<TTechniqueTreeEntry> TechniqueTreeEntries() {
 }
 
 bool IsUpdateAllowedForExpCode(int32_t c) {
-    return !(c == 94 || c == 109 || c == 124 || c == 129 || c == 130 || c == 131 || c == 133);
+    return !(c == expcode::MUX || c == expcode::MUXLOOP || c == expcode::CVANALOG || c == expcode::OCVR ||
+             c == expcode::CAR || c == expcode::CPR || c == expcode::UCVANALOG);
 }
 
 std::vector<TTechniqueInsertion> PlanTechniqueInsertions(bool experimentHasMux, int32_t techniqueCount,

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "techniques/catalogue/TechniqueCodes.h"
+
 namespace lu::experiments {
 
 class TExperiment;
@@ -53,8 +55,8 @@ struct TTechniqueInsertion {
     int32_t Position = -1;
     bool operator==(const TTechniqueInsertion&) const = default;
 };
-inline constexpr int32_t kMuxTechID = 154;
-inline constexpr int32_t kMuxLoopTechID = 160;
+inline constexpr int32_t kMuxTechID = catalogue::techid::MUX;
+inline constexpr int32_t kMuxLoopTechID = catalogue::techid::MUXLOOP;
 // experimentHasMux: the experiment holds the multiplexer sequence; techniqueCount its technique count
 // before the additions. The list opens with MUX and closes with MUX Loop.
 std::vector<TTechniqueInsertion> PlanTechniqueInsertions(bool experimentHasMux, int32_t techniqueCount,

@@ -12,8 +12,11 @@
 #include "foundation/LuMessages.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
+
+namespace techid = catalogue::techid;
 
 using catalogue::TVariant;
 using foundation::Guarded;
@@ -150,13 +153,13 @@ void LogKeptDefault(const std::string& key, const std::string& fileName) {
 
 bool IsInlineTechID(int32_t techID) {
     switch (techID) {
-    case 150:
-    case 140:
-    case 151:
-    case 152:
-    case 153:
-    case 154:
-    case 160:
+    case techid::LOOP:
+    case techid::MIR:
+    case techid::TO:
+    case techid::TI:
+    case techid::TOS:
+    case techid::MUX:
+    case techid::MUXLOOP:
         return true;
     default:
         return false;
@@ -180,8 +183,9 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
             }
             TTechnique* t = experiment.Techniques().GetItem(i);
             if (!t || !IsInlineTechID(t->GetTechID())) continue;
-            if (t->GetTechID() == 154) entries.emplace_back("FILENAME" + std::to_string(i),
-                                                            experiment.MatrixConfigOf(*t).GetFileName());
+            if (t->GetTechID() == techid::MUX)
+                entries.emplace_back("FILENAME" + std::to_string(i),
+                                     experiment.MatrixConfigOf(*t).GetFileName());
             entries.emplace_back(TechniqueKey(i), std::to_string(t->GetTechID()));
             for (auto& e : ParamEntries(*t, i))
                 entries.push_back(std::move(e));
@@ -327,7 +331,7 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                             params.SetValue(p, v);
                     }
                 }
-                if (*id == 154) {
+                if (*id == techid::MUX) {
                     experiment.SetMatrixConfigFile(
                         *t, ini.ReadString(kPlayListSection, "FILENAME" + std::to_string(i), ""));
                     experiment.MatrixConfigOf(*t).UpdateFromParams(params);

@@ -23,6 +23,7 @@
 #include "foundation/LuTechID.h"
 #include "foundation/WindowMessages.h"
 #include "instruments/CapabilityRules.h"
+#include "ondlib_codes.h"
 
 namespace lu::experiments {
 
@@ -231,7 +232,7 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
         int32_t written = 0;
         techniques::ICycleDetector* detector = cvLinear ? FSaveFiles->CycleDetection(channelIdx, infos.TechniqueIndex)
                                                         : nullptr;
-        const bool channelDone = values.State == 0 && values.MemFilled <= 0;
+        const bool channelDone = values.State == ondlib::chstate::Stopped && values.MemFilled <= 0;
         TDataPoint point;
         for (int32_t r = 0; r < rows; ++r) {
             point = TDataPoint{};
@@ -275,7 +276,8 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
                                                      " point(s) skipped (value conversion failed) in " +
                                                      record.FileName);
         if (cvLinear && detector) {
-            if (rows == 0 && values.State == 0 && values.MemFilled < 1) detector->Flush();
+            if (rows == 0 && values.State == ondlib::chstate::Stopped && values.MemFilled < 1)
+                detector->Flush();
             auto& released = detector->GetPoints();
             out.assign(size * released.size(), 0);
             for (const auto& p : released) {
@@ -318,7 +320,7 @@ bool TExperiment::RecoverAndSaveDataIntoFile() {
                 active = true;
                 continue;
             }
-            if (values.State != 0 || values.MemFilled > 0)
+            if (values.State != ondlib::chstate::Stopped || values.MemFilled > 0)
                 active = true;
             else
                 ChannelFinished[k] = 1; // this last buffer is still saved

@@ -7,9 +7,12 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/KernelParameters.h"
 
 namespace lu::experiments {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -177,7 +180,7 @@ void CompletePoint(TDataPoint& p, double startTime_s, float timeBase_s, float rc
             p.Time_s += (double(p.CounterHigh) * 4294967296.0 + double(p.CounterLow)) * double(timeBase_s);
     }
     p.Rcmp_Ohm = rcomp_Ohm;
-    if (expCode >= 64 && expCode <= 67) {
+    if (expCode >= expcode::STACKPEIS && expCode <= expcode::STACKGDYN) {
         p.Zwe.EAmplitude = p.ModEstack_V;
         p.Zwe.IAmplitude = p.ModIstack_A;
         p.Zwe.Phase = p.PhaseEstack - p.PhaseI_rad;

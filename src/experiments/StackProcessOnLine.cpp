@@ -12,8 +12,11 @@
 #include "foundation/LuException.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -79,7 +82,10 @@ bool OpenPair(TExperiment& e, int32_t slaveIdx, int32_t techIdx, int32_t masterI
     if (failed) Raise(seFileAccess);
     pair.Slave = std::make_unique<datafiles::TKXRfile>(pair.SlaveName, failed);
     if (failed) Raise(seFileAccess);
-    const auto ok = [&](int16_t code) { return scan ? (code == 66 || code == 67) : (code == 64 || code == 65); };
+    const auto ok = [&](int16_t code) {
+        return scan ? (code == expcode::STACKPDYN || code == expcode::STACKGDYN)
+                    : (code == expcode::STACKPEIS || code == expcode::STACKGEIS);
+    };
     if (!ok(pair.Master->GetExpCode()) || !ok(pair.Slave->GetExpCode())) Raise(seInvalidTechnique);
     pair.Progress = e.StackProgress(slaveIdx, techIdx);
     if (!pair.Progress) Raise(seInvalidIndex);
@@ -179,9 +185,9 @@ bool TStackProcessOnLine::ProcessFilesOnLine(int32_t budget_ms, bool& done) {
                 const int32_t code = techCode(j);
                 bool fileDone = true;
                 bool ran = true;
-                if (code == 66 || code == 67)
+                if (code == expcode::STACKPDYN || code == expcode::STACKGDYN)
                     ran = ProcessStackSCAN(budget, k, fileDone, j, master);
-                else if (code == 64 || code == 65)
+                else if (code == expcode::STACKPEIS || code == expcode::STACKGEIS)
                     ran = ProcessStackEIS(budget, k, fileDone, j, master);
                 else
                     continue;

@@ -108,13 +108,13 @@ void SetTestVarCode(IComboItems* box, uint8_t code) {
 
 std::string TestVarUnitText(const IComboItems* box) {
     switch (GetTestVarCode(box)) {
-    case kTestVarE:
-    case kTestVarIn1:
-    case kTestVarIn2:
+    case testvar::E:
+    case testvar::AnalogIn1:
+    case testvar::AnalogIn2:
         return "V";
-    case kTestVarI:
+    case testvar::I:
         return "A";
-    case kTestVarQ:
+    case testvar::Q:
         return "C";
     default:
         return "?";

@@ -14,6 +14,29 @@ namespace lu::foundation {
 
 class IComboItems;
 
+// Codes of the limit tests (TestVarCodes, TestSignCodes, TestLogicCodes, TestExitCodes), as the
+// kernel's test words and exit conditions carry them.
+namespace testvar {
+inline constexpr uint8_t E = 0;
+inline constexpr uint8_t AnalogIn1 = 1;
+inline constexpr uint8_t AnalogIn2 = 2;
+inline constexpr uint8_t I = 3;
+inline constexpr uint8_t Q = 4;
+} // namespace testvar
+namespace testsign {
+inline constexpr uint8_t Less = 0;
+inline constexpr uint8_t Greater = 1;
+} // namespace testsign
+namespace testlogic {
+inline constexpr uint8_t Or = 0;
+inline constexpr uint8_t And = 1;
+} // namespace testlogic
+namespace testexit {
+inline constexpr uint8_t NextSequence = 0;
+inline constexpr uint8_t NextTechnique = 1;
+inline constexpr uint8_t StopExperiment = 2;
+} // namespace testexit
+
 // Items, in this order:
 void FillVersusECombo(IComboItems* box);   // "Eref", "Eoc", "Einit"
 void FillVersusICombo(IComboItems* box);   // "None", "Iinit"
@@ -38,9 +61,6 @@ void SetTestVarCode(IComboItems* box, uint8_t code);
 void SetTestSignCode(IComboItems* box, uint8_t code);
 void SetTestLogicCode(IComboItems* box, uint8_t code);
 void SetTestExitCode(IComboItems* box, uint8_t code);
-
-// The limit quantities (TestVarCodes).
-enum ETestVar : uint8_t { kTestVarE = 0, kTestVarIn1 = 1, kTestVarIn2 = 2, kTestVarI = 3, kTestVarQ = 4 };
 
 // Unit of the selected limit quantity: "V" for E, IN 1 and IN 2 (and no selection), "A" for I, "C"
 // for Q, "?" otherwise.

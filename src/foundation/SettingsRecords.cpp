@@ -1,5 +1,7 @@
 #include "foundation/SettingsRecords.h"
 
+#include "foundation/ConnectionModes.h"
+
 namespace lu::foundation {
 
 bool TExtDevConfig::InputFlag(size_t input) const {
@@ -34,9 +36,9 @@ void DefaultEweCtrlRange(float& minimum, float& maximum, int8_t complianceCentre
     } else if (modelCode == 19) {
         set(0, 50);
     } else if (modelCode == 20) {
-        if (connectionMode == 2) set(-50, 50);
+        if (connectionMode == connmode::HighVoltage) set(-50, 50);
     } else if (modelCode == 21 || (modelCode >= 28 && modelCode <= 42)) {
-        if (connectionMode == 3)
+        if (connectionMode == connmode::LowVoltage14V)
             set(-3, 14);
         else
             set(-3, 10);

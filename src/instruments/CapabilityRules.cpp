@@ -4,9 +4,13 @@
 #include "foundation/LuFolders.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/LuDeviceComm.h"
+#include "ondlib_codes.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::instruments {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -28,7 +32,7 @@ template <class F> int32_t ThreeState(const std::vector<int32_t>& channels, F&& 
 int32_t RangeOK(const TCapabilityState& s, int32_t code) {
     return ThreeState(s.ConsideredChannels(), [&](int32_t ch) {
         const TChannelInfos info = s.ChInfo(ch);
-        if (code == 11 && info.AmpCode == 13) return false;
+        if (code == ondlib::irange::Booster && info.AmpCode == ondlib::amp::Unknown) return false;
         return !(info.MinIRange > code || info.MaxIRange < code);
     });
 }
@@ -56,15 +60,18 @@ int32_t ERangeTable(const TCapabilityState& s, int32_t range, const TAmplifierSu
     const bool series4 = IsSeries4Model(s.DeviceCode);
     const int32_t hv = series4 ? IsHighVoltage(s) : 0;
     switch (range) {
-    case 0: case 1: case 10:
+    case ondlib::erange::E2_5V:
+    case ondlib::erange::E5V:
+    case ondlib::erange::E0To5V:
         return hv == 0 ? 1 : 0;
-    case 2:
+    case ondlib::erange::E10V:
         if (hv != 0) return 0;
         if (summary.Booster80A > 0) return SomeNotAll(summary.Booster80A, s.N());
         return 1;
-    case 5: case 6:
+    case ondlib::erange::E25mV:
+    case ondlib::erange::E250mV:
         return series4 && hv == 0 ? 1 : 0;
-    case 9:
+    case ondlib::erange::E50V:
         if (hv > 0 && SelectedCount(s) > hv) return 2;
         if (SelectedCount(s) == hv) return 1;
         return 0;
@@ -128,13 +135,27 @@ std::vector<int32_t> GetAmplList(const TCapabilityState& s, TAmplifierSummary& s
             if (!foundation::IsAmplifierConnected(info.AmpCode)) continue;
             list.push_back(info.AmpCode);
             switch (info.AmpCode) {
-            case 8: ++summary.Booster80A; break;
-            case 21: ++summary.Booster4A10V; break;
-            case 26: ++summary.Booster10A5V; break;
-            case 20: ++summary.Booster1A48V; break;
-            case 1: ++summary.Booster2A; break;
-            case 3: ++summary.Booster5A; break;
-            case 13: ++summary.Unknown; break;
+            case ondlib::amp::Booster80A:
+                ++summary.Booster80A;
+                break;
+            case ondlib::amp::Booster4A10V:
+                ++summary.Booster4A10V;
+                break;
+            case ondlib::amp::Booster10A5V:
+                ++summary.Booster10A5V;
+                break;
+            case ondlib::amp::Booster1A48V:
+                ++summary.Booster1A48V;
+                break;
+            case ondlib::amp::Booster2A:
+                ++summary.Booster2A;
+                break;
+            case ondlib::amp::Booster5A:
+                ++summary.Booster5A;
+                break;
+            case ondlib::amp::Unknown:
+                ++summary.Unknown;
+                break;
             default: break;
             }
         }
@@ -151,29 +172,38 @@ int32_t IsIRangeAllowed(const TCapabilityState& s, int32_t range, bool autoIRang
         const bool series4 = IsSeries4Model(s.DeviceCode);
         const auto boosterConflict = [&] {
             return (catalogue::IsImpedanceTechnique(expCode) || summary.Booster4A10V > 0) &&
-                   (range == 2 || range == 3 || range == 13 || range == 14);
+                   (range == ondlib::irange::I10nA || range == ondlib::irange::I100nA ||
+                    range == ondlib::irange::I10pA || range == ondlib::irange::I1pA);
         };
         switch (range) {
-        case 0: case 13: case 14: {
+        case ondlib::irange::I100pA:
+        case ondlib::irange::I10pA:
+        case ondlib::irange::I1pA: {
             if (!series4) return 0;
-            int32_t r = lc == 1 ? RangeOK(s, 0) : lc;
+            int32_t r = lc == 1 ? RangeOK(s, ondlib::irange::I100pA) : lc;
             if (r != 0 && boosterConflict()) r = 0;
             return r;
         }
-        case 1:
-            return lc == 1 ? RangeOK(s, 1) : lc;
-        case 2: case 3: case 4: {
+        case ondlib::irange::I1nA:
+            return lc == 1 ? RangeOK(s, ondlib::irange::I1nA) : lc;
+        case ondlib::irange::I10nA:
+        case ondlib::irange::I100nA:
+        case ondlib::irange::I1uA: {
             if (IsCurrentRangeOffsetModel(s.DeviceCode)) return lc == 1 ? RangeOK(s, range) : lc;
             if (!series4) return 0;
-            int32_t r = lc == 1 ? RangeOK(s, range) : RangeOK(s, 4);
+            int32_t r = lc == 1 ? RangeOK(s, range) : RangeOK(s, ondlib::irange::I1uA);
             if (r != 0 && boosterConflict()) r = 0;
             return r;
         }
-        case 5: case 6: case 7: case 8: case 9:
+        case ondlib::irange::I10uA:
+        case ondlib::irange::I100uA:
+        case ondlib::irange::I1mA:
+        case ondlib::irange::I10mA:
+        case ondlib::irange::I100mA:
             return RangeOK(s, range);
-        case 10: {
+        case ondlib::irange::I1A: {
             int32_t r = 1;
-            if (s.DeviceCode == 22) {
+            if (s.DeviceCode == ondlib::model::Dw2) {
                 if (summary.Booster2A == 0 && summary.Booster5A == 0)
                     r = 1;
                 else if (summary.Booster2A == SelectedCount(s) || summary.Booster5A == SelectedCount(s))
@@ -181,14 +211,14 @@ int32_t IsIRangeAllowed(const TCapabilityState& s, int32_t range, bool autoIRang
                 else
                     r = 2;
             }
-            return r == 1 ? RangeOK(s, 10) : r;
+            return r == 1 ? RangeOK(s, ondlib::irange::I1A) : r;
         }
-        case 11:
-            return RangeOK(s, 11);
-        case 12:
+        case ondlib::irange::Booster:
+            return RangeOK(s, ondlib::irange::Booster);
+        case ondlib::irange::Auto:
             if (!autoIRangeAllowed) return 0;
             if (summary.Booster80A > 0) return SomeNotAll(summary.Booster80A, s.N());
-            return expCode == 123 ? 0 : 1;
+            return expCode == expcode::MP ? 0 : 1;
         default:
             return 0;
         }
@@ -199,9 +229,12 @@ int32_t IsERangeAllowed(const TCapabilityState& s, int32_t range, bool hasTechni
                         bool ceToGround) {
     return foundation::Guarded(kClass, "IsERangeAllowed", {range}, 0, [&]() -> int32_t {
         if (!hasTechnique) return 0;
-        if (range == 4 && (expCode == 124 || expCode == 133)) return 0;
+        if (range == ondlib::erange::Custom &&
+            (expCode == expcode::CVANALOG || expCode == expcode::UCVANALOG))
+            return 0;
         if (ClosedOrEmpty(s)) return 0;
-        if (range == 4) return (ceToGround || s.DeviceCode == 13) ? 0 : 1;
+        if (range == ondlib::erange::Custom)
+            return (ceToGround || s.DeviceCode == ondlib::model::Tz11) ? 0 : 1;
         TAmplifierSummary summary;
         GetAmplList(s, summary);
         return ERangeTable(s, range, summary);
@@ -211,8 +244,9 @@ int32_t IsERangeAllowed(const TCapabilityState& s, int32_t range, bool hasTechni
 int32_t IsCERangeAllowed(const TCapabilityState& s, int32_t range, bool ceToGround) {
     return foundation::Guarded(kClass, "IsCERangeAllowed", {range}, 0, [&]() -> int32_t {
         if (ClosedOrEmpty(s)) return 0;
-        if (range == 3) return 1;
-        if (range == 4) return (ceToGround || s.DeviceCode == 13) ? 0 : 1;
+        if (range == ondlib::erange::Auto) return 1;
+        if (range == ondlib::erange::Custom)
+            return (ceToGround || s.DeviceCode == ondlib::model::Tz11) ? 0 : 1;
         TAmplifierSummary summary;
         GetAmplList(s, summary);
         return ERangeTable(s, range, summary);
@@ -238,14 +272,14 @@ int32_t IsElectConnAllowed(const TCapabilityState& s, int32_t connection) {
             return withAmplifier < s.N() ? 2 : 0;
         };
         switch (connection) {
-        case 0:
+        case ondlib::elecconn::Standard:
             return 1;
-        case 1:
-            if (IsCurrentRangeOffsetModel(s.DeviceCode)) return s.DeviceCode == 22 ? 0 : 1;
+        case ondlib::elecconn::CEToGround:
+            if (IsCurrentRangeOffsetModel(s.DeviceCode)) return s.DeviceCode == ondlib::model::Dw2 ? 0 : 1;
             return series4 ? groundRule() : 0;
-        case 2:
+        case ondlib::elecconn::WEToGround:
             return series4 ? groundRule() : 0;
-        case 3:
+        case ondlib::elecconn::HighVoltage:
             if (!series4) return 0;
             if (summary.Booster1A48V > 0 && summary.Booster4A10V > 0) return 2;
             if (summary.Booster1A48V > 0) return summary.Booster1A48V == s.N() ? 1 : 2;
@@ -259,8 +293,8 @@ int32_t IsElectConnAllowed(const TCapabilityState& s, int32_t connection) {
 int32_t IsChModeAllowed(const TCapabilityState& s, int32_t mode) {
     return foundation::Guarded(kClass, "IsChModeAllowed", {mode}, 0, [&]() -> int32_t {
         if (ClosedOrEmpty(s)) return 0;
-        if (mode == 0) return 1;
-        if (mode == 1) return IsSeries4Model(s.DeviceCode) ? 1 : 0;
+        if (mode == ondlib::chmode::Grounded) return 1;
+        if (mode == ondlib::chmode::Floating) return IsSeries4Model(s.DeviceCode) ? 1 : 0;
         return 0;
     });
 }
@@ -294,7 +328,7 @@ bool IsCEtoGrndForced(const TCapabilityState& s) {
         if (Closed(s)) return false;
         TAmplifierSummary summary;
         GetAmplList(s, summary);
-        return summary.Booster80A > 0 || s.DeviceCode == 17;
+        return summary.Booster80A > 0 || s.DeviceCode == ondlib::model::Yr51;
     });
 }
 
@@ -318,7 +352,7 @@ bool HasMUX(const TCapabilityState& s) {
 bool IsUnkBooster(const TCapabilityState& s) {
     return foundation::Guarded(kClass, "IsUnkBooster", {}, false, [&] {
         for (int32_t ch : s.Channels)
-            if (s.ChInfo(ch).AmpCode == 13) return true;
+            if (s.ChInfo(ch).AmpCode == ondlib::amp::Unknown) return true;
         return false;
     });
 }
@@ -328,7 +362,7 @@ int32_t IsHighVoltage(const TCapabilityState& s) {
         if (!s.Connected || s.Virtual || !IsSeries4Model(s.DeviceCode)) return 0;
         int32_t count = 0;
         for (int32_t ch : s.ConsideredChannels())
-            if (s.HardConf(ch).ElectConn == 3) ++count;
+            if (s.HardConf(ch).ElectConn == ondlib::elecconn::HighVoltage) ++count;
         return count;
     });
 }
@@ -337,16 +371,46 @@ int32_t IsOcvInERange(const TCapabilityState& s, int32_t rangeIndex, float emin_
     return foundation::Guarded(kClass, "IsOcvInERange", {rangeIndex}, 0, [&]() -> int32_t {
         float low = 0, high = 0;
         switch (rangeIndex) {
-        case 0: low = -2.5f; high = 2.5f; break;
-        case 1: low = -5.0f; high = 5.0f; break;
-        case 2: low = -10.0f; high = 10.0f; break;
-        case 4: low = emin_V; high = emax_V; break;
-        case 5: low = -0.025f; high = 0.025f; break;
-        case 6: low = -0.25f; high = 0.25f; break;
-        case 7: low = -15.0f; high = 15.0f; break;
-        case 8: low = -30.0f; high = 30.0f; break;
-        case 9: low = -50.0f; high = 50.0f; break;
-        case 10: low = 0.0f; high = 5.0f; break;
+        case ondlib::erange::E2_5V:
+            low = -2.5f;
+            high = 2.5f;
+            break;
+        case ondlib::erange::E5V:
+            low = -5.0f;
+            high = 5.0f;
+            break;
+        case ondlib::erange::E10V:
+            low = -10.0f;
+            high = 10.0f;
+            break;
+        case ondlib::erange::Custom:
+            low = emin_V;
+            high = emax_V;
+            break;
+        case ondlib::erange::E25mV:
+            low = -0.025f;
+            high = 0.025f;
+            break;
+        case ondlib::erange::E250mV:
+            low = -0.25f;
+            high = 0.25f;
+            break;
+        case ondlib::erange::E15V:
+            low = -15.0f;
+            high = 15.0f;
+            break;
+        case ondlib::erange::E30V:
+            low = -30.0f;
+            high = 30.0f;
+            break;
+        case ondlib::erange::E50V:
+            low = -50.0f;
+            high = 50.0f;
+            break;
+        case ondlib::erange::E0To5V:
+            low = 0.0f;
+            high = 5.0f;
+            break;
         default: return 1;
         }
         const bool useEce = ceToGround && IsCurrentRangeOffsetModel(s.DeviceCode);

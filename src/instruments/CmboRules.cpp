@@ -7,8 +7,12 @@
 #include "instruments/FormDevice.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuFormat.h"
+#include "ondlib_codes.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::editors {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -18,8 +22,11 @@ using datafiles::TRecordOptions;
 constexpr int32_t kFilterNoneFileCode = 3;
 
 bool IsBandwidthSuffixModel(int32_t code) {
-    return code == 1 || (code >= 3 && code <= 11) || code == 13 || code == 14 || (code >= 17 && code <= 19) ||
-           code == 22 || (code >= 28 && code <= 31);
+    return code == ondlib::model::XLQ2 ||
+           (code >= ondlib::model::TolmarAlias && code <= ondlib::model::Fq72S) ||
+           code == ondlib::model::Tz11 || code == ondlib::model::Tz13 ||
+           (code >= ondlib::model::Yr51 && code <= ondlib::model::Yr52) || code == ondlib::model::Dw2 ||
+           (code >= ondlib::model::Dw21 && code <= ondlib::model::Dw24);
 }
 
 bool CeToGround(const TCmboContext& c) {
@@ -87,9 +94,12 @@ const char* CmboClassName(ECmboKind kind) {
 }
 
 bool IsLowCurrentExpCode(int32_t e) {
-    return e == 54 || e == 57 || e == 58 || e == 60 || e == 62 || e == 64 || e == 66 ||
-           (e >= 69 && e <= 75) || (e >= 77 && e <= 82) || e == 84 || e == 98 || e == 99 || e == 106 ||
-           (e >= 120 && e <= 124) || e == 126 || e == 128 || e == 130 || e == 133;
+    return e == expcode::CA || e == expcode::CV || e == expcode::PDYN || e == expcode::PEIS ||
+           e == expcode::SPEIS || e == expcode::STACKPEIS || e == expcode::STACKPDYN ||
+           (e >= expcode::CVA && e <= expcode::DPA) || (e >= expcode::LP && e <= expcode::ZRA) ||
+           e == expcode::PZIR || e == expcode::CALIMIT || e == expcode::PDYNLIMIT || e == expcode::LASV ||
+           (e >= expcode::CVCA && e <= expcode::CVANALOG) || e == expcode::CASP || e == expcode::VASP ||
+           e == expcode::CAR || e == expcode::UCVANALOG;
 }
 
 bool IsUnfilteredGen4(const TCmboContext& c) {
@@ -151,10 +161,11 @@ TCmboPlan PlanCmbo(ECmboKind kind, const TCmboContext& c) {
         const int32_t board = lowCurrent ? 0 : d->HasLCBoard();
         for (int32_t code : {14, 13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}) {
             int32_t state;
-            if (lowCurrent || (code != 14 && code != 13 && code != 2 && code != 3))
+            if (lowCurrent || (code != ondlib::irange::I1pA && code != ondlib::irange::I10pA &&
+                               code != ondlib::irange::I10nA && code != ondlib::irange::I100nA))
                 state = d->IsIRangeAllowed(code, c.AutoRange, c.ExpCode);
             else
-                state = (code == 14 || code == 13) ? 0 : board;
+                state = (code == ondlib::irange::I1pA || code == ondlib::irange::I10pA) ? 0 : board;
             add(code, state);
         }
         plan.DefaultCode = c.AutoRange ? 12 : 10;

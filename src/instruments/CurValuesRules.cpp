@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "datafiles/ExperimentSettingsRecords.h"
+#include "foundation/ConnectionModes.h"
+#include "ondlib_codes.h"
 
 namespace lu::instruments {
 
@@ -31,18 +33,18 @@ TRgb BufferGaugeColour(int32_t percent) {
 }
 
 bool ShowsRunning(const TCurrentValues& values, bool forced) {
-    return values.State != 0 || values.MemFilled > 0 || forced;
+    return values.State != ondlib::chstate::Stopped || values.MemFilled > 0 || forced;
 }
 
 TConnectionModeText ConnectionModeText(int32_t mode) {
     switch (mode) {
-    case 0:
+    case foundation::connmode::Standard:
         return {"Standard", false};
-    case 1:
+    case foundation::connmode::CEToGround:
         return {"CE to ground", true};
-    case 2:
+    case foundation::connmode::HighVoltage:
         return {"High Voltage", true};
-    case 4:
+    case foundation::connmode::WEToGround:
         return {"WE to ground", true};
     default:
         return {"Unknown", true};
@@ -51,16 +53,16 @@ TConnectionModeText ConnectionModeText(int32_t mode) {
 
 void StoreConnectionMode(int32_t mode, datafiles::TExperimentSettings& settings) {
     switch (mode) {
-    case 0:
+    case foundation::connmode::Standard:
         settings.SetStandardConnection();
         break;
-    case 1:
+    case foundation::connmode::CEToGround:
         settings.SetCEToGroundConnection();
         break;
-    case 2:
+    case foundation::connmode::HighVoltage:
         settings.SetHighVoltageConnection();
         break;
-    case 4:
+    case foundation::connmode::WEToGround:
         settings.SetWEToGroundConnection();
         break;
     default:

@@ -7,6 +7,7 @@
 #include "instruments/CapabilityRules.h"
 #include "instruments/DeviceCommLibrary.h"
 #include "instruments/Ondlib_func.h"
+#include "ondlib_codes.h"
 
 #include <chrono>
 #include <cstring>
@@ -124,7 +125,7 @@ bool TDeviceComm::LoadFlash(const std::string& file, bool reconnect) {
     return foundation::Guarded(kClass, "LoadFlash", {file, reconnect}, false, [&] {
         std::error_code ec;
         if (!IsConnected() || !std::filesystem::is_regular_file(file, ec)) return false;
-        if (GetDeviceInfos().CPU != 9200) {
+        if (GetDeviceInfos().CPU != ondlib::KCpuLoadable) {
             foundation::WriteLogMessage("Error", "Vr_LoadFlash not allowed for KTA1/KTA2 board");
             return false;
         }

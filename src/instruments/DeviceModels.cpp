@@ -4,6 +4,7 @@
 
 #include "foundation/GlobalTables.h"
 #include "foundation/LuMessages.h"
+#include "ondlib_codes.h"
 
 #include <algorithm>
 
@@ -116,14 +117,16 @@ std::string GetDeviceTypeName(int32_t modelCode) {
 }
 
 int32_t GetDeviceTypeCode(const std::string& name) {
-    if (name == "Dw2") return 22;
+    if (name == "Dw2") return ondlib::model::Dw2;
     for (int32_t c = 0; c < 32; ++c)
-        if (c != 3 && name == kModels[c]) return c;
-    return 255;
+        if (c != ondlib::model::TolmarAlias && name == kModels[c]) return c;
+    return ondlib::model::Unknown;
 }
 
 bool IsSeries4Model(int32_t m) {
-    return m == 12 || m == 16 || m == 20 || m == 21 || m == 23 || m == 24 || m == 27;
+    return m == ondlib::model::XLQ4 || m == ondlib::model::Tz16 || m == ondlib::model::Rk16 ||
+           m == ondlib::model::Tz14 || m == ondlib::model::Tz12 || m == ondlib::model::OptelL ||
+           m == ondlib::model::Tz15;
 }
 
 bool IsCurrentRangeOffsetModel(int32_t m) {
@@ -131,7 +134,7 @@ bool IsCurrentRangeOffsetModel(int32_t m) {
 }
 
 bool IsRefusedModel(int32_t m) {
-    return m == 22 || m == 24 || m == 26;
+    return m == ondlib::model::Dw2 || m == ondlib::model::OptelL || m == ondlib::model::Dw3;
 }
 
 const std::vector<std::string>& VirtualModelNames() {
@@ -154,10 +157,10 @@ int32_t GetAmpExtPCcode(int32_t ampCode, bool showError, int32_t shunt) {
         range = kAmplifiers[ampCode].Range;
         if (range == kByShunt) {
             range = kNoRange;
-            if (ampCode == 7 && shunt >= -6 && shunt <= -1) range = 19 - shunt;
-            if (ampCode == 12 && shunt >= -6 && shunt <= -1) range = 29 - shunt;
-            if (ampCode == 17 && shunt == 7) range = 47;
-            if (ampCode == 17 && shunt == 8) range = 46;
+            if (ampCode == ondlib::amp::LowCurrent && shunt >= -6 && shunt <= -1) range = 19 - shunt;
+            if (ampCode == ondlib::amp::LowCurrentSeries4 && shunt >= -6 && shunt <= -1) range = 29 - shunt;
+            if (ampCode == ondlib::amp::Qb10 && shunt == 7) range = 47;
+            if (ampCode == ondlib::amp::Qb10 && shunt == 8) range = 46;
         }
     }
     if (range != kNoRange) return range;
@@ -169,7 +172,9 @@ int32_t GetAmpExtPCcode(int32_t ampCode, bool showError, int32_t shunt) {
 }
 
 int32_t GetAmpExtPCcode(int32_t ampCode, bool showError) {
-    return GetAmpExtPCcode(ampCode, showError, ampCode == 7 || ampCode == 12 ? -1 : 7);
+    return GetAmpExtPCcode(
+        ampCode, showError,
+        ampCode == ondlib::amp::LowCurrent || ampCode == ondlib::amp::LowCurrentSeries4 ? -1 : 7);
 }
 
 bool InferModelFromAmplifier(int32_t a, int32_t& modelCode) {
@@ -190,18 +195,18 @@ void GetIRangeSet(int32_t modelCode, bool modelKnown, int32_t ampCode, int32_t c
                   int32_t& defaultRange) {
     set.reset();
     switch (ampCode) {
-    case 6:
-    case 8:
-        defaultRange = ampCode == 6 ? 16 : 26;
+    case ondlib::amp::Booster100mA40V:
+    case ondlib::amp::Booster80A:
+        defaultRange = ampCode == ondlib::amp::Booster100mA40V ? 16 : 26;
         set.set(static_cast<size_t>(defaultRange));
         return;
-    case 17:
+    case ondlib::amp::Qb10:
         set = Span(46, 47);
         defaultRange = 46;
         return;
-    case 18:
-    case 19:
-        defaultRange = ampCode == 18 ? 48 : 49;
+    case ondlib::amp::Qb11:
+    case ondlib::amp::Qb12:
+        defaultRange = ampCode == ondlib::amp::Qb11 ? 48 : 49;
         set.set(static_cast<size_t>(defaultRange));
         return;
     default:
@@ -209,15 +214,15 @@ void GetIRangeSet(int32_t modelCode, bool modelKnown, int32_t ampCode, int32_t c
     }
     if (!modelKnown) modelKnown = InferModelFromAmplifier(ampCode, modelCode);
     if (modelKnown) {
-        if (modelCode == 0) {
+        if (modelCode == ondlib::model::XLQ) {
             set = Model0Set();
             defaultRange = 1;
-        } else if (modelCode == 2) {
+        } else if (modelCode == ondlib::model::Dw) {
             set = Model2Set();
             defaultRange = 17;
         } else if (IsMiddleGeneration(modelCode)) {
             set = MiddleSet();
-            if (modelCode == 22) set.reset(9);
+            if (modelCode == ondlib::model::Dw2) set.reset(9);
             defaultRange = 11;
         } else {
             set = NewestSet();
@@ -227,14 +232,14 @@ void GetIRangeSet(int32_t modelCode, bool modelKnown, int32_t ampCode, int32_t c
         set = Model0Set() | Model2Set() | MiddleSet() | NewestSet();
         defaultRange = 1;
     }
-    if (ampCode == 7 || ampCode == 12) {
+    if (ampCode == ondlib::amp::LowCurrent || ampCode == ondlib::amp::LowCurrentSeries4) {
         set.reset(13);
         set.reset(14);
-        set |= ampCode == 7 ? Span(20, 25) : Span(30, 35);
-    } else if (ampCode == 2 && set.test(9)) {
+        set |= ampCode == ondlib::amp::LowCurrent ? Span(20, 25) : Span(30, 35);
+    } else if (ampCode == ondlib::amp::Booster1A && set.test(9)) {
         set.reset(9);
         set.set(5);
-    } else if (ampCode == 20 && set.test(37)) {
+    } else if (ampCode == ondlib::amp::Booster1A48V && set.test(37)) {
         set.reset(37);
         set.set(50);
     } else if (ampCode >= 1 && ampCode <= 26) {

@@ -1,7 +1,9 @@
 #include "instruments/DiscoveryRules.h"
 
+#include "instruments/AddressKinds.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/MessageTransport.h"
+#include "ondlib_codes.h"
 
 namespace lu::instruments {
 
@@ -56,7 +58,7 @@ void FillAddress(const TDiscoveredDevice& device, int32_t kind, TDeviceAddress& 
     address = TDeviceAddress{};
     address.Kind = static_cast<uint8_t>(kind);
     address.SerialNumber = device.SerialNumber;
-    if (kind == 2) {
+    if (kind == addresskind::Usb) {
         address.USBPort = static_cast<uint8_t>(PortNumber(device.Address));
     } else {
         address.IPAddress = device.Address;
@@ -87,8 +89,9 @@ bool AddressOfDevice(const TDiscoveredDevice& device, TDeviceAddress& address, s
 }
 
 bool RowNamesAddress(const std::string& rowAddress, const TDeviceAddress& address) {
-    if (address.Kind == 1) return !address.IPAddress.empty() && rowAddress == address.IPAddress;
-    if (address.Kind == 2) {
+    if (address.Kind == addresskind::TcpIp)
+        return !address.IPAddress.empty() && rowAddress == address.IPAddress;
+    if (address.Kind == addresskind::Usb) {
         const std::string port = std::to_string(address.USBPort);
         return rowAddress == "USB" + port || rowAddress == port;
     }
@@ -96,7 +99,8 @@ bool RowNamesAddress(const std::string& rowAddress, const TDeviceAddress& addres
 }
 
 bool AutoSelectApplies(int32_t kind, const std::string& ipAddress) {
-    return kind != 0 && kind != 3 && !(kind == 1 && ipAddress.empty());
+    return kind != addresskind::None && kind != addresskind::Virtual &&
+           !(kind == addresskind::TcpIp && ipAddress.empty());
 }
 
 TAutoSelection ChooseStoredDevice(const std::vector<TDiscoveredDevice>& devices, int32_t modelCode,
@@ -113,9 +117,10 @@ TAutoSelection ChooseStoredDevice(const std::vector<TDiscoveredDevice>& devices,
         } else if (d.IsUSB()) {
             if (usb++ == 0) firstUSB = &d;
         }
-        if (match || modelCode == 255) continue;
-        const bool sameAddress = (kind == 1 && d.IsEthernet() && d.Address == ipAddress) ||
-                                 (kind == 2 && d.IsUSB() && d.Address == std::to_string(usbPort));
+        if (match || modelCode == ondlib::model::Unknown) continue;
+        const bool sameAddress =
+            (kind == addresskind::TcpIp && d.IsEthernet() && d.Address == ipAddress) ||
+            (kind == addresskind::Usb && d.IsUSB() && d.Address == std::to_string(usbPort));
         if (sameAddress && GetDeviceTypeCode(d.DeviceName) == modelCode) match = &d;
     }
     if (match) {

@@ -5,8 +5,11 @@
 #include <cstdio>
 
 #include "datafiles/ExperimentSettingsRecords.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::editors {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -39,15 +42,15 @@ std::array<std::string, 5> ERangeScaleLabels(const TERangeLimits& limits) {
 
 bool ERangeResolutionsApply(int32_t expCode) {
     switch (expCode) {
-    case 56:
-    case 59:
-    case 61:
-    case 63:
-    case 67:
-    case 85:
-    case 96:
-    case 97:
-    case 131:
+    case expcode::CP:
+    case expcode::GDYN:
+    case expcode::GEIS:
+    case expcode::SGEIS:
+    case expcode::STACKGDYN:
+    case expcode::GZIR:
+    case expcode::CPLIMIT:
+    case expcode::GDYNLIMIT:
+    case expcode::CPR:
         return false;
     default:
         return true;

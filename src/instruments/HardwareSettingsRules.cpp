@@ -1,5 +1,8 @@
 #include "instruments/HardwareSettingsRules.h"
 
+#include "foundation/ConnectionModes.h"
+#include "ondlib_codes.h"
+
 #include <utility>
 
 namespace lu::instruments {
@@ -14,33 +17,35 @@ bool In(int32_t v, std::initializer_list<int32_t> set) {
 }
 } // namespace
 
+using A = datafiles::TAdvancedParams;
+
 void StoreHardwareChoice(const THardwareChoice& c, datafiles::TAdvancedParams& r) {
     if (c.ElectConn) {
-        r.SetU8(3, *c.ElectConn != 0 ? 1 : 0);
-        r.SetU8(4, static_cast<uint8_t>(*c.ElectConn));
+        r.SetU8(A::oConnectionSet, *c.ElectConn != foundation::connmode::Standard ? 1 : 0);
+        r.SetU8(A::oConnectionMode, static_cast<uint8_t>(*c.ElectConn));
     }
     if (c.Filter) {
-        r.SetU8(71, 1);
-        r.SetU8(72, static_cast<uint8_t>(*c.Filter));
+        r.SetU8(A::oFilterSet, 1);
+        r.SetU8(A::oFilter, static_cast<uint8_t>(*c.Filter));
     }
     if (c.ChMode) {
-        const uint8_t one = *c.ChMode == 1 ? 1 : 0;
-        r.SetU8(73, one);
-        r.SetU8(74, one);
+        const uint8_t one = *c.ChMode == ondlib::chmode::Floating ? 1 : 0;
+        r.SetU8(A::oGroundSet, one);
+        r.SetU8(A::oGround, one);
     }
     if (c.Ulc) {
         const uint8_t one = *c.Ulc == 1 ? 1 : 0;
-        r.SetU8(75, one);
-        r.SetU8(76, one);
+        r.SetU8(A::oUlcSet, one);
+        r.SetU8(A::oUlcHighSpeed, one);
     }
 }
 
 THardwareChoice StoredHardwareChoice(const datafiles::TAdvancedParams& r) {
     THardwareChoice c;
-    if (r.U8(3) != 0) c.ElectConn = r.U8(4);
-    if (r.U8(71) != 0) c.Filter = r.U8(72);
-    if (r.U8(73) != 0) c.ChMode = r.U8(74);
-    c.Ulc = r.U8(76);
+    if (r.U8(A::oConnectionSet) != 0) c.ElectConn = r.U8(A::oConnectionMode);
+    if (r.U8(A::oFilterSet) != 0) c.Filter = r.U8(A::oFilter);
+    if (r.U8(A::oGroundSet) != 0) c.ChMode = r.U8(A::oGround);
+    c.Ulc = r.U8(A::oUlcHighSpeed);
     return c;
 }
 
@@ -83,7 +88,7 @@ TRecordChoice StoredRecordChoice(const datafiles::TRecordOptions& b) {
 }
 
 TCellDrawing CellConnectionDrawing(int32_t code, int32_t model) {
-    const bool simple = model == 0 || model == 2;
+    const bool simple = model == ondlib::model::XLQ || model == ondlib::model::Dw;
     const bool caLabels = In(model, {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 17, 18, 19, 22, 28, 29, 30, 31});
     const bool series4 = In(model, {12, 16, 20, 21, 23, 24, 27});
     TCellDrawing d;

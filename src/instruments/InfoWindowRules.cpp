@@ -6,6 +6,7 @@
 #include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnitTexts.h"
+#include "instruments/AddressKinds.h"
 #include "instruments/CurValuesRules.h"
 
 namespace lu::instruments {
@@ -96,10 +97,10 @@ std::vector<TInfoRow> DeviceInfoRows(const TDeviceInfos& d, const TDeviceAddress
         rows.push_back({"USB port :", kNoInfoValue});
         return rows;
     }
-    if (a.Kind == 2) {
+    if (a.Kind == addresskind::Usb) {
         rows.push_back({"Type :", "USB"});
         rows.push_back({"USB port :", std::to_string(a.USBPort)});
-    } else if (a.Kind == 1) {
+    } else if (a.Kind == addresskind::TcpIp) {
         rows.push_back({"Type :", "TCP/IP"});
         rows.push_back({"IP address :", a.IPAddress});
         rows.push_back({"MAC address :", a.MACAddress});

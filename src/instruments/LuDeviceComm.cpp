@@ -9,9 +9,11 @@
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
 #include "foundation/WindowMessages.h"
+#include "instruments/AddressKinds.h"
 #include "instruments/DeviceCommList.h"
 #include "instruments/DeviceCommLibrary.h"
 #include "instruments/Ondlib_func.h"
+#include "ondlib_codes.h"
 
 #include <chrono>
 #include <cstring>
@@ -88,11 +90,11 @@ void TDeviceComm::InitializeVariables() {
 
 std::string TDeviceComm::GetHost(const TDeviceAddress& a) {
     switch (a.Kind) {
-    case 1:
+    case addresskind::TcpIp:
         return a.IPAddress.substr(0, 255);
-    case 2:
+    case addresskind::Usb:
         return "USB" + std::to_string(a.USBPort);
-    case 3:
+    case addresskind::Virtual:
         return "VIRTUAL" + std::to_string(a.VirtualNumber);
     default:
         return {};
@@ -101,7 +103,7 @@ std::string TDeviceComm::GetHost(const TDeviceAddress& a) {
 
 bool TDeviceComm::IsVirtual() const {
     std::lock_guard lock(CacheLock);
-    return DeviceAddress.Kind == 3;
+    return DeviceAddress.Kind == addresskind::Virtual;
 }
 
 std::string TDeviceComm::GetAddress() const {
@@ -162,7 +164,7 @@ bool TDeviceComm::IsRunning() const {
             if (!ValidIndex(ch)) continue;
             TCurrentValues v;
             GetCurValues(ch, v);
-            if (v.State != 0 || v.MemFilled > 0) return true;
+            if (v.State != ondlib::chstate::Stopped || v.MemFilled > 0) return true;
         }
         return false;
     });
@@ -271,7 +273,8 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
         for (int32_t n = 1; n <= 16 && firmwareHit == 0; ++n) {
             TChannelInfos ci{};
             if (IsChannelPlugged(n) && GetChannelInfos(n, ci, false) &&
-                (ci.FirmwareCode == 1 || ci.FirmwareCode == 10))
+                (ci.FirmwareCode == ondlib::firmware::Product ||
+                 ci.FirmwareCode == ondlib::firmware::Calibration))
                 firmwareHit = ci.FirmwareCode;
         }
         if (firmwareHit != 0) {
@@ -295,7 +298,8 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
             }
         }
 
-        if (infos.CPU == 9200 && infos.FirmwareVersion < 1012 && address.Kind != 3) {
+        if (infos.CPU == ondlib::KCpuLoadable && infos.FirmwareVersion < 1012 &&
+            address.Kind != addresskind::Virtual) {
             if (foundation::MsgBoxYNW("There is a newest version of the firmware available on the PC.\r\n"
                                       "The instrument firmware must be upgraded.\r\nContinue ?",
                                       "Warning") != platform::IDYES) {
@@ -425,7 +429,8 @@ bool TDeviceComm::GetCurrentValues(int32_t channel, TCurrentValues& values, bool
         if (r != 0)
             return StandardFailure("Vr_GetCurrentValues", r,
                                    "Cannot get current values of channel " + std::to_string(channel), show);
-        if (IsCurrentRangeOffsetModel(GetDeviceCode()) && local.IRange == 0) local.IRange = -1;
+        if (IsCurrentRangeOffsetModel(GetDeviceCode()) && local.IRange == ondlib::irange::I100pA)
+            local.IRange = -1;
         ReportDeviceErrors(channel, local);
         values = local;
         {
@@ -459,7 +464,7 @@ TDeviceCommCaches TDeviceComm::GetCaches() const {
     TDeviceCommCaches c;
     std::lock_guard lock(CacheLock);
     c.Connected = IsConnected();
-    c.Virtual = DeviceAddress.Kind == 3;
+    c.Virtual = DeviceAddress.Kind == addresskind::Virtual;
     c.DeviceCode = DeviceInfos.DeviceCode;
     c.ChInfos = ChInfos;
     c.CurValues = CurValues;

@@ -14,6 +14,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "techniques/catalogue/FileParameters.h"
 #include "techniques/catalogue/OwnTechniques.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/Technique.h"
 #include "techniques/model/TechniqueFactory.h"
@@ -28,7 +29,7 @@ using foundation::Guarded;
 using foundation::GuardedVoid;
 using foundation::TComboBoxAdapter;
 
-constexpr int32_t kCvLinearStandardID = 168;
+constexpr int32_t kCvLinearStandardID = catalogue::techid::CVANALOG;
 
 TFieldDef WholeNumber(const char* name, const char* entry, EScope scope, double min = 0) {
     return WithStep(NumField(name, entry, scope, min, kBigCount, 0), 1);

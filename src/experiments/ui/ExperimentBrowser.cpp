@@ -23,11 +23,13 @@
 #include "foundation/LuTechID.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/LuUtils.h"
+#include "instruments/AddressKinds.h"
 #include "instruments/DeviceSynchro.h"
 #include "instruments/ui/CellCharFrame.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "instruments/ui/DiscoveryPanel.h"
 #include "instruments/ui/InfoWindows.h"
+#include "ondlib_codes.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::experiments {
@@ -347,7 +349,7 @@ bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
     return foundation::Guarded(kClass, "SelectDevice", {}, false, [&] {
         ReadCurSelection();
         TBrowserSelection s;
-        if (!NoInstrumentReason.empty() && address.Kind != 0) {
+        if (!NoInstrumentReason.empty() && address.Kind != instruments::addresskind::None) {
             Refuse("Cannot add selected device: ", NoInstrumentReason);
             return false;
         }
@@ -356,7 +358,7 @@ bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
         e.CloseConnection();
         e.DeviceComm().Selection().ResetChannels();
         ResetDeviceNode(s.DeviceNode);
-        if (address.Kind != 0) {
+        if (address.Kind != instruments::addresskind::None) {
             if (!e.OpenConnection(address)) {
                 if (OnConnectionChanged) OnConnectionChanged();
                 return false;
@@ -612,15 +614,15 @@ void TBrowser::Stop() {
 bool TBrowser::AutomaticReconnect() {
     return foundation::Guarded(kClass, "AutomaticReconnect", {}, false, [&] {
         const auto* options = foundation::GetIniOptions();
-        if (!GetCurExperiment() || !options || options->Device == 255) return false;
+        if (!GetCurExperiment() || !options || options->Device == ondlib::model::Unknown) return false;
         instruments::TDeviceAddress a;
         a.Kind = options->CommType;
         a.USBPort = static_cast<uint8_t>(options->USBport);
         a.IPAddress = options->IPAddress;
         a.VirtualNumber = options->Device;
-        if (a.Kind == 0) return false;
+        if (a.Kind == instruments::addresskind::None) return false;
         ForceSelection(2);
-        if (a.Kind == 3) return SelectDevice(a);
+        if (a.Kind == instruments::addresskind::Virtual) return SelectDevice(a);
         // A network or USB instrument: the one the discovery lists at the stored place.
         bool found = false;
         return FDeviceSelPane->Discovery()->AutoSelectDevice(options->Device, a.Kind, found, a.USBPort,

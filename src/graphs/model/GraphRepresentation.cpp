@@ -30,9 +30,7 @@ TTechniqueVariableProvider Provider() {
 
 // The experiment codes whose techniques describe the variables they record.
 bool CarriesVariableList(int32_t code) {
-    return (code >= 54 && code <= 85) || code == 88 || code == 89 || code == 90 || code == 94 ||
-           (code >= 96 && code <= 101) || code == 106 || code == 109 || code == 113 || code == 114 ||
-           (code >= 120 && code <= 126) || (code >= 128 && code <= 131) || code == 133 || code == 134;
+    return catalogue::IsOwnTechnique(code);
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {

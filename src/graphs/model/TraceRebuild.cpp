@@ -22,9 +22,12 @@
 #include "graphs/model/TracesList.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/model/VariableUnits.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::graphs {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -341,7 +344,7 @@ void TTraceRebuilder::ApplyDisplayOptions() {
             !style.UnderSampling)
             style.UnderSampling = 1;
     }
-    if (T.FileRecord.ExpCode == 50 && !style.DrawPoints) {
+    if (T.FileRecord.ExpCode == expcode::ZIR && !style.DrawPoints) {
         style.DrawPoints = 1;
         style.FastDisplay = 0;
         style.PointsStyle = 1;

@@ -20,6 +20,7 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
+#include "instruments/AddressKinds.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/MessageTransport.h"
 #include "platform/MessageBoxService.h"
@@ -331,7 +332,7 @@ void TfXLQadddevice::GridClick(int row) {
 
 void TfXLQadddevice::SelectConnectedRow(const TDeviceAddress& address) {
     foundation::GuardedVoid(kClass, "SelectConnectedRow", {}, [&] {
-        if (address.Kind != 1 && address.Kind != 2) return;
+        if (address.Kind != addresskind::TcpIp && address.Kind != addresskind::Usb) return;
         for (int row = 0; row < static_cast<int>(FDevices.size()); ++row)
             if (RowNamesAddress(FDevices[row].Address, address)) {
                 const QSignalBlocker block(grdDevices);

@@ -9,6 +9,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuGuards.h"
 #include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/ParamCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::catalogue {
@@ -86,7 +87,9 @@ int CheckedWidth(int code, int slot, int32_t position, int32_t bufSize) {
                                              std::to_string(bufSize) + ") !");
     // clang-format off
     switch (PARAM_TYPE[code][slot]) {
-    case 1: case 9: case 16: case 20: case 2: case 12: case 13: case 3: case 4: case 5: case 6: case 21:
+    case ptype::Byte: case ptype::Selection: case ptype::ModeByte: case ptype::CheckBox: case ptype::Single:
+    case ptype::ControlSingle: case ptype::FixedSingle: case ptype::Double: case ptype::Word:
+    case ptype::SmallInt: case ptype::Integer: case ptype::Cardinal:
         return width;
     default:
         throw Refusal(kResultUnknownType, "unknown parameter type (PARAM_TYPE = " +
@@ -315,30 +318,30 @@ std::vector<TDynArrayOfVariant> TFileParameters::Decode(const datafiles::TParamB
             const uint64_t raw = ReadLE(block.pBuf.data() + position, width);
             TVariant& value = fresh[static_cast<size_t>(i)][static_cast<size_t>(step)];
             switch (PARAM_TYPE[Code][i]) {
-            case 1:
-            case 9:
-            case 16:
-            case 20:
+            case ptype::Byte:
+            case ptype::Selection:
+            case ptype::ModeByte:
+            case ptype::CheckBox:
                 value = static_cast<uint8_t>(raw == 255 ? 1 : raw);
                 break;
-            case 2:
-            case 12:
-            case 13:
+            case ptype::Single:
+            case ptype::ControlSingle:
+            case ptype::FixedSingle:
                 value = FloatBitsToDouble(static_cast<uint32_t>(raw));
                 break;
-            case 3:
+            case ptype::Double:
                 value = std::bit_cast<double>(raw);
                 break;
-            case 4:
+            case ptype::Word:
                 value = static_cast<uint16_t>(raw);
                 break;
-            case 5:
+            case ptype::SmallInt:
                 value = static_cast<int16_t>(static_cast<uint16_t>(raw));
                 break;
-            case 6:
+            case ptype::Integer:
                 value = static_cast<int32_t>(static_cast<uint32_t>(raw));
                 break;
-            case 21:
+            case ptype::Cardinal:
                 value = static_cast<uint32_t>(raw);
                 break;
             }
@@ -379,12 +382,12 @@ void TFileParameters::Encode(datafiles::TParamBlock& block) const {
                 static_cast<size_t>(step) < values.size() ? values[static_cast<size_t>(step)] : empty;
             uint64_t raw = 0;
             switch (PARAM_TYPE[Code][i]) {
-            case 2:
-            case 12:
-            case 13:
+            case ptype::Single:
+            case ptype::ControlSingle:
+            case ptype::FixedSingle:
                 raw = DoubleToFloatBits(VarToDouble(value));
                 break;
-            case 3:
+            case ptype::Double:
                 raw = std::bit_cast<uint64_t>(VarToDouble(value));
                 break;
             default:

@@ -7,6 +7,7 @@
 #include "foundation/LuException.h"
 #include "techniques/catalogue/LayoutData.h"
 #include "techniques/catalogue/TechniqueTables.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::catalogue {
 namespace {
@@ -198,7 +199,9 @@ bool GetIRangeParamIndexes(int code, std::vector<int32_t>& indexes) {
 }
 
 bool GetRcompModeParamIndex(int code, int32_t& index) {
-    index = (code == 83 || code == 84 || code == 85) ? OwnSlot(code, entry::RcompMode) : -1;
+    index = (code == expcode::MIR || code == expcode::PZIR || code == expcode::GZIR)
+                ? OwnSlot(code, entry::RcompMode)
+                : -1;
     return index >= 0;
 }
 

@@ -8,11 +8,12 @@
 #include "platform/Folders.h"
 #include "techniques/catalogue/LayoutData.h"
 #include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::catalogue {
 namespace {
 
-constexpr int kLASVCode = 91;
+constexpr int kLASVCode = expcode::OldLASV;
 constexpr int32_t kOldStepSize = 35;
 constexpr int32_t kNewStepSize = 43;
 

@@ -6,6 +6,8 @@
 
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
+#include "techniques/catalogue/ParamCodes.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::catalogue {
 
@@ -37,9 +39,14 @@ bool InList(int32_t code, std::initializer_list<int32_t> list) {
 // clang-format off
 bool IsCodeKind(uint8_t kind) {
     switch (kind) {
-    case 6: case 7: case 8: case 9: case 14: case 16: case 17: case 18: case 20: case 21: case 24:
-    case 25: case 26: case 28: case 31: case 32: case 37: case 41: case 42: case 43: case 44: case 45:
-    case 46: case 47: case 49: case 50: case 51: case 53: case 55: case 56: case 57:
+    case pkind::CurrentUnit: case pkind::FrequencyUnit: case pkind::IRange: case pkind::Bandwidth:
+    case pkind::ResistanceUnit: case pkind::PowerUnit: case pkind::ChargeUnit: case pkind::EReference:
+    case pkind::IReference: case pkind::IAverage: case pkind::SeqIndex: case pkind::CompSign:
+    case pkind::CurveModel: case pkind::EweAverage: case pkind::EdgeOption: case pkind::TriggerEdge:
+    case pkind::ControlType: case pkind::Control1Unit: case pkind::Control2Unit: case pkind::Control3Unit:
+    case pkind::Control1Reference: case pkind::Control2Reference: case pkind::Control3Reference:
+    case pkind::LimitQuantity: case pkind::LimitUnit: case pkind::NextAction: case pkind::RecordQuantity:
+    case pkind::RecordUnit: case pkind::IReference2: case pkind::ChargeMode: case pkind::ISign:
         return true;
     default:
         return false;
@@ -48,7 +55,8 @@ bool IsCodeKind(uint8_t kind) {
 
 // clang-format on
 bool IsFloatKind(uint8_t kind) {
-    return kind == 2 || kind == 3 || kind == 4 || kind == 29 || kind == 30;
+    return kind == pkind::Potential || kind == pkind::Current || kind == pkind::Charge ||
+           kind == pkind::ERangeMin || kind == pkind::ERangeMax;
 }
 
 std::string Format(const char* pattern, auto... args) {
@@ -135,13 +143,15 @@ std::string TechniqueShortName(int code) {
 // clang-format off
 int TypeWidth(uint8_t type) {
     switch (type) {
-    case 1: case 9: case 16: case 20:
+    case ptype::Byte: case ptype::Selection: case ptype::ModeByte: case ptype::CheckBox:
         return 1;
-    case 4: case 5:
+    case ptype::Word: case ptype::SmallInt:
         return 2;
-    case 2: case 6: case 12: case 13: case 14: case 15: case 17: case 18: case 19: case 21:
+    case ptype::Single: case ptype::Integer: case ptype::ControlSingle: case ptype::FixedSingle:
+    case ptype::SingleHM: case ptype::SingleMS: case ptype::SingleHMS: case ptype::SingleDate:
+    case ptype::SingleTime: case ptype::Cardinal:
         return 4;
-    case 3: case 7: case 10: case 11:
+    case ptype::Double: case ptype::DoubleHMS: case ptype::DoubleHM: case ptype::DoubleMS:
         return 8;
     default:
         return 0;
@@ -163,28 +173,36 @@ int StepSize(int code, int count, const TParamTypeTable& table) {
 
 bool IsTimeParameter(int code, int slot) {
     return IsTechniqueCode(code) && slot >= 0 && slot < NB_PARAM_MAX && slot < NB_PARAM_GRID[code] &&
-           PARAM_KIND[code][slot] == 1;
+           PARAM_KIND[code][slot] == pkind::Time;
 }
 
 bool IsCyclingTechnique(int32_t code) {
-    return InList(code, {4, 5, 12, 19, 33, 37, 44, 119, 132});
+    using namespace expcode;
+    return InList(code, {GCPL, PCGA, GCPL2, GCPL3, GCPL4, GCPL5, SGCPL, GCPL6, GCPL7});
 }
 
 bool IsBatteryTechnique(int32_t code) {
-    return IsCyclingTechnique(code) || InList(code, {16, 35, 36, 102, 103, 104, 105});
+    using namespace expcode;
+    return IsCyclingTechnique(code) || InList(code, {APGC, CLD, CPW, GPI, PPI, RPI, PWPI});
 }
 
 bool IsImpedanceTechnique(int32_t code) {
-    return InList(code, {29, 30, 45, 46, 50, 60, 61, 62, 63, 64, 65, 84, 85, 87, 93, 128});
+    using namespace expcode;
+    return InList(code, {OldPEIS, OldGEIS, OldSPEIS, OldSGEIS, ZIR, PEIS, GEIS, SPEIS, SGEIS, STACKPEIS,
+                         STACKGEIS, PZIR, GZIR, PEISW, OldVASP, VASP});
 }
 
 bool IsCVTechnique(int32_t code) {
-    return InList(code, {6, 40, 51});
+    using namespace expcode;
+    return InList(code, {OldCV, SV, OldCVA});
 }
 
 bool IsOwnTechnique(int32_t code) {
-    return (code >= 54 && code <= 85) || InList(code, {88, 89, 90, 94, 106, 109, 113, 114, 133, 134}) ||
-           (code >= 96 && code <= 101) || (code >= 120 && code <= 126) || (code >= 128 && code <= 131);
+    using namespace expcode;
+    return (code >= CA && code <= GZIR) ||
+           InList(code, {TI, TO, TOS, MUX, LASV, MUXLOOP, DABS, ABSFLUO, UCVANALOG, SCC}) ||
+           (code >= CPLIMIT && code <= FLUO) || (code >= CVCA && code <= CASP) ||
+           (code >= VASP && code <= CPR);
 }
 
 bool CheckTechniqueDefinition(int code) {
@@ -204,17 +222,20 @@ bool CheckTechniqueDefinition(int code) {
         const uint8_t kind = PARAM_KIND[code][s];
         const uint8_t type = PARAM_TYPE[code][s];
         const std::string& title = PARAM_TITLE[code][s];
-        const bool badType = (IsCodeKind(kind) && type != 1) || (IsFloatKind(kind) && type != 2) ||
-                             (title.compare(0, 6, "unit I") == 0 && kind != 6) ||
-                             (title.compare(0, 6, "unit f") == 0 && kind != 7) ||
-                             (title == "I Range" && kind != 8) || (title == "Bandwidth" && kind != 9);
+        const bool badType = (IsCodeKind(kind) && type != ptype::Byte) ||
+                             (IsFloatKind(kind) && type != ptype::Single) ||
+                             (title.compare(0, 6, "unit I") == 0 && kind != pkind::CurrentUnit) ||
+                             (title.compare(0, 6, "unit f") == 0 && kind != pkind::FrequencyUnit) ||
+                             (title == "I Range" && kind != pkind::IRange) ||
+                             (title == "Bandwidth" && kind != pkind::Bandwidth);
         if (badType) {
             ShowRowMessage(Format("%s parameter %d (%s) invalid type (%d) !", name.c_str(), s, title.c_str(),
                                   static_cast<int>(type)));
             return false;
         }
-        const bool badPair = (kind == 29 && (s == grid - 1 || PARAM_KIND[code][s + 1] != 30)) ||
-                             (kind == 30 && (s == 0 || PARAM_KIND[code][s - 1] != 29));
+        const bool badPair =
+            (kind == pkind::ERangeMin && (s == grid - 1 || PARAM_KIND[code][s + 1] != pkind::ERangeMax)) ||
+            (kind == pkind::ERangeMax && (s == 0 || PARAM_KIND[code][s - 1] != pkind::ERangeMin));
         if (badPair) {
             ShowRowMessage(Format("%s parmeter %d (%s) error !", name.c_str(), s, title.c_str()));
             return false;
@@ -227,7 +248,7 @@ void CopyParamTypes(int code, TParamTypeTable& types, TParamTypeTable& fileTypes
     if (!IsTechniqueCode(code)) return;
     for (int s = 0; s < NB_PARAM_MAX; ++s) {
         fileTypes[code][s] = types[code][s];
-        if (types[code][s] == 3) types[code][s] = 2;
+        if (types[code][s] == ptype::Double) types[code][s] = ptype::Single;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "techniques/model/ExperimentFiles.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/Services.h"
 
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include "techniques/model/Technique.h"
 
 namespace lu::techniques {
+
+namespace expcode = catalogue::expcode;
 
 using foundation::LogException;
 
@@ -62,13 +65,13 @@ bool DataFileWriter(const std::string& fileName, TTechnique& technique, bool use
 
 bool RecordsNoFile(int32_t expCode) {
     switch (expCode) {
-    case 68:
-    case 83:
-    case 88:
-    case 89:
-    case 90:
-    case 94:
-    case 109:
+    case expcode::LOOP:
+    case expcode::MIR:
+    case expcode::TI:
+    case expcode::TO:
+    case expcode::TOS:
+    case expcode::MUX:
+    case expcode::MUXLOOP:
         return true;
     default:
         return false;
@@ -76,7 +79,7 @@ bool RecordsNoFile(int32_t expCode) {
 }
 
 bool IsCvLinearExpCode(int32_t expCode) {
-    return expCode == 124 || expCode == 133;
+    return expCode == expcode::CVANALOG || expCode == expcode::UCVANALOG;
 }
 
 TSaveFiles::TSaveFiles(ISaveFilesExperiment* experiment) : FExperiment(experiment) {}

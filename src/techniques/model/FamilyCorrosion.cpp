@@ -2,9 +2,12 @@
 // CPP, PDP) and the potentiostatic pitting (PSP). Each begins with a rest at open circuit (process 0);
 // the scans and holds that follow are process 1, with a second header (suffix "_2") of their own.
 #include "techniques/model/ConversionHelpers.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/TechniqueRecords.h"
 
 namespace lu::techniques {
+
+namespace techid = catalogue::techid;
 
 namespace {
 
@@ -18,11 +21,11 @@ template <class V> std::vector<V> Concat(std::initializer_list<std::vector<V>> p
 // The scan potentials of LP, GC, CPP and PDP, in kernel step order.
 std::vector<std::string> ScanPotentials(int32_t techID) {
     switch (techID) {
-    case 134:
+    case techid::LP:
         return {"Ei (V)", "EL (V)"};
-    case 135:
+    case techid::GC:
         return {"Ei (V)", "EL1 (V)", "EL2 (V)"};
-    case 136:
+    case techid::CPP:
         return {"Ei (V)", "EL (V)", "Ef (V)"};
     default:
         return {"Ei (V)", "EL (V)"};
@@ -48,7 +51,7 @@ void FirstHeaderRanges(TConvert& c) {
 
 void ConvertScan(TTechnique& t, int32_t techID) {
     TConvert c(t);
-    const bool cpp = techID == 136, pitting = techID == 136 || techID == 137;
+    const bool cpp = techID == techid::CPP, pitting = techID == techid::CPP || techID == techid::PDP;
     const std::vector<std::string> potentials = ScanPotentials(techID);
     const auto m = static_cast<int32_t>(potentials.size());
     c.Master.SetStepsNumber(m);
@@ -62,7 +65,7 @@ void ConvertScan(TTechnique& t, int32_t techID) {
     if (pitting) SetPitting(c);
     c.Set("Record_every_dEr", c.Value("dER (V)"));
     c.Set("Record_every_dTr", c.Value("dtR (s)"));
-    if (!pitting) c.Set("Scan_number", techID == 135 ? 1 : 0);
+    if (!pitting) c.Set("Scan_number", techID == techid::GC ? 1 : 0);
     if (cpp) {
         c.Set("Hold", c.Value("Hold EL") != 0);
         c.Set("Record_every_dT", c.Value("dt (s)"));

@@ -3,9 +3,12 @@
 // 133, the fast form, which records by time and turns a potential step into the time the scan takes to
 // cover it. A technique moves between the two with ChangeExpCode.
 #include "techniques/model/ConversionHelpers.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/TechniqueRecords.h"
 
 namespace lu::techniques {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -36,7 +39,7 @@ void PCToKernelParams_CVANALOG(TTechnique& t) {
     c.Set("Record_every_dT", c.Value("Checked dt") != 0 ? c.Value("dt (s)") : kNeverByTime);
     if (c.Value("Checked dE") == 0) {
         c.Set("Record_every_dE", kNeverByPotential);
-    } else if (t.FileParams->ExpCode() == 133) {
+    } else if (t.FileParams->ExpCode() == expcode::UCVANALOG) {
         // A scan that does not move keeps the time rule's interval.
         if (rate != 0) c.Set("Record_every_dT", c.Value("dE (V)") / rate);
         c.Set("Record_every_dE", kNeverByPotential);

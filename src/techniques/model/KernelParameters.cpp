@@ -1,4 +1,5 @@
 #include "techniques/model/KernelParameters.h"
+#include "ondlib_codes.h"
 #include "techniques/model/Services.h"
 
 #include <algorithm>
@@ -64,7 +65,9 @@ int32_t ConvertNumericIntoSingle(uint32_t raw, float& out) {
 }
 
 bool IsSeries4Model(int32_t m) {
-    return m == 12 || m == 16 || m == 20 || m == 21 || m == 23 || m == 24 || m == 27;
+    return m == ondlib::model::XLQ4 || m == ondlib::model::Tz16 || m == ondlib::model::Rk16 ||
+           m == ondlib::model::Tz14 || m == ondlib::model::Tz12 || m == ondlib::model::OptelL ||
+           m == ondlib::model::Tz15;
 }
 
 TKernelParameters::TKernelParameters(int32_t techID, ICapabilities* deviceComm)

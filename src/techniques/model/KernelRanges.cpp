@@ -6,11 +6,16 @@
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "foundation/CodeConverters.h"
+#include "foundation/ConnectionModes.h"
+#include "ondlib_codes.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/ModelGuards.h"
 
 namespace lu::techniques {
+
+namespace techid = catalogue::techid;
 
 using catalogue::VarToDouble;
 using datafiles::TAdvancedParams;
@@ -32,14 +37,14 @@ int64_t Nearest(double x) {
 
 bool IsGalvanostatic(int32_t techID) {
     switch (techID) {
-    case 102:
-    case 107:
-    case 114:
-    case 117:
-    case 125:
-    case 142:
-    case 155:
-    case 156:
+    case techid::CP:
+    case techid::GEIS:
+    case techid::SGEIS:
+    case techid::STACKGDYN:
+    case techid::GDYN:
+    case techid::GZIR:
+    case techid::CPLIMIT:
+    case techid::GDYNLIMIT:
         return true;
     default:
         return false;
@@ -70,41 +75,42 @@ void TKernelParameters::SetBaseTimeBase(float tb_s) {
 void TKernelParameters::SetERange(const H& header, int32_t code, const TTechniqueSettings& settings) {
     LoggedRaise(kClass, "SetERange", {code}, [&] {
         const auto& adv = settings.AdvParams;
-        if (code > 10 || code == 3 ||
-            (adv.U8(TAdvancedParams::oConnectionSet) != 0 && adv.U8(TAdvancedParams::oConnectionMode) == 2))
-            code = 2;
+        if (code > ondlib::erange::E0To5V || code == ondlib::erange::Auto ||
+            (adv.U8(TAdvancedParams::oConnectionSet) != 0 &&
+             adv.U8(TAdvancedParams::oConnectionMode) == foundation::connmode::HighVoltage))
+            code = ondlib::erange::E10V;
         double h = 0, dc1 = 0, dc2 = 0, v21 = 0;
         int32_t eRange = 0, g21 = 0;
         switch (code) {
-        case 0:
+        case ondlib::erange::E2_5V:
             h = 2.5;
             break;
-        case 1:
+        case ondlib::erange::E5V:
             h = 5;
             eRange = 1;
             break;
-        case 2:
+        case ondlib::erange::E10V:
             h = 10;
             eRange = 2;
             break;
-        case 5:
+        case ondlib::erange::E25mV:
             h = 0.05;
             g21 = 2;
             break;
-        case 6:
+        case ondlib::erange::E250mV:
             h = 0.25;
             g21 = 1;
             break;
-        case 9:
+        case ondlib::erange::E50V:
             h = 10;
             eRange = 2;
             break;
-        case 10:
+        case ondlib::erange::E0To5V:
             h = 2.5;
             dc1 = -2.5;
             v21 = 2.5;
             break;
-        case 4: {
+        case ondlib::erange::Custom: {
             const datafiles::TERangeDef& range = *settings.ERange;
             const int32_t model = DeviceCode();
             float halfSpan = 0, compliance = 0, midpoint = 0, offset = 0;
@@ -144,14 +150,15 @@ void TKernelParameters::SetIRange(const H& header, int32_t r) {
         if (!FDeviceComm || FDeviceComm->SelectedChannels().empty()) return;
         const bool series4 = IsSeries4Model(FDeviceComm->DeviceCode());
         int32_t iRange = r, ig = 0;
-        if (series4 && (r == 2 || r == 3)) {
+        if (series4 && (r == ondlib::irange::I10nA || r == ondlib::irange::I100nA)) {
             iRange = 4;
-            ig = r == 2 ? 2 : 1;
-            if (IsGalvanostatic(FTechID)) SetHeader(header, H::dyn, r == 2 ? 0.025 : 0.125);
-        } else if (r == 13) {
+            ig = r == ondlib::irange::I10nA ? 2 : 1;
+            if (IsGalvanostatic(FTechID))
+                SetHeader(header, H::dyn, r == ondlib::irange::I10nA ? 0.025 : 0.125);
+        } else if (r == ondlib::irange::I10pA) {
             iRange = 0;
             ig = 1;
-        } else if (r == 14) {
+        } else if (r == ondlib::irange::I1pA) {
             iRange = 0;
             ig = 2;
         }
@@ -169,7 +176,7 @@ void TKernelParameters::SetHardSettings(const H& header, const TTechniqueSetting
             const int32_t k = conn.FCodeToKCode(adv.U8(TAdvancedParams::oConnectionMode));
             SetHeader(header, H::ce, k);
             if (series4)
-                SetHeader(header, H::em, FTechID == 139 ? 1 : 0);
+                SetHeader(header, H::em, FTechID == techid::ZRA ? 1 : 0);
             else
                 SetHeader(header, H::em, k == 1 ? 3 : 0);
         } else {
@@ -267,7 +274,8 @@ void TKernelParameters::AdaptAndSetTimeBase(const H& header, bool mode) {
     LoggedRaise(kClass, "AdaptAndSetTimeBase", {mode}, [&] {
         double t = FBaseTimeBase;
         if (header[H::ib] >= 0 && HeaderNumber(header, H::ib, 0) == 1) t += 0.00001;
-        if (header[H::I_Range] >= 0 && HeaderNumber(header, H::I_Range, 0) == 12) t += 0.000005;
+        if (header[H::I_Range] >= 0 && HeaderNumber(header, H::I_Range, 0) == ondlib::irange::Auto)
+            t += 0.000005;
         if (mode) t += 0.000005;
         const auto xctr = static_cast<uint32_t>(static_cast<int32_t>(HeaderNumber(header, H::xctr, 0)));
         const int m = std::popcount(xctr & 0xE7u); // bits 0, 1, 2, 5, 6, 7

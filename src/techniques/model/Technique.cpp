@@ -5,11 +5,16 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
+#include "ondlib_codes.h"
 #include "techniques/catalogue/OwnTechniques.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/ModelGuards.h"
 
 namespace lu::techniques {
+
+namespace expcode = catalogue::expcode;
+namespace techid = catalogue::techid;
 
 using catalogue::VarToInt64;
 using foundation::Guarded;
@@ -79,7 +84,9 @@ bool TTechnique::ChangeExpCode(int32_t newExpCode) {
     return Guarded<bool>(kClass, "ChangeExpCode", {newExpCode}, false, [&] {
         const int32_t current = GetExpCode();
         if (newExpCode == current) return true;
-        if (!((current == 124 && newExpCode == 133) || (current == 133 && newExpCode == 124))) return false;
+        if (!((current == expcode::CVANALOG && newExpCode == expcode::UCVANALOG) ||
+              (current == expcode::UCVANALOG && newExpCode == expcode::CVANALOG)))
+            return false;
         int32_t techID = 0;
         if (!foundation::TechIDTable().GetTechID(static_cast<int16_t>(newExpCode), techID))
             throw EModelError("no technique id for the exp code");
@@ -117,7 +124,7 @@ bool TTechnique::GetParams(datafiles::TParamBlock& block) {
 void TTechnique::AssignTechSettings(datafiles::TTechniqueSettings& source) {
     GuardedVoid(kClass, "AssignTechSettings", {}, [&] {
         const int32_t code = GetExpCode();
-        source.CVLinear = (code == 124 || code == 133) ? 1 : 0;
+        source.CVLinear = (code == expcode::CVANALOG || code == expcode::UCVANALOG) ? 1 : 0;
         Settings->Assign(source);
     });
 }
@@ -160,7 +167,8 @@ void TTechnique::SetDeviceIRange(int32_t paramIndex) {
     GuardedVoid(kClass, "SetDeviceIRange", {paramIndex}, [&] {
         TChannelInfos infos{};
         if (!FirstChannelInfos(DeviceComm, infos)) return;
-        if (infos.AmpCode == 8) FileParams->SetValue(paramIndex, int32_t{11});
+        if (infos.AmpCode == ondlib::amp::Booster80A)
+            FileParams->SetValue(paramIndex, int32_t{ondlib::irange::Booster});
     });
 }
 
@@ -265,7 +273,7 @@ bool TTechnique::UpdateChannelsParameters(std::string& msg) {
     };
     return Guarded<bool>(kClass, "UpdateChannelsParameters", {}, false, refuse, [&] {
         const int32_t techID = GetTechID();
-        if (techID == 150) return true;
+        if (techID == techid::LOOP) return true;
         if (!KernelParams) throw EModelError("no kernel parameter set");
         std::vector<int32_t> channels;
         int32_t master = -1;
@@ -275,7 +283,7 @@ bool TTechnique::UpdateChannelsParameters(std::string& msg) {
         }
         const bool hasMaster = master >= 1 && master <= 16;
         const int32_t masterMask = hasMaster ? int32_t{1} << (master - 1) : 0;
-        int32_t allMask = (techID == 109 || techID == 119) ? 0 : masterMask;
+        int32_t allMask = (techID == techid::STACKPEIS || techID == techid::STACKGEIS) ? 0 : masterMask;
         for (int32_t c : channels)
             if (c >= 1 && c <= 16 && c != master) allMask |= int32_t{1} << (c - 1);
         return KernelParams->SetChannels(masterMask, allMask);

@@ -10,11 +10,15 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
+#include "ondlib_codes.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/ModelGuards.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::techniques {
+
+namespace expcode = catalogue::expcode;
 
 using catalogue::VarToDouble;
 using catalogue::VarToInt64;
@@ -97,7 +101,7 @@ bool TTechnique::TestI(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::stri
     return Guarded<bool>(kClass, "TestI", {p1, p2, p3, p4}, false, [&] {
         if (p3 == -1) return true;
         const auto range = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p3, 0)));
-        if (range == 12 || range == 11) return true;
+        if (range == ondlib::irange::Auto || range == ondlib::irange::Booster) return true;
         const double limit = foundation::IRangeCodes().GetValue(range);
         return TestRangeSteps(p1, p2, limit, 1.0, true, " must be lower than IRange", msg);
     });
@@ -292,32 +296,32 @@ bool TTechnique::TestTPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
         };
         std::string text;
         switch (TestExpCode()) {
-        case 70:
-        case 72:
-        case 73:
+        case expcode::DPV:
+        case expcode::NPV:
+        case expcode::RNPV:
             if (value(p1) - value(p2) <= 0) text = "ST must be superior to PW";
             break;
-        case 71:
+        case expcode::SWV:
             if (value(p1) == 0) text = "PW must be superior to 0";
             break;
-        case 74:
+        case expcode::DNPV:
             if (value(p1) - value(p2) - value(p3) <= 0) text = "ST must be superior to PPW + PW";
             break;
-        case 75:
+        case expcode::DPA:
             if (value(p1) - value(p2) - value(p3) <= 0) text = "P must be superior to PPW + PW";
             break;
-        case 100:
+        case expcode::ABS:
             if (seconds(p1, p2) < 0.0000999999) text = "Recording period must be superior or equal 100 us";
             break;
-        case 101:
-        case 114:
+        case expcode::FLUO:
+        case expcode::ABSFLUO:
             if (value(p2) > 100)
                 text = "PW must be < 100us ";
             else if (seconds(p1, p3) < 10 * value(p2) * 0.000001)
-                text = TestExpCode() == 101 ? "Recording period must be superior or equal 400 us"
-                                            : "Recording period must be superior to 400 us";
+                text = TestExpCode() == expcode::FLUO ? "Recording period must be superior or equal 400 us"
+                                                      : "Recording period must be superior to 400 us";
             break;
-        case 113:
+        case expcode::DABS:
             if (seconds(p1, p2) < 0.00007999992) text = "Recording period must be superior or equal 80 us";
             break;
         default:
@@ -334,19 +338,19 @@ bool TTechnique::TestEPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
         const double v = PCNumber(p1, 0);
         std::string text;
         switch (TestExpCode()) {
-        case 70:
-        case 71:
-        case 74:
+        case expcode::DPV:
+        case expcode::SWV:
+        case expcode::DNPV:
             if (v == 0) text = "SH must be different from 0";
             break;
-        case 72:
-        case 73:
+        case expcode::NPV:
+        case expcode::RNPV:
             if (v == 0) text = "PH must be different from 0";
             break;
-        case 75:
+        case expcode::DPA:
             if (v == 0) text = "PPH must be different from 0";
             break;
-        case 101:
+        case expcode::FLUO:
             if (v > 100) text = "PH must be inferior to 100 mA";
             break;
         default:

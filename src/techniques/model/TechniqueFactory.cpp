@@ -6,6 +6,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
 #include "techniques/catalogue/OwnTechniques.h"
+#include "techniques/catalogue/ParamCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/ConversionHelpers.h"
@@ -33,22 +34,22 @@ int32_t SlotOf(uint8_t expCode, const std::string& entry) {
 // A default in the form the slot's type keeps.
 TVariant DefaultValue(uint8_t expCode, int32_t slot, double v) {
     switch (catalogue::PARAM_TYPE[expCode][slot]) {
-    case 2:
-    case 3:
-    case 12:
-    case 13:
+    case catalogue::ptype::Single:
+    case catalogue::ptype::Double:
+    case catalogue::ptype::ControlSingle:
+    case catalogue::ptype::FixedSingle:
         return v;
-    case 20:
+    case catalogue::ptype::CheckBox:
         return v != 0;
-    case 1:
-    case 9:
-    case 16:
+    case catalogue::ptype::Byte:
+    case catalogue::ptype::Selection:
+    case catalogue::ptype::ModeByte:
         return static_cast<uint8_t>(v);
-    case 4:
+    case catalogue::ptype::Word:
         return static_cast<uint16_t>(v);
-    case 5:
+    case catalogue::ptype::SmallInt:
         return static_cast<int16_t>(v);
-    case 21:
+    case catalogue::ptype::Cardinal:
         return static_cast<uint32_t>(v);
     default:
         return static_cast<int32_t>(v);

@@ -1,12 +1,15 @@
 // The optical technique base: the reference guards of the optical techniques.
 #include "foundation/LuException.h"
 #include "foundation/LuUnitTexts.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/ModelGuards.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::techniques {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -17,7 +20,8 @@ constexpr double kLongestRecording_s = 50000;
 constexpr uint8_t kTime = 1;
 
 bool IsOptical(int32_t expCode) {
-    return expCode == 100 || expCode == 101 || expCode == 113 || expCode == 114;
+    return expCode == expcode::ABS || expCode == expcode::FLUO || expCode == expcode::DABS ||
+           expCode == expcode::ABSFLUO;
 }
 
 double Seconds(const catalogue::TFileParameters& params, int32_t value, int32_t unit) {
@@ -41,16 +45,16 @@ bool TTechniqueSv::TestRef(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::
         const bool first = PCNumber(p1, 0) < kSmallestReference;
         auto second = [&] { return p2 >= 0 && PCNumber(p2, 0) < kSmallestReference; };
         switch (TestExpCode()) {
-        case 100:
+        case expcode::ABS:
             if (first) msg = kReference;
             break;
-        case 101:
+        case expcode::FLUO:
             if (first) msg = kHighVoltage;
             break;
-        case 113:
+        case expcode::DABS:
             if (first || second()) msg = kReference;
             break;
-        case 114:
+        case expcode::ABSFLUO:
             if (first)
                 msg = kReference;
             else if (second())
@@ -73,7 +77,7 @@ bool TTechniqueSv::TestBlnkTimeTech(int32_t p1, int32_t p2, int32_t p3, int32_t 
         const float trtRef = static_cast<float>(Seconds(*RefParams, p1, p2));
         if (trt <= trtRef) return true;
         msg =
-            (code == 100 || code == 113)
+            (code == expcode::ABS || code == expcode::DABS)
                 ? "Total Recording time (TRT) can only be inferior or equal to TRT set when doing Reference. "
                   "If "
                   "you want to increase TRT please repeat Reference using this new TRT "

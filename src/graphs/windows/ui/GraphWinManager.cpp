@@ -21,8 +21,11 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::graphs {
+
+namespace expcode = catalogue::expcode;
 
 namespace {
 
@@ -395,7 +398,7 @@ void FillByRepresentations(TTeeGraphWin* window, const TFilesToDisplay& files, i
                 break;
             }
             g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
-            if (f.FileRecord.ExpCode == 50) {
+            if (f.FileRecord.ExpCode == expcode::ZIR) {
                 TTraceLineStyle line = added->GetLineStyle();
                 line.DrawPoints = 1;
                 added->SetLineStyle(line);
