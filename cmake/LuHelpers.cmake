@@ -22,6 +22,23 @@ function(lu_test_debug_info target)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
 endfunction()
 
+# lu_unity_build(<target> <batch size>)
+# The target compiles its sources in batches of that many, each batch one translation unit (CMake's unity
+# build), when LU_UNITY_BUILD is on: the test programs spent most of their compile time parsing the same
+# headers again in each of their many small sources. The sources of one target then share one scope:
+# helpers of their own live in an anonymous namespace under names that differ between the files.
+# A source with its own compile definitions (set_source_files_properties) compiles alone.
+function(lu_unity_build target batch)
+    if(LU_UNITY_BUILD)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${batch})
+        # GCC reports a class deriving from one in an anonymous namespace (a test fixture) only outside
+        # the main file, taking it for a header; in a batch every source is included, so the sources
+        # keep the check they have when each compiles alone.
+        target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endif()
+endfunction()
+
 # lu_add_test(<target> SOURCES ... [DEPS ...] [PCH <kind>])
 # One GoogleTest executable per library, registered with CTest as one test, run offscreen. PCH: the shared
 # precompiled header, tests unless told (charttests for the tests that draw charts).
@@ -36,6 +53,7 @@ function(lu_add_test target)
     add_executable(${target} ${ARG_SOURCES})
     lu_use_pch(${target} ${ARG_PCH})
     lu_test_debug_info(${target})
+    lu_unity_build(${target} ${LU_TEST_UNITY_BATCH})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} lu_testsupport GTest::gtest GTest::gmock)
