@@ -18,7 +18,7 @@
 namespace lu::oem::test {
 namespace {
 
-struct TRow {
+struct TPadRow {
     int32_t TechIndex = 0;
     int32_t Process = 0;
     int32_t Pad = 0;
@@ -101,8 +101,8 @@ protected:
     }
 
     // Advances the clock by `seconds` and reads every block the channel has; with `toEnd`, until it stops.
-    std::vector<TRow> Read(uint8_t ch, double seconds, bool toEnd = true) {
-        std::vector<TRow> rows;
+    std::vector<TPadRow> Read(uint8_t ch, double seconds, bool toEnd = true) {
+        std::vector<TPadRow> rows;
         EXPECT_EQ(L.SimCtl_AdvanceClock(seconds), 0);
         uint32_t buf[1000];
         for (int guard = 0; guard < 100000; ++guard) {
@@ -114,7 +114,7 @@ protected:
                     Specs[ch].at(static_cast<size_t>(info.TechniqueIndex)).FindProcess(info.ProcessIndex);
                 EXPECT_TRUE(p && static_cast<int32_t>(p->Columns.size()) == info.NbCols);
                 if (!p) break;
-                TRow row;
+                TPadRow row;
                 row.TechIndex = info.TechniqueIndex;
                 row.Process = info.ProcessIndex;
                 row.Pad = info.MUXPad;
@@ -173,10 +173,10 @@ TEST_F(OndlibSecondFamilies, ScansLeaveTheirStepWhereTheLimitsHold) {
         // The scan turned where the current passed 40 uA: 0.1 + 40e-6 * 10150 V, within a recording step.
         EXPECT_NEAR(top, 0.1 + 40e-6 * 10150, 0.012);
         const auto turn =
-            std::find_if(rows.begin(), rows.end(), [&](const TRow& r) { return r.Values.at(19) == top; });
+            std::find_if(rows.begin(), rows.end(), [&](const TPadRow& r) { return r.Values.at(19) == top; });
         EXPECT_GT(turn->Values.at(11), 39e-6);
         const bool ocvRan =
-            std::any_of(rows.begin(), rows.end(), [](const TRow& r) { return r.TechIndex == 1; });
+            std::any_of(rows.begin(), rows.end(), [](const TPadRow& r) { return r.TechIndex == 1; });
         if (exit == 0) {
             EXPECT_TRUE(ocvRan);
             // Back down to 0 V in step 2.
@@ -262,7 +262,7 @@ TEST_F(OndlibSecondFamilies, ZeroResistanceAmmeterMeasuresTheCoupleThroughTheCel
     EXPECT_GE(coupled, 20u);
     // After the double layer has charged (Ru Cdl and Rct Cdl are 1 ms and 0.1 s): the couple's current
     // (-0.5 V - 0.1 V) / (Ru + Rct + Rce), and the charge grows with it.
-    const TRow& last = rows.back();
+    const TPadRow& last = rows.back();
     EXPECT_NEAR(last.Values.at(11) / (-0.6 / 10150.0), 1.0, 0.02);
     EXPECT_NEAR(last.Time, 3.0, 1e-3);
     EXPECT_LT(last.Values.at(13), -0.6 / 10150.0 * 1.5);
@@ -282,7 +282,7 @@ TEST_F(OndlibSecondFamilies, OhmicDropDeterminationCompensatesItsFractionOfTheRe
     Load(0, {{"pzir.vqc", p}});
     Start({0});
     const auto rows = Read(0, 1.0);
-    ASSERT_EQ(std::count_if(rows.begin(), rows.end(), [](const TRow& r) { return r.Process == 1; }), 1);
+    ASSERT_EQ(std::count_if(rows.begin(), rows.end(), [](const TPadRow& r) { return r.Process == 1; }), 1);
     const std::complex<double> z = 100.0 + 1.0 / (1.0 / 1e4 + std::complex<double>(0, 2 * M_PI * 1e5 * 1e-5));
     TCurrentValues cv{};
     ASSERT_EQ(L.Vr_GetCurrentValues(Id, 0, &cv), 0);
@@ -363,7 +363,7 @@ TEST_F(OndlibSecondFamilies, VariableAmplitudeGivesOneLinePerAmplitude) {
     Load(0, {{"vasp.vqc", p}});
     Start({0});
     const auto rows = Read(0, 2.0);
-    std::vector<const TRow*> lines;
+    std::vector<const TPadRow*> lines;
     for (const auto& r : rows)
         if (r.Process == 1) lines.push_back(&r);
     ASSERT_EQ(lines.size(), 3u);

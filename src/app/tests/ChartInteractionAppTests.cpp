@@ -42,7 +42,7 @@ namespace {
 using lu::test::PumpUntil;
 using lu::test::TOneSaveAnswer;
 
-constexpr int32_t kCv = 103;
+constexpr int32_t kCvTechnique = 103;
 
 class ChartInteractionApp : public AppTest {
 protected:
@@ -57,7 +57,7 @@ protected:
         if (HasFatalFailure()) return {};
         browser.ForceSelection(4);
         EXPECT_TRUE(browser.RemoveTechniques());
-        const bool added = AddTechniqueFromTree(kCv);
+        const bool added = AddTechniqueFromTree(kCvTechnique);
         EXPECT_TRUE(added);
         if (!added) return {};
         browser.ForceSelection(5);
@@ -210,7 +210,7 @@ TEST_F(ChartInteractionApp, AxisLabelsOriginLinesDrawingsAndTheGraphOfEachExperi
     experiments::TfMainForm& main = ShowMainWindow();
     experiments::TBrowser& browser = *main.Browser();
     // The first experiment with a CV: its technique shows beside the graph.
-    ASSERT_TRUE(AddTechniqueFromTree(kCv));
+    ASSERT_TRUE(AddTechniqueFromTree(kCvTechnique));
     browser.ForceSelection(5);
     std::filesystem::create_directories(Tmp.Root() + "data");
     const std::string file = Tmp.Root() + "data/cell.kxr";

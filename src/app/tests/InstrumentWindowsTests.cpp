@@ -30,9 +30,9 @@ namespace {
 
 using lu::test::SimCtl;
 
-class TOneSaveAnswer : public experiments::ISaveFileChooser {
+class TFixedSavePath : public experiments::ISaveFileChooser {
 public:
-    explicit TOneSaveAnswer(std::string path) : Path(std::move(path)) {}
+    explicit TFixedSavePath(std::string path) : Path(std::move(path)) {}
     std::optional<std::string> ChooseSaveFile(const experiments::TSaveFileRequest&) override { return Path; }
     std::string Path;
 };
@@ -103,7 +103,7 @@ TEST_F(InstrumentWindows, TheCurrentValuesShowALiveRunAndItsOverload) {
     ASSERT_TRUE(browser->RemoveTechniques());
     ASSERT_TRUE(AddTechniqueFromTree(101));
     browser->ForceSelection(5);
-    TOneSaveAnswer save(Tmp.Root() + "data/ca.kxr");
+    TFixedSavePath save(Tmp.Root() + "data/ca.kxr");
     std::filesystem::create_directories(Tmp.Root() + "data");
     experiments::ExperimentsServices().SaveFileChooser.Bind(&save);
     Find<QPushButton>(&form, "sbtnRun")->click();

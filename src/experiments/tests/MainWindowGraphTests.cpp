@@ -83,7 +83,7 @@ public:
 
 constexpr int32_t kCyclicVoltammetry = 103; // "CV"
 
-template <class T> T* Find(QWidget* root, const char* name) {
+template <class T> T* FindWidget(QWidget* root, const char* name) {
     T* w = root->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;
@@ -166,11 +166,11 @@ protected:
     static void ConnectFirstChannel(TBrowser& browser) {
         auto* pane = browser.DeviceSelPane();
         browser.ForceSelection(2);
-        Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
-        Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
-        Find<QPushButton>(pane, "btnConnect")->click();
+        FindWidget<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
+        FindWidget<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
+        FindWidget<QPushButton>(pane, "btnConnect")->click();
         ASSERT_TRUE(browser.GetCurExperiment()->DeviceComm().IsConnected());
-        auto* channels = Find<QListWidget>(pane, "lstChannels");
+        auto* channels = FindWidget<QListWidget>(pane, "lstChannels");
         ASSERT_GT(channels->count(), 0);
         channels->item(0)->setCheckState(Qt::Checked);
     }
@@ -233,7 +233,7 @@ TEST_F(MainWindowGraphTest, ACvRunGrowsInTheChannelGraphAndItsRawFileOpensAfterw
     cv->setSelected(true);
     browser->TechSelPane()->AddFromTechID();
     browser->ForceSelection(5);
-    auto* run = Find<QPushButton>(&form, "sbtnRun");
+    auto* run = FindWidget<QPushButton>(&form, "sbtnRun");
     ASSERT_TRUE(run->isEnabled());
     std::filesystem::create_directories(Tmp.Root() + "data");
     TOneSaveAnswer save(Tmp.Root() + "data/cv.kxr");
@@ -323,15 +323,15 @@ TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
     ASSERT_FALSE(HasFatalFailure());
     browser->ForceSelection(5); // the OCV of the new experiment
     auto* duration =
-        Find<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
+        FindWidget<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
     ASSERT_NE(duration, nullptr);
     TypeDuration(*duration, "min", "10");
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(duration->GetTimeUnit(), 2);
     EXPECT_DOUBLE_EQ(duration->GetValue(), 10.0);
     EXPECT_EQ(ControlsOf(form), kStopped);
-    auto* run = Find<QPushButton>(&form, "sbtnRun");
-    auto* stop = Find<QPushButton>(&form, "sbtnStop");
+    auto* run = FindWidget<QPushButton>(&form, "sbtnRun");
+    auto* stop = FindWidget<QPushButton>(&form, "sbtnStop");
     std::filesystem::create_directories(Tmp.Root() + "data");
     TExperiment* e = browser->GetCurExperiment();
 
@@ -369,7 +369,7 @@ TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
         << ::testing::PrintToString(ControlsOf(form));
     EXPECT_EQ(ControlsOf(form), kStopped);
     // The form shown again is the technique's, as the user left it.
-    duration = Find<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
+    duration = FindWidget<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
     ASSERT_NE(duration, nullptr);
     EXPECT_EQ(duration->GetTimeUnit(), 2);
     EXPECT_DOUBLE_EQ(duration->GetValue(), 10.0);
@@ -407,7 +407,7 @@ TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
     EXPECT_EQ(chooser.Requests[1].InitialDir, Tmp.Root() + "data/");
     EXPECT_EQ(chooser.Requests[1].FilterIndex, 2);
     // Outside debug mode the batch button is not shown.
-    EXPECT_FALSE(Find<QToolButton>(&form, "btnRunBatch")->isVisible());
+    EXPECT_FALSE(FindWidget<QToolButton>(&form, "btnRunBatch")->isVisible());
     EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
     datafiles::ResetOpenDataFileDialog();
 }
@@ -421,7 +421,7 @@ TEST_F(MainWindowGraphTest, TheBatchButtonShowsInDebugModeOnly) {
         TfMainForm form;
         form.show();
         Pump(50);
-        EXPECT_TRUE(Find<QToolButton>(&form, "btnRunBatch")->isVisible());
+        EXPECT_TRUE(FindWidget<QToolButton>(&form, "btnRunBatch")->isVisible());
         Services.CloseGraphWindow();
     }
     platform::SetCommandLine(0, nullptr);

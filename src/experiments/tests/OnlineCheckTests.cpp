@@ -108,8 +108,8 @@ protected:
         SetWebServerAddresses("http://127.0.0.1:" + std::to_string(port), "");
     }
 
-    test::TTempProgramFolder Folder;
-    test::TScriptedMessageBoxes Boxes;
+    lu::test::TTempProgramFolder Folder;
+    lu::test::TScriptedMessageBoxes Boxes;
     TLocalWebServer Server;
     TRecordingWindows Windows;
     TInternetManager Manager;

@@ -22,7 +22,7 @@ struct TRawFile {
 };
 
 // Time (4), Ewe (6) and, when recorded, control/V (19) of every point of a raw file.
-TRawFile ReadRaw(const std::string& name) {
+TRawFile ReadRawFile(const std::string& name) {
     TRawFile c;
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
@@ -81,7 +81,7 @@ protected:
         for (const auto& channel : e.SaveFiles().Channels())
             for (const auto& file : channel.Files) {
                 ASSERT_TRUE(std::filesystem::exists(file.FileName)) << file.FileName;
-                EXPECT_TRUE(ReadRaw(file.FileName).Times.empty()) << file.FileName;
+                EXPECT_TRUE(ReadRawFile(file.FileName).Times.empty()) << file.FileName;
             }
         instruments::TDeviceSynchroList synchro;
         synchro.AddDevice(e.DeviceComm());
@@ -134,8 +134,8 @@ TEST_F(RealThreadRun, OcvThenCvOnTwoChannelsIsRecordedToItsEndByThePollingThread
     for (const auto& channel : channels) {
         SCOPED_TRACE(channel.ChannelNo);
         ASSERT_EQ(channel.Files.size(), 2u);
-        const TRawFile ocv = ReadRaw(channel.Files[0].FileName);
-        const TRawFile cv = ReadRaw(channel.Files[1].FileName);
+        const TRawFile ocv = ReadRawFile(channel.Files[0].FileName);
+        const TRawFile cv = ReadRawFile(channel.Files[1].FileName);
         EXPECT_EQ(ocv.Vars, (std::vector<uint16_t>{1, 4, 6, 9}));
         EXPECT_EQ(cv.Vars, (std::vector<uint16_t>{1, 4, 19, 6, 11, 24}));
         // OCV: one second, a point every 10 ms, none missing or repeated.
@@ -189,8 +189,8 @@ TEST_F(RealThreadRun, StopEndsTheRecordingOfThePollingThreadWithThePointsSoFar) 
     EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{"Cannot update technique : no experiment running !"});
     for (const auto& channel : e.SaveFiles().Channels()) {
         SCOPED_TRACE(channel.ChannelNo);
-        const TRawFile ocv = ReadRaw(channel.Files[0].FileName);
-        const TRawFile cv = ReadRaw(channel.Files[1].FileName);
+        const TRawFile ocv = ReadRawFile(channel.Files[0].FileName);
+        const TRawFile cv = ReadRawFile(channel.Files[1].FileName);
         ASSERT_GE(ocv.Times.size(), 100u);
         ASSERT_FALSE(cv.Times.empty());
         for (size_t k = 1; k < cv.Times.size(); ++k)
@@ -234,7 +234,7 @@ TEST_F(RealThreadRun, AStopDoesNotCutShortTheCompletionOfTheNextStackRun) {
     EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
     const auto& channels = e.SaveFiles().Channels();
     ASSERT_EQ(channels.size(), 2u);
-    const TRawFile element = ReadRaw(channels[1].Files[0].FileName);
+    const TRawFile element = ReadRawFile(channels[1].Files[0].FileName);
     ASSERT_GT(element.Times.size(), 2u);
     const TStackProgress* progress = e.StackProgress(1, 0);
     ASSERT_NE(progress, nullptr);

@@ -12,7 +12,7 @@ using namespace lu::graphs;
 
 namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kNaNValue = std::numeric_limits<double>::quiet_NaN();
 
 // Appends a block as the file reading does: written into the grown arrays, then counted from the
 // scans of its values when it holds no NaN (else from the values themselves).
@@ -32,7 +32,7 @@ TEST(TraceSeries, PointsCountedOnAppendMatchALaterCount) {
     const std::vector<double> x1{1, 2, 3, 4, 5, 6}, y1{0.5, -1, 2, 7, 3, 1};
     const std::vector<double> x2{6, 8, 9, 10, 11}, y2{2, 2, -4, 0, 9};
     const std::vector<double> back{7, 12, 13, 14, 15}; // goes back below the last x of x2
-    const std::vector<double> withNaN{16, kNaN, 18, 19, 20};
+    const std::vector<double> withNaN{16, kNaNValue, 18, 19, 20};
     struct TCase {
         const char* Name;
         std::vector<std::vector<double>> Xs;

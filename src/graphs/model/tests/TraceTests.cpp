@@ -24,7 +24,7 @@ using namespace lu::graphs;
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kNaNTrace = std::numeric_limits<double>::quiet_NaN();
 
 class TraceTest : public ::testing::Test {
 protected:
@@ -208,7 +208,7 @@ TEST_F(TraceTest, TruncatedLastPointAndMaximumTime) {
 TEST_F(TraceTest, IndexMapsAroundSkippedAndHiddenPoints) {
     lu::test::TScriptedMessageBoxes boxes;
     test::TFixtureFile f = Ramp(6);
-    f.Points[2][1] = kNaN; // Ewe undefined: no trace point
+    f.Points[2][1] = kNaNTrace; // Ewe undefined: no trace point
     TTrace* t = Open(Write(f), 4, 6);
     ASSERT_TRUE(t->Rebuild(false));
     EXPECT_EQ(t->SkippedPoints, std::vector<int32_t>{2});
@@ -401,8 +401,8 @@ TEST_F(UnitsTest, MissingAreaAsksForTheSurface) {
 // Both give the same points, skipped points and extremes, across block boundaries and a cut last point.
 TEST_F(TraceTest, BlockReadingGivesThePointsOfPointByPointReading) {
     test::TFixtureFile f = Ramp(70000);
-    f.Points[3][1] = kNaN;     // Ewe undefined: skipped
-    f.Points[65536][1] = kNaN; // the first point of the second block
+    f.Points[3][1] = kNaNTrace;     // Ewe undefined: skipped
+    f.Points[65536][1] = kNaNTrace; // the first point of the second block
     f.CutBytes = 5;
     const std::string path = Write(f);
     TTrace* blocks = Open(path, 6, 8);

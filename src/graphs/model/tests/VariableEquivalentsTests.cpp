@@ -28,14 +28,14 @@ protected:
 
 TEST_F(VariableEquivalentsTest, GroupsOfEquivalentVariables) {
     TVarEquivGroup group;
-    int slots = 0;
-    ASSERT_TRUE(GetVarEquivGroup(11, group, slots));
-    EXPECT_EQ(slots, 6);
+    int slotCount = 0;
+    ASSERT_TRUE(GetVarEquivGroup(11, group, slotCount));
+    EXPECT_EQ(slotCount, 6);
     EXPECT_EQ(group, (TVarEquivGroup{8, 11, 76, 104, 0, 0}));
-    EXPECT_FALSE(GetVarEquivGroup(4, group, slots)); // time has no equivalents
-    EXPECT_EQ(slots, 0);
+    EXPECT_FALSE(GetVarEquivGroup(4, group, slotCount)); // time has no equivalents
+    EXPECT_EQ(slotCount, 0);
     EXPECT_EQ(group, (TVarEquivGroup{}));
-    EXPECT_FALSE(GetVarEquivGroup(0, group, slots));
+    EXPECT_FALSE(GetVarEquivGroup(0, group, slotCount));
 }
 
 TEST_F(VariableEquivalentsTest, StoredEquivalentsStandInForTheVariable) {
