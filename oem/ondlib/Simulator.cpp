@@ -2,6 +2,7 @@
 
 #include "../common/VqcFile.h"
 #include "../include/ondlib_codes.h"
+#include "DataColumns.h"
 
 #include <algorithm>
 #include <cctype>
@@ -298,100 +299,100 @@ void TChannel::Emit(int32_t process, TPoint p) {
     for (const int32_t id : columns) {
         uint32_t w = 0;
         switch (id) {
-        case 0:
+        case col::None:
             w = 0;
             break;
-        case 158:
+        case col::TLow:
             w = static_cast<uint32_t>(counter & 0xFFFFFFFFu);
             break;
-        case 159:
+        case col::THigh:
             w = static_cast<uint32_t>(counter >> 32);
             break;
-        case 24:
+        case col::CycleNumber:
             w = static_cast<uint32_t>(p.Cycle);
             break;
-        case 131:
+        case col::Ns:
             w = static_cast<uint32_t>(p.Ns);
             break;
-        case 208:
+        case col::ShotNumber:
             w = 0;
             break;
-        case 1:
+        case col::Mode:
             w = Control_ == EControl::Current ? 1u : 0u;
             break;
-        case 39:
+        case col::IRange:
             w = static_cast<uint32_t>(irange);
             break;
-        case 4:
+        case col::Time_s:
             w = f(T_);
             break;
-        case 6:
-        case 103:
-        case 117:
+        case col::Ewe_V:
+        case col::Estack_V:
+        case col::E21_V:
             w = f(ewe);
             break;
-        case 8:
-        case 104:
+        case col::I_mA:
+        case col::Istack_A:
             w = f(i);
             break;
-        case 9:
+        case col::Ece_V:
             w = f(ece);
             break;
-        case 11:
+        case col::MeanI_mA:
             w = f(p.MeanI);
             break;
-        case 13:
+        case col::QMinusQo_mAh:
             w = f(Charge_);
             break;
-        case 5:
+        case col::Control_VmA:
             w = f(p.Control);
             break;
-        case 19:
+        case col::Control_V:
             w = f(Control_ == EControl::Potential ? p.Control : ewe);
             break;
-        case 20:
+        case col::Control_mA:
             w = f(Control_ == EControl::Current ? p.Control : i);
             break;
-        case 32:
+        case col::Freq_Hz:
             w = f(p.Freq);
             LastFreq_ = p.Freq;
             break;
-        case 33:
-        case 105:
-        case 163:
+        case col::AbsEwe_V:
+        case col::AbsE21_V:
+        case col::AbsEstack_V:
             w = f(p.AbsEwe);
             break;
-        case 34:
-        case 164:
+        case col::AbsI_A:
+        case col::AbsIstack_A:
             w = f(p.AbsI);
             break;
-        case 35:
-        case 165:
+        case col::PhaseZ_deg:
+        case col::PhaseEstack:
             w = f(p.Phase);
             break;
-        case 96:
+        case col::AbsEce_V:
             w = f(p.AbsEce);
             break;
-        case 97:
+        case col::AbsIce_A:
             w = f(p.AbsIce);
             break;
-        case 98:
+        case col::PhaseZce_deg:
             w = f(p.PhaseCe);
             break;
-        case 167:
+        case col::PhaseI_rad:
             w = f(0.0);
             break;
-        case 436:
+        case col::EceDc_V:
             w = f(ece);
             break;
-        case 180:
+        case col::Fluorescence_pc:
             w = f(0.5);
             break;
-        case 192:
-        case 194:
+        case col::Absorbance_AU:
+        case col::Absorbance2_AU:
             w = f(0.1);
             break;
-        case 193:
+        case col::HV_V:
             w = f(600.0);
             break;
         default:

@@ -454,20 +454,20 @@ void FillStackLayout(TTeeGraphWin* window, const TFilesToDisplay& files) {
         int p = -1;
         bool equalScale = false;
         switch (f.FileRecord.ExpCode) {
-        case 66:
-        case 67:
+        case expcode::STACKPDYN:
+        case expcode::STACKGDYN:
             p = f.Master ? 0 : 1;
             axes = f.Master ? decltype(axes){{4, 103}} : decltype(axes){{4, 117}, {4, 118}};
             break;
-        case 64:
-        case 65:
+        case expcode::STACKPEIS:
+        case expcode::STACKGEIS:
             p = f.Master ? 2 : 3;
             axes = f.Master ? decltype(axes){{37, 38}} : decltype(axes){{110, 111}, {114, 115}};
             equalScale = true;
             break;
-        case 120:
-        case 121:
-        case 122:
+        case expcode::CVCA:
+        case expcode::CPCA:
+        case expcode::CACA:
             p = f.Master ? 0 : 1;
             axes = {{4, 6}};
             break;
