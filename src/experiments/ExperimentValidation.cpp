@@ -13,6 +13,7 @@
 #include "instruments/CapabilityRules.h"
 #include "techniques/catalogue/FileParameters.h"
 #include "techniques/catalogue/TechniqueCodes.h"
+#include "techniques/model/ExperimentFiles.h"
 
 namespace lu::experiments {
 
@@ -36,20 +37,7 @@ bool IsEISCode(int32_t code) {
     return (code >= expcode::PEIS && code <= expcode::STACKGEIS) || code == expcode::PZIR ||
            code == expcode::GZIR || code == expcode::VASP;
 }
-bool IsRecordingCode(int32_t code) {
-    switch (code) {
-    case expcode::LOOP:
-    case expcode::MIR:
-    case expcode::TI:
-    case expcode::TO:
-    case expcode::TOS:
-    case expcode::MUX:
-    case expcode::MUXLOOP:
-        return false;
-    default:
-        return true;
-    }
-}
+bool IsRecordingCode(int32_t code) { return !techniques::RecordsNoFile(code); }
 
 int32_t ParamInt(const TTechnique& t, int32_t index, int32_t step = 0) {
     return static_cast<int32_t>(catalogue::VarToInt64(t.FileParams->GetValue(index, step)));

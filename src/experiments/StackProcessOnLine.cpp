@@ -104,6 +104,16 @@ struct TPass {
     int32_t Budget = 0;
 
     bool Spent() const { return Now() - Start >= Budget; }
+    // The pass's files, point counts and progress indexes, by the names the processings use.
+    struct TView {
+        datafiles::TKXRfile& m;
+        datafiles::TKXRfile& s;
+        int32_t S;
+        int32_t M;
+        int32_t& i;
+        int32_t& j;
+    };
+    TView View() { return {*Pair.Master, *Pair.Slave, S, M, *I, *J}; }
 };
 
 enum class EPassStart { NoFiles, Complete, Ready };
@@ -134,6 +144,26 @@ template <class F> bool RunLogged(const char* routine, F&& body) {
         LogFailure(routine, "unexpected error !");
         return false;
     }
+}
+
+// Runs one processing pass under RunLogged: an entry without files gives false, a pass with nothing left
+// to do is done at once, else the body runs with the ready pass.
+template <class F>
+bool RunPass(const char* routine, TExperiment& e, int32_t budget_ms, int32_t slaveIdx, int32_t techIdx,
+             int32_t masterIdx, bool scan, bool& done, F&& body) {
+    return RunLogged(routine, [&] {
+        TPass pass;
+        switch (BeginPass(e, budget_ms, slaveIdx, techIdx, masterIdx, scan, pass)) {
+        case EPassStart::NoFiles:
+            return false;
+        case EPassStart::Complete:
+            done = true;
+            return true;
+        case EPassStart::Ready:
+            break;
+        }
+        return body(pass);
+    });
 }
 
 } // namespace
@@ -206,30 +236,14 @@ bool TStackProcessOnLine::ProcessFilesOnLine(int32_t budget_ms, bool& done) {
 
 bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx,
                                            int32_t masterIdx) {
-    return RunLogged("ProcessStackSCAN", [&] {
-        TPass pass;
-        switch (BeginPass(Experiment, budget_ms, slaveIdx, techIdx, masterIdx, true, pass)) {
-        case EPassStart::NoFiles:
-            return false;
-        case EPassStart::Complete:
-            done = true;
-            return true;
-        case EPassStart::Ready:
-            break;
-        }
-        auto& m = *pass.Pair.Master;
-        auto& s = *pass.Pair.Slave;
-        const int32_t S = pass.S;
-        const int32_t M = pass.M;
-        int32_t& i = *pass.I;
-        int32_t& j = *pass.J;
-        const auto spent = [&] { return pass.Spent(); };
+    return RunPass("ProcessStackSCAN", Experiment, budget_ms, slaveIdx, techIdx, masterIdx, true, done, [&](TPass& pass) {
+        auto [m, s, S, M, i, j] = pass.View();
         bool found = false;
         do {
             double ts = 0;
             if (!s.GetTime(i, ts)) Raise(seGetData);
             found = false;
-            while (j <= M - 2 && !found && !spent()) {
+            while (j <= M - 2 && !found && !pass.Spent()) {
                 double t0 = 0, t1 = 0;
                 if (!m.GetTime(j, t0) || !m.GetTime(j + 1, t1)) Raise(seGetData);
                 if (ts < t0 || (t0 <= ts && ts < t1)) {
@@ -251,7 +265,7 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
                 for (; i < S; ++i)
                     if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
             }
-        } while (i < S && found && !spent());
+        } while (i < S && found && !pass.Spent());
         done = !(i < S && found);
         return true;
     });
@@ -259,24 +273,8 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
 
 bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx,
                                           int32_t masterIdx) {
-    return RunLogged("ProcessStackEIS", [&] {
-        TPass pass;
-        switch (BeginPass(Experiment, budget_ms, slaveIdx, techIdx, masterIdx, false, pass)) {
-        case EPassStart::NoFiles:
-            return false;
-        case EPassStart::Complete:
-            done = true;
-            return true;
-        case EPassStart::Ready:
-            break;
-        }
-        auto& m = *pass.Pair.Master;
-        auto& s = *pass.Pair.Slave;
-        const int32_t S = pass.S;
-        const int32_t M = pass.M;
-        int32_t& i = *pass.I;
-        int32_t& j = *pass.J;
-        const auto spent = [&] { return pass.Spent(); };
+    return RunPass("ProcessStackEIS", Experiment, budget_ms, slaveIdx, techIdx, masterIdx, false, done, [&](TPass& pass) {
+        auto [m, s, S, M, i, j] = pass.View();
         const auto getData = [&](bool ok) {
             if (!ok) Raise(seGetData);
         };
@@ -290,7 +288,7 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
             getData(s.GetTime(i, ts) && s.GetFreq(i, fs));
             found = false;
             if (fs == 0) {
-                while (j <= M - 2 && !found && !spent()) {
+                while (j <= M - 2 && !found && !pass.Spent()) {
                     double t0 = 0, t1 = 0;
                     float f0 = 0;
                     getData(m.GetTime(j, t0) && m.GetTime(j + 1, t1) && m.GetFreq(j, f0));
@@ -313,7 +311,7 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
                     }
                 }
             } else {
-                while (j < M && !found && !spent()) {
+                while (j < M && !found && !pass.Spent()) {
                     float fm = 0;
                     getData(m.GetFreq(j, fm));
                     if (std::fabs(fs - fm) >= 1.5e-45f) {
@@ -348,7 +346,7 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
                 for (; i < S; ++i)
                     put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
             }
-        } while (i < S && found && !spent());
+        } while (i < S && found && !pass.Spent());
         done = !(i < S && found);
         return true;
     });
