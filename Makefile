@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean
+.PHONY: run test build deps configure clean format check-format
 
 deps:
 	@bash scripts/install-deps
@@ -21,3 +21,9 @@ test: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+format: deps
+	@bash scripts/check-format --fix
+
+check-format: deps
+	@bash scripts/check-format
