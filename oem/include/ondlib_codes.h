@@ -129,6 +129,13 @@ inline constexpr int32_t Product = 1;
 inline constexpr int32_t Calibration = 10;
 } // namespace firmware
 
+// TChannelInfos::BoardVersion: the channel boards of the Tz models built for the full continuous current
+// (no current-limit warning), and those limited to 250 mA (every other board: 400 mA).
+namespace board {
+inline constexpr int32_t FullCurrent[] = {8, 9, 10, 13, 14};
+inline constexpr int32_t Limit250mA[] = {0, 1, 3};
+} // namespace board
+
 // TDeviceInfos::CPU of the board that takes firmware and flash loads.
 inline constexpr int32_t KCpuLoadable = 9200;
 

@@ -22,11 +22,11 @@ constexpr double KMaxScanStep_s = 1.0;
 // potential at the start, 3 the previous level.
 double PotentialOf(double value, int32_t ref, double initial, double eoc, double previous) {
     switch (ref) {
-    case 1:
+    case eref::Initial:
         return value + initial;
-    case 2:
+    case eref::Eoc:
         return value + eoc;
-    case 3:
+    case eref::Previous:
         return value + previous;
     default:
         return value;
@@ -264,8 +264,8 @@ private:
     void BeginPolarisation(TRunContext& ctx) {
         const double eoc = ctx.Cell().Ewe();
         if (Model_ == "psp") {
-            HoldLevel_ =
-                PotentialOf(T_.Single("Ei", 0, 0.0), T_.Int("OCi", 0, 0) != 0 ? 2 : 0, eoc, eoc, eoc);
+            HoldLevel_ = PotentialOf(T_.Single("Ei", 0, 0.0),
+                                     T_.Int("OCi", 0, 0) != 0 ? eref::Eoc : eref::Reference, eoc, eoc, eoc);
             BeginHold(ctx, std::max(0.0, T_.Single("Rest_time_Ti", 0, 0.0)));
             return;
         }

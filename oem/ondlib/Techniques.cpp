@@ -56,20 +56,20 @@ EControl ControlOfState(const TLoadedTechnique& t) {
 double Resolve(EControl control, double value, int32_t ref, double initial, double previous, double atStart) {
     if (control == EControl::Potential) {
         switch (ref) {
-        case 1:
+        case eref::Initial:
             return value + initial;
-        case 2:
+        case eref::Eoc:
             return value + atStart;
-        case 3:
+        case eref::Previous:
             return value + previous;
         default:
             return value;
         }
     }
     switch (ref) {
-    case 1:
+    case iref::Initial:
         return value + initial;
-    case 2:
+    case iref::Previous:
         return value + previous;
     default:
         return value;

@@ -14,6 +14,22 @@
 
 namespace lu::oem {
 
+// The reference of a potential level: the reference electrode, the initial level, the open-circuit potential
+// at the start, the previous level.
+namespace eref {
+inline constexpr int32_t Reference = 0;
+inline constexpr int32_t Initial = 1;
+inline constexpr int32_t Eoc = 2;
+inline constexpr int32_t Previous = 3;
+} // namespace eref
+
+// The reference of a current level: none, the initial level, the previous level.
+namespace iref {
+inline constexpr int32_t None = 0;
+inline constexpr int32_t Initial = 1;
+inline constexpr int32_t Previous = 2;
+} // namespace iref
+
 struct TLoadedTechnique {
     vqc::TTechniqueFileSpec Spec;
     std::string File;

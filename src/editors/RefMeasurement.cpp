@@ -31,11 +31,11 @@ struct TRefKind {
     const char* File;
     int32_t Kind;
 };
-constexpr TRefKind kRefKinds[] = {{"rabs.vqc", 1002},
-                                  {"rafabs.vqc", 1007},
-                                  {"rfluo.vqc", 1003},
-                                  {"rdabs.vqc", 1004},
-                                  {"raffluo.vqc", 1008}};
+constexpr TRefKind kRefKinds[] = {{"rabs.vqc", techid::RABS},
+                                  {"rafabs.vqc", techid::RAFABS},
+                                  {"rfluo.vqc", techid::RFLUO},
+                                  {"rdabs.vqc", techid::RDABS},
+                                  {"raffluo.vqc", techid::RAFFLUO}};
 
 double StepZero(const techniques::TTechniqueSv& t, const char* entry) {
     const catalogue::TFileParameters& params = *t.FileParams;
@@ -192,17 +192,17 @@ bool TThreadRefSv::GetRef() {
             params.push_back(Param("Hv", true, HVValue));
         };
         switch (kind) {
-        case 1002:
-        case 1007:
+        case techid::RABS:
+        case techid::RAFABS:
             params.push_back(Param("Ph_Filter", false, StepZero(*Technique, "PhD Filter")));
             params.push_back(Param("Ph_Gain", false, StepZero(*Technique, "PhD Gain")));
             break;
-        case 1003:
+        case techid::RFLUO:
             withHv();
             params.push_back(Param("Pm_Filter", false, StepZero(*Technique, "PM Filter")));
             params.push_back(Param("Pm_Gain", false, StepZero(*Technique, "PM Gain")));
             break;
-        default: // 1004, 1008
+        default: // RDABS, RAFFLUO
             withHv();
             params.push_back(Param("Ph_Filter", false, StepZero(*Technique, "PhD Filter")));
             params.push_back(Param("Ph_Gain", false, StepZero(*Technique, "PhD Gain")));

@@ -1,6 +1,8 @@
 #include "experiments/CurrentLimitWarning.h"
 #include "experiments/Services.h"
 
+#include <algorithm>
+#include <iterator>
 #include <mutex>
 
 #include "foundation/LuException.h"
@@ -13,7 +15,10 @@
 namespace lu::experiments {
 
 std::string CurrentLimitBoardsText(int32_t boardVersion) {
-    const char* limit = (boardVersion == 0 || boardVersion == 1 || boardVersion == 3) ? "250" : "400";
+    const char* limit =
+        std::ranges::find(ondlib::board::Limit250mA, boardVersion) != std::end(ondlib::board::Limit250mA)
+            ? "250"
+            : "400";
     return std::string("The channel plugged into the instrument is designed to accept a maximum continuous "
                        "current of ") +
            limit + " mA !";
@@ -25,16 +30,9 @@ std::optional<std::string> CurrentLimitWarningFor(bool optionOn, bool connected,
     if (!optionOn || !connected || (modelCode != ondlib::model::Tz11 && modelCode != ondlib::model::Tz13) ||
         connectionKind == instruments::addresskind::Virtual || !channel1Plugged || !infosRead)
         return std::nullopt;
-    switch (boardVersion) {
-    case 8:
-    case 9:
-    case 10:
-    case 13:
-    case 14:
+    if (std::ranges::find(ondlib::board::FullCurrent, boardVersion) != std::end(ondlib::board::FullCurrent))
         return std::nullopt;
-    default:
-        return CurrentLimitBoardsText(boardVersion);
-    }
+    return CurrentLimitBoardsText(boardVersion);
 }
 
 void ShowCurrentLimitWarning(instruments::TDeviceComm& comm) {

@@ -200,9 +200,12 @@ bool IsNewerVersion(const std::string& remote, const std::string& own) {
 
 bool IsUpdateCheckDue(int frequency, double days) {
     switch (frequency) {
-    case 0: return days >= 7;
-    case 1: return days >= 30;
-    case 2: return days >= 180;
+    case foundation::updatefreq::Week:
+        return days >= 7;
+    case foundation::updatefreq::Month:
+        return days >= 30;
+    case foundation::updatefreq::HalfYear:
+        return days >= 180;
     default: return false;
     }
 }

@@ -12,10 +12,12 @@
 #include "foundation/LuMessages.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
+#include "techniques/catalogue/ParamCodes.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
 
+namespace ptype = catalogue::ptype;
 namespace techid = catalogue::techid;
 
 using catalogue::TVariant;
@@ -37,15 +39,15 @@ std::string StepKey(int32_t i, int32_t p, int32_t s) {
 }
 
 bool IsWrittenType(uint8_t type) {
-    return type == 1 || type == 6 || type == 2 || type == 20;
+    return type == ptype::Byte || type == ptype::Integer || type == ptype::Single || type == ptype::CheckBox;
 }
 
 std::string ValueText(uint8_t type, const TVariant& v) {
     switch (type) {
-    case 1:
-    case 6:
+    case ptype::Byte:
+    case ptype::Integer:
         return std::to_string(catalogue::VarToInt64(v));
-    case 2:
+    case ptype::Single:
         return platform::FormatIniFloat(catalogue::VarToDouble(v), platform::IniDecimalSeparator());
     default:
         return catalogue::VarToInt64(v) != 0 ? "1" : "0";
@@ -87,20 +89,20 @@ std::optional<TVariant> ReadTyped(const platform::TIniFile& ini, const std::stri
     if (!ini.ValueExists(kPlayListSection, key)) return std::nullopt;
     const std::string text = ini.ReadString(kPlayListSection, key, "");
     switch (type) {
-    case 1:
-    case 6: {
+    case ptype::Byte:
+    case ptype::Integer: {
         const auto v = platform::ParseIniInteger(text);
         if (!v) return std::nullopt;
         // A byte parameter keeps a wider value as read, for the range check to refuse it by its number.
-        if (type == 1 && *v >= 0 && *v <= 255) return TVariant(static_cast<uint8_t>(*v));
+        if (type == ptype::Byte && *v >= 0 && *v <= 255) return TVariant(static_cast<uint8_t>(*v));
         return TVariant(static_cast<int32_t>(*v));
     }
-    case 2: {
+    case ptype::Single: {
         const auto v = platform::ParseIniFloat(text);
         if (!v) return std::nullopt;
         return TVariant(*v);
     }
-    case 20: {
+    case ptype::CheckBox: {
         const auto v = platform::ParseIniInteger(text);
         if (!v) return std::nullopt;
         return TVariant(static_cast<uint8_t>(*v != 0 ? 1 : 0));

@@ -18,6 +18,13 @@
 
 namespace lu::foundation {
 
+// How often the online check looks for a newer version (TUserSettings::UpdateFrequency).
+namespace updatefreq {
+inline constexpr uint8_t Week = 0;     // every 7 days
+inline constexpr uint8_t Month = 1;    // every 30 days
+inline constexpr uint8_t HalfYear = 2; // every 180 days
+} // namespace updatefreq
+
 struct TRepresentationAxis {
     uint16_t Variable = 0; // variable id 0..440, 0 none
     uint8_t Process = 0;   // process code 0..9
@@ -110,7 +117,7 @@ struct TUserSettings {
     uint8_t DisplayCircuitNbElts = 4;
     std::string DisplayCircuitElts = "R,C";
     // "Update", "Newsletter"
-    uint8_t UpdateFrequency = 0; // 0: 7 days, 1: 30, 2: 180
+    uint8_t UpdateFrequency = updatefreq::Week; // updatefreq::
     double PreviousTest = 0;     // day count of the previous check
     int32_t NewsletterVersion = 0;
 };

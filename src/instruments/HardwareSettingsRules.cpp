@@ -102,7 +102,7 @@ TCellDrawing CellConnectionDrawing(int32_t code, int32_t model) {
         d.Ref3 = {"", kBlue, false};
     } else if (caLabels) {
         d.RefText = "RE/ref2";
-        if (code == 1) {
+        if (code == foundation::connmode::CEToGround) {
             d.WE = {"CE/CA1", kBlue};
             d.Ref1 = {"ref3", kBlue};
             d.CE = {"ground", kBlack};
@@ -115,20 +115,20 @@ TCellDrawing CellConnectionDrawing(int32_t code, int32_t model) {
         }
     } else {
         switch (code) {
-        case 1:
+        case foundation::connmode::CEToGround:
             d.WE = {"P1", kRed}, d.Ref1 = {"S1", kRed}, d.CE = {"ground", kBlack}, d.Ref3 = {"S3", kBlue};
             break;
-        case 2:
+        case foundation::connmode::HighVoltage:
             d.WE = {"P2", kBlue}, d.Ref1 = {"S3", kBlue}, d.CE = {"P1", kRed}, d.Ref3 = {"S1", kRed};
             break;
-        case 3:
+        case foundation::connmode::LowVoltage14V:
             d.WE = {"P1", kRed}, d.Ref1 = {"S2", kWhite}, d.CE = {"P2", kBlue}, d.Ref3 = {"S3", kBlue};
             d.RefVisible = false;
             // Only this drawing hides the counter-electrode marks; every other drawing shows them again.
             d.EceMarksVisible = false;
             d.EweArrowHeight = 55;
             break;
-        case 4:
+        case foundation::connmode::WEToGround:
             d.WE = {"ground", kBlack}, d.Ref1 = {"S1", kRed}, d.CE = {"P1", kRed}, d.Ref3 = {"S3", kBlue};
             break;
         default:

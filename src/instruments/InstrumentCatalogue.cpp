@@ -137,17 +137,17 @@ std::string GetTempProbeName(uint8_t code) {
 
 std::string GetAccessoryName(uint8_t kind, uint8_t code) {
     switch (kind) {
-    case 0:
+    case extkind::Thermostat:
         return GetThermostatName(code);
-    case 1:
+    case extkind::RotatingElectrode:
         return GetRotatingElectrodeName(code);
-    case 3:
-    case 5:
-    case 6:
+    case extkind::Other:
+    case extkind::CurrentMonitor:
+    case extkind::Qb31:
         return "Other";
-    case 4:
+    case extkind::Microbalance:
         return GetQCMName(code);
-    case 7:
+    case extkind::TempProbe:
         return GetTempProbeName(code);
     default:
         return "None";

@@ -88,6 +88,17 @@ std::string GetThermostatName(uint8_t code);        // models: 1, 3..7
 std::string GetRotatingElectrodeName(uint8_t code); // models: 1, 3, 4
 std::string GetQCMName(uint8_t code);               // model: 1
 std::string GetTempProbeName(uint8_t code);         // model: 1
+// The kinds of external device (accessory) a channel drives; GetExtDeviceKindName names them.
+namespace extkind {
+inline constexpr uint8_t Thermostat = 0;
+inline constexpr uint8_t RotatingElectrode = 1;
+inline constexpr uint8_t None = 2;
+inline constexpr uint8_t Other = 3;
+inline constexpr uint8_t Microbalance = 4;
+inline constexpr uint8_t CurrentMonitor = 5;
+inline constexpr uint8_t Qb31 = 6;
+inline constexpr uint8_t TempProbe = 7;
+} // namespace extkind
 // Kinds 0 thermostat, 1 rotating electrode, 4 microbalance, 7 temperature probe; kinds 3, 5 and 6
 // name every code "Other"; kind 2 and kinds from 8 "None".
 std::string GetAccessoryName(uint8_t kind, uint8_t code);

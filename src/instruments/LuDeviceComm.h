@@ -191,7 +191,10 @@ public:
                      std::string& errorText);
 
     // Failure reporting -----------------------------------------------------------------------------------
-    static bool IsConnectionError(int32_t code) { return code == -1 || code == -200 || code == -308; }
+    static bool IsConnectionError(int32_t code) {
+        return code == ONDLIB_ERR_NOT_CONNECTED || code == ONDLIB_ERR_TIMEOUT ||
+               code == ONDLIB_ERR_CONNECTION_LOST;
+    }
     // The library's text of a code (at most 255 characters); empty for 0 or when it cannot be had.
     std::string GetErrorMessage(int32_t code) const;
     // Text [" : " library text " !"] ["\r\n" extra line]; Mode 0 error box, Mode 1 posted to the main

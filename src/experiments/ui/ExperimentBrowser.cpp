@@ -171,14 +171,14 @@ bool TBrowser::GetCurSelection(TBrowserSelection& s, std::string& reason, size_t
         return fail("invalid techniques definition");
     s.DeviceNode = root->child(0);
     if (level == 0) {
-        s.Kind = 1;
+        s.Kind = browsernode::Experiment;
     } else if (level == 1) {
-        s.Kind = root->indexOfChild(node) == 0 ? 2 : 4;
+        s.Kind = root->indexOfChild(node) == 0 ? browsernode::Device : browsernode::Techniques;
     } else if (node->parent() == s.DeviceNode) {
-        s.Kind = 3;
+        s.Kind = browsernode::Channel;
         s.ChannelNode = node;
     } else {
-        s.Kind = 5;
+        s.Kind = browsernode::Technique;
         s.TechNode = node;
     }
     return true;
@@ -216,11 +216,12 @@ void TBrowser::GetMenusEnabled(bool& add, bool& move, bool& connected, bool& rem
         std::string reason;
         if (!GetCurSelection(s, reason)) return;
         add = !s.Experiment->IsRunning();
-        move = s.Kind == 5 && s.TechsNode->childCount() > 1;
+        move = s.Kind == browsernode::Technique && s.TechsNode->childCount() > 1;
         connected = s.Experiment->DeviceComm().IsConnected();
         const bool techniques = s.Experiment->TechniqueCount() > 0;
-        remove = ((s.Kind == 4 || s.Kind == 5) && techniques) || (s.Kind == 2 && connected) ||
-                 (s.Kind == 1 && BrowserOption()) || s.Kind == 3;
+        remove = ((s.Kind == browsernode::Techniques || s.Kind == browsernode::Technique) && techniques) ||
+                 (s.Kind == browsernode::Device && connected) ||
+                 (s.Kind == browsernode::Experiment && BrowserOption()) || s.Kind == browsernode::Channel;
     });
 }
 
@@ -401,7 +402,7 @@ bool TBrowser::RemoveTechnique() {
         if (!CurrentStopped("Cannot remove selection: ", s)) return false;
         bool acted = false;
         switch (s.Kind) {
-        case 1: {
+        case browsernode::Experiment: {
             if (!BrowserOption()) return false;
             if (foundation::MsgBoxYN("Remove selected experiment ?", "Question") != platform::IDYES) return false;
             // Unbind the panes first: they must never see the freed experiment.
@@ -416,12 +417,12 @@ bool TBrowser::RemoveTechnique() {
             acted = true;
             break;
         }
-        case 4:
+        case browsernode::Techniques:
             if (s.Experiment->TechniqueCount() == 0) return false;
             if (foundation::MsgBoxYN("Remove all techniques of selected experiment ?", "Question") != platform::IDYES)
                 return false;
             return RemoveTechniques();
-        case 5: {
+        case browsernode::Technique: {
             const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
             QTreeWidgetItem* next = index + 1 < s.TechsNode->childCount() ? s.TechsNode->child(index + 1)
                                     : index > 0                        ? s.TechsNode->child(index - 1)
@@ -435,10 +436,10 @@ bool TBrowser::RemoveTechnique() {
             acted = true;
             break;
         }
-        case 2:
+        case browsernode::Device:
             if (foundation::MsgBoxYN("Remove selected device ?", "Question") != platform::IDYES) return false;
             return RemoveDevice();
-        case 3: {
+        case browsernode::Channel: {
             const int32_t index = s.DeviceNode->indexOfChild(s.ChannelNode);
             QTreeWidgetItem* previous = index > 0 ? s.DeviceNode->child(index - 1) : s.DeviceNode;
             if (!s.Experiment->DeviceComm().Selection().RemoveChannel(index)) {
@@ -501,7 +502,8 @@ bool TBrowser::MoveTechnique(int32_t direction) {
     return foundation::Guarded(kClass, "MoveTechnique", {direction}, false, [&] {
         TBrowserSelection s;
         std::string reason;
-        if (!GetCurSelection(s, reason) || s.Kind != 5 || s.TechsNode->childCount() <= 1) return false;
+        if (!GetCurSelection(s, reason) || s.Kind != browsernode::Technique || s.TechsNode->childCount() <= 1)
+            return false;
         if (s.Experiment->IsRunning()) {
             Refuse("Cannot move technique: ", kStillRunning);
             return false;
@@ -677,9 +679,10 @@ void TBrowser::LoadGraphContext(const TExperiment* experiment) {
 void TBrowser::ReadCurSelection() {
     foundation::GuardedVoid(kClass, "ReadCurSelection", {}, [&] {
         if (foundation::AppClosing.load() || !FCurSelection.Experiment) return;
-        if (FCurSelection.Kind == 5) FRightFrame->TechFrame()->ReadParameters();
-        if (FCurSelection.Kind == 4 || FCurSelection.Kind == 5) SaveGraphContext(FCurSelection.Experiment);
-        if (FCurSelection.Kind == 1 && !FCurSelection.Experiment->IsRunning())
+        if (FCurSelection.Kind == browsernode::Technique) FRightFrame->TechFrame()->ReadParameters();
+        if (FCurSelection.Kind == browsernode::Techniques || FCurSelection.Kind == browsernode::Technique)
+            SaveGraphContext(FCurSelection.Experiment);
+        if (FCurSelection.Kind == browsernode::Experiment && !FCurSelection.Experiment->IsRunning())
             CellCharPane->GetCellChar(FCurSelection.Experiment->Settings().CellChar);
     });
 }
@@ -698,27 +701,28 @@ void TBrowser::DisplaySelection() {
         }
         if (s == FCurSelection) return;
         const bool running = s.Experiment->IsRunning();
-        const bool right = s.Kind == 5 || (s.Kind == 4 && running);
+        const bool right = s.Kind == browsernode::Technique || (s.Kind == browsernode::Techniques && running);
         FRightFrame->setVisible(right);
-        FTitlePane->setVisible(s.Kind >= 1 && s.Kind <= 4 && !(s.Kind == 4 && running));
+        FTitlePane->setVisible(s.Kind >= browsernode::Experiment && s.Kind <= browsernode::Techniques &&
+                               !(s.Kind == browsernode::Techniques && running));
         switch (s.Kind) {
-        case 1:
+        case browsernode::Experiment:
             FTitlePane->SetTitle("Cell Properties");
             CellCharPane->SetCellChar(s.Experiment->Settings().CellChar);
             CellCharPane->setEnabled(!running);
             FTitlePane->BringToFront(CellCharPane);
             break;
-        case 2:
+        case browsernode::Device:
             FTitlePane->SetTitle("Device");
             FDeviceSelPane->ClickOkChannel(&s.Experiment->DeviceComm());
             FTitlePane->BringToFront(FDeviceSelPane);
             break;
-        case 3:
+        case browsernode::Channel:
             FTitlePane->SetTitle("Channel");
             ChannelInfoPane->SetDeviceComm(&s.Experiment->DeviceComm(), s.ChannelNode->text(0).toInt());
             FTitlePane->BringToFront(ChannelInfoPane);
             break;
-        case 4:
+        case browsernode::Techniques:
             if (running) {
                 FRightFrame->ShowTechPanel(false);
             } else {
@@ -728,7 +732,7 @@ void TBrowser::DisplaySelection() {
             }
             LoadGraphContext(s.Experiment);
             break;
-        case 5: {
+        case browsernode::Technique: {
             FRightFrame->ShowTechPanel(true);
             const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
             FRightFrame->TechFrame()->DisplayTechnique(s.Experiment, s.Experiment->Technique(index), running);

@@ -43,6 +43,16 @@ class TfTechniqueSelection;
 class TfTitleForm;
 class TRightDoubleFrame;
 
+// What a browser selection is (TBrowserSelection::Kind).
+namespace browsernode {
+inline constexpr int32_t None = 0;
+inline constexpr int32_t Experiment = 1;
+inline constexpr int32_t Device = 2;
+inline constexpr int32_t Channel = 3;
+inline constexpr int32_t Techniques = 4; // the techniques node of an experiment
+inline constexpr int32_t Technique = 5;
+} // namespace browsernode
+
 struct TBrowserSelection {
     TExperiment* Experiment = nullptr;
     QTreeWidgetItem* ExpNode = nullptr;
@@ -50,7 +60,7 @@ struct TBrowserSelection {
     QTreeWidgetItem* ChannelNode = nullptr;
     QTreeWidgetItem* TechsNode = nullptr;
     QTreeWidgetItem* TechNode = nullptr;
-    int32_t Kind = 0; // 0 none, 1 experiment, 2 device, 3 channel, 4 techniques, 5 technique
+    int32_t Kind = browsernode::None; // browsernode::
     bool operator==(const TBrowserSelection&) const = default;
 };
 

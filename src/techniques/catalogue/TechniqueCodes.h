@@ -86,6 +86,12 @@ inline constexpr int32_t ABS = 1000;
 inline constexpr int32_t FLUO = 1001;
 inline constexpr int32_t DABS = 1005;
 inline constexpr int32_t ABSFLUO = 1006;
+// The spectrometer's reference measurements (their kernel files rabs.vqc, rfluo.vqc, ...).
+inline constexpr int32_t RABS = 1002;
+inline constexpr int32_t RFLUO = 1003;
+inline constexpr int32_t RDABS = 1004;
+inline constexpr int32_t RAFABS = 1007;
+inline constexpr int32_t RAFFLUO = 1008;
 } // namespace techid
 
 namespace expcode {

@@ -13,6 +13,12 @@ namespace lu::techniques {
 // Unit kinds of CvtUnitToDflt.
 inline constexpr uint8_t kUnitTime = 1, kUnitCurrent = 3, kUnitFrequency = 5, kUnitCurrentRate = 11;
 
+// What a step controls: the "Pot / Gal" choice of the modular pulse, sent as the kernel's "Mode_step".
+namespace stepmode {
+inline constexpr int32_t Potential = 0;
+inline constexpr int32_t Current = 1;
+} // namespace stepmode
+
 class TConvert {
 public:
     explicit TConvert(TTechnique& technique);

@@ -14,12 +14,12 @@ void PCToKernelParams_MP(TTechnique& t) {
     c.SetValues("Mode_step", c.Values("Pot / Gal"));
     for (int32_t k = 0; k < n; ++k) {
         switch (c.Int("Pot / Gal", k)) {
-        case 0:
+        case stepmode::Potential:
             c.Set("Value_step", c.Value("Ewe (V)", k), k);
             c.Set("vs_initial", c.Int("E vs. init.", k), k);
             c.Set("Record_every_dM", c.Value("dI", k) * c.Factor(kUnitCurrent, "unit dI", k), k);
             break;
-        case 1:
+        case stepmode::Current:
             c.Set("Value_step", c.Value("I", k) * c.Factor(kUnitCurrent, "unit I", k), k);
             c.Set("vs_initial", c.Int("I vs. init.", k), k);
             // The form keeps "dE (mV)" in volts already.

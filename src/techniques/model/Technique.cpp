@@ -138,7 +138,7 @@ bool TTechnique::IsIRangeAutoSelected() const {
         std::vector<int32_t> indexes;
         if (!FileParams || !catalogue::GetIRangeParamIndexes(FileParams->ExpCode(), indexes)) return false;
         for (int32_t i : indexes)
-            if (VarToInt64(FileParams->GetValue(i, 0)) == 12) return true;
+            if (VarToInt64(FileParams->GetValue(i, 0)) == ondlib::irange::Auto) return true;
         return false;
     });
 }
