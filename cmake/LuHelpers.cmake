@@ -15,13 +15,6 @@ function(lu_add_library target)
     endif()
 endfunction()
 
-# lu_test_debug_info(<target>)
-# Test programs carry line tables and routine names only (-g1): full debug information of the large
-# test bodies was about a fifth of the cold build. The libraries they test keep full debug information.
-function(lu_test_debug_info target)
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
-endfunction()
-
 # lu_unity_build(<target> <batch size>)
 # The target compiles its sources in batches of that many, each batch one translation unit (CMake's unity
 # build), when LU_UNITY_BUILD is on: the test programs spent most of their compile time parsing the same
@@ -52,7 +45,6 @@ function(lu_add_test target)
     endif()
     add_executable(${target} ${ARG_SOURCES})
     lu_use_pch(${target} ${ARG_PCH})
-    lu_test_debug_info(${target})
     lu_unity_build(${target} ${LU_TEST_UNITY_BATCH})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     target_compile_options(${target} PRIVATE -Wall -Wextra)
