@@ -414,11 +414,16 @@ TEST_F(OndlibRun, StepsWithLimitsEndOnTheirTests) {
         Cell("Rct", 1e12);
         Cell("Cdl", 1e-9);
         const int32_t eAbove = 1 + 4 * 1 + 32 * 0; // active, ">", Ewe
-        std::vector<TVqcParam> p = {SingleParam("Current_step", 10e-6f),  SingleParam("Current_step", -10e-6f),
-                                    IntParam("vs_initial", 0),            IntParam("vs_initial", 0),
-                                    SingleParam("Duration_step", 30.0f), SingleParam("Duration_step", 1.0f),
-                                    SingleParam("Record_every_dE", 0.0f), SingleParam("Record_every_dT", 0.01f),
-                                    IntParam("N_Cycles", 0),              IntParam("Step_number", 1)};
+        std::vector<TVqcParam> p = {SingleParam("Current_step", 10e-6f),
+                                    SingleParam("Current_step", -10e-6f),
+                                    IntParam("vs_initial", 0),
+                                    IntParam("vs_initial", 0),
+                                    SingleParam("Duration_step", 30.0f),
+                                    SingleParam("Duration_step", 1.0f),
+                                    SingleParam("Record_every_dE", 0.0f),
+                                    SingleParam("Record_every_dT", 0.01f),
+                                    IntParam("N_Cycles", 0),
+                                    IntParam("Step_number", 1)};
         p[1].Index = p[3].Index = p[5].Index = 1;
         for (const char* name : {"Test1_Config", "Test2_Config", "Test3_Config", "Exit_Cond"})
             for (int32_t step : {0, 1}) {

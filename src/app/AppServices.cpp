@@ -102,8 +102,9 @@ void InstallServices(TProgram& program) {
     experimentSeams.GraphWindows.Bind(&program.GraphWindows());
     experimentSeams.InternetManager.Bind(&program.Internet());
     experimentSeams.ClearMaxTimes.Bind([] { graphs::MaxTimeDisplayed().Clear(); });
-    experimentSeams.SetMaxTimeOfFile.Bind(
-        [](const std::string& fileName, double time_s) { graphs::MaxTimeDisplayed().SetMaxTimeOfFile(fileName, time_s); });
+    experimentSeams.SetMaxTimeOfFile.Bind([](const std::string& fileName, double time_s) {
+        graphs::MaxTimeDisplayed().SetMaxTimeOfFile(fileName, time_s);
+    });
 
     // Technique forms: the matrix configuration the experiment keeps for a multiplexer technique.
     editors::EditorsServices().MatrixConfigOf.Bind(

@@ -135,7 +135,8 @@ TProgram::TProgram(const TProgramOptions& options) {
     Graphs = std::make_unique<experiments::TGraphWindowServices>();
     InstallServices(*this);
     // The device error manager was made before the application: its one-second timer starts now.
-    if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager()) errors->EnableTimer(true);
+    if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager())
+        errors->EnableTimer(true);
     editors::InitialiseTechniqueForms();
     if (!foundation::DebugMode()) {
         Splash = std::make_unique<experiments::TfLuAbout>();

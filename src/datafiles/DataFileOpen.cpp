@@ -16,7 +16,6 @@ namespace lu::datafiles {
 
 namespace {
 
-
 void SetDefaultSummary(TDataFileRec& rec) {
     rec.RefElectrodeIndex = 0;
     rec.Area = 0.001f;

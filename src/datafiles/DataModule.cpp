@@ -473,7 +473,8 @@ std::vector<int> GetCalcVarIds(int expCode, const TFileVarRec& h) {
         if (z36 && !Has(h, kVarReZ_Ohm) && !Has(h, kVarMinusImZ_Ohm))
             ids.insert(ids.end(), {kVarReZ_Ohm, kVarMinusImZ_Ohm});
         ids.insert(ids.end(), {kVarReY_InvOhm, kVarImY_InvOhm, kVarAbsY_InvOhm, kVarPhaseY_deg});
-        if ((expCode == expcode::OldVASP || expCode == expcode::VASP) && Has(h, kVarReZ_Ohm) && Has(h, kVarAbsEwe_V))
+        if ((expCode == expcode::OldVASP || expCode == expcode::VASP) && Has(h, kVarReZ_Ohm) &&
+            Has(h, kVarAbsEwe_V))
             ids.insert(ids.end(), {kVarRp_Ohm, kVarSinAmpl_V});
     }
     if (Has(h, kVarDq_mAh) && Has(h, kVarTime_s) && !Has(h, kVarMeanI_mA) && !Has(h, kVarI_mA))

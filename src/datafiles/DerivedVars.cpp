@@ -172,7 +172,8 @@ bool CanDeriveVar(int id, const TFileVarRec& raw) {
         return Stored(m, kVarTime_s) && (Stored(m, kVarMeanI_mA) || Stored(m, kVarI_mA));
     case kVarTimeCycle_s:
         return cycle;
-    default: return false;
+    default:
+        return false;
     }
 }
 

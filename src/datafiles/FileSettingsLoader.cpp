@@ -4,7 +4,8 @@
 
 namespace lu::datafiles {
 
-bool TDataFileSettingsLoader::LoadFileSettings(const std::string& fileName, uint16_t& expCode, TParamBlock& block) {
+bool TDataFileSettingsLoader::LoadFileSettings(const std::string& fileName, uint16_t& expCode,
+                                               TParamBlock& block) {
     TFileSettings settings;
     int handle = -1;
     if (!datafiles::LoadFileSettings(handle, fileName, true, settings)) return false;

@@ -173,8 +173,9 @@ bool IsCalcVarOfTechnique(int id, int expCode) {
 }
 
 bool IsCalcVarOfZTechnique(int id, int expCode, const TFileVarRec& h) {
-    return OneOf(id, {kVarRp_Ohm, kVarSinAmpl_V}) && (expCode == expcode::OldVASP || expCode == expcode::VASP) &&
-           Has(h, kVarReZ_Ohm) && Has(h, kVarAbsEwe_V);
+    return OneOf(id, {kVarRp_Ohm, kVarSinAmpl_V}) &&
+           (expCode == expcode::OldVASP || expCode == expcode::VASP) && Has(h, kVarReZ_Ohm) &&
+           Has(h, kVarAbsEwe_V);
 }
 
 bool IsCalcVarFromZ(int id, const TFileVarRec& h) {
@@ -294,7 +295,8 @@ bool HasStandardVars(const TDataFileRec& source) {
         return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarControl_VmA, kVarEwe_V, kVarDq_mAh});
     if (code == expcode::PCGA)
         return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarControl_V, kVarEwe_V, kVarDq_mAh});
-    if (OneOf(code, {expcode::OldCV, expcode::SV, expcode::OldCVA})) return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarMeanI_mA});
+    if (OneOf(code, {expcode::OldCV, expcode::SV, expcode::OldCVA}))
+        return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarMeanI_mA});
     if (OneOf(code, {expcode::GCPL2, expcode::GCPL7}))
         return all({kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarControl_mA, kVarEwe_V, kVarDq_mAh});
     if (code == expcode::SPFC) return all({kVarMeanI_mA});

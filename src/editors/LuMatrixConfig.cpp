@@ -195,7 +195,8 @@ void SortFromNumPad(TElectrodesMatrix& config, const TElectrodesMatrix& scratch)
 
 // TMatrixConfig ------------------------------------------------------------------------------------------
 
-TMatrixConfig::TMatrixConfig(const std::string& fileName) : Matrix(std::make_unique<TElectrodesMatrix>(0, 0)) {
+TMatrixConfig::TMatrixConfig(const std::string& fileName)
+    : Matrix(std::make_unique<TElectrodesMatrix>(0, 0)) {
     GuardedVoid(kConfigClass, "Create", {fileName}, [&] { LoadConfig(fileName); });
 }
 

@@ -19,7 +19,8 @@ int RunBatchFiles(IBatchHost& host, const std::vector<std::string>& files, const
         for (size_t i = 0; i < files.size(); ++i) {
             TExperiment* experiment = host.CurrentExperiment();
             if (!experiment || !host.RemoveTechniques()) return;
-            if (host.AddTechniquesOfFile(files[i])) name = std::filesystem::path(files[i]).filename().string();
+            if (host.AddTechniquesOfFile(files[i]))
+                name = std::filesystem::path(files[i]).filename().string();
             const std::string dataFile = BatchDataFileName(outputDir, prefix, static_cast<int>(i) + 1, name);
             std::error_code error;
             if (std::filesystem::exists(dataFile, error)) {
@@ -36,7 +37,8 @@ int RunBatchFiles(IBatchHost& host, const std::vector<std::string>& files, const
             std::string reason;
             // A run whose files could not be prepared would record nowhere: the batch ends here.
             if (!experiment->UpdateSaveFiles(false, reason)) {
-                if (!reason.empty()) foundation::MsgBoxW("Cannot run experiment: " + reason, "Ondrix Luvenor");
+                if (!reason.empty())
+                    foundation::MsgBoxW("Cannot run experiment: " + reason, "Ondrix Luvenor");
                 return;
             }
             synchro.AddDevice(experiment->DeviceComm());

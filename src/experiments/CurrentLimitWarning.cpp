@@ -25,8 +25,8 @@ std::string CurrentLimitBoardsText(int32_t boardVersion) {
 }
 
 std::optional<std::string> CurrentLimitWarningFor(bool optionOn, bool connected, int32_t modelCode,
-                                                  uint8_t connectionKind, bool channel1Plugged, bool infosRead,
-                                                  int32_t boardVersion) {
+                                                  uint8_t connectionKind, bool channel1Plugged,
+                                                  bool infosRead, int32_t boardVersion) {
     if (!optionOn || !connected || (modelCode != ondlib::model::Tz11 && modelCode != ondlib::model::Tz13) ||
         connectionKind == instruments::addresskind::Virtual || !channel1Plugged || !infosRead)
         return std::nullopt;
@@ -44,8 +44,8 @@ void ShowCurrentLimitWarning(instruments::TDeviceComm& comm) {
         const bool plugged = comm.IsChannelPlugged(1);
         TChannelInfos infos{};
         const bool read = plugged && comm.GetChannelInfos(1, infos, false);
-        const auto text = CurrentLimitWarningFor(optionOn, connected, model, comm.GetDeviceAddress().Kind, plugged,
-                                                 read, infos.BoardVersion);
+        const auto text = CurrentLimitWarningFor(optionOn, connected, model, comm.GetDeviceAddress().Kind,
+                                                 plugged, read, infos.BoardVersion);
         if (!text) return;
         const TCurrentLimitForm form = ExperimentsServices().CurrentLimitForm.Get();
         if (form) {

@@ -22,8 +22,8 @@ std::string CurrentLimitBoardsText(int32_t boardVersion);
 // its model is 13 or 14, the connection is not of kind 3, channel 1 is plugged and its information was
 // read, and the board version is not 8, 9, 10, 13 or 14.
 std::optional<std::string> CurrentLimitWarningFor(bool optionOn, bool connected, int32_t modelCode,
-                                                  uint8_t connectionKind, bool channel1Plugged, bool infosRead,
-                                                  int32_t boardVersion);
+                                                  uint8_t connectionKind, bool channel1Plugged,
+                                                  bool infosRead, int32_t boardVersion);
 
 // Shows the form modally with the text (main thread): ExperimentsServices().CurrentLimitForm.
 using TCurrentLimitForm = std::function<void(const std::string& text)>;

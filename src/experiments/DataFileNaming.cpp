@@ -76,7 +76,8 @@ bool SelectDataFileName(TExperiment& experiment, instruments::TDeviceSynchroList
             if (!chosen) return false;
             name = *chosen;
             if (name.size() > kMaxChosenName) {
-                foundation::MsgBoxError("Cannot run experiment: filename cannot have more than 256 characters !");
+                foundation::MsgBoxError(
+                    "Cannot run experiment: filename cannot have more than 256 characters !");
                 continue;
             }
             name = ForceKxrExtension(name);

@@ -71,8 +71,9 @@ bool ApplyExperimentSelection(TExperimentList& experiments, const std::vector<TE
 
 // The dialog of several experiments (ExperimentsServices().ExperimentSelectionDialog): answers true
 // when it closed with "Run". While unbound, the dialog counts as cancelled.
-using TSelectionDialog = std::function<bool(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
-                                            const std::function<void()>& renamed)>;
+using TSelectionDialog =
+    std::function<bool(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,
+                       const std::function<void()>& renamed)>;
 
 // Several experiments: the dialog; one: SelectDataFileName; none: false.
 bool SelectExperimentsForRun(TExperimentList& experiments, instruments::TDeviceSynchroList& synchro,

@@ -49,7 +49,8 @@ std::vector<THardwareConf> BuildHardConfs(const datafiles::TAdvancedParams& adv,
     THardwareConf conf{};
     conf.ElectConn = adv.U8(A::oConnectionSet) != 0 ? connections.FCodeToKCode(adv.U8(A::oConnectionMode))
                                                     : connections.DefaultCode();
-    conf.ChMode = adv.U8(A::oGroundSet) != 0 ? grounds.FCodeToKCode(adv.U8(A::oGround)) : grounds.DefaultCode();
+    conf.ChMode =
+        adv.U8(A::oGroundSet) != 0 ? grounds.FCodeToKCode(adv.U8(A::oGround)) : grounds.DefaultCode();
     const bool ceToGround = adv.U8(A::oConnectionSet) != 0 && adv.U8(A::oConnectionMode) == 1;
     std::vector<THardwareConf> confs;
     for (const int32_t ch : channels) {
@@ -185,8 +186,8 @@ bool TExperiment::SetHardConf() {
     return Guarded(kClass, "SetHardConf", {}, false, [&] {
         const auto& selection = FDeviceComm->Selection();
         const auto channels = selection.Channels();
-        const auto confs = BuildHardConfs(FSettings->AdvParams, IsStackExperiment(), channels,
-                                          selection.MasterChannel());
+        const auto confs =
+            BuildHardConfs(FSettings->AdvParams, IsStackExperiment(), channels, selection.MasterChannel());
         // The connection's checked path: the model series and the capability rules decide what may be
         // written, and only what differs from the channel's configuration is sent.
         for (size_t k = 0; k < channels.size(); ++k)
@@ -268,7 +269,8 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
         if (!RecordingLocks.Take(names, reason)) return false;
         const std::string existing = FSaveFiles->GetExistingFiles();
         if (!existing.empty()) {
-            if (foundation::MsgBoxYNC("Replace existing file(s) :" + existing, "Ondrix Luvenor") != platform::IDYES)
+            if (foundation::MsgBoxYNC("Replace existing file(s) :" + existing, "Ondrix Luvenor") !=
+                platform::IDYES)
                 return false;
             if (!FSaveFiles->DeleteExistingFiles(reason)) return false;
         }
@@ -287,8 +289,8 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
         RecordingLocks.ReleaseAll();
         if (!RecordingLocks.Take(names, reason)) return false;
         if (!FSaveFiles->InitFilesHeader(reason)) return false;
-        return TPlayList::CreatePlayList(*this, DataFilePath, std::filesystem::path(DataFilePath).parent_path(),
-                                         reason);
+        return TPlayList::CreatePlayList(*this, DataFilePath,
+                                         std::filesystem::path(DataFilePath).parent_path(), reason);
     });
 }
 

@@ -37,7 +37,9 @@ bool IsEISCode(int32_t code) {
     return (code >= expcode::PEIS && code <= expcode::STACKGEIS) || code == expcode::PZIR ||
            code == expcode::GZIR || code == expcode::VASP;
 }
-bool IsRecordingCode(int32_t code) { return !techniques::RecordsNoFile(code); }
+bool IsRecordingCode(int32_t code) {
+    return !techniques::RecordsNoFile(code);
+}
 
 int32_t ParamInt(const TTechnique& t, int32_t index, int32_t step = 0) {
     return static_cast<int32_t>(catalogue::VarToInt64(t.FileParams->GetValue(index, step)));
@@ -242,8 +244,8 @@ bool TExperiment::IsSoftwareCompatible(std::string& reason) {
         const std::string model = foundation::DeviceCodes().CvtToText(infos.DeviceCode);
         reason = ("wrong " + model + " firmware version, V" +
                   foundation::VersionToStr(static_cast<uint16_t>(infos.FirmwareVersion)) +
-                  " found, V9.xx (or more) expected for stack techniques !" + "\r\n" + "You must upgrade the " +
-                  model + " with Ondrix v9.xx (or more).")
+                  " found, V9.xx (or more) expected for stack techniques !" + "\r\n" +
+                  "You must upgrade the " + model + " with Ondrix v9.xx (or more).")
                      .substr(0, 255);
         return false;
     });

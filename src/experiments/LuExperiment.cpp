@@ -32,7 +32,6 @@ constexpr const char* kClass = "TExperiment";
 constexpr const char* kListClass = "TExperimentList";
 constexpr const char* kCellCharName = "Cell Characteristics";
 
-
 bool BrowserSwitch() {
     const auto* options = foundation::GetIniOptions();
     return options && options->Browser;
@@ -64,9 +63,8 @@ TExperiment::~TExperiment() {
 }
 
 std::string TExperiment::GetExpName() const {
-    return Guarded(kClass, "GetExpName", {}, std::string(), [&] {
-        return BrowserSwitch() ? Name : std::string(kCellCharName);
-    });
+    return Guarded(kClass, "GetExpName", {}, std::string(),
+                   [&] { return BrowserSwitch() ? Name : std::string(kCellCharName); });
 }
 
 void TExperiment::SetExpName(const std::string& name) {
@@ -104,8 +102,9 @@ bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask) {
         const bool hadTechniques = FTechniques->Count() > 0;
         if (hadTechniques && ask &&
             (!FSettings->IsSameCellChar(settings) || !FSettings->IsSameHardwareOptions(settings))) {
-            const std::string question = "Import Cell Characteristics and Hardware configuration defined in file " +
-                                         datafiles::ExtractFileName(fileName) + " ?";
+            const std::string question =
+                "Import Cell Characteristics and Hardware configuration defined in file " +
+                datafiles::ExtractFileName(fileName) + " ?";
             if (foundation::MsgBoxYNW(question, "Warning") == platform::IDYES) FSettings->Assign(settings);
         }
         auto technique = techniques::TechniqueFactory().CreateTech(techID, FCapabilities.get());
@@ -151,7 +150,6 @@ void TExperiment::RemoveTechniques() {
         FTechniques->Clear();
     });
 }
-
 
 bool TExperiment::MoveTechniqueDown(int32_t index) {
     return Guarded(kClass, "MoveTechniqueDown", {index}, false, [&] {
@@ -367,7 +365,8 @@ int32_t TExperimentList::Add(std::unique_ptr<TExperiment> experiment) {
 
 void TExperimentList::Remove(TExperiment* experiment) {
     GuardedVoid(kListClass, "Remove", {}, [&] {
-        const auto it = std::find_if(Items.begin(), Items.end(), [&](const auto& p) { return p.get() == experiment; });
+        const auto it =
+            std::find_if(Items.begin(), Items.end(), [&](const auto& p) { return p.get() == experiment; });
         if (it == Items.end()) return;
         Items.erase(it);
         if (Items.empty()) Counter = 1;
@@ -385,9 +384,11 @@ bool TExperimentList::IsChannelUsedElsewhere(int32_t connectionId, int32_t ownIn
     });
 }
 
-void TExperimentList::RemoveChannelUsed(int32_t connectionId, int32_t ownIndex, std::vector<int32_t>& channels) const {
+void TExperimentList::RemoveChannelUsed(int32_t connectionId, int32_t ownIndex,
+                                        std::vector<int32_t>& channels) const {
     GuardedVoid(kListClass, "RemoveChannelUsed", {connectionId, ownIndex}, [&] {
-        std::erase_if(channels, [&](int32_t ch) { return IsChannelUsedElsewhere(connectionId, ownIndex, ch); });
+        std::erase_if(channels,
+                      [&](int32_t ch) { return IsChannelUsedElsewhere(connectionId, ownIndex, ch); });
     });
 }
 

@@ -59,7 +59,8 @@ TTechniqueAllowContext AllowContextOf(TExperiment* experiment) {
     return c;
 }
 
-bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::string& reason, size_t maxLength) {
+bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::string& reason,
+                        size_t maxLength) {
     reason.clear();
     return foundation::Guarded("", "IsTechniqueAllowed", {techID}, false, [&] {
         if (!c.HasExperiment) return true;
@@ -75,11 +76,13 @@ bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::st
             return Refuse(reason, "Cannot select EIS techniques: no EIS boards plugged !", maxLength);
         const bool stack = code >= expcode::STACKPEIS && code <= expcode::STACKGDYN;
         if (stack && c.Boards <= 1)
-            return Refuse(reason, "Cannot select stack techniques : at least 2 boards required ! ", maxLength);
+            return Refuse(reason, "Cannot select stack techniques : at least 2 boards required ! ",
+                          maxLength);
         if (stack && IsFixedModel(c.Model))
             return Refuse(reason, "Cannot select stack techniques for this device", maxLength);
         if (code >= expcode::CVCA && code <= expcode::CACA && c.Boards <= 1)
-            return Refuse(reason, "Cannot select bipot techniques : at least 2 boards required ! ", maxLength);
+            return Refuse(reason, "Cannot select bipot techniques : at least 2 boards required ! ",
+                          maxLength);
         if ((c.Model == ondlib::model::Wd41 || c.Model == ondlib::model::Wd42) && code != expcode::CA &&
             code != expcode::OCV && code != expcode::CP && code != expcode::PDYN && code != expcode::GDYN &&
             code != expcode::LOOP)
@@ -100,7 +103,8 @@ bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::st
             !IsFixedModel(c.Model))
             return Refuse(reason, "Cannot select " + name + " for this device.", maxLength);
         if (code == expcode::CVANALOG && c.LCBoard == 0)
-            return Refuse(reason, "Cannot select CV Linear technique : at least 1 option board required", maxLength);
+            return Refuse(reason, "Cannot select CV Linear technique : at least 1 option board required",
+                          maxLength);
         return true;
     });
 }
@@ -117,7 +121,8 @@ std::vector<TTechniqueTreeEntry> TechniqueTreeEntries() {
             TTechniqueTreeEntry e;
             std::string shortName, variant;
             uint16_t code = 0;
-            if (!table.Get(row, shortName, e.Category, e.LongName, code, e.TechID, e.ImageIndex, variant)) continue;
+            if (!table.Get(row, shortName, e.Category, e.LongName, code, e.TechID, e.ImageIndex, variant))
+                continue;
             if (code == expcode::None || code == expcode::MUXLOOP || code == expcode::UCVANALOG) continue;
             e.ExpCode = code;
             e.Text = shortName;
@@ -139,13 +144,16 @@ std::vector<TTechniqueInsertion> PlanTechniqueInsertions(bool experimentHasMux, 
                                                          const std::vector<int32_t>& ids) {
     std::vector<TTechniqueInsertion> plan;
     bool idsHaveMux = false;
-    for (int32_t id : ids) idsHaveMux |= id == kMuxTechID;
+    for (int32_t id : ids)
+        idsHaveMux |= id == kMuxTechID;
     if (!idsHaveMux && !experimentHasMux) {
-        for (int32_t id : ids) plan.push_back({id, -1});
+        for (int32_t id : ids)
+            plan.push_back({id, -1});
     } else if (experimentHasMux && !idsHaveMux) {
         // Just before the closing MUX Loop, which moves one place on with each addition.
         int32_t position = techniqueCount - 1;
-        for (int32_t id : ids) plan.push_back({id, position++});
+        for (int32_t id : ids)
+            plan.push_back({id, position++});
     } else if (idsHaveMux && !experimentHasMux) {
         for (int32_t id : ids)
             if (id != kMuxTechID) plan.push_back({id, -1});

@@ -35,7 +35,6 @@ std::string Secondary;
 std::string BaseUrl;
 std::atomic<int> TimeoutMs{15000};
 
-
 std::string Cut255(std::string text) {
     if (text.size() > 255) text.resize(255);
     return text;
@@ -206,7 +205,8 @@ bool IsUpdateCheckDue(int frequency, double days) {
         return days >= 30;
     case foundation::updatefreq::HalfYear:
         return days >= 180;
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -375,7 +375,8 @@ void TInternetManager::ThreadCompletion() {
             if (IsUpdateCheckDue(settings.UpdateFrequency, days)) {
                 settings.PreviousTest = today;
                 uint8_t frequency = settings.UpdateFrequency;
-                if (IOnlineCheckWindows* w = CheckWindows()) w->ShowUpdateWindow(UpdateInfo, false, frequency);
+                if (IOnlineCheckWindows* w = CheckWindows())
+                    w->ShowUpdateWindow(UpdateInfo, false, frequency);
                 settings.UpdateFrequency = frequency;
             }
         }

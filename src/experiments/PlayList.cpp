@@ -64,7 +64,8 @@ std::vector<std::pair<std::string, std::string>> ParamEntries(const TTechnique& 
         const auto values = params.GetValues(p);
         if (values.size() > 1) {
             for (size_t s = 0; s < values.size(); ++s)
-                entries.emplace_back(StepKey(position, p, static_cast<int32_t>(s)), ValueText(type, values[s]));
+                entries.emplace_back(StepKey(position, p, static_cast<int32_t>(s)),
+                                     ValueText(type, values[s]));
         } else if (values.size() == 1) {
             entries.emplace_back(ParamKey(position, p), ValueText(type, values[0]));
         }
@@ -261,20 +262,22 @@ bool TPlayList::ReadParamFromPlayList(const platform::TIniFile& ini, TExperiment
     });
 }
 
-bool TPlayList::ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperiment& experiment, TVariant& value,
-                                          int32_t step, int32_t paramIndex, int32_t position) {
+bool TPlayList::ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperiment& experiment,
+                                          TVariant& value, int32_t step, int32_t paramIndex,
+                                          int32_t position) {
     return Guarded(kClass, "ReadStepParamFromPlayList", {step, paramIndex, position}, false, [&] {
         TTechnique* t = experiment.Techniques().GetItem(position);
         if (!t) return false;
-        const auto v = ReadTyped(ini, StepKey(position, paramIndex, step), t->FileParams->GetType(paramIndex));
+        const auto v =
+            ReadTyped(ini, StepKey(position, paramIndex, step), t->FileParams->GetType(paramIndex));
         if (!v) return false;
         value = *v;
         return true;
     });
 }
 
-void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileName, const TClearCallback& clear,
-                             const TAddTechniqueCallback& addTechnique) {
+void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileName,
+                             const TClearCallback& clear, const TAddTechniqueCallback& addTechnique) {
     foundation::GuardedVoid(kClass, "LoadPlaylist", {fileName}, [&] {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(fileName, ec)) {

@@ -52,8 +52,8 @@ public:
     // true, for one technique or none). False with the reason (key collision, file not writable).
     static bool CreatePlayList(TExperiment& experiment, const std::string& dataFilePath,
                                const std::string& dataFolder, std::string& reason);
-    static void LoadPlaylist(TExperiment& experiment, const std::string& fileName, const TClearCallback& clear,
-                             const TAddTechniqueCallback& addTechnique);
+    static void LoadPlaylist(TExperiment& experiment, const std::string& fileName,
+                             const TClearCallback& clear, const TAddTechniqueCallback& addTechnique);
 
     // The keys and values of a technique's parameters, in order (key "PARAM" i p [s]).
     static bool CreateParamKey(TExperiment& experiment, platform::TIniFile& ini, int32_t position);

@@ -10,11 +10,12 @@ namespace {
 class TPollingCommThread final : public ICommThread {
 public:
     TPollingCommThread(instruments::TDeviceComm& comm, TExperiment& owner)
-        : Thread(&comm, [&owner, this](bool stopProcessing, double&, bool& done, std::atomic<bool>& recovering) {
-              bool recording = recovering.load();
-              owner.RecoverDataFunc(stopProcessing, LastStackTime_ms, done, recording);
-              if (!recording) recovering = false;
-          }) {
+        : Thread(&comm,
+                 [&owner, this](bool stopProcessing, double&, bool& done, std::atomic<bool>& recovering) {
+                     bool recording = recovering.load();
+                     owner.RecoverDataFunc(stopProcessing, LastStackTime_ms, done, recording);
+                     if (!recording) recovering = false;
+                 }) {
         comm.DefineThread(&Thread);
         Comm = &comm;
         Thread.Resume();

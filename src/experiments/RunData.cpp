@@ -53,7 +53,8 @@ techniques::TRecordedPointPtr Pack(const TDataPoint& p) {
 
 TDataPoint Unpack(const techniques::TRecordedPoint& point) {
     TDataPoint p;
-    if (point.Words.size() * 4 >= sizeof(TDataPoint)) std::memcpy(static_cast<void*>(&p), point.Words.data(), sizeof(TDataPoint));
+    if (point.Words.size() * 4 >= sizeof(TDataPoint))
+        std::memcpy(static_cast<void*>(&p), point.Words.data(), sizeof(TDataPoint));
     p.Cycle = static_cast<uint32_t>(point.CycleNumber);
     return p;
 }
@@ -171,7 +172,8 @@ bool TExperiment::RetryPendingAppends() {
 }
 
 bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDeviceComm::TDataBuffer& buffer,
-                                   const TCurrentValues& values, const TDataInfos& infos, std::string& reason) {
+                                   const TCurrentValues& values, const TDataInfos& infos,
+                                   std::string& reason) {
     reason.clear();
     const auto unexpected = [&] {
         if (reason.empty()) reason = "unexpected error";
@@ -184,17 +186,20 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
         int32_t expected = -1;
         if (t && channelIdx >= 0 && channelIdx < static_cast<int32_t>(channels.size())) {
             const auto& table = foundation::TechIDTable();
-            slave = channels[static_cast<size_t>(channelIdx)].IsMaster == 0 && table.IsDefinedSlv(infos.TechniqueID);
+            slave = channels[static_cast<size_t>(channelIdx)].IsMaster == 0 &&
+                    table.IsDefinedSlv(infos.TechniqueID);
             expected = t->GetTechID();
             if (slave && !table.GetTechIDSlv(static_cast<int16_t>(t->GetExpCode()), expected)) expected = -1;
         }
         if (!t || expected != infos.TechniqueID ||
-            infos.TechniqueIndex >= static_cast<int32_t>(channels[static_cast<size_t>(channelIdx)].Files.size())) {
+            infos.TechniqueIndex >=
+                static_cast<int32_t>(channels[static_cast<size_t>(channelIdx)].Files.size())) {
             reason = "invalid technique description (TechID=" + std::to_string(infos.TechniqueID) +
                      " TechIndex=" + std::to_string(infos.TechniqueIndex) + ")";
             return false;
         }
-        const auto& record = channels[static_cast<size_t>(channelIdx)].Files[static_cast<size_t>(infos.TechniqueIndex)];
+        const auto& record =
+            channels[static_cast<size_t>(channelIdx)].Files[static_cast<size_t>(infos.TechniqueIndex)];
         if (record.FileName.empty()) return true; // a technique that records no file
         datafiles::TFileVarRec header{};
         t->InitFileVar(header, IsRcmpTechnique(), slave);
@@ -230,8 +235,8 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
         std::vector<uint8_t> out(cvLinear ? 0 : size * static_cast<size_t>(rows), 0);
         int32_t skipped = 0;
         int32_t written = 0;
-        techniques::ICycleDetector* detector = cvLinear ? FSaveFiles->CycleDetection(channelIdx, infos.TechniqueIndex)
-                                                        : nullptr;
+        techniques::ICycleDetector* detector =
+            cvLinear ? FSaveFiles->CycleDetection(channelIdx, infos.TechniqueIndex) : nullptr;
         const bool channelDone = values.State == ondlib::chstate::Stopped && values.MemFilled <= 0;
         TDataPoint point;
         for (int32_t r = 0; r < rows; ++r) {
@@ -244,7 +249,8 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
                     reason = "invalid buffer index (" + std::to_string(word) + ")";
                     return false;
                 }
-                const int32_t id = c < static_cast<int32_t>(columns.size()) ? columns[static_cast<size_t>(c)] : 0;
+                const int32_t id =
+                    c < static_cast<int32_t>(columns.size()) ? columns[static_cast<size_t>(c)] : 0;
                 if (id == 0) continue; // a column the instrument sends but nobody records
                 const EDecode result = DecodeColumn(id, buffer[static_cast<size_t>(word - 1)], gen4, point);
                 if (result == EDecode::UnknownId) {
@@ -271,10 +277,10 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
             ++written;
         }
         if (skipped > 0)
-            foundation::WriteLogMessage("Error", "Channel " + std::to_string(channels[static_cast<size_t>(channelIdx)].ChannelNo) +
-                                                     ": " + std::to_string(skipped) +
-                                                     " point(s) skipped (value conversion failed) in " +
-                                                     record.FileName);
+            foundation::WriteLogMessage(
+                "Error", "Channel " + std::to_string(channels[static_cast<size_t>(channelIdx)].ChannelNo) +
+                             ": " + std::to_string(skipped) +
+                             " point(s) skipped (value conversion failed) in " + record.FileName);
         if (cvLinear && detector) {
             if (rows == 0 && values.State == ondlib::chstate::Stopped && values.MemFilled < 1)
                 detector->Flush();
@@ -296,7 +302,8 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
         const bool ok = AppendPoints(record.FileName, header, std::move(out), reason);
         if (instruments::HasMUX(instruments::CapabilityStateOf(*FDeviceComm))) {
             const auto window = GetCurValuesWindow();
-            if (window != 0) foundation::TWinMessages().SendMsgParams(window, foundation::MsgPadNumber, infos.MUXPad, 0);
+            if (window != 0)
+                foundation::TWinMessages().SendMsgParams(window, foundation::MsgPadNumber, infos.MUXPad, 0);
         }
         return ok;
     });
@@ -344,7 +351,8 @@ bool TExperiment::RecoverAndSaveDataIntoFile() {
     });
 }
 
-void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms, bool& done, bool& recording) {
+void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms, bool& done,
+                                  bool& recording) {
     foundation::GuardedVoid(kClass, "RecoverDataFunc", {stopProcessing, done, recording}, [&] {
         if (IsRunning()) {
             RecoverAndSaveDataIntoFile();

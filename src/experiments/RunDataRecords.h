@@ -81,8 +81,8 @@ void CompletePoint(TDataPoint& point, double startTime_s, float timeBase_s, floa
 // multiplexer pad of the buffer. False with the reason ("undefined file variable (<id>)", "invalid
 // file buffer index (<offset>)").
 bool WritePointVariables(const TDataPoint& point, const datafiles::TFileVarRec& header,
-                         const datafiles::TVarOffsets& offsets, uint8_t* out, size_t outSize, size_t pointOffset,
-                         int32_t pad, std::string& reason);
+                         const datafiles::TVarOffsets& offsets, uint8_t* out, size_t outSize,
+                         size_t pointOffset, int32_t pad, std::string& reason);
 
 // A time rounded to 1e-12 s.
 double RoundTime(double t_s);

@@ -23,7 +23,8 @@ TExperimentInfos BuildExperimentInfos(bool multichannel, uint32_t volumeSerial, 
 // The variable ids that the record options add to a data technique, in order (record Ece 9, Analog
 // IN 1 16, Analog IN 2 17, control 20 / 19 / 5, charge 13, I range 39). stateByte is the state byte of
 // process 0 of the technique's master kernel parameters.
-std::vector<int32_t> RecordVarIds(const datafiles::TRecordOptions& options, uint8_t stateByte, int32_t expCode);
+std::vector<int32_t> RecordVarIds(const datafiles::TRecordOptions& options, uint8_t stateByte,
+                                  int32_t expCode);
 
 // The variables removed on the generation-4 models, in order.
 inline constexpr std::array<int32_t, 8> kGen4RemovedVars{9, 16, 17, 19, 20, 5, 13, 39};

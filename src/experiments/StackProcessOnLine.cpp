@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kClass = "TStackProcessOnLine";
 
-
 int64_t Now() {
     if (const auto clock = ExperimentsServices().StackClock.Get()) return clock();
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -170,13 +169,20 @@ bool RunPass(const char* routine, TExperiment& e, int32_t budget_ms, int32_t sla
 
 std::string StackErrorText(int32_t code) {
     switch (code) {
-    case seInvalidIndex: return "invalid index !";
-    case seFileNotFound: return "file not found !";
-    case seFileAccess: return "file access failed !";
-    case seGetData: return "get data failed !";
-    case seWriteData: return "write data failed !";
-    case seInvalidTechnique: return "invalid technique !";
-    default: return "unexpected error !";
+    case seInvalidIndex:
+        return "invalid index !";
+    case seFileNotFound:
+        return "file not found !";
+    case seFileAccess:
+        return "file access failed !";
+    case seGetData:
+        return "get data failed !";
+    case seWriteData:
+        return "write data failed !";
+    case seInvalidTechnique:
+        return "invalid technique !";
+    default:
+        return "unexpected error !";
     }
 }
 
@@ -200,7 +206,8 @@ bool TStackProcessOnLine::ProcessFilesOnLine(int32_t budget_ms, bool& done) {
             }
         if (master < 0) throw std::string("no master channel defined !");
         const auto techCode = [&](int32_t j) {
-            const auto* t = Experiment.Technique(channels[static_cast<size_t>(master)].Files[static_cast<size_t>(j)].TechIndex);
+            const auto* t = Experiment.Technique(
+                channels[static_cast<size_t>(master)].Files[static_cast<size_t>(j)].TechIndex);
             if (!t) throw std::string("invalid technique ID !");
             const int32_t code = ExpCodeOf(t->GetTechID());
             if (code == 0) throw std::string("invalid technique ID !");
@@ -236,120 +243,123 @@ bool TStackProcessOnLine::ProcessFilesOnLine(int32_t budget_ms, bool& done) {
 
 bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx,
                                            int32_t masterIdx) {
-    return RunPass("ProcessStackSCAN", Experiment, budget_ms, slaveIdx, techIdx, masterIdx, true, done, [&](TPass& pass) {
-        auto [m, s, S, M, i, j] = pass.View();
-        bool found = false;
-        do {
-            double ts = 0;
-            if (!s.GetTime(i, ts)) Raise(seGetData);
-            found = false;
-            while (j <= M - 2 && !found && !pass.Spent()) {
-                double t0 = 0, t1 = 0;
-                if (!m.GetTime(j, t0) || !m.GetTime(j + 1, t1)) Raise(seGetData);
-                if (ts < t0 || (t0 <= ts && ts < t1)) {
-                    int32_t cycle = 0;
-                    if (!m.GetCycle(j, cycle)) Raise(seGetData);
-                    if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
-                    found = true;
-                } else {
-                    ++j;
-                }
-            }
-            if (found) {
-                ++i;
-                SetMaxTime(pass.Pair.SlaveName, ts);
-            } else if (!Experiment.IsRunning()) {
-                j = M - 1;
-                int32_t cycle = 0;
-                if (!m.GetCycle(M - 1, cycle)) Raise(seGetData);
-                for (; i < S; ++i)
-                    if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
-            }
-        } while (i < S && found && !pass.Spent());
-        done = !(i < S && found);
-        return true;
-    });
+    return RunPass("ProcessStackSCAN", Experiment, budget_ms, slaveIdx, techIdx, masterIdx, true, done,
+                   [&](TPass& pass) {
+                       auto [m, s, S, M, i, j] = pass.View();
+                       bool found = false;
+                       do {
+                           double ts = 0;
+                           if (!s.GetTime(i, ts)) Raise(seGetData);
+                           found = false;
+                           while (j <= M - 2 && !found && !pass.Spent()) {
+                               double t0 = 0, t1 = 0;
+                               if (!m.GetTime(j, t0) || !m.GetTime(j + 1, t1)) Raise(seGetData);
+                               if (ts < t0 || (t0 <= ts && ts < t1)) {
+                                   int32_t cycle = 0;
+                                   if (!m.GetCycle(j, cycle)) Raise(seGetData);
+                                   if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
+                                   found = true;
+                               } else {
+                                   ++j;
+                               }
+                           }
+                           if (found) {
+                               ++i;
+                               SetMaxTime(pass.Pair.SlaveName, ts);
+                           } else if (!Experiment.IsRunning()) {
+                               j = M - 1;
+                               int32_t cycle = 0;
+                               if (!m.GetCycle(M - 1, cycle)) Raise(seGetData);
+                               for (; i < S; ++i)
+                                   if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
+                           }
+                       } while (i < S && found && !pass.Spent());
+                       done = !(i < S && found);
+                       return true;
+                   });
 }
 
 bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx,
                                           int32_t masterIdx) {
-    return RunPass("ProcessStackEIS", Experiment, budget_ms, slaveIdx, techIdx, masterIdx, false, done, [&](TPass& pass) {
-        auto [m, s, S, M, i, j] = pass.View();
-        const auto getData = [&](bool ok) {
-            if (!ok) Raise(seGetData);
-        };
-        const auto put = [&](bool ok) {
-            if (!ok) Raise(seWriteData);
-        };
-        bool found = false;
-        do {
-            double ts = 0;
-            float fs = 0;
-            getData(s.GetTime(i, ts) && s.GetFreq(i, fs));
-            found = false;
-            if (fs == 0) {
-                while (j <= M - 2 && !found && !pass.Spent()) {
-                    double t0 = 0, t1 = 0;
-                    float f0 = 0;
-                    getData(m.GetTime(j, t0) && m.GetTime(j + 1, t1) && m.GetFreq(j, f0));
-                    if (f0 > 0) {
-                        found = true;
-                    } else if (ts < t0 || (t0 <= ts && ts < t1)) {
-                        float i0 = 0, i1 = 0, a0 = 0, a1 = 0;
-                        getData(m.GetIstack(j, i0) && m.GetmodIstack(j, a0) && m.GetIstack(j + 1, i1) &&
-                                m.GetmodIstack(j + 1, a1));
-                        float istack = i0, mod = a0;
-                        if (t1 != t0) {
-                            const double x = (ts - t0) / (t1 - t0);
-                            istack = static_cast<float>(i0 + (i1 - i0) * x);
-                            mod = static_cast<float>(a0 + (a1 - a0) * x);
-                        }
-                        put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
-                        found = true;
-                    } else {
-                        ++j;
-                    }
-                }
-            } else {
-                while (j < M && !found && !pass.Spent()) {
-                    float fm = 0;
-                    getData(m.GetFreq(j, fm));
-                    if (std::fabs(fs - fm) >= 1.5e-45f) {
-                        ++j;
-                        continue;
-                    }
-                    float istack = 0, mod = 0, phaseI = 0;
-                    getData(m.GetIstack(j, istack) && m.GetmodIstack(j, mod) && m.GetPhaseI(j, phaseI));
-                    put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
-                    datafiles::TImpedanceRec z21, z32;
-                    getData(s.GetZ21(i, z21) && s.GetZ32(i, z32));
-                    for (auto* z : {&z21, &z32}) {
-                        foundation::ImpedanceValues v;
-                        v.EAmplitude = z->V[0];
-                        v.IAmplitude = z->V[1];
-                        v.Phase = z->V[2] - phaseI;
-                        foundation::CalcImpedanceFromAmplitudes(v);
-                        z->V = {v.EAmplitude, v.IAmplitude, v.Phase, v.ZModulus, v.ZRe, v.ZIm,
-                                v.YPhase,     v.YModulus,   v.YRe,   v.YIm};
-                    }
-                    put(s.WriteZ21(i, z21) && s.WriteZ32(i, z32));
-                    found = true;
-                }
-            }
-            if (found) {
-                ++i;
-                SetMaxTime(pass.Pair.SlaveName, ts);
-            } else if (!Experiment.IsRunning() && fs == 0) {
-                j = M - 1;
-                float istack = 0, mod = 0;
-                getData(m.GetIstack(M - 1, istack) && m.GetmodIstack(M - 1, mod));
-                for (; i < S; ++i)
-                    put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
-            }
-        } while (i < S && found && !pass.Spent());
-        done = !(i < S && found);
-        return true;
-    });
+    return RunPass("ProcessStackEIS", Experiment, budget_ms, slaveIdx, techIdx, masterIdx, false, done,
+                   [&](TPass& pass) {
+                       auto [m, s, S, M, i, j] = pass.View();
+                       const auto getData = [&](bool ok) {
+                           if (!ok) Raise(seGetData);
+                       };
+                       const auto put = [&](bool ok) {
+                           if (!ok) Raise(seWriteData);
+                       };
+                       bool found = false;
+                       do {
+                           double ts = 0;
+                           float fs = 0;
+                           getData(s.GetTime(i, ts) && s.GetFreq(i, fs));
+                           found = false;
+                           if (fs == 0) {
+                               while (j <= M - 2 && !found && !pass.Spent()) {
+                                   double t0 = 0, t1 = 0;
+                                   float f0 = 0;
+                                   getData(m.GetTime(j, t0) && m.GetTime(j + 1, t1) && m.GetFreq(j, f0));
+                                   if (f0 > 0) {
+                                       found = true;
+                                   } else if (ts < t0 || (t0 <= ts && ts < t1)) {
+                                       float i0 = 0, i1 = 0, a0 = 0, a1 = 0;
+                                       getData(m.GetIstack(j, i0) && m.GetmodIstack(j, a0) &&
+                                               m.GetIstack(j + 1, i1) && m.GetmodIstack(j + 1, a1));
+                                       float istack = i0, mod = a0;
+                                       if (t1 != t0) {
+                                           const double x = (ts - t0) / (t1 - t0);
+                                           istack = static_cast<float>(i0 + (i1 - i0) * x);
+                                           mod = static_cast<float>(a0 + (a1 - a0) * x);
+                                       }
+                                       put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
+                                       found = true;
+                                   } else {
+                                       ++j;
+                                   }
+                               }
+                           } else {
+                               while (j < M && !found && !pass.Spent()) {
+                                   float fm = 0;
+                                   getData(m.GetFreq(j, fm));
+                                   if (std::fabs(fs - fm) >= 1.5e-45f) {
+                                       ++j;
+                                       continue;
+                                   }
+                                   float istack = 0, mod = 0, phaseI = 0;
+                                   getData(m.GetIstack(j, istack) && m.GetmodIstack(j, mod) &&
+                                           m.GetPhaseI(j, phaseI));
+                                   put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
+                                   datafiles::TImpedanceRec z21, z32;
+                                   getData(s.GetZ21(i, z21) && s.GetZ32(i, z32));
+                                   for (auto* z : {&z21, &z32}) {
+                                       foundation::ImpedanceValues v;
+                                       v.EAmplitude = z->V[0];
+                                       v.IAmplitude = z->V[1];
+                                       v.Phase = z->V[2] - phaseI;
+                                       foundation::CalcImpedanceFromAmplitudes(v);
+                                       z->V = {v.EAmplitude, v.IAmplitude, v.Phase,    v.ZModulus, v.ZRe,
+                                               v.ZIm,        v.YPhase,     v.YModulus, v.YRe,      v.YIm};
+                                   }
+                                   put(s.WriteZ21(i, z21) && s.WriteZ32(i, z32));
+                                   found = true;
+                               }
+                           }
+                           if (found) {
+                               ++i;
+                               SetMaxTime(pass.Pair.SlaveName, ts);
+                           } else if (!Experiment.IsRunning() && fs == 0) {
+                               j = M - 1;
+                               float istack = 0, mod = 0;
+                               getData(m.GetIstack(M - 1, istack) && m.GetmodIstack(M - 1, mod));
+                               for (; i < S; ++i)
+                                   put(s.WriteIstack(i, istack) && s.WritemodIstack(i, mod));
+                           }
+                       } while (i < S && found && !pass.Spent());
+                       done = !(i < S && found);
+                       return true;
+                   });
 }
 
 bool RunStackProcessOnLine(int32_t budget_ms, TExperiment* experiment, bool& done) {

@@ -40,7 +40,8 @@ public:
     // The per-call budget of ProcessFilesOnLine: budget div (channel entries - 1) div techniques.
     static int32_t PerFileBudget(int32_t budget_ms, int32_t channelEntries, int32_t techniques);
 
-    bool ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx, int32_t masterIdx);
+    bool ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx,
+                          int32_t masterIdx);
     bool ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, bool& done, int32_t techIdx, int32_t masterIdx);
 
 private:

@@ -5,8 +5,10 @@
 
 namespace lu::foundation {
 
-extern std::atomic<bool> ReloadFirmware;            // "Reload firmware each time": the firmware-loading call's force flag
-extern std::atomic<bool> DisplaySelectedParameters; // "Display technique parameters sent": the technique-loading call's display flag
+extern std::atomic<bool>
+    ReloadFirmware; // "Reload firmware each time": the firmware-loading call's force flag
+extern std::atomic<bool> DisplaySelectedParameters; // "Display technique parameters sent": the
+                                                    // technique-loading call's display flag
 extern std::atomic<bool> DisplayMessages;           // "Display": log lines reach the debug window
 
 } // namespace lu::foundation

@@ -54,7 +54,7 @@ struct TDeviceFileEntry {
     int16_t Value = 1;
     TFileVarRec FileVariables;
     TDataFileRec FileData;
-    uint8_t Marker = 255;                            // per-entry byte of the record's tail
+    uint8_t Marker = 255;           // per-entry byte of the record's tail
     uint8_t ProcessedAvailable = 0; // FileVariables/FileData describe the processed companion of the entry
     double StartTime = 0;           // start of the recording of the entry (TDateTime)
     std::array<std::vector<uint8_t>, 2> DataBuffers; // pair of data buffers held for the entry

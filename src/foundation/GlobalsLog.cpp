@@ -35,7 +35,6 @@ std::recursive_mutex gAppendMutex;
 std::string gLastLogLine;
 double gLastLogTime = 0;
 
-
 std::string Cut(std::string s, size_t n) {
     if (s.size() > n) s.resize(n);
     return s;

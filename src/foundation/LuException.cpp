@@ -13,8 +13,8 @@ namespace lu::foundation {
 namespace {
 
 using platform::CurrentCallStack;
-using platform::DescribeCodeAddress;
 using platform::Demangle;
+using platform::DescribeCodeAddress;
 using platform::TCodeLocation;
 
 constexpr size_t kShortText = 255;

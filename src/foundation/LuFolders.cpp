@@ -21,7 +21,7 @@ namespace {
 // folders are not kept: they are read from the platform layer on every call, which gives the same
 // answer for the whole run and follows the overrides that tests install.
 struct TFolders {
-    bool DataSet = false;  // until set, the data folder is the program folder
+    bool DataSet = false; // until set, the data folder is the program folder
     std::string Data;
     std::string Temp;
 };
@@ -38,8 +38,9 @@ std::string Cut(std::string text, size_t capacity = kShortStringCapacity) {
 }
 
 std::string UpperAscii(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c); });
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
+    });
     return text;
 }
 
@@ -77,8 +78,12 @@ void InitialiseFolders() {
     platform::MarkRunningInstance(ProgramFolder());
 }
 
-std::string ProgramFolder() { return GetProgramDir(true); }
-std::string WindowsFolder() { return GetWindowsDir(); }
+std::string ProgramFolder() {
+    return GetProgramDir(true);
+}
+std::string WindowsFolder() {
+    return GetWindowsDir();
+}
 
 std::string DataFolder() {
     {
@@ -99,16 +104,23 @@ std::string TempFolder() {
     return gFolders.Temp;
 }
 
-bool DebugMode() { return gDebugMode.load(); }
-int32_t ProgramKind() { return gProgramKind.load(); }
-void SetProgramKind(int32_t kind) { gProgramKind.store(kind); }
+bool DebugMode() {
+    return gDebugMode.load();
+}
+int32_t ProgramKind() {
+    return gProgramKind.load();
+}
+void SetProgramKind(int32_t kind) {
+    gProgramKind.store(kind);
+}
 
 std::string GetProgramDir(bool withBackslash) {
     std::string folder = Cut(platform::ExecutableFolder());
     if (withBackslash) {
         AddBackslash(folder);
     } else {
-        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+        while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+            folder.pop_back();
     }
     return folder;
 }
@@ -150,22 +162,27 @@ std::string GetDataDir() {
     return fallback;
 }
 
-std::string GetTechniquesDir() { return Cut(GetProgramDir(true) + "techniques/"); }
-std::string GetOEMDir() { return Cut(GetProgramDir(true) + "oem/"); }
+std::string GetTechniquesDir() {
+    return Cut(GetProgramDir(true) + "techniques/");
+}
+std::string GetOEMDir() {
+    return Cut(GetProgramDir(true) + "oem/");
+}
 
 bool ForceFileExt(std::string& name, size_t maxLength, const std::string& ext) {
     if (ext.size() <= 1) return false;
     const size_t nameStart = name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1;
     const size_t dot = name.rfind('.');
-    const std::string current = dot == std::string::npos || dot < nameStart ? std::string() : name.substr(dot);
+    const std::string current =
+        dot == std::string::npos || dot < nameStart ? std::string() : name.substr(dot);
     if (UpperAscii(current) == UpperAscii(ext)) return false;
     if (current.size() >= name.size()) return false;
     name = Cut(name.substr(0, name.size() - current.size()) + ext, maxLength);
     return true;
 }
 
-bool SelectDataFile(std::string& fileName, size_t maxLength, const std::string& filter, const std::string& initialDir,
-                    bool remember) {
+bool SelectDataFile(std::string& fileName, size_t maxLength, const std::string& filter,
+                    const std::string& initialDir, bool remember) {
     platform::TOpenFileRequest request;
     request.Title = "Select Data File";
     request.Filter = filter;
@@ -190,7 +207,9 @@ void StrToCharArray(const std::string& source, std::span<char> dest) {
     std::copy_n(source.begin(), std::min(source.size(), dest.size()), dest.begin());
 }
 
-bool IsAmplifierConnected(int code) { return code != 0 && code != 13 && code != 15; }
+bool IsAmplifierConnected(int code) {
+    return code != 0 && code != 13 && code != 15;
+}
 
 bool HasDebugSwitch() {
     const auto& arguments = platform::CommandLineArguments();
@@ -217,7 +236,8 @@ void ClearTempFolder() {
         std::error_code entryError;
         if (it->is_directory(entryError)) continue;
         const std::string name = it->path().filename().string();
-        if (name.size() >= 4 && UpperAscii(name.substr(name.size() - 4)) == ".TMP") fs::remove(it->path(), entryError);
+        if (name.size() >= 4 && UpperAscii(name.substr(name.size() - 4)) == ".TMP")
+            fs::remove(it->path(), entryError);
     }
 }
 

@@ -35,7 +35,7 @@ std::string GetProgramDir(bool withBackslash);
 std::string GetWindowsDir();
 
 // Shell special folder ids that have a counterpart here.
-inline constexpr int CSIDL_PERSONAL = 5;  // the user's documents folder
+inline constexpr int CSIDL_PERSONAL = 5; // the user's documents folder
 // Path of a special folder, with a trailing "/"; empty for an id without counterpart or an unknown folder.
 std::string GetSpecialFolder(int folderId);
 
@@ -60,8 +60,8 @@ bool ForceFileExt(std::string& name, size_t maxLength, const std::string& ext);
 // service; it starts in initialDir, or DataFolder when initialDir is empty. On confirmation: fileName :=
 // the chosen file (cut to maxLength), and with `remember` DataFolder := its folder; true. On cancel:
 // false and nothing changed. filter: "description|pattern|..." pairs.
-bool SelectDataFile(std::string& fileName, size_t maxLength, const std::string& filter, const std::string& initialDir,
-                    bool remember);
+bool SelectDataFile(std::string& fileName, size_t maxLength, const std::string& filter,
+                    const std::string& initialDir, bool remember);
 
 // Fills dest with zeros and copies the first characters of source into it, as many as fit (no
 // terminating zero when source fills it).

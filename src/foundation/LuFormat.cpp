@@ -23,19 +23,21 @@ namespace {
 std::atomic<char> gDecimalSeparator{'.'};
 std::atomic<char> gThousandSeparator{' '};
 std::mutex gSettingsMutex;
-TFormatSettings gSettings;  // the date and time parts; the separators live in the atomics above
+TFormatSettings gSettings; // the date and time parts; the separators live in the atomics above
 
 std::string Cut(std::string text, size_t capacity = kShortStringCapacity) {
     if (text.size() > capacity) text.resize(capacity);
     return text;
 }
 
-bool IsBlankOrPunct(char c) { return c == ' ' || c == '/' || c == '.' || c == '-'; }
+bool IsBlankOrPunct(char c) {
+    return c == ' ' || c == '/' || c == '.' || c == '-';
+}
 
 struct TFileNameParts {
-    std::string Folder;  // with its final separator
+    std::string Folder; // with its final separator
     std::string Base;
-    std::string Ext;  // from the last point of the name part, point included
+    std::string Ext; // from the last point of the name part, point included
 };
 
 TFileNameParts SplitFileName(const std::string& fileName) {
@@ -61,11 +63,11 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 // The value written with '.' as decimal mark, `decimals` decimals; empty for a value that is not finite.
 std::string FixedWithPoint(double value, int decimals) {
     if (!std::isfinite(value)) return std::string();
-    if (value == 0) value = 0;  // no "-0.000" for a negative zero
+    if (value == 0) value = 0; // no "-0.000" for a negative zero
     decimals = std::max(decimals, 0);
     std::vector<char> buffer(static_cast<size_t>(decimals) + 400);
-    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed,
-                                 decimals);
+    const auto r = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                 std::chars_format::fixed, decimals);
     if (r.ec != std::errc()) return std::string();
     return std::string(buffer.data(), r.ptr);
 }
@@ -109,10 +111,18 @@ void SetFormatSettings(const TFormatSettings& settings) {
     gThousandSeparator.store(settings.ThousandSeparator);
 }
 
-char DecimalSeparator() { return gDecimalSeparator.load(); }
-void SetDecimalSeparator(char separator) { gDecimalSeparator.store(separator); }
-char ThousandSeparator() { return gThousandSeparator.load(); }
-void SetThousandSeparator(char separator) { gThousandSeparator.store(separator); }
+char DecimalSeparator() {
+    return gDecimalSeparator.load();
+}
+void SetDecimalSeparator(char separator) {
+    gDecimalSeparator.store(separator);
+}
+char ThousandSeparator() {
+    return gThousandSeparator.load();
+}
+void SetThousandSeparator(char separator) {
+    gThousandSeparator.store(separator);
+}
 
 TFormatSettings UserLocaleFormatSettings() {
     TFormatSettings s;
@@ -127,11 +137,20 @@ TFormatSettings UserLocaleFormatSettings() {
             s.ThousandSeparator = thousands;
         const auto& times = std::use_facet<std::time_get<char>>(locale);
         switch (times.date_order()) {
-        case std::time_base::dmy: s.ShortDateFormat = "dd/mm/yyyy"; break;
-        case std::time_base::mdy: s.ShortDateFormat = "mm/dd/yyyy"; break;
-        case std::time_base::ymd: s.ShortDateFormat = "yyyy/mm/dd"; break;
-        case std::time_base::ydm: s.ShortDateFormat = "yyyy/dd/mm"; break;
-        default: break;
+        case std::time_base::dmy:
+            s.ShortDateFormat = "dd/mm/yyyy";
+            break;
+        case std::time_base::mdy:
+            s.ShortDateFormat = "mm/dd/yyyy";
+            break;
+        case std::time_base::ymd:
+            s.ShortDateFormat = "yyyy/mm/dd";
+            break;
+        case std::time_base::ydm:
+            s.ShortDateFormat = "yyyy/dd/mm";
+            break;
+        default:
+            break;
         }
         // The separator the locale writes between the parts of a date.
         std::tm probe{};
@@ -142,7 +161,8 @@ TFormatSettings UserLocaleFormatSettings() {
         out.imbue(locale);
         out << std::put_time(&probe, "%x");
         const std::string written = out.str();
-        const auto first = std::find_if(written.begin(), written.end(), [](char c) { return !IsDigitChar(c); });
+        const auto first =
+            std::find_if(written.begin(), written.end(), [](char c) { return !IsDigitChar(c); });
         if (first != written.end() && IsBlankOrPunct(*first)) s.DateSeparator = *first;
     } catch (...) {
         // An unknown or broken locale: the defaults stand.
@@ -187,7 +207,8 @@ char* ShortStrToPChar(std::string& text, size_t capacity) {
 }
 
 void AddBackslash(std::string& path, size_t capacity) {
-    if (!path.empty() && path.size() < capacity && path.back() != '/' && path.back() != '\\') path.push_back('/');
+    if (!path.empty() && path.size() < capacity && path.back() != '/' && path.back() != '\\')
+        path.push_back('/');
 }
 
 void ExtractLine(std::string& text, std::string& line, size_t textCapacity, size_t lineCapacity) {
@@ -207,7 +228,8 @@ void ExtractLine(std::string& text, std::string& line, size_t textCapacity, size
 
 void ExtractToken(std::string& text, std::string& token, const std::string& separator, size_t textCapacity,
                   size_t tokenCapacity) {
-    const size_t at = separator.empty() || separator.size() > text.size() ? std::string::npos : text.find(separator);
+    const size_t at =
+        separator.empty() || separator.size() > text.size() ? std::string::npos : text.find(separator);
     if (at == std::string::npos) {
         token = Cut(std::move(text), tokenCapacity);
         text.clear();
@@ -217,7 +239,8 @@ void ExtractToken(std::string& text, std::string& token, const std::string& sepa
     text = Cut(text.substr(at + separator.size()), textCapacity);
 }
 
-bool AddFileNameSuffix(std::string& fileName, const std::string& suffix, bool onlyIfMissing, size_t capacity) {
+bool AddFileNameSuffix(std::string& fileName, const std::string& suffix, bool onlyIfMissing,
+                       size_t capacity) {
     if (suffix.empty()) return true;
     const TFileNameParts parts = SplitFileName(fileName);
     if (onlyIfMissing && EndsWith(parts.Base, suffix)) return true;
@@ -229,7 +252,8 @@ bool RemoveFileNameSuffix(std::string& fileName, const std::string& suffix, size
     if (suffix.empty()) return true;
     const TFileNameParts parts = SplitFileName(fileName);
     if (!EndsWith(parts.Base, suffix)) return false;
-    fileName = Cut(parts.Folder + parts.Base.substr(0, parts.Base.size() - suffix.size()) + parts.Ext, capacity);
+    fileName =
+        Cut(parts.Folder + parts.Base.substr(0, parts.Base.size() - suffix.size()) + parts.Ext, capacity);
     return true;
 }
 
@@ -251,7 +275,9 @@ std::string RemoveTwoChars(const std::string& text, char c1, char c2) {
     return Cut(std::move(out));
 }
 
-std::string RemoveBlanks(const std::string& text) { return RemoveTwoChars(text, ' ', ' '); }
+std::string RemoveBlanks(const std::string& text) {
+    return RemoveTwoChars(text, ' ', ' ');
+}
 
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -291,7 +317,9 @@ void AsciiToUnitChars(std::string& text) {
 
 // ---- Number texts ----------------------------------------------------------------------------------
 
-bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+bool IsDigitChar(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool IsFloatText(const std::string& text) {
     if (text.empty()) return false;
@@ -344,11 +372,13 @@ bool TryStrToFloat(const std::string& text, char decimalSeparator, double& value
         ++i;
     }
     size_t digits = 0;
-    while (i < n && IsDigitChar(text[i])) normal.push_back(text[i++]), ++digits;
+    while (i < n && IsDigitChar(text[i]))
+        normal.push_back(text[i++]), ++digits;
     if (i < n && text[i] == decimalSeparator) {
         normal.push_back('.');
         ++i;
-        while (i < n && IsDigitChar(text[i])) normal.push_back(text[i++]), ++digits;
+        while (i < n && IsDigitChar(text[i]))
+            normal.push_back(text[i++]), ++digits;
     }
     if (digits == 0) return false;
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
@@ -356,14 +386,16 @@ bool TryStrToFloat(const std::string& text, char decimalSeparator, double& value
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-')) normal.push_back(text[i++]);
         size_t exponentDigits = 0;
-        while (i < n && IsDigitChar(text[i])) normal.push_back(text[i++]), ++exponentDigits;
+        while (i < n && IsDigitChar(text[i]))
+            normal.push_back(text[i++]), ++exponentDigits;
         if (exponentDigits == 0) return false;
     }
     if (i != n) return false;
     // from_chars refuses a "+" in front of the exponent's digits only when it leads the text; here it
     // follows "e", which it reads.
     double parsed = 0;
-    const auto r = std::from_chars(normal.data(), normal.data() + normal.size(), parsed, std::chars_format::general);
+    const auto r =
+        std::from_chars(normal.data(), normal.data() + normal.size(), parsed, std::chars_format::general);
     if (r.ec != std::errc() || r.ptr != normal.data() + normal.size()) return false;
     value = parsed;
     return true;
@@ -394,7 +426,8 @@ void TrimTrailingZeros(std::string& text, size_t capacity) {
     const size_t exponent = text.find_first_of("eE");
     std::string mantissa = text.substr(0, exponent);
     if (mantissa.find_first_of(".,") == std::string::npos) return;
-    while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+    while (mantissa.size() > 1 && mantissa.back() == '0')
+        mantissa.pop_back();
     if (mantissa.size() > 1 && (mantissa.back() == '.' || mantissa.back() == ',')) mantissa.pop_back();
     text = Cut(mantissa + (exponent == std::string::npos ? std::string() : text.substr(exponent)), capacity);
 }
@@ -476,7 +509,8 @@ std::string FormatSignificant(double value, int16_t significantDigits, bool grou
     return Cut(fixedForm);
 }
 
-std::string FormatValueUnit(uint16_t decimals, const std::string& prefix, const std::string& unit, double value) {
+std::string FormatValueUnit(uint16_t decimals, const std::string& prefix, const std::string& unit,
+                            double value) {
     std::string t = FormatFixed(value, decimals);
     if (value == 0) return Cut(t + " " + unit);
     std::string result = t + " " + prefix + unit;
@@ -487,7 +521,8 @@ std::string FormatValueUnit(uint16_t decimals, const std::string& prefix, const 
 
     const bool withUnit = !unit.empty();
     const std::string_view* ladder = withUnit ? kUnitLadder : kExponentLadder;
-    const int rungs = withUnit ? static_cast<int>(std::size(kUnitLadder)) : static_cast<int>(std::size(kExponentLadder));
+    const int rungs =
+        withUnit ? static_cast<int>(std::size(kUnitLadder)) : static_cast<int>(std::size(kExponentLadder));
     int rung = -1;
     for (int i = 0; i < rungs; ++i)
         if (ladder[i] == prefix) rung = i;
@@ -499,7 +534,8 @@ std::string FormatValueUnit(uint16_t decimals, const std::string& prefix, const 
         if (t != zero && std::fabs(x - v) <= 0.01 * std::fabs(x)) break;
         if (rung < 0 || rung == rungs - 1) break;
         ++rung;
-        p = withUnit && rung == kMicroRung && AsciiMicro.load() ? std::string("u") : std::string(ladder[rung]);
+        p = withUnit && rung == kMicroRung && AsciiMicro.load() ? std::string("u")
+                                                                : std::string(ladder[rung]);
         x *= 1000;
         t = FormatFixed(x, decimals);
         if (!TryStrToFloat(t, separator, v)) break;
@@ -523,7 +559,8 @@ std::string FormatDuration(double seconds) {
 
     const auto whole = [](double x) { return FixedWithPoint(x, 0); };
     if (hours > 0) return Cut(whole(hours) + "h" + IntToStrZeros(static_cast<int32_t>(minutes), 2) + "mn");
-    if (minutes > 0) return whole(minutes) + "mn" + IntToStrZeros(static_cast<int32_t>(wholeSeconds), 2) + "s";
+    if (minutes > 0)
+        return whole(minutes) + "mn" + IntToStrZeros(static_cast<int32_t>(wholeSeconds), 2) + "s";
     if (wholeSeconds > 0) return whole(wholeSeconds) + " s";
     if (milliseconds > 0) return whole(milliseconds) + " ms";
     if (microseconds > 0) return whole(microseconds) + (AsciiMicro.load() ? " us" : " \xB5s");
@@ -563,7 +600,9 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 
 const int64_t kDateTimeEpoch = DaysFromCivil(1899, 12, 30);
 
-bool IsLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -572,7 +611,7 @@ int DaysInMonth(int y, int m) {
 
 struct TDecoded {
     int Year = 0, Month = 0, Day = 0, Hour = 0, Minute = 0, Second = 0, Millisecond = 0;
-    int DayOfWeek = 0;  // 0 Sunday ... 6 Saturday
+    int DayOfWeek = 0; // 0 Sunday ... 6 Saturday
     bool HasTime = false;
 };
 
@@ -597,16 +636,19 @@ bool Decode(TDateTime value, TDecoded& out) {
 }
 
 constexpr const char* kShortDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-constexpr const char* kLongDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                         "Saturday"};
+constexpr const char* kLongDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                         "Thursday", "Friday", "Saturday"};
 constexpr const char* kShortMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr const char* kLongMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                           "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kLongMonthNames[] = {"January",   "February", "March",    "April",
+                                           "May",       "June",     "July",     "August",
+                                           "September", "October",  "November", "December"};
 constexpr const char* kLongDateFormat = "dddd d mmmm yyyy";
 constexpr const char* kShortTimeFormat = "hh:nn";
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Lower(char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 bool StartsWithNoCase(const std::string& text, size_t at, std::string_view word) {
     if (text.size() - at < word.size()) return false;
@@ -623,18 +665,21 @@ bool HasAmPmAfter(const std::string& format, size_t from) {
     return false;
 }
 
-std::string Two(int v) { return IntToStrZeros(v, 2); }
+std::string Two(int v) {
+    return IntToStrZeros(v, 2);
+}
 
-void FormatInto(std::string& out, const std::string& format, const TDecoded& d, const TFormatSettings& settings,
-                int depth) {
-    if (depth > 2) return;  // a format that names itself
+void FormatInto(std::string& out, const std::string& format, const TDecoded& d,
+                const TFormatSettings& settings, int depth) {
+    if (depth > 2) return; // a format that names itself
     size_t i = 0;
     char lastToken = 0;
     while (i < format.size() && out.size() <= kShortStringCapacity) {
         const char c = format[i];
         const char token = Lower(c);
         size_t count = 1;
-        while (i + count < format.size() && Lower(format[i + count]) == token) ++count;
+        while (i + count < format.size() && Lower(format[i + count]) == token)
+            ++count;
         switch (token) {
         case '"':
         case '\'': {
@@ -691,9 +736,15 @@ void FormatInto(std::string& out, const std::string& format, const TDecoded& d, 
             out += count == 1 ? std::to_string(hour) : Two(hour);
             break;
         }
-        case 'n': out += count == 1 ? std::to_string(d.Minute) : Two(d.Minute); break;
-        case 's': out += count == 1 ? std::to_string(d.Second) : Two(d.Second); break;
-        case 'z': out += count <= 2 ? std::to_string(d.Millisecond) : IntToStrZeros(d.Millisecond, 3); break;
+        case 'n':
+            out += count == 1 ? std::to_string(d.Minute) : Two(d.Minute);
+            break;
+        case 's':
+            out += count == 1 ? std::to_string(d.Second) : Two(d.Second);
+            break;
+        case 'z':
+            out += count <= 2 ? std::to_string(d.Millisecond) : IntToStrZeros(d.Millisecond, 3);
+            break;
         case 't':
             FormatInto(out, count == 1 ? std::string(kShortTimeFormat) : settings.LongTimeFormat, d, settings,
                        depth + 1);
@@ -717,9 +768,15 @@ void FormatInto(std::string& out, const std::string& format, const TDecoded& d, 
             lastToken = token;
             continue;
         }
-        case '/': out.append(count, settings.DateSeparator); break;
-        case ':': out.append(count, settings.TimeSeparator); break;
-        default: out.append(format, i, count); break;
+        case '/':
+            out.append(count, settings.DateSeparator);
+            break;
+        case ':':
+            out.append(count, settings.TimeSeparator);
+            break;
+        default:
+            out.append(format, i, count);
+            break;
         }
         if (std::isalpha(static_cast<unsigned char>(c))) lastToken = token;
         i += count;
@@ -745,7 +802,8 @@ bool ScanNumber(const std::string& text, size_t& at, int& value, int& digits) {
 }
 
 void SkipBlanks(const std::string& text, size_t& at) {
-    while (at < text.size() && text[at] == ' ') ++at;
+    while (at < text.size() && text[at] == ' ')
+        ++at;
 }
 
 bool ScanChar(const std::string& text, size_t& at, char c) {
@@ -834,8 +892,9 @@ bool TryStrToTime(const std::string& text, TDateTime& value) {
         }
     }
     SkipBlanks(text, at);
-    int half = -1;  // 0 am, 1 pm
-    for (const auto& [word, pm] : {std::pair{"am", 0}, std::pair{"pm", 1}, std::pair{"a", 0}, std::pair{"p", 1}}) {
+    int half = -1; // 0 am, 1 pm
+    for (const auto& [word, pm] :
+         {std::pair{"am", 0}, std::pair{"pm", 1}, std::pair{"a", 0}, std::pair{"p", 1}}) {
         if (StartsWithNoCase(text, at, word)) {
             half = pm;
             at += std::string_view(word).size();
@@ -858,7 +917,8 @@ TDateTime NowDateTime() {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&seconds, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     TDateTime value = 0;
     TryEncodeDateTime(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
                       std::min(local.tm_sec, 59), static_cast<int>(ms < 0 ? ms + 1000 : ms), value);
@@ -873,8 +933,8 @@ bool TryEncodeDateTime(int year, int month, int day, int hour, int minute, int s
         millisecond > 999)
         return false;
     const double days = static_cast<double>(DaysFromCivil(year, month, day) - kDateTimeEpoch);
-    const double time =
-        static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) / static_cast<double>(kMsPerDay);
+    const double time = static_cast<double>(((hour * 60 + minute) * 60 + second) * 1000 + millisecond) /
+                        static_cast<double>(kMsPerDay);
     value = days < 0 ? days - time : days + time;
     return true;
 }
@@ -914,16 +974,32 @@ std::string SafeFormatDateTime(const std::string& format, TDateTime value) {
     return FormatDecoded(format, d);
 }
 
-std::string DefaultDateTimeText(TDateTime value) { return Cut(SafeDateToStr(value) + " " + SafeTimeToStr(value)); }
+std::string DefaultDateTimeText(TDateTime value) {
+    return Cut(SafeDateToStr(value) + " " + SafeTimeToStr(value));
+}
 
 // ---- Undefined floats ------------------------------------------------------------------------------
 
-void SetDoubleUndefined(double& value) { value = DoubleUndefined(); }
-bool IsDoubleUndefined(double value) { return std::bit_cast<uint64_t>(value) == ~uint64_t{0}; }
-double DoubleUndefined() { return std::bit_cast<double>(~uint64_t{0}); }
-bool DoublesDiffer(double a, double b) { return std::bit_cast<uint64_t>(a) != std::bit_cast<uint64_t>(b); }
-void SetSingleUndefined(float& value) { value = SingleUndefined(); }
-bool IsSingleUndefined(float value) { return std::bit_cast<uint32_t>(value) == ~uint32_t{0}; }
-float SingleUndefined() { return std::bit_cast<float>(~uint32_t{0}); }
+void SetDoubleUndefined(double& value) {
+    value = DoubleUndefined();
+}
+bool IsDoubleUndefined(double value) {
+    return std::bit_cast<uint64_t>(value) == ~uint64_t{0};
+}
+double DoubleUndefined() {
+    return std::bit_cast<double>(~uint64_t{0});
+}
+bool DoublesDiffer(double a, double b) {
+    return std::bit_cast<uint64_t>(a) != std::bit_cast<uint64_t>(b);
+}
+void SetSingleUndefined(float& value) {
+    value = SingleUndefined();
+}
+bool IsSingleUndefined(float value) {
+    return std::bit_cast<uint32_t>(value) == ~uint32_t{0};
+}
+float SingleUndefined() {
+    return std::bit_cast<float>(~uint32_t{0});
+}
 
 } // namespace lu::foundation

@@ -11,8 +11,8 @@
 namespace lu::foundation {
 
 inline constexpr size_t kShortStringCapacity = 255;
-inline constexpr char kMicroSign = '\xB5';   // "µ" in Windows-1252
-inline constexpr char kSquareSign = '\xB2';  // "²" in Windows-1252
+inline constexpr char kMicroSign = '\xB5';  // "µ" in Windows-1252
+inline constexpr char kSquareSign = '\xB2'; // "²" in Windows-1252
 
 // ---- Locale settings -------------------------------------------------------------------------------
 // The separators and date/time layouts that number and date texts are written and read with. They are
@@ -20,9 +20,9 @@ inline constexpr char kSquareSign = '\xB2';  // "²" in Windows-1252
 struct TFormatSettings {
     char DecimalSeparator = '.';
     char ThousandSeparator = ' ';
-    char DateSeparator = '/';                    // what "/" in a date-time format stands for
-    char TimeSeparator = ':';                    // what ":" in a date-time format stands for
-    std::string ShortDateFormat = "dd/mm/yyyy";  // date-time format codes, see SafeFormatDateTime
+    char DateSeparator = '/';                   // what "/" in a date-time format stands for
+    char TimeSeparator = ':';                   // what ":" in a date-time format stands for
+    std::string ShortDateFormat = "dd/mm/yyyy"; // date-time format codes, see SafeFormatDateTime
     std::string LongTimeFormat = "hh:nn:ss";
 };
 
@@ -76,7 +76,8 @@ void ExtractToken(std::string& text, std::string& token, const std::string& sepa
 bool AddFileNameSuffix(std::string& fileName, const std::string& suffix, bool onlyIfMissing,
                        size_t capacity = kShortStringCapacity);
 // Removes the suffix from the end of the base name: true when it was there (or is empty).
-bool RemoveFileNameSuffix(std::string& fileName, const std::string& suffix, size_t capacity = kShortStringCapacity);
+bool RemoveFileNameSuffix(std::string& fileName, const std::string& suffix,
+                          size_t capacity = kShortStringCapacity);
 
 // The file name without its extension. Only the name part after the last "/" or "\" is looked at,
 // so a folder with a point in its name is kept whole.
@@ -141,7 +142,8 @@ std::string FormatSignificant(double value, int16_t significantDigits, bool grou
 // The value with `decimals` decimals, a blank, a prefix and the unit, the prefix stepped down
 // ("m", micro, "n", "p"; with an empty unit "e-3", "e-6" ...) until the text is within 1 % of the
 // value: 0.0123 "A" -> "12.300 mA". Never steps to a larger prefix; 0 drops the prefix.
-std::string FormatValueUnit(uint16_t decimals, const std::string& prefix, const std::string& unit, double value);
+std::string FormatValueUnit(uint16_t decimals, const std::string& prefix, const std::string& unit,
+                            double value);
 
 // A duration in its largest non-zero unit: "1h02mn", "1mn05s", "7 s", "250 ms", "25 µs"; "0 s" for
 // zero, negative and non-finite durations.

@@ -40,8 +40,8 @@ void GuardedVoid(const std::string& className, const char* routineName, const TL
 }
 
 template <class R, class T, class F>
-requires std::is_class_v<T>
-R Guarded(const T* object, const char* routineName, const TLogArgs& args, R neutral, F&& body) {
+requires std::is_class_v<T> R Guarded(const T* object, const char* routineName, const TLogArgs& args,
+                                      R neutral, F&& body) {
     try {
         return body();
     } catch (...) {

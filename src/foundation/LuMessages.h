@@ -9,13 +9,13 @@
 
 namespace lu::foundation {
 
-int MsgBoxYNC(const std::string& text, const std::string& caption);  // "MessageBox YNC", flags 35
-int MsgBoxYN(const std::string& text, const std::string& caption);   // "MessageBox YN", flags 36
-int MsgBoxYNW(const std::string& text, const std::string& caption);  // "MessageBox YNW", flags 52
-int MsgBoxError(const std::string& text);                            // "MessageBox E", caption "Error", flags 16
-int MsgBoxI(const std::string& text, const std::string& caption);    // "MessageBox I", flags 64
-int MsgBoxW(const std::string& text, const std::string& caption);    // "MessageBox W", flags 48
-int MsgBoxE(const std::string& text, const std::string& caption);    // "MessageBox E", flags 48
+int MsgBoxYNC(const std::string& text, const std::string& caption); // "MessageBox YNC", flags 35
+int MsgBoxYN(const std::string& text, const std::string& caption);  // "MessageBox YN", flags 36
+int MsgBoxYNW(const std::string& text, const std::string& caption); // "MessageBox YNW", flags 52
+int MsgBoxError(const std::string& text);                         // "MessageBox E", caption "Error", flags 16
+int MsgBoxI(const std::string& text, const std::string& caption); // "MessageBox I", flags 64
+int MsgBoxW(const std::string& text, const std::string& caption); // "MessageBox W", flags 48
+int MsgBoxE(const std::string& text, const std::string& caption); // "MessageBox E", flags 48
 // At most 20 lines shown, then CR LF ".... (too many errors)"; logs "MessageBox W" then "MessageBox E".
 int MsgBoxErrorList(const std::string& text, const std::string& caption);
 

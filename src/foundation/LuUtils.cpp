@@ -28,7 +28,6 @@ std::atomic<bool> AppClosing{false};
 
 namespace {
 
-
 int Red(uint32_t c) {
     return int(c & 0xFF);
 }

@@ -15,7 +15,6 @@ struct TElectrode {
 std::mutex gMutex;
 std::vector<TElectrode> gElectrodes;
 
-
 bool FindLocked(const std::string& name, uint8_t& index) {
     std::string wanted = name;
     if (SameText(wanted, "SCE Saturatured Calomel Electrode"))

@@ -22,7 +22,6 @@ constexpr int kMaxCodes = 134;
 
 std::string gScreenRatioName = "-1"; // kept as read while no graph windows are there
 
-
 // A text that is no integer counts as -1.
 int32_t IntOr(const std::string& text, int32_t def) {
     return platform::ParseIniInteger(text).value_or(def);
@@ -455,8 +454,9 @@ bool LoadCustomUnits(const std::string& path) {
         const char* sec = "External Device";
         auto& list = CustomUnitList();
         list.clear();
-        const std::vector<std::string> accessories =
-            FoundationServices().AccessoryNames.Bound() ? FoundationServices().AccessoryNames.Get()() : std::vector<std::string>();
+        const std::vector<std::string> accessories = FoundationServices().AccessoryNames.Bound()
+                                                         ? FoundationServices().AccessoryNames.Get()()
+                                                         : std::vector<std::string>();
         static const char* const kOwn[] = {"T/\xB0"
                                            "C",
                                            "speed/rpm", "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"};

@@ -118,7 +118,7 @@ struct TUserSettings {
     std::string DisplayCircuitElts = "R,C";
     // "Update", "Newsletter"
     uint8_t UpdateFrequency = updatefreq::Week; // updatefreq::
-    double PreviousTest = 0;     // day count of the previous check
+    double PreviousTest = 0;                    // day count of the previous check
     int32_t NewsletterVersion = 0;
 };
 

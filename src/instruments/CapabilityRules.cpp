@@ -156,7 +156,8 @@ std::vector<int32_t> GetAmplList(const TCapabilityState& s, TAmplifierSummary& s
             case ondlib::amp::Unknown:
                 ++summary.Unknown;
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     });
@@ -333,7 +334,8 @@ bool IsCEtoGrndForced(const TCapabilityState& s) {
 }
 
 int32_t HasLCBoard(const TCapabilityState& s) {
-    return foundation::Guarded(kClass, "HasLCBoard", {}, 0, [&] { return CountSelected(s, &TChannelInfos::LCBoard); });
+    return foundation::Guarded(kClass, "HasLCBoard", {}, 0,
+                               [&] { return CountSelected(s, &TChannelInfos::LCBoard); });
 }
 
 int32_t HasLinearScanBoard(const TCapabilityState& s) {
@@ -367,7 +369,8 @@ int32_t IsHighVoltage(const TCapabilityState& s) {
     });
 }
 
-int32_t IsOcvInERange(const TCapabilityState& s, int32_t rangeIndex, float emin_V, float emax_V, bool ceToGround) {
+int32_t IsOcvInERange(const TCapabilityState& s, int32_t rangeIndex, float emin_V, float emax_V,
+                      bool ceToGround) {
     return foundation::Guarded(kClass, "IsOcvInERange", {rangeIndex}, 0, [&]() -> int32_t {
         float low = 0, high = 0;
         switch (rangeIndex) {
@@ -411,7 +414,8 @@ int32_t IsOcvInERange(const TCapabilityState& s, int32_t rangeIndex, float emin_
             low = 0.0f;
             high = 5.0f;
             break;
-        default: return 1;
+        default:
+            return 1;
         }
         const bool useEce = ceToGround && IsCurrentRangeOffsetModel(s.DeviceCode);
         size_t out = 0;

@@ -91,7 +91,8 @@ bool IsUnkBooster(const TCapabilityState& s);
 // Series-4 models on a connection that is not virtual: considered channels with the +/-48 V control.
 int32_t IsHighVoltage(const TCapabilityState& s);
 // The potential range definition (its index, and its own limits for the custom range 4, in V).
-int32_t IsOcvInERange(const TCapabilityState& s, int32_t rangeIndex, float emin_V, float emax_V, bool ceToGround);
+int32_t IsOcvInERange(const TCapabilityState& s, int32_t rangeIndex, float emin_V, float emax_V,
+                      bool ceToGround);
 // lowest/highest receive the model's limits in Hz; 1 when the frequency lies within them (1 % margin).
 int32_t IsFreqAllowed(const TCapabilityState& s, double& lowest_Hz, double& highest_Hz, float frequency_Hz);
 

@@ -61,8 +61,8 @@ void TCycleDetectionCVA::SlopeStep() {
     const double divisor = stt / n - mt * mt;
     FSlope = divisor != 0 ? (ste / n - mt * me) / divisor : 0.0;
 
-    const bool turn = (FSlope == 0 && FPrevSlope != 0) || (FPrevSlope > 0 && FSlope < 0) ||
-                      (FPrevSlope < 0 && FSlope > 0);
+    const bool turn =
+        (FSlope == 0 && FPrevSlope != 0) || (FPrevSlope > 0 && FSlope < 0) || (FPrevSlope < 0 && FSlope > 0);
     if (!turn) return;
     ++FTurns;
     if (FArmed) return;
@@ -72,7 +72,8 @@ void TCycleDetectionCVA::SlopeStep() {
     } else if (FTurns == 2) {
         FTurn2E = newest;
         FArmed = true;
-        const bool between = (FTurn1E < FStartE && FStartE < FTurn2E) || (FTurn2E < FStartE && FStartE < FTurn1E);
+        const bool between =
+            (FTurn1E < FStartE && FStartE < FTurn2E) || (FTurn2E < FStartE && FStartE < FTurn1E);
         FRule = between ? EBoundaryRule::Crossing : EBoundaryRule::Turning;
     }
 }

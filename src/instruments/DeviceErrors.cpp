@@ -16,7 +16,6 @@ namespace lu::instruments {
 
 namespace {
 
-
 uint32_t SteadyTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -50,18 +49,21 @@ uint32_t DeviceErrorTicks() {
 // --- Errors ---------------------------------------------------------------------------------------------
 
 std::string TDeviceError::ChannelSuffix() const {
-    return " on channel " + std::to_string(Channel) + " of " + Source.DeviceName + " (SN:" + Source.DeviceSN + ")";
+    return " on channel " + std::to_string(Channel) + " of " + Source.DeviceName + " (SN:" + Source.DeviceSN +
+           ")";
 }
 
 bool TDeviceError::SameSource(const IDeviceError& other) const {
-    return other.Kind() == Kind() && other.GetDeviceComm().Comm == Source.Comm && other.GetChannel() == Channel;
+    return other.Kind() == Kind() && other.GetDeviceComm().Comm == Source.Comm &&
+           other.GetChannel() == Channel;
 }
 
 std::string TDeviceError_IRQ::GettErrMsg() const {
     return foundation::Guarded(this, "GettErrMsg", {}, std::string(), [&]() -> std::string {
         if (Skipped <= 0) return {};
-        return Cut255("Technique " + foundation::TechIDTable().GetName(TechID) + " (#" + std::to_string(TechIndex) +
-                      "): " + std::to_string(Skipped) + " IRQ skipped" + ChannelSuffix());
+        return Cut255("Technique " + foundation::TechIDTable().GetName(TechID) + " (#" +
+                      std::to_string(TechIndex) + "): " + std::to_string(Skipped) + " IRQ skipped" +
+                      ChannelSuffix());
     });
 }
 
@@ -137,8 +139,9 @@ IDeviceErrorPtr TFactoryDeviceError_OPT::CreateError(uint32_t code, int32_t valu
     });
 }
 
-IDeviceErrorPtr TFactoryDeviceError_OVFL::CreateError(int32_t eOverflow, int32_t iOverflow, int32_t saturation,
-                                                      int32_t channel, const TDeviceErrorSource& comm) const {
+IDeviceErrorPtr TFactoryDeviceError_OVFL::CreateError(int32_t eOverflow, int32_t iOverflow,
+                                                      int32_t saturation, int32_t channel,
+                                                      const TDeviceErrorSource& comm) const {
     const foundation::TLogArgs args{eOverflow, iOverflow, saturation, channel};
     return foundation::Guarded("TFactoryDeviceError_OVFL", "CreateError", args, IDeviceErrorPtr(), [&] {
         auto error = std::make_shared<TDeviceError_OVFL>();
@@ -239,7 +242,8 @@ void TDeviceErrorsManager::RemoveObservers() {
 }
 
 void TDeviceErrorsManager::ClearErrMessages() {
-    for (auto& obs : FObservers) obs.ClearMsg();
+    for (auto& obs : FObservers)
+        obs.ClearMsg();
 }
 
 void TDeviceErrorsManager::ShowErrToUser() {
@@ -332,9 +336,11 @@ void ReportCurrentValuesErrors(int32_t channel, int32_t eOverflow, int32_t iOver
     TDeviceErrorsManager* manager = DeviceErrorsManager();
     if (!manager) return;
     if ((eOverflow != 0 || iOverflow != 0 || saturation != 0) && FactoryDeviceError_OVFL())
-        manager->AddErr(FactoryDeviceError_OVFL()->CreateError(eOverflow, iOverflow, saturation, channel, comm));
+        manager->AddErr(
+            FactoryDeviceError_OVFL()->CreateError(eOverflow, iOverflow, saturation, channel, comm));
     if (optErr != 0 && FactoryDeviceError_OPT())
-        manager->AddErr(FactoryDeviceError_OPT()->CreateError(static_cast<uint32_t>(optErr), optPos, channel, comm));
+        manager->AddErr(
+            FactoryDeviceError_OPT()->CreateError(static_cast<uint32_t>(optErr), optPos, channel, comm));
 }
 
 void ReportSkippedInterrupts(int32_t skipped, int32_t channel, int32_t techIndex, int32_t techID,
@@ -352,8 +358,8 @@ TDeviceErrorSource DeviceErrorSourceOf(const TDeviceComm& comm) {
     return {&comm, comm.GetDeviceName(), comm.GetDeviceSN()};
 }
 
-void TDeviceErrorsSink::OverflowError(int32_t eOverflow, int32_t iOverflow, int32_t saturation, int32_t channel,
-                                      TDeviceComm& comm) {
+void TDeviceErrorsSink::OverflowError(int32_t eOverflow, int32_t iOverflow, int32_t saturation,
+                                      int32_t channel, TDeviceComm& comm) {
     ReportCurrentValuesErrors(channel, eOverflow, iOverflow, saturation, 0, 0, DeviceErrorSourceOf(comm));
 }
 

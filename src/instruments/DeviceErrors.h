@@ -234,7 +234,8 @@ public:
     void OverflowError(int32_t eOverflow, int32_t iOverflow, int32_t saturation, int32_t channel,
                        TDeviceComm& comm) override;
     void OptionError(int32_t optErr, int32_t optPos, int32_t channel, TDeviceComm& comm) override;
-    void IRQError(int32_t skipped, int32_t channel, int32_t techIndex, int32_t techID, TDeviceComm& comm) override;
+    void IRQError(int32_t skipped, int32_t channel, int32_t techIndex, int32_t techID,
+                  TDeviceComm& comm) override;
 };
 
 // The program-wide references; nullptr before InitialiseDeviceErrors and after FinaliseDeviceErrors.

@@ -19,7 +19,8 @@ void TDeviceSynchro::GetSelection(std::array<uint8_t, 16>& mask) const {
     foundation::LoggedRaise("TDeviceSynchro", "GetSelection", {}, [&] {
         mask.fill(0);
         for (int32_t n = 1; n <= 16; ++n)
-            if (std::find(Channels.begin(), Channels.end(), n) != Channels.end()) mask[static_cast<size_t>(n - 1)] = 1;
+            if (std::find(Channels.begin(), Channels.end(), n) != Channels.end())
+                mask[static_cast<size_t>(n - 1)] = 1;
     });
 }
 

@@ -196,8 +196,8 @@ void TDeviceComm::DisplayErrorMessage(const std::string& text, int32_t code, con
         if (!extraLine.empty()) message += "\r\n" + extraLine;
         if (!show) return;
         if (mode == 1) {
-            if (!foundation::TWinMessages().SendAnsiMsg(InstrumentsServices().ErrorMessageWindow.Get(), foundation::MsgShowError,
-                                                        message))
+            if (!foundation::TWinMessages().SendAnsiMsg(InstrumentsServices().ErrorMessageWindow.Get(),
+                                                        foundation::MsgShowError, message))
                 foundation::WriteLogMessage("Error", message);
         } else {
             foundation::MsgBoxE(message, "Error");
@@ -321,8 +321,8 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
         for (int32_t n = 1; n <= 16; ++n)
             plugged[Slot(n)] = IsChannelPlugged(n) ? 1 : 0;
         int32_t results[16] = {};
-        const int32_t f =
-            lib.Vr_LoadFirmware(id, plugged, results, 16, 1, foundation::ReloadFirmware.load() ? 1 : 0, "", "");
+        const int32_t f = lib.Vr_LoadFirmware(id, plugged, results, 16, 1,
+                                              foundation::ReloadFirmware.load() ? 1 : 0, "", "");
         if (f != 0) {
             LogError("Vr_LoadFirmware", f);
             CloseConnection_Internal(false);

@@ -93,7 +93,8 @@ void TDeviceCommThread::RefreshDeviceState() {
 
 bool TDeviceCommThread::WaitForPasses(uint64_t count, int64_t timeoutMs) {
     std::unique_lock lock(PassLock);
-    return PassCv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return FPasses.load() >= count; });
+    return PassCv.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [&] { return FPasses.load() >= count; });
 }
 
 void TDeviceCommThread::Execute() {
@@ -165,7 +166,8 @@ void TDeviceCommThread::DisplayBalloonAmpCode() {
             if (foundation::IsAmplifierConnected(amp) && amp != LastAmp[i]) {
                 text += AmpLine(n, amp, true);
                 LastAmp[i] = amp;
-            } else if (!foundation::IsAmplifierConnected(amp) && foundation::IsAmplifierConnected(LastAmp[i])) {
+            } else if (!foundation::IsAmplifierConnected(amp) &&
+                       foundation::IsAmplifierConnected(LastAmp[i])) {
                 text += AmpLine(n, LastAmp[i], false);
                 LastAmp[i] = amp;
             }

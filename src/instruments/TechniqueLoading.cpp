@@ -92,14 +92,16 @@ bool SendTechnique(TDeviceComm& comm, techniques::TTechnique* technique, const T
         if (r == 0) continue;
         foundation::WriteLogMessage("Error", std::string(kind.Entry) + " " + std::to_string(r));
         if (TDeviceComm::IsConnectionError(r)) {
-            comm.DisplayErrorMessage(verb + name + " on channel : " + std::to_string(ch), r, std::string(), 0, true);
+            comm.DisplayErrorMessage(verb + name + " on channel : " + std::to_string(ch), r, std::string(), 0,
+                                     true);
             return false;
         }
         failures.push_back("channel " + std::to_string(ch) + ": " + comm.GetErrorMessage(r));
     }
     if (!failures.empty()) {
         std::string text = verb + name + " on channel(s) :";
-        for (const auto& line : failures) text += "\r\n - " + line;
+        for (const auto& line : failures)
+            text += "\r\n - " + line;
         comm.DisplayErrorMessage(text, 0, true);
         return false;
     }
@@ -126,14 +128,15 @@ std::string KernelParameterFile(int32_t techID, bool slave, int32_t deviceCode) 
 
 bool LoadTechnique(TDeviceComm& comm, techniques::TTechnique* technique, bool first, bool last) {
     return foundation::Guarded(kClass, "LoadTechnique", {first, last}, false, [&] {
-        return SendTechnique(comm, technique, {"Cannot load technique ", "Vr_LoadTechnique", false}, first, last);
+        return SendTechnique(comm, technique, {"Cannot load technique ", "Vr_LoadTechnique", false}, first,
+                             last);
     });
 }
 
 bool UpdateParameters(TDeviceComm& comm, techniques::TTechnique* technique) {
     return foundation::Guarded(kClass, "UpdateParameters", {}, false, [&] {
-        return SendTechnique(comm, technique, {"Cannot update technique ", "Vr_UpdateParameters", true}, false,
-                             false);
+        return SendTechnique(comm, technique, {"Cannot update technique ", "Vr_UpdateParameters", true},
+                             false, false);
     });
 }
 
@@ -155,15 +158,19 @@ bool TDeviceCommCapabilities::GetChannelInfos(int32_t channel, TChannelInfos& in
     Comm.GetChInfos(channel, infos);
     return true;
 }
-int32_t TDeviceCommCapabilities::IsIRangeAllowed(int32_t range, bool autoIRangeAllowed, int32_t expCode) const {
+int32_t TDeviceCommCapabilities::IsIRangeAllowed(int32_t range, bool autoIRangeAllowed,
+                                                 int32_t expCode) const {
     return instruments::IsIRangeAllowed(CapabilityStateOf(Comm), range, autoIRangeAllowed, expCode);
 }
-int32_t TDeviceCommCapabilities::IsERangeAllowed(int32_t range, const techniques::TTechnique& technique) const {
+int32_t TDeviceCommCapabilities::IsERangeAllowed(int32_t range,
+                                                 const techniques::TTechnique& technique) const {
     const bool ceToGround = technique.Settings && technique.Settings->IsCEToGroundConnection();
-    return instruments::IsERangeAllowed(CapabilityStateOf(Comm), range, true, technique.GetExpCode(), ceToGround);
+    return instruments::IsERangeAllowed(CapabilityStateOf(Comm), range, true, technique.GetExpCode(),
+                                        ceToGround);
 }
 int32_t TDeviceCommCapabilities::IsOcvInERange(const datafiles::TERangeDef& range, bool ceToGround) const {
-    return instruments::IsOcvInERange(CapabilityStateOf(Comm), range.RangeIndex, range.Emin, range.Emax, ceToGround);
+    return instruments::IsOcvInERange(CapabilityStateOf(Comm), range.RangeIndex, range.Emin, range.Emax,
+                                      ceToGround);
 }
 int32_t TDeviceCommCapabilities::IsBandwidthAllowed(int32_t bandwidth) const {
     return instruments::IsBandwidthAllowed(CapabilityStateOf(Comm), bandwidth);
@@ -174,7 +181,8 @@ int32_t TDeviceCommCapabilities::IsIRCompModeAllowed(int32_t mode) const {
 int32_t TDeviceCommCapabilities::IsBoostAllowed() const {
     return instruments::IsBoostAllowed(CapabilityStateOf(Comm));
 }
-int32_t TDeviceCommCapabilities::IsFreqAllowed(double& lowest_Hz, double& highest_Hz, float frequency_Hz) const {
+int32_t TDeviceCommCapabilities::IsFreqAllowed(double& lowest_Hz, double& highest_Hz,
+                                               float frequency_Hz) const {
     return instruments::IsFreqAllowed(CapabilityStateOf(Comm), lowest_Hz, highest_Hz, frequency_Hz);
 }
 bool TDeviceCommCapabilities::UpdateParameters(techniques::TTechnique& technique) {

@@ -10,13 +10,13 @@ namespace lu::platform {
 
 // What the open dialog for one existing file shows and accepts.
 struct TOpenFileRequest {
-    std::string Title;       // Windows-1252
+    std::string Title; // Windows-1252
     // Pairs "description|pattern|description|pattern..." (patterns separated by ";"), a trailing "|"
     // allowed: "Experiment files (*.kxs)|*.kxs|Raw files (*.KXR)|*.KXR|". Windows-1252.
     std::string Filter;
-    int FilterIndex = 1;     // 1-based entry of Filter selected at first
-    std::string InitialDir;  // start folder (a path); empty: the chooser's own choice
-    std::string FileName;    // text of the file-name box at first
+    int FilterIndex = 1;    // 1-based entry of Filter selected at first
+    std::string InitialDir; // start folder (a path); empty: the chooser's own choice
+    std::string FileName;   // text of the file-name box at first
     bool HideReadOnly = true;
     bool PathMustExist = true;
     bool FileMustExist = true;

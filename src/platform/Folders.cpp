@@ -121,9 +121,12 @@ bool IsFileWritable(const std::string& path) {
 void SetCommandLine(int argc, const char* const* argv) {
     std::lock_guard lock(gMutex);
     gArguments.clear();
-    for (int i = 1; i < argc; ++i) gArguments.emplace_back(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        gArguments.emplace_back(argv[i]);
 }
 
-const std::vector<std::string>& CommandLineArguments() { return gArguments; }
+const std::vector<std::string>& CommandLineArguments() {
+    return gArguments;
+}
 
 } // namespace lu::platform

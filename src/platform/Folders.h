@@ -11,7 +11,8 @@ std::string ExecutableFolder();
 // Full path of the executable (its file name under the override folder when one is set).
 std::string ExecutablePath();
 // Overrides the folder of the executable (tests); an empty text removes the override.
-void SetExecutableFolderOverride(const std::string& folder, const std::string& programFileName = "OndrixLuvenor");
+void SetExecutableFolderOverride(const std::string& folder,
+                                 const std::string& programFileName = "OndrixLuvenor");
 
 // The per-user folder that stands in for the Windows folder: $XDG_CONFIG_HOME/OndrixLuvenor/
 // (default ~/.config/OndrixLuvenor/), with a trailing "/"; empty when no home folder is known.

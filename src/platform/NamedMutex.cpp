@@ -29,7 +29,8 @@ std::map<std::string, std::shared_ptr<TGate>> gGates;
 
 std::string SafeName(const std::string& name) {
     std::string s;
-    for (unsigned char c : name) s += (std::isalnum(c) || c == '.' || c == '-') ? static_cast<char>(c) : '_';
+    for (unsigned char c : name)
+        s += (std::isalnum(c) || c == '.' || c == '-') ? static_cast<char>(c) : '_';
     if (s.size() > 200) s = s.substr(s.size() - 200);
     return s;
 }
@@ -90,7 +91,9 @@ TNamedMutex::TNamedMutex(const std::string& name) : Impl(std::make_unique<TImpl>
 
 TNamedMutex::~TNamedMutex() = default;
 
-const std::string& TNamedMutex::LockFilePath() const { return Impl->Path; }
+const std::string& TNamedMutex::LockFilePath() const {
+    return Impl->Path;
+}
 
 bool TNamedMutex::Acquire(std::chrono::milliseconds timeout) {
     TGate& g = *Impl->Gate;

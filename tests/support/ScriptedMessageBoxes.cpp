@@ -36,7 +36,8 @@ std::vector<std::string> TScriptedMessageBoxes::Texts() const {
     std::lock_guard lock(M);
     const_cast<TScriptedMessageBoxes*>(this)->Unexpected.clear();
     std::vector<std::string> t;
-    for (const auto& b : Boxes) t.push_back(b.Text);
+    for (const auto& b : Boxes)
+        t.push_back(b.Text);
     return t;
 }
 
@@ -63,7 +64,8 @@ int TScriptedMessageBoxes::Take(uint32_t, int neutral) {
     return a;
 }
 
-int TScriptedMessageBoxes::ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
+int TScriptedMessageBoxes::ShowMessageBox(const std::string& text, const std::string& caption,
+                                          uint32_t flags) {
     std::lock_guard lock(M);
     Boxes.push_back({text, caption, flags, false});
     return Take(flags, platform::NeutralAnswer(flags));
@@ -91,8 +93,8 @@ public:
                       << platform::Win1252ToUtf8(text);
         return platform::NeutralAnswer(flags);
     }
-    int ShowDontShowAgain(const std::string& text, const std::string& caption, platform::EDialogType, uint32_t,
-                          bool&) override {
+    int ShowDontShowAgain(const std::string& text, const std::string& caption, platform::EDialogType,
+                          uint32_t, bool&) override {
         ADD_FAILURE() << "a message box no test scripted: [" << platform::Win1252ToUtf8(caption) << "] "
                       << platform::Win1252ToUtf8(text);
         return platform::IDOK;
@@ -109,7 +111,8 @@ void FailOnTopLevelFailure(const std::vector<std::string>& reportLines) {
         return;
     }
     std::string report;
-    for (const std::string& line : reportLines) report += platform::Win1252ToUtf8(line) + "\n";
+    for (const std::string& line : reportLines)
+        report += platform::Win1252ToUtf8(line) + "\n";
     ADD_FAILURE() << "a failure reached the program's exception handler:\n" << report;
 }
 

@@ -13,7 +13,8 @@ std::string BuildOemFolder() {
 
 bool TSimCtl::Complete() const {
     return Reset && DefineInstrument && SetDeviceInfos && SetChannelInfos && SetChannelPlugged &&
-           SetCellParameter && InjectError && ForceDeviceError && SetClockSpeed && AdvanceClock && QueueMessage;
+           SetCellParameter && InjectError && ForceDeviceError && SetClockSpeed && AdvanceClock &&
+           QueueMessage;
 }
 
 TSimCtl& SimCtl() {

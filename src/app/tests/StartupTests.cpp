@@ -54,7 +54,8 @@ TEST_F(AppTest, TheAssembledProgramLeavesNoRequiredSeamUnbound) {
 
     // Shutdown takes every seam back.
     Program.reset();
-    for (const platform::TSeamState& s : AllSeams()) EXPECT_FALSE(s.Bound) << s.Name;
+    for (const platform::TSeamState& s : AllSeams())
+        EXPECT_FALSE(s.Bound) << s.Name;
 }
 
 TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {

@@ -58,8 +58,8 @@ protected:
         return ok;
     }
     void Record(const std::string& name, bool result = true) {
-        Converters[name] = [this, name, result](TParamBlock& nb, const TParamBlock& ob,
-                                                          int32_t sweep, int32_t oldSweep, const float*) {
+        Converters[name] = [this, name, result](TParamBlock& nb, const TParamBlock& ob, int32_t sweep,
+                                                int32_t oldSweep, const float*) {
             Called.push_back(name);
             Sweeps = {sweep, oldSweep, ob.NbParam, nb.NbParam};
             if (result && !nb.pBuf.empty()) nb.pBuf[0] = 42;

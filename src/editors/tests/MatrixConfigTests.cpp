@@ -18,8 +18,8 @@ namespace {
 
 std::string MatrixXml(const std::string& matriceAttrs, const std::string& entries,
                       const std::string& rootAttrs = R"(company="varnolith" type="matrixconfigfile")") {
-    return "<?xml version=\"1.0\"?>\n<fileinfo " + rootAttrs + ">\n<matrice " + matriceAttrs + ">\n" + entries +
-           "</matrice>\n</fileinfo>\n";
+    return "<?xml version=\"1.0\"?>\n<fileinfo " + rootAttrs + ">\n<matrice " + matriceAttrs + ">\n" +
+           entries + "</matrice>\n</fileinfo>\n";
 }
 std::string Entry(int row, int col, int pad, bool withWell = true) {
     return "<elec Row=\"" + std::to_string(row) + "\" Col=\"" + std::to_string(col) + "\" numelec=\"" +
@@ -62,7 +62,8 @@ protected:
         return Tmp.Root() + "Matrix/" + name;
     }
     std::string Full2x2() {
-        return Write("full.mtrx", MatrixXml(k2x2, Entry(0, 0, 1) + Entry(0, 1, 2) + Entry(1, 0, 3) + Entry(1, 1, 4)));
+        return Write("full.mtrx",
+                     MatrixXml(k2x2, Entry(0, 0, 1) + Entry(0, 1, 2) + Entry(1, 0, 3) + Entry(1, 1, 4)));
     }
     // The MUX parameter list with its 32 "Electrode" steps.
     static std::unique_ptr<catalogue::TFileParameters> MuxParams() {
@@ -149,8 +150,8 @@ TEST_F(MatrixConfig, AnIncompleteOrMisplacedEntryStopsTheReading) {
     for (const bool misplaced : {false, true}) {
         SCOPED_TRACE(misplaced);
         const std::string bad = misplaced ? Entry(5, 0, 3) : Entry(1, 0, 3, false);
-        TMatrixConfig config(Write("partial.mtrx", MatrixXml(k2x2, Entry(0, 0, 1) + Entry(0, 1, 2) + bad +
-                                                                       Entry(1, 1, 4))));
+        TMatrixConfig config(
+            Write("partial.mtrx", MatrixXml(k2x2, Entry(0, 0, 1) + Entry(0, 1, 2) + bad + Entry(1, 1, 4))));
         const auto& m = config.GetMatrix();
         EXPECT_EQ(m.At(0, 0)->Defined, 1);
         EXPECT_EQ(m.At(1, 0)->Defined, 1);
@@ -167,14 +168,16 @@ TEST_F(MatrixConfig, SelectionTravelsInTheElectrodeBitMasks) {
         for (int c = 0; c < 32; ++c)
             entries += Entry(r, c, 32 * r + c + 1);
     TMatrixConfig config(
-        Write("big.mtrx", MatrixXml(R"(configname="P" colonne="32" ligne="32" nbelec="1024" nbwell="1")", entries)));
+        Write("big.mtrx",
+              MatrixXml(R"(configname="P" colonne="32" ligne="32" nbelec="1024" nbwell="1")", entries)));
     ASSERT_EQ(config.GetMatrix().NbCells(), 1024);
     struct TCase {
         int32_t Pad;
         int32_t Value;
         uint32_t Bits;
     };
-    for (const auto& c : std::vector<TCase>{{1, 0, 1u}, {33, 1, 1u}, {32, 0, 0x80000000u}, {1024, 31, 0x80000000u}}) {
+    for (const auto& c :
+         std::vector<TCase>{{1, 0, 1u}, {33, 1, 1u}, {32, 0, 0x80000000u}, {1024, 31, 0x80000000u}}) {
         SCOPED_TRACE(c.Pad);
         for (int r = 0; r < 32; ++r)
             for (int col = 0; col < 32; ++col)
@@ -200,10 +203,11 @@ TEST_F(MatrixConfig, SelectionTravelsInTheElectrodeBitMasks) {
 }
 
 TEST_F(MatrixConfig, DuplicatePadsAndPadsOutOfReach) {
-    TMatrixConfig config(Write("dup.mtrx", MatrixXml(k2x2, Entry(0, 0, 7) + Entry(1, 1, 7) + Entry(0, 1, 2000))));
+    TMatrixConfig config(
+        Write("dup.mtrx", MatrixXml(k2x2, Entry(0, 0, 7) + Entry(1, 1, 7) + Entry(0, 1, 2000))));
     auto& m = config.GetMatrix();
     EXPECT_EQ(m.FindByNumPad(7), m.At(1, 1)); // the last of the column-then-row scan
-    m.At(1, 0)->Selected = 1;                  // pad 2000: never reached through the parameters
+    m.At(1, 0)->Selected = 1;                 // pad 2000: never reached through the parameters
     auto params = MuxParams();
     params->SetValue(0, 0, catalogue::TVariant(int32_t(1 << 6))); // pad 7
     config.UpdateFromParams(*params);

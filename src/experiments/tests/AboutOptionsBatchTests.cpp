@@ -107,7 +107,8 @@ TEST_F(ExperimentTest, BatchRunsTheDialogsFirstFileThirdWithNumberedNames) {
     TRecordingHost host(e);
     const std::string out = Tmp.Root() + "out";
     EXPECT_EQ(RunBatchFiles(host, order, out, "P"), 3);
-    EXPECT_EQ(host.Runs, (std::vector<std::string>{out + "/P_1_b.kxr", out + "/P_2_c.kxr", out + "/P_3_a.kxr"}));
+    EXPECT_EQ(host.Runs,
+              (std::vector<std::string>{out + "/P_1_b.kxr", out + "/P_2_c.kxr", out + "/P_3_a.kxr"}));
 }
 
 TEST_F(ExperimentTest, BatchAsksBeforeDeletingAnExistingDataFileAndStopsOnNo) {

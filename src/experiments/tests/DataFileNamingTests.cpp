@@ -31,7 +31,8 @@ class DataFileNamingTest : public ExperimentTest {
 protected:
     TExperiment& NewExperiment(std::vector<int32_t> techniques) {
         auto e = std::make_unique<TExperiment>();
-        for (int32_t id : techniques) EXPECT_TRUE(e->AddTechnique(id));
+        for (int32_t id : techniques)
+            EXPECT_TRUE(e->AddTechnique(id));
         const int32_t i = ExperimentList().Add(std::move(e));
         return *ExperimentList().GetItem(i);
     }
@@ -43,9 +44,10 @@ TEST(DataFileNamingRules, TheExtensionBecomesExactlyKxr) {
     struct Case {
         const char* In;
         const char* Out;
-    } cases[] = {{"test", "test.kxr"},           {"test.txt", "test.kxr"},      {"test.KXR", "test.kxr"},
-                 {"test.kxr", "test.kxr"},       {"/a.b/test", "/a.b/test.kxr"}, {"/d/run.1.txt", "/d/run.1.kxr"}};
-    for (const Case& c : cases) EXPECT_EQ(ForceKxrExtension(c.In), c.Out) << c.In;
+    } cases[] = {{"test", "test.kxr"},     {"test.txt", "test.kxr"},       {"test.KXR", "test.kxr"},
+                 {"test.kxr", "test.kxr"}, {"/a.b/test", "/a.b/test.kxr"}, {"/d/run.1.txt", "/d/run.1.kxr"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ForceKxrExtension(c.In), c.Out) << c.In;
 }
 
 TEST_F(DataFileNamingTest, OneExperimentTakesTheChosenNameWithItsExtension) {
@@ -123,7 +125,8 @@ TEST_F(DataFileNamingTest, SamePrefixesAreRefusedEvenWhenOnlyOneRowIsTicked) {
     rows[0].Prefix = rows[1].Prefix = "same";
     rows[0].Ticked = true;
     bool renamed = false;
-    EXPECT_FALSE(ApplyExperimentSelection(ExperimentList(), rows, Tmp.Root(), Synchro, [&] { renamed = true; }));
+    EXPECT_FALSE(
+        ApplyExperimentSelection(ExperimentList(), rows, Tmp.Root(), Synchro, [&] { renamed = true; }));
     EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{"Several Files are the same name !"});
     EXPECT_FALSE(renamed);
     EXPECT_FALSE(ExperimentList().GetItem(0)->IsRunSelected());
@@ -136,7 +139,8 @@ TEST_F(DataFileNamingTest, TheRowsAreWrittenBackAndOnlyTickedExperimentsRun) {
     rows[0] = {"Corrosion", "corr", true};
     rows[1] = {"Blank", "blank", false};
     bool renamed = false;
-    ASSERT_TRUE(ApplyExperimentSelection(ExperimentList(), rows, Tmp.Root() + "data/", Synchro, [&] { renamed = true; }));
+    ASSERT_TRUE(ApplyExperimentSelection(ExperimentList(), rows, Tmp.Root() + "data/", Synchro,
+                                         [&] { renamed = true; }));
     EXPECT_TRUE(renamed);
     const TExperiment& a = *ExperimentList().GetItem(0);
     const TExperiment& b = *ExperimentList().GetItem(1);

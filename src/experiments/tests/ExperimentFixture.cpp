@@ -22,7 +22,8 @@ void ExperimentTest::SetUp() {
     fs::create_directories(oem);
     fs::create_directories(Tmp.ProgramFolder() + "techniques");
     for (const auto& entry : fs::directory_iterator(BuildOemFolder()))
-        if (entry.path().extension() == ".vqc") fs::copy_file(entry.path(), oem + entry.path().filename().string());
+        if (entry.path().extension() == ".vqc")
+            fs::copy_file(entry.path(), oem + entry.path().filename().string());
     Boxes = std::make_unique<lu::test::TScriptedMessageBoxes>();
     foundation::InitialiseApplicationLog();
     foundation::InitialiseCodeConverters();

@@ -104,10 +104,10 @@ TEST_F(Experiments, TechniqueEdits) {
 }
 
 TEST(CurrentLimitWarning, BoardVersionsOfTheTz11) {
-    const std::string k250 =
-        "The channel plugged into the instrument is designed to accept a maximum continuous current of 250 mA !";
-    const std::string k400 =
-        "The channel plugged into the instrument is designed to accept a maximum continuous current of 400 mA !";
+    const std::string k250 = "The channel plugged into the instrument is designed to accept a maximum "
+                             "continuous current of 250 mA !";
+    const std::string k400 = "The channel plugged into the instrument is designed to accept a maximum "
+                             "continuous current of 400 mA !";
     EXPECT_EQ(CurrentLimitWarningFor(true, true, 13, 1, true, true, 3), k250);
     EXPECT_EQ(CurrentLimitWarningFor(true, true, 13, 1, true, true, 5), k400);
     EXPECT_EQ(CurrentLimitWarningFor(true, true, 13, 1, true, true, 9), std::nullopt);
@@ -219,7 +219,9 @@ TEST_F(Experiments, ValidationOfTheTechniqueSequence) {
         {"no technique", {}, 1, "no technique selected"},
         {"mux techniques without mux", {{100, 0}, {154, 94}, {160, 109}}, 1, "multiplexer not detected"},
         {"mux without techniques", {{100, 0}}, 5, "cannot find multiplexer techniques"},
-        {"one MUX two MUX LOOP", {{100, 0}, {154, 94}, {160, 109}, {160, 109}}, 5,
+        {"one MUX two MUX LOOP",
+         {{100, 0}, {154, 94}, {160, 109}, {160, 109}},
+         5,
          "invalid multiplexer techniques definition"},
         {"MUX without electrode", {{100, 0}, {154, 94}, {160, 109}}, 5, "no electrode selected"},
         {"stack and standard", {{100, 0}, {115, 66}}, 1, "cannot mix stack and standard techniques"},
@@ -264,8 +266,9 @@ TEST_F(Experiments, StackExperimentsNeedFirmwareNine) {
         if (!valid) {
             ASSERT_EQ(Boxes->Texts().size(), 1u);
             EXPECT_EQ(Boxes->Texts()[0].rfind("Cannot run experiment: wrong ", 0), 0u);
-            EXPECT_NE(Boxes->Texts()[0].find(" firmware version, V8.95 found, V9.xx (or more) expected for stack"),
-                      std::string::npos);
+            EXPECT_NE(
+                Boxes->Texts()[0].find(" firmware version, V8.95 found, V9.xx (or more) expected for stack"),
+                std::string::npos);
         }
         e->CloseConnection();
     }
@@ -502,13 +505,17 @@ TEST_F(Experiments, SettingsFileRefusals) {
     const auto add = [&](int32_t, const std::string&, bool, int32_t) { ++added; };
     TExperiment target;
     Boxes->Clear();
-    TPlayList::LoadPlaylist(target, Tmp.Root() + "other.kxs", [] {}, add);
-    TPlayList::LoadPlaylist(target, Tmp.Root() + "RAW.KXR", [] {}, add);
-    TPlayList::LoadPlaylist(target, Tmp.Root() + "none.kxs", [] {}, add);
+    TPlayList::LoadPlaylist(
+        target, Tmp.Root() + "other.kxs", [] {}, add);
+    TPlayList::LoadPlaylist(
+        target, Tmp.Root() + "RAW.KXR", [] {}, add);
+    TPlayList::LoadPlaylist(
+        target, Tmp.Root() + "none.kxs", [] {}, add);
     EXPECT_EQ(added, 0);
     EXPECT_EQ(Boxes->Texts(),
-              (std::vector<std::string>{Tmp.Root() + "other.kxs is an ONDRIX File and incompatible with ONDRIX Luvenor !",
-                                        Tmp.Root() + "none.kxs file does not exist !"}));
+              (std::vector<std::string>{
+                  Tmp.Root() + "other.kxs is an ONDRIX File and incompatible with ONDRIX Luvenor !",
+                  Tmp.Root() + "none.kxs file does not exist !"}));
 }
 
 TEST_F(Experiments, MultiplexerLoopsTakeTheirMultiplexer) {
@@ -525,10 +532,11 @@ TEST_F(Experiments, MultiplexerLoopsTakeTheirMultiplexer) {
         Add(e, std::move(loop));
     }
     // Two electrodes selected on the second multiplexer.
-    Tmp.WriteFile("m.mtrx", "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice configname=\"M\" "
-                            "colonne=\"2\" ligne=\"1\" nbelec=\"2\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" numelec=\"1\" "
-                            "numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" numpad=\"2\" "
-                            "idwell=\"0\"/></matrice></fileinfo>");
+    Tmp.WriteFile("m.mtrx",
+                  "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice configname=\"M\" "
+                  "colonne=\"2\" ligne=\"1\" nbelec=\"2\" nbwell=\"1\"><e Row=\"0\" Col=\"0\" numelec=\"1\" "
+                  "numpad=\"1\" idwell=\"0\"/><e Row=\"0\" Col=\"1\" numelec=\"2\" numpad=\"2\" "
+                  "idwell=\"0\"/></matrice></fileinfo>");
     e.SetMatrixConfigFile(*e.Techniques().GetItem(2), Tmp.Root() + "m.mtrx");
     e.MatrixConfigOf(*e.Techniques().GetItem(2)).GetMatrix().At(0, 0)->Selected = 1;
     e.MatrixConfigOf(*e.Techniques().GetItem(2)).GetMatrix().At(1, 0)->Selected = 1;
@@ -582,7 +590,8 @@ TEST_F(Experiments, Generation4ModelsDropTheExtraRecordsWithoutOptions) {
     std::vector<int32_t> buffer;
     t->GetKernelBufVar(buffer, true, 0);
     for (const int32_t id : kGen4RemovedVars) {
-        EXPECT_EQ(std::count(t->FileParams->FileVars().begin(), t->FileParams->FileVars().end(), id), 0) << id;
+        EXPECT_EQ(std::count(t->FileParams->FileVars().begin(), t->FileParams->FileVars().end(), id), 0)
+            << id;
         EXPECT_EQ(std::count(buffer.begin(), buffer.end(), id), 0) << id;
     }
     // With the options, their variables come back in order.
@@ -604,8 +613,9 @@ protected:
         Add(*Exp, Bare(115, 66));
         Exp->DeviceComm().Selection().SetChannels({1, 2}, 1);
         Exp->SetDataFilePath(Tmp.Root() + "stack.kxr");
-        techniques::TechModelServices().InitSaveFile.Bind([masterCode](const std::string& name, TTechnique&, bool useSecond,
-                                                 std::string& msg, bool, const TDeviceInfos&) {
+        techniques::TechModelServices().InitSaveFile.Bind([masterCode](const std::string& name, TTechnique&,
+                                                                       bool useSecond, std::string& msg, bool,
+                                                                       const TDeviceInfos&) {
             datafiles::TDataFileRec rec;
             datafiles::TFileVarRec header;
             datafiles::ClearFileRecord(header, rec);
@@ -639,8 +649,8 @@ protected:
                 bytes.insert(bytes.end(), b, b + 8);
             }
         std::string reason;
-        ASSERT_TRUE(datafiles::AppendDataToSaveFile(file, vars, bytes.data(), static_cast<int32_t>(bytes.size()),
-                                                    reason))
+        ASSERT_TRUE(datafiles::AppendDataToSaveFile(file, vars, bytes.data(),
+                                                    static_cast<int32_t>(bytes.size()), reason))
             << reason;
     }
     std::vector<int32_t> SlaveCycles() {

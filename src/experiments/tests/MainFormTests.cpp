@@ -86,7 +86,8 @@ TEST(TechniqueRules, WithoutInstrumentEverySupportedCodeIsAllowedAndModel8KeepsS
     for (const TTechniqueTreeEntry& e : TechniqueTreeEntries()) {
         std::string reason;
         EXPECT_TRUE(IsTechniqueAllowed(none, e.TechID, reason)) << e.ExpCode << " " << reason;
-        EXPECT_EQ(IsTechniqueAllowed(model8, e.TechID, reason), kept.count(e.ExpCode) == 1) << e.ExpCode << reason;
+        EXPECT_EQ(IsTechniqueAllowed(model8, e.TechID, reason), kept.count(e.ExpCode) == 1)
+            << e.ExpCode << reason;
         EXPECT_NE(e.ExpCode, 109);
         EXPECT_NE(e.ExpCode, 133);
         ++count;
@@ -144,8 +145,10 @@ TEST_F(ExperimentTest, LoopSitsUnderAnUnnamedCategoryAtTheBottomOfTheTechniqueTr
 }
 
 TEST(TechniqueRules, UpdateIsRefusedForTheSequenceAndFastTechniques) {
-    for (int code : {94, 109, 124, 129, 130, 131, 133}) EXPECT_FALSE(IsUpdateAllowedForExpCode(code)) << code;
-    for (int code : {54, 55, 56, 68}) EXPECT_TRUE(IsUpdateAllowedForExpCode(code)) << code;
+    for (int code : {94, 109, 124, 129, 130, 131, 133})
+        EXPECT_FALSE(IsUpdateAllowedForExpCode(code)) << code;
+    for (int code : {54, 55, 56, 68})
+        EXPECT_TRUE(IsUpdateAllowedForExpCode(code)) << code;
 }
 
 // Each technique shown used to leave the holder of the previous form behind, parentless and never
@@ -334,9 +337,9 @@ TEST_F(SimulatedBrowserTest, TheTechniqueListAddsEveryFamilyOfTechniques) {
     Browser->ForceSelection(4);
     ASSERT_TRUE(Browser->RemoveTechniques());
     std::vector<int32_t> added;
-    for (const int32_t id : {104, 107, 113, 114, 109, 119, 115, 117, 127, 128, 129, 130, 131, 132, 133,
-                             134, 135, 136, 137, 138, 139, 141, 142, 152, 151, 153, 155, 156, 157, 158,
-                             159, 161, 163, 165, 167, 169, 170, 171, 173}) {
+    for (const int32_t id :
+         {104, 107, 113, 114, 109, 119, 115, 117, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138,
+          139, 141, 142, 152, 151, 153, 155, 156, 157, 158, 159, 161, 163, 165, 167, 169, 170, 171, 173}) {
         QTreeWidgetItem* node = Browser->TechSelPane()->FindTechnique(id);
         ASSERT_NE(node, nullptr) << id;
         ASSERT_TRUE(TfTechniqueSelection::IsNodeEnabled(node)) << id << " " << node->toolTip(0).toStdString();

@@ -131,7 +131,9 @@ protected:
 
     static void Pump(int ms) { lu::test::Pump(ms); }
 
-    static bool PumpUntil(const std::function<bool()>& condition, int ms) { return lu::test::PumpUntil(condition, ms); }
+    static bool PumpUntil(const std::function<bool()>& condition, int ms) {
+        return lu::test::PumpUntil(condition, ms);
+    }
 
     // The program's oem folder links the built library, so that the window binds the very library
     // whose clock the test controls.
@@ -369,7 +371,8 @@ TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
         << ::testing::PrintToString(ControlsOf(form));
     EXPECT_EQ(ControlsOf(form), kStopped);
     // The form shown again is the technique's, as the user left it.
-    duration = FindWidget<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
+    duration =
+        FindWidget<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
     ASSERT_NE(duration, nullptr);
     EXPECT_EQ(duration->GetTimeUnit(), 2);
     EXPECT_DOUBLE_EQ(duration->GetValue(), 10.0);

@@ -44,8 +44,9 @@ private:
         ++Count[path];
         const auto page = Pages.find(path);
         const std::string body = page == Pages.end() ? std::string("missing") : page->second;
-        const std::string head = std::string(page == Pages.end() ? "HTTP/1.0 404 Not Found" : "HTTP/1.0 200 OK") +
-                                 "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        const std::string head =
+            std::string(page == Pages.end() ? "HTTP/1.0 404 Not Found" : "HTTP/1.0 200 OK") +
+            "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
         socket->write(QByteArray::fromStdString(head + body));
         socket->disconnectFromHost();
     }
@@ -119,9 +120,10 @@ TEST(OnlineCheckRules, RemoteVersionsCompareAsMajorAndMinorIntegers) {
     struct Case {
         const char* Remote;
         bool Newer;
-    } cases[] = {{"5.6", true},   {"5.56", false}, {"6.0", true}, {"5.55", false},
-                 {"5.57", true},  {"4.99", false}, {"x.y", false}, {"", false}};
-    for (const Case& c : cases) EXPECT_EQ(IsNewerVersion(c.Remote), c.Newer) << c.Remote;
+    } cases[] = {{"5.6", true},  {"5.56", false}, {"6.0", true},  {"5.55", false},
+                 {"5.57", true}, {"4.99", false}, {"x.y", false}, {"", false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IsNewerVersion(c.Remote), c.Newer) << c.Remote;
 }
 
 TEST(OnlineCheckRules, NoticeDueByFrequency) {
@@ -161,9 +163,10 @@ TEST_F(OnlineCheckTest, VersionFileWithMissingOrMalformedKeysGivesDefaults) {
 }
 
 TEST_F(OnlineCheckTest, DownloadsTheVersionFileAndRefusesAddressesThatAreNoWebPages) {
-    Server.Put("/version.ini", "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=6.0\r\nurl=file:///etc/passwd\r\n"
-                               "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=3\r\n"
-                               "url=http://127.0.0.1/news.html\r\n");
+    Server.Put("/version.ini",
+               "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=6.0\r\nurl=file:///etc/passwd\r\n"
+               "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=3\r\n"
+               "url=http://127.0.0.1/news.html\r\n");
     UseServer();
     TUpdateInfo update;
     TNewsInfo news;
@@ -222,9 +225,10 @@ TEST_F(OnlineCheckTest, TheVersionFileGoesToTheUserCacheFolder) {
 }
 
 TEST_F(OnlineCheckTest, WithoutNetworkTheFallbackFileDecidesAndNoUpdateIsShown) {
-    Folder.WriteFile("bin/Newsletter/default.ini",
-                     "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=9.0\r\n"
-                     "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=2\r\nurl=Newsletter\\news.html\r\n");
+    Folder.WriteFile(
+        "bin/Newsletter/default.ini",
+        "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=9.0\r\n"
+        "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=2\r\nurl=Newsletter\\news.html\r\n");
     Folder.WriteFile("bin/Newsletter/news.html", "<html>news</html>");
     UseNoServer();
     foundation::UserSettings().NewsletterVersion = 1;
@@ -285,7 +289,8 @@ TEST_F(OnlineCheckTest, StartUpThreadPostsItsResultAndHoldsOffMenuRequests) {
     Server.Put("/", "home");
     UseServer();
     std::vector<uint32_t> received;
-    platform::TMessageReceiver receiver([&](const platform::TPostedMessage& m) { received.push_back(m.Msg); });
+    platform::TMessageReceiver receiver(
+        [&](const platform::TPostedMessage& m) { received.push_back(m.Msg); });
     Manager.MainWindow = receiver.Handle();
     Manager.start();
     QElapsedTimer clock;

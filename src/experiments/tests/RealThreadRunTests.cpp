@@ -51,8 +51,8 @@ protected:
     void SetUp() override {
         ExperimentTest::SetUp();
         BindSimulator();
-        ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0); // simulated time moves only when the test says
-        ExperimentsServices().CommThreadMaker.Bind(nullptr);               // the connection's own polling thread
+        ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0);           // simulated time moves only when the test says
+        ExperimentsServices().CommThreadMaker.Bind(nullptr); // the connection's own polling thread
     }
     void TearDown() override {
         ExperimentsServices().StackClock.Bind(nullptr);

@@ -111,11 +111,11 @@ TEST_F(SaveData, PointsGoInOrderWithTheirTimesAndUnits) {
         const int r = i < 5 ? i : i - 5;
         const double t0 = i < 5 ? 10.0 : 20.0;
         SCOPED_TRACE(i);
-        EXPECT_NEAR(f.Values[i][0], t0 + r * 0.1, 1e-6); // time/s (single time base)
-        EXPECT_FLOAT_EQ(f.Values[i][1], float(r));       // Ewe/V
-        EXPECT_NEAR(f.Values[i][2], r, 1e-4);            // I/mA
+        EXPECT_NEAR(f.Values[i][0], t0 + r * 0.1, 1e-6);  // time/s (single time base)
+        EXPECT_FLOAT_EQ(f.Values[i][1], float(r));        // Ewe/V
+        EXPECT_NEAR(f.Values[i][2], r, 1e-4);             // I/mA
         EXPECT_FLOAT_EQ(f.Values[i][3], float(r) + 0.5f); // control as received in potential mode
-        EXPECT_EQ(f.Values[i][4], 2);                    // mode: raw 0 is potential control
+        EXPECT_EQ(f.Values[i][4], 2);                     // mode: raw 0 is potential control
     }
 }
 

@@ -45,9 +45,10 @@ TfLuAbout::TfLuAbout(QWidget* parent) : QDialog(parent) {
     www->setCursor(Qt::PointingHandCursor);
     btnClose = new QPushButton(QStringLiteral("Close"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QWidget* w : {static_cast<QWidget*>(soft), static_cast<QWidget*>(soft2), static_cast<QWidget*>(lblRegistered),
-                       static_cast<QWidget*>(lblversion), static_cast<QWidget*>(lblrelease), static_cast<QWidget*>(www),
-                       static_cast<QWidget*>(btnClose)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(soft), static_cast<QWidget*>(soft2), static_cast<QWidget*>(lblRegistered),
+          static_cast<QWidget*>(lblversion), static_cast<QWidget*>(lblrelease), static_cast<QWidget*>(www),
+          static_cast<QWidget*>(btnClose)})
         layout->addWidget(w);
     resize(420, 260);
     TimerAlphaBlend = new QTimer(this);
@@ -63,7 +64,8 @@ TfLuAbout::TfLuAbout(QWidget* parent) : QDialog(parent) {
     });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     connect(www, &QPushButton::clicked, this, [] {
-        if (IsAcceptedWebUrl(WebBaseURL())) QDesktopServices::openUrl(QUrl(QString::fromStdString(WebBaseURL())));
+        if (IsAcceptedWebUrl(WebBaseURL()))
+            QDesktopServices::openUrl(QUrl(QString::fromStdString(WebBaseURL())));
     });
 }
 
@@ -97,7 +99,8 @@ void TfLuAbout::FadeOut() {
     TimerAlphaBlend->start();
     QElapsedTimer clock;
     clock.start();
-    while (windowOpacity() > 0 && clock.elapsed() <= 1000) QApplication::processEvents(QEventLoop::AllEvents, 30);
+    while (windowOpacity() > 0 && clock.elapsed() <= 1000)
+        QApplication::processEvents(QEventLoop::AllEvents, 30);
     close();
 }
 

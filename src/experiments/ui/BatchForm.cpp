@@ -94,7 +94,8 @@ TfBatchFilesSelectionFrm::TfBatchFilesSelectionFrm(TBrowser& browser, QWidget* p
         return files;
     };
     ChooseFolder = [this] {
-        return platform::ToWin1252(QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection")));
+        return platform::ToWin1252(
+            QFileDialog::getExistingDirectory(this, QStringLiteral("Directory Selection")));
     };
     connect(select, &QPushButton::clicked, this, [this] { SetChosenFiles(ChooseFiles()); });
     connect(dirButton, &QPushButton::clicked, this, [this] { btnSelectDirClick(); });
@@ -107,7 +108,8 @@ void TfBatchFilesSelectionFrm::SetChosenFiles(const std::vector<std::string>& ch
         if (chosen.empty()) return;
         Files = BatchRunOrder(chosen);
         lstboxBatchFiles->clear();
-        for (const std::string& f : chosen) lstboxBatchFiles->addItem(platform::FromWin1252(f));
+        for (const std::string& f : chosen)
+            lstboxBatchFiles->addItem(platform::FromWin1252(f));
         foundation::SetDataFolder(std::filesystem::path(chosen.front()).parent_path().string() + "/");
     });
 }

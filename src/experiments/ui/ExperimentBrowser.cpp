@@ -95,7 +95,8 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------------
-TBrowser::TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstractButton* runButton, QWidget* host)
+TBrowser::TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstractButton* runButton,
+                   QWidget* host)
     : TreeView(treeView), RunButton(runButton), StopButton(stopButton), Host(host) {
     TreeView->clear();
     AddItemNONE();
@@ -165,7 +166,8 @@ bool TBrowser::GetCurSelection(TBrowserSelection& s, std::string& reason, size_t
     if (index < 0 || index >= FExperiments->Count()) return fail("invalid experiment index");
     s.Experiment = FExperiments->GetItem(index);
     if (!s.Experiment) return fail("invalid experiment definition");
-    if (!s.Experiment->IsSameExpName(platform::ToWin1252(root->text(0)))) return fail("invalid experiment name");
+    if (!s.Experiment->IsSameExpName(platform::ToWin1252(root->text(0))))
+        return fail("invalid experiment name");
     s.TechsNode = root->child(1);
     if (!s.TechsNode || s.TechsNode->childCount() != s.Experiment->TechniqueCount())
         return fail("invalid techniques definition");
@@ -199,8 +201,9 @@ void TBrowser::SetCurExperiment(int32_t index) {
 }
 
 bool TBrowser::IsFileRunning(const std::string& fileName) const {
-    return foundation::Guarded(kClass, "IsFileRunning", {fileName}, false,
-                               [&] { return FExperiments && FExperiments->IsFileRunning(fileName, nullptr); });
+    return foundation::Guarded(kClass, "IsFileRunning", {fileName}, false, [&] {
+        return FExperiments && FExperiments->IsFileRunning(fileName, nullptr);
+    });
 }
 
 bool TBrowser::IsTreeViewEmpty() const {
@@ -265,13 +268,15 @@ bool TBrowser::AddExperiment() {
 }
 
 QTreeWidgetItem* TBrowser::TechniqueNode(const TBrowserSelection& s, int32_t index) const {
-    return s.TechsNode && index >= 0 && index < s.TechsNode->childCount() ? s.TechsNode->child(index) : nullptr;
+    return s.TechsNode && index >= 0 && index < s.TechsNode->childCount() ? s.TechsNode->child(index)
+                                                                          : nullptr;
 }
 
 bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t position, bool select,
                             bool ask) {
-    const std::string prefix = fileName.empty() ? "Cannot add technique " + std::to_string(techID) + ": "
-                                                : "Cannot add settings of file " + FileNameOnly(fileName) + ": ";
+    const std::string prefix = fileName.empty()
+                                   ? "Cannot add technique " + std::to_string(techID) + ": "
+                                   : "Cannot add settings of file " + FileNameOnly(fileName) + ": ";
     return foundation::Guarded(kClass, "AddTechnique", {techID, fileName, position}, false, [&] {
         ReadCurSelection();
         if (techID == -1 && fileName.empty()) {
@@ -321,7 +326,8 @@ bool TBrowser::AddTechniques(const std::vector<std::string>& files, const std::v
                  PlanTechniqueInsertions(hasMux, s.Experiment->TechniqueCount(), techIDs))
                 AddTechnique(step.TechID, std::string(), step.Position, false);
         }
-        for (const std::string& file : files) AddTechnique(-1, file, -1, false);
+        for (const std::string& file : files)
+            AddTechnique(-1, file, -1, false);
         return true;
     });
 }
@@ -364,7 +370,8 @@ bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
                 if (OnConnectionChanged) OnConnectionChanged();
                 return false;
             }
-            s.DeviceNode->setText(0, Q(e.DeviceComm().GetDeviceName() + " - " + e.DeviceComm().GetDeviceSN()));
+            s.DeviceNode->setText(0,
+                                  Q(e.DeviceComm().GetDeviceName() + " - " + e.DeviceComm().GetDeviceSN()));
             std::vector<int32_t> plugged;
             e.DeviceComm().GetChannelPlugged(plugged);
             if (plugged.size() == 1) SelectChannels(plugged, plugged.front());
@@ -382,7 +389,8 @@ bool TBrowser::SelectChannels(const std::vector<int32_t>& channels, int32_t mast
         ReadCurSelection();
         TBrowserSelection s;
         std::string reason;
-        if (GetCurSelection(s, reason) && s.Experiment->IsRunning()) FDeviceSelPane->ClickOkChannel(&s.Experiment->DeviceComm());
+        if (GetCurSelection(s, reason) && s.Experiment->IsRunning())
+            FDeviceSelPane->ClickOkChannel(&s.Experiment->DeviceComm());
         if (!CurrentStopped("Cannot add/remove selected channel(s): ", s)) return false;
         s.Experiment->DeviceComm().Selection().SetChannels(channels, master);
         for (int32_t ch : channels) {
@@ -404,7 +412,8 @@ bool TBrowser::RemoveTechnique() {
         switch (s.Kind) {
         case browsernode::Experiment: {
             if (!BrowserOption()) return false;
-            if (foundation::MsgBoxYN("Remove selected experiment ?", "Question") != platform::IDYES) return false;
+            if (foundation::MsgBoxYN("Remove selected experiment ?", "Question") != platform::IDYES)
+                return false;
             // Unbind the panes first: they must never see the freed experiment.
             FTechSelPane->UpdateForm(nullptr);
             FRightFrame->TechFrame()->Clear();
@@ -419,14 +428,15 @@ bool TBrowser::RemoveTechnique() {
         }
         case browsernode::Techniques:
             if (s.Experiment->TechniqueCount() == 0) return false;
-            if (foundation::MsgBoxYN("Remove all techniques of selected experiment ?", "Question") != platform::IDYES)
+            if (foundation::MsgBoxYN("Remove all techniques of selected experiment ?", "Question") !=
+                platform::IDYES)
                 return false;
             return RemoveTechniques();
         case browsernode::Technique: {
             const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
             QTreeWidgetItem* next = index + 1 < s.TechsNode->childCount() ? s.TechsNode->child(index + 1)
-                                    : index > 0                        ? s.TechsNode->child(index - 1)
-                                                                       : s.TechsNode;
+                                    : index > 0                           ? s.TechsNode->child(index - 1)
+                                                                          : s.TechsNode;
             FRightFrame->TechFrame()->Clear();
             FCurSelection = TBrowserSelection{};
             if (!s.Experiment->RemoveTechnique(index)) return false;
@@ -453,7 +463,8 @@ bool TBrowser::RemoveTechnique() {
             acted = true;
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
         if (acted) DisplaySelection();
         return acted;
@@ -575,7 +586,8 @@ bool TBrowser::Run() {
             techniques::TFilesToDisplay files;
             bool stackOrBipot = false;
             if (GraphWindowServices() && e->GetFilesToDisplay(files, stackOrBipot)) {
-                GraphWindowServices()->OpenChannelGraphWin(e->DeviceComm().Selection().GetFirst(), e->GetFilesName());
+                GraphWindowServices()->OpenChannelGraphWin(e->DeviceComm().Selection().GetFirst(),
+                                                           e->GetFilesName());
                 // The experiment's context now holds the window of its run (shown again when the
                 // experiment is selected).
                 GraphContextOf(e)->Clear();
@@ -739,7 +751,8 @@ void TBrowser::DisplaySelection() {
             LoadGraphContext(s.Experiment);
             break;
         }
-        default: break;
+        default:
+            break;
         }
         FCurSelection = s;
         ShownRunning = running;
@@ -759,7 +772,8 @@ void TBrowser::ForceSelection(int32_t kind) {
         else if (kind == 4)
             node = s.TechsNode;
         else if (kind == 5)
-            node = s.TechNode ? s.TechNode : (s.TechsNode->childCount() > 0 ? s.TechsNode->child(0) : s.TechsNode);
+            node = s.TechNode ? s.TechNode
+                              : (s.TechsNode->childCount() > 0 ? s.TechsNode->child(0) : s.TechsNode);
         TreeView->setCurrentItem(node);
         DisplaySelection();
     });

@@ -32,7 +32,7 @@ class TfDeviceSelectionForm;
 class TfChannelInfosForm;
 class TfCellCharFrm;
 class IDeviceSelectionBrowser;
-}
+} // namespace lu::instruments
 
 namespace lu::experiments {
 

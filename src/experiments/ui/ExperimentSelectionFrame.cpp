@@ -36,8 +36,10 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
     ListView1->setHeaderLabels({QStringLiteral("Experiments Name"), QStringLiteral("Filename Prefix")});
     ListView1->setToolTip(QStringLiteral("Copy experiment name to filename prefix"));
     for (const TExperimentSelectionRow& row : InitialSelectionRows(Experiments)) {
-        auto* item = new QTreeWidgetItem(ListView1, {platform::FromWin1252(row.Name), platform::FromWin1252(row.Prefix)});
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        auto* item = new QTreeWidgetItem(
+            ListView1, {platform::FromWin1252(row.Name), platform::FromWin1252(row.Prefix)});
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable |
+                       Qt::ItemIsEditable);
         item->setCheckState(0, Qt::Unchecked);
     }
     layout->addWidget(ListView1, 1);
@@ -59,8 +61,8 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(ListView1, &QTreeWidget::itemChanged, this, [this] { UpdateRunButton(); });
     connect(dirButton, &QPushButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("KXR files Directory Selection"),
-                                                                 edDir->text());
+        const QString folder = QFileDialog::getExistingDirectory(
+            this, QStringLiteral("KXR files Directory Selection"), edDir->text());
         if (folder.isEmpty()) return;
         edDir->setText(folder);
         foundation::SetDataFolder(platform::ToWin1252(folder) + "/");
@@ -100,9 +102,9 @@ public:
     std::optional<std::string> ChooseSaveFile(const TSaveFileRequest& request) override {
         QString dir = platform::FromWin1252(request.InitialDir);
         if (!request.FileName.empty()) dir = QDir(dir).filePath(platform::FromWin1252(request.FileName));
-        const QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                                            platform::FromWin1252(request.Title), dir,
-                                                            QStringLiteral("Ondrix raw files (*.KXR *.kxr)"));
+        const QString chosen =
+            QFileDialog::getSaveFileName(QApplication::activeWindow(), platform::FromWin1252(request.Title),
+                                         dir, QStringLiteral("Ondrix raw files (*.KXR *.kxr)"));
         if (chosen.isEmpty()) return std::nullopt;
         return platform::ToWin1252(chosen);
     }

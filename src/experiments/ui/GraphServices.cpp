@@ -59,7 +59,8 @@ graphs::TFilesToDisplay ForGraphWindow(const techniques::TFilesToDisplay& files)
 int AvailableVar(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file, int id) {
     if (graphs::IsVarAvailable(vars, file, id)) return id;
     for (int k = 0; k < vars.NbVar && k < static_cast<int>(vars.VarIds.size()); ++k)
-        if (graphs::AreEquivVars(id, vars.VarIds[static_cast<size_t>(k)])) return vars.VarIds[static_cast<size_t>(k)];
+        if (graphs::AreEquivVars(id, vars.VarIds[static_cast<size_t>(k)]))
+            return vars.VarIds[static_cast<size_t>(k)];
     return 0;
 }
 

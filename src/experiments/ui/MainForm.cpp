@@ -186,17 +186,18 @@ void TfMainForm::BuildWidgets() {
 
 void TfMainForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->addAction(QStringLiteral("Load Settings..."), this, [this] { FBrowser->LoadSettingsFromFile(std::string()); });
-    QAction* loadData = file->addAction(QStringLiteral("Load Data File..."), this, [this] { mnuLoadDataFileClick(); });
+    file->addAction(QStringLiteral("Load Settings..."), this,
+                    [this] { FBrowser->LoadSettingsFromFile(std::string()); });
+    QAction* loadData =
+        file->addAction(QStringLiteral("Load Data File..."), this, [this] { mnuLoadDataFileClick(); });
     loadData->setObjectName(QStringLiteral("mnuLoadDataFile"));
     mnuExit = file->addAction(QStringLiteral("Exit"), this, [this] { close(); });
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     QMenu* config = menuBar()->addMenu(QStringLiteral("&Config"));
     config->addAction(QStringLiteral("Options..."), this, [this] { mnuOptionsClick(); });
     QAction* messages = config->addAction(QStringLiteral("Messages File..."), this, [this] {
-        foundation::GuardedVoid(kClass, "mnuMessagesClick", {}, [&] {
-            foundation::ShowLogWindow("Messages File");
-        });
+        foundation::GuardedVoid(kClass, "mnuMessagesClick", {},
+                                [&] { foundation::ShowLogWindow("Messages File"); });
     });
     messages->setVisible(foundation::DebugMode());
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -212,7 +213,8 @@ void TfMainForm::BuildMenus() {
         });
     }
     help->addAction(QStringLiteral("Varnolith Home Page..."), this, [] {
-        if (IsAcceptedWebUrl(WebBaseURL())) QDesktopServices::openUrl(QUrl(QString::fromStdString(WebBaseURL())));
+        if (IsAcceptedWebUrl(WebBaseURL()))
+            QDesktopServices::openUrl(QUrl(QString::fromStdString(WebBaseURL())));
     });
     help->addAction(QStringLiteral("Check for Updates..."), this, [] {
         if (InternetManager()) InternetManager()->ShowUpdate();
@@ -225,11 +227,16 @@ void TfMainForm::BuildMenus() {
         about.exec();
     });
     pmnuBrowser = new QMenu(this);
-    mnuAddTechnique = pmnuBrowser->addAction(QStringLiteral("Add Technique..."), this, [this] { FBrowser->ForceSelection(4); });
-    mnuAddExperiment = pmnuBrowser->addAction(QStringLiteral("Add Experiment..."), this, [this] { mnuExperimentClick(); });
-    mnuMoveUp = pmnuBrowser->addAction(QStringLiteral("Move Up"), this, [this] { FBrowser->MoveTechnique(0); });
-    mnuMoveDown = pmnuBrowser->addAction(QStringLiteral("Move Down"), this, [this] { FBrowser->MoveTechnique(1); });
-    mnuRemove = pmnuBrowser->addAction(QStringLiteral("Remove"), this, [this] { FBrowser->RemoveTechnique(); });
+    mnuAddTechnique = pmnuBrowser->addAction(QStringLiteral("Add Technique..."), this,
+                                             [this] { FBrowser->ForceSelection(4); });
+    mnuAddExperiment =
+        pmnuBrowser->addAction(QStringLiteral("Add Experiment..."), this, [this] { mnuExperimentClick(); });
+    mnuMoveUp =
+        pmnuBrowser->addAction(QStringLiteral("Move Up"), this, [this] { FBrowser->MoveTechnique(0); });
+    mnuMoveDown =
+        pmnuBrowser->addAction(QStringLiteral("Move Down"), this, [this] { FBrowser->MoveTechnique(1); });
+    mnuRemove =
+        pmnuBrowser->addAction(QStringLiteral("Remove"), this, [this] { FBrowser->RemoveTechnique(); });
     btnAdd->setMenu(pmnuBrowser);
     connect(pmnuBrowser, &QMenu::aboutToShow, this, [this] {
         const auto* options = foundation::GetIniOptions();
@@ -254,8 +261,8 @@ void TfMainForm::FormCreate() {
         foundation::AppClosing = false;
         FBrowser = std::make_unique<TBrowser>(TreeView, sbtnStop, sbtnRun, JvPanel1);
         if (!LibraryLoaded)
-            FBrowser->NoInstrumentReason = "the control library oem/" + std::string(instruments::kOndlibFileName) +
-                                          " could not be loaded";
+            FBrowser->NoInstrumentReason = "the control library oem/" +
+                                           std::string(instruments::kOndlibFileName) + " could not be loaded";
         FBrowser->OnConnectionChanged = [this] { UpdateTile(); };
         BuildMenus();
         mnuExit->setEnabled(false);
@@ -517,7 +524,8 @@ bool TfMainForm::FormCloseQuery() {
         if (FBrowser->Experiments().IsOneExperimentRunning() &&
             foundation::MyMessageBox("An experiment is still running !\r\nExit Ondrix Luvenor program ?",
                                      platform::ToWin1252(windowTitle()),
-                                     platform::MB_YESNO | platform::MB_ICONQUESTION | 0x100) != platform::IDYES)
+                                     platform::MB_YESNO | platform::MB_ICONQUESTION | 0x100) !=
+                platform::IDYES)
             return;
         canClose = true;
         StoreSplitterPos();
@@ -562,7 +570,8 @@ void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
     });
 }

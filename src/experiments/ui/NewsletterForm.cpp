@@ -46,7 +46,8 @@ TfUpdate::TfUpdate(QWidget* parent) : QDialog(parent) {
     check->addWidget(new QLabel(QStringLiteral("Check")));
     cmboFrequency = new QComboBox;
     cmboFrequency->setObjectName(QStringLiteral("cmboFrequency"));
-    cmboFrequency->addItems({QStringLiteral("every week"), QStringLiteral("every month"), QStringLiteral("every 6 months")});
+    cmboFrequency->addItems(
+        {QStringLiteral("every week"), QStringLiteral("every month"), QStringLiteral("every 6 months")});
     check->addWidget(cmboFrequency);
     layout->addLayout(check);
     auto* close = new QPushButton(QStringLiteral("Close"));
@@ -67,7 +68,8 @@ bool TfUpdate::SetVersionInfo(const TUpdateInfo& info) {
     Pages->setCurrentIndex(newer ? 0 : 1);
     if (newer) {
         LinkUrl = info.Url;
-        const QString product = foundation::AsciiMicro.load() ? QStringLiteral("Ondrix") : QString::fromUtf8("Ondrix\xC2\xAE");
+        const QString product =
+            foundation::AsciiMicro.load() ? QStringLiteral("Ondrix") : QString::fromUtf8("Ondrix\xC2\xAE");
         lbHyperLink->setText(QStringLiteral("<a href=\"#\">") + product + QStringLiteral(" Luvenor V") +
                              QString::fromStdString(info.Version).toHtmlEscaped() + QStringLiteral("</a>"));
     }

@@ -42,7 +42,6 @@ constexpr const char* kPaneCaption = "Techniques selection...";
 constexpr int kTechIDRole = Qt::UserRole + 1;
 const QColor kPaneColor(0xEF, 0xF3, 0xFF); // $FFF3EF
 
-
 QString Q(const std::string& text) {
     return platform::FromWin1252(text);
 }
@@ -84,9 +83,10 @@ TfTechniqueSelection::TfTechniqueSelection(TAddTechniquesCallback callback, QWid
     connect(btnFileSelection, &QPushButton::clicked, this, [this] { AddFromFiles(); });
     ChooseFiles = [this] {
         std::vector<std::string> files;
-        const QStringList chosen = QFileDialog::getOpenFileNames(
-            this, QString(), Q(foundation::DataFolder()), QStringLiteral("Raw files (*.KXR *.kxr)"));
-        for (const QString& f : chosen) files.push_back(platform::ToWin1252(f));
+        const QStringList chosen = QFileDialog::getOpenFileNames(this, QString(), Q(foundation::DataFolder()),
+                                                                 QStringLiteral("Raw files (*.KXR *.kxr)"));
+        for (const QString& f : chosen)
+            files.push_back(platform::ToWin1252(f));
         return files;
     };
     CreateTechList();
@@ -102,7 +102,8 @@ bool TfTechniqueSelection::IsNodeEnabled(const QTreeWidgetItem* item) {
 
 QTreeWidgetItem* TfTechniqueSelection::FindTechnique(int32_t techID) const {
     for (QTreeWidgetItemIterator it(TreeViewTechniques); *it; ++it)
-        if ((*it)->data(0, kTechIDRole).isValid() && (*it)->data(0, kTechIDRole).toInt() == techID) return *it;
+        if ((*it)->data(0, kTechIDRole).isValid() && (*it)->data(0, kTechIDRole).toInt() == techID)
+            return *it;
     return nullptr;
 }
 
@@ -172,7 +173,8 @@ void TfTechniqueSelection::CreateTechList() {
         TreeViewTechniques->collapseAll();
         if (TreeViewTechniques->topLevelItemCount() > 0) {
             TreeViewTechniques->topLevelItem(0)->setExpanded(true);
-            TreeViewTechniques->setCurrentItem(TreeViewTechniques->topLevelItem(0), 0, QItemSelectionModel::NoUpdate);
+            TreeViewTechniques->setCurrentItem(TreeViewTechniques->topLevelItem(0), 0,
+                                               QItemSelectionModel::NoUpdate);
         }
     });
 }
@@ -228,7 +230,7 @@ void TfTechniqueSelection_GetTechList(QTreeWidget* tree) {
         tree->clear();
         TfTechniqueSelection pane(nullptr);
         std::function<void(QTreeWidgetItem*, QTreeWidgetItem*)> copy = [&](QTreeWidgetItem* from,
-                                                                            QTreeWidgetItem* to) {
+                                                                           QTreeWidgetItem* to) {
             to->setText(0, from->text(0));
             to->setIcon(0, from->icon(0));
             if (from->data(0, kTechIDRole).isValid()) {
@@ -236,7 +238,8 @@ void TfTechniqueSelection_GetTechList(QTreeWidget* tree) {
                 foundation::TechIDTable().GetExpCode(from->data(0, kTechIDRole).toInt(), code);
                 to->setData(0, kTechIDRole, static_cast<int>(code));
             }
-            for (int i = 0; i < from->childCount(); ++i) copy(from->child(i), new QTreeWidgetItem(to));
+            for (int i = 0; i < from->childCount(); ++i)
+                copy(from->child(i), new QTreeWidgetItem(to));
         };
         for (int i = 0; i < pane.Tree()->topLevelItemCount(); ++i) {
             QTreeWidgetItem* root = pane.Tree()->topLevelItem(i);
@@ -318,8 +321,9 @@ void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechniqu
             delete old;
         }
         // The description page: a text and a picture beside the technique's kernel file.
-        const std::string vqc = technique ? foundation::TechIDTable().GetVQCFName(technique->GetTechID(), false, false)
-                                          : std::string();
+        const std::string vqc =
+            technique ? foundation::TechIDTable().GetVQCFName(technique->GetTechID(), false, false)
+                      : std::string();
         const std::string base = foundation::GetTechniquesDir() + std::filesystem::path(vqc).stem().string();
         std::error_code error;
         if (!vqc.empty() && std::filesystem::exists(base + ".txt", error)) {
@@ -399,7 +403,8 @@ TGraphFrame::TGraphFrame(QWidget* parent) : QWidget(parent) {
     GraphTimer->setInterval(1000);
     connect(GraphTimer, &QTimer::timeout, this, [this] {
         foundation::GuardedVoid("TGraphFrame", "TimerGraphTimer", {}, [&] {
-            if (IGraphWindowServices* graphs = GraphWindowServices(); HasWindow && graphs) graphs->RefreshGraphTraces();
+            if (IGraphWindowServices* graphs = GraphWindowServices(); HasWindow && graphs)
+                graphs->RefreshGraphTraces();
         });
     });
     IGraphWindowServices* graphs = GraphWindowServices();

@@ -59,7 +59,8 @@ public:
 IGraphWindowServices* GraphWindowServices();
 
 // The technique tree. Callback: the browser's AddTechniques (files, technique ids).
-using TAddTechniquesCallback = std::function<bool(const std::vector<std::string>&, const std::vector<int32_t>&)>;
+using TAddTechniquesCallback =
+    std::function<bool(const std::vector<std::string>&, const std::vector<int32_t>&)>;
 
 class TfTechniqueSelection : public QWidget {
 public:

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 void SetArguments(const std::vector<std::string>& arguments) {
     std::vector<const char*> argv{"OndrixLuvenor"};
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    for (const std::string& a : arguments)
+        argv.push_back(a.c_str());
     platform::SetCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
@@ -80,8 +81,9 @@ TEST_F(FoldersTest, DebugSwitchIsTheWordDebugInAnyCase) {
         bool Debug;
     };
     const TCase cases[] = {
-        {{"debug"}, true}, {{"DeBuG"}, true},  {{"x", "DEBUG"}, true}, {{"/debug"}, false},
-        {{"-debug"}, false}, {{"debugx"}, false}, {{}, false},
+        {{"debug"}, true},   {{"DeBuG"}, true},   {{"x", "DEBUG"}, true},
+        {{"/debug"}, false}, {{"-debug"}, false}, {{"debugx"}, false},
+        {{}, false},
     };
     for (const TCase& c : cases) {
         SetArguments(c.Arguments);
@@ -92,7 +94,7 @@ TEST_F(FoldersTest, DebugSwitchIsTheWordDebugInAnyCase) {
 }
 
 TEST_F(FoldersTest, DataFolderIsCreatedWithItsParents) {
-    const std::string documents = Temp.Root() + "home/user/Documents/";  // none of it exists yet
+    const std::string documents = Temp.Root() + "home/user/Documents/"; // none of it exists yet
     platform::SetUserFoldersOverride(Temp.BackupFolder(), documents);
     const std::string expected = documents + "Ondrix Luvenor Data/";
     EXPECT_EQ(GetDataDir(), expected);
@@ -138,7 +140,7 @@ TEST_F(FoldersTest, ForceFileExtReplacesOnlyADifferentExtension) {
         {"test", 255, ".", false, "test"},
         {"test", 255, "", false, "test"},
         {"run.txt", 255, ".kxr", true, "run.kxr"},
-        {"/data/v1.2/run", 255, ".kxr", true, "/data/v1.2/run.kxr"},  // the folder's point is no extension
+        {"/data/v1.2/run", 255, ".kxr", true, "/data/v1.2/run.kxr"}, // the folder's point is no extension
         {"/data/v1.2/run.kxs", 255, ".kxr", true, "/data/v1.2/run.kxr"},
         {".kxs", 255, ".kxr", false, ".kxs"},
         {"ab", 5, ".kxr", true, "ab.kx"},
@@ -164,7 +166,7 @@ TEST_F(FoldersTest, SelectDataFileAsksTheChooserAndRemembersTheFolder) {
     EXPECT_EQ(chooser.Requests[0].Title, "Select Data File");
     EXPECT_EQ(chooser.Requests[0].Filter, filter);
     EXPECT_EQ(chooser.Requests[0].FilterIndex, 1);
-    EXPECT_EQ(chooser.Requests[0].InitialDir, Temp.ProgramFolder());  // DataFolder when none is given
+    EXPECT_EQ(chooser.Requests[0].InitialDir, Temp.ProgramFolder()); // DataFolder when none is given
     EXPECT_EQ(chooser.Requests[0].FileName, "");
     EXPECT_TRUE(chooser.Requests[0].FileMustExist);
 
@@ -243,8 +245,8 @@ void AnswerOpenDialog(const QString& path, QString* title, QString* filter) {
             return;
         }
         dialog->selectFile(path);
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog checks the choice first
-        if (dialog->isVisible()) dialog->reject();  // refused: end the test rather than hang
+        static_cast<QDialog*>(dialog)->accept();   // QFileDialog checks the choice first
+        if (dialog->isVisible()) dialog->reject(); // refused: end the test rather than hang
     });
 }
 

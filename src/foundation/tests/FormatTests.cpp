@@ -42,24 +42,25 @@ TEST_F(FormatTest, FormatSignificantChoosesTheShorterForm) {
     const TCase cases[] = {
         {12346, 4, false, "12346"},
         {12346, 4, true, "12 346"},
-        {0.000123456, 4, false, "0.0001235"},  // both forms 9 characters: the fixed one stays
+        {0.000123456, 4, false, "0.0001235"}, // both forms 9 characters: the fixed one stays
         {123456789, 4, true, "0.123 5e9"},
         {5e-7, 4, true, "0.5e-6"},
         {987.654, 3, false, "988"},
         {1.5e-9, 3, false, "1.5e-9"},
-        {2, 4, false, "2"},  // 2e0 would be longer
+        {2, 4, false, "2"}, // 2e0 would be longer
         {0, 4, true, "0"},
         {-0.0, 4, true, "0"},
         {1234.6, 4, false, "1235"},
-        {-12345.678, 4, true, "-12 346"},  // the fixed form keeps every integer digit
+        {-12345.678, 4, true, "-12 346"}, // the fixed form keeps every integer digit
         {1234567.0, 2, true, "1.2e6"},
-        {0.5, 0, false, "0.5"},       // 0 digits count as 1
-        {987.654, -3, false, "988"},  // so do negative counts
+        {0.5, 0, false, "0.5"},      // 0 digits count as 1
+        {987.654, -3, false, "988"}, // so do negative counts
         {kNaN, 4, true, "NAN"},
         {-kInf, 4, true, "-INF"},
     };
     for (const TCase& c : cases)
-        EXPECT_EQ(FormatSignificant(c.Value, c.Digits, c.Grouping), c.Expected) << c.Value << " / " << c.Digits;
+        EXPECT_EQ(FormatSignificant(c.Value, c.Digits, c.Grouping), c.Expected)
+            << c.Value << " / " << c.Digits;
 }
 
 TEST_F(FormatTest, FormatSignificantWritesTheDecimalSeparator) {
@@ -78,15 +79,17 @@ TEST_F(FormatTest, FormatValueUnitStepsDownUntilTheTextIsWithinOnePercent) {
     const TCase cases[] = {
         {0.0123, "", "A", "12.300 mA"},
         {2.5e-10, "", "A", "0.250 nA"},
-        {1e-20, "", "A", "0.000 pA"},  // the ladder ends
+        {1e-20, "", "A", "0.000 pA"}, // the ladder ends
         {-0.0456, "", "A", "-0.046 A"},
-        {1234.5, "", "V", "1234.500 V"},  // never a larger prefix
-        {1.23e-5, "", "", "12.300 e-6"},  // exponent ladder for an empty unit
+        {1234.5, "", "V", "1234.500 V"}, // never a larger prefix
+        {1.23e-5, "", "", "12.300 e-6"}, // exponent ladder for an empty unit
         {1e-20, "", "", "0.000 e-12"},
-        {0, "m", "V", "0.000 V"},           // zero drops the prefix
-        {0.0123, "x", "A", "0.012 xA"},     // a prefix on no ladder keeps the first text
-        {2.5e-4, "m", "A", "0.250 \xB5" "A"},
-        {2.5e-7, "u", "A", "0.250 pA"},     // "u" is read as micro
+        {0, "m", "V", "0.000 V"},       // zero drops the prefix
+        {0.0123, "x", "A", "0.012 xA"}, // a prefix on no ladder keeps the first text
+        {2.5e-4, "m", "A",
+         "0.250 \xB5"
+         "A"},
+        {2.5e-7, "u", "A", "0.250 pA"}, // "u" is read as micro
         {2.5e-7, "\xB5", "A", "0.250 pA"},
         {kInf, "", "A", "INF A"},
     };
@@ -106,10 +109,11 @@ TEST_F(FormatTest, FormatValueUnitUnderAsciiMicroAndOtherSeparator) {
 
 TEST_F(FormatTest, FormatDurationUsesTheLargestNonZeroUnit) {
     const std::pair<double, const char*> cases[] = {
-        {3725, "1h02mn"}, {172860, "48h01mn"}, {65.5, "1mn05s"}, {7.2, "7 s"},     {0.25, "250 ms"},
-        {2.5e-5, "25 \xB5s"}, {0, "0 s"},     {-5, "0 s"},      {kNaN, "0 s"},
+        {3725, "1h02mn"},     {172860, "48h01mn"}, {65.5, "1mn05s"}, {7.2, "7 s"},  {0.25, "250 ms"},
+        {2.5e-5, "25 \xB5s"}, {0, "0 s"},          {-5, "0 s"},      {kNaN, "0 s"},
     };
-    for (const auto& [seconds, expected] : cases) EXPECT_EQ(FormatDuration(seconds), expected) << seconds;
+    for (const auto& [seconds, expected] : cases)
+        EXPECT_EQ(FormatDuration(seconds), expected) << seconds;
     AsciiMicro = true;
     EXPECT_EQ(FormatDuration(2.5e-5), "25 us");
 }
@@ -124,18 +128,19 @@ TEST_F(FormatTest, InsertDigitSeparatorsGroupsByThrees) {
         {"1.5e-12", "1.5e-12"},
         {"123", "123"},
         {"1 234", "1 234"},
-        {"   ", "   "},        // blanks only
-        {"12a45", "12a45"},     // another letter
-        {"1e2e3", "1e2e3"},     // two exponents
+        {"   ", "   "},     // blanks only
+        {"12a45", "12a45"}, // another letter
+        {"1e2e3", "1e2e3"}, // two exponents
         {"", ""},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(InsertDigitSeparators(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(InsertDigitSeparators(text), expected) << text;
 }
 
 TEST_F(FormatTest, TrimTrailingZerosOnlyTrimsFractions) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1.500", "1.5"}, {"2.000", "2"},   {"0.000", "0"},     {"-0.000", "-0"}, {"100", "100"},
-        {"1,250", "1,25"}, {"0", "0"},      {".000", "."},      {"1.50e3", "1.5e3"}, {"1.0e10", "1e10"},
+        {"1.500", "1.5"},  {"2.000", "2"}, {"0.000", "0"}, {"-0.000", "-0"},    {"100", "100"},
+        {"1,250", "1,25"}, {"0", "0"},     {".000", "."},  {"1.50e3", "1.5e3"}, {"1.0e10", "1e10"},
     };
     for (const auto& [text, expected] : cases) {
         std::string t = text;
@@ -146,10 +151,11 @@ TEST_F(FormatTest, TrimTrailingZerosOnlyTrimsFractions) {
 
 TEST_F(FormatTest, NumberTextChecks) {
     const std::pair<const char*, bool> floats[] = {
-        {"1e-5", true},  {"-1.5E+3", true}, {"1-2", true},   {"+", false},  {"1.2.3", false},
-        {"1e2e3", false}, {"1,5", false},   {"", false},     {"1 5", false}, {"1+2+3+", false},
+        {"1e-5", true},   {"-1.5E+3", true}, {"1-2", true}, {"+", false},   {"1.2.3", false},
+        {"1e2e3", false}, {"1,5", false},    {"", false},   {"1 5", false}, {"1+2+3+", false},
     };
-    for (const auto& [text, expected] : floats) EXPECT_EQ(IsFloatText(text), expected) << text;
+    for (const auto& [text, expected] : floats)
+        EXPECT_EQ(IsFloatText(text), expected) << text;
     SetDecimalSeparator(',');
     EXPECT_TRUE(IsFloatText("1,5"));
     EXPECT_FALSE(IsFloatText("1.5"));
@@ -158,21 +164,32 @@ TEST_F(FormatTest, NumberTextChecks) {
     const std::pair<const char*, bool> integers[] = {
         {"-", false}, {"1-", false}, {"+12", true}, {"", false}, {"007", true}, {"1.0", false},
     };
-    for (const auto& [text, expected] : integers) EXPECT_EQ(IsIntegerText(text), expected) << text;
+    for (const auto& [text, expected] : integers)
+        EXPECT_EQ(IsIntegerText(text), expected) << text;
 }
 
 TEST_F(FormatTest, TolerantReadersGiveZeroForWhatTheyCannotRead) {
     const std::pair<const char*, int32_t> ints[] = {
-        {" 1 234 ", 1234}, {"+12", 12},          {"-2147483648", INT32_MIN}, {"2147483648", 0},
-        {"", 0},           {"12x", 0},           {"99999999999999999999", 0},
+        {" 1 234 ", 1234}, {"+12", 12}, {"-2147483648", INT32_MIN},  {"2147483648", 0},
+        {"", 0},           {"12x", 0},  {"99999999999999999999", 0},
     };
-    for (const auto& [text, expected] : ints) EXPECT_EQ(StrToIntOrZero(text), expected) << text;
+    for (const auto& [text, expected] : ints)
+        EXPECT_EQ(StrToIntOrZero(text), expected) << text;
 
     const std::pair<const char*, double> floats[] = {
-        {"1.5", 1.5}, {" -2.5e-3 ", -2.5e-3}, {"1 234.5", 1234.5}, {".5", 0.5}, {"5.", 5.0},
-        {"1-2", 0},   {"e5", 0},              {"1e999", 0},        {"", 0},     {"1,5", 0},
+        {"1.5", 1.5},
+        {" -2.5e-3 ", -2.5e-3},
+        {"1 234.5", 1234.5},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1-2", 0},
+        {"e5", 0},
+        {"1e999", 0},
+        {"", 0},
+        {"1,5", 0},
     };
-    for (const auto& [text, expected] : floats) EXPECT_DOUBLE_EQ(StrToFloatOrZero(text), expected) << text;
+    for (const auto& [text, expected] : floats)
+        EXPECT_DOUBLE_EQ(StrToFloatOrZero(text), expected) << text;
     SetDecimalSeparator(',');
     EXPECT_DOUBLE_EQ(StrToFloatOrZero("1,5"), 1.5);
 }
@@ -181,7 +198,7 @@ TEST_F(FormatTest, IntToStrZerosAndFormatFixed) {
     EXPECT_EQ(IntToStrZeros(5, 2), "05");
     EXPECT_EQ(IntToStrZeros(123, 2), "123");
     EXPECT_EQ(IntToStrZeros(-5, 3), "-05");
-    EXPECT_EQ(FormatFixed(1.25, 1), "1.2");  // ties to the nearest binary value, which is even here
+    EXPECT_EQ(FormatFixed(1.25, 1), "1.2"); // ties to the nearest binary value, which is even here
     EXPECT_EQ(FormatFixed(-0.0, 2), "0.00");
     SetDecimalSeparator(',');
     EXPECT_EQ(FormatFixed(2.5, 2), "2,50");
@@ -192,12 +209,9 @@ TEST_F(FormatTest, ExtractLineSplitsAtTheFirstCarriageReturn) {
         std::string Text, Line, Rest;
     };
     const TCase cases[] = {
-        {"ab\r\ncd", "ab", "cd"},
-        {"ab\r", "ab", ""},
-        {"ab\rcd\r\nef", "ab", "cd\r\nef"},
-        {"\r\nab", "\r\nab", ""},  // an empty first line: the whole text
-        {"abc", "abc", ""},
-        {"", "", ""},
+        {"ab\r\ncd", "ab", "cd"}, {"ab\r", "ab", ""}, {"ab\rcd\r\nef", "ab", "cd\r\nef"},
+        {"\r\nab", "\r\nab", ""}, // an empty first line: the whole text
+        {"abc", "abc", ""},       {"", "", ""},
     };
     for (const TCase& c : cases) {
         std::string text = c.Text, line = "old";
@@ -212,8 +226,8 @@ TEST_F(FormatTest, ExtractTokenSplitsAtTheSeparator) {
         std::string Text, Separator, Token, Rest;
     };
     const TCase cases[] = {
-        {"a;b;c", ";", "a", "b;c"}, {";b", ";", "", "b"},     {"a;", ";", "a", ""},
-        {"ab", "abc", "ab", ""},    {"abc", "", "abc", ""},   {"abc", "x", "abc", ""},
+        {"a;b;c", ";", "a", "b;c"}, {";b", ";", "", "b"},   {"a;", ";", "a", ""},
+        {"ab", "abc", "ab", ""},    {"abc", "", "abc", ""}, {"abc", "x", "abc", ""},
         {"a::b", "::", "a", "b"},
     };
     for (const TCase& c : cases) {
@@ -228,7 +242,7 @@ TEST_F(FormatTest, FileNameSuffixesAndExtensionsWorkOnTheNamePartOnly) {
     std::string name = "run.txt";
     EXPECT_TRUE(AddFileNameSuffix(name, "_LOOP", true));
     EXPECT_EQ(name, "run_LOOP.txt");
-    EXPECT_TRUE(AddFileNameSuffix(name, "_LOOP", true));  // already there: unchanged, still true
+    EXPECT_TRUE(AddFileNameSuffix(name, "_LOOP", true)); // already there: unchanged, still true
     EXPECT_EQ(name, "run_LOOP.txt");
     EXPECT_TRUE(AddFileNameSuffix(name, "_cR", true));
     EXPECT_EQ(name, "run_LOOP_cR.txt");
@@ -287,7 +301,7 @@ TEST_F(FormatTest, ShortStrToPCharEndsTheTextWithNul) {
     EXPECT_EQ(ShortStrToPChar(text), text.data());
     EXPECT_EQ(text, std::string("abc\0", 4));
     ShortStrToPChar(text);
-    EXPECT_EQ(text.size(), 4u);  // already ends with NUL
+    EXPECT_EQ(text.size(), 4u); // already ends with NUL
     std::string full(255, 'x');
     ShortStrToPChar(full);
     EXPECT_EQ(full.size(), 255u);
@@ -297,15 +311,24 @@ TEST_F(FormatTest, ShortStrToPCharEndsTheTextWithNul) {
 
 TEST_F(FormatTest, UnitCharacters) {
     const std::pair<const char*, const char*> cases[] = {
-        {"um2", "\xB5m\xB2"}, {"cm2", "cm\xB2"}, {"uA", "\xB5" "A"}, {"us", "\xB5s"},
-        {"um", "um"},         {"mA/cm2", "mA/cm\xB2"}, {"uF/cm2", "\xB5" "F/cm\xB2"}, {"u", "u"},
+        {"um2", "\xB5m\xB2"},
+        {"cm2", "cm\xB2"},
+        {"uA", "\xB5"
+               "A"},
+        {"us", "\xB5s"},
+        {"um", "um"},
+        {"mA/cm2", "mA/cm\xB2"},
+        {"uF/cm2", "\xB5"
+                   "F/cm\xB2"},
+        {"u", "u"},
     };
     for (const auto& [ascii, unit] : cases) {
         std::string t = ascii;
         AsciiToUnitChars(t);
         EXPECT_EQ(t, unit) << ascii;
     }
-    std::string t = "\xB5" "A/cm\xB2";
+    std::string t = "\xB5"
+                    "A/cm\xB2";
     UnitCharsToAscii(t);
     EXPECT_EQ(t, "uA/cm2");
 }
@@ -327,10 +350,11 @@ TEST_F(FormatTest, UndefinedValuesAreRecognisedByTheirBits) {
 
 TEST_F(FormatTest, FarEastLocaleNames) {
     const std::pair<const char*, bool> cases[] = {
-        {"zh_CN.UTF-8", true}, {"ja_JP", true}, {"ko_KR.eucKR", true}, {"KO", true},
-        {"en_US.UTF-8", false}, {"C", false},   {"", false},          {"fr_FR", false},
+        {"zh_CN.UTF-8", true},  {"ja_JP", true}, {"ko_KR.eucKR", true}, {"KO", true},
+        {"en_US.UTF-8", false}, {"C", false},    {"", false},           {"fr_FR", false},
     };
-    for (const auto& [name, expected] : cases) EXPECT_EQ(IsFarEastLocaleName(name), expected) << name;
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(IsFarEastLocaleName(name), expected) << name;
 }
 
 // Sets environment variables for one test and puts the old values back.
@@ -365,7 +389,7 @@ TEST_F(FormatTest, LanguageAndSeparatorsComeFromTheEnvironment) {
     EXPECT_FALSE(IsFarEastLanguage());
     const TFormatSettings c = UserLocaleFormatSettings();
     EXPECT_EQ(c.DecimalSeparator, '.');
-    EXPECT_EQ(c.ThousandSeparator, ' ');  // never "," beside a "." reader that also takes ","
+    EXPECT_EQ(c.ThousandSeparator, ' '); // never "," beside a "." reader that also takes ","
     EXPECT_EQ(c.DateSeparator, '/');
 
     environment.Set("LANG", "ja_JP.UTF-8");
@@ -385,23 +409,23 @@ TEST_F(FormatTest, DateTimesCountDaysFromTheEndOf1899) {
     ASSERT_TRUE(TryEncodeDateTime(2004, 1, 1, 6, 0, 0, 0, v));
     EXPECT_DOUBLE_EQ(v, 37987.25);
     ASSERT_TRUE(TryEncodeDateTime(1899, 12, 29, 6, 0, 0, 0, v));
-    EXPECT_DOUBLE_EQ(v, -1.25);  // before the epoch the time still counts forward
+    EXPECT_DOUBLE_EQ(v, -1.25); // before the epoch the time still counts forward
     EXPECT_EQ(SafeFormatDateTime("yyyy-mm-dd hh:nn", v), "1899-12-29 06:00");
     EXPECT_FALSE(TryEncodeDateTime(2023, 2, 29, 0, 0, 0, 0, v));
     EXPECT_TRUE(TryEncodeDateTime(2024, 2, 29, 0, 0, 0, 0, v));
     EXPECT_FALSE(TryEncodeDateTime(2024, 1, 1, 24, 0, 0, 0, v));
     EXPECT_FALSE(TryEncodeDateTime(10000, 1, 1, 0, 0, 0, 0, v));
-    EXPECT_GT(NowDateTime(), 44927.0);  // after 1 January 2023
+    EXPECT_GT(NowDateTime(), 44927.0); // after 1 January 2023
 }
 
 TEST_F(FormatTest, SafeFormatDateTimeFollowsTheFormatCodes) {
     TDateTime v = 0;
-    ASSERT_TRUE(TryEncodeDateTime(2003, 11, 22, 14, 5, 9, 42, v));  // a Saturday
+    ASSERT_TRUE(TryEncodeDateTime(2003, 11, 22, 14, 5, 9, 42, v)); // a Saturday
     const std::pair<const char*, const char*> cases[] = {
         {"mm/dd/yy", "11/22/03"},
         {"mm/dd/yyyy hh:nn:ss", "11/22/2003 14:05:09"},
         {"d/m/yyyy h:n:s.zzz", "22/11/2003 14:5:9.042"},
-        {"hh:mm", "14:05"},  // minutes right after the hour
+        {"hh:mm", "14:05"}, // minutes right after the hour
         {"ddd dddd mmm mmmm", "Sat Saturday Nov November"},
         {"h:nn am/pm", "2:05 pm"},
         {"hh AM/PM", "02 PM"},
@@ -410,7 +434,8 @@ TEST_F(FormatTest, SafeFormatDateTimeFollowsTheFormatCodes) {
         {"ddddd tt", "22/11/2003 14:05:09"},
         {"yyyy.mm.dd", "2003.11.22"},
     };
-    for (const auto& [format, expected] : cases) EXPECT_EQ(SafeFormatDateTime(format, v), expected) << format;
+    for (const auto& [format, expected] : cases)
+        EXPECT_EQ(SafeFormatDateTime(format, v), expected) << format;
 
     TDateTime midnight = 0;
     TryEncodeDateTime(2003, 11, 22, 0, 0, 0, 0, midnight);
@@ -443,14 +468,14 @@ TEST_F(FormatTest, DatesAndTimesAreReadInTheLocaleOrder) {
     TryEncodeDateTime(2003, 11, 22, 0, 0, 0, 0, expected);
     EXPECT_EQ(SafeStrToDate("22/11/2003"), expected);
     EXPECT_EQ(SafeStrToDate(" 22 / 11 / 2003 "), expected);
-    EXPECT_EQ(SafeStrToDate("22/11/03"), expected);  // two-digit year near this century
+    EXPECT_EQ(SafeStrToDate("22/11/03"), expected); // two-digit year near this century
     EXPECT_EQ(SafeDateToStr(SafeStrToDate("01/02/2024")), "01/02/2024");
 
     TFormatSettings s;
     s.ShortDateFormat = "mm/dd/yyyy";
     SetFormatSettings(s);
     EXPECT_EQ(SafeStrToDate("11/22/2003"), expected);
-    EXPECT_EQ(SafeStrToDate("22/11/2003"), 37987.0);  // month 22
+    EXPECT_EQ(SafeStrToDate("22/11/2003"), 37987.0); // month 22
 
     TDateTime t = 0;
     TryEncodeDateTime(1899, 12, 30, 13, 5, 7, 250, t);

@@ -80,7 +80,9 @@ TEST_F(UserSettingsTest, AMalformedCustomUnitCountDoesNotStopTheReading) {
 }
 
 TEST_F(UserSettingsTest, CustomUnitsSkipOwnTitlesAccessoriesAndRepeats) {
-    FoundationServices().AccessoryNames.Bind([] { return std::vector<std::string>{"None", "Other", "Bath 200"}; });
+    FoundationServices().AccessoryNames.Bind([] {
+        return std::vector<std::string>{"None", "Other", "Bath 200"};
+    });
     Write("[External "
           "Device]\r\nCustomUnitNb=8\r\nCustomUnit0=SPEED/RPM\r\nCustomUnit1=pH\r\nCustomUnit2=bath 200\r\n"
           "CustomUnit3=PH\r\nCustomUnit4=T/\xB0"
@@ -266,7 +268,7 @@ TEST_F(UserSettingsTest, CircuitsScreenRatioAndOptionsRoundTrip) {
 
     // Without graph windows the name is kept as read.
     FoundationServices().ApplyScreenRatio.Unbind();
-        FoundationServices().CurrentScreenRatioName.Unbind();
+    FoundationServices().CurrentScreenRatioName.Unbind();
     ASSERT_TRUE(LoadUserSettings(Path));
     ASSERT_TRUE(SaveUserSettings(Path));
     EXPECT_EQ(Value("Options", "ScreenRatio"), "4/3");

@@ -435,7 +435,8 @@ TEST(UtilsUi, GridDelegateStripesDataRowsAndDarkensTheMarkedTitles) {
 }
 
 TEST(UtilsUi, GraphStyleItemsNamingBuiltInRepresentationsAreBlue) {
-    FoundationServices().BuiltInRepresentationName.Bind([](const std::string& name) { return name == "Bode Impedance"; });
+    FoundationServices().BuiltInRepresentationName.Bind(
+        [](const std::string& name) { return name == "Bode Impedance"; });
     QComboBox box;
     box.addItems({"Bode Impedance", "my style"});
     QImage image(200, 20, QImage::Format_RGB32);

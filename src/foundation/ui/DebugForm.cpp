@@ -24,7 +24,6 @@
 
 namespace lu::foundation {
 
-
 namespace {
 
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {

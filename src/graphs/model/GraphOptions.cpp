@@ -14,7 +14,6 @@ namespace {
 
 constexpr const char* kPenNames[] = {"Solid", "Dash", "Dot", "Dash Dot", "Dash Dot Dot", "Small Dot"};
 
-
 } // namespace
 
 void InitialiseGraphOptions() {}

@@ -23,7 +23,6 @@ std::string Cut(std::string text, size_t capacity) {
     return text;
 }
 
-
 TTechniqueVariableProvider Provider() {
     return GraphModelServices().TechniqueVariables.Get();
 }

@@ -189,7 +189,6 @@ bool Fail(bool raise, std::string* reason, const char* text) {
     return false;
 }
 
-
 constexpr uint32_t kTraceColors[9] = {0xFF0000, 0x0000FF, 0x008000, 0x800080, 0xFF00FF,
                                       0x808080, 0x808000, 0x800000, 0x000080};
 

@@ -15,7 +15,6 @@ namespace {
 using namespace lu::datafiles;
 using namespace lu::foundation;
 
-
 std::string CatalogueUnit(uint16_t id) {
     return id <= kMaxVarId ? VAR_UNIT[id].substr(0, 20) : std::string();
 }

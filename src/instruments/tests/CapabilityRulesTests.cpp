@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace lu::instruments;
 
 namespace {
@@ -55,7 +54,7 @@ TEST(CapabilityRules, AutoRangeForModularPulse) {
         bool Auto;
         int32_t Expected;
     } cases[] = {
-        {{0, 0}, 123, true, 0}, {{0, 0}, 54, true, 1}, {{0, 0}, 54, false, 0},
+        {{0, 0}, 123, true, 0}, {{0, 0}, 54, true, 1},  {{0, 0}, 54, false, 0},
         {{8, 0}, 123, true, 2}, {{8, 8}, 123, true, 0}, {{13, 0}, 123, true, 0},
     };
     for (const auto& c : cases) {
@@ -67,8 +66,8 @@ TEST(CapabilityRules, AutoRangeForModularPulse) {
 }
 
 TEST(CapabilityRules, CurrentRangesByModelAndBoards) {
-    TCapabilityState s = Instrument(12, {1, 2}); // series-4
-    EXPECT_EQ(IsIRangeAllowed(s, 0, true, 54), 0);  // no low-current board
+    TCapabilityState s = Instrument(12, {1, 2});   // series-4
+    EXPECT_EQ(IsIRangeAllowed(s, 0, true, 54), 0); // no low-current board
     Info(s, 1).LCBoard = Info(s, 2).LCBoard = 1;
     Info(s, 1).MinIRange = Info(s, 2).MinIRange = 0;
     EXPECT_EQ(IsIRangeAllowed(s, 0, true, 54), 1);
@@ -111,9 +110,9 @@ TEST(CapabilityRules, PotentialRangeTable) {
         int32_t Exp;
         bool CeGround;
         int32_t Expected;
-    } cases[] = {{0, 57, false, 1}, {1, 57, false, 1}, {2, 57, false, 1}, {3, 57, false, 0}, {4, 57, false, 1},
-                 {4, 57, true, 0},  {4, 124, false, 0}, {5, 57, false, 0}, {7, 57, false, 0}, {9, 57, false, 0},
-                 {10, 57, false, 1}, {11, 57, false, 0}};
+    } cases[] = {{0, 57, false, 1}, {1, 57, false, 1}, {2, 57, false, 1},  {3, 57, false, 0},
+                 {4, 57, false, 1}, {4, 57, true, 0},  {4, 124, false, 0}, {5, 57, false, 0},
+                 {7, 57, false, 0}, {9, 57, false, 0}, {10, 57, false, 1}, {11, 57, false, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(IsERangeAllowed(s, c.Range, true, c.Exp, c.CeGround), c.Expected) << c.Range;
     EXPECT_EQ(IsERangeAllowed(s, 0, false, 57, false), 0);

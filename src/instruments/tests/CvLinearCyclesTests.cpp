@@ -17,7 +17,8 @@ std::vector<float> Sweep(float start, float first, float second, int cycles) {
         const int n = static_cast<int>(std::lround(std::fabs(to - from) / step));
         const int k0 = static_cast<int>(std::lround(from / step));
         const int dir = to > from ? 1 : -1;
-        for (int i = 1; i <= n; ++i) e.push_back(static_cast<float>(k0 + dir * i) / 100.0f);
+        for (int i = 1; i <= n; ++i)
+            e.push_back(static_cast<float>(k0 + dir * i) / 100.0f);
     };
     e.push_back(start);
     for (int c = 0; c < cycles; ++c) {
@@ -36,7 +37,8 @@ std::vector<TRecordedPoint> Feed(TCycleDetectionCVA& d, const std::vector<float>
         p->Ewe_V = e[i];
         p->Words = {static_cast<uint32_t>(i)};
         d.AddPoint(std::move(p), false);
-        for (auto& q : d.GetPoints()) out.push_back(*q);
+        for (auto& q : d.GetPoints())
+            out.push_back(*q);
         d.GetPoints().clear();
     }
     return out;
@@ -48,7 +50,7 @@ TEST(CvLinearCycles, CrossingRuleCountsAtTheStartPotential) {
     const auto out = Feed(d, e);
     ASSERT_EQ(out.size(), e.size()); // every point passed on at once
     EXPECT_EQ(d.BoundaryRule(), TCycleDetectionCVA::EBoundaryRule::Crossing);
-    EXPECT_GT(d.FirstTurnPotential(), 0.7f);  // seen ~20 points after the 1 V vertex
+    EXPECT_GT(d.FirstTurnPotential(), 0.7f); // seen ~20 points after the 1 V vertex
     EXPECT_LT(d.SecondTurnPotential(), -0.7f);
     // The cycle number rises by one where the rising potential crosses 0 V after the second turn.
     int changes = 0;
@@ -82,10 +84,12 @@ TEST(CvLinearCycles, TurningRuleWhenStartingAtAVertex) {
 TEST(CvLinearCycles, FirstFortyPointsAreCycleZeroAndResetStartsOver) {
     TCycleDetectionCVA d(2);
     std::vector<float> zigzag;
-    for (int i = 0; i < 40; ++i) zigzag.push_back(i % 2 ? 1.0f : -1.0f);
+    for (int i = 0; i < 40; ++i)
+        zigzag.push_back(i % 2 ? 1.0f : -1.0f);
     auto out = Feed(d, zigzag);
     ASSERT_EQ(out.size(), 40u);
-    for (const auto& p : out) EXPECT_EQ(p.CycleNumber, 0);
+    for (const auto& p : out)
+        EXPECT_EQ(p.CycleNumber, 0);
     EXPECT_EQ(d.TurnCount(), 0);
     d.Reset();
     EXPECT_EQ(d.StartPotential(), TCycleDetectionCVA::kUnset);
@@ -97,9 +101,12 @@ TEST(CvLinearCycles, AStrictCrossingStampsTheNewestPoint) {
     // Start at 0 V, then a grid offset by 5 mV, so no later point lies on the start potential.
     std::vector<float> e{0.0f};
     for (int c = 0; c < 3; ++c) {
-        for (int k = 0; k <= 100; ++k) e.push_back((static_cast<float>(k) + 0.5f) / 100.0f);
-        for (int k = 99; k >= -100; --k) e.push_back((static_cast<float>(k) + 0.5f) / 100.0f);
-        for (int k = -99; k < 0; ++k) e.push_back((static_cast<float>(k) + 0.5f) / 100.0f);
+        for (int k = 0; k <= 100; ++k)
+            e.push_back((static_cast<float>(k) + 0.5f) / 100.0f);
+        for (int k = 99; k >= -100; --k)
+            e.push_back((static_cast<float>(k) + 0.5f) / 100.0f);
+        for (int k = -99; k < 0; ++k)
+            e.push_back((static_cast<float>(k) + 0.5f) / 100.0f);
     }
     const auto out = Feed(d, e);
     EXPECT_EQ(d.BoundaryRule(), TCycleDetectionCVA::EBoundaryRule::Crossing);

@@ -28,8 +28,10 @@ protected:
         InitialiseDeviceErrors();
         Manager = DeviceErrorsManager();
         Manager->EnableTimer(false);
-        Main = std::make_unique<TMessageReceiver>([this](const TPostedMessage& m) { Received(MainTexts, m); });
-        Panel = std::make_unique<TMessageReceiver>([this](const TPostedMessage& m) { Received(PanelTexts, m); });
+        Main =
+            std::make_unique<TMessageReceiver>([this](const TPostedMessage& m) { Received(MainTexts, m); });
+        Panel =
+            std::make_unique<TMessageReceiver>([this](const TPostedMessage& m) { Received(PanelTexts, m); });
         Manager->AddObserver(Main->Handle(), lu::foundation::MsgDeviceErrors,
                              {EDeviceErrorKind::IRQ, EDeviceErrorKind::OPT});
         Manager->AddObserver(Panel->Handle(), lu::foundation::MsgOverflowErrors, {EDeviceErrorKind::OVFL});
@@ -74,10 +76,14 @@ TEST_F(DeviceErrorsTest, TextsOfEachKind) {
          "Amplifier 4A/10V overload temperature on channel 4 of XLQ3 (SN:0001)"},
         {FactoryDeviceError_OPT()->CreateError(1, 0, 4, Source), ""},
         {FactoryDeviceError_OPT()->CreateError(0xFFFFFFFFu, 0, 4, Source), ""},
-        {FactoryDeviceError_OVFL()->CreateError(1, 1, 1, 1, Source), "Saturation on channel 1 of XLQ3 (SN:0001)"},
-        {FactoryDeviceError_OVFL()->CreateError(1, 1, 0, 1, Source), "E and I overflow on channel 1 of XLQ3 (SN:0001)"},
-        {FactoryDeviceError_OVFL()->CreateError(1, 0, 0, 1, Source), "E overflow on channel 1 of XLQ3 (SN:0001)"},
-        {FactoryDeviceError_OVFL()->CreateError(0, 7, 0, 1, Source), "I overflow on channel 1 of XLQ3 (SN:0001)"},
+        {FactoryDeviceError_OVFL()->CreateError(1, 1, 1, 1, Source),
+         "Saturation on channel 1 of XLQ3 (SN:0001)"},
+        {FactoryDeviceError_OVFL()->CreateError(1, 1, 0, 1, Source),
+         "E and I overflow on channel 1 of XLQ3 (SN:0001)"},
+        {FactoryDeviceError_OVFL()->CreateError(1, 0, 0, 1, Source),
+         "E overflow on channel 1 of XLQ3 (SN:0001)"},
+        {FactoryDeviceError_OVFL()->CreateError(0, 7, 0, 1, Source),
+         "I overflow on channel 1 of XLQ3 (SN:0001)"},
         {FactoryDeviceError_OVFL()->CreateError(0, 0, 0, 1, Source), ""},
     };
     for (const auto& c : cases) {
@@ -136,7 +142,8 @@ TEST_F(DeviceErrorsTest, ErrorsGoToTheFirstSubscriberOnlyAndUnsubscribedKindsAre
 }
 
 TEST_F(DeviceErrorsTest, TooMuchTextInOneSecondEndsWithEllipsis) {
-    for (int channel = 1; channel <= 16; ++channel) Overflow(1, 0, 0, channel, Source);
+    for (int channel = 1; channel <= 16; ++channel)
+        Overflow(1, 0, 0, channel, Source);
     Tick();
     ASSERT_EQ(PanelTexts.size(), 1u);
     const std::string& text = PanelTexts[0];
@@ -177,7 +184,8 @@ TEST_F(DeviceErrorsTest, TheTimerPostsOnTheEventLoop) {
     EXPECT_TRUE(Manager->IsTimerActive());
     QElapsedTimer clock;
     clock.start();
-    while (PanelTexts.empty() && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (PanelTexts.empty() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     Manager->EnableTimer(false);
     ASSERT_EQ(PanelTexts.size(), 1u);
     EXPECT_EQ(PanelTexts[0], "E overflow on channel 1 of XLQ3 (SN:0001)");

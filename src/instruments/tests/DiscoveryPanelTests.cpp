@@ -173,7 +173,8 @@ TEST_F(DiscoveryPanel, NetworkSettingsAreWrittenOnlyForAGoodMacAndValidAddresses
     Child<QPushButton>("btnModify")->click();
     Child<QLineEdit>("edtNetmask")->setText(QStringLiteral("255.255.255.0$GW%1.1.1.1"));
     Child<QPushButton>("btnModifyDevice")->click();
-    EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{"Invalid IP address selected !"}) << "refused before asking";
+    EXPECT_EQ(Boxes->Texts(), std::vector<std::string>{"Invalid IP address selected !"})
+        << "refused before asking";
     Boxes->Clear();
     EXPECT_EQ(Child<QLabel>("lblStatus")->text(), QString());
 }

@@ -36,7 +36,8 @@ protected:
         fs::create_directories(Folder->ProgramFolder() + "oem/");
         for (const auto& entry : fs::directory_iterator(BuildOemFolder()))
             if (entry.path().extension() == ".vqc")
-                fs::copy_file(entry.path(), Folder->ProgramFolder() + "oem/" + entry.path().filename().string());
+                fs::copy_file(entry.path(),
+                              Folder->ProgramFolder() + "oem/" + entry.path().filename().string());
         Panel = std::make_unique<platform::TMessageReceiver>([this](const platform::TPostedMessage& m) {
             std::lock_guard lock(PanelLock);
             PanelMessages.push_back(m);
@@ -154,7 +155,8 @@ TEST_F(RunPath, PollingThreadRefreshesAtOnceAndReportsAmplifiersFromTheSecondPas
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[1].Msg, foundation::MsgConnectionMode);
     EXPECT_EQ(messages[2].Msg, foundation::MsgDeviceConnected);
-    EXPECT_EQ(TextOf(messages[2]), comm.GetDeviceName() + " (SN 0001)\r\nChannel 1: Booster 80A connected\r\n");
+    EXPECT_EQ(TextOf(messages[2]),
+              comm.GetDeviceName() + " (SN 0001)\r\nChannel 1: Booster 80A connected\r\n");
 
     thread.WakeUp(); // the same amplifier is not reported again
     ASSERT_TRUE(thread.WaitForPasses(3, 10'000));
@@ -243,7 +245,8 @@ TEST_F(RunPathWithTechniques, ChronoamperometryRunsFromValidationToStop) {
     ASSERT_EQ(SimCtl().SetClockSpeed(0.0), 0);
     InitialiseDeviceErrors();
     DeviceErrorsManager()->EnableTimer(false);
-    DeviceErrorsManager()->AddObserver(Panel->Handle(), foundation::MsgOverflowErrors, {EDeviceErrorKind::OVFL});
+    DeviceErrorsManager()->AddObserver(Panel->Handle(), foundation::MsgOverflowErrors,
+                                       {EDeviceErrorKind::OVFL});
 
     TDeviceComm comm;
     ASSERT_TRUE(comm.OpenConnection(Network("127.0.0.1"), 5));
@@ -290,7 +293,8 @@ TEST_F(RunPathWithTechniques, ChronoamperometryRunsFromValidationToStop) {
     ASSERT_TRUE(list.Run()) << ::testing::PrintToString(Boxes->Texts());
     thread.StartRecoveringData();
     // The running state is what the polling thread last read: wait for a pass that saw the start.
-    for (int i = 0; i < 50 && !comm.IsRunning(); ++i) thread.WaitForPasses(thread.PassCount() + 1, 1000);
+    for (int i = 0; i < 50 && !comm.IsRunning(); ++i)
+        thread.WaitForPasses(thread.PassCount() + 1, 1000);
     EXPECT_TRUE(UpdateParameters(comm, ca.get())) << ::testing::PrintToString(Boxes->Texts());
     ASSERT_EQ(SimCtl().ForceDeviceError("127.0.0.1", 0, 0, 1), 0); // E overflow on channel 1
     ASSERT_EQ(SimCtl().AdvanceClock(0.5), 0);
@@ -311,7 +315,8 @@ TEST_F(RunPathWithTechniques, ChronoamperometryRunsFromValidationToStop) {
 
     thread.StopProcessingData();
     EXPECT_TRUE(comm.RunStop(false));
-    for (int i = 0; i < 200 && thread.IsRecovering(); ++i) thread.WaitForPasses(thread.PassCount() + 1, 1000);
+    for (int i = 0; i < 200 && thread.IsRecovering(); ++i)
+        thread.WaitForPasses(thread.PassCount() + 1, 1000);
     EXPECT_FALSE(thread.IsRecovering()); // the callback ended the recording
     EXPECT_FALSE(comm.IsRunning());
     {

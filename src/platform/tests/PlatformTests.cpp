@@ -22,12 +22,16 @@ using namespace lu::platform;
 
 TEST(Win1252, RoundTripsEveryByteThroughUtf8AndQString) {
     std::string all;
-    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
     EXPECT_EQ(Utf8ToWin1252(Win1252ToUtf8(all)), all);
     EXPECT_EQ(ToWin1252(FromWin1252(all)), all);
-    EXPECT_EQ(Win1252ToUtf8("\xB5" "A"), "\xC2\xB5" "A");        // micro sign
-    EXPECT_EQ(Win1252ToUtf8("\x80"), "\xE2\x82\xAC");             // euro sign
-    EXPECT_EQ(Utf8ToWin1252("\xE4\xB8\xAD"), "?");                // no byte for it
+    EXPECT_EQ(Win1252ToUtf8("\xB5"
+                            "A"),
+              "\xC2\xB5"
+              "A");                                   // micro sign
+    EXPECT_EQ(Win1252ToUtf8("\x80"), "\xE2\x82\xAC"); // euro sign
+    EXPECT_EQ(Utf8ToWin1252("\xE4\xB8\xAD"), "?");    // no byte for it
 }
 
 TEST(Files, ReplaceAtomicallyKeepsNoTemporaryAndReadsBack) {

@@ -64,7 +64,8 @@ TOpenFilesAnswer RunOpenDialog(const TOpenFileRequest& request, bool severalFile
         if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
             dialog.selectNameFilter(filters[request.FilterIndex - 1]);
     }
-    if (!request.FileName.empty()) dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.FileName)));
+    if (!request.FileName.empty())
+        dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.FileName)));
     if (dialog.exec() != QDialog::Accepted) return answer;
     for (const QString& chosen : dialog.selectedFiles()) {
         if (request.PathMustExist && !QFileInfo(chosen).absoluteDir().exists()) continue;

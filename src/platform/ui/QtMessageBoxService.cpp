@@ -12,30 +12,44 @@ namespace {
 
 QMessageBox::Icon IconOf(uint32_t flags) {
     switch (flags & 0xF0) {
-    case MB_ICONERROR: return QMessageBox::Critical;
-    case MB_ICONQUESTION: return QMessageBox::Question;
-    case MB_ICONWARNING: return QMessageBox::Warning;
-    case MB_ICONINFORMATION: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
     }
 }
 
 int ResultOf(int button) {
     switch (button) {
-    case QMessageBox::Ok: return IDOK;
-    case QMessageBox::Cancel: return IDCANCEL;
-    case QMessageBox::Abort: return IDABORT;
-    case QMessageBox::Retry: return IDRETRY;
-    case QMessageBox::Ignore: return IDIGNORE;
-    case QMessageBox::Yes: return IDYES;
-    case QMessageBox::No: return IDNO;
-    default: return IDCANCEL;
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Cancel:
+        return IDCANCEL;
+    case QMessageBox::Abort:
+        return IDABORT;
+    case QMessageBox::Retry:
+        return IDRETRY;
+    case QMessageBox::Ignore:
+        return IDIGNORE;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return IDCANCEL;
     }
 }
 
 } // namespace
 
-int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
+int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::string& caption,
+                                         uint32_t flags) {
     // A box asked for from a worker thread is shown by the main thread; the worker waits for the answer.
     if (qApp && QThread::currentThread() != qApp->thread()) {
         int result = NeutralAnswer(flags);
@@ -46,20 +60,30 @@ int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::str
     QMessageBox box(IconOf(flags), FromWin1252(caption), FromWin1252(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     switch (flags & 0x0F) {
-    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
     case MB_ABORTRETRYIGNORE:
         box.setStandardButtons(QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore);
         break;
-    case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
-    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
-    case MB_RETRYCANCEL: box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel); break;
-    default: box.setStandardButtons(QMessageBox::Ok); break;
+    case MB_YESNOCANCEL:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    case MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case MB_RETRYCANCEL:
+        box.setStandardButtons(QMessageBox::Retry | QMessageBox::Cancel);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
     }
     return ResultOf(box.exec());
 }
 
-int TQtMessageBoxService::ShowDontShowAgain(const std::string& text, const std::string& caption, EDialogType type,
-                                            uint32_t buttons, bool& showAgain) {
+int TQtMessageBoxService::ShowDontShowAgain(const std::string& text, const std::string& caption,
+                                            EDialogType type, uint32_t buttons, bool& showAgain) {
     if (qApp && QThread::currentThread() != qApp->thread()) {
         int result = IDOK;
         QMetaObject::invokeMethod(
@@ -69,11 +93,20 @@ int TQtMessageBoxService::ShowDontShowAgain(const std::string& text, const std::
     }
     QMessageBox::Icon icon = QMessageBox::Warning;
     switch (type) {
-    case EDialogType::Error: icon = QMessageBox::Critical; break;
-    case EDialogType::Information: icon = QMessageBox::Information; break;
-    case EDialogType::Confirmation: icon = QMessageBox::Question; break;
-    case EDialogType::Custom: icon = QMessageBox::NoIcon; break;
-    default: break;
+    case EDialogType::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case EDialogType::Information:
+        icon = QMessageBox::Information;
+        break;
+    case EDialogType::Confirmation:
+        icon = QMessageBox::Question;
+        break;
+    case EDialogType::Custom:
+        icon = QMessageBox::NoIcon;
+        break;
+    default:
+        break;
     }
     QMessageBox box(icon, FromWin1252(caption), FromWin1252(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
@@ -92,6 +125,8 @@ int TQtMessageBoxService::ShowDontShowAgain(const std::string& text, const std::
     return result;
 }
 
-void TQtMessageBoxService::Beep(EBeepKind) { QApplication::beep(); }
+void TQtMessageBoxService::Beep(EBeepKind) {
+    QApplication::beep();
+}
 
 } // namespace lu::platform

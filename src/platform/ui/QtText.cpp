@@ -7,7 +7,8 @@ namespace lu::platform {
 QString FromWin1252(const std::string& text) {
     QString out;
     out.reserve(static_cast<qsizetype>(text.size()));
-    for (unsigned char c : text) out.append(QChar(static_cast<char16_t>(Win1252ToUnicode(c))));
+    for (unsigned char c : text)
+        out.append(QChar(static_cast<char16_t>(Win1252ToUnicode(c))));
     return out;
 }
 

@@ -66,7 +66,8 @@ bool CopyLASVparam0_1(datafiles::TParamBlock& newBlock, const datafiles::TParamB
                               kNewStepSize, 14, 16))
         return false;
     const size_t steps = newBlock.NbSweep;
-    if (newBlock.pBuf.size() < steps * kNewStepSize || oldBlock.pBuf.size() < steps * kOldStepSize) return false;
+    if (newBlock.pBuf.size() < steps * kNewStepSize || oldBlock.pBuf.size() < steps * kOldStepSize)
+        return false;
     // {new offset, width, old offset}; the range limits (29, 33) come from the caller.
     // clang-format off
     static constexpr int kMoves[][3] = {{0, 4, 0},   {4, 1, 4},   {5, 4, 5},   {9, 1, 9},   {10, 4, 10},

@@ -25,7 +25,6 @@ namespace {
 
 constexpr const char* kClass = "TSaveFiles";
 
-
 std::string Cut255(std::string text) {
     if (text.size() > 255) text.resize(255);
     return text;

@@ -32,7 +32,6 @@ int32_t LocalConvert(uint32_t raw, float* out) {
     return 0;
 }
 
-
 // The technique's first or second kernel parameter file in the OEM folder; empty when it has none.
 std::string ParamFilePath(int32_t techID, bool second) {
     const std::string name = foundation::TechIDTable().GetVQCFName(techID, false, second);

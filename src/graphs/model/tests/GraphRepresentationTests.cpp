@@ -17,7 +17,8 @@ class RepresentationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         InitialiseGraphRepresentations();
-        GraphModelServices().TechniqueVariables.Bind([](int16_t var, int32_t code, bool, bool, bool, int16_t& found) {
+        GraphModelServices().TechniqueVariables.Bind([](int16_t var, int32_t code, bool, bool, bool,
+                                                        int16_t& found) {
             const std::set<int16_t> vars = code == 60 ? std::set<int16_t>{4, 6, 8} : std::set<int16_t>{4, 6};
             found = vars.count(var) ? var : 0;
             return vars.count(var) > 0;
@@ -140,7 +141,8 @@ TEST_F(RepresentationTest, TechniquesWithoutVariableListFitNothing) {
     EXPECT_FALSE(TechniqueProvidesVariable(4, 5, true, true, true, found));
     EXPECT_EQ(found, 0);
     EXPECT_TRUE(RepresentationFitsTechnique(0, 0, 0, 5)) << "no variable named";
-    GraphModelServices().TechniqueVariables.Bind([](int16_t, int32_t, bool, bool, bool, int16_t&) -> bool { throw 1; });
+    GraphModelServices().TechniqueVariables.Bind(
+        [](int16_t, int32_t, bool, bool, bool, int16_t&) -> bool { throw 1; });
     EXPECT_FALSE(TechniqueProvidesVariable(4, 60, true, true, true, found)) << "a failing provider";
 }
 

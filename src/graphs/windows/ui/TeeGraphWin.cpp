@@ -152,8 +152,8 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
         w->setEnabled(false);
     CycleLoopManager = std::make_unique<TCycleLoopManager>(
         [this](uint8_t kind, int32_t number, int32_t step) { CycleLoopSelect(kind, number, step); });
-    CycleLoopManager->DefineControls(chkCycleLoopSelection, cmboCycleLoopSelection, neCycleLoopSelection, sbLess,
-                                     sbMore);
+    CycleLoopManager->DefineControls(chkCycleLoopSelection, cmboCycleLoopSelection, neCycleLoopSelection,
+                                     sbLess, sbMore);
     connect(chkCycleLoopSelection, &QCheckBox::clicked, this, [this] {
         CycleLoopManager->EnableControls(chkCycleLoopSelection->isChecked());
         CycleLoopManager->ShowSelection();
@@ -162,7 +162,8 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
         CycleLoopManager->ShowSelection();
         if (TTeeGraph* g = GetActiveGraph()) g->setFocus();
     });
-    connect(neCycleLoopSelection, &QSpinBox::editingFinished, this, [this] { CycleLoopManager->ShowSelection(); });
+    connect(neCycleLoopSelection, &QSpinBox::editingFinished, this,
+            [this] { CycleLoopManager->ShowSelection(); });
     connect(sbMore, &QToolButton::clicked, this, [this] { CycleLoopManager->IncSelection(); });
     connect(sbLess, &QToolButton::clicked, this, [this] { CycleLoopManager->DecSelection(); });
 

@@ -23,7 +23,8 @@ std::vector<uint8_t> LASVVersion0Block() {
     w.I32(35 + 260);
     w.I16(1);
     w.I16(14);
-    for (uint8_t b = 1; b <= 35; ++b) w.U8(b);
+    for (uint8_t b = 1; b <= 35; ++b)
+        w.U8(b);
     w.Bytes.insert(w.Bytes.end(), 256, 0);
     return w.Bytes;
 }

@@ -131,8 +131,8 @@ TEST_F(ExperimentFilesTest, HeadersNeedATableOfTheExperimentsTechniques) {
     Fill(files, {3, 4}, 4);
     Exp.StackOrBipot = true;
     std::vector<std::pair<std::string, bool>> calls;
-    TechModelServices().InitSaveFile.Bind([&](const std::string& name, TTechnique&, bool useSecond, std::string&, bool,
-                        const TDeviceInfos& infos) {
+    TechModelServices().InitSaveFile.Bind([&](const std::string& name, TTechnique&, bool useSecond,
+                                              std::string&, bool, const TDeviceInfos& infos) {
         EXPECT_EQ(infos.DeviceCode, 5);
         calls.emplace_back(name, useSecond);
         return true;
@@ -141,10 +141,11 @@ TEST_F(ExperimentFilesTest, HeadersNeedATableOfTheExperimentsTechniques) {
     ASSERT_EQ(calls.size(), 8u);
     EXPECT_TRUE(calls[0].second);  // channel 3
     EXPECT_FALSE(calls[4].second); // channel 4, the master
-    TechModelServices().InitSaveFile.Bind([](const std::string&, TTechnique&, bool, std::string& m, bool, const TDeviceInfos&) {
-        m = "disk full";
-        return false;
-    });
+    TechModelServices().InitSaveFile.Bind(
+        [](const std::string&, TTechnique&, bool, std::string& m, bool, const TDeviceInfos&) {
+            m = "disk full";
+            return false;
+        });
     EXPECT_FALSE(files.InitFilesHeader(msg));
     EXPECT_EQ(msg, "disk full");
 }
