@@ -1,6 +1,8 @@
 #include "techniques/history/LayoutConverters.h"
 
 #include "techniques/catalogue/SinusoidalSettings.h"
+#include "techniques/history/LayoutEngine.h"
+#include "techniques/history/LayoutFamilies.h"
 
 namespace lu::history {
 namespace {
@@ -13,21 +15,33 @@ bool ConvertLASV0to1(datafiles::TParamBlock& newBlock, const datafiles::TParamBl
     return catalogue::CopyLASVparam0_1(newBlock, oldBlock, sweepSize, oldSweepSize, limits);
 }
 
-struct TNamedConverter {
-    const char* Name;
-    datafiles::TParamConverter (*Make)();
+const TConverterRecord kSinusoidalConverters[] = {
+    {"CopyLASVparam0_1", 91, 14, 35, 16, 43, "SetLASVOldTitles", {}, &ConvertLASV0to1},
 };
 
-const TNamedConverter kConverters[] = {
-    {"CopyLASVparam0_1", [] { return datafiles::TParamConverter(&ConvertLASV0to1); }},
+const TLabelSet kSinusoidalLabelSets[] = {
+    {"SetLASVOldTitles", {91}, {}, 35, nullptr, {}, &catalogue::SetLASVOldTitles},
 };
+
+const TTextAttempt kLASVAttempts[] = {{"SetLASVOldTitles", "CopyLASVparam0_1"}};
+
+const TAttemptList kSinusoidalAttempts[] = {{{91}, kLASVAttempts}};
 
 } // namespace
 
+const TLayoutFamily& SinusoidalLayouts() {
+    static const TLayoutFamily family{"sinusoidal", kSinusoidalConverters, kSinusoidalLabelSets,
+                                      kSinusoidalAttempts, {}};
+    return family;
+}
+
 datafiles::TParamConverter FindLayoutConverter(const std::string& name) {
-    for (const TNamedConverter& c : kConverters)
-        if (name == c.Name) return c.Make();
-    return {};
+    const TConverterRecord* record = FindConverterRecord(name);
+    if (!record) return {};
+    return [record](datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock, int32_t sweepSize,
+                    int32_t oldSweepSize, const float* extras) {
+        return RunConverter(*record, newBlock, oldBlock, sweepSize, oldSweepSize, extras);
+    };
 }
 
 } // namespace lu::history
