@@ -30,16 +30,16 @@ const TAttemptList kSinusoidalAttempts[] = {{{91}, kLASVAttempts}};
 } // namespace
 
 const TLayoutFamily& SinusoidalLayouts() {
-    static const TLayoutFamily family{"sinusoidal", kSinusoidalConverters, kSinusoidalLabelSets,
-                                      kSinusoidalAttempts, {}};
+    static const TLayoutFamily family{
+        "sinusoidal", kSinusoidalConverters, kSinusoidalLabelSets, kSinusoidalAttempts, {}};
     return family;
 }
 
 datafiles::TParamConverter FindLayoutConverter(const std::string& name) {
     const TConverterRecord* record = FindConverterRecord(name);
     if (!record) return {};
-    return [record](datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock, int32_t sweepSize,
-                    int32_t oldSweepSize, const float* extras) {
+    return [record](datafiles::TParamBlock& newBlock, const datafiles::TParamBlock& oldBlock,
+                    int32_t sweepSize, int32_t oldSweepSize, const float* extras) {
         return RunConverter(*record, newBlock, oldBlock, sweepSize, oldSweepSize, extras);
     };
 }

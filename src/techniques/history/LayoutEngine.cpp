@@ -213,7 +213,7 @@ void RunTwoWay(TSweep& s, const TMapRow& r) {
     if (r.FixUp == EFixUp::EfFromEL && c.UseFrom) {
         const float el = GetF32(s.New + r.Ref);
         v = IsUndef(v) || IsUndef(el) ? datafiles::UndefinedSingle()
-                                       : static_cast<float>(static_cast<double>(v) + static_cast<double>(el));
+                                      : static_cast<float>(static_cast<double>(v) + static_cast<double>(el));
     }
     FinishSingle(s, r, v);
 }
@@ -330,9 +330,10 @@ bool RowFits(const TMapRow& r, int oldSize, int newSize) {
     if (r.FixUp == EFixUp::EfFromEL && (!Inside(r.Flag2, 1, oldSize) || !Inside(r.Ref, 4, newSize)))
         return false;
     // A row that ends in a single writes 4 bytes.
-    const bool single = Finishes(r) || (r.FixUp != EFixUp::Copy && r.FixUp != EFixUp::ByteToInt32 &&
-                                        r.FixUp != EFixUp::OCFlagToSelector && r.FixUp != EFixUp::SelectorByFlag &&
-                                        r.FixUp != EFixUp::CurrentBySelector && r.FixUp != EFixUp::DeltaBySelector);
+    const bool single =
+        Finishes(r) || (r.FixUp != EFixUp::Copy && r.FixUp != EFixUp::ByteToInt32 &&
+                        r.FixUp != EFixUp::OCFlagToSelector && r.FixUp != EFixUp::SelectorByFlag &&
+                        r.FixUp != EFixUp::CurrentBySelector && r.FixUp != EFixUp::DeltaBySelector);
     if (single && r.Width != 4) return false;
     return true;
 }
@@ -359,7 +360,11 @@ bool RunConverter(const TConverterRecord& c, datafiles::TParamBlock& newBlock,
         return false;
     if (written) written->assign(sweeps * c.SweepSize, 0);
     for (size_t n = 0; n < sweeps; ++n) {
-        TSweep s{oldBlock.pBuf.data() + n * c.OldSweepSize, newBlock.pBuf.data() + n * c.SweepSize, nullptr, {}, {}};
+        TSweep s{oldBlock.pBuf.data() + n * c.OldSweepSize,
+                 newBlock.pBuf.data() + n * c.SweepSize,
+                 nullptr,
+                 {},
+                 {}};
         if (written) s.Counts = written->data() + n * c.SweepSize;
 #ifndef NDEBUG
         // Test and debug builds: a table slip that writes a byte twice or leaves one is caught here.

@@ -24,23 +24,23 @@ namespace lu::history {
 
 // What a row does to its source before it writes the current field.
 enum class EFixUp : uint8_t {
-    None,                      // no further step (only as Then)
-    Copy,                      // the source's bytes unchanged
-    Constant,                  // Value in the current field's type
-    DoubleToSingle,            // old 8-byte double rounded to the nearest single
-    Abs,                       // |old single|
-    MilliToVolt,               // old single x 0.001, rounded to single
-    Undefined,                 // every bit set
-    Ratio,                     // |single(b / a)|: b the old single at From, a the old double at Alt; 0 when a is 0
-    MagnitudeOrUndefined,      // undefined stays, 0 becomes undefined, else |value|
-    Negated,                   // the current field at From with its sign changed; undefined stays
-    Half,                      // old single x 0.5, rounded to single
-    PeakToPeakToAmplitude,     // old "Vpp (mV)" x 0.5, rounded to single
-    ByteToSingle,              // old unsigned byte as a single
-    Int32ToSingle,             // old signed 32-bit integer as the nearest single
-    ByteToInt32,               // old unsigned byte as a signed 32-bit integer
-    OCFlagToSelector,          // selector: old flag 1 gives 0 ("Eoc"), anything else 4 ("Ref")
-    SelectorByFlag,            // selector: the old byte at From when the flag is not 0, else Value
+    None,                 // no further step (only as Then)
+    Copy,                 // the source's bytes unchanged
+    Constant,             // Value in the current field's type
+    DoubleToSingle,       // old 8-byte double rounded to the nearest single
+    Abs,                  // |old single|
+    MilliToVolt,          // old single x 0.001, rounded to single
+    Undefined,            // every bit set
+    Ratio,                // |single(b / a)|: b the old single at From, a the old double at Alt; 0 when a is 0
+    MagnitudeOrUndefined, // undefined stays, 0 becomes undefined, else |value|
+    Negated,              // the current field at From with its sign changed; undefined stays
+    Half,                 // old single x 0.5, rounded to single
+    PeakToPeakToAmplitude, // old "Vpp (mV)" x 0.5, rounded to single
+    ByteToSingle,          // old unsigned byte as a single
+    Int32ToSingle,         // old signed 32-bit integer as the nearest single
+    ByteToInt32,           // old unsigned byte as a signed 32-bit integer
+    OCFlagToSelector,      // selector: old flag 1 gives 0 ("Eoc"), anything else 4 ("Ref")
+    SelectorByFlag,        // selector: the old byte at From when the flag is not 0, else Value
     // The two-way fix-ups: a value from From or Alt chosen by the old byte at Flag, and the selector that
     // goes with it (written by a SelectorOf row naming this row's field):
     MilliToVoltBySelector,     // flag 1: From (mV) -> V, "vs." 0; else Alt (V) copied, 4
@@ -68,19 +68,19 @@ enum class ESource : uint8_t {
 };
 
 struct TMapRow {
-    uint8_t Field = 0;   // current field index (the first of a run)
-    uint8_t Count = 1;   // current fields written: a run copies them in order
-    uint16_t To = 0;     // byte offset in the current sweep
-    uint16_t Width = 0;  // bytes written (the whole run)
-    uint8_t Type = 0;    // stored type of the current field (0 for a run)
+    uint8_t Field = 0;  // current field index (the first of a run)
+    uint8_t Count = 1;  // current fields written: a run copies them in order
+    uint16_t To = 0;    // byte offset in the current sweep
+    uint16_t Width = 0; // bytes written (the whole run)
+    uint8_t Type = 0;   // stored type of the current field (0 for a run)
     ESource Source = ESource::Old;
     EFixUp FixUp = EFixUp::Copy;
-    int16_t From = -1;   // old offset, current offset (Current) or current field (SelectorOf, UnitOf)
-    int16_t Alt = -1;    // the second old field of a two-way fix-up or of Ratio
-    int16_t Flag = -1;   // old offset of the flag or choice byte
-    int16_t Flag2 = -1;  // EfFromEL: old offset of "use EL"
-    int16_t Ref = -1;    // EfFromEL: current offset of "EL (V)"
-    double Value = 0;    // Constant; the selector of MilliToVoltUnlessFlag and of SelectorByFlag's flag 0
+    int16_t From = -1;     // old offset, current offset (Current) or current field (SelectorOf, UnitOf)
+    int16_t Alt = -1;      // the second old field of a two-way fix-up or of Ratio
+    int16_t Flag = -1;     // old offset of the flag or choice byte
+    int16_t Flag2 = -1;    // EfFromEL: old offset of "use EL"
+    int16_t Ref = -1;      // EfFromEL: current offset of "EL (V)"
+    double Value = 0;      // Constant; the selector of MilliToVoltUnlessFlag and of SelectorByFlag's flag 0
     uint8_t NormUnit = 0;  // unit-normalise(NormUnit, NormLimit) after the fix-up, when NormLimit > 0
     uint8_t NormLimit = 0; //
     EFixUp Then = EFixUp::None; // applied after the normalisation
