@@ -253,6 +253,65 @@ TEST_F(LayoutTables, RespelledRowsNameCurrentSlots) {
             }
 }
 
+// A label set writes its rows only: the count, labels and types of its slots, and the kinds it gives;
+// a kind it does not give keeps what the table held.
+TEST_F(LayoutTables, LabelSetsWriteTheirRowsOnly) {
+    auto t = std::make_unique<TOldTitleTables>();
+    for (auto& row : t->Kinds)
+        for (uint8_t& k : row)
+            k = 77;
+    const TLabelSet* set = FindLabelSet("SetCVOldTitles01b");
+    ASSERT_NE(set, nullptr);
+    FillLabelSet(*set, *t);
+    EXPECT_EQ(t->Counts[6], 18);
+    EXPECT_EQ(t->Titles[6][0], "tr (h:m:s)");
+    EXPECT_EQ(t->Titles[6][10], "dt (s)");
+    EXPECT_EQ(t->Titles[6][13], "filter");
+    EXPECT_EQ(t->Titles[6][17], "UL3");
+    EXPECT_EQ(t->Types[6][10], 3);
+    EXPECT_EQ(t->Kinds[6][0], 77);
+    EXPECT_EQ(t->Kinds[6][12], 8);
+    EXPECT_EQ(t->Kinds[6][13], 9);
+    EXPECT_EQ(t->Titles[6][18], "");
+    EXPECT_EQ(t->Counts[51], 0);
+    // The OCV set writes the rows of both codes that share the technique.
+    FillLabelSet(*FindLabelSet("SetOCVOldTitles0"), *t);
+    for (int code : {11, 48}) {
+        EXPECT_EQ(t->Counts[code], 4);
+        EXPECT_EQ(t->Titles[code][3], "dtR (s)");
+        EXPECT_EQ(t->Types[code][0], 7);
+        EXPECT_EQ(t->Kinds[code][1], 10);
+    }
+    // The LASV set is the catalogue's own filler.
+    FillLabelSet(*FindLabelSet("SetLASVOldTitles"), *t);
+    EXPECT_EQ(t->Counts[91], 14);
+}
+
+TEST_F(LayoutTables, TextAttemptsInTheirOrder) {
+    std::vector<std::string> cv;
+    for (const TResolvedAttempt& a : TextAttempts(6))
+        cv.push_back(std::string(a.LabelSet->Name) + " " + a.Converter->Name);
+    EXPECT_EQ(cv, (std::vector<std::string>{
+                      "SetCVOldTitles3 CopyCVparam3_4", "SetCVOldTitles3b CopyCVparam3_4",
+                      "SetCVOldTitles2 CopyCVparam2_4", "SetCVOldTitles2b CopyCVparam2_4",
+                      "SetCVOldTitles01 CopyCVparam01_4", "SetCVOldTitles01b CopyCVparam01_4"}));
+    for (int code : {11, 48}) {
+        ASSERT_EQ(TextAttempts(code).size(), 1u);
+        EXPECT_STREQ(TextAttempts(code)[0].Converter->Name, "CopyOCVparam0_1");
+    }
+    EXPECT_EQ(TextAttempts(40).size(), 2u);
+    EXPECT_TRUE(TextAttempts(57).empty());
+    // Code 11 alone tries its current layout with the first four labels respelled.
+    const auto respelled = RespelledLabels(11);
+    ASSERT_EQ(respelled.size(), 1u);
+    std::vector<std::string> labels;
+    for (const TLabelPatch& p : respelled[0])
+        labels.push_back(std::to_string(p.Slot) + " " + p.Label);
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{"0 tr (h:m:s)", "1 dUr/dt (mV/h)", "2 dUr (mV)", "3 dtr (s)"}));
+    EXPECT_TRUE(RespelledLabels(48).empty());
+}
+
 // Run on a block of three sweeps, every converter writes each byte of each sweep exactly once.
 TEST_F(LayoutTables, EveryByteIsWrittenOnce) {
     const float extras[2] = {-1.5f, 2.5f};
