@@ -43,7 +43,8 @@ struct TTwiddles {
     }
 };
 
-// FFTW's planner is not thread-safe; executing a plan is.
+// FFTW's planner is not thread-safe; executing a plan is, also on other arrays of the same alignment
+// (fftw_malloc's).
 std::mutex& PlannerMutex() {
     static std::mutex m;
     return m;
@@ -56,6 +57,79 @@ template <typename T> using TFftwBuffer = std::unique_ptr<T[], TFftwFree>;
 template <typename T> TFftwBuffer<T> FftwAlloc(size_t count) {
     return TFftwBuffer<T>(static_cast<T*>(fftw_malloc(sizeof(T) * count)));
 }
+
+// Work arrays of the fast transforms, one set per thread, grown to the largest length met and kept: a fresh
+// allocation of a long transform costs more in page faults than the transform itself.
+class TFftwWork {
+public:
+    double* Real(size_t n) { return Grow(RealBuf, RealSize, n); }
+    fftw_complex* Cplx(size_t n) { return Grow(CplxBuf, CplxSize, n); }
+
+private:
+    template <typename T> static T* Grow(TFftwBuffer<T>& buf, size_t& size, size_t n) {
+        if (!buf || size < n) {
+            buf = FftwAlloc<T>(n);
+            size = buf ? n : 0;
+        }
+        return buf.get();
+    }
+    TFftwBuffer<double> RealBuf;
+    TFftwBuffer<fftw_complex> CplxBuf;
+    size_t RealSize = 0, CplxSize = 0;
+};
+
+TFftwWork& FftwWork() {
+    thread_local TFftwWork work;
+    return work;
+}
+
+// The plans of the lengths transformed so far (real to complex and complex to real), kept for the program's
+// life so that planning and FFTW's twiddle tables are paid once per length. Plans are never freed while the
+// program runs (another thread may be executing one), so only the first kPlanCacheSize lengths are kept;
+// further lengths plan for each call.
+constexpr size_t kPlanCacheSize = 16;
+
+struct TPlanEntry {
+    int32_t Length;
+    bool Inverse;
+    fftw_plan Plan;
+};
+
+class TPlan {
+public:
+    TPlan(int32_t L, bool inverse) {
+        std::lock_guard lock(PlannerMutex());
+        static std::vector<TPlanEntry> cache;
+        for (const TPlanEntry& e : cache)
+            if (e.Length == L && e.Inverse == inverse) {
+                Plan = e.Plan;
+                return;
+            }
+        // Planning with FFTW_ESTIMATE reads neither array; they only give the alignment.
+        auto real = FftwAlloc<double>(static_cast<size_t>(L));
+        auto cplx = FftwAlloc<fftw_complex>(static_cast<size_t>(L) / 2 + 1);
+        if (!real || !cplx) return;
+        Plan = inverse ? fftw_plan_dft_c2r_1d(L, cplx.get(), real.get(), FFTW_ESTIMATE)
+                       : fftw_plan_dft_r2c_1d(L, real.get(), cplx.get(), FFTW_ESTIMATE);
+        if (Plan && cache.size() < kPlanCacheSize)
+            cache.push_back({L, inverse, Plan});
+        else
+            Owned = true;
+    }
+    ~TPlan() {
+        if (Owned && Plan) {
+            std::lock_guard lock(PlannerMutex());
+            fftw_destroy_plan(Plan);
+        }
+    }
+    TPlan(const TPlan&) = delete;
+    TPlan& operator=(const TPlan&) = delete;
+
+    fftw_plan Plan = nullptr;
+
+private:
+    bool Owned = false;
+};
 
 bool DirectDft(std::span<const float> v, int32_t L, DVector& re, DVector& im, TProgressTicker& ticker) {
     const TTwiddles tw(L);
@@ -83,20 +157,11 @@ bool FftwDft(std::span<const float> v, int32_t L, DVector& re, DVector& im) {
     const size_t half = static_cast<size_t>(L) / 2;
     auto in = FftwAlloc<double>(static_cast<size_t>(L));
     auto out = FftwAlloc<fftw_complex>(half + 1);
-    if (!in || !out) return false;
-    fftw_plan plan;
-    {
-        std::lock_guard lock(PlannerMutex());
-        plan = fftw_plan_dft_r2c_1d(L, in.get(), out.get(), FFTW_ESTIMATE);
-    }
-    if (!plan) return false;
+    const TPlan plan(L, false);
+    if (!in || !out || !plan.Plan) return false;
     for (int32_t j = 0; j < L; ++j)
         in[j] = v[j];
-    fftw_execute(plan);
-    {
-        std::lock_guard lock(PlannerMutex());
-        fftw_destroy_plan(plan);
-    }
+    fftw_execute_dft_r2c(plan.Plan, in.get(), out.get());
     const double scale = 1.0 / L;
     for (size_t k = 0; k <= half; ++k) {
         re[k] = out[k][0] * scale;
@@ -130,26 +195,23 @@ bool DirectInverse(std::span<const double> re, std::span<const double> im, int32
     return true;
 }
 
+// The real part of the complex inverse of z equals the inverse of its Hermitian part
+// h[k] = (z[k] + conj(z[L-k])) / 2, which FFTW's complex-to-real transform computes in half the work.
 bool FftwInverse(std::span<const double> re, std::span<const double> im, int32_t L, TDynArrayOfSingle& v) {
-    auto buf = FftwAlloc<fftw_complex>(static_cast<size_t>(L));
-    if (!buf) return false;
-    fftw_plan plan;
-    {
-        std::lock_guard lock(PlannerMutex());
-        plan = fftw_plan_dft_1d(L, buf.get(), buf.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
+    const size_t half = static_cast<size_t>(L) / 2;
+    fftw_complex* in = FftwWork().Cplx(half + 1);
+    double* out = FftwWork().Real(static_cast<size_t>(L));
+    const TPlan plan(L, true);
+    if (!in || !out || !plan.Plan) return false;
+    in[0][0] = re[0];
+    in[0][1] = 0;
+    for (size_t k = 1; k <= half; ++k) {
+        in[k][0] = (re[k] + re[L - k]) / 2;
+        in[k][1] = (im[k] - im[L - k]) / 2;
     }
-    if (!plan) return false;
-    for (int32_t j = 0; j < L; ++j) {
-        buf[j][0] = re[j];
-        buf[j][1] = im[j];
-    }
-    fftw_execute(plan);
-    {
-        std::lock_guard lock(PlannerMutex());
-        fftw_destroy_plan(plan);
-    }
+    fftw_execute_dft_c2r(plan.Plan, in, out);
     for (int32_t i = 0; i < L; ++i)
-        v[i] = static_cast<float>(buf[i][0]);
+        v[i] = static_cast<float>(out[i]);
     return true;
 }
 
