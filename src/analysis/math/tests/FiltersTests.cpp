@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 using namespace lu::analysis;
@@ -42,6 +43,15 @@ TEST(MathFilters, MovingAverageAndSavitzkyGolay) {
     ASSERT_EQ(out.size(), 7u);
     EXPECT_FLOAT_EQ(out[0], (1 + 2 + 4) / 3.0f);
     EXPECT_FLOAT_EQ(out[3], (2 + 4 + 8 + 16 + 32) / 5.0f);
+    // Progress: 0 first and 100 last, as a forward step; a callback answering false stops the smoothing.
+    std::vector<std::pair<int32_t, int32_t>> calls;
+    const TProgressCallback record = [&calls](int32_t userData, int32_t percent) {
+        calls.emplace_back(userData, percent);
+        return true;
+    };
+    ASSERT_TRUE(MovingAverage(v, 7, 3, out, record));
+    EXPECT_EQ(calls, (std::vector<std::pair<int32_t, int32_t>>{{1, 0}, {1, 100}}));
+    EXPECT_FALSE(MovingAverage(v, 7, 3, out, [](int32_t, int32_t percent) { return percent == 0; }));
     int32_t half = 0;
     EXPECT_FALSE(OddWindowHalf(v, 7, 4, half));
     EXPECT_FALSE(OddWindowHalf(v, 7, 9, half));
