@@ -1,0 +1,284 @@
+#include "analysis/math/VrMathMinimisers.h"
+
+#include "analysis/math/VrMathSolvers.h"
+#include "analysis/math/VrMathStats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace lu::analysis {
+
+namespace {
+
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+
+// One objective call; false when it throws or its value is not finite (the minimisation then ends).
+bool Evaluate(SimplexState& s, const TSimplexPoint& p, double& value) {
+    try {
+        value = s.objective(p, s.userData);
+    } catch (...) {
+        value = kNotANumber;
+        return false;
+    }
+    return AllFinite(value);
+}
+
+void SumVertices(const SimplexState& s, TSimplexPoint& psum) {
+    psum.fill(0);
+    for (int32_t j = 0; j < s.ndim; ++j)
+        for (int32_t k = 1; k <= s.ndim + 1; ++k)
+            psum[j] += s.Vertex(k)[j];
+}
+
+// Stretches the simplex through the face opposite the worst vertex by `factor`; false when the objective
+// failed (nothing replaced).
+bool SimplexTry(SimplexState& s, TSimplexPoint& psum, int32_t worst, double factor, double& value) {
+    const double fac1 = (1 - factor) / s.ndim;
+    const double fac2 = fac1 - factor;
+    TSimplexPoint trial{};
+    TSimplexPoint& w = s.Vertex(worst);
+    for (int32_t j = 0; j < s.ndim; ++j)
+        trial[j] = psum[j] * fac1 - w[j] * fac2;
+    ++s.evaluations;
+    if (!Evaluate(s, trial, value)) return false;
+    if (value < s.Value(worst)) {
+        s.Value(worst) = value;
+        for (int32_t j = 0; j < s.ndim; ++j) {
+            psum[j] += trial[j] - w[j];
+            w[j] = trial[j];
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void SimplexInit(SimplexState& s, const TSimplexPoint& start, uint8_t mode, double step) {
+    s.ndim = std::clamp(s.ndim, 1, kSimplexMaxParams);
+    for (auto& v : s.vertices)
+        v.fill(0);
+    s.values.fill(0);
+    for (int32_t k = 1; k <= s.ndim + 1; ++k)
+        s.Vertex(k) = start;
+    for (int32_t i = 1; i <= s.ndim; ++i) {
+        double& p = s.Vertex(i)[i - 1];
+        if (mode == 2)
+            p += step;
+        else
+            p = p == 0 ? step : (1 + step) * p;
+    }
+    for (int32_t k = 1; k <= s.ndim + 1; ++k)
+        Evaluate(s, s.Vertex(k), s.Value(k));
+}
+
+void SimplexMinimize(SimplexState& s) {
+    s.ndim = std::clamp(s.ndim, 1, kSimplexMaxParams);
+    const int32_t nv = s.ndim + 1;
+    s.evaluations = 0;
+    TSimplexPoint psum;
+    SumVertices(s, psum);
+    for (;;) {
+        int32_t best = 1, worst, second;
+        if (s.Value(1) > s.Value(2)) {
+            worst = 1;
+            second = 2;
+        } else {
+            worst = 2;
+            second = 1;
+        }
+        for (int32_t i = 1; i <= nv; ++i) {
+            if (s.Value(i) < s.Value(best)) best = i;
+            if (s.Value(i) > s.Value(worst)) {
+                second = worst;
+                worst = i;
+            } else if (s.Value(i) > s.Value(second) && i != worst) {
+                second = i;
+            }
+        }
+        s.best = best;
+        // A vertex without a finite value (the objective failed at the start) ends the run here.
+        if (!AllFinite(std::span<const double>(s.values.data(), static_cast<size_t>(nv)))) return;
+        const double ymax = s.Value(worst), ymin = s.Value(best);
+        if (ymax == 0 && ymin == 0) return;
+        s.spread = 2 * std::fabs(ymax - ymin) / (std::fabs(ymax) + std::fabs(ymin));
+        if (s.spread < s.ftol || s.evaluations >= s.maxEvaluations) return;
+
+        double trial = 0;
+        if (!SimplexTry(s, psum, worst, -1, trial)) return;
+        if (trial <= s.Value(best)) {
+            if (!SimplexTry(s, psum, worst, 2, trial)) return;
+        } else if (trial >= s.Value(second)) {
+            const double saved = s.Value(worst);
+            if (!SimplexTry(s, psum, worst, 0.5, trial)) return;
+            if (trial >= saved) {
+                const TSimplexPoint bestPoint = s.Vertex(best);
+                for (int32_t k = 1; k <= nv; ++k) {
+                    if (k == best) continue;
+                    TSimplexPoint& v = s.Vertex(k);
+                    for (int32_t j = 0; j < s.ndim; ++j)
+                        v[j] = (v[j] + bestPoint[j]) / 2;
+                    if (!Evaluate(s, v, s.Value(k))) {
+                        s.evaluations += s.ndim;
+                        return;
+                    }
+                }
+                s.evaluations += s.ndim;
+                SumVertices(s, psum);
+            }
+        }
+    }
+}
+
+namespace {
+
+struct TLevMarWork {
+    const CVector& Data;
+    const DVector& X;
+    const TComplexModel& Model;
+    int32_t ParamCount;
+    int32_t PointCount;
+    bool Weighted;
+    const DVector& Weights;
+};
+
+// Residuals data - model and their chi-square at the parameters.
+double Residuals(const TLevMarWork& w, const DVector& params, CVector& r) {
+    double chi = 0;
+    for (int32_t i = 0; i < w.PointCount; ++i) {
+        Complex m;
+        w.Model(params, w.ParamCount, m, w.X[i]);
+        CSub(w.Data[i], m, r[i]);
+        const double term = CAbs2(r[i]);
+        chi += w.Weighted ? term / w.Weights[i] : term;
+    }
+    return chi;
+}
+
+// Central differences of the model for each free parameter.
+void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, CMatrix& jac) {
+    Complex plus, minus, diff;
+    for (size_t a = 0; a < freeIndex.size(); ++a) {
+        const int32_t p = freeIndex[a];
+        const double saved = params[p];
+        const double h = saved == 0 ? 1e-6 : 1e-6 * std::fabs(saved);
+        for (int32_t i = 0; i < w.PointCount; ++i) {
+            params[p] = saved + h;
+            w.Model(params, w.ParamCount, plus, w.X[i]);
+            params[p] = saved - h;
+            w.Model(params, w.ParamCount, minus, w.X[i]);
+            CSub(plus, minus, diff);
+            CDivReal(diff, 2 * h, jac[i][a]);
+        }
+        params[p] = saved;
+    }
+}
+
+// A = J^T J (no conjugate) with the diagonal times (1 + lambda), g = J^T r.
+void NormalEquations(const CMatrix& jac, const CVector& r, int32_t points, size_t nf, double lambda,
+                     CMatrix& A, CVector& g) {
+    Complex t;
+    for (size_t a = 0; a < nf; ++a) {
+        for (size_t b = 0; b < nf; ++b) {
+            Complex s{0, 0};
+            for (int32_t i = 0; i < points; ++i) {
+                CMul(jac[i][a], jac[i][b], t);
+                CAdd(s, t, s);
+            }
+            A[a][b] = s;
+        }
+        CScale(A[a][a], 1 + lambda, A[a][a]);
+        Complex s{0, 0};
+        for (int32_t i = 0; i < points; ++i) {
+            CMul(r[i], jac[i][a], t);
+            CAdd(s, t, s);
+        }
+        g[a] = s;
+    }
+}
+
+} // namespace
+
+bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
+                      const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
+                      int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,
+                      double convergenceSwitch, bool weighted, const DVector& weights) {
+    if (paramCount < 0 || pointCount < 0 || params.size() < static_cast<size_t>(paramCount) ||
+        free.size() < static_cast<size_t>(paramCount) || sigmas.size() < static_cast<size_t>(paramCount) ||
+        data.size() < static_cast<size_t>(pointCount) || x.size() < static_cast<size_t>(pointCount))
+        return false;
+    IVector freeIndex;
+    for (int32_t p = 0; p < paramCount; ++p)
+        if (free[p] != 0) freeIndex.push_back(p);
+    if (freeIndex.empty()) {
+        done = true;
+        return true;
+    }
+    const size_t nf = freeIndex.size();
+    const TLevMarWork w{data,       x,          model,
+                        paramCount, pointCount, weighted && weights.size() >= static_cast<size_t>(pointCount),
+                        weights};
+
+    iterations = 0;
+    done = false;
+    double lambda = 0.001;
+    CVector r(static_cast<size_t>(pointCount)), trialR(r.size());
+    chiSquare = Residuals(w, params, r);
+    CMatrix jac(static_cast<size_t>(pointCount), CVector(nf));
+    Jacobian(w, params, freeIndex, jac);
+    std::array<double, 5> history{};
+    CMatrix A(nf, CVector(nf));
+    CVector g(nf);
+    DVector trial(params);
+    for (;;) {
+        NormalEquations(jac, r, pointCount, nf, lambda, A, g);
+        // A 1 x 1 system is solved here: the Gauss-Jordan routine takes two rows at least.
+        bool solved;
+        if (nf == 1) {
+            solved = CAbs2(A[0][0]) != 0;
+            if (solved) CDiv(g[0], A[0][0], g[0]);
+        } else {
+            solved = ComplexGaussJordan(A, g, 1);
+        }
+        trial = params;
+        for (size_t a = 0; a < nf; ++a)
+            trial[freeIndex[a]] = params[freeIndex[a]] + g[a].Re;
+
+        ++iterations;
+        std::rotate(history.begin(), history.begin() + 1, history.end());
+        history[4] = chiSquare;
+        if (iterations >= 5 && convergenceSwitch > 0) {
+            bool settled = true;
+            for (size_t k = 1; k < history.size(); ++k)
+                if (!(std::fabs(history[k - 1] - history[k]) <= 0.001 * history[k - 1])) settled = false;
+            done = settled;
+        }
+        if (iterations >= maxIterations || done) {
+            NormalEquations(jac, r, pointCount, nf, 0, A, g);
+            bool inverted;
+            if (nf == 1) {
+                inverted = CAbs2(A[0][0]) != 0;
+                if (inverted) CDiv(Complex{1, 0}, A[0][0], A[0][0]);
+            } else {
+                inverted = ComplexGaussJordan(A, g, 1);
+            }
+            std::fill(sigmas.begin(), sigmas.begin() + paramCount, 0.0);
+            if (inverted)
+                for (size_t a = 0; a < nf; ++a)
+                    sigmas[freeIndex[a]] = std::sqrt(std::fabs(A[a][a].Re));
+            return true;
+        }
+        const double trialChi = solved ? Residuals(w, trial, trialR) : 0;
+        if (!solved || !AllFinite(trialChi) || trialChi >= chiSquare) {
+            lambda *= 10;
+        } else {
+            lambda *= 0.1;
+            params = trial;
+            r.swap(trialR);
+            chiSquare = trialChi;
+            Jacobian(w, params, freeIndex, jac);
+        }
+    }
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,69 @@
+#pragma once
+// The two general minimisers of the numeric library: the downhill simplex (Nelder and Mead) on a caller-owned
+// state, and the Levenberg-Marquardt fit of a complex-valued model (an impedance) to complex data. Both
+// report through their state or outputs and show nothing.
+#include "analysis/math/VrMathTypes.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace lu::analysis {
+
+constexpr int32_t kSimplexMaxParams = 26;
+using TSimplexPoint = std::array<double, kSimplexMaxParams>;
+
+// The objective always receives 26 values; those beyond ndim are the start point's (initialisation) or 0
+// (trial points).
+using TSimplexObjective = std::function<double(const TSimplexPoint& params, void* userData)>;
+
+// State of one simplex minimisation. The caller sets ndim, ftol, maxEvaluations, objective and userData, then
+// calls SimplexInit and SimplexMinimize, and reads the best vertex through `best` (vertices are numbered from
+// 1: vertex k is Vertex(k), its value Value(k)).
+struct SimplexState {
+    std::array<TSimplexPoint, kSimplexMaxParams + 1> vertices{}; // row k - 1 holds vertex k
+    std::array<double, kSimplexMaxParams + 1> values{};          // values[k - 1] of vertex k
+    int32_t ndim = 0;                                            // 1 .. 26
+    double ftol = 0;
+    int32_t evaluations = 0;
+    int32_t maxEvaluations = 0;
+    TSimplexObjective objective;
+    int32_t best = 1;
+    double spread = 0; // 2 |ymax - ymin| / (|ymax| + |ymin|) at the last ranking
+    void* userData = nullptr;
+
+    TSimplexPoint& Vertex(int32_t k) { return vertices[static_cast<size_t>(k - 1)]; }
+    const TSimplexPoint& Vertex(int32_t k) const { return vertices[static_cast<size_t>(k - 1)]; }
+    double& Value(int32_t k) { return values[static_cast<size_t>(k - 1)]; }
+    double Value(int32_t k) const { return values[static_cast<size_t>(k - 1)]; }
+};
+
+// Builds the simplex around `start` and evaluates its ndim + 1 vertices. Mode 2 adds `step` to parameter i of
+// vertex i; any other mode multiplies it by 1 + step (or sets it to step when it is 0). Vertex ndim + 1 is
+// the start point. An ndim outside 1 .. 26 is brought into that range. An objective that throws gives that
+// vertex a value that is not a number, and the minimisation then ends at once.
+void SimplexInit(SimplexState& s, const TSimplexPoint& start, uint8_t mode, double step);
+// Runs until the best and worst values are both 0, the spread falls below ftol, or the evaluations reach the
+// budget at a ranking (a run may pass it by up to ndim + 1: a contraction and a shrink after the last
+// ranking). An objective that throws or answers a value that is not finite ends it quietly with the last
+// ranking.
+void SimplexMinimize(SimplexState& s);
+
+// The model value at abscissa x for the parameters.
+using TComplexModel =
+    std::function<void(const DVector& params, int32_t paramCount, Complex& result, double x)>;
+
+// Levenberg-Marquardt on complex residuals data - model, damping on the diagonal of the normal matrix
+// (formed without conjugate). Only the parameters whose `free` byte is non-zero move; chi-square divides
+// each |residual|^2 by its weight when `weighted` is set and the weights cover the points. Ends at
+// maxIterations, or (convergenceSwitch > 0, from the fifth iteration) when the last five chi-square values
+// change by at most 0.001 relative each: sigmas then come from the undamped inverse (0 for fixed parameters,
+// and for all when that inverse fails). A trial whose solve fails or whose chi-square is not finite is
+// rejected like a worse one. No free parameter: done is set, no iteration. False only when an array is
+// shorter than its count (nothing changed).
+bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
+                      const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
+                      int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,
+                      double convergenceSwitch, bool weighted, const DVector& weights);
+
+} // namespace lu::analysis

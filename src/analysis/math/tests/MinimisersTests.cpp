@@ -1,0 +1,201 @@
+// The downhill simplex on closed forms and the complex Levenberg-Marquardt fit on exact impedance data.
+#include "analysis/math/VrMathMinimisers.h"
+#include "analysis/math/VrMathStats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <stdexcept>
+
+using namespace lu::analysis;
+
+namespace {
+
+SimplexState MakeSimplex(int32_t ndim, double ftol, int32_t budget, TSimplexObjective objective) {
+    SimplexState s;
+    s.ndim = ndim;
+    s.ftol = ftol;
+    s.maxEvaluations = budget;
+    s.objective = std::move(objective);
+    return s;
+}
+
+// Z = R1 + 1 / (j w C2 + 1 / (R2 + s (1 - j) / sqrt w)), parameters R1, C2, R2, s; x is the frequency in Hz.
+void RandlesModel(const DVector& p, int32_t, Complex& z, double f) {
+    const double w = 2 * M_PI * f;
+    const std::complex<double> zw =
+        std::complex<double>(p[2], 0) + p[3] * std::complex<double>(1, -1) / std::sqrt(w);
+    const std::complex<double> y = std::complex<double>(0, w * p[1]) + 1.0 / zw;
+    const std::complex<double> r = p[0] + 1.0 / y;
+    z = {r.real(), r.imag()};
+}
+
+// The value rounded to 32 bits. Through a volatile: GCC 12's SLP vectoriser at -O2 drops the round trip
+// double -> float -> double of two neighbouring fields.
+double RoundedToSingle(double v) {
+    volatile float f = static_cast<float>(v);
+    return f;
+}
+
+} // namespace
+
+TEST(MathSimplex, StoppingRules) {
+    int calls = 0;
+    SimplexState zero = MakeSimplex(2, 1e-8, 100, [&calls](const TSimplexPoint&, void*) {
+        ++calls;
+        return 0.0;
+    });
+    SimplexInit(zero, TSimplexPoint{1, 2}, 1, 0.1);
+    EXPECT_EQ(calls, 3);
+    SimplexMinimize(zero);
+    EXPECT_EQ(zero.evaluations, 0);
+    EXPECT_EQ(calls, 3);
+
+    SimplexState constant = MakeSimplex(2, 1e-8, 100, [](const TSimplexPoint&, void*) { return 5.0; });
+    SimplexInit(constant, TSimplexPoint{1, 2}, 1, 0.1);
+    SimplexMinimize(constant);
+    EXPECT_EQ(constant.spread, 0.0);
+    EXPECT_EQ(constant.evaluations, 0);
+
+    SimplexState noBudget =
+        MakeSimplex(2, 1e-8, 0, [](const TSimplexPoint& p, void*) { return p[0] * p[0] + p[1] * p[1]; });
+    SimplexInit(noBudget, TSimplexPoint{1, 2}, 1, 0.1);
+    SimplexMinimize(noBudget);
+    EXPECT_EQ(noBudget.evaluations, 0);
+    EXPECT_EQ(noBudget.best, 3); // the start point (1, 2) beats (1.1, 2) and (1, 2.2)
+    EXPECT_GT(noBudget.spread, 0.0);
+}
+
+TEST(MathSimplex, StartAndRankingOfTwoVertices) {
+    // ndim 1: vertex 1 = 1.01 (relative step), vertex 2 = the start 1; values 1.0201 and 1.
+    SimplexState s = MakeSimplex(1, 1e-8, 0, [](const TSimplexPoint& p, void*) { return p[0] * p[0]; });
+    SimplexInit(s, TSimplexPoint{1, 7}, 1, 0.01);
+    EXPECT_EQ(s.Vertex(1)[0], 1.01);
+    EXPECT_EQ(s.Vertex(1)[1], 7.0); // entries beyond ndim keep the start point
+    EXPECT_EQ(s.Vertex(2)[0], 1.0);
+    SimplexMinimize(s);
+    EXPECT_EQ(s.best, 2);
+    // Additive mode, and a zero start value takes the step itself in relative mode.
+    SimplexInit(s, TSimplexPoint{1}, 2, 0.5);
+    EXPECT_EQ(s.Vertex(1)[0], 1.5);
+    SimplexInit(s, TSimplexPoint{0}, 1, 0.5);
+    EXPECT_EQ(s.Vertex(1)[0], 0.5);
+}
+
+TEST(MathSimplex, RosenbrockAndFailingObjectives) {
+    SimplexState s = MakeSimplex(2, 1e-14, 1000, [](const TSimplexPoint& p, void*) {
+        return 100 * (p[1] - p[0] * p[0]) * (p[1] - p[0] * p[0]) + (1 - p[0]) * (1 - p[0]);
+    });
+    SimplexInit(s, TSimplexPoint{-1.2, 1}, 1, 0.01);
+    SimplexMinimize(s);
+    EXPECT_NEAR(s.Vertex(s.best)[0], 1, 1e-6);
+    EXPECT_NEAR(s.Vertex(s.best)[1], 1, 1e-6);
+    EXPECT_LT(s.evaluations, 1000);
+
+    // An objective that throws, or answers NaN, ends the run quietly with the last ranking.
+    for (const bool throws : {true, false}) {
+        int calls = 0;
+        SimplexState f = MakeSimplex(2, 1e-14, 1000, [&calls, throws](const TSimplexPoint& p, void*) {
+            if (++calls > 10) {
+                if (throws) throw std::runtime_error("overflow");
+                return std::numeric_limits<double>::quiet_NaN();
+            }
+            return p[0] * p[0] + p[1] * p[1];
+        });
+        SimplexInit(f, TSimplexPoint{1, 2}, 1, 0.1);
+        SimplexMinimize(f);
+        EXPECT_EQ(calls, 11);
+        EXPECT_TRUE(std::isfinite(f.Value(f.best)));
+        EXPECT_LT(f.Value(f.best), 5.0);
+    }
+}
+
+TEST(MathLevMar, RandlesRoundTrip) {
+    const DVector truth{100, 1e-5, 1000, 100};
+    CVector data;
+    DVector freq, weights;
+    for (int k = 0; k <= 70; ++k) {
+        const double f = 1e5 * std::pow(10.0, -k / 10.0);
+        Complex z;
+        RandlesModel(truth, 4, z, f);
+        z = {RoundedToSingle(z.Re), RoundedToSingle(z.Im)};
+        data.push_back(z);
+        freq.push_back(f);
+        weights.push_back(CAbs2(z));
+    }
+    DVector params{130, 0.7e-5, 1300, 70}, sigmas(4);
+    int32_t iterations = 0;
+    bool done = false;
+    double chi = 0;
+    ASSERT_TRUE(ComplexLevMarFit(data, freq, params, I8Vector{1, 1, 1, 1}, RandlesModel, 4, 71, iterations,
+                                 100, done, chi, sigmas, 1, true, weights));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(params[i], truth[i], 1e-5 * truth[i]) << i;
+    EXPECT_LE(iterations, 100);
+    EXPECT_LT(chi, 1e-10);
+    for (double s : sigmas)
+        EXPECT_GT(s, 0.0);
+}
+
+TEST(MathLevMar, FreeParametersWeightsAndStopping) {
+    // A straight line a + b x as a real model: data from a = 2, b = 3.
+    const TComplexModel line = [](const DVector& p, int32_t, Complex& z, double x) {
+        z = {p[0] + p[1] * x, 0};
+    };
+    CVector data;
+    DVector x;
+    for (int i = 0; i < 10; ++i) {
+        x.push_back(i);
+        data.push_back({2 + 3.0 * i, 0});
+    }
+    DVector params{0, 0}, sigmas(2, 9);
+    int32_t iterations = 7;
+    bool done = false;
+    double chi = -1;
+    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{0, 0}, line, 2, 10, iterations, 50, done, chi,
+                                 sigmas, 1, false, {}));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(iterations, 7);
+    EXPECT_EQ(params, (DVector{0, 0}));
+
+    // Switch 0 runs to the maximum iterations; weights shorter than the points fit unweighted.
+    done = false;
+    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, line, 2, 10, iterations, 30, done, chi,
+                                 sigmas, 0, true, DVector{1e-3}));
+    EXPECT_FALSE(done);
+    EXPECT_EQ(iterations, 30);
+    EXPECT_NEAR(params[0], 2, 1e-9);
+    EXPECT_NEAR(params[1], 3, 1e-9);
+    EXPECT_LT(chi, 1e-15);
+
+    // With a positive switch, trials that no longer improve stop the run as converged after the fifth.
+    params = {2, 3};
+    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, line, 2, 10, iterations, 30, done, chi,
+                                 sigmas, 1, false, {}));
+    EXPECT_TRUE(done);
+    EXPECT_EQ(iterations, 5);
+
+    // One free parameter: b alone.
+    params = {2, 1};
+    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{0, 1}, line, 2, 10, iterations, 30, done, chi,
+                                 sigmas, 1, false, {}));
+    EXPECT_NEAR(params[1], 3, 1e-9);
+    EXPECT_EQ(sigmas[0], 0.0);
+    EXPECT_GT(sigmas[1], 0.0);
+
+    // A model that answers NaN for some trials: those trials are rejected, never adopted.
+    const TComplexModel guarded = [](const DVector& p, int32_t, Complex& z, double xv) {
+        z = {p[1] > 3.5 ? std::numeric_limits<double>::quiet_NaN() : p[0] + p[1] * xv, 0};
+    };
+    params = {0, 0};
+    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, guarded, 2, 10, iterations, 60, done, chi,
+                                 sigmas, 0, false, {}));
+    EXPECT_TRUE(std::isfinite(chi));
+    EXPECT_TRUE(std::isfinite(params[0]) && std::isfinite(params[1]));
+
+    // Arrays shorter than their counts are refused.
+    EXPECT_FALSE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, line, 2, 11, iterations, 30, done, chi,
+                                  sigmas, 1, false, {}));
+}
