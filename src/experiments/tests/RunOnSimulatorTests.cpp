@@ -893,6 +893,27 @@ TEST_F(RunOnSimulator, FastTechniquesAndCvLinearRunOnASeries4Instrument) {
     techniques::TechModelServices().CycleDetectorMaker.Unbind();
 }
 
+// CV linear's final potential "vs. Eoc" (its default) ends the sweep at the open-circuit potential of the
+// start plus Ef, not at Ei plus Ef.
+TEST_F(RunOnSimulator, CvLinearEndsAtItsFinalPotentialAgainstTheOpenCircuit) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.12", 12, 2), 0);
+    for (const char* name : {"CRed", "COx"}) // no couple: the cell rests at its background's 0.1 V
+        ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.12", 0, name, 0.0), 0);
+    techniques::TechModelServices().CycleDetectorMaker.Bind(&instruments::MakeCycleDetectionCVA);
+    auto e = Connected("127.0.0.12", {1});
+    ASSERT_TRUE(e->AddTechnique(172)); // the form for a recording every millisecond
+    techniques::TTechnique& t = *e->Techniques().GetItem(0);
+    const auto slot = [&](const char* entry) { return catalogue::OwnSlot(t.GetExpCode(), entry); };
+    ASSERT_TRUE(t.FileParams->SetValue(slot("Ei (V) / vs. init."), uint8_t{0})); // Ei = 0 V vs. Eref
+    ASSERT_TRUE(t.FileParams->SetValue(slot("Ef (V)"), 0.05));                   // Ef = 50 mV vs. Eoc
+    Run(*e, Tmp.Root() + "cvlin/run.kxr", 5.0);
+    techniques::TechModelServices().CycleDetectorMaker.Unbind();
+    const auto c = ReadRaw(e->SaveFiles().Channels()[0].Files[0].FileName);
+    ASSERT_GT(c.Ewe.size(), 10u);
+    EXPECT_NEAR(c.Ewe.front(), 0.0, 2e-3);
+    EXPECT_NEAR(c.Ewe.back(), 0.1 + 0.05, 2e-3);
+}
+
 // A multiplexer with three electrodes selected and its loop: the OCV between them runs once per
 // electrode, each pass recorded with the pad the multiplexer connected.
 TEST_F(RunOnSimulator, AMultiplexerLoopRecordsEachSelectedPadInTurn) {
