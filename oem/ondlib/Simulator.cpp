@@ -18,7 +18,7 @@ namespace lu::oem {
 namespace {
 
 constexpr size_t KMaxZeroTimeTechniques = 100000;
-constexpr size_t KMaxStackLog = 1 << 18;
+constexpr size_t KMaxStackLog = 1 << 16;
 constexpr int32_t KDefaultMemSize = 1 << 20;
 
 // Full scale of a current range code, A.
@@ -138,14 +138,12 @@ void TChannel::BeginTechnique() {
     // The master of a stack records the stack (Estack) and keeps what it recorded for its elements: two
     // per element channel ("slaves" without the master's own bit).
     const auto* first = t.Spec.FindProcess(0);
+    const auto others = static_cast<uint32_t>(t.Int("slaves", 0, 0)) &
+                        ~static_cast<uint32_t>(t.Int("master", 0, 0)) & 0xFFFFu;
     StackMaster_ =
-        first && t.Has("slaves") &&
+        first && others != 0 &&
         std::find(first->Columns.begin(), first->Columns.end(), col::Estack_V) != first->Columns.end();
-    if (StackMaster_) {
-        const auto others =
-            static_cast<uint32_t>(t.Int("slaves", 0, 0)) & ~static_cast<uint32_t>(t.Int("master", 0, 0));
-        StackElements_ = std::max(2, 2 * static_cast<int32_t>(std::popcount(others & 0xFFFFu)));
-    }
+    StackElements_ = 2 * static_cast<int32_t>(std::popcount(others));
     const std::string& m = t.Spec.Model;
     Control_ = (m == "cp" || m == "gdyn" || m == "geis" || m == "sgeis")                ? EControl::Current
                : (m == "ca" || m == "cv" || m == "pdyn" || m == "peis" || m == "speis") ? EControl::Potential

@@ -112,7 +112,7 @@ inline constexpr double KMinLineTime_s = 0.01;
 // The recording grid every runner keeps: the k-th time point (k >= 1) of a part that starts at `start`
 // and lasts `duration` lies k whole intervals after its start (never a sum of intervals, which would
 // drift); one that falls on the end within the single-precision rounding of the interval is the end.
-// (A part also records where it ends; its first point, when it has one, one time base after it starts.)
+// (A part also records where it ends, and its first point, when it has one, FirstStep after it starts.)
 inline double GridTime(double start, double duration, double interval, int64_t k) {
     const double offset = static_cast<double>(k) * interval;
     if (offset <= duration) return start + offset;
