@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace lu::oem {
@@ -33,15 +34,19 @@ double PotentialOf(double value, int32_t ref, double initial, double eoc, double
     }
 }
 
-// One potential held for a time; the current is averaged over a window of it (fractions of the hold).
+// One potential held for a time; a sampled hold records one point at its end, its current averaged over
+// a window of the hold (fractions of it).
 struct TSegment {
     double Level = 0;
     double Duration = 0;
-    int Sample = 0; // 0 none, 1 first sample, 2 second sample
+    bool Sampled = false;
 };
 
-// Holds a sequence of potential segments, period after period; at the end of each period one point of
-// process 0 gives the difference of the two sampled currents (or the second alone).
+// Holds a sequence of potential segments, period after period; each period records two points of
+// process 0, one at the end of each sampled hold, with the potential and the mean current of that hold:
+// the pair of which the program forms the difference current and the step potential (DPV and DNPV: the
+// hold before the pulse, then the pulse; SWV: the forward pulse, then the reverse one; NPV and RNPV: the
+// base, then the pulse; DPA: the prepulse, then the pulse).
 class TPulseRunner : public TRunner {
 public:
     TPulseRunner(const TLoadedTechnique& t, TRunContext& ctx) {
@@ -56,61 +61,55 @@ public:
         const double sign = ef >= ei ? 1.0 : -1.0;
         Begin_ = std::clamp(t.Single("Begin_measuring_I", 0, 0.8), 0.0, 1.0);
         End_ = std::clamp(t.Single("End_measuring_I", 0, 1.0), Begin_, 1.0);
-        Rest_ = {ei, std::max(0.0, t.Single("Rest_time_Ti", 0, 0.0)), 0};
-        Base_ = ei;
+        Rest_ = {ei, std::max(0.0, t.Single("Rest_time_Ti", 0, 0.0)), false};
+        // The steps from Ei to Ef; one that reaches Ef within the single-precision rounding of the values
+        // counts.
         auto count = [&](double step) {
-            return step > 0 ? static_cast<size_t>(std::floor(std::fabs(ef - ei) / step + 1e-9)) + 1
+            return step > 0 ? static_cast<size_t>(std::floor(std::fabs(ef - ei) / step + 1e-4)) + 1
                             : size_t{1};
         };
         if (m == "dpv") {
             Periods_ = count(sh);
             Make_ = [=](size_t k, std::vector<TSegment>& s) {
                 const double base = ei + sign * sh * static_cast<double>(k);
-                s = {{base, st - pw, 1}, {base + sign * ph, pw, 2}};
-                return base;
+                s = {{base, st - pw, true}, {base + sign * ph, pw, true}};
             };
         } else if (m == "swv") {
             Periods_ = count(sh);
             Make_ = [=](size_t k, std::vector<TSegment>& s) {
                 const double base = ei + sign * sh * static_cast<double>(k);
-                s = {{base + sign * ph, pw, 2}, {base - sign * ph, pw, 1}};
-                return base;
+                s = {{base + sign * ph, pw, true}, {base - sign * ph, pw, true}};
             };
         } else if (m == "npv" || m == "rnpv") {
             const double step = std::fabs(ph);
             Periods_ = step > 0 ? count(step) - 1 : 0;
             const bool reverse = m == "rnpv";
-            Single_ = true;
             Make_ = [=](size_t k, std::vector<TSegment>& s) {
                 const double pulse = reverse ? ef - sign * step * static_cast<double>(k)
                                              : ei + sign * step * static_cast<double>(k + 1);
-                s = {{ei, st - pw, 0}, {pulse, pw, 2}};
-                return pulse;
+                s = {{ei, st - pw, true}, {pulse, pw, true}};
             };
         } else if (m == "dnpv") {
             Periods_ = count(sh);
             Make_ = [=](size_t k, std::vector<TSegment>& s) {
                 const double pre = ei + sign * sh * static_cast<double>(k);
-                s = {{ei, st - pw - ppw, 0}, {pre, ppw, 1}, {pre + sign * ph, pw, 2}};
-                return pre;
+                s = {{ei, st - pw - ppw, false}, {pre, ppw, true}, {pre + sign * ph, pw, true}};
             };
         } else { // dpa
             const double period = t.Single("P", 0, 0.0);
             const double total = t.Single("Tp", 0, 0.0);
             Periods_ = period > 0 ? static_cast<size_t>(std::floor(total / period + 1e-6)) : 0;
             Make_ = [=](size_t, std::vector<TSegment>& s) {
-                s = {{ei + pph, ppw, 1}, {ei + ph, pw, 2}, {ei, period - ppw - pw, 0}};
-                return ei;
+                s = {{ei + pph, ppw, true}, {ei + ph, pw, true}, {ei, period - ppw - pw, false}};
             };
         }
         Periods_ = std::min(Periods_, KMaxPeriods);
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
-        while (ctx.Now() < tEnd - 1e-12) {
+        for (;;) {
             if (ctx.MemoryFull()) return false;
             if (Segment_ >= Segments_.size()) {
-                if (Period_ > 0 || Resting_) EndPeriod(ctx);
                 if (!NextPeriod()) return true;
                 continue;
             }
@@ -124,23 +123,28 @@ public:
             }
             const double end = SegmentStart_ + s.Duration;
             if (ctx.Now() >= end - 1e-12) {
-                if (s.Sample == 1) First_ = SumT_ > 0 ? Sum_ / SumT_ : ctx.Cell().I();
-                if (s.Sample == 2) Second_ = SumT_ > 0 ? Sum_ / SumT_ : ctx.Cell().I();
+                if (s.Sampled && !Resting_) {
+                    TPoint p;
+                    p.Control = s.Level;
+                    p.MeanI = SumT_ > 0 ? Sum_ / SumT_ : ctx.Cell().I();
+                    p.Ns = static_cast<int32_t>(Period_ - 1);
+                    ctx.Emit(0, p);
+                }
                 ++Segment_;
                 Started_ = false;
                 continue;
             }
-            const double dt = std::max(
-                std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now(), std::max(s.Duration / 20, 1e-6)}), 1e-9);
+            const double dt =
+                std::max(std::min({Dt_, end - ctx.Now(), std::max(s.Duration / 20, 1e-6)}), 1e-9);
+            if (ctx.Now() + dt > tEnd + 1e-12) return false;
             const double mid = (ctx.Now() + 0.5 * dt - SegmentStart_) / s.Duration;
             ctx.AdvanceCell(EControl::Potential, s.Level, dt);
             Dt_ = std::min(Dt_ * 1.25, KMaxStep_s);
-            if (s.Sample != 0 && mid >= Begin_ - 1e-9 && mid <= End_ + 1e-9) {
+            if (s.Sampled && mid >= Begin_ - 1e-9 && mid <= End_ + 1e-9) {
                 Sum_ += ctx.Cell().I() * dt;
                 SumT_ += dt;
             }
         }
-        return false;
     }
 
 private:
@@ -157,7 +161,7 @@ private:
             RestDone_ = true;
         }
         if (Period_ >= Periods_) return false;
-        Base_ = Make_(Period_, Segments_);
+        Make_(Period_, Segments_);
         Segments_.erase(std::remove_if(Segments_.begin(), Segments_.end(),
                                        [](const TSegment& s) { return !(s.Duration > 0); }),
                         Segments_.end());
@@ -165,22 +169,13 @@ private:
         return true;
     }
 
-    void EndPeriod(TRunContext& ctx) {
-        if (Resting_) return;
-        TPoint p;
-        p.Control = Base_;
-        p.MeanI = Single_ ? Second_ : Second_ - First_;
-        p.Ns = static_cast<int32_t>(Period_ - 1);
-        ctx.Emit(0, p);
-    }
-
-    std::function<double(size_t, std::vector<TSegment>&)> Make_;
+    std::function<void(size_t, std::vector<TSegment>&)> Make_;
     TSegment Rest_;
     std::vector<TSegment> Segments_;
     size_t Periods_ = 0, Period_ = 0, Segment_ = 0;
-    bool Resting_ = false, RestDone_ = false, Started_ = false, Single_ = false;
-    double Begin_ = 0.8, End_ = 1.0, Base_ = 0, SegmentStart_ = 0, Dt_ = KFirstStep_s;
-    double Sum_ = 0, SumT_ = 0, First_ = 0, Second_ = 0;
+    bool Resting_ = false, RestDone_ = false, Started_ = false;
+    double Begin_ = 0.8, End_ = 1.0, SegmentStart_ = 0, Dt_ = KFirstStep_s;
+    double Sum_ = 0, SumT_ = 0;
 };
 
 // A rest at open circuit (process 0), then, by model: nothing (evt); a scan through the potentials of
@@ -205,25 +200,24 @@ public:
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
-        while (ctx.Now() < tEnd - 1e-12) {
+        for (;;) {
             if (ctx.MemoryFull()) return false;
+            bool moved = false;
             switch (Stage_) {
             case EStage::Rest:
-                if (!RestStep(ctx, tEnd)) continue;
-                if (Model_ == "evt") return true;
-                BeginPolarisation(ctx);
+                moved = RestStep(ctx, tEnd);
                 break;
             case EStage::Scan:
-                if (!ScanStep(ctx, tEnd)) return false;
+                moved = ScanStep(ctx, tEnd);
                 break;
             case EStage::Hold:
-                if (!HoldStep(ctx, tEnd)) return false;
+                moved = HoldStep(ctx, tEnd);
                 break;
             case EStage::Done:
                 return true;
             }
+            if (!moved) return false; // the next step lies past tEnd
         }
-        return Stage_ == EStage::Done;
     }
 
 private:
@@ -232,41 +226,54 @@ private:
         double Level, Rate;
     };
 
-    // True when the rest has ended.
+    // Each stage's step: false when it lies past tEnd (nothing done), true when it went on.
+
+    // The rest: its first point one time base after the technique's start, a point every
+    // "Record_every_dTr" counted from its start and on "Record_every_dEr", the last at its end.
     bool RestStep(TRunContext& ctx, double tEnd) {
         if (!RestStarted_) {
             RestStarted_ = true;
             Start_ = ctx.Now();
-            Next_ = Start_ + RestDT_;
-            Dt_ = KFirstStep_s;
-            TPoint p;
-            ctx.Emit(0, p);
-            LastE_ = ctx.Cell().Ewe();
+            Records_ = 1;
+            Next_ = GridTime(Start_, RestTime_, RestDT_, Records_);
+            Dt_ = FirstStep(ctx);
+            First_ = true;
         }
         const double end = Start_ + RestTime_;
-        if (ctx.Now() >= end - 1e-12) return true;
-        double dt = std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now()});
-        if (RestDT_ > 0) dt = std::min(dt, Next_ - ctx.Now());
-        ctx.AdvanceCell(EControl::Rest, 0.0, std::max(dt, 1e-9));
-        Dt_ = std::min(Dt_ * 1.25, RestDT_ > 0 ? std::min(RestDT_, KMaxStep_s) : KMaxStep_s);
-        const double e = ctx.Cell().Ewe();
-        if ((RestDT_ > 0 && ctx.Now() >= Next_ - 1e-9) || (RestDE_ > 0 && std::fabs(e - LastE_) >= RestDE_)) {
-            TPoint p;
-            ctx.Emit(0, p);
-            LastE_ = e;
-            if (RestDT_ > 0)
-                while (Next_ <= ctx.Now() + 1e-9)
-                    Next_ += RestDT_;
+        if (ctx.Now() >= end - 1e-12) {
+            if (Model_ == "evt")
+                Stage_ = EStage::Done;
+            else
+                BeginPolarisation(ctx);
+            return true;
         }
-        return ctx.Now() >= end - 1e-12;
+        double dt = std::min(Dt_, end - ctx.Now());
+        if (RestDT_ > 0) dt = std::min(dt, Next_ - ctx.Now());
+        dt = std::max(dt, 1e-9);
+        if (ctx.Now() + dt > tEnd + 1e-12) return false;
+        ctx.AdvanceCell(EControl::Rest, 0.0, dt);
+        Dt_ = std::min(Dt_ * 1.25, RestDT_ > 0 ? std::min(RestDT_, KMaxStep_s) : KMaxStep_s);
+        const double now = ctx.Now(), e = ctx.Cell().Ewe();
+        const bool due = First_ || now >= end - 1e-12 || (RestDT_ > 0 && now >= Next_ - 1e-9) ||
+                         (RestDE_ > 0 && std::fabs(e - LastE_) >= RestDE_);
+        if (due && ctx.NewTimeStamp()) {
+            ctx.Emit(0, TPoint());
+            LastE_ = e;
+            First_ = false;
+        }
+        if (RestDT_ > 0)
+            while (Next_ <= now + 1e-9)
+                Next_ = GridTime(Start_, RestTime_, RestDT_, ++Records_);
+        return true;
     }
 
+    // The polarisation after the rest: its first point one time base after it starts.
     void BeginPolarisation(TRunContext& ctx) {
         const double eoc = ctx.Cell().Ewe();
         if (Model_ == "psp") {
             HoldLevel_ = PotentialOf(T_.Single("Ei", 0, 0.0),
                                      T_.Int("OCi", 0, 0) != 0 ? eref::Eoc : eref::Reference, eoc, eoc, eoc);
-            BeginHold(ctx, std::max(0.0, T_.Single("Rest_time_Ti", 0, 0.0)));
+            BeginHold(ctx, std::max(0.0, T_.Single("Rest_time_Ti", 0, 0.0)), true);
             return;
         }
         const size_t n = std::max<size_t>(1, T_.Steps("Voltage_scan"));
@@ -282,26 +289,32 @@ private:
         LastRecorded_ = Value_;
         Vertex_ = 0;
         Stage_ = EStage::Scan;
-        ctx.AdvanceCell(EControl::Potential, Value_, KFirstStep_s);
-        Emit(ctx, ctx.Cell().I());
+        ScanFirst_ = true;
     }
 
-    void BeginHold(TRunContext& ctx, double duration) {
+    // A hold at HoldLevel_; with firstPoint its first point one time base after it starts (after the
+    // rest), else none (it goes on from the scan's point at this instant).
+    void BeginHold(TRunContext& ctx, double duration, bool firstPoint) {
         Stage_ = EStage::Hold;
         HoldDuration_ = duration;
         Start_ = ctx.Now();
-        Next_ = Start_ + RecordDT_;
-        Dt_ = KFirstStep_s;
+        Records_ = 1;
+        Next_ = GridTime(Start_, HoldDuration_, RecordDT_, Records_);
+        Dt_ = firstPoint ? FirstStep(ctx) : KFirstStep_s;
+        First_ = firstPoint;
         PittingAt_ = -1;
-        ctx.AdvanceCell(EControl::Potential, HoldLevel_, KFirstStep_s);
-        TPoint p;
-        p.Control = HoldLevel_;
-        ctx.Emit(1, p);
         LastI_ = ctx.Cell().I();
     }
 
-    // True while the scan goes on (or has handed over to a hold or the end).
+    // The scan (or its handing over to a hold or the end).
     bool ScanStep(TRunContext& ctx, double tEnd) {
+        if (ScanFirst_) {
+            if (ctx.Now() + FirstStep(ctx) > tEnd + 1e-12) return false;
+            ctx.AdvanceCell(EControl::Potential, Value_, FirstStep(ctx));
+            Emit(ctx, ctx.Cell().I());
+            ScanFirst_ = false;
+            return true;
+        }
         if (Vertex_ + 1 >= Vertices_.size()) {
             Stage_ = EStage::Done;
             return true;
@@ -316,9 +329,8 @@ private:
         double inc = 0.00025;
         if (RecordDE_ > 0) inc = std::min(inc, RecordDE_ / std::ceil(RecordDE_ / inc));
         double dv = std::min(std::fabs(remaining), inc);
-        double dt = std::min(dv / target.Rate, KMaxScanStep_s);
-        if (ctx.Now() + dt > tEnd) dt = tEnd - ctx.Now();
-        if (dt <= 1e-12) return false;
+        const double dt = std::min(dv / target.Rate, KMaxScanStep_s);
+        if (ctx.Now() + dt > tEnd + 1e-12) return false;
         dv = std::min(std::fabs(remaining), dt * target.Rate);
         const double before = RecordDE_ > 0 ? std::fabs(Value_ - LastRecorded_) / RecordDE_ : 1.0;
         Value_ += remaining > 0 ? dv : -dv;
@@ -333,13 +345,16 @@ private:
             Sum_ += i * dt;
             SumT_ += dt;
         }
-        // A vertex a hair beyond the last recorded point (the recording step is a single) adds no point.
-        if (RecordDE_ <= 0 || after >= 1.0 - 1e-6 || (vertex && after > 0.01))
-            Emit(ctx, SumT_ > 0 ? Sum_ / SumT_ : i);
         const bool pitting = Pitting_ > 0 && std::fabs(i) >= Pitting_ && Vertex_ == 0;
+        // A vertex a hair beyond the last recorded point (the recording step is a single) adds no point;
+        // the pitting current, which stops or turns the scan, records where it did.
+        if ((RecordDE_ <= 0 || after >= 1.0 - 1e-6 || (vertex && after > 0.01) ||
+             (pitting && (Model_ == "pdp" || Model_ == "cpp"))) &&
+            ctx.NewTimeStamp())
+            Emit(ctx, SumT_ > 0 ? Sum_ / SumT_ : i);
         if (Model_ == "pdp" && pitting) {
             HoldLevel_ = Value_;
-            BeginHold(ctx, HoldTime_);
+            BeginHold(ctx, HoldTime_, false);
             return true;
         }
         if (Model_ == "cpp" && Vertex_ >= 1 && Final_ > 0 && std::fabs(i) <= Final_) {
@@ -353,14 +368,15 @@ private:
                 if (T_.Int("Hold", 0, 0) != 0 && HoldTime_ > 0) {
                     HoldLevel_ = Value_;
                     ResumeScan_ = true;
-                    BeginHold(ctx, HoldTime_);
+                    BeginHold(ctx, HoldTime_, false);
                 }
             }
         }
         return true;
     }
 
-    // True while the hold goes on.
+    // The hold: a point every "Record_every_dT" counted from its start and on "Record_every_dI", the
+    // last where it ends.
     bool HoldStep(TRunContext& ctx, double tEnd) {
         double end = Start_ + HoldDuration_;
         if (PittingAt_ >= 0) end = std::min(end, PittingAt_ + HoldTime_); // t_b after the pitting current
@@ -373,24 +389,29 @@ private:
             }
             return true;
         }
-        double dt = std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now()});
+        double dt = std::min(Dt_, end - ctx.Now());
         if (RecordDT_ > 0) dt = std::min(dt, Next_ - ctx.Now());
-        if (dt <= 1e-12) return false;
+        dt = std::max(dt, 1e-9);
+        if (ctx.Now() + dt > tEnd + 1e-12) return false;
         ctx.AdvanceCell(EControl::Potential, HoldLevel_, dt);
         Dt_ = std::min(Dt_ * 1.25, RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s);
-        const double i = ctx.Cell().I();
-        if (Model_ == "psp" && PittingAt_ < 0 && Pitting_ > 0 && std::fabs(i) >= Pitting_)
-            PittingAt_ = ctx.Now();
-        if ((RecordDT_ > 0 && ctx.Now() >= Next_ - 1e-9) ||
-            (RecordDI_ > 0 && std::fabs(i - LastI_) >= RecordDI_)) {
+        const double now = ctx.Now(), i = ctx.Cell().I();
+        if (Model_ == "psp" && PittingAt_ < 0 && Pitting_ > 0 && std::fabs(i) >= Pitting_) {
+            PittingAt_ = now;
+            end = std::min(end, PittingAt_ + HoldTime_);
+        }
+        const bool due = First_ || now >= end - 1e-12 || (RecordDT_ > 0 && now >= Next_ - 1e-9) ||
+                         (RecordDI_ > 0 && std::fabs(i - LastI_) >= RecordDI_);
+        if (due && ctx.NewTimeStamp()) {
             TPoint p;
             p.Control = HoldLevel_;
             ctx.Emit(1, p);
             LastI_ = i;
-            if (RecordDT_ > 0)
-                while (Next_ <= ctx.Now() + 1e-9)
-                    Next_ += RecordDT_;
+            First_ = false;
         }
+        if (RecordDT_ > 0)
+            while (Next_ <= now + 1e-9)
+                Next_ = GridTime(Start_, HoldDuration_, RecordDT_, ++Records_);
         return true;
     }
 
@@ -407,7 +428,8 @@ private:
     const TLoadedTechnique& T_;
     std::string Model_;
     EStage Stage_ = EStage::Rest;
-    bool RestStarted_ = false, ResumeScan_ = false;
+    bool RestStarted_ = false, ResumeScan_ = false, ScanFirst_ = false, First_ = false;
+    int64_t Records_ = 0;
     double RestTime_ = 0, RestDE_ = 0, RestDT_ = 0, RecordDE_ = 0, RecordDT_ = 0, RecordDI_ = 0;
     double Pitting_ = 0, Final_ = 0, HoldTime_ = 0, HoldDuration_ = 0, HoldLevel_ = 0, PittingAt_ = -1;
     double Begin_ = 0, End_ = 1, Start_ = 0, Next_ = 0, Dt_ = KFirstStep_s, LastE_ = 0, LastI_ = 0;
@@ -416,53 +438,58 @@ private:
     double Value_ = 0, LastRecorded_ = 0, Sum_ = 0, SumT_ = 0;
 };
 
-// An element channel of a stack: it does not drive its cell; it records the voltage of its element at
-// rest and, for the impedance forms, one line per frequency of the master's sweep.
+// An element channel of a stack. The stack is one series string of identical elements driven by the
+// master channel (its cell stands for the whole string): every element carries the stack's current and
+// takes its share of the stack's potential and impedance. The channel records its two elements (E21 and
+// E32) at the master's recording times: their potential for the master's time points, their impedance
+// line (|E| and the phase against the stack's current) for each frequency the master measures. It leaves
+// the technique where the master does.
 class TStackElementRunner : public TRunner {
 public:
-    TStackElementRunner(const TLoadedTechnique& t, TRunContext&) {
-        // The element channels of a stacked sweep have no frequencies: they record their element alone.
-        if (t.Has("Frequency_number")) Freqs_ = SweepFrequencies(t);
-        Periods_ = std::max(1, t.Int("Average_N_times", 0, 1));
+    explicit TStackElementRunner(const TLoadedTechnique& t) {
+        const auto mask = static_cast<uint32_t>(t.Int("master", 0, 0));
+        for (int32_t ch = 0; ch < 16; ++ch)
+            if (mask & (1u << ch)) {
+                Master_ = ch;
+                break;
+            }
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
-        if (!Started_) {
-            Started_ = true;
-            ctx.Emit(0, TPoint());
-        }
-        while (ctx.Now() < tEnd - 1e-12) {
-            if (Freq_ >= Freqs_.size()) return true;
+        if (Master_ < 0) return true;
+        for (;;) {
+            if (Next_ >= Pending_.size()) {
+                if (End_ < std::numeric_limits<double>::infinity()) break; // the master has left
+                Pending_.clear();
+                Next_ = 0;
+                End_ = ctx.StackSamples(Master_, tEnd, Cursor_, Pending_);
+                if (Pending_.empty()) break;
+            }
             if (ctx.MemoryFull()) return false;
-            const double f = Freqs_[Freq_];
-            if (!Measuring_) {
-                Measuring_ = true;
-                Start_ = ctx.Now();
-            }
-            const double end = Start_ + Periods_ / f;
-            if (ctx.Now() < end - 1e-12) {
-                ctx.AdvanceCell(EControl::Rest, 0.0,
-                                std::max(std::min({end - ctx.Now(), tEnd - ctx.Now(), KMaxStep_s}), 1e-9));
-                continue;
-            }
-            const auto z = ctx.Cell().Impedance(f);
+            const TStackSample& s = Pending_[Next_++];
+            ctx.UseTimeBase(s.TimeBase); // the master's time stamps
+            if (s.Time > ctx.Now()) ctx.AdvanceCell(EControl::Rest, 0.0, s.Time - ctx.Now());
+            const double share = 1.0 / static_cast<double>(std::max(1, s.Elements));
             TPoint p;
-            p.Freq = f;
-            p.AbsEwe = 0.01 * std::abs(z) / (std::abs(z) + ctx.Cell().Params().Ru);
-            p.Phase = std::arg(z);
-            ctx.Emit(1, p);
-            ++Freq_;
-            Measuring_ = false;
+            p.Element = s.Estack * share;
+            if (s.Process == 1) {
+                p.Freq = s.Freq;
+                p.AbsEwe = s.AbsE * share;
+                p.Phase = s.Phase;
+            }
+            ctx.Emit(s.Process, p);
         }
-        return Freq_ >= Freqs_.size();
+        if (End_ > tEnd) return false;
+        if (End_ > ctx.Now()) ctx.AdvanceCell(EControl::Rest, 0.0, End_ - ctx.Now());
+        return true;
     }
 
 private:
-    std::vector<double> Freqs_;
-    size_t Freq_ = 0;
-    int32_t Periods_ = 1;
-    bool Started_ = false, Measuring_ = false;
-    double Start_ = 0;
+    int32_t Master_ = -1;
+    size_t Cursor_ = 0; // the master's log position read up to
+    std::vector<TStackSample> Pending_;
+    size_t Next_ = 0;
+    double End_ = std::numeric_limits<double>::infinity();
 };
 
 } // namespace
@@ -488,7 +515,7 @@ std::unique_ptr<TRunner> MakeFamilyRunner(const TLoadedTechnique& technique, TRu
         return std::make_unique<TPulseRunner>(technique, ctx);
     if (m == "evt" || m == "lp" || m == "gc" || m == "cpp" || m == "pdp" || m == "psp")
         return std::make_unique<TCorrosionRunner>(technique, ctx);
-    if (m == "stackelement") return std::make_unique<TStackElementRunner>(technique, ctx);
+    if (m == "stackelement") return std::make_unique<TStackElementRunner>(technique);
     return MakeSecondFamilyRunner(technique, ctx);
 }
 

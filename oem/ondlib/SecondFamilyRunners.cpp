@@ -61,9 +61,11 @@ struct TSegment {
 };
 
 // Runs segments one after the other: the control moves in growing steps (never past a recording time or
-// the segment's end, and small enough to follow a sinusoid or a sweep); a point is recorded at the
-// segment's start, every RecordDT from it, on a RecordDM change, and where the segment ends. The steps
-// never depend on how far the caller asks, so the points are the same whatever the polling cadence.
+// the segment's end, and small enough to follow a sinusoid or a sweep); a point is recorded every RecordDT
+// counted from the segment's start, on a RecordDM change, and where the segment ends. Where it starts, a
+// segment records a first point one time base later, unless the one before it (of the same process)
+// recorded its end at that instant or it goes on from it; a segment of no duration records nothing. The
+// steps never depend on how far the caller asks, so the points are the same whatever the polling cadence.
 class TSegmentRunner : public TRunner {
 public:
     bool Advance(TRunContext& ctx, double tEnd) override {
@@ -74,7 +76,12 @@ public:
                     if (!Next(ctx, Seg_)) return true;
                     Pending_ = true;
                 }
-                if (ctx.Now() + KFirstStep_s > tEnd + 1e-12) return false;
+                if (!(Seg_.Duration > 0)) {
+                    Pending_ = false;
+                    Ended(ctx, false);
+                    continue;
+                }
+                if (FirstPointDue(ctx) && ctx.Now() + FirstStep(ctx) > tEnd + 1e-12) return false;
                 Pending_ = false;
                 Begin(ctx);
             }
@@ -101,8 +108,9 @@ public:
             const double now = ctx.Now();
             stop = stop || Stop(ctx);
             const bool done = stop || now >= end - 1e-9;
-            if (done || (Seg_.RecordDT > 0 && now >= NextRecord_ - 1e-9) ||
-                (Seg_.RecordDM > 0 && std::fabs(Measured(ctx) - LastM_) >= Seg_.RecordDM))
+            if ((done || (Seg_.RecordDT > 0 && now >= NextRecord_ - 1e-9) ||
+                 (Seg_.RecordDM > 0 && std::fabs(Measured(ctx) - LastM_) >= Seg_.RecordDM)) &&
+                ctx.NewTimeStamp())
                 Record(ctx);
             if (Seg_.RecordDT > 0)
                 while (NextRecord_ <= now + 1e-9)
@@ -133,9 +141,16 @@ protected:
     bool Averaged = true; // <I> is the mean current since the last point (else the present one)
 
 private:
+    // Whether the segment about to begin records a point where it starts.
+    bool FirstPointDue(const TRunContext& ctx) const {
+        if (Seg_.Continues || Seg_.Process < 0) return false;
+        // The point at this time stamp is the previous segment's end.
+        return !(Recorded_ && LastProcess_ == Seg_.Process && !ctx.NewTimeStamp());
+    }
+
     void Begin(TRunContext& ctx) {
         Active_ = true;
-        if (!(Seg_.Duration > 0)) Seg_.Duration = 0;
+        const bool first = FirstPointDue(ctx);
         Start_ = ctx.Now();
         Records_ = 1;
         NextRecord_ = RecordTime(1);
@@ -146,20 +161,15 @@ private:
         if (Seg_.Slope != 0) MaxDt_ = std::min(MaxDt_, 0.00025 / std::fabs(Seg_.Slope));
         SumI_ = SumT_ = 0;
         Value_ = ControlAt(ctx, 0.0);
-        if (Seg_.Continues) return;
-        // The first point, where the segment starts.
-        ctx.AdvanceCell(Seg_.Control, Value_, KFirstStep_s);
+        if (!first) return;
+        // The first point, one time base after the segment starts.
+        const double dt = FirstStep(ctx);
+        Value_ = ControlAt(ctx, dt);
+        ctx.AdvanceCell(Seg_.Control, Value_, dt);
         Record(ctx);
     }
 
-    // The k-th recording time from the segment's start; one that falls on the end within the single
-    // precision rounding of the recording step is the end (a point recorded there once).
-    double RecordTime(int64_t k) const {
-        const double offset = static_cast<double>(k) * Seg_.RecordDT;
-        const bool atEnd =
-            std::isfinite(Seg_.Duration) && std::fabs(offset - Seg_.Duration) <= 1e-6 * Seg_.Duration + 1e-9;
-        return Start_ + (atEnd ? Seg_.Duration : offset);
-    }
+    double RecordTime(int64_t k) const { return GridTime(Start_, Seg_.Duration, Seg_.RecordDT, k); }
 
     double Measured(TRunContext& ctx) const {
         return Seg_.Control == EControl::Current || Seg_.Control == EControl::Rest ? ctx.Cell().Ewe()
@@ -174,13 +184,16 @@ private:
             p.Ns = Seg_.Ns;
             p.Cycle = Seg_.Cycle;
             ctx.Emit(Seg_.Process, p);
+            Recorded_ = true;
+            LastProcess_ = Seg_.Process;
         }
         LastM_ = Measured(ctx);
         SumI_ = SumT_ = 0;
     }
 
     TSegment Seg_;
-    bool Active_ = false, Pending_ = false;
+    bool Active_ = false, Pending_ = false, Recorded_ = false;
+    int32_t LastProcess_ = -1;
     double Start_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s, MaxDt_ = KMaxStep_s, Value_ = 0;
     double SumI_ = 0, SumT_ = 0, LastM_ = 0;
     int64_t Records_ = 0;
@@ -365,7 +378,7 @@ protected:
         if (Line_ >= Amplitudes_.size()) return false;
         // The instrument measures at the level; the line comes at the end.
         s.Process = -1;
-        s.Duration = Periods_ / Freq_;
+        s.Duration = std::max(Periods_ / Freq_, KMinLineTime_s);
         return true;
     }
     void Ended(TRunContext& ctx, bool) override {

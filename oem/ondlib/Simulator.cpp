@@ -5,6 +5,7 @@
 #include "DataColumns.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -17,6 +18,7 @@ namespace lu::oem {
 namespace {
 
 constexpr size_t KMaxZeroTimeTechniques = 100000;
+constexpr size_t KMaxStackLog = 1 << 16;
 constexpr int32_t KDefaultMemSize = 1 << 20;
 
 // Full scale of a current range code, A.
@@ -106,6 +108,8 @@ int32_t TChannel::Start(double clockNow) {
     MemBytes_ = 0;
     Charge_ = 0.0;
     EOverflowSeen_ = IOverflowSeen_ = false;
+    StackLog_.clear();
+    StackLogBase_ = 0;
     return ONDLIB_OK;
 }
 
@@ -130,6 +134,16 @@ void TChannel::BeginTechnique() {
         Series4_ ? vqc::RecordingOptionColumns(t.Int("xctr", 0, 0), t.Spec) : std::vector<int32_t>();
     EweLimit_ = EweLimitOf(&t);
     ILimit_ = CurrentLimit(t);
+    LastTick_ = -1;
+    // The master of a stack records the stack (Estack) and keeps what it recorded for its elements: two
+    // per element channel ("slaves" without the master's own bit).
+    const auto* first = t.Spec.FindProcess(0);
+    const auto others = static_cast<uint32_t>(t.Int("slaves", 0, 0)) &
+                        ~static_cast<uint32_t>(t.Int("master", 0, 0)) & 0xFFFFu;
+    StackMaster_ =
+        first && others != 0 &&
+        std::find(first->Columns.begin(), first->Columns.end(), col::Estack_V) != first->Columns.end();
+    StackElements_ = 2 * static_cast<int32_t>(std::popcount(others));
     const std::string& m = t.Spec.Model;
     Control_ = (m == "cp" || m == "gdyn" || m == "geis" || m == "sgeis")                ? EControl::Current
                : (m == "ca" || m == "cv" || m == "pdyn" || m == "peis" || m == "speis") ? EControl::Potential
@@ -155,9 +169,64 @@ double TChannel::MasterEnd(int32_t master, double until) {
     return m.Running_ ? std::numeric_limits<double>::infinity() : T_;
 }
 
+double TChannel::StackSamples(int32_t master, double until, size_t& cursor, std::vector<TStackSample>& out) {
+    if (!Owner || master < 0 || master >= ONDLIB_CHANNELS || master == Index_) return T_;
+    TChannel& m = *Owner->Channels[static_cast<size_t>(master)];
+    m.AdvanceTo(ClockStart_ + until);
+    if (m.ClockStart_ != ClockStart_) return T_;
+    const int32_t pass = Pass();
+    double end = m.Running_ ? std::numeric_limits<double>::infinity() : m.T_;
+    for (size_t k = std::max(cursor, m.StackLogBase_); k < m.StackLogBase_ + m.StackLog_.size(); ++k) {
+        const TStackSample& s = m.StackLog_[k - m.StackLogBase_];
+        if (s.TechIndex != Current_ || s.Pass != pass) continue;
+        if (s.Process < 0) {
+            cursor = k + 1; // what follows belongs to later techniques
+            return s.Time;
+        }
+        out.push_back(s);
+    }
+    cursor = m.StackLogBase_ + m.StackLog_.size();
+    return end;
+}
+
+void TChannel::LogStackSample(int32_t process, const TPoint& p) {
+    TStackSample s;
+    s.TechIndex = Current_;
+    s.Pass = Pass();
+    s.Time = T_;
+    s.Process = process;
+    s.Estack = Cell_.Ewe();
+    s.Freq = p.Freq;
+    s.AbsE = p.AbsEwe;
+    s.Phase = p.Phase;
+    s.Elements = StackElements_;
+    s.TimeBase = TimeBase();
+    StackLog_.push_back(s);
+    // Element channels are never far behind their master: only the recent entries are kept.
+    if (StackLog_.size() > KMaxStackLog) {
+        StackLog_.erase(StackLog_.begin(), StackLog_.begin() + KMaxStackLog / 2);
+        StackLogBase_ += KMaxStackLog / 2;
+    }
+}
+
+int64_t TChannel::TickNow() const {
+    const double tb = TimeBase();
+    const double ticks = std::llround((T_ - TechStart_) / tb);
+    return ticks > 0 ? static_cast<int64_t>(ticks) : 0;
+}
+
 void TChannel::EndTechnique() {
     const TLoadedTechnique& t = Sequence_[Current_];
     Runner_.reset();
+    if (StackMaster_) {
+        TStackSample end;
+        end.TechIndex = Current_;
+        end.Pass = Pass();
+        end.Time = T_;
+        end.Process = -1;
+        StackLog_.push_back(end);
+        StackMaster_ = false;
+    }
     Ends_.emplace_back(Current_, T_);
     // Only the recent ends matter (the second channel of a pair is never far behind its master).
     if (Ends_.size() > 1024) Ends_.erase(Ends_.begin(), Ends_.begin() + 512);
@@ -278,13 +347,19 @@ void TChannel::Emit(int32_t process, TPoint p) {
     if (!decl || decl->Columns.empty()) return;
     std::vector<int32_t> columns = decl->Columns;
     columns.insert(columns.end(), OptionColumns_.begin(), OptionColumns_.end());
-    const double ewe = Cell_.Ewe() + Cell_.NoiseE();
+    // One point per time stamp: the instrument samples once per time base.
+    const int64_t tick = TickNow();
+    if (tick == LastTick_) return;
+    LastTick_ = tick;
+    if (StackMaster_) LogStackSample(process, p);
+    const double noiseE = Cell_.NoiseE();
+    const double ewe = Cell_.Ewe() + noiseE;
+    const double element = std::isnan(p.Element) ? ewe : p.Element + noiseE;
     const double i = Cell_.I() + Cell_.NoiseI();
     const double ece = Cell_.Ece();
     if (std::isnan(p.MeanI)) p.MeanI = i;
-    const float tb = t.TimeBase();
-    const double ticks = tb > 0 ? std::llround((T_ - TechStart_) / static_cast<double>(tb)) : 0.0;
-    const uint64_t counter = ticks > 0 ? static_cast<uint64_t>(ticks) : 0;
+    const auto tb = static_cast<float>(TimeBase());
+    const uint64_t counter = static_cast<uint64_t>(tick);
     int32_t irange = RangeCode(i);
     if (Series4_) irange += 1;
     auto f = [](double v) { return vqc::SingleToRaw(static_cast<float>(v)); };
@@ -328,8 +403,11 @@ void TChannel::Emit(int32_t process, TPoint p) {
             break;
         case col::Ewe_V:
         case col::Estack_V:
-        case col::E21_V:
             w = f(ewe);
+            break;
+        case col::E21_V:
+        case col::E32_V:
+            w = f(element);
             break;
         case col::I_mA:
         case col::Istack_A:
@@ -357,8 +435,10 @@ void TChannel::Emit(int32_t process, TPoint p) {
             w = f(p.Freq);
             LastFreq_ = p.Freq;
             break;
+        // An element channel measures two identical elements: both get the same amplitude and phase.
         case col::AbsEwe_V:
         case col::AbsE21_V:
+        case col::AbsE32_V:
         case col::AbsEstack_V:
             w = f(p.AbsEwe);
             break;
@@ -368,6 +448,7 @@ void TChannel::Emit(int32_t process, TPoint p) {
             break;
         case col::PhaseZ_deg:
         case col::PhaseEstack:
+        case col::PhaseStack2:
             w = f(p.Phase);
             break;
         case col::AbsEce_V:

@@ -88,12 +88,22 @@ public:
     int32_t Pass() const override;
     double MasterEnd(int32_t master, double until) override;
     void EndRun() override { EndRun_ = true; }
+    double StackSamples(int32_t master, double until, size_t& cursor,
+                        std::vector<TStackSample>& out) override;
+    double TimeBase() const override { return LastTimeBase_ > 0 ? LastTimeBase_ : 2e-5; }
+    bool NewTimeStamp() const override { return TickNow() != LastTick_; }
+    void UseTimeBase(double tb) override {
+        if (tb > 0) LastTimeBase_ = static_cast<float>(tb);
+    }
 
 private:
     void BeginTechnique();
     void EndTechnique();
     int32_t RangeCode(double current) const;
     double CurrentLimit(const TLoadedTechnique& t) const;
+    int64_t
+    TickNow() const; // the time stamp of a point recorded now, in time bases from the technique's start
+    void LogStackSample(int32_t process, const TPoint& p);
 
     uint8_t Index_;
     bool Series4_;
@@ -122,6 +132,13 @@ private:
     std::vector<std::pair<size_t, double>> Ends_; // where each technique of the run ended (channel time)
     std::deque<TDataRow> Memory_;
     size_t MemBytes_ = 0;
+    int64_t LastTick_ = -1; // the time stamp of the technique's last point (-1 none yet)
+    // A stack's master: what it recorded, for the element channels (StackLogBase_: the log position of
+    // the first entry kept).
+    bool StackMaster_ = false;
+    int32_t StackElements_ = 2;
+    std::deque<TStackSample> StackLog_;
+    size_t StackLogBase_ = 0;
 };
 
 struct TInstrument {

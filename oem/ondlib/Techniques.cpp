@@ -129,9 +129,9 @@ public:
                           (RecordDE_ > 0 && std::fabs(cell.Ewe() - LastE_) >= RecordDE_);
             // A step with limits ends on them (and records where it ended).
             const bool limit = LimitReached(T_, Step_, ctx);
-            if (limit) record = true;
             const bool stepDone = limit || now >= stepEnd - 1e-12;
-            if (record) {
+            if (stepDone) record = true; // where the step ends
+            if (record && ctx.NewTimeStamp()) {
                 TPoint p;
                 p.Cycle = Cycle_;
                 p.Ns = static_cast<int32_t>(Step_);
@@ -140,10 +140,10 @@ public:
                 LastI_ = cell.I();
                 LastE_ = cell.Ewe();
                 First_ = false;
-                if (RecordDT_ > 0)
-                    while (NextRecord_ <= now + 1e-9)
-                        NextRecord_ = RecordTime(++Records_);
             }
+            if (RecordDT_ > 0)
+                while (NextRecord_ <= now + 1e-9)
+                    NextRecord_ = RecordTime(++Records_);
             if (stepDone) {
                 Active_ = false;
                 if (limit && LimitExit(T_, Step_) != ELimitExit::NextStep) {
@@ -182,22 +182,18 @@ private:
         StepStart_ = ctx.Now();
         Records_ = 1;
         NextRecord_ = RecordTime(Records_);
-        Dt_ = KFirstStep_s;
+        // The technique's first point one time base after its start; a later step begins where the one
+        // before ended, an instant recorded already as that step's end: its points come from its first
+        // interval on.
+        First_ = !Begun_;
+        Begun_ = true;
+        Dt_ = First_ ? FirstStep(ctx) : KFirstStep_s;
         MaxDt_ = RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s;
         Active_ = true;
-        First_ = true;
         return true;
     }
 
-    // The time of the step's k-th recording: k whole intervals from its start (never a sum of intervals,
-    // which would drift), the step's end for the last one when the interval divides the duration within
-    // its single-precision rounding; past the end when there is none.
-    double RecordTime(int64_t k) const {
-        const double offset = static_cast<double>(k) * RecordDT_;
-        if (offset <= Duration_) return StepStart_ + offset;
-        if (offset <= Duration_ * (1.0 + 1e-6) + 1e-9) return StepStart_ + Duration_;
-        return StepStart_ + offset;
-    }
+    double RecordTime(int64_t k) const { return GridTime(StepStart_, Duration_, RecordDT_, k); }
 
     const TLoadedTechnique& T_;
     EControl Control_;
@@ -210,7 +206,7 @@ private:
            MaxDt_ = KMaxStep_s;
     int64_t Records_ = 0;
     double LastI_ = 0, LastE_ = 0;
-    bool Active_ = false, First_ = true;
+    bool Active_ = false, First_ = true, Begun_ = false;
 };
 
 // Linear sweeps between vertices: CV (cycles Ei -> E1 -> E2 -> Ei, then Ef), PDYN and GDYN (each step's
@@ -277,9 +273,9 @@ public:
         for (;;) {
             if (ctx.MemoryFull()) return false;
             if (!Started_) {
-                // Settle at the start level for one short step and record the first point.
-                if (ctx.Now() + KFirstStep_s > tEnd + 1e-12) return false;
-                ctx.AdvanceCell(Control_, Value_, KFirstStep_s);
+                // Settle at the start level for one time base and record the first point.
+                if (ctx.Now() + FirstStep(ctx) > tEnd + 1e-12) return false;
+                ctx.AdvanceCell(Control_, Value_, FirstStep(ctx));
                 Started_ = true;
                 EmitPoint(ctx, ctx.Cell().I());
                 continue;
@@ -406,17 +402,20 @@ public:
     }
 
     bool Advance(TRunContext& ctx, double tEnd) override {
-        while (ctx.Now() < tEnd - 1e-12) {
+        for (;;) {
             if (ctx.MemoryFull()) return false;
             if (Level_ >= Levels_.size()) return true;
             const double level = Levels_[Level_];
             if (Phase_ == 0) {
-                // Polarisation.
+                // Polarisation: its first point one time base after its start (after the technique's
+                // start or the previous level's last line), then a point every "Record_every_dT" counted
+                // from its start, the last at its end. One of no duration records nothing.
                 if (!PhaseStarted_) {
                     PhaseStarted_ = true;
                     PhaseStart_ = ctx.Now();
-                    NextRecord_ = PhaseStart_ + RecordDT_;
-                    Dt_ = KFirstStep_s;
+                    Records_ = 1;
+                    NextRecord_ = RecordTime(Records_);
+                    Dt_ = FirstStep(ctx);
                     First_ = true;
                 }
                 const double end = PhaseStart_ + Duration_;
@@ -425,24 +424,27 @@ public:
                     PhaseStarted_ = false;
                     continue;
                 }
-                double dt = std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now()});
+                double dt = std::min(Dt_, end - ctx.Now());
                 if (RecordDT_ > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
                 dt = std::max(dt, 1e-9);
+                if (ctx.Now() + dt > tEnd + 1e-12) return false;
                 ctx.AdvanceCell(Control_, level, dt);
                 Dt_ = std::min(Dt_ * 1.25, RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s);
                 const TCell& cell = ctx.Cell();
                 const double measured = Galvano_ ? cell.Ewe() : cell.I();
-                if (First_ || (RecordDT_ > 0 && ctx.Now() >= NextRecord_ - 1e-9) ||
-                    (RecordD_ > 0 && std::fabs(measured - Last_) >= RecordD_)) {
+                const bool due = First_ || ctx.Now() >= end - 1e-12 ||
+                                 (RecordDT_ > 0 && ctx.Now() >= NextRecord_ - 1e-9) ||
+                                 (RecordD_ > 0 && std::fabs(measured - Last_) >= RecordD_);
+                if (due && ctx.NewTimeStamp()) {
                     TPoint p;
                     p.Cycle = static_cast<int32_t>(Level_);
                     ctx.Emit(0, p);
                     Last_ = measured;
                     First_ = false;
-                    if (RecordDT_ > 0)
-                        while (NextRecord_ <= ctx.Now() + 1e-9)
-                            NextRecord_ += RecordDT_;
                 }
+                if (RecordDT_ > 0)
+                    while (NextRecord_ <= ctx.Now() + 1e-9)
+                        NextRecord_ = RecordTime(++Records_);
                 continue;
             }
             // One frequency: hold the level while the instrument measures, then give the line.
@@ -458,9 +460,10 @@ public:
                 PhaseStart_ = ctx.Now();
                 Dt_ = std::min(KMaxStep_s, 0.25 / f);
             }
-            const double end = PhaseStart_ + Periods_ / f;
+            const double end = PhaseStart_ + std::max(Periods_ / f, KMinLineTime_s);
             if (ctx.Now() < end - 1e-12) {
-                const double dt = std::max(std::min({Dt_, end - ctx.Now(), tEnd - ctx.Now()}), 1e-9);
+                const double dt = std::max(std::min(Dt_, end - ctx.Now()), 1e-9);
+                if (ctx.Now() + dt > tEnd + 1e-12) return false;
                 ctx.AdvanceCell(Control_, level, dt);
                 Dt_ = std::min(Dt_ * 1.25, KMaxStep_s);
                 continue;
@@ -486,10 +489,11 @@ public:
             ++Freq_;
             PhaseStarted_ = false;
         }
-        return false;
     }
 
 private:
+    double RecordTime(int64_t k) const { return GridTime(PhaseStart_, Duration_, RecordDT_, k); }
+
     const TLoadedTechnique& T_;
     bool Galvano_ = false;
     EControl Control_;
@@ -499,6 +503,7 @@ private:
     int Phase_ = 0;
     bool PhaseStarted_ = false, First_ = true;
     double PhaseStart_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s, Last_ = 0;
+    int64_t Records_ = 0;
 };
 
 } // namespace

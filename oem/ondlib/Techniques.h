@@ -5,6 +5,7 @@
 #include "../common/TechniqueTable.h"
 #include "Cell.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -47,8 +48,22 @@ struct TPoint {
     double Ewe = 0, I = 0, Ece = 0, Control = 0, Q = 0;
     double MeanI = std::numeric_limits<double>::quiet_NaN(); // NaN: the current of the point
     double Freq = 0, AbsEwe = 0, AbsI = 0, Phase = 0, AbsEce = 0, AbsIce = 0, PhaseCe = 0, EceDc = 0;
+    // The voltage of the stack elements an element channel measures (E21, E32); NaN: the cell's Ewe.
+    double Element = std::numeric_limits<double>::quiet_NaN();
     double Time = 0;
     int32_t Cycle = 0, Ns = 0, IRange = 0, Mode = 0;
+};
+
+// What the master channel of a stack recorded at one time of a technique, for its element channels.
+struct TStackSample {
+    size_t TechIndex = 0;                 // the technique's place in the master's sequence
+    int32_t Pass = 0;                     // which begin of that technique in the run (1 the first)
+    double Time = 0;                      // channel time, s
+    int32_t Process = 0;                  // -1: the master left the technique at Time
+    double Estack = 0;                    // the stack's potential (V) at Time
+    double Freq = 0, AbsE = 0, Phase = 0; // an impedance line: |Estack| (V), its phase against the current
+    int32_t Elements = 2;                 // the elements of the string
+    double TimeBase = 0;                  // the master's, s
 };
 
 // Coupled: the working electrode joined to the counter electrode through no resistance.
@@ -75,7 +90,43 @@ public:
     // left the present technique, infinity while it is still in it.
     virtual double MasterEnd(int32_t, double) { return Now(); }
     virtual void EndRun() {} // the sequence ends with the present technique
+    // Brings the master channel (0-based) of a stack to channel time `until` and appends to `out` what it
+    // recorded of the present technique from its log position `cursor` on (the cursor moves past what was
+    // read); the channel time at which it left the technique, infinity while it is still in it.
+    virtual double StackSamples(int32_t, double, size_t&, std::vector<TStackSample>&) { return Now(); }
+
+    // The recording clock: the running technique's time base (a point's time stamp counts whole time
+    // bases from the technique's start), and whether a point recorded now would have a time stamp of its
+    // own (two points of a technique never share one: a point that would is not recorded).
+    virtual double TimeBase() const { return 2e-5; }
+    virtual bool NewTimeStamp() const { return true; }
+    // Counts the present technique's time stamps in another time base (an element channel of a stack
+    // takes its master's).
+    virtual void UseTimeBase(double) {}
 };
+
+// An impedance line takes at least this long (the instrument sets up, settles and measures), so that two
+// lines never share a time stamp, even at the highest frequencies.
+inline constexpr double KMinLineTime_s = 0.01;
+
+// The recording grid every runner keeps: the k-th time point (k >= 1) of a part that starts at `start`
+// and lasts `duration` lies k whole intervals after its start (never a sum of intervals, which would
+// drift); one that falls on the end within the single-precision rounding of the interval is the end.
+// (A part also records where it ends, and its first point, when it has one, FirstStep after it starts.)
+inline double GridTime(double start, double duration, double interval, int64_t k) {
+    const double offset = static_cast<double>(k) * interval;
+    if (offset <= duration) return start + offset;
+    if (offset <= duration * (1.0 + 1e-6) + 1e-9) return start + duration;
+    return start + offset;
+}
+
+// The first step of a technique or of a part of it, before its first point: 50 microseconds whatever the
+// time base (the same points on every model), and at least one time base, so that the point has a time
+// stamp of its own.
+inline constexpr double KFirstPoint_s = 5e-5;
+inline double FirstStep(const TRunContext& ctx) {
+    return std::max(KFirstPoint_s, ctx.TimeBase());
+}
 
 class TRunner {
 public:

@@ -554,48 +554,62 @@ std::vector<TVqcParam> Params(std::initializer_list<std::pair<const char*, float
     return p;
 }
 
-TEST_F(OndlibRun, DifferentialPulsePeaksAtTheFormalPotential) {
-    const auto p = Params({{"Ei", -0.2f},
+// Each potential step records two points: the end of the hold before the pulse (at the step's base
+// potential) and the end of the pulse. Their difference current peaks where the base potential is the
+// couple's half-wave potential less half the pulse height (the usual differential pulse axis).
+TEST_F(OndlibRun, DifferentialPulseRecordsTheBaseAndThePulseOfEachStep) {
+    constexpr double kEi = -0.1, kSH = 0.002, kPH = 0.05, kST = 0.2;
+    const auto p = Params({{"Ei", static_cast<float>(kEi)},
                            {"Rest_time_Ti", 1.0f},
                            {"Ef", 0.5f},
-                           {"PH", 0.0025f},
-                           {"PW", 0.1f},
-                           {"SH", 0.005f},
-                           {"ST", 0.5f},
+                           {"PH", static_cast<float>(kPH)},
+                           {"PW", 0.05f},
+                           {"SH", static_cast<float>(kSH)},
+                           {"ST", static_cast<float>(kST)},
                            {"Begin_measuring_I", 0.8f},
                            {"End_measuring_I", 1.0f}});
     ASSERT_EQ(Load(0, "dpv.vqc", p, true), 0);
     ASSERT_EQ(Start(0), 0);
     const auto rows = RunAndRead(0, 100.0);
-    ASSERT_EQ(rows.size(), 141u); // one point per step from -0.2 V to 0.5 V by 5 mV
-    double peak = 0, at = 0;
-    for (const auto& r : rows) {
-        EXPECT_EQ(r.TechID, 127);
-        EXPECT_EQ(r.Process, 0);
-        if (r.Values.at(11) > peak) {
-            peak = r.Values.at(11);
-            at = r.Values.at(6);
-        }
+    ASSERT_EQ(rows.size(), 2 * 301u); // 301 steps from -0.1 V to 0.5 V by 2 mV
+    size_t peak = 0;
+    std::vector<double> delta;
+    for (size_t k = 0; k < rows.size(); k += 2) {
+        const TRow& base = rows[k];
+        const TRow& pulse = rows[k + 1];
+        EXPECT_EQ(base.Process, 0);
+        const double step = kEi + kSH * static_cast<double>(k / 2);
+        ASSERT_NEAR(base.Values.at(6), step, 1e-4) << k;
+        ASSERT_NEAR(pulse.Values.at(6), step + kPH, 1e-4) << k;
+        ASSERT_NEAR(base.Time - base.StartTime, 1.0 + kST * static_cast<double>(k / 2) + 0.15, 1e-4) << k;
+        ASSERT_NEAR(pulse.Time - base.Time, 0.05, 1e-4) << k;
+        delta.push_back(pulse.Values.at(11) - base.Values.at(11));
+        if (delta.back() > delta[peak]) peak = delta.size() - 1;
     }
-    EXPECT_GT(peak, 0.0);
-    EXPECT_NEAR(at, 0.2, 0.015); // the reversible couple's formal potential (the pulse adds 2.5 mV)
-    EXPECT_NEAR(rows.back().Time, 1.0 + 141 * 0.5, 0.01);
+    ASSERT_GT(peak, 0u);
+    ASSERT_LT(peak + 1, delta.size());
+    // The vertex of the parabola through the largest difference and its neighbours.
+    const double a = delta[peak - 1], b = delta[peak], c = delta[peak + 1];
+    const double at = kEi + kSH * (static_cast<double>(peak) + 0.5 * (a - c) / (a - 2 * b + c));
+    EXPECT_NEAR(at, 0.2 - kPH / 2, 0.003);
 }
 
-TEST_F(OndlibRun, PulseTrainsGiveOnePointPerPeriod) {
+// The other pulse techniques record two points per period too, each one at the end of its sampled hold.
+TEST_F(OndlibRun, PulseTrainsGiveTwoPointsPerPeriod) {
     struct TCase {
         const char* File;
         std::vector<TVqcParam> Params;
-        size_t Rows;
+        size_t Periods;
         double Duration;
+        double First, Second; // the potentials of the first period's two points
     };
     const TCase cases[] = {
         {"swv.vqc", Params({{"Ei", -0.1f}, {"Ef", 0.1f}, {"PH", 0.025f}, {"PW", 0.05f}, {"SH", 0.01f}}), 21,
-         21 * 0.1},
+         21 * 0.1, -0.075, -0.125},
         {"npv.vqc", Params({{"Ei", -0.1f}, {"Ef", 0.1f}, {"PH", 0.01f}, {"PW", 0.025f}, {"ST", 0.1f}}), 20,
-         2.0},
+         2.0, -0.1, -0.09},
         {"rnpv.vqc", Params({{"Ei", -0.1f}, {"Ef", 0.1f}, {"PH", 0.01f}, {"PW", 0.025f}, {"ST", 0.1f}}), 20,
-         2.0},
+         2.0, -0.1, 0.1},
         {"dnpv.vqc",
          Params({{"Ei", -0.1f},
                  {"Ef", 0.1f},
@@ -604,7 +618,7 @@ TEST_F(OndlibRun, PulseTrainsGiveOnePointPerPeriod) {
                  {"PW", 0.01f},
                  {"SH", 0.05f},
                  {"ST", 0.1f}}),
-         5, 0.5},
+         5, 0.5, -0.1, -0.09},
         {"dpa.vqc",
          Params({{"Ei", 0.4f},
                  {"PPH", 0.05f},
@@ -613,17 +627,23 @@ TEST_F(OndlibRun, PulseTrainsGiveOnePointPerPeriod) {
                  {"PW", 0.01f},
                  {"P", 0.1f},
                  {"Tp", 3.0f}}),
-         30, 3.0},
+         30, 3.0 - 0.065, 0.45, 0.41},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
         ASSERT_EQ(Load(0, c.File, c.Params, true), 0);
         ASSERT_EQ(Start(0), 0);
         const auto rows = RunAndRead(0, 10.0);
-        ASSERT_EQ(rows.size(), c.Rows);
+        ASSERT_EQ(rows.size(), 2 * c.Periods);
         EXPECT_NEAR(rows.back().Time - rows.back().StartTime, c.Duration, 0.01);
-        for (const auto& r : rows)
-            EXPECT_TRUE(std::isfinite(r.Values.at(11)));
+        EXPECT_NEAR(rows[0].Values.at(6), c.First, 1e-4);
+        EXPECT_NEAR(rows[1].Values.at(6), c.Second, 1e-4);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_TRUE(std::isfinite(rows[k].Values.at(11)));
+            if (k > 0) {
+                EXPECT_GT(rows[k].Time, rows[k - 1].Time) << k;
+            }
+        }
     }
 }
 

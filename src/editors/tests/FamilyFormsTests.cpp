@@ -58,8 +58,7 @@ TEST_F(FamilyForms, FactoryDefaultsOpenAndReadBackUnchanged) {
     for (const TFormCase& c : kForms) {
         SCOPED_TRACE(c.ClassName);
         auto technique = techniques::TechniqueFactory().CreateTech(c.TechID, nullptr);
-        if (!technique && c.TechID >= 139) continue; // techniques the factory does not make yet
-        ASSERT_NE(technique, nullptr);
+        ASSERT_NE(technique, nullptr); // every technique with a form is made by the factory
         ASSERT_NE(technique->FileParams, nullptr);
         const auto before = Snapshot(*technique);
         auto form = Open(*technique);

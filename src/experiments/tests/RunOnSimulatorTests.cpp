@@ -96,6 +96,19 @@ std::map<int32_t, std::vector<double>> ReadVars(const std::string& name) {
     return vars;
 }
 
+// No file of the run holds two points at one time: time goes on from each point to the next.
+void ExpectEveryPointAtItsOwnTime(TExperiment& e) {
+    for (const auto& channel : e.SaveFiles().Channels())
+        for (const auto& file : channel.Files) {
+            if (!std::filesystem::exists(file.FileName)) continue; // a technique that records nothing
+            std::map<int, std::vector<double>> columns{{4, {}}};
+            ReadColumns(file.FileName, columns);
+            const auto& times = columns[4];
+            for (size_t k = 1; k < times.size(); ++k)
+                ASSERT_GT(times[k], times[k - 1]) << file.FileName << " point " << k;
+        }
+}
+
 // CV slots: Ei, E1, E2, Ef, scan rate (mV/s), recording step (V), cycles.
 constexpr int32_t kCvEi = 0, kCvE1 = 2, kCvE2 = 4, kCvEf = 6, kCvRate = 8, kCvdE = 9, kCvCycles = 13;
 
@@ -552,6 +565,7 @@ TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults)
     for (const int32_t id : {104, 127, 134})
         ASSERT_TRUE(e->AddTechnique(id)) << id << " " << ::testing::PrintToString(Boxes->Texts());
     Run(*e, Tmp.Root() + "data/families.kxr");
+    ExpectEveryPointAtItsOwnTime(*e);
     const auto& channels = e->SaveFiles().Channels();
     ASSERT_EQ(channels.size(), 1u);
     ASSERT_EQ(channels[0].Files.size(), 3u);
@@ -574,10 +588,10 @@ TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults)
         EXPECT_NEAR(eis[35][k], degrees, 0.01 * std::max(1.0, std::fabs(degrees))) << eis[32][k];
     }
 
-    // DPV: one point per potential step, -0.2 V to 0.5 V by 5 mV.
+    // DPV: two points per potential step (before the pulse, end of the pulse), -0.2 V to 0.5 V by 5 mV.
     std::map<int, std::vector<double>> dpv{{6, {}}, {11, {}}};
     EXPECT_EQ(ReadColumns(channels[0].Files[1].FileName, dpv), (std::vector<uint16_t>{1, 4, 6, 11, 13}));
-    EXPECT_EQ(dpv[6].size(), 141u);
+    EXPECT_EQ(dpv[6].size(), 2 * 141u);
 
     // LP: the rest, then the scan from -25 mV to 25 mV.
     std::map<int, std::vector<double>> lp{{19, {}}};
@@ -603,33 +617,189 @@ TEST_F(RunOnSimulator, ImpedancePulseAndCorrosionTechniquesRunWithTheirDefaults)
     manager.Reset();
 }
 
-// A stack technique runs on every channel of the stack: the master channel records the stack, the
-// element channels their elements, each in its own file.
-TEST_F(RunOnSimulator, StackTechniquesRunOnEveryChannelOfTheStack) {
+// Every runner keeps one recording grid: a part's first point where it starts, then a point every
+// recording interval counted from its start, the last one at its end; a step that follows another
+// records from its first interval on (the instant between them is the first one's end).
+TEST_F(RunOnSimulator, EveryTechniqueRecordsOnOneGrid) {
     struct TCase {
         int32_t TechID;
-        std::vector<uint16_t> Master, Element;
+        std::vector<std::pair<const char*, catalogue::TVariant>> Values;
+        int32_t Steps;
+        int32_t Part;  // the variable that is 0 on the points of the part looked at (0: every point)
+        double Length; // s, recorded every 0.1 s
+    };
+    const TCase cases[] = {
+        // Two 1 s potential steps.
+        {101, {{"t", 1.0}, {"unit t", uint8_t{3}}, {"dt (s)", 0.1}}, 2, 0, 2.0},
+        // The polarisation before an impedance spectrum (the lines have a frequency).
+        {104,
+         {{"ts", 10.0}, {"ts unit", uint8_t{3}}, {"dt (s)", 0.1}, {"dI", 0.0}, {"Nt", int32_t{3}}},
+         1,
+         32,
+         10.0},
+        // The rest before a linear polarisation (the scan points come after it).
+        {134, {{"tR", 10.0}, {"tR unit", uint8_t{3}}, {"dtR (s)", 0.1}, {"dER (V)", 0.0}}, 1, -1, 10.0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.TechID);
+        auto e = Connected("127.0.0.1", {1});
+        ASSERT_TRUE(e->AddTechnique(c.TechID));
+        techniques::TTechnique& t = *e->Techniques().GetItem(0);
+        t.FileParams->SetNbSteps(c.Steps);
+        for (const auto& [label, value] : c.Values)
+            ASSERT_TRUE(t.FileParams->SetValue(catalogue::OwnSlot(t.GetExpCode(), label), value)) << label;
+        Run(*e, Tmp.Root() + "grid" + std::to_string(c.TechID) + "/run.kxr", 2.0);
+        const auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
+        std::vector<double> times;
+        for (size_t k = 0; k < vars.at(4).size(); ++k) {
+            const double t_k = vars.at(4)[k];
+            if (c.Part > 0 && vars.at(c.Part)[k] != 0) continue;
+            if (c.Part < 0 && t_k > c.Length + 1e-5) continue;
+            times.push_back(t_k);
+        }
+        const size_t due = static_cast<size_t>(std::lround(c.Length / 0.1)) + 1;
+        ASSERT_EQ(times.size(), due) << ::testing::PrintToString(times);
+        for (size_t k = 0; k < times.size(); ++k)
+            ASSERT_NEAR(times[k], 0.1 * static_cast<double>(k), 1e-4) << k;
+        EXPECT_NEAR(times.back(), c.Length, 1e-6);
+        e->CloseConnection();
+    }
+}
+
+// The second channel of a bipotentiostat pair records its CA steps on one grid up to the master's end:
+// no step boundary and not the end gives a point twice.
+TEST_F(RunOnSimulator, TheSecondChannelOfAPairRecordsEachTimeOnce) {
+    auto e = Connected("127.0.0.1", {1, 2}, 1);
+    ASSERT_TRUE(e->AddTechnique(161)); // CV & CA with their defaults: five 0.5 s CA steps during a CV
+    Run(*e, Tmp.Root() + "cvca/run.kxr", 0.5);
+    const auto master = ReadRaw(e->SaveFiles().Channels()[0].Files[0].FileName);
+    const auto second = ReadRaw(e->SaveFiles().Channels()[1].Files[0].FileName);
+    const double end = master.Times.back();
+    ASSERT_GT(end, 2.5); // the CA steps end before the CV
+    // Every 10 ms from the start, then the master's end when it lies past the last of them.
+    const size_t grid = static_cast<size_t>(std::floor(end / 0.01 + 1e-6)) + 1;
+    ASSERT_GE(second.Times.size(), grid);
+    ASSERT_LE(second.Times.size(), grid + 1);
+    for (size_t k = 0; k < grid; ++k)
+        ASSERT_NEAR(second.Times[k], 0.01 * static_cast<double>(k), 1e-4) << k;
+    EXPECT_NEAR(second.Times.back(), master.Times.back(), 1e-6);
+}
+
+// A differential pulse voltammetry records, for each potential step, the end of the hold before the pulse
+// and the end of the pulse; the program's difference current, against its step potential (the potential
+// before the pulse), peaks half a pulse height before the couple's half-wave potential (0.2 V).
+TEST_F(RunOnSimulator, DifferentialPulsePeaksHalfAPulseBeforeTheHalfWavePotential) {
+    constexpr double kEi = -0.1, kSH = 0.002, kPH = 0.05;
+    auto e = Connected("127.0.0.1", {1});
+    ASSERT_TRUE(e->AddTechnique(127));
+    techniques::TTechnique& t = *e->Techniques().GetItem(0);
+    const std::pair<const char*, double> values[] = {{"Ei (V)", kEi},         {"Ef (V)", 0.5},
+                                                     {"PH (mV)", kPH * 1000}, {"PW (ms)", 50.0},
+                                                     {"SH (mV)", kSH * 1000}, {"ST (ms)", 200.0}};
+    for (const auto& [label, value] : values)
+        ASSERT_TRUE(t.FileParams->SetValue(catalogue::OwnSlot(t.GetExpCode(), label), value)) << label;
+    Run(*e, Tmp.Root() + "dpv/run.kxr", 2.0);
+    ExpectEveryPointAtItsOwnTime(*e);
+
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    datafiles::ClearFileRecord(header, rec);
+    ASSERT_TRUE(datafiles::OpenFileData(e->SaveFiles().Channels()[0].Files[0].FileName, header, rec));
+    ASSERT_EQ(header.NbPoints, 2 * 301);
+    const auto positions = datafiles::FindVarPositions(header);
+    std::vector<double> step, delta; // V, uA
+    for (int32_t i = 1; i < header.NbPoints; i += 2) {
+        datafiles::TPointFlags flags;
+        double s = 0, d = 0;
+        ASSERT_TRUE(datafiles::CalcPointVarValue(i, 79, 0, flags, s, rec, header, 0, positions)) << i;
+        ASSERT_TRUE(datafiles::CalcPointVarValue(i, 68, 0, flags, d, rec, header, 0, positions)) << i;
+        step.push_back(s);
+        delta.push_back(d);
+    }
+    datafiles::ClearFileRecord(header, rec);
+    for (size_t k = 0; k < step.size(); ++k)
+        ASSERT_NEAR(step[k], kEi + kSH * static_cast<double>(k), 1e-4) << k;
+    const size_t peak = static_cast<size_t>(std::max_element(delta.begin(), delta.end()) - delta.begin());
+    ASSERT_GT(peak, 0u);
+    ASSERT_LT(peak + 1, delta.size());
+    // The vertex of the parabola through the largest difference and its neighbours.
+    const double a = delta[peak - 1], b = delta[peak], c = delta[peak + 1];
+    const double at = step[peak] + kSH * 0.5 * (a - c) / (a - 2 * b + c);
+    EXPECT_NEAR(at, 0.2 - kPH / 2, 0.003);
+}
+
+// A stack technique runs on every channel of the stack: the master channel records the stack, the
+// element channel its two elements, each in its own file. The simulated stack is a string of identical
+// elements: the element channel records, at each of the master's times, half the stack's potential for
+// each element (E21, E32) and, once completed from the master's file, the stack's current, the master's
+// cycle numbers and each element's impedance, half the stack's.
+TEST_F(RunOnSimulator, StackTechniquesRecordTheirElementsAtTheMastersTimes) {
+    struct TCase {
+        int32_t TechID;
+        bool Impedance;
+        std::vector<int32_t> Master, Element;
     };
     const TCase cases[] = {
         {109,
-         {1, 4, 32, 37, 38, 36, 35, 163, 164, 103, 104, 39, 167},
-         {1, 4, 32, 110, 111, 109, 106, 105, 117, 114, 115, 113, 108, 107, 118, 164, 104}},
-        {115, {1, 4, 19, 103, 104, 24}, {1, 4, 117, 118, 24}},
+         true,
+         {1, 4, 32, 35, 36, 37, 38, 39, 103, 104, 163, 164, 167},
+         {1, 4, 32, 104, 105, 106, 107, 108, 109, 110, 111, 113, 114, 115, 117, 118, 164}},
+        {119,
+         true,
+         {1, 4, 32, 35, 36, 37, 38, 39, 103, 104, 163, 164, 167},
+         {1, 4, 32, 104, 105, 106, 107, 108, 109, 110, 111, 113, 114, 115, 117, 118, 164}},
+        {115, false, {1, 4, 19, 24, 103, 104}, {1, 4, 24, 117, 118}},
+        {117, false, {1, 4, 20, 24, 103, 104}, {1, 4, 24, 117, 118}},
+    };
+    const auto ids = [](const std::map<int32_t, std::vector<double>>& vars) {
+        std::vector<int32_t> out;
+        for (const auto& [id, values] : vars)
+            out.push_back(id);
+        return out;
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.TechID);
         auto e = Connected("127.0.0.1", {1, 2}, 1); // a synchronised start takes two channels at most
         ASSERT_TRUE(e->AddTechnique(c.TechID));
         Run(*e, Tmp.Root() + "stack" + std::to_string(c.TechID) + "/run.kxr");
+        ExpectEveryPointAtItsOwnTime(*e);
         const auto& channels = e->SaveFiles().Channels();
         ASSERT_EQ(channels.size(), 2u);
-        for (const auto& channel : channels) {
-            ASSERT_EQ(channel.Files.size(), 1u);
-            std::map<int, std::vector<double>> time{{4, {}}};
-            EXPECT_EQ(ReadColumns(channel.Files[0].FileName, time),
-                      channel.ChannelNo == 1 ? c.Master : c.Element)
-                << channel.ChannelNo;
-            EXPECT_FALSE(time[4].empty()) << channel.ChannelNo;
+        ASSERT_EQ(channels[0].ChannelNo, 1);
+        ASSERT_EQ(channels[0].Files.size(), 1u);
+        ASSERT_EQ(channels[1].Files.size(), 1u);
+        auto m = ReadVars(channels[0].Files[0].FileName);
+        auto el = ReadVars(channels[1].Files[0].FileName);
+        ASSERT_EQ(ids(m), c.Master);
+        ASSERT_EQ(ids(el), c.Element);
+        const size_t n = m[4].size();
+        ASSERT_GT(n, 10u);
+        ASSERT_EQ(el[4].size(), n);
+        size_t lines = 0;
+        for (size_t k = 0; k < n; ++k) {
+            SCOPED_TRACE(k);
+            ASSERT_NEAR(el[4][k], m[4][k], 1e-9);
+            const double half = m[103][k] / 2;
+            ASSERT_NEAR(el[117][k], half, 1e-6 + 1e-6 * std::fabs(half));
+            ASSERT_NEAR(el[118][k], half, 1e-6 + 1e-6 * std::fabs(half));
+            if (!c.Impedance) {
+                ASSERT_EQ(el[24][k], m[24][k]);
+                continue;
+            }
+            ASSERT_EQ(el[32][k], m[32][k]);
+            ASSERT_NEAR(el[104][k], m[104][k], 1e-9 + 1e-6 * std::fabs(m[104][k]));
+            if (m[32][k] == 0) continue;
+            ++lines;
+            ASSERT_NEAR(el[164][k], m[164][k], 1e-6 * m[164][k]);
+            for (const int32_t modulus : {109, 113})
+                ASSERT_NEAR(el[modulus][k], m[36][k] / 2, 1e-5 * m[36][k]) << modulus;
+            for (const int32_t phase : {106, 108})
+                ASSERT_NEAR(el[phase][k], m[35][k], 1e-3) << phase;
+            ASSERT_NEAR(el[110][k] + el[114][k], m[37][k], 1e-5 * m[36][k]);
+            ASSERT_NEAR(el[111][k] + el[115][k], m[38][k], 1e-5 * m[36][k]);
+        }
+        if (c.Impedance) {
+            EXPECT_EQ(lines, 51u);
         }
         e->CloseConnection();
     }
@@ -642,6 +812,7 @@ TEST_F(RunOnSimulator, TheOtherImpedancePulseAndCorrosionTechniquesRunToTheirEnd
     for (const int32_t id : ids)
         ASSERT_TRUE(e->AddTechnique(id)) << id;
     Run(*e, Tmp.Root() + "others/run.kxr", 20.0);
+    ExpectEveryPointAtItsOwnTime(*e);
     const auto& files = e->SaveFiles().Channels().at(0).Files;
     ASSERT_EQ(files.size(), ids.size());
     for (size_t k = 0; k < files.size(); ++k)
@@ -658,6 +829,7 @@ TEST_F(RunOnSimulator, TheLimitOhmicDropAndSinusoidalTechniquesRunToTheirEnd) {
     for (const int32_t id : ids)
         ASSERT_TRUE(e->AddTechnique(id)) << id;
     Run(*e, Tmp.Root() + "families/run.kxr", 20.0);
+    ExpectEveryPointAtItsOwnTime(*e);
     const auto& files = e->SaveFiles().Channels().at(0).Files;
     ASSERT_EQ(files.size(), ids.size());
     for (size_t k = 0; k < files.size(); ++k) {
@@ -676,6 +848,7 @@ TEST_F(RunOnSimulator, BipotentiostatPairsRunOnBothChannelsToTheirEnd) {
         auto e = Connected("127.0.0.1", {1, 2}, 1);
         ASSERT_TRUE(e->AddTechnique(id));
         Run(*e, Tmp.Root() + "bipot" + std::to_string(id) + "/run.kxr", 5.0);
+        ExpectEveryPointAtItsOwnTime(*e);
         const auto& channels = e->SaveFiles().Channels();
         ASSERT_EQ(channels.size(), 2u);
         ASSERT_EQ(channels[0].Files.size(), 1u);
@@ -702,6 +875,7 @@ TEST_F(RunOnSimulator, FastTechniquesAndCvLinearRunOnASeries4Instrument) {
     for (const int32_t id : ids)
         ASSERT_TRUE(e->AddTechnique(id)) << id;
     Run(*e, Tmp.Root() + "fast/run.kxr", 5.0);
+    ExpectEveryPointAtItsOwnTime(*e);
     const auto& files = e->SaveFiles().Channels().at(0).Files;
     ASSERT_EQ(files.size(), ids.size());
     for (size_t k = 0; k < files.size(); ++k) {
@@ -717,6 +891,27 @@ TEST_F(RunOnSimulator, FastTechniquesAndCvLinearRunOnASeries4Instrument) {
         }
     }
     techniques::TechModelServices().CycleDetectorMaker.Unbind();
+}
+
+// CV linear's final potential "vs. Eoc" (its default) ends the sweep at the open-circuit potential of the
+// start plus Ef, not at Ei plus Ef.
+TEST_F(RunOnSimulator, CvLinearEndsAtItsFinalPotentialAgainstTheOpenCircuit) {
+    ASSERT_EQ(SimCtl().DefineInstrument("127.0.0.12", 12, 2), 0);
+    for (const char* name : {"CRed", "COx"}) // no couple: the cell rests at its background's 0.1 V
+        ASSERT_EQ(SimCtl().SetCellParameter("127.0.0.12", 0, name, 0.0), 0);
+    techniques::TechModelServices().CycleDetectorMaker.Bind(&instruments::MakeCycleDetectionCVA);
+    auto e = Connected("127.0.0.12", {1});
+    ASSERT_TRUE(e->AddTechnique(172)); // the form for a recording every millisecond
+    techniques::TTechnique& t = *e->Techniques().GetItem(0);
+    const auto slot = [&](const char* entry) { return catalogue::OwnSlot(t.GetExpCode(), entry); };
+    ASSERT_TRUE(t.FileParams->SetValue(slot("Ei (V) / vs. init."), uint8_t{0})); // Ei = 0 V vs. Eref
+    ASSERT_TRUE(t.FileParams->SetValue(slot("Ef (V)"), 0.05));                   // Ef = 50 mV vs. Eoc
+    Run(*e, Tmp.Root() + "cvlin/run.kxr", 5.0);
+    techniques::TechModelServices().CycleDetectorMaker.Unbind();
+    const auto c = ReadRaw(e->SaveFiles().Channels()[0].Files[0].FileName);
+    ASSERT_GT(c.Ewe.size(), 10u);
+    EXPECT_NEAR(c.Ewe.front(), 0.0, 2e-3);
+    EXPECT_NEAR(c.Ewe.back(), 0.1 + 0.05, 2e-3);
 }
 
 // A multiplexer with three electrodes selected and its loop: the OCV between them runs once per
@@ -754,6 +949,7 @@ TEST_F(RunOnSimulator, AMultiplexerLoopRecordsEachSelectedPadInTurn) {
     ASSERT_TRUE(ocv.SetValue(0, catalogue::TVariant(1.0)));
     ASSERT_TRUE(ocv.SetValue(3, catalogue::TVariant(0.1)));
     Run(*e, Tmp.Root() + "mux/run.kxr");
+    ExpectEveryPointAtItsOwnTime(*e);
     const auto& files = e->SaveFiles().Channels().at(0).Files;
     ASSERT_EQ(files.size(), 3u);
     const auto vars = ReadVars(files[1].FileName);

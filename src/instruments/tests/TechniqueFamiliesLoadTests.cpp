@@ -5,6 +5,7 @@
 #include "SimulatedInstruments.h"
 
 #include <filesystem>
+#include <map>
 
 #include "foundation/LuTechID.h"
 #include "instruments/TechniqueLoading.h"
@@ -46,6 +47,29 @@ protected:
         return LoadTechnique(Comm, t.get(), true, true);
     }
 
+    // Runs the loaded channels for a moment and gives, for each channel (1-based), the technique id its
+    // data carry: the id of the kernel parameter file it runs (a stack's second file has its own).
+    std::map<int32_t, int32_t> DataTechIDs(const std::vector<int32_t>& channels) {
+        const int32_t id = Comm.GetConnectionId();
+        uint8_t mask[16] = {};
+        int32_t results[16] = {};
+        for (const int32_t ch : channels)
+            mask[ch - 1] = 1;
+        EXPECT_EQ(SimCtl().SetClockSpeed(0.0), 0);
+        EXPECT_EQ(Ondlib()->Vr_StartChannels(id, mask, results, 16), 0);
+        EXPECT_EQ(SimCtl().AdvanceClock(0.5), 0);
+        std::map<int32_t, int32_t> out;
+        for (const int32_t ch : channels) {
+            uint32_t buf[1000];
+            TDataInfos info{};
+            TCurrentValues values{};
+            EXPECT_EQ(Ondlib()->Vr_GetData(id, static_cast<uint8_t>(ch - 1), buf, &info, &values), 0);
+            out[ch] = info.TechniqueID;
+        }
+        EXPECT_EQ(Ondlib()->Vr_StopChannels(id, mask, results, 16), 0);
+        return out;
+    }
+
     TDeviceComm Comm;
     TDeviceCommCapabilities Caps{Comm};
 };
@@ -62,8 +86,12 @@ TEST_F(TechniqueFamiliesLoad, EveryTechniqueLoadsWithItsDefaults) {
 }
 
 TEST_F(TechniqueFamiliesLoad, StackLoadsItsMasterFileOnTheMasterChannelOnly) {
+    // The master channel runs the master file (data of 109), the element channels the second file (108).
     ASSERT_TRUE(Load(109, {1, 2, 3}, 1)) << ::testing::PrintToString(Boxes->Texts());
+    EXPECT_EQ(DataTechIDs({1, 2, 3}), (std::map<int32_t, int32_t>{{1, 109}, {2, 108}, {3, 108}}));
+    // Without a master every channel runs the master file.
     ASSERT_TRUE(Load(115, {1, 2, 3}, -1)) << ::testing::PrintToString(Boxes->Texts());
+    EXPECT_EQ(DataTechIDs({1, 2, 3}), (std::map<int32_t, int32_t>{{1, 115}, {2, 115}, {3, 115}}));
 
     // Without the second file the element channels cannot be loaded; without the master file nothing can.
     std::filesystem::rename(Oem() + "stackpeisslave.vqc", Oem() + "away.vqc");

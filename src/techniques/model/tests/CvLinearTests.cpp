@@ -75,5 +75,31 @@ TEST_F(CvLinear, TheFormsMoveIntoEachOther) {
     ExpectKernel(*t, {{"Record_every_dE", 0, 0.001}});
 }
 
+// A potential's reference goes to the kernel as the code it is (0 Eref, 1 Einit, 2 Eoc): CV linear's four
+// references (Ei and Ef default to Eoc) and the CA potential of CP_CA, sent with the second set.
+TEST_F(CvLinear, PotentialReferencesReachTheKernelAsTheirCodes) {
+    for (const int32_t id : {168, 172}) {
+        auto t = Make(id, &Comm);
+        Convert(*t);
+        ExpectKernel(
+            *t, {{"vs_initial", 0, 2}, {"vs_initial", 1, 0}, {"vs_initial", 2, 0}, {"vs_initial", 3, 2}});
+        for (const uint8_t code : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+            SetAll(*t, "E1 (V) / vs. init.", code);
+            Convert(*t);
+            const auto sent = Sent(*t, "vs_initial");
+            ASSERT_EQ(sent.size(), 4u);
+            EXPECT_EQ(sent[1].Value, code) << id;
+        }
+    }
+    auto cpca = Make(163, &Comm);
+    for (const uint8_t code : {uint8_t{0}, uint8_t{1}, uint8_t{2}}) {
+        SetAll(*cpca, "Ewe (V) / vs. init.", code);
+        Convert(*cpca);
+        const auto sent = Sent(*cpca, "vs_initial", true);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent[0].Value, code);
+    }
+}
+
 } // namespace
 } // namespace lu::techniques::test

@@ -2,6 +2,8 @@
 // of their kernel sets with the table the kernel parameter files are generated from.
 #include <fstream>
 #include <map>
+#include <set>
+#include <string>
 
 #include "TechModelFixture.h"
 #include "TechniqueTable.h"
@@ -68,8 +70,16 @@ TEST_F(FactoryTest, DuplicateRegistrationKeepsTheFirstDefinition) {
     EXPECT_EQ(TechniqueFactory().Count(), 59);
 }
 
-// Every registered technique is made, for a connection and for none, validated and converted.
+// Every registered technique is made, for a connection and for none, validated and converted. With a
+// connection its defaults pass its tests, but for the optical techniques, which wait for their high
+// voltage or their reference measurement (with or without one); without one, the tests of the ranges cannot
+// pass (silently: no message), and only the techniques without a range (loop, trigger and multiplexer
+// techniques, EVT, absorbance) pass.
 TEST_F(FactoryTest, EveryRegisteredTechniqueIsMadeAndConverted) {
+    const std::map<int32_t, std::string> waiting = {{1001, "High voltage must be adjusted before beginning"},
+                                                    {1005, "Reference must be made before beginning"},
+                                                    {1006, "Reference must be made before beginning"}};
+    const std::set<int32_t> withoutRanges = {133, 150, 151, 152, 153, 154, 160, 1000};
     const int32_t ids[] = {100, 101, 102, 103, 124, 125, 104, 107, 113, 114, 109,  119,  115,  117,  150,
                            126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136,  137,  138,  139,  140,
                            141, 142, 152, 151, 153, 154, 155, 156, 157, 158, 1000, 1001, 1005, 1006, 159,
@@ -83,7 +93,16 @@ TEST_F(FactoryTest, EveryRegisteredTechniqueIsMadeAndConverted) {
             EXPECT_EQ(t->KernelParams->TechID(), id);
             EXPECT_TRUE(t->PCToKernel()) << id << ": " << t->ConversionError();
             std::string report;
-            t->IsValuesValid(0, report);
+            const bool valid = t->IsValuesValid(0, report);
+            if (const auto w = waiting.find(id); w != waiting.end()) {
+                EXPECT_FALSE(valid) << id;
+                EXPECT_NE(report.find(w->second), std::string::npos) << id << report;
+            } else if (comm) {
+                EXPECT_TRUE(valid) << id << report;
+            } else {
+                EXPECT_EQ(valid, withoutRanges.count(id) == 1) << id << report;
+                EXPECT_EQ(report, "") << id;
+            }
         }
     }
 }
