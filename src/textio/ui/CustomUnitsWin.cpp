@@ -15,7 +15,6 @@
 #include "datafiles/VarAvailability.h"
 #include "foundation/LuMessages.h"
 #include "foundation/SettingChoices.h"
-#include "foundation/ui/LuUtilsUi.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -94,6 +93,7 @@ TCustomUnitsWin::TCustomUnitsWin(QWidget* parent) : QDialog(parent) {
     main->addLayout(bottom);
 
     connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
+    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
     connect(bAdd, &QPushButton::clicked, this, [this] { bAddClick(); });
     connect(bEdit, &QPushButton::clicked, this, [this] { bEditClick(); });
     connect(bRemove, &QPushButton::clicked, this, [this] { bRemoveClick(); });
@@ -127,7 +127,7 @@ void TCustomUnitsWin::SetEditMode(bool editing) {
         p.setColor(QPalette::Window, palette().color(role));
         w->setPalette(p);
     }
-    if (editing) foundation::FocusControlSafe(tName);
+    if (editing) tName->setFocus();
 }
 
 void TCustomUnitsWin::ListBox1Click() {

@@ -402,10 +402,10 @@ void TImportTextWin::ShowSettings() {
     uint8_t& type = s.ColumnVariables[static_cast<size_t>(s.CurrentColumn - 1)];
     if (type >= cColVar->count()) type = kColumnSkip;
     cColVar->setCurrentIndex(type);
+    (s.CurrentConv == 0 ? rbEuropeanCurrentConv : rbAmericanCurrentConv)->setChecked(true);
     cbAutoDetect->setChecked(s.AutoDetectVariables);
     cbAutoDetectClick();
     ShowColumnNames();
-    (s.CurrentConv == 0 ? rbEuropeanCurrentConv : rbAmericanCurrentConv)->setChecked(true);
 }
 
 void TImportTextWin::ReadSettingsFromControls() {
