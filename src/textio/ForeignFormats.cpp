@@ -339,6 +339,7 @@ int AddVar(TImportLayout& layout, int id, float factor) {
     ++h.NbVar;
     layout.Factors[h.NbVar] = factor;
     layout.IdMap[static_cast<size_t>(id)] = static_cast<int16_t>(h.NbVar);
+    layout.Types[h.NbVar] = VarType(id);
     return h.NbVar;
 }
 
@@ -562,6 +563,86 @@ bool ParseNumber(const char* first, const char* last, double& value) {
     return r.ec == std::errc() && r.ptr == last;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr std::array<double, 23> kExactPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The plain forms ("-12.5", "1,5", "3.2e-4") read from `p` up to the separator or the end of the line,
+// where `stop` is left: a mantissa below 2^53 scaled by an exact power of ten rounds once, as the full
+// conversion does. False when the text needs the full rules (blanks, long mantissas, large exponents...).
+bool FastNumber(const char* p, const char* end, char separator, double& value, const char*& stop) {
+    auto isPoint = [separator](char ch) { return (ch == '.' || ch == ',') && ch != separator; };
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    int digits = 0, scale = 0;
+    bool any = false;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p, any = true)
+        if (digits < 18) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+            if (mantissa != 0) ++digits;
+        } else {
+            ++scale;
+        }
+    if (p < end && isPoint(*p)) {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p, any = true)
+            if (digits < 18) {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*p - '0');
+                if (mantissa != 0) ++digits;
+                --scale;
+            }
+    }
+    if (!any) return false;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool negExp = false;
+        if (p < end && (*p == '-' || *p == '+')) negExp = *p++ == '-';
+        if (p == end || *p < '0' || *p > '9') return false;
+        int e = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p)
+            if (e < 10000) e = e * 10 + (*p - '0');
+        scale += negExp ? -e : e;
+    }
+    if ((p != end && *p != separator) || digits > 15 || scale < -22 || scale > 22) return false;
+    const auto m = static_cast<double>(mantissa);
+    value = scale < 0 ? m / kExactPowers[static_cast<size_t>(-scale)]
+                      : m * kExactPowers[static_cast<size_t>(scale)];
+    if (negative) value = -value;
+    stop = p;
+    return true;
+}
+
+// The value text of one column: blanks and 0x01 characters are dropped, "." and "," are decimal points,
+// anything else must be a number character. With `convert` the number too.
+bool ParseValueText(const char* first, const char* last, double& value, bool convert) {
+    bool clean = true;
+    bool empty = true;
+    for (const char* q = first; q < last; ++q) {
+        const char ch = *q;
+        if (ch == ' ' || ch == '\x01') {
+            clean = false;
+            continue;
+        }
+        if (!IsNumberChar(ch)) return false;
+        empty = false;
+    }
+    if (empty) return false;
+    if (!convert) return true;
+    const char* stop = nullptr;
+    if (clean && FastNumber(first, last, '\0', value, stop)) return true;
+    char text[64];
+    size_t len = 0;
+    for (const char* q = first; q < last; ++q) {
+        char ch = *q;
+        if (ch == ' ' || ch == '\x01') continue;
+        if (ch == ',') ch = '.';
+        if (len == sizeof text) return false; // no number is that long
+        text[len++] = ch;
+    }
+    return ParseNumber(text, text + len, value);
+}
+
 } // namespace
 
 void TImportLayout::Reset() {
@@ -576,9 +657,14 @@ void TImportLayout::Reset() {
 
 void TImportLayout::BuildIdMap() {
     IdMap.fill(-1);
+    Types.fill(0);
+    ImpedanceIds.fill(false);
     for (int k = 1; k <= Header.NbVar; ++k) {
         const int id = Header.VarIds[static_cast<size_t>(k - 1)];
         if (id >= 1 && id <= kMaxVarId) IdMap[static_cast<size_t>(id)] = static_cast<int16_t>(k);
+        Types[static_cast<size_t>(k)] = VarType(id);
+        for (const auto& g : kImpedanceGroups)
+            if (std::find(g.begin(), g.end(), id) != g.end()) ImpedanceIds[static_cast<size_t>(k)] = true;
     }
 }
 
@@ -755,56 +841,64 @@ void ApplyCurrentConvention(bool inverted, TImportLayout& layout) {
 bool ReadPointLine(std::string_view line, char separator, const TImportLayout& layout, TDataFileRec* rec,
                    bool store, int32_t pointIndex) {
     store = store && rec != nullptr;
-    const size_t n = line.size();
-    size_t i = 0;
-    while (i < n && (line[i] == '\t' || line[i] == ' '))
-        ++i;
-    if (i >= n) return false;
+    // Where the point's values go in the write cache (checked once for the line).
+    uint8_t* point = nullptr;
+    if (store) {
+        if (rec->Cache.empty() || pointIndex < rec->FirstCachedPoint || pointIndex > rec->LastCachedPoint)
+            return false;
+        const size_t at =
+            static_cast<size_t>(pointIndex - rec->FirstCachedPoint) * static_cast<size_t>(rec->PointSize);
+        if (at + static_cast<size_t>(rec->PointSize) > rec->Cache.size()) return false;
+        point = rec->Cache.data() + at;
+    }
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end && (*p == '\t' || *p == ' '))
+        ++p;
+    if (p >= end) return false;
     std::array<TImpedanceValues, kImpedanceGroups.size()> imp{};
     bool anyImpedance = false;
     int counted = 0;
     int c = 0;
-    char text[64];
-    while (i < n) {
+    while (p < end) {
         if (++c > kMaxImportColumns) return false;
-        size_t len = 0;
-        for (; i < n && line[i] != separator; ++i) {
-            char ch = line[i];
-            if (ch == ' ' || ch == '\x01') continue;
-            if (!IsNumberChar(ch)) return false;
-            if (ch == ',') ch = '.';
-            if (len == sizeof text) return false; // no number is that long
-            text[len++] = ch;
-        }
-        if (len == 0) return false;
+        const char* field = p;
         const int k = layout.ColumnMap[static_cast<size_t>(c)];
+        double value = 0;
+        // Most values are plain numbers read in one pass up to the separator; any other text goes
+        // through the full rules.
+        if (k < 1 || !FastNumber(field, end, separator, value, p)) {
+            p = field;
+            while (p < end && *p != separator)
+                ++p;
+            if (!ParseValueText(field, p, value, k >= 1)) return false;
+        }
         if (k >= 1) {
-            double value = 0;
-            if (!ParseNumber(text, text + len, value)) return false;
             value *= layout.Factors[static_cast<size_t>(k)];
             const int id = layout.Header.VarIds[static_cast<size_t>(k - 1)];
-            const uint8_t type = VarType(id);
+            const uint8_t type = layout.Types[static_cast<size_t>(k)];
+            uint8_t* target = point ? point + rec->VarOffsets[static_cast<size_t>(k)] : nullptr;
             if (type == kVarSingle) {
                 const auto v = static_cast<float>(value);
-                if (store && !StoreValue(rec, layout, pointIndex, k, v)) return false;
-                for (size_t g = 0; g < kImpedanceGroups.size(); ++g)
-                    for (size_t s = 0; s < kImpSlots; ++s)
-                        if (kImpedanceGroups[g][s] == id) {
-                            imp[g].Value[s] = v;
-                            imp[g].Given[s] = true;
-                            anyImpedance = true;
-                        }
+                if (target) PutF32(target, v);
+                if (layout.ImpedanceIds[static_cast<size_t>(k)]) {
+                    for (size_t g = 0; g < kImpedanceGroups.size(); ++g)
+                        for (size_t sl = 0; sl < kImpSlots; ++sl)
+                            if (kImpedanceGroups[g][sl] == id) {
+                                imp[g].Value[sl] = v;
+                                imp[g].Given[sl] = true;
+                                anyImpedance = true;
+                            }
+                }
             } else if (type == kVarDouble) {
-                uint8_t bytes[8];
-                PutF64(bytes, value);
-                if (store && !SetPointValue(pointIndex, k, layout.Header, bytes, *rec)) return false;
+                if (target) PutF64(target, value);
             } else {
                 return false;
             }
             ++counted;
         }
-        while (i < n && line[i] == separator)
-            ++i;
+        while (p < end && *p == separator)
+            ++p;
     }
     if (anyImpedance)
         for (size_t g = 0; g < kImpedanceGroups.size(); ++g)

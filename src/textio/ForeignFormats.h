@@ -99,11 +99,15 @@ struct TImportLayout {
     std::array<uint8_t, kMaxImportColumns + 1> ColumnMap{};
     std::array<int16_t, 441> IdMap;
     datafiles::TTextIDstrDynArray CustomNames;
+    // Storage class of each header index and whether it belongs to an impedance group (BuildIdMap).
+    std::array<uint8_t, datafiles::kMaxFileVars + 1> Types{};
+    std::array<bool, datafiles::kMaxFileVars + 1> ImpedanceIds{};
     int NextCustomId = kFirstCustomVarId;
     int Columns = 0; // columns of the title line found
     TImportLayout() { Reset(); }
     // Empty header, factors 1, no columns, no custom names.
     void Reset();
+    // The id map, the storage classes and the impedance marks of the header as it stands.
     void BuildIdMap();
     bool HasVar(int id) const { return id >= 1 && id <= 440 && IdMap[static_cast<size_t>(id)] >= 1; }
 };

@@ -1,6 +1,7 @@
 #include "textio/ForeignImport.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <memory>
@@ -100,6 +101,13 @@ std::string TwoDigits(int n) {
     return buf;
 }
 
+// The bytes that end a line, or (NUL) are read as 0x01.
+constexpr std::array<bool, 256> kLineStop = [] {
+    std::array<bool, 256> stop{};
+    stop['\r'] = stop['\n'] = stop[0] = true;
+    return stop;
+}();
+
 // Lines of the text through a block buffer. A line ends at CR (an LF right after it goes with it)
 // or at a lone LF, as texts written on this system end their lines; NUL bytes read as 0x01.
 class TImportLineReader {
@@ -129,7 +137,7 @@ public:
             }
             any = true;
             const size_t start = Pos;
-            while (Pos < Length && Buffer[Pos] != '\r' && Buffer[Pos] != '\n' && Buffer[Pos] != '\0')
+            while (Pos < Length && !kLineStop[static_cast<uint8_t>(Buffer[Pos])])
                 ++Pos;
             line.append(Buffer.data() + start, Pos - start);
             if (Pos == Length) continue;
