@@ -48,7 +48,8 @@ struct TExperimentsServices : platform::TSeamList {
     TSeam<std::function<int64_t()>> StackClock{*this, "experiments.StackClock", ESeam::Optional};
     // The text import window of the command "Import Data File...", shown modally and released after.
     // Unbound: the command does nothing.
-    TSeam<std::function<void()>> ImportDataFileWindow{*this, "experiments.ImportDataFileWindow", ESeam::Required};
+    TSeam<std::function<void()>> ImportDataFileWindow{*this, "experiments.ImportDataFileWindow",
+                                                      ESeam::Required};
     // The graph windows of the main window. Unbound: no graph frame.
     TSeam<IGraphWindowServices*> GraphWindows{*this, "experiments.GraphWindows", ESeam::Required};
 };
