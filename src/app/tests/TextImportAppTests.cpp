@@ -6,6 +6,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +28,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
+#include "platform/ui/QtFileChooserService.h"
 #include "textio/ui/CustomUnitsWin.h"
 #include "textio/ui/ImportTextWin.h"
 
@@ -134,6 +139,46 @@ TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
     EXPECT_NE(graphs::GraphWinManager().FindFileWin(output), nullptr);
     ASSERT_FALSE(chooser.Filters.empty());
     EXPECT_EQ(chooser.Filters[0].substr(0, 24), "Chi files (*.TXT)|*.TXT|");
+}
+
+// The import window's filters were written for names that ignore case: the open dialog lists "data.txt"
+// under "*.TXT" and "run.o2w" under "*.O?W", and leaves out what no pattern takes.
+TEST_F(AppTest, OpenDialogFiltersIgnoreCase) {
+    const std::string folder = Tmp.Root() + "texts/";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"data.txt", "run.o2w", "other.dat"})
+        std::ofstream(folder + name) << "1\t2\r\n";
+    QStringList listed;
+    auto look = [&](const char* filter) {
+        listed.clear();
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return ADD_FAILURE() << "no open dialog";
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            QElapsedTimer clock;
+            clock.start();
+            while (model && clock.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                const QModelIndex root = model->index(QString::fromStdString(folder));
+                if (model->rowCount(root) > 0 && !model->canFetchMore(root)) break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+            if (model) {
+                const QModelIndex root = model->index(QString::fromStdString(folder));
+                for (int r = 0; r < model->rowCount(root); ++r)
+                    listed << model->index(r, 0, root).data().toString();
+            }
+            dialog->reject();
+        });
+        platform::TOpenFileRequest request;
+        request.Filter = filter;
+        request.InitialDir = folder;
+        platform::TQtFileChooserService().ChooseOpenFile(request);
+        listed.sort();
+        return listed.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(look("Chi files (*.TXT)|*.TXT"), "data.txt");
+    EXPECT_EQ(look("GPES files (*.O?W))|*.O?W"), "run.o2w");
 }
 
 } // namespace
