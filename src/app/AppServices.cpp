@@ -38,6 +38,8 @@
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
 #include "techniques/model/TechniqueVariables.h"
+#include "textio/TextDataConverter.h"
+#include "textio/ui/ImportTextWin.h"
 
 #include <QPointer>
 
@@ -76,6 +78,8 @@ void InstallServices(TProgram& program) {
     dataSeams.IsPredefinedStyleFile.Bind(
         [](const std::string& fileName) { return graphs::GraphSetupList().IsPredefinedStyleFile(fileName); });
     dataSeams.CurrentRangeName.Bind([](int entry) { return instruments::CurrentRangeName(entry); });
+    // Other vendors' text files open through an import into a temporary data file.
+    dataSeams.TextDataConverter.Bind(&textio::TextDataConverter());
 
     // Technique model: the live cycle numbers of CV-linear files, the standard axes of a technique,
     // and the control library's number converter when the library is there.
@@ -143,6 +147,7 @@ void InstallWindowServices(TProgram& program) {
     experimentSeams.CurValuesWindow.Bind(curValues);
     experimentSeams.OnlineCheckWindows.Bind(form.OnlineCheckWindows());
     experimentSeams.CurrentLimitForm.Bind(&experiments::ShowCurrentLimitBoardsForm);
+    experimentSeams.ImportDataFileWindow.Bind([guarded] { textio::ExecuteImportTextWin(guarded.data()); });
 }
 
 namespace {

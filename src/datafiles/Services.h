@@ -25,7 +25,7 @@ struct TDataFilesServices : platform::TSeamList {
     template <class T> using TSeam = platform::TSeam<T>;
 
     // Text data files (the program's own and other vendors'). Unbound: such files are refused.
-    TSeam<ITextDataConverter*> TextDataConverter{*this, "datafiles.TextDataConverter", ESeam::Pending};
+    TSeam<ITextDataConverter*> TextDataConverter{*this, "datafiles.TextDataConverter", ESeam::Required};
     // Converters of older parameter layouts. Unbound: a block that needs one is refused with a reason.
     TSeam<TParamConverterLookup> ParamConverters{*this, "datafiles.ParamConverters", ESeam::Required};
 

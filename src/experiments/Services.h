@@ -46,6 +46,10 @@ struct TExperimentsServices : platform::TSeamList {
         *this, "experiments.SetMaxTimeOfFile", ESeam::Required};
     // The stack processing's millisecond clock. Unbound: the steady clock.
     TSeam<std::function<int64_t()>> StackClock{*this, "experiments.StackClock", ESeam::Optional};
+    // The text import window of the command "Import Data File...", shown modally and released after.
+    // Unbound: the command does nothing.
+    TSeam<std::function<void()>> ImportDataFileWindow{*this, "experiments.ImportDataFileWindow",
+                                                      ESeam::Required};
     // The graph windows of the main window. Unbound: no graph frame.
     TSeam<IGraphWindowServices*> GraphWindows{*this, "experiments.GraphWindows", ESeam::Required};
 };

@@ -26,6 +26,7 @@
 #include "experiments/LuExperiment.h"
 #include "experiments/MainFormLogic.h"
 #include "experiments/OnlineCheck.h"
+#include "experiments/Services.h"
 #include "experiments/ui/AboutForm.h"
 #include "experiments/ui/BatchForm.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -191,6 +192,12 @@ void TfMainForm::BuildMenus() {
     QAction* loadData =
         file->addAction(QStringLiteral("Load Data File..."), this, [this] { mnuLoadDataFileClick(); });
     loadData->setObjectName(QStringLiteral("mnuLoadDataFile"));
+    QAction* importData = file->addAction(QStringLiteral("Import Data File..."), this, [] {
+        foundation::GuardedVoid(kClass, "mnuImportDataFileClick", {}, [] {
+            if (const auto& window = ExperimentsServices().ImportDataFileWindow.Get()) window();
+        });
+    });
+    importData->setObjectName(QStringLiteral("mnuImportDataFile"));
     mnuExit = file->addAction(QStringLiteral("Exit"), this, [this] { close(); });
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     QMenu* config = menuBar()->addMenu(QStringLiteral("&Config"));

@@ -58,6 +58,8 @@ TOpenFilesAnswer RunOpenDialog(const TOpenFileRequest& request, bool severalFile
                        : severalFiles         ? QFileDialog::ExistingFiles
                                               : QFileDialog::ExistingFile);
     dialog.setSizeGripEnabled(true);
+    // The filters were written for a system whose names ignore case: "*.TXT" takes "data.txt" too.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     const QStringList filters = QtNameFilters(request.Filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);

@@ -1,0 +1,185 @@
+// Importing another vendor's text file in the assembled program: File > "Import Data File..." opens
+// the import window, which loads the file, previews it, guesses its format, imports it with progress,
+// lists the output and shows it in a graph window; its custom units follow the units window.
+#include "AppFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+#include "experiments/ui/MainForm.h"
+#include "foundation/LuFormat.h"
+#include "foundation/SettingChoices.h"
+#include "foundation/UserSettings.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "platform/FileChooserService.h"
+#include "platform/Services.h"
+#include "platform/ui/QtFileChooserService.h"
+#include "textio/ui/CustomUnitsWin.h"
+#include "textio/ui/ImportTextWin.h"
+
+namespace lu::app::test {
+namespace {
+
+class TTextImportChooser final : public platform::IFileChooserService {
+public:
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return Answer.Files.empty() ? std::nullopt : std::optional<std::string>(Answer.Files.front());
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest& request) override {
+        Filters.push_back(request.Filter);
+        return Answer;
+    }
+    platform::TOpenFilesAnswer Answer;
+    std::vector<std::string> Filters;
+};
+
+std::string WidgetText(QWidget* root, const char* name) {
+    if (auto* label = root->findChild<QLabel*>(QString::fromLatin1(name))) return label->text().toStdString();
+    if (auto* box = root->findChild<QComboBox*>(QString::fromLatin1(name)))
+        return box->currentText().toStdString();
+    return "<" + std::string(name) + " missing>";
+}
+
+void Click(QWidget* root, const char* name) {
+    if (auto* button = root->findChild<QPushButton*>(QString::fromLatin1(name)))
+        button->click();
+    else
+        ADD_FAILURE() << name;
+}
+
+TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string input = Tmp.Root() + "cell.dta";
+    std::ofstream(input, std::ios::binary) << "EXPLAIN\r\nCURVE\tTABLE\r\n"
+                                              "\tPt\tTime\tPotential\tCurrent\r\n\t0\t0.5\t0.10\t0.001\r\n"
+                                              "\t1\t1.0\t0.20\t0.002\r\n";
+    foundation::CustomUnitList() = {"Flow/ml"};
+    foundation::UserSettings().AutoDetectVariables = false;
+    foundation::UserSettings().NumberOfColumns = 2;
+    foundation::UserSettings().ColumnVariables[0] = 31; // "Flow/ml"
+    foundation::UserSettings().ColumnVariables[1] = 0;
+
+    // The file selection window that a new graph shows is accepted as a user does.
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    const auto showLegend = manager.ShowLegendModal;
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true)); // Ewe against time
+        legend.bOKClick();
+        return legend.result();
+    };
+    TTextImportChooser chooser;
+    chooser.Answer.Files = {input};
+    chooser.Answer.FilterIndex = 8; // "Gamry files (*.DTA)"
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+
+    std::string caption, preview, format, outputs, columns;
+    int progress = -1;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!win) return ADD_FAILURE() << "no import window";
+        caption = win->windowTitle().toStdString();
+        // The custom units window renames the unit of column 1: its column then reads over.
+        QTimer::singleShot(0, [] {
+            auto* units = dynamic_cast<textio::TCustomUnitsWin*>(QApplication::activeModalWidget());
+            if (!units) return ADD_FAILURE() << "no custom units window";
+            units->findChild<QListWidget*>(QStringLiteral("ListBox1"))->setCurrentRow(0);
+            units->ListBox1Click();
+            units->bAddClick();
+            units->findChild<QLineEdit*>(QStringLiteral("tName"))->setText(QStringLiteral("Speed"));
+            units->findChild<QLineEdit*>(QStringLiteral("tUnit"))->setText(QStringLiteral("rpm"));
+            units->bOKClick();
+        });
+        Click(win, "bCustomiUnits");
+        columns = WidgetText(win, "lColumns");
+        Click(win, "bLoad");
+        preview = WidgetText(win, "lLine1");
+        format = WidgetText(win, "cFileFormat");
+        Click(win, "bImport");
+        if (auto* list = win->findChild<QListWidget*>(QStringLiteral("lbImport")); list && list->count() > 0)
+            outputs = list->item(0)->text().toStdString();
+        if (auto* bar = win->findChild<QProgressBar*>(QStringLiteral("ProgressBar1")))
+            progress = bar->value();
+        Click(win, "bDisplay");
+        if (win->isVisible()) win->reject();
+    });
+    QAction* menu = form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"));
+    ASSERT_NE(menu, nullptr);
+    menu->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+    manager.ShowLegendModal = showLegend;
+
+    EXPECT_EQ(caption, "Import Data File");
+    EXPECT_EQ(foundation::CustomUnitList(), (std::vector<std::string>{"Flow/ml", "Speed/rpm"}));
+    EXPECT_EQ(columns, "Flow/ml Time/s ");
+    EXPECT_EQ(preview, "EXPLAIN");
+    EXPECT_EQ(format, "Gamry");
+    const std::string output = Tmp.Root() + "cell.kxr";
+    EXPECT_EQ(outputs,
+              "File 1 : cell.kxr   (2 points, " +
+                  foundation::InsertDigitSeparators(std::to_string(std::filesystem::file_size(output))) +
+                  " bytes)");
+    EXPECT_EQ(progress, 100);
+    EXPECT_NE(graphs::GraphWinManager().FindFileWin(output), nullptr);
+    ASSERT_FALSE(chooser.Filters.empty());
+    EXPECT_EQ(chooser.Filters[0].substr(0, 24), "Chi files (*.TXT)|*.TXT|");
+}
+
+// The import window's filters were written for names that ignore case: the open dialog lists "data.txt"
+// under "*.TXT" and "run.o2w" under "*.O?W", and leaves out what no pattern takes.
+TEST_F(AppTest, OpenDialogFiltersIgnoreCase) {
+    const std::string folder = Tmp.Root() + "texts/";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"data.txt", "run.o2w", "other.dat"})
+        std::ofstream(folder + name) << "1\t2\r\n";
+    QStringList listed;
+    auto look = [&](const char* filter) {
+        listed.clear();
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return ADD_FAILURE() << "no open dialog";
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            QElapsedTimer clock;
+            clock.start();
+            while (model && clock.elapsed() < 5000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                const QModelIndex root = model->index(QString::fromStdString(folder));
+                if (model->rowCount(root) > 0 && !model->canFetchMore(root)) break;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+            if (model) {
+                const QModelIndex root = model->index(QString::fromStdString(folder));
+                for (int r = 0; r < model->rowCount(root); ++r)
+                    listed << model->index(r, 0, root).data().toString();
+            }
+            dialog->reject();
+        });
+        platform::TOpenFileRequest request;
+        request.Filter = filter;
+        request.InitialDir = folder;
+        platform::TQtFileChooserService().ChooseOpenFile(request);
+        listed.sort();
+        return listed.join(QLatin1Char(' ')).toStdString();
+    };
+    EXPECT_EQ(look("Chi files (*.TXT)|*.TXT"), "data.txt");
+    EXPECT_EQ(look("GPES files (*.O?W))|*.O?W"), "run.o2w");
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,143 @@
+#pragma once
+// What the import of other vendors' text data files knows about them: the default layout of each
+// format code, the column types a user assigns by hand, the column titles that name a column by
+// themselves, and the parsing of a title line and of a point line into the variables and values of
+// one data point (with the impedance values a point derives).
+//
+// The settings of the import ("Text Importation": separator, title detection, manual columns,
+// current convention) are fields of foundation::UserSettings(); the column types of the manual
+// layout are its ColumnVariables (column c at index c - 1).
+//
+// Sign convention: with the inverted convention (positive reduction) every current and charge is
+// negated on reading, so the stored data follow positive oxidation.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "datafiles/DataModule.h"
+#include "datafiles/ExperimentSettingsRecords.h"
+
+namespace lu::textio {
+
+using datafiles::TDataFileRec;
+using datafiles::TFileVarRec;
+
+inline constexpr int kMaxImportColumns = 116;
+inline constexpr int kImportColumnTypes = 31; // the fixed column types; 31 + k is custom unit k
+inline constexpr uint8_t kColumnSkip = 18;    // "<skip>": the column is read over
+inline constexpr int kFirstCustomColumnType = 31;
+inline constexpr int kFirstCustomVarId = 134;
+inline constexpr int kLastCustomVarId = 153;
+
+// Format codes (the open dialog's filter index in the data-file opening).
+enum EForeignFormat : int {
+    kFmtChi = 5,
+    kFmtCondecon = 6,
+    kFmtCondecv = 7,
+    kFmtCViewZView = 8,
+    kFmtFra = 9,
+    kFmtGamry = 10,
+    kFmtGpes = 11,
+    kFmtGpesCvVa = 12,
+    kFmtGpesCm = 13,
+    kFmtGpesVa = 14,
+    kFmtGpesPsa = 15,
+    kFmtGpesEcn = 16,
+    kFmtPowerSuite = 17,
+    kFmtPowerStep = 22,
+    kFmtVoltamaster = 23,
+    kFmtQuimboLog = 254,
+    kFmtQuimbo = 255,
+};
+
+// The 31 names of the fixed column types (index = type).
+extern const std::array<const char*, kImportColumnTypes> ImportColumnNames;
+// The 17 titles of the maker's fuel-cell logs; each becomes a custom variable.
+extern const std::array<const char*, 17> FuelCellTitles;
+
+// A default layout: what GetImportLayout writes.
+struct TImportLayoutDefaults {
+    char Separator = '\t';
+    bool AutoDetect = true;
+    uint8_t Columns = 0;
+    std::array<uint8_t, 3> Types{};
+    uint8_t Convention = 0; // 0 positive oxidation, 1 positive reduction (inverted)
+};
+// The default layout of a format code; false (nothing written) for a code without one.
+bool GetImportLayout(int code, TImportLayoutDefaults& layout);
+// Applies the code's default layout to the user settings ("Text Importation"): separator, detection,
+// column count, the first three column types and the convention; the other columns stay. False and
+// nothing changed for a code without a layout.
+bool ApplyImportLayout(int code);
+
+// The format list of the import window, in order, with its codes.
+struct TFormatEntry {
+    const char* Name;
+    int Code;
+};
+extern const std::array<TFormatEntry, 20> ForeignFormatList;
+int FormatCodeOfName(const std::string& name); // 0 for any other text
+std::string FormatNameOfCode(int code);        // code 14 shows as code 12; "" for others
+// Whether the code's default layout matches the settings as they stand: same separator, detection
+// and convention, and without detection the same columns with the same types.
+bool LayoutMatches(int code);
+// The codes whose default layout matches the settings, in the guessing order (5 to 23, 255, 254),
+// at most 10.
+std::vector<int> MatchingFormatCodes();
+// The format to show among the matches: the only one; else, among the matches after the first, the
+// first equal to the shown code or of its family (6-7, 11-16, 17-22); else the first. 0 without match.
+int GuessFormatCode(const std::vector<int>& matches, int shownCode);
+
+// The working structures of one layout: the header (which variables), a factor per header index
+// (1..200), the header index of each column (1..116, 0 for a column read over), the header index of
+// each variable id (1..440, -1 when absent) and the custom variable names handed out so far.
+struct TImportLayout {
+    TFileVarRec Header;
+    std::array<float, datafiles::kMaxFileVars + 1> Factors;
+    std::array<uint8_t, kMaxImportColumns + 1> ColumnMap{};
+    std::array<int16_t, 441> IdMap;
+    datafiles::TTextIDstrDynArray CustomNames;
+    // Storage class of each header index and whether it belongs to an impedance group (BuildIdMap).
+    std::array<uint8_t, datafiles::kMaxFileVars + 1> Types{};
+    std::array<bool, datafiles::kMaxFileVars + 1> ImpedanceIds{};
+    int NextCustomId = kFirstCustomVarId;
+    int Columns = 0; // columns of the title line found
+    TImportLayout() { Reset(); }
+    // Empty header, factors 1, no columns, no custom names.
+    void Reset();
+    // The id map, the storage classes and the impedance marks of the header as it stands.
+    void BuildIdMap();
+    bool HasVar(int id) const { return id >= 1 && id <= 440 && IdMap[static_cast<size_t>(id)] >= 1; }
+};
+
+// True for "+", ",", "-", ".", the digits, "E" and "e".
+inline bool IsNumberChar(char c) {
+    return (c >= '0' && c <= '9') || c == '+' || c == ',' || c == '-' || c == '.' || c == 'E' || c == 'e';
+}
+// The text equals the name ignoring case, or its name part and unit part written "n / u", "n (u)" or
+// "n(u)".
+bool TitleMatchesVarName(const std::string& name, std::string_view text);
+
+// Whether `line` (line number `lineNumber`, 1-based) is a title line; when it is, the layout
+// describes its columns, the recognised column types are written to the user settings' columns and
+// the line is reported to the import window (TextImportHooks().OnImportTitleLine). Otherwise the
+// layout is left empty.
+bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout);
+// The manual layout of the user settings.
+void BuildColumnVars(TImportLayout& layout);
+// With `inverted`, negates the factor of every current and charge variable.
+void ApplyCurrentConvention(bool inverted, TImportLayout& layout);
+
+// Whether the line is a complete point of the layout (every header variable has a value, read or
+// derived). With `store`, the values are written into the record's cache at `pointIndex` (which must
+// lie in its window). Never throws; a malformed line is simply no point.
+bool ReadPointLine(std::string_view line, char separator, const TImportLayout& layout, TDataFileRec* rec,
+                   bool store, int32_t pointIndex);
+
+// Fills an equivalence group of the variable catalogue from a list of up to six ids: the ids in order,
+// zeros after.
+void SetVarGroup(std::array<int16_t, 6>& group, const std::vector<int32_t>& ids);
+
+} // namespace lu::textio

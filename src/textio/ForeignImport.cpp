@@ -1,0 +1,598 @@
+#include "textio/ForeignImport.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/LoopIndexes.h"
+#include "datafiles/ProcessedFiles.h"
+#include "fileio/XLQfileIO.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "foundation/UserSettings.h"
+#include "platform/Files.h"
+#include "platform/MessageBoxService.h"
+#include "textio/ForeignFormats.h"
+
+namespace lu::textio {
+
+using namespace datafiles;
+
+TTextImportHooks& TextImportHooks() {
+    static TTextImportHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+constexpr const char* kClass = "ImportText";
+constexpr int32_t kWriteCacheBytes = 65520;
+constexpr size_t kReadBlock = 65536;
+constexpr size_t kReportedLineLength = 255;
+
+// The title line of a fuel-cell log (after its TABs became blanks) begins with this.
+constexpr std::string_view kFuelCellHeader = "Time (s) Tcell (\xB0"
+                                             "C) TbH2 (\xB0"
+                                             "C) TbO2 (\xB0"
+                                             "C) PH2 (bar) PO2 (bar) FH2 (ml/mn) FO2 (ml/mn) TmH2 (\xB0"
+                                             "C) TmO2 (\xB0"
+                                             "C) Icell (A) icell (A/cm2) Ecell (V)";
+
+struct TProcessTag {
+    int32_t Id;
+    const char* Tag;
+};
+constexpr TProcessTag kProcessTags[] = {
+    {100, "_OCV"},
+    {101, "_CA"},
+    {102, "_CP"},
+    {103, "_CV"},
+    {104, "_EISP"},
+    {105, "_POT_PULSE"},
+    {106, "_GAL_PULSE"},
+    {107, "_EISG"},
+    {108, "_ZSTACK_MASTER"},
+    {109, "_ZSTACK_SLAVE"},
+    {110, "_CPOWER"},
+    {111, "_CLOAD"},
+    {112, "_PAC"},
+    {113, "_SEISP"},
+    {114, "_SEISG"},
+    {115, "_STACKVSCAN"},
+    {116, "_EISGSSLAVE-OCV"},
+    {117, "_STACKISCAN"},
+    {118, "_EISGSSLAVE-EIS"},
+    {119, "_EISGSMASTER-CP"},
+    {120, "_EISGSMASTER-EIS"},
+    {121, "_CPO"},
+    {122, "_CGA"},
+    {123, "_COKINE"},
+    {124, "_VSCAN"},
+    {125, "_ISCAN"},
+    {150, "_loop"},
+    {1000, "_QCP"},
+    {1001, "_QCA"},
+};
+
+char LowerChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool StartsWithText(std::string_view line, std::string_view start) {
+    if (line.size() < start.size()) return false;
+    for (size_t i = 0; i < start.size(); ++i)
+        if (LowerChar(line[i]) != LowerChar(start[i])) return false;
+    return true;
+}
+
+bool SameLine(std::string_view line, std::string_view text) {
+    return line.size() == text.size() && StartsWithText(line, text);
+}
+
+std::string TwoDigits(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", n);
+    return buf;
+}
+
+// The bytes that end a line, or (NUL) are read as 0x01.
+constexpr std::array<bool, 256> kLineStop = [] {
+    std::array<bool, 256> stop{};
+    stop['\r'] = stop['\n'] = stop[0] = true;
+    return stop;
+}();
+
+// Lines of the text through a block buffer. A line ends at CR (an LF right after it goes with it)
+// or at a lone LF, as texts written on this system end their lines; NUL bytes read as 0x01.
+class TImportLineReader {
+public:
+    explicit TImportLineReader(int handle) : Handle(handle), Buffer(kReadBlock) {}
+    // False at the end of the text (or on a read error) with no line left.
+    bool Next(std::string& line) {
+        line.clear();
+        LineEnded = false;
+        bool any = false;
+        for (;;) {
+            if (Pos == Length) {
+                if (Ended) return any;
+                const int64_t got = FileRead(Handle, Buffer.data(), Buffer.size());
+                if (got <= 0) {
+                    Ended = true;
+                    Error = got < 0;
+                    return any;
+                }
+                Length = static_cast<size_t>(got);
+                Pos = 0;
+                if (SkipLf) {
+                    SkipLf = false;
+                    if (Buffer[0] == '\n') Pos = 1;
+                    continue;
+                }
+            }
+            any = true;
+            const size_t start = Pos;
+            while (Pos < Length && !kLineStop[static_cast<uint8_t>(Buffer[Pos])])
+                ++Pos;
+            line.append(Buffer.data() + start, Pos - start);
+            if (Pos == Length) continue;
+            const char c = Buffer[Pos++];
+            if (c == '\0') {
+                line.push_back('\x01');
+                continue;
+            }
+            LineEnded = true;
+            if (c == '\r') {
+                if (Pos < Length) {
+                    if (Buffer[Pos] == '\n') ++Pos;
+                } else {
+                    SkipLf = true;
+                }
+            }
+            return true;
+        }
+    }
+    bool Error = false;
+    bool LineEnded = false; // the last line ended with a line end (not with the text)
+
+private:
+    int Handle;
+    std::vector<char> Buffer;
+    size_t Length = 0, Pos = 0;
+    bool Ended = false, SkipLf = false;
+};
+
+struct TRunFailure {
+    std::string First, Second;
+};
+
+class TImportRun {
+public:
+    TImportRun(const std::string& input, const std::string& output, int code, bool inverted)
+        : Input(input), GivenOutput(output), Inverted(inverted), Voltamaster(code == kFmtVoltamaster) {}
+    ~TImportRun() { CloseAll(); }
+
+    bool Run();
+
+private:
+    bool NextLine() {
+        if (Pending) {
+            Pending = false;
+            return true;
+        }
+        if (!Reader->Next(Line)) return false;
+        ++LineNumber;
+        if (const auto& hook = TextImportHooks().OnImportLine)
+            hook(Progress, FileSize,
+                 std::string_view(Line).substr(0, std::min(Line.size(), kReportedLineLength)));
+        return true;
+    }
+    [[noreturn]] void Fail(std::string first, std::string second = std::string()) {
+        throw TRunFailure{std::move(first), std::move(second)};
+    }
+    bool FindTitleLine();
+    bool FindFirstPoint();
+    std::string OutputName() const;
+    // False when the user keeps the existing file.
+    bool OpenOutput(const std::string& name);
+    void WriteCache(const std::string& name, int32_t points);
+    void ReadPoints(const std::string& name);
+    void FinishOutputs();
+    void CloseAll() {
+        CloseFileSafe(Output);
+        CloseFileSafe(Text);
+    }
+    bool IsOwnOutput(const std::string& name) const {
+        return std::find(Outputs.begin(), Outputs.end(), name) != Outputs.end();
+    }
+
+    const std::string Input, GivenOutput;
+    const bool Inverted;
+    bool Voltamaster;
+    bool FuelCellLog = false, NextFromLog = false;
+    bool IsLogFile = false;
+    int64_t FileSize = 0, Progress = 0;
+    int Text = -1, Output = -1;
+    std::unique_ptr<TImportLineReader> Reader;
+    std::string Line;
+    bool Pending = false;
+    int LineNumber = 0;
+    TProtocolNumbers Protocol;
+    TImportLayout Layout;
+    TFileVarRec Header;
+    TDataFileRec Rec;
+    std::vector<std::string> Outputs; // created by this run, each once
+    std::string Current;              // the output being written
+    int32_t PointIndex = 0;
+    int FileCounter = 0;
+};
+
+bool TImportRun::FindTitleLine() {
+    while (NextLine()) {
+        if (LineNumber == 1) {
+            if (Line == "Ondrix ASCII FILE" || Line == "XLQ ASCII FILE")
+                Fail("The input file is has been created with Ondrix and can be opened directly with Ondrix.",
+                     "Operation aborted !");
+            if (Line.size() >= 2 && static_cast<uint8_t>(Line[0]) == 0xFE &&
+                static_cast<uint8_t>(Line[1]) == 0xAB)
+                Voltamaster = true;
+        }
+        if (ReadProtocolLine(Line, Protocol)) continue;
+        if (ParseTitleLine(Line, LineNumber, Voltamaster, Layout)) {
+            if (IsLogFile) {
+                std::string shown = Line;
+                std::replace(shown.begin(), shown.end(), '\t', ' ');
+                if (shown.compare(0, kFuelCellHeader.size(), kFuelCellHeader) == 0) FuelCellLog = true;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TImportRun::FindFirstPoint() {
+    const char sep = foundation::UserSettings().ColumnSeparator;
+    while (NextLine()) {
+        if (ReadProtocolLine(Line, Protocol)) continue;
+        if (ReadPointLine(Line, sep, Layout, nullptr, false, 0)) {
+            Pending = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string TImportRun::OutputName() const {
+    if (!GivenOutput.empty()) return GivenOutput;
+    std::string name = Input;
+    ChangeFileExtS(name, 255, ".kxr");
+    MakeProtocolFileName(name, Protocol);
+    if (FuelCellLog) foundation::AddFileNameSuffix(name, "_" + TwoDigits(FileCounter), false);
+    return name;
+}
+
+bool TImportRun::OpenOutput(const std::string& name) {
+    bool append = false;
+    if (DataFileExists(name)) {
+        // Only an output of this run takes further loops; any other file is replaced or kept.
+        if (Protocol.LoopNumber > 0 && IsOwnOutput(name)) {
+            append = true;
+        } else {
+            const int answer =
+                GivenOutput.empty()
+                    ? foundation::MyMessageBox("Replace " + name + " file ?", foundation::kProductCaption,
+                                               platform::MB_YESNO | platform::MB_ICONQUESTION)
+                    : platform::IDYES;
+            if (answer != platform::IDYES) return false;
+            platform::DeleteFile(name);
+        }
+    }
+    Current = name;
+    if (!IsOwnOutput(name)) Outputs.push_back(name);
+    ClearFileRecord(Header, Rec);
+    Rec.FileName = name.substr(0, 255);
+    if (!append) {
+        Header = Layout.Header;
+        std::string error;
+        if (!CreateDataFileDefault(Rec, Output, Header, Layout.CustomNames, error)) {
+            CloseFileSafe(Output);
+            Fail("Cannot write " + name + " !", "error : " + error);
+        }
+        PointIndex = 0;
+    } else {
+        int handle = -1;
+        int64_t dataSize = 0;
+        const bool opened = OpenDataFileHeader(name, handle, Header, dataSize, Rec);
+        CloseFileSafe(handle);
+        if (!opened) Fail("Cannot reopen " + name + " !", "error : the file cannot be read");
+        // Points of another layout would be written under the wrong variables.
+        if (Header.NbVar != Layout.Header.NbVar ||
+            !std::equal(Header.VarIds.begin(), Header.VarIds.begin() + Header.NbVar,
+                        Layout.Header.VarIds.begin()))
+            Fail("Cannot reopen " + name + " !", "error : the columns differ from those of the file");
+        Output = OpenFileShared(name, fmReadWrite);
+        PointIndex = Header.NbPoints;
+        const int64_t end = Rec.DataOffset + static_cast<int64_t>(PointIndex) * Rec.PointSize;
+        if (Output < 0 || FileSeek(Output, end, 0) != end)
+            Fail("Cannot reopen " + name + " !", "error : the file cannot be opened for writing");
+    }
+    if (!CompleteFileData(Rec, Header, kWriteCacheBytes, false))
+        Fail("Cannot allocate memory for " + name + " !");
+    Rec.FirstCachedPoint = PointIndex;
+    Rec.LastCachedPoint = PointIndex + Rec.CacheCapacity - 1;
+    return true;
+}
+
+void TImportRun::WriteCache(const std::string& name, int32_t points) {
+    const size_t bytes = static_cast<size_t>(points) * static_cast<size_t>(Rec.PointSize);
+    if (bytes > 0 && !FileWrite(Output, Rec.Cache.data(), bytes))
+        Fail("Cannot write " + name + " !", "error : the points could not be written");
+}
+
+void TImportRun::ReadPoints(const std::string& name) {
+    const char sep = foundation::UserSettings().ColumnSeparator;
+    while (NextLine()) {
+        if (ReadPointLine(Line, sep, Layout, &Rec, true, PointIndex)) {
+            ++PointIndex;
+            if (PointIndex > Rec.LastCachedPoint) {
+                WriteCache(name, Rec.CacheCapacity);
+                Rec.FirstCachedPoint += Rec.CacheCapacity;
+                Rec.LastCachedPoint += Rec.CacheCapacity;
+            }
+            continue;
+        }
+        const std::string_view l(Line);
+        if (PointIndex == 0 || l.empty() || StartsWithText(l, "Segment ") || StartsWithText(l, "Step ") ||
+            SameLine(l, "Negative") || SameLine(l, "Positive") || l == "*" || l == "#" ||
+            StartsWithText(l, "Number of Data Points"))
+            continue;
+        Pending = true; // the line that ended the block begins the next one
+        return;
+    }
+}
+
+void TImportRun::FinishOutputs() {
+    for (const std::string& name : Outputs) {
+        std::string loopText;
+        if (!MakeLoopFileName(name, loopText) || !DataFileExists(loopText)) continue;
+        TLoopTable table;
+        if (ReadLoopIndexText(loopText, table) && table.size() > 2) AppendLoopModule(name, table, false);
+        platform::DeleteFile(loopText);
+    }
+}
+
+bool TImportRun::Run() {
+    FileSize = TextFileSize(Input);
+    if (FileSize == 0) return false;
+    Text = OpenFileShared(Input, fmRead);
+    if (Text < 0) return false;
+    Reader = std::make_unique<TImportLineReader>(Text);
+    // Whatever way the run ends, the files are closed before the window hears of the end.
+    struct TEndReport {
+        TImportRun& Run;
+        ~TEndReport() {
+            Run.CloseAll();
+            Run.Rec.Cache.clear();
+            Run.Layout.CustomNames.clear();
+            if (const auto& end = TextImportHooks().OnImportEnd) end();
+        }
+    } endReport{*this};
+    {
+        const size_t dot = Input.find_last_of('.');
+        const size_t slash = Input.find_last_of("/\\");
+        IsLogFile = dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+                    SameLine(std::string_view(Input).substr(dot), ".log");
+    }
+    const auto& hooks = TextImportHooks();
+    if (hooks.OnImportBegin) hooks.OnImportBegin(Progress);
+    bool ok = false;
+    try {
+        const foundation::TUserSettings& settings = foundation::UserSettings();
+        for (;;) {
+            if (!NextFromLog) {
+                if (settings.AutoDetectVariables) {
+                    if (!FindTitleLine()) {
+                        if (Outputs.empty()) Fail("Do not find variables titles into " + Input + " !");
+                        break;
+                    }
+                } else {
+                    BuildColumnVars(Layout);
+                    if (Layout.Header.NbVar == 0) Fail("You must define columns type !");
+                    if (!FindFirstPoint()) {
+                        if (Outputs.empty()) Fail("Do not find points into " + Input + " !");
+                        break;
+                    }
+                }
+                ApplyCurrentConvention(Inverted, Layout);
+            }
+            NextFromLog = false;
+            const std::string name = OutputName();
+            if (!OpenOutput(name)) {
+                if (hooks.OnImportAborted) hooks.OnImportAborted();
+                return false;
+            }
+            ReadPoints(name);
+            WriteCache(name, PointIndex - Rec.FirstCachedPoint);
+            Header.NbPoints = PointIndex;
+            if (!UpdatePointCount(Output, PointIndex, Rec.DataOffset, Rec.PointSize))
+                Fail("Cannot write " + name + " !", "error : the point count could not be written");
+            std::string loopText;
+            if (Protocol.LoopNumber >= 0 && MakeLoopFileName(name, loopText)) {
+                if (Protocol.LoopNumber == 0) CreateLoopIndexText(loopText);
+                AppendLoopIndex(loopText, PointIndex);
+            }
+            if (PointIndex == 0) Fail("Do not find points into " + Input + " !");
+            CloseFileSafe(Output);
+            Current.clear();
+            if (hooks.OnImportFileWritten)
+                hooks.OnImportFileWritten(Header, name, FileCounter);
+            else
+                ++FileCounter;
+            if (FuelCellLog && Pending && StartsWithText(Line, "Date: ")) {
+                // A new log begins: "Date: ...", "Heure: ...", then its points in the same layout.
+                Pending = false;
+                if (NextLine()) {
+                    Pending = true;
+                    if (StartsWithText(Line, "Heure:")) {
+                        Pending = false;
+                        if (NextLine()) {
+                            Pending = true;
+                            NextFromLog =
+                                ReadPointLine(Line, settings.ColumnSeparator, Layout, nullptr, false, 0);
+                        }
+                    }
+                }
+            }
+            if (!Pending) break; // the text has ended
+        }
+        FinishOutputs();
+        if (hooks.OnImportDone) hooks.OnImportDone();
+        ok = true;
+    } catch (const TRunFailure& failure) {
+        CloseFileSafe(Output);
+        if (!Current.empty() && IsOwnOutput(Current) && DataFileExists(Current))
+            platform::DeleteFile(Current);
+        foundation::MsgBoxW(failure.Second.empty() ? failure.First : failure.First + "\r\n" + failure.Second,
+                            foundation::kProductCaption);
+        if (hooks.OnImportMessage) {
+            hooks.OnImportMessage(failure.First);
+            if (!failure.Second.empty()) hooks.OnImportMessage(failure.Second);
+        }
+    }
+    return ok;
+}
+
+} // namespace
+
+bool ReadProtocolLine(const std::string& line, TProtocolNumbers& numbers) {
+    static constexpr std::string_view kStarts[] = {
+        "Protocol index: ", "Channel no: ", "Process ID: ", "Protocol ID: ", "Process Index: ", "Loop no: "};
+    for (size_t i = 0; i < std::size(kStarts); ++i) {
+        if (!StartsWithText(line, kStarts[i])) continue;
+        std::string_view rest = std::string_view(line).substr(kStarts[i].size());
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t'))
+            rest.remove_prefix(1);
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+            rest.remove_suffix(1);
+        int32_t value = -1;
+        const char* first = rest.data();
+        if (!rest.empty() && rest.front() == '+') ++first;
+        const auto r = std::from_chars(first, rest.data() + rest.size(), value);
+        if (rest.empty() || r.ec != std::errc() || r.ptr != rest.data() + rest.size()) value = -1;
+        switch (i) {
+        case 0:
+            numbers.ProtocolIndex = value;
+            break;
+        case 1:
+            numbers.Channel = value;
+            numbers.ProtocolIndex = 0;
+            break;
+        case 2:
+            numbers.ProcessId = value;
+            break;
+        case 3:
+            numbers.ProcessId = value;
+            ++numbers.ProtocolIndex;
+            break;
+        case 4:
+            numbers.ProcessIndex = value;
+            break;
+        default:
+            numbers.LoopNumber = value;
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+void MakeProtocolFileName(std::string& name, const TProtocolNumbers& n) {
+    std::string suffix;
+    if (n.ProtocolIndex > 0) suffix += "_" + std::to_string(n.ProtocolIndex);
+    if (n.ProcessId != -1) {
+        const char* tag = "_XXX";
+        for (const TProcessTag& t : kProcessTags)
+            if (t.Id == n.ProcessId) tag = t.Tag;
+        suffix += tag;
+    }
+    if (n.ProcessIndex >= 0) suffix += "." + std::to_string(n.ProcessIndex);
+    if (n.Channel > 0) suffix += "_" + std::to_string(n.Channel);
+    if (!suffix.empty()) foundation::AddFileNameSuffix(name, suffix, true);
+}
+
+bool MakeLoopFileName(const std::string& outputName, std::string& loopTextName) {
+    std::string name = outputName;
+    const bool suffixed = foundation::AddFileNameSuffix(name, "_LOOP", true);
+    const bool changed = ChangeFileExtS(name, 255, ".txt");
+    loopTextName = name;
+    return suffixed && changed;
+}
+
+bool CreateLoopIndexText(const std::string& name) {
+    int h = CreateFileRetry(name);
+    if (h < 0) return false;
+    const bool ok = WriteLnToFile(h, kLoopIndexFirstLine) && WriteLnToFile(h, "0");
+    CloseFileSafe(h);
+    return ok;
+}
+
+bool AppendLoopIndex(const std::string& name, int32_t count) {
+    if (!DataFileExists(name)) return false;
+    int h = OpenFileShared(name, fmReadWrite);
+    if (h < 0) return false;
+    const bool ok = FileSeek(h, 0, 2) >= 0 && WriteLnToFile(h, std::to_string(count));
+    CloseFileSafe(h);
+    return ok;
+}
+
+std::string GetNumberedFileBase(const std::string& name, int number) {
+    const size_t slash = name.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (!file.empty() && file.front() == '~') file.erase(0, 1);
+    std::string full = folder + file;
+    foundation::RemoveFileNameSuffix(full, "_" + TwoDigits(number));
+    return full;
+}
+
+int32_t CountForeignTextLines(const std::string& fileName) {
+    int h = OpenFileShared(fileName, fmRead);
+    if (h < 0) return 0;
+    TImportLineReader reader(h);
+    std::string line;
+    int32_t ends = 0;
+    bool lastEnded = true;
+    while (reader.Next(line)) {
+        ++ends;
+        lastEnded = reader.LineEnded;
+    }
+    CloseFileSafe(h);
+    return lastEnded ? ends + 1 : ends;
+}
+
+std::vector<std::string> ReadForeignTextLines(const std::string& fileName, int32_t first, int32_t last) {
+    std::vector<std::string> lines;
+    int h = OpenFileShared(fileName, fmRead);
+    if (h < 0) return lines;
+    TImportLineReader reader(h);
+    std::string line;
+    for (int32_t n = 1; n <= last && reader.Next(line); ++n)
+        if (n >= first) lines.push_back(line);
+    CloseFileSafe(h);
+    return lines;
+}
+
+bool ImportForeignText(const std::string& inputName, const std::string& outputName, int formatCode,
+                       bool inverted) {
+    return foundation::Guarded(kClass, "ImportForeignText", {inputName, outputName, formatCode}, false, [&] {
+        TImportRun run(inputName, outputName, formatCode, inverted);
+        return run.Run();
+    });
+}
+
+} // namespace lu::textio

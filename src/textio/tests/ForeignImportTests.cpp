@@ -1,0 +1,310 @@
+// The import run: one small text file per format family, read back through the data-file reader,
+// and the run's refusals, protocol names, loops, fuel-cell logs and questions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/LoopIndexes.h"
+#include "datafiles/VarCatalogue.h"
+#include "foundation/SettingChoices.h"
+#include "foundation/UserSettings.h"
+#include "platform/MessageBoxService.h"
+#include "textio/ForeignFormats.h"
+#include "textio/ForeignImport.h"
+#include "textio/TextDataConverter.h"
+
+using namespace lu;
+using namespace lu::textio;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ForeignImportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        datafiles::InitialiseVarCatalogue();
+        foundation::InitialiseSettingChoices();
+        foundation::UserSettings() = foundation::TUserSettings{};
+        TextImportHooks() = TTextImportHooks{};
+        TextImportHooks().OnImportMessage = [this](const std::string& text) { Messages.push_back(text); };
+        TextImportHooks().OnImportFileWritten = [this](const datafiles::TFileVarRec&, const std::string& name,
+                                                       int& counter) {
+            ++counter;
+            Written.push_back(fs::path(name).filename().string());
+        };
+        TextImportHooks().OnImportAborted = [this] { Messages.push_back("aborted"); };
+        TextImportHooks().OnImportEnd = [this] { ++Ends; };
+    }
+    void TearDown() override { TextImportHooks() = TTextImportHooks{}; }
+
+    std::string Path(const std::string& name) const { return Folder.Root() + name; }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return Path(name);
+    }
+    // Imports with the default layout of the code, as the data-file opening does.
+    bool Import(const std::string& name, int code, const std::string& output = std::string()) {
+        if (code != 0) {
+            EXPECT_TRUE(ApplyImportLayout(code));
+        }
+        return ImportForeignText(Path(name), output, code, foundation::UserSettings().CurrentConv == 1);
+    }
+    struct TReadBack {
+        std::vector<int> Ids;
+        int32_t Points = 0;
+        std::vector<std::vector<double>> Rows;
+    };
+    TReadBack Read(const std::string& name, int rows = 3) {
+        TReadBack r;
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        EXPECT_TRUE(datafiles::OpenFileData(Path(name), header, rec)) << name;
+        for (int k = 0; k < header.NbVar; ++k)
+            r.Ids.push_back(header.VarIds[static_cast<size_t>(k)]);
+        r.Points = header.NbPoints;
+        for (int32_t i = 0; i < std::min(rows, header.NbPoints); ++i) {
+            std::vector<double> row;
+            for (int k = 1; k <= header.NbVar; ++k) {
+                double v = 0;
+                EXPECT_TRUE(datafiles::GetPointValue(i, k, header, rec, v));
+                row.push_back(v);
+            }
+            r.Rows.push_back(row);
+        }
+        return r;
+    }
+    static void ExpectRow(const std::vector<double>& row, const std::vector<double>& expected) {
+        ASSERT_EQ(row.size(), expected.size());
+        for (size_t k = 0; k < row.size(); ++k)
+            EXPECT_NEAR(row[k], expected[k], 1e-5 * std::max(1.0, std::fabs(expected[k]))) << "value " << k;
+    }
+
+    lu::test::TTempProgramFolder Folder;
+    lu::test::TScriptedMessageBoxes Boxes;
+    std::vector<std::string> Messages, Written;
+    int Ends = 0;
+};
+
+TEST_F(ForeignImportTest, FormatFamiliesImportWithTheirVariablesUnitsAndSigns) {
+    // Gamry: TAB separated with titles among its header lines; Zimag holds Im(Z).
+    Write("eis.DTA", "EXPLAIN\r\nTAG\tEISPOT\r\nZCURVE\tTABLE\r\n\tPt\tTime\tFreq\tZreal\tZimag\r\n"
+                     "\t#\ts\tHz\tohm\tohm\r\n\t0\t1\t1000\t3\t-4\r\n\t1\t2\t100\t6\t-8\r\n");
+    ASSERT_TRUE(Import("eis.DTA", kFmtGamry));
+    TReadBack gamry = Read("eis.kxr");
+    EXPECT_EQ(gamry.Ids, (std::vector<int>{4, 32, 37, 38, 36, 35}));
+    EXPECT_EQ(gamry.Points, 2);
+    ExpectRow(gamry.Rows[0], {1, 1000, 3, 4, 5, -53.130102});
+
+    // GPES chronoamperometry: blank separated, the manual layout Time/s, I/A.
+    Write("ca.oxw", "   0.1000   1.000E-03\r\n   0.2000  -2.5E-03\r\n\r\n");
+    ASSERT_TRUE(Import("ca.oxw", kFmtGpesCm));
+    TReadBack gpes = Read("ca.kxr");
+    EXPECT_EQ(gpes.Ids, (std::vector<int>{4, 8}));
+    EXPECT_EQ(gpes.Points, 2);
+    ExpectRow(gpes.Rows[1], {0.2, -2.5});
+
+    // Voltamaster: the mark in line 1, the letters in line 2.
+    Write("v.crv", "\xFE\xAB Voltamaster 4\r\nTEI\r\n0\t0.5\t0.001\r\n1\t0.6\t0.002\r\n");
+    ASSERT_TRUE(Import("v.crv", kFmtGamry)); // the mark alone makes it a Voltamaster file
+    TReadBack volta = Read("v.kxr");
+    EXPECT_EQ(volta.Ids, (std::vector<int>{4, 6, 8}));
+    ExpectRow(volta.Rows[1], {1, 0.6, 2});
+
+    // DigiElch: "," between the values, "." as decimal point.
+    Write("sim.txt", "source program: DigiElch for Windows\r\nnumber of E(V), I(A) couples: 2\r\n"
+                     "0.1,0.0005\r\n0.2,-0.0015\r\n");
+    foundation::UserSettings().ColumnSeparator = ',';
+    foundation::UserSettings().AutoDetectVariables = true;
+    ASSERT_TRUE(Import("sim.txt", 0));
+    TReadBack digi = Read("sim.kxr");
+    EXPECT_EQ(digi.Ids, (std::vector<int>{6, 8}));
+    ExpectRow(digi.Rows[1], {0.2, -1.5});
+
+    // Chi writes currents with positive reduction: stored with positive oxidation.
+    Write("chi.txt", "Jan. 1, 2020\r\nPotential/V, Current/A\r\n\r\n0.100, 1.000e-6\r\n0.110, -2.000e-6\r\n");
+    ASSERT_TRUE(Import("chi.txt", kFmtChi));
+    ExpectRow(Read("chi.kxr").Rows[0], {0.1, -0.001});
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Ends, 5);
+}
+
+TEST_F(ForeignImportTest, FuelCellLogBlocksBecomeNumberedOutputs) {
+    std::string titles = "Time (s)\tTcell (\xB0"
+                         "C)\tTbH2 (\xB0"
+                         "C)\tTbO2 (\xB0"
+                         "C)\tPH2 (bar)\tPO2 (bar)\tFH2 (ml/mn)\tFO2 (ml/mn)\tTmH2 (\xB0"
+                         "C)\tTmO2 (\xB0"
+                         "C)\tIcell (A)\ticell (A/cm2)\tEcell (V)";
+    std::string row = "1\t80\t60\t60\t1.5\t1.5\t100\t50\t70\t70\t10\t0.4\t0.7";
+    Write("cell.LOG",
+          titles + "\r\n" + row + "\r\n" + row + "\r\nDate: 01/02/2020\r\nHeure: 10:00\r\n" + row + "\r\n");
+    ASSERT_TRUE(Import("cell.LOG", kFmtQuimboLog));
+    EXPECT_EQ(Written, (std::vector<std::string>{"cell_00.kxr", "cell_01.kxr"}));
+    TReadBack first = Read("cell_00.kxr"), second = Read("cell_01.kxr");
+    EXPECT_EQ(first.Points, 2);
+    EXPECT_EQ(second.Points, 1);
+    EXPECT_EQ(first.Ids, second.Ids);
+    ASSERT_EQ(first.Ids.size(), 13u);
+    EXPECT_EQ(first.Ids[1], 134);
+}
+
+TEST_F(ForeignImportTest, RefusalsOfTheRun) {
+    Write("own.txt", "Ondrix ASCII FILE\r\nNb header lines : 3\r\ntime/s\tEwe/V\r\n1\t2\r\n");
+    EXPECT_FALSE(Import("own.txt", kFmtGamry));
+    EXPECT_EQ(Messages,
+              (std::vector<std::string>{
+                  "The input file is has been created with Ondrix and can be opened directly with Ondrix.",
+                  "Operation aborted !"}));
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_EQ(Boxes.Texts()[0],
+              "The input file is has been created with Ondrix and can be opened directly with "
+              "Ondrix.\r\nOperation aborted !");
+    Boxes.Clear();
+    Messages.clear();
+    // Without detection the first line is not examined: a manual layout reads the points.
+    EXPECT_TRUE(Import("own.txt", kFmtPowerStep));
+    EXPECT_EQ(Read("own.kxr").Points, 1);
+
+    Write("none.txt", "no titles here\r\n1\t2\r\n");
+    EXPECT_FALSE(Import("none.txt", kFmtGamry));
+    EXPECT_EQ(Messages,
+              (std::vector<std::string>{"Do not find variables titles into " + Path("none.txt") + " !"}));
+    Messages.clear();
+    auto& s = foundation::UserSettings();
+    s.AutoDetectVariables = false;
+    s.NumberOfColumns = 2;
+    s.ColumnVariables[0] = kColumnSkip;
+    s.ColumnVariables[1] = kColumnSkip;
+    EXPECT_FALSE(Import("none.txt", 0));
+    EXPECT_EQ(Messages, (std::vector<std::string>{"You must define columns type !"}));
+    Messages.clear();
+    // A title line without points: the output this run created goes again.
+    Write("empty.txt", "Time\tEwe(V)\r\nEnd\r\n");
+    EXPECT_FALSE(Import("empty.txt", kFmtGamry));
+    EXPECT_EQ(Messages, (std::vector<std::string>{"Do not find points into " + Path("empty.txt") + " !"}));
+    EXPECT_FALSE(fs::exists(Path("empty.kxr")));
+    Boxes.Clear();
+
+    // Empty, missing: false at once, nothing reported.
+    const int ends = Ends;
+    Write("zero.txt", "");
+    EXPECT_FALSE(Import("zero.txt", kFmtGamry));
+    EXPECT_FALSE(Import("missing.txt", kFmtGamry));
+    EXPECT_EQ(Ends, ends);
+    Messages.clear();
+    // Bytes of no text, one long line without line end: no title, no crash.
+    std::string binary;
+    for (int i = 0; i < 5000; ++i)
+        binary.push_back(static_cast<char>((i * 37) & 0xFF));
+    Write("binary.txt", binary);
+    EXPECT_FALSE(Import("binary.txt", kFmtGamry));
+    Write("long.txt", std::string(300000, '1') + "\tTime\tEwe(V)");
+    EXPECT_FALSE(Import("long.txt", kFmtGamry));
+    EXPECT_EQ(Boxes.Texts().size(), 2u);
+    Boxes.Clear();
+}
+
+TEST_F(ForeignImportTest, ProtocolLinesNameTheOutputs) {
+    Write("data.txt", "Protocol index: 2\r\nProcess ID: 103\r\nProcess Index: 0\r\nChannel no: 4\r\n"
+                      "Time\tEwe(V)\r\n1\t0.5\r\n");
+    ASSERT_TRUE(Import("data.txt", kFmtGamry));
+    EXPECT_EQ(Written, (std::vector<std::string>{"data_CV.0_4.kxr"}));
+
+    TProtocolNumbers n;
+    EXPECT_TRUE(ReadProtocolLine("CHANNEL NO: 3", n));
+    EXPECT_TRUE(ReadProtocolLine("Protocol ID: 999", n));
+    EXPECT_TRUE(ReadProtocolLine("Loop no: x", n));
+    EXPECT_FALSE(ReadProtocolLine("Channel no:3", n));
+    EXPECT_EQ(n.ProtocolIndex, 1);
+    EXPECT_EQ(n.LoopNumber, -1);
+    std::string name = "/d/run.kxr";
+    MakeProtocolFileName(name, n);
+    EXPECT_EQ(name, "/d/run_1_XXX_3.kxr");
+    EXPECT_EQ(GetNumberedFileBase("/d/~log_03.txt", 3), "/d/log.txt");
+}
+
+TEST_F(ForeignImportTest, LoopsOfOneOutputAndSkippedLines) {
+    Write("loops.txt",
+          "Loop no: 0\r\nTime\tEwe(V)\r\n1\t0.1\r\nSegment 1\r\nStep 2\r\nNegative\r\n*\r\n2\t0.2\r\n"
+          "Loop no: 1\r\nTime\tEwe(V)\r\n3\t0.3\r\n4\t0.4\r\n5\t0.5\r\n");
+    ASSERT_TRUE(Import("loops.txt", kFmtGamry));
+    TReadBack r = Read("loops.kxr", 5);
+    EXPECT_EQ(r.Points, 5);
+    ExpectRow(r.Rows[4], {5, 0.5});
+    datafiles::TLoopTable table;
+    ASSERT_TRUE(datafiles::ReadLoopModule(Path("loops.kxr"), table));
+    EXPECT_EQ(table, (datafiles::TLoopTable{0, 2, 5}));
+    EXPECT_FALSE(fs::exists(Path("loops_LOOP.txt")));
+
+    // "End" ends a block; the next block of the same name asks, and No keeps the first output.
+    Write("end.txt", "Time\tEwe(V)\r\n1\t0.1\r\nEnd\r\nTime\tEwe(V)\r\n2\t0.2\r\n3\t0.3\r\n");
+    Boxes.Answer({platform::IDNO});
+    EXPECT_FALSE(Import("end.txt", kFmtGamry));
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_EQ(Boxes.Texts()[0], "Replace " + Path("end.kxr") + " file ?");
+    EXPECT_EQ(Messages, (std::vector<std::string>{"aborted"}));
+    EXPECT_EQ(Read("end.kxr").Points, 1);
+}
+
+TEST_F(ForeignImportTest, LoopIndexTextLines) {
+    std::string loopText;
+    ASSERT_TRUE(MakeLoopFileName(Path("a.kxr"), loopText));
+    EXPECT_EQ(loopText, Path("a_LOOP.txt"));
+    EXPECT_FALSE(AppendLoopIndex(loopText, 3));
+    ASSERT_TRUE(CreateLoopIndexText(loopText));
+    ASSERT_TRUE(AppendLoopIndex(loopText, 3));
+    ASSERT_TRUE(AppendLoopIndex(loopText, 7));
+    std::ifstream in(loopText, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "XLQ EXPERIMENT LOOP INDEXES\r\n0\r\n3\r\n7\r\n");
+}
+
+TEST_F(ForeignImportTest, ExistingOutputsAskAndOlderFilesAreNeverAppendedTo) {
+    Write("run.txt", "Loop no: 1\r\nTime\tEwe(V)\r\n1\t0.1\r\n");
+    const std::string older = Write("run.kxr", "an older file");
+    Boxes.Answer({platform::IDNO});
+    EXPECT_FALSE(Import("run.txt", kFmtGamry));
+    EXPECT_EQ(Messages, (std::vector<std::string>{"aborted"}));
+    EXPECT_EQ(fs::file_size(older), 13u);
+    Boxes.Clear();
+    Boxes.Answer({platform::IDYES});
+    EXPECT_TRUE(Import("run.txt", kFmtGamry));
+    EXPECT_EQ(Read("run.kxr").Points, 1);
+    Boxes.Clear();
+    // A given output name is replaced without a question.
+    EXPECT_TRUE(Import("run.txt", kFmtGamry, Path("given.tmp")));
+    EXPECT_TRUE(Import("run.txt", kFmtGamry, Path("given.tmp")));
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+TEST_F(ForeignImportTest, ManyPointsGoThroughTheCacheWhole) {
+    std::string text = "Time\tEwe(V)\tI(A)\tEce(V)\tFreq\r\n";
+    for (int i = 0; i < 20000; ++i)
+        text += std::to_string(i) + "\t0.5\t0.001\t-0.2\t" + std::to_string(i + 1) + "\r\n";
+    Write("big.txt", text);
+    ASSERT_TRUE(Import("big.txt", kFmtGamry));
+    TReadBack r = Read("big.kxr");
+    EXPECT_EQ(r.Points, 20000);
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(Path("big.kxr"), header, rec));
+    double last = 0;
+    ASSERT_TRUE(datafiles::GetPointValue(19999, 5, header, rec, last));
+    EXPECT_EQ(last, 20000);
+}
+
+TEST_F(ForeignImportTest, DataFileOpeningImportsThroughTheConverter) {
+    Write("open.dta", "Time\tEwe(V)\r\n1\t0.25\r\n");
+    EXPECT_TRUE(TextDataConverter().ImportForeignText(Path("open.dta"), Path("t.tmp"), kFmtGamry));
+    EXPECT_EQ(Read("t.tmp").Points, 1);
+    EXPECT_FALSE(TextDataConverter().ImportForeignText(Path("open.dta"), Path("u.tmp"), 24));
+    EXPECT_FALSE(TextDataConverter().ConvertTextToModular(Path("v.tmp"), Path("open.dta")));
+}
+
+} // namespace

@@ -1,0 +1,699 @@
+#include "textio/ui/ImportTextWin.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "datafiles/FileAccess.h"
+#include "fileio/XLQfileIO.h"
+#include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
+#include "foundation/SettingChoices.h"
+#include "foundation/UserSettings.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "platform/FileChooserService.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+#include "textio/ForeignFormats.h"
+#include "textio/ForeignImport.h"
+#include "textio/ui/CustomUnitsWin.h"
+
+namespace lu::textio {
+
+namespace {
+
+constexpr const char* kClass = "TImportTextWin";
+constexpr int kPreviewLines = 5;
+constexpr int kListNameLength = 20;
+
+const char* const kImportFilter =
+    "Chi files (*.TXT)|*.TXT|CONDECON files (*.CVF)|*.CVF|CONDECON (Ewe/V, I/A) (*.CV))|*.CV|"
+    "CView ZView files (*.TXT)|*.TXT|Quimbo files (*.ELT)|*.ELT|Quimbo log files (*.LOG)|*.LOG|"
+    "FRA files (*.?00)|*.?00|Gamry files (*.DTA)|*.DTA|GPES files (*.O?W))|*.O?W|"
+    "GPES CV (Ewe/V, I/A) (*.OCW))|*.OCW|GPES CM (Time/s, I/A) (*.OXW))|*.OXW|"
+    "GPES VA (Ewe/V, I/A) (*.OEW))|*.OEW|GPES PSA (Ewe/V, dt/dE/s/V, Time/s) (*.OPW))|*.OPW|"
+    "GPES ECN (Time/s, Ewe/V, I/A) (*.ONW))|*.ONW|PowerSuite (*.TXT)|*.TXT|"
+    "PowerCorr (I/A, Ewe/V) (*.TXT)|*.TXT|PowerCV (Ewe/V, I/A) (*.TXT)|*.TXT|"
+    "PowerPulse (Estep/V Idelta/A) (*.TXT)|*.TXT|PowerSine (Re(Z)/Ohm, -Im(Z)/Ohm) (*.TXT)|*.TXT|"
+    "PowerStep (Time/s I/A) (*.TXT)|*.TXT|Voltamaster files (*.CRV)|*.CRV|Text files (*.TXT)|*.TXT|"
+    "All files (*.*)|*.*";
+
+// The entry of the format list (0-based) that an open-dialog filter (1-based) chooses; -1 for none.
+int FormatEntryOfFilter(int filter) {
+    constexpr int kGpesCvVaEntry = 9, kGpesCmEntry = 10;
+    if (filter >= 1 && filter <= 9) return filter - 1;
+    if (filter == 10 || filter == 12) return kGpesCvVaEntry;
+    if (filter == 11) return kGpesCmEntry;
+    if (filter >= 13 && filter <= 21) return filter - 2;
+    return -1;
+}
+
+void Beep() {
+    platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+}
+
+QString Q(const std::string& text) {
+    return platform::FromWin1252(text);
+}
+
+std::string S(const QString& text) {
+    return platform::ToWin1252(text);
+}
+
+// The edit's number; `fallback` when it holds none.
+int EditNumber(const QLineEdit* edit, int fallback) {
+    bool ok = false;
+    const int v = edit->text().toInt(&ok);
+    return ok ? v : fallback;
+}
+
+std::string SeparatorText(char separator) {
+    if (separator == '\t') return "Tab";
+    if (separator == ' ') return "Space";
+    return std::string(1, separator);
+}
+
+void SetColour(QWidget* w, QPalette::ColorRole role) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Base, QApplication::palette().color(role));
+    w->setPalette(p);
+}
+
+} // namespace
+
+TImportTextWin::TImportTextWin(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("ImportTextWin"));
+    setWindowTitle(QStringLiteral("Import From Text"));
+    ShowDataFile = [](const std::string& folder, const std::string& name) {
+        graphs::GraphWinManager().ShowDataFile(folder, name);
+    };
+    auto named = [](QWidget* w, const char* name) {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    };
+    auto label = [&](const char* name, const char* text, QWidget* parent) {
+        return static_cast<QLabel*>(named(new QLabel(QString::fromLatin1(text), parent), name));
+    };
+    auto tool = [&](const char* name, const char* text) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setText(QString::fromLatin1(text));
+        return b;
+    };
+
+    // Input text file
+    auto* input = new QGroupBox(QStringLiteral("Input Text File"), this);
+    lTextFileName = label("lTextFileName", "File :", input);
+    lTextFileDir = label("lTextFileDir", "Directory :", input);
+    lTextFileSize = label("lTextFileSize", "Size :", input);
+    bLoad = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("&Load"), input), "bLoad"));
+    pTextLines = static_cast<QFrame*>(named(new QFrame(input), "pTextLines"));
+    pTextLines->setFrameShape(QFrame::StyledPanel);
+    pTextLines->setMinimumSize(420, 5 * 18 + 8);
+    for (int i = 0; i < kPreviewLines; ++i) {
+        const std::string name = "lLine" + std::to_string(i + 1);
+        lLines[static_cast<size_t>(i)] = label(name.c_str(), "", pTextLines);
+        lLines[static_cast<size_t>(i)]->move(6, 4 + 18 * i);
+        lLines[static_cast<size_t>(i)]->setTextFormat(Qt::PlainText);
+    }
+    sbTextFile = static_cast<QScrollBar*>(named(new QScrollBar(Qt::Vertical, input), "sbTextFile"));
+    sbTextHor = static_cast<QScrollBar*>(named(new QScrollBar(Qt::Horizontal, input), "sbTextHor"));
+    cShowTabAndSpace = static_cast<QCheckBox*>(
+        named(new QCheckBox(QStringLiteral("Show Tab and Space"), input), "cShowTabAndSpace"));
+    auto* inputGrid = new QGridLayout(input);
+    inputGrid->addWidget(lTextFileName, 0, 0);
+    inputGrid->addWidget(bLoad, 0, 1);
+    inputGrid->addWidget(lTextFileDir, 1, 0);
+    inputGrid->addWidget(lTextFileSize, 2, 0);
+    inputGrid->addWidget(pTextLines, 3, 0);
+    inputGrid->addWidget(sbTextFile, 3, 1);
+    inputGrid->addWidget(sbTextHor, 4, 0);
+    inputGrid->addWidget(cShowTabAndSpace, 5, 0);
+
+    // Importation parameters
+    auto* params = new QGroupBox(QStringLiteral("Importation Parameters"), this);
+    cColSep = static_cast<QComboBox*>(named(new QComboBox(params), "cColSep"));
+    cColSep->addItems(
+        {QStringLiteral("Tab"), QStringLiteral("Space"), QStringLiteral(";"), QStringLiteral(",")});
+    cDecSep = static_cast<QComboBox*>(named(new QComboBox(params), "cDecSep"));
+    cDecSep->addItems({QStringLiteral("."), QStringLiteral(",")});
+    cbAutoDetect = static_cast<QCheckBox*>(
+        named(new QCheckBox(QStringLiteral("Automatic detection"), params), "cbAutoDetect"));
+    tColNb = static_cast<QLineEdit*>(named(new QLineEdit(params), "tColNb"));
+    tCurCol = static_cast<QLineEdit*>(named(new QLineEdit(params), "tCurCol"));
+    IncColNb = tool("IncColNb", "+");
+    DecColNb = tool("DecColNb", "-");
+    bIncCurCol = tool("bIncCurCol", "+");
+    bDecCurCol = tool("bDecCurCol", "-");
+    cColVar = static_cast<QComboBox*>(named(new QComboBox(params), "cColVar"));
+    lColumns = label("lColumns", "", params);
+    lColumns->setTextFormat(Qt::PlainText);
+    bCustomiUnits = static_cast<QPushButton*>(
+        named(new QPushButton(QStringLiteral("Custom Variables"), params), "bCustomiUnits"));
+    cFileFormat = static_cast<QComboBox*>(named(new QComboBox(params), "cFileFormat"));
+    rbEuropeanCurrentConv = static_cast<QRadioButton*>(
+        named(new QRadioButton(QStringLiteral("Positive oxidation (standard IUPAC convention)"), params),
+              "rbEuropeanCurrentConv"));
+    rbAmericanCurrentConv = static_cast<QRadioButton*>(
+        named(new QRadioButton(QStringLiteral("Positive reduction (inverted convention)"), params),
+              "rbAmericanCurrentConv"));
+    auto* pg = new QGridLayout(params);
+    pg->addWidget(new QLabel(QStringLiteral("Columns Separator :"), params), 0, 0);
+    pg->addWidget(cColSep, 0, 1);
+    pg->addWidget(new QLabel(QStringLiteral("Decimal Separator :"), params), 0, 2);
+    pg->addWidget(cDecSep, 0, 3);
+    pg->addWidget(cbAutoDetect, 1, 0, 1, 2);
+    pg->addWidget(new QLabel(QStringLiteral("Number of columns"), params), 2, 0);
+    auto* nb = new QHBoxLayout;
+    nb->addWidget(tColNb);
+    nb->addWidget(IncColNb);
+    nb->addWidget(DecColNb);
+    pg->addLayout(nb, 2, 1);
+    pg->addWidget(new QLabel(QStringLiteral("Column :"), params), 2, 2);
+    auto* cur = new QHBoxLayout;
+    cur->addWidget(tCurCol);
+    cur->addWidget(bIncCurCol);
+    cur->addWidget(bDecCurCol);
+    pg->addLayout(cur, 2, 3);
+    pg->addWidget(new QLabel(QStringLiteral("Variable :"), params), 3, 0);
+    pg->addWidget(cColVar, 3, 1);
+    pg->addWidget(bCustomiUnits, 3, 3);
+    pg->addWidget(new QLabel(QStringLiteral("Colums :"), params), 4, 0);
+    pg->addWidget(lColumns, 4, 1, 1, 3);
+    pg->addWidget(new QLabel(QStringLiteral("Text file format :"), params), 5, 0);
+    pg->addWidget(cFileFormat, 5, 1, 1, 3);
+    pg->addWidget(new QLabel(QStringLiteral("Input file current polarity convention :"), params), 6, 0, 1, 4);
+    pg->addWidget(rbEuropeanCurrentConv, 7, 0, 1, 4);
+    pg->addWidget(rbAmericanCurrentConv, 8, 0, 1, 4);
+
+    // Importation
+    auto* run = new QGroupBox(QStringLiteral("Importation"), this);
+    lbImport = static_cast<QListWidget*>(named(new QListWidget(run), "lbImport"));
+    bImport = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("&Import"), run), "bImport"));
+    bDisplay = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("&Display"), run), "bDisplay"));
+    bDisplay->setToolTip(QStringLiteral("display imported file into a new graphic window"));
+    bClose = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("&Close"), run), "bClose"));
+    ProgressBar1 = static_cast<QProgressBar*>(named(new QProgressBar(run), "ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    auto* rg = new QGridLayout(run);
+    rg->addWidget(new QLabel(QStringLiteral("Imported File(s) :"), run), 0, 0);
+    rg->addWidget(lbImport, 1, 0, 3, 1);
+    rg->addWidget(bImport, 1, 1);
+    rg->addWidget(bDisplay, 2, 1);
+    rg->addWidget(bClose, 3, 1);
+    rg->addWidget(ProgressBar1, 4, 0, 1, 2);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(input);
+    main->addWidget(params);
+    main->addWidget(run);
+
+    bImport->setEnabled(false);
+    tColNb->installEventFilter(this);
+    tCurCol->installEventFilter(this);
+    connect(bLoad, &QPushButton::clicked, this, [this] { bLoadClick(); });
+    connect(sbTextFile, &QScrollBar::valueChanged, this, [this] { sbTextFileChange(); });
+    connect(cShowTabAndSpace, &QCheckBox::clicked, this, [this] { sbTextFileChange(); });
+    connect(sbTextHor, &QScrollBar::valueChanged, this, [this] { sbTextHorChange(); });
+    connect(cbAutoDetect, &QCheckBox::clicked, this, [this] { cbAutoDetectClick(); });
+    connect(cColSep, &QComboBox::activated, this, [this] { cColSepClick(); });
+    connect(tColNb, &QLineEdit::textChanged, this, [this] { tColNbChange(); });
+    connect(tCurCol, &QLineEdit::textChanged, this, [this] { tCurColChange(); });
+    connect(IncColNb, &QToolButton::clicked, this, [this] { IncColNbClick(); });
+    connect(DecColNb, &QToolButton::clicked, this, [this] { DecColNbClick(); });
+    connect(bIncCurCol, &QToolButton::clicked, this, [this] { bIncCurColClick(); });
+    connect(bDecCurCol, &QToolButton::clicked, this, [this] { bDecCurColClick(); });
+    connect(cColVar, &QComboBox::activated, this, [this] { cColVarClick(); });
+    connect(cFileFormat, &QComboBox::activated, this, [this] { cFileFormatClick(); });
+    connect(rbEuropeanCurrentConv, &QRadioButton::clicked, this, [this] { UpdateFormatGuess(); });
+    connect(rbAmericanCurrentConv, &QRadioButton::clicked, this, [this] { UpdateFormatGuess(); });
+    connect(bCustomiUnits, &QPushButton::clicked, this, [this] { bCustomiUnitsClick(); });
+    connect(bImport, &QPushButton::clicked, this, [this] { bImportClick(); });
+    connect(bDisplay, &QPushButton::clicked, this, [this] { bDisplayClick(); });
+    connect(bClose, &QPushButton::clicked, this, [this] { bCloseClick(); });
+    InstallHooks();
+}
+
+TImportTextWin::~TImportTextWin() {
+    TextImportHooks() = TTextImportHooks{};
+}
+
+void TImportTextWin::InstallHooks() {
+    TTextImportHooks& h = TextImportHooks();
+    h.OnImportBegin = [this](int64_t& progress) {
+        progress = 0;
+        ProgressPercent = 0;
+        ProgressBar1->setValue(0);
+        ProgressBar1->repaint();
+        lbImport->clear();
+        ListCounter = 0;
+        FirstOutput.clear();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        for (QWidget* w : std::initializer_list<QWidget*>{sbTextFile, cShowTabAndSpace, bLoad, bClose})
+            w->setEnabled(false);
+    };
+    h.OnImportLine = [this](int64_t& progress, int64_t fileSize, std::string_view line) {
+        progress += static_cast<int64_t>(line.size()) + 1;
+        if (fileSize <= 0) return;
+        const int percent =
+            static_cast<int>(std::min<int64_t>(100, std::llround(progress * 100.0 / fileSize)));
+        if (percent != ProgressPercent) {
+            ProgressPercent = percent;
+            ProgressBar1->setValue(percent);
+            ProgressBar1->repaint();
+        }
+    };
+    h.OnImportTitleLine = [this](const std::string& line, int& columns) {
+        SettingEdits = true;
+        lColumns->setText(Q(line));
+        tColNb->setText(QString::number(columns));
+        if (columns < EditNumber(tCurCol, 1)) tCurCol->setText(QStringLiteral("1"));
+        const int current = std::clamp(EditNumber(tCurCol, 1), 1, kMaxImportColumns);
+        cColVar->setCurrentIndex(
+            foundation::UserSettings().ColumnVariables[static_cast<size_t>(current - 1)]);
+        SettingEdits = false;
+    };
+    h.OnImportFileWritten = [this](const datafiles::TFileVarRec& header, const std::string& outputName,
+                                   int& counter) {
+        ++counter;
+        if (counter == 1) FirstOutput = outputName;
+        const std::string details =
+            "   (" + foundation::InsertDigitSeparators(std::to_string(header.NbPoints)) + " points, " +
+            foundation::InsertDigitSeparators(std::to_string(datafiles::FileSizeByName(outputName))) +
+            " bytes)";
+        AddOutputLine(datafiles::ExtractFileName(outputName), details);
+    };
+    h.OnImportAborted = [this] {
+        lbImport->addItem(QStringLiteral("Importation canceled by the user !"));
+        ProgressBar1->setValue(0);
+    };
+    h.OnImportMessage = [this](const std::string& text) { lbImport->addItem(Q(text)); };
+    h.OnImportDone = [this] { ProgressBar1->setValue(100); };
+    h.OnImportEnd = [this] {
+        if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+        for (QWidget* w : std::initializer_list<QWidget*>{sbTextFile, cShowTabAndSpace, bLoad, bClose})
+            w->setEnabled(true);
+    };
+}
+
+void TImportTextWin::AddOutputLine(const std::string& name, const std::string& details) {
+    for (int i = 0; i < lbImport->count(); ++i) {
+        const std::string entry = S(lbImport->item(i)->text());
+        const size_t at = entry.find(name);
+        if (at != std::string::npos) {
+            lbImport->item(i)->setText(Q(entry.substr(0, at) + name + details));
+            return;
+        }
+    }
+    ++ListCounter;
+    lbImport->addItem(Q("File " + std::to_string(ListCounter) + " : " + name + details));
+}
+
+void TImportTextWin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!Shown) {
+        Shown = true;
+        FormShow();
+    }
+}
+
+bool TImportTextWin::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == tColNb || watched == tCurCol) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool control = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        if (!text.isEmpty() && !control && key->key() != Qt::Key_Backspace && !text.at(0).isDigit()) {
+            Beep();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TImportTextWin::FormShow() {
+    foundation::GuardedVoid(kClass, "FormShow", {}, [&] {
+        SettingEdits = ChangingColumn = ApplyingDefaults = Guessing = false;
+        lbImport->clear();
+        ProgressBar1->setValue(0);
+        FileName.clear();
+        FileSize = 0;
+        ShowSettings();
+        for (QLabel* l : lLines)
+            l->clear();
+        FirstOutput.clear();
+        cFileFormat->clear();
+        for (const TFormatEntry& e : ForeignFormatList)
+            cFileFormat->addItem(QString::fromLatin1(e.Name));
+        auto& s = foundation::UserSettings();
+        if (s.FileFmtIndx < -1 || s.FileFmtIndx >= cFileFormat->count()) s.FileFmtIndx = -1;
+        cFileFormat->setCurrentIndex(s.FileFmtIndx);
+        GuessFileFormat();
+    });
+}
+
+void TImportTextWin::FillColumnVariableList() {
+    const QString selected = cColVar->currentText();
+    cColVar->clear();
+    for (const char* name : ImportColumnNames)
+        cColVar->addItem(QString::fromLatin1(name));
+    for (const std::string& title : foundation::CustomUnitList())
+        cColVar->addItem(Q(title));
+    // The custom variables stand out in blue.
+    for (int i = kFirstCustomColumnType; i < cColVar->count(); ++i)
+        cColVar->setItemData(i, QColor(Qt::blue), Qt::ForegroundRole);
+    const int again = cColVar->findText(selected, Qt::MatchExactly);
+    if (again >= 0) cColVar->setCurrentIndex(again);
+}
+
+void TImportTextWin::SetEditValue(QLineEdit* edit, int value) {
+    const bool was = SettingEdits;
+    SettingEdits = true;
+    edit->setText(QString::number(value));
+    SettingEdits = was;
+}
+
+void TImportTextWin::ShowSettings() {
+    auto& s = foundation::UserSettings();
+    cColSep->setCurrentIndex(cColSep->findText(Q(SeparatorText(s.ColumnSeparator))));
+    lColumns->clear();
+    s.NumberOfColumns = static_cast<uint8_t>(std::clamp<int>(s.NumberOfColumns, 1, kMaxImportColumns));
+    s.CurrentColumn = static_cast<uint8_t>(std::clamp<int>(s.CurrentColumn, 1, s.NumberOfColumns));
+    SetEditValue(tColNb, s.NumberOfColumns);
+    SetEditValue(tCurCol, s.CurrentColumn);
+    FillColumnVariableList();
+    uint8_t& type = s.ColumnVariables[static_cast<size_t>(s.CurrentColumn - 1)];
+    if (type >= cColVar->count()) type = kColumnSkip;
+    cColVar->setCurrentIndex(type);
+    (s.CurrentConv == 0 ? rbEuropeanCurrentConv : rbAmericanCurrentConv)->setChecked(true);
+    cbAutoDetect->setChecked(s.AutoDetectVariables);
+    cbAutoDetectClick();
+    ShowColumnNames();
+}
+
+void TImportTextWin::ReadSettingsFromControls() {
+    auto& s = foundation::UserSettings();
+    const std::string sep = S(cColSep->currentText());
+    s.ColumnSeparator = sep == "Tab" ? '\t' : sep == "Space" ? ' ' : sep.empty() ? '\t' : sep[0];
+    s.AutoDetectVariables = cbAutoDetect->isChecked();
+    s.NumberOfColumns = static_cast<uint8_t>(std::clamp(EditNumber(tColNb, 1), 1, kMaxImportColumns));
+    s.CurrentColumn = static_cast<uint8_t>(std::clamp(EditNumber(tCurCol, 1), 1, int{s.NumberOfColumns}));
+    s.CurrentConv = rbEuropeanCurrentConv->isChecked() ? 0 : 1;
+}
+
+void TImportTextWin::ShowColumnNames() {
+    if (cbAutoDetect->isChecked()) return;
+    auto& cols = foundation::UserSettings().ColumnVariables;
+    const int count = std::clamp(EditNumber(tColNb, 1), 1, kMaxImportColumns);
+    std::string text;
+    for (int c = 1; c <= count; ++c) {
+        uint8_t& type = cols[static_cast<size_t>(c - 1)];
+        if (type >= cColVar->count()) type = kColumnSkip;
+        text += S(cColVar->itemText(type)).substr(0, kListNameLength) + " ";
+    }
+    lColumns->setText(Q(text));
+}
+
+void TImportTextWin::bLoadClick() {
+    foundation::GuardedVoid(kClass, "bLoadClick", {}, [&] {
+        auto& s = foundation::UserSettings();
+        platform::TOpenFileRequest request;
+        request.Title = "Open";
+        request.Filter = kImportFilter;
+        request.FilterIndex = s.OpenDlgFilterIndx;
+        request.InitialDir = foundation::DataFolder();
+        request.HideReadOnly = true;
+        request.AllowMultiSelect = false;
+        const platform::TOpenFilesAnswer answer = platform::FileChoosers().ChooseOpenFiles(request);
+        if (answer.Files.empty()) return;
+        FileName = answer.Files.front();
+        const size_t slash = FileName.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : FileName.substr(0, slash + 1);
+        if (!folder.empty()) foundation::SetDataFolder(folder);
+        s.OpenDlgFilterIndx = static_cast<uint8_t>(std::clamp(answer.FilterIndex, 1, 255));
+        FileSize = datafiles::FileSizeByName(FileName);
+        lTextFileName->setText(Q("File : " + datafiles::ExtractFileName(FileName)));
+        lTextFileDir->setText(
+            Q("Directory : " + (folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder)));
+        lTextFileSize->setText(
+            Q("Size : " + foundation::InsertDigitSeparators(std::to_string(FileSize)) + " bytes"));
+        bImport->setEnabled(true);
+        ProgressBar1->setValue(0);
+        if (cbAutoDetect->isChecked()) lColumns->clear();
+        const int entry = FormatEntryOfFilter(answer.FilterIndex);
+        if (entry >= 0 && entry != cFileFormat->currentIndex()) {
+            cFileFormat->setCurrentIndex(entry);
+            cFileFormatClick();
+        }
+        const int32_t lines = CountForeignTextLines(FileName);
+        sbTextFile->blockSignals(true);
+        sbTextFile->setMinimum(1);
+        if (lines < kPreviewLines + 1) {
+            sbTextFile->setMaximum(kPreviewLines);
+            sbTextFile->setVisible(false);
+        } else {
+            sbTextFile->setMaximum(lines - kPreviewLines);
+            sbTextFile->setVisible(true);
+        }
+        sbTextFile->setValue(1);
+        sbTextFile->blockSignals(false);
+        sbTextHor->setValue(0);
+        ShowTextPreview();
+    });
+}
+
+void TImportTextWin::sbTextFileChange() {
+    ShowTextPreview();
+}
+
+void TImportTextWin::ShowTextPreview() {
+    for (QLabel* l : lLines)
+        l->clear();
+    if (FileName.empty()) return;
+    const int first = sbTextFile->value();
+    const std::vector<std::string> lines = ReadForeignTextLines(FileName, first, first + kPreviewLines - 1);
+    size_t shown = 0;
+    for (const std::string& line : lines) {
+        if (line.empty() || shown >= lLines.size()) continue;
+        std::string text;
+        if (cShowTabAndSpace->isChecked()) {
+            for (char c : line)
+                text += c == '\t'  ? std::string("<Tab>")
+                        : c == ' ' ? std::string("<Space>")
+                                   : std::string(1, c);
+        } else {
+            text = line;
+        }
+        lLines[shown]->setText(Q(text.substr(0, 2000)));
+        lLines[shown]->adjustSize();
+        ++shown;
+    }
+    UpdateHorizontalScroll();
+}
+
+void TImportTextWin::UpdateHorizontalScroll() {
+    int widest = 0;
+    for (QLabel* l : lLines)
+        widest = std::max(widest, l->fontMetrics().horizontalAdvance(l->text()));
+    const int client = pTextLines->contentsRect().width();
+    if (widest + 12 > client) {
+        sbTextHor->setEnabled(true);
+        sbTextHor->setMaximum(widest - client + 12);
+    } else {
+        sbTextHor->setValue(0);
+        sbTextHor->setMaximum(0);
+        sbTextHor->setEnabled(false);
+    }
+}
+
+void TImportTextWin::sbTextHorChange() {
+    for (size_t i = 0; i < lLines.size(); ++i)
+        lLines[i]->move(6 - sbTextHor->value(), lLines[i]->y());
+}
+
+void TImportTextWin::cFileFormatClick() {
+    ApplyFormatDefaults();
+}
+
+void TImportTextWin::ApplyFormatDefaults() {
+    if (ApplyingDefaults || Guessing) return;
+    ApplyingDefaults = true;
+    if (ApplyImportLayout(FormatCodeOfName(S(cFileFormat->currentText())))) ShowSettings();
+    ApplyingDefaults = false;
+}
+
+void TImportTextWin::cbAutoDetectClick() {
+    const bool automatic = cbAutoDetect->isChecked();
+    foundation::UserSettings().AutoDetectVariables = automatic;
+    if (automatic) {
+        lColumns->clear();
+    } else {
+        ShowColumnNames();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{tColNb, tCurCol}) {
+        w->setEnabled(!automatic);
+        SetColour(w, automatic ? QPalette::Button : QPalette::Base);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{IncColNb, DecColNb, bIncCurCol, bDecCurCol, cColVar})
+        w->setEnabled(!automatic);
+    UpdateFormatGuess();
+}
+
+void TImportTextWin::cColSepClick() {
+    UpdateFormatGuess();
+}
+
+void TImportTextWin::tColNbChange() {
+    if (SettingEdits) return;
+    ShowColumnNames();
+    UpdateFormatGuess();
+}
+
+void TImportTextWin::IncColNbClick() {
+    const int v = EditNumber(tColNb, 1);
+    if (v + 1 > kMaxImportColumns) return Beep();
+    tColNb->setText(QString::number(std::max(1, v + 1)));
+}
+
+void TImportTextWin::DecColNbClick() {
+    const int v = EditNumber(tColNb, 1);
+    if (v - 1 < 1) return Beep();
+    tColNb->setText(QString::number(std::min(kMaxImportColumns, v - 1)));
+}
+
+void TImportTextWin::bIncCurColClick() {
+    const int v = EditNumber(tCurCol, 1);
+    if (v + 1 > std::clamp(EditNumber(tColNb, 1), 1, kMaxImportColumns)) return Beep();
+    tCurCol->setText(QString::number(std::max(1, v + 1)));
+}
+
+void TImportTextWin::bDecCurColClick() {
+    const int v = EditNumber(tCurCol, 1);
+    if (v - 1 < 1) return Beep();
+    tCurCol->setText(QString::number(v - 1));
+}
+
+int TImportTextWin::ClampEditValue(QLineEdit* edit, int low, int high) {
+    const int v = EditNumber(edit, low);
+    const int clamped = std::clamp(v, low, high);
+    if (clamped != v || edit->text() != QString::number(v)) SetEditValue(edit, clamped);
+    return clamped;
+}
+
+void TImportTextWin::tCurColChange() {
+    if (SettingEdits || ChangingColumn) return;
+    ChangingColumn = true;
+    const int count = ClampEditValue(tColNb, 1, kMaxImportColumns);
+    const int current = ClampEditValue(tCurCol, 1, count);
+    uint8_t& type = foundation::UserSettings().ColumnVariables[static_cast<size_t>(current - 1)];
+    if (type >= cColVar->count()) type = kColumnSkip;
+    cColVar->setCurrentIndex(type);
+    ShowColumnNames();
+    ChangingColumn = false;
+}
+
+void TImportTextWin::cColVarClick() {
+    const int current = std::clamp(EditNumber(tCurCol, 1), 1, kMaxImportColumns);
+    const int index = cColVar->currentIndex();
+    if (index < 0) return;
+    foundation::UserSettings().ColumnVariables[static_cast<size_t>(current - 1)] =
+        static_cast<uint8_t>(index);
+    ShowColumnNames();
+    UpdateFormatGuess();
+}
+
+void TImportTextWin::bCustomiUnitsClick() {
+    foundation::GuardedVoid(kClass, "bCustomiUnitsClick", {}, [&] {
+        const std::vector<std::string> before = foundation::CustomUnitList();
+        TCustomUnitsWin units(this);
+        if (units.exec() != QDialog::Accepted) return;
+        auto& s = foundation::UserSettings();
+        s.NumberOfColumns = static_cast<uint8_t>(std::min<int>(s.NumberOfColumns, kMaxImportColumns));
+        const auto& after = foundation::CustomUnitList();
+        for (uint8_t& type : s.ColumnVariables) {
+            if (type < kFirstCustomColumnType) continue;
+            const size_t k = type - kFirstCustomColumnType;
+            uint8_t mapped = kColumnSkip;
+            if (k < before.size())
+                for (size_t j = 0; j < after.size() && j + kFirstCustomColumnType < 256; ++j)
+                    if (QString::compare(Q(after[j]), Q(before[k]), Qt::CaseInsensitive) == 0) {
+                        mapped = static_cast<uint8_t>(kFirstCustomColumnType + j);
+                        break;
+                    }
+            type = mapped;
+        }
+        FillColumnVariableList();
+        const int current = std::clamp(EditNumber(tCurCol, 1), 1, kMaxImportColumns);
+        cColVar->setCurrentIndex(s.ColumnVariables[static_cast<size_t>(current - 1)]);
+        ShowColumnNames();
+        UpdateFormatGuess();
+    });
+}
+
+void TImportTextWin::GuessFileFormat() {
+    Guessing = true;
+    const std::vector<int> matches = MatchingFormatCodes();
+    const int code = GuessFormatCode(matches, FormatCodeOfName(S(cFileFormat->currentText())));
+    if (code == 0)
+        cFileFormat->setCurrentIndex(-1);
+    else
+        cFileFormat->setCurrentIndex(cFileFormat->findText(Q(FormatNameOfCode(code)), Qt::MatchExactly));
+    Guessing = false;
+}
+
+void TImportTextWin::UpdateFormatGuess() {
+    if (ApplyingDefaults || Guessing || !Shown) return;
+    ReadSettingsFromControls();
+    GuessFileFormat();
+}
+
+void TImportTextWin::bImportClick() {
+    foundation::GuardedVoid(kClass, "bImportClick", {}, [&] {
+        ReadSettingsFromControls();
+        const auto& s = foundation::UserSettings();
+        ImportForeignText(FileName, std::string(), FormatCodeOfName(S(cFileFormat->currentText())),
+                          s.CurrentConv == 1);
+    });
+}
+
+void TImportTextWin::bDisplayClick() {
+    if (FirstOutput.empty() || !datafiles::DataFileExists(FirstOutput)) return Beep();
+    const std::string output = FirstOutput;
+    hide();
+    accept();
+    if (ShowDataFile) ShowDataFile(std::string(), output);
+}
+
+void TImportTextWin::bCloseClick() {
+    ReadSettingsFromControls();
+    foundation::UserSettings().FileFmtIndx = cFileFormat->currentIndex();
+    accept();
+}
+
+void ExecuteImportTextWin(QWidget* parent) {
+    foundation::GuardedVoid("ImportText", "ExecuteImportTextWin", {}, [&] {
+        auto* window = new TImportTextWin(parent);
+        window->setWindowTitle(QStringLiteral("Import Data File"));
+        window->exec();
+        delete window;
+    });
+}
+
+} // namespace lu::textio

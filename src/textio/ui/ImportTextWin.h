@@ -1,0 +1,106 @@
+#pragma once
+// The modal text import window: the user loads another vendor's text file, sees its first lines,
+// chooses its format (or sets the columns by hand), runs the import, follows its progress and
+// outputs, and shows the first output in a graph window. Everything it edits lives in the user
+// settings ("Text Importation"); while it exists it listens to the import run (TextImportHooks()).
+#include <QDialog>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QToolButton;
+
+namespace lu::textio {
+
+class TImportTextWin : public QDialog {
+public:
+    explicit TImportTextWin(QWidget* parent = nullptr);
+    ~TImportTextWin() override;
+
+    // Opens a data file in a graph window (folder, name); the graph windows' by default.
+    std::function<void(const std::string& folder, const std::string& name)> ShowDataFile;
+
+    void bLoadClick();
+    void sbTextFileChange();
+    void sbTextHorChange();
+    void cbAutoDetectClick();
+    void cColSepClick();
+    void tColNbChange();
+    void IncColNbClick();
+    void DecColNbClick();
+    void tCurColChange();
+    void bIncCurColClick();
+    void bDecCurColClick();
+    void cColVarClick();
+    void cFileFormatClick();
+    void bCustomiUnitsClick();
+    void bImportClick();
+    void bDisplayClick();
+    void bCloseClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormShow();
+    void FillColumnVariableList();
+    void ShowSettings();
+    void ReadSettingsFromControls();
+    void ShowColumnNames();
+    void ShowTextPreview();
+    void UpdateHorizontalScroll();
+    void ApplyFormatDefaults();
+    void GuessFileFormat();
+    void UpdateFormatGuess();
+    int ClampEditValue(QLineEdit* edit, int low, int high);
+    void SetEditValue(QLineEdit* edit, int value);
+    void InstallHooks();
+    void AddOutputLine(const std::string& name, const std::string& text);
+
+    // The input file
+    QLabel *lTextFileName, *lTextFileDir, *lTextFileSize;
+    QPushButton* bLoad;
+    QFrame* pTextLines;
+    std::array<QLabel*, 5> lLines{};
+    QScrollBar *sbTextFile, *sbTextHor;
+    QCheckBox* cShowTabAndSpace;
+    // Parameters
+    QComboBox *cColSep, *cDecSep, *cColVar, *cFileFormat;
+    QCheckBox* cbAutoDetect;
+    QLineEdit *tColNb, *tCurCol;
+    QToolButton *IncColNb, *DecColNb, *bIncCurCol, *bDecCurCol;
+    QLabel* lColumns;
+    QPushButton* bCustomiUnits;
+    QRadioButton *rbEuropeanCurrentConv, *rbAmericanCurrentConv;
+    // Importation
+    QListWidget* lbImport;
+    QPushButton *bImport, *bDisplay, *bClose;
+    QProgressBar* ProgressBar1;
+
+    std::string FileName;
+    int64_t FileSize = 0;
+    bool SettingEdits = false, ChangingColumn = false, ApplyingDefaults = false, Guessing = false;
+    bool Shown = false;
+    std::string FirstOutput; // full name of the first output of the last run
+    int ProgressPercent = -1;
+    int ListCounter = 0;
+};
+
+// The main window's "Import Data File...": the window captioned "Import Data File", shown modally and
+// released after.
+void ExecuteImportTextWin(QWidget* parent);
+
+} // namespace lu::textio
