@@ -38,6 +38,7 @@
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
 #include "techniques/model/TechniqueVariables.h"
+#include "textio/TextDataExport.h"
 
 #include <QPointer>
 
@@ -69,13 +70,18 @@ void InstallServices(TProgram& program) {
     catalogue::CatalogueServices().FileSettingsLoader.Bind(&datafiles::DataFileSettingsLoader());
 
     // Data files: parameter blocks of older layouts, the predefined graph styles that the clean-up of
-    // companions keeps, and the names of the current ranges in the settings listings. The text export
-    // of recorded files has no writer yet (unbound: the automatic export is switched off).
+    // companions keeps, the names of the current ranges in the settings listings, and the text copy of
+    // a recorded file (its channel's automatic text export) with the recording's start.
     auto& dataSeams = datafiles::DataFilesServices();
     dataSeams.ParamConverters.Bind(&history::FindLayoutConverter);
     dataSeams.IsPredefinedStyleFile.Bind(
         [](const std::string& fileName) { return graphs::GraphSetupList().IsPredefinedStyleFile(fileName); });
     dataSeams.CurrentRangeName.Bind([](int entry) { return instruments::CurrentRangeName(entry); });
+    dataSeams.WriteTextDataFile.Bind([](const std::string& dataFile, const std::string& textFile, double start) {
+        textio::TTextExportRequest request;
+        request.StartTime = start;
+        return textio::WriteTextDataFile(textFile, dataFile, request);
+    });
 
     // Technique model: the live cycle numbers of CV-linear files, the standard axes of a technique,
     // and the control library's number converter when the library is there.
@@ -93,6 +99,9 @@ void InstallServices(TProgram& program) {
     graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
     graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
     graphSeams.TechniqueVariables.Bind(&techniques::TechniqueProvidesVariable);
+    graphSeams.TextExport.Bind([](const std::string& dataFile, const std::string& textFile) {
+        return textio::WriteTextDataFile(textFile, dataFile, textio::TTextExportRequest{});
+    });
 
     // Experiments: the dialogs of a run, the graph windows, the online check and the stack runs'
     // maximum displayed times.

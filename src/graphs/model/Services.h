@@ -63,7 +63,7 @@ struct TGraphModelServices : platform::TSeamList {
         *this, "graphs.SaveDataFileChooser", ESeam::Optional};
     // The text export of a data file into a text data file; true when written. Unbound: not written.
     TSeam<std::function<bool(const std::string& dataFile, const std::string& textFile)>> TextExport{
-        *this, "graphs.TextExport", ESeam::Pending};
+        *this, "graphs.TextExport", ESeam::Required};
 
     // The analysis window: opened on a tool's page; its calculation and its file selection refreshed
     // after the marked points changed. Unbound: no analysis window.
