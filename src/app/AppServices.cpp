@@ -39,6 +39,7 @@
 #include "techniques/model/Services.h"
 #include "techniques/model/TechniqueVariables.h"
 #include "textio/TextDataExport.h"
+#include "textio/ui/ExpTextWin.h"
 
 #include <QPointer>
 
@@ -152,6 +153,15 @@ void InstallWindowServices(TProgram& program) {
     experimentSeams.CurValuesWindow.Bind(curValues);
     experimentSeams.OnlineCheckWindows.Bind(form.OnlineCheckWindows());
     experimentSeams.CurrentLimitForm.Bind(&experiments::ShowCurrentLimitBoardsForm);
+
+    // The chart's "Export As text...": the text export window with the traces' data files, modal.
+    graphs::GraphModelServices().TextExportWindow.Bind([guarded](const std::vector<std::string>& files) {
+        textio::TExpTextWin window(guarded);
+        window.ClearFileList();
+        for (const std::string& file : files)
+            window.AddFile(file);
+        window.exec();
+    });
 }
 
 namespace {
