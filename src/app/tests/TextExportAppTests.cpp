@@ -3,6 +3,9 @@
 #include "AppFixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <cmath>
@@ -22,6 +25,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "textio/ui/ExpTextWin.h"
 
 namespace lu::app::test {
 namespace {
@@ -126,6 +130,28 @@ TEST_F(TextExportApp, ARecordedCvIsSavedAsATextDataFile) {
     const auto columns = std::count(titles.begin(), titles.end(), '\t');
     for (size_t i = headerLines; i < lines.size(); ++i)
         ASSERT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), columns) << i;
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // "Export As text..." of the chart menu opens the text export window with the file listed; Export
+    // writes the text data file beside it.
+    std::filesystem::remove(text);
+    QAction* exportAsText = g->PopupMnu2D()->findChild<QAction*>("mnuExportAsText");
+    ASSERT_NE(exportAsText, nullptr);
+    EXPECT_TRUE(exportAsText->isVisible());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
+        if (!win) return;
+        shown = true;
+        EXPECT_EQ(win->windowTitle(), "Text File Exportation");
+        ASSERT_EQ(win->ListBox1->count(), 1);
+        EXPECT_EQ(win->ListBox1->item(0)->text().toStdString(), recorded);
+        win->bExport->click();
+        win->bClose->click();
+    });
+    exportAsText->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(TextFileContents(text), kxt);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
