@@ -1,6 +1,8 @@
 #include "textio/TextDataExport.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <memory>
 
@@ -47,8 +49,6 @@ constexpr const char* kWarningDateFormat = "mm\"/\"dd\"/\"yyyy hh\"/\"nn\"/\"ss"
 class TBufferedWriter {
 public:
     explicit TBufferedWriter(int handle) : Handle(handle) { Buffer.reserve(kFlushBytes + 4096); }
-    void Put(const std::string& text) { Buffer += text; }
-    void Put(char c) { Buffer += c; }
     bool FlushIfFull() { return Buffer.size() < kFlushBytes || Flush(); }
     bool Flush() {
         const bool ok = Buffer.empty() || datafiles::FileWrite(Handle, Buffer.data(), Buffer.size());
@@ -56,9 +56,10 @@ public:
         return ok;
     }
 
+    std::string Buffer; // what is still to be written
+
 private:
     int Handle;
-    std::string Buffer;
 };
 
 // The stored point count of the data module the record reads (the count OpenDataFileHeader may have
@@ -113,8 +114,149 @@ int TimeDecimals(int expCode, int modelCode, uint8_t digits) {
     return std::min(d, kMaxTimeDecimals);
 }
 
-std::string FormatVarValue(const TPointTextContext& c, int id, double value, bool negate, int position) {
-    if (id < 1 || id > datafiles::kMaxVarId) return "UNKTPE";
+namespace {
+
+bool AppendFixedFast(std::string& out, double v, int decimals, char separator);
+bool AppendGeneral9Fast(std::string& out, double v, char separator);
+
+// Appends a number written by to_chars (fixed with `decimals`, or general with `precision` significant
+// digits), with the separator given; the forms of FormatFixed and FormatGeneral.
+void AppendNumber(std::string& out, double v, bool general, int digits, char separator) {
+    if (!std::isfinite(v)) {
+        out += std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF";
+        return;
+    }
+    if (v == 0) v = 0; // no "-0"
+    if (general ? digits == 9 && AppendGeneral9Fast(out, v, separator)
+                : AppendFixedFast(out, v, digits, separator))
+        return;
+    char buffer[400];
+    const auto r = general
+                       ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits)
+                       : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
+    if (r.ec != std::errc()) return;
+    const size_t at = out.size();
+    out.append(buffer, r.ptr);
+    if (separator != '.')
+        for (size_t i = at; i < out.size(); ++i)
+            if (out[i] == '.') out[i] = separator;
+}
+
+// 10^k for k = -60..60.
+const std::array<double, 121>& Powers10() {
+    static const std::array<double, 121> table = [] {
+        std::array<double, 121> t{};
+        for (int k = -60; k <= 60; ++k)
+            t[static_cast<size_t>(k + 60)] = std::pow(10.0, k);
+        return t;
+    }();
+    return table;
+}
+
+// Digits of a whole number below 2^53.
+void AppendDigits(std::string& out, uint64_t n, int minDigits) {
+    char buffer[24];
+    int at = 24;
+    do {
+        buffer[--at] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 || 24 - at < minDigits);
+    out.append(buffer + at, buffer + 24);
+}
+
+// The value rounded to a whole number when the product is far enough from a half for the rounding
+// of the double product not to matter; false otherwise (the exact path then writes it).
+bool RoundSafely(double scaled, uint64_t& n) {
+    if (!(scaled < 9.0e15)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6 * std::max(1.0, scaled * 1e-9)) return false;
+    n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+// "%.*f" of a finite value with few decimals, without the exact printer when the rounding is clear.
+bool AppendFixedFast(std::string& out, double v, int decimals, char separator) {
+    if (decimals > 9) return false;
+    const bool negative = v < 0;
+    uint64_t n = 0;
+    if (!RoundSafely(std::fabs(v) * Powers10()[static_cast<size_t>(decimals + 60)], n)) return false;
+    if (negative) out += '-';
+    const uint64_t scale = static_cast<uint64_t>(Powers10()[static_cast<size_t>(decimals + 60)]);
+    AppendDigits(out, n / scale, 1);
+    if (decimals > 0) {
+        out += separator;
+        AppendDigits(out, n % scale, decimals);
+    }
+    return true;
+}
+
+// "%.9g" of a finite single, the same way.
+bool AppendGeneral9Fast(std::string& out, double v, char separator) {
+    constexpr int kPrecision = 9;
+    if (v == 0) {
+        out += '0';
+        return true;
+    }
+    const double a = std::fabs(v);
+    int k = 0;
+    std::frexp(a, &k); // a in [2^(k-1), 2^k): its decimal exponent is within one of this
+    int e = static_cast<int>(std::floor((k - 1) * 0.30102999566398120));
+    if (e < -50 || e > 50) return false;
+    uint64_t n = 0;
+    if (!RoundSafely(a * Powers10()[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return false;
+    if (n >= 1000000000ull) { // the logarithm fell short, or the rounding carried
+        ++e;
+        if (!RoundSafely(a * Powers10()[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return false;
+    } else if (n < 100000000ull) {
+        --e;
+        if (!RoundSafely(a * Powers10()[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return false;
+    }
+    if (n < 100000000ull || n >= 1000000000ull) return false;
+    char digits[kPrecision];
+    for (int i = kPrecision - 1; i >= 0; --i, n /= 10)
+        digits[i] = static_cast<char>('0' + n % 10);
+    int last = kPrecision - 1; // trailing zeros go
+    while (last > 0 && digits[last] == '0')
+        --last;
+    if (v < 0) out += '-';
+    if (e < -4 || e >= kPrecision) {
+        out += digits[0];
+        if (last > 0) {
+            out += separator;
+            out.append(digits + 1, digits + last + 1);
+        }
+        out += e < 0 ? "e-" : "e+";
+        AppendDigits(out, static_cast<uint64_t>(std::abs(e)), 2);
+    } else if (e < 0) {
+        out += '0';
+        out += separator;
+        out.append(static_cast<size_t>(-e - 1), '0');
+        out.append(digits, digits + last + 1);
+    } else {
+        out.append(digits, digits + e + 1);
+        if (last > e) {
+            out += separator;
+            out.append(digits + e + 1, digits + last + 1);
+        }
+    }
+    return true;
+}
+
+void AppendInteger(std::string& out, int v) {
+    char buffer[16];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr);
+}
+
+} // namespace
+
+void AppendVarValue(std::string& out, const TPointTextContext& c, int id, double value, bool negate,
+                    int position) {
+    if (id < 1 || id > datafiles::kMaxVarId) {
+        out += "UNKTPE";
+        return;
+    }
     const int digits = c.Digits == kAutoDigits ? kAutoDigits : std::min<int>(c.Digits, kMaxDigits);
     double factor = 1, offset = 0;
     if (position >= 1 && static_cast<size_t>(position) <= c.Factors.size()) {
@@ -123,30 +265,39 @@ std::string FormatVarValue(const TPointTextContext& c, int id, double value, boo
     }
     switch (datafiles::VAR_TYPE[static_cast<size_t>(id)]) {
     case datafiles::kVarByte:
-        return std::to_string(static_cast<int>(value));
+    case datafiles::kVarInt16:
+        AppendInteger(out, static_cast<int>(value));
+        return;
     case datafiles::kVarSingle: {
         double v = static_cast<float>(value);
         if (negate) v = -v;
         v = (v + offset) * factor;
-        return digits == kAutoDigits ? foundation::FormatGeneral(v, 9, c.Separator)
-                                     : foundation::FormatFixed(v, digits, c.Separator);
+        AppendNumber(out, v, digits == kAutoDigits, digits == kAutoDigits ? 9 : digits, c.Separator);
+        return;
     }
     case datafiles::kVarDouble: {
         if (id == datafiles::kVarTime_s) {
             const int d = TimeDecimals(c.Rec ? c.Rec->ExpCode : 0, c.ModelCode, c.Digits);
-            if (c.AbsoluteTime) return AbsoluteTimeText(c.StartTime, value, d, c.Separator);
-            return foundation::FormatFixed((value + offset) * factor, d, c.Separator);
+            if (c.AbsoluteTime)
+                out += AbsoluteTimeText(c.StartTime, value, d, c.Separator);
+            else
+                AppendNumber(out, (value + offset) * factor, false, d, c.Separator);
+            return;
         }
         double v = negate ? -value : value;
         v = (v + offset) * factor;
-        return digits == kAutoDigits ? foundation::FormatGeneral(v, 17, c.Separator)
-                                     : foundation::FormatFixed(v, digits, c.Separator);
+        AppendNumber(out, v, digits == kAutoDigits, digits == kAutoDigits ? 17 : digits, c.Separator);
+        return;
     }
-    case datafiles::kVarInt16:
-        return std::to_string(static_cast<int>(value));
     default:
-        return "UNKTPE";
+        out += "UNKTPE";
     }
+}
+
+std::string FormatVarValue(const TPointTextContext& c, int id, double value, bool negate, int position) {
+    std::string text;
+    AppendVarValue(text, c, id, value, negate, position);
+    return text;
 }
 
 std::string FormatPointVarText(TPointTextContext& c, int32_t point, int position, int variableId, bool negate,
@@ -432,31 +583,38 @@ bool TTextExporter::WritePointLine(int32_t i, const uint8_t* point, std::string&
             if (Decoders[k].Id == id) return static_cast<int>(k);
         return -1;
     };
-    auto storedText = [&](int k, bool negate) {
+    auto appendStored = [&](int k, bool negate) {
         double v = 0;
         bool outOfRange = false;
-        if (!Decoders[static_cast<size_t>(k)].Decode(point, v, outOfRange)) return std::string(kUnavailable);
-        return FormatVarValue(Context, Decoders[static_cast<size_t>(k)].Id, v, negate, k + 1);
+        if (!Decoders[static_cast<size_t>(k)].Decode(point, v, outOfRange))
+            line += kUnavailable;
+        else
+            AppendVarValue(line, Context, Decoders[static_cast<size_t>(k)].Id, v, negate, k + 1);
     };
     if (Format == kFormatZSimpWin || Format == kFormatZView) {
         const int f = stored(datafiles::kVarFreq_Hz), re = stored(datafiles::kVarReZ_Ohm),
                   im = stored(datafiles::kVarMinusImZ_Ohm);
         if (f >= 0 && re >= 0 && im >= 0) {
-            line += storedText(f, false) + '\t' + storedText(re, false) + '\t' + storedText(im, true);
+            appendStored(f, false);
+            line += '\t';
+            appendStored(re, false);
+            line += '\t';
+            appendStored(im, true);
             return true;
         }
     }
     if (Format == kFormatStelvane) {
         const int t = stored(datafiles::kVarTime_s), re = stored(datafiles::kVarReZ_Ohm);
         if (t >= 0 && re >= 0) {
-            line += storedText(t, false) + '\t' +
-                    FormatPointVarText(Context, i, 0, datafiles::kVarConductivity_Spcm, false);
+            appendStored(t, false);
+            line += '\t';
+            line += FormatPointVarText(Context, i, 0, datafiles::kVarConductivity_Spcm, false);
             return true;
         }
     }
     for (size_t k = 0; k < Decoders.size(); ++k) {
         if (k) line += '\t';
-        line += storedText(static_cast<int>(k), false);
+        appendStored(static_cast<int>(k), false);
     }
     for (size_t c = 0; c < Context.CalcIds.size(); ++c) {
         line += '\t';
@@ -489,7 +647,6 @@ bool TTextExporter::WritePoints() {
     datafiles::TFieldDecoder cycleDecoder;
     if (CyclePosition > 0) datafiles::MakeFieldDecoder(Header, Rec, CyclePosition, cycleDecoder);
     int64_t loop = 0, cycle = 0;
-    std::string line;
     for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
         const int32_t want = std::min(blockPoints, Header.NbPoints - first);
         const int32_t got = reader.Read(first, want, block);
@@ -514,16 +671,11 @@ bool TTextExporter::WritePoints() {
             if ((byLoop && !IsIndexSelected(*selection, loop)) ||
                 (byCycle && !IsIndexSelected(*selection, cycle)))
                 continue;
-            line.clear();
-            if (Written > 0) line = "\r\n";
+            std::string& line = inMemory ? MemoryText : writer.Buffer;
+            if (Written > 0) line += "\r\n";
             WritePointLine(i, point, line);
             ++Written;
-            if (inMemory) {
-                MemoryText += line;
-            } else {
-                writer.Put(line);
-                if (!writer.FlushIfFull()) return false;
-            }
+            if (!inMemory && !writer.FlushIfFull()) return false;
         }
         if (got < want) break;
     }

@@ -59,7 +59,9 @@ struct TPointTextContext {
 // variable. `value` receives the number written.
 std::string FormatPointVarText(TPointTextContext& context, int32_t point, int position, int variableId,
                                bool negate, double* value = nullptr);
-// The text of a value of the variable (by its catalogue type).
+// The text of a value of the variable (by its catalogue type); appended to a text.
+void AppendVarValue(std::string& out, const TPointTextContext& context, int id, double value, bool negate,
+                    int position);
 std::string FormatVarValue(const TPointTextContext& context, int id, double value, bool negate, int position);
 
 // "Unknown" above id 440, else the catalogue title (with its unit).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "ScriptedMessageBoxes.h"
@@ -305,6 +306,43 @@ TEST_F(TextDataExportTest, UnreadableSourcesFail) {
     EXPECT_FALSE(WriteTextDataFile(Path("a.kxt"), Path("empty.kxr"), {}));
     EXPECT_FALSE(WriteTextDataFile(Path("a.kxt"), "", {}));
     EXPECT_FALSE(WriteTextDataFile(Path("a.kxt"), Path("missing.kxr"), {}));
+}
+
+} // namespace
+
+namespace {
+
+// The quick writer of values gives what the exact printer gives, for singles of every magnitude and
+// fixed decimals.
+TEST(TextValueFormatTest, QuickDigitsMatchTheExactPrinter) {
+    lu::datafiles::InitialiseVarCatalogue();
+    TPointTextContext c;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t bits = next();
+        float f = 0;
+        std::memcpy(&f, &bits, 4);
+        if (!std::isfinite(f)) continue;
+        c.Digits = kAutoDigits;
+        ASSERT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, f, false, 0),
+                  foundation::FormatGeneral(f, 9, '.'))
+            << bits;
+        const int d = static_cast<int>(next() % 8);
+        const double v = (static_cast<int32_t>(next()) % 2000000) / 997.0;
+        c.Digits = static_cast<uint8_t>(d);
+        ASSERT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, static_cast<float>(v), false, 0),
+                  foundation::FormatFixed(static_cast<float>(v), d, '.'))
+            << v << " " << d;
+    }
+    // Exact halves of the ninth digit go to the exact printer.
+    c.Digits = kAutoDigits;
+    EXPECT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, 1234567.125, false, 0), "1234567.12");
+    EXPECT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, 2.5e-7, false, 0),
+              foundation::FormatGeneral(2.5e-7f, 9, '.'));
 }
 
 } // namespace
