@@ -14,6 +14,9 @@
 
 #include "MainWindowDriver.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/ProcessedFiles.h"
+#include "datafiles/tests/RawFileMaker.h"
+#include "foundation/GlobalTables.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
@@ -152,6 +155,33 @@ TEST_F(TextExportApp, ARecordedCvIsSavedAsATextDataFile) {
     exportAsText->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(TextFileContents(text), kxt);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A channel asked for the automatic text copy of its file: the processed companion built while the run
+// records gets its text data file beside it, and the channel keeps asking.
+TEST_F(TextExportApp, TheAutomaticTextCopyOfARecordedFile) {
+    Start();
+    datafiles::test::TRawFile raw;
+    ASSERT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "auto.kxr", 6, {4, 11, 6},
+                                             {{0, 2.0, 1.5}, {1, 2.0, 1.5}, {2, 2.0, 1.5}}, raw));
+    auto& device = foundation::DeviceTable(1);
+    foundation::DeviceFlags().ChannelPresent[0] = true;
+    device.Active = 1;
+    device.EntryCount = 1;
+    device.AutoTextExport = 1;
+    foundation::ChannelFileTable(1, 1).FileData.FileName = raw.Name;
+    foundation::ChannelFileTable(1, 1).FileVariables.NbPoints = 3;
+    datafiles::TFileVarRec requested, ph;
+    requested.VarIds[0] = 13; // Q-Qo
+    requested.NbVar = 1;
+    datafiles::TDataFileRec pr;
+    ASSERT_TRUE(datafiles::BuildProcessedFile(requested, raw.Header, raw.Rec, pr, ph));
+    EXPECT_EQ(device.AutoTextExport, 1);
+    const std::string copy = TextFileContents(Tmp.Root() + "auto.kxt");
+    EXPECT_EQ(copy.rfind("Ondrix ASCII FILE\r\n", 0), 0u) << copy.substr(0, 100);
+    EXPECT_NE(copy.find("(Q-Qo)/mA.h"), std::string::npos) << copy.substr(0, 300);
+    device.AutoTextExport = 0;
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
