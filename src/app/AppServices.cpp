@@ -78,11 +78,12 @@ void InstallServices(TProgram& program) {
     dataSeams.IsPredefinedStyleFile.Bind(
         [](const std::string& fileName) { return graphs::GraphSetupList().IsPredefinedStyleFile(fileName); });
     dataSeams.CurrentRangeName.Bind([](int entry) { return instruments::CurrentRangeName(entry); });
-    dataSeams.WriteTextDataFile.Bind([](const std::string& dataFile, const std::string& textFile, double start) {
-        textio::TTextExportRequest request;
-        request.StartTime = start;
-        return textio::WriteTextDataFile(textFile, dataFile, request);
-    });
+    dataSeams.WriteTextDataFile.Bind(
+        [](const std::string& dataFile, const std::string& textFile, double start) {
+            textio::TTextExportRequest request;
+            request.StartTime = start;
+            return textio::WriteTextDataFile(textFile, dataFile, request);
+        });
 
     // Technique model: the live cycle numbers of CV-linear files, the standard axes of a technique,
     // and the control library's number converter when the library is there.

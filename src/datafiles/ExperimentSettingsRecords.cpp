@@ -40,8 +40,9 @@ bool SameCellCharacteristics(const TCellCharacteristics& a, const TCellCharacter
     // The current amplifier (after the electron count) and the cable are not part of the cell; the
     // reference electrode's name is compared ignoring case.
     return sameStr(C::oComments, 255) && sameStr(C::oMaterial, 80) && sameStr(C::oInitialState, 80) &&
-           sameStr(C::oElectrolyte, 80) && foundation::SameText(a.Str(C::oRefName, 50), b.Str(C::oRefName, 50)) &&
-           same(C::oMassActive, 20) && same(C::oElectrons, 2) && same(C::oSurface, 4) && same(C::oRefPotential, 4) &&
+           sameStr(C::oElectrolyte, 80) &&
+           foundation::SameText(a.Str(C::oRefName, 50), b.Str(C::oRefName, 50)) && same(C::oMassActive, 20) &&
+           same(C::oElectrons, 2) && same(C::oSurface, 4) && same(C::oRefPotential, 4) &&
            same(C::oCharMass, 7) && same(C::oEqWeight, 8) && same(C::oCapacity, 5);
 }
 

@@ -221,7 +221,8 @@ void TTeeGraph::BuildMenus() {
         std::vector<std::string> files;
         for (int i = 0; i < Traces2D->Count(); ++i) {
             const std::string& name = Traces2D->At(i)->FileRecord().FileName;
-            if (!name.empty() && std::find(files.begin(), files.end(), name) == files.end()) files.push_back(name);
+            if (!name.empty() && std::find(files.begin(), files.end(), name) == files.end())
+                files.push_back(name);
         }
         if (const auto& open = GraphModelServices().TextExportWindow.Get()) open(files);
     });
