@@ -110,4 +110,34 @@ TEST_F(SettingsPrinterTest, ShortDescriptionPrintedToPdf) {
     EXPECT_GT(std::filesystem::file_size(pdf), 500u);
 }
 
+TEST_F(SettingsPrinterTest, FullDescriptionWithAChangePrintedToPdf) {
+    const std::string pdf = Folder.Root() + "history.pdf";
+    QPrinter qprinter(QPrinter::HighResolution);
+    qprinter.setOutputFormat(QPrinter::PdfFormat);
+    qprinter.setOutputFileName(QString::fromStdString(pdf));
+    TSettingsPrinter printer(qprinter);
+    TSettingsOutput out;
+    out.Target = datafiles::stPrinter;
+    out.Form = &printer;
+    datafiles::TExtDevConfig device;
+    datafiles::ClearExtDevConfig(device);
+    TSettingsHistoryWriter writer(out, "", "", device, {"speed/rpm"});
+    datafiles::TLogHead head;
+    head.ExpCode = kPrintCode;
+    datafiles::InitCellCharacteristics(head.CellChar);
+    head.LogRecord.SetU8(TRunChannelInfo::oChannel, 3);
+    head.LogRecord.SetI32(TRunChannelInfo::oSerial, 12);
+    head.Params = PrintBlock({0.1f, 1.0f}, 1);
+    ASSERT_TRUE(writer.WriteRunInfo(head));
+    datafiles::TLogChange before, after;
+    before.CellChar = after.CellChar = head.CellChar;
+    before.Params = head.Params;
+    after.Params = PrintBlock({0.2f, 1.0f}, 1);
+    after.DateTime = 46000.5;
+    ASSERT_TRUE(writer.WriteSettingsChange(before, after, kPrintCode));
+    writer.EndDocument();
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_GT(std::filesystem::file_size(pdf), 500u);
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
+#include "datafiles/DataFileWriter.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/VarIds.h"
 #include "datafiles/tests/RawFileMaker.h"
@@ -299,6 +300,20 @@ TEST_F(TextDataExportTest, ShortFileIsWrittenThenRepaired) {
     Boxes.Clear();
     EXPECT_EQ(SplitCrLf(Export(file, request)).size(), 6u);
     EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+TEST_F(TextDataExportTest, SettingsAndCommentsOfADataFile) {
+    const std::string file = CvFile("viewed.kxr", 2);
+    ASSERT_TRUE(datafiles::AppendCommentsModule(file, "cell 4, second try"));
+    TLinesTarget memo;
+    TSettingsOutput out;
+    out.Target = datafiles::stList;
+    out.Form = &memo;
+    ASSERT_TRUE(WriteFileSettings(out, file, "", true));
+    ASSERT_FALSE(memo.Lines.empty());
+    EXPECT_EQ(memo.Lines[0], "Cyclic Voltammetry");
+    ASSERT_TRUE(WriteFileComments(out, file, "", true, true));
+    EXPECT_EQ(memo.Lines.back(), "General Comments : cell 4, second try");
 }
 
 TEST_F(TextDataExportTest, UnreadableSourcesFail) {
