@@ -40,6 +40,8 @@
 #include "techniques/model/TechniqueVariables.h"
 #include "textio/TextDataConverter.h"
 #include "textio/ui/ImportTextWin.h"
+#include "textio/TextDataExport.h"
+#include "textio/ui/ExpTextWin.h"
 
 #include <QPointer>
 
@@ -71,8 +73,8 @@ void InstallServices(TProgram& program) {
     catalogue::CatalogueServices().FileSettingsLoader.Bind(&datafiles::DataFileSettingsLoader());
 
     // Data files: parameter blocks of older layouts, the predefined graph styles that the clean-up of
-    // companions keeps, and the names of the current ranges in the settings listings. The text export
-    // of recorded files has no writer yet (unbound: the automatic export is switched off).
+    // companions keeps, the names of the current ranges in the settings listings, and the text copy of
+    // a recorded file (its channel's automatic text export) with the recording's start.
     auto& dataSeams = datafiles::DataFilesServices();
     dataSeams.ParamConverters.Bind(&history::FindLayoutConverter);
     dataSeams.IsPredefinedStyleFile.Bind(
@@ -80,6 +82,12 @@ void InstallServices(TProgram& program) {
     dataSeams.CurrentRangeName.Bind([](int entry) { return instruments::CurrentRangeName(entry); });
     // Other vendors' text files open through an import into a temporary data file.
     dataSeams.TextDataConverter.Bind(&textio::TextDataConverter());
+    dataSeams.WriteTextDataFile.Bind(
+        [](const std::string& dataFile, const std::string& textFile, double start) {
+            textio::TTextExportRequest request;
+            request.StartTime = start;
+            return textio::WriteTextDataFile(textFile, dataFile, request);
+        });
 
     // Technique model: the live cycle numbers of CV-linear files, the standard axes of a technique,
     // and the control library's number converter when the library is there.
@@ -97,6 +105,9 @@ void InstallServices(TProgram& program) {
     graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
     graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
     graphSeams.TechniqueVariables.Bind(&techniques::TechniqueProvidesVariable);
+    graphSeams.TextExport.Bind([](const std::string& dataFile, const std::string& textFile) {
+        return textio::WriteTextDataFile(textFile, dataFile, textio::TTextExportRequest{});
+    });
 
     // Experiments: the dialogs of a run, the graph windows, the online check and the stack runs'
     // maximum displayed times.
@@ -148,6 +159,15 @@ void InstallWindowServices(TProgram& program) {
     experimentSeams.OnlineCheckWindows.Bind(form.OnlineCheckWindows());
     experimentSeams.CurrentLimitForm.Bind(&experiments::ShowCurrentLimitBoardsForm);
     experimentSeams.ImportDataFileWindow.Bind([guarded] { textio::ExecuteImportTextWin(guarded.data()); });
+
+    // The chart's "Export As text...": the text export window with the traces' data files, modal.
+    graphs::GraphModelServices().TextExportWindow.Bind([guarded](const std::vector<std::string>& files) {
+        textio::TExpTextWin window(guarded);
+        window.ClearFileList();
+        for (const std::string& file : files)
+            window.AddFile(file);
+        window.exec();
+    });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include "datafiles/DataFilesReport.h"
 #include "foundation/ConnectionModes.h"
+#include "foundation/LuFormat.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::datafiles {
@@ -36,9 +37,12 @@ bool SameCellCharacteristics(const TCellCharacteristics& a, const TCellCharacter
         return std::equal(a.Bytes.begin() + off, a.Bytes.begin() + off + n, b.Bytes.begin() + off);
     };
     auto sameStr = [&](size_t off, size_t cap) { return a.Str(off, cap) == b.Str(off, cap); };
+    // The current amplifier (after the electron count) and the cable are not part of the cell; the
+    // reference electrode's name is compared ignoring case.
     return sameStr(C::oComments, 255) && sameStr(C::oMaterial, 80) && sameStr(C::oInitialState, 80) &&
-           sameStr(C::oElectrolyte, 80) && sameStr(C::oRefName, 50) && same(C::oMassActive, 20) &&
-           same(C::oElectrons, 3) && same(C::oSurface, 4) && same(C::oRefPotential, 4) &&
+           sameStr(C::oElectrolyte, 80) &&
+           foundation::SameText(a.Str(C::oRefName, 50), b.Str(C::oRefName, 50)) && same(C::oMassActive, 20) &&
+           same(C::oElectrons, 2) && same(C::oSurface, 4) && same(C::oRefPotential, 4) &&
            same(C::oCharMass, 7) && same(C::oEqWeight, 8) && same(C::oCapacity, 5);
 }
 

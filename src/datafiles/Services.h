@@ -30,7 +30,7 @@ struct TDataFilesServices : platform::TSeamList {
     TSeam<TParamConverterLookup> ParamConverters{*this, "datafiles.ParamConverters", ESeam::Required};
 
     // The text export of a data file. Unbound: every export fails (the channel's automatic export stops).
-    TSeam<TTextDataFileWriter> WriteTextDataFile{*this, "datafiles.WriteTextDataFile", ESeam::Pending};
+    TSeam<TTextDataFileWriter> WriteTextDataFile{*this, "datafiles.WriteTextDataFile", ESeam::Required};
     // Whether a file is one of the predefined graph-style files (never deleted as an orphaned
     // companion). Unbound: none is, and the clean-up keeps every "GraphType*" style file.
     TSeam<std::function<bool(const std::string& fileName)>> IsPredefinedStyleFile{

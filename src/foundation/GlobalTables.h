@@ -132,6 +132,8 @@ struct TSharedOptions {
     int GraphWindowWidth = 750;
     int GraphWindowHeight = 550;
     bool TextExportAbsoluteTime = false;
+    uint8_t TextExportFormat = 0; // the text export window's format choice (never saved)
+    float TextExportKcell = 0.0f; // its conductivity cell constant, cm-1 (never saved)
     int TextExportDateFormat = 0;
     bool ExportLoopSelection = true;
     uint32_t GridStripeColor = 0xF8E4D8;

@@ -417,8 +417,22 @@ std::string IntToStrZeros(int32_t value, int width) {
 }
 
 std::string FormatFixed(double value, int decimals) {
+    return FormatFixed(value, decimals, DecimalSeparator());
+}
+
+std::string FormatFixed(double value, int decimals, char separator) {
     if (!std::isfinite(value)) return NonFiniteText(value);
-    return WithSeparator(FixedWithPoint(value, decimals), DecimalSeparator());
+    return WithSeparator(FixedWithPoint(value, decimals), separator);
+}
+
+std::string FormatGeneral(double value, int precision, char separator) {
+    if (!std::isfinite(value)) return NonFiniteText(value);
+    if (value == 0) value = 0; // no "-0" for a negative zero
+    char buffer[64];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
+                                 std::clamp(precision, 1, 17));
+    if (r.ec != std::errc()) return NonFiniteText(value);
+    return WithSeparator(std::string(buffer, r.ptr), separator);
 }
 
 void TrimTrailingZeros(std::string& text, size_t capacity) {

@@ -123,6 +123,11 @@ std::string IntToStrZeros(int32_t value, int width);
 // The value with a fixed count of decimals (at least 0) and the locale's decimal separator; "NAN",
 // "INF" or "-INF" for a value that is not finite. Not cut.
 std::string FormatFixed(double value, int decimals);
+// The same with the decimal separator given (texts whose readers expect a separator of their own).
+std::string FormatFixed(double value, int decimals, char separator);
+// The value with at most `precision` significant digits in the general form of printf's "%.*g" ("0.25",
+// "1.5e-07"), the decimal separator given; "NAN", "INF" or "-INF" for a value that is not finite.
+std::string FormatGeneral(double value, int precision, char separator);
 
 // Removes trailing zeros of a decimal fraction, then a bare trailing "." or "," ("1.500" -> "1.5",
 // "2.000" -> "2", "100" stays). Never removes the first character; a text without "." or "," is left

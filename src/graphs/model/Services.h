@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace lu::graphs {
 
@@ -63,7 +64,11 @@ struct TGraphModelServices : platform::TSeamList {
         *this, "graphs.SaveDataFileChooser", ESeam::Optional};
     // The text export of a data file into a text data file; true when written. Unbound: not written.
     TSeam<std::function<bool(const std::string& dataFile, const std::string& textFile)>> TextExport{
-        *this, "graphs.TextExport", ESeam::Pending};
+        *this, "graphs.TextExport", ESeam::Required};
+    // The text export window for the data files of a chart's traces, shown modally. Unbound: nothing
+    // opens.
+    TSeam<std::function<void(const std::vector<std::string>& dataFiles)>> TextExportWindow{
+        *this, "graphs.TextExportWindow", ESeam::Optional};
 
     // The analysis window: opened on a tool's page; its calculation and its file selection refreshed
     // after the marked points changed. Unbound: no analysis window.

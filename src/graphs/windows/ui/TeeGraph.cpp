@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 
 #include "datafiles/DataFileOpen.h"
@@ -14,6 +15,7 @@
 #include "foundation/LuMessages.h"
 #include "datafiles/VarCatalogue.h"
 #include "graphs/model/GraphSetupList.h"
+#include "graphs/model/Services.h"
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/FileSelectionSlots.h"
@@ -214,7 +216,16 @@ void TTeeGraph::BuildMenus() {
     auto* analysis = Popup2D->addMenu("Analysis");
     analysis->setObjectName("mnuAnalysis");
     analysis->menuAction()->setVisible(false);
-    AddItem(Popup2D, "mnuExportAsText", "Export As text...")->setVisible(false);
+    // The text export window of the traces' data files.
+    connect(AddItem(Popup2D, "mnuExportAsText", "Export As text..."), &QAction::triggered, this, [this] {
+        std::vector<std::string> files;
+        for (int i = 0; i < Traces2D->Count(); ++i) {
+            const std::string& name = Traces2D->At(i)->FileRecord().FileName;
+            if (!name.empty() && std::find(files.begin(), files.end(), name) == files.end())
+                files.push_back(name);
+        }
+        if (const auto& open = GraphModelServices().TextExportWindow.Get()) open(files);
+    });
     // The channel items, hidden: no channel settings viewer is installed in this program.
     AddItem(Popup2D, "mnuDisplayChannelSettings", "View Current Channel Settings")->setVisible(false);
     auto* loadOnChannel = Popup2D->addMenu("Load Settings On Channel");

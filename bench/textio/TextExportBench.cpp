@@ -1,0 +1,102 @@
+// A data file of 1 000 000 points of six variables written out as the program's text data file, against
+// writing the same bytes from memory with one write. The export should take at most four times the
+// plain write. LU_BENCH_DIR chooses the disk of the temporary folder (/tmp may be memory).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "TempProgramFolder.h"
+#include "datafiles/VarCatalogue.h"
+#include "datafiles/tests/RawFileMaker.h"
+#include "fileio/XLQfileIO.h"
+#include "platform/Files.h"
+#include "textio/TextDataExport.h"
+
+namespace {
+
+namespace dt = lu::datafiles::test;
+
+constexpr int kPoints = 1'000'000;
+constexpr int kBenchCode = 6;
+
+struct TBenchFolder {
+    struct TDisk {
+        TDisk() {
+            if (const char* dir = std::getenv("LU_BENCH_DIR")) ::setenv("TMPDIR", dir, 1);
+        }
+    } Disk;
+    lu::test::TTempProgramFolder Tmp;
+};
+
+TBenchFolder* Folder = nullptr;
+std::string DataFile, Exported;
+double ExportSeconds = 0, WriteSeconds = 0;
+size_t ExportBytes = 0;
+
+// time, control, Ece and three analog inputs: six stored variables, none computed from them.
+void MakeDataFile() {
+    lu::datafiles::InitialiseVarCatalogue();
+    dt::TRawFile f;
+    std::vector<std::vector<double>> none;
+    if (!dt::MakeRawFile(Folder->Tmp.Root() + "big.kxr", kBenchCode, {4, 5, 9, 16, 17, 18}, none, f))
+        std::abort();
+    constexpr int kBlock = 50'000;
+    for (int first = 0; first < kPoints; first += kBlock) {
+        std::vector<std::vector<double>> points;
+        points.reserve(kBlock);
+        for (int i = first; i < first + kBlock; ++i)
+            points.push_back({i * 0.001, 0.5 + 1e-6 * i, -0.25 + 2e-7 * i, 1.0 / (1 + i % 97),
+                              3.14159 * (i % 13), -1e-3 * (i % 1000)});
+        if (!dt::AppendPoints(f, points)) std::abort();
+    }
+    DataFile = f.Name;
+}
+
+void BM_TextExport(benchmark::State& state) {
+    const std::string target = Folder->Tmp.Root() + "big.kxt";
+    for (auto _ : state) {
+        lu::textio::TTextExportRequest request;
+        request.StartTime = 1;
+        const auto start = std::chrono::steady_clock::now();
+        if (!lu::textio::WriteTextDataFile(target, DataFile, request)) state.SkipWithError("export failed");
+        ExportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    Exported = *lu::platform::ReadWholeFile(target);
+    ExportBytes = Exported.size();
+    state.counters["MB/s"] = ExportBytes / 1e6 / ExportSeconds;
+}
+BENCHMARK(BM_TextExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OneWriteFromMemory(benchmark::State& state) {
+    const std::string target = Folder->Tmp.Root() + "copy.kxt";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        int handle = lu::datafiles::CreateFileRetry(target);
+        if (handle < 0 || !lu::datafiles::FileWrite(handle, Exported.data(), Exported.size()))
+            state.SkipWithError("write failed");
+        lu::datafiles::CloseFileSafe(handle);
+        WriteSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["MB/s"] = Exported.size() / 1e6 / WriteSeconds;
+}
+BENCHMARK(BM_OneWriteFromMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TBenchFolder folder;
+    Folder = &folder;
+    MakeDataFile();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (WriteSeconds > 0)
+        std::printf("text export: %.1f MB in %.3f s (%.1f MB/s); one write: %.3f s; ratio %.2f (goal <= 4)\n",
+                    ExportBytes / 1e6, ExportSeconds, ExportBytes / 1e6 / ExportSeconds, WriteSeconds,
+                    ExportSeconds / WriteSeconds);
+    Folder = nullptr;
+    return 0;
+}

@@ -1,0 +1,189 @@
+// A CV recorded on the simulated instrument, written out as text as a user does: Save Data File As
+// with a text data file name, and the text export window opened from the chart's menu.
+#include "AppFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QListWidget>
+#include <QTimer>
+#include <QMenu>
+#include <QPushButton>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "MainWindowDriver.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/ProcessedFiles.h"
+#include "datafiles/tests/RawFileMaker.h"
+#include "foundation/GlobalTables.h"
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/model/Services.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "textio/ui/ExpTextWin.h"
+
+namespace lu::app::test {
+namespace {
+
+using lu::test::PumpUntil;
+using lu::test::TOneSaveAnswer;
+
+constexpr int32_t kTextCvTechnique = 103;
+
+std::string TextFileContents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TextExportApp : public AppTest {
+protected:
+    void TearDown() override {
+        graphs::GraphModelServices().SaveDataFileChooser.Unbind();
+        AppTest::TearDown();
+    }
+    // A CV of two cycles recorded on channel 1; its file.
+    std::string RecordTextCv() {
+        experiments::TBrowser& browser = *Program->MainForm().Browser();
+        ConnectSimulator({1});
+        if (HasFatalFailure()) return {};
+        browser.ForceSelection(4);
+        EXPECT_TRUE(browser.RemoveTechniques());
+        const bool added = AddTechniqueFromTree(kTextCvTechnique);
+        EXPECT_TRUE(added);
+        if (!added) return {};
+        browser.ForceSelection(5);
+        editors::TTechniqueForm* form = browser.RightFrame()->TechFrame()->Form();
+        if (auto* cycles = form ? form->findChild<foundation::TNumEdit*>("ne_NumberOfCycles") : nullptr)
+            cycles->SetValue(1);
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        {
+            TOneSaveAnswer save(Tmp.Root() + "data/cvtext.kxr");
+            Find<QPushButton>(&Program->MainForm(), "sbtnRun")->click();
+        }
+        experiments::TExperiment& e = *browser.GetCurExperiment();
+        EXPECT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the CV ends";
+        const std::vector<std::string> files = e.GetFilesName();
+        EXPECT_EQ(files.size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+        e.CloseConnection();
+        if (files.empty()) return {};
+        std::uintmax_t size = 0;
+        for (int i = 0; i < 40; ++i) { // unchanged for longer than a polling pass
+            lu::test::Pump(1500);
+            const std::uintmax_t now = std::filesystem::file_size(files.front());
+            if (now == size) break;
+            size = now;
+        }
+        return files.front();
+    }
+};
+
+TEST_F(TextExportApp, ARecordedCvIsSavedAsATextDataFile) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    ShowMainWindow();
+    const std::string recorded = RecordTextCv();
+    ASSERT_FALSE(recorded.empty());
+
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        legend.bOKClick();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    manager.ShowDataFile("", recorded);
+    graphs::TTeeGraphWin* window = manager.FindFileWin(recorded);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = window->GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+
+    // Save Data File As a text data file: the titles and every point.
+    const std::string text = Tmp.Root() + "data/cvtext.kxt";
+    graphs::GraphModelServices().SaveDataFileChooser.Bind(
+        [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return text; });
+    g->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs")->trigger();
+    const std::string kxt = TextFileContents(text);
+    ASSERT_EQ(kxt.rfind("Ondrix ASCII FILE\r\nNb header lines : ", 0), 0u) << kxt.substr(0, 200);
+    const size_t headerLines = std::stoul(kxt.substr(37, 9));
+    std::vector<std::string> lines;
+    for (size_t at = 0;;) {
+        const size_t end = kxt.find("\r\n", at);
+        lines.push_back(kxt.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    ASSERT_GT(lines.size(), headerLines);
+    // A recording keeps no LOG module beside its points, so the header is the short one: the titles
+    // follow the count line.
+    EXPECT_EQ(headerLines, 3u) << kxt.substr(0, 600);
+    const std::string titles = lines[headerLines - 1];
+    EXPECT_NE(titles.find("time/s\t"), std::string::npos) << titles;
+    EXPECT_NE(titles.find("Ewe/V"), std::string::npos);
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileDataCache(recorded, header, rec));
+    EXPECT_EQ(lines.size() - headerLines, static_cast<size_t>(header.NbPoints));
+    // Every data line has the title's columns.
+    const auto columns = std::count(titles.begin(), titles.end(), '\t');
+    for (size_t i = headerLines; i < lines.size(); ++i)
+        ASSERT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), columns) << i;
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // "Export As text..." of the chart menu opens the text export window with the file listed; Export
+    // writes the text data file beside it.
+    std::filesystem::remove(text);
+    QAction* exportAsText = g->PopupMnu2D()->findChild<QAction*>("mnuExportAsText");
+    ASSERT_NE(exportAsText, nullptr);
+    EXPECT_TRUE(exportAsText->isVisible());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
+        if (!win) return;
+        shown = true;
+        EXPECT_EQ(win->windowTitle(), "Text File Exportation");
+        ASSERT_EQ(win->ListBox1->count(), 1);
+        EXPECT_EQ(win->ListBox1->item(0)->text().toStdString(), recorded);
+        win->bExport->click();
+        win->bClose->click();
+    });
+    exportAsText->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(TextFileContents(text), kxt);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A channel asked for the automatic text copy of its file: the processed companion built while the run
+// records gets its text data file beside it, and the channel keeps asking.
+TEST_F(TextExportApp, TheAutomaticTextCopyOfARecordedFile) {
+    Start();
+    datafiles::test::TRawFile raw;
+    ASSERT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "auto.kxr", 6, {4, 11, 6},
+                                             {{0, 2.0, 1.5}, {1, 2.0, 1.5}, {2, 2.0, 1.5}}, raw));
+    auto& device = foundation::DeviceTable(1);
+    foundation::DeviceFlags().ChannelPresent[0] = true;
+    device.Active = 1;
+    device.EntryCount = 1;
+    device.AutoTextExport = 1;
+    foundation::ChannelFileTable(1, 1).FileData.FileName = raw.Name;
+    foundation::ChannelFileTable(1, 1).FileVariables.NbPoints = 3;
+    datafiles::TFileVarRec requested, ph;
+    requested.VarIds[0] = 13; // Q-Qo
+    requested.NbVar = 1;
+    datafiles::TDataFileRec pr;
+    ASSERT_TRUE(datafiles::BuildProcessedFile(requested, raw.Header, raw.Rec, pr, ph));
+    EXPECT_EQ(device.AutoTextExport, 1);
+    const std::string copy = TextFileContents(Tmp.Root() + "auto.kxt");
+    EXPECT_EQ(copy.rfind("Ondrix ASCII FILE\r\n", 0), 0u) << copy.substr(0, 100);
+    EXPECT_NE(copy.find("(Q-Qo)/mA.h"), std::string::npos) << copy.substr(0, 300);
+    device.AutoTextExport = 0;
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,260 @@
+#include "textio/SpecialExports.h"
+
+#include <cmath>
+#include <memory>
+
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
+#include "fileio/XLQfileIO.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "platform/MessageBoxService.h"
+#include "techniques/catalogue/TechniqueTables.h"
+#include "textio/TextDataExport.h"
+
+namespace lu::textio {
+namespace {
+
+using datafiles::TDataFileRec;
+using datafiles::TFileVarRec;
+using datafiles::TLoopCycleSelection;
+
+constexpr double kCurrentToAmps = -0.001; // <I>/mA to A, sign changed
+constexpr double kSameAbscissa = 1e-9;
+constexpr int kDigiElchSignificant = 15;
+constexpr uint32_t kSecondButtonDefault = 0x100; // the message box flag of Cancel as the default button
+
+// An opened data file with its read cache, closed with the record.
+struct TOpenedFile {
+    TFileVarRec Header;
+    TDataFileRec Rec;
+    ~TOpenedFile() { datafiles::ClearFileRecord(Header, Rec); }
+    bool Open(const std::string& name) { return datafiles::OpenFileDataCache(name, Header, Rec); }
+};
+
+std::string DigiElchNumber(double v, uint8_t digits) {
+    return digits == kAutoDigits ? foundation::FormatGeneral(v, kDigiElchSignificant, '.')
+                                 : foundation::FormatFixed(v, std::min<int>(digits, kMaxDigits), '.');
+}
+
+bool IsMergedColumnLeftOut(int id) {
+    switch (id) {
+    case datafiles::kVarMode:
+    case datafiles::kVarOxRed:
+    case datafiles::kVarError:
+    case datafiles::kVarControlChanges:
+    case datafiles::kVarNsChanges:
+    case 49:
+    case 65:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool ExportDigiElchFile(const std::string& targetName, const std::string& dataFileName,
+                        const TLoopCycleSelection* selection, uint8_t digits) {
+    int16_t code = 0;
+    if (dataFileName.empty() || !datafiles::ReadFileTechID(dataFileName, code) ||
+        !catalogue::IsCVTechnique(code))
+        return false;
+    datafiles::TLoopTable loops;
+    const bool hasLoops = datafiles::ReadLoopModule(dataFileName, loops) && loops.size() >= 2;
+    TOpenedFile f;
+    if (!f.Open(dataFileName)) return false;
+    int ewe = 0, current = 0, cyclePos = 0;
+    datafiles::FindVarPosition(f.Header, datafiles::kVarEwe_V, ewe);
+    datafiles::FindVarPosition(f.Header, datafiles::kVarMeanI_mA, current);
+    datafiles::FindVarPosition(f.Header, datafiles::kVarCycleNumber, cyclePos);
+    const bool byLoop = selection && selection->Kind == TLoopCycleSelection::Loops && hasLoops;
+    const bool byCycle = selection && selection->Kind == TLoopCycleSelection::Cycles && cyclePos > 0;
+    int out = datafiles::CreateFileRetry(targetName);
+    if (out < 0) return false;
+    // Which points: the loop index follows the loop table, the cycle number the stored one.
+    auto selected = [&](int32_t i, int64_t& loop, int64_t& cycle) {
+        while (hasLoops && static_cast<size_t>(loop + 1) < loops.size() &&
+               static_cast<int64_t>(loops[loop + 1]) <= i)
+            ++loop;
+        if (byCycle) {
+            double v = 0;
+            if (!datafiles::GetPointValue(i, cyclePos, f.Header, f.Rec, v)) return false;
+            if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
+        }
+        if (byLoop && !IsIndexSelected(*selection, loop)) return false;
+        if (byCycle && !IsIndexSelected(*selection, cycle)) return false;
+        return true;
+    };
+    int64_t loop = 0, cycle = 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < f.Header.NbPoints; ++i)
+        if (selected(i, loop, cycle)) ++count;
+    bool ok = count > 0 && ewe > 0 && current > 0;
+    if (ok) {
+        std::string text =
+            "source program: DigiElch for Windows\r\nprogram version: 3.0\r\nfile type: CV\r\n\r\n"
+            "experimental CV data:\r\nnumber of E(V), I(A) couples: " +
+            std::to_string(count) + "\r\n";
+        loop = cycle = 0;
+        for (int32_t i = 0; ok && i < f.Header.NbPoints; ++i) {
+            if (!selected(i, loop, cycle)) continue;
+            float e = 0;
+            double in = 0;
+            ok = datafiles::GetPointSingle(i, ewe, f.Header, f.Rec, e) &&
+                 datafiles::GetPointValue(i, current, f.Header, f.Rec, in);
+            if (ok)
+                text +=
+                    DigiElchNumber(e, digits) + " , " + DigiElchNumber(in * kCurrentToAmps, digits) + "\r\n";
+        }
+        ok = ok && datafiles::FileWrite(out, text.data(), text.size());
+    }
+    datafiles::CloseFileSafe(out);
+    return ok;
+}
+
+bool ExportMergedText(const std::vector<std::string>& files, const std::string& targetName, uint8_t digits,
+                      const std::string& caption) {
+    const std::string aborted = "Exportation error, operation aborted !";
+    auto warn = [&](const std::string& text) {
+        foundation::MyMessageBox(text, caption, platform::MB_ICONWARNING);
+        return false;
+    };
+    if (files.empty() || files.size() > static_cast<size_t>(16)) return false;
+    int out = datafiles::CreateFileRetry(targetName);
+    if (out < 0) return warn(aborted);
+    struct TSlot {
+        std::unique_ptr<TOpenedFile> File;
+        datafiles::TLoopTable Loops;
+        int Abscissa = 0, Time = 0, Freq = 0;
+        std::vector<int> Columns;
+        int32_t Current = 0, End = -1;
+        TPointTextContext Context;
+    };
+    std::vector<TSlot> slots(files.size());
+    bool allFreq = true;
+    for (size_t s = 0; s < files.size(); ++s) {
+        TSlot& slot = slots[s];
+        slot.File = std::make_unique<TOpenedFile>();
+        if (!slot.File->Open(files[s])) {
+            datafiles::CloseFileSafe(out);
+            return warn(aborted);
+        }
+        if (!datafiles::GetFileLoops(files[s], slot.Loops)) slot.Loops.clear();
+        datafiles::FindVarPosition(slot.File->Header, datafiles::kVarTime_s, slot.Time);
+        datafiles::FindVarPosition(slot.File->Header, datafiles::kVarFreq_Hz, slot.Freq);
+        allFreq = allFreq && slot.Freq > 0;
+    }
+    bool sameCount = true, rising = true;
+    for (size_t s = 0; s < slots.size(); ++s) {
+        TSlot& slot = slots[s];
+        TFileVarRec& h = slot.File->Header;
+        slot.Abscissa = allFreq ? slot.Freq : slot.Time;
+        double a = 0, b = 0;
+        if (slot.Abscissa <= 0 || h.NbPoints < 2 ||
+            !datafiles::GetPointValue(0, slot.Abscissa, h, slot.File->Rec, a) ||
+            !datafiles::GetPointValue(1, slot.Abscissa, h, slot.File->Rec, b)) {
+            datafiles::CloseFileSafe(out);
+            return warn(aborted);
+        }
+        const bool up = b >= a;
+        if (s == 0) rising = up;
+        if (up != rising) {
+            datafiles::CloseFileSafe(out);
+            return warn(aborted);
+        }
+        sameCount = sameCount && h.NbPoints == slots[0].File->Header.NbPoints;
+        for (int k = 1; k <= h.NbVar; ++k)
+            if (k != slot.Abscissa && !IsMergedColumnLeftOut(h.VarIds[static_cast<size_t>(k - 1)]))
+                slot.Columns.push_back(k);
+        slot.Context.Header = &h;
+        slot.Context.Rec = &slot.File->Rec;
+        slot.Context.Positions = datafiles::FindVarPositions(h);
+        slot.Context.Digits = digits;
+        slot.Context.Kcell = 1;
+        slot.Context.Separator = foundation::DecimalSeparator();
+    }
+    if (!sameCount &&
+        foundation::MyMessageBox(
+            "Warning: the selected files did not have the same number of points !\r\nThis will "
+            "produce blank columns into the text file. Do you still want to continue ?",
+            caption,
+            platform::MB_OKCANCEL | platform::MB_ICONQUESTION | kSecondButtonDefault) != platform::IDOK) {
+        datafiles::CloseFileSafe(out);
+        return false;
+    }
+    std::string text = "Ondrix Text exportation file\r\n\r\nOriginal files : \r\n";
+    for (size_t s = 0; s < files.size(); ++s)
+        text += "\t" + std::to_string(s + 1) + " : " + files[s] + "\r\n";
+    const int abscissaId = allFreq ? datafiles::kVarFreq_Hz : datafiles::kVarTime_s;
+    text += "\r\n" + datafiles::VAR_NAME[static_cast<size_t>(abscissaId)];
+    for (size_t s = 0; s < slots.size(); ++s)
+        for (int k : slots[s].Columns)
+            text += "\t" + ColumnTitle(slots[s].File->Header.VarIds[static_cast<size_t>(k - 1)]) +
+                    std::to_string(s + 1);
+    text += "\r\n";
+    bool ok = true;
+    auto flush = [&] {
+        ok = ok && datafiles::FileWrite(out, text.data(), text.size());
+        text.clear();
+    };
+    auto remaining = [&] {
+        for (const TSlot& slot : slots)
+            if (slot.Current < slot.File->Header.NbPoints) return true;
+        return false;
+    };
+    for (size_t pass = 0; ok && remaining(); ++pass) {
+        for (TSlot& slot : slots) {
+            const int32_t last = slot.File->Header.NbPoints - 1;
+            slot.End = last;
+            if (allFreq && slot.Loops.size() > 1 && pass + 2 < slot.Loops.size())
+                slot.End = std::min<int32_t>(last, static_cast<int32_t>(slot.Loops[pass + 1]) - 1);
+        }
+        for (;;) {
+            // The row's abscissa: the smallest (rising) or largest of the current points.
+            int winner = -1;
+            double row = 0;
+            std::vector<double> values(slots.size(), 0);
+            std::vector<bool> live(slots.size(), false);
+            for (size_t s = 0; s < slots.size(); ++s) {
+                TSlot& slot = slots[s];
+                if (slot.Current > slot.End) continue;
+                double v = 0;
+                if (!datafiles::GetPointValue(slot.Current, slot.Abscissa, slot.File->Header, slot.File->Rec,
+                                              v)) {
+                    ++slot.Current; // a point without abscissa cannot be placed
+                    continue;
+                }
+                live[s] = true;
+                values[s] = v;
+                if (winner < 0 || (rising ? v < row : v > row)) {
+                    winner = static_cast<int>(s);
+                    row = v;
+                }
+            }
+            if (winner < 0) break;
+            TSlot& first = slots[static_cast<size_t>(winner)];
+            text += FormatPointVarText(first.Context, first.Current, first.Abscissa, 0, false);
+            for (size_t s = 0; s < slots.size(); ++s) {
+                TSlot& slot = slots[s];
+                const bool here = live[s] && std::fabs(values[s] - row) <= kSameAbscissa;
+                for (int k : slot.Columns) {
+                    text += '\t';
+                    if (here) text += FormatPointVarText(slot.Context, slot.Current, k, 0, false);
+                }
+                if (here) ++slot.Current;
+            }
+            text += "\r\n";
+            if (text.size() > (1u << 16)) flush();
+            if (!ok) break;
+        }
+    }
+    flush();
+    datafiles::CloseFileSafe(out);
+    if (!ok) return warn("Error in writing " + targetName + " file , operation aborted !");
+    return true;
+}
+
+} // namespace lu::textio

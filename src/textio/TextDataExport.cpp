@@ -1,0 +1,707 @@
+#include "textio/TextDataExport.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <memory>
+
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/DerivedVars.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/LogHistory.h"
+#include "datafiles/ModularFile.h"
+#include "datafiles/ProcessedFiles.h"
+#include "datafiles/SettingsModule.h"
+#include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
+#include "fileio/XLQfileIO.h"
+#include "foundation/GlobalTables.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "graphs/model/GraphSetupList.h"
+#include "graphs/model/GraphStyleFiles.h"
+#include "graphs/model/VariableUnits.h"
+#include "platform/MessageBoxService.h"
+#include "techniques/catalogue/TechniqueTables.h"
+#include "textio/SettingsDescription.h"
+
+namespace lu::textio {
+namespace {
+
+using datafiles::TDataFileRec;
+using datafiles::TFileVarRec;
+using datafiles::TLoopCycleSelection;
+
+constexpr const char* kOwnTextFirstLine = "Ondrix ASCII FILE";
+constexpr const char* kHeaderCountLabel = "Nb header lines : ";
+constexpr size_t kHeaderCountBlanks = 27;
+constexpr int64_t kHeaderCountOffset = 37; // where the count is written: after line 1 and the label
+constexpr const char* kUnavailable = "XXX";
+constexpr int kMaxTimeDecimals = 6;
+constexpr size_t kFlushBytes = 1 << 16;
+constexpr const char* kDateFormat = "mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss";
+constexpr const char* kWarningDateFormat = "mm\"/\"dd\"/\"yyyy hh\"/\"nn\"/\"ss";
+
+// A whole point text kept in memory and written in large pieces.
+class TBufferedWriter {
+public:
+    explicit TBufferedWriter(int handle) : Handle(handle) { Buffer.reserve(kFlushBytes + 4096); }
+    bool FlushIfFull() { return Buffer.size() < kFlushBytes || Flush(); }
+    bool Flush() {
+        const bool ok = Buffer.empty() || datafiles::FileWrite(Handle, Buffer.data(), Buffer.size());
+        Buffer.clear();
+        return ok;
+    }
+
+    std::string Buffer; // what is still to be written
+
+private:
+    int Handle;
+};
+
+// The stored point count of the data module the record reads (the count OpenDataFileHeader may have
+// lowered to the points present); -1 when it cannot be read.
+int32_t StoredPointCount(const std::string& fileName, const TDataFileRec& rec) {
+    int handle = -1;
+    datafiles::TModuleTable table;
+    int32_t count = -1;
+    if (datafiles::ReadModuleTable(fileName, datafiles::fmRead, handle, table)) {
+        for (const auto& m : table.Modules) {
+            if (m.Header.ShortName != datafiles::kDataShort ||
+                m.DataPos + datafiles::DataHeaderSizeForVersion(m.Header.Version) != rec.DataOffset)
+                continue;
+            uint8_t bytes[4];
+            if (datafiles::FileSeek(handle, m.DataPos, 0) == m.DataPos &&
+                datafiles::ReadExact(handle, bytes, 4))
+                count = datafiles::GetI32(bytes);
+            break;
+        }
+    }
+    datafiles::CloseFileSafe(handle);
+    return count;
+}
+
+std::string AbsoluteTimeText(double startTime, double seconds, int decimals, char separator) {
+    if (decimals == 0) return foundation::SafeFormatDateTime(kDateFormat, startTime + seconds / 86400.0);
+    if (decimals == 3)
+        return foundation::SafeFormatDateTime(std::string(kDateFormat) + ".zzz",
+                                              startTime + seconds / 86400.0);
+    double whole = std::floor(seconds);
+    double fraction = seconds - whole;
+    const double scale = std::pow(10.0, decimals);
+    if (fraction >= 1.0 - 0.5 / scale) {
+        whole += 1;
+        fraction = 0;
+    }
+    auto digits = static_cast<int64_t>(std::llround(fraction * scale));
+    std::string frac = std::to_string(digits);
+    if (frac.size() < static_cast<size_t>(decimals))
+        frac.insert(0, static_cast<size_t>(decimals) - frac.size(), '0');
+    // Whole seconds: a hair below the second must not show the second before.
+    const double at = startTime + (whole + 1e-4) / 86400.0;
+    return foundation::SafeFormatDateTime(kDateFormat, at) + separator + frac;
+}
+
+} // namespace
+
+int TimeDecimals(int expCode, int modelCode, uint8_t digits) {
+    int d = digits;
+    if (digits == kAutoDigits)
+        d = IsFineTimeTechnique(expCode) ? 6 : (modelCode == 0 || modelCode == 2) ? 2 : 4;
+    return std::min(d, kMaxTimeDecimals);
+}
+
+namespace {
+
+bool AppendFixedFast(std::string& out, double v, int decimals, char separator);
+bool AppendGeneral9Fast(std::string& out, double v, char separator);
+
+// Appends a number written by to_chars (fixed with `decimals`, or general with `precision` significant
+// digits), with the separator given; the forms of FormatFixed and FormatGeneral.
+void AppendNumber(std::string& out, double v, bool general, int digits, char separator) {
+    if (!std::isfinite(v)) {
+        out += std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF";
+        return;
+    }
+    if (v == 0) v = 0; // no "-0"
+    if (general ? digits == 9 && AppendGeneral9Fast(out, v, separator)
+                : AppendFixedFast(out, v, digits, separator))
+        return;
+    char buffer[400];
+    const auto r = general
+                       ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits)
+                       : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
+    if (r.ec != std::errc()) return;
+    const size_t at = out.size();
+    out.append(buffer, r.ptr);
+    if (separator != '.')
+        for (size_t i = at; i < out.size(); ++i)
+            if (out[i] == '.') out[i] = separator;
+}
+
+// 10^k for k = -60..60.
+const std::array<double, 121>& Powers10() {
+    static const std::array<double, 121> table = [] {
+        std::array<double, 121> t{};
+        for (int k = -60; k <= 60; ++k)
+            t[static_cast<size_t>(k + 60)] = std::pow(10.0, k);
+        return t;
+    }();
+    return table;
+}
+
+// Digits of a whole number below 2^53.
+void AppendDigits(std::string& out, uint64_t n, int minDigits) {
+    char buffer[24];
+    int at = 24;
+    do {
+        buffer[--at] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0 || 24 - at < minDigits);
+    out.append(buffer + at, buffer + 24);
+}
+
+// The value rounded to a whole number when the product is far enough from a half for the rounding
+// of the double product not to matter; false otherwise (the exact path then writes it).
+bool RoundSafely(double scaled, uint64_t& n) {
+    if (!(scaled < 9.0e15)) return false;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) < 1e-6 * std::max(1.0, scaled * 1e-9)) return false;
+    n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+    return true;
+}
+
+// "%.*f" of a finite value with few decimals, without the exact printer when the rounding is clear.
+bool AppendFixedFast(std::string& out, double v, int decimals, char separator) {
+    if (decimals > 9) return false;
+    const bool negative = v < 0;
+    uint64_t n = 0;
+    if (!RoundSafely(std::fabs(v) * Powers10()[static_cast<size_t>(decimals + 60)], n)) return false;
+    if (negative) out += '-';
+    const uint64_t scale = static_cast<uint64_t>(Powers10()[static_cast<size_t>(decimals + 60)]);
+    AppendDigits(out, n / scale, 1);
+    if (decimals > 0) {
+        out += separator;
+        AppendDigits(out, n % scale, decimals);
+    }
+    return true;
+}
+
+// "%.9g" of a finite single, the same way.
+bool AppendGeneral9Fast(std::string& out, double v, char separator) {
+    constexpr int kPrecision = 9;
+    if (v == 0) {
+        out += '0';
+        return true;
+    }
+    const double a = std::fabs(v);
+    int k = 0;
+    std::frexp(a, &k); // a in [2^(k-1), 2^k): its decimal exponent is within one of this
+    int e = static_cast<int>(std::floor((k - 1) * 0.30102999566398120));
+    if (e < -50 || e > 50) return false;
+    uint64_t n = 0;
+    if (!RoundSafely(a * Powers10()[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return false;
+    if (n >= 1000000000ull) { // the logarithm fell short, or the rounding carried
+        ++e;
+        if (!RoundSafely(a * Powers10()[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return false;
+    } else if (n < 100000000ull) {
+        --e;
+        if (!RoundSafely(a * Powers10()[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return false;
+    }
+    if (n < 100000000ull || n >= 1000000000ull) return false;
+    char digits[kPrecision];
+    for (int i = kPrecision - 1; i >= 0; --i, n /= 10)
+        digits[i] = static_cast<char>('0' + n % 10);
+    int last = kPrecision - 1; // trailing zeros go
+    while (last > 0 && digits[last] == '0')
+        --last;
+    if (v < 0) out += '-';
+    if (e < -4 || e >= kPrecision) {
+        out += digits[0];
+        if (last > 0) {
+            out += separator;
+            out.append(digits + 1, digits + last + 1);
+        }
+        out += e < 0 ? "e-" : "e+";
+        AppendDigits(out, static_cast<uint64_t>(std::abs(e)), 2);
+    } else if (e < 0) {
+        out += '0';
+        out += separator;
+        out.append(static_cast<size_t>(-e - 1), '0');
+        out.append(digits, digits + last + 1);
+    } else {
+        out.append(digits, digits + e + 1);
+        if (last > e) {
+            out += separator;
+            out.append(digits + e + 1, digits + last + 1);
+        }
+    }
+    return true;
+}
+
+void AppendInteger(std::string& out, int v) {
+    char buffer[16];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    out.append(buffer, r.ptr);
+}
+
+} // namespace
+
+void AppendVarValue(std::string& out, const TPointTextContext& c, int id, double value, bool negate,
+                    int position) {
+    if (id < 1 || id > datafiles::kMaxVarId) {
+        out += "UNKTPE";
+        return;
+    }
+    const int digits = c.Digits == kAutoDigits ? kAutoDigits : std::min<int>(c.Digits, kMaxDigits);
+    double factor = 1, offset = 0;
+    if (position >= 1 && static_cast<size_t>(position) <= c.Factors.size()) {
+        factor = c.Factors[static_cast<size_t>(position - 1)];
+        offset = c.Offsets[static_cast<size_t>(position - 1)];
+    }
+    switch (datafiles::VAR_TYPE[static_cast<size_t>(id)]) {
+    case datafiles::kVarByte:
+    case datafiles::kVarInt16:
+        AppendInteger(out, static_cast<int>(value));
+        return;
+    case datafiles::kVarSingle: {
+        double v = static_cast<float>(value);
+        if (negate) v = -v;
+        v = (v + offset) * factor;
+        AppendNumber(out, v, digits == kAutoDigits, digits == kAutoDigits ? 9 : digits, c.Separator);
+        return;
+    }
+    case datafiles::kVarDouble: {
+        if (id == datafiles::kVarTime_s) {
+            const int d = TimeDecimals(c.Rec ? c.Rec->ExpCode : 0, c.ModelCode, c.Digits);
+            if (c.AbsoluteTime)
+                out += AbsoluteTimeText(c.StartTime, value, d, c.Separator);
+            else
+                AppendNumber(out, (value + offset) * factor, false, d, c.Separator);
+            return;
+        }
+        double v = negate ? -value : value;
+        v = (v + offset) * factor;
+        AppendNumber(out, v, digits == kAutoDigits, digits == kAutoDigits ? 17 : digits, c.Separator);
+        return;
+    }
+    default:
+        out += "UNKTPE";
+    }
+}
+
+std::string FormatVarValue(const TPointTextContext& c, int id, double value, bool negate, int position) {
+    std::string text;
+    AppendVarValue(text, c, id, value, negate, position);
+    return text;
+}
+
+std::string FormatPointVarText(TPointTextContext& c, int32_t point, int position, int variableId, bool negate,
+                               double* valueOut) {
+    int id = variableId;
+    const int stored = c.Header->NbVar;
+    if (position >= 1 && position <= stored)
+        id = c.Header->VarIds[static_cast<size_t>(position - 1)];
+    else if (position > stored)
+        id = static_cast<size_t>(position - stored - 1) < c.CalcIds.size()
+                 ? c.CalcIds[static_cast<size_t>(position - stored - 1)]
+                 : 0;
+    if (id <= 0) return {};
+    datafiles::TPointFlags flags;
+    double value = 0;
+    if (!datafiles::CalcPointVarValue(point, id, position >= 1 && position <= stored ? position : 0, flags,
+                                      value, *c.Rec, *c.Header, c.Kcell, c.Positions))
+        return kUnavailable;
+    if (valueOut) *valueOut = value;
+    return FormatVarValue(c, id, value, negate, position);
+}
+
+std::string ColumnTitle(int variableId) {
+    if (variableId < 1 || variableId > datafiles::kMaxVarId) return "Unknown";
+    return datafiles::VAR_NAME[static_cast<size_t>(variableId)];
+}
+
+bool IsIndexSelected(const TLoopCycleSelection& s, int64_t index) {
+    if (s.Kind == TLoopCycleSelection::All || s.Count <= 0) return true;
+    const int count = std::min<int>(s.Count, TLoopCycleSelection::kMaxRanges);
+    for (int r = 0; r < count; ++r)
+        if (index >= s.Ranges[static_cast<size_t>(r)].first &&
+            index <= s.Ranges[static_cast<size_t>(r)].second)
+            return true;
+    return false;
+}
+
+std::string ConductivityUnit(TFileVarRec& header, TDataFileRec& rec, double kcell, float& factor) {
+    factor = 1;
+    int reZ = 0;
+    if (!datafiles::FindVarPosition(header, datafiles::kVarReZ_Ohm, reZ)) return "Scm-1";
+    const datafiles::TVarPositions pos = datafiles::FindVarPositions(header);
+    double largest = 0;
+    for (int32_t i = 0; i < header.NbPoints; ++i) {
+        datafiles::TPointFlags flags;
+        double v = 0;
+        if (datafiles::CalcPointVarValue(i, datafiles::kVarConductivity_Spcm, 0, flags, v, rec, header, kcell,
+                                         pos) &&
+            std::isfinite(v))
+            largest = std::max(largest, std::fabs(v));
+    }
+    if (largest == 0 || largest > 1) return "Scm-1";
+    if (largest <= 1e-6) {
+        factor = 1e9f;
+        return "nScm-1";
+    }
+    if (largest <= 1e-3) {
+        factor = 1e6f;
+        return foundation::AsciiMicro ? "uScm-1" : "\xB5Scm-1";
+    }
+    factor = 1e3f;
+    return "mScm-1";
+}
+
+namespace {
+
+// One export: the source opened, the columns chosen, the points written.
+class TTextExporter {
+public:
+    TTextExporter(std::string target, std::string dataFile, const TTextExportRequest& request)
+        : Target(std::move(target)), DataFile(std::move(dataFile)), Request(request) {}
+    ~TTextExporter() {
+        datafiles::CloseFileSafe(Out);
+        datafiles::ClearFileRecord(Header, Rec);
+    }
+    bool Run();
+
+private:
+    bool WriteOwnHeader();
+    bool OpenExportSource();
+    bool WritePoints();
+    bool WritePointLine(int32_t i, const uint8_t* point, std::string& line);
+    void AskRepair();
+
+    std::string Target, DataFile;
+    TTextExportRequest Request;
+    uint8_t Format = kFormatOwnText;
+    int16_t ExpCode = 0;
+    int Out = -1;
+    TFileVarRec Header;
+    TDataFileRec Rec;
+    datafiles::TLoopTable Loops;
+    bool HasLoops = false;
+    int CyclePosition = 0;
+    TPointTextContext Context;
+    std::vector<datafiles::TFieldDecoder> Decoders;
+    // The processed companion's columns.
+    TFileVarRec CompanionHeader;
+    TDataFileRec CompanionRec;
+    std::vector<int> CompanionPositions;
+    int32_t StoredCount = -1;
+    int32_t Written = 0;
+    std::string MemoryText; // ZSimpWin and ZView
+};
+
+bool TTextExporter::Run() {
+    if (DataFile.empty()) return false;
+    Format = Request.Format <= kFormatStelvane ? Request.Format : static_cast<uint8_t>(kFormatOwnText);
+    if (!datafiles::ReadFileTechID(DataFile, ExpCode) || !catalogue::IsImpedanceTechnique(ExpCode))
+        Format = kFormatOwnText;
+    Context.AbsoluteTime = foundation::SharedOptions().TextExportAbsoluteTime;
+    Context.Digits =
+        Request.Digits > kMaxDigits && Request.Digits != kAutoDigits ? kMaxDigits : Request.Digits;
+    Context.Separator = foundation::DecimalSeparator();
+    Context.Kcell = Request.Kcell;
+    Context.StartTime = Request.StartTime;
+    if (Format == kFormatOwnText) {
+        if (!WriteOwnHeader()) return false;
+    } else {
+        if (!OpenExportSource()) return false;
+        Out = datafiles::CreateFileRetry(Target);
+        if (Out < 0) return false;
+        if (Format == kFormatStelvane) {
+            float factor = 1;
+            const std::string unit = ConductivityUnit(Header, Rec, Request.Kcell, factor);
+            Context.Kcell = static_cast<double>(Request.Kcell) * factor;
+            const std::string q = "\"";
+            const std::string head = q + "STELVANE ASCII FILE" + q + "\r\n" + q + "_COMMENT" + q + "\t" + q +
+                                     q + "\r\n" + q + "_COMMENT" + q + "\t" + q + "Ondrix Text Export" + q +
+                                     "\r\n" + q + "_UNITX" + q + "\t" + q + "s" + q + "\r\n" + q + "_UNITY" +
+                                     q + "\t" + q + "Conductivity/" + unit + q + "\r\n" + q + "_DELTAX" + q +
+                                     "\t0\r\n" + q + "_DATA" + q + "\r\n";
+            if (!datafiles::FileWrite(Out, head.data(), head.size())) return false;
+        }
+    }
+    if (!WritePoints()) return false;
+    if (Format == kFormatZSimpWin || Format == kFormatZView) {
+        std::string text = Format == kFormatZSimpWin ? std::to_string(Written) + "\r\n" : std::string();
+        text += MemoryText + "\r\n";
+        if (!datafiles::FileWrite(Out, text.data(), text.size())) return false;
+    }
+    datafiles::CloseFileSafe(Out);
+    if (StoredCount > Header.NbPoints) AskRepair();
+    return true;
+}
+
+bool TTextExporter::WriteOwnHeader() {
+    const std::string header = std::string(kOwnTextFirstLine) + "\r\n" + kHeaderCountLabel + "0" +
+                               std::string(kHeaderCountBlanks, ' ');
+    datafiles::TExtDevConfig extDevice;
+    datafiles::TTextIDstrDynArray customUnits;
+    datafiles::LoadFileExtDevice(DataFile, extDevice);
+    datafiles::LoadFileCustomUnits(DataFile, customUnits);
+    TSettingsOutput out;
+    out.Target = datafiles::stFile;
+    TSettingsHistoryWriter writer(out, header, Target, extDevice, customUnits);
+    const bool rendered = datafiles::RenderDataFileLog(DataFile, writer) && writer.HeadWritten;
+    if (rendered) {
+        Out = datafiles::OpenFileShared(Target, datafiles::fmReadWrite);
+        if (Out < 0 || datafiles::FileSeek(Out, 0, 2) < 0) return false;
+        Context.StartTime = RunStartTime(writer.RunRecord);
+        Context.ModelCode = writer.RunRecord.U8(TRunRecord::oModel);
+    } else {
+        Out = datafiles::CreateFileRetry(Target);
+        if (Out < 0 || !datafiles::FileWrite(Out, header.data(), header.size())) return false;
+        TSettingsOutput units;
+        units.Target = datafiles::stFile;
+        units.FileHandle = Out;
+        if (!WriteCustomUnits(units, true, customUnits)) return false;
+        if (Request.StartTime == 0) {
+            Context.StartTime = foundation::NowDateTime();
+            if (Context.AbsoluteTime)
+                foundation::MyMessageBox(
+                    "WARNING: no acquisition start time found into " + DataFile +
+                        " file, start time will be considered as " +
+                        foundation::SafeFormatDateTime(kWarningDateFormat, Context.StartTime) + " !",
+                    foundation::kProductCaption, platform::MB_ICONWARNING);
+        }
+        Context.ModelCode = 0;
+    }
+    if (!OpenExportSource()) return false;
+    // Loop table, when the whole file is written.
+    if (HasLoops && (!Request.Selection || Request.Selection->Kind == TLoopCycleSelection::All)) {
+        const size_t loops = Loops.size() - 1;
+        if (!datafiles::WriteLnToFile(Out, "") ||
+            !datafiles::WriteLnToFile(Out, "Number of loops : " + std::to_string(loops)))
+            return false;
+        for (size_t k = 0; k < loops; ++k)
+            if (!datafiles::WriteLnToFile(Out, "Loop " + std::to_string(k) + " from point number " +
+                                                   std::to_string(Loops[k]) + " to " +
+                                                   std::to_string(static_cast<int64_t>(Loops[k + 1]) - 1)))
+                return false;
+    }
+    // Titles.
+    graphs::TGraphSetup style;
+    if (Request.UserUnits) {
+        if (!graphs::ReadGraphStyleFile(graphs::GraphStyleFileName(DataFile), style))
+            graphs::GraphSetupList().GetCurrent(style);
+    }
+    std::string titles;
+    auto add = [&](const std::string& t) {
+        if (!titles.empty()) titles += '\t';
+        titles += t;
+    };
+    for (int k = 1; k <= Header.NbVar; ++k) {
+        const int id = Header.VarIds[static_cast<size_t>(k - 1)];
+        if (Request.UserUnits && id >= 1 && id <= datafiles::kMaxVarId)
+            add(graphs::GetVariableLabel(static_cast<uint16_t>(id), Rec.RefElectrodeIndex, style.Units, Rec));
+        else
+            add(ColumnTitle(id));
+    }
+    for (int id : Context.CalcIds)
+        add(Request.UserUnits
+                ? graphs::GetVariableLabel(static_cast<uint16_t>(id), Rec.RefElectrodeIndex, style.Units, Rec)
+                : ColumnTitle(id));
+    for (int k : CompanionPositions)
+        add(ColumnTitle(CompanionHeader.VarIds[static_cast<size_t>(k - 1)]));
+    if (Request.UserUnits) {
+        for (int k = 1; k <= Header.NbVar; ++k) {
+            double f = 1, o = 0;
+            graphs::GetVariableUnitFactor(style.Units, Header.VarIds[static_cast<size_t>(k - 1)], Rec, f, o);
+            Context.Factors.push_back(f);
+            Context.Offsets.push_back(o);
+        }
+    }
+    const std::string titleLine = "\r\n" + titles + "\r\n";
+    if (!datafiles::FileWrite(Out, titleLine.data(), titleLine.size())) return false;
+    // The number of header lines, over the placeholder.
+    datafiles::CloseFileSafe(Out);
+    const std::string count = std::to_string(datafiles::CountTextLines(Target) - 1);
+    Out = datafiles::OpenFileShared(Target, datafiles::fmReadWrite);
+    return Out >= 0 && datafiles::FileSeek(Out, kHeaderCountOffset, 0) == kHeaderCountOffset &&
+           datafiles::FileWrite(Out, count.data(), count.size()) && datafiles::FileSeek(Out, 0, 2) >= 0;
+}
+
+bool TTextExporter::OpenExportSource() {
+    HasLoops = datafiles::ReadLoopModule(DataFile, Loops) && Loops.size() >= 2;
+    if (Request.Selection && Request.Selection->Kind == TLoopCycleSelection::Loops && !HasLoops)
+        Request.Selection->Kind = TLoopCycleSelection::All;
+    int handle = -1;
+    int64_t dataSize = 0;
+    const bool opened = datafiles::OpenDataFileHeader(DataFile, handle, Header, dataSize, Rec);
+    datafiles::CloseFileSafe(handle);
+    if (!opened || !datafiles::CompleteFileData(Rec, Header, datafiles::kReadCacheBytes, true)) return false;
+    StoredCount = StoredPointCount(DataFile, Rec);
+    if (!datafiles::FindVarPosition(Header, datafiles::kVarCycleNumber, CyclePosition)) CyclePosition = 0;
+    if (Request.Selection && Request.Selection->Kind == TLoopCycleSelection::Cycles && CyclePosition == 0)
+        Request.Selection->Kind = TLoopCycleSelection::All;
+    Context.Header = &Header;
+    Context.Rec = &Rec;
+    Context.Positions = datafiles::FindVarPositions(Header);
+    for (int id : datafiles::GetCalcVarIds(ExpCode, Header)) {
+        int k = 0;
+        if (!datafiles::FindVarPosition(Header, id, k)) Context.CalcIds.push_back(id);
+    }
+    Decoders.resize(Header.NbVar);
+    for (int k = 1; k <= Header.NbVar; ++k)
+        if (!datafiles::MakeFieldDecoder(Header, Rec, k, Decoders[static_cast<size_t>(k - 1)])) return false;
+    // Cycling techniques: the charges of the processed companion.
+    if (Format == kFormatOwnText && Request.ProcessCharges && catalogue::IsCyclingTechnique(ExpCode)) {
+        TFileVarRec added;
+        datafiles::AddTechniqueChargeVars(Header, ExpCode, datafiles::ReadCellCharFlag(DataFile) != 0, added,
+                                          true);
+        if (added.NbVar > 0 &&
+            datafiles::BuildProcessedFile(added, Header, Rec, CompanionRec, CompanionHeader) &&
+            CompanionHeader.NbVar > 0 && datafiles::DataFileExists(CompanionRec.FileName)) {
+            for (int k = 1; k <= CompanionHeader.NbVar; ++k) {
+                const int id = CompanionHeader.VarIds[static_cast<size_t>(k - 1)];
+                int at = 0;
+                if (datafiles::FindVarPosition(Header, id, at) ||
+                    std::find(Context.CalcIds.begin(), Context.CalcIds.end(), id) != Context.CalcIds.end())
+                    continue;
+                CompanionPositions.push_back(k);
+            }
+        }
+    }
+    return true;
+}
+
+bool TTextExporter::WritePointLine(int32_t i, const uint8_t* point, std::string& line) {
+    auto stored = [&](int id) {
+        for (size_t k = 0; k < Decoders.size(); ++k)
+            if (Decoders[k].Id == id) return static_cast<int>(k);
+        return -1;
+    };
+    auto appendStored = [&](int k, bool negate) {
+        double v = 0;
+        bool outOfRange = false;
+        if (!Decoders[static_cast<size_t>(k)].Decode(point, v, outOfRange))
+            line += kUnavailable;
+        else
+            AppendVarValue(line, Context, Decoders[static_cast<size_t>(k)].Id, v, negate, k + 1);
+    };
+    if (Format == kFormatZSimpWin || Format == kFormatZView) {
+        const int f = stored(datafiles::kVarFreq_Hz), re = stored(datafiles::kVarReZ_Ohm),
+                  im = stored(datafiles::kVarMinusImZ_Ohm);
+        if (f >= 0 && re >= 0 && im >= 0) {
+            appendStored(f, false);
+            line += '\t';
+            appendStored(re, false);
+            line += '\t';
+            appendStored(im, true);
+            return true;
+        }
+    }
+    if (Format == kFormatStelvane) {
+        const int t = stored(datafiles::kVarTime_s), re = stored(datafiles::kVarReZ_Ohm);
+        if (t >= 0 && re >= 0) {
+            appendStored(t, false);
+            line += '\t';
+            line += FormatPointVarText(Context, i, 0, datafiles::kVarConductivity_Spcm, false);
+            return true;
+        }
+    }
+    for (size_t k = 0; k < Decoders.size(); ++k) {
+        if (k) line += '\t';
+        appendStored(static_cast<int>(k), false);
+    }
+    for (size_t c = 0; c < Context.CalcIds.size(); ++c) {
+        line += '\t';
+        line += FormatPointVarText(Context, i, Header.NbVar + static_cast<int>(c) + 1, 0, false);
+    }
+    for (int k : CompanionPositions) {
+        line += '\t';
+        double v = 0;
+        if (datafiles::GetPointValue(i, k, CompanionHeader, CompanionRec, v)) {
+            TPointTextContext plain = Context;
+            plain.Factors.clear();
+            plain.Offsets.clear();
+            line += FormatVarValue(plain, CompanionHeader.VarIds[static_cast<size_t>(k - 1)], v, false, 0);
+        } else {
+            line += kUnavailable;
+        }
+    }
+    return true;
+}
+
+bool TTextExporter::WritePoints() {
+    const TLoopCycleSelection* selection = Request.Selection ? &*Request.Selection : nullptr;
+    const bool byLoop = selection && selection->Kind == TLoopCycleSelection::Loops;
+    const bool byCycle = selection && selection->Kind == TLoopCycleSelection::Cycles;
+    const int32_t blockPoints = std::max<int32_t>(1, datafiles::kReadCacheBytes / Rec.PointSize);
+    datafiles::TPointBlockReader reader(Rec);
+    std::vector<uint8_t> block;
+    TBufferedWriter writer(Out);
+    const bool inMemory = Format == kFormatZSimpWin || Format == kFormatZView;
+    datafiles::TFieldDecoder cycleDecoder;
+    if (CyclePosition > 0) datafiles::MakeFieldDecoder(Header, Rec, CyclePosition, cycleDecoder);
+    int64_t loop = 0, cycle = 0;
+    for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
+        const int32_t want = std::min(blockPoints, Header.NbPoints - first);
+        const int32_t got = reader.Read(first, want, block);
+        if (got < want) {
+            // The file ends before its point count: what is there is written.
+            Header.NbPoints = first + got;
+            StoredCount = std::max(StoredCount, first + want);
+        }
+        for (int32_t j = 0; j < got; ++j) {
+            const int32_t i = first + j;
+            const uint8_t* point = block.data() + static_cast<size_t>(j) * static_cast<size_t>(Rec.PointSize);
+            if (HasLoops)
+                while (static_cast<size_t>(loop + 1) < Loops.size() &&
+                       static_cast<int64_t>(Loops[loop + 1]) <= i)
+                    ++loop;
+            if (byCycle) {
+                double v = 0;
+                bool outOfRange = false;
+                if (!cycleDecoder.Decode(point, v, outOfRange)) return false;
+                if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
+            }
+            if ((byLoop && !IsIndexSelected(*selection, loop)) ||
+                (byCycle && !IsIndexSelected(*selection, cycle)))
+                continue;
+            std::string& line = inMemory ? MemoryText : writer.Buffer;
+            if (Written > 0) line += "\r\n";
+            WritePointLine(i, point, line);
+            ++Written;
+            if (!inMemory && !writer.FlushIfFull()) return false;
+        }
+        if (got < want) break;
+    }
+    return writer.Flush();
+}
+
+void TTextExporter::AskRepair() {
+    const int answer =
+        foundation::MyMessageBox("An error has been detected into " + DataFile + " file.\r\nRepare it ?",
+                                 foundation::kProductCaption, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    if (answer != platform::IDYES) return;
+    int handle = datafiles::OpenFileShared(DataFile, datafiles::fmReadWrite);
+    if (handle >= 0) datafiles::UpdatePointCount(handle, Header.NbPoints, Rec.DataOffset, Rec.PointSize);
+    datafiles::CloseFileSafe(handle);
+}
+
+} // namespace
+
+bool WriteTextDataFile(const std::string& targetName, const std::string& dataFileName,
+                       const TTextExportRequest& request) {
+    try {
+        TTextExporter exporter(targetName, dataFileName, request);
+        return exporter.Run();
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace lu::textio

@@ -1,0 +1,363 @@
+// The text data file (KXT) and the ZSimpWin, ZView and Stelvane columns of real data files written by
+// the data files' writer, compared with the bytes expected.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/LogModule.h"
+#include "datafiles/VarIds.h"
+#include "datafiles/tests/RawFileMaker.h"
+#include "datafiles/tests/TestTables.h"
+#include "foundation/GlobalTables.h"
+#include "foundation/LuFormat.h"
+#include "textio/SettingsDescription.h"
+#include "textio/TextDataExport.h"
+
+using namespace lu;
+using namespace lu::textio;
+using datafiles::TLoopCycleSelection;
+namespace cat = lu::catalogue;
+namespace dt = lu::datafiles::test;
+
+namespace {
+
+constexpr int kExportCvCode = 6;
+constexpr int kExportEisCode = 29;
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (;;) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    return lines;
+}
+
+class TextDataExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        datafiles::InitialiseVarCatalogue();
+        foundation::SetDecimalSeparator('.');
+        foundation::SharedOptions().TextExportAbsoluteTime = false;
+        for (int code : {kExportCvCode, kExportEisCode}) {
+            dt::DefineSingles(code, 2);
+            cat::OrgrmString[code] = code == kExportCvCode ? "Cyclic Voltammetry" : "Impedance";
+            cat::PARAM_TITLE[code][0] = "Ei (V)";
+            cat::PARAM_TITLE[code][1] = "dE/dt (mV/s)";
+        }
+    }
+    void TearDown() override {
+        foundation::SetDecimalSeparator('.');
+        foundation::SharedOptions().TextExportAbsoluteTime = false;
+        cat::ClearTechnique(kExportCvCode);
+        cat::ClearTechnique(kExportEisCode);
+    }
+    std::string Path(const std::string& name) { return Folder.Root() + name; }
+    // time, Ewe, <I> of n points: t = 0.5 i, Ewe = 0.01 i, <I> = 2.5.
+    std::string CvFile(const std::string& name, int n) {
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < n; ++i)
+            points.push_back({0.5 * i, 0.01 * i, 2.5});
+        dt::TRawFile f;
+        EXPECT_TRUE(dt::MakeRawFile(Path(name), kExportCvCode, {4, 6, 11}, points, f));
+        return f.Name;
+    }
+    // The LOG module of a run on channel 1 of a model-2 instrument, started at `start`.
+    void AddLog(const std::string& file, int code, double start, bool withParams = true) {
+        datafiles::TLogHead head;
+        head.ExpCode = static_cast<int16_t>(code);
+        datafiles::InitCellCharacteristics(head.CellChar);
+        head.LogRecord.SetU8(TRunChannelInfo::oChannel, 1);
+        head.LogRecord.SetI32(TRunChannelInfo::oSerial, -1);
+        datafiles::PutF64(head.RunInfo.Bytes.data() + TRunRecord::oStart, start);
+        head.RunInfo.SetU8(TRunRecord::oModel, 2);
+        head.Instrument.SetU8(datafiles::TInstrumentBlock::oModelCode, 2);
+        if (withParams) {
+            head.Params.NbSweep = 1;
+            head.Params.NbParam = 2;
+            head.Params.pBuf.assign(8, 0);
+            datafiles::PutF32(head.Params.pBuf.data(), 0.25f);
+            datafiles::PutF32(head.Params.pBuf.data() + 4, 20.0f);
+            head.Params.BufSize = 8;
+        }
+        std::vector<datafiles::TLogChange> changes(1);
+        changes[0].DateTime = start + 1.0 / 24;
+        changes[0].CellChar = head.CellChar;
+        changes[0].Params = head.Params;
+        changes[0].Instrument = head.Instrument;
+        changes[0].CellChar.SetStr(datafiles::TCellCharacteristics::oElectrolyte, 80, "KCl");
+        ASSERT_TRUE(datafiles::AppendLogModule(file, head, changes));
+    }
+    std::string Export(const std::string& file, const TTextExportRequest& request, bool expect = true) {
+        const std::string target = Path("out.kxt");
+        EXPECT_EQ(WriteTextDataFile(target, file, request), expect);
+        return Folder.ReadFile("out.kxt");
+    }
+    test::TTempProgramFolder Folder;
+    test::TScriptedMessageBoxes Boxes;
+};
+
+TEST_F(TextDataExportTest, OwnTextWithoutLogIsHeaderTitlesAndPoints) {
+    const std::string file = CvFile("cv.kxr", 3);
+    TTextExportRequest request;
+    request.StartTime = 46000;
+    const std::string text = Export(file, request);
+    const std::string expected = "Ondrix ASCII FILE\r\nNb header lines : 3" + std::string(27, ' ') +
+                                 "\r\ntime/s\tEwe/V\t<I>/mA\tP/W\r\n"
+                                 "0.00\t0\t2.5\t0\r\n"
+                                 "0.50\t0.00999999978\t2.5\t2.49999994e-05\r\n"
+                                 "1.00\t0.0199999996\t2.5\t4.99999987e-05";
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(SplitCrLf(text)[1].size(), 46u);
+    // Fixed decimals with a comma.
+    foundation::SetDecimalSeparator(',');
+    request.Digits = 3;
+    EXPECT_EQ(SplitCrLf(Export(file, request))[4], "0,500\t0,010\t2,500\t0,000");
+}
+
+TEST_F(TextDataExportTest, OwnTextWithLogCountsItsHeaderLines) {
+    const std::string file = CvFile("cvlog.kxr", 3);
+    AddLog(file, kExportCvCode, 46000.25);
+    const std::string text = Export(file, {});
+    const auto lines = SplitCrLf(text);
+    ASSERT_GT(lines.size(), 8u) << text;
+    EXPECT_EQ(lines[0], "Ondrix ASCII FILE") << text;
+    ASSERT_EQ(lines[1].size(), 46u);
+    ASSERT_EQ(lines[1].rfind("Nb header lines : ", 0), 0u);
+    const size_t count = static_cast<size_t>(std::stoi(lines[1].substr(18)));
+    ASSERT_LT(count, lines.size());
+    EXPECT_EQ(lines[count - 1], "time/s\tEwe/V\t<I>/mA\tP/W");
+    EXPECT_EQ(lines[count], "0.00\t0\t2.5\t0");
+    EXPECT_EQ(lines.back(), "1.00\t0.0199999996\t2.5\t4.99999987e-05");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "Cyclic Voltammetry");
+    EXPECT_EQ(lines[5], "Run on channel : 1");
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Modify on : " + foundation::SafeFormatDateTime("mm\"/\"dd\"/\"yyyy hh\":\"nn",
+                                                                        46000.25 + 1.0 / 24)),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Electrolyte : KCl"), lines.end()) << text;
+}
+
+TEST_F(TextDataExportTest, EmptyParameterBlockFallsBackToTheShortHeaderAndWarnsForAbsoluteTime) {
+    const std::string file = CvFile("noparams.kxr", 2);
+    AddLog(file, kExportCvCode, 46000, false);
+    foundation::SharedOptions().TextExportAbsoluteTime = true;
+    Boxes.Answer({platform::IDOK});
+    const std::string text = Export(file, {});
+    EXPECT_EQ(text.rfind("Ondrix ASCII FILE\r\nNb header lines : 3" + std::string(27, ' ') + "\r\ntime/s", 0),
+              0u);
+    ASSERT_EQ(Boxes.Shown().size(), 1u);
+    const auto box = Boxes.Shown()[0];
+    EXPECT_EQ(box.Caption, "Ondrix");
+    EXPECT_EQ(box.Flags, platform::MB_ICONWARNING);
+    const std::string prefix =
+        "WARNING: no acquisition start time found into " + file + " file, start time will be considered as ";
+    ASSERT_EQ(box.Text.rfind(prefix, 0), 0u) << box.Text;
+    const std::string date = box.Text.substr(prefix.size());
+    ASSERT_EQ(date.size(), 21u) << date;
+    EXPECT_EQ(date[2], '/');
+    EXPECT_EQ(date[13], '/');
+    EXPECT_EQ(date.substr(19), " !");
+}
+
+TEST_F(TextDataExportTest, TimeColumns) {
+    EXPECT_EQ(TimeDecimals(54, 2, kAutoDigits), 6);
+    EXPECT_EQ(TimeDecimals(kExportCvCode, 2, kAutoDigits), 2);
+    EXPECT_EQ(TimeDecimals(kExportCvCode, 5, kAutoDigits), 4);
+    EXPECT_EQ(TimeDecimals(kExportCvCode, 5, 9), 6);
+    // Absolute time, 4 digits: the start plus the whole seconds, then the fraction.
+    std::vector<std::vector<double>> points = {{0, 0.1, 1}, {12.5, 0.2, 1}, {13.99996, 0.3, 1}};
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("abs.kxr"), kExportCvCode, {4, 6, 11}, points, f));
+    double start = 0;
+    ASSERT_TRUE(foundation::TryEncodeDateTime(2026, 12, 13, 10, 5, 30, 0, start));
+    foundation::SharedOptions().TextExportAbsoluteTime = true;
+    foundation::SetDecimalSeparator(',');
+    TTextExportRequest request;
+    request.StartTime = start;
+    request.Digits = 4;
+    const auto lines = SplitCrLf(Export(f.Name, request));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[4].substr(0, lines[4].find('\t')), "12/13/2026 10:05:42,5000");
+    EXPECT_EQ(lines[5].substr(0, lines[5].find('\t')), "12/13/2026 10:05:44,0000");
+}
+
+TEST_F(TextDataExportTest, UnavailableValueKeepsTheColumns) {
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("nan.kxr"), kExportCvCode, {4, 6, 11}, {{0, std::nan(""), 1}}, f));
+    TTextExportRequest request;
+    request.StartTime = 1;
+    EXPECT_EQ(SplitCrLf(Export(f.Name, request)).back(), "0.00\tXXX\t1\tXXX");
+}
+
+TEST_F(TextDataExportTest, LoopsSelectedOrTabled) {
+    const std::string file = CvFile("loops.kxr", 10);
+    ASSERT_TRUE(datafiles::AppendLoopModule(file, {0, 2, 4, 6, 8, 10}, false));
+    TTextExportRequest request;
+    request.StartTime = 1;
+    auto lines = SplitCrLf(Export(file, request));
+    // Without a log the header line ends with the loop table's empty line.
+    const std::vector<std::string> table = {"Number of loops : 5",
+                                            "Loop 0 from point number 0 to 1",
+                                            "Loop 1 from point number 2 to 3",
+                                            "Loop 2 from point number 4 to 5",
+                                            "Loop 3 from point number 6 to 7",
+                                            "Loop 4 from point number 8 to 9",
+                                            ""};
+    ASSERT_GT(lines.size(), 9u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.begin() + 9), table);
+    EXPECT_EQ(lines[1].substr(0, 20), "Nb header lines : 10");
+
+    TLoopCycleSelection loops;
+    loops.Kind = TLoopCycleSelection::Loops;
+    loops.Ranges[0] = {2, 3};
+    loops.Count = 1;
+    request.Selection = loops;
+    lines = SplitCrLf(Export(file, request));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[2], "time/s\tEwe/V\t<I>/mA\tP/W");
+    EXPECT_EQ(lines[3].substr(0, 5), "2.00\t");
+    EXPECT_EQ(lines[6].substr(0, 5), "3.50\t");
+    // Indexes compare whole: 260 is not 4.
+    TLoopCycleSelection cycles;
+    cycles.Kind = TLoopCycleSelection::Cycles;
+    cycles.Ranges[0] = {260, 260};
+    cycles.Count = 1;
+    EXPECT_TRUE(IsIndexSelected(cycles, 260));
+    EXPECT_FALSE(IsIndexSelected(cycles, 4));
+}
+
+TEST_F(TextDataExportTest, ImpedanceColumns) {
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < 50; ++i)
+        points.push_back({1000.0 / (i + 1), 10.0 + i, 0.5 * i, 0.25 * i});
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("eis.kxr"), kExportEisCode, {32, 37, 38, 4}, points, f));
+    TTextExportRequest request;
+    request.Format = kFormatZSimpWin;
+    std::string text = Export(f.Name, request);
+    EXPECT_EQ(text.rfind("50\r\n1000\t10\t0\r\n500\t11\t-0.5\r\n", 0), 0u) << text.substr(0, 80);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(SplitCrLf(text).size(), 52u);
+    request.Format = kFormatZView;
+    text = Export(f.Name, request);
+    EXPECT_EQ(text.rfind("1000\t10\t0\r\n", 0), 0u);
+    EXPECT_EQ(SplitCrLf(text).size(), 51u);
+    // An impedance format for a CV file writes the own text.
+    const std::string cv = CvFile("cvz.kxr", 2);
+    request.StartTime = 1;
+    EXPECT_EQ(Export(cv, request).rfind("Ondrix ASCII FILE\r\n", 0), 0u);
+}
+
+TEST_F(TextDataExportTest, StelvaneConductivity) {
+    // Re(Z) of 2e6 ohms with kcell 1: 5e-7 S/cm, written in nS/cm.
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("st.kxr"), kExportEisCode, {32, 37, 38, 4},
+                                {{100, 2e6, 1, 0}, {10, 4e6, 1, 1.5}}, f));
+    TTextExportRequest request;
+    request.Format = kFormatStelvane;
+    request.Kcell = 1;
+    request.Digits = 2;
+    const std::string target = Path("st.sva");
+    ASSERT_TRUE(WriteTextDataFile(target, f.Name, request));
+    EXPECT_EQ(Folder.ReadFile("st.sva"),
+              "\"STELVANE ASCII FILE\"\r\n\"_COMMENT\"\t\"\"\r\n"
+              "\"_COMMENT\"\t\"Ondrix Text Export\"\r\n\"_UNITX\"\t\"s\"\r\n"
+              "\"_UNITY\"\t\"Conductivity/nScm-1\"\r\n\"_DELTAX\"\t0\r\n\"_DATA\"\r\n"
+              "0.00\t500.00\r\n1.50\t250.00");
+    // Without Re(Z): every column, the unit in S/cm.
+    dt::TRawFile g;
+    ASSERT_TRUE(dt::MakeRawFile(Path("st2.kxr"), kExportEisCode, {32, 4}, {{100, 0}}, g));
+    ASSERT_TRUE(WriteTextDataFile(target, g.Name, request));
+    const auto lines = SplitCrLf(Folder.ReadFile("st.sva"));
+    EXPECT_EQ(lines[4], "\"_UNITY\"\t\"Conductivity/Scm-1\"");
+    EXPECT_EQ(lines[7], "100.00\t0.00");
+}
+
+TEST_F(TextDataExportTest, ShortFileIsWrittenThenRepaired) {
+    const std::string file = CvFile("short.kxr", 4);
+    // The last point's bytes never reached the file.
+    const auto size = std::filesystem::file_size(file);
+    std::filesystem::resize_file(file, size - 20);
+    Boxes.Answer({platform::IDYES});
+    TTextExportRequest request;
+    request.StartTime = 1;
+    const auto lines = SplitCrLf(Export(file, request));
+    EXPECT_EQ(lines.size(), 6u);
+    ASSERT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"An error has been detected into " + file + " file.\r\nRepare it ?"});
+    EXPECT_EQ(Boxes.Shown()[0].Flags, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    // The count now says three points: no question the second time.
+    Boxes.Clear();
+    EXPECT_EQ(SplitCrLf(Export(file, request)).size(), 6u);
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+TEST_F(TextDataExportTest, SettingsAndCommentsOfADataFile) {
+    const std::string file = CvFile("viewed.kxr", 2);
+    ASSERT_TRUE(datafiles::AppendCommentsModule(file, "cell 4, second try"));
+    TLinesTarget memo;
+    TSettingsOutput out;
+    out.Target = datafiles::stList;
+    out.Form = &memo;
+    ASSERT_TRUE(WriteFileSettings(out, file, "", true));
+    ASSERT_FALSE(memo.Lines.empty());
+    EXPECT_EQ(memo.Lines[0], "Cyclic Voltammetry");
+    ASSERT_TRUE(WriteFileComments(out, file, "", true, true));
+    EXPECT_EQ(memo.Lines.back(), "General Comments : cell 4, second try");
+}
+
+TEST_F(TextDataExportTest, UnreadableSourcesFail) {
+    Folder.WriteFile("empty.kxr", "");
+    EXPECT_FALSE(WriteTextDataFile(Path("a.kxt"), Path("empty.kxr"), {}));
+    EXPECT_FALSE(WriteTextDataFile(Path("a.kxt"), "", {}));
+    EXPECT_FALSE(WriteTextDataFile(Path("a.kxt"), Path("missing.kxr"), {}));
+}
+
+} // namespace
+
+namespace {
+
+// The quick writer of values gives what the exact printer gives, for singles of every magnitude and
+// fixed decimals.
+TEST(TextValueFormatTest, QuickDigitsMatchTheExactPrinter) {
+    lu::datafiles::InitialiseVarCatalogue();
+    TPointTextContext c;
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed;
+    };
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t bits = next();
+        float f = 0;
+        std::memcpy(&f, &bits, 4);
+        if (!std::isfinite(f)) continue;
+        c.Digits = kAutoDigits;
+        ASSERT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, f, false, 0),
+                  foundation::FormatGeneral(f, 9, '.'))
+            << bits;
+        const int d = static_cast<int>(next() % 8);
+        const double v = (static_cast<int32_t>(next()) % 2000000) / 997.0;
+        c.Digits = static_cast<uint8_t>(d);
+        ASSERT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, static_cast<float>(v), false, 0),
+                  foundation::FormatFixed(static_cast<float>(v), d, '.'))
+            << v << " " << d;
+    }
+    // Exact halves of the ninth digit go to the exact printer.
+    c.Digits = kAutoDigits;
+    EXPECT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, 1234567.125, false, 0), "1234567.12");
+    EXPECT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, 2.5e-7, false, 0),
+              foundation::FormatGeneral(2.5e-7f, 9, '.'));
+}
+
+} // namespace
