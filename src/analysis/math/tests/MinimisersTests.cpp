@@ -32,14 +32,32 @@ void RandlesModel(const DVector& p, int32_t, Complex& z, double f) {
     z = {r.real(), r.imag()};
 }
 
-// The value rounded to 32 bits. Through a volatile: GCC 12's SLP vectoriser at -O2 drops the round trip
-// double -> float -> double of two neighbouring fields.
+// The value rounded to 32 bits.
 double RoundedToSingle(double v) {
-    volatile float f = static_cast<float>(v);
-    return f;
+    return static_cast<float>(v);
+}
+
+// Pairs rounded to 32 bits in one loop, the shape the compiler's straight-line vectoriser once got wrong.
+__attribute__((noinline)) void RoundPairsToSingle(Complex* z, const double* re, const double* im, int n) {
+    for (int i = 0; i < n; ++i)
+        z[i] = {static_cast<float>(re[i] * 1.1), static_cast<float>(im[i] * 1.3)};
 }
 
 } // namespace
+
+TEST(MathRounding, PairsRoundedToSingleKeepSinglePrecision) {
+    double re[8], im[8];
+    Complex z[8];
+    for (int i = 0; i < 8; ++i) {
+        re[i] = 0.1 + i * 0.37;
+        im[i] = 0.3 + i;
+    }
+    RoundPairsToSingle(z, re, im, 8);
+    for (const Complex& c : z) {
+        EXPECT_EQ(static_cast<double>(static_cast<float>(c.Re)), c.Re);
+        EXPECT_EQ(static_cast<double>(static_cast<float>(c.Im)), c.Im);
+    }
+}
 
 TEST(MathSimplex, StoppingRules) {
     int calls = 0;
