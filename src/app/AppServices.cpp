@@ -11,6 +11,7 @@
 #include "experiments/ui/ExperimentSelectionFrame.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/DebugSwitches.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
@@ -93,6 +94,8 @@ void InstallServices(TProgram& program) {
     graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
     graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
     graphSeams.TechniqueVariables.Bind(&techniques::TechniqueProvidesVariable);
+    // Graph windows: the technique tree of the representations' technique choice.
+    graphs::GraphWinServices().TechniqueList.Bind(&experiments::TfTechniqueSelection_GetTechList);
 
     // Experiments: the dialogs of a run, the graph windows, the online check and the stack runs'
     // maximum displayed times.
