@@ -217,9 +217,14 @@ void TGraphProperties_XML::Reset() {
 
 bool TGraphProperties_XML::SaveToXML(TLayoutNode& node) const {
     return foundation::Guarded("TGraphProperties_XML", "SaveToXML", {}, false, [&] {
-        for (const auto& property : Properties)
+        for (const auto& property : Properties) {
+            // Control characters have no place in an XML file: written, they would make it unreadable.
+            std::string text = property->ValueText();
+            for (char& c : text)
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') c = '?';
             node.SetAttribute(QString::fromStdString(property->Name()),
-                              QString::fromStdString(platform::Win1252ToUtf8(property->ValueText())));
+                              QString::fromStdString(platform::Win1252ToUtf8(text)));
+        }
         return true;
     });
 }

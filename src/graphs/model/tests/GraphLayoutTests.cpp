@@ -68,7 +68,7 @@ void FillLayout(TMGR& layout) {
     graph->TracesStyle[1]->Find("LineColor")->SetPropValue(int64_t{255});
     graph->TracesParams[0]->Find("frequency")->SetPropValue(0.1);
     graph->TracesParams[0]->Find("FileName")->SetPropValue(std::string("a.kxr"));
-    graph->Comments[1]->Find("Text")->SetPropValue(std::string("peak"));
+    graph->Comments[1]->Find("Text")->SetPropValue(std::string("peak\x01\tB"));
     graph->Y1Axis.Find("Max")->SetPropValue(2.5);
     window->Graphs.push_back(std::move(graph));
     layout.Windows.push_back(std::move(window));
@@ -181,7 +181,8 @@ TEST_F(GraphLayoutTest, ALoadGivesTheStructureAndTheValuesBack) {
     EXPECT_EQ(std::get<int64_t>(g.TracesStyle[1]->Find("LineColor")->PropValue()), 255);
     EXPECT_EQ(std::get<double>(g.TracesParams[0]->Find("frequency")->PropValue()), 0.1);
     EXPECT_EQ(std::get<std::string>(g.TracesParams[0]->Find("FileName")->PropValue()), "a.kxr");
-    EXPECT_EQ(std::get<std::string>(g.Comments[1]->Find("Text")->PropValue()), "peak");
+    EXPECT_EQ(std::get<std::string>(g.Comments[1]->Find("Text")->PropValue()), "peak?\tB")
+        << "no control characters";
     EXPECT_EQ(std::get<double>(g.Y1Axis.Find("Max")->PropValue()), 2.5);
     EXPECT_EQ(std::get<bool>(g.LegendStyle.Find("Visible")->PropValue()), true);
 }

@@ -22,6 +22,7 @@ namespace lu::graphs {
 namespace {
 
 constexpr const char* kTechSelClass = "TfTechSelFrm";
+static_assert(kTechListCodeRole == Qt::UserRole + 1);
 constexpr int kTechStateRole = kTechListCodeRole + 1;
 constexpr int kTechSelIconSize = 16;
 
