@@ -16,6 +16,7 @@
 #include "datafiles/SettingsModule.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/GraphLayout.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "vqc_key.h"
 
@@ -73,6 +74,17 @@ bool GraphStyles(const fs::path& folder) {
            graphs::WriteGraphStyleFile((folder / "one.kxg").string(), one);
 }
 
+bool GraphLayouts(const fs::path& folder) {
+    graphs::TMGR layout;
+    layout.Windows.push_back(std::make_unique<graphs::TMGRWindows>());
+    auto graph = std::make_unique<graphs::TMGRGraph>();
+    graph->TracesStyle.push_back(std::make_unique<graphs::TTraceStyle_XML>());
+    graph->TracesParams.push_back(std::make_unique<graphs::TTraceParams_XML>());
+    graph->Comments.push_back(std::make_unique<graphs::TCommentStyle_XML>());
+    layout.Windows[0]->Graphs.push_back(std::move(graph));
+    return layout.SaveToXML((folder / "layout.xml").string());
+}
+
 bool IniFiles(const fs::path& folder) {
     foundation::TMemoryRepresentationStore store;
     foundation::SetRepresentationStore(&store);
@@ -124,6 +136,7 @@ int main(int argc, char** argv) {
     };
     bool ok = DataFiles(folder("datafile"));
     ok = GraphStyles(folder("graphstyle")) && ok;
+    ok = GraphLayouts(folder("graphlayout")) && ok;
     ok = IniFiles(folder("inifiles")) && ok;
     ok = KernelParams(folder("kernelparams")) && ok;
     SettingsFiles(folder("kxs"));

@@ -11,6 +11,7 @@
 #include "experiments/ui/ExperimentSelectionFrame.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/DebugSwitches.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
@@ -108,6 +109,8 @@ void InstallServices(TProgram& program) {
     graphSeams.TextExport.Bind([](const std::string& dataFile, const std::string& textFile) {
         return textio::WriteTextDataFile(textFile, dataFile, textio::TTextExportRequest{});
     });
+    // Graph windows: the technique tree of the representations' technique choice.
+    graphs::GraphWinServices().TechniqueList.Bind(&experiments::TfTechniqueSelection_GetTechList);
 
     // Experiments: the dialogs of a run, the graph windows, the online check and the stack runs'
     // maximum displayed times.

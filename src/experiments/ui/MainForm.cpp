@@ -44,6 +44,7 @@
 #include "foundation/WindowMessages.h"
 #include "foundation/ui/DebugForm.h"
 #include "foundation/ui/LogForm.h"
+#include "graphs/windows/ui/UsersRepresentationWin.h"
 #include "instruments/DeviceErrors.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/ui/CurValuesForm.h"
@@ -202,6 +203,14 @@ void TfMainForm::BuildMenus() {
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     QMenu* config = menuBar()->addMenu(QStringLiteral("&Config"));
     config->addAction(QStringLiteral("Options..."), this, [this] { mnuOptionsClick(); });
+    QAction* representations = config->addAction(QStringLiteral("Representations..."), this, [] {
+        foundation::GuardedVoid(kClass, "mnuRepresentationsClick", {}, [] {
+            std::string name;
+            int index = -1;
+            graphs::EditGraphRepresentations(name, graphs::kRepresentationNameCapacity, index);
+        });
+    });
+    representations->setObjectName(QStringLiteral("mnuRepresentations"));
     QAction* messages = config->addAction(QStringLiteral("Messages File..."), this, [this] {
         foundation::GuardedVoid(kClass, "mnuMessagesClick", {},
                                 [&] { foundation::ShowLogWindow("Messages File"); });

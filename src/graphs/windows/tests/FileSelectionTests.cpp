@@ -316,3 +316,40 @@ TEST_F(FileSelectionTest, ACvFileOffersItsMeanCurrentForTheCurrentAndShowsItsNam
 }
 
 } // namespace
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "graphs/windows/ui/UsersRepresentationWin.h"
+
+namespace {
+
+// "&Edit" opens the representations editor on the box's name; a user representation made there is
+// offered by the box and picked.
+TEST_F(FileSelectionTest, EditMakesAUserRepresentationThatTheBoxPicks) {
+    TLegendWin& legend = GraphWinManager().Legend();
+    legend.InitForGraph(nullptr);
+    legend.ChosenFiles = Files(1);
+    legend.AddDialogFiles();
+    legend.cbGraphClick("Ewe vs. t");
+    ASSERT_EQ(legend.cbGraph->currentText(), "Ewe vs. t");
+    std::string opened;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<TUsersRepresentationWin*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        opened = w->tName->text().toStdString();
+        w->bAdd->click(); // a copy of Ewe vs. t, time against Ewe
+        w->tName->setText("Mine");
+        w->bOK->click();
+    });
+    legend.bEditUserSelection->click();
+    EXPECT_EQ(opened, "Ewe vs. t");
+    EXPECT_NE(legend.cbGraph->findText("Ewe vs. t"), -1) << "refilled";
+    EXPECT_EQ(legend.cbGraph->currentText(), "Mine");
+    EXPECT_EQ(legend.Model.Slot(1).Y1Sel.Values(), std::vector<int32_t>{kEweVar});
+    InitialiseGraphRepresentations();
+}
+
+} // namespace

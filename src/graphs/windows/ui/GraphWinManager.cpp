@@ -239,10 +239,17 @@ void Fail(const std::string& why) {
     throw std::runtime_error(why);
 }
 
+// The representation every file of a run maps to, when they agree: its index and list.
+struct TCommonRepresentation {
+    int Index = -1;
+    const TGraphRepresentationManager* List = nullptr;
+};
+
 // One representation for every file when they all agree: each file's technique group (as recorded,
 // in techniqueGroup, for recognising a run of the same experiment), the representations of the
 // experiment assigned to graphs. The number of graphs needed.
-int ChooseRepresentations(TFilesToDisplay& files, std::vector<int32_t>& techniqueGroup) {
+int ChooseRepresentations(TFilesToDisplay& files, std::vector<int32_t>& techniqueGroup,
+                          TCommonRepresentation& shared) {
     bool same = false;
     int common = -1;
     bool commonUser = false;
@@ -270,6 +277,8 @@ int ChooseRepresentations(TFilesToDisplay& files, std::vector<int32_t>& techniqu
         if (same || f.Group == -1) f.Group = 0;
         ExpRepresentations().AddTechniqueGroup(f.Group);
     }
+    shared = {};
+    if (same) shared = {common, commonUser ? &UserRepresentations() : &StandardRepresentations()};
     if (ExpRepresentations().CountRepresentations() <= 0) Fail("no representations defined");
     ExpRepresentations().AssignGraphs();
     const int graphsNeeded = ExpRepresentations().CountGraphs();
@@ -503,7 +512,8 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
         for (int k = 1; k <= 4; ++k)
             if (TTeeGraph* g = window->GetGraph(k)) g->Controler()->SetXExtended(false);
         std::vector<int32_t> techniqueGroup;
-        const int graphsNeeded = ChooseRepresentations(files, techniqueGroup);
+        TCommonRepresentation shared;
+        const int graphsNeeded = ChooseRepresentations(files, techniqueGroup, shared);
         if (ReuseCurrentGraphs(window, files, techniqueGroup, graphsNeeded)) return true;
         for (const TFileToDisplayEntry& f : files) {
             ClearFileTraces(f.FileRecord.FileName);
@@ -513,6 +523,10 @@ bool TTeeGraphWinManager::OpenChannelGraphWin(TTeeGraphWin* window, int channel,
             FillStackLayout(window, files);
         else
             FillByRepresentations(window, files, graphsNeeded);
+        // Files that all map to one representation show it in the first graph.
+        TTeeGraph* first = window->GetGraph(1);
+        if (!stackOrBipotentiostat && shared.List && first && first->TraceCount() > 0)
+            first->ApplyRepresentation(shared.Index, *shared.List, false, false, false);
         return true;
     } catch (const std::exception& e) {
         foundation::MyMessageBox("Cannot initialize the graphic window for channel " +

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "graphs/windows/ui/UsersRepresentationWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -87,7 +89,14 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     connect(cSameUnits, &QCheckBox::toggled, this, [this](bool on) { Model.SameUnits = on; });
     cbGraph = new QComboBox(this);
     cbGraph->setObjectName("cbGraph");
-    layout->addWidget(cbGraph);
+    auto* representation = new QHBoxLayout;
+    representation->addWidget(cbGraph, 1);
+    bEditUserSelection = new QPushButton("&Edit", this);
+    bEditUserSelection->setObjectName("bEditUserSelection");
+    bEditUserSelection->setAutoDefault(false);
+    representation->addWidget(bEditUserSelection);
+    layout->addLayout(representation);
+    connect(bEditUserSelection, &QPushButton::clicked, this, [this] { bEditUserSelectionClick(); });
     connect(cbGraph, &QComboBox::activated, this,
             [this](int) { cbGraphClick(platform::ToWin1252(cbGraph->currentText())); });
     auto* buttons = new QHBoxLayout;
@@ -358,6 +367,20 @@ void TLegendWin::cbGraphClick(const std::string& name) {
     ChosenEqualScale = r.EqualScale;
     QSignalBlocker block(cbGraph);
     cbGraph->setCurrentIndex(ok ? cbGraph->findText(platform::FromWin1252(name)) : -1);
+}
+
+void TLegendWin::bEditUserSelectionClick() {
+    std::string name = platform::ToWin1252(cbGraph->currentText());
+    int index = -1;
+    if (!EditGraphRepresentations(name, kRepresentationNameCapacity, index)) return;
+    FillRepresentationCombo();
+    int found = name.empty() ? -1 : cbGraph->findText(platform::FromWin1252(name));
+    if (found < 0) found = cbGraph->findText("Custom");
+    {
+        QSignalBlocker block(cbGraph);
+        cbGraph->setCurrentIndex(found);
+    }
+    cbGraphClick(platform::ToWin1252(cbGraph->currentText()));
 }
 
 void TLegendWin::bRemoveClick() {

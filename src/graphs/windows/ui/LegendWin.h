@@ -47,6 +47,9 @@ public:
     void FillRepresentationCombo();
     // A representation picked in the box: its axes selected ("Custom": recognised again).
     void cbGraphClick(const std::string& name);
+    // "&Edit": the representations editor on the box's name; on OK the box is refilled and the name
+    // returned (or "Custom") applied as a pick in the box.
+    void bEditUserSelectionClick();
     void bRemoveClick();
     void bUndoClick();
     // Refuses (dialog stays open) with the selection's message, else rebuilds the graph and accepts.
@@ -68,6 +71,7 @@ public:
     QCheckBox* ckbKeepPrevProc = nullptr;
     QCheckBox* ckbKeepPrevZoom = nullptr;
     QComboBox* cbGraph = nullptr;
+    QPushButton* bEditUserSelection = nullptr;
     QPushButton *bLoad = nullptr, *bAdd = nullptr, *bRemove = nullptr, *bUndo = nullptr, *bClear = nullptr,
                 *bOK = nullptr, *bCancel = nullptr;
 

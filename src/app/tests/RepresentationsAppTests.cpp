@@ -1,0 +1,144 @@
+// The representations editor through the assembled program: opened from Config > "Representations...",
+// a user representation added and offered for the open-circuit voltage in the technique tree; a run
+// of that technique on the simulated instrument shows its channel graph in it.
+#include "AppFixture.h"
+#include "MainWindowDriver.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <qcustomplot.h>
+
+#include "editors/ui/LuTechniqueFrm.h"
+#include "editors/ui/TimeEditCombo.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/GraphServices.h"
+#include "experiments/ui/MainForm.h"
+#include "foundation/LuTechID.h"
+#include "graphs/model/AxisProcesses.h"
+#include "graphs/model/GraphRepresentation.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "graphs/windows/ui/TechSelFrm.h"
+#include "graphs/windows/ui/UsersRepresentationWin.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int32_t kRepAppOcv = 100;
+
+class RepresentationsApp : public AppTest {};
+
+TEST_F(RepresentationsApp, AUserRepresentationTickedForATechniqueShowsItsRunningChannelGraph) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(20.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    uint16_t ocvCode = 0;
+    ASSERT_TRUE(foundation::TechIDTable().GetExpCode(kRepAppOcv, ocvCode));
+
+    // Config > "Representations...": a copy of "Ewe vs. t" with its potential negated, offered for
+    // the OCV.
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        auto* w = qobject_cast<graphs::TUsersRepresentationWin*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr);
+        w->resize(760, 440);
+        w->SelectName("Ewe vs. t");
+        w->bAdd->click();
+        w->tName->setText("My OCV");
+        w->cmboY1process->setCurrentIndex(graphs::kProcessNegate);
+        w->PageControl1->setCurrentIndex(1);
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<graphs::TfTechSelFrm*>(QApplication::activeModalWidget());
+            ASSERT_NE(f, nullptr);
+            QTreeWidgetItem* leaf = f->EntryOf(ocvCode);
+            ASSERT_NE(leaf, nullptr);
+            f->JvTreeView->scrollToItem(leaf);
+            QApplication::processEvents();
+            const QRect r = f->JvTreeView->visualItemRect(leaf);
+            QTest::mouseClick(f->JvTreeView->viewport(), Qt::LeftButton, {},
+                              QPoint(r.left() + 8, r.center().y()));
+            EXPECT_EQ(graphs::TfTechSelFrm::StateOf(leaf), graphs::kTechTicked);
+            f->grab().save(QString::fromStdString(ShotPath("app-representations-techniques.png")));
+            f->btnOK->click();
+        });
+        w->btnTechEdit->click();
+        EXPECT_EQ(w->TechniquesListView->count(), 1);
+        w->grab().save(QString::fromStdString(ShotPath("app-representations-advanced.png")));
+        w->PageControl1->setCurrentIndex(0);
+        w->grab().save(QString::fromStdString(ShotPath("app-representations-editor.png")));
+        w->bOK->click();
+        edited = true;
+    });
+    QAction* menu = form.findChild<QAction*>("mnuRepresentations");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->text(), "Representations...");
+    menu->trigger();
+    ASSERT_TRUE(edited);
+    int mine = -1;
+    ASSERT_TRUE(graphs::UserRepresentations().FindByName("My OCV", mine));
+    EXPECT_EQ(graphs::UserRepresentations().FindForTechnique(ocvCode), mine);
+
+    // An OCV of 2 s on channel 1.
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TBrowser& browser = *form.Browser();
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(kRepAppOcv));
+    browser.ForceSelection(5);
+    editors::TTechniqueForm* shown = browser.RightFrame()->TechFrame()->Form();
+    ASSERT_NE(shown, nullptr);
+    auto* rest = Find<editors::TTimeEditCombo>(shown, "tecmbo_Duration");
+    ASSERT_NE(rest, nullptr);
+    lu::test::TypeDuration(*rest, "sec", "2");
+    ASSERT_FALSE(HasFatalFailure());
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/mine.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 1u);
+    graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return window->FindFileGraph(files[0], graph, trace); }, 20000));
+    EXPECT_EQ(graph->Controler()->Current().Y1Axis.ProcessID, graphs::kProcessNegate);
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 60000));
+    Program->GraphWindows().RefreshGraphTraces();
+    ASSERT_TRUE(window->FindFileGraph(files[0], graph, trace)) << "the trace stays through the run";
+    EXPECT_EQ(graph->Controler()->Current().Y1Axis.ProcessID, graphs::kProcessNegate);
+    // The potential drawn negated, inside the axes.
+    QCustomPlot* chart = graph->DataChart2D();
+    EXPECT_EQ(chart->yAxis->label().toStdString(), "- Ewe/V");
+    bool drawn = false;
+    for (int i = 0; i < chart->plottableCount() && !drawn; ++i)
+        if (auto* curve = qobject_cast<QCPGraph*>(chart->plottable(i)); curve && !curve->data()->isEmpty()) {
+            const double y = (curve->data()->constEnd() - 1)->value;
+            EXPECT_LT(y, 0);
+            EXPECT_TRUE(chart->yAxis->range().contains(y))
+                << y << " outside " << chart->yAxis->range().lower << ".." << chart->yAxis->range().upper;
+            drawn = true;
+        }
+    EXPECT_TRUE(drawn);
+    Pump(1500); // the chart drawn, the run's end followed by the buttons
+    form.grab().save(QString::fromStdString(ShotPath("app-representations-run.png")));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
+}
+
+} // namespace
+} // namespace lu::app::test
