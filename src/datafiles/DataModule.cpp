@@ -135,12 +135,23 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
                 std::to_string(id) + " in the data module, its points cannot be read !");
         return false;
     }
+    // Only whole points whose bytes reached the file count: a file cut inside its data module keeps a
+    // count and a length that may still agree with each other.
     const int64_t expected = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
-    if (expected == dataSize) return true;
+    const int64_t fileSize = FileSizeByName(fileName);
+    const int64_t held = fileSize < 0 ? expected : std::max<int64_t>(fileSize - rec.DataOffset, 0);
+    if (expected == dataSize && expected <= held) return true;
+    if (expected == dataSize) {
+        const int32_t points = static_cast<int32_t>(held / rec.PointSize);
+        DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : the data module is cut short, " +
+                std::to_string(points) + " of " + std::to_string(header.NbPoints) + " points recovered !");
+        header.NbPoints = points;
+        dataSize = static_cast<int64_t>(points) * rec.PointSize;
+        return true;
+    }
     // An append cut short between the count and the length leaves them disagreeing. With another
     // module after the data module nothing can be recovered; otherwise every whole point that either
     // of them covers and whose bytes reached the file is kept.
-    const int64_t fileSize = FileSizeByName(fileName);
     const int64_t moduleEnd = pos + static_cast<int64_t>(mh.Length);
     if (moduleEnd < fileSize) {
         char tag[6];
@@ -148,8 +159,7 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
             std::string(tag, 6) == "MODULE")
             return false;
     }
-    const int64_t present =
-        std::min<int64_t>(std::max<int64_t>(dataSize, expected), fileSize - rec.DataOffset);
+    const int64_t present = std::min<int64_t>(std::max<int64_t>(dataSize, expected), held);
     const int32_t points = static_cast<int32_t>(std::max<int64_t>(present, 0) / rec.PointSize);
     DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : NbPts = " +
             std::to_string(header.NbPoints) + " does not correspond to the data module length, " +
