@@ -151,8 +151,9 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
     if (expected == dataSize && expected <= held) return true;
     if (expected == dataSize) {
         const int32_t points = static_cast<int32_t>(held / rec.PointSize);
-        DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : the data module is cut short, " +
-                std::to_string(points) + " of " + std::to_string(header.NbPoints) + " points recovered !");
+        DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) +
+                " : the data module is cut short, " + std::to_string(points) + " of " +
+                std::to_string(header.NbPoints) + " points recovered !");
         header.NbPoints = points;
         dataSize = static_cast<int64_t>(points) * rec.PointSize;
         return true;

@@ -77,7 +77,8 @@ class TExchange {
 public:
     enum class EEnd { Done, Redirected, Failed };
 
-    TExchange(const QUrl& url, bool wantBody, qint64 deadlineMs) : Url(url), WantBody(wantBody), Deadline(deadlineMs) {}
+    TExchange(const QUrl& url, bool wantBody, qint64 deadlineMs)
+        : Url(url), WantBody(wantBody), Deadline(deadlineMs) {}
 
     EEnd Run() {
         const bool tls = Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
@@ -105,7 +106,8 @@ public:
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [this] {
             const QThread* thread = QThread::currentThread();
-            if ((thread && thread->isInterruptionRequested()) || Clock.elapsed() >= Deadline) Finish(EEnd::Failed);
+            if ((thread && thread->isInterruptionRequested()) || Clock.elapsed() >= Deadline)
+                Finish(EEnd::Failed);
         });
         poll.start(kInterruptPollMs);
         Clock.start();
@@ -266,7 +268,8 @@ bool Request(const std::string& url, std::string* body, bool& connected) {
         if (end == TExchange::EEnd::Redirected) {
             const QUrl next = current.resolved(QUrl(exchange.Location()));
             // Never to a less safe scheme.
-            if (scheme == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https")) return false;
+            if (scheme == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https"))
+                return false;
             current = next;
             if (remaining <= 0) return false;
             continue;

@@ -105,7 +105,8 @@ private:
         if (socket->state() != QAbstractSocket::ConnectedState) return;
         std::string chunk = head;
         while (chunk.size() < static_cast<size_t>(kChunk))
-            chunk += Kind == EEndless::Body ? std::string(64, 'x') : "X-Padding: " + std::string(51, 'y') + "\r\n";
+            chunk +=
+                Kind == EEndless::Body ? std::string(64, 'x') : "X-Padding: " + std::string(51, 'y') + "\r\n";
         SentBytes += socket->write(chunk.data(), static_cast<qint64>(chunk.size()));
     }
     const EEndless Kind;
