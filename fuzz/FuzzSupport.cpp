@@ -6,6 +6,11 @@
 #include <fstream>
 #include <vector>
 
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/DataFilesReport.h"
+#include "datafiles/FileAccess.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/GlobalTables.h"
@@ -13,6 +18,7 @@
 #include "foundation/SettingChoices.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
+#include "platform/Services.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
 
 namespace lu::fuzz {
@@ -51,7 +57,7 @@ void Prepare() {
         platform::SetExecutableFolderOverride(gScratch + "bin/");
         platform::SetUserFoldersOverride(gScratch + "config/", gScratch + "Documents/");
         static TSilentBoxes boxes;
-        platform::SetMessageBoxService(&boxes);
+        platform::PlatformServices().MessageBoxes.Bind(&boxes);
         foundation::InitialiseCodeConverters();
         foundation::InitialiseGlobalTables();
         foundation::InitialiseSettingChoices();
@@ -69,9 +75,51 @@ const std::string& ScratchFolder() {
 
 std::string WriteInput(const uint8_t* data, size_t size, const std::string& name) {
     const std::string path = gScratch + name;
+    if (name.find('/') != std::string::npos) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return path;
+}
+
+bool WriteSampleDataFile(const std::string& path) {
+    std::error_code folderError;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), folderError);
+    datafiles::TDataFileRec rec;
+    datafiles::TFileVarRec header;
+    datafiles::ClearFileRecord(header, rec);
+    for (int id : {1, 4, 6, 8})
+        header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);
+    datafiles::TFileSettings settings;
+    settings.ExpCode = 55;
+    settings.CustomUnits = {"T/K"};
+    rec.FileName = path;
+    int handle = -1;
+    int64_t dataSize = 0;
+    std::string error;
+    const bool made = datafiles::CreateDataFile(rec, handle, header, settings, false, true, dataSize, error);
+    datafiles::CloseFileSafe(handle);
+    if (!made) {
+        std::fprintf(stderr, "data file: %s\n", error.c_str());
+        return false;
+    }
+    std::vector<uint8_t> points;
+    for (int i = 0; i < 5; ++i) {
+        uint8_t p[17] = {};
+        p[0] = static_cast<uint8_t>(i % 4);
+        datafiles::PutF64(p + 1, 0.1 * i);
+        datafiles::PutF32(p + 9, 0.01f * static_cast<float>(i));
+        datafiles::PutF32(p + 13, 1e-6f * static_cast<float>(i));
+        points.insert(points.end(), p, p + 17);
+    }
+    if (!datafiles::AppendDataToFile(points.data(), static_cast<int32_t>(points.size()), header, 1, rec)) {
+        for (const auto& line : datafiles::TakeDataLogLines())
+            std::fprintf(stderr, "data file: %s\n", line.c_str());
+        return false;
+    }
+    return true;
 }
 
 } // namespace lu::fuzz

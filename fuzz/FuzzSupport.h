@@ -12,7 +12,11 @@ namespace lu::fuzz {
 void Prepare();
 // The scratch folder, with a trailing "/".
 const std::string& ScratchFolder();
-// Writes the input into the scratch folder under `name` and gives its path.
+// Writes the input into the scratch folder under `name` (folders included) and gives its path.
 std::string WriteInput(const uint8_t* data, size_t size, const std::string& name);
+// Writes a raw data file as a run records it: ids 1, 4, 6, 8 with a settings module (exp code 55, one
+// custom unit) and five points, its folder made when missing. False, with the reason on standard error, when
+// it cannot.
+bool WriteSampleDataFile(const std::string& path);
 
 } // namespace lu::fuzz

@@ -2,6 +2,7 @@
 // reader under them.
 #include "FuzzSupport.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "platform/IniFile.h"
 
@@ -10,7 +11,7 @@ using namespace lu::foundation;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lu::fuzz::Prepare();
     static TMemoryRepresentationStore store;
-    static const bool ready = (SetRepresentationStore(&store), true);
+    static const bool ready = (FoundationServices().RepresentationStore.Bind(&store), true);
     (void)ready;
     const std::string path = lu::fuzz::WriteInput(data, size, "OndrixLuvenor.ini");
     {

@@ -1,20 +1,21 @@
 // Writes the seed corpora of the fuzz targets: files as the program itself writes them (data files,
 // graph styles, ini files, kernel parameter files, settings files), and for the matrix files, which the
 // program only reads, small files of their documented form.
-//   fuzz_seeds <corpus folder>   ->   <corpus folder>/<target>/<seed>
+//   fuzz_seeds <corpus folder> <kernel-techniques.txt>   ->   <corpus folder>/<target>/<seed>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "TechniqueTable.h"
 #include "VqcFile.h"
 #include "datafiles/DataFileWriter.h"
-#include "datafiles/DataFilesReport.h"
-#include "datafiles/FileAccess.h"
-#include "datafiles/LeBytes.h"
-#include "datafiles/SettingsModule.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/ProcessedFiles.h"
+#include "datafiles/VarAvailability.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphLayout.h"
 #include "graphs/model/GraphStyleFiles.h"
@@ -29,42 +30,34 @@ void Text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// A data file of ids 1, 4, 6, 8 with a settings module (exp code 55), a few points, a comments module.
 bool DataFiles(const fs::path& folder) {
-    datafiles::TDataFileRec rec;
-    datafiles::TFileVarRec header;
-    datafiles::ClearFileRecord(header, rec);
-    for (int id : {1, 4, 6, 8})
-        header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);
-    datafiles::TFileSettings settings;
-    settings.ExpCode = 55;
-    settings.CustomUnits = {"T/K"};
-    rec.FileName = (folder / "recorded.kxr").string();
-    int handle = -1;
-    int64_t dataSize = 0;
-    std::string error;
-    const bool made = datafiles::CreateDataFile(rec, handle, header, settings, false, true, dataSize, error);
-    datafiles::CloseFileSafe(handle);
-    if (!made) {
-        std::fprintf(stderr, "data file: %s\n", error.c_str());
-        return false;
-    }
-    std::vector<uint8_t> points;
-    for (int i = 0; i < 5; ++i) {
-        uint8_t p[17] = {};
-        p[0] = static_cast<uint8_t>(i % 4);
-        datafiles::PutF64(p + 1, 0.1 * i);
-        datafiles::PutF32(p + 9, 0.01f * static_cast<float>(i));
-        datafiles::PutF32(p + 13, 1e-6f * static_cast<float>(i));
-        points.insert(points.end(), p, p + 17);
-    }
-    if (!datafiles::AppendDataToFile(points.data(), static_cast<int32_t>(points.size()), header, 1, rec)) {
-        for (const auto& line : datafiles::TakeDataLogLines())
-            std::fprintf(stderr, "data file: %s\n", line.c_str());
-        return false;
-    }
+    if (!fuzz::WriteSampleDataFile((folder / "recorded.kxr").string())) return false;
     fs::copy_file(folder / "recorded.kxr", folder / "commented.kxr", fs::copy_options::overwrite_existing);
     return datafiles::AppendCommentsModule((folder / "commented.kxr").string(), "a comment\r\non two lines");
+}
+
+// Processed companions as a graph builds them from a recorded file: copied and derived variables.
+bool Companions(const fs::path& folder) {
+    const fs::path scratch = fs::path(fuzz::ScratchFolder()) / "seeds";
+    fs::create_directories(scratch);
+    const std::string raw = (scratch / "run.kxr").string();
+    if (!fuzz::WriteSampleDataFile(raw)) return false;
+    int made = 0;
+    for (const auto& ids : {std::vector<int>{4, 6, 8}, std::vector<int>{4, 6, 7, 13}}) {
+        datafiles::TFileVarRec rawHeader, requested, procHeader;
+        datafiles::TDataFileRec rawRec, procRec;
+        if (!datafiles::OpenFileDataCache(raw, rawHeader, rawRec)) return false;
+        for (const int id : ids)
+            datafiles::AddVarToHeader(id, requested);
+        std::error_code error;
+        fs::remove(scratch / "run.~kxp", error);
+        if (!datafiles::BuildProcessedFile(requested, rawHeader, rawRec, procRec, procHeader) ||
+            rawRec.ProcessedFailed != 0)
+            return false;
+        fs::copy_file(scratch / "run.~kxp", folder / ("run" + std::to_string(++made) + ".~kxp"),
+                      fs::copy_options::overwrite_existing);
+    }
+    return true;
 }
 
 bool GraphStyles(const fs::path& folder) {
@@ -87,12 +80,36 @@ bool GraphLayouts(const fs::path& folder) {
 
 bool IniFiles(const fs::path& folder) {
     foundation::TMemoryRepresentationStore store;
-    foundation::SetRepresentationStore(&store);
+    foundation::FoundationServices().RepresentationStore.Bind(&store);
     foundation::UserCircuitList() = {"R1+C1", "R1+(C1/R2)"};
     const std::string path = (folder / "OndrixLuvenor.ini").string();
     foundation::TIniOptions options;
     const bool ok = options.Save(path) && foundation::SaveUserSettings(path);
-    foundation::SetRepresentationStore(nullptr);
+    foundation::FoundationServices().RepresentationStore.Unbind();
+    return ok;
+}
+
+// The kernel parameter files of a few techniques of the table, as the build writes them (and the
+// series-4 twin of one).
+bool TechniqueFiles(const fs::path& folder, const std::string& table) {
+    std::ifstream in(table);
+    std::vector<vqc::TTechniqueFileSpec> specs;
+    std::string error;
+    if (!in || !vqc::ParseTechniqueTable(in, specs, error)) {
+        std::fprintf(stderr, "%s: cannot read the technique table %s\n", table.c_str(), error.c_str());
+        return false;
+    }
+    bool ok = true;
+    for (const auto& spec : specs) {
+        if (spec.FileName != "ocv.vqc" && spec.FileName != "ca.vqc" && spec.FileName != "rdabs.vqc") continue;
+        ok = vqc::WriteVqcFile((folder / spec.FileName).string(), vqc::MakeVqcLines(spec),
+                               vqc::KVqcPassword) &&
+             ok;
+        if (spec.FileName == "ca.vqc")
+            ok = vqc::WriteVqcFile((folder / vqc::Series4FileName(spec.FileName)).string(),
+                                   vqc::MakeVqcLines(vqc::Series4Spec(spec)), vqc::KVqcPassword) &&
+                 ok;
+    }
     return ok;
 }
 
@@ -124,8 +141,8 @@ void MatrixFiles(const fs::path& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_seeds <corpus folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds <corpus folder> <kernel-techniques.txt>\n");
         return 2;
     }
     fuzz::Prepare();
@@ -135,6 +152,8 @@ int main(int argc, char** argv) {
         return root / target;
     };
     bool ok = DataFiles(folder("datafile"));
+    ok = Companions(folder("companion")) && ok;
+    ok = TechniqueFiles(folder("techvqc"), argv[2]) && ok;
     ok = GraphStyles(folder("graphstyle")) && ok;
     ok = GraphLayouts(folder("graphlayout")) && ok;
     ok = IniFiles(folder("inifiles")) && ok;

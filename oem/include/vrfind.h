@@ -35,6 +35,7 @@ typedef int32_t (*TVr_SetConfig)(const char16_t* currentIp, const char16_t* cfg)
 typedef int32_t (*TVr_FindGetErrorMsg)(int32_t code, char16_t* buf, uint32_t* size);
 typedef void (*TSimCtl_SetDiscoveryText)(const char16_t* text);
 typedef void (*TSimCtl_SetDiscoveryError)(int32_t errorCode);
+typedef void (*TSimCtl_SetDiscoveryUnterminated)(int32_t on);
 
 #ifdef VRFIND_BUILDING
 /* size: characters available in buf on entry (5120), characters written (without the zero) on return.
@@ -50,6 +51,9 @@ VRFIND_EXPORT int32_t Vr_GetErrorMsg(int32_t code, char16_t* buf, uint32_t* size
  * errorCode < 0 makes the next discovery call fail with it. */
 VRFIND_EXPORT void SimCtl_SetDiscoveryText(const char16_t* text);
 VRFIND_EXPORT void SimCtl_SetDiscoveryError(int32_t errorCode);
+/* on != 0: the listing and the error texts fill the caller's buffer to its last unit without a zero (a
+ * longer listing is cut there and still succeeds), as a faulty library could; 0 returns to the rule. */
+VRFIND_EXPORT void SimCtl_SetDiscoveryUnterminated(int32_t on);
 #endif
 
 #ifdef __cplusplus

@@ -15,6 +15,9 @@ namespace {
 std::mutex GMutex;
 std::optional<std::u16string> GOverride;
 int32_t GNextError = 0;
+// Test control: the library fills the caller's buffers to their last unit without a terminator (a text
+// longer than the buffer is cut there and still reported as a success).
+bool GUnterminated = false;
 
 std::u16string Widen(const std::string& s) {
     std::u16string out;
@@ -74,6 +77,12 @@ int32_t Find(bool withUsb, char16_t* buf, uint32_t* size, int32_t* count) {
             n += c == u'%';
     } else {
         text = Listing(withUsb, n);
+    }
+    if (GUnterminated && *size > 0) {
+        text.copy(buf, std::min<size_t>(text.size(), *size));
+        *size = static_cast<uint32_t>(text.size());
+        *count = n;
+        return 0;
     }
     if (*size == 0 || text.size() + 1 > *size) return VRFIND_ERR_BUFFER_TOO_SMALL;
     text.copy(buf, text.size());
@@ -135,7 +144,19 @@ int32_t Vr_GetErrorMsg(int32_t code, char16_t* buf, uint32_t* size) {
         text = code >= 0 ? "no error" : "unknown error (" + std::to_string(code) + ")";
         break;
     }
-    const std::u16string w = Widen(text);
+    std::u16string w = Widen(text);
+    bool unterminated = false;
+    {
+        std::lock_guard lock(GMutex);
+        unterminated = GUnterminated;
+    }
+    if (unterminated) {
+        // Every unit filled, no terminator: the text repeated up to the buffer's end.
+        while (w.size() < *size)
+            w += w;
+        w.copy(buf, *size);
+        return 0;
+    }
     const size_t n = std::min<size_t>(w.size(), *size - 1);
     w.copy(buf, n);
     buf[n] = 0;
@@ -153,6 +174,11 @@ void SimCtl_SetDiscoveryText(const char16_t* text) {
     for (size_t i = 0; text[i] != 0 && i < 65536; ++i)
         s.push_back(text[i]);
     GOverride = s;
+}
+
+void SimCtl_SetDiscoveryUnterminated(int32_t on) {
+    std::lock_guard lock(GMutex);
+    GUnterminated = on != 0;
 }
 
 void SimCtl_SetDiscoveryError(int32_t errorCode) {

@@ -1,6 +1,7 @@
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/Services.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "datafiles/DataFilesReport.h"
@@ -8,6 +9,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/ModularFile.h"
+#include "datafiles/ProcessedFiles.h"
 #include "datafiles/SettingsModule.h"
 #include "foundation/LuFolders.h"
 #include "platform/Files.h"
@@ -52,6 +54,35 @@ int GetDataFileKind(const std::string& fileName) {
     if (IsModularMagic(b, 23)) return 1;
     if (std::memcmp(b, "Ondrix ASCII FILE", 17) == 0 || std::memcmp(b, "XLQ ASCII FILE", 14) == 0) return 2;
     return 0;
+}
+
+std::string UnreadableDataFileReason(const std::string& fileName) {
+    if (!DataFileExists(fileName)) return "The file does not exist.";
+    if (GetDataFileKind(fileName) != 1) {
+        const size_t dot = fileName.rfind('.');
+        std::string ext = dot == std::string::npos ? std::string() : fileName.substr(dot);
+        for (char& c : ext)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (ext == ".kxr" || ext == ".kxp" || ext == kProcessedExt)
+            return "The file is not a modular data file (its first bytes are not those of one).";
+        return {};
+    }
+    int h = -1;
+    TModuleTable table;
+    TFileVarRec header;
+    TDataFileRec rec;
+    int64_t size = 0;
+    std::string why;
+    const bool read = ReadModuleTable(fileName, fmRead, h, table) &&
+                      OpenDataFileHeader(h, table, fileName, header, size, rec, &why);
+    CloseFileSafe(h);
+    if (read) return {};
+    // A broken chain is the cause of whatever the header could not find.
+    std::vector<TModuleEntry> modules;
+    std::string chain;
+    if (!ListModules(fileName, modules, chain) && chain.rfind("module length leads", 0) != 0)
+        return "The chain of modules is broken (" + chain + ").";
+    return why.empty() ? std::string("The file cannot be read.") : why;
 }
 
 bool ReadFileCellSummary(const std::string& fileName, TDataFileRec& rec) {

@@ -95,37 +95,44 @@ bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& h
 }
 
 bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string& fileName,
-                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec) {
+                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec, std::string* why) {
     dataSize = 0;
     rec.ExpCode = 0;
+    const auto refuse = [&](const std::string& reason) {
+        if (why) *why = reason;
+        return false;
+    };
     // The data module after the settings module, else the first one before it; the first one of the
     // file without settings.
     const TModuleEntry* data = nullptr;
     if (const TModuleEntry* settings = table.Find(kSetShort)) {
         uint8_t code[2];
-        if (!SeekToModule(handle, *settings) || !ReadExact(handle, code, 2)) return false;
+        if (!SeekToModule(handle, *settings) || !ReadExact(handle, code, 2))
+            return refuse("The settings module cannot be read.");
         rec.ExpCode = GetI16(code);
         const int64_t end = settings->DataPos + settings->Header.Length;
-        if (settings->Header.Length < 2 || FileSeek(handle, end, 0) != end) return false;
+        if (settings->Header.Length < 2 || FileSeek(handle, end, 0) != end)
+            return refuse("The settings module is cut short.");
         data = table.FindAfter(*settings, kDataShort);
         if (!data && !table.BrokenTag) data = table.FindBefore(*settings, kDataShort);
     } else {
         data = table.Find(kDataShort);
     }
-    if (!data || !SeekToModule(handle, *data)) return false;
+    if (!data) return refuse("The file holds no data module.");
+    if (!SeekToModule(handle, *data)) return refuse("The data module cannot be read.");
     const int64_t pos = data->DataPos;
     const TModuleHeader& mh = data->Header;
     const int hsize = DataHeaderSizeForVersion(mh.Version);
-    if (mh.Length < hsize) return false;
     std::vector<uint8_t> raw(static_cast<size_t>(hsize));
-    if (!ReadExact(handle, raw.data(), raw.size())) return false;
+    if (mh.Length < hsize || !ReadExact(handle, raw.data(), raw.size()))
+        return refuse("The header of the data module is cut short.");
     header = DecodeDataHeader(raw.data(), mh.Version);
-    if (header.NbPoints < 0) return false;
+    if (header.NbPoints < 0) return refuse("The data module gives a negative number of points.");
     rec.FileName = fileName.substr(0, 255);
     rec.DataOffset = static_cast<int32_t>(pos + hsize);
     CalcFromXLQheader(header, rec.PointSize, rec.VarOffsets, false);
     dataSize = static_cast<int64_t>(mh.Length) - hsize;
-    if (header.NbVar == 0 || rec.PointSize <= 0) return false;
+    if (header.NbVar == 0 || rec.PointSize <= 0) return refuse("The data module lists no variable.");
     // The width of an id the catalogue does not know is unknown: guessing one would read every later
     // column from the wrong bytes, so such a data module is refused.
     for (size_t k = 0; k < header.NbVar; ++k) {
@@ -133,23 +140,35 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
         if (VarType(id) != 0) continue;
         DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : unknown variable id " +
                 std::to_string(id) + " in the data module, its points cannot be read !");
-        return false;
+        return refuse("Unknown variable id " + std::to_string(id) +
+                      " in the data module: its points cannot be read.");
     }
+    // Only whole points whose bytes reached the file count: a file cut inside its data module keeps a
+    // count and a length that may still agree with each other.
     const int64_t expected = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
-    if (expected == dataSize) return true;
+    const int64_t fileSize = FileSizeByName(fileName);
+    const int64_t held = fileSize < 0 ? expected : std::max<int64_t>(fileSize - rec.DataOffset, 0);
+    if (expected == dataSize && expected <= held) return true;
+    if (expected == dataSize) {
+        const int32_t points = static_cast<int32_t>(held / rec.PointSize);
+        DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) +
+                " : the data module is cut short, " + std::to_string(points) + " of " +
+                std::to_string(header.NbPoints) + " points recovered !");
+        header.NbPoints = points;
+        dataSize = static_cast<int64_t>(points) * rec.PointSize;
+        return true;
+    }
     // An append cut short between the count and the length leaves them disagreeing. With another
     // module after the data module nothing can be recovered; otherwise every whole point that either
     // of them covers and whose bytes reached the file is kept.
-    const int64_t fileSize = FileSizeByName(fileName);
     const int64_t moduleEnd = pos + static_cast<int64_t>(mh.Length);
     if (moduleEnd < fileSize) {
         char tag[6];
         if (FileSeek(handle, moduleEnd, 0) != moduleEnd || !ReadExact(handle, tag, 6) ||
             std::string(tag, 6) == "MODULE")
-            return false;
+            return refuse("The point count of the data module does not match its length.");
     }
-    const int64_t present =
-        std::min<int64_t>(std::max<int64_t>(dataSize, expected), fileSize - rec.DataOffset);
+    const int64_t present = std::min<int64_t>(std::max<int64_t>(dataSize, expected), held);
     const int32_t points = static_cast<int32_t>(std::max<int64_t>(present, 0) / rec.PointSize);
     DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : NbPts = " +
             std::to_string(header.NbPoints) + " does not correspond to the data module length, " +

@@ -52,8 +52,10 @@ TFileVarRec DecodeDataHeader(const uint8_t* bytes, int32_t moduleVersion);
 bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& header, int64_t& dataSize,
                         TDataFileRec& rec);
 // The same on a file already open whose module table was read (ReadModuleTable): nothing is opened.
+// A refusal puts its reason, a sentence for the user, into `why` when given.
 bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string& fileName,
-                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec);
+                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec,
+                        std::string* why = nullptr);
 // Opens with the read cache (65520 div point size points); the user file name is left as it is.
 bool OpenFileDataCache(const std::string& fileName, TFileVarRec& header, TDataFileRec& rec);
 // Opens with a cache of at most 65520 bytes limited to the file's points.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/FileLocks.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 
 namespace lu::datafiles {
@@ -58,6 +59,7 @@ int HolderOf(int fd) {
 struct TProcessLock {
     int Fd = -1;
     int Count = 0;
+    std::string Name; // as it was taken
 };
 std::mutex gRecordingMutex;
 std::map<std::pair<uint64_t, uint64_t>, TProcessLock> gRecording;
@@ -68,14 +70,38 @@ TRecordingLocks::~TRecordingLocks() {
     ReleaseAll();
 }
 
-bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::string& reason) {
+bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::string& reason,
+                           bool createMissing) {
     reason.clear();
     std::lock_guard own(M);
     std::lock_guard all(gRecordingMutex);
+    NotLocked.clear();
+    std::vector<std::string> created; // by this call: removed again when it refuses
+    const size_t heldBefore = Held.size();
+    const auto refuse = [&](const std::string& why) {
+        // Only the locks of this call go; files this call made are removed while still locked.
+        for (size_t k = heldBefore; k < Held.size(); ++k) {
+            const auto it = gRecording.find(Held[k]);
+            if (it == gRecording.end() || --it->second.Count > 0) continue;
+            const bool madeHere = std::find(created.begin(), created.end(), it->second.Name) != created.end();
+            if (madeHere) platform::DeleteFile(it->second.Name);
+            platform::CloseFileForLocks(it->second.Fd);
+            gRecording.erase(it);
+        }
+        Held.resize(heldBefore);
+        reason = why;
+        return false;
+    };
     for (const std::string& name : fileNames) {
         if (name.empty()) continue;
-        const int fd = platform::OpenFileForLocks(name, true);
-        if (fd < 0) continue; // nothing to protect yet
+        bool made = false;
+        const int fd = createMissing ? platform::OpenOrCreateFileForLocks(name, made)
+                                     : platform::OpenFileForLocks(name, true);
+        if (fd < 0) {
+            if (createMissing) return refuse("cannot create the file " + name);
+            continue; // nothing to protect yet
+        }
+        if (made) created.push_back(name);
         std::pair<uint64_t, uint64_t> key;
         if (!platform::FileIdentityOf(fd, key.first, key.second)) {
             platform::CloseFileForLocks(fd);
@@ -93,23 +119,30 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
             const int64_t pid = platform::CurrentProcessId();
             if (pid < kMaxProcessId) platform::TryLockRange(fd, kRecordingByte + 1 + pid, 1);
             lock.Fd = fd;
+            lock.Name = name;
         } else if (taken == platform::ERangeLock::Unsupported) {
             // A file system without these locks: the file goes unprotected rather than refused.
             platform::CloseFileForLocks(fd);
             gRecording.erase(key);
+            NotLocked.push_back(name);
             continue;
         } else {
             const int holder = HolderOf(fd);
             platform::CloseFileForLocks(fd);
             gRecording.erase(key);
-            reason = "the file " + name + " is being recorded by another copy of the program" +
-                     (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string());
-            return false;
+            // A file made here and locked first by the other copy is theirs now: left alone.
+            return refuse("the file " + name + " is being recorded by another copy of the program" +
+                          (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()));
         }
         ++lock.Count;
         Held.push_back(key);
     }
     return true;
+}
+
+std::vector<std::string> TRecordingLocks::Unprotected() const {
+    std::lock_guard own(M);
+    return NotLocked;
 }
 
 void TRecordingLocks::ReleaseAll() {

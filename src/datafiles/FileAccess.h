@@ -47,7 +47,11 @@ public:
 
     // Adds the lock of every named file that exists (a missing file is skipped; empty names too). When
     // another copy records one of them, nothing more is taken and `reason` names the file and that copy.
-    bool Take(const std::vector<std::string>& fileNames, std::string& reason);
+    // With `createMissing` a missing file is created empty and locked in one step, before anything else
+    // touches it; a refusal removes the files this call created.
+    bool Take(const std::vector<std::string>& fileNames, std::string& reason, bool createMissing = false);
+    // The files of the last Take that stay unprotected: their file system refused the lock.
+    std::vector<std::string> Unprotected() const;
     // Lets go of every file taken (safe from any thread).
     void ReleaseAll();
     bool Empty() const;
@@ -55,6 +59,7 @@ public:
 private:
     mutable std::mutex M;
     std::vector<std::pair<uint64_t, uint64_t>> Held; // device and inode of each file taken
+    std::vector<std::string> NotLocked;
 };
 // The process id of the copy that records the file (this one included); 0 when none does or the file
 // is missing.

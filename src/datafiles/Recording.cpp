@@ -149,11 +149,13 @@ bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock
         int h = -1;
         TModuleTable table;
         int64_t dataSize = 0;
+        std::string why;
         const bool read = ReadModuleTable(fileName, fmRead, h, table) &&
-                          OpenDataFileHeader(h, table, fileName, header, dataSize, rec);
+                          OpenDataFileHeader(h, table, fileName, header, dataSize, rec, &why);
         if (!read) {
             CloseFileSafe(h);
             reason = "Cannot read file " + name + " header !";
+            if (!why.empty()) reason += "\r\n" + why;
             return false;
         }
         ClearParamRecord(block);

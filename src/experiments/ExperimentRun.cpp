@@ -272,6 +272,9 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
             if (foundation::MsgBoxYNC("Replace existing file(s) :" + existing, "Ondrix Luvenor") !=
                 platform::IDYES)
                 return false;
+            // Files that appeared while the user answered (another copy starting the same run) are
+            // locked before they are deleted: a file another copy records is never removed.
+            if (!RecordingLocks.Take(names, reason)) return false;
             if (!FSaveFiles->DeleteExistingFiles(reason)) return false;
         }
         int32_t muxCount = 0, muxLoopCount = 0;
@@ -284,10 +287,17 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
                 DeleteVar(id);
             AddRecordVar();
         }
-        if (!FSaveFiles->CreateFiles(reason)) return false;
-        // The files just made (replaced ones are new files): locked before their headers are written.
+        // Every file is locked before it is created or emptied, so that a second copy starting the same
+        // run at the same moment is refused before it can touch a file this copy is about to record.
         RecordingLocks.ReleaseAll();
-        if (!RecordingLocks.Take(names, reason)) return false;
+        if (!RecordingLocks.Take(names, reason, true)) return false;
+        if (!FSaveFiles->CreateFiles(reason)) return false;
+        if (const auto unprotected = RecordingLocks.Unprotected(); !unprotected.empty())
+            foundation::MsgBoxW("The file system of " +
+                                    std::filesystem::path(unprotected.front()).parent_path().string() +
+                                    " does not lock files: the files of this run are not protected against "
+                                    "a second copy of the program writing them.",
+                                "Warning");
         if (!FSaveFiles->InitFilesHeader(reason)) return false;
         return TPlayList::CreatePlayList(*this, DataFilePath,
                                          std::filesystem::path(DataFilePath).parent_path(), reason);

@@ -89,7 +89,8 @@ bool TExperiment::AddTechnique(int32_t techID) {
     });
 }
 
-bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask) {
+bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask, bool* told) {
+    if (told) *told = false;
     return Guarded(kClass, "AddTechnique", {fileName, ask}, false, [&] {
         datafiles::TTechniqueSettings settings(0);
         datafiles::TParamBlock block;
@@ -97,6 +98,7 @@ bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask) {
         std::string reason;
         if (!datafiles::GetParamsFromFile(fileName, techID, block, settings, reason)) {
             foundation::MsgBoxW(reason, "Error");
+            if (told) *told = true;
             return false;
         }
         const bool hadTechniques = FTechniques->Count() > 0;

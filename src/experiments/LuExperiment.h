@@ -116,8 +116,9 @@ public:
     // settings; appended. False when the factory knows no such id.
     bool AddTechnique(int32_t techID);
     // From a raw data file: its technique with its parameters; the settings as described in the header.
-    // Reasons are shown ("Error"); false when nothing was added.
-    bool AddTechniqueFromFile(const std::string& fileName, bool ask);
+    // Reasons are shown ("Error"); false when nothing was added. `told`, when given, says whether a box
+    // told the user why.
+    bool AddTechniqueFromFile(const std::string& fileName, bool ask, bool* told = nullptr);
     // A ready technique: inserted at 0 <= index < count (non-empty list), else appended; index returns
     // its position. False for none.
     bool AddTechnique(std::unique_ptr<techniques::TTechnique> technique, int32_t& index);

@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "datafiles/DataFileOpen.h"
 #include "experiments/LuExperiment.h"
 #include "foundation/ConnectionModes.h"
 #include "foundation/LuException.h"
+#include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
 #include "instruments/CapabilityRules.h"
 #include "instruments/InstrumentCatalogue.h"
@@ -201,6 +203,18 @@ std::vector<std::string> CommandLineDataFiles(const std::vector<std::string>& ar
     for (const std::string& argument : arguments)
         if (platform::FileExists(argument)) files.push_back(argument);
     return files;
+}
+
+std::vector<std::string> OpenableDataFiles(const std::vector<std::string>& files) {
+    std::vector<std::string> openable;
+    for (const std::string& file : files) {
+        const std::string reason = datafiles::UnreadableDataFileReason(file);
+        if (reason.empty())
+            openable.push_back(file);
+        else
+            foundation::MsgBoxError("Cannot open the file " + file + " !\r\n" + reason);
+    }
+    return openable;
 }
 
 } // namespace lu::experiments

@@ -77,5 +77,8 @@ std::string BatchDataFileName(const std::string& outputDir, const std::string& p
 // start-up: none when the first argument is an instrument address; otherwise every argument that names
 // an existing file, in order (other arguments, such as "DEBUG", are passed over).
 std::vector<std::string> CommandLineDataFiles(const std::vector<std::string>& arguments);
+// The data files of the list that open. Each one that does not is told in one box naming the file and
+// the reason, and left out, so that no later step (the browser, the graphs) reports it again.
+std::vector<std::string> OpenableDataFiles(const std::vector<std::string>& files);
 
 } // namespace lu::experiments

@@ -3,14 +3,16 @@
 
 #include <QDate>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QElapsedTimer>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
 #include <filesystem>
 #include <algorithm>
+#include <memory>
 #include <mutex>
 
 #include "foundation/LuException.h"
@@ -61,50 +63,225 @@ void SplitVersion(const std::string& version, int& major, int& minor) {
     minor = VersionPart(version.substr(dot + 1));
 }
 
-// The request with the manager's own event loop; body receives at most kMaxDownloadBytes bytes. A
-// page longer than that is a failure (one byte more is read to know), never taken as complete.
-// connected tells whether the server answered at all.
+// The head of an answer (status line and header lines) is refused beyond this size.
+constexpr size_t kMaxHeadBytes = 16384;
+// Redirections followed at most, never from https to http.
+constexpr int kMaxRedirections = 5;
+// How often a waiting request looks whether its thread is asked to stop.
+constexpr int kInterruptPollMs = 50;
+
+// One HTTP/1.0 exchange on a socket of its own, driven by a local event loop, so that every byte read is
+// counted: the head and the body stop at their caps, the whole exchange at the time-out, and a thread
+// asked to stop (the program closing) ends it at once.
+class TExchange {
+public:
+    enum class EEnd { Done, Redirected, Failed };
+
+    TExchange(const QUrl& url, bool wantBody, qint64 deadlineMs)
+        : Url(url), WantBody(wantBody), Deadline(deadlineMs) {}
+
+    EEnd Run() {
+        const bool tls = Url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+        if (tls && !QSslSocket::supportsSsl()) return EEnd::Failed;
+        std::unique_ptr<QTcpSocket> socket;
+        if (tls)
+            socket = std::make_unique<QSslSocket>();
+        else
+            socket = std::make_unique<QTcpSocket>();
+        Socket = socket.get();
+        const quint16 port = static_cast<quint16>(Url.port(tls ? 443 : 80));
+        QEventLoop loop;
+        Loop = &loop;
+        const auto ready = [this] { SendRequest(); };
+        if (tls)
+            QObject::connect(static_cast<QSslSocket*>(Socket), &QSslSocket::encrypted, &loop, ready);
+        else
+            QObject::connect(Socket, &QTcpSocket::connected, &loop, ready);
+        QObject::connect(Socket, &QTcpSocket::readyRead, &loop, [this] { Read(); });
+        QObject::connect(Socket, &QTcpSocket::disconnected, &loop, [this] { Closed(); });
+        QObject::connect(Socket, &QTcpSocket::errorOccurred, &loop, [this](QAbstractSocket::SocketError e) {
+            if (e == QAbstractSocket::RemoteHostClosedError) return Closed();
+            Finish(EEnd::Failed);
+        });
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [this] {
+            const QThread* thread = QThread::currentThread();
+            if ((thread && thread->isInterruptionRequested()) || Clock.elapsed() >= Deadline)
+                Finish(EEnd::Failed);
+        });
+        poll.start(kInterruptPollMs);
+        Clock.start();
+        if (tls)
+            static_cast<QSslSocket*>(Socket)->connectToHostEncrypted(Url.host(), port);
+        else
+            Socket->connectToHost(Url.host(), port);
+        if (!Ended) loop.exec();
+        poll.stop();
+        QObject::disconnect(Socket, nullptr, &loop, nullptr);
+        Socket->abort();
+        return Result;
+    }
+
+    // A server answered: an HTTP status line came, whatever followed.
+    bool Answered() const { return Status > 0 || Head.startsWith("HTTP/"); }
+    int StatusCode() const { return Status; }
+    const QByteArray& Body() const { return Data; }
+    bool Overflowed() const { return Full; }
+    const QString& Location() const { return RedirectTo; }
+    qint64 Elapsed() const { return Clock.elapsed(); }
+
+private:
+    void SendRequest() {
+        QByteArray path = Url.path(QUrl::FullyEncoded).toLatin1();
+        if (path.isEmpty()) path = "/";
+        if (Url.hasQuery()) path += "?" + Url.query(QUrl::FullyEncoded).toLatin1();
+        QByteArray host = Url.host(QUrl::FullyEncoded).toLatin1();
+        if (Url.port() > 0) host += ":" + QByteArray::number(Url.port());
+        Socket->write("GET " + path + " HTTP/1.0\r\nHost: " + host +
+                      "\r\nUser-Agent: Luvenor\r\nPragma: no-cache\r\nCache-Control: no-cache\r\n"
+                      "Connection: close\r\n\r\n");
+    }
+
+    void Read() {
+        if (Ended) return;
+        if (!HeadDone) {
+            // At most one byte past the cap: a head that long is refused.
+            Head += Socket->read(static_cast<qint64>(kMaxHeadBytes) + 1 - Head.size());
+            const qsizetype end = Head.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (static_cast<size_t>(Head.size()) > kMaxHeadBytes) Finish(EEnd::Failed);
+                return;
+            }
+            Data = Head.mid(end + 4);
+            Head.truncate(end);
+            HeadDone = true;
+            if (!ParseHead()) return;
+        } else {
+            Data += Socket->read(Wanted() - Data.size());
+        }
+        CheckBody();
+    }
+
+    // The status line and the headers that matter; false when the exchange has ended.
+    bool ParseHead() {
+        const QList<QByteArray> lines = Head.split('\n');
+        const QList<QByteArray> status = lines.value(0).trimmed().split(' ');
+        bool number = false;
+        Status = status.size() >= 2 && status[0].startsWith("HTTP/") ? status[1].toInt(&number) : 0;
+        if (!number || Status < 100 || Status > 599) {
+            Status = 0;
+            Finish(EEnd::Failed);
+            return false;
+        }
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) continue;
+            const QByteArray name = line.left(colon).trimmed().toLower();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            if (name == "content-length") {
+                bool ok = false;
+                const qlonglong length = value.toLongLong(&ok);
+                Length = ok && length >= 0 ? length : -1;
+            } else if (name == "location") {
+                RedirectTo = QString::fromLatin1(value);
+            }
+        }
+        if (Status >= 300 && Status < 400 && !RedirectTo.isEmpty()) {
+            Finish(EEnd::Redirected);
+            return false;
+        }
+        if (!WantBody || Status < 200 || Status >= 300) {
+            Finish(EEnd::Failed);
+            return false;
+        }
+        if (Length > static_cast<qint64>(kMaxDownloadBytes)) {
+            Full = true;
+            Finish(EEnd::Failed);
+            return false;
+        }
+        return true;
+    }
+
+    qint64 Wanted() const { return static_cast<qint64>(kMaxDownloadBytes) + 1; }
+
+    void CheckBody() {
+        if (Ended || !HeadDone) return;
+        if (Data.size() > static_cast<qsizetype>(kMaxDownloadBytes)) {
+            Full = true; // cut: the rest is never read
+            Data.truncate(static_cast<qsizetype>(kMaxDownloadBytes));
+            Finish(EEnd::Failed);
+        } else if (Length >= 0 && Data.size() >= Length) {
+            Data.truncate(static_cast<qsizetype>(Length));
+            Finish(EEnd::Done);
+        }
+    }
+
+    void Closed() {
+        if (Ended) return;
+        if (Socket->bytesAvailable() > 0) Read();
+        if (Ended) return;
+        // Without a length the body ends with the connection; with one, a shorter body is cut.
+        Finish(HeadDone && Length < 0 ? EEnd::Done : EEnd::Failed);
+    }
+
+    void Finish(EEnd result) {
+        if (Ended) return;
+        Ended = true;
+        Result = result;
+        if (Loop) Loop->quit();
+    }
+
+    const QUrl Url;
+    const bool WantBody;
+    const qint64 Deadline;
+    QElapsedTimer Clock;
+    QTcpSocket* Socket = nullptr;
+    QEventLoop* Loop = nullptr;
+    QByteArray Head, Data;
+    QString RedirectTo;
+    qint64 Length = -1;
+    int Status = 0;
+    bool HeadDone = false;
+    bool Full = false;
+    bool Ended = false;
+    EEnd Result = EEnd::Failed;
+};
+
+// Fetches the page: body receives at most kMaxDownloadBytes bytes (nullptr: only whether the server
+// answers). A page longer than that is a failure, never taken as complete; so is a head longer than
+// kMaxHeadBytes, a time-out over the whole exchange (redirections included) and a thread asked to stop.
+// connected tells whether a server answered at all.
 bool Request(const std::string& url, std::string* body, bool& connected) {
     connected = false;
-    QNetworkAccessManager access;
-    QNetworkRequest request(QUrl(QString::fromStdString(url)));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setRawHeader("Pragma", "no-cache");
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Luvenor"));
-    QNetworkReply* reply = access.get(request);
-    QByteArray data;
-    const qint64 wanted = static_cast<qint64>(kMaxDownloadBytes) + 1;
-    bool full = false;
-    bool timedOut = false;
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
-        if (full) return;
-        data += reply->read(wanted - data.size());
-        if (data.size() >= wanted) {
-            full = true; // cut: the rest is never read
-            reply->abort();
+    if (body) body->clear();
+    QUrl current(QString::fromStdString(url));
+    qint64 remaining = TimeoutMs.load();
+    for (int redirection = 0; redirection <= kMaxRedirections; ++redirection) {
+        const QString scheme = current.scheme().toLower();
+        if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || current.host().isEmpty())
+            return false;
+        TExchange exchange(current, body != nullptr, remaining);
+        const TExchange::EEnd end = exchange.Run();
+        connected = connected || exchange.Answered();
+        remaining -= exchange.Elapsed();
+        if (end == TExchange::EEnd::Redirected) {
+            const QUrl next = current.resolved(QUrl(exchange.Location()));
+            // Never to a less safe scheme.
+            if (scheme == QLatin1String("https") && next.scheme().toLower() != QLatin1String("https"))
+                return false;
+            current = next;
+            if (remaining <= 0) return false;
+            continue;
         }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timedOut = true;
-        reply->abort();
-    });
-    timer.start(TimeoutMs.load());
-    if (!reply->isFinished()) loop.exec();
-    timer.stop();
-    if (!full && !timedOut && reply->bytesAvailable() > 0) data += reply->read(wanted - data.size());
-    if (data.size() >= wanted) full = true;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    connected = status.isValid();
-    const bool good = !full && !timedOut && reply->error() == QNetworkReply::NoError;
-    reply->deleteLater();
-    if (body) body->assign(data.constData(), std::min(static_cast<size_t>(data.size()), kMaxDownloadBytes));
-    return good;
+        if (end != TExchange::EEnd::Done) {
+            if (body) body->assign(exchange.Body().constData(), static_cast<size_t>(exchange.Body().size()));
+            return false;
+        }
+        if (body) body->assign(exchange.Body().constData(), static_cast<size_t>(exchange.Body().size()));
+        return true;
+    }
+    return false;
 }
 
 std::string AcceptedWebUrlOr(const std::string& url, const std::string& fallback) {

@@ -13,6 +13,22 @@ int OpenFileForLocks(const std::string& path, bool readWrite) {
     return ::open(path.c_str(), (readWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
 }
 
+int OpenOrCreateFileForLocks(const std::string& path, bool& created) {
+    created = false;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        const int made = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (made >= 0) {
+            created = true;
+            return made;
+        }
+        if (errno != EEXIST) return -1;
+        // Made by somebody else in between: open theirs.
+    }
+    return -1;
+}
+
 void CloseFileForLocks(int handle) {
     if (handle >= 0) ::close(handle);
 }

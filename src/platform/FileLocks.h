@@ -11,6 +11,9 @@ namespace lu::platform {
 // Opens an existing file only to lock it (read-only, or for reading and writing). Returns the handle,
 // or -1 when the file cannot be opened.
 int OpenFileForLocks(const std::string& path, bool readWrite);
+// Opens a file for reading and writing only to lock it, creating it empty when missing; an existing
+// file is left as it is (never emptied). `created` tells whether this call made it. -1 when it cannot.
+int OpenOrCreateFileForLocks(const std::string& path, bool& created);
 // Closes the handle, which drops every lock taken through it. A negative handle is ignored.
 void CloseFileForLocks(int handle);
 

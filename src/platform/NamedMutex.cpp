@@ -36,31 +36,49 @@ std::string SafeName(const std::string& name) {
 }
 
 // A folder of ours that no other user can enter: created mode 0700 when missing and accepted only when
-// it is a real folder (not a link) owned by us and closed to everyone else.
+// it is a real folder (not a link) owned by us and closed to everyone else. A folder that was open to
+// others is not tightened and used: somebody may have put files into it meanwhile.
 bool PrivateFolder(const std::string& folder) {
     ::mkdir(folder.c_str(), 0700);
     struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return false;
-    return (st.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::string WithSlash(std::string folder) {
+    if (folder.back() != '/') folder += '/';
+    return folder;
 }
 
 // Where the lock files live: the user's runtime folder ($XDG_RUNTIME_DIR), else a private folder of
-// the user's in the temporary folder. Empty when neither can be had.
+// the user's in the shared temporary folder when it is ours and private, else a private folder in the
+// user's cache folder ($XDG_CACHE_HOME, else ~/.cache), which nobody else can make first. Empty when
+// none can be had. Every copy of the program of one user takes the same choice.
 std::string LockFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') {
-        std::string folder = runtime;
-        if (folder.back() != '/') folder += '/';
+        const std::string folder = WithSlash(runtime);
         struct stat st {};
         if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
             PrivateFolder(folder + "OndrixLuvenor"))
             return folder + "OndrixLuvenor/";
     }
     const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-    if (folder.back() != '/') folder += '/';
-    folder += "OndrixLuvenor-" + std::to_string(::getuid());
-    return PrivateFolder(folder) ? folder + "/" : std::string();
+    const std::string shared =
+        WithSlash(tmp && *tmp ? tmp : "/tmp") + "OndrixLuvenor-" + std::to_string(::getuid());
+    if (PrivateFolder(shared)) return shared + "/";
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string own;
+    if (cache && *cache == '/')
+        own = WithSlash(cache);
+    else if (home && *home == '/')
+        own = WithSlash(home) + ".cache/";
+    else
+        return {};
+    ::mkdir(own.c_str(), 0700);
+    own += "OndrixLuvenor-locks";
+    return PrivateFolder(own) ? own + "/" : std::string();
 }
 
 // True when the descriptor still refers to the file at the path: a holder that releases removes the

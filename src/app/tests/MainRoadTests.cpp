@@ -11,10 +11,13 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <qcustomplot.h>
 
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/FileAccess.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "editors/ui/TimeEditCombo.h"
 #include "experiments/DataFileNaming.h"
@@ -282,6 +285,37 @@ TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {
     ShowMainWindow();
     EXPECT_NE(graphs::GraphWinManager().FindFileWin(recorded), nullptr)
         << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A data file whose data module lists a variable id nobody knows: the user is told once, with the file
+// and the reason, and nothing else (no browser, no graph) tries it again.
+TEST_F(MainRoad, AnUnreadableDataFileIsToldOnceWithItsReason) {
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string bad = Tmp.Root() + "data/unknown.kxr";
+    {
+        datafiles::TFileVarRec header;
+        header.VarIds[0] = 4;
+        header.VarIds[1] = 6;
+        header.NbVar = 2;
+        datafiles::TDataFileRec rec;
+        rec.FileName = bad;
+        int handle = -1;
+        std::string error;
+        ASSERT_TRUE(datafiles::CreateDataFileDefault(rec, handle, header, {}, error)) << error;
+        datafiles::CloseFileSafe(handle);
+        // The second id of the data header (after the count and the number of ids) becomes 999.
+        std::fstream file(bad, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(rec.DataOffset - 405 + 5 + 2);
+        const char id[2] = {static_cast<char>(999 & 0xFF), static_cast<char>(999 >> 8)};
+        file.write(id, 2);
+    }
+    Start({bad});
+    ShowMainWindow();
+    const auto texts = Boxes.Texts();
+    ASSERT_EQ(texts.size(), 1u) << ::testing::PrintToString(texts);
+    EXPECT_NE(texts.front().find(bad), std::string::npos) << texts.front();
+    EXPECT_NE(texts.front().find("Unknown variable id 999"), std::string::npos) << texts.front();
+    EXPECT_EQ(graphs::GraphWinManager().FindFileWin(bad), nullptr);
 }
 
 } // namespace

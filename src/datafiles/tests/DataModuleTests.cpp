@@ -272,9 +272,7 @@ TEST_F(DataModuleTest, TruncatedAtEveryOffsetNeverCrashes) {
             double v = 0;
             for (int i = 0; i < 2; ++i)
                 EXPECT_EQ(GetPointValue(i, 2, h, r, v), i < complete) << n;
-            if (complete > 0) { // with nothing readable the count stays
-                EXPECT_EQ(h.NbPoints, complete) << n;
-            }
+            EXPECT_EQ(h.NbPoints, complete) << n;
         }
     }
 }

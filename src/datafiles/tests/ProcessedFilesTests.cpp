@@ -189,6 +189,45 @@ TEST_F(ProcessedFilesTest, TheRecordingKeepsTheChannelTablesOfItsFiles) {
     EXPECT_EQ(ph.NbPoints, 4);
 }
 
+// A file cut at any length of its data module, whose count and module length still agree, holds only
+// the whole points that reached the disk: the reader and the companion built from it count those and
+// no more.
+TEST_F(ProcessedFilesTest, AFileCutInsideItsDataModuleCountsOnlyItsWholePoints) {
+    TRawFile raw;
+    MakeCa("whole.kxr", 3, raw);
+    const std::string full = Folder.ReadFile("whole.kxr");
+    const int32_t dataOffset = raw.Rec.DataOffset;
+    const int32_t pointSize = raw.Rec.PointSize;
+    ASSERT_EQ(static_cast<size_t>(dataOffset + 3 * pointSize), full.size());
+    const size_t moduleStart = static_cast<size_t>(dataOffset) - 405 - 57;
+    for (size_t n = moduleStart; n <= full.size(); ++n) {
+        Folder.WriteFile("cut.kxr", full.substr(0, n));
+        std::error_code error;
+        fs::remove(Path("cut.~kxp"), error);
+        TFileVarRec h;
+        TDataFileRec r;
+        const bool opened = OpenFileData(Path("cut.kxr"), h, r);
+        if (n < static_cast<size_t>(dataOffset)) {
+            EXPECT_FALSE(opened) << n; // the data header itself is cut
+            continue;
+        }
+        ASSERT_TRUE(opened) << n;
+        const int32_t whole = static_cast<int32_t>((n - static_cast<size_t>(dataOffset)) / pointSize);
+        EXPECT_EQ(h.NbPoints, whole) << n;
+        double t = -1;
+        for (int32_t i = 0; i < whole; ++i) {
+            ASSERT_TRUE(GetPointValue(i, 1, h, r, t)) << n;
+            EXPECT_EQ(t, i) << n;
+        }
+        EXPECT_FALSE(GetPointValue(whole, 1, h, r, t)) << n;
+        TFileVarRec ph;
+        TDataFileRec pr;
+        ASSERT_TRUE(BuildProcessedFile(Ids({4, 7}), h, r, pr, ph)) << n;
+        EXPECT_EQ(r.ProcessedFailed, 0) << n;
+        EXPECT_EQ(ph.NbPoints, whole) << n;
+    }
+}
+
 TEST_F(ProcessedFilesTest, FailedBuildKeepsThePreviousHeaderAndRemovesWhatItWrote) {
     TRawFile raw;
     MakeCa("cut.kxr", 4, raw);

@@ -13,6 +13,13 @@
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuTechID.h"
 #include "foundation/RefElectrodes.h"
+#include "platform/Files.h"
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 using namespace lu::datafiles;
 using namespace lu::datafiles::test;
@@ -376,4 +383,63 @@ TEST(RecordingLocks, AFileRecordedByAnotherCopyIsRefused) {
     ASSERT_TRUE(mine.Take({a}, reason));
     TWriterLock writer(a);
     EXPECT_TRUE(writer.Held());
+}
+
+// Run files are locked before they are made: a copy refused because another one records a file takes
+// back the files it had just made, and never empties the other's.
+TEST(RecordingLocks, MissingFilesAreMadeLockedAndTakenBackOnARefusal) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string a = tmp.Root() + "new_a.kxr", b = tmp.Root() + "run_b.kxr";
+    tmp.WriteFile("run_b.kxr", "points of the other copy");
+    lu::test::TOtherProcess other = OtherCopy({b});
+    ASSERT_TRUE(other.Holding());
+    TRecordingLocks mine;
+    std::string reason;
+    EXPECT_FALSE(mine.Take({a, b}, reason, true));
+    EXPECT_EQ(reason.rfind("the file " + b + " is being recorded by another copy", 0), 0u) << reason;
+    EXPECT_FALSE(DataFileExists(a));
+    EXPECT_TRUE(mine.Empty());
+    EXPECT_EQ(tmp.ReadFile("run_b.kxr"), "points of the other copy");
+    other.Quit();
+    ASSERT_TRUE(mine.Take({a, b}, reason, true)) << reason;
+    EXPECT_TRUE(DataFileExists(a));
+    EXPECT_EQ(RecordingCopyOf(a), lu::test::TOtherProcess::OwnPid());
+    EXPECT_TRUE(mine.Unprotected().empty());
+}
+
+// Two copies preparing the same run at the same moment, again and again: whichever takes the locks
+// empties and writes the files, and the other never empties or writes them meanwhile.
+TEST(RecordingLocks, TwoCopiesStartingTogetherNeverEmptyEachOthersFiles) {
+    lu::test::TTempProgramFolder tmp;
+    const std::vector<std::string> files = {tmp.Root() + "race_1.kxr", tmp.Root() + "race_2.kxr"};
+    const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    // One copy's preparations; false when a file it holds changed under it.
+    const auto prepare = [files, start](char mark) {
+        std::this_thread::sleep_until(start);
+        for (int round = 0; round < 200; ++round) {
+            TRecordingLocks locks;
+            std::string reason;
+            if (!locks.Take(files, reason, true)) continue;
+            const std::string text(16, mark);
+            for (const std::string& file : files) {
+                if (!lu::platform::CreateEmptyFile(file)) return false;
+                std::ofstream(file, std::ios::binary | std::ios::app) << text;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            for (const std::string& file : files) {
+                std::ifstream in(file, std::ios::binary);
+                const std::string read((std::istreambuf_iterator<char>(in)),
+                                       std::istreambuf_iterator<char>());
+                if (read != text) return false;
+            }
+        }
+        return true;
+    };
+    // This copy's thread waits for the start while the other copy is forked: it holds nothing then.
+    std::atomic<bool> mine{false};
+    std::thread here([&] { mine = prepare('a'); });
+    lu::test::TOtherProcess other([&] { return prepare('b'); });
+    here.join();
+    EXPECT_TRUE(other.Holding()) << "the other copy saw its files change";
+    EXPECT_TRUE(mine.load()) << "this copy saw its files change";
 }

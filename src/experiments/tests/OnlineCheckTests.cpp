@@ -2,8 +2,11 @@
 #include <QCoreApplication>
 #include "experiments/Services.h"
 #include <QElapsedTimer>
+#include <QSemaphore>
+#include <QThread>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <atomic>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -54,6 +57,62 @@ private:
     std::map<std::string, std::string> Pages;
     std::map<std::string, int> Count;
     std::map<QTcpSocket*, std::string> Pending;
+};
+
+// A server on a thread of its own that answers every request with a head and a body that never end:
+// a 200 head and then body bytes for ever, or header lines for ever. It writes a chunk each time the
+// last one left, for as long as the client reads, and counts what it sent.
+class TEndlessServer final : public QThread {
+public:
+    enum class EEndless { Body, Header };
+    explicit TEndlessServer(EEndless kind) : Kind(kind) {
+        start();
+        Ready.acquire();
+    }
+    ~TEndlessServer() override {
+        quit();
+        wait();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(Port.load()); }
+    int64_t Sent() const { return SentBytes.load(); }
+
+protected:
+    void run() override {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        Port = server.serverPort();
+        QObject::connect(&server, &QTcpServer::newConnection, [&] {
+            while (QTcpSocket* socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    socket->readAll();
+                    if (socket->property("answering").toBool()) return;
+                    socket->setProperty("answering", true);
+                    Write(socket, Kind == EEndless::Body ? "HTTP/1.0 200 OK\r\n\r\n" : "HTTP/1.0 200 OK\r\n");
+                });
+                QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] {
+                    if (socket->bytesToWrite() < kChunk) Write(socket, std::string());
+                });
+            }
+        });
+        Ready.release();
+        exec();
+    }
+
+private:
+    static constexpr qint64 kChunk = 16384;
+    void Write(QTcpSocket* socket, const std::string& head) {
+        if (socket->state() != QAbstractSocket::ConnectedState) return;
+        std::string chunk = head;
+        while (chunk.size() < static_cast<size_t>(kChunk))
+            chunk +=
+                Kind == EEndless::Body ? std::string(64, 'x') : "X-Padding: " + std::string(51, 'y') + "\r\n";
+        SentBytes += socket->write(chunk.data(), static_cast<qint64>(chunk.size()));
+    }
+    const EEndless Kind;
+    QSemaphore Ready;
+    std::atomic<int> Port{0};
+    std::atomic<int64_t> SentBytes{0};
 };
 
 class TRecordingWindows : public IOnlineCheckWindows {
@@ -321,6 +380,43 @@ TEST_F(OnlineCheckTest, AskingTwiceForTheNewsletterShowsTheOpenWindowAgain) {
     Manager.ShowNewsletter();
     EXPECT_EQ(Server.Requests("/version.ini"), 1);
     EXPECT_EQ(Windows.Raised, 1);
+}
+
+// A server that never ends its body or its head: the download stops at the cap (or at the head's own
+// limit) and fails, long before its time-out, with no more than the cap kept.
+TEST_F(OnlineCheckTest, ADownloadThatNeverEndsStopsAtTheCap) {
+    SetDownloadTimeout(60000);
+    for (const auto kind : {TEndlessServer::EEndless::Body, TEndlessServer::EEndless::Header}) {
+        TEndlessServer endless(kind);
+        QElapsedTimer clock;
+        clock.start();
+        std::string body, reason;
+        EXPECT_FALSE(FetchUrl(endless.Base() + "/version.ini", body, reason));
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_LE(body.size(), kMaxDownloadBytes);
+        EXPECT_EQ(reason, "download failed");
+        // What the server could push into the connection's buffers, not what it could send for ever.
+        EXPECT_LT(endless.Sent(), int64_t(64) << 20);
+    }
+}
+
+// Closing the program interrupts a check waiting on a server at once, without waiting for its
+// time-out.
+TEST_F(OnlineCheckTest, TheCheckStopsAtOnceWhenTheProgramCloses) {
+    SetDownloadTimeout(60000);
+    // A server that accepts and never answers.
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost, 0);
+    SetWebServerAddresses("http://127.0.0.1:" + std::to_string(silent.serverPort()), "");
+    auto manager = std::make_unique<TInternetManager>();
+    manager->ProgramDir = Folder.ProgramFolder();
+    manager->start();
+    QThread::msleep(500); // the request is on its way
+    ASSERT_TRUE(manager->isRunning());
+    QElapsedTimer clock;
+    clock.start();
+    manager.reset(); // as the program's closing does
+    EXPECT_LT(clock.elapsed(), 3000);
 }
 
 } // namespace

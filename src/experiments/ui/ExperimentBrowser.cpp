@@ -288,8 +288,9 @@ bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t
         TExperiment& e = *s.Experiment;
         const int32_t before = e.TechniqueCount();
         if (techID == -1) {
-            if (!e.AddTechniqueFromFile(fileName, ask) || e.TechniqueCount() != before + 1) {
-                Refuse(prefix, "invalid file");
+            bool told = false;
+            if (!e.AddTechniqueFromFile(fileName, ask, &told) || e.TechniqueCount() != before + 1) {
+                if (!told) Refuse(prefix, "invalid file"); // else the reason was told once already
                 return false;
             }
             techID = e.Technique(before)->GetTechID();

@@ -482,6 +482,8 @@ void TfMainForm::mnuLoadDataFileClick() {
         if (!GraphWindowServices()) return;
         std::vector<std::string> files;
         if (!datafiles::OpenDataFileDialog(std::string(), files)) return;
+        files = OpenableDataFiles(files);
+        if (files.empty()) return;
         if (FBrowser->Experiments().Count() == 0) FBrowser->AddExperiment();
         current = FBrowser->GetCurExperiment();
         if (current && current->TechniqueCount() > 0) {
@@ -509,7 +511,8 @@ void TfMainForm::TimerSplashScreenTimer() {
             Splash->FadeOut();
             Splash = nullptr;
         }
-        const std::vector<std::string> files = CommandLineDataFiles(platform::CommandLineArguments());
+        const std::vector<std::string> given = CommandLineDataFiles(platform::CommandLineArguments());
+        const std::vector<std::string> files = given.empty() ? given : OpenableDataFiles(given);
         if (!files.empty() && GraphWindowServices()) {
             FBrowser->ForceSelection(5);
             FBrowser->RemoveTechniques();

@@ -3,6 +3,7 @@
 
 #include "foundation/LuException.h"
 #include "instruments/VrfindLibrary.h"
+#include "platform/DynamicLibrary.h"
 
 #include <filesystem>
 #include <set>
@@ -96,6 +97,35 @@ TEST(VrfindBinding, DiscoveryListsTheSimulatedNetworkInstruments) {
     EXPECT_FALSE(lib.IsLoaded());
     EXPECT_LT(lib.Discover(true, text), 0);
     EXPECT_EQ(text, "libvrfind.so: file not found.");
+}
+
+// A library that fills the buffers to their last unit without a terminator, with texts longer than
+// them: the listing is read to its 5120 units and the error text to its 256, cut to 255 characters,
+// and nothing past them.
+TEST(VrfindBinding, OverLongAndUnterminatedTextsAreReadWithinTheirBuffers) {
+    TVrfindLibrary lib;
+    ASSERT_TRUE(lib.Load(BuildOemFolder()));
+    platform::TDynamicLibrary control;
+    ASSERT_TRUE(control.Open(BuildOemFolder() + kVrfindFileName));
+    const auto setText = control.Entry<TSimCtl_SetDiscoveryText>("SimCtl_SetDiscoveryText");
+    const auto setError = control.Entry<TSimCtl_SetDiscoveryError>("SimCtl_SetDiscoveryError");
+    const auto unterminated =
+        control.Entry<TSimCtl_SetDiscoveryUnterminated>("SimCtl_SetDiscoveryUnterminated");
+    ASSERT_TRUE(setText && setError && unterminated);
+    const std::u16string listing(kVrfindListSize + 3000, u'A');
+    setText(listing.c_str());
+    unterminated(1);
+    std::string text;
+    EXPECT_GE(lib.Discover(true, text), 0);
+    EXPECT_EQ(text, std::string(kVrfindListSize, 'A'));
+    setError(VRFIND_ERR_NO_DEVICE);
+    EXPECT_LT(lib.Discover(true, text), 0);
+    EXPECT_EQ(text.size(), 255u);
+    EXPECT_EQ(text.rfind("no instrument at this address", 0), 0u) << text;
+    unterminated(0);
+    setText(nullptr);
+    EXPECT_GE(lib.Discover(true, text), 0);
+    EXPECT_NE(text.find("127.0.0.1"), std::string::npos) << text;
 }
 
 TEST(VrfindBinding, MissingFileAndMissingEntriesAreTold) {

@@ -14,6 +14,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -129,16 +131,44 @@ TEST(NamedMutex, LockFilesArePrivateAndGoWithTheirLock) {
         m.Release();
         EXPECT_FALSE(FileExists(path));
     }
-    // A temporary folder of that name that others may enter is tightened before use, never shared.
-    ::chmod(privateTemp.c_str(), 0777);
+}
+
+// Without a runtime folder, a folder of the lock folder's name in the shared temporary folder that is
+// not ours and private (made first by somebody else, open to others, a link) is never used: the locks
+// go to a private folder in the user's cache folder, and still work.
+TEST(NamedMutex, ASharedTemporaryFolderThatIsNotPrivateIsNotUsed) {
+    lu::test::TTempProgramFolder tmp;
+    const std::string temp = tmp.Root() + "tmp";
+    const std::string home = tmp.Root() + "home";
+    ASSERT_TRUE(CreateFolders(temp));
+    ASSERT_TRUE(CreateFolders(home));
+    const std::string name = temp + "/OndrixLuvenor-" + std::to_string(::getuid());
+    const std::string elsewhere = tmp.Root() + "elsewhere";
+    ASSERT_TRUE(CreateFolders(elsewhere));
     TEnvironmentVariable r("XDG_RUNTIME_DIR", nullptr);
     TEnvironmentVariable t("TMPDIR", &temp);
-    TNamedMutex m("shared");
-    ASSERT_TRUE(m.Acquire(std::chrono::milliseconds(100)));
-    m.Release();
-    struct stat folder {};
-    ASSERT_EQ(::stat(privateTemp.c_str(), &folder), 0);
-    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+    TEnvironmentVariable c("XDG_CACHE_HOME", nullptr);
+    TEnvironmentVariable h("HOME", &home);
+    const std::string own = home + "/.cache/OndrixLuvenor-locks/";
+    const std::function<void()> squat[] = {
+        [&] { ::mkdir(name.c_str(), 0777), ::chmod(name.c_str(), 0777); },
+        [&] { ::symlink(elsewhere.c_str(), name.c_str()); },
+    };
+    for (const auto& make : squat) {
+        make();
+        TNamedMutex m("settings");
+        EXPECT_EQ(m.LockFilePath().substr(0, own.size()), own);
+        struct stat folder {};
+        ASSERT_EQ(::stat(own.c_str(), &folder), 0);
+        EXPECT_EQ(folder.st_mode & 0777, 0700u);
+        ASSERT_TRUE(m.Acquire(std::chrono::milliseconds(100)));
+        m.Release();
+        struct stat squatted {};
+        ASSERT_EQ(::lstat(name.c_str(), &squatted), 0);
+        EXPECT_NE(squatted.st_mode & 0777, 0700u) << "left as it was found";
+        ::rmdir(name.c_str());
+        ::unlink(name.c_str());
+    }
 }
 
 // A holder that releases removes the file; a waiter that opened the old file must not believe it holds
