@@ -1,10 +1,13 @@
 #include "textio/TextDataReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string_view>
 
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataFilesReport.h"
@@ -25,7 +28,7 @@ constexpr const char* kLegacyFirstLine = "XLQ ASCII FILE";
 constexpr float kMissingSingle = 3.4e38f;
 constexpr int16_t kMissingInt16 = 32767;
 constexpr int32_t kBlockBytes = 1 << 20;
-constexpr size_t kLineBufferBytes = 1 << 16;
+constexpr size_t kDataBlockBytes = 1 << 20;
 
 // Older spellings of catalogue titles: "µ" and "²" as the ASCII-units option writes them follow.
 struct TOlderTitle {
@@ -166,6 +169,22 @@ bool PrefixNoCase(const std::string& text, size_t at, const std::string& prefix)
     return true;
 }
 
+// The lines of the file: one more than its CR bytes (0 when it cannot be read), counted in large blocks.
+int32_t CountLines(const std::string& fileName) {
+    int handle = datafiles::OpenFileShared(fileName, datafiles::fmRead);
+    if (handle < 0) return 0;
+    std::vector<char> block(kDataBlockBytes);
+    int64_t count = 1;
+    for (;;) {
+        const int64_t n = datafiles::FileRead(handle, block.data(), block.size());
+        if (n < 0) count = 0;
+        if (n <= 0) break;
+        count += std::count(block.data(), block.data() + n, '\r');
+    }
+    datafiles::CloseFileSafe(handle);
+    return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+}
+
 bool IsNotStored(int id) {
     return id == datafiles::kVarIForward_mA || id == datafiles::kVarIReverse_mA ||
            id == datafiles::kVarIDelta_uA || id == datafiles::kVarEStep_V ||
@@ -182,6 +201,10 @@ bool IsNumericText(std::string_view text) {
 
 // A number with "." or "," as decimal separator; the whole text must be read.
 bool ParseNumber(std::string_view text, double& value) {
+    if (!text.empty() && text.front() != '+' && text.find(',') == std::string_view::npos) {
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+    }
     char buffer[64];
     if (text.empty() || text.size() >= sizeof buffer) return false;
     size_t n = 0;
@@ -270,7 +293,9 @@ public:
             float f = kMissingSingle;
             if (text != "XXX") {
                 double v = 0;
-                if (!ParseNumber(text, v)) return false;
+                // A number beyond the range of a single does not convert.
+                if (!ParseNumber(text, v) || std::fabs(v * factor) > std::numeric_limits<float>::max())
+                    return false;
                 f = static_cast<float>(v * factor);
             }
             std::memcpy(field, &f, 4);
@@ -329,9 +354,71 @@ private:
     double StartTime = 0;
 };
 
+// The data lines after the title line, read in large blocks straight from the handle the line reader
+// was using (what it had buffered comes first). Lines end at CR; an LF right after a CR is skipped.
+class TDataLines {
+public:
+    TDataLines(int handle, const datafiles::TTextReader& reader) : Handle(handle) {
+        Buffer.resize(kDataBlockBytes);
+        const size_t held = reader.Length > reader.Cursor ? reader.Length - reader.Cursor : 0;
+        if (held > 0) std::memcpy(Buffer.data(), reader.Buffer.data() + reader.Cursor, held);
+        End = held;
+        EndOfFile = reader.EndOfFile;
+        Error = reader.Error;
+    }
+    // The next line; false at the end of the file or on a read error (Failed tells which).
+    bool Next(std::string_view& line) {
+        for (;;) {
+            if (SkipLf && Start < End) {
+                if (Buffer[Start] == '\n') ++Start;
+                SkipLf = false;
+            }
+            const void* cr = Start < End ? std::memchr(Buffer.data() + Start, '\r', End - Start) : nullptr;
+            if (cr) {
+                const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - Buffer.data());
+                line = std::string_view(Buffer.data() + Start, at - Start);
+                Start = at + 1;
+                SkipLf = true;
+                return true;
+            }
+            if (EndOfFile || Error) {
+                if (Done || Error) return false;
+                Done = true;
+                line = std::string_view(Buffer.data() + Start, End - Start);
+                Start = End;
+                return true;
+            }
+            Refill();
+        }
+    }
+    bool Failed() const { return Error; }
+
+private:
+    void Refill() {
+        if (Start > 0) {
+            std::memmove(Buffer.data(), Buffer.data() + Start, End - Start);
+            End -= Start;
+            Start = 0;
+        }
+        if (End == Buffer.size()) Buffer.resize(Buffer.size() * 2);
+        const int64_t n = datafiles::FileRead(Handle, Buffer.data() + End, Buffer.size() - End);
+        if (n < 0)
+            Error = true;
+        else if (n == 0)
+            EndOfFile = true;
+        else
+            End += static_cast<size_t>(n);
+    }
+
+    int Handle;
+    std::vector<char> Buffer;
+    size_t Start = 0, End = 0;
+    bool EndOfFile = false, Error = false, Done = false, SkipLf = false;
+};
+
 // Splits one data line: one text per title column (TABs in a row are one separator). The number of
-// columns handled; false in `bad` when a value did not convert (`lastBad`: in the last column).
-int ReadTextDataLine(const std::string& line, int32_t i, const TTextColumns& columns, TPointWriter& writer,
+// columns handled; `bad` when a value did not convert (`lastBad`: in the last column).
+int ReadTextDataLine(std::string_view line, int32_t i, const TTextColumns& columns, TPointWriter& writer,
                      bool& bad, bool& lastBad) {
     const int count = static_cast<int>(columns.Position.size());
     size_t pos = 0;
@@ -342,10 +429,10 @@ int ReadTextDataLine(const std::string& line, int32_t i, const TTextColumns& col
             ++pos;
         if (pos >= line.size()) break;
         size_t end = line.find('\t', pos);
-        if (end == std::string::npos) end = line.size();
+        if (end == std::string_view::npos) end = line.size();
         const int stored = columns.Position[static_cast<size_t>(k)];
-        if (stored >= 0 && !writer.Store(i, stored, std::string_view(line).substr(pos, end - pos),
-                                         columns.Factor[static_cast<size_t>(k)])) {
+        if (stored >= 0 &&
+            !writer.Store(i, stored, line.substr(pos, end - pos), columns.Factor[static_cast<size_t>(k)])) {
             bad = true;
             lastBad = k == count - 1;
             return k;
@@ -388,11 +475,12 @@ bool MatchColumnTitle(const std::string& text, int modelCode, int& id, double& f
 
 bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& columns, int32_t& pointCount) {
     if (source.Line != kOwnFirstLine && source.Line != kLegacyFirstLine) return false;
-    const int32_t lines = datafiles::CountTextLines(source.FileName);
+    const int32_t lines = CountLines(source.FileName);
     int32_t read = 1;
     while (ReadNextTextLine(source)) {
         ++read;
         const std::string& line = source.Line;
+        if (line.rfind("Number of loops : ", 0) == 0) columns.HasLoopTable = true;
         TTextColumns found;
         size_t pos = 0;
         bool titleLine = true;
@@ -418,6 +506,7 @@ bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& col
             found.Factor.push_back(factor);
         }
         if (!titleLine || found.Header.NbVar == 0) continue;
+        found.HasLoopTable = columns.HasLoopTable;
         columns = std::move(found);
         pointCount = lines - read;
         return pointCount >= 1 && !source.Reader.EndOfFile && !source.Reader.Error;
@@ -438,9 +527,6 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     } closer{source, output};
 
     if (!OpenTextLineSource(source, textFileName)) return false;
-    datafiles::InitTextReader(source.Reader, kLineBufferBytes);
-    datafiles::FileSeek(source.Handle, 0, 0);
-    source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
     TTextColumns columns;
     int32_t pointCount = 0;
     if (!ReadTextTitleLine(source, 0, columns, pointCount)) return false;
@@ -453,17 +539,19 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     if (rec.PointSize <= 0) return false;
 
     TPointWriter writer(rec, header, output);
+    TDataLines lines(source.Handle, source.Reader);
     int32_t i = 0;
     const int columnCount = static_cast<int>(columns.Position.size());
-    while (i < pointCount && ReadNextTextLine(source)) {
+    std::string_view line;
+    while (i < pointCount && lines.Next(line)) {
         bool bad = false, lastBad = false;
-        const int handled = ReadTextDataLine(source.Line, i, columns, writer, bad, lastBad);
+        const int handled = ReadTextDataLine(line, i, columns, writer, bad, lastBad);
         if (lastBad) return false;
         if (bad || handled < columnCount) break;
         if (!writer.PointDone(i)) return false;
         ++i;
     }
-    if (source.Reader.Error) return false;
+    if (lines.Failed()) return false;
     if (!writer.Flush(i)) return false;
     if (i != header.NbPoints && !datafiles::UpdatePointCount(output, i, rec.DataOffset, rec.PointSize))
         return false;
@@ -472,7 +560,7 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     if (i == 0) return false;
 
     datafiles::TLoopTable loops;
-    if (datafiles::ReadTextFileLoops(textFileName, loops) && loops.size() > 2)
+    if (columns.HasLoopTable && datafiles::ReadTextFileLoops(textFileName, loops) && loops.size() > 2)
         datafiles::AppendLoopModule(target, loops, false);
     return true;
 }

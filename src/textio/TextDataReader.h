@@ -20,6 +20,7 @@ struct TTextColumns {
     datafiles::TFileVarRec Header;
     std::vector<int> Position;
     std::vector<double> Factor;
+    bool HasLoopTable = false; // a "Number of loops : " line comes before the titles
 };
 
 // The variable a title matches at the start of `text` (any case, a candidate that is a prefix of a

@@ -174,7 +174,7 @@ TEST_F(TextDataReaderTest, MalformedTexts) {
     EXPECT_FALSE(Convert("Ondrix ASCII FILE\r\nnothing\r\n1\t2\r\n", "w.kxr"));
     EXPECT_FALSE(Convert("Something else\r\ntime/s\r\n1\r\n", "w.kxr"));
     EXPECT_FALSE(TextDataConverter().ConvertTextToModular(Path("w.kxr"), Path("missing.kxt")));
-    // A number too long for any field.
+    // A number beyond the range of its single field.
     EXPECT_FALSE(Convert(head + "0\t" + std::string(100, '1') + "\r\n", "w.kxr"));
 }
 
