@@ -138,29 +138,43 @@ TEST_F(ParamTextReaderTest, WrittenTableReadsBackToTheSameText) {
     }
 }
 
-// An OCV table printed with the labels of its first layout is converted to the current layout: the
-// old rest period lands in the current one and the potential range comes from the extras.
+// Tables printed with the labels of older layouts (OCV layout 0, CV layout 3) are converted to the
+// current layout: OCV's old rest period lands in the current one and its potential range comes from
+// the extras; CV's fifth old parameter becomes the first current one.
 TEST_F(ParamTextReaderTest, OldLabelSetIsConverted) {
-    const auto* set = history::FindLabelSet("SetOCVOldTitles0");
-    ASSERT_NE(set, nullptr);
-    std::string line;
-    float value = 1.5f;
-    for (const auto& slot : history::LabelSetSlots(*set)) {
-        const std::string number = std::to_string(value).substr(0, 4);
-        const bool duration = slot.Type == cat::ptype::DoubleHMS || slot.Type == cat::ptype::SingleHMS;
-        line += Cell(slot.Label) + Cell(duration ? "0:00:" + number : number) + "\r\n";
-        value += 1.0f;
+    struct TCase {
+        const char* LabelSet;
+        int Code;
+        float First;
+        bool RangeFromExtras;
+    };
+    for (const TCase& c : {TCase{"SetOCVOldTitles0", kReaderOcvCode, 1.5f, true},
+                           TCase{"SetCVOldTitles3", kReaderCvCode, 5.5f, false}}) {
+        SCOPED_TRACE(c.LabelSet);
+        const auto* set = history::FindLabelSet(c.LabelSet);
+        ASSERT_NE(set, nullptr);
+        std::string line;
+        float value = 1.5f;
+        for (const auto& slot : history::LabelSetSlots(*set)) {
+            const std::string number = std::to_string(value).substr(0, 4);
+            const bool duration = slot.Type == cat::ptype::DoubleHMS || slot.Type == cat::ptype::SingleHMS;
+            line += Cell(slot.Label) + Cell(duration ? "0:00:" + number : number) + "\r\n";
+            value += 1.0f;
+        }
+        OpenTable(line);
+        TParamBlock block;
+        ASSERT_TRUE(Read(c.Code, block));
+        ASSERT_EQ(block.NbParam, cat::NB_PARAM_GRID[c.Code]);
+        EXPECT_FLOAT_EQ(SingleAt(block, 0), c.First);
+        if (c.RangeFromExtras) {
+            const int sweep = cat::StepSize(c.Code, block.NbParam, cat::PARAM_TYPE_FILE);
+            EXPECT_FLOAT_EQ(SingleAt(block, static_cast<size_t>(sweep - 8)), Extras[0]);
+            EXPECT_FLOAT_EQ(SingleAt(block, static_cast<size_t>(sweep - 4)), Extras[1]);
+        }
     }
-    OpenTable(line);
-    TParamBlock block;
-    ASSERT_TRUE(Read(kReaderOcvCode, block));
-    ASSERT_EQ(block.NbParam, cat::NB_PARAM_GRID[kReaderOcvCode]);
-    EXPECT_FLOAT_EQ(SingleAt(block, 0), 1.5f);
-    const int sweep = cat::StepSize(kReaderOcvCode, block.NbParam, cat::PARAM_TYPE_FILE);
-    EXPECT_FLOAT_EQ(SingleAt(block, static_cast<size_t>(sweep - 8)), Extras[0]);
-    EXPECT_FLOAT_EQ(SingleAt(block, static_cast<size_t>(sweep - 4)), Extras[1]);
 
     // A table that no layout fits fails.
+    TParamBlock block;
     OpenTable(Cell("nothing known") + Cell("1") + "\r\n");
     EXPECT_FALSE(Read(kReaderOcvCode, block));
 }
