@@ -455,9 +455,12 @@ void CloseTextLineSource(TTextLineSource& source) {
 }
 
 bool ReadNextTextLine(TTextLineSource& source) {
-    if (source.Handle < 0 || source.Reader.EndOfFile || source.Reader.Error) return false;
-    source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
-    return !source.Reader.Error;
+    for (;;) {
+        if (source.Handle < 0 || source.Reader.EndOfFile || source.Reader.Error) return false;
+        source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
+        if (source.Reader.Error) return false;
+        if (!source.Line.empty()) return true;
+    }
 }
 
 instruments::TIRangeSet TableIRangeSet(const TRunInstrument& instrument) {

@@ -28,8 +28,8 @@ struct TTextLineSource {
 bool OpenTextLineSource(TTextLineSource& source, const std::string& fileName);
 // Closes the handle (when open).
 void CloseTextLineSource(TTextLineSource& source);
-// Reads the next line into Line. False when the end of the file was already reached (Reader.EndOfFile)
-// or the read fails (Reader.Error).
+// Reads lines until one is not empty and makes it the current line. False when the end of the file is
+// reached without one (Reader.EndOfFile) or a read fails (Reader.Error).
 bool ReadNextTextLine(TTextLineSource& source);
 
 // The instrument of the run, for the set of current ranges a table may name.

@@ -477,7 +477,10 @@ bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& col
     if (source.Line != kOwnFirstLine && source.Line != kLegacyFirstLine) return false;
     const int32_t lines = CountLines(source.FileName);
     int32_t read = 1;
-    while (ReadNextTextLine(source)) {
+    // Every line counts here, the empty ones too: the points are the lines after the titles.
+    while (source.Handle >= 0 && !source.Reader.EndOfFile && !source.Reader.Error) {
+        source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
+        if (source.Reader.Error) return false;
         ++read;
         const std::string& line = source.Line;
         if (line.rfind("Number of loops : ", 0) == 0) columns.HasLoopTable = true;

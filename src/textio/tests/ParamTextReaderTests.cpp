@@ -182,10 +182,10 @@ TEST_F(ParamTextReaderTest, OldLabelSetIsConverted) {
 TEST_F(ParamTextReaderTest, ColumnsAndValues) {
     DefineSpareRow();
     const std::string blank(kParamColumnWidth, ' ');
-    // No "Ns" line: one sequence; "pass" is the undefined value; "filter" is the bandwidth line; a
-    // comma decimal; a two-word edge.
-    OpenTable(Cell("E (V)") + Cell("pass") + "\r\n" + Cell("filter") + Cell("5") + "\r\n" + Cell("dE (mV)") +
-              Cell("2,5") + "\r\n" + Cell("edge") + Cell("Rising Edge") + "\r\n");
+    // No "Ns" line: one sequence; an empty line is passed over; "pass" is the undefined value; "filter" is
+    // the bandwidth line; a comma decimal; a two-word edge.
+    OpenTable(Cell("E (V)") + Cell("pass") + "\r\n\r\n" + Cell("filter") + Cell("5") + "\r\n" +
+              Cell("dE (mV)") + Cell("2,5") + "\r\n" + Cell("edge") + Cell("Rising Edge") + "\r\n");
     TParamBlock b;
     ASSERT_TRUE(Read(kReaderSpareCode, b));
     ASSERT_EQ(b.NbSweep, 1);
