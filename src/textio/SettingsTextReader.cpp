@@ -6,6 +6,20 @@ namespace lu::textio {
 namespace {
 
 constexpr int kPauseCode = 115;
+constexpr size_t kMatchedLength = 255;
+
+std::string Matched(const std::string& line) {
+    return line.substr(0, kMatchedLength);
+}
+
+bool Begins(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0 && text.size() >= prefix.size();
+}
+
+bool Ends(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -34,6 +48,44 @@ constexpr TOlderName kOlderNames[] = {
 };
 
 } // namespace
+
+bool ParseLabelValue(const std::string& line, const std::string& label, const std::string& suffix,
+                     std::string& value) {
+    const std::string text = Matched(line);
+    if (text.size() < label.size() + suffix.size() || !Begins(text, label) || !Ends(text, suffix))
+        return false;
+    value = text.substr(label.size(), text.size() - label.size() - suffix.size());
+    return true;
+}
+
+bool ParseTwoLabelValues(const std::string& line, const std::string& label, const std::string& separator,
+                         const std::string& suffix, std::string& value1, std::string& value2) {
+    const std::string text = Matched(line);
+    if (separator.empty() || text.size() < label.size() + separator.size() + suffix.size()) return false;
+    if (!Begins(text, label) || !Ends(text, suffix)) return false;
+    const size_t valuesEnd = text.size() - suffix.size();
+    if (valuesEnd < separator.size()) return false;
+    const size_t at = text.rfind(separator, valuesEnd - separator.size());
+    if (at == std::string::npos || at < label.size()) return false;
+    value1 = text.substr(label.size(), at - label.size());
+    value2 = text.substr(at + separator.size(), valuesEnd - at - separator.size());
+    return true;
+}
+
+bool ParseThreeLabelValues(const std::string& line, const std::string& label1, const std::string& label2,
+                           const std::string& label3, std::string& value1, std::string& value2,
+                           std::string& value3) {
+    const std::string text = Matched(line);
+    if (text.size() < label1.size() + label2.size() + label3.size() || !Begins(text, label1)) return false;
+    const size_t at2 = text.find(label2, label1.size());
+    if (at2 == std::string::npos) return false;
+    const size_t at3 = text.find(label3, at2 + label2.size());
+    if (at3 == std::string::npos || at3 + 1 >= text.size()) return false;
+    value1 = text.substr(label1.size(), at2 - label1.size());
+    value2 = text.substr(at2 + label2.size(), at3 - at2 - label2.size());
+    value3 = text.substr(at3 + label3.size());
+    return true;
+}
 
 bool TechniqueNameToExpCode(const std::string& line, int16_t& expCode) {
     for (const auto& older : kOlderNames)

@@ -27,4 +27,19 @@ bool TechniqueNameToExpCode(const std::string& line, int16_t& expCode);
 int CheckSettingsHeader(TTextLineSource& source, const std::string& fileName, const std::string& header1,
                         const std::string& header2, bool skipLine, bool withTechnique, int16_t& expCode);
 
+// The item lines of a description, matched on their first 255 characters. A label-value line: the line
+// begins with `label` and ends with `suffix` (an empty suffix always matches); `value` gets the text
+// between. False (value untouched) otherwise.
+bool ParseLabelValue(const std::string& line, const std::string& label, const std::string& suffix,
+                     std::string& value);
+// Two values: the line begins with `label`, ends with `suffix` (when given) and holds `separator`
+// after the label; the separator's last occurrence before the suffix splits the two values.
+bool ParseTwoLabelValues(const std::string& line, const std::string& label, const std::string& separator,
+                         const std::string& suffix, std::string& value1, std::string& value2);
+// Three values: `label1` begins the line, then the first `label2` after it and the first `label3`
+// after that (starting before the last character); the third value runs to the end of the line.
+bool ParseThreeLabelValues(const std::string& line, const std::string& label1, const std::string& label2,
+                           const std::string& label3, std::string& value1, std::string& value2,
+                           std::string& value3);
+
 } // namespace lu::textio

@@ -66,4 +66,38 @@ TEST_F(SettingsTextReaderTest, HeaderAndTechnique) {
     EXPECT_EQ(Line, "Run on channel : 1");
 }
 
+TEST(SettingsTextLines, LabelsAndValues) {
+    std::string a = "untouched", b, c;
+    EXPECT_TRUE(ParseLabelValue("\tEwe min = -10.5 V", "\tEwe min = ", " V", a));
+    EXPECT_EQ(a, "-10.5");
+    EXPECT_TRUE(ParseLabelValue("User : ", "User : ", "", a));
+    EXPECT_EQ(a, "");
+    a = "untouched";
+    EXPECT_FALSE(ParseLabelValue("\tEwe min = -10.5 mV", "\tEwe max = ", " V", a));
+    EXPECT_FALSE(ParseLabelValue("Ewe", "Ewe = ", "", a));
+    EXPECT_EQ(a, "untouched");
+    // Matched on the first 255 characters only: a suffix beyond them is not seen.
+    const std::string longLine = "Comments : " + std::string(300, 'x') + " end";
+    EXPECT_FALSE(ParseLabelValue(longLine, "Comments : ", " end", a));
+    ASSERT_TRUE(ParseLabelValue(longLine, "Comments : ", "", a));
+    EXPECT_EQ(a.size(), 255u - 11u);
+
+    // The last separator before the suffix splits the two values.
+    ASSERT_TRUE(ParseTwoLabelValues("Reference electrode : Ag (AgCl) (0.197 V)",
+                                    "Reference electrode : ", " (", " V)", a, b));
+    EXPECT_EQ(a, "Ag (AgCl)");
+    EXPECT_EQ(b, "0.197");
+    EXPECT_FALSE(ParseTwoLabelValues("Run on channel : 3", "Run on channel : ", " (SN ", ")", a, b));
+
+    ASSERT_TRUE(ParseThreeLabelValues("Loop 2 from point number 40 to 59", "Loop ", " from point number ",
+                                      " to ", a, b, c));
+    EXPECT_EQ(a, "2");
+    EXPECT_EQ(b, "40");
+    EXPECT_EQ(c, "59");
+    EXPECT_FALSE(ParseThreeLabelValues("Loop 2 from point number 40", "Loop ", " from point number ", " to ",
+                                       a, b, c));
+    EXPECT_FALSE(ParseThreeLabelValues("Loop 2 to 40 from point number 59", "Loop ", " from point number ",
+                                       " to ", a, b, c));
+}
+
 } // namespace
