@@ -4,11 +4,12 @@
 #include "foundation/UserSettings.h"
 #include "textio/ForeignFormats.h"
 #include "textio/ForeignImport.h"
+#include "textio/TextDataReader.h"
 
 namespace lu::textio {
 
-bool TTextDataConverter::ConvertTextToModular(const std::string&, const std::string&) {
-    return false;
+bool TTextDataConverter::ConvertTextToModular(const std::string& target, const std::string& userFileName) {
+    return ConvertTextDataFile(target, userFileName);
 }
 
 bool TTextDataConverter::ImportForeignText(const std::string& source, const std::string& target,

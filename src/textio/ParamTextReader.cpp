@@ -1,0 +1,674 @@
+#include "textio/ParamTextReader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "datafiles/DataFilesReport.h"
+#include "datafiles/LeBytes.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuUnits.h"
+#include "foundation/LuUtils.h"
+#include "foundation/SettingChoices.h"
+#include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/ParamCodes.h"
+#include "techniques/catalogue/ValueVocabulary.h"
+#include "techniques/history/LayoutEngine.h"
+
+namespace lu::textio {
+namespace {
+
+using namespace lu::catalogue;
+using datafiles::TParamBlock;
+
+constexpr size_t kColumn = 20;
+constexpr int kPauseCode = 115;
+constexpr int kFirstAmplifierRange = 16; // tried before the others: its name begins others' names
+
+bool LowerEqual(char a, char b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+}
+
+bool StartsWithNoCase(const std::string& line, const std::string& prefix) {
+    if (prefix.size() > line.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (!LowerEqual(line[i], prefix[i])) return false;
+    return true;
+}
+
+bool StartsWith(const std::string& line, const std::string& prefix, size_t at = 0) {
+    return line.size() >= at + prefix.size() && line.compare(at, prefix.size(), prefix) == 0;
+}
+
+bool LabelMatches(const std::string& line, const std::string& label) {
+    if (label.empty()) return false;
+    return StartsWith(line, label) || (label == "Bandwidth" && StartsWithNoCase(line, "filter"));
+}
+
+// The start of the next value by the column rule: blanks are skipped up to `limit` (20 columns after
+// the previous value's start), and one more blank there. `empty` when the value starts on a blank.
+size_t ValueStart(const std::string& line, size_t pos, size_t limit, bool& empty) {
+    while (pos < limit && pos < line.size() && line[pos] == ' ')
+        ++pos;
+    if (pos == limit && pos < line.size() && line[pos] == ' ') ++pos;
+    empty = pos >= line.size() || line[pos] == ' ';
+    return pos;
+}
+
+// The range index (1..64) whose name begins the text at `pos`; 0 for none.
+int RangeAt(const std::string& line, size_t pos, const instruments::TIRangeSet& ranges) {
+    const auto& names = instruments::CurrentRangeNames();
+    auto fits = [&](int r) {
+        return ranges.test(static_cast<size_t>(r)) && !names[static_cast<size_t>(r)].empty() &&
+               StartsWith(line, names[static_cast<size_t>(r)], pos);
+    };
+    if (fits(kFirstAmplifierRange)) return kFirstAmplifierRange;
+    for (int r = 1; r <= instruments::kCurrentRangeNameCount; ++r)
+        if (fits(r)) return r;
+    return 0;
+}
+
+size_t RunEnd(const std::string& line, size_t pos) {
+    while (pos < line.size() && line[pos] != ' ')
+        ++pos;
+    return pos;
+}
+
+std::string ToLocalSeparators(std::string text) {
+    const char sep = foundation::DecimalSeparator();
+    for (char& c : text)
+        if (c == '.' || c == ',') c = sep;
+    return text;
+}
+
+double NumberOf(const std::string& text) {
+    return foundation::StrToFloatOrZero(ToLocalSeparators(text));
+}
+
+// "h:m:s", "h:m" or "m:s" as seconds, with the weights of the parts.
+double Duration(const std::string& text, std::initializer_list<double> weights) {
+    double total = 0;
+    size_t pos = 0;
+    for (double w : weights) {
+        const size_t colon = text.find(':', pos);
+        total += w * NumberOf(text.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos));
+        if (colon == std::string::npos) break;
+        pos = colon + 1;
+    }
+    return total;
+}
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    const std::string bs(b);
+    return a.size() == bs.size() && StartsWithNoCase(a, bs);
+}
+
+uint8_t Unit(uint8_t (*reader)(const std::string&, bool&), const std::string& text) {
+    bool ok = false;
+    return reader(text, ok);
+}
+
+// The byte of the nearest preceding parameter of type byte and `kind` in the same sequence (0: none).
+uint8_t PrecedingCode(int code, int p, const uint8_t* sweep, const TParamTables& t, uint8_t kind) {
+    int offset = StepSize(code, p, *t.Types);
+    for (int j = p - 1; j >= 0; --j) {
+        offset -= ParamTypeSize(code, j, *t.Types);
+        if ((*t.Types)[code][j] == ptype::Byte && t.Kinds[code][j] == kind) return sweep[offset];
+    }
+    return 0;
+}
+
+// The value of a byte parameter of type 1 by its kind; false when nothing is to be stored.
+bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t limit, uint8_t record,
+                uint8_t& out) {
+    using namespace foundation;
+    switch (kind) {
+    case pkind::CurrentUnit:
+        out = Unit(CurrentUnitIndex, text);
+        return true;
+    case pkind::FrequencyUnit:
+        out = Unit(FrequencyUnitIndex, text);
+        return true;
+    case pkind::ResistanceUnit:
+        out = Unit(ResistanceUnitIndex, text);
+        return true;
+    case pkind::PowerUnit:
+        out = Unit(PowerUnitIndex, text);
+        return true;
+    case pkind::ChargeUnit:
+        out = Unit(ChargeUnitIndex, text);
+        return true;
+    case pkind::EReference:
+        out = StrToEVar(text);
+        return true;
+    case pkind::IReference:
+    case pkind::IReference2:
+        out = StrToIVar(text);
+        return true;
+    case pkind::IAverage:
+        out = StrToIAverageFlag(text);
+        return true;
+    case pkind::SeqIndex:
+        out = StrToSeqIndex(text);
+        return true;
+    case pkind::CompSign:
+        out = StrToCompSign(text);
+        return true;
+    case pkind::CurveModel:
+        out = StrToCurveModel(text);
+        return true;
+    case pkind::EweAverage:
+        out = StrToEweAverageFlag(text);
+        return true;
+    case pkind::EdgeOption:
+        out = EqualsNoCase(text, "Rising") ? 1 : EqualsNoCase(text, "Falling") ? 2 : 0;
+        return true;
+    case pkind::TriggerEdge:
+        out = StrToEdge(text);
+        return true;
+    case pkind::TimeUnit:
+        out = TimeUnitIndex(text);
+        return true;
+    case pkind::OpticalFilter:
+        out = EqualsNoCase(text, "400 kHz")  ? 0
+              : EqualsNoCase(text, "4 kHz")  ? 2
+              : EqualsNoCase(text, "360 Hz") ? 4
+                                             : 1;
+        return true;
+    case pkind::OpticalGain:
+        out = EqualsNoCase(text, "x10") ? 1 : 0;
+        return true;
+    case pkind::ControlType: {
+        bool valid = false;
+        out = StrToCtrlType(text, valid);
+        return true;
+    }
+    case pkind::Control1Unit:
+        switch (control) {
+        case ctrltype::CC:
+        case ctrltype::GEIS:
+        case ctrltype::CI:
+            out = Unit(CurrentUnitIndex, text);
+            return true;
+        case ctrltype::CV:
+        case ctrltype::PEIS:
+            out = Unit(VoltageUnitIndex, text);
+            return true;
+        case ctrltype::CR:
+            out = Unit(ResistanceUnitIndex, text);
+            return true;
+        case ctrltype::CP:
+            out = Unit(PowerUnitIndex, text);
+            return true;
+        case ctrltype::CS:
+            out = Unit(CurrentRateUnitIndex, text);
+            return true;
+        case ctrltype::VS:
+            out = Unit(ScanRateUnitIndex, text);
+            return true;
+        default:
+            return false;
+        }
+    case pkind::Control2Unit:
+    case pkind::Control3Unit:
+        if (control == ctrltype::VS)
+            out = Unit(VoltageUnitIndex, text);
+        else if (control == ctrltype::PEIS || control == ctrltype::GEIS)
+            out = Unit(FrequencyUnitIndex, text);
+        else
+            return false;
+        return true;
+    case pkind::Control1Reference:
+        if (control == ctrltype::CC || control == ctrltype::CI)
+            out = StrToIVar(text);
+        else if (control == ctrltype::CV)
+            out = StrToEVar(text);
+        else
+            return false;
+        return true;
+    case pkind::Control2Reference:
+    case pkind::Control3Reference:
+        if (control != ctrltype::VS) return false;
+        out = StrToEVar(text);
+        return true;
+    case pkind::LimitQuantity:
+        out = StrToLimitVar(text);
+        return true;
+    case pkind::LimitUnit:
+        switch (limit) {
+        case limitvar::E:
+            out = Unit(VoltageUnitIndex, text);
+            return true;
+        case limitvar::I:
+            out = Unit(CurrentUnitIndex, text);
+            return true;
+        case limitvar::Q:
+            out = Unit(ChargeUnitIndex, text);
+            return true;
+        case limitvar::Power:
+            out = Unit(PowerUnitIndex, text);
+            return true;
+        case limitvar::Energy:
+            out = Unit(EnergyUnitIndex, text);
+            return true;
+        case limitvar::DEdt:
+            out = Unit(ScanRateUnitIndex, text);
+            return true;
+        case limitvar::DIdt:
+            out = Unit(CurrentRateUnitIndex, text);
+            return true;
+        case limitvar::Temperature:
+            out = Unit(TemperatureUnitIndex, text);
+            return true;
+        case limitvar::DTdt:
+            out = Unit(TemperatureRateUnitIndex, text);
+            return true;
+        default:
+            out = TimeUnitIndex(text);
+            return true;
+        }
+    case pkind::NextAction:
+        out = StrToNextAction(text);
+        return true;
+    case pkind::RecordQuantity:
+        out = StrToRecordVar(text);
+        return true;
+    case pkind::RecordUnit:
+        switch (record) {
+        case limitvar::E:
+            out = Unit(VoltageUnitIndex, text);
+            return true;
+        case limitvar::I:
+            out = Unit(CurrentUnitIndex, text);
+            return true;
+        case limitvar::Q:
+            out = Unit(ChargeUnitIndex, text);
+            return true;
+        case limitvar::Power:
+            out = Unit(PowerUnitIndex, text);
+            return true;
+        case limitvar::Energy:
+            out = Unit(EnergyUnitIndex, text);
+            return true;
+        default:
+            out = TimeUnitIndex(text);
+            return true;
+        }
+    case pkind::ChargeMode:
+        out = EqualsNoCase(text, "C / N") ? 1 : EqualsNoCase(text, "C x N") ? 2 : 0;
+        return true;
+    case pkind::ISign:
+        out = text == "> 0" ? 0 : 1;
+        return true;
+    default:
+        out = static_cast<uint8_t>(foundation::StrToIntOrZero(text));
+        return true;
+    }
+}
+
+// Converts one value text into the field at `field` by the slot's type and kind.
+void StoreValue(int code, int p, const std::string& text, uint8_t* sweep, uint8_t* field,
+                const TParamTables& t) {
+    const uint8_t type = (*t.Types)[code][p];
+    const uint8_t kind = t.Kinds[code][p];
+    switch (type) {
+    case ptype::Byte: {
+        uint8_t v = 0;
+        if (ByteByKind(kind, text, PrecedingCode(code, p, sweep, t, pkind::ControlType),
+                       PrecedingCode(code, p, sweep, t, pkind::LimitQuantity),
+                       PrecedingCode(code, p, sweep, t, pkind::RecordQuantity), v))
+            datafiles::PutU8(field, v);
+        return;
+    }
+    case ptype::Selection:
+    case ptype::ModeByte:
+    case ptype::CheckBox:
+        datafiles::PutU8(field, static_cast<uint8_t>(foundation::StrToIntOrZero(text)));
+        return;
+    case ptype::Word:
+    case ptype::SmallInt:
+        datafiles::PutU16(field, static_cast<uint16_t>(foundation::StrToIntOrZero(text)));
+        return;
+    case ptype::Integer:
+    case ptype::Cardinal:
+        datafiles::PutI32(field, foundation::StrToIntOrZero(text));
+        return;
+    case ptype::Single:
+    case ptype::ControlSingle:
+    case ptype::FixedSingle: {
+        float v = static_cast<float>(NumberOf(text));
+        if (text == "pass") foundation::SetUndefined(v);
+        datafiles::PutF32(field, v);
+        return;
+    }
+    case ptype::Double: {
+        double v = NumberOf(text);
+        if (text == "pass") foundation::SetDoubleUndefined(v);
+        datafiles::PutF64(field, v);
+        return;
+    }
+    case ptype::DoubleHMS:
+        datafiles::PutF64(field, Duration(text, {3600.0, 60.0, 1.0}));
+        return;
+    case ptype::SingleHMS:
+        datafiles::PutF32(field, static_cast<float>(Duration(text, {3600.0, 60.0, 1.0})));
+        return;
+    case ptype::DoubleHM:
+        datafiles::PutF64(field, Duration(text, {3600.0, 60.0}));
+        return;
+    case ptype::SingleHM:
+        datafiles::PutF32(field, static_cast<float>(Duration(text, {3600.0, 60.0})));
+        return;
+    case ptype::DoubleMS:
+        datafiles::PutF64(field, Duration(text, {60.0, 1.0}));
+        return;
+    case ptype::SingleMS:
+        datafiles::PutF32(field, static_cast<float>(Duration(text, {60.0, 1.0})));
+        return;
+    case ptype::SingleDate:
+        datafiles::PutF32(field, static_cast<float>(foundation::SafeStrToDate(text)));
+        return;
+    case ptype::SingleTime:
+        datafiles::PutF32(field, static_cast<float>(foundation::SafeStrToTime(text)));
+        return;
+    default: {
+        char message[160];
+        std::snprintf(message, sizeof message,
+                      "GetParamFromLine() : unknown parameter type (PARAM_TYPE[%d,%d] = %d) !", code, p,
+                      type);
+        datafiles::DataWarning(message);
+        return;
+    }
+    }
+}
+
+// Texts of kinds 32, 56 and 57 that go on with the next run ("Rising Edge", "C / N", "> 0").
+bool JoinsNext(uint8_t kind, const std::string& text) {
+    switch (kind) {
+    case pkind::TriggerEdge:
+        return EqualsNoCase(text, "Rising") || EqualsNoCase(text, "Falling");
+    case pkind::ChargeMode:
+        return EqualsNoCase(text, "C") || EqualsNoCase(text, "C /") || EqualsNoCase(text, "C x");
+    case pkind::ISign:
+        return text == ">" || text == "<";
+    default:
+        return false;
+    }
+}
+
+bool ReopenAtParamLine(TTextLineSource& source, const std::string& firstLine) {
+    CloseTextLineSource(source);
+    datafiles::InitTextReader(source.Reader);
+    source.Handle = datafiles::OpenFileShared(source.FileName, datafiles::fmRead);
+    if (source.Handle < 0) return false;
+    for (;;) {
+        source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
+        if (source.Reader.Error) return false;
+        if (source.Line == firstLine) return true;
+        if (source.Reader.EndOfFile) return false;
+    }
+}
+
+bool IsModelWithAmplifiers(int32_t model) {
+    switch (model) {
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 13:
+    case 14:
+    case 17:
+    case 18:
+    case 19:
+    case 22:
+    case 28:
+    case 29:
+    case 30:
+    case 31:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool OpenTextLineSource(TTextLineSource& source, const std::string& fileName) {
+    CloseTextLineSource(source);
+    source.FileName = fileName;
+    datafiles::InitTextReader(source.Reader);
+    source.Handle = datafiles::OpenFileShared(fileName, datafiles::fmRead);
+    if (source.Handle < 0) return false;
+    source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
+    return !source.Reader.Error;
+}
+
+void CloseTextLineSource(TTextLineSource& source) {
+    datafiles::CloseFileSafe(source.Handle);
+}
+
+bool ReadNextTextLine(TTextLineSource& source) {
+    for (;;) {
+        if (source.Handle < 0 || source.Reader.EndOfFile || source.Reader.Error) return false;
+        source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
+        if (source.Reader.Error) return false;
+        if (!source.Line.empty()) return true;
+    }
+}
+
+instruments::TIRangeSet TableIRangeSet(const TRunInstrument& instrument) {
+    instruments::TIRangeSet set;
+    int32_t defaultRange = 0;
+    instruments::GetIRangeSet(instrument.ModelCode, instrument.ModelKnown, instrument.AmpCode,
+                              instrument.CableCode, set, defaultRange);
+    if (instrument.AmpCode == 0 && !instrument.AmpKnown) {
+        static constexpr int kWide[] = {4, 6, 7, 8, 16, 26, 27, 36, 46, 47, 48, 49};
+        static constexpr int kNarrow[] = {4, 5, 6, 7, 8, 16};
+        if (instrument.ModelKnown && IsModelWithAmplifiers(instrument.ModelCode))
+            for (int r : kWide)
+                set.set(static_cast<size_t>(r));
+        else
+            for (int r : kNarrow)
+                set.set(static_cast<size_t>(r));
+    }
+    return set;
+}
+
+TParamTables CurrentParamTables() {
+    return {NB_PARAM_GRID, PARAM_TITLE, &PARAM_TYPE_FILE, PARAM_KIND};
+}
+
+bool FindParamLabel(const std::string& line, int expCode, const TParamTables& tables, int& index) {
+    if (line.size() >= 2 && StartsWithNoCase(line, "Ns")) {
+        index = -1;
+        return true;
+    }
+    const int count = std::min<int>(tables.Counts[expCode], NB_PARAM_MAX);
+    for (int i = 0; i < count; ++i) {
+        const std::string& label = tables.Labels[expCode][i];
+        if ((!label.empty() && StartsWithNoCase(line, label)) ||
+            (label == "Bandwidth" && StartsWithNoCase(line, "filter"))) {
+            index = i;
+            return true;
+        }
+    }
+    index = count;
+    return false;
+}
+
+int CountLineValues(const std::string& line, const std::string& label,
+                    const instruments::TIRangeSet& ranges) {
+    if (line.empty() || label.empty() || !StartsWith(line, label)) return 0;
+    int count = 0;
+    size_t pos = label.size(), start = 0;
+    while (pos < line.size()) {
+        bool empty = false;
+        const size_t limit = start + kColumn;
+        pos = ValueStart(line, pos, limit, empty);
+        start = empty ? limit : pos;
+        if (empty) {
+            pos = std::max(pos, limit + 1);
+            continue;
+        }
+        const int range = RangeAt(line, pos, ranges);
+        pos = range != 0 ? pos + instruments::CurrentRangeNames()[static_cast<size_t>(range)].size()
+                         : RunEnd(line, pos);
+        ++count;
+    }
+    return count;
+}
+
+bool GetParamFromLine(const std::string& line, const std::string& label, int p, int expCode,
+                      TParamBlock& block, const TParamTables& tables, const instruments::TIRangeSet& ranges) {
+    if (line.empty() || !LabelMatches(line, label)) return false;
+    const TParamTypeTable& types = *tables.Types;
+    const int offset = StepSize(expCode, p, types);
+    const int sweepSize = StepSize(expCode, block.NbParam, types);
+    const int width = ParamTypeSize(expCode, p, types);
+    const uint8_t kind = tables.Kinds[expCode][p];
+    // A "filter" line stands for "Bandwidth": its values begin after the label column all the same.
+    size_t pos = StartsWith(line, label) ? label.size() : std::string("filter").size();
+    size_t start = 0;
+    int s = 0;
+    for (; s < block.NbSweep && pos < line.size(); ++s) {
+        bool empty = false;
+        const size_t limit = start + kColumn;
+        pos = ValueStart(line, pos, limit, empty);
+        start = empty ? limit : pos;
+        if (empty) {
+            pos = std::max(pos, limit + 1);
+            continue;
+        }
+        const size_t at =
+            static_cast<size_t>(s) * static_cast<size_t>(sweepSize) + static_cast<size_t>(offset);
+        const bool fits = width > 0 && at + static_cast<size_t>(width) <= block.pBuf.size();
+        const int range = RangeAt(line, pos, ranges);
+        if (range != 0) {
+            pos += instruments::CurrentRangeNames()[static_cast<size_t>(range)].size();
+            if (fits) block.pBuf[at] = static_cast<uint8_t>(range - 1);
+            continue;
+        }
+        size_t end = RunEnd(line, pos);
+        std::string text = line.substr(pos, end - pos);
+        while (JoinsNext(kind, text) && end < line.size()) {
+            size_t next = end;
+            while (next < line.size() && line[next] == ' ')
+                ++next;
+            const size_t nextEnd = RunEnd(line, next);
+            if (next >= line.size()) break;
+            text += " " + line.substr(next, nextEnd - next);
+            end = nextEnd;
+        }
+        pos = end;
+        if (fits)
+            StoreValue(expCode, p, text, block.pBuf.data() + (at - static_cast<size_t>(offset)),
+                       block.pBuf.data() + at, tables);
+    }
+    return s == block.NbSweep;
+}
+
+bool ReadParamTable(TTextLineSource& source, int expCode, TParamBlock& block, bool allocate, bool strict,
+                    const TParamTables& tables, const instruments::TIRangeSet& ranges) {
+    if (expCode < 1 || expCode > kMaxExpCode) return false;
+    if (expCode == kPauseCode) {
+        if (allocate) {
+            block.NbSweep = 1;
+            block.NbParam = 0;
+            block.pBuf.clear();
+            block.BufSize = 0;
+        }
+        return true;
+    }
+    const uint16_t keptSweeps = block.NbSweep, keptParams = block.NbParam;
+    const int32_t keptSize = block.BufSize;
+    int index = 0;
+    const bool found = FindParamLabel(source.Line, expCode, tables, index);
+    if (!found && !strict) return true;
+    int sweeps = 1;
+    if (found && index == -1) {
+        sweeps = CountLineValues(source.Line, source.Line.substr(0, 2), ranges);
+        if (!ReadNextTextLine(source)) return false;
+    }
+    if (sweeps <= 0 || sweeps > UINT16_MAX) return false;
+    const int nbParam = std::min<int>(tables.Counts[expCode], NB_PARAM_MAX);
+    if (allocate) {
+        std::vector<uint8_t> data;
+        const int32_t size = AllocParamBuffer(data, expCode, sweeps, *tables.Types, nbParam);
+        if (size <= 0) return false;
+        std::fill(data.begin(), data.end(), uint8_t{0});
+        block.NbSweep = static_cast<uint16_t>(sweeps);
+        block.NbParam = static_cast<uint16_t>(nbParam);
+        block.pBuf = std::move(data);
+        block.BufSize = size;
+    } else if (keptSweeps != sweeps || keptParams != nbParam || keptSize != block.BufSize ||
+               block.pBuf.size() < static_cast<size_t>(std::max(keptSize, 0))) {
+        return false;
+    }
+    for (int i = 0; i < nbParam; ++i) {
+        if (GetParamFromLine(source.Line, tables.Labels[expCode][i], i, expCode, block, tables, ranges)) {
+            if (!ReadNextTextLine(source) && source.Reader.Error) return false;
+        } else if (strict) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& block, bool allocate,
+                             bool strict, const TRunInstrument& instrument, const float* extras) {
+    if (expCode < 1 || expCode > kMaxExpCode) return false;
+    const std::string firstLine = source.Line;
+    const instruments::TIRangeSet ranges = TableIRangeSet(instrument);
+    const TParamTables current = CurrentParamTables();
+    if (ReadParamTable(source, expCode, block, allocate, strict, current, ranges)) return true;
+
+    // The local tables are cleared once: a kind a later label set leaves unwritten keeps what an
+    // earlier attempt of this call wrote.
+    auto local = std::make_unique<history::TOldTitleTables>();
+    for (const auto& patches : history::RespelledLabels(expCode)) {
+        if (!ReopenAtParamLine(source, firstLine)) return false;
+        for (int i = 0; i < NB_PARAM_MAX; ++i)
+            local->Titles[expCode][i] = PARAM_TITLE[expCode][i];
+        for (const auto& patch : patches)
+            if (patch.Slot < NB_PARAM_MAX) local->Titles[expCode][patch.Slot] = patch.Label;
+        const TParamTables respelled{NB_PARAM_GRID, local->Titles, &PARAM_TYPE_FILE, PARAM_KIND};
+        if (ReadParamTable(source, expCode, block, allocate, strict, respelled, ranges)) return true;
+    }
+    for (int i = 0; i < NB_PARAM_MAX; ++i)
+        local->Titles[expCode][i].clear();
+
+    for (const auto& attempt : history::TextAttempts(expCode)) {
+        if (!attempt.LabelSet || !attempt.Converter) continue;
+        if (!ReopenAtParamLine(source, firstLine)) return false;
+        history::FillLabelSet(*attempt.LabelSet, *local);
+        const TParamTables old{local->Counts, local->Titles, &local->Types, local->Kinds};
+        TParamBlock oldBlock;
+        if (!ReadParamTable(source, expCode, oldBlock, allocate, strict, old, ranges)) continue;
+        if (!allocate) continue;
+        // The block of the current layout that the converter fills: the table's sequences, zero-filled.
+        TParamBlock converted;
+        const int nbParam = std::min<int>(NB_PARAM_GRID[expCode], NB_PARAM_MAX);
+        const int32_t size =
+            AllocParamBuffer(converted.pBuf, expCode, oldBlock.NbSweep, PARAM_TYPE_FILE, nbParam);
+        if (size <= 0) continue;
+        std::fill(converted.pBuf.begin(), converted.pBuf.end(), uint8_t{0});
+        converted.NbSweep = oldBlock.NbSweep;
+        converted.NbParam = static_cast<uint16_t>(nbParam);
+        converted.BufSize = size;
+        const auto& conv = *attempt.Converter;
+        if (!history::RunConverter(conv, converted, oldBlock, conv.SweepSize, conv.OldSweepSize, extras))
+            continue;
+        block = std::move(converted);
+        return true;
+    }
+    return false;
+}
+
+} // namespace lu::textio

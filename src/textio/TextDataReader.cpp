@@ -1,0 +1,571 @@
+#include "textio/TextDataReader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/DataFilesReport.h"
+#include "datafiles/LoopIndexes.h"
+#include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuUnits.h"
+
+namespace lu::textio {
+namespace {
+
+using datafiles::TDataFileRec;
+using datafiles::TFileVarRec;
+
+constexpr const char* kOwnFirstLine = "Ondrix ASCII FILE";
+constexpr const char* kLegacyFirstLine = "XLQ ASCII FILE";
+constexpr float kMissingSingle = 3.4e38f;
+constexpr int16_t kMissingInt16 = 32767;
+constexpr int32_t kBlockBytes = 1 << 20;
+constexpr size_t kDataBlockBytes = 1 << 20;
+
+// Older spellings of catalogue titles: "µ" and "²" as the ASCII-units option writes them follow.
+struct TOlderTitle {
+    int Id;
+    const char* First;
+    const char* Second;
+};
+constexpr TOlderTitle kOlderTitles[] = {
+    {5, "consigne/V/mA", nullptr},
+    {6, "Uwrk/V", nullptr},
+    {9, "Uaux/V", nullptr},
+    {10, "Uext/V", nullptr},
+    {16, "Uext1/V", "Aux1/V"},
+    {17, "Uext2/V", "Aux2/V"},
+    {18, "Uext3/V", "Aux3/V"},
+    {19, "consigne/V", nullptr},
+    {20, "consigne/mA", nullptr},
+    {21, "consigne changes", nullptr},
+    {27, "Uwrk-Uaux/V", nullptr},
+    {46, "Q anodic (C/cm2)", nullptr},
+    {47, "Q cathodic (C/cm2)", nullptr},
+    {59, "Aux1 min/V", "Analogic IN 1/V min"},
+    {60, "Aux1 max/V", "Analogic IN 1/V max"},
+    {61, "Aux2 min/V", "Analogic IN 2/V min"},
+    {62, "Aux2 max/V", "Analogic IN 2/V max"},
+    {63, "Aux3 min/V", "Analogic IN 3/V min"},
+    {64, "Aux3 max/V", "Analogic IN 3/V max"},
+    {68, "I delta/uA", nullptr},
+    {70, "P/Watt", nullptr},
+    {78,
+     "C-2/\xB5"
+     "F-2",
+     nullptr},
+    {103, "Estack(V)", nullptr},
+    {104, "Istack(A)", nullptr},
+    {106, "Phase(Z12)/deg", nullptr},
+    {169,
+     "C/\xB5"
+     "F",
+     nullptr},
+    {171, "Conductivity/Scm-1", nullptr},
+};
+
+// Under the ASCII-units option three older titles keep their own signs.
+const char* OlderFirstTitle(const TOlderTitle& t) {
+    if (!foundation::AsciiMicro) return t.First;
+    switch (t.Id) {
+    case 46:
+        return "Q anodic (C/cm\xB2)";
+    case 47:
+        return "Q cathodic (C/cm\xB2)";
+    case 68:
+        return "I delta/\xB5"
+               "A";
+    default:
+        return t.First;
+    }
+}
+
+struct TCandidate {
+    std::string Text;
+    int Id;
+    double Factor;
+};
+
+std::string MicroText() {
+    return foundation::AsciiMicro ? "u" : "\xB5";
+}
+
+// A unit factor kept as a float, back to the decimal number it stands for (1e-3, not 0.00100000005).
+double DecimalFactor(float factor) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(factor));
+    return std::strtod(text, nullptr);
+}
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Every title candidate in the order they are tried.
+std::vector<TCandidate> BuildCandidates() {
+    std::vector<TCandidate> list;
+    const std::string micro = MicroText();
+    for (int v = 1; v <= datafiles::kMaxVarId; ++v) {
+        const std::string& name = datafiles::VAR_NAME[static_cast<size_t>(v)];
+        if (!name.empty()) list.push_back({name, v, 1.0});
+        for (const auto& t : kOlderTitles)
+            if (t.Id == v) {
+                list.push_back({OlderFirstTitle(t), v, 1.0});
+                if (t.Second) list.push_back({t.Second, v, 1.0});
+            }
+        if (name.empty()) continue;
+        if (datafiles::IsPotentialVar(v) && EndsWith(name, "V")) {
+            const std::string stem = name.substr(0, name.size() - 1);
+            list.push_back({stem + "mV", v, 1e-3});
+            list.push_back({stem + micro + "V", v, 1e-6});
+        }
+        if (datafiles::IsMilliAmpVar(v) && EndsWith(name, "mA")) {
+            const std::string stem = name.substr(0, name.size() - 2);
+            static constexpr uint8_t kUnits[] = {0, 2, 3, 4}; // A, µA, nA, pA
+            for (uint8_t u : kUnits)
+                list.push_back({stem + foundation::CurrentUnitName(u), v,
+                                DecimalFactor(foundation::CurrentUnitToMilliAmp(u))});
+        }
+        if (datafiles::IsMAhChargeVar(v) && EndsWith(name, "mA.h")) {
+            const std::string stem = name.substr(0, name.size() - 4);
+            static constexpr uint8_t kUnits[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+            for (uint8_t u : kUnits)
+                list.push_back({stem + foundation::ChargeUnitName(u), v,
+                                DecimalFactor(foundation::ChargeUnitToMilliAmpHour(u))});
+        }
+    }
+    for (auto& c : list)
+        if (foundation::AsciiMicro)
+            for (char& ch : c.Text)
+                if (ch == '\xB5') ch = 'u';
+    return list;
+}
+
+const std::vector<TCandidate>& Candidates() {
+    // Built once per setting of the ASCII-units option.
+    static std::vector<TCandidate> cached[2];
+    auto& list = cached[foundation::AsciiMicro ? 1 : 0];
+    if (list.empty()) list = BuildCandidates();
+    return list;
+}
+
+bool LowerEq(char a, char b) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(a) == lower(b);
+}
+
+bool PrefixNoCase(const std::string& text, size_t at, const std::string& prefix) {
+    if (prefix.empty() || text.size() - at < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (!LowerEq(text[at + i], prefix[i])) return false;
+    return true;
+}
+
+// The lines of the file: one more than its CR bytes (0 when it cannot be read), counted in large blocks.
+int32_t CountLines(const std::string& fileName) {
+    int handle = datafiles::OpenFileShared(fileName, datafiles::fmRead);
+    if (handle < 0) return 0;
+    std::vector<char> block(kDataBlockBytes);
+    int64_t count = 1;
+    for (;;) {
+        const int64_t n = datafiles::FileRead(handle, block.data(), block.size());
+        if (n < 0) count = 0;
+        if (n <= 0) break;
+        count += std::count(block.data(), block.data() + n, '\r');
+    }
+    datafiles::CloseFileSafe(handle);
+    return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+}
+
+bool IsNotStored(int id) {
+    return id == datafiles::kVarIForward_mA || id == datafiles::kVarIReverse_mA ||
+           id == datafiles::kVarIDelta_uA || id == datafiles::kVarEStep_V ||
+           (id >= datafiles::kVarReY_InvOhm && id <= datafiles::kVarPhaseY_deg);
+}
+
+bool IsNumericText(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!(c == '+' || c == ',' || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 'E' || c == 'e'))
+            return false;
+    return true;
+}
+
+// A number with "." or "," as decimal separator; the whole text must be read.
+bool ParseNumber(std::string_view text, double& value) {
+    if (!text.empty() && text.front() != '+' && text.find(',') == std::string_view::npos) {
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+    }
+    char buffer[64];
+    if (text.empty() || text.size() >= sizeof buffer) return false;
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+' && i == 0) continue;
+        buffer[n++] = c == ',' ? '.' : c;
+    }
+    const auto result = std::from_chars(buffer, buffer + n, value);
+    return result.ec == std::errc() && result.ptr == buffer + n && std::isfinite(value);
+}
+
+bool ParseInteger(std::string_view text, int64_t& value) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+int Digits(std::string_view text, size_t at, size_t count, bool& ok) {
+    int v = 0;
+    if (at + count > text.size()) {
+        ok = false;
+        return 0;
+    }
+    for (size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') ok = false;
+        v = v * 10 + (text[i] - '0');
+    }
+    return v;
+}
+
+// "mm/dd/yyyy hh:nn:ss.zzz" by fixed columns (the milliseconds may be missing).
+bool ParseDate(std::string_view text, double& at) {
+    bool ok = true;
+    const int month = Digits(text, 0, 2, ok), day = Digits(text, 3, 2, ok), year = Digits(text, 6, 4, ok);
+    const int hour = Digits(text, 11, 2, ok), minute = Digits(text, 14, 2, ok),
+              second = Digits(text, 17, 2, ok);
+    int ms = 0;
+    if (text.size() >= 23) ms = Digits(text, 20, 3, ok);
+    foundation::TDateTime value = 0;
+    if (!ok || !foundation::TryEncodeDateTime(year, month, day, hour, minute, second, ms, value))
+        return false;
+    at = value;
+    return true;
+}
+
+// The points being written: a block buffer of whole points over the record's layout.
+class TPointWriter {
+public:
+    TPointWriter(TDataFileRec& rec, const TFileVarRec& header, int handle)
+        : Rec(rec), Header(header), Handle(handle) {
+        Capacity = std::max<int32_t>(1, kBlockBytes / std::max<int32_t>(1, rec.PointSize));
+        Buffer.assign(static_cast<size_t>(Capacity) * static_cast<size_t>(rec.PointSize), 0);
+    }
+
+    // Stores one value text as stored position `k` (0-based) of point `i`. False when it does not convert.
+    bool Store(int32_t i, int k, std::string_view text, double factor) {
+        const int id = Header.VarIds[static_cast<size_t>(k)];
+        const size_t point = static_cast<size_t>(i - First) * static_cast<size_t>(Rec.PointSize);
+        const int16_t offset = Rec.VarOffsets[static_cast<size_t>(k + 1)];
+        const int width = datafiles::VarStorageWidth(id);
+        if (offset < 0 || point + static_cast<size_t>(offset) + static_cast<size_t>(width) > Buffer.size()) {
+            datafiles::DataWarning("XLQfile.WriteTextDataBuf() point " + std::to_string(i) + ", var " +
+                                   std::to_string(k + 1) + " is out of memory buffer !");
+            return false;
+        }
+        uint8_t* field = Buffer.data() + point + static_cast<size_t>(offset);
+        switch (datafiles::VarType(id)) {
+        case datafiles::kVarByte: {
+            int64_t v = 0;
+            if (!ParseInteger(text, v)) return false;
+            if (k == 0) *field = 0;
+            const uint8_t mask = datafiles::FlagMask(id);
+            if (mask == 0) {
+                *field = static_cast<uint8_t>(v);
+            } else {
+                int shift = 0;
+                while (((mask >> shift) & 1) == 0)
+                    ++shift;
+                *field =
+                    static_cast<uint8_t>((*field & ~mask) | ((static_cast<uint32_t>(v) << shift) & mask));
+            }
+            return true;
+        }
+        case datafiles::kVarSingle: {
+            float f = kMissingSingle;
+            if (text != "XXX") {
+                double v = 0;
+                // A number beyond the range of a single does not convert.
+                if (!ParseNumber(text, v) || std::fabs(v * factor) > std::numeric_limits<float>::max())
+                    return false;
+                f = static_cast<float>(v * factor);
+            }
+            std::memcpy(field, &f, 4);
+            return true;
+        }
+        case datafiles::kVarDouble: {
+            double v = 0;
+            if (id == datafiles::kVarTime_s && !IsNumericText(text)) {
+                double at = 0;
+                if (!ParseDate(text, at)) return false;
+                if (i == 0) StartTime = at;
+                v = i == 0 ? 0.0 : (at - StartTime) * 86400.0;
+            } else if (!ParseNumber(text, v)) {
+                return false;
+            }
+            v *= factor;
+            std::memcpy(field, &v, 8);
+            return true;
+        }
+        case datafiles::kVarInt16: {
+            int64_t v = 0;
+            const int16_t s = ParseInteger(text, v) && v >= INT16_MIN && v <= INT16_MAX
+                                  ? static_cast<int16_t>(v)
+                                  : kMissingInt16;
+            std::memcpy(field, &s, 2);
+            return true;
+        }
+        default:
+            datafiles::DataWarning("XLQfile.WriteTextDataBuf() no case for variable type = " +
+                                   std::to_string(datafiles::VarType(id)) + " !");
+            return true;
+        }
+    }
+
+    // After point `i` was filled: writes the buffer when it is full.
+    bool PointDone(int32_t i) {
+        if (i + 1 - First < Capacity) return true;
+        return Flush(i + 1);
+    }
+    // Writes the points First .. end - 1 and starts the next block at `end`.
+    bool Flush(int32_t end) {
+        const size_t bytes = static_cast<size_t>(end - First) * static_cast<size_t>(Rec.PointSize);
+        if (bytes > 0 && !datafiles::FileWrite(Handle, Buffer.data(), bytes)) return false;
+        std::fill(Buffer.begin(), Buffer.begin() + static_cast<std::ptrdiff_t>(bytes), uint8_t{0});
+        First = end;
+        return true;
+    }
+
+private:
+    TDataFileRec& Rec;
+    const TFileVarRec& Header;
+    int Handle;
+    int32_t Capacity = 1;
+    int32_t First = 0;
+    std::vector<uint8_t> Buffer;
+    double StartTime = 0;
+};
+
+// The data lines after the title line, read in large blocks straight from the handle the line reader
+// was using (what it had buffered comes first). Lines end at CR; an LF right after a CR is skipped.
+class TDataLines {
+public:
+    TDataLines(int handle, const datafiles::TTextReader& reader) : Handle(handle) {
+        Buffer.resize(kDataBlockBytes);
+        const size_t held = reader.Length > reader.Cursor ? reader.Length - reader.Cursor : 0;
+        if (held > 0) std::memcpy(Buffer.data(), reader.Buffer.data() + reader.Cursor, held);
+        End = held;
+        EndOfFile = reader.EndOfFile;
+        Error = reader.Error;
+    }
+    // The next line; false at the end of the file or on a read error (Failed tells which).
+    bool Next(std::string_view& line) {
+        for (;;) {
+            if (SkipLf && Start < End) {
+                if (Buffer[Start] == '\n') ++Start;
+                SkipLf = false;
+            }
+            const void* cr = Start < End ? std::memchr(Buffer.data() + Start, '\r', End - Start) : nullptr;
+            if (cr) {
+                const size_t at = static_cast<size_t>(static_cast<const char*>(cr) - Buffer.data());
+                line = std::string_view(Buffer.data() + Start, at - Start);
+                Start = at + 1;
+                SkipLf = true;
+                return true;
+            }
+            if (EndOfFile || Error) {
+                if (Done || Error) return false;
+                Done = true;
+                line = std::string_view(Buffer.data() + Start, End - Start);
+                Start = End;
+                return true;
+            }
+            Refill();
+        }
+    }
+    bool Failed() const { return Error; }
+
+private:
+    void Refill() {
+        if (Start > 0) {
+            std::memmove(Buffer.data(), Buffer.data() + Start, End - Start);
+            End -= Start;
+            Start = 0;
+        }
+        if (End == Buffer.size()) Buffer.resize(Buffer.size() * 2);
+        const int64_t n = datafiles::FileRead(Handle, Buffer.data() + End, Buffer.size() - End);
+        if (n < 0)
+            Error = true;
+        else if (n == 0)
+            EndOfFile = true;
+        else
+            End += static_cast<size_t>(n);
+    }
+
+    int Handle;
+    std::vector<char> Buffer;
+    size_t Start = 0, End = 0;
+    bool EndOfFile = false, Error = false, Done = false, SkipLf = false;
+};
+
+// Splits one data line: one text per title column (TABs in a row are one separator). The number of
+// columns handled; `bad` when a value did not convert (`lastBad`: in the last column).
+int ReadTextDataLine(std::string_view line, int32_t i, const TTextColumns& columns, TPointWriter& writer,
+                     bool& bad, bool& lastBad) {
+    const int count = static_cast<int>(columns.Position.size());
+    size_t pos = 0;
+    int k = 0;
+    bad = lastBad = false;
+    while (k < count && pos < line.size()) {
+        while (pos < line.size() && line[pos] == '\t')
+            ++pos;
+        if (pos >= line.size()) break;
+        size_t end = line.find('\t', pos);
+        if (end == std::string_view::npos) end = line.size();
+        const int stored = columns.Position[static_cast<size_t>(k)];
+        if (stored >= 0 &&
+            !writer.Store(i, stored, line.substr(pos, end - pos), columns.Factor[static_cast<size_t>(k)])) {
+            bad = true;
+            lastBad = k == count - 1;
+            return k;
+        }
+        ++k;
+        pos = end;
+    }
+    return k;
+}
+
+} // namespace
+
+bool MatchColumnTitle(const std::string& text, int modelCode, int& id, double& factor, size_t& length) {
+    constexpr int kOwnModelA = 0, kOwnModelB = 2;
+    if (modelCode != kOwnModelA && modelCode != kOwnModelB) {
+        static const std::pair<const char*, int> kController[] = {{"control/\xB0"
+                                                                   "C",
+                                                                   71},
+                                                                  {"T/\xB0"
+                                                                   "C",
+                                                                   72},
+                                                                  {"control/rpm", 73}};
+        for (const auto& [title, v] : kController)
+            if (PrefixNoCase(text, 0, title)) {
+                id = v;
+                factor = 1.0;
+                length = std::strlen(title);
+                return true;
+            }
+    }
+    for (const auto& c : Candidates())
+        if (PrefixNoCase(text, 0, c.Text)) {
+            id = c.Id;
+            factor = c.Factor;
+            length = c.Text.size();
+            return true;
+        }
+    return false;
+}
+
+bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& columns, int32_t& pointCount) {
+    if (source.Line != kOwnFirstLine && source.Line != kLegacyFirstLine) return false;
+    const int32_t lines = CountLines(source.FileName);
+    int32_t read = 1;
+    // Every line counts here, the empty ones too: the points are the lines after the titles.
+    while (source.Handle >= 0 && !source.Reader.EndOfFile && !source.Reader.Error) {
+        source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
+        if (source.Reader.Error) return false;
+        ++read;
+        const std::string& line = source.Line;
+        if (line.rfind("Number of loops : ", 0) == 0) columns.HasLoopTable = true;
+        TTextColumns found;
+        size_t pos = 0;
+        bool titleLine = true;
+        for (;;) {
+            while (pos < line.size() && (line[pos] == '\t' || line[pos] == ' '))
+                ++pos;
+            if (pos >= line.size()) break;
+            int id = 0;
+            double factor = 1;
+            size_t length = 0;
+            if (!MatchColumnTitle(line.substr(pos), modelCode, id, factor, length)) {
+                titleLine = false;
+                break;
+            }
+            pos += length;
+            if (found.Header.NbVar >= TFileVarRec::kMaxVars) break;
+            if (IsNotStored(id)) {
+                found.Position.push_back(-1);
+            } else {
+                found.Position.push_back(found.Header.NbVar);
+                found.Header.VarIds[found.Header.NbVar++] = static_cast<uint16_t>(id);
+            }
+            found.Factor.push_back(factor);
+        }
+        if (!titleLine || found.Header.NbVar == 0) continue;
+        found.HasLoopTable = columns.HasLoopTable;
+        columns = std::move(found);
+        pointCount = lines - read;
+        return pointCount >= 1 && !source.Reader.EndOfFile && !source.Reader.Error;
+    }
+    return false;
+}
+
+bool ConvertTextDataFile(const std::string& target, const std::string& textFileName) {
+    TTextLineSource source;
+    int output = -1;
+    struct TCloser {
+        TTextLineSource& Source;
+        int& Output;
+        ~TCloser() {
+            CloseTextLineSource(Source);
+            datafiles::CloseFileSafe(Output);
+        }
+    } closer{source, output};
+
+    if (!OpenTextLineSource(source, textFileName)) return false;
+    TTextColumns columns;
+    int32_t pointCount = 0;
+    if (!ReadTextTitleLine(source, 0, columns, pointCount)) return false;
+
+    TFileVarRec header = columns.Header;
+    TDataFileRec rec;
+    rec.FileName = target.substr(0, 255);
+    std::string error;
+    if (!datafiles::CreateDataFileDefault(rec, output, header, {}, error)) return false;
+    if (rec.PointSize <= 0) return false;
+
+    TPointWriter writer(rec, header, output);
+    TDataLines lines(source.Handle, source.Reader);
+    int32_t i = 0;
+    const int columnCount = static_cast<int>(columns.Position.size());
+    std::string_view line;
+    while (i < pointCount && lines.Next(line)) {
+        bool bad = false, lastBad = false;
+        const int handled = ReadTextDataLine(line, i, columns, writer, bad, lastBad);
+        if (lastBad) return false;
+        if (bad || handled < columnCount) break;
+        if (!writer.PointDone(i)) return false;
+        ++i;
+    }
+    if (lines.Failed()) return false;
+    if (!writer.Flush(i)) return false;
+    if (i != header.NbPoints && !datafiles::UpdatePointCount(output, i, rec.DataOffset, rec.PointSize))
+        return false;
+    datafiles::CloseFileSafe(output);
+    CloseTextLineSource(source);
+    if (i == 0) return false;
+
+    datafiles::TLoopTable loops;
+    if (columns.HasLoopTable && datafiles::ReadTextFileLoops(textFileName, loops) && loops.size() > 2)
+        datafiles::AppendLoopModule(target, loops, false);
+    return true;
+}
+
+} // namespace lu::textio

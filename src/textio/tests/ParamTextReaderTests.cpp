@@ -1,0 +1,241 @@
+// The technique parameter table read back from text: tables written by the description writer, tables
+// of older label sets converted to the current layout, and hand-made lines for the column rule.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/Services.h"
+#include "foundation/LuFormat.h"
+#include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/ParamCodes.h"
+#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "techniques/catalogue/TechniqueTables.h"
+#include "techniques/history/LayoutEngine.h"
+#include "textio/ParamTable.h"
+#include "textio/ParamTextReader.h"
+
+using namespace lu;
+using namespace lu::textio;
+using datafiles::TParamBlock;
+namespace cat = lu::catalogue;
+
+namespace {
+
+constexpr int kReaderCvCode = 6;
+constexpr int kReaderOcvCode = 11;
+constexpr int kReaderPauseCode = 115;
+constexpr int kReaderSpareCode = 133; // a row the tests define for themselves
+
+std::string Cell(const std::string& text) {
+    std::string t = text;
+    if (t.size() < kParamColumnWidth) t.append(kParamColumnWidth - t.size(), ' ');
+    return t;
+}
+
+std::string TableText(int code, const TParamBlock& block) {
+    std::string text;
+    datafiles::TSettingsOutput out;
+    out.Text = &text;
+    EXPECT_TRUE(DisplayParameter(out, 0, code, block, nullptr, false));
+    // The lines are written each after a line end: the table begins after the first.
+    return text.substr(text.rfind("\r\n", 0) == 0 ? 2 : 0) + "\r\n";
+}
+
+class ParamTextReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        foundation::SetDecimalSeparator('.');
+        cat::InitialiseTechniqueCatalogue();
+        cat::FinishTechniqueTables();
+        datafiles::DataFilesServices().CurrentRangeName.Bind(
+            [](int entry) { return instruments::CurrentRangeName(entry); });
+    }
+    void TearDown() override {
+        foundation::SetDecimalSeparator('.');
+        datafiles::DataFilesServices().CurrentRangeName.Unbind();
+    }
+
+    // Writes "header" then the lines (CR LF), opens it positioned on the first table line.
+    void OpenTable(const std::string& body) {
+        Folder.WriteFile("table.txt", "Technique : test\r\n" + body);
+        ASSERT_TRUE(OpenTextLineSource(Source, Folder.Root() + "table.txt"));
+        ASSERT_TRUE(ReadNextTextLine(Source));
+    }
+    bool Read(int code, TParamBlock& block, bool allocate = true, bool strict = true) {
+        const bool ok = ReadTechniqueParamsText(Source, code, block, allocate, strict, Instrument, Extras);
+        CloseTextLineSource(Source);
+        return ok;
+    }
+    // A row of its own: a single "E (V)", a byte "Bandwidth", a single "dE (mV)", a kind-32 edge.
+    void DefineSpareRow() {
+        cat::ClearTechnique(kReaderSpareCode);
+        const uint8_t types[] = {cat::ptype::Single, cat::ptype::Byte, cat::ptype::Single, cat::ptype::Byte};
+        const uint8_t kinds[] = {cat::pkind::Potential, cat::pkind::Bandwidth, cat::pkind::Potential,
+                                 cat::pkind::TriggerEdge};
+        const char* labels[] = {"E (V)", "Bandwidth", "dE (mV)", "edge"};
+        cat::NB_PARAM[kReaderSpareCode] = cat::NB_PARAM_GRID[kReaderSpareCode] = 4;
+        for (int p = 0; p < 4; ++p) {
+            cat::PARAM_TYPE_FILE[kReaderSpareCode][p] = cat::PARAM_TYPE[kReaderSpareCode][p] = types[p];
+            cat::PARAM_KIND[kReaderSpareCode][p] = kinds[p];
+            cat::PARAM_TITLE[kReaderSpareCode][p] = labels[p];
+        }
+    }
+    static float SingleAt(const TParamBlock& b, size_t offset) {
+        return datafiles::GetF32(b.pBuf.data() + offset);
+    }
+
+    test::TTempProgramFolder Folder;
+    test::TScriptedMessageBoxes Boxes;
+    TTextLineSource Source;
+    TRunInstrument Instrument;
+    const float Extras[2] = {-2.5f, 7.5f};
+};
+
+// A CV table of three sequences written by the description writer reads back into a block that the
+// writer prints the same, with "." and with "," as separator.
+TEST_F(ParamTextReaderTest, WrittenTableReadsBackToTheSameText) {
+    for (char separator : {'.', ','}) {
+        SCOPED_TRACE(separator);
+        foundation::SetDecimalSeparator(separator);
+        TParamBlock block;
+        block.NbSweep = 3;
+        block.NbParam = cat::NB_PARAM_GRID[kReaderCvCode];
+        block.BufSize =
+            cat::AllocParamBuffer(block.pBuf, kReaderCvCode, 3, cat::PARAM_TYPE_FILE, block.NbParam);
+        ASSERT_GT(block.BufSize, 0);
+        std::fill(block.pBuf.begin(), block.pBuf.end(), uint8_t{0});
+        const int sweep = cat::StepSize(kReaderCvCode, block.NbParam, cat::PARAM_TYPE_FILE);
+        for (int s = 0; s < 3; ++s) {
+            int offset = s * sweep;
+            for (int p = 0; p < block.NbParam; ++p) {
+                uint8_t* f = block.pBuf.data() + offset;
+                switch (cat::PARAM_TYPE_FILE[kReaderCvCode][p]) {
+                case cat::ptype::Single:
+                    datafiles::PutF32(f, 0.25f * static_cast<float>(p + s) - 1.0f);
+                    break;
+                case cat::ptype::Integer:
+                    datafiles::PutI32(f, p + 10 * s);
+                    break;
+                default:
+                    break;
+                }
+                offset += cat::ParamTypeSize(kReaderCvCode, p, cat::PARAM_TYPE_FILE);
+            }
+        }
+        const std::string text = TableText(kReaderCvCode, block);
+        EXPECT_NE(text.find(instruments::CurrentRangeName(5)), std::string::npos);
+        OpenTable(text + "after the table\r\n");
+        TParamBlock read;
+        ASSERT_TRUE(ReadTechniqueParamsText(Source, kReaderCvCode, read, true, true, Instrument, Extras));
+        EXPECT_EQ(Source.Line, "after the table");
+        CloseTextLineSource(Source);
+        EXPECT_EQ(read.NbSweep, 3);
+        EXPECT_EQ(read.NbParam, block.NbParam);
+        EXPECT_EQ(TableText(kReaderCvCode, read), text);
+    }
+}
+
+// Tables printed with the labels of older layouts (OCV layout 0, CV layout 3) are converted to the
+// current layout: OCV's old rest period lands in the current one and its potential range comes from
+// the extras; CV's fifth old parameter becomes the first current one.
+TEST_F(ParamTextReaderTest, OldLabelSetIsConverted) {
+    struct TCase {
+        const char* LabelSet;
+        int Code;
+        float First;
+        bool RangeFromExtras;
+    };
+    for (const TCase& c : {TCase{"SetOCVOldTitles0", kReaderOcvCode, 1.5f, true},
+                           TCase{"SetCVOldTitles3", kReaderCvCode, 5.5f, false}}) {
+        SCOPED_TRACE(c.LabelSet);
+        const auto* set = history::FindLabelSet(c.LabelSet);
+        ASSERT_NE(set, nullptr);
+        std::string line;
+        float value = 1.5f;
+        for (const auto& slot : history::LabelSetSlots(*set)) {
+            const std::string number = std::to_string(value).substr(0, 4);
+            const bool duration = slot.Type == cat::ptype::DoubleHMS || slot.Type == cat::ptype::SingleHMS;
+            line += Cell(slot.Label) + Cell(duration ? "0:00:" + number : number) + "\r\n";
+            value += 1.0f;
+        }
+        OpenTable(line);
+        TParamBlock block;
+        ASSERT_TRUE(Read(c.Code, block));
+        ASSERT_EQ(block.NbParam, cat::NB_PARAM_GRID[c.Code]);
+        EXPECT_FLOAT_EQ(SingleAt(block, 0), c.First);
+        if (c.RangeFromExtras) {
+            const int sweep = cat::StepSize(c.Code, block.NbParam, cat::PARAM_TYPE_FILE);
+            EXPECT_FLOAT_EQ(SingleAt(block, static_cast<size_t>(sweep - 8)), Extras[0]);
+            EXPECT_FLOAT_EQ(SingleAt(block, static_cast<size_t>(sweep - 4)), Extras[1]);
+        }
+    }
+
+    // A table that no layout fits fails.
+    TParamBlock block;
+    OpenTable(Cell("nothing known") + Cell("1") + "\r\n");
+    EXPECT_FALSE(Read(kReaderOcvCode, block));
+}
+
+TEST_F(ParamTextReaderTest, ColumnsAndValues) {
+    DefineSpareRow();
+    const std::string blank(kParamColumnWidth, ' ');
+    // No "Ns" line: one sequence; an empty line is passed over; "pass" is the undefined value; "filter" is
+    // the bandwidth line; a comma decimal; a two-word edge.
+    OpenTable(Cell("E (V)") + Cell("pass") + "\r\n\r\n" + Cell("filter") + Cell("5") + "\r\n" +
+              Cell("dE (mV)") + Cell("2,5") + "\r\n" + Cell("edge") + Cell("Rising Edge") + "\r\n");
+    TParamBlock b;
+    ASSERT_TRUE(Read(kReaderSpareCode, b));
+    ASSERT_EQ(b.NbSweep, 1);
+    EXPECT_EQ(datafiles::GetU32(b.pBuf.data()), 0xFFFFFFFFu);
+    EXPECT_EQ(b.pBuf[4], 5);
+    EXPECT_FLOAT_EQ(SingleAt(b, 5), 2.5f);
+    EXPECT_EQ(b.pBuf[9], 1);
+
+    // Two sequences; a change entry with an empty cell keeps that value, a non-number stores 0.
+    OpenTable(Cell("Ns") + Cell("0") + Cell("1") + "\r\n" + Cell("E (V)") + Cell("1.0") + Cell("2.0") +
+              "\r\n" + Cell("Bandwidth") + Cell("1") + Cell("2") + "\r\n" + Cell("dE (mV)") + Cell("3") +
+              Cell("4") + "\r\n" + Cell("edge") + Cell("Rising Edge") + Cell("Falling Edge") + "\r\n");
+    ASSERT_TRUE(Read(kReaderSpareCode, b));
+    ASSERT_EQ(b.NbSweep, 2);
+    OpenTable(Cell("Ns") + Cell("0") + Cell("1") + "\r\n" + Cell("E (V)") + blank + Cell("abc") + "\r\n");
+    ASSERT_TRUE(Read(kReaderSpareCode, b, false, false));
+    EXPECT_FLOAT_EQ(SingleAt(b, 0), 1.0f);
+    EXPECT_FLOAT_EQ(SingleAt(b, 10), 0.0f);
+    EXPECT_FLOAT_EQ(SingleAt(b, 15), 4.0f);
+    EXPECT_EQ(b.pBuf[19], 0);
+
+    // A change entry of another number of sequences fails.
+    OpenTable(Cell("E (V)") + Cell("9") + "\r\n");
+    EXPECT_FALSE(Read(kReaderSpareCode, b, false, false));
+}
+
+TEST_F(ParamTextReaderTest, RefusedTables) {
+    DefineSpareRow();
+    TParamBlock b;
+    // An "Ns" line without values.
+    OpenTable(Cell("Ns") + "\r\n" + Cell("E (V)") + Cell("1") + "\r\n");
+    EXPECT_FALSE(Read(kReaderSpareCode, b));
+    // A label that differs in case is found but not read: the full description fails.
+    OpenTable(Cell("e (v)") + Cell("1") + "\r\n" + Cell("Bandwidth") + Cell("1") + "\r\n" + Cell("dE (mV)") +
+              Cell("1") + "\r\n" + Cell("edge") + Cell("Rising Edge") + "\r\n");
+    EXPECT_FALSE(Read(kReaderSpareCode, b));
+    // A missing line fails a full description.
+    OpenTable(Cell("E (V)") + Cell("1") + "\r\n");
+    EXPECT_FALSE(Read(kReaderSpareCode, b));
+    // Pause reads nothing: one sequence, no parameter.
+    OpenTable("anything\r\n");
+    ASSERT_TRUE(Read(kReaderPauseCode, b));
+    EXPECT_EQ(b.NbSweep, 1);
+    EXPECT_EQ(b.NbParam, 0);
+    // More sequences than a block holds.
+    std::string ns = Cell("Ns");
+    for (int s = 0; s < 70000; ++s)
+        ns += "1 ";
+    OpenTable(ns + "\r\n");
+    EXPECT_FALSE(Read(kReaderSpareCode, b));
+}
+
+} // namespace

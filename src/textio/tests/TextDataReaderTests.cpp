@@ -1,0 +1,194 @@
+// The program's own text data files read back into modular data files: files written by the text
+// export, and hand-made older and malformed texts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/LoopIndexes.h"
+#include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
+#include "datafiles/tests/RawFileMaker.h"
+#include "datafiles/tests/TestTables.h"
+#include "foundation/LuFormat.h"
+#include "foundation/GlobalTables.h"
+#include "textio/TextDataConverter.h"
+#include "textio/TextDataExport.h"
+#include "textio/TextDataReader.h"
+
+using namespace lu;
+using namespace lu::textio;
+namespace dt = lu::datafiles::test;
+namespace dv = lu::datafiles;
+
+namespace {
+
+constexpr int kReadCvCode = 6;
+
+struct TReadBack {
+    dv::TFileVarRec Header;
+    std::vector<std::vector<double>> Points;
+};
+
+class TextDataReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dv::InitialiseVarCatalogue();
+        foundation::SetDecimalSeparator('.');
+        foundation::SharedOptions().TextExportAbsoluteTime = false;
+        dt::DefineSingles(kReadCvCode, 2);
+    }
+    void TearDown() override {
+        foundation::SetDecimalSeparator('.');
+        foundation::SharedOptions().TextExportAbsoluteTime = false;
+        catalogue::ClearTechnique(kReadCvCode);
+    }
+    std::string Path(const std::string& name) { return Folder.Root() + name; }
+    bool Convert(const std::string& text, const std::string& target = "t.kxr") {
+        Folder.WriteFile("in.kxt", text);
+        return TextDataConverter().ConvertTextToModular(Path(target), Path("in.kxt"));
+    }
+    TReadBack Read(const std::string& name = "t.kxr") {
+        TReadBack r;
+        dv::TDataFileRec rec;
+        EXPECT_TRUE(dv::OpenFileData(Path(name), r.Header, rec));
+        for (int32_t i = 0; i < r.Header.NbPoints; ++i) {
+            std::vector<double> p;
+            for (int k = 1; k <= r.Header.NbVar; ++k) {
+                double v = 0;
+                EXPECT_TRUE(dv::GetPointValue(i, k, r.Header, rec, v));
+                p.push_back(v);
+            }
+            r.Points.push_back(p);
+        }
+        return r;
+    }
+    static std::vector<int> Ids(const dv::TFileVarRec& h) {
+        return std::vector<int>(h.VarIds.begin(), h.VarIds.begin() + h.NbVar);
+    }
+    test::TTempProgramFolder Folder;
+    test::TScriptedMessageBoxes Boxes;
+};
+
+// A CV file with loops, exported as text, opens as a data file with the same points (to the digits
+// written) and the same loop table.
+TEST_F(TextDataReaderTest, ExportedFileReadsBack) {
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < 10; ++i)
+        points.push_back({0.5 * i, 0.01 * i - 0.03, 2.5 - 0.125 * i});
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("cv.kxr"), kReadCvCode, {dv::kVarTime_s, dv::kVarEwe_V, dv::kVarI_mA},
+                                points, f));
+    ASSERT_TRUE(dv::AppendLoopModule(f.Name, {0, 4, 10}, false));
+    TTextExportRequest request;
+    request.StartTime = 1;
+    ASSERT_TRUE(WriteTextDataFile(Path("cv.kxt"), f.Name, request));
+    ASSERT_TRUE(TextDataConverter().ConvertTextToModular(Path("t.kxr"), Path("cv.kxt")));
+    const TReadBack r = Read();
+    ASSERT_GE(r.Header.NbVar, 3);
+    EXPECT_EQ(std::vector<int>(r.Header.VarIds.begin(), r.Header.VarIds.begin() + 3),
+              (std::vector<int>{dv::kVarTime_s, dv::kVarEwe_V, dv::kVarI_mA}));
+    ASSERT_EQ(r.Points.size(), 10u);
+    for (size_t i = 0; i < 10; ++i)
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(r.Points[i][k], points[i][k], 1e-6) << i << " " << k;
+    dv::TLoopTable loops;
+    ASSERT_TRUE(dv::ReadLoopModule(Path("t.kxr"), loops));
+    EXPECT_EQ(loops, (dv::TLoopTable{0, 4, 10}));
+}
+
+TEST_F(TextDataReaderTest, ColumnTitles) {
+    struct TCase {
+        std::string Title;
+        int Model;
+        int Id;
+        double Factor;
+    };
+    const TCase cases[] = {
+        {"time/s", 0, dv::kVarTime_s, 1},
+        {"Ewe/V", 0, dv::kVarEwe_V, 1},
+        {"I/mA", 0, dv::kVarI_mA, 1},
+        {"Ewe/mV", 0, dv::kVarEwe_V, 1e-3},
+        {"I/\xB5"
+         "A",
+         0, dv::kVarI_mA, 1e-3},
+        {"Uwrk/V", 0, dv::kVarEwe_V, 1},
+        {"consigne/V", 0, dv::kVarControl_V, 1},
+        {"T/\xB0"
+         "C",
+         1, 72, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        int id = 0;
+        double factor = 0;
+        size_t length = 0;
+        ASSERT_TRUE(MatchColumnTitle(c.Title, c.Model, id, factor, length));
+        EXPECT_EQ(id, c.Id);
+        EXPECT_NEAR(factor, c.Factor, 1e-12);
+        EXPECT_EQ(length, c.Title.size());
+    }
+    int id = 0;
+    double factor = 0;
+    size_t length = 0;
+    EXPECT_FALSE(MatchColumnTitle("no such title", 0, id, factor, length));
+}
+
+// An older file: older titles, a column matched and not stored (the columns after it keep their
+// variables), a decimal comma, "XXX", and the line end after the last point.
+TEST_F(TextDataReaderTest, LegacyFileWithSkippedColumn) {
+    ASSERT_TRUE(Convert("XLQ ASCII FILE\r\nsome header\r\ntime/s\tUwrk/V\tI forward/mA\tconsigne/V\r\n"
+                        "0\t1,5\t7\t2\r\n1\tXXX\t8\t3.25\r\n"));
+    const TReadBack r = Read();
+    EXPECT_EQ(Ids(r.Header), (std::vector<int>{dv::kVarTime_s, dv::kVarEwe_V, dv::kVarControl_V}));
+    ASSERT_EQ(r.Points.size(), 2u);
+    EXPECT_EQ(r.Points[0], (std::vector<double>{0, 1.5, 2}));
+    EXPECT_FLOAT_EQ(static_cast<float>(r.Points[1][1]), 3.4e38f);
+    EXPECT_EQ(r.Points[1][2], 3.25);
+}
+
+TEST_F(TextDataReaderTest, AbsoluteTimesAndUnits) {
+    ASSERT_TRUE(Convert("Ondrix ASCII FILE\r\ntime/s\tEwe/mV\tI/\xB5"
+                        "A\r\n12/13/2026 10:00:00.000\t250\t500\r\n12/13/2026 10:00:01.500\t-250\t1000"));
+    const TReadBack r = Read();
+    ASSERT_EQ(r.Points.size(), 2u);
+    EXPECT_EQ(r.Points[0][0], 0);
+    EXPECT_NEAR(r.Points[1][0], 1.5, 1e-4);
+    EXPECT_NEAR(r.Points[0][1], 0.25, 1e-7);
+    EXPECT_NEAR(r.Points[1][2], 1.0, 1e-7);
+}
+
+TEST_F(TextDataReaderTest, MalformedTexts) {
+    const std::string head = "Ondrix ASCII FILE\r\ntime/s\tEwe/V\r\n";
+    // A value that is not a number ends the data, unless it is in the last column.
+    ASSERT_TRUE(Convert(head + "0\t1\r\nx\t2\r\n3\t4\r\n"));
+    EXPECT_EQ(Read().Points.size(), 1u);
+    EXPECT_FALSE(Convert(head + "0\t1\r\n1\tnot a number\r\n", "u.kxr"));
+    // A line with fewer values than columns ends the data.
+    ASSERT_TRUE(Convert(head + "0\t1\r\n1\r\n2\t3\r\n", "v.kxr"));
+    EXPECT_EQ(Read("v.kxr").Points.size(), 1u);
+    // No point, no title line, not a text data file, no file.
+    EXPECT_FALSE(Convert(head, "w.kxr"));
+    EXPECT_FALSE(Convert("Ondrix ASCII FILE\r\nnothing\r\n1\t2\r\n", "w.kxr"));
+    EXPECT_FALSE(Convert("Something else\r\ntime/s\r\n1\r\n", "w.kxr"));
+    EXPECT_FALSE(TextDataConverter().ConvertTextToModular(Path("w.kxr"), Path("missing.kxt")));
+    // A number beyond the range of its single field.
+    EXPECT_FALSE(Convert(head + "0\t" + std::string(100, '1') + "\r\n", "w.kxr"));
+}
+
+TEST_F(TextDataReaderTest, TitleLineKeepsTwoHundredColumns) {
+    std::string titles, values;
+    for (int k = 0; k < 205; ++k) {
+        titles += "Ewe/V\t";
+        values += std::to_string(k) + "\t";
+    }
+    ASSERT_TRUE(Convert("Ondrix ASCII FILE\r\n" + titles + "\r\n" + values + "\r\n"));
+    const TReadBack r = Read();
+    EXPECT_EQ(r.Header.NbVar, 200);
+    ASSERT_EQ(r.Points.size(), 1u);
+    EXPECT_EQ(r.Points[0][199], 199);
+}
+
+} // namespace
