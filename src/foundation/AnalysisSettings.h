@@ -38,6 +38,8 @@ enum EAnalysisTool : int {
     kToolFourier = 14,
     kToolLinearInterpolation = 15,
     kToolSubtractFiles = 16,
+    kToolQcmSim = 17,
+    kToolQcmFit = 18,
     kToolFilter = 19,
     kToolCorrSim = 20,
     kToolRpSinAmplFit = 21,
@@ -47,6 +49,8 @@ enum EAnalysisTool : int {
     kToolCVsim = 25,
     kToolCVfit = 26,
     kToolPhotovoltaicFit = 27,
+    kToolAverageDisplay = 28,
+    kToolRMS = 29,
 };
 
 struct TInterpolationSettings { // 0 "Linear Interpolation"

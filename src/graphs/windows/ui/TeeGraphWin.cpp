@@ -116,6 +116,7 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
             }
         btnAutoScale->showMenu();
     });
+    BuildAnalysisMenu();
     cmboRepresentation = new QComboBox(this);
     cmboRepresentation->setObjectName("cmboRepresentation");
     cmboRepresentation->setToolTip("representation");
