@@ -21,7 +21,7 @@ namespace lu::foundation {
 // them (graphs' ShowAnalysis seam) and as their settings are kept. Here in the foundation, the lowest
 // layer that tells tools apart (their settings sections).
 enum EAnalysisTool : int {
-    kToolLinearFit = 0, // keeps the "Linear Interpolation" section
+    kToolLinearFit = 0,
     kToolCircleFit = 1,
     kToolIntegral = 2,
     kToolMinMax = 3,
@@ -53,7 +53,7 @@ enum EAnalysisTool : int {
     kToolRMS = 29,
 };
 
-struct TInterpolationSettings { // 0 "Linear Interpolation"
+struct TInterpolationSettings { // 15 "Linear Interpolation"
     bool SelNbPts = true;
     int32_t NbPts = 100;
     float Sampling = 0.1f;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <ctime>
@@ -24,6 +25,9 @@
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "foundation/OptionsFile.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -40,6 +44,17 @@ const char* const kNotComputed = "xxxx";
 const char* const kCleared = "....";
 constexpr int kPlainClientWidth = 193, kTafelClientWidth = 234;
 constexpr int kMouseModeSelection = 2;
+constexpr int kDefaultWindowPos = 400, kOffScreenWindowPos = 100;
+const char* const kPositionSection = "Position";
+
+std::string AnalysisIniFileName() {
+    return platform::ExecutableFolder() + foundation::kOptionsFileName;
+}
+
+// A saved coordinate below 0 or beyond the screen puts the window back at 100.
+int OnScreen(int value, int extent) {
+    return value < 0 || value > extent ? kOffScreenWindowPos : value;
+}
 
 QPointer<TTeeAnalysisFrm>& WindowRef() {
     static QPointer<TTeeAnalysisFrm> window;
@@ -204,7 +219,17 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     connect(btStop, &QPushButton::clicked, this, [] { AnalysisState().StopRequested = true; });
     connect(btMinimize, &QPushButton::clicked, this,
             [] { platform::MessageBoxes().Beep(platform::EBeepKind::Default); });
-    move(400, 400);
+    try {
+        platform::TIniFile ini(AnalysisIniFileName());
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                              : QRect(0, 0, 1024, 768);
+        move(OnScreen(ini.ReadInteger(kPositionSection, "AnalysisFrm_Left", kDefaultWindowPos),
+                      screen.width()),
+             OnScreen(ini.ReadInteger(kPositionSection, "AnalysisFrm_Top", kDefaultWindowPos),
+                      screen.height()));
+    } catch (const std::exception&) {
+        move(kDefaultWindowPos, kDefaultWindowPos); // unreadable settings keep their defaults
+    }
     AnalysisState().StopRequested = false;
     AnalysisState().CvFitRunning = false;
     for (int tool = 0; tool < kAnalysisToolCount; ++tool)
@@ -358,6 +383,13 @@ void TTeeAnalysisFrm::closeEvent(QCloseEvent* event) {
     graphs::GraphWinManager().ClearAllCursors();
     AnalysisState().LastResultSource.clear();
     AnalysisState().LastResultFile.clear();
+    try {
+        platform::TIniFile ini(AnalysisIniFileName());
+        ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
+        ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+    }
     event->accept();
 }
 

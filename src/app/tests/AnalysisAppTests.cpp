@@ -25,6 +25,9 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "foundation/OptionsFile.h"
 
 namespace lu::app::test {
 namespace {
@@ -150,6 +153,27 @@ TEST_F(AnalysisApp, SwitchedOffToolsNeverOpenAndARunningFitRefusesTheWindow) {
     EXPECT_EQ(Boxes.Texts()[0], "Cannot load the analysis window while a fit is running !");
     EXPECT_EQ(Boxes.Texts()[1], "Unknown analysis selected !");
     EXPECT_EQ(analysis::AnalysisWindow(), nullptr);
+}
+
+TEST_F(AnalysisApp, WindowPositionIsKeptAndAnOffScreenOneComesBackAt100) {
+    Start();
+    ShowMainWindow();
+    const std::string iniPath = platform::ExecutableFolder() + foundation::kOptionsFileName;
+    {
+        platform::TIniFile ini(iniPath);
+        ini.WriteInteger("Position", "AnalysisFrm_Left", -5);
+        ini.WriteInteger("Position", "AnalysisFrm_Top", 200);
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+    ASSERT_TRUE(analysis::ShowAnalysis(0));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    EXPECT_EQ(frm->pos(), QPoint(100, 200));
+    frm->move(300, 250);
+    frm->close();
+    QApplication::processEvents();
+    platform::TIniFile ini(iniPath);
+    EXPECT_EQ(ini.ReadInteger("Position", "AnalysisFrm_Left", 0), 300);
+    EXPECT_EQ(ini.ReadInteger("Position", "AnalysisFrm_Top", 0), 250);
 }
 
 } // namespace
