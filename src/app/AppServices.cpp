@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "app/AppStartup.h"
+#include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/FileSettingsLoader.h"
 #include "datafiles/Services.h"
 #include "editors/Services.h"
@@ -171,6 +172,11 @@ void InstallWindowServices(TProgram& program) {
             window.AddFile(file);
         window.exec();
     });
+    // The analysis window, opened from the graph windows' Analysis menus.
+    graphs::GraphModelServices().ShowAnalysis.Bind([](int tool) { analysis::ShowAnalysis(tool); });
+    graphs::GraphModelServices().AnalysisCalculate.Bind(
+        [](bool autoCalc) { analysis::AnalysisCalculate(autoCalc); });
+    graphs::GraphModelServices().UpdateAnalysisSelection.Bind([] { analysis::UpdateAnalysisSelection(); });
 }
 
 namespace {

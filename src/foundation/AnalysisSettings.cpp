@@ -90,7 +90,7 @@ uint8_t CountElectronTransfers(const std::string& mechanism) {
 TFields ToolFields(int tool) {
     TAnalysisToolSettings& s = AnalysisToolSettings();
     switch (tool) {
-    case kToolLinearFit: {
+    case kToolLinearInterpolation: {
         auto& r = s.Interpolation;
         return {{"INTPL_SelNbPts", &r.SelNbPts, 1},
                 {"INTPL_NbPts", &r.NbPts, 100},
@@ -229,7 +229,7 @@ TAnalysisToolSettings& AnalysisToolSettings() {
 
 std::string AnalysisToolSection(int tool) {
     switch (tool) {
-    case kToolLinearFit:
+    case kToolLinearInterpolation:
         return "Linear Interpolation";
     case kToolTafelFit:
         return "Tafel";

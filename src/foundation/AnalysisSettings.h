@@ -21,7 +21,7 @@ namespace lu::foundation {
 // them (graphs' ShowAnalysis seam) and as their settings are kept. Here in the foundation, the lowest
 // layer that tells tools apart (their settings sections).
 enum EAnalysisTool : int {
-    kToolLinearFit = 0, // keeps the "Linear Interpolation" section
+    kToolLinearFit = 0,
     kToolCircleFit = 1,
     kToolIntegral = 2,
     kToolMinMax = 3,
@@ -38,6 +38,8 @@ enum EAnalysisTool : int {
     kToolFourier = 14,
     kToolLinearInterpolation = 15,
     kToolSubtractFiles = 16,
+    kToolQcmSim = 17,
+    kToolQcmFit = 18,
     kToolFilter = 19,
     kToolCorrSim = 20,
     kToolRpSinAmplFit = 21,
@@ -47,9 +49,11 @@ enum EAnalysisTool : int {
     kToolCVsim = 25,
     kToolCVfit = 26,
     kToolPhotovoltaicFit = 27,
+    kToolAverageDisplay = 28,
+    kToolRMS = 29,
 };
 
-struct TInterpolationSettings { // 0 "Linear Interpolation"
+struct TInterpolationSettings { // 15 "Linear Interpolation"
     bool SelNbPts = true;
     int32_t NbPts = 100;
     float Sampling = 0.1f;

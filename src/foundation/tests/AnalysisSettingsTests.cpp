@@ -152,6 +152,8 @@ TEST_F(AnalysisSettingsTest, EveryToolReadsBackWhatItWrote) {
     EXPECT_EQ(s.Photovoltaic.S, 12.0f);
     EXPECT_EQ(AnalysisToolSection(19), "Filter");
     EXPECT_EQ(AnalysisToolSection(1), "");
+    EXPECT_EQ(AnalysisToolSection(0), "") << "Line Fit keeps no settings";
+    EXPECT_EQ(AnalysisToolSection(15), "Linear Interpolation");
 }
 
 TEST_F(AnalysisSettingsTest, SimulationSettingsFileBesideTheProgram) {

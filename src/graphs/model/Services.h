@@ -70,12 +70,15 @@ struct TGraphModelServices : platform::TSeamList {
     TSeam<std::function<void(const std::vector<std::string>& dataFiles)>> TextExportWindow{
         *this, "graphs.TextExportWindow", ESeam::Optional};
 
-    // The analysis window: opened on a tool's page; its calculation and its file selection refreshed
-    // after the marked points changed. Unbound: no analysis window.
-    TSeam<std::function<void(int tool)>> ShowAnalysis{*this, "graphs.ShowAnalysis", ESeam::Pending};
-    TSeam<std::function<void()>> AnalysisCalculate{*this, "graphs.AnalysisCalculate", ESeam::Pending};
+    // The analysis window: opened on a tool's page; its calculation (automatic after a cursor drop) and
+    // its file selection refreshed after the marked points changed. Unbound: no analysis window.
+    TSeam<std::function<void(int tool)>> ShowAnalysis{*this, "graphs.ShowAnalysis", ESeam::Required};
+    TSeam<std::function<void(bool autoCalc)>> AnalysisCalculate{*this, "graphs.AnalysisCalculate",
+                                                                ESeam::Required};
     TSeam<std::function<void()>> UpdateAnalysisSelection{*this, "graphs.UpdateAnalysisSelection",
-                                                         ESeam::Pending};
+                                                         ESeam::Required};
+    // The Analysis Results window of the fit results files, shown modally. Unbound: nothing opens.
+    TSeam<std::function<void()>> ShowAnalysisResults{*this, "graphs.ShowAnalysisResults", ESeam::Pending};
 };
 
 TGraphModelServices& GraphModelServices();

@@ -307,7 +307,7 @@ void TTeeGraph::EndCursorDrag(int x, int y, int k) {
         m.SelectRangeAndShow(r[0], r[1], p[2], p[3]);
     }
     RefreshMarks();
-    if (auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate();
+    if (auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate(true);
     if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
     DraggedCursor = -1;
     ReplotChart(Chart2D);

@@ -18,6 +18,7 @@
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/GraphStyleFiles.h"
+#include "graphs/model/Services.h"
 #include "graphs/windows/ChartCommandIds.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -116,6 +117,7 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
             }
         btnAutoScale->showMenu();
     });
+    BuildAnalysisMenu();
     cmboRepresentation = new QComboBox(this);
     cmboRepresentation->setObjectName("cmboRepresentation");
     cmboRepresentation->setToolTip("representation");
@@ -251,6 +253,7 @@ void TTeeGraphWin::SetActiveGraph(TTeeGraph* graph) {
         if (g == graph) ActiveIndex = k;
     }
     UpdateToolbar();
+    if (auto refresh = GraphModelServices().UpdateAnalysisSelection.Get()) refresh();
 }
 
 TTeeGraph* TTeeGraphWin::AddGraph() {

@@ -107,6 +107,10 @@ public:
     QMenu* popupMnuAutoScale = nullptr;
     std::array<QWidget*, 4> PanelGraph{};
     std::string LastScaleCaption;
+    // The analysis tools' drop-down; the button repeats the last item chosen (AnalysisMenu.cpp).
+    QToolButton* btnAnalysis = nullptr;
+    QMenu* popupMnuAnalysis = nullptr;
+    std::string LastAnalysisCaption;
 
     // ---- what a graph asks of its window ----
     uint8_t MouseMode() const override { return Mode; }
@@ -134,6 +138,8 @@ private:
     void LayoutGraphs();
     void RunOnActive(int chartCommand);
     void SetLastScaleItem(QAction* item);
+    void BuildAnalysisMenu();
+    void SetLastAnalysisItem(QAction* item);
 
     std::array<TTeeGraph*, 4> Graphs{};
     uint8_t Mode = kMouseScroll;

@@ -1,0 +1,61 @@
+#include "analysis/AnalysisTools.h"
+
+#include "foundation/AnalysisSettings.h"
+
+namespace lu::analysis {
+
+const std::array<const char*, kAnalysisToolCount> kAnalysisPageCaptions = {
+    "Line Fit",
+    "Circle Fit",
+    "Integral",
+    "Min Max",
+    "Rp Fit",
+    "Tafel Fit",
+    "Peak Analysis",
+    "Wave Analysis",
+    "Mott-Schottky",
+    "Smooth",
+    "Z Fit",
+    "Z Sim",
+    "Kramers-Kronig",
+    "Noise Analysis",
+    "Fourier Transform",
+    "Linear Interpolation",
+    "Subtract Files",
+    "QCM Sim",
+    "QCM Fit",
+    "Filter",
+    "Corr. Sim",
+    "VASP Fit",
+    "Multi-Exponential Sim",
+    "Multi-Exponential Fit",
+    "CASP Fit",
+    "CV Sim",
+    "CV Fit",
+    "Photovoltaic analysis",
+    "Average Display",
+    "RMS",
+};
+
+bool ToolSwitchedOff(int tool) {
+    using namespace foundation;
+    switch (tool) {
+    case kToolSmooth:
+        return !kSmoothEnabled;
+    case kToolQcmSim:
+        return !kQcmSimEnabled;
+    case kToolQcmFit:
+        return !kQcmFitEnabled;
+    case kToolCVfit:
+        return !kCvFitEnabled;
+    default:
+        return false;
+    }
+}
+
+TAnalysisState& AnalysisState() {
+    static TAnalysisState state;
+    return state;
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,74 @@
+#include "analysis/ResultsText.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace lu::analysis {
+
+std::string FitResultsDate(const std::tm& local) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d %02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year % 100, local.tm_hour, local.tm_min);
+    return buf;
+}
+
+std::string ResultsHeader(const std::string& title, const std::string& date) {
+    return "=== " + title + " (" + date + ") ===";
+}
+
+void AddSelectionLines(const TSelectionTexts& sel, bool withTrace, bool withCycle, bool indent,
+                       TTextLines& list) {
+    const std::string pre = indent ? "   " : "";
+    list.push_back(pre + "selection:");
+    if (withTrace) list.push_back(pre + "   trace: " + sel.Trace);
+    if (withCycle) list.push_back(pre + "   cycle: " + sel.Cycle);
+    list.push_back(pre + "   from point: " + sel.FirstIndex);
+    list.push_back(pre + "      X : " + sel.FirstX);
+    list.push_back(pre + "      Y : " + sel.FirstY);
+    list.push_back(pre + "   to point: " + sel.LastIndex);
+    list.push_back(pre + "      X : " + sel.LastX);
+    list.push_back(pre + "      Y : " + sel.LastY);
+    list.push_back(pre + "   total points = " + sel.Count);
+}
+
+TTextLines LineFitResultsText(const TSelectionTexts& sel, const std::string& slope, const std::string& offset,
+                              const std::string& correlation, const std::string& date) {
+    TTextLines list{ResultsHeader("Line Fit", date)};
+    AddSelectionLines(sel, true, false, false, list);
+    list.push_back("results:");
+    list.push_back("   slope = " + slope);
+    list.push_back("   offset = " + offset);
+    list.push_back("   correlation = " + correlation);
+    list.emplace_back();
+    return list;
+}
+
+std::string JoinResultsLines(const TTextLines& lines) {
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+std::string FitResultsFileName(const std::string& dataFile) {
+    std::filesystem::path p(dataFile);
+    p.replace_extension(".fit");
+    return p.generic_string();
+}
+
+bool AppendFitResults(const std::string& fitFile, const TTextLines& block) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(fitFile, ec);
+    std::ofstream out(fitFile, std::ios::binary | std::ios::app);
+    if (!out) return false;
+    if (!exists) out << kFitResultsHead << "\r\n\r\n";
+    for (const auto& line : block) {
+        out << line << "\r\n";
+        if (!out) return false;
+    }
+    out.close();
+    return !out.fail();
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,478 @@
+#include "analysis/ui/TeeAnalysis.h"
+
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <ctime>
+#include <stdexcept>
+
+#include "analysis/LinearRegression.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "graphs/model/AxisProcesses.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "foundation/OptionsFile.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::analysis {
+
+using graphs::TChartTrace;
+using graphs::TTeeGraph;
+using platform::FromWin1252;
+using platform::ToWin1252;
+
+namespace {
+
+const char* const kNotComputed = "xxxx";
+const char* const kCleared = "....";
+constexpr int kPlainClientWidth = 193, kTafelClientWidth = 234;
+constexpr int kMouseModeSelection = 2;
+constexpr int kDefaultWindowPos = 400, kOffScreenWindowPos = 100;
+const char* const kPositionSection = "Position";
+
+std::string AnalysisIniFileName() {
+    return platform::ExecutableFolder() + foundation::kOptionsFileName;
+}
+
+// A saved coordinate below 0 or beyond the screen puts the window back at 100.
+int OnScreen(int value, int extent) {
+    return value < 0 || value > extent ? kOffScreenWindowPos : value;
+}
+
+QPointer<TTeeAnalysisFrm>& WindowRef() {
+    static QPointer<TTeeAnalysisFrm> window;
+    return window;
+}
+
+void AnalysisWarning(const std::string& text) {
+    foundation::MsgBoxW(text, foundation::kProductCaption);
+}
+
+std::string LabelText(const QLabel* label) {
+    return label ? ToWin1252(label->text()) : std::string();
+}
+
+std::string Significant(double value) {
+    return foundation::FormatSignificant(value, 4, false);
+}
+
+bool PageHasNoResultsButtons(int tool) {
+    return tool == foundation::kToolKramersKronig || tool == foundation::kToolSubtractFiles ||
+           tool == foundation::kToolFilter;
+}
+
+bool PageCopiesNothing(int tool) {
+    return tool == foundation::kToolFourier || tool == foundation::kToolLinearInterpolation ||
+           tool == foundation::kToolSubtractFiles;
+}
+
+std::string NowForResults() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return FitResultsDate(local);
+}
+
+} // namespace
+
+// ---- selection labels ------------------------------------------------------------------------------
+
+TSelectionTexts TSelectionLabels::Texts() const {
+    TSelectionTexts t;
+    t.Trace = LabelText(TraceName);
+    t.FirstIndex = LabelText(Cursor1Index);
+    t.FirstX = LabelText(Cursor1X);
+    t.FirstY = LabelText(Cursor1Y);
+    t.LastIndex = LabelText(Cursor2Index);
+    t.LastX = LabelText(Cursor2X);
+    t.LastY = LabelText(Cursor2Y);
+    t.Count = LabelText(NbPts);
+    return t;
+}
+
+void TSelectionLabels::Clear(const QString& text) {
+    for (QLabel* l : {TraceName, Cursor1Index, Cursor1X, Cursor1Y, Cursor2Index, Cursor2X, Cursor2Y, NbPts})
+        if (l) l->setText(text);
+}
+
+// ---- pages -----------------------------------------------------------------------------------------
+
+TAnalysisPage::TAnalysisPage(int tool, QWidget* parent) : QWidget(parent), ToolNumber(tool) {
+    setObjectName(QString("Page%1").arg(tool));
+    Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(4, 4, 4, 4);
+}
+
+TTextLines TAnalysisPage::ResultsText(const std::string&) const {
+    return {std::string()};
+}
+
+QLabel* TAnalysisPage::AddValueRow(const char* caption, const QString& name, const char* initial) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QString::fromLatin1(caption), this));
+    auto* value = new QLabel(QString::fromLatin1(initial), this);
+    value->setObjectName(name);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(value, 1);
+    Layout->addLayout(row);
+    return value;
+}
+
+TSelectionLabels TAnalysisPage::AddSelectionBox(const QString& suffix) {
+    TSelectionLabels s;
+    auto* box = new QGroupBox("selection", this);
+    auto* grid = new QFormLayout(box);
+    auto add = [&](const char* caption, const char* name) {
+        auto* l = new QLabel(kNotComputed, box);
+        l->setObjectName(QString::fromLatin1(name) + "_" + suffix);
+        grid->addRow(QString::fromLatin1(caption), l);
+        return l;
+    };
+    s.TraceName = add("trace:", "lbTraceName");
+    s.Cursor1Index = add("from point:", "lbCursor1Index");
+    s.Cursor1X = add("   X :", "lbCursor1X");
+    s.Cursor1Y = add("   Y :", "lbCursor1Y");
+    s.Cursor2Index = add("to point:", "lbCursor2Index");
+    s.Cursor2X = add("   X :", "lbCursor2X");
+    s.Cursor2Y = add("   Y :", "lbCursor2Y");
+    s.NbPts = add("total points =", "lbNbPts");
+    Layout->addWidget(box);
+    return s;
+}
+
+TLineFitPage::TLineFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolLinearFit, parent) {
+    Selection = AddSelectionBox("LF");
+    auto* results = new QLabel("results:", this);
+    Layout->addWidget(results);
+    lbSlope_LF = AddValueRow("slope =", "lbSlope_LF", kNotComputed);
+    lbOffset_LF = AddValueRow("offset =", "lbOffset_LF", kNotComputed);
+    lbCorrelation_LF = AddValueRow("correlation =", "lbCorrelation_LF", kNotComputed);
+    Layout->addStretch(1);
+}
+
+void TLineFitPage::ClearResults() {
+    Selection.Clear(kCleared);
+    for (QLabel* l : {lbSlope_LF, lbOffset_LF, lbCorrelation_LF})
+        l->setText(kCleared);
+}
+
+TTextLines TLineFitPage::ResultsText(const std::string& date) const {
+    return LineFitResultsText(Selection.Texts(), LabelText(lbSlope_LF), LabelText(lbOffset_LF),
+                              LabelText(lbCorrelation_LF), date);
+}
+
+// ---- the window ------------------------------------------------------------------------------------
+
+TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
+    setObjectName("TeeAnalysisFrm");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(" Unknown Analysis");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    Notebook1 = new QStackedWidget(this);
+    Notebook1->setObjectName("Notebook1");
+    layout->addWidget(Notebook1, 1);
+    for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
+        TAnalysisPage* page = tool == foundation::kToolLinearFit ? new TLineFitPage(Notebook1)
+                                                                 : new TAnalysisPage(tool, Notebook1);
+        Notebook1->addWidget(page);
+    }
+    auto* plButtons = new QWidget(this);
+    plButtons->setObjectName("plButtons");
+    auto* grid = new QGridLayout(plButtons);
+    grid->setContentsMargins(0, 0, 0, 0);
+    auto button = [&](const char* name, const char* caption, int row, int col) {
+        auto* b = new QPushButton(QString::fromLatin1(caption), plButtons);
+        b->setObjectName(QString::fromLatin1(name));
+        grid->addWidget(b, row, col);
+        return b;
+    };
+    btCalculate = button("btCalculate", "&Calculate", 0, 0);
+    btCopyRes = button("btCopyRes", "Co&py", 0, 1);
+    btSave = button("btSave", "&Save", 0, 2);
+    btClose = button("btClose", "Cl&ose", 0, 3);
+    btMinimize = button("btMinimize", "&Minimize", 1, 0);
+    btStop = button("btStop", "&Stop", 1, 1);
+    btPseudoCapa = button("btPseudoCapa", "&PseudoC", 1, 2);
+    layout->addWidget(plButtons);
+    connect(btCalculate, &QPushButton::clicked, this, [this] { Calculate(false); });
+    connect(btCopyRes, &QPushButton::clicked, this, [this] { CopyResults(); });
+    connect(btSave, &QPushButton::clicked, this, [this] { SaveResults(); });
+    connect(btClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(btStop, &QPushButton::clicked, this, [] { AnalysisState().StopRequested = true; });
+    connect(btMinimize, &QPushButton::clicked, this,
+            [] { platform::MessageBoxes().Beep(platform::EBeepKind::Default); });
+    try {
+        platform::TIniFile ini(AnalysisIniFileName());
+        const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
+                                                              : QRect(0, 0, 1024, 768);
+        move(OnScreen(ini.ReadInteger(kPositionSection, "AnalysisFrm_Left", kDefaultWindowPos),
+                      screen.width()),
+             OnScreen(ini.ReadInteger(kPositionSection, "AnalysisFrm_Top", kDefaultWindowPos),
+                      screen.height()));
+    } catch (const std::exception&) {
+        move(kDefaultWindowPos, kDefaultWindowPos); // unreadable settings keep their defaults
+    }
+    AnalysisState().StopRequested = false;
+    AnalysisState().CvFitRunning = false;
+    for (int tool = 0; tool < kAnalysisToolCount; ++tool)
+        Page(tool)->ClearResults();
+}
+
+TTeeAnalysisFrm::~TTeeAnalysisFrm() {
+    if (WindowRef() == this) WindowRef() = nullptr;
+}
+
+TAnalysisPage* TTeeAnalysisFrm::Page(int tool) const {
+    return static_cast<TAnalysisPage*>(Notebook1->widget(tool));
+}
+
+int TTeeAnalysisFrm::CurrentTool() const {
+    return Notebook1->currentIndex();
+}
+
+void TTeeAnalysisFrm::SetupToolPage(int tool) {
+    using namespace foundation;
+    setWindowTitle(" Unknown Analysis");
+    if (tool < 0 || tool >= kAnalysisToolCount) return;
+    graphs::GraphWinManager().ClearAllCursors();
+    Notebook1->setCurrentIndex(tool);
+    setWindowTitle(QString(" ") + QString::fromLatin1(kAnalysisPageCaptions[tool]));
+    UpdateAnalysisSelection();
+    const bool minimize = tool == kToolTafelFit || tool == kToolZfit || tool == kToolQcmFit ||
+                          tool == kToolRpSinAmplFit || tool == kToolMultiExpFit || tool == kToolCVfit;
+    btMinimize->setVisible(minimize);
+    btMinimize->setEnabled(tool == kToolZfit || tool == kToolQcmFit || tool == kToolMultiExpFit ||
+                           tool == kToolCVfit);
+    btCopyRes->setVisible(!PageHasNoResultsButtons(tool));
+    btSave->setVisible(!PageHasNoResultsButtons(tool));
+    btCopyRes->setEnabled(tool != kToolSmooth && tool != kToolCVfit);
+    btSave->setEnabled(false);
+    btStop->setVisible(tool == kToolFilter || tool == kToolRpSinAmplFit || tool == kToolMultiExpFit ||
+                       tool == kToolCVfit);
+    btCalculate->setVisible(tool != kToolZfit && tool != kToolMultiExpFit);
+    btPseudoCapa->setVisible(tool == kToolZfit);
+    const int width = tool == kToolTafelFit ? kTafelClientWidth : kPlainClientWidth;
+    resize(std::max(width, minimumSizeHint().width()), sizeHint().height());
+    graphs::GraphWinManager().SetMouseMode(kMouseModeSelection);
+    AnalysisState().LastResultSource.clear();
+    AnalysisState().LastResultFile.clear();
+}
+
+void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {
+    btCalculate->setEnabled(enabled);
+    btClose->setEnabled(enabled);
+    btMinimize->setEnabled(enabled);
+    btCopyRes->setEnabled(enabled && tool != foundation::kToolCVfit);
+    btSave->setEnabled(enabled && tool != foundation::kToolCVfit);
+}
+
+void TTeeAnalysisFrm::Calculate(bool autoCalc) {
+    if (FCalculating) return;
+    FCalculating = true;
+    struct TGuard {
+        bool& flag;
+        ~TGuard() { flag = false; }
+    } guard{FCalculating};
+    for (int tool = 0; tool < kAnalysisToolCount; ++tool)
+        Page(tool)->ClearResults();
+    const int tool = CurrentTool();
+    TTeeGraph* graph = nullptr;
+    TChartTrace* trace = nullptr;
+    const bool traceOptional = tool == foundation::kToolZsim || tool == foundation::kToolQcmSim ||
+                               tool == foundation::kToolCorrSim || tool == foundation::kToolMultiExpSim ||
+                               tool == foundation::kToolCVsim;
+    if (!GetActiveGraphAndTrace(graph, trace, traceOptional)) return;
+    bool ok = false;
+    switch (tool) {
+    case foundation::kToolLinearFit:
+        ok = CalculateLineFit(graph, trace);
+        break;
+    default:
+        if (tool >= kAnalysisToolCount) AnalysisWarning("Unknown analysis selected !");
+        break;
+    }
+    if (!ok) return;
+    AnalysisState().ResultsSourceFile =
+        trace ? trace->ModelTrace().GetFileName() : AnalysisState().LastResultFile;
+    btSave->setEnabled(tool != foundation::kToolSmooth && tool != foundation::kToolCVfit);
+    if (!autoCalc && graph && graph->window()) graph->window()->activateWindow();
+}
+
+bool TTeeAnalysisFrm::CalculateLineFit(TTeeGraph* graph, TChartTrace* trace) {
+    auto* page = static_cast<TLineFitPage*>(Page(foundation::kToolLinearFit));
+    try {
+        if (!graph || !trace) throw std::runtime_error("no trace selected");
+        graph->ClearCursorsAndTools();
+        bool logX = false, logY = false;
+        GetTraceLogModes(trace, logX, logY);
+        graphs::TTraceValueDynArray points;
+        bool contiguous = false;
+        if (!trace->ModelTrace().GetAnalysisPoints(true, points, contiguous, false) || points.empty())
+            return false;
+        TRegressionResult r;
+        if (!LinearRegression(points, logX, logY, r)) return false;
+        graph->DrawFitLine(trace, false, r.Slope, r.Offset, points.front().X, points.back().X, false);
+        std::string xUnit, yUnit, ratioUnit, productUnit;
+        ShowSelectionInfo(trace, points, page->Selection, xUnit, yUnit, ratioUnit, productUnit);
+        page->lbSlope_LF->setText(FromWin1252(Significant(r.Slope) + ratioUnit));
+        page->lbOffset_LF->setText(FromWin1252(Significant(r.Offset) + yUnit));
+        page->lbCorrelation_LF->setText(r.CorrelationValid ? FromWin1252(Significant(r.Correlation))
+                                                           : kNotComputed);
+        if (contiguous) trace->ModelTrace().SelectRange(points.front().TraceIndex, points.back().TraceIndex);
+        return true;
+    } catch (const std::exception& e) {
+        AnalysisWarning(std::string("Line fit error : ") + e.what() + " !");
+        return false;
+    }
+}
+
+void TTeeAnalysisFrm::GetResultsText(TTextLines& list) const {
+    list = Page(CurrentTool())->ResultsText(NowForResults());
+}
+
+void TTeeAnalysisFrm::CopyResults() {
+    if (PageCopiesNothing(CurrentTool())) return;
+    TTextLines list;
+    GetResultsText(list);
+    if (list.empty()) return;
+    QGuiApplication::clipboard()->setText(FromWin1252(JoinResultsLines(list)));
+}
+
+void TTeeAnalysisFrm::SaveResults() {
+    const int tool = CurrentTool();
+    if (PageCopiesNothing(tool)) return;
+    if (tool == foundation::kToolSmooth) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return;
+    }
+    const std::string source = AnalysisState().ResultsSourceFile;
+    if (source.empty()) return;
+    TTextLines list;
+    GetResultsText(list);
+    const std::string fitFile = FitResultsFileName(source);
+    if (!AppendFitResults(fitFile, list) && !SaveWarned) {
+        SaveWarned = true;
+        AnalysisWarning("The results could not be written to " + fitFile + " !");
+    }
+}
+
+void TTeeAnalysisFrm::closeEvent(QCloseEvent* event) {
+    // A long tool lets the message loop run: the window must outlive it.
+    if (FCalculating || AnalysisState().AnyFitRunning()) {
+        event->ignore();
+        return;
+    }
+    graphs::GraphWinManager().ClearAllCursors();
+    AnalysisState().LastResultSource.clear();
+    AnalysisState().LastResultFile.clear();
+    try {
+        platform::TIniFile ini(AnalysisIniFileName());
+        ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
+        ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+    }
+    event->accept();
+}
+
+// ---- entries ---------------------------------------------------------------------------------------
+
+TTeeAnalysisFrm* AnalysisWindow() {
+    return WindowRef().data();
+}
+
+bool ShowAnalysis(int tool) {
+    if (ToolSwitchedOff(tool)) return false;
+    if (AnalysisState().AnyFitRunning()) {
+        AnalysisWarning("Cannot load the analysis window while a fit is running !");
+        return false;
+    }
+    if (tool < 0 || tool >= kAnalysisToolCount) {
+        AnalysisWarning("Unknown analysis selected !");
+        return false;
+    }
+    try {
+        if (!WindowRef()) WindowRef() = new TTeeAnalysisFrm(nullptr);
+        WindowRef()->SetupToolPage(tool);
+        WindowRef()->show();
+        WindowRef()->raise();
+        return true;
+    } catch (const std::exception&) {
+        AnalysisWarning("Cannot show analysis form !");
+        return false;
+    }
+}
+
+void AnalysisCalculate(bool autoCalc) {
+    if (TTeeAnalysisFrm* w = AnalysisWindow()) w->Calculate(autoCalc);
+}
+
+void UpdateAnalysisSelection() {
+    // Only the interpolation and file-subtraction pages follow the selection; they come with their tools.
+}
+
+bool GetActiveGraphAndTrace(TTeeGraph*& graph, TChartTrace*& trace, bool traceOptional) {
+    graph = graphs::GraphWinManager().GetActiveGraph();
+    trace = graph ? graphs::GraphWinManager().GetActiveTrace() : nullptr;
+    if (!graph) {
+        AnalysisWarning("No graph selected !");
+        return false;
+    }
+    if (!trace && !traceOptional) {
+        AnalysisWarning("No trace selected !");
+        return false;
+    }
+    return true;
+}
+
+void ShowSelectionInfo(TChartTrace* trace, const std::vector<graphs::TTraceValue>& points,
+                       const TSelectionLabels& labels, std::string& xUnit, std::string& yUnit,
+                       std::string& ratioUnit, std::string& productUnit) {
+    xUnit = yUnit = ratioUnit = productUnit = "";
+    if (!trace) return;
+    trace->ModelTrace().GetAxisTexts(xUnit, yUnit, ratioUnit, productUnit);
+    if (labels.TraceName) labels.TraceName->setText(FromWin1252(trace->ModelTrace().GetCaption()));
+    if (points.empty()) {
+        for (QLabel* l : {labels.Cursor1Index, labels.Cursor1X, labels.Cursor1Y, labels.Cursor2Index,
+                          labels.Cursor2X, labels.Cursor2Y, labels.NbPts})
+            if (l) l->clear();
+        return;
+    }
+    const auto& a = points.front();
+    const auto& b = points.back();
+    labels.Cursor1Index->setText(QString::number(a.DataIndex));
+    labels.Cursor1X->setText(FromWin1252(Significant(a.X) + xUnit));
+    labels.Cursor1Y->setText(FromWin1252(Significant(a.Y) + yUnit));
+    labels.Cursor2Index->setText(QString::number(b.DataIndex));
+    labels.Cursor2X->setText(FromWin1252(Significant(b.X) + xUnit));
+    labels.Cursor2Y->setText(FromWin1252(Significant(b.Y) + yUnit));
+    if (labels.NbPts) labels.NbPts->setText(QString::number(b.TraceIndex - a.TraceIndex + 1));
+}
+
+void GetTraceLogModes(TChartTrace* trace, bool& logX, bool& logY) {
+    if (!trace) return;
+    graphs::TAxisStyle x, y;
+    trace->ModelTrace().GetAxisStyles(x, y);
+    logX = x.ProcessID == graphs::kProcessLogSpacing;
+    logY = y.ProcessID == graphs::kProcessLogSpacing;
+}
+
+} // namespace lu::analysis
