@@ -3,9 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "editors/ui/LuTechniqueFrm.h"
+#include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/ui/NumEdit.h"
 #include "instruments/ui/DeviceSelectionForm.h"
 
 #include <QLineEdit>
@@ -69,6 +72,42 @@ bool AppTest::AddTechniqueFromTree(int32_t techID) {
     node->setSelected(true);
     browser.TechSelPane()->AddFromTechID();
     return true;
+}
+
+std::string AppTest::RecordCv(int32_t techID, int cycles, const std::string& fileName) {
+    experiments::TBrowser& browser = *Program->MainForm().Browser();
+    ConnectSimulator({1});
+    if (HasFatalFailure()) return {};
+    browser.ForceSelection(4);
+    EXPECT_TRUE(browser.RemoveTechniques());
+    const bool added = AddTechniqueFromTree(techID);
+    EXPECT_TRUE(added);
+    if (!added) return {};
+    browser.ForceSelection(5);
+    editors::TTechniqueForm* form = browser.RightFrame()->TechFrame()->Form();
+    EXPECT_NE(form, nullptr);
+    if (auto* count = form ? form->findChild<foundation::TNumEdit*>("ne_NumberOfCycles") : nullptr)
+        count->SetValue(cycles);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/" + fileName);
+        Find<QPushButton>(&Program->MainForm(), "sbtnRun")->click();
+    }
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the CV ends";
+    const std::vector<std::string> files = e.GetFilesName();
+    EXPECT_EQ(files.size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    e.CloseConnection();
+    if (files.empty()) return {};
+    // The last points reach the file after the run has ended.
+    std::uintmax_t size = 0;
+    for (int i = 0; i < 40; ++i) { // unchanged for longer than a polling pass
+        Pump(1500);
+        const std::uintmax_t now = std::filesystem::file_size(files.front());
+        if (now == size) break;
+        size = now;
+    }
+    return files.front();
 }
 
 void AppTest::ConnectSimulator(const std::vector<int>& channels) {

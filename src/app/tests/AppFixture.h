@@ -46,6 +46,10 @@ protected:
     // Adds the technique of that TechID to the current experiment from the technique tree, as a user
     // does (select its node, Add); false when the tree has no such technique.
     bool AddTechniqueFromTree(int32_t techID);
+    // Records a CV (of that TechID, its cycle count set to `cycles`) on channel 1 of the simulated
+    // instrument into data/<fileName> and waits until the file has stopped growing; its path, or empty
+    // after a failure.
+    std::string RecordCv(int32_t techID, int cycles, const std::string& fileName);
 
     lu::test::TTempProgramFolder Tmp;
     lu::test::TScriptedMessageBoxes Boxes;

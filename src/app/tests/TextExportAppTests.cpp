@@ -50,39 +50,7 @@ protected:
         AppTest::TearDown();
     }
     // A CV of two cycles recorded on channel 1; its file.
-    std::string RecordTextCv() {
-        experiments::TBrowser& browser = *Program->MainForm().Browser();
-        ConnectSimulator({1});
-        if (HasFatalFailure()) return {};
-        browser.ForceSelection(4);
-        EXPECT_TRUE(browser.RemoveTechniques());
-        const bool added = AddTechniqueFromTree(kTextCvTechnique);
-        EXPECT_TRUE(added);
-        if (!added) return {};
-        browser.ForceSelection(5);
-        editors::TTechniqueForm* form = browser.RightFrame()->TechFrame()->Form();
-        if (auto* cycles = form ? form->findChild<foundation::TNumEdit*>("ne_NumberOfCycles") : nullptr)
-            cycles->SetValue(1);
-        std::filesystem::create_directories(Tmp.Root() + "data");
-        {
-            TOneSaveAnswer save(Tmp.Root() + "data/cvtext.kxr");
-            Find<QPushButton>(&Program->MainForm(), "sbtnRun")->click();
-        }
-        experiments::TExperiment& e = *browser.GetCurExperiment();
-        EXPECT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 120000)) << "the CV ends";
-        const std::vector<std::string> files = e.GetFilesName();
-        EXPECT_EQ(files.size(), 1u) << ::testing::PrintToString(Boxes.Texts());
-        e.CloseConnection();
-        if (files.empty()) return {};
-        std::uintmax_t size = 0;
-        for (int i = 0; i < 40; ++i) { // unchanged for longer than a polling pass
-            lu::test::Pump(1500);
-            const std::uintmax_t now = std::filesystem::file_size(files.front());
-            if (now == size) break;
-            size = now;
-        }
-        return files.front();
-    }
+    std::string RecordTextCv() { return RecordCv(kTextCvTechnique, 1, "cvtext.kxr"); }
 };
 
 TEST_F(TextExportApp, ARecordedCvIsSavedAsATextDataFile) {
