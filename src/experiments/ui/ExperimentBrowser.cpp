@@ -749,6 +749,7 @@ void TBrowser::DisplaySelection() {
             FRightFrame->ShowTechPanel(true);
             const int32_t index = s.TechsNode->indexOfChild(s.TechNode);
             FRightFrame->TechFrame()->DisplayTechnique(s.Experiment, s.Experiment->Technique(index), running);
+            FRightFrame->FitTechPanel();
             LoadGraphContext(s.Experiment);
             break;
         }

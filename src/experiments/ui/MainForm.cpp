@@ -414,7 +414,7 @@ void TfMainForm::SetSplitterPos() {
     const auto* o = foundation::GetIniOptions();
     if (!o) return;
     if (o->SplitterBrowserSize > 50) Splitter1->setSizes({o->SplitterBrowserSize, 1000});
-    if (o->SplitterGraphSize > 50) FBrowser->RightFrame()->TechPanel()->resize(o->SplitterGraphSize, 0);
+    if (o->SplitterGraphSize > 50) FBrowser->RightFrame()->SetTechPanelWidth(o->SplitterGraphSize);
 }
 
 void TfMainForm::StoreSplitterPos() {

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -286,6 +287,13 @@ TTechFrame::~TTechFrame() {
     Clear();
 }
 
+int TTechFrame::MissingFormWidth() const {
+    if (!FForm || !scrollboxTech) return 0;
+    const QScrollBar* bar = scrollboxTech->verticalScrollBar();
+    const int wanted = FForm->sizeHint().width() + (bar->isVisible() ? 0 : bar->sizeHint().width());
+    return std::max(0, wanted - scrollboxTech->viewport()->width());
+}
+
 void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechnique* technique, bool running) {
     foundation::GuardedVoid("TTechFrame", "DisplayTechnique", {}, [&] {
         int page = 0;
@@ -444,7 +452,31 @@ TRightDoubleFrame::TRightDoubleFrame(QWidget* parent) : QWidget(parent) {
 }
 
 void TRightDoubleFrame::ShowTechPanel(bool visible) {
-    PnlTechFrame1->setVisible(visible);
+    if (visible == !PnlTechFrame1->isHidden()) return;
+    if (!visible) {
+        TechWidth = PnlTechFrame1->width();
+        PnlTechFrame1->setVisible(false);
+        return;
+    }
+    PnlTechFrame1->setVisible(true);
+    if (TechWidth > 0) SetTechPanelWidth(TechWidth);
+}
+
+void TRightDoubleFrame::SetTechPanelWidth(int width) {
+    const QList<int> sizes = Splitter1->sizes();
+    if (sizes.size() < 2) return;
+    const int total = std::max(sizes[0] + sizes[1], Splitter1->width() - Splitter1->handleWidth());
+    int tech = std::min(width, total - kMinGraphWidth);
+    tech = std::max(tech, PnlTechFrame1->minimumWidth());
+    if (tech >= total) return;
+    Splitter1->setSizes({tech, total - tech});
+    TechWidth = tech;
+}
+
+void TRightDoubleFrame::FitTechPanel() {
+    if (PnlTechFrame1->isHidden()) return;
+    const int missing = FTechFrame->MissingFormWidth();
+    if (missing > 0) SetTechPanelWidth(PnlTechFrame1->width() + missing);
 }
 
 // ---------------------------------------------------------------------------------------------------

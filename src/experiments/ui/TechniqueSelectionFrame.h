@@ -112,6 +112,8 @@ public:
     void Clear();
     void btnUpdateClick();
     editors::TTechniqueForm* Form() const { return FForm; }
+    // Pixels the parameter box lacks to show the whole width of its form (0 when it fits).
+    int MissingFormWidth() const;
     QPushButton* UpdateButton() const { return btnUpdate; }
 
 private:
@@ -153,9 +155,18 @@ public:
     TTechFrame* TechFrame() const { return FTechFrame; }
     TGraphFrame* GraphFrame() const { return FGraphFrame; }
     QWidget* TechPanel() const { return PnlTechFrame1; }
+    // Hides or shows the technique panel; shown again, it takes back its width and the graph keeps
+    // the rest (never less than kMinGraphWidth while the frame is wide enough).
     void ShowTechPanel(bool visible);
+    // The width of the technique panel beside the graph (the stored splitter position).
+    void SetTechPanelWidth(int width);
+    // Widens the technique panel, at the graph's expense down to kMinGraphWidth, until the shown
+    // parameter form fits without scrolling sideways.
+    void FitTechPanel();
+    static constexpr int kMinGraphWidth = 420;
 
 private:
+    int TechWidth = 0; // width of the technique panel when last shown, 0 before
     QWidget* PnlTechFrame1 = nullptr;
     TTechFrame* FTechFrame = nullptr;
     TGraphFrame* FGraphFrame = nullptr;

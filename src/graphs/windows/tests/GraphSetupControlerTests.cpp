@@ -119,6 +119,7 @@ TEST_F(ControlerTest, InvalidPartsAreRefusedWithoutTouchingTheChart) {
 }
 
 TEST_F(ControlerTest, MissingFontIsSubstitutedNotRefused) {
+    AddPoints({-1, 1}, {-1, 1}); // the origin lines show only on a chart with a trace
     TChartLook look = Controler->Current().Look;
     look.TitleFontName = "No Such Font Family 123";
     look.AxesFontName = "No Such Font Family 123";

@@ -40,8 +40,35 @@ QString ChartAxisLabel(const QCPAxis* axis, const QString& label) {
         TTeeGraph::AxisLabel(platform::ToWin1252(label), axis->range().lower, axis->range().upper, right));
 }
 
+namespace {
+
+int AxisLengthPx(const QCPAxis* axis) {
+    return IsHorizontal(axis) ? axis->axisRect()->width() : axis->axisRect()->height();
+}
+
+} // namespace
+
+bool TChartAxisTicker::StaleLength() const {
+    return Increment > 0 && Axis && Axis->axisRect() && LengthPx != AxisLengthPx(Axis);
+}
+
+void FollowAxisLengths(QCustomPlot* chart) {
+    if (!chart) return;
+    QObject::connect(chart, &QCustomPlot::afterLayout, chart, [chart] {
+        for (QCPAxisRect* area : chart->axisRects())
+            for (QCPAxis* axis : area->axes()) {
+                auto ticker = axis->ticker().dynamicCast<TChartAxisTicker>();
+                if (axis->visible() && ticker && ticker->StaleLength()) {
+                    chart->replot(QCustomPlot::rpQueuedReplot);
+                    return;
+                }
+            }
+    });
+}
+
 double TChartAxisTicker::getTickStep(const QCPRange& range) {
     Increment = 0;
+    LengthPx = 0;
     if (OwnIncrement && Axis && Axis->axisRect()) {
         try {
             TAxisIncrementInput in;
@@ -57,7 +84,8 @@ double TChartAxisTicker::getTickStep(const QCPRange& range) {
                 return LabelExtent(Axis, getTickLabel(v, locale, format, Axis->numberPrecision()));
             };
             in.LabelExtentPx = std::max(extent(range.lower), extent(range.upper));
-            in.LengthPx = IsHorizontal(Axis) ? Axis->axisRect()->width() : Axis->axisRect()->height();
+            LengthPx = AxisLengthPx(Axis);
+            in.LengthPx = LengthPx;
             Increment = ComputeAxisIncrement(in);
         } catch (...) {
             Increment = 0;

@@ -22,6 +22,12 @@ public:
     int SeparationPercent = 10;
     // The increment of the last labelling, 0 when the library chose.
     double LastIncrement() const { return Increment; }
+    // The axis length in pixels the last increment was computed for, 0 when the library chose.
+    int LastLengthPx() const { return LengthPx; }
+    // True when the program's increment was computed for another length than the axis has now: the
+    // ticks are worked out before the chart lays itself out, so after a resize they follow the old
+    // size until the chart draws again.
+    bool StaleLength() const;
 
 protected:
     double getTickStep(const QCPRange& range) override;
@@ -30,7 +36,12 @@ protected:
 private:
     QCPAxis* Axis = nullptr;
     double Increment = 0;
+    int LengthPx = 0;
 };
+
+// Draws the chart once more when a program increment was computed for an axis length the last layout
+// changed, so the labels of a resized chart leave room for themselves at its new size.
+void FollowAxisLengths(QCustomPlot* chart);
 
 class TChartLogAxisTicker : public QCPAxisTickerLog {
 public:

@@ -61,6 +61,7 @@ TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
         InstallChartTicker(axis, false);
         InstallTickerHooks(axis);
     }
+    FollowAxisLengths(ChartPlot);
     if (!View3D) {
         Title = new QCPTextElement(ChartPlot, QString(), QFont());
         Title->setObjectName("chartTitle");
@@ -84,15 +85,26 @@ TGraphSetupControler::TGraphSetupControler(QCustomPlot* chart, bool view3D)
     }
 }
 
+bool TGraphSetupControler::HasTraces() const {
+    return !Traces || Traces->Count() > 0;
+}
+
+void TGraphSetupControler::SetLegendShown(bool shown) {
+    LegendShown = shown;
+    if (ChartPlot) ChartPlot->legend->setVisible(LegendShown && HasTraces());
+}
+
 void TGraphSetupControler::UpdateColorLines() {
     if (!XOrigin || !YOrigin) return;
     try {
+        const bool traces = HasTraces();
+        ChartPlot->legend->setVisible(LegendShown && traces);
         const auto inside = [](const QCPAxis* axis, double value) {
             const QCPRange r = axis->range();
             return r.lower < r.upper && value >= r.lower && value <= r.upper;
         };
-        XOrigin->setVisible(OriginShown && inside(ChartPlot->xAxis, XOrigin->point1->coords().x()));
-        YOrigin->setVisible(OriginShown && inside(ChartPlot->yAxis, YOrigin->point1->coords().y()));
+        XOrigin->setVisible(OriginShown && traces && inside(ChartPlot->xAxis, XOrigin->point1->coords().x()));
+        YOrigin->setVisible(OriginShown && traces && inside(ChartPlot->yAxis, YOrigin->point1->coords().y()));
     } catch (...) {
         platform::MessageBoxes().Beep(platform::EBeepKind::Default);
     }
@@ -175,7 +187,7 @@ void TGraphSetupControler::GetChartLook(TChartLook& look) {
         look.TitleDock = 1;
     }
     QCPLegend* legend = ChartPlot->legend;
-    look.LegendVisible = legend->visible() ? 1 : 0;
+    look.LegendVisible = (View3D ? legend->visible() : LegendShown) ? 1 : 0;
     const QColor legendColor = legend->brush().color();
     look.LegendBackColor = StoredFromColor(legendColor);
     look.LegendTransparency = static_cast<uint8_t>(std::lround(100.0 - legendColor.alphaF() * 100.0));
@@ -251,7 +263,10 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
         axis->setTickLabelFont(LookFont(AxesFont.Drawn, look.AxesFontSize, 0));
     }
     QCPLegend* legend = ChartPlot->legend;
-    legend->setVisible(look.LegendVisible != 0);
+    if (View3D)
+        legend->setVisible(look.LegendVisible != 0);
+    else
+        SetLegendShown(look.LegendVisible != 0);
     LegendLeft = look.LegendPositionX;
     LegendTop = look.LegendPositionY;
     LegendDockPosition = look.LegendDockPosition;
@@ -846,6 +861,14 @@ void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
     const QRect plot = ChartPlot->axisRect()->rect();
     QCPAxis* x = ChartPlot->xAxis;
     QCPAxis* y = ChartPlot->yAxis;
+    // While both axes follow the data, a forced equalisation (a new chart size) starts again from the
+    // data and only widens: fitting X alone to the Y scale of another size would cut points off.
+    if (force && Setup.XAxis.AutoScale && Setup.Y1Axis.AutoScale && HasAutomaticRange(x) &&
+        HasAutomaticRange(y) && Traces && Traces->Count() > 0) {
+        FitAxisToSeries(x);
+        FitAxisToSeries(y);
+        force = false;
+    }
     const TEqualScaleResult r =
         EqualizeAxesScale(plot.width(), plot.height(), ScreenFactor(), {x->range().lower, x->range().upper},
                           {y->range().lower, y->range().upper}, force);

@@ -44,6 +44,12 @@ public:
     // The stored "show origin" flag of the look; the lines themselves show only while their value
     // lies inside the axis range (checked before each paint).
     bool OriginShown = false;
+    // The stored "legend visible" flag of the look; the legend itself shows only once the chart
+    // holds a trace, like the origin lines (an empty chart draws neither).
+    bool LegendShown = true;
+    void SetLegendShown(bool shown);
+    // A trace is on the chart (always true for a chart without a traces list).
+    bool HasTraces() const;
     void UpdateColorLines();
 
     // Hooks of the chart form: a full autoscale clears its zoom history; a representation sets its

@@ -109,7 +109,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
             KeepLegendInView();
         });
         Controler3DPtr->OnFullAutoScale = [this] { Zoom3DPtr->Clear(); };
-        Chart2D->legend->setVisible(true);
+        Controler2D->SetLegendShown(true);
         BuildMenus();
         CreateTools();
         ConnectCommandItems();

@@ -1,10 +1,12 @@
 #include "graphs/windows/ui/TeeGraphWin.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
@@ -12,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "foundation/LuMessages.h"
@@ -61,15 +64,42 @@ std::vector<std::string> DataFilesOf(const TTeeGraph* graph) {
     return names;
 }
 
+// The short captions of the first row's buttons (their hints keep the full names), so that the row
+// fits a graph pane of a few hundred pixels.
+const char* ShortCaption(const char* hint) {
+    static const std::pair<const char*, const char*> captions[] = {{"Selection", "Select"},
+                                                                   {"Zoom +", "Z+"},
+                                                                   {"Zoom -", "Z-"},
+                                                                   {"Zoom Back", "Back"},
+                                                                   {"Autoscale", "Auto"}};
+    for (auto [full, caption] : captions)
+        if (std::strcmp(full, hint) == 0) return caption;
+    return hint;
+}
+
 QToolButton* MakeButton(QToolBar* bar, const char* name, const char* hint, bool checkable) {
     auto* b = new QToolButton(bar);
     b->setObjectName(QString::fromLatin1(name));
     b->setToolTip(QString::fromLatin1(hint));
-    b->setText(QString::fromLatin1(hint));
+    b->setText(QString::fromLatin1(ShortCaption(hint)));
     b->setCheckable(checkable);
     bar->addWidget(b);
     return b;
 }
+
+// A flat button of a panel in the second toolbar row.
+QToolButton* MakeRowButton(QWidget* panel, const char* name, const char* text) {
+    auto* b = new QToolButton(panel);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(QString::fromLatin1(text));
+    b->setAutoRaise(true);
+    return b;
+}
+
+// Width of the representation panel in pixels; the drop-down list shows the names whole.
+constexpr int kRepresentationWidth = 131;
+// Characters of the cycle/loop kind box ("Cycle", "Loop"...).
+constexpr int kCycleLoopChars = 3;
 
 } // namespace
 
@@ -78,9 +108,14 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
     setWindowTitle("Graph");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The toolbar has two rows: mouse modes, autoscale and analysis above; the representation box
+    // and the "Show :" cycle/loop controls below, so neither hides behind an overflow arrow.
     ToolBarGraph = new QToolBar(this);
     ToolBarGraph->setObjectName("ToolBarGraph");
     layout->addWidget(ToolBarGraph);
+    ToolBarGraphRow2 = new QToolBar(this);
+    ToolBarGraphRow2->setObjectName("ToolBarGraphRow2");
+    layout->addWidget(ToolBarGraphRow2);
     btnScroll = MakeButton(ToolBarGraph, "btnScroll", "Scroll", true);
     btnCursorSnap = MakeButton(ToolBarGraph, "btnCursorSnap", "Cursor", true);
     btnSelection = MakeButton(ToolBarGraph, "btnSelection", "Selection", true);
@@ -118,11 +153,20 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
         btnAutoScale->showMenu();
     });
     BuildAnalysisMenu();
-    cmboRepresentation = new QComboBox(this);
+    pnlRepresentation = new QWidget(this);
+    pnlRepresentation->setObjectName("pnlRepresentation");
+    auto* representationRow = new QHBoxLayout(pnlRepresentation);
+    representationRow->setContentsMargins(0, 0, 0, 0);
+    pnlRepresentation->setFixedWidth(kRepresentationWidth);
+    cmboRepresentation = new QComboBox(pnlRepresentation);
     cmboRepresentation->setObjectName("cmboRepresentation");
     cmboRepresentation->setToolTip("representation");
     cmboRepresentation->setMaxVisibleItems(20);
-    ToolBarGraph->addWidget(cmboRepresentation);
+    cmboRepresentation->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmboRepresentation->setMinimumContentsLength(1);
+    representationRow->addWidget(cmboRepresentation);
+    cmboRepresentation->view()->setMinimumWidth(kRepresentationWidth * 2);
+    ToolBarGraphRow2->addWidget(pnlRepresentation);
     connect(cmboRepresentation, &QComboBox::activated, this, [this](int) {
         if (TTeeGraph* g = GetActiveGraph()) {
             const std::string name = platform::ToWin1252(cmboRepresentation->currentText());
@@ -135,20 +179,31 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
         }
     });
 
-    ToolBarGraph->addSeparator();
-    sbLess = MakeButton(ToolBarGraph, "sbLess", "<", false);
-    sbMore = MakeButton(ToolBarGraph, "sbMore", ">", false);
-    cmboCycleLoopSelection = new QComboBox(this);
+    ToolBarGraphRow2->addSeparator();
+    pnlCycleLoopSelection = new QWidget(this);
+    pnlCycleLoopSelection->setObjectName("pnlCycleLoopSelection");
+    auto* cycleRow = new QHBoxLayout(pnlCycleLoopSelection);
+    cycleRow->setContentsMargins(0, 0, 0, 0);
+    cycleRow->setSpacing(2);
+    chkCycleLoopSelection = new QCheckBox("Show :", pnlCycleLoopSelection);
+    chkCycleLoopSelection->setObjectName("chkCycleLoopSelection");
+    cycleRow->addWidget(chkCycleLoopSelection);
+    cmboCycleLoopSelection = new QComboBox(pnlCycleLoopSelection);
     cmboCycleLoopSelection->setObjectName("cmboCycleLoopSelection");
-    ToolBarGraph->addWidget(cmboCycleLoopSelection);
-    neCycleLoopSelection = new QSpinBox(this);
+    cmboCycleLoopSelection->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmboCycleLoopSelection->setMinimumContentsLength(kCycleLoopChars);
+    cycleRow->addWidget(cmboCycleLoopSelection);
+    neCycleLoopSelection = new QSpinBox(pnlCycleLoopSelection);
     neCycleLoopSelection->setObjectName("neCycleLoopSelection");
     neCycleLoopSelection->setRange(1, 10);
     neCycleLoopSelection->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    ToolBarGraph->addWidget(neCycleLoopSelection);
-    chkCycleLoopSelection = new QCheckBox("Show :", this);
-    chkCycleLoopSelection->setObjectName("chkCycleLoopSelection");
-    ToolBarGraph->addWidget(chkCycleLoopSelection);
+    neCycleLoopSelection->setMaximumWidth(neCycleLoopSelection->fontMetrics().horizontalAdvance("0000") + 12);
+    cycleRow->addWidget(neCycleLoopSelection);
+    sbLess = MakeRowButton(pnlCycleLoopSelection, "sbLess", "<");
+    cycleRow->addWidget(sbLess);
+    sbMore = MakeRowButton(pnlCycleLoopSelection, "sbMore", ">");
+    cycleRow->addWidget(sbMore);
+    ToolBarGraphRow2->addWidget(pnlCycleLoopSelection);
     for (QWidget* w : std::initializer_list<QWidget*>{sbLess, sbMore, cmboCycleLoopSelection,
                                                       neCycleLoopSelection, chkCycleLoopSelection})
         w->setEnabled(false);

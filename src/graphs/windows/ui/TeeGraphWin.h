@@ -87,7 +87,10 @@ public:
     void BringParentToFront();
 
     // ---- controls (objectName = member name) ----
-    QToolBar* ToolBarGraph = nullptr;
+    QToolBar* ToolBarGraph = nullptr;     // first row
+    QToolBar* ToolBarGraphRow2 = nullptr; // second row: representation and cycle/loop panels
+    QWidget* pnlRepresentation = nullptr;
+    QWidget* pnlCycleLoopSelection = nullptr;
     QToolButton* btnScroll = nullptr;
     QToolButton* btnCursorSnap = nullptr;
     QToolButton* btnSelection = nullptr;
