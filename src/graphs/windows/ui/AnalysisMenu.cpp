@@ -88,7 +88,7 @@ QAction* FindMenuItem(const QMenu* menu, const QString& caption) {
 void TTeeGraphWin::BuildAnalysisMenu() {
     btnAnalysis = new QToolButton(ToolBarGraph);
     btnAnalysis->setObjectName("btnAnalysis");
-    btnAnalysis->setText("Analysis");
+    btnAnalysis->setText("Fit"); // short, like the other captions of the first row
     btnAnalysis->setToolTip("Analysis");
     ToolBarGraph->addWidget(btnAnalysis);
     popupMnuAnalysis = new QMenu(this);
