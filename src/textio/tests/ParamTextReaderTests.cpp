@@ -138,9 +138,9 @@ TEST_F(ParamTextReaderTest, WrittenTableReadsBackToTheSameText) {
     }
 }
 
-// Tables printed with the labels of older layouts (OCV layout 0, CV layout 3) are converted to the
-// current layout: OCV's old rest period lands in the current one and its potential range comes from
-// the extras; CV's fifth old parameter becomes the first current one.
+// Tables printed with the labels of older layouts (OCV layout 0, CV layout 3 in both its spellings) are
+// converted to the current layout: OCV's old rest period lands in the current one and its potential range
+// comes from the extras; CV's fifth old parameter becomes the first current one.
 TEST_F(ParamTextReaderTest, OldLabelSetIsConverted) {
     struct TCase {
         const char* LabelSet;
@@ -149,7 +149,8 @@ TEST_F(ParamTextReaderTest, OldLabelSetIsConverted) {
         bool RangeFromExtras;
     };
     for (const TCase& c : {TCase{"SetOCVOldTitles0", kReaderOcvCode, 1.5f, true},
-                           TCase{"SetCVOldTitles3", kReaderCvCode, 5.5f, false}}) {
+                           TCase{"SetCVOldTitles3", kReaderCvCode, 5.5f, false},
+                           TCase{"SetCVOldTitles3b", kReaderCvCode, 5.5f, false}}) {
         SCOPED_TRACE(c.LabelSet);
         const auto* set = history::FindLabelSet(c.LabelSet);
         ASSERT_NE(set, nullptr);
