@@ -119,6 +119,41 @@ uint8_t PrecedingCode(int code, int p, const uint8_t* sweep, const TParamTables&
     return 0;
 }
 
+// The unit of a limit quantity's text, or of a recorded quantity's (`rates` false: the recorded ones have
+// no rate or temperature units); any other quantity is a time.
+uint8_t QuantityUnit(int quantity, const std::string& text, bool rates) {
+    using namespace foundation;
+    switch (quantity) {
+    case limitvar::E:
+        return Unit(VoltageUnitIndex, text);
+    case limitvar::I:
+        return Unit(CurrentUnitIndex, text);
+    case limitvar::Q:
+        return Unit(ChargeUnitIndex, text);
+    case limitvar::Power:
+        return Unit(PowerUnitIndex, text);
+    case limitvar::Energy:
+        return Unit(EnergyUnitIndex, text);
+    default:
+        break;
+    }
+    if (rates) {
+        switch (quantity) {
+        case limitvar::DEdt:
+            return Unit(ScanRateUnitIndex, text);
+        case limitvar::DIdt:
+            return Unit(CurrentRateUnitIndex, text);
+        case limitvar::Temperature:
+            return Unit(TemperatureUnitIndex, text);
+        case limitvar::DTdt:
+            return Unit(TemperatureRateUnitIndex, text);
+        default:
+            break;
+        }
+    }
+    return TimeUnitIndex(text);
+}
+
 // The value of a byte parameter of type 1 by its kind; false when nothing is to be stored.
 bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t limit, uint8_t record,
                 uint8_t& out) {
@@ -236,38 +271,8 @@ bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t 
         out = StrToLimitVar(text);
         return true;
     case pkind::LimitUnit:
-        switch (limit) {
-        case limitvar::E:
-            out = Unit(VoltageUnitIndex, text);
-            return true;
-        case limitvar::I:
-            out = Unit(CurrentUnitIndex, text);
-            return true;
-        case limitvar::Q:
-            out = Unit(ChargeUnitIndex, text);
-            return true;
-        case limitvar::Power:
-            out = Unit(PowerUnitIndex, text);
-            return true;
-        case limitvar::Energy:
-            out = Unit(EnergyUnitIndex, text);
-            return true;
-        case limitvar::DEdt:
-            out = Unit(ScanRateUnitIndex, text);
-            return true;
-        case limitvar::DIdt:
-            out = Unit(CurrentRateUnitIndex, text);
-            return true;
-        case limitvar::Temperature:
-            out = Unit(TemperatureUnitIndex, text);
-            return true;
-        case limitvar::DTdt:
-            out = Unit(TemperatureRateUnitIndex, text);
-            return true;
-        default:
-            out = TimeUnitIndex(text);
-            return true;
-        }
+        out = QuantityUnit(limit, text, true);
+        return true;
     case pkind::NextAction:
         out = StrToNextAction(text);
         return true;
@@ -275,26 +280,8 @@ bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t 
         out = StrToRecordVar(text);
         return true;
     case pkind::RecordUnit:
-        switch (record) {
-        case limitvar::E:
-            out = Unit(VoltageUnitIndex, text);
-            return true;
-        case limitvar::I:
-            out = Unit(CurrentUnitIndex, text);
-            return true;
-        case limitvar::Q:
-            out = Unit(ChargeUnitIndex, text);
-            return true;
-        case limitvar::Power:
-            out = Unit(PowerUnitIndex, text);
-            return true;
-        case limitvar::Energy:
-            out = Unit(EnergyUnitIndex, text);
-            return true;
-        default:
-            out = TimeUnitIndex(text);
-            return true;
-        }
+        out = QuantityUnit(record, text, false);
+        return true;
     case pkind::ChargeMode:
         out = EqualsNoCase(text, "C / N") ? 1 : EqualsNoCase(text, "C x N") ? 2 : 0;
         return true;
