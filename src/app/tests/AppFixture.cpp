@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
@@ -9,8 +10,14 @@
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
 #include "instruments/ui/DeviceSelectionForm.h"
+#include "platform/FileChooserService.h"
+#include "platform/Services.h"
 
+#include <QAction>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -108,6 +115,43 @@ std::string AppTest::RecordCv(int32_t techID, int cycles, const std::string& fil
         size = now;
     }
     return files.front();
+}
+
+namespace {
+
+// The open dialog answering with one file.
+class TOneFileChooser final : public platform::IFileChooserService {
+public:
+    explicit TOneFileChooser(const std::string& path)
+        : Previous(platform::PlatformServices().FileChoosers.Get()) {
+        Answer = {{path}, 1};
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TOneFileChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return std::nullopt;
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
+    platform::TOpenFilesAnswer Answer;
+    platform::IFileChooserService* Previous;
+};
+
+} // namespace
+
+int AppTest::LoadDataFileFromMenu(const std::string& path) {
+    TOneFileChooser chooser(path);
+    auto& manager = graphs::GraphWinManager();
+    const auto previous = manager.ShowLegendModal;
+    int legendFiles = -1;
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        legendFiles = legend.Model.Count();
+        return static_cast<int>(QDialog::Rejected);
+    };
+    QAction* load = Program->MainForm().findChild<QAction*>("mnuLoadDataFile");
+    EXPECT_NE(load, nullptr);
+    if (load) load->trigger();
+    manager.ShowLegendModal = previous;
+    return legendFiles;
 }
 
 void AppTest::ConnectSimulator(const std::vector<int>& channels) {

@@ -50,6 +50,9 @@ protected:
     // instrument into data/<fileName> and waits until the file has stopped growing; its path, or empty
     // after a failure.
     std::string RecordCv(int32_t techID, int cycles, const std::string& fileName);
+    // Loads this file through File > "Load Data File..." (the open dialog answering with it); the number of
+    // files the file selection window then showed (it is closed with Cancel), -1 when it did not open.
+    int LoadDataFileFromMenu(const std::string& path);
 
     lu::test::TTempProgramFolder Tmp;
     lu::test::TScriptedMessageBoxes Boxes;

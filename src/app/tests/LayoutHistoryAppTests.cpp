@@ -26,20 +26,6 @@ namespace {
 
 using namespace lu::datafiles;
 
-class TOldFileChooser final : public platform::IFileChooserService {
-public:
-    TOldFileChooser() : Previous(platform::PlatformServices().FileChoosers.Get()) {
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TOldFileChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
-        return std::nullopt;
-    }
-    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
-    platform::TOpenFilesAnswer Answer;
-    platform::IFileChooserService* Previous;
-};
-
 std::vector<uint8_t> VersionedRecord(uint8_t version, const std::vector<uint8_t>& payload) {
     TByteWriter w;
     w.U8(version);
@@ -158,20 +144,7 @@ TEST_F(LayoutHistoryApp, AnOldCVFileOpensWithItsParametersInTheCurrentLayout) {
     form.Browser()->ForceSelection(5);
     ASSERT_TRUE(form.Browser()->RemoveTechniques());
 
-    TOldFileChooser chooser;
-    chooser.Answer = {{file}, 1};
-    auto& manager = graphs::GraphWinManager();
-    const auto previous = manager.ShowLegendModal;
-    int legendFiles = -1;
-    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
-        legendFiles = legend.Model.Count();
-        return static_cast<int>(QDialog::Rejected);
-    };
-    QAction* load = form.findChild<QAction*>("mnuLoadDataFile");
-    ASSERT_NE(load, nullptr);
-    load->trigger();
-    manager.ShowLegendModal = previous;
-    EXPECT_EQ(legendFiles, 1) << "the file reaches the file selection window";
+    EXPECT_EQ(LoadDataFileFromMenu(file), 1) << "the file reaches the file selection window";
 
     // Its settings were read (the technique itself has no place in this program's experiments): the
     // refusal names the technique, not an unreadable file.
