@@ -213,6 +213,8 @@ TEST_F(DerivedVariablesApp,
         if (!(now.Written == first.Written)) builds.insert(now.Written);
     }
     EXPECT_EQ(builds.size(), 1u) << "one build after the run";
+    // The end of the run loads the experiment's graphs again: the trace is a new one.
+    ASSERT_TRUE(window->FindFileGraph(raw, graph, trace));
     EXPECT_EQ(trace->PointCount(), total) << "every point of the run in the charge graph";
     EXPECT_EQ(trace->FilePointCount(), total);
     window->resize(800, 600);
