@@ -95,12 +95,21 @@ struct TPlanEntry {
     fftw_plan Plan;
 };
 
+// The kept plans, released when the program ends.
+struct TPlanCache {
+    std::vector<TPlanEntry> Entries;
+    ~TPlanCache() {
+        for (const TPlanEntry& e : Entries)
+            fftw_destroy_plan(e.Plan);
+    }
+};
+
 class TPlan {
 public:
     TPlan(int32_t L, bool inverse) {
         std::lock_guard lock(PlannerMutex());
-        static std::vector<TPlanEntry> cache;
-        for (const TPlanEntry& e : cache)
+        static TPlanCache cache;
+        for (const TPlanEntry& e : cache.Entries)
             if (e.Length == L && e.Inverse == inverse) {
                 Plan = e.Plan;
                 return;
@@ -111,8 +120,8 @@ public:
         if (!real || !cplx) return;
         Plan = inverse ? fftw_plan_dft_c2r_1d(L, cplx.get(), real.get(), FFTW_ESTIMATE)
                        : fftw_plan_dft_r2c_1d(L, real.get(), cplx.get(), FFTW_ESTIMATE);
-        if (Plan && cache.size() < kPlanCacheSize)
-            cache.push_back({L, inverse, Plan});
+        if (Plan && cache.Entries.size() < kPlanCacheSize)
+            cache.Entries.push_back({L, inverse, Plan});
         else
             Owned = true;
     }
