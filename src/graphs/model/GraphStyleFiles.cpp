@@ -22,7 +22,7 @@ constexpr size_t kMaxStyleFileBytes = 64u << 20; // far above any style file: re
 constexpr size_t sStyle = 0, sLook = 614, sUnits = 1237, sX = 1518, sY1 = 1947, sY2 = 2376, sCount = 2805,
                  sLine = 2809, sParams = 3078, sTraceStride = 637;
 
-// Part sizes of one payload format.
+// The section sizes of one payload format.
 struct TLayout {
     size_t Style, Look, Units, Axis, Line, Params;
     size_t OffLook, OffUnits, OffX, OffY1, OffY2, OffCount, OffLine, OffParams;

@@ -167,7 +167,7 @@ TEST(MathSpectra, ProgressOncePerSecondAndStop) {
 }
 
 TEST(MathSpectra, FourierSumsAndAmplitudeSpectrum) {
-    // cos(2 pi 4 t) over 64 samples of dt = 1/64: cosine part 0.5, sine part 0.
+    // cos(2 pi 4 t) over 64 samples of dt = 1/64: cosine component 0.5, sine component 0.
     std::vector<float> v(64);
     for (int i = 0; i < 64; ++i)
         v[i] = static_cast<float>(std::cos(2 * std::numbers::pi * 4 * i / 64.0));
