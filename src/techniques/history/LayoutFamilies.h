@@ -10,6 +10,14 @@ namespace lu::history {
 const TLayoutFamily& VoltammetryLayouts(); // OCV and EVT, CV, CVA, SV, ACV
 const TLayoutFamily& SinusoidalLayouts();  // LASV, whose converter and label set live in the catalogue
 
+const TLayoutFamily& GcplLayouts();                  // GCPL, GCPL6 and GCPL7
+const TLayoutFamily& Gcpl2And3Layouts();             // GCPL2 and GCPL3
+const TLayoutFamily& Gcpl4And5Layouts();             // GCPL4 and GCPL5
+const TLayoutFamily& BatteryDischargeLayouts();      // CLD, CPW and APGC
+const TLayoutFamily& CorrosionPolarizationLayouts(); // LP, GC and CPP
+const TLayoutFamily& PittingTemperatureLayouts();    // CPT, CPT2 and DP
+const TLayoutFamily& MultielectrodePittingLayouts(); // MPP and MPSP
+
 // Every family, in the order their tables are searched.
 std::span<const TLayoutFamily* const> LayoutFamilies();
 

@@ -8,6 +8,7 @@
 #include "techniques/catalogue/TechniqueCatalogue.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -234,6 +235,13 @@ TEST_F(LayoutTables, AttemptsPairALabelSetWithItsConverter) {
             ASSERT_NE(a.LabelSet, nullptr) << code;
             ASSERT_NE(a.Converter, nullptr) << code;
             SCOPED_TRACE(::testing::Message() << code << " " << a.LabelSet->Name << " " << a.Converter->Name);
+            // A set shared by copies of a technique may write the first code's row only: the copies then
+            // parse again with what an earlier attempt left in their rows.
+            const std::span<const int16_t> codes(a.LabelSet->Codes);
+            if (std::find(codes.begin(), codes.end(), code) == codes.end()) {
+                EXPECT_NE(TextAttempts(code)[0].LabelSet, a.LabelSet);
+                continue;
+            }
             tables->Counts[code] = 0;
             FillLabelSet(*a.LabelSet, *tables);
             EXPECT_EQ(tables->Counts[code], a.Converter->OldNbParam);
