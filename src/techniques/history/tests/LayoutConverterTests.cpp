@@ -30,8 +30,8 @@ std::vector<uint8_t> LASVVersion0Block() {
 }
 
 TEST(LayoutConverters, AnOlderLASVBlockReadsInTheCurrentLayout) {
-    test::TTempProgramFolder folder;
-    test::TScriptedMessageBoxes boxes;
+    lu::test::TTempProgramFolder folder;
+    lu::test::TScriptedMessageBoxes boxes;
     catalogue::InitialiseTechniqueCatalogue();
     catalogue::FinishTechniqueTables();
     const auto bytes = LASVVersion0Block();
