@@ -1,0 +1,215 @@
+// Technique parameter tables printed with the labels of an older layout (the galvanostatic cycling,
+// battery discharge, corrosion polarization and pitting families) read back through the text reader:
+// each converts to the block that its converter makes of the same old values. The tables are rendered
+// here, value by value, with the kinds the reader has in hand when it tries the set (those of the sets
+// tried before it stay where the set gives none).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/Services.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuUnits.h"
+#include "techniques/catalogue/ParamCodes.h"
+#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "techniques/catalogue/TechniqueTables.h"
+#include "techniques/catalogue/ValueVocabulary.h"
+#include "techniques/history/LayoutEngine.h"
+#include "techniques/history/LayoutFamilies.h"
+#include "textio/ParamTable.h"
+#include "textio/ParamTextReader.h"
+
+namespace lu::textio::oldlayouts {
+namespace {
+
+namespace cat = lu::catalogue;
+namespace pk = lu::catalogue::pkind;
+namespace pt = lu::catalogue::ptype;
+
+const float kOldTableExtras[2] = {-2.5f, 7.5f};
+
+std::string OldTableCell(const std::string& text) {
+    std::string t = text;
+    if (t.size() < kParamColumnWidth) t.append(kParamColumnWidth - t.size(), ' ');
+    return t;
+}
+
+std::string Number(double v) {
+    char b[40];
+    std::snprintf(b, sizeof b, "%.9g", v);
+    return b;
+}
+
+// One old value of slot `slot` in sequence `s`: its stored bytes and the text a table shows for it.
+void OldValue(uint8_t type, uint8_t kind, int slot, int s, std::vector<uint8_t>& bytes, std::string& text) {
+    uint8_t b[8] = {};
+    const double x = 0.25 * (slot + 1) + s;
+    switch (type) {
+    case pt::Byte:
+    case pt::Selection:
+    case pt::ModeByte:
+    case pt::CheckBox: {
+        uint8_t v = static_cast<uint8_t>((slot + s) % 3);
+        text = std::to_string(v);
+        if (type == pt::Byte) {
+            if (kind == pk::CurrentUnit) text = foundation::CurrentUnitName(v = static_cast<uint8_t>(1 + s));
+            if (kind == pk::ChargeUnit) text = foundation::ChargeUnitName(v = static_cast<uint8_t>(1 + s));
+            if (kind == pk::ResistanceUnit) text = foundation::ResistanceUnitName(v);
+            if (kind == pk::PowerUnit) text = foundation::PowerUnitName(v);
+            if (kind == pk::EReference) text = cat::EVarToStr(v = static_cast<uint8_t>((slot + s) % 5));
+            if (kind == pk::IReference) text = cat::IVarToStr(v);
+            if (kind == pk::IAverage) text = cat::IAverageFlagToStr(v = static_cast<uint8_t>(s % 2));
+        }
+        bytes.push_back(v);
+        return;
+    }
+    case pt::Integer:
+        datafiles::PutI32(b, slot + 10 * s);
+        text = std::to_string(slot + 10 * s);
+        bytes.insert(bytes.end(), b, b + 4);
+        return;
+    case pt::Double:
+        datafiles::PutF64(b, x);
+        text = Number(x);
+        bytes.insert(bytes.end(), b, b + 8);
+        return;
+    case pt::DoubleHMS:
+    case pt::SingleHMS:
+        text = "0:0:" + Number(x);
+        break;
+    case pt::DoubleHM:
+    case pt::SingleHM:
+        text = "0:" + std::to_string(slot + s + 1);
+        break;
+    case pt::DoubleMS:
+    case pt::SingleMS:
+        text = "0:" + std::to_string(slot + s + 1);
+        break;
+    default:
+        datafiles::PutF32(b, static_cast<float>(x));
+        text = Number(x);
+        bytes.insert(bytes.end(), b, b + 4);
+        return;
+    }
+    // Durations: seconds, minutes times 60, or seconds.
+    const double seconds = type == pt::DoubleHM || type == pt::SingleHM   ? 60.0 * (slot + s + 1)
+                           : type == pt::DoubleMS || type == pt::SingleMS ? slot + s + 1
+                                                                          : x;
+    if (cat::TypeWidth(type) == 8) {
+        datafiles::PutF64(b, seconds);
+        bytes.insert(bytes.end(), b, b + 8);
+    } else {
+        datafiles::PutF32(b, static_cast<float>(seconds));
+        bytes.insert(bytes.end(), b, b + 4);
+    }
+}
+
+class OldLayoutTables : public ::testing::Test {
+protected:
+    void SetUp() override {
+        foundation::SetDecimalSeparator('.');
+        cat::InitialiseTechniqueCatalogue();
+        cat::FinishTechniqueTables();
+        datafiles::DataFilesServices().CurrentRangeName.Bind(
+            [](int entry) { return instruments::CurrentRangeName(entry); });
+    }
+    void TearDown() override { datafiles::DataFilesServices().CurrentRangeName.Unbind(); }
+
+    lu::test::TTempProgramFolder Folder;
+    lu::test::TScriptedMessageBoxes Boxes;
+};
+
+TEST_F(OldLayoutTables, EachOldLabelSetReadsToItsConvertedBlock) {
+    const history::TLayoutFamily* families[] = {
+        &history::GcplLayouts(),
+        &history::Gcpl2And3Layouts(),
+        &history::Gcpl4And5Layouts(),
+        &history::BatteryDischargeLayouts(),
+        &history::CorrosionPolarizationLayouts(),
+        &history::PittingTemperatureLayouts(),
+        &history::MultielectrodePittingLayouts(),
+    };
+    constexpr int kSequences = 2;
+    int tables = 0;
+    for (const history::TLayoutFamily* family : families)
+        for (const history::TLabelSet& set : family->LabelSets)
+            for (int16_t code : set.Codes) {
+                if (code == 0) break;
+                SCOPED_TRACE(::testing::Message() << set.Name << " code " << code);
+                // The labels of this set and the kinds the reader holds when it reaches it.
+                auto kinds = std::make_unique<history::TOldTitleTables>();
+                const history::TConverterRecord* converter = nullptr;
+                for (const history::TResolvedAttempt& a : history::TextAttempts(code)) {
+                    history::FillLabelSet(*a.LabelSet, *kinds);
+                    if (a.LabelSet == &set) {
+                        converter = a.Converter;
+                        break;
+                    }
+                }
+                ASSERT_NE(converter, nullptr);
+                const std::span<const history::TOldSlot> oldSlots = history::LabelSetSlots(set);
+                datafiles::TParamBlock old;
+                old.NbSweep = kSequences;
+                old.NbParam = static_cast<uint16_t>(oldSlots.size());
+                std::vector<std::string> lines(oldSlots.size());
+                std::string text = OldTableCell("Ns");
+                for (int s = 0; s < kSequences; ++s) {
+                    text += OldTableCell(std::to_string(s));
+                    for (size_t i = 0; i < oldSlots.size(); ++i) {
+                        std::string cell;
+                        OldValue(oldSlots[i].Type, kinds->Kinds[code][i], static_cast<int>(i), s, old.pBuf,
+                                 cell);
+                        if (s == 0) lines[i] = OldTableCell(kinds->Titles[code][i]);
+                        lines[i] += OldTableCell(cell);
+                    }
+                }
+                text += "\r\n";
+                for (const std::string& line : lines)
+                    text += line + "\r\n";
+                old.BufSize = static_cast<int32_t>(old.pBuf.size());
+                ASSERT_EQ(old.pBuf.size(), static_cast<size_t>(kSequences * converter->OldSweepSize));
+
+                datafiles::TParamBlock want;
+                want.NbSweep = kSequences;
+                want.NbParam = converter->NbParam;
+                want.pBuf.assign(static_cast<size_t>(kSequences * converter->SweepSize), 0);
+                want.BufSize = static_cast<int32_t>(want.pBuf.size());
+                ASSERT_TRUE(history::RunConverter(*converter, want, old, converter->SweepSize,
+                                                  converter->OldSweepSize, kOldTableExtras));
+
+                Folder.WriteFile("old.txt", "Technique : test\r\n" + text + "after\r\n");
+                TTextLineSource source;
+                ASSERT_TRUE(OpenTextLineSource(source, Folder.Root() + "old.txt"));
+                ASSERT_TRUE(ReadNextTextLine(source));
+                datafiles::TParamBlock read;
+                const bool ok = ReadTechniqueParamsText(source, code, read, true, true, {}, kOldTableExtras);
+                CloseTextLineSource(source);
+                if (set.Base) {
+                    // A table in the second spelling of a layout is not read with the first.
+                    auto base = std::make_unique<history::TOldTitleTables>();
+                    history::FillLabelSet(*history::FindLabelSet(set.Base), *base);
+                    const TParamTables first{base->Counts, base->Titles, &base->Types, base->Kinds};
+                    ASSERT_TRUE(OpenTextLineSource(source, Folder.Root() + "old.txt"));
+                    ASSERT_TRUE(ReadNextTextLine(source));
+                    datafiles::TParamBlock none;
+                    EXPECT_FALSE(ReadParamTable(source, code, none, true, true, first, TableIRangeSet({})));
+                    CloseTextLineSource(source);
+                }
+                ASSERT_TRUE(ok) << text;
+                EXPECT_EQ(read.NbSweep, kSequences);
+                EXPECT_EQ(read.NbParam, converter->NbParam);
+                ASSERT_EQ(read.pBuf.size(), want.pBuf.size());
+                for (size_t i = 0; i < want.pBuf.size(); ++i)
+                    ASSERT_EQ(int(read.pBuf[i]), int(want.pBuf[i])) << "byte " << i << "\n" << text;
+                ++tables;
+            }
+    EXPECT_EQ(tables, 65); // 63 label sets, the layout-6 set of GCPL in three rows
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+} // namespace
+} // namespace lu::textio::oldlayouts
