@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 
 namespace lu::history::test::cycling {
@@ -518,6 +519,48 @@ TEST_F(CyclingCorrosionHistory, ADirectCallWithAnotherOldCountWritesNothing) {
         EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{c.Message});
         Boxes.Clear();
     }
+}
+
+// The layout-6 set of GCPL writes the rows of GCPL, GCPL6 and GCPL7, every other GCPL set GCPL's row
+// only; the oldest sets of several techniques give the kinds of "I Range" and "Bandwidth" alone.
+TEST_F(CyclingCorrosionHistory, LabelSetsWriteTheirRows) {
+    auto t = std::make_unique<TOldTitleTables>();
+    for (auto& row : t->Kinds)
+        for (uint8_t& k : row)
+            k = 77;
+    FillLabelSet(*FindLabelSet("SetGCPLOldTitles6"), *t);
+    for (int code : {4, 119, 132}) {
+        EXPECT_EQ(t->Counts[code], 27);
+        EXPECT_EQ(t->Titles[code][12], "E range min (V)");
+        EXPECT_EQ(t->Kinds[code][2], 20);
+    }
+    FillLabelSet(*FindLabelSet("SetGCPLOldTitles1b"), *t);
+    EXPECT_EQ(t->Counts[4], 19);
+    EXPECT_EQ(t->Titles[4][3], "dU1 (mV)");
+    EXPECT_EQ(t->Titles[4][7], "Im (mA)");
+    EXPECT_EQ(t->Kinds[4][2], 8);
+    EXPECT_EQ(t->Kinds[4][3], 1); // left by the layout-6 set
+    EXPECT_EQ(t->Counts[119], 27);
+    struct TCase {
+        const char* Set;
+        int Code;
+        int IRange;
+    };
+    for (const TCase& c : {TCase{"SetCPTOldTitles0", 17, 18}, TCase{"SetCPT2OldTitles0", 31, 28},
+                           TCase{"SetDPOldTitles0", 20, 27}, TCase{"SetMPSPOldTitles0b", 7, 13},
+                           TCase{"SetGCPLOldTitles2", 4, 2}}) {
+        SCOPED_TRACE(c.Set);
+        FillLabelSet(*FindLabelSet(c.Set), *t);
+        for (int i = 0; i < t->Counts[c.Code]; ++i) {
+            const int want = i == c.IRange ? 8 : i == c.IRange + 1 ? 9 : -1;
+            if (want >= 0) {
+                EXPECT_EQ(t->Kinds[c.Code][i], want) << i;
+            } else if (c.Code != 4) {
+                EXPECT_EQ(t->Kinds[c.Code][i], 77) << i;
+            }
+        }
+    }
+    EXPECT_EQ(t->Titles[7][14], "filter");
 }
 
 } // namespace
