@@ -563,5 +563,58 @@ TEST_F(CyclingCorrosionHistory, LabelSetsWriteTheirRows) {
     EXPECT_EQ(t->Titles[7][14], "filter");
 }
 
+// The order in which the text reader tries the old label sets of each code (the set names without
+// "Set" and "OldTitles"), and the converter each set goes with.
+TEST_F(CyclingCorrosionHistory, TextAttemptsInTheirOrder) {
+    struct TCase {
+        int Code;
+        const char* Order;
+    };
+    const TCase cases[] = {
+        {4, "GCPL6 GCPL5 GCPL4 GCPL3 GCPL2 GCPL1 GCPL1b GCPL0"},
+        {119, "GCPL6 GCPL5 GCPL4 GCPL3 GCPL2 GCPL1 GCPL1b GCPL0"},
+        {132, "GCPL6 GCPL5 GCPL4 GCPL3 GCPL2 GCPL1 GCPL1b GCPL0"},
+        {12, "GCPL25 GCPL24 GCPL23 GCPL22 GCPL21 GCPL20 GCPL20b"},
+        {19, "GCPL35 GCPL34 GCPL33 GCPL32 GCPL31 GCPL30 GCPL30b"},
+        {33, "GCPL44 GCPL43 GCPL42 GCPL41 GCPL40"},
+        {37, "GCPL51 GCPL50"},
+        {35, "CLD1 CLD0"},
+        {36, "CPW0"},
+        {16, "APGC13 APGC12 APGC11 APGC10 APGC10b"},
+        {32, "LP2 LP1 LP0"},
+        {2, "GC1 GC0"},
+        {23, "CPP2 CPP1b CPP1 CPP0"},
+        {17, "CPT2 CPT1 CPT0"},
+        {31, "CPT21 CPT20"},
+        {20, "DP2 DP1 DP0"},
+        {1, "MPP3 MPP2 MPP1 MPP1b MPP0"},
+        {7, "MPSP2 MPSP1 MPSP0 MPSP0b"},
+        {108, ""},
+        {110, ""},
+        {102, ""},
+        {105, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Code);
+        std::string order;
+        for (const TResolvedAttempt& a : TextAttempts(c.Code)) {
+            ASSERT_NE(a.LabelSet, nullptr);
+            ASSERT_NE(a.Converter, nullptr);
+            const std::string set = a.LabelSet->Name;
+            const size_t titles = set.find("OldTitles");
+            const std::string technique = set.substr(3, titles - 3);
+            std::string version = set.substr(titles + 9);
+            if (!order.empty()) order += ' ';
+            order += technique + version;
+            // The converter of a set is the one of its technique and layout version.
+            if (version.back() == 'b') version.pop_back();
+            EXPECT_EQ(std::string(a.Converter->Name).rfind("Copy" + technique + "param" + version + "_", 0),
+                      0u)
+                << a.Converter->Name;
+        }
+        EXPECT_EQ(order, c.Order);
+    }
+}
+
 } // namespace
 } // namespace lu::history::test::cycling
