@@ -223,6 +223,8 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
     EXPECT_EQ(label("lbNbPts_LF"), "31");
     EXPECT_GT(g->DataChart2D()->itemCount(), itemsBefore) << "the fit line is drawn";
     EXPECT_TRUE(frm->btSave->isEnabled());
+    frm->grab().save(QString::fromStdString(ShotPath("app-analysis-line-fit.png")));
+    window->grab().save(QString::fromStdString(ShotPath("app-analysis-line-fit-graph.png")));
 
     frm->btCopyRes->click();
     const std::string copied = QApplication::clipboard()->text().toStdString();
