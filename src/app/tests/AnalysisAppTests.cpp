@@ -224,7 +224,8 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
     EXPECT_GT(g->DataChart2D()->itemCount(), itemsBefore) << "the fit line is drawn";
     EXPECT_TRUE(frm->btSave->isEnabled());
     frm->grab().save(QString::fromStdString(ShotPath("app-analysis-line-fit.png")));
-    window->grab().save(QString::fromStdString(ShotPath("app-analysis-line-fit-graph.png")));
+    g->DataChart2D()->toPixmap(640, 480).save(
+        QString::fromStdString(ShotPath("app-analysis-line-fit-graph.png")));
 
     frm->btCopyRes->click();
     const std::string copied = QApplication::clipboard()->text().toStdString();
@@ -434,6 +435,8 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
         EXPECT_EQ(AnalysisAppCount(saved, "\r\n\r\n=== Line Fit ("), 2u) << saved;
         EXPECT_EQ(saved.find("slope = 2"), std::string::npos) << saved;
 
+        w.resize(460, 300);
+        w.grab().save(QString::fromStdString(ShotPath("app-analysis-results.png")));
         w.bPrint->click();
         w.bExit->click();
         return 0;
