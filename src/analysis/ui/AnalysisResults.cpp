@@ -295,6 +295,8 @@ int TAnalysisResultsWin::AskSaveBefore(const std::string& action) {
     const int answer = foundation::MsgBoxYNC("Save the analysis results before " + action + " ?",
                                              foundation::kProductCaption);
     if (answer == platform::IDYES) SaveWorkingCopy();
+    // A save that failed keeps the working copy and the window: the deletions are not lost.
+    if (answer == platform::IDYES && bSave->isEnabled()) return platform::IDCANCEL;
     return answer;
 }
 

@@ -468,6 +468,16 @@ TEST_F(AnalysisApp, DeletingTheOnlyResultAndSavingDeletesTheResultsFile) {
     w.bDelete->click();
     EXPECT_EQ(w.MemoFit->toPlainText(), "*** no analysis result ***");
     EXPECT_EQ(w.lFitNb->text(), "/0");
+    // A results file that cannot be deleted is reported, and the window keeps the deletion unsaved.
+    std::filesystem::rename(Tmp.Root() + "data/one.fit", Tmp.Root() + "data/one.keep");
+    std::filesystem::create_directories(Tmp.Root() + "data/one.fit/locked");
+    Boxes.Answer({platform::IDYES});
+    w.bOpen->click();
+    EXPECT_EQ(Boxes.Texts().back(), "Cannot delete " + Tmp.Root() + "data/one.fit !");
+    EXPECT_TRUE(w.bSave->isEnabled());
+    EXPECT_EQ(w.DataFileName(), Tmp.Root() + "data/one.kxr") << "no other file opened";
+    std::filesystem::remove_all(Tmp.Root() + "data/one.fit");
+    std::filesystem::rename(Tmp.Root() + "data/one.keep", Tmp.Root() + "data/one.fit");
     // Opening another file asks to save first: Yes deletes the results file.
     Boxes.Answer({platform::IDYES});
     w.bOpen->click();
