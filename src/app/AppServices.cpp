@@ -1,6 +1,8 @@
 #include "app/AppServices.h"
 
 #include "app/AppStartup.h"
+#include "analysis/Services.h"
+#include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/FileSettingsLoader.h"
 #include "datafiles/Services.h"
@@ -177,6 +179,9 @@ void InstallWindowServices(TProgram& program) {
     graphs::GraphModelServices().AnalysisCalculate.Bind(
         [](bool autoCalc) { analysis::AnalysisCalculate(autoCalc); });
     graphs::GraphModelServices().UpdateAnalysisSelection.Bind([] { analysis::UpdateAnalysisSelection(); });
+    graphs::GraphModelServices().ShowAnalysisResults.Bind([] { analysis::ShowAnalysisResults(); });
+    graphs::GraphModelServices().AnalysisResultsText.Bind(
+        [](std::string& text) { return analysis::AnalysisResultsText(text); });
 }
 
 namespace {
@@ -189,7 +194,8 @@ std::vector<platform::TSeamList*> SeamListsInStartupOrder() {
         &catalogue::CatalogueServices(),     &datafiles::DataFilesServices(),
         &techniques::TechModelServices(),    &instruments::InstrumentsServices(),
         &graphs::GraphModelServices(),       &graphs::GraphWinServices(),
-        &experiments::ExperimentsServices(), &editors::EditorsServices()};
+        &experiments::ExperimentsServices(), &editors::EditorsServices(),
+        &analysis::AnalysisServices()};
     for (platform::TSeamList* list : platform::SeamLists())
         if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
     return lists;

@@ -1,6 +1,7 @@
 #include "app/AppStartup.h"
 
 #include "app/AppServices.h"
+#include "analysis/ui/TeeAnalysis.h"
 #include "instruments/DeviceErrors.h"
 
 #include "datafiles/VarCatalogue.h"
@@ -163,6 +164,7 @@ TProgram::~TProgram() {
             errors->RemoveObservers();
         }
         foundation::FoundationServices().DebugLines.Unbind();
+        analysis::ReleaseAnalysisWindow(); // it draws on the graphs
         // The graph window docked in the main window goes first, while the window around it is whole.
         if (Graphs) Graphs->CloseGraphWindow();
         Form.reset();

@@ -1,6 +1,7 @@
 #include "analysis/ui/TeeAnalysis.h"
 
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFormLayout>
@@ -18,6 +19,9 @@
 #include <stdexcept>
 
 #include "analysis/LinearRegression.h"
+#include "analysis/Services.h"
+#include "analysis/ToolSupport.h"
+#include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
@@ -26,6 +30,8 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "foundation/OptionsFile.h"
+#include "foundation/UserSettings.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
@@ -42,7 +48,6 @@ namespace {
 
 const char* const kNotComputed = "xxxx";
 const char* const kCleared = "....";
-constexpr int kPlainClientWidth = 193, kTafelClientWidth = 234;
 constexpr int kMouseModeSelection = 2;
 constexpr int kDefaultWindowPos = 400, kOffScreenWindowPos = 100;
 const char* const kPositionSection = "Position";
@@ -92,71 +97,6 @@ std::string NowForResults() {
 
 } // namespace
 
-// ---- selection labels ------------------------------------------------------------------------------
-
-TSelectionTexts TSelectionLabels::Texts() const {
-    TSelectionTexts t;
-    t.Trace = LabelText(TraceName);
-    t.FirstIndex = LabelText(Cursor1Index);
-    t.FirstX = LabelText(Cursor1X);
-    t.FirstY = LabelText(Cursor1Y);
-    t.LastIndex = LabelText(Cursor2Index);
-    t.LastX = LabelText(Cursor2X);
-    t.LastY = LabelText(Cursor2Y);
-    t.Count = LabelText(NbPts);
-    return t;
-}
-
-void TSelectionLabels::Clear(const QString& text) {
-    for (QLabel* l : {TraceName, Cursor1Index, Cursor1X, Cursor1Y, Cursor2Index, Cursor2X, Cursor2Y, NbPts})
-        if (l) l->setText(text);
-}
-
-// ---- pages -----------------------------------------------------------------------------------------
-
-TAnalysisPage::TAnalysisPage(int tool, QWidget* parent) : QWidget(parent), ToolNumber(tool) {
-    setObjectName(QString("Page%1").arg(tool));
-    Layout = new QVBoxLayout(this);
-    Layout->setContentsMargins(4, 4, 4, 4);
-}
-
-TTextLines TAnalysisPage::ResultsText(const std::string&) const {
-    return {std::string()};
-}
-
-QLabel* TAnalysisPage::AddValueRow(const char* caption, const QString& name, const char* initial) {
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QString::fromLatin1(caption), this));
-    auto* value = new QLabel(QString::fromLatin1(initial), this);
-    value->setObjectName(name);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(value, 1);
-    Layout->addLayout(row);
-    return value;
-}
-
-TSelectionLabels TAnalysisPage::AddSelectionBox(const QString& suffix) {
-    TSelectionLabels s;
-    auto* box = new QGroupBox("selection", this);
-    auto* grid = new QFormLayout(box);
-    auto add = [&](const char* caption, const char* name) {
-        auto* l = new QLabel(kNotComputed, box);
-        l->setObjectName(QString::fromLatin1(name) + "_" + suffix);
-        grid->addRow(QString::fromLatin1(caption), l);
-        return l;
-    };
-    s.TraceName = add("trace:", "lbTraceName");
-    s.Cursor1Index = add("from point:", "lbCursor1Index");
-    s.Cursor1X = add("   X :", "lbCursor1X");
-    s.Cursor1Y = add("   Y :", "lbCursor1Y");
-    s.Cursor2Index = add("to point:", "lbCursor2Index");
-    s.Cursor2X = add("   X :", "lbCursor2X");
-    s.Cursor2Y = add("   Y :", "lbCursor2Y");
-    s.NbPts = add("total points =", "lbNbPts");
-    Layout->addWidget(box);
-    return s;
-}
-
 TLineFitPage::TLineFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolLinearFit, parent) {
     Selection = AddSelectionBox("LF");
     auto* results = new QLabel("results:", this);
@@ -190,8 +130,11 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     Notebook1->setObjectName("Notebook1");
     layout->addWidget(Notebook1, 1);
     for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
-        TAnalysisPage* page = tool == foundation::kToolLinearFit ? new TLineFitPage(Notebook1)
-                                                                 : new TAnalysisPage(tool, Notebook1);
+        TAnalysisPage* page = nullptr;
+        if (TAnalysisPageFactory factory = AnalysisServices().PageFactory(tool)) page = factory(Notebook1);
+        if (!page)
+            page = tool == foundation::kToolLinearFit ? new TLineFitPage(Notebook1)
+                                                      : new TAnalysisPage(tool, Notebook1);
         Notebook1->addWidget(page);
     }
     auto* plButtons = new QWidget(this);
@@ -217,8 +160,7 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     connect(btSave, &QPushButton::clicked, this, [this] { SaveResults(); });
     connect(btClose, &QPushButton::clicked, this, &QWidget::close);
     connect(btStop, &QPushButton::clicked, this, [] { AnalysisState().StopRequested = true; });
-    connect(btMinimize, &QPushButton::clicked, this,
-            [] { platform::MessageBoxes().Beep(platform::EBeepKind::Default); });
+    connect(btMinimize, &QPushButton::clicked, this, [this] { btMinimizeClick(); });
     try {
         platform::TIniFile ini(AnalysisIniFileName());
         const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()
@@ -227,13 +169,23 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
                       screen.width()),
              OnScreen(ini.ReadInteger(kPositionSection, "AnalysisFrm_Top", kDefaultWindowPos),
                       screen.height()));
+        for (int tool = 0; tool < kAnalysisToolCount; ++tool)
+            foundation::ReadAnalysisToolSettings(tool, ini);
     } catch (const std::exception&) {
         move(kDefaultWindowPos, kDefaultWindowPos); // unreadable settings keep their defaults
     }
+    FToolShown.fill(false);
     AnalysisState().StopRequested = false;
     AnalysisState().CvFitRunning = false;
-    for (int tool = 0; tool < kAnalysisToolCount; ++tool)
+    for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
         Page(tool)->ClearResults();
+        Page(tool)->LoadSettings();
+    }
+    AnalysisState().LastResultSource.clear();
+    AnalysisState().LastResultFile.clear();
+    AnalysisState().ResultsSourceFile.clear();
+    AnalysisState().ZFitMinimizing = AnalysisState().TafelMinimizing = AnalysisState().QcmFitMinimizing =
+        false;
 }
 
 TTeeAnalysisFrm::~TTeeAnalysisFrm() {
@@ -269,8 +221,7 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
                        tool == kToolCVfit);
     btCalculate->setVisible(tool != kToolZfit && tool != kToolMultiExpFit);
     btPseudoCapa->setVisible(tool == kToolZfit);
-    const int width = tool == kToolTafelFit ? kTafelClientWidth : kPlainClientWidth;
-    resize(std::max(width, minimumSizeHint().width()), sizeHint().height());
+    resize(std::max(Page(tool)->ClientWidth(), minimumSizeHint().width()), sizeHint().height());
     graphs::GraphWinManager().SetMouseMode(kMouseModeSelection);
     AnalysisState().LastResultSource.clear();
     AnalysisState().LastResultFile.clear();
@@ -300,24 +251,56 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
                                tool == foundation::kToolCorrSim || tool == foundation::kToolMultiExpSim ||
                                tool == foundation::kToolCVsim;
     if (!GetActiveGraphAndTrace(graph, trace, traceOptional)) return;
-    bool ok = false;
-    switch (tool) {
-    case foundation::kToolLinearFit:
-        ok = CalculateLineFit(graph, trace);
-        break;
-    default:
-        if (tool >= kAnalysisToolCount) AnalysisWarning("Unknown analysis selected !");
-        break;
+    if (trace) {
+        const int model = FileModelCode(trace->FileRecord().FileName);
+        if (!ToolAllowedForModel(tool, model)) {
+            foundation::MsgBoxW(ModelRefusalText(model), "Warning");
+            return;
+        }
     }
-    if (!ok) return;
-    AnalysisState().ResultsSourceFile =
-        trace ? trace->ModelTrace().GetFileName() : AnalysisState().LastResultFile;
+    if (tool < 0 || tool >= kAnalysisToolCount) {
+        AnalysisWarning("Unknown analysis selected !");
+        return;
+    }
+    // A graph or trace closed while a long tool lets the message loop run ends the tool at its next check.
+    if (!Page(tool)->Calculate(*this, graph, trace, autoCalc)) return;
+    const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim || !trace;
+    AnalysisState().ResultsSourceFile = simulated ? AnalysisState().LastResultFile : trace->DataFileName();
     btSave->setEnabled(tool != foundation::kToolSmooth && tool != foundation::kToolCVfit);
-    if (!autoCalc && graph && graph->window()) graph->window()->activateWindow();
+    if (!autoCalc && graph) graph->FocusParentForm();
 }
 
-bool TTeeAnalysisFrm::CalculateLineFit(TTeeGraph* graph, TChartTrace* trace) {
-    auto* page = static_cast<TLineFitPage*>(Page(foundation::kToolLinearFit));
+void TTeeAnalysisFrm::btMinimizeClick() {
+    TTeeGraph* graph = nullptr;
+    TChartTrace* trace = nullptr;
+    if (!GetActiveGraphAndTrace(graph, trace, false)) return;
+    Page(CurrentTool())->Minimize(*this, graph, trace);
+}
+
+bool TTeeAnalysisFrm::GetToolSettings(int tool) {
+    return tool >= 0 && tool < kAnalysisToolCount && ToolHasSettings(tool) && Page(tool)->StoreSettings();
+}
+
+bool TTeeAnalysisFrm::ToolShown(int tool) const {
+    return tool >= 0 && tool < kAnalysisToolCount && FToolShown[static_cast<size_t>(tool)];
+}
+
+void TTeeAnalysisFrm::WriteToolSettings() {
+    try {
+        platform::TIniFile ini(AnalysisIniFileName());
+        for (int tool = 0; tool < kAnalysisToolCount; ++tool)
+            if (ToolShown(tool) && GetToolSettings(tool)) foundation::WriteAnalysisToolSettings(tool, ini);
+        ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
+        ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+    }
+    if (QComboBox* combo = Page(CurrentTool())->CircuitCombo())
+        foundation::UserSettings().CurCircuit = combo->currentIndex();
+}
+
+bool TLineFitPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* trace, bool) {
+    TLineFitPage* page = this;
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
         graph->ClearCursorsAndTools();
@@ -383,13 +366,7 @@ void TTeeAnalysisFrm::closeEvent(QCloseEvent* event) {
     graphs::GraphWinManager().ClearAllCursors();
     AnalysisState().LastResultSource.clear();
     AnalysisState().LastResultFile.clear();
-    try {
-        platform::TIniFile ini(AnalysisIniFileName());
-        ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
-        ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
-        ini.UpdateFile();
-    } catch (const std::exception&) {
-    }
+    WriteToolSettings();
     event->accept();
 }
 
@@ -397,6 +374,10 @@ void TTeeAnalysisFrm::closeEvent(QCloseEvent* event) {
 
 TTeeAnalysisFrm* AnalysisWindow() {
     return WindowRef().data();
+}
+
+void ReleaseAnalysisWindow() {
+    delete WindowRef().data();
 }
 
 bool ShowAnalysis(int tool) {
@@ -410,10 +391,19 @@ bool ShowAnalysis(int tool) {
         return false;
     }
     try {
+        // The chosen circuit follows the user between the impedance pages.
+        int circuit = -1;
+        if (WindowRef())
+            if (QComboBox* combo = WindowRef()->Page(WindowRef()->CurrentTool())->CircuitCombo())
+                circuit = combo->currentIndex();
         if (!WindowRef()) WindowRef() = new TTeeAnalysisFrm(nullptr);
-        WindowRef()->SetupToolPage(tool);
-        WindowRef()->show();
-        WindowRef()->raise();
+        TTeeAnalysisFrm* window = WindowRef();
+        window->SetupToolPage(tool);
+        if (QComboBox* combo = window->Page(tool)->CircuitCombo(); combo && circuit >= 0)
+            combo->setCurrentIndex(circuit);
+        window->show();
+        window->raise();
+        window->FToolShown[static_cast<size_t>(tool)] = true;
         return true;
     } catch (const std::exception&) {
         AnalysisWarning("Cannot show analysis form !");
@@ -426,7 +416,24 @@ void AnalysisCalculate(bool autoCalc) {
 }
 
 void UpdateAnalysisSelection() {
-    // Only the interpolation and file-subtraction pages follow the selection; they come with their tools.
+    if (TTeeAnalysisFrm* w = AnalysisWindow()) w->Page(w->CurrentTool())->UpdateSelection();
+}
+
+TChartTrace* FindTraceByFileName(TTeeGraph* graph, const std::string& fileName) {
+    if (!graph || !graph->Traces() || fileName.empty()) return nullptr;
+    for (int i = 0; i < graph->Traces()->Count(); ++i) {
+        TChartTrace* t = graph->Traces()->At(i);
+        if (foundation::SameText(t->DataFileName(), fileName)) return t;
+    }
+    return nullptr;
+}
+
+void FindResultTrace(TTeeGraph* graph, TChartTrace*& trace) {
+    const TAnalysisState& state = AnalysisState();
+    if (!graph || !trace || state.LastResultSource.empty()) return;
+    if (!foundation::SameText(trace->DataFileName(), state.LastResultFile)) return;
+    if (!platform::FileExists(state.LastResultSource)) return;
+    if (TChartTrace* source = FindTraceByFileName(graph, state.LastResultSource)) trace = source;
 }
 
 bool GetActiveGraphAndTrace(TTeeGraph*& graph, TChartTrace*& trace, bool traceOptional) {

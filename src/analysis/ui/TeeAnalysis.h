@@ -5,53 +5,24 @@
 // into its results text. The window exists while shown and is freed when it closes.
 #include <QWidget>
 
+#include <array>
+
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultsText.h"
+#include "analysis/ui/AnalysisPage.h"
 #include "graphs/model/Trace.h"
 
 class QLabel;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
-
-namespace lu::graphs {
-class TTeeGraph;
-class TChartTrace;
-} // namespace lu::graphs
 
 namespace lu::analysis {
-
-// The selection labels of a page (lbTraceName_<suffix>, lbCursor1Index_<suffix>, ...).
-struct TSelectionLabels {
-    QLabel *TraceName = nullptr, *Cursor1Index = nullptr, *Cursor1X = nullptr, *Cursor1Y = nullptr;
-    QLabel *Cursor2Index = nullptr, *Cursor2X = nullptr, *Cursor2Y = nullptr, *NbPts = nullptr;
-    TSelectionTexts Texts() const;
-    void Clear(const QString& text);
-};
-
-// The common base of the tool pages.
-class TAnalysisPage : public QWidget {
-public:
-    TAnalysisPage(int tool, QWidget* parent);
-    int Tool() const { return ToolNumber; }
-    // Shows "...." in the selection and result labels.
-    virtual void ClearResults() {}
-    // The page's results block (only the final empty line when the tool has none).
-    virtual TTextLines ResultsText(const std::string& date) const;
-
-protected:
-    QVBoxLayout* Layout = nullptr;
-    // Adds a "caption value" row whose value label is named `name` and shows `initial`.
-    QLabel* AddValueRow(const char* caption, const QString& name, const char* initial);
-    TSelectionLabels AddSelectionBox(const QString& suffix);
-
-private:
-    int ToolNumber;
-};
 
 class TLineFitPage : public TAnalysisPage {
 public:
     explicit TLineFitPage(QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
     TSelectionLabels Selection;
@@ -71,6 +42,12 @@ public:
     bool Calculating() const { return FCalculating; }
     void GetResultsText(TTextLines& list) const;
     void EnableButtons(bool enabled, int tool);
+    // The Minimize button: the page's minimisation on the active graph and trace.
+    void btMinimizeClick();
+    // Copies a page's controls into its tool's settings; false for a tool without settings.
+    bool GetToolSettings(int tool);
+    // Whether the tool's page was shown since the window was created (its settings are written at close).
+    bool ToolShown(int tool) const;
 
     QStackedWidget* Notebook1 = nullptr;
     QPushButton *btCalculate = nullptr, *btMinimize = nullptr, *btCopyRes = nullptr, *btSave = nullptr,
@@ -80,15 +57,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    bool CalculateLineFit(graphs::TTeeGraph* graph, graphs::TChartTrace* trace);
+    void ShowToolPage(int tool);
+    void WriteToolSettings();
     void CopyResults();
     void SaveResults();
     bool FCalculating = false;
     bool SaveWarned = false;
+    std::array<bool, kAnalysisToolCount> FToolShown{};
+    friend bool ShowAnalysis(int tool);
 };
 
 // The open analysis window, or nullptr.
 TTeeAnalysisFrm* AnalysisWindow();
+// Frees the open window without the closing steps (the program's end).
+void ReleaseAnalysisWindow();
 // Opens the window on a tool's page; false when refused (switched-off tools silently).
 bool ShowAnalysis(int tool);
 // The open window's calculation again (after a cursor drop: automatic).
@@ -98,6 +80,10 @@ void UpdateAnalysisSelection();
 
 // The active graph and trace of the graph windows; warns "No graph selected !" / "No trace selected !".
 bool GetActiveGraphAndTrace(graphs::TTeeGraph*& graph, graphs::TChartTrace*& trace, bool traceOptional);
+// A trace of the data file in the graph (the name as the user opened it), or nullptr.
+graphs::TChartTrace* FindTraceByFileName(graphs::TTeeGraph* graph, const std::string& fileName);
+// Moves an analysis from the last result trace to the trace of the data file it was made from.
+void FindResultTrace(graphs::TTeeGraph* graph, graphs::TChartTrace*& trace);
 // Shows the points taken from a trace in a page's selection labels; the unit texts come back.
 void ShowSelectionInfo(graphs::TChartTrace* trace, const std::vector<graphs::TTraceValue>& points,
                        const TSelectionLabels& labels, std::string& xUnit, std::string& yUnit,

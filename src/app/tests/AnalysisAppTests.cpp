@@ -14,7 +14,30 @@
 #include <fstream>
 #include <sstream>
 
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QTest>
+
+#include "analysis/Services.h"
+#include "analysis/ToolSupport.h"
+#include "analysis/ui/TraceTools.h"
+#include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/SettingsModule.h"
+#include "datafiles/VarCatalogue.h"
+#include "datafiles/LeBytes.h"
+#include "fileio/XLQfileIO.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuLOG.h"
+#include "graphs/model/Services.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "platform/FileChooserService.h"
+#include "platform/MessageBoxService.h"
+#include "platform/Services.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/LuFormat.h"
 #include "foundation/UserSettings.h"
@@ -46,7 +69,87 @@ size_t AnalysisAppCount(const std::string& text, const std::string& part) {
     return n;
 }
 
-class AnalysisApp : public AppTest {};
+class AnalysisApp : public AppTest {
+protected:
+    // A graph window showing Ewe against time of data/<name>, its trace selected.
+    graphs::TChartTrace* ShowCellFile(const std::string& name) {
+        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+        manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+            EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
+            legend.bOKClick();
+            return legend.result();
+        };
+        manager.ShowDataFile(Tmp.Root() + "data/", name);
+        manager.ShowLegendModal = nullptr;
+        graphs::TTeeGraph* g = manager.GetActiveGraph();
+        if (!g || g->TraceCount() == 0) return nullptr;
+        graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
+        g->Traces()->SelectTrace(trace);
+        return trace;
+    }
+};
+
+// A data file of time, Ewe and <I> recorded by an instrument of that model code.
+bool WriteModelFile(const std::string& path, int modelCode, int points) {
+    using namespace datafiles;
+    TFileSettings s;
+    s.ExpCode = 6;
+    InitCellCharacteristics(s.CellChar);
+    s.Instrument.SetU8(TInstrumentBlock::oModelCode, static_cast<uint8_t>(modelCode));
+    TFileVarRec h;
+    for (int id : {4, 6, 11})
+        h.VarIds[h.NbVar++] = static_cast<uint16_t>(id);
+    TDataFileRec rec;
+    rec.FileName = path;
+    int handle = -1;
+    int64_t size = 0;
+    std::string error;
+    const bool created = CreateDataFile(rec, handle, h, s, false, true, size, error);
+    CloseFileSafe(handle);
+    if (!created) return false;
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < points; ++i) {
+        uint8_t b[8];
+        PutF64(b, i);
+        bytes.insert(bytes.end(), b, b + 8);
+        for (float v : {static_cast<float>(0.01 * i), static_cast<float>(1e-3 * i)}) {
+            PutF32(b, v);
+            bytes.insert(bytes.end(), b, b + 4);
+        }
+    }
+    return AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), h, 1, rec);
+}
+
+// The open dialog answering with the files given, one per question, then cancelling.
+class TAnalysisAppChooser final : public platform::IFileChooserService {
+public:
+    TAnalysisAppChooser() : Previous(platform::PlatformServices().FileChoosers.Get()) {
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TAnalysisAppChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return std::nullopt;
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
+        if (Answers.empty()) return {};
+        platform::TOpenFilesAnswer a{{Answers.front()}, 1};
+        Answers.erase(Answers.begin());
+        return a;
+    }
+    std::vector<std::string> Answers;
+    platform::IFileChooserService* Previous;
+};
+
+// A page with a circuit combo, standing for the impedance pages of the simulation tools.
+class TCircuitPageFake : public analysis::TAnalysisPage {
+public:
+    TCircuitPageFake(int tool, QWidget* parent) : TAnalysisPage(tool, parent), Combo(new QComboBox(this)) {
+        Combo->addItems({"R1+C1", "R1+R2/C2", "R1+Q1"});
+        Combo->setCurrentIndex(0);
+    }
+    QComboBox* CircuitCombo() const override { return Combo; }
+    QComboBox* Combo;
+};
 
 TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopiedAndSaved) {
     Start();
@@ -120,6 +223,9 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
     EXPECT_EQ(label("lbNbPts_LF"), "31");
     EXPECT_GT(g->DataChart2D()->itemCount(), itemsBefore) << "the fit line is drawn";
     EXPECT_TRUE(frm->btSave->isEnabled());
+    frm->grab().save(QString::fromStdString(ShotPath("app-analysis-line-fit.png")));
+    g->DataChart2D()->toPixmap(640, 480).save(
+        QString::fromStdString(ShotPath("app-analysis-line-fit-graph.png")));
 
     frm->btCopyRes->click();
     const std::string copied = QApplication::clipboard()->text().toStdString();
@@ -174,6 +280,262 @@ TEST_F(AnalysisApp, WindowPositionIsKeptAndAnOffScreenOneComesBackAt100) {
     platform::TIniFile ini(iniPath);
     EXPECT_EQ(ini.ReadInteger("Position", "AnalysisFrm_Left", 0), 300);
     EXPECT_EQ(ini.ReadInteger("Position", "AnalysisFrm_Top", 0), 250);
+}
+
+TEST_F(AnalysisApp, LineFitOnPointsOfOneXDrawsNothingAndLogsTheRegressionError) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // Every point at t = 5 s.
+    Tmp.WriteFile("data/flat.kxr", graphs::test::DataFileBytes({4, 6, 11}, 40, 6, [](int var, int i) {
+                      return var == 4 ? 5.0 : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    graphs::TChartTrace* trace = ShowCellFile("flat.kxr");
+    ASSERT_NE(trace, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(analysis::ShowAnalysis(0));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(5, 20));
+    const int itemsBefore = g->DataChart2D()->itemCount();
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(frm->findChild<QLabel*>("lbSlope_LF")->text(), "....");
+    EXPECT_EQ(frm->findChild<QLabel*>("lbCorrelation_LF")->text(), "....");
+    EXPECT_EQ(g->DataChart2D()->itemCount(), itemsBefore) << "no line";
+    EXPECT_FALSE(frm->btSave->isEnabled());
+    bool logged = false;
+    for (const auto& e : foundation::ApplicationLogEntries())
+        logged = logged || e.Text == "Linear regression calculus error : invalid points !";
+    EXPECT_TRUE(logged);
+}
+
+TEST_F(AnalysisApp, FilesOfARestrictedInstrumentModelAllowOnlyTheSimpleTools) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    ASSERT_TRUE(WriteModelFile(Tmp.Root() + "data/wd41.kxr", 8, 30));
+    graphs::TChartTrace* trace = ShowCellFile("wd41.kxr");
+    ASSERT_NE(trace, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(0));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(2, 20));
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(frm->btSave->isEnabled()) << "Line Fit runs";
+
+    for (int tool : {1, 11}) { // a fit, and a simulation while a trace is active
+        ASSERT_TRUE(analysis::ShowAnalysis(tool));
+        Boxes.Clear();
+        frm->btCalculate->click();
+        ASSERT_EQ(Boxes.Shown().size(), 1u) << tool;
+        EXPECT_EQ(Boxes.Shown()[0].Text, "This analysis is not allowed on files created with a Wd-41 !\r\n");
+        EXPECT_EQ(Boxes.Shown()[0].Caption, "Warning");
+    }
+
+    // Minimize needs a trace, then beeps on a page without a minimisation.
+    Boxes.Clear();
+    ASSERT_TRUE(analysis::ShowAnalysis(5));
+    ASSERT_TRUE(frm->btMinimize->isVisible());
+    frm->btMinimizeClick();
+    EXPECT_EQ(Boxes.Beeps(), 1);
+    EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+TEST_F(AnalysisApp, TheCircuitFollowsTheUserAndClosingWritesOnlyTheShownToolsSettings) {
+    Start();
+    ShowMainWindow();
+    analysis::AnalysisServices().ZFitPage.Bind(
+        [](QWidget* parent) -> analysis::TAnalysisPage* { return new TCircuitPageFake(10, parent); });
+    analysis::AnalysisServices().ZSimPage.Bind(
+        [](QWidget* parent) -> analysis::TAnalysisPage* { return new TCircuitPageFake(11, parent); });
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    EXPECT_EQ(frm->windowTitle(), " Z Fit");
+    EXPECT_TRUE(frm->btPseudoCapa->isVisible());
+    EXPECT_FALSE(frm->btCalculate->isVisible());
+    frm->Page(10)->CircuitCombo()->setCurrentIndex(2);
+    ASSERT_TRUE(analysis::ShowAnalysis(11));
+    EXPECT_EQ(frm->Page(11)->CircuitCombo()->currentIndex(), 2) << "Z Fit's circuit carried to Z Sim";
+    frm->Page(11)->CircuitCombo()->setCurrentIndex(1);
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    EXPECT_EQ(frm->Page(10)->CircuitCombo()->currentIndex(), 1);
+
+    ASSERT_TRUE(analysis::ShowAnalysis(15));
+    ASSERT_TRUE(analysis::ShowAnalysis(0));
+    EXPECT_TRUE(frm->ToolShown(15));
+    EXPECT_FALSE(frm->ToolShown(5));
+    foundation::AnalysisToolSettings().Interpolation.NbPts = 250;
+    foundation::AnalysisToolSettings().Tafel.nfuncmax = 77;
+    frm->close();
+    QApplication::processEvents();
+    ASSERT_EQ(analysis::AnalysisWindow(), nullptr);
+    platform::TIniFile ini(platform::ExecutableFolder() + foundation::kOptionsFileName);
+    EXPECT_EQ(ini.ReadInteger("Linear Interpolation", "INTPL_NbPts", 0), 250);
+    EXPECT_TRUE(ini.SectionExists("Zfit")) << "the impedance pages were shown";
+    EXPECT_FALSE(ini.SectionExists("Tafel")) << "never shown, not written";
+    EXPECT_FALSE(ini.SectionExists("CVsim"));
+}
+
+TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    std::string fit = "Ondrix fit results file\r\n\r\n";
+    for (int n = 1; n <= 3; ++n)
+        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
+               ") ===\r\nresults:\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    Tmp.WriteFile("data/cell.fit", fit);
+    ASSERT_NE(ShowCellFile("cell.kxr"), nullptr);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+
+    const std::string pdf = Tmp.Root() + "results.pdf";
+    analysis::TAnalysisResultsWin::PrintSetup() = [&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(pdf));
+        return true;
+    };
+    bool shown = false;
+    analysis::TAnalysisResultsWin::ShowModal() = [&](analysis::TAnalysisResultsWin& w) -> int {
+        shown = true;
+        auto memo = [&] { return w.MemoFit->toPlainText().toStdString(); };
+        EXPECT_EQ(w.lFitFile->text(), "cell.kxr");
+        EXPECT_EQ(w.lFitTitle->text(), "=== Line Fit (03/07/25 14:01) ===");
+        EXPECT_EQ(w.lFitNb->text(), "") << "not counted yet";
+        EXPECT_TRUE(w.bNext->isEnabled());
+        w.nCurFit->setValue(7);
+        QTest::keyClick(w.nCurFit, Qt::Key_Return);
+        EXPECT_EQ(w.CurrentBlock(), 3) << "past the end shows the last block";
+        EXPECT_EQ(w.lFitNb->text(), "/3");
+        w.bHome->click();
+        EXPECT_EQ(w.lFitTitle->text(), "=== Line Fit (03/07/25 14:01) ===");
+        w.bEnd->click();
+        EXPECT_EQ(w.lFitTitle->text(), "=== Line Fit (03/07/25 14:03) ===");
+        EXPECT_FALSE(w.bNext->isEnabled());
+
+        std::string text;
+        EXPECT_TRUE(graphs::GraphModelServices().AnalysisResultsText.Get()(text));
+        EXPECT_EQ(text,
+                  "File : cell.kxr\r\n=== Line Fit (03/07/25 14:03) ===\r\nresults:\r\n   slope = 3\r\n");
+
+        w.bPrevious->click();
+        EXPECT_EQ(memo(), "results:\n   slope = 2");
+        Boxes.Answer({platform::IDOK});
+        w.bDelete->click();
+        EXPECT_EQ(w.lFitNb->text(), "/2");
+        EXPECT_TRUE(w.bSave->isEnabled());
+        EXPECT_EQ(AnalysisAppFileText(Tmp.Root() + "data/cell.fit"), fit) << "nothing saved yet";
+        Boxes.Answer({platform::IDYES});
+        w.bSave->click();
+        EXPECT_FALSE(w.bSave->isEnabled());
+        const std::string saved = AnalysisAppFileText(Tmp.Root() + "data/cell.fit");
+        EXPECT_EQ(AnalysisAppCount(saved, "\r\n\r\n=== Line Fit ("), 2u) << saved;
+        EXPECT_EQ(saved.find("slope = 2"), std::string::npos) << saved;
+
+        w.resize(460, 300);
+        w.grab().save(QString::fromStdString(ShotPath("app-analysis-results.png")));
+        w.bPrint->click();
+        w.bExit->click();
+        return 0;
+    };
+    window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
+    analysis::TAnalysisResultsWin::ShowModal() = nullptr;
+    analysis::TAnalysisResultsWin::PrintSetup() = nullptr;
+    EXPECT_TRUE(shown);
+    EXPECT_GT(std::filesystem::file_size(pdf), 0u);
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/cell.~fit")) << "the working copy is gone";
+    std::string text;
+    EXPECT_FALSE(graphs::GraphModelServices().AnalysisResultsText.Get()(text));
+}
+
+TEST_F(AnalysisApp, DeletingTheOnlyResultAndSavingDeletesTheResultsFile) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/one.fit",
+                  "Ondrix fit results file\r\n\r\n=== RMS (01/02/25 10:00) ===\r\n   RMS = 1\r\n");
+    Tmp.WriteFile("data/two.fit", "not a results file\r\n");
+    // No trace: the window asks for a data file at once.
+    TAnalysisAppChooser chooser;
+    chooser.Answers = {Tmp.Root() + "data/one.kxr", Tmp.Root() + "data/two.kxr"};
+    analysis::TAnalysisResultsWin w;
+    EXPECT_EQ(w.DataFileName(), Tmp.Root() + "data/one.kxr");
+    EXPECT_EQ(w.BlockCount(), 1) << "the walk reached the end";
+    Boxes.Answer({platform::IDOK});
+    w.bDelete->click();
+    EXPECT_EQ(w.MemoFit->toPlainText(), "*** no analysis result ***");
+    EXPECT_EQ(w.lFitNb->text(), "/0");
+    // A results file that cannot be deleted is reported, and the window keeps the deletion unsaved.
+    std::filesystem::rename(Tmp.Root() + "data/one.fit", Tmp.Root() + "data/one.keep");
+    std::filesystem::create_directories(Tmp.Root() + "data/one.fit/locked");
+    Boxes.Answer({platform::IDYES});
+    w.bOpen->click();
+    EXPECT_EQ(Boxes.Texts().back(), "Cannot delete " + Tmp.Root() + "data/one.fit !");
+    EXPECT_TRUE(w.bSave->isEnabled());
+    EXPECT_EQ(w.DataFileName(), Tmp.Root() + "data/one.kxr") << "no other file opened";
+    std::filesystem::remove_all(Tmp.Root() + "data/one.fit");
+    std::filesystem::rename(Tmp.Root() + "data/one.keep", Tmp.Root() + "data/one.fit");
+    // Opening another file asks to save first: Yes deletes the results file.
+    Boxes.Answer({platform::IDYES});
+    w.bOpen->click();
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/one.fit"));
+    EXPECT_EQ(w.MemoFit->toPlainText(), "*** no analysis result ***") << "a foreign file holds no result";
+    EXPECT_EQ(w.lFitNb->text(), "/0");
+}
+
+TEST_F(AnalysisApp, SelectionHelpersKeepOneCycleShowATraceAloneAndReadStoredValues) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // Cycles 1, 2 and 3 of ten points each.
+    Tmp.WriteFile("data/cycles.kxr", graphs::test::DataFileBytes({4, 6, 11, 24}, 30, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : var == 11 ? 1e-3 * i : 1 + i / 10;
+                  }));
+    Tmp.WriteFile("data/other.kxr", graphs::test::DataFileBytes({4, 6, 11}, 10, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.02 * i : 1e-3;
+                  }));
+    ASSERT_NE(ShowCellFile("other.kxr"), nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/cycles.kxr", 4, 6), nullptr);
+    ASSERT_EQ(g->TraceCount(), 2);
+    graphs::TChartTrace* trace = g->Traces()->At(1);
+    g->Traces()->SelectTrace(trace);
+
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(12, 25));
+    graphs::TTraceValueDynArray points;
+    bool contiguous = false;
+    ASSERT_TRUE(trace->ModelTrace().GetAnalysisPoints(true, points, contiguous, false));
+    int32_t cycle = 0;
+    EXPECT_TRUE(analysis::GetSelectionCycle(trace->ModelTrace(), points, cycle));
+    EXPECT_EQ(cycle, 2);
+    analysis::CheckSingleCycle(g, trace, points, contiguous, cycle);
+    EXPECT_EQ(cycle, 2);
+    ASSERT_FALSE(points.empty());
+    EXPECT_EQ(points.front().DataIndex, 12);
+    EXPECT_EQ(points.back().DataIndex, 19) << "only the marked points of cycle 2";
+    EXPECT_EQ(trace->GetInfo().HLightSel, 2);
+    EXPECT_EQ(trace->GetInfo().HLightNum, 2);
+
+    // Stored values come back for an axis shown processed; a variable the file lacks is an error.
+    g->Controler()->SetAxisProcesses(0, 8, 0);
+    g->RefreshTraces();
+    for (auto& p : points)
+        p.Y = -1;
+    analysis::ReloadOriginalData(trace->ModelTrace(), points);
+    EXPECT_FLOAT_EQ(static_cast<float>(points.front().X), 12.0f) << "X is not processed: kept";
+    EXPECT_FLOAT_EQ(static_cast<float>(points.front().Y), 0.12f);
+    graphs::TTraceParams info = trace->ModelTrace().GetInfo();
+    info.YVar = 80;
+    trace->ModelTrace().SetInfo(info);
+    EXPECT_THROW(analysis::ReloadOriginalData(trace->ModelTrace(), points), analysis::TReloadError);
+
+    EXPECT_TRUE(analysis::ShowTraceAlone(g, trace, 4, 11, 0, 0));
+    ASSERT_EQ(g->TraceCount(), 1) << "the other file's trace is gone";
+    EXPECT_EQ(g->Traces()->At(0), trace);
+    EXPECT_EQ(trace->GetInfo().YVar, 11);
 }
 
 } // namespace

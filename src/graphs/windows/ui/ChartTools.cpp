@@ -391,6 +391,7 @@ void TTeeGraph::MoveCursorPoint(int step) {
 
 void TTeeGraph::ClearCursorsAndTools() {
     if (SelectionPtr) SelectionPtr->HideRectangle();
+    ClearResultSeries();
     if (!Circle) return;
     CursorsShownFlag = false;
     if (CursorsPlot) CursorsPlot->setVisible(false);

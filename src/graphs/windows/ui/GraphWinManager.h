@@ -56,6 +56,10 @@ public:
     TTeeGraphWin* FindFileWin(const std::string& fileName) const;
     bool ActivateFileWindow(const std::string& fileName);
     void ReloadFile(const std::string& fileName, TTeeGraph* spare);
+    // As ReloadFile; the form's graph keeps its setup when the form is a graph.
+    void ReloadFileFrom(const std::string& fileName, QWidget* form);
+    // As ReloadFile, every graph redrawing its setup.
+    void ReloadFileEverywhere(const std::string& fileName);
     void ClearFileTraces(const std::string& fileName);
     void ClearFileCursors(const std::string& fileName);
     void ClearAllCursors();

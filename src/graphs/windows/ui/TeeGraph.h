@@ -35,6 +35,7 @@ class QCPItemLine;
 class QCPAbstractItem;
 class QCPPainter;
 class QCPGraph;
+class QCPCurve;
 class QCPAxis;
 
 namespace lu::graphs {
@@ -240,6 +241,18 @@ public:
     const TCirclePlan& LastCirclePlan() const { return CirclePlan; }
     // Shades between the trace and the second trace.
     void ShowSurfaceBetween(TChartTrace* trace, TChartTrace* second);
+    // ---- what the analysis tools draw (AnalysisDrawing.cpp) ----
+    // The two line series of analysis results (0: ResultSeries, 1: ResultSeries1), made on first use on
+    // the trace's axes; hidden and emptied with the cursors and tools.
+    QCPCurve* ResultSeries(int n, TChartTrace* trace);
+    // Appends a point to a result series; an invisible point is drawn as nothing, a NaN y breaks the line.
+    void AddResultPoint(int n, double x, double y, bool visible = true);
+    // The segment between two points with the first (or second) draw-line tool.
+    void DrawSegment(TChartTrace* trace, TCursorPoint a, bool second, TCursorPoint b);
+    int GetPlotWidth() const;
+    int GetPlotHeight() const;
+    // Gives the keyboard focus back to the graph's window when it can take it.
+    void FocusParentForm();
     // A band is shown with its shading.
     bool BandShaded() const;
     // The marked points of every trace, drawn again from the traces' marked series.
@@ -322,6 +335,8 @@ private:
     std::array<QCPItemText*, 4> CursorLabels{};
     void PlaceCursorLabels();
     std::array<std::vector<QCPItemLine*>, 2> FitLines;
+    std::array<QCPCurve*, 2> ResultCurves{};
+    void ClearResultSeries();
     QCPGraph* BandBase = nullptr;
     QCPGraph* BandTop = nullptr;
     QCPAbstractItem* Circle = nullptr;

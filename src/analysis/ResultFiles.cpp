@@ -1,0 +1,182 @@
+#include "analysis/ResultFiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/VarCatalogue.h"
+#include "fileio/XLQfileIO.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuLOG.h"
+#include "foundation/LuMessages.h"
+#include "platform/MessageBoxService.h"
+
+namespace lu::analysis {
+
+namespace {
+
+constexpr double kDeviationLimit = 1e38;
+constexpr uint8_t kShowsOneLoop = 1;
+const char* const kProcessedExtension = ".kxp";
+
+// The bytes of a value in a variable's storage class.
+std::vector<uint8_t> EncodeValue(int id, double x) {
+    uint8_t b[8] = {};
+    switch (datafiles::VarType(id)) {
+    case datafiles::kVarByte:
+        b[0] = static_cast<uint8_t>(std::clamp(std::lround(x), 0L, 255L));
+        return {b, b + 1};
+    case datafiles::kVarDouble:
+        datafiles::PutF64(b, x);
+        return {b, b + 8};
+    default:
+        datafiles::PutF32(b, static_cast<float>(x));
+        return {b, b + 4};
+    }
+}
+
+} // namespace
+
+std::string ResultFileSuffix(int tool) {
+    using namespace foundation;
+    switch (tool) {
+    case kToolTafelFit:
+        return "_tafel";
+    case kToolSmooth:
+        return "_smooth";
+    case kToolZfit:
+        return "_zfit";
+    case kToolKramersKronig:
+        return "_kk";
+    case kToolFourier:
+        return "_dft";
+    case kToolQcmFit:
+        return "_qcmfit";
+    case kToolFilter:
+        return "_filter";
+    case kToolRpSinAmplFit:
+        return "_VASPfit";
+    case kToolMultiExpFit:
+        return "_mexpfit";
+    case kToolCVfit:
+        return "_cvfit";
+    default:
+        return "_fit";
+    }
+}
+
+bool MakeResultFileName(const std::string& source, int tool, const graphs::TTraceParams& info,
+                        std::string& name, bool showMessage) {
+    name = source;
+    std::string suffix = ResultFileSuffix(tool);
+    if (info.HLightSel == kShowsOneLoop) suffix += "_loop" + std::to_string(info.HLightNum);
+    foundation::AddFileNameSuffix(name, suffix, true, std::string::npos);
+    std::filesystem::path p(name);
+    if (p.extension().string() != kProcessedExtension) {
+        p.replace_extension(kProcessedExtension);
+        name = p.generic_string();
+    }
+    if (!foundation::SameText(name, source)) return true;
+    if (showMessage)
+        foundation::MsgBoxW("cannot process " + std::filesystem::path(name).filename().string() + " file !",
+                            foundation::kProductCaption);
+    return false;
+}
+
+std::string SimulatedFileName(int tool) {
+    using namespace foundation;
+    const char* name = tool == kToolZsim          ? "Zsim.kxr"
+                       : tool == kToolQcmSim      ? "QCMsim.kxr"
+                       : tool == kToolCorrSim     ? "CorrSim.kxr"
+                       : tool == kToolMultiExpSim ? "MExpSim.kxr"
+                       : tool == kToolCVsim       ? "CVsim.kxr"
+                                                  : nullptr;
+    return name ? foundation::GetDataDir() + name : std::string();
+}
+
+std::string SubtractResultFileName(const std::string& first, const std::string& second) {
+    std::filesystem::path a(first);
+    const std::string stem = a.stem().string() + "-" + std::filesystem::path(second).stem().string();
+    return (a.parent_path() / (stem + kProcessedExtension)).generic_string();
+}
+
+bool OverwritesWithoutAsking(int tool) {
+    using namespace foundation;
+    return tool == kToolTafelFit || tool == kToolZfit || tool == kToolKramersKronig ||
+           tool == kToolSubtractFiles || tool == kToolQcmFit || tool == kToolMultiExpSim;
+}
+
+double RelativeDeviation(double a, double b) {
+    if (a == 0) return 0;
+    const double d = (b - a) * 100 / a;
+    if (std::isnan(d)) return d;
+    return std::clamp(d, -kDeviationLimit, kDeviationLimit);
+}
+
+double RmsFromSumSquares(int n, double sumOfSquares) {
+    return n == 0 ? 0 : std::sqrt(sumOfSquares / n);
+}
+
+bool AddHeaderVar(int id, datafiles::TFileVarRec& header) {
+    if (header.NbVar >= datafiles::kMaxFileVars) return false;
+    header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);
+    return true;
+}
+
+bool StoreValue(int32_t pointIndex, int k, const datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                double x) {
+    if (k < 1 || k > datafiles::kMaxFileVars) {
+        foundation::MsgBoxW("StoreValue() invalid parameter (k=" + std::to_string(k) + ") !",
+                            foundation::kProductCaption);
+        return false;
+    }
+    const std::vector<uint8_t> bytes = EncodeValue(header.VarIds[static_cast<size_t>(k - 1)], x);
+    return datafiles::SetPointValue(pointIndex, k, header, bytes.data(), rec);
+}
+
+bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
+                     const std::vector<std::vector<double>>& columns, bool askRewrite) {
+    if (vars.empty() || columns.size() != vars.size()) return false;
+    std::error_code ec;
+    if (askRewrite && std::filesystem::exists(fileName, ec) &&
+        foundation::MyMessageBox("Rewrite " + fileName + " ?", foundation::kProductCaption,
+                                 platform::MB_OKCANCEL | platform::MB_ICONQUESTION) != platform::IDOK)
+        return false;
+    datafiles::TFileVarRec header;
+    for (int id : vars)
+        if (!AddHeaderVar(id, header)) return false;
+    datafiles::TDataFileRec rec;
+    rec.FileName = fileName;
+    int handle = -1;
+    std::string error;
+    foundation::TExtDevConfig extDev;
+    datafiles::ClearExtDevConfig(extDev);
+    const bool created = datafiles::CreateDataFileFrom(rec, handle, header, extDev, {}, error);
+    datafiles::CloseFileSafe(handle);
+    if (!created) {
+        foundation::WriteLogMessage("Error", "Cannot create " + fileName + " : " + error);
+        return false;
+    }
+    size_t count = columns.front().size();
+    for (const auto& c : columns)
+        count = std::min(count, c.size());
+    int16_t pointSize = 0;
+    datafiles::TVarOffsets offsets{};
+    datafiles::CalcFromXLQheader(header, pointSize, offsets, false);
+    std::vector<uint8_t> bytes(count * static_cast<size_t>(pointSize), 0);
+    for (size_t i = 0; i < count; ++i)
+        for (size_t k = 0; k < vars.size(); ++k) {
+            const std::vector<uint8_t> v = EncodeValue(vars[k], columns[k][i]);
+            const size_t at = i * static_cast<size_t>(pointSize) + static_cast<size_t>(offsets[k + 1]);
+            for (size_t b = 0; b < v.size() && at + b < bytes.size(); ++b)
+                bytes[at + b] |= v[b];
+        }
+    return bytes.empty() ||
+           datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec);
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,47 @@
+#pragma once
+// The data files that the analysis tools write: processed files beside the analysed file, named after it
+// with the tool's suffix, and the simulations' files in the data folder. A written file is an ordinary
+// data file that the graphs show like measured data. Names are Windows-1252.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafiles/DataModule.h"
+#include "graphs/model/Trace.h"
+
+namespace lu::analysis {
+
+// The suffix of a tool's result file ("_tafel", "_zfit", ...; "_fit" for most tools).
+std::string ResultFileSuffix(int tool);
+// The result file of a source: the tool's suffix (with "_loop<n>" when the trace shows one loop) before
+// the extension, not added twice, and the extension ".kxp". False when the name would be the source's
+// own (a result analysed again with the same tool): with `showMessage`, "cannot process <file> file !".
+bool MakeResultFileName(const std::string& source, int tool, const graphs::TTraceParams& info,
+                        std::string& name, bool showMessage);
+// The file of a simulation in the data folder ("Zsim.kxr", "QCMsim.kxr", "CorrSim.kxr", "MExpSim.kxr",
+// "CVsim.kxr"); empty for another tool.
+std::string SimulatedFileName(int tool);
+// Subtracting file b from file a writes "a-b.kxp" beside a.
+std::string SubtractResultFileName(const std::string& first, const std::string& second);
+// Whether an existing result file of the tool is overwritten without asking.
+bool OverwritesWithoutAsking(int tool);
+
+// (b - a) * 100 / a, 0 when a is 0, limited to +-1e38.
+double RelativeDeviation(double a, double b);
+// sqrt(sum / n), 0 when n is 0.
+double RmsFromSumSquares(int n, double sumOfSquares);
+// Appends a variable to the header's list; false when it holds 200 already.
+bool AddHeaderVar(int id, datafiles::TFileVarRec& header);
+// Stores x into column k (1..200) of point i of the file record's write cache, in the column's storage
+// class (one byte rounded, a double, or a 32-bit float). A column outside 1..200 warns
+// "StoreValue() invalid parameter (k=<k>) !" and gives false.
+bool StoreValue(int32_t pointIndex, int k, const datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                double x);
+
+// Writes a new result file of these variables (one column of values per variable, all of one length),
+// replacing an existing one: with `askRewrite` the user is asked "Rewrite <file> ?" first (anything but
+// OK refuses). False, with the reason in the log, when the file cannot be made or written.
+bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
+                     const std::vector<std::vector<double>>& columns, bool askRewrite);
+
+} // namespace lu::analysis

@@ -1,0 +1,36 @@
+#pragma once
+// What the analysis window needs of later subsystems: the tool pages that the impedance and
+// voltammetry tools build (Mott-Schottky, Z Fit, Z Sim, Kramers-Kronig, CV Sim, CV Fit). Each is a
+// factory of the page widget, bound by the program's start-up; tests bind their fakes. Unbound, the
+// window shows the tool's empty page (its caption only, Calculate produces nothing).
+#include "platform/Seam.h"
+
+class QWidget;
+
+namespace lu::analysis {
+
+class TAnalysisPage; // analysis/ui/AnalysisPage.h
+
+// Makes a tool page as a child of `parent` (the window's page stack).
+using TAnalysisPageFactory = TAnalysisPage* (*)(QWidget* parent);
+
+struct TAnalysisServices : platform::TSeamList {
+    TAnalysisServices() : TSeamList("analysis") {}
+
+    using ESeam = platform::ESeam;
+    template <class T> using TSeam = platform::TSeam<T>;
+
+    TSeam<TAnalysisPageFactory> MottSchottkyPage{*this, "analysis.MottSchottkyPage", ESeam::Pending};
+    TSeam<TAnalysisPageFactory> ZFitPage{*this, "analysis.ZFitPage", ESeam::Pending};
+    TSeam<TAnalysisPageFactory> ZSimPage{*this, "analysis.ZSimPage", ESeam::Pending};
+    TSeam<TAnalysisPageFactory> KramersKronigPage{*this, "analysis.KramersKronigPage", ESeam::Pending};
+    TSeam<TAnalysisPageFactory> CVSimPage{*this, "analysis.CVSimPage", ESeam::Pending};
+    TSeam<TAnalysisPageFactory> CVFitPage{*this, "analysis.CVFitPage", ESeam::Pending};
+
+    // The registered factory of a tool's page, or nullptr (the window builds the page itself).
+    TAnalysisPageFactory PageFactory(int tool) const;
+};
+
+TAnalysisServices& AnalysisServices();
+
+} // namespace lu::analysis

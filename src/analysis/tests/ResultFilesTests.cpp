@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "analysis/ResultFiles.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarCatalogue.h"
+#include "platform/MessageBoxService.h"
+
+using namespace lu::analysis;
+
+TEST(ResultFiles, NamesCarryTheToolsSuffixAndTheLoopShown) {
+    struct TCase {
+        int Tool;
+        const char* Suffix;
+    };
+    for (const TCase& c : {TCase{5, "_tafel"},
+                           {9, "_smooth"},
+                           {10, "_zfit"},
+                           {12, "_kk"},
+                           {14, "_dft"},
+                           {18, "_qcmfit"},
+                           {19, "_filter"},
+                           {21, "_VASPfit"},
+                           {23, "_mexpfit"},
+                           {26, "_cvfit"},
+                           {0, "_fit"},
+                           {27, "_fit"}})
+        EXPECT_EQ(ResultFileSuffix(c.Tool), c.Suffix) << c.Tool;
+
+    lu::test::TScriptedMessageBoxes boxes;
+    lu::graphs::TTraceParams info;
+    info.HLightSel = 1;
+    info.HLightNum = 3;
+    std::string name;
+    ASSERT_TRUE(MakeResultFileName("/d/cell.kxr", 5, info, name, true));
+    EXPECT_EQ(name, "/d/cell_tafel_loop3.kxp");
+    info.HLightSel = 2; // a cycle shown is no loop
+    ASSERT_TRUE(MakeResultFileName("/d/cell.kxr", 0, info, name, true));
+    EXPECT_EQ(name, "/d/cell_fit.kxp");
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_FALSE(MakeResultFileName("/d/x_zfit.kxp", 10, info, name, true));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"cannot process x_zfit.kxp file !"});
+
+    EXPECT_EQ(SubtractResultFileName("/d/a.kxr", "/e/b.kxr"), "/d/a-b.kxp");
+    for (int tool : {5, 10, 12, 16, 18, 22})
+        EXPECT_TRUE(OverwritesWithoutAsking(tool)) << tool;
+    for (int tool : {11, 17, 20, 25, 19})
+        EXPECT_FALSE(OverwritesWithoutAsking(tool)) << tool;
+}
+
+TEST(ResultFiles, DeviationsAndRmsKeepToTheirBounds) {
+    EXPECT_EQ(RelativeDeviation(0, 5), 0);
+    EXPECT_DOUBLE_EQ(RelativeDeviation(4, 5), 25);
+    EXPECT_EQ(RelativeDeviation(1e-300, 1e300), 1e38);
+    EXPECT_EQ(RelativeDeviation(-1e-300, 1e300), -1e38);
+    EXPECT_EQ(RmsFromSumSquares(0, 9), 0);
+    EXPECT_DOUBLE_EQ(RmsFromSumSquares(4, 36), 3);
+}
+
+TEST(ResultFiles, StoreValueRefusesColumnsOutsideTheList) {
+    lu::test::TScriptedMessageBoxes boxes;
+    lu::datafiles::TFileVarRec header;
+    lu::datafiles::TDataFileRec rec;
+    EXPECT_FALSE(StoreValue(0, 0, header, rec, 1.0));
+    EXPECT_FALSE(StoreValue(0, 201, header, rec, 1.0));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"StoreValue() invalid parameter (k=0) !",
+                                                       "StoreValue() invalid parameter (k=201) !"}));
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(AddHeaderVar(4, header));
+    EXPECT_FALSE(AddHeaderVar(6, header)) << "200 variables at most";
+}
+
+TEST(ResultFiles, AResultFileIsReadBackAndRewrittenOnlyAfterOk) {
+    lu::test::TTempProgramFolder folder;
+    lu::test::TScriptedMessageBoxes boxes;
+    lu::datafiles::InitialiseVarCatalogue();
+    const std::string file = folder.Root() + "Zsim.kxr";
+    const std::vector<int> vars = {32, 37, 38, 36, 35};
+    std::vector<std::vector<double>> columns(5);
+    for (int i = 0; i < 4; ++i) {
+        columns[0].push_back(1000.0 / (i + 1));
+        columns[1].push_back(10 + i);
+        columns[2].push_back(0.5 * i);
+        columns[3].push_back(std::hypot(10 + i, 0.5 * i));
+        columns[4].push_back(-i);
+    }
+    ASSERT_TRUE(WriteResultFile(file, vars, columns, true));
+    lu::datafiles::TFileVarRec header;
+    lu::datafiles::TDataFileRec rec;
+    ASSERT_TRUE(lu::datafiles::OpenFileData(file, header, rec));
+    EXPECT_EQ(header.NbPoints, 4);
+    ASSERT_EQ(header.NbVar, 5);
+    double v = 0;
+    ASSERT_TRUE(lu::datafiles::GetPointValue(3, 2, header, rec, v));
+    EXPECT_FLOAT_EQ(static_cast<float>(v), 13.0f);
+    ASSERT_TRUE(lu::datafiles::GetPointValue(1, 1, header, rec, v));
+    EXPECT_FLOAT_EQ(static_cast<float>(v), 500.0f);
+
+    boxes.Answer({lu::platform::IDCANCEL});
+    EXPECT_FALSE(WriteResultFile(file, vars, {{1}, {1}, {1}, {1}, {1}}, true));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Rewrite " + file + " ?"});
+    boxes.Answer({lu::platform::IDOK});
+    EXPECT_TRUE(WriteResultFile(file, vars, {{1}, {1}, {1}, {1}, {1}}, true));
+    ASSERT_TRUE(lu::datafiles::OpenFileData(file, header, rec));
+    EXPECT_EQ(header.NbPoints, 1);
+}

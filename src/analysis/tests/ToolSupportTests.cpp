@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/FitResultsFile.h"
+#include "analysis/ToolSupport.h"
+
+using namespace lu::analysis;
+
+namespace {
+
+std::string FitFileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFitFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string FitBlock(int n) {
+    return "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
+           ") ===\r\nresults:\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+}
+
+const std::string kThreeBlocks =
+    std::string("Ondrix fit results file\r\n\r\n") + FitBlock(1) + FitBlock(2) + FitBlock(3);
+
+} // namespace
+
+TEST(ToolSupport, RestrictedModelsAllowOnlyLineFitIntegralAndMinMax) {
+    for (int model : {8, 9})
+        for (int tool = 0; tool < 30; ++tool)
+            EXPECT_EQ(ToolAllowedForModel(tool, model), tool == 0 || tool == 2 || tool == 3)
+                << model << " " << tool;
+    EXPECT_TRUE(ToolAllowedForModel(10, 12));
+    EXPECT_TRUE(ToolAllowedForModel(11, -1));
+    EXPECT_EQ(ModelRefusalText(8), "This analysis is not allowed on files created with a Wd-41 !\r\n");
+    EXPECT_EQ(ModelRefusalText(9), "This analysis is not allowed on files created with a Wd-42 !\r\n");
+}
+
+TEST(ToolSupport, OnlyToolsWithASettingsSectionKeepSettings) {
+    for (int tool : {5, 10, 11, 13, 14, 15, 16, 19, 20, 21, 22, 23, 24, 25, 26, 27})
+        EXPECT_TRUE(ToolHasSettings(tool)) << tool;
+    for (int tool : {0, 1, 2, 3, 4, 6, 7, 8, 9, 12, 17, 18, 28, 29})
+        EXPECT_FALSE(ToolHasSettings(tool)) << tool;
+}
+
+TEST(ToolSupport, FrequencyListRunsFromTheHigherToTheLowerFrequency) {
+    lu::graphs::TTraceValueDynArray list;
+    TFrequencyRange linear{100, 1, "Hz", "Hz", 100, kFreqFromFiToFf, kFreqLinearSpacing};
+    ASSERT_TRUE(BuildFrequencyList(linear, list));
+    ASSERT_EQ(list.size(), 100u);
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_NEAR(list[i].X, 100.0 - i, 1e-9) << i;
+        EXPECT_EQ(list[i].DataIndex, static_cast<int32_t>(i));
+    }
+    std::swap(linear.Fi, linear.Ff);
+    lu::graphs::TTraceValueDynArray swapped;
+    ASSERT_TRUE(BuildFrequencyList(linear, swapped));
+    ASSERT_EQ(swapped.size(), list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+        EXPECT_DOUBLE_EQ(swapped[i].X, list[i].X);
+
+    // 10 per decade over seven decades: 71 points, each a tenth of a decade below the one before.
+    TFrequencyRange decades{100, 10, "kHz", "mHz", 10, kFreqPerDecade, kFreqLogSpacing};
+    ASSERT_TRUE(BuildFrequencyList(decades, list));
+    ASSERT_EQ(list.size(), 71u);
+    EXPECT_NEAR(list.front().X, 1e5, 1e-6);
+    EXPECT_NEAR(list.back().X, 1e-2, 1e-12);
+    EXPECT_NEAR(list[10].X, 1e4, 1e-6);
+
+    struct TSingle {
+        TFrequencyRange Range;
+        double Expected;
+    };
+    for (const TSingle& c :
+         {TSingle{{5, 5, "Hz", "Hz", 50, kFreqFromFiToFf, kFreqLogSpacing}, 5},
+          TSingle{{1, 20, "Hz", "Hz", 1, kFreqFromFiToFf, kFreqLinearSpacing}, 20},
+          TSingle{{1000, 1.0004, "Hz", "kHz", 9, kFreqFromFiToFf, kFreqLinearSpacing}, 1000.4},
+          TSingle{{2, 1, "MHz", "uHz", 1, kFreqFromFiToFf, kFreqLogSpacing}, 2e6}}) {
+        ASSERT_TRUE(BuildFrequencyList(c.Range, list));
+        ASSERT_EQ(list.size(), 1u) << c.Expected;
+        EXPECT_NEAR(list[0].X, c.Expected, 1e-6 * c.Expected);
+    }
+    TFrequencyRange zero{0, 10, "Hz", "Hz", 10, kFreqPerDecade, kFreqLogSpacing};
+    EXPECT_FALSE(BuildFrequencyList(zero, list));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(FitResultsFile, WalkStopsAfterTheAskedBlockAndCountsAtTheEnd) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/a.~fit";
+    WriteFitFile(path, kThreeBlocks);
+    TFitBlockWalk w = ReadFitBlock(path, 1);
+    EXPECT_TRUE(w.Valid);
+    EXPECT_FALSE(w.ReachedEnd) << "the count stays unknown";
+    EXPECT_EQ(w.Title, "=== Line Fit (03/07/25 14:01) ===");
+    EXPECT_EQ(w.Lines, (TTextLines{"results:", "   slope = 1"}));
+    w = ReadFitBlock(path, 7);
+    EXPECT_TRUE(w.ReachedEnd);
+    EXPECT_EQ(w.Headers, 3);
+    EXPECT_TRUE(w.Title.empty());
+
+    // Another letter case in the head, lines before the first block, a line longer than any buffer and
+    // no final empty line.
+    WriteFitFile(path, "ONDRIX Fit Results File\r\nstray line\r\n" + std::string(5000, 'x') + "\r\n" +
+                           "=== Z fit (01/01/25 10:00) ===\r\n" + std::string(3000, 'y'));
+    w = ReadFitBlock(path, 1);
+    EXPECT_TRUE(w.Valid);
+    EXPECT_TRUE(w.ReachedEnd);
+    EXPECT_EQ(w.Headers, 1);
+    ASSERT_EQ(w.Lines.size(), 1u);
+    EXPECT_EQ(w.Lines[0].size(), 3000u);
+
+    for (const std::string& foreign : {std::string(), std::string("Some other file\r\n=== x ===\r\n"),
+                                       std::string("Ondrix fit results file\r\n\r\n")}) {
+        WriteFitFile(path, foreign);
+        EXPECT_FALSE(ReadFitBlock(path, 1).Valid) << foreign;
+    }
+    EXPECT_FALSE(ReadFitBlock(path + ".missing", 1).Valid);
+}
+
+TEST(FitResultsFile, DeletingABlockKeepsTheOthersEachAfterOneEmptyLine) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/a.~fit";
+    const std::string temp = dir.path().toStdString() + "/a.~~it";
+    WriteFitFile(path, kThreeBlocks);
+    ASSERT_TRUE(DeleteFitBlock(path, temp, 2));
+    EXPECT_EQ(
+        FitFileText(path),
+        "Ondrix fit results file\r\n\r\n=== Line Fit (03/07/25 14:01) ===\r\nresults:\r\n   slope = 1\r\n"
+        "\r\n=== Line Fit (03/07/25 14:03) ===\r\nresults:\r\n   slope = 3\r\n");
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(temp)));
+    EXPECT_EQ(ReadFitBlock(path, 9).Headers, 2);
+
+    // A temporary file that cannot be written leaves the file as it was.
+    const std::string before = FitFileText(path);
+    EXPECT_FALSE(DeleteFitBlock(path, dir.path().toStdString() + "/no/such/folder/a.~~it", 1));
+    EXPECT_EQ(FitFileText(path), before);
+}

@@ -1,0 +1,97 @@
+#include "analysis/ui/AnalysisPage.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::analysis {
+
+namespace {
+
+const char* const kNotComputed = "xxxx";
+
+std::string LabelText(const QLabel* label) {
+    return label ? platform::ToWin1252(label->text()) : std::string();
+}
+
+} // namespace
+
+// ---- selection labels ------------------------------------------------------------------------------
+
+TSelectionTexts TSelectionLabels::Texts() const {
+    TSelectionTexts t;
+    t.Trace = LabelText(TraceName);
+    t.FirstIndex = LabelText(Cursor1Index);
+    t.FirstX = LabelText(Cursor1X);
+    t.FirstY = LabelText(Cursor1Y);
+    t.LastIndex = LabelText(Cursor2Index);
+    t.LastX = LabelText(Cursor2X);
+    t.LastY = LabelText(Cursor2Y);
+    t.Count = LabelText(NbPts);
+    return t;
+}
+
+void TSelectionLabels::Clear(const QString& text) {
+    for (QLabel* l : {TraceName, Cursor1Index, Cursor1X, Cursor1Y, Cursor2Index, Cursor2X, Cursor2Y, NbPts})
+        if (l) l->setText(text);
+}
+
+// ---- pages -----------------------------------------------------------------------------------------
+
+TAnalysisPage::TAnalysisPage(int tool, QWidget* parent) : QWidget(parent), ToolNumber(tool) {
+    setObjectName(QString("Page%1").arg(tool));
+    Layout = new QVBoxLayout(this);
+    Layout->setContentsMargins(4, 4, 4, 4);
+}
+
+TTextLines TAnalysisPage::ResultsText(const std::string&) const {
+    return {std::string()};
+}
+
+QLabel* TAnalysisPage::AddValueRow(const char* caption, const QString& name, const char* initial) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QString::fromLatin1(caption), this));
+    auto* value = new QLabel(QString::fromLatin1(initial), this);
+    value->setObjectName(name);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(value, 1);
+    Layout->addLayout(row);
+    return value;
+}
+
+TSelectionLabels TAnalysisPage::AddSelectionBox(const QString& suffix) {
+    TSelectionLabels s;
+    auto* box = new QGroupBox("selection", this);
+    auto* grid = new QFormLayout(box);
+    auto add = [&](const char* caption, const char* name) {
+        auto* l = new QLabel(kNotComputed, box);
+        l->setObjectName(QString::fromLatin1(name) + "_" + suffix);
+        grid->addRow(QString::fromLatin1(caption), l);
+        return l;
+    };
+    s.TraceName = add("trace:", "lbTraceName");
+    s.Cursor1Index = add("from point:", "lbCursor1Index");
+    s.Cursor1X = add("   X :", "lbCursor1X");
+    s.Cursor1Y = add("   Y :", "lbCursor1Y");
+    s.Cursor2Index = add("to point:", "lbCursor2Index");
+    s.Cursor2X = add("   X :", "lbCursor2X");
+    s.Cursor2Y = add("   Y :", "lbCursor2Y");
+    s.NbPts = add("total points =", "lbNbPts");
+    Layout->addWidget(box);
+    return s;
+}
+
+bool TAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph*, graphs::TChartTrace*, bool) {
+    return false;
+}
+
+void TAnalysisPage::Minimize(TTeeAnalysisFrm&, graphs::TTeeGraph*, graphs::TChartTrace*) {
+    platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,71 @@
+#pragma once
+// The common base of the analysis window's tool pages, and the selection labels that most pages show.
+// The window dispatches to a page: its calculation, its minimisation, its settings, its circuit combo
+// (which follows the user between the impedance pages) and its part of the results text. Pages of
+// later subsystems derive from it and reach the window through the analysis services' page factories.
+#include <QWidget>
+
+#include "analysis/ResultsText.h"
+
+class QComboBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace lu::graphs {
+class TTeeGraph;
+class TChartTrace;
+} // namespace lu::graphs
+
+namespace lu::analysis {
+
+class TTeeAnalysisFrm;
+
+// The selection labels of a page (lbTraceName_<suffix>, lbCursor1Index_<suffix>, ...).
+struct TSelectionLabels {
+    QLabel *TraceName = nullptr, *Cursor1Index = nullptr, *Cursor1X = nullptr, *Cursor1Y = nullptr;
+    QLabel *Cursor2Index = nullptr, *Cursor2X = nullptr, *Cursor2Y = nullptr, *NbPts = nullptr;
+    TSelectionTexts Texts() const;
+    void Clear(const QString& text);
+};
+
+// The client width of the plain pages and of the Tafel page.
+inline constexpr int kPlainPageWidth = 193, kTafelPageWidth = 234;
+
+class TAnalysisPage : public QWidget {
+public:
+    TAnalysisPage(int tool, QWidget* parent);
+    int Tool() const { return ToolNumber; }
+
+    // Runs the tool on the active graph and trace (the trace may be nullptr for the simulations); true
+    // when it produced results. A page without a tool produces nothing.
+    virtual bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                           bool autoCalc);
+    // The page's minimisation; the pages without one beep.
+    virtual void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace);
+    // Copies the page's controls into the tool's saved settings before they are written; false when
+    // they cannot be read (nothing is written then).
+    virtual bool StoreSettings() { return true; }
+    // Fills the controls from the tool's saved settings (at the window's creation).
+    virtual void LoadSettings() {}
+    // The circuit combo of the impedance pages, else nullptr.
+    virtual QComboBox* CircuitCombo() const { return nullptr; }
+    // The page's refresh after the marked points or the active graph changed.
+    virtual void UpdateSelection() {}
+    // The client width of the window on this page.
+    virtual int ClientWidth() const { return kPlainPageWidth; }
+    // Shows "...." in the selection and result labels.
+    virtual void ClearResults() {}
+    // The page's results block (only the final empty line when the tool has none).
+    virtual TTextLines ResultsText(const std::string& date) const;
+
+protected:
+    QVBoxLayout* Layout = nullptr;
+    // Adds a "caption value" row whose value label is named `name` and shows `initial`.
+    QLabel* AddValueRow(const char* caption, const QString& name, const char* initial);
+    TSelectionLabels AddSelectionBox(const QString& suffix);
+
+private:
+    int ToolNumber;
+};
+
+} // namespace lu::analysis

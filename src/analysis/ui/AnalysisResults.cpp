@@ -1,0 +1,447 @@
+#include "analysis/ui/AnalysisResults.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+
+#include "analysis/FitResultsFile.h"
+#include "datafiles/ParamValueTexts.h"
+#include "datafiles/ui/SettingsLineTargets.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuMessages.h"
+#include "foundation/UserSettings.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "platform/FileChooserService.h"
+#include "platform/Folders.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::analysis {
+
+namespace {
+
+const char* const kNoResult = "*** no analysis result ***";
+const char* const kDataFileFilter =
+    "Ondrix data files (*.KXR,*.KXP,*.KXT)|*.KXR;*.KXP;*.~KXP;*.KXT|Ondrix raw files (*.KXR)|*.KXR|Ondrix "
+    "processed files (*.KXP)|*.KXP;*.~KXP|Ondrix text files (*.KXT)|*.KXT|All files (*.*)|*.*";
+constexpr int kNotCounted = -1;
+constexpr int kPrintFontSize = 10;
+
+std::string WithExtension(const std::string& file, const char* ext) {
+    std::filesystem::path p(file);
+    p.replace_extension(ext);
+    return p.generic_string();
+}
+
+std::string FolderOf(const std::string& file) {
+    const std::string folder = std::filesystem::path(file).parent_path().generic_string();
+    return folder.empty() ? folder : folder + "/";
+}
+
+bool NonEmptyFile(const std::string& file) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) > 0 && !ec;
+}
+
+void ResultsWarning(const std::string& text) {
+    foundation::MsgBoxW(text, foundation::kProductCaption);
+}
+
+QPointer<TAnalysisResultsWin>& OpenWindow() {
+    static QPointer<TAnalysisResultsWin> window;
+    return window;
+}
+
+// Enter in the block number shows that block.
+class TEnterFilter : public QObject {
+public:
+    explicit TEnterFilter(TAnalysisResultsWin* owner) : QObject(owner), Owner(owner) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                Owner->nCurFitEnter();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TAnalysisResultsWin* Owner;
+};
+
+} // namespace
+
+std::function<bool(QPrinter&)>& TAnalysisResultsWin::PrintSetup() {
+    static std::function<bool(QPrinter&)> setup = [](QPrinter& printer) {
+        QPrintDialog dialog(&printer);
+        return dialog.exec() == QDialog::Accepted;
+    };
+    return setup;
+}
+
+std::function<int(TAnalysisResultsWin&)>& TAnalysisResultsWin::ShowModal() {
+    static std::function<int(TAnalysisResultsWin&)> show = [](TAnalysisResultsWin& window) {
+        return window.exec();
+    };
+    return show;
+}
+
+TAnalysisResultsWin::TAnalysisResultsWin(QWidget* parent) : QDialog(parent) {
+    setObjectName("AnalysisResultsWin");
+    setWindowTitle("Analysis Results");
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QHBoxLayout;
+    auto button = [&](const char* name, const char* hint) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(hint);
+        b->setToolTip(hint);
+        bar->addWidget(b);
+        return b;
+    };
+    bHome = button("bHome", "first");
+    bPrevious = button("bPrevious", "previous");
+    nCurFit = new QSpinBox(this);
+    nCurFit->setObjectName("nCurFit");
+    bar->addWidget(nCurFit);
+    lFitNb = new QLabel(this);
+    lFitNb->setObjectName("lFitNb");
+    bar->addWidget(lFitNb);
+    bNext = button("bNext", "next");
+    bEnd = button("bEnd", "last");
+    bCopy = button("bCopy", "copy");
+    bDelete = button("bDelete", "delete");
+    bDeleteAll = button("bDeleteAll", "delete all");
+    bSave = button("bSave", "save");
+    bOpen = button("bOpen", "open");
+    bPrint = button("bPrint", "print");
+    bExit = button("bExit", "exit");
+    bar->addStretch(1);
+    layout->addLayout(bar);
+    auto* fileRow = new QHBoxLayout;
+    Label1 = new QLabel("File :", this);
+    Label1->setObjectName("Label1");
+    lFitFile = new QLabel(this);
+    lFitFile->setObjectName("lFitFile");
+    fileRow->addWidget(Label1);
+    fileRow->addWidget(lFitFile, 1);
+    layout->addLayout(fileRow);
+    lFitTitle = new QLabel(this);
+    lFitTitle->setObjectName("lFitTitle");
+    layout->addWidget(lFitTitle);
+    MemoFit = new QPlainTextEdit(this);
+    MemoFit->setObjectName("MemoFit");
+    MemoFit->setReadOnly(true);
+    layout->addWidget(MemoFit, 1);
+    resize(460, 380);
+    nCurFit->installEventFilter(new TEnterFilter(this));
+    connect(bHome, &QToolButton::clicked, this, [this] { bHomeClick(); });
+    connect(bPrevious, &QToolButton::clicked, this, [this] { bPreviousClick(); });
+    connect(bNext, &QToolButton::clicked, this, [this] { bNextClick(); });
+    connect(bEnd, &QToolButton::clicked, this, [this] { bEndClick(); });
+    connect(bCopy, &QToolButton::clicked, this, [this] { bCopyClick(); });
+    connect(bDelete, &QToolButton::clicked, this, [this] { bDeleteClick(); });
+    connect(bDeleteAll, &QToolButton::clicked, this, [this] { bDeleteAllClick(); });
+    connect(bSave, &QToolButton::clicked, this, [this] { bSaveClick(); });
+    connect(bOpen, &QToolButton::clicked, this, [this] { bOpenClick(); });
+    connect(bPrint, &QToolButton::clicked, this, [this] { bPrintClick(); });
+    connect(bExit, &QToolButton::clicked, this, [this] { bExitClick(); });
+
+    ResetView();
+    if (graphs::TChartTrace* trace = graphs::GraphWinManager().GetActiveTrace())
+        OpenResultsOf(trace->DataFileName());
+    if (DataFile.empty()) bOpenClick();
+    DeleteResultTempFiles(".~~it");
+}
+
+TAnalysisResultsWin::~TAnalysisResultsWin() {
+    // Closing by the frame drops unsaved deletions with the working copy.
+    DeleteResultTempFiles(".~fit");
+    DeleteResultTempFiles(".~~it");
+}
+
+void TAnalysisResultsWin::SetEditButtons(bool enabled) {
+    bDelete->setEnabled(enabled);
+    bDeleteAll->setEnabled(enabled);
+    bCopy->setEnabled(enabled);
+}
+
+void TAnalysisResultsWin::ResetView() {
+    DataFile.clear();
+    FitFile.clear();
+    WorkFile.clear();
+    CurFit = 1;
+    FitCount = kNotCounted;
+    MemoFit->clear();
+    lFitFile->clear();
+    lFitTitle->clear();
+    lFitNb->clear();
+    nCurFit->setRange(0, INT_MAX);
+    nCurFit->setValue(0);
+    bSave->setEnabled(false);
+    SetEditButtons(false);
+}
+
+void TAnalysisResultsWin::OpenResultsOf(const std::string& dataFile) {
+    DataFile = dataFile;
+    lFitFile->setText(platform::FromWin1252(std::filesystem::path(dataFile).filename().generic_string()));
+    FitFile = WithExtension(dataFile, ".fit");
+    WorkFile = WithExtension(dataFile, ".~fit");
+    std::error_code ec;
+    if (std::filesystem::exists(FitFile, ec)) {
+        if (!ReplaceFileWithCopy(WorkFile, FitFile)) ResultsWarning("Cannot copy " + FitFile + " !");
+    } else {
+        std::filesystem::remove(WorkFile, ec);
+    }
+    ShowFit();
+}
+
+void TAnalysisResultsWin::ShowEmptyState() {
+    FitCount = 0;
+    for (QToolButton* b : {bHome, bPrevious, bNext, bEnd})
+        b->setEnabled(false);
+    MemoFit->setPlainText(kNoResult);
+    lFitTitle->clear();
+    nCurFit->setRange(0, INT_MAX);
+    nCurFit->setValue(0);
+    nCurFit->setEnabled(false);
+    lFitNb->setText("/0");
+    SetEditButtons(false);
+}
+
+void TAnalysisResultsWin::ShowFit() {
+    for (;;) {
+        MemoFit->clear();
+        if (FitCount == 0 || WorkFile.empty() || !NonEmptyFile(WorkFile)) return ShowEmptyState();
+        CurFit = std::max(CurFit, 1);
+        if (FitCount > 0) CurFit = std::min(CurFit, FitCount);
+        const TFitBlockWalk walk = ReadFitBlock(WorkFile, CurFit);
+        if (!walk.Valid) return ShowEmptyState();
+        if (walk.ReachedEnd) {
+            FitCount = walk.Headers;
+            if (FitCount > 0 && FitCount < CurFit) {
+                CurFit = FitCount;
+                continue;
+            }
+        }
+        if (FitCount == 0) return ShowEmptyState();
+        lFitTitle->setText(platform::FromWin1252(walk.Title));
+        QStringList lines;
+        for (const std::string& line : walk.Lines)
+            lines << platform::FromWin1252(line);
+        MemoFit->setPlainText(lines.join('\n'));
+        const bool counted = FitCount != kNotCounted;
+        bHome->setEnabled(CurFit > 1);
+        bPrevious->setEnabled(CurFit > 1);
+        bNext->setEnabled(!counted || CurFit < FitCount);
+        bEnd->setEnabled(!counted || CurFit < FitCount);
+        nCurFit->setRange(1, counted ? FitCount : INT_MAX);
+        nCurFit->setValue(CurFit);
+        nCurFit->setEnabled(!counted || FitCount > 1);
+        lFitNb->setText(counted ? QString("/%1").arg(FitCount) : QString());
+        SetEditButtons(true);
+        return;
+    }
+}
+
+void TAnalysisResultsWin::bHomeClick() {
+    CurFit = 1;
+    ShowFit();
+}
+
+void TAnalysisResultsWin::bPreviousClick() {
+    if (CurFit > 1) --CurFit;
+    ShowFit();
+}
+
+void TAnalysisResultsWin::bNextClick() {
+    if (FitCount == kNotCounted || CurFit < FitCount) ++CurFit;
+    ShowFit();
+}
+
+void TAnalysisResultsWin::bEndClick() {
+    if (FitCount <= 0) FitCount = INT_MAX;
+    CurFit = FitCount;
+    ShowFit();
+}
+
+void TAnalysisResultsWin::nCurFitEnter() {
+    nCurFit->interpretText();
+    CurFit = nCurFit->value();
+    ShowFit();
+}
+
+int TAnalysisResultsWin::AskSaveBefore(const std::string& action) {
+    if (!bSave->isEnabled()) return platform::IDYES;
+    const int answer = foundation::MsgBoxYNC("Save the analysis results before " + action + " ?",
+                                             foundation::kProductCaption);
+    if (answer == platform::IDYES) SaveWorkingCopy();
+    // A save that failed keeps the working copy and the window: the deletions are not lost.
+    if (answer == platform::IDYES && bSave->isEnabled()) return platform::IDCANCEL;
+    return answer;
+}
+
+void TAnalysisResultsWin::SaveWorkingCopy() {
+    if (!bSave->isEnabled()) return;
+    std::error_code ec;
+    if (std::filesystem::exists(WorkFile, ec)) {
+        if (!ReplaceFileWithCopy(FitFile, WorkFile)) {
+            ResultsWarning("Cannot save the analysis results to " + FitFile + " !");
+            return;
+        }
+        bSave->setEnabled(false);
+    } else {
+        if (std::filesystem::exists(FitFile, ec) && !std::filesystem::remove(FitFile, ec)) {
+            ResultsWarning("Cannot delete " + FitFile + " !");
+            return;
+        }
+        SetEditButtons(false);
+        bSave->setEnabled(false);
+    }
+}
+
+void TAnalysisResultsWin::bSaveClick() {
+    if (foundation::MsgBoxYN("Save analysis results ?", foundation::kProductCaption) == platform::IDYES)
+        SaveWorkingCopy();
+}
+
+void TAnalysisResultsWin::bDeleteClick() {
+    const std::string text = "Remove analysis result " + std::to_string(CurFit) + " ?";
+    if (foundation::MyMessageBox(text, foundation::kProductCaption,
+                                 platform::MB_OKCANCEL | platform::MB_ICONQUESTION) != platform::IDOK)
+        return;
+    std::error_code ec;
+    if (!std::filesystem::exists(WorkFile, ec)) return;
+    if (FitCount == 1) {
+        if (!std::filesystem::remove(WorkFile, ec)) return ResultsWarning("Cannot delete " + WorkFile + " !");
+        bSave->setEnabled(true);
+        FitCount = 0;
+        ShowFit();
+        SetEditButtons(false);
+        return;
+    }
+    if (!DeleteFitBlock(WorkFile, WithExtension(DataFile, ".~~it"), CurFit)) {
+        ResultsWarning("Cannot remove the analysis result from " + WorkFile + " !");
+        return;
+    }
+    bSave->setEnabled(true);
+    if (FitCount != kNotCounted) --FitCount;
+    ShowFit();
+}
+
+void TAnalysisResultsWin::bDeleteAllClick() {
+    if (foundation::MyMessageBox("Remove all the analysis results ?", foundation::kProductCaption,
+                                 platform::MB_OKCANCEL | platform::MB_ICONQUESTION) != platform::IDOK)
+        return;
+    std::error_code ec;
+    if (!std::filesystem::exists(WorkFile, ec)) return;
+    if (!std::filesystem::remove(WorkFile, ec)) return ResultsWarning("Cannot delete " + WorkFile + " !");
+    FitCount = 0;
+    ShowFit();
+    bSave->setEnabled(true);
+    SetEditButtons(false);
+}
+
+void TAnalysisResultsWin::bOpenClick() {
+    if (AskSaveBefore("opening a new file") == platform::IDCANCEL) return;
+    platform::TOpenFileRequest request;
+    request.FileName = DataFile;
+    request.Filter = kDataFileFilter;
+    request.FilterIndex = foundation::UserSettings().LoadFilterIndex;
+    request.HideReadOnly = true;
+    request.InitialDir = DataFile.empty() ? foundation::DataFolder() : FolderOf(DataFile);
+    const platform::TOpenFilesAnswer answer = platform::FileChoosers().ChooseOpenFiles(request);
+    if (answer.Files.empty()) return;
+    const std::string chosen = answer.Files.front();
+    foundation::SetDataFolder(FolderOf(chosen));
+    foundation::UserSettings().LoadFilterIndex = static_cast<int16_t>(answer.FilterIndex);
+    std::error_code ec;
+    if (!WorkFile.empty()) std::filesystem::remove(WorkFile, ec);
+    ResetView();
+    OpenResultsOf(chosen);
+}
+
+std::string TAnalysisResultsWin::ResultsText() const {
+    std::string text = "File : " + platform::ToWin1252(lFitFile->text()) + "\r\n" +
+                       platform::ToWin1252(lFitTitle->text()) + "\r\n";
+    const QString memo = MemoFit->toPlainText();
+    if (!memo.isEmpty())
+        for (const QString& line : memo.split('\n'))
+            text += platform::ToWin1252(line) + "\r\n";
+    return text;
+}
+
+void TAnalysisResultsWin::bCopyClick() {
+    QApplication::clipboard()->setText(platform::FromWin1252(ResultsText()));
+}
+
+void TAnalysisResultsWin::bPrintClick() {
+    if (MemoFit->toPlainText().isEmpty()) return;
+    QPrinter printer;
+    if (!PrintSetup() || !PrintSetup()(printer)) return;
+    QPainter painter;
+    if (!painter.begin(&printer)) return ResultsWarning("Cannot print the analysis results !");
+    painter.setFont(QFont("Arial", kPrintFontSize));
+    const QFontMetrics metrics(painter.font(), &printer);
+    datafiles::TPrinterLineTarget target(printer, painter, painter.viewport().height());
+    datafiles::TSettingsOutput out;
+    out.Target = datafiles::stPrinter;
+    out.Form = &target;
+    out.X = metrics.horizontalAdvance(QString(8, ' '));
+    out.LineHeight = metrics.height();
+    out.Margin = out.LineHeight;
+    out.Y = out.Margin;
+    std::vector<std::string> lines = {DataFile, "File : " + DataFile, platform::ToWin1252(lFitTitle->text())};
+    for (const QString& line : MemoFit->toPlainText().split('\n'))
+        lines.push_back(platform::ToWin1252(line));
+    for (const std::string& line : lines)
+        if (!datafiles::WriteSettingsLine(out, line)) break;
+    painter.end();
+}
+
+void TAnalysisResultsWin::bExitClick() {
+    if (AskSaveBefore("closing the window") == platform::IDCANCEL) return;
+    std::error_code ec;
+    if (!WorkFile.empty()) std::filesystem::remove(WorkFile, ec);
+    accept();
+}
+
+void TAnalysisResultsWin::DeleteResultTempFiles(const std::string& extension) {
+    if (DataFile.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove(WithExtension(DataFile, extension.c_str()), ec);
+}
+
+void ShowAnalysisResults() {
+    TAnalysisResultsWin window(nullptr);
+    OpenWindow() = &window;
+    if (TAnalysisResultsWin::ShowModal()) TAnalysisResultsWin::ShowModal()(window);
+}
+
+bool AnalysisResultsText(std::string& text) {
+    text.clear();
+    if (!OpenWindow()) return false;
+    text = OpenWindow()->ResultsText();
+    return true;
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,72 @@
+#pragma once
+// The Analysis Results window: browses, copies, prints and prunes the fit results file of a data file.
+// It edits a working copy ("<data>.~fit"); the results file changes only when the user saves. Modal.
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QLabel;
+class QPlainTextEdit;
+class QPrinter;
+class QSpinBox;
+class QToolButton;
+
+namespace lu::analysis {
+
+class TAnalysisResultsWin : public QDialog {
+public:
+    // Opens the results of the active trace's data file, or asks for a data file when there is none.
+    explicit TAnalysisResultsWin(QWidget* parent = nullptr);
+    ~TAnalysisResultsWin() override;
+
+    void bHomeClick();
+    void bPreviousClick();
+    void bNextClick();
+    void bEndClick();
+    void nCurFitEnter();
+    void bCopyClick();
+    void bOpenClick();
+    void bDeleteClick();
+    void bDeleteAllClick();
+    void bSaveClick();
+    void bPrintClick();
+    void bExitClick();
+
+    // Opens the results of a data file (the working copy made from its ".fit" file).
+    void OpenResultsOf(const std::string& dataFile);
+    int CurrentBlock() const { return CurFit; }
+    int BlockCount() const { return FitCount; }
+    const std::string& DataFileName() const { return DataFile; }
+    // The window's text as printed and copied: the file line, the block's header and its lines.
+    std::string ResultsText() const;
+
+    // Sets the printer up and confirms the print (the print dialog unless replaced, as tests do).
+    static std::function<bool(QPrinter&)>& PrintSetup();
+    // Runs the window modally (exec unless replaced, as tests do).
+    static std::function<int(TAnalysisResultsWin&)>& ShowModal();
+
+    QToolButton *bHome, *bPrevious, *bNext, *bEnd, *bCopy, *bDelete, *bDeleteAll, *bSave, *bOpen, *bPrint,
+        *bExit;
+    QLabel *lFitTitle, *lFitNb, *Label1, *lFitFile;
+    QPlainTextEdit* MemoFit;
+    QSpinBox* nCurFit;
+
+private:
+    void ResetView();
+    void ShowFit();
+    void ShowEmptyState();
+    int AskSaveBefore(const std::string& action);
+    void SaveWorkingCopy();
+    void DeleteResultTempFiles(const std::string& extension);
+    void SetEditButtons(bool enabled);
+    std::string DataFile, FitFile, WorkFile;
+    int CurFit = 1;
+    int FitCount = -1;
+};
+
+// The window shown modally and released.
+void ShowAnalysisResults();
+// The open window's text, empty with false when none is open.
+bool AnalysisResultsText(std::string& text);
+
+} // namespace lu::analysis

@@ -1,0 +1,204 @@
+#include "analysis/ui/ParameterGrids.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyledItemDelegate>
+
+#include "platform/MessageBoxService.h"
+
+namespace lu::analysis {
+
+namespace {
+
+const char* const kSelected = "1";
+const char* const kUnselected = "0";
+const char* const kBothSigns = "+/-";
+constexpr int kNoColumn = -1;
+
+struct TGridRules {
+    const char* Name;
+    bool Pictures;
+    int Editable;      // the value column
+    int Selection;     // the selection column, -1 none
+    int FirstToggled;  // first row a click toggles
+    int FirstKeyRow;   // rows above beep
+    int Sign;          // the sign column, -1 none
+    bool NoEditRowOne; // row 1 is not edited (its selection is forced off)
+};
+
+TGridRules RulesOf(EParamGrid kind) {
+    switch (kind) {
+    case EParamGrid::ZFit:
+        return {"GridParam_ZF", true, 3, 1, 1, 1, 2, false};
+    case EParamGrid::ZSim:
+        return {"GridParam_ZS", false, 1, kNoColumn, 1, 1, kNoColumn, false};
+    case EParamGrid::VaspFit:
+        return {"GridParam_RS", true, 2, 1, 1, 1, kNoColumn, false};
+    case EParamGrid::MultiExpSim:
+        return {"GridParam_MES", false, 1, kNoColumn, 1, 1, kNoColumn, false};
+    case EParamGrid::MultiExpFit:
+    default:
+        return {"GridParam_MEF", true, 2, 1, 2, 2, kNoColumn, true};
+    }
+}
+
+void Beep() {
+    platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+}
+
+// An exponent of a constant-phase element keeps its sign.
+bool SignLocked(const QString& label) {
+    return label.startsWith('a');
+}
+
+// The selection column's cells drawn as a ticked ("1") or empty box instead of their text.
+class TSelectionDelegate : public QStyledItemDelegate {
+public:
+    TSelectionDelegate(int column, QObject* parent) : QStyledItemDelegate(parent), Column(column) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.column() != Column || index.row() < 1)
+            return QStyledItemDelegate::paint(painter, option, index);
+        QStyleOptionViewItem base = option;
+        initStyleOption(&base, index);
+        base.text.clear();
+        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter);
+        QStyleOptionButton box;
+        box.rect = QRect(option.rect.topLeft() + QPoint(2, 2), QSize(13, 13));
+        box.state = QStyle::State_Enabled |
+                    (index.data().toString() == kSelected ? QStyle::State_On : QStyle::State_Off);
+        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
+    }
+
+private:
+    int Column;
+};
+
+} // namespace
+
+TParameterGrid::TParameterGrid(EParamGrid kind, int rows, int columns, QWidget* parent)
+    : QTableWidget(rows, columns, parent), GridKind(kind) {
+    const TGridRules rules = RulesOf(kind);
+    setObjectName(rules.Name);
+    setAlternatingRowColors(true); // striped rows
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    if (rules.Pictures)
+        setItemDelegateForColumn(rules.Selection, new TSelectionDelegate(rules.Selection, this));
+    for (int c = 0; c < columns; ++c) {
+        auto* title = new QTableWidgetItem;
+        title->setFlags(Qt::ItemIsEnabled);
+        setItem(0, c, title);
+    }
+    connect(this, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int, int) { SelectCell(row, column); });
+}
+
+QString TParameterGrid::CellText(int row, int column) const {
+    const QTableWidgetItem* cell = item(row, column);
+    return cell ? cell->text() : QString();
+}
+
+void TParameterGrid::SetCellText(int row, int column, const QString& text) {
+    QTableWidgetItem* cell = item(row, column);
+    if (!cell) setItem(row, column, cell = new QTableWidgetItem);
+    cell->setText(text);
+}
+
+int TParameterGrid::SelectionColumn() const {
+    return RulesOf(GridKind).Selection;
+}
+
+int TParameterGrid::SignColumn() const {
+    return RulesOf(GridKind).Sign;
+}
+
+int TParameterGrid::EditableColumn(int row) const {
+    const TGridRules rules = RulesOf(GridKind);
+    return rules.NoEditRowOne && row == 1 ? kNoColumn : rules.Editable;
+}
+
+int TParameterGrid::FirstKeyRow() const {
+    return RulesOf(GridKind).FirstKeyRow;
+}
+
+int TParameterGrid::FirstToggledRow() const {
+    return RulesOf(GridKind).FirstToggled;
+}
+
+bool TParameterGrid::Editing() const {
+    return editTriggers() != QAbstractItemView::NoEditTriggers;
+}
+
+void TParameterGrid::SelectCell(int row, int column) {
+    if (currentRow() != row || currentColumn() != column) setCurrentCell(row, column);
+    setEditTriggers(column == EditableColumn(row) && column != kNoColumn
+                        ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::AnyKeyPressed
+                        : QAbstractItemView::NoEditTriggers);
+    viewport()->update();
+}
+
+bool TParameterGrid::KeyTyped(QChar key) {
+    if (state() == QAbstractItemView::EditingState) return false;
+    const int row = currentRow(), column = currentColumn();
+    if (row < 0 || column < 0) return false;
+    const int selection = SelectionColumn(), sign = SignColumn();
+    if (column != selection && column != sign) return false; // left to the grid
+    if (row < FirstKeyRow()) {
+        Beep();
+        return true;
+    }
+    if (column == selection) {
+        if (key == '0' || key == '1')
+            SetCellText(row, column, QString(key));
+        else
+            Beep();
+        return true;
+    }
+    if (SignLocked(CellText(row, 0))) return true;
+    if (key == '+' || key == '-')
+        SetCellText(row, column, QString(key));
+    else if (key == '/')
+        SetCellText(row, column, kBothSigns);
+    return true;
+}
+
+void TParameterGrid::MousePressed() {
+    const int row = currentRow(), column = currentColumn(), selection = SelectionColumn();
+    if (selection == kNoColumn || column != selection || row < 1) return;
+    if (row < FirstToggledRow())
+        SetCellText(row, column, kUnselected);
+    else
+        SetCellText(row, column, CellText(row, column) == kSelected ? kUnselected : kSelected);
+}
+
+void TParameterGrid::DoubleClicked() {
+    const int row = currentRow(), column = currentColumn();
+    if (GridKind != EParamGrid::ZFit || column != SignColumn() || row < 1 || SignLocked(CellText(row, 0)))
+        return;
+    const QString now = CellText(row, column);
+    SetCellText(row, column, now == kBothSigns ? "+" : now == "+" ? "-" : kBothSigns);
+}
+
+void TParameterGrid::keyPressEvent(QKeyEvent* event) {
+    if (!event->text().isEmpty() && KeyTyped(event->text().at(0))) return;
+    QTableWidget::keyPressEvent(event);
+}
+
+void TParameterGrid::mousePressEvent(QMouseEvent* event) {
+    QTableWidget::mousePressEvent(event);
+    MousePressed();
+}
+
+void TParameterGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTableWidget::mouseDoubleClickEvent(event);
+    DoubleClicked();
+}
+
+} // namespace lu::analysis

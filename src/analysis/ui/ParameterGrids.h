@@ -1,0 +1,46 @@
+#pragma once
+// The model-parameter grids of the Z Fit, Z Sim, VASP Fit and multi-exponential pages: striped rows,
+// the selection column drawn as a ticked or empty box, one value column edited in place, the selection
+// toggled by a click, the keys that the selection and sign columns take, and the sign cycle of the Z Fit
+// grid by double click. Row 0 holds the column titles; the pages fill and read the cells.
+#include <QTableWidget>
+
+namespace lu::analysis {
+
+enum class EParamGrid { ZFit, ZSim, VaspFit, MultiExpSim, MultiExpFit };
+
+class TParameterGrid : public QTableWidget {
+public:
+    // Named GridParam_ZF, GridParam_ZS, GridParam_RS, GridParam_MES or GridParam_MEF.
+    TParameterGrid(EParamGrid kind, int rows, int columns, QWidget* parent = nullptr);
+    EParamGrid Kind() const { return GridKind; }
+
+    // The cell's text ("" for an empty cell) and setting it.
+    QString CellText(int row, int column) const;
+    void SetCellText(int row, int column, const QString& text);
+
+    // The handlers of the grid's events, also driven by tests.
+    void SelectCell(int row, int column);
+    // A key typed on the current cell; true when the grid took it.
+    bool KeyTyped(QChar key);
+    void MousePressed();
+    void DoubleClicked();
+    bool Editing() const;
+
+    // Columns: -1 when the grid has none.
+    int SelectionColumn() const;
+    int SignColumn() const;
+    int EditableColumn(int row) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    int FirstKeyRow() const;
+    int FirstToggledRow() const;
+    EParamGrid GridKind;
+};
+
+} // namespace lu::analysis

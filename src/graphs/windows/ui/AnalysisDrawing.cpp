@@ -1,0 +1,96 @@
+// What the analysis tools draw on a graph besides the fit lines, cursors, circle and shaded surfaces:
+// the two result series, segments between two points, the plot area's size, and the focus given back to
+// the graph's window after a calculation.
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <limits>
+
+#include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+
+namespace lu::graphs {
+
+namespace {
+
+const QColor kResultColours[2] = {QColor(0, 0, 255), QColor(0, 128, 0)};
+const QColor kSegmentColours[2] = {Qt::blue, Qt::darkMagenta};
+
+QCPAxis* ResultKeyAxis(TChartTrace* t) {
+    return t->ValueAxis()->axisRect()->axis(QCPAxis::atBottom);
+}
+
+} // namespace
+
+QCPCurve* TTeeGraph::ResultSeries(int n, TChartTrace* trace) {
+    if (n < 0 || n > 1) return nullptr;
+    QCPCurve*& curve = ResultCurves[static_cast<size_t>(n)];
+    if (!curve) {
+        if (!trace) return nullptr;
+        curve = new QCPCurve(ResultKeyAxis(trace), trace->ValueAxis());
+        curve->setName(n == 0 ? "ResultSeries" : "ResultSeries1");
+        curve->setPen(QPen(kResultColours[n], 1));
+        curve->setSelectable(QCP::stNone);
+        curve->removeFromLegend();
+    } else if (trace) {
+        curve->setKeyAxis(ResultKeyAxis(trace));
+        curve->setValueAxis(trace->ValueAxis());
+    }
+    curve->setVisible(true);
+    return curve;
+}
+
+void TTeeGraph::AddResultPoint(int n, double x, double y, bool visible) {
+    if (n < 0 || n > 1 || !ResultCurves[static_cast<size_t>(n)]) return;
+    // An invisible point keeps the curve's extent without drawing: it is stored as a break.
+    ResultCurves[static_cast<size_t>(n)]->addData(x, visible ? y : std::numeric_limits<double>::quiet_NaN());
+    ReplotChart(Chart2D);
+}
+
+void TTeeGraph::ClearResultSeries() {
+    for (QCPCurve* c : ResultCurves) {
+        if (!c) continue;
+        c->data()->clear();
+        c->setVisible(false);
+    }
+}
+
+void TTeeGraph::DrawSegment(TChartTrace* trace, TCursorPoint a, bool second, TCursorPoint b) {
+    if (!trace) return;
+    auto* line = new QCPItemLine(Chart2D);
+    for (auto* pos : {line->start, line->end})
+        pos->setAxes(ResultKeyAxis(trace), trace->ValueAxis());
+    line->start->setCoords(a.X, a.Y);
+    line->end->setCoords(b.X, b.Y);
+    line->setPen(QPen(kSegmentColours[second ? 1 : 0], 1));
+    line->setSelectable(false);
+    FitLines[second ? 1 : 0].push_back(line);
+    ReplotChart(Chart2D);
+}
+
+int TTeeGraph::GetPlotWidth() const {
+    return Chart2D->axisRect()->width();
+}
+
+int TTeeGraph::GetPlotHeight() const {
+    return Chart2D->axisRect()->height();
+}
+
+void TTeeGraph::FocusParentForm() {
+    QWidget* form = window();
+    if (!form || !form->isVisible() || !form->isEnabled()) return;
+    form->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TTeeGraphWinManager::ReloadFileFrom(const std::string& fileName, QWidget* form) {
+    ReloadFile(fileName, qobject_cast<TTeeGraph*>(form));
+}
+
+void TTeeGraphWinManager::ReloadFileEverywhere(const std::string& fileName) {
+    ReloadFile(fileName, nullptr);
+}
+
+} // namespace lu::graphs
