@@ -2,6 +2,7 @@
 // graph styles, ini files, kernel parameter files, settings files), and for the matrix files, which the
 // program only reads, small files of their documented form.
 //   fuzz_seeds <corpus folder> <kernel-techniques.txt>   ->   <corpus folder>/<target>/<seed>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +14,18 @@
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/ProcessedFiles.h"
+#include "datafiles/Services.h"
 #include "datafiles/VarAvailability.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphLayout.h"
 #include "graphs/model/GraphStyleFiles.h"
+#include "instruments/InstrumentCatalogue.h"
+#include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/TechniqueTables.h"
+#include "textio/ForeignFormats.h"
+#include "textio/ParamTable.h"
 #include "vqc_key.h"
 
 namespace fs = std::filesystem;
@@ -138,6 +145,83 @@ void MatrixFiles(const fs::path& folder) {
          "</matrice>\n</fileinfo>\n");
 }
 
+// Texts of other vendors, each behind the layout bytes of its target: the format's place in the
+// import window's list (0 for the manual layout), then the convention and manual-layout bytes.
+void ForeignTexts(const fs::path& folder) {
+    const auto entryOf = [](int code) {
+        for (size_t k = 0; k < textio::ForeignFormatList.size(); ++k)
+            if (textio::ForeignFormatList[k].Code == code) return static_cast<char>(k + 1);
+        return char{0};
+    };
+    const auto layout = [](char entry, std::string manual = std::string(7, '\0')) {
+        return std::string(1, entry) + manual;
+    };
+    Text(folder / "gamry.txt",
+         layout(entryOf(textio::kFmtGamry)) +
+             "EXPLAIN\r\nTAG\tEISPOT\r\nZCURVE\tTABLE\r\n\tPt\tTime\tFreq\tZreal\tZimag\r\n"
+             "\t#\ts\tHz\tohm\tohm\r\n\t0\t1\t1000\t3\t-4\r\n\t1\t2\t100\t6\t-8\r\n");
+    Text(folder / "gpes.txt",
+         layout(entryOf(textio::kFmtGpesCm)) + "   0.1000   1.000E-03\r\n   0.2000  -2.5E-03\r\n");
+    Text(folder / "chi.txt",
+         layout(entryOf(textio::kFmtChi)) +
+             "Jan. 1, 2020\r\nPotential/V, Current/A\r\n\r\n0.100, 1.000e-6\r\n0.110, -2.000e-6\r\n");
+    Text(folder / "volta.txt", layout(entryOf(textio::kFmtVoltamaster)) +
+                                   "\xFE\xAB Voltamaster 4\r\nTEI\r\n0\t0.5\t0.001\r\n1\t0.6\t0.002\r\n");
+    Text(folder / "loops.txt",
+         layout(entryOf(textio::kFmtGamry)) +
+             "Protocol index: 2\r\nProcess ID: 103\r\nChannel no: 4\r\nLoop no: 0\r\n"
+             "Time\tEwe(V)\r\n1\t0.1\r\n*\r\n2\t0.2\r\nLoop no: 1\r\nTime\tEwe(V)\r\n3\t0.3\r\n");
+    // The manual layout: "," between values with the titles detected and the currents inverted; TAB
+    // between three columns of given types (time, Ewe, I/A).
+    Text(folder / "detected.txt",
+         layout(0, std::string("\x01\x03\x01\x00\x00\x00\x00", 7)) +
+             "source program: DigiElch for Windows\r\nnumber of E(V), I(A) couples: 2\r\n"
+             "0.1,0.0005\r\n0.2,-0.0015\r\n");
+    Text(folder / "columns.txt",
+         layout(0, std::string("\x00\x00\x02\x00\x01\x07\x00", 7)) + "0\t0.5\t0.001\r\n1\t0.6\t0.002\r\n");
+}
+
+// Parameter tables as the description writer prints them, behind the choice bytes of their target:
+// the technique's place among the techniques with a table, then the mode (bit 0 builds the block, bit 1
+// strict, bits 4-5 the sequences of a change entry's block less one) and the instrument.
+bool ParamTables(const fs::path& folder) {
+    catalogue::FinishTechniqueTables();
+    datafiles::DataFilesServices().CurrentRangeName.Bind(
+        [](int entry) { return instruments::CurrentRangeName(entry); });
+    std::vector<int> codes;
+    for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
+        if (catalogue::NB_PARAM_GRID[code] > 0) codes.push_back(code);
+    bool ok = true;
+    for (const int code : {6, 11, 115}) {
+        const auto place = std::find(codes.begin(), codes.end(), code);
+        if (place == codes.end()) continue;
+        for (const int sweeps : {1, 3}) {
+            datafiles::TParamBlock block;
+            block.NbSweep = static_cast<uint16_t>(sweeps);
+            block.NbParam = catalogue::NB_PARAM_GRID[code];
+            block.BufSize = catalogue::AllocParamBuffer(block.pBuf, code, sweeps, catalogue::PARAM_TYPE_FILE,
+                                                        block.NbParam);
+            if (block.BufSize <= 0) {
+                ok = false;
+                continue;
+            }
+            std::fill(block.pBuf.begin(), block.pBuf.end(), uint8_t{0});
+            std::string table;
+            datafiles::TSettingsOutput out;
+            out.Text = &table;
+            ok = textio::DisplayParameter(out, 0, code, block, nullptr, false) && ok;
+            const auto index = static_cast<char>(place - codes.begin());
+            const char full[] = {index, 0x03, 0, 0};
+            const char change[] = {index, static_cast<char>(0x10 * (sweeps - 1)), 0, 0};
+            const std::string name = std::to_string(code) + "_" + std::to_string(sweeps);
+            Text(folder / (name + ".txt"), std::string(full, 4) + table + "\r\nafter the table\r\n");
+            Text(folder / (name + "_change.txt"), std::string(change, 4) + table + "\r\n");
+        }
+    }
+    datafiles::DataFilesServices().CurrentRangeName.Unbind();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -160,6 +244,8 @@ int main(int argc, char** argv) {
     ok = KernelParams(folder("kernelparams")) && ok;
     SettingsFiles(folder("kxs"));
     MatrixFiles(folder("matrix"));
+    ForeignTexts(folder("foreigntext"));
+    ok = ParamTables(folder("paramtext")) && ok;
     if (!ok) std::fprintf(stderr, "fuzz_seeds: some seeds could not be written\n");
     return ok ? 0 : 1;
 }

@@ -1,10 +1,14 @@
 // A data file of 1 000 000 points of six variables written out as the program's text data file, against
 // writing the same bytes from memory with one write. The export should take at most four times the
-// plain write. LU_BENCH_DIR chooses the disk of the temporary folder (/tmp may be memory).
+// plain write. LU_BENCH_DIR chooses the disk of the temporary folder (/tmp may be memory). The ratio is
+// taken between the best runs of each, in elapsed time and in processor time (on a shared machine the
+// elapsed time counts the time the process waited for a processor).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 
@@ -33,7 +37,8 @@ struct TBenchFolder {
 
 TBenchFolder* Folder = nullptr;
 std::string DataFile, Exported;
-double ExportSeconds = 0, WriteSeconds = 0;
+double ExportSeconds = 0, WriteSeconds = 0;       // best elapsed time
+double ExportCpuSeconds = 0, WriteCpuSeconds = 0; // best processor time
 size_t ExportBytes = 0;
 
 // time, control, Ece and three analog inputs: six stored variables, none computed from them.
@@ -55,34 +60,56 @@ void MakeDataFile() {
     DataFile = f.Name;
 }
 
+double CpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Keeps the best elapsed and processor times of the runs of one benchmark.
+class TBestTime {
+public:
+    TBestTime(double& elapsed, double& cpu) : Elapsed(elapsed), Cpu(cpu) {}
+    ~TBestTime() {
+        const double e = std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+        const double c = CpuSeconds() - CpuStart;
+        Elapsed = Elapsed > 0 ? std::min(Elapsed, e) : e;
+        Cpu = Cpu > 0 ? std::min(Cpu, c) : c;
+    }
+
+private:
+    double& Elapsed;
+    double& Cpu;
+    std::chrono::steady_clock::time_point Start = std::chrono::steady_clock::now();
+    double CpuStart = CpuSeconds();
+};
+
 void BM_TextExport(benchmark::State& state) {
     const std::string target = Folder->Tmp.Root() + "big.kxt";
     for (auto _ : state) {
         lu::textio::TTextExportRequest request;
         request.StartTime = 1;
-        const auto start = std::chrono::steady_clock::now();
+        TBestTime best(ExportSeconds, ExportCpuSeconds);
         if (!lu::textio::WriteTextDataFile(target, DataFile, request)) state.SkipWithError("export failed");
-        ExportSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     Exported = *lu::platform::ReadWholeFile(target);
     ExportBytes = Exported.size();
     state.counters["MB/s"] = ExportBytes / 1e6 / ExportSeconds;
 }
-BENCHMARK(BM_TextExport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TextExport)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_OneWriteFromMemory(benchmark::State& state) {
     const std::string target = Folder->Tmp.Root() + "copy.kxt";
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        TBestTime best(WriteSeconds, WriteCpuSeconds);
         int handle = lu::datafiles::CreateFileRetry(target);
         if (handle < 0 || !lu::datafiles::FileWrite(handle, Exported.data(), Exported.size()))
             state.SkipWithError("write failed");
         lu::datafiles::CloseFileSafe(handle);
-        WriteSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.counters["MB/s"] = Exported.size() / 1e6 / WriteSeconds;
 }
-BENCHMARK(BM_OneWriteFromMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OneWriteFromMemory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
@@ -93,10 +120,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (WriteSeconds > 0)
-        std::printf("text export: %.1f MB in %.3f s (%.1f MB/s); one write: %.3f s; ratio %.2f (goal <= 4)\n",
+    if (WriteSeconds > 0 && WriteCpuSeconds > 0)
+        std::printf("text export: %.1f MB in %.3f s (%.1f MB/s); one write: %.3f s; ratio %.2f (goal <= 4); "
+                    "processor time %.3f s against %.3f s, ratio %.2f\n",
                     ExportBytes / 1e6, ExportSeconds, ExportBytes / 1e6 / ExportSeconds, WriteSeconds,
-                    ExportSeconds / WriteSeconds);
+                    ExportSeconds / WriteSeconds, ExportCpuSeconds, WriteCpuSeconds,
+                    ExportCpuSeconds / WriteCpuSeconds);
     Folder = nullptr;
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -10,16 +12,30 @@
 namespace lu::platform {
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return std::nullopt;
-    std::string out;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    // The size known beforehand is read in one go; a file that grows meanwhile, or one whose size is not
+    // known (a pipe, a file of /proc), is read on to its end.
+    struct stat st {};
+    const size_t expected =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    std::string out(expected + 1, '\0');
+    size_t done = 0;
+    bool ok = true;
+    for (;;) {
+        if (done == out.size()) out.resize(out.size() + std::max<size_t>(out.size() / 2, 65536));
+        const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(fd);
     if (!ok) return std::nullopt;
+    out.resize(done);
     return out;
 }
 

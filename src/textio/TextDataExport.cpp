@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataFileWriter.h"
@@ -41,25 +44,43 @@ constexpr size_t kHeaderCountBlanks = 27;
 constexpr int64_t kHeaderCountOffset = 37; // where the count is written: after line 1 and the label
 constexpr const char* kUnavailable = "XXX";
 constexpr int kMaxTimeDecimals = 6;
-constexpr size_t kFlushBytes = 1 << 16;
 constexpr const char* kDateFormat = "mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss";
 constexpr const char* kWarningDateFormat = "mm\"/\"dd\"/\"yyyy hh\"/\"nn\"/\"ss";
 
-// A whole point text kept in memory and written in large pieces.
-class TBufferedWriter {
+// Point lines gathered in one large block and written (or kept in memory) a block at a time. A line
+// is written in place through Room(), which leaves room for the longest line first.
+class TBlockWriter {
 public:
-    explicit TBufferedWriter(int handle) : Handle(handle) { Buffer.reserve(kFlushBytes + 4096); }
-    bool FlushIfFull() { return Buffer.size() < kFlushBytes || Flush(); }
+    TBlockWriter(int handle, std::string* memory, size_t lineRoom)
+        : Handle(handle), Memory(memory), LineRoom(lineRoom), Size(kBlockBytes + lineRoom),
+          Data(new char[Size]) {}
+    // Where the next line goes, with room for `LineRoom` bytes; false when a full block could not be
+    // written.
+    bool Room(char*& at) {
+        if (Used + LineRoom > Size && !Flush()) return false;
+        at = Data.get() + Used;
+        return true;
+    }
+    void Done(const char* end) { Used = static_cast<size_t>(end - Data.get()); }
     bool Flush() {
-        const bool ok = Buffer.empty() || datafiles::FileWrite(Handle, Buffer.data(), Buffer.size());
-        Buffer.clear();
+        bool ok = true;
+        if (Used > 0) {
+            if (Memory)
+                Memory->append(Data.get(), Used);
+            else
+                ok = datafiles::FileWrite(Handle, Data.get(), Used);
+        }
+        Used = 0;
         return ok;
     }
 
-    std::string Buffer; // what is still to be written
-
 private:
+    static constexpr size_t kBlockBytes = 1 << 20;
     int Handle;
+    std::string* Memory;
+    size_t LineRoom, Size;
+    std::unique_ptr<char[]> Data; // not cleared: only what the lines wrote is read
+    size_t Used = 0;
 };
 
 // The stored point count of the data module the record reads (the count OpenDataFileHeader may have
@@ -116,30 +137,32 @@ int TimeDecimals(int expCode, int modelCode, uint8_t digits) {
 
 namespace {
 
-bool AppendFixedFast(std::string& out, double v, int decimals, char separator);
-bool AppendGeneral9Fast(std::string& out, double v, char separator);
+// The longest text of one value: a double in fixed notation with the most decimals, with room to spare.
+constexpr size_t kMaxValueChars = 400;
 
-// Appends a number written by to_chars (fixed with `decimals`, or general with `precision` significant
-// digits), with the separator given; the forms of FormatFixed and FormatGeneral.
-void AppendNumber(std::string& out, double v, bool general, int digits, char separator) {
+char* WriteFixedFast(char* p, double v, int decimals, char separator);
+char* WriteGeneral9Fast(char* p, double v, char separator);
+
+// Writes a number as to_chars does (fixed with `digits` decimals, or general with `digits` significant
+// digits) with the separator given, the forms of FormatFixed and FormatGeneral; at most kMaxValueChars.
+char* WriteNumber(char* p, double v, bool general, int digits, char separator) {
     if (!std::isfinite(v)) {
-        out += std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF";
-        return;
+        const char* text = std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF";
+        while (*text)
+            *p++ = *text++;
+        return p;
     }
     if (v == 0) v = 0; // no "-0"
-    if (general ? digits == 9 && AppendGeneral9Fast(out, v, separator)
-                : AppendFixedFast(out, v, digits, separator))
-        return;
-    char buffer[400];
-    const auto r = general
-                       ? std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, digits)
-                       : std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
-    if (r.ec != std::errc()) return;
-    const size_t at = out.size();
-    out.append(buffer, r.ptr);
+    if (char* end = general ? (digits == 9 ? WriteGeneral9Fast(p, v, separator) : nullptr)
+                            : WriteFixedFast(p, v, digits, separator))
+        return end;
+    const auto r = general ? std::to_chars(p, p + kMaxValueChars, v, std::chars_format::general, digits)
+                           : std::to_chars(p, p + kMaxValueChars, v, std::chars_format::fixed, digits);
+    if (r.ec != std::errc()) return p;
     if (separator != '.')
-        for (size_t i = at; i < out.size(); ++i)
-            if (out[i] == '.') out[i] = separator;
+        for (char* c = p; c != r.ptr; ++c)
+            if (*c == '.') *c = separator;
+    return r.ptr;
 }
 
 // 10^k for k = -60..60.
@@ -153,110 +176,163 @@ const std::array<double, 121>& Powers10() {
     return table;
 }
 
-// Digits of a whole number below 2^53.
-void AppendDigits(std::string& out, uint64_t n, int minDigits) {
-    char buffer[24];
-    int at = 24;
-    do {
-        buffer[--at] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0 || 24 - at < minDigits);
-    out.append(buffer + at, buffer + 24);
+// "00" to "99".
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+inline int DigitCount(uint64_t n) {
+    int count = 1;
+    for (; n >= 10000; n /= 10000)
+        count += 4;
+    return count + (n >= 10) + (n >= 100) + (n >= 1000);
 }
 
-// The value rounded to a whole number when the product is far enough from a half for the rounding
-// of the double product not to matter; false otherwise (the exact path then writes it).
-bool RoundSafely(double scaled, uint64_t& n) {
-    if (!(scaled < 9.0e15)) return false;
-    const double whole = std::floor(scaled);
-    const double fraction = scaled - whole;
-    if (std::fabs(fraction - 0.5) < 1e-6 * std::max(1.0, scaled * 1e-9)) return false;
+// The digits of a whole number, at least `minDigits` of them (zeros in front).
+char* WriteDigits(char* p, uint64_t n, int minDigits) {
+    const int count = std::max(DigitCount(n), minDigits);
+    char* const end = p + count;
+    char* at = end;
+    while (n >= 100) {
+        const size_t pair = static_cast<size_t>(n % 100) * 2;
+        n /= 100;
+        *--at = kDigitPairs[pair + 1];
+        *--at = kDigitPairs[pair];
+    }
+    if (n >= 10) {
+        *--at = kDigitPairs[static_cast<size_t>(n) * 2 + 1];
+        *--at = kDigitPairs[static_cast<size_t>(n) * 2];
+    } else {
+        *--at = static_cast<char>('0' + n);
+    }
+    while (at > p)
+        *--at = '0';
+    return end;
+}
+
+// The value (0 <= scaled) rounded to a whole number when the product is far enough from a half for the
+// rounding of the double product not to matter; false otherwise (the exact path then writes it).
+inline bool RoundSafely(double scaled, uint64_t& n) {
+    if (!(scaled < 9.0e15)) return false;            // below 2^53: the truncation is exact
+    const auto whole = static_cast<int64_t>(scaled); // signed: one instruction each way
+    const double fraction = scaled - static_cast<double>(whole);
+    const double margin = 1e-6 * (scaled > 1e9 ? scaled * 1e-9 : 1.0);
+    if (fraction - 0.5 < margin && 0.5 - fraction < margin) return false;
     n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
     return true;
 }
 
 // "%.*f" of a finite value with few decimals, without the exact printer when the rounding is clear.
-bool AppendFixedFast(std::string& out, double v, int decimals, char separator) {
-    if (decimals > 9) return false;
-    const bool negative = v < 0;
+char* WriteFixedFast(char* p, double v, int decimals, char separator) {
+    if (decimals > 9) return nullptr;
     uint64_t n = 0;
-    if (!RoundSafely(std::fabs(v) * Powers10()[static_cast<size_t>(decimals + 60)], n)) return false;
-    if (negative) out += '-';
-    const uint64_t scale = static_cast<uint64_t>(Powers10()[static_cast<size_t>(decimals + 60)]);
-    AppendDigits(out, n / scale, 1);
-    if (decimals > 0) {
-        out += separator;
-        AppendDigits(out, n % scale, decimals);
-    }
-    return true;
+    const double scale = Powers10()[static_cast<size_t>(decimals + 60)];
+    if (!RoundSafely((v < 0 ? -v : v) * scale, n)) return nullptr;
+    if (v < 0) *p++ = '-';
+    if (decimals == 0) return WriteDigits(p, n, 1);
+    static constexpr std::array<uint64_t, 10> kWhole = {1,      10,      100,      1000,      10000,
+                                                        100000, 1000000, 10000000, 100000000, 1000000000};
+    const uint64_t whole = kWhole[static_cast<size_t>(decimals)];
+    p = WriteDigits(p, n / whole, 1);
+    *p++ = separator;
+    return WriteDigits(p, n % whole, decimals);
 }
 
-// "%.9g" of a finite single, the same way.
-bool AppendGeneral9Fast(std::string& out, double v, char separator) {
+// "00" to "99" as two bytes of a little-endian word.
+constexpr std::array<uint16_t, 100> kDigitPairWords = [] {
+    std::array<uint16_t, 100> t{};
+    for (int i = 0; i < 100; ++i)
+        t[static_cast<size_t>(i)] = static_cast<uint16_t>(('0' + i / 10) | (('0' + i % 10) << 8));
+    return t;
+}();
+
+// The eight digits of n (below 10^8, zeros in front) as the bytes of a little-endian word, first digit
+// lowest: built in a register and stored whole.
+inline uint64_t EightDigitsWord(uint64_t n) {
+    const uint64_t high = n / 10000, low = n % 10000;
+    return static_cast<uint64_t>(kDigitPairWords[high / 100]) |
+           static_cast<uint64_t>(kDigitPairWords[high % 100]) << 16 |
+           static_cast<uint64_t>(kDigitPairWords[low / 100]) << 32 |
+           static_cast<uint64_t>(kDigitPairWords[low % 100]) << 48;
+}
+
+// "%.9g" of a finite single, the same way. The digits are moved in fixed blocks of 16 bytes, within
+// the room of one value.
+char* WriteGeneral9Fast(char* p, double v, char separator) {
     constexpr int kPrecision = 9;
     if (v == 0) {
-        out += '0';
-        return true;
+        *p++ = '0';
+        return p;
     }
-    const double a = std::fabs(v);
-    int k = 0;
-    std::frexp(a, &k); // a in [2^(k-1), 2^k): its decimal exponent is within one of this
-    int e = static_cast<int>(std::floor((k - 1) * 0.30102999566398120));
-    if (e < -50 || e > 50) return false;
+    const double a = v < 0 ? -v : v;
+    // a lies in [2^(k-1), 2^k): its decimal exponent is floor((k - 1) log10 2) or one more.
+    uint64_t bits = 0;
+    std::memcpy(&bits, &a, sizeof bits);
+    const int k = static_cast<int>((bits >> 52) & 0x7FF) - 1022;
+    int e = ((k - 1) * 78913) >> 18; // floor((k - 1) * log10(2)) for |k| < 1000, give or take one
+    if (e < -50 || e > 50) return nullptr;
+    const auto& powers = Powers10();
+    if (a >= powers[static_cast<size_t>(e + 61)]) ++e;
     uint64_t n = 0;
-    if (!RoundSafely(a * Powers10()[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return false;
-    if (n >= 1000000000ull) { // the logarithm fell short, or the rounding carried
-        ++e;
-        if (!RoundSafely(a * Powers10()[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return false;
-    } else if (n < 100000000ull) {
-        --e;
-        if (!RoundSafely(a * Powers10()[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return false;
+    if (!RoundSafely(a * powers[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return nullptr;
+    if (n < 100000000ull || n >= 1000000000ull) { // the estimate was off, or the rounding carried
+        e += n < 100000000ull ? -1 : 1;
+        if (!RoundSafely(a * powers[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return nullptr;
+        if (n < 100000000ull || n >= 1000000000ull) return nullptr;
     }
-    if (n < 100000000ull || n >= 1000000000ull) return false;
-    char digits[kPrecision];
-    for (int i = kPrecision - 1; i >= 0; --i, n /= 10)
-        digits[i] = static_cast<char>('0' + n % 10);
-    int last = kPrecision - 1; // trailing zeros go
-    while (last > 0 && digits[last] == '0')
-        --last;
-    if (v < 0) out += '-';
+    // The nine digits: the first, then eight in one word; with the first in front, sixteen bytes.
+    static_assert(std::endian::native == std::endian::little);
+    const auto first = static_cast<char>('0' + n / 100000000);
+    const uint64_t rest = EightDigitsWord(n % 100000000);
+    const unsigned __int128 all = static_cast<unsigned __int128>(rest) << 8 | static_cast<uint8_t>(first);
+    // The last digit that is not a trailing zero: the highest byte of the eight that is not '0'.
+    const uint64_t values = rest - 0x3030303030303030ull;
+    const int last = values == 0 ? 0 : 8 - std::countl_zero(values) / 8;
+    if (v < 0) *p++ = '-';
     if (e < -4 || e >= kPrecision) {
-        out += digits[0];
+        *p++ = first;
         if (last > 0) {
-            out += separator;
-            out.append(digits + 1, digits + last + 1);
+            *p++ = separator;
+            std::memcpy(p, &rest, 8);
+            p += last;
         }
-        out += e < 0 ? "e-" : "e+";
-        AppendDigits(out, static_cast<uint64_t>(std::abs(e)), 2);
-    } else if (e < 0) {
-        out += '0';
-        out += separator;
-        out.append(static_cast<size_t>(-e - 1), '0');
-        out.append(digits, digits + last + 1);
-    } else {
-        out.append(digits, digits + e + 1);
-        if (last > e) {
-            out += separator;
-            out.append(digits + e + 1, digits + last + 1);
-        }
+        *p++ = 'e';
+        *p++ = e < 0 ? '-' : '+';
+        return WriteDigits(p, static_cast<uint64_t>(e < 0 ? -e : e), 2);
     }
-    return true;
+    if (e < 0) {
+        *p++ = '0';
+        *p++ = separator;
+        std::memcpy(p, "0000", 4);
+        p += -e - 1;
+        std::memcpy(p, &all, 16);
+        return p + last + 1;
+    }
+    std::memcpy(p, &all, 16);
+    p += e + 1;
+    if (last > e) {
+        *p++ = separator;
+        const auto after = static_cast<uint64_t>(all >> (8 * (e + 1)));
+        std::memcpy(p, &after, 8);
+        p += last - e;
+    }
+    return p;
 }
 
-void AppendInteger(std::string& out, int v) {
-    char buffer[16];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-    out.append(buffer, r.ptr);
+char* WriteText(char* p, std::string_view text) {
+    const size_t n = std::min(text.size(), kMaxValueChars);
+    std::memcpy(p, text.data(), n);
+    return p + n;
 }
 
-} // namespace
-
-void AppendVarValue(std::string& out, const TPointTextContext& c, int id, double value, bool negate,
-                    int position) {
-    if (id < 1 || id > datafiles::kMaxVarId) {
-        out += "UNKTPE";
-        return;
-    }
+// The text of a value of the variable (by its catalogue type); at most kMaxValueChars.
+char* WriteVarValue(char* p, const TPointTextContext& c, int id, double value, bool negate, int position) {
+    if (id < 1 || id > datafiles::kMaxVarId) return WriteText(p, "UNKTPE");
     const int digits = c.Digits == kAutoDigits ? kAutoDigits : std::min<int>(c.Digits, kMaxDigits);
     double factor = 1, offset = 0;
     if (position >= 1 && static_cast<size_t>(position) <= c.Factors.size()) {
@@ -266,32 +342,34 @@ void AppendVarValue(std::string& out, const TPointTextContext& c, int id, double
     switch (datafiles::VAR_TYPE[static_cast<size_t>(id)]) {
     case datafiles::kVarByte:
     case datafiles::kVarInt16:
-        AppendInteger(out, static_cast<int>(value));
-        return;
+        return std::to_chars(p, p + kMaxValueChars, static_cast<int>(value)).ptr;
     case datafiles::kVarSingle: {
         double v = static_cast<float>(value);
         if (negate) v = -v;
-        v = (v + offset) * factor;
-        AppendNumber(out, v, digits == kAutoDigits, digits == kAutoDigits ? 9 : digits, c.Separator);
-        return;
+        if (factor != 1 || offset != 0) v = (v + offset) * factor;
+        return WriteNumber(p, v, digits == kAutoDigits, digits == kAutoDigits ? 9 : digits, c.Separator);
     }
     case datafiles::kVarDouble: {
         if (id == datafiles::kVarTime_s) {
             const int d = TimeDecimals(c.Rec ? c.Rec->ExpCode : 0, c.ModelCode, c.Digits);
-            if (c.AbsoluteTime)
-                out += AbsoluteTimeText(c.StartTime, value, d, c.Separator);
-            else
-                AppendNumber(out, (value + offset) * factor, false, d, c.Separator);
-            return;
+            if (c.AbsoluteTime) return WriteText(p, AbsoluteTimeText(c.StartTime, value, d, c.Separator));
+            return WriteNumber(p, (value + offset) * factor, false, d, c.Separator);
         }
         double v = negate ? -value : value;
         v = (v + offset) * factor;
-        AppendNumber(out, v, digits == kAutoDigits, digits == kAutoDigits ? 17 : digits, c.Separator);
-        return;
+        return WriteNumber(p, v, digits == kAutoDigits, digits == kAutoDigits ? 17 : digits, c.Separator);
     }
     default:
-        out += "UNKTPE";
+        return WriteText(p, "UNKTPE");
     }
+}
+
+} // namespace
+
+void AppendVarValue(std::string& out, const TPointTextContext& c, int id, double value, bool negate,
+                    int position) {
+    char buffer[kMaxValueChars + 16];
+    out.append(buffer, WriteVarValue(buffer, c, id, value, negate, position));
 }
 
 std::string FormatVarValue(const TPointTextContext& c, int id, double value, bool negate, int position) {
@@ -379,7 +457,7 @@ private:
     bool WriteOwnHeader();
     bool OpenExportSource();
     bool WritePoints();
-    bool WritePointLine(int32_t i, const uint8_t* point, std::string& line);
+    char* WritePointLine(int32_t i, const uint8_t* point, char* p);
     void AskRepair();
 
     std::string Target, DataFile;
@@ -577,62 +655,59 @@ bool TTextExporter::OpenExportSource() {
     return true;
 }
 
-bool TTextExporter::WritePointLine(int32_t i, const uint8_t* point, std::string& line) {
+char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p) {
     auto stored = [&](int id) {
         for (size_t k = 0; k < Decoders.size(); ++k)
             if (Decoders[k].Id == id) return static_cast<int>(k);
         return -1;
     };
-    auto appendStored = [&](int k, bool negate) {
+    auto writeStored = [&](int k, bool negate) {
         double v = 0;
         bool outOfRange = false;
-        if (!Decoders[static_cast<size_t>(k)].Decode(point, v, outOfRange))
-            line += kUnavailable;
-        else
-            AppendVarValue(line, Context, Decoders[static_cast<size_t>(k)].Id, v, negate, k + 1);
+        const auto& decoder = Decoders[static_cast<size_t>(k)];
+        if (!decoder.Decode(point, v, outOfRange)) return WriteText(p, kUnavailable);
+        return WriteVarValue(p, Context, decoder.Id, v, negate, k + 1);
     };
     if (Format == kFormatZSimpWin || Format == kFormatZView) {
         const int f = stored(datafiles::kVarFreq_Hz), re = stored(datafiles::kVarReZ_Ohm),
                   im = stored(datafiles::kVarMinusImZ_Ohm);
         if (f >= 0 && re >= 0 && im >= 0) {
-            appendStored(f, false);
-            line += '\t';
-            appendStored(re, false);
-            line += '\t';
-            appendStored(im, true);
-            return true;
+            p = writeStored(f, false);
+            *p++ = '\t';
+            p = writeStored(re, false);
+            *p++ = '\t';
+            return writeStored(im, true);
         }
     }
     if (Format == kFormatStelvane) {
         const int t = stored(datafiles::kVarTime_s), re = stored(datafiles::kVarReZ_Ohm);
         if (t >= 0 && re >= 0) {
-            appendStored(t, false);
-            line += '\t';
-            line += FormatPointVarText(Context, i, 0, datafiles::kVarConductivity_Spcm, false);
-            return true;
+            p = writeStored(t, false);
+            *p++ = '\t';
+            return WriteText(p, FormatPointVarText(Context, i, 0, datafiles::kVarConductivity_Spcm, false));
         }
     }
     for (size_t k = 0; k < Decoders.size(); ++k) {
-        if (k) line += '\t';
-        appendStored(static_cast<int>(k), false);
+        if (k) *p++ = '\t';
+        p = writeStored(static_cast<int>(k), false);
     }
     for (size_t c = 0; c < Context.CalcIds.size(); ++c) {
-        line += '\t';
-        line += FormatPointVarText(Context, i, Header.NbVar + static_cast<int>(c) + 1, 0, false);
+        *p++ = '\t';
+        p = WriteText(p, FormatPointVarText(Context, i, Header.NbVar + static_cast<int>(c) + 1, 0, false));
     }
     for (int k : CompanionPositions) {
-        line += '\t';
+        *p++ = '\t';
         double v = 0;
         if (datafiles::GetPointValue(i, k, CompanionHeader, CompanionRec, v)) {
             TPointTextContext plain = Context;
             plain.Factors.clear();
             plain.Offsets.clear();
-            line += FormatVarValue(plain, CompanionHeader.VarIds[static_cast<size_t>(k - 1)], v, false, 0);
+            p = WriteVarValue(p, plain, CompanionHeader.VarIds[static_cast<size_t>(k - 1)], v, false, 0);
         } else {
-            line += kUnavailable;
+            p = WriteText(p, kUnavailable);
         }
     }
-    return true;
+    return p;
 }
 
 bool TTextExporter::WritePoints() {
@@ -642,8 +717,9 @@ bool TTextExporter::WritePoints() {
     const int32_t blockPoints = std::max<int32_t>(1, datafiles::kReadCacheBytes / Rec.PointSize);
     datafiles::TPointBlockReader reader(Rec);
     std::vector<uint8_t> block;
-    TBufferedWriter writer(Out);
     const bool inMemory = Format == kFormatZSimpWin || Format == kFormatZView;
+    const size_t columns = Decoders.size() + Context.CalcIds.size() + CompanionPositions.size() + 1;
+    TBlockWriter writer(Out, inMemory ? &MemoryText : nullptr, 2 + columns * (kMaxValueChars + 1));
     datafiles::TFieldDecoder cycleDecoder;
     if (CyclePosition > 0) datafiles::MakeFieldDecoder(Header, Rec, CyclePosition, cycleDecoder);
     int64_t loop = 0, cycle = 0;
@@ -671,11 +747,14 @@ bool TTextExporter::WritePoints() {
             if ((byLoop && !IsIndexSelected(*selection, loop)) ||
                 (byCycle && !IsIndexSelected(*selection, cycle)))
                 continue;
-            std::string& line = inMemory ? MemoryText : writer.Buffer;
-            if (Written > 0) line += "\r\n";
-            WritePointLine(i, point, line);
+            char* at = nullptr;
+            if (!writer.Room(at)) return false;
+            if (Written > 0) {
+                *at++ = '\r';
+                *at++ = '\n';
+            }
+            writer.Done(WritePointLine(i, point, at));
             ++Written;
-            if (!inMemory && !writer.FlushIfFull()) return false;
         }
         if (got < want) break;
     }

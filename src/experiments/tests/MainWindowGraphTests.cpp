@@ -311,6 +311,20 @@ TEST_F(MainWindowGraphTest, ACvRunGrowsInTheChannelGraphAndItsRawFileOpensAfterw
     e->CloseConnection();
 }
 
+// A build with a sanitizer runs the program several times slower: the waits of the run below grow with
+// it (the ordinary build keeps them as they are).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int kSlowBuildWaits = 4;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+constexpr int kSlowBuildWaits = 4;
+#else
+constexpr int kSlowBuildWaits = 1;
+#endif
+#else
+constexpr int kSlowBuildWaits = 1;
+#endif
+
 // Nobody touches the window while a run goes: Run, Stop, the form and the experiment's name follow the
 // run all the same, after Stop and after a run that ends by itself, within the second that follows.
 // The OCV's rest time is typed in minutes into its duration edit.
@@ -349,25 +363,32 @@ TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
     QElapsedTimer sinceStop;
     sinceStop.start();
     stop->click();
-    ASSERT_TRUE(PumpUntil([&] { return !e->IsRunning(); }, 30000)) << "Stop ends the run";
+    ASSERT_TRUE(PumpUntil([&] { return !e->IsRunning(); }, 30000 * kSlowBuildWaits)) << "Stop ends the run";
     RecordProperty("MsFromStopToTheRunsEnd", static_cast<int>(sinceStop.elapsed()));
-    EXPECT_TRUE(PumpUntil([&] { return ControlsOf(form) == kStopped; }, 1500))
+    EXPECT_TRUE(PumpUntil([&] { return ControlsOf(form) == kStopped; }, 1500 * kSlowBuildWaits))
         << ::testing::PrintToString(ControlsOf(form));
     RecordProperty("MsFromStopToTheControls", static_cast<int>(sinceStop.elapsed()));
     EXPECT_EQ(ControlsOf(form), kStopped);
     ASSERT_EQ(e->GetFilesName().size(), 1u);
     const std::string stopped = e->GetFilesName().front();
 
-    // The same run at two thousand times the pace ends by itself.
-    ASSERT_EQ(SimCtl().SetClockSpeed(2000.0), 0);
+    // The run shortened to two minutes at four hundred times the pace ends by itself: as long in time as
+    // ten minutes at two thousand times, with a fifth of the points (what a slow build takes long over).
+    duration =
+        FindWidget<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
+    ASSERT_NE(duration, nullptr);
+    TypeDuration(*duration, "min", "2");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(SimCtl().SetClockSpeed(400.0), 0);
     {
         TOneSaveAnswer save(Tmp.Root() + "data/ended.kxr");
         run->click();
     }
     ASSERT_TRUE(e->IsRunning()) << ::testing::PrintToString(Boxes->Texts());
     EXPECT_EQ(ControlsOf(form), kRunning);
-    ASSERT_TRUE(PumpUntil([&] { return !e->IsRunning(); }, 60000)) << "the run ends by itself";
-    EXPECT_TRUE(PumpUntil([&] { return ControlsOf(form) == kStopped; }, 1500))
+    ASSERT_TRUE(PumpUntil([&] { return !e->IsRunning(); }, 60000 * kSlowBuildWaits))
+        << "the run ends by itself";
+    EXPECT_TRUE(PumpUntil([&] { return ControlsOf(form) == kStopped; }, 1500 * kSlowBuildWaits))
         << ::testing::PrintToString(ControlsOf(form));
     EXPECT_EQ(ControlsOf(form), kStopped);
     // The form shown again is the technique's, as the user left it.
@@ -375,7 +396,7 @@ TEST_F(MainWindowGraphTest, RunAndStopFollowTheRunWithoutATouch) {
         FindWidget<editors::TTimeEditCombo>(browser->RightFrame()->TechFrame()->Form(), "tecmbo_Duration");
     ASSERT_NE(duration, nullptr);
     EXPECT_EQ(duration->GetTimeUnit(), 2);
-    EXPECT_DOUBLE_EQ(duration->GetValue(), 10.0);
+    EXPECT_DOUBLE_EQ(duration->GetValue(), 2.0);
     EXPECT_TRUE(Boxes->Texts().empty()) << ::testing::PrintToString(Boxes->Texts());
     form.grab().save(QString::fromStdString(ShotPath("main-window-after-run.png")));
     const std::vector<std::string> recorded = e->GetFilesName();

@@ -46,6 +46,16 @@ TEST(Files, ReplaceAtomicallyKeepsNoTemporaryAndReadsBack) {
     EXPECT_FALSE(ReplaceFileAtomically(tmp.Root() + "missing/a.txt", "x"));
     const std::string t = CreateUniqueTempFile(tmp.Root(), "XLQ");
     EXPECT_TRUE(FileExists(t));
+    EXPECT_EQ(ReadWholeFile(t).value(), "");
+    // Bytes of every value over several read pieces; a file whose size is not known beforehand.
+    std::string big(300'000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 % 256);
+    ASSERT_TRUE(ReplaceFileAtomically(path, big));
+    EXPECT_EQ(ReadWholeFile(path).value(), big);
+    EXPECT_NE(ReadWholeFile("/proc/self/status").value_or("").find("Pid:"), std::string::npos);
+    EXPECT_FALSE(ReadWholeFile(tmp.Root() + "missing.txt").has_value());
+    EXPECT_FALSE(ReadWholeFile(tmp.Root()).has_value()); // a folder
 }
 
 TEST(Folders, OverridesPointIntoTheTemporaryFolder) {
