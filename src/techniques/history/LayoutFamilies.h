@@ -10,6 +10,14 @@ namespace lu::history {
 const TLayoutFamily& VoltammetryLayouts(); // OCV and EVT, CV, CVA, SV, ACV
 const TLayoutFamily& SinusoidalLayouts();  // LASV, whose converter and label set live in the catalogue
 
+const TLayoutFamily& ZeroCurrentLayouts();     // ZVC and ZRA, CM
+const TLayoutFamily& CorrelationStepLayouts(); // MUIC, SPFC, PR, PEISW, SOCV
+const TLayoutFamily& SpecialModularLayouts();  // SMP, SMG, SGCPL
+const TLayoutFamily& OwnChronoLayouts();       // codes 54 to 134: OCV, EVT, CA, CP and their forms
+const TLayoutFamily& OwnSweepPulseLayouts();   // codes 54 to 134: CV, CV ADV, the pulse techniques
+const TLayoutFamily& OwnCorrosionLayouts();    // codes 54 to 134: LP, GC, CPP, PDP, PSP, ZRA
+const TLayoutFamily& OwnImpedanceLayouts();    // codes 54 to 134: the impedance techniques, PZIR, GZIR
+
 // Every family, in the order their tables are searched.
 std::span<const TLayoutFamily* const> LayoutFamilies();
 
