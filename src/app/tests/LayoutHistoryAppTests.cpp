@@ -1,5 +1,5 @@
-// A data file written by an older program version, opened through File > "Load Data File..." of the
-// assembled program: its CV parameters, stored in layout 2, are read in the current layout.
+// Data files written by an older program version, opened through File > "Load Data File..." of the
+// assembled program: their CV (layout 2) and ZVC (layout 1) parameters are read in the current layout.
 #include "AppFixture.h"
 
 #include <QAction>
@@ -94,12 +94,66 @@ std::vector<uint8_t> CurrentCVSweeps() {
     return w.Bytes;
 }
 
-std::string OldCVFile() {
-    std::vector<uint8_t> settings = {6, 0}; // exp code 6, the older CV
+// Two ZVC sweeps of layout 1 (19 parameters, 67 bytes), and the current layout they give (25
+// parameters, 79 bytes): "record" 1, the charge units mA.h, the potential range from the file's
+// advanced parameters before "I Range".
+std::vector<uint8_t> OldZVCBlock() {
+    TByteWriter w;
+    w.U8(1);
+    w.I32(2 * 67 + 260);
+    w.I16(2);
+    w.I16(19);
+    for (int s = 0; s < 2; ++s) {
+        for (int f = 0; f < 6; ++f)
+            w.F32(1.0f + f + 10.0f * s); // tR1 (h:m:s) ... IM
+        w.U8(2);                         // unit IM
+        w.F32(7.0f);                     // tb (s)
+        w.F32(5.0f + s);                 // dQ (mA.h)
+        w.F32(9.0f);                     // dtq (s)
+        w.F32(11.0f);                    // dQM (mA.h)
+        w.U8(3);                         // I Range
+        w.U8(5);                         // Bandwidth
+        for (int f = 0; f < 4; ++f)
+            w.F32(20.0f + f); // tR2 (h:m:s) ... dtR2 (s)
+        w.I32(4 + s);         // nc
+        w.F32(30.0f);         // QT (mA.h)
+    }
+    w.Zeros(256);
+    return w.Bytes;
+}
+
+std::vector<uint8_t> CurrentZVCSweeps() {
+    TByteWriter w;
+    for (int s = 0; s < 2; ++s) {
+        for (int f = 0; f < 6; ++f)
+            w.F32(1.0f + f + 10.0f * s);
+        w.U8(2);
+        w.F32(7.0f);
+        w.U8(1);         // record
+        w.F32(5.0f + s); // dQ
+        w.U8(1);         // unit dQ
+        w.F32(9.0f);
+        w.F32(11.0f);
+        w.U8(1); // unit dQM
+        w.F32(-1.5f);
+        w.F32(2.5f);
+        w.U8(3);
+        w.U8(5);
+        for (int f = 0; f < 4; ++f)
+            w.F32(20.0f + f);
+        w.I32(4 + s);
+        w.F32(30.0f);
+        w.U8(1); // unit QT
+    }
+    return w.Bytes;
+}
+
+std::string OldFile(uint8_t code, const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> settings = {code, 0};
     datafiles::test::Append(settings, VersionedRecord(7, std::vector<uint8_t>(843, 0)));
     datafiles::test::Append(settings, VersionedRecord(5, std::vector<uint8_t>(272, 0)));
     datafiles::test::Append(settings, VersionedRecord(3, std::vector<uint8_t>(257, 0)));
-    datafiles::test::Append(settings, OldCVBlock());
+    datafiles::test::Append(settings, block);
     // The advanced parameters (tag 9, version 3, 146 bytes) with the potential range.
     foundation::TAdvancedParams adv;
     adv.SetU8(foundation::TAdvancedParams::oEweRangeSet, 1);
@@ -132,42 +186,50 @@ std::string OldCVFile() {
     return b.Text();
 }
 
-using LayoutHistoryApp = AppTest;
+class LayoutHistoryApp : public AppTest {
+protected:
+    // Loads the file into an experiment without techniques and expects its parameters in the current
+    // layout, byte for byte; the technique itself has no place in this program's experiments.
+    void ExpectOldFileOpens(uint8_t code, const std::string& longName, const std::vector<uint8_t>& block,
+                            uint16_t nbParam, const std::vector<uint8_t>& current) {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        const std::string file = Tmp.Root() + "data/old.kxr";
+        Tmp.WriteFile("data/old.kxr", OldFile(code, block));
+        Start();
+        experiments::TfMainForm& form = ShowMainWindow();
+        form.Browser()->ForceSelection(5);
+        ASSERT_TRUE(form.Browser()->RemoveTechniques());
+
+        EXPECT_EQ(LoadDataFileFromMenu(file), 1) << "the file reaches the file selection window";
+
+        // Its settings were read: the refusal names the technique, not an unreadable file.
+        const std::vector<std::string> texts = Boxes.Texts();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(texts.front().find(longName + " is not compatible with Ondrix Luvenor"), std::string::npos)
+            << ::testing::PrintToString(texts);
+        for (const std::string& t : texts)
+            EXPECT_EQ(t.find("setting !"), std::string::npos) << t;
+        Boxes.Clear();
+
+        TFileSettings s;
+        int h = -1;
+        std::string reason;
+        ASSERT_TRUE(LoadFileSettings(h, file, true, s, &reason)) << reason;
+        EXPECT_EQ(s.ExpCode, code);
+        EXPECT_EQ(s.Params.NbSweep, 2);
+        EXPECT_EQ(s.Params.NbParam, nbParam);
+        EXPECT_EQ(s.Params.pBuf, current);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        datafiles::ResetOpenDataFileDialog();
+    }
+};
 
 TEST_F(LayoutHistoryApp, AnOldCVFileOpensWithItsParametersInTheCurrentLayout) {
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    const std::string file = Tmp.Root() + "data/old-cv.kxr";
-    Tmp.WriteFile("data/old-cv.kxr", OldCVFile());
-    Start();
-    experiments::TfMainForm& form = ShowMainWindow();
-    // An experiment without techniques takes the settings of the file it loads.
-    form.Browser()->ForceSelection(5);
-    ASSERT_TRUE(form.Browser()->RemoveTechniques());
+    ExpectOldFileOpens(6, "Cyclic Voltammetry", OldCVBlock(), 17, CurrentCVSweeps());
+}
 
-    EXPECT_EQ(LoadDataFileFromMenu(file), 1) << "the file reaches the file selection window";
-
-    // Its settings were read (the technique itself has no place in this program's experiments): the
-    // refusal names the technique, not an unreadable file.
-    const std::vector<std::string> texts = Boxes.Texts();
-    ASSERT_FALSE(texts.empty());
-    EXPECT_NE(texts.front().find("Cyclic Voltammetry is not compatible with Ondrix Luvenor"),
-              std::string::npos)
-        << ::testing::PrintToString(texts);
-    for (const std::string& t : texts)
-        EXPECT_EQ(t.find("setting !"), std::string::npos) << t;
-    Boxes.Clear();
-
-    // The parameters as the program now holds them: the current layout, byte for byte.
-    TFileSettings s;
-    int h = -1;
-    std::string reason;
-    ASSERT_TRUE(LoadFileSettings(h, file, true, s, &reason)) << reason;
-    EXPECT_EQ(s.ExpCode, 6);
-    EXPECT_EQ(s.Params.NbSweep, 2);
-    EXPECT_EQ(s.Params.NbParam, 17);
-    EXPECT_EQ(s.Params.pBuf, CurrentCVSweeps());
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    datafiles::ResetOpenDataFileDialog();
+TEST_F(LayoutHistoryApp, AnOldZVCFileOpensWithItsParametersInTheCurrentLayout) {
+    ExpectOldFileOpens(10, "Zero Voltage Current", OldZVCBlock(), 25, CurrentZVCSweeps());
 }
 
 } // namespace

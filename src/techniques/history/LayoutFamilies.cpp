@@ -3,6 +3,8 @@
 namespace lu::history {
 
 std::span<const TLayoutFamily* const> LayoutFamilies() {
+    // One family a line.
+    // clang-format off
     static const TLayoutFamily* const kFamilies[] = {
         &VoltammetryLayouts(),
         &SinusoidalLayouts(),
@@ -13,7 +15,15 @@ std::span<const TLayoutFamily* const> LayoutFamilies() {
         &CorrosionPolarizationLayouts(),
         &PittingTemperatureLayouts(),
         &MultielectrodePittingLayouts(),
+        &ZeroCurrentLayouts(),
+        &CorrelationStepLayouts(),
+        &SpecialModularLayouts(),
+        &OwnChronoLayouts(),
+        &OwnSweepPulseLayouts(),
+        &OwnCorrosionLayouts(),
+        &OwnImpedanceLayouts(),
     };
+    // clang-format on
     return kFamilies;
 }
 

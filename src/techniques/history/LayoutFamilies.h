@@ -18,6 +18,14 @@ const TLayoutFamily& CorrosionPolarizationLayouts(); // LP, GC and CPP
 const TLayoutFamily& PittingTemperatureLayouts();    // CPT, CPT2 and DP
 const TLayoutFamily& MultielectrodePittingLayouts(); // MPP and MPSP
 
+const TLayoutFamily& ZeroCurrentLayouts();     // ZVC and ZRA, CM
+const TLayoutFamily& CorrelationStepLayouts(); // MUIC, SPFC, PR, PEISW, SOCV
+const TLayoutFamily& SpecialModularLayouts();  // SMP, SMG, SGCPL
+const TLayoutFamily& OwnChronoLayouts();       // codes 54 to 134: OCV, EVT, CA, CP and their forms
+const TLayoutFamily& OwnSweepPulseLayouts();   // codes 54 to 134: CV, CV ADV, the pulse techniques
+const TLayoutFamily& OwnCorrosionLayouts();    // codes 54 to 134: LP, GC, CPP, PDP, PSP, ZRA
+const TLayoutFamily& OwnImpedanceLayouts();    // codes 54 to 134: the impedance techniques, PZIR, GZIR
+
 // Every family, in the order their tables are searched.
 std::span<const TLayoutFamily* const> LayoutFamilies();
 

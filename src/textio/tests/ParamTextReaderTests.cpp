@@ -13,6 +13,7 @@
 #include "techniques/catalogue/ParamCodes.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
 #include "techniques/catalogue/TechniqueTables.h"
+#include "techniques/history/LayoutConverters.h"
 #include "techniques/history/LayoutEngine.h"
 #include "textio/ParamTable.h"
 #include "textio/ParamTextReader.h"
@@ -178,6 +179,78 @@ TEST_F(ParamTextReaderTest, OldLabelSetIsConverted) {
     TParamBlock block;
     OpenTable(Cell("nothing known") + Cell("1") + "\r\n");
     EXPECT_FALSE(Read(kReaderOcvCode, block));
+}
+
+// Tables of codes 55, 80 and 60 printed by an older version in either older layout (rendered here with
+// the old label set standing in for the technique's row) read back as the block that the converter of
+// their own layout makes of the same stored values; an old PSP table, whose label set holds empty
+// slots, fails without a message.
+TEST_F(ParamTextReaderTest, OldTablesOfEitherLayoutConvertLikeTheirBlocks) {
+    struct TOldTable {
+        int Code;
+        const char* LabelSet;
+        const char* Converter;
+    };
+    const TOldTable tables[] = {
+        {55, "SetOCVLUOldTitles0", "CopyOCVLUparam0_2"},   {55, "SetOCVLUOldTitles1", "CopyOCVLUparam1_2"},
+        {80, "SetPDPLUOldTitles0", "CopyPDPLUparam0_2"},   {80, "SetPDPLUOldTitles1", "CopyPDPLUparam1_2"},
+        {60, "SetPEISLUOldTitles0", "CopyPEISLUparam0_2"}, {60, "SetPEISLUOldTitles1", "CopyPEISLUparam1_2"},
+    };
+    datafiles::DataFilesServices().ParamConverters.Bind(&history::FindLayoutConverter);
+    for (const TOldTable& t : tables) {
+        SCOPED_TRACE(t.LabelSet);
+        const auto oldSlots = history::LabelSetSlots(*history::FindLabelSet(t.LabelSet));
+        const int count = static_cast<int>(oldSlots.size());
+        // The old row as the older version had it, and a block of two sequences in it.
+        for (int p = 0; p < count; ++p) {
+            cat::PARAM_TITLE[t.Code][p] = oldSlots[p].Label;
+            cat::PARAM_TYPE_FILE[t.Code][p] = cat::PARAM_TYPE[t.Code][p] = oldSlots[p].Type;
+            cat::PARAM_KIND[t.Code][p] = static_cast<uint8_t>(std::max<int16_t>(oldSlots[p].Kind, 0));
+        }
+        cat::NB_PARAM[t.Code] = cat::NB_PARAM_GRID[t.Code] = static_cast<uint8_t>(count);
+        TParamBlock old;
+        old.NbSweep = 2;
+        old.NbParam = static_cast<uint16_t>(count);
+        old.BufSize = cat::AllocParamBuffer(old.pBuf, t.Code, 2, cat::PARAM_TYPE_FILE, count);
+        size_t at = 0;
+        for (int s = 0; s < 2; ++s)
+            for (int p = 0; p < count; ++p) {
+                if (oldSlots[p].Width == 4 && oldSlots[p].Type == cat::ptype::Integer)
+                    datafiles::PutI32(old.pBuf.data() + at, 1 + s);
+                else if (oldSlots[p].Width == 4)
+                    datafiles::PutF32(old.pBuf.data() + at, static_cast<float>(2 + p + 10 * s));
+                else
+                    old.pBuf[at] = static_cast<uint8_t>(1 + s);
+                at += oldSlots[p].Width;
+            }
+        const std::string text = TableText(t.Code, old);
+        cat::InitialiseTechniqueCatalogue();
+        cat::FinishTechniqueTables();
+
+        TParamBlock want;
+        want.NbSweep = 2;
+        want.NbParam = cat::NB_PARAM_GRID[t.Code];
+        want.BufSize = cat::AllocParamBuffer(want.pBuf, t.Code, 2, cat::PARAM_TYPE_FILE, want.NbParam);
+        const int sweep = cat::StepSize(t.Code, want.NbParam, cat::PARAM_TYPE_FILE);
+        ASSERT_TRUE(history::FindLayoutConverter(t.Converter)(want, old, sweep, old.BufSize / 2, Extras));
+        OpenTable(text);
+        TParamBlock read;
+        ASSERT_TRUE(Read(t.Code, read));
+        EXPECT_EQ(read.NbParam, want.NbParam);
+        EXPECT_EQ(read.pBuf, want.pBuf);
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // PSP: the old labels with the initial duration between "vs. init." and "Ip" never parse.
+    std::string psp;
+    for (const char* label : {"tR (s)", "dER (V)", "dtR (s)", "Ei (V)", "vs. init.", "", "Ip", "unit Ip",
+                              "tb (s)", "dI", "unit dI", "dt (s)", "I Range", "E Range", "Bandwidth"})
+        psp += Cell(label) + Cell("1") + "\r\n";
+    OpenTable(psp);
+    TParamBlock block;
+    EXPECT_FALSE(Read(81, block));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    datafiles::DataFilesServices().ParamConverters.Unbind();
 }
 
 TEST_F(ParamTextReaderTest, ColumnsAndValues) {

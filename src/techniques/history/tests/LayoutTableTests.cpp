@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <gtest/gtest.h>
 
 namespace lu::history {
@@ -220,8 +221,10 @@ TEST_F(LayoutTables, RegistryRowsAgree) {
             const uint8_t current = datafiles::ParamBlockVersion(code);
             EXPECT_TRUE(datafiles::FindOldLayout(code, current, NB_PARAM_GRID[code]).Converter.empty())
                 << code;
+            // Two names kept from the history end in an earlier version than the one they write.
             const std::string name = c->Name;
-            EXPECT_EQ(name.substr(name.rfind('_') + 1), std::to_string(current)) << code;
+            const bool lagging = name == "CopySPFCparam0_1" || name == "CopySMPparam0_1";
+            EXPECT_EQ(name.substr(name.rfind('_') + 1), std::to_string(lagging ? 1 : current)) << code;
         }
         EXPECT_GE(rows, 1);
         EXPECT_TRUE(FindLayoutConverter(c->Name));
@@ -242,6 +245,9 @@ TEST_F(LayoutTables, AttemptsPairALabelSetWithItsConverter) {
                 EXPECT_NE(TextAttempts(code)[0].LabelSet, a.LabelSet);
                 continue;
             }
+            // The old PSP label set holds empty slots where its converter reads the initial duration: such
+            // a table never parses, and its read fails.
+            if (std::string(a.Converter->Name) == "CopyPSPLUparam0_1") continue;
             tables->Counts[code] = 0;
             FillLabelSet(*a.LabelSet, *tables);
             EXPECT_EQ(tables->Counts[code], a.Converter->OldNbParam);
@@ -308,7 +314,7 @@ TEST_F(LayoutTables, TextAttemptsInTheirOrder) {
         EXPECT_STREQ(TextAttempts(code)[0].Converter->Name, "CopyOCVparam0_1");
     }
     EXPECT_EQ(TextAttempts(40).size(), 2u);
-    EXPECT_TRUE(TextAttempts(57).empty());
+    EXPECT_TRUE(TextAttempts(93).empty());
     // Code 11 alone tries its current layout with the first four labels respelled.
     const auto respelled = RespelledLabels(11);
     ASSERT_EQ(respelled.size(), 1u);
@@ -341,6 +347,63 @@ TEST_F(LayoutTables, EveryByteIsWrittenOnce) {
         for (size_t i = 0; i < written.size(); ++i)
             EXPECT_EQ(written[i], 1) << "byte " << i;
     }
+}
+
+// Every converter that the data files' layout table names resolves, except the families still to come
+// (this list shrinks as their tables land, and goes when it is empty).
+// clang-format off
+const char* const kConvertersStillToCome =
+    "CopyAPGC1param0_4 CopyAPGC1param1_4 CopyAPGC1param2_4 CopyAPGC1param3_4 CopyCAparam0_6 "
+    "CopyCAparam1_6 CopyCAparam2_6 CopyCAparam3_6 CopyCAparam4_6 CopyCAparam5_6 CopyCLDparam0_2 "
+    "CopyCLDparam1_2 CopyCPPparam0_3 CopyCPPparam1_3 CopyCPPparam2_3 CopyCPT2param0_2 "
+    "CopyCPT2param1_2 CopyCPTparam0_3 CopyCPTparam1_3 CopyCPTparam2_3 CopyCPWparam0_1 CopyCPparam0_6 "
+    "CopyCPparam1_6 CopyCPparam2_6 CopyCPparam3_6 CopyCPparam4_6 CopyCPparam5_6 CopyDNPVparam0_1 "
+    "CopyDPAparam0_1 CopyDPVparam0_2 CopyDPVparam1_2 CopyDPparam0_3 CopyDPparam1_3 CopyDPparam2_3 "
+    "CopyGCPL2param0_6 CopyGCPL2param1_6 CopyGCPL2param2_6 CopyGCPL2param3_6 CopyGCPL2param4_6 "
+    "CopyGCPL2param5_6 CopyGCPL3param0_6 CopyGCPL3param1_6 CopyGCPL3param2_6 CopyGCPL3param3_6 "
+    "CopyGCPL3param4_6 CopyGCPL3param5_6 CopyGCPL4param0_5 CopyGCPL4param1_5 CopyGCPL4param2_5 "
+    "CopyGCPL4param3_5 CopyGCPL4param4_5 CopyGCPL5param0_2 CopyGCPL5param1_2 CopyGCPLparam0_7 "
+    "CopyGCPLparam1_7 CopyGCPLparam2_7 CopyGCPLparam3_7 CopyGCPLparam4_7 CopyGCPLparam5_7 "
+    "CopyGCPLparam6_7 CopyGCparam0_2 CopyGCparam1_2 CopyLPparam0_3 CopyLPparam1_3 CopyLPparam2_3 "
+    "CopyMGparam0_5 CopyMGparam1_5 CopyMGparam2_5 CopyMGparam3_5 CopyMGparam4_5 CopyMPPparam0_4 "
+    "CopyMPPparam1_4 CopyMPPparam2_4 CopyMPPparam3_4 CopyMPSPparam0_3 CopyMPSPparam1_3 "
+    "CopyMPSPparam2_3 CopyMPparam0_5 CopyMPparam1_5 CopyMPparam2_5 CopyMPparam3_5 CopyMPparam4_5 "
+    "CopyNPVparam0_1 CopyPCGAparam0_4 CopyPCGAparam1_4 CopyPCGAparam2_4 CopyPCGAparam3_4 "
+    "CopyPL_WAITparam0_2 CopyPL_WAITparam1_2 CopySGEISparam0_3 CopySGEISparam1_3 CopySGEISparam2_3 "
+    "CopySPEISparam0_4 CopySPEISparam1_4 CopySPEISparam2_4 CopySPEISparam3_4 CopySWVparam0_1 "
+    "CopyZGALparam0_7 CopyZGALparam1_7 CopyZGALparam2_7 CopyZGALparam3_7 CopyZGALparam4_7 "
+    "CopyZGALparam5_7 CopyZGALparam6_7 CopyZIRparam0_2 CopyZIRparam1_2 CopyZIRparam2_3 "
+    "CopyZPOTparam0_7 CopyZPOTparam1_7 CopyZPOTparam2_7 CopyZPOTparam3_7 CopyZPOTparam4_7 "
+    "CopyZPOTparam5_7 CopyZPOTparam6_7 ";
+// clang-format on
+
+struct TRegistryRowForTest {
+    int Code;
+    uint32_t VersionMask;
+    int CountAlt;
+    const char* Converter;
+    int OldCount;
+    int OldSweep;
+    int Sweep;
+    bool Fallback;
+};
+
+const TRegistryRowForTest kRegistryRowsForTest[] = {
+#include "datafiles/ParamLayoutRows.inc"
+};
+
+TEST_F(LayoutTables, EveryRegistryNameResolves) {
+    std::set<std::string> unresolved, names;
+    for (const TRegistryRowForTest& r : kRegistryRowsForTest) {
+        names.insert(r.Converter);
+        if (!FindLayoutConverter(r.Converter)) unresolved.insert(r.Converter);
+    }
+    EXPECT_EQ(names.size(), 175u);
+    std::set<std::string> toCome;
+    std::istringstream in(kConvertersStillToCome);
+    for (std::string n; in >> n;)
+        toCome.insert(n);
+    EXPECT_EQ(unresolved, toCome);
 }
 
 } // namespace
