@@ -193,11 +193,17 @@ TEST_F(LayoutTables, SourcesFollowTheOldLayout) {
     }
 }
 
+// Converters that keep the name they had when an earlier layout was current.
+const std::set<std::string> kNamedBeforeTheCurrentLayout = {"CopyZIRparam0_2", "CopyZIRparam1_2"};
+// Converters of the text reader only: both layouts of their technique carry the same version byte.
+const std::set<std::string> kTextOnlyConverters = {"CopyTTLOUTparam0_1"};
+
 // The registry of the data files names the converters with the same counts and sizes; the block of
 // the current version is never converted, and the converter's name ends in that version.
 TEST_F(LayoutTables, RegistryRowsAgree) {
     for (const TConverterRecord* c : AllConverterRecords()) {
         SCOPED_TRACE(c->Name);
+        const std::string name = c->Name;
         int rows = 0;
         for (int code = 1; code <= catalogue::kMaxExpCode; ++code) {
             std::vector<datafiles::TOldLayout> found;
@@ -219,10 +225,11 @@ TEST_F(LayoutTables, RegistryRowsAgree) {
             const uint8_t current = datafiles::ParamBlockVersion(code);
             EXPECT_TRUE(datafiles::FindOldLayout(code, current, NB_PARAM_GRID[code]).Converter.empty())
                 << code;
-            const std::string name = c->Name;
-            EXPECT_EQ(name.substr(name.rfind('_') + 1), std::to_string(current)) << code;
+            if (!kNamedBeforeTheCurrentLayout.count(name)) {
+                EXPECT_EQ(name.substr(name.rfind('_') + 1), std::to_string(current)) << code;
+            }
         }
-        EXPECT_GE(rows, 1);
+        EXPECT_EQ(rows == 0, kTextOnlyConverters.count(name) == 1);
         EXPECT_TRUE(FindLayoutConverter(c->Name));
     }
 }
@@ -244,13 +251,18 @@ TEST_F(LayoutTables, AttemptsPairALabelSetWithItsConverter) {
     }
 }
 
+// A respelled row names current slots and spells at least one of them otherwise (a row may also
+// write a slot with its current label).
 TEST_F(LayoutTables, RespelledRowsNameCurrentSlots) {
     for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
-        for (std::span<const TLabelPatch> row : RespelledLabels(code))
+        for (std::span<const TLabelPatch> row : RespelledLabels(code)) {
+            int respelled = 0;
             for (const TLabelPatch& p : row) {
                 EXPECT_LT(p.Slot, NB_PARAM_GRID[code]) << code;
-                EXPECT_NE(std::string(p.Label), catalogue::PARAM_TITLE[code][p.Slot]) << code;
+                respelled += std::string(p.Label) != catalogue::PARAM_TITLE[code][p.Slot];
             }
+            EXPECT_GE(respelled, 1) << code;
+        }
 }
 
 // A label set writes its rows only: the count, labels and types of its slots, and the kinds it gives;
