@@ -22,6 +22,15 @@ std::span<const TLayoutFamily* const> LayoutFamilies() {
         &OwnSweepPulseLayouts(),
         &OwnCorrosionLayouts(),
         &OwnImpedanceLayouts(),
+        &ChronoLayouts(),
+        &ImpedanceLayouts(),
+        &StaircaseImpedanceLayouts(),
+        &PulseLayouts(),
+        &ModularPotentioLayouts(),
+        &ModularGalvanoLayouts(),
+        &TriggerWaitLayouts(),
+        &IRCompensationLayouts(),
+        &PCGALayouts(),
     };
     // clang-format on
     return kFamilies;

@@ -26,6 +26,16 @@ const TLayoutFamily& OwnSweepPulseLayouts();   // codes 54 to 134: CV, CV ADV, t
 const TLayoutFamily& OwnCorrosionLayouts();    // codes 54 to 134: LP, GC, CPP, PDP, PSP, ZRA
 const TLayoutFamily& OwnImpedanceLayouts();    // codes 54 to 134: the impedance techniques, PZIR, GZIR
 
+const TLayoutFamily& ChronoLayouts();             // CA, CP
+const TLayoutFamily& ImpedanceLayouts();          // PEIS, GEIS
+const TLayoutFamily& StaircaseImpedanceLayouts(); // SPEIS, SGEIS
+const TLayoutFamily& PulseLayouts();              // DPV, SWV, NPV and RNPV, DNPV, DPA
+const TLayoutFamily& ModularPotentioLayouts();    // MP
+const TLayoutFamily& ModularGalvanoLayouts();     // MG
+const TLayoutFamily& TriggerWaitLayouts();        // Trigger Out, Trigger In, Wait
+const TLayoutFamily& IRCompensationLayouts();     // ZIR
+const TLayoutFamily& PCGALayouts();               // PCGA
+
 // Every family, in the order their tables are searched.
 std::span<const TLayoutFamily* const> LayoutFamilies();
 

@@ -195,11 +195,18 @@ TEST_F(LayoutTables, SourcesFollowTheOldLayout) {
     }
 }
 
+// Converters that keep the name they had when an earlier layout was current.
+const std::set<std::string> kNamedBeforeTheCurrentLayout = {"CopyZIRparam0_2", "CopyZIRparam1_2", "CopySPFCparam0_1",
+                                                              "CopySMPparam0_1"};
+// Converters of the text reader only: both layouts of their technique carry the same version byte.
+const std::set<std::string> kTextOnlyConverters = {"CopyTTLOUTparam0_1"};
+
 // The registry of the data files names the converters with the same counts and sizes; the block of
 // the current version is never converted, and the converter's name ends in that version.
 TEST_F(LayoutTables, RegistryRowsAgree) {
     for (const TConverterRecord* c : AllConverterRecords()) {
         SCOPED_TRACE(c->Name);
+        const std::string name = c->Name;
         int rows = 0;
         for (int code = 1; code <= catalogue::kMaxExpCode; ++code) {
             std::vector<datafiles::TOldLayout> found;
@@ -221,12 +228,11 @@ TEST_F(LayoutTables, RegistryRowsAgree) {
             const uint8_t current = datafiles::ParamBlockVersion(code);
             EXPECT_TRUE(datafiles::FindOldLayout(code, current, NB_PARAM_GRID[code]).Converter.empty())
                 << code;
-            // Two names kept from the history end in an earlier version than the one they write.
-            const std::string name = c->Name;
-            const bool lagging = name == "CopySPFCparam0_1" || name == "CopySMPparam0_1";
-            EXPECT_EQ(name.substr(name.rfind('_') + 1), std::to_string(lagging ? 1 : current)) << code;
+            if (!kNamedBeforeTheCurrentLayout.count(name)) {
+                EXPECT_EQ(name.substr(name.rfind('_') + 1), std::to_string(current)) << code;
+            }
         }
-        EXPECT_GE(rows, 1);
+        EXPECT_EQ(rows == 0, kTextOnlyConverters.count(name) == 1);
         EXPECT_TRUE(FindLayoutConverter(c->Name));
     }
 }
@@ -258,13 +264,18 @@ TEST_F(LayoutTables, AttemptsPairALabelSetWithItsConverter) {
     }
 }
 
+// A respelled row names current slots and spells at least one of them otherwise (a row may also
+// write a slot with its current label).
 TEST_F(LayoutTables, RespelledRowsNameCurrentSlots) {
     for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
-        for (std::span<const TLabelPatch> row : RespelledLabels(code))
+        for (std::span<const TLabelPatch> row : RespelledLabels(code)) {
+            int respelled = 0;
             for (const TLabelPatch& p : row) {
                 EXPECT_LT(p.Slot, NB_PARAM_GRID[code]) << code;
-                EXPECT_NE(std::string(p.Label), catalogue::PARAM_TITLE[code][p.Slot]) << code;
+                respelled += std::string(p.Label) != catalogue::PARAM_TITLE[code][p.Slot];
             }
+            EXPECT_GE(respelled, 1) << code;
+        }
 }
 
 // A label set writes its rows only: the count, labels and types of its slots, and the kinds it gives;
@@ -349,34 +360,6 @@ TEST_F(LayoutTables, EveryByteIsWrittenOnce) {
     }
 }
 
-// Every converter that the data files' layout table names resolves, except the families still to come
-// (this list shrinks as their tables land, and goes when it is empty).
-// clang-format off
-const char* const kConvertersStillToCome =
-    "CopyAPGC1param0_4 CopyAPGC1param1_4 CopyAPGC1param2_4 CopyAPGC1param3_4 CopyCAparam0_6 "
-    "CopyCAparam1_6 CopyCAparam2_6 CopyCAparam3_6 CopyCAparam4_6 CopyCAparam5_6 CopyCLDparam0_2 "
-    "CopyCLDparam1_2 CopyCPPparam0_3 CopyCPPparam1_3 CopyCPPparam2_3 CopyCPT2param0_2 "
-    "CopyCPT2param1_2 CopyCPTparam0_3 CopyCPTparam1_3 CopyCPTparam2_3 CopyCPWparam0_1 CopyCPparam0_6 "
-    "CopyCPparam1_6 CopyCPparam2_6 CopyCPparam3_6 CopyCPparam4_6 CopyCPparam5_6 CopyDNPVparam0_1 "
-    "CopyDPAparam0_1 CopyDPVparam0_2 CopyDPVparam1_2 CopyDPparam0_3 CopyDPparam1_3 CopyDPparam2_3 "
-    "CopyGCPL2param0_6 CopyGCPL2param1_6 CopyGCPL2param2_6 CopyGCPL2param3_6 CopyGCPL2param4_6 "
-    "CopyGCPL2param5_6 CopyGCPL3param0_6 CopyGCPL3param1_6 CopyGCPL3param2_6 CopyGCPL3param3_6 "
-    "CopyGCPL3param4_6 CopyGCPL3param5_6 CopyGCPL4param0_5 CopyGCPL4param1_5 CopyGCPL4param2_5 "
-    "CopyGCPL4param3_5 CopyGCPL4param4_5 CopyGCPL5param0_2 CopyGCPL5param1_2 CopyGCPLparam0_7 "
-    "CopyGCPLparam1_7 CopyGCPLparam2_7 CopyGCPLparam3_7 CopyGCPLparam4_7 CopyGCPLparam5_7 "
-    "CopyGCPLparam6_7 CopyGCparam0_2 CopyGCparam1_2 CopyLPparam0_3 CopyLPparam1_3 CopyLPparam2_3 "
-    "CopyMGparam0_5 CopyMGparam1_5 CopyMGparam2_5 CopyMGparam3_5 CopyMGparam4_5 CopyMPPparam0_4 "
-    "CopyMPPparam1_4 CopyMPPparam2_4 CopyMPPparam3_4 CopyMPSPparam0_3 CopyMPSPparam1_3 "
-    "CopyMPSPparam2_3 CopyMPparam0_5 CopyMPparam1_5 CopyMPparam2_5 CopyMPparam3_5 CopyMPparam4_5 "
-    "CopyNPVparam0_1 CopyPCGAparam0_4 CopyPCGAparam1_4 CopyPCGAparam2_4 CopyPCGAparam3_4 "
-    "CopyPL_WAITparam0_2 CopyPL_WAITparam1_2 CopySGEISparam0_3 CopySGEISparam1_3 CopySGEISparam2_3 "
-    "CopySPEISparam0_4 CopySPEISparam1_4 CopySPEISparam2_4 CopySPEISparam3_4 CopySWVparam0_1 "
-    "CopyZGALparam0_7 CopyZGALparam1_7 CopyZGALparam2_7 CopyZGALparam3_7 CopyZGALparam4_7 "
-    "CopyZGALparam5_7 CopyZGALparam6_7 CopyZIRparam0_2 CopyZIRparam1_2 CopyZIRparam2_3 "
-    "CopyZPOTparam0_7 CopyZPOTparam1_7 CopyZPOTparam2_7 CopyZPOTparam3_7 CopyZPOTparam4_7 "
-    "CopyZPOTparam5_7 CopyZPOTparam6_7 ";
-// clang-format on
-
 struct TRegistryRowForTest {
     int Code;
     uint32_t VersionMask;
@@ -392,6 +375,7 @@ const TRegistryRowForTest kRegistryRowsForTest[] = {
 #include "datafiles/ParamLayoutRows.inc"
 };
 
+// Every converter that the data files' layout table names resolves.
 TEST_F(LayoutTables, EveryRegistryNameResolves) {
     std::set<std::string> unresolved, names;
     for (const TRegistryRowForTest& r : kRegistryRowsForTest) {
@@ -399,11 +383,9 @@ TEST_F(LayoutTables, EveryRegistryNameResolves) {
         if (!FindLayoutConverter(r.Converter)) unresolved.insert(r.Converter);
     }
     EXPECT_EQ(names.size(), 175u);
-    std::set<std::string> toCome;
-    std::istringstream in(kConvertersStillToCome);
-    for (std::string n; in >> n;)
-        toCome.insert(n);
-    EXPECT_EQ(unresolved, toCome);
+    EXPECT_TRUE(unresolved.empty()) << ::testing::PrintToString(unresolved);
+    // The text reader's own converter, which no row names.
+    EXPECT_TRUE(FindLayoutConverter("CopyTTLOUTparam0_1"));
 }
 
 } // namespace
