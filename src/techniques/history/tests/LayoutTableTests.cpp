@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <gtest/gtest.h>
 
 namespace lu::history {
