@@ -138,14 +138,15 @@ public:
 
 } // namespace
 
-int AppTest::LoadDataFileFromMenu(const std::string& path) {
+int AppTest::LoadDataFileFromMenu(const std::string& path,
+                                  const std::function<int(graphs::TLegendWin&)>& answer) {
     TOneFileChooser chooser(path);
     auto& manager = graphs::GraphWinManager();
     const auto previous = manager.ShowLegendModal;
     int legendFiles = -1;
     manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
         legendFiles = legend.Model.Count();
-        return static_cast<int>(QDialog::Rejected);
+        return answer ? answer(legend) : static_cast<int>(QDialog::Rejected);
     };
     QAction* load = Program->MainForm().findChild<QAction*>("mnuLoadDataFile");
     EXPECT_NE(load, nullptr);

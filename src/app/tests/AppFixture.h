@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@
 #include "app/AppStartup.h"
 
 #include <gtest/gtest.h>
+
+namespace lu::graphs {
+class TLegendWin;
+}
 
 namespace lu::app::test {
 
@@ -51,8 +56,10 @@ protected:
     // after a failure.
     std::string RecordCv(int32_t techID, int cycles, const std::string& fileName);
     // Loads this file through File > "Load Data File..." (the open dialog answering with it); the number of
-    // files the file selection window then showed (it is closed with Cancel), -1 when it did not open.
-    int LoadDataFileFromMenu(const std::string& path);
+    // files the file selection window then showed (it is closed with Cancel unless `answer` gives the
+    // window's result), -1 when it did not open.
+    int LoadDataFileFromMenu(const std::string& path,
+                             const std::function<int(graphs::TLegendWin&)>& answer = {});
 
     lu::test::TTempProgramFolder Tmp;
     lu::test::TScriptedMessageBoxes Boxes;

@@ -3,30 +3,46 @@
 // that leave room for each other on a narrow chart, and a Nyquist chart at equal scale that shows
 // every point.
 #include "AppFixture.h"
+#include "ScriptedInputQueries.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <qcustomplot.h>
 
+#include "datafiles/LeBytes.h"
+#include "datafiles/ModularFile.h"
+#include "datafiles/SettingsModule.h"
 #include "editors/ui/LuTechniqueFrm.h"
 #include "experiments/LuExperiment.h"
 #include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "graphs/model/GraphSetupList.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartAxisTicker.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/HiddenMark.h"
+#include "techniques/model/TechniqueFactory.h"
 
 namespace lu::app::test {
 namespace {
@@ -36,13 +52,16 @@ constexpr int kNuEwe = 6;
 constexpr int kNuReZ = 37;
 constexpr int kNuMinusImZ = 38;
 constexpr int32_t kNuCv = 103;
+constexpr int32_t kNuPeis = 104;
 
 class NewUserApp : public AppTest {
 protected:
     // The main window at 1280 x 800 with a data file of these variables drawn in the first graph of
     // its graph pane; the window of that graph.
+    // `vars` are the file's variables ({x, y} when empty), `modules` bytes appended to the file.
     graphs::TTeeGraphWin* ShowFile(const char* name, int x, int y,
-                                   const std::function<double(int, int)>& value, int points) {
+                                   const std::function<double(int, int)>& value, int points,
+                                   std::vector<int> vars = {}, const std::string& modules = {}) {
         Start();
         experiments::TfMainForm& main = ShowMainWindow();
         // A CV in the experiment, its form shown beside the graph pane.
@@ -50,7 +69,9 @@ protected:
         main.Browser()->ForceSelection(5);
         Pump(50);
         std::filesystem::create_directories(Tmp.Root() + "data");
-        Tmp.WriteFile(std::string("data/") + name, graphs::test::DataFileBytes({x, y}, points, 6, value));
+        if (vars.empty()) vars = {x, y};
+        Tmp.WriteFile(std::string("data/") + name,
+                      graphs::test::DataFileBytes(vars, points, 6, value) + modules);
         graphs::TTeeGraphWin* window = Program->GraphWindows().Window();
         if (!window) return nullptr;
         graphs::TTeeGraph* g = window->GetGraph(1) ? window->GetGraph(1) : window->AddGraph();
@@ -210,6 +231,158 @@ TEST_F(NewUserApp, NyquistChartShowsEveryPointAtEqualScale) {
     window->grab().save(QString::fromStdString(ShotPath("app-nyquist-equal-scale.png")));
 }
 
+// A file's own titles name its variables on the chart, in its legend and in the file selection: an
+// analog input by the title the file's external device gives it, a custom variable by its custom title.
+TEST_F(NewUserApp, ChartsAndFileSelectionNameVariablesWithTheFilesOwnTitles) {
+    constexpr int kNuAnalogIn1 = 16, kNuAnalogIn2 = 17, kNuCustom1 = 134;
+    datafiles::TExtDevConfig config;
+    datafiles::ClearExtDevConfig(config);
+    config.SetInputFlag(1, true);
+    config.SetInputTitle(1, "pH/u");
+    std::vector<uint8_t> extDev(5 + datafiles::kExtDeviceLength, 0); // version 0, length, record
+    datafiles::PutI32(extDev.data() + 1, datafiles::kExtDeviceLength);
+    std::copy(config.Bytes.begin(), config.Bytes.end(), extDev.begin() + 5);
+    datafiles::test::TDataFileBuilder modules;
+    modules.Bytes.clear();
+    modules.Module(datafiles::kExtDevShort, extDev)
+        .Module(datafiles::kCustUnShort, datafiles::FillCustomUnitsPayload({"flow/mL"}));
+    graphs::TTeeGraphWin* window = ShowFile(
+        "titled.kxr", kNuTime, kNuAnalogIn1, [](int v, int i) { return v == kNuTime ? i : 0.1 * i; }, 20,
+        {kNuTime, kNuAnalogIn1, kNuAnalogIn2, kNuCustom1}, modules.Text());
+    ASSERT_NE(window, nullptr);
+    graphs::TTeeGraph* g = window->GetGraph(1);
+    ASSERT_NE(g, nullptr);
+    QCustomPlot* chart = g->DataChart2D();
+    EXPECT_EQ(chart->yAxis->label(), "pH/u");
+    ASSERT_GE(chart->plottableCount(), 1);
+    EXPECT_TRUE(chart->plottable(0)->name().startsWith("pH vs. "))
+        << chart->plottable(0)->name().toStdString();
+    const std::string file = Tmp.Root() + "data/titled.kxr";
+    ASSERT_NE(graphs::test::ShowFileTrace(g, file, kNuTime, kNuCustom1, true), nullptr);
+    Pump(50);
+    EXPECT_EQ(chart->yAxis2->label(), "flow/mL");
+    ASSERT_NE(graphs::test::ShowFileTrace(g, file, kNuTime, kNuAnalogIn2), nullptr);
+    Pump(50);
+    EXPECT_TRUE(chart->plottable(chart->plottableCount() - 1)->name().startsWith("An IN 2 vs. "));
+
+    // The file selection lists the same titles (a copy of the file, which no graph shows yet).
+    const std::string copy = Tmp.Root() + "data/titled-copy.kxr";
+    std::filesystem::copy_file(file, copy);
+    QStringList rows;
+    LoadDataFileFromMenu(copy, [&](graphs::TLegendWin& legend) {
+        for (QLabel* label : legend.lUnit)
+            if (label->isVisibleTo(&legend)) rows << label->text();
+        return static_cast<int>(QDialog::Rejected);
+    });
+    EXPECT_TRUE(rows.contains("pH/u")) << rows.join("|").toStdString();
+    EXPECT_TRUE(rows.contains("An IN 2/V")) << rows.join("|").toStdString();
+    EXPECT_TRUE(rows.contains("flow/mL")) << rows.join("|").toStdString();
+}
+
+// At the main window's smallest width the current-values panel wraps its tiles onto a second row: every
+// tile at its full width inside the window, the channel number readable.
+TEST_F(NewUserApp, CurrentValuesTilesWrapToFitAnEightHundredPixelWindow) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    form.resize(800, 600);
+    Pump(1500); // the panel takes the channel at its next update
+    ASSERT_EQ(form.width(), 800);
+    auto* content = Find<QWidget>(&form, "pnlCurValuesContent");
+    ASSERT_NE(content, nullptr);
+    int rows = 0, lastTop = -1;
+    for (const char* name : {"pnlEwe", "pnlCurrent", "pnlTime", "pnlEce", "pnlChannel", "pnlRanges"}) {
+        auto* tile = Find<QFrame>(content, name);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_TRUE(tile->isVisible()) << name;
+        EXPECT_GE(tile->width(), tile->sizeHint().width()) << name;
+        EXPECT_GE(tile->height(), tile->minimumSizeHint().height()) << name;
+        EXPECT_LE(RightEdgeIn(tile, &form), form.width()) << name;
+        if (tile->mapTo(&form, QPoint(0, 0)).y() > lastTop) ++rows;
+        lastTop = tile->mapTo(&form, QPoint(0, 0)).y();
+    }
+    EXPECT_GE(rows, 2);
+    auto* channel = Find<QComboBox>(content, "cmbChannel");
+    EXPECT_EQ(channel->currentText(), "1");
+    EXPECT_GE(channel->width(), channel->sizeHint().width());
+    form.grab().save(QString::fromStdString(ShotPath("app-current-values-800.png")));
+}
+
+// The chart menu's "&Graph Properties..." of the main window's first graph, `act` run on the open dialog.
+void RunGraphProperties(const std::function<void(graphs::TGraphPropertiesWin&)>& act) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+        act(w);
+        ran = true;
+        if (w.isVisible()) w.reject();
+    });
+    graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_TRUE(win && win->GetGraph(1));
+    QAction* action = win->GetGraph(1)->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties");
+    ASSERT_NE(action, nullptr);
+    action->trigger();
+    EXPECT_TRUE(ran);
+}
+
+// A fresh installation: the build puts the factory graph styles beside the program, hidden-marked, and
+// the style list of the graph properties starts with them.
+TEST_F(NewUserApp, TheBuildsFactoryStylesStartTheStyleList) {
+    namespace fs = std::filesystem;
+    const std::string bin = std::getenv("LU_BIN_DIR") ? std::getenv("LU_BIN_DIR") : "";
+    ASSERT_FALSE(bin.empty());
+    std::string reason;
+    for (const char* name : {"GraphType1.kgr_", "GraphType2.kgr_"}) {
+        const std::string built = bin + "/" + name;
+        ASSERT_TRUE(fs::exists(built)) << built;
+        if (platform::HiddenMarkSupported(bin, reason)) {
+            EXPECT_TRUE(platform::IsFileHidden(built)) << name;
+        }
+        fs::create_directories(Tmp.ProgramFolder());
+        fs::copy_file(built, Tmp.ProgramFolder() + name);
+    }
+    Start();
+    ShowMainWindow();
+    graphs::TGraphSetupList& list = graphs::GraphSetupList();
+    ASSERT_EQ(list.Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        graphs::TGraphSetup style;
+        list.GetStyle(i, style);
+        EXPECT_EQ(style.Style.GraphReprName.Str(), i == 0 ? "Standard" : "Plain");
+        EXPECT_EQ(style.Style.GraphReprPredefined, 1);
+    }
+    RunGraphProperties([&](graphs::TGraphPropertiesWin& w) {
+        auto* box = Find<QComboBox>(&w, "cmboGraphType");
+        ASSERT_NE(box, nullptr);
+        ASSERT_EQ(box->count(), 2);
+        EXPECT_EQ(box->itemText(0), "Standard");
+        EXPECT_EQ(box->itemText(1), "Plain");
+        Find<QRadioButton>(&w, "rbtnGraphStyles")->setChecked(true);
+        w.grab().save(QString::fromStdString(ShotPath("app-style-list-fresh-install.png")));
+    });
+}
+
+// Without any style the user still adds one, from the look of the graph shown.
+TEST_F(NewUserApp, WithNoStyleAtAllTheUserAddsOneFromTheGraph) {
+    Start();
+    ShowMainWindow();
+    ASSERT_EQ(graphs::GraphSetupList().Count(), 0);
+    lu::test::TScriptedInputQueries queries;
+    queries.Type("Mine");
+    RunGraphProperties([&](graphs::TGraphPropertiesWin& w) {
+        auto* add = Find<QToolButton>(&w, "btnAddGraphType");
+        ASSERT_TRUE(add->isEnabled());
+        add->click();
+        EXPECT_EQ(Find<QComboBox>(&w, "cmboGraphType")->currentText(), "Mine");
+        Find<QPushButton>(&w, "bOK")->click();
+    });
+    ASSERT_EQ(graphs::GraphSetupList().Count(), 1);
+    graphs::TGraphSetup style;
+    graphs::GraphSetupList().GetStyle(0, style);
+    EXPECT_EQ(style.Style.GraphReprName.Str(), "Mine");
+}
+
 // The technique of that id, alone in the current experiment, shown as the user clicks it in the
 // experiment tree; false when the technique tree does not offer it.
 bool ShowOnlyTechnique(experiments::TBrowser& browser, int32_t techID) {
@@ -273,6 +446,50 @@ TEST_F(NewUserApp, GraphPaneKeepsItsWidthThroughRunStartExpandAndRunEnd) {
     expand->click();
     Pump(50);
     EXPECT_TRUE(usable()) << "<> again: " << graph->width();
+}
+
+// At the first start on a 1280 x 800 screen every technique form shows all its controls without scrolling
+// sideways: the parameter pane is at least as wide as the form's size hint, and the graph beside it keeps a
+// usable width. The screen comes from the offscreen platform's screen file (the app_tests_1280x800 run); on
+// any other screen the case is skipped.
+TEST_F(NewUserApp, EveryTechniqueFormFitsAtFirstStartOnA1280x800Screen) {
+    if (QGuiApplication::primaryScreen()->size() != QSize(1280, 800))
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    Start();
+    experiments::TfMainForm& form = Program->MainForm();
+    form.show();
+    form.TimerSplashScreenTimer();
+    Pump(100);
+    EXPECT_TRUE(form.isMaximized());
+    experiments::TBrowser& browser = *form.Browser();
+    auto* area = Find<QScrollArea>(browser.RightFrame(), "scrollboxTech");
+    ASSERT_NE(area, nullptr);
+    experiments::TGraphFrame* graph = browser.RightFrame()->GraphFrame();
+    int shownForms = 0;
+    for (int32_t id = 0; id < 2000; ++id) {
+        if (!techniques::TechniqueFactory().IsDefined(id)) continue;
+        // The techniques the tree does not offer come with another (the fast CV linear with the CV
+        // linear, the optical ones with the reference measurement): added to the experiment directly.
+        if (!ShowOnlyTechnique(browser, id)) {
+            browser.ForceSelection(4);
+            if (!browser.RemoveTechniques() || !browser.AddTechnique(id, std::string(), -1, true, false))
+                continue;
+            Pump(20);
+            if (!browser.RightFrame()->TechFrame()->Form()) continue;
+        }
+        ++shownForms;
+        Pump(20);
+        const editors::TTechniqueForm* shown = browser.RightFrame()->TechFrame()->Form();
+        ASSERT_NE(shown, nullptr) << id;
+        EXPECT_GE(area->viewport()->width(), shown->sizeHint().width())
+            << id << " " << shown->FormClassName();
+        EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << id << " " << shown->FormClassName();
+        EXPECT_GE(graph->width(), 400) << id;
+        EXPECT_LE(form.frameGeometry().right(), 1280) << id;
+        if (id == kNuCv) form.grab().save(QString::fromStdString(ShotPath("app-form-cv-1280x800.png")));
+        if (id == kNuPeis) form.grab().save(QString::fromStdString(ShotPath("app-form-peis-1280x800.png")));
+    }
+    EXPECT_EQ(shownForms, 59);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
 #include "datafiles/OpenDataFileDialog.h"
@@ -280,6 +281,15 @@ void TfMainForm::FormCreate() {
             FBrowser->NoInstrumentReason = "the control library oem/" +
                                            std::string(instruments::kOndlibFileName) + " could not be loaded";
         FBrowser->OnConnectionChanged = [this] { UpdateTile(); };
+        // A parameter form wider than its panel and all the graph can spare: the experiment pane gives
+        // way, down to a width that still shows the tree's names.
+        FBrowser->RightFrame()->WidenFrame = [this](int wanted) {
+            constexpr int kMinBrowserWidth = 130;
+            const QList<int> sizes = Splitter1->sizes();
+            if (sizes.size() < 2) return;
+            const int give = std::clamp(sizes[0] - kMinBrowserWidth, 0, wanted);
+            if (give > 0) Splitter1->setSizes({sizes[0] - give, sizes[1] + give});
+        };
         BuildMenus();
         mnuExit->setEnabled(false);
         AdaptFormSizeToScreenRes();

@@ -290,7 +290,10 @@ TTechFrame::~TTechFrame() {
 int TTechFrame::MissingFormWidth() const {
     if (!FForm || !scrollboxTech) return 0;
     const QScrollBar* bar = scrollboxTech->verticalScrollBar();
-    const int wanted = FForm->sizeHint().width() + (bar->isVisible() ? 0 : bar->sizeHint().width());
+    // The form sits in a holder with margins: the holder is what must fit.
+    const QWidget* content = scrollboxTech->widget() ? scrollboxTech->widget() : FForm;
+    const int wanted = std::max(content->sizeHint().width(), content->minimumSizeHint().width()) +
+                       (bar->isVisible() ? 0 : bar->sizeHint().width());
     return std::max(0, wanted - scrollboxTech->viewport()->width());
 }
 
@@ -476,7 +479,11 @@ void TRightDoubleFrame::SetTechPanelWidth(int width) {
 void TRightDoubleFrame::FitTechPanel() {
     if (PnlTechFrame1->isHidden()) return;
     const int missing = FTechFrame->MissingFormWidth();
-    if (missing > 0) SetTechPanelWidth(PnlTechFrame1->width() + missing);
+    if (missing <= 0) return;
+    const QList<int> sizes = Splitter1->sizes();
+    const int spare = sizes.size() < 2 ? 0 : std::max(0, sizes[1] - kMinGraphWidth);
+    if (missing > spare && WidenFrame) WidenFrame(missing - spare);
+    SetTechPanelWidth(PnlTechFrame1->width() + missing);
 }
 
 // ---------------------------------------------------------------------------------------------------

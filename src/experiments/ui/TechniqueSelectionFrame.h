@@ -163,7 +163,10 @@ public:
     // Widens the technique panel, at the graph's expense down to kMinGraphWidth, until the shown
     // parameter form fits without scrolling sideways.
     void FitTechPanel();
-    static constexpr int kMinGraphWidth = 420;
+    static constexpr int kMinGraphWidth = 410;
+    // Asked for that many more pixels when the graph cannot spare what a form needs (the main window
+    // narrows its experiment pane).
+    std::function<void(int wanted)> WidenFrame;
 
 private:
     int TechWidth = 0; // width of the technique panel when last shown, 0 before

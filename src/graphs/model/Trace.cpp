@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datafiles/FileAccess.h"
+#include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
 #include "foundation/LuMessages.h"
@@ -208,7 +209,17 @@ void TTrace::SetFile(const datafiles::TFileVarRec& header, const datafiles::TDat
     FileRecord.FirstCachedPoint = -1;
     FileRecord.LastCachedPoint = -1;
     LocateStandardVariables(FileVariables, StandardColumns);
+    LoadFileVarTitles();
     RefreshTitles();
+}
+
+void TTrace::LoadFileVarTitles() {
+    datafiles::ClearExtDevConfig(ExtDevice);
+    CustomUnits.clear();
+    if (FileRecord.FileName.empty()) return;
+    if (!datafiles::LoadFileExtDevice(FileRecord.FileName, ExtDevice))
+        datafiles::ClearExtDevConfig(ExtDevice);
+    if (!datafiles::LoadFileCustomUnits(FileRecord.FileName, CustomUnits)) CustomUnits.clear();
 }
 
 bool TTrace::SetFileNames(const std::string& dataName, const std::string& textName) {
@@ -219,6 +230,7 @@ bool TTrace::SetFileNames(const std::string& dataName, const std::string& textNa
     // Names stay whole in memory (a cut name would name another file).
     FileRecord.FileName = dataName;
     FileRecord.UserFileName = textName;
+    LoadFileVarTitles();
     RefreshTitles();
     return true;
 }
@@ -314,7 +326,8 @@ void TTrace::GetAxisStyles(TAxisStyle& x, TAxisStyle& y) const {
 
 std::string TTrace::GetRefVariableLabel(uint16_t variable) const {
     auto& rec = const_cast<datafiles::TDataFileRec&>(FileRecord);
-    return GetVariableLabel(variable, FileRecord.RefElectrodeIndex, GetUnitSettings(), rec);
+    return GetVariableLabel(variable, FileRecord.RefElectrodeIndex, GetUnitSettings(), rec, &ExtDevice,
+                            &CustomUnits);
 }
 
 std::string TTrace::GetSelectionText() const {
@@ -344,7 +357,8 @@ std::string TTrace::GetCaption() const {
     std::string xp, xsuf, yp, ysuf;
     GetAxisProcessAffixes(xs.ProcessID, xs.ProcessExpr.Str(), Info.XVar, xp, xsuf);
     GetAxisProcessAffixes(ys.ProcessID, ys.ProcessExpr.Str(), Info.YVar, yp, ysuf);
-    return yp + VariableShortName(Info.YVar) + ysuf + " vs. " + xp + VariableShortName(Info.XVar) + xsuf;
+    return yp + VariableShortName(Info.YVar, &ExtDevice, &CustomUnits) + ysuf + " vs. " + xp +
+           VariableShortName(Info.XVar, &ExtDevice, &CustomUnits) + xsuf;
 }
 
 void TTrace::GetAxisTexts(std::string& xUnit, std::string& yUnit, std::string& yPerX,

@@ -174,7 +174,8 @@ public:
     TTrace(const TTrace&) = delete;
     TTrace& operator=(const TTrace&) = delete;
 
-    // Binds the trace to a file (records copied, cache reset, standard columns, titles).
+    // Binds the trace to a file (records copied, cache reset, standard columns, the file's variable
+    // titles, legend texts).
     void SetFile(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec);
     bool SetFileNames(const std::string& dataName, const std::string& textName);
     bool HasTextFile() const;
@@ -264,6 +265,9 @@ public:
     int32_t LastShot = -1, LastPad = -1;
     datafiles::TFileVarRec FileVariables;
     datafiles::TDataFileRec FileRecord;
+    // The file's external-device titles and custom titles, read when the trace is bound to the file.
+    datafiles::TExtDevConfig ExtDevice{};
+    datafiles::TTextIDstrDynArray CustomUnits;
     TTraceFileState FileState;
     bool XConverted = false, YConverted = false;
     // Points read by the last rebuild (for the benchmark and the tests).
@@ -275,6 +279,7 @@ private:
     TTraceParams Info{};
     bool Selected = false;
     bool Rebuilding = false;
+    void LoadFileVarTitles();
     friend class TTraceRebuilder;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "datafiles/VarAvailability.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
 #include "foundation/LuUnits.h"
@@ -152,11 +153,17 @@ std::string GetVariableUnitText(const TGraphUnits& units, uint16_t variable, boo
     return useDisplayUnits ? GetDisplayUnitText(variable, units, unit) : unit;
 }
 
-std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraphUnits& u,
-                             TDataFileRec& file) {
+std::string FileVarTitle(int variable, const datafiles::TExtDevConfig* extDevice,
+                         const datafiles::TTextIDstrDynArray* customUnits) {
+    return datafiles::BuildVarTitle(variable, extDevice, true, customUnits);
+}
+
+std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraphUnits& u, TDataFileRec& file,
+                             const datafiles::TExtDevConfig* extDevice,
+                             const datafiles::TTextIDstrDynArray* customUnits) {
     (void)file;
     if (variable > kMaxVarId) return "Unknown";
-    std::string label = VAR_NAME[variable];
+    std::string label = FileVarTitle(variable, extDevice, customUnits);
     if (IsCurrentVar(variable) && u.Use_unit_I && u.Unit_I_div >= 1 && u.Unit_I_div <= 6) {
         const auto at = label.rfind('I');
         if (at != std::string::npos) label[at] = 'J';
@@ -244,10 +251,12 @@ void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file,
     }
 }
 
-std::string VariableShortName(uint16_t variable) {
+std::string VariableShortName(uint16_t variable, const datafiles::TExtDevConfig* extDevice,
+                              const datafiles::TTextIDstrDynArray* customUnits) {
     if (variable > kMaxVarId) return {};
-    std::string name = VAR_NAME[variable];
-    const std::string unit = CatalogueUnit(variable);
+    std::string name = FileVarTitle(variable, extDevice, customUnits);
+    // The unit of the title shown (an analog input or custom variable brings its own).
+    const std::string unit = datafiles::GetVarUnit(variable, extDevice, customUnits).substr(0, 20);
     if (!unit.empty()) {
         const auto at = name.find(unit);
         if (at != std::string::npos && at + 1 > 2) {

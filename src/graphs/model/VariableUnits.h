@@ -22,13 +22,20 @@
 #include <string>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "graphs/model/GraphSetup.h"
 
 namespace lu::graphs {
 
-// "Unknown" for an id above 440.
+// The title of a variable wherever a chart or a list names it: the catalogue title, the analog inputs'
+// short titles, the file's external-device titles and its custom titles (null: the file has none).
+std::string FileVarTitle(int variable, const datafiles::TExtDevConfig* extDevice,
+                         const datafiles::TTextIDstrDynArray* customUnits);
+// "Unknown" for an id above 440; the variable's title in the display units, with its reference.
 std::string GetVariableLabel(uint16_t variable, int referenceIndex, const TGraphUnits& units,
-                             datafiles::TDataFileRec& file);
+                             datafiles::TDataFileRec& file,
+                             const datafiles::TExtDevConfig* extDevice = nullptr,
+                             const datafiles::TTextIDstrDynArray* customUnits = nullptr);
 // "unk" for an id above 440; the catalogue unit, through the display units when asked.
 std::string GetVariableUnitText(const TGraphUnits& units, uint16_t variable, bool useDisplayUnits);
 // The display unit replacing the catalogue unit `unitText` when the quantity's flag is set.
@@ -42,8 +49,9 @@ void GetVariableUnitFactor(const TGraphUnits& units, uint16_t variable, datafile
 void ReplaceLastText(std::string& text, size_t maxLength, const std::string& oldText,
                      const std::string& newText);
 
-// The catalogue title of a variable without its unit ("Ewe/V" gives "Ewe").
-std::string VariableShortName(uint16_t variable);
+// The title of a variable without its unit ("Ewe/V" gives "Ewe").
+std::string VariableShortName(uint16_t variable, const datafiles::TExtDevConfig* extDevice = nullptr,
+                              const datafiles::TTextIDstrDynArray* customUnits = nullptr);
 
 // The editor of a file's surface and mass (GraphModelServices().SurfaceMassEditor, shown modally when
 // a normalisation needs a value that was never given); without one nothing is asked.

@@ -623,6 +623,8 @@ bool TGraphPropertiesModel::StyleIsPredefined(int index) const {
 
 TGraphPropertiesModel::TStyleButtons TGraphPropertiesModel::StyleButtons() const {
     TStyleButtons b;
+    // With no style at all the user starts the list from the look shown.
+    b.Add = Styles.empty();
     if (!UseStyles) return b;
     const bool selected = StyleIsValid(SelectedStyle);
     b.Combo = true;
@@ -666,8 +668,10 @@ void TGraphPropertiesModel::AddStyle() {
     if (DebugMode && foundation::MyMessageBox("Predefined graph style ?", "[DEBUG]", platform::MB_YESNO) ==
                          platform::IDYES)
         predefined = 1;
+    if (Styles.empty()) ControlsToRecord(); // the first style takes the look shown
     TGraphSetup added = StyleIsValid(SelectedStyle)  ? Styles[static_cast<size_t>(SelectedStyle)]
                         : StyleIsValid(DefaultStyle) ? Styles[static_cast<size_t>(DefaultStyle)]
+                        : Styles.empty()             ? Working
                                                      : ListCurrent;
     added.Style.GraphReprName = name;
     added.Style.GraphReprPredefined = predefined;

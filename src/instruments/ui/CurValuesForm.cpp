@@ -65,6 +65,80 @@ QLabel* OverflowLabel(QWidget* parent, const char* name) {
     return l;
 }
 
+// The tiles side by side, wrapped onto further rows when the width does not hold them all; the tiles
+// of a row share its height.
+class TTileRowsLayout : public QLayout {
+public:
+    TTileRowsLayout(QWidget* parent, int gap) : QLayout(parent) {
+        setContentsMargins(0, 0, 0, 0);
+        setSpacing(gap);
+    }
+    ~TTileRowsLayout() override {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { Items.append(item); }
+    int count() const override { return static_cast<int>(Items.size()); }
+    QLayoutItem* itemAt(int i) const override { return Items.value(i); }
+    QLayoutItem* takeAt(int i) override { return i >= 0 && i < Items.size() ? Items.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Arrange(QRect(0, 0, width, 0), false); }
+    // One row.
+    QSize sizeHint() const override {
+        int w = 0, h = 0;
+        for (const QLayoutItem* item : Items)
+            if (!item->isEmpty()) {
+                w += (w > 0 ? spacing() : 0) + item->sizeHint().width();
+                h = std::max(h, item->sizeHint().height());
+            }
+        return {w, h};
+    }
+    // One tile a row.
+    QSize minimumSize() const override {
+        int w = 0;
+        for (const QLayoutItem* item : Items)
+            if (!item->isEmpty()) w = std::max(w, item->sizeHint().width());
+        return {w, Arrange(QRect(0, 0, w, 0), false)};
+    }
+    void setGeometry(const QRect& r) override {
+        QLayout::setGeometry(r);
+        Arrange(r, true);
+    }
+
+private:
+    // The height the rows take in `r`'s width; with `apply` the tiles are placed.
+    int Arrange(const QRect& r, bool apply) const {
+        int y = r.y();
+        for (qsizetype first = 0; first < Items.size();) {
+            // The tiles of this row: as many as fit, at least one.
+            int width = 0, height = 0;
+            qsizetype end = first;
+            for (; end < Items.size(); ++end) {
+                if (Items[end]->isEmpty()) continue;
+                const QSize hint = Items[end]->sizeHint();
+                const int next = width + (width > 0 ? spacing() : 0) + hint.width();
+                if (width > 0 && next > r.width()) break;
+                width = next;
+                height = std::max(height, hint.height());
+            }
+            if (apply) {
+                int x = r.x();
+                for (qsizetype k = first; k < end; ++k) {
+                    if (Items[k]->isEmpty()) continue;
+                    const int w = Items[k]->sizeHint().width();
+                    Items[k]->setGeometry(QRect(x, y, w, height));
+                    x += w + spacing();
+                }
+            }
+            if (height > 0) y += height + spacing();
+            first = end;
+        }
+        return std::max(0, y - r.y() - spacing());
+    }
+    QList<QLayoutItem*> Items;
+};
+
 } // namespace
 
 TfCurValuesForm::TfCurValuesForm(QWidget* parent) : QWidget(parent) {
@@ -94,11 +168,11 @@ void TfCurValuesForm::BuildWidgets() {
     own->setContentsMargins(0, 0, 0, 0);
     Content = new QWidget(this);
     Content->setObjectName(QStringLiteral("pnlCurValuesContent"));
-    Content->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    Content->setSizePolicy(policy);
     own->addWidget(Content);
-    auto* row = new QHBoxLayout(Content);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(3);
+    auto* row = new TTileRowsLayout(Content, 3);
     const bool dense = screen() && screen()->logicalDotsPerInch() > 96.0;
     auto tile = [&](int index, const char* name) {
         auto* f = new QFrame(Content);
@@ -155,6 +229,9 @@ void TfCurValuesForm::BuildWidgets() {
     g->addWidget(Label(Tiles[4], nullptr, QStringLiteral("Channel"), true), 0, 0, 1, 2);
     cmbChannel = new QComboBox(Tiles[4]);
     cmbChannel->setObjectName(QStringLiteral("cmbChannel"));
+    // Room for a two-digit channel number.
+    cmbChannel->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cmbChannel->setMinimumContentsLength(2);
     g->addWidget(cmbChannel, 1, 0, 2, 1);
     btnChUp = new QToolButton(Tiles[4]);
     btnChUp->setObjectName(QStringLiteral("btnChUp"));
@@ -192,7 +269,6 @@ void TfCurValuesForm::BuildWidgets() {
     lblErange = Label(Tiles[5], "lblErange", QStringLiteral("..."));
     lblErange->hide();
     g->addWidget(lblErange, 2, 1);
-    row->addStretch(1);
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("TimerCurValues"));

@@ -463,7 +463,8 @@ TEST_F(GraphStylesTest, DeletingTheOnlyStyleLeavesTheCustomChoice) {
     List.GetCurrent(current);
     EXPECT_TRUE(SameGraphSetup(Model.Working, current));
     const auto b = Model.StyleButtons();
-    EXPECT_FALSE(b.Combo || b.Add || b.Delete || b.Default);
+    EXPECT_FALSE(b.Combo || b.Delete || b.Default);
+    EXPECT_TRUE(b.Add); // a new list starts from the look shown
 }
 
 TEST_F(GraphStylesTest, NamesAreAskedCheckedTrimmedAndCut) {

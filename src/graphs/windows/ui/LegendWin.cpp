@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/GraphStyleFiles.h"
+#include "graphs/model/VariableUnits.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -254,9 +256,15 @@ void TLegendWin::ShowFileVariables() {
     Updating = true;
     RowVars.fill(0);
     std::vector<int> vars;
+    datafiles::TExtDevConfig extDevice{};
+    datafiles::TTextIDstrDynArray customUnits;
     if (Model.IsUsed(Model.CurrentSlot)) {
         const TFileSlot& s = Model.Slot(Model.CurrentSlot);
         vars = datafiles::GetOfferedVarIds(s.Vars, s.File);
+        // The rows name the variables as the charts do, with the file's own titles.
+        if (!datafiles::LoadFileExtDevice(s.File.FileName, extDevice))
+            datafiles::ClearExtDevConfig(extDevice);
+        if (!datafiles::LoadFileCustomUnits(s.File.FileName, customUnits)) customUnits.clear();
     }
     for (int r = 0; r < kVariableRows; ++r) {
         const bool shown = r < static_cast<int>(vars.size());
@@ -265,7 +273,7 @@ void TLegendWin::ShowFileVariables() {
         lUnit[static_cast<size_t>(r)]->setVisible(shown);
         lUnit[static_cast<size_t>(r)]->setText(
             shown && id <= datafiles::kMaxVarId
-                ? platform::FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(id)])
+                ? platform::FromWin1252(FileVarTitle(id, &extDevice, &customUnits))
                 : QString());
         for (auto* column : {&cX, &cY1, &cY2}) {
             QCheckBox* box = (*column)[static_cast<size_t>(r)];
