@@ -8,6 +8,7 @@ function(lu_add_library target)
     endif()
     add_library(${target} STATIC ${ARG_SOURCES})
     lu_use_pch(${target} ${ARG_PCH})
+    lu_unity_build(${target} ${LU_LIB_UNITY_BATCH})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_compile_options(${target} PRIVATE -Wall -Wextra)
     if(ARG_DEPS)
@@ -32,6 +33,10 @@ function(lu_unity_build target batch)
     endif()
 endfunction()
 
+# The test programs carry no debug information (GoogleTest names each failure's file and line itself):
+# their line tables made a quarter of their compile time. The libraries they test keep theirs.
+set(LU_TEST_COMPILE_OPTIONS -g0)
+
 # lu_add_test(<target> SOURCES ... [DEPS ...] [PCH <kind>])
 # One GoogleTest executable per library, registered with CTest as one test, run offscreen. PCH: the shared
 # precompiled header, tests unless told (charttests for the tests that draw charts).
@@ -47,7 +52,7 @@ function(lu_add_test target)
     lu_use_pch(${target} ${ARG_PCH})
     lu_unity_build(${target} ${LU_TEST_UNITY_BATCH})
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
-    target_compile_options(${target} PRIVATE -Wall -Wextra)
+    target_compile_options(${target} PRIVATE -Wall -Wextra ${LU_TEST_COMPILE_OPTIONS})
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} lu_testsupport GTest::gtest GTest::gmock)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES

@@ -33,6 +33,8 @@ function(_lu_pch_host host kind)
         add_executable(${host} "${LU_PCH_HOST_SOURCE}")
         # Built only as a dependency of the programs that reuse its header; never installed nor run.
         set_target_properties(${host} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/pch")
+        # Its users are the test programs: the header is built with their options.
+        target_compile_options(${host} PRIVATE ${LU_TEST_COMPILE_OPTIONS})
     else()
         add_library(${host} OBJECT "${LU_PCH_HOST_SOURCE}")
     endif()

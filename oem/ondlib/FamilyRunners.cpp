@@ -12,8 +12,6 @@ namespace lu::oem {
 
 namespace {
 
-constexpr double KFirstStep_s = 1e-5;
-constexpr double KMaxStep_s = 0.05;
 constexpr size_t KMaxPeriods = 200000;
 // The slow corrosion scans (a fraction of a millivolt per second) step at most this long: the cell's
 // implicit steps stay accurate, and an hour-long scan takes a few thousand steps.
@@ -36,7 +34,7 @@ double PotentialOf(double value, int32_t ref, double initial, double eoc, double
 
 // One potential held for a time; a sampled hold records one point at its end, its current averaged over
 // a window of the hold (fractions of it).
-struct TSegment {
+struct TPulseHold {
     double Level = 0;
     double Duration = 0;
     bool Sampled = false;
@@ -70,13 +68,13 @@ public:
         };
         if (m == "dpv") {
             Periods_ = count(sh);
-            Make_ = [=](size_t k, std::vector<TSegment>& s) {
+            Make_ = [=](size_t k, std::vector<TPulseHold>& s) {
                 const double base = ei + sign * sh * static_cast<double>(k);
                 s = {{base, st - pw, true}, {base + sign * ph, pw, true}};
             };
         } else if (m == "swv") {
             Periods_ = count(sh);
-            Make_ = [=](size_t k, std::vector<TSegment>& s) {
+            Make_ = [=](size_t k, std::vector<TPulseHold>& s) {
                 const double base = ei + sign * sh * static_cast<double>(k);
                 s = {{base + sign * ph, pw, true}, {base - sign * ph, pw, true}};
             };
@@ -84,14 +82,14 @@ public:
             const double step = std::fabs(ph);
             Periods_ = step > 0 ? count(step) - 1 : 0;
             const bool reverse = m == "rnpv";
-            Make_ = [=](size_t k, std::vector<TSegment>& s) {
+            Make_ = [=](size_t k, std::vector<TPulseHold>& s) {
                 const double pulse = reverse ? ef - sign * step * static_cast<double>(k)
                                              : ei + sign * step * static_cast<double>(k + 1);
                 s = {{ei, st - pw, true}, {pulse, pw, true}};
             };
         } else if (m == "dnpv") {
             Periods_ = count(sh);
-            Make_ = [=](size_t k, std::vector<TSegment>& s) {
+            Make_ = [=](size_t k, std::vector<TPulseHold>& s) {
                 const double pre = ei + sign * sh * static_cast<double>(k);
                 s = {{ei, st - pw - ppw, false}, {pre, ppw, true}, {pre + sign * ph, pw, true}};
             };
@@ -99,7 +97,7 @@ public:
             const double period = t.Single("P", 0, 0.0);
             const double total = t.Single("Tp", 0, 0.0);
             Periods_ = period > 0 ? static_cast<size_t>(std::floor(total / period + 1e-6)) : 0;
-            Make_ = [=](size_t, std::vector<TSegment>& s) {
+            Make_ = [=](size_t, std::vector<TPulseHold>& s) {
                 s = {{ei + pph, ppw, true}, {ei + ph, pw, true}, {ei, period - ppw - pw, false}};
             };
         }
@@ -113,7 +111,7 @@ public:
                 if (!NextPeriod()) return true;
                 continue;
             }
-            const TSegment& s = Segments_[Segment_];
+            const TPulseHold& s = Segments_[Segment_];
             if (!Started_) {
                 Started_ = true;
                 SegmentStart_ = ctx.Now();
@@ -163,15 +161,15 @@ private:
         if (Period_ >= Periods_) return false;
         Make_(Period_, Segments_);
         Segments_.erase(std::remove_if(Segments_.begin(), Segments_.end(),
-                                       [](const TSegment& s) { return !(s.Duration > 0); }),
+                                       [](const TPulseHold& s) { return !(s.Duration > 0); }),
                         Segments_.end());
         ++Period_;
         return true;
     }
 
-    std::function<void(size_t, std::vector<TSegment>&)> Make_;
-    TSegment Rest_;
-    std::vector<TSegment> Segments_;
+    std::function<void(size_t, std::vector<TPulseHold>&)> Make_;
+    TPulseHold Rest_;
+    std::vector<TPulseHold> Segments_;
     size_t Periods_ = 0, Period_ = 0, Segment_ = 0;
     bool Resting_ = false, RestDone_ = false, Started_ = false;
     double Begin_ = 0.8, End_ = 1.0, SegmentStart_ = 0, Dt_ = KFirstStep_s;

@@ -12,8 +12,6 @@ namespace lu::oem {
 
 namespace {
 
-constexpr double KFirstStep_s = 1e-5;
-constexpr double KMaxStep_s = 0.05;
 constexpr double KTriggerPoll_s = 0.01; // how often a waiting trigger input is looked at
 constexpr double KInfinite = std::numeric_limits<double>::infinity();
 // A sinusoid is followed in at least this many steps per period.

@@ -42,8 +42,6 @@ float TLoadedTechnique::TimeBase() const {
 
 namespace {
 
-constexpr double KFirstStep_s = 1e-5;
-constexpr double KMaxStep_s = 0.05;
 
 EControl ControlOfState(const TLoadedTechnique& t) {
     const auto* p = t.Spec.FindProcess(0);

@@ -31,6 +31,10 @@ inline constexpr int32_t Initial = 1;
 inline constexpr int32_t Previous = 2;
 } // namespace iref
 
+// The runners' integration steps: the first one of a part, and the longest.
+inline constexpr double KFirstStep_s = 1e-5;
+inline constexpr double KMaxStep_s = 0.05;
+
 struct TLoadedTechnique {
     vqc::TTechniqueFileSpec Spec;
     std::string File;

@@ -472,7 +472,7 @@ bool FindVarPosition(const TFileVarRec& header, int id, int& position) {
 }
 
 namespace {
-bool Has(const TFileVarRec& h, int id) {
+bool HasColumn(const TFileVarRec& h, int id) {
     int p = 0;
     return FindVarPosition(h, id, p);
 }
@@ -487,20 +487,20 @@ std::vector<int> GetCalcVarIds(int expCode, const TFileVarRec& h) {
     std::vector<int> ids;
     if (IsPulseCode(expCode))
         ids.insert(ids.end(), {kVarIForward_mA, kVarIReverse_mA, kVarIDelta_uA, kVarEStep_V});
-    const bool z36 = Has(h, kVarAbsZ_Ohm) && Has(h, kVarPhaseZ_deg);
-    if (z36 || (Has(h, kVarReZ_Ohm) && Has(h, kVarPhaseZ_deg))) {
-        if (z36 && !Has(h, kVarReZ_Ohm) && !Has(h, kVarMinusImZ_Ohm))
+    const bool z36 = HasColumn(h, kVarAbsZ_Ohm) && HasColumn(h, kVarPhaseZ_deg);
+    if (z36 || (HasColumn(h, kVarReZ_Ohm) && HasColumn(h, kVarPhaseZ_deg))) {
+        if (z36 && !HasColumn(h, kVarReZ_Ohm) && !HasColumn(h, kVarMinusImZ_Ohm))
             ids.insert(ids.end(), {kVarReZ_Ohm, kVarMinusImZ_Ohm});
         ids.insert(ids.end(), {kVarReY_InvOhm, kVarImY_InvOhm, kVarAbsY_InvOhm, kVarPhaseY_deg});
-        if ((expCode == expcode::OldVASP || expCode == expcode::VASP) && Has(h, kVarReZ_Ohm) &&
-            Has(h, kVarAbsEwe_V))
+        if ((expCode == expcode::OldVASP || expCode == expcode::VASP) && HasColumn(h, kVarReZ_Ohm) &&
+            HasColumn(h, kVarAbsEwe_V))
             ids.insert(ids.end(), {kVarRp_Ohm, kVarSinAmpl_V});
     }
-    if (Has(h, kVarDq_mAh) && Has(h, kVarTime_s) && !Has(h, kVarMeanI_mA) && !Has(h, kVarI_mA))
+    if (HasColumn(h, kVarDq_mAh) && HasColumn(h, kVarTime_s) && !HasColumn(h, kVarMeanI_mA) && !HasColumn(h, kVarI_mA))
         ids.push_back(kVarMeanI_mA);
-    if ((Has(h, kVarEwe_V) || Has(h, kVarMeanEwe_V)) &&
-        (Has(h, kVarI_mA) || Has(h, kVarMeanI_mA) || (Has(h, kVarTime_s) && Has(h, kVarDq_mAh))) &&
-        !Has(h, kVarP_W))
+    if ((HasColumn(h, kVarEwe_V) || HasColumn(h, kVarMeanEwe_V)) &&
+        (HasColumn(h, kVarI_mA) || HasColumn(h, kVarMeanI_mA) || (HasColumn(h, kVarTime_s) && HasColumn(h, kVarDq_mAh))) &&
+        !HasColumn(h, kVarP_W))
         ids.push_back(kVarP_W);
     return ids;
 }
@@ -519,7 +519,7 @@ bool GetVarIndex(const TFileVarRec& header, const TDataFileRec& rec, int id, int
         }
     index = -1;
     if (id == kVarControl_V) return true;
-    if (id == kVarControl_mA && Has(header, kVarMode) && Has(header, kVarControl_VmA)) return true;
+    if (id == kVarControl_mA && HasColumn(header, kVarMode) && HasColumn(header, kVarControl_VmA)) return true;
     return false;
 }
 

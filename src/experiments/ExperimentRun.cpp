@@ -29,7 +29,7 @@ using techniques::TTechnique;
 
 namespace {
 
-constexpr const char* kClass = "TExperiment";
+constexpr const char* kExperimentRunClass = "TExperiment";
 
 bool IsDataTechnique(int32_t expCode) {
     return expCode < expcode::STACKPEIS || expCode > expcode::STACKGDYN;
@@ -120,7 +120,7 @@ void ChangeVar(TTechnique& t, int32_t id, bool add) {
 } // namespace
 
 void TExperiment::AddRecordVar() {
-    GuardedVoid(kClass, "AddRecordVar", {}, [&] {
+    GuardedVoid(kExperimentRunClass, "AddRecordVar", {}, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             TTechnique* t = FTechniques->GetItem(i);
             const uint8_t state = t->KernelParams ? t->KernelParams->GetStateByte(0) : 0;
@@ -131,14 +131,14 @@ void TExperiment::AddRecordVar() {
 }
 
 void TExperiment::DeleteVar(int32_t id) {
-    GuardedVoid(kClass, "DeleteVar", {id}, [&] {
+    GuardedVoid(kExperimentRunClass, "DeleteVar", {id}, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i)
             ChangeVar(*FTechniques->GetItem(i), id, false);
     });
 }
 
 void TExperiment::ActiveChargeRecord() {
-    GuardedVoid(kClass, "ActiveChargeRecord", {}, [&] {
+    GuardedVoid(kExperimentRunClass, "ActiveChargeRecord", {}, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const TTechnique* t = FTechniques->GetItem(i);
             const int32_t code = t->GetExpCode();
@@ -151,7 +151,7 @@ void TExperiment::ActiveChargeRecord() {
 }
 
 bool TExperiment::UpdateMUXLOOPTechnique() {
-    return Guarded(kClass, "UpdateMUXLOOPTechnique", {}, false, [&] {
+    return Guarded(kExperimentRunClass, "UpdateMUXLOOPTechnique", {}, false, [&] {
         std::vector<int32_t> indexes, counts;
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             TTechnique* t = FTechniques->GetItem(i);
@@ -172,7 +172,7 @@ bool TExperiment::UpdateMUXLOOPTechnique() {
 }
 
 bool TExperiment::IsMUXZeroElecSelected() {
-    return Guarded(kClass, "IsMUXZeroElecSelected", {}, false, [&] {
+    return Guarded(kExperimentRunClass, "IsMUXZeroElecSelected", {}, false, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const TTechnique* t = FTechniques->GetItem(i);
             if (t->GetExpCode() == expcode::MUX && MatrixConfigOf(*t).GetMatrix().GetNbElecSelected() == 0)
@@ -183,7 +183,7 @@ bool TExperiment::IsMUXZeroElecSelected() {
 }
 
 bool TExperiment::SetHardConf() {
-    return Guarded(kClass, "SetHardConf", {}, false, [&] {
+    return Guarded(kExperimentRunClass, "SetHardConf", {}, false, [&] {
         const auto& selection = FDeviceComm->Selection();
         const auto channels = selection.Channels();
         const auto confs =
@@ -226,7 +226,7 @@ size_t TExperiment::LongestChannelFileName(const std::string& path, bool techniq
 
 bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
     reason.clear();
-    return Guarded(kClass, "UpdateSaveFiles", {techniqueName}, false, [&] {
+    return Guarded(kExperimentRunClass, "UpdateSaveFiles", {techniqueName}, false, [&] {
         const auto& selection = FDeviceComm->Selection();
         const auto channels = selection.Channels();
         const int32_t count = FTechniques->Count();
@@ -305,7 +305,7 @@ bool TExperiment::UpdateSaveFiles(bool techniqueName, std::string& reason) {
 }
 
 bool TExperiment::RunInThread() {
-    return Guarded(kClass, "RunInThread", {}, false, [&] {
+    return Guarded(kExperimentRunClass, "RunInThread", {}, false, [&] {
         std::string reason;
         bool recording = false;
         auto refuse = [&] {
@@ -368,7 +368,7 @@ bool TExperiment::RunInThread() {
 }
 
 bool TExperiment::Stop() {
-    return Guarded(kClass, "Stop", {}, false, [&] {
+    return Guarded(kExperimentRunClass, "Stop", {}, false, [&] {
         if (!CommThread) {
             foundation::MsgBoxW("Cannot stop experiment: no device connected !", "Error");
             return false;
@@ -381,7 +381,7 @@ bool TExperiment::Stop() {
 }
 
 void TExperiment::StartRecoveringData() {
-    GuardedVoid(kClass, "StartRecoveringData", {}, [&] {
+    GuardedVoid(kExperimentRunClass, "StartRecoveringData", {}, [&] {
         PublishRecordedFiles();
         if (CommThread) CommThread->StartRecoveringData();
     });

@@ -25,7 +25,7 @@ using techniques::TTechnique;
 
 namespace {
 
-constexpr const char* kClass = "TExperiment";
+constexpr const char* kExperimentValidationClass = "TExperiment";
 
 bool IsStackCode(int32_t code) {
     return code >= expcode::STACKPEIS && code <= expcode::STACKGDYN;
@@ -55,7 +55,7 @@ int32_t ParamIndexByTitle(const TTechnique& t, const char* title) {
 
 void TExperiment::IsStdAndStackTechniquesDefined(bool& stack, bool& standard) const {
     stack = standard = false;
-    foundation::GuardedVoid(kClass, "IsStdAndStackTechniquesDefined", {}, [&] {
+    foundation::GuardedVoid(kExperimentValidationClass, "IsStdAndStackTechniquesDefined", {}, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const TTechnique* t = FTechniques->GetItem(i);
             if (t->GetTechID() == techid::LOOP) continue;
@@ -69,7 +69,7 @@ void TExperiment::IsStdAndStackTechniquesDefined(bool& stack, bool& standard) co
 
 void TExperiment::IsStdAndBipotTechniquesDefined(bool& bipot, bool& standard) const {
     bipot = standard = false;
-    foundation::GuardedVoid(kClass, "IsStdAndBipotTechniquesDefined", {}, [&] {
+    foundation::GuardedVoid(kExperimentValidationClass, "IsStdAndBipotTechniquesDefined", {}, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const TTechnique* t = FTechniques->GetItem(i);
             if (t->GetTechID() == techid::LOOP) continue;
@@ -97,7 +97,7 @@ bool TExperiment::IsExperimentValid(std::string& reason, bool& recording) {
     reason.clear();
     recording = false;
     const auto invalid = [&] { reason = "invalid experiment"; };
-    return Guarded(kClass, "IsExperimentValid", {}, false, invalid, [&]() -> bool {
+    return Guarded(kExperimentValidationClass, "IsExperimentValid", {}, false, invalid, [&]() -> bool {
         const int32_t model = ModelCode();
         const bool gen4 = datafiles::IsGen4Model(model);
         auto refuse = [&](const std::string& text) {
@@ -196,7 +196,7 @@ bool TExperiment::IsExperimentValid(std::string& reason, bool& recording) {
 }
 
 bool TExperiment::IsTechniquesParametersValid(std::string& report) {
-    return Guarded(kClass, "IsTechniquesParametersValid", {}, false, [&] {
+    return Guarded(kExperimentValidationClass, "IsTechniquesParametersValid", {}, false, [&] {
         bool ok = true;
         for (int32_t i = 0; i < FTechniques->Count(); ++i)
             if (!FTechniques->GetItem(i)->IsValuesValid(i, report)) ok = false;
@@ -206,7 +206,7 @@ bool TExperiment::IsTechniquesParametersValid(std::string& report) {
 
 bool TExperiment::IsHardwareCompatible(std::string& reason) {
     reason.clear();
-    return Guarded(kClass, "IsHardwareCompatible", {}, false, [&] {
+    return Guarded(kExperimentValidationClass, "IsHardwareCompatible", {}, false, [&] {
         const auto state = instruments::CapabilityStateOf(*FDeviceComm);
         if (instruments::IsUnkBooster(state)) {
             reason = "unknown booster connected";
@@ -237,7 +237,7 @@ bool TExperiment::IsHardwareCompatible(std::string& reason) {
 
 bool TExperiment::IsSoftwareCompatible(std::string& reason) {
     reason.clear();
-    return Guarded(kClass, "IsSoftwareCompatible", {}, false, [&] {
+    return Guarded(kExperimentValidationClass, "IsSoftwareCompatible", {}, false, [&] {
         if (!IsStackExperiment()) return true;
         const TDeviceInfos infos = FDeviceComm->GetDeviceInfos();
         if (infos.FirmwareVersion / 100 >= 9) return true;
@@ -252,7 +252,7 @@ bool TExperiment::IsSoftwareCompatible(std::string& reason) {
 }
 
 bool TExperiment::IsValid() {
-    return Guarded(kClass, "IsValid", {}, false, [&] {
+    return Guarded(kExperimentValidationClass, "IsValid", {}, false, [&] {
         std::string reason;
         bool recording = false;
         auto refuse = [&] {

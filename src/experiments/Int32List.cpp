@@ -7,11 +7,11 @@
 namespace lu::experiments {
 
 namespace {
-constexpr const char* kClass = "TInt32List";
+constexpr const char* kInt32ListClass = "TInt32List";
 }
 
 int32_t TInt32List::Add(int32_t value) {
-    return foundation::Guarded(kClass, "Add", {value}, -1, [&] {
+    return foundation::Guarded(kInt32ListClass, "Add", {value}, -1, [&] {
         if (!AllowDuplicates) {
             const int32_t present = IndexOf(value);
             if (present >= 0) return present;
@@ -32,7 +32,7 @@ int32_t TInt32List::IndexOf(int32_t value) const {
 }
 
 void TInt32List::Assign(const TInt32List& other) {
-    foundation::GuardedVoid(kClass, "Assign", {}, [&] {
+    foundation::GuardedVoid(kInt32ListClass, "Assign", {}, [&] {
         if (&other == this) return;
         Clear();
         for (const int32_t v : other.Items)

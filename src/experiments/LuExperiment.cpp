@@ -28,7 +28,7 @@ using techniques::TTechnique;
 
 namespace {
 
-constexpr const char* kClass = "TExperiment";
+constexpr const char* kLuExperimentClass = "TExperiment";
 constexpr const char* kListClass = "TExperimentList";
 constexpr const char* kCellCharName = "Cell Characteristics";
 
@@ -50,7 +50,7 @@ TExperiment::TExperiment()
 }
 
 TExperiment::~TExperiment() {
-    GuardedVoid(kClass, "Destroy", {}, [&] {
+    GuardedVoid(kLuExperimentClass, "Destroy", {}, [&] {
         CloseConnection();
         MatrixConfigs.clear();
         FTechniques.reset();
@@ -63,7 +63,7 @@ TExperiment::~TExperiment() {
 }
 
 std::string TExperiment::GetExpName() const {
-    return Guarded(kClass, "GetExpName", {}, std::string(),
+    return Guarded(kLuExperimentClass, "GetExpName", {}, std::string(),
                    [&] { return BrowserSwitch() ? Name : std::string(kCellCharName); });
 }
 
@@ -72,7 +72,7 @@ void TExperiment::SetExpName(const std::string& name) {
 }
 
 bool TExperiment::IsSameExpName(const std::string& text) const {
-    return Guarded(kClass, "IsSameExpName", {text}, false, [&] {
+    return Guarded(kLuExperimentClass, "IsSameExpName", {text}, false, [&] {
         return platform::SameTextW1252(text, kCellCharName) || platform::SameTextW1252(text, Name);
     });
 }
@@ -80,7 +80,7 @@ bool TExperiment::IsSameExpName(const std::string& text) const {
 // Techniques ---------------------------------------------------------------------------------------------
 
 bool TExperiment::AddTechnique(int32_t techID) {
-    return Guarded(kClass, "AddTechnique", {techID}, false, [&] {
+    return Guarded(kLuExperimentClass, "AddTechnique", {techID}, false, [&] {
         auto technique = techniques::TechniqueFactory().CreateTech(techID, FCapabilities.get());
         if (!technique) return false;
         technique->AssignExpSettings(*FSettings);
@@ -91,7 +91,7 @@ bool TExperiment::AddTechnique(int32_t techID) {
 
 bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask, bool* told) {
     if (told) *told = false;
-    return Guarded(kClass, "AddTechnique", {fileName, ask}, false, [&] {
+    return Guarded(kLuExperimentClass, "AddTechnique", {fileName, ask}, false, [&] {
         datafiles::TTechniqueSettings settings(0);
         datafiles::TParamBlock block;
         int32_t techID = 0;
@@ -123,7 +123,7 @@ bool TExperiment::AddTechniqueFromFile(const std::string& fileName, bool ask, bo
 }
 
 bool TExperiment::AddTechnique(std::unique_ptr<TTechnique> technique, int32_t& index) {
-    return Guarded(kClass, "AddTechnique", {index}, false, [&] {
+    return Guarded(kLuExperimentClass, "AddTechnique", {index}, false, [&] {
         if (!technique) return false;
         const int32_t count = FTechniques->Count();
         if (count > 0 && index >= 0 && index < count) return FTechniques->Insert(index, std::move(technique));
@@ -133,7 +133,7 @@ bool TExperiment::AddTechnique(std::unique_ptr<TTechnique> technique, int32_t& i
 }
 
 bool TExperiment::RemoveTechnique(int32_t index) {
-    return Guarded(kClass, "RemoveTechnique", {index}, false, [&] {
+    return Guarded(kLuExperimentClass, "RemoveTechnique", {index}, false, [&] {
         if (!IsValidTechIndex(index)) return false;
         MatrixConfigs.erase(FTechniques->GetItem(index));
         ChargeLimits.erase(FTechniques->GetItem(index));
@@ -146,7 +146,7 @@ bool TExperiment::RemoveTechnique(int32_t index) {
 }
 
 void TExperiment::RemoveTechniques() {
-    GuardedVoid(kClass, "RemoveTechniques", {}, [&] {
+    GuardedVoid(kLuExperimentClass, "RemoveTechniques", {}, [&] {
         MatrixConfigs.clear();
         ChargeLimits.clear();
         FTechniques->Clear();
@@ -154,7 +154,7 @@ void TExperiment::RemoveTechniques() {
 }
 
 bool TExperiment::MoveTechniqueDown(int32_t index) {
-    return Guarded(kClass, "MoveTechniqueDown", {index}, false, [&] {
+    return Guarded(kLuExperimentClass, "MoveTechniqueDown", {index}, false, [&] {
         const int32_t count = FTechniques->Count();
         if (count < 2 || index < 0 || index >= count - 1) return false;
         return FTechniques->Move(index, index + 1);
@@ -162,7 +162,7 @@ bool TExperiment::MoveTechniqueDown(int32_t index) {
 }
 
 bool TExperiment::MoveTechniqueUp(int32_t index) {
-    return Guarded(kClass, "MoveTechniqueUp", {index}, false, [&] {
+    return Guarded(kLuExperimentClass, "MoveTechniqueUp", {index}, false, [&] {
         const int32_t count = FTechniques->Count();
         if (count < 2 || index <= 0 || index >= count) return false;
         return FTechniques->Move(index, index - 1);
@@ -196,28 +196,28 @@ bool TExperiment::ChargeLimitActive(const TTechnique& technique) const {
 // Settings -----------------------------------------------------------------------------------------------
 
 void TExperiment::SetCellChar(const datafiles::TCellCharacteristics& cell) {
-    GuardedVoid(kClass, "SetCellChar", {}, [&] {
+    GuardedVoid(kLuExperimentClass, "SetCellChar", {}, [&] {
         FSettings->CellChar = cell;
         UpdateTechSettings();
     });
 }
 
 void TExperiment::SetAdvParam(const datafiles::TAdvancedParams& adv) {
-    GuardedVoid(kClass, "SetAdvParam", {}, [&] {
+    GuardedVoid(kLuExperimentClass, "SetAdvParam", {}, [&] {
         FSettings->AdvParams = adv;
         UpdateTechSettings();
     });
 }
 
 void TExperiment::SetSaveOpt(const datafiles::TRecordOptions& options) {
-    GuardedVoid(kClass, "SetSaveOpt", {}, [&] {
+    GuardedVoid(kLuExperimentClass, "SetSaveOpt", {}, [&] {
         FSettings->RecordOptions = options;
         UpdateTechSettings();
     });
 }
 
 void TExperiment::UpdateTechSettings() {
-    GuardedVoid(kClass, "UpdateTechSettings", {}, [&] {
+    GuardedVoid(kLuExperimentClass, "UpdateTechSettings", {}, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i)
             if (TTechnique* t = FTechniques->GetItem(i)) t->AssignExpSettings(*FSettings);
     });
@@ -226,7 +226,7 @@ void TExperiment::UpdateTechSettings() {
 // Connection ---------------------------------------------------------------------------------------------
 
 bool TExperiment::OpenConnection(const instruments::TDeviceAddress& address) {
-    return Guarded(kClass, "OpenConnection", {static_cast<int>(address.Kind)}, false, [&] {
+    return Guarded(kLuExperimentClass, "OpenConnection", {static_cast<int>(address.Kind)}, false, [&] {
         StopCommThread();
         const auto* options = foundation::GetIniOptions();
         const uint8_t timeout = options ? options->CommTimeout : 5;
@@ -238,7 +238,7 @@ bool TExperiment::OpenConnection(const instruments::TDeviceAddress& address) {
 }
 
 void TExperiment::CloseConnection() {
-    GuardedVoid(kClass, "CloseConnection", {}, [&] {
+    GuardedVoid(kLuExperimentClass, "CloseConnection", {}, [&] {
         StopCommThread();
         if (FSaveFiles && FTechniques) EndRecordedFiles(-1); // no more data reach its files
         if (FDeviceComm && FDeviceComm->IsConnected()) FDeviceComm->CloseConnection(false);
@@ -246,7 +246,7 @@ void TExperiment::CloseConnection() {
 }
 
 void TExperiment::StartCommThread() {
-    GuardedVoid(kClass, "StartCommThread", {}, [&] {
+    GuardedVoid(kLuExperimentClass, "StartCommThread", {}, [&] {
         StopCommThread();
         if (!FDeviceComm->IsConnected()) return;
         const TCommThreadMaker maker = ExperimentsServices().CommThreadMaker.Get();
@@ -255,7 +255,7 @@ void TExperiment::StartCommThread() {
 }
 
 void TExperiment::StopCommThread() {
-    GuardedVoid(kClass, "StopCommThread", {}, [&] {
+    GuardedVoid(kLuExperimentClass, "StopCommThread", {}, [&] {
         if (!CommThread) return;
         if (!CommThread->IsTerminated()) CommThread->TerminateAndWait();
         CommThread.reset();
@@ -263,7 +263,7 @@ void TExperiment::StopCommThread() {
 }
 
 bool TExperiment::IsRunning() {
-    return Guarded(kClass, "IsRunning", {}, false, [&] {
+    return Guarded(kLuExperimentClass, "IsRunning", {}, false, [&] {
         if (!FDeviceComm->IsConnected()) {
             Starting.store(false);
             return false;
@@ -279,7 +279,7 @@ techniques::ICapabilities* TExperiment::Capabilities() const {
 // Queries ------------------------------------------------------------------------------------------------
 
 bool TExperiment::IsRcmpTechnique() const {
-    return Guarded(kClass, "IsRcmpTechnique", {}, false, [&] {
+    return Guarded(kLuExperimentClass, "IsRcmpTechnique", {}, false, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const int32_t id = FTechniques->GetItem(i)->GetTechID();
             if (id >= 140 && id <= 142) return true;
@@ -291,7 +291,7 @@ bool TExperiment::IsRcmpTechnique() const {
 bool TExperiment::HasMUXTechnique(int32_t& muxCount, int32_t& muxLoopCount) const {
     muxCount = 0;
     muxLoopCount = 0;
-    return Guarded(kClass, "HasMUXTechnique", {}, false, [&] {
+    return Guarded(kLuExperimentClass, "HasMUXTechnique", {}, false, [&] {
         for (int32_t i = 0; i < FTechniques->Count(); ++i) {
             const int32_t code = FTechniques->GetItem(i)->GetExpCode();
             if (code == expcode::MUX) ++muxCount;
@@ -302,17 +302,17 @@ bool TExperiment::HasMUXTechnique(int32_t& muxCount, int32_t& muxLoopCount) cons
 }
 
 bool TExperiment::GetFilesToDisplay(techniques::TFilesToDisplay& files, bool& stackOrBipot) {
-    return Guarded(kClass, "GetFilesToDisplay", {}, false,
+    return Guarded(kLuExperimentClass, "GetFilesToDisplay", {}, false,
                    [&] { return FSaveFiles->GetFilesToDisplay(files, stackOrBipot); });
 }
 
 std::vector<std::string> TExperiment::GetFilesName() const {
-    return Guarded(kClass, "GetFilesName", {}, std::vector<std::string>(),
+    return Guarded(kLuExperimentClass, "GetFilesName", {}, std::vector<std::string>(),
                    [&] { return FSaveFiles->GetFilesName(); });
 }
 
 bool TExperiment::IsFileRunning(const std::string& fileName) const {
-    return Guarded(kClass, "IsFileRunning", {fileName}, false, [&] {
+    return Guarded(kLuExperimentClass, "IsFileRunning", {fileName}, false, [&] {
         // Once the run is over (or the instrument gone) its files are complete.
         return !RunOver.load() && FDeviceComm->IsConnected() && FSaveFiles->IsFileRunning(fileName);
     });

@@ -29,7 +29,7 @@ namespace {
 constexpr const char* kSupportPage = "/potentiostat/support.html";
 constexpr const char* kUpdateSection = "Ondrix Luvenor update";
 constexpr const char* kNewsSection = "Ondrix Luvenor newsletter";
-constexpr const char* kClass = "TInternetManager";
+constexpr const char* kOnlineCheckClass = "TInternetManager";
 
 std::mutex AddressLock;
 std::string Primary;
@@ -477,7 +477,7 @@ bool TInternetManager::DefineWebURL() {
 }
 
 bool TInternetManager::GetIniFile(bool showErrors, TUpdateInfo& update, TNewsInfo& news) {
-    return foundation::Guarded(kClass, "GetIniFile", {}, false, [&] {
+    return foundation::Guarded(kOnlineCheckClass, "GetIniFile", {}, false, [&] {
         update = TUpdateInfo{};
         news = TNewsInfo{};
         // The download goes to the user's cache folder: the program folder may be read-only.
@@ -538,7 +538,7 @@ void TInternetManager::run() {
 }
 
 void TInternetManager::ThreadCompletion() {
-    foundation::GuardedVoid(kClass, "ThreadCompletion", {}, [&] {
+    foundation::GuardedVoid(kOnlineCheckClass, "ThreadCompletion", {}, [&] {
         auto& settings = foundation::UserSettings();
         if (NewsInfo.Enabled && NewsInfo.Version > settings.NewsletterVersion) {
             if (IOnlineCheckWindows* w = CheckWindows()) w->ShowNewsletterPage(NewsInfo);
@@ -593,7 +593,7 @@ void TInternetManager::RunRequest(const std::function<void(IOnlineCheckWindows*)
 }
 
 void TInternetManager::ShowUpdate() {
-    foundation::GuardedVoid(kClass, "ShowUpdate", {}, [&] {
+    foundation::GuardedVoid(kOnlineCheckClass, "ShowUpdate", {}, [&] {
         if (!MayStartRequest("Can not search for software updates")) return;
         RunRequest({}, [&] {
             DefineWebURL();
@@ -607,7 +607,7 @@ void TInternetManager::ShowUpdate() {
 }
 
 void TInternetManager::ShowNewsletter() {
-    foundation::GuardedVoid(kClass, "ShowNewsletter", {}, [&] {
+    foundation::GuardedVoid(kOnlineCheckClass, "ShowNewsletter", {}, [&] {
         if (!MayStartRequest("Can not display the newsletter")) return;
         IOnlineCheckWindows* Windows = CheckWindows();
         if (Windows && Windows->ShowExistingNewsletter()) return;
@@ -621,7 +621,7 @@ void TInternetManager::ShowNewsletter() {
 }
 
 void TInternetManager::CloseNewsletter() {
-    foundation::GuardedVoid(kClass, "CloseNewsletter", {}, [&] {
+    foundation::GuardedVoid(kOnlineCheckClass, "CloseNewsletter", {}, [&] {
         if (IOnlineCheckWindows* w = CheckWindows()) w->CloseNewsletterWindow();
     });
 }

@@ -26,7 +26,7 @@ using techniques::TTechnique;
 
 namespace {
 
-constexpr const char* kClass = "TPlayList";
+constexpr const char* kPlayListClass = "TPlayList";
 
 std::string TechniqueKey(int32_t i) {
     return "TECHNIQUE" + std::to_string(i);
@@ -172,7 +172,7 @@ bool IsInlineTechID(int32_t techID) {
 bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataFilePath,
                                const std::string& dataFolder, std::string& reason) {
     reason.clear();
-    return Guarded(kClass, "CreatePlayList", {dataFilePath, dataFolder}, false, [&] {
+    return Guarded(kPlayListClass, "CreatePlayList", {dataFilePath, dataFolder}, false, [&] {
         const auto& channels = experiment.SaveFiles().Channels();
         if (channels.empty() || channels.front().Files.size() <= 1) return true;
 
@@ -235,7 +235,7 @@ bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataF
 }
 
 bool TPlayList::CreateParamKey(TExperiment& experiment, platform::TIniFile& ini, int32_t position) {
-    return Guarded(kClass, "CreateParamKey", {position}, false, [&] {
+    return Guarded(kPlayListClass, "CreateParamKey", {position}, false, [&] {
         TTechnique* t = experiment.Techniques().GetItem(position);
         if (!t) return false;
         for (const auto& [key, value] : ParamEntries(*t, position))
@@ -245,14 +245,14 @@ bool TPlayList::CreateParamKey(TExperiment& experiment, platform::TIniFile& ini,
 }
 
 std::string TPlayList::ReadTechniqueFromPlayList(const platform::TIniFile& ini, int32_t position) {
-    return Guarded(kClass, "ReadTechniqueFromPlayList", {position}, std::string(), [&] {
+    return Guarded(kPlayListClass, "ReadTechniqueFromPlayList", {position}, std::string(), [&] {
         return ini.ReadString(kPlayListSection, "Technique" + std::to_string(position), "");
     });
 }
 
 bool TPlayList::ReadParamFromPlayList(const platform::TIniFile& ini, TExperiment& experiment, TVariant& value,
                                       int32_t paramIndex, int32_t position) {
-    return Guarded(kClass, "ReadParamFromPlayList", {paramIndex, position}, false, [&] {
+    return Guarded(kPlayListClass, "ReadParamFromPlayList", {paramIndex, position}, false, [&] {
         TTechnique* t = experiment.Techniques().GetItem(position);
         if (!t) return false;
         const auto v = ReadTyped(ini, ParamKey(position, paramIndex), t->FileParams->GetType(paramIndex));
@@ -265,7 +265,7 @@ bool TPlayList::ReadParamFromPlayList(const platform::TIniFile& ini, TExperiment
 bool TPlayList::ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperiment& experiment,
                                           TVariant& value, int32_t step, int32_t paramIndex,
                                           int32_t position) {
-    return Guarded(kClass, "ReadStepParamFromPlayList", {step, paramIndex, position}, false, [&] {
+    return Guarded(kPlayListClass, "ReadStepParamFromPlayList", {step, paramIndex, position}, false, [&] {
         TTechnique* t = experiment.Techniques().GetItem(position);
         if (!t) return false;
         const auto v =
@@ -278,7 +278,7 @@ bool TPlayList::ReadStepParamFromPlayList(const platform::TIniFile& ini, TExperi
 
 void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileName,
                              const TClearCallback& clear, const TAddTechniqueCallback& addTechnique) {
-    foundation::GuardedVoid(kClass, "LoadPlaylist", {fileName}, [&] {
+    foundation::GuardedVoid(kPlayListClass, "LoadPlaylist", {fileName}, [&] {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(fileName, ec)) {
             foundation::MsgBoxError(fileName + " file does not exist !");

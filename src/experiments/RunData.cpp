@@ -31,7 +31,7 @@ using techniques::TTechnique;
 
 namespace {
 
-constexpr const char* kClass = "TExperiment";
+constexpr const char* kRunDataClass = "TExperiment";
 
 platform::TWindowHandle GetMainWindow() {
     return ExperimentsServices().MainWindow.Get();
@@ -178,7 +178,7 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
     const auto unexpected = [&] {
         if (reason.empty()) reason = "unexpected error";
     };
-    return foundation::Guarded(kClass, "SaveDataIntoFile", {channelIdx}, false, unexpected, [&]() -> bool {
+    return foundation::Guarded(kRunDataClass, "SaveDataIntoFile", {channelIdx}, false, unexpected, [&]() -> bool {
         if (infos.TechniqueID == 0) return true;
         const auto& channels = FSaveFiles->Channels();
         const TTechnique* t = FTechniques->GetItem(infos.TechniqueIndex);
@@ -310,7 +310,7 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
 }
 
 bool TExperiment::RecoverAndSaveDataIntoFile() {
-    return foundation::Guarded(kClass, "RecoverAndSaveDataIntoFile", {}, false, [&] {
+    return foundation::Guarded(kRunDataClass, "RecoverAndSaveDataIntoFile", {}, false, [&] {
         if (!FDeviceComm->IsConnected()) return true;
         RetryPendingAppends();
         bool active = false;
@@ -353,7 +353,7 @@ bool TExperiment::RecoverAndSaveDataIntoFile() {
 
 void TExperiment::RecoverDataFunc(bool stopProcessing, int64_t& lastStackTime_ms, bool& done,
                                   bool& recording) {
-    foundation::GuardedVoid(kClass, "RecoverDataFunc", {stopProcessing, done, recording}, [&] {
+    foundation::GuardedVoid(kRunDataClass, "RecoverDataFunc", {stopProcessing, done, recording}, [&] {
         if (IsRunning()) {
             RecoverAndSaveDataIntoFile();
             if ((StackFlag || BipotFlag) && NowMs() - lastStackTime_ms >= 1000) {

@@ -20,7 +20,7 @@ namespace expcode = catalogue::expcode;
 
 namespace {
 
-constexpr const char* kClass = "TStackProcessOnLine";
+constexpr const char* kStackProcessOnLineClass = "TStackProcessOnLine";
 
 int64_t Now() {
     if (const auto clock = ExperimentsServices().StackClock.Get()) return clock();
@@ -39,7 +39,7 @@ struct TStackFailure {
 }
 
 void LogFailure(const char* routine, const std::string& text) {
-    foundation::WriteLogMessage("Exception", std::string(kClass) + "." + routine + ": " + text);
+    foundation::WriteLogMessage("Exception", std::string(kStackProcessOnLineClass) + "." + routine + ": " + text);
 }
 
 int32_t ExpCodeOf(int32_t techID) {

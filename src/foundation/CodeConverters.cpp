@@ -12,7 +12,7 @@ namespace lu::foundation {
 
 namespace {
 
-constexpr const char* kClass = "TCodeConverter";
+constexpr const char* kCodeConvertersClass = "TCodeConverter";
 constexpr size_t kMaxText = 255;
 
 std::string NotDefinedCode(const std::string& name) {
@@ -58,7 +58,7 @@ const TCodeEntry* TCodeConverter::FindText(const std::string& text) const {
 }
 
 bool TCodeConverter::Add(int32_t kCode, int32_t fCode, const std::string& text, float value) {
-    return Guarded(kClass, "Add", {kCode, fCode, text}, false, [&] {
+    return Guarded(kCodeConvertersClass, "Add", {kCode, fCode, text}, false, [&] {
         std::string stored = AsciiMicro ? SpecialCharsToAscii(text) : text;
         if (stored.size() > kMaxText) stored.resize(kMaxText);
         if (FindKCode(kCode))
@@ -69,7 +69,7 @@ bool TCodeConverter::Add(int32_t kCode, int32_t fCode, const std::string& text, 
 }
 
 std::string TCodeConverter::CvtToText(int32_t kCode) const {
-    return Guarded(kClass, "CvtToText", {kCode}, std::string(), [&] {
+    return Guarded(kCodeConvertersClass, "CvtToText", {kCode}, std::string(), [&] {
         const TCodeEntry* e = FindKCode(kCode);
         if (!e) Refuse(NotDefinedCode(ConverterName));
         return e->Text;
@@ -77,7 +77,7 @@ std::string TCodeConverter::CvtToText(int32_t kCode) const {
 }
 
 int32_t TCodeConverter::CvtToCode(const std::string& text) const {
-    return Guarded(kClass, "CvtToCode", {text}, Default, [&] {
+    return Guarded(kCodeConvertersClass, "CvtToCode", {text}, Default, [&] {
         const TCodeEntry* e = FindText(text);
         if (!e) Refuse(NotDefinedText(ConverterName));
         return e->KCode;
@@ -85,7 +85,7 @@ int32_t TCodeConverter::CvtToCode(const std::string& text) const {
 }
 
 int32_t TCodeConverter::KCodeToFCode(int32_t kCode) const {
-    return Guarded(kClass, "KCodeToFCode", {kCode}, int32_t{-1}, [&] {
+    return Guarded(kCodeConvertersClass, "KCodeToFCode", {kCode}, int32_t{-1}, [&] {
         const TCodeEntry* e = FindKCode(kCode);
         if (!e) Refuse(NotDefinedCode(ConverterName));
         return e->FCode;
@@ -93,7 +93,7 @@ int32_t TCodeConverter::KCodeToFCode(int32_t kCode) const {
 }
 
 int32_t TCodeConverter::FCodeToKCode(int32_t fCode) const {
-    return Guarded(kClass, "FCodeToKCode", {fCode}, Default, [&] {
+    return Guarded(kCodeConvertersClass, "FCodeToKCode", {fCode}, Default, [&] {
         for (const auto& e : Items)
             if (e.FCode == fCode) return e.KCode;
         Refuse(NotDefinedCode(ConverterName));
@@ -110,7 +110,7 @@ float TCodeConverter::GetValue(int32_t kCode) const {
 
 namespace {
 
-struct TRow {
+struct TCodeRow {
     int32_t KCode;
     int32_t FCode;
     const char* Text;
@@ -118,18 +118,18 @@ struct TRow {
 };
 
 // A row whose file code equals its instrument code.
-constexpr TRow C(int32_t code, const char* text, float value = 0.0f) {
-    return TRow{code, code, text, value};
+constexpr TCodeRow C(int32_t code, const char* text, float value = 0.0f) {
+    return TCodeRow{code, code, text, value};
 }
 // A row with its own file code.
-constexpr TRow KF(int32_t kCode, int32_t fCode, const char* text) {
-    return TRow{kCode, fCode, text, 0.0f};
+constexpr TCodeRow KF(int32_t kCode, int32_t fCode, const char* text) {
+    return TCodeRow{kCode, fCode, text, 0.0f};
 }
 
 struct TTable {
     const char* Name;
     int32_t DefaultCode;
-    std::initializer_list<TRow> Rows;
+    std::initializer_list<TCodeRow> Rows;
 };
 
 enum EConverter : size_t {
@@ -264,7 +264,7 @@ void InitialiseCodeConverters() {
         const TTable& table = kTables[i];
         all[i] = TCodeConverter(table.Name);
         all[i].DefineDefault(table.DefaultCode);
-        for (const TRow& row : table.Rows)
+        for (const TCodeRow& row : table.Rows)
             all[i].Add(row.KCode, row.FCode, row.Text, row.Value);
     }
 }

@@ -35,11 +35,6 @@ std::recursive_mutex gAppendMutex;
 std::string gLastLogLine;
 double gLastLogTime = 0;
 
-std::string Cut(std::string s, size_t n) {
-    if (s.size() > n) s.resize(n);
-    return s;
-}
-
 std::string NowText() {
     return DefaultDateTimeText(LogClockNow());
 }
@@ -79,7 +74,7 @@ double LogClockNow() {
 
 void WriteLog(const std::string& msg, bool doCallback, bool toGeneralLog, bool toSecondLog,
               bool withTimeStamp, uint8_t callbackArg) {
-    const std::string text = Cut(msg, 255);
+    const std::string text = CutToCapacity(msg, 255);
     if (text.empty()) return;
     std::vector<std::string> pieces;
     std::string piece;
@@ -96,7 +91,7 @@ void WriteLog(const std::string& msg, bool doCallback, bool toGeneralLog, bool t
 
     std::lock_guard lock(gAppendMutex);
     for (const std::string& p : pieces) {
-        const std::string prefix = withTimeStamp ? Cut(NowText() + "   ", 255) : std::string();
+        const std::string prefix = withTimeStamp ? CutToCapacity(NowText() + "   ", 255) : std::string();
         if (doCallback && LogCallback) LogCallback(prefix, p, callbackArg);
         if (toGeneralLog) AppendToLogFile(p, 255, GeneralLogPath, 255, LogFileTimeStamp, prefix);
         if (toSecondLog) AppendToLogFile(p, 255, SecondLogPath, 255, LogFileTimeStamp, prefix);
@@ -133,7 +128,7 @@ bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::stri
     if (ownTimeStamp)
         text = NowText() + "   " + line;
     else if (!prefix.empty())
-        text = Cut(prefix + line, 254);
+        text = CutToCapacity(prefix + line, 254);
     else
         text = line;
     df::WriteLnToFile(h, text);

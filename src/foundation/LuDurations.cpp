@@ -15,11 +15,6 @@ namespace lu::foundation {
 
 namespace {
 
-std::string Cut(std::string text) {
-    if (text.size() > kShortStringCapacity) text.resize(kShortStringCapacity);
-    return text;
-}
-
 std::string TrimLeftBlanks(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first);
@@ -114,17 +109,17 @@ std::string HMSToText(float hours, float minutes, float seconds) {
     if (IsSingleUndefined(hours) || IsSingleUndefined(minutes) || IsSingleUndefined(seconds)) return "pass";
     double h = hours, m = minutes, s = seconds;
     if (CarryShownSeconds(m, s)) CarryShownMinutes(h, m);
-    return Cut(TrimLeftBlanks(FormatAligned(h, 4, 0, false) + ":" + MinutesText(m) + ":" + SecondsText(s)));
+    return CutToCapacity(TrimLeftBlanks(FormatAligned(h, 4, 0, false) + ":" + MinutesText(m) + ":" + SecondsText(s)));
 }
 
 std::string HMToText(float hours, float minutes) {
-    return Cut(TrimLeftBlanks(FormatFixed(hours, 0) + ":" + MinutesText(minutes)));
+    return CutToCapacity(TrimLeftBlanks(FormatFixed(hours, 0) + ":" + MinutesText(minutes)));
 }
 
 std::string MSToText(float minutes, float seconds) {
     double m = minutes, s = seconds;
     CarryShownSeconds(m, s);
-    return Cut(TrimLeftBlanks(FormatAligned(m, 8, 0, false) + ":" + SecondsText(s)));
+    return CutToCapacity(TrimLeftBlanks(FormatAligned(m, 8, 0, false) + ":" + SecondsText(s)));
 }
 
 void SplitHMSText(const std::string& text, std::string& hours, std::string& minutes, std::string& seconds) {

@@ -17,7 +17,6 @@ using platform::Demangle;
 using platform::DescribeCodeAddress;
 using platform::TCodeLocation;
 
-constexpr size_t kShortText = 255;
 constexpr int kStackDepth = 6;
 
 std::atomic<bool> gDialogOpen{false};
@@ -135,7 +134,7 @@ EResult EResult::CreateCode(int32_t code) {
 
 EResult EResult::CreateText(const std::string& text) {
     EResult e;
-    e.ResultText = text.substr(0, kShortText);
+    e.ResultText = text.substr(0, kShortStringCapacity);
     return e;
 }
 
@@ -160,10 +159,10 @@ std::string RenderLogArgs(const TLogArgs& args) {
     std::string params;
     try {
         for (const TLogArg& a : args) {
-            if (params.size() >= kShortText) break;
+            if (params.size() >= kShortStringCapacity) break;
             params += ' ';
             params += RenderOne(a);
-            CutTo(params, kShortText);
+            CutTo(params, kShortStringCapacity);
         }
     } catch (...) {
         return "<invalid>";
@@ -211,7 +210,7 @@ std::vector<std::string> BuildExceptionReport(std::exception_ptr error, std::str
             lines.push_back(StackLineText(DescribeCodeAddress(a)));
         }
         std::string s = lines[0] + ", " + lines[2];
-        CutTo(s, kShortText);
+        CutTo(s, kShortStringCapacity);
         CutTo(s, maxLength);
         summary = s;
     } catch (...) {
@@ -233,10 +232,10 @@ std::string FailureText(std::exception_ptr error) {
 
 void LogException(const std::string& className, const std::string& routineName, const TLogArgs& args) {
     try {
-        const std::string routine = routineName.substr(0, kShortText);
+        const std::string routine = routineName.substr(0, kShortStringCapacity);
         const std::string params = RenderLogArgs(args);
         std::string summary;
-        BuildExceptionReport(std::current_exception(), summary, kShortText);
+        BuildExceptionReport(std::current_exception(), summary, kShortStringCapacity);
         const std::string cls = className.empty() ? std::string("classname") : className;
         WriteLogMessage("Exception", cls + "." + routine + ": " + summary + ", parameters: " + params);
     } catch (...) {
@@ -246,7 +245,7 @@ void LogException(const std::string& className, const std::string& routineName, 
 void MyHandleExceptionAdv(std::exception_ptr error) {
     GuardedVoid(std::string(), "MyHandleExceptionAdv", {}, [&] {
         std::string summary;
-        const std::vector<std::string> lines = BuildExceptionReport(error, summary, kShortText);
+        const std::vector<std::string> lines = BuildExceptionReport(error, summary, kShortStringCapacity);
         WriteLogMessage("Exception", summary);
         // One dialog at a time: a failure while it is open is logged above and shown no more.
         if (gDialogOpen.exchange(true)) return;

@@ -32,11 +32,6 @@ std::atomic<bool> gDebugMode{false};
 std::atomic<int32_t> gProgramKind{1};
 std::atomic<bool> gDataDirFailureReported{false};
 
-std::string Cut(std::string text, size_t capacity = kShortStringCapacity) {
-    if (text.size() > capacity) text.resize(capacity);
-    return text;
-}
-
 std::string UpperAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : static_cast<char>(c);
@@ -96,7 +91,7 @@ std::string DataFolder() {
 void SetDataFolder(const std::string& folder) {
     std::lock_guard lock(gMutex);
     gFolders.DataSet = true;
-    gFolders.Data = Cut(folder);
+    gFolders.Data = CutToCapacity(folder);
 }
 
 std::string TempFolder() {
@@ -115,7 +110,7 @@ void SetProgramKind(int32_t kind) {
 }
 
 std::string GetProgramDir(bool withBackslash) {
-    std::string folder = Cut(platform::ExecutableFolder());
+    std::string folder = CutToCapacity(platform::ExecutableFolder());
     if (withBackslash) {
         AddBackslash(folder);
     } else {
@@ -126,14 +121,14 @@ std::string GetProgramDir(bool withBackslash) {
 }
 
 std::string GetWindowsDir() {
-    std::string folder = Cut(platform::UserBackupFolder());
+    std::string folder = CutToCapacity(platform::UserBackupFolder());
     AddBackslash(folder);
     return folder;
 }
 
 std::string GetSpecialFolder(int folderId) {
     if (folderId != CSIDL_PERSONAL) return std::string();
-    std::string folder = Cut(platform::DocumentsFolder());
+    std::string folder = CutToCapacity(platform::DocumentsFolder());
     AddBackslash(folder);
     return folder;
 }
@@ -141,11 +136,11 @@ std::string GetSpecialFolder(int folderId) {
 std::string GetDefaultDataDir() {
     std::string folder = GetSpecialFolder(CSIDL_PERSONAL);
     if (folder.empty()) return std::string();
-    return Cut(folder + "Ondrix Luvenor Data/");
+    return CutToCapacity(folder + "Ondrix Luvenor Data/");
 }
 
 std::string GetDataDir() {
-    std::string folder = ProgramKind() != 0 ? Cut(ProgramFolder() + "data") : GetDefaultDataDir();
+    std::string folder = ProgramKind() != 0 ? CutToCapacity(ProgramFolder() + "data") : GetDefaultDataDir();
     AddBackslash(folder);
     if (!folder.empty() && (platform::FolderExists(folder) || platform::CreateFolders(folder))) return folder;
 
@@ -163,10 +158,10 @@ std::string GetDataDir() {
 }
 
 std::string GetTechniquesDir() {
-    return Cut(GetProgramDir(true) + "techniques/");
+    return CutToCapacity(GetProgramDir(true) + "techniques/");
 }
 std::string GetOEMDir() {
-    return Cut(GetProgramDir(true) + "oem/");
+    return CutToCapacity(GetProgramDir(true) + "oem/");
 }
 
 bool ForceFileExt(std::string& name, size_t maxLength, const std::string& ext) {
@@ -177,7 +172,7 @@ bool ForceFileExt(std::string& name, size_t maxLength, const std::string& ext) {
         dot == std::string::npos || dot < nameStart ? std::string() : name.substr(dot);
     if (UpperAscii(current) == UpperAscii(ext)) return false;
     if (current.size() >= name.size()) return false;
-    name = Cut(name.substr(0, name.size() - current.size()) + ext, maxLength);
+    name = CutToCapacity(name.substr(0, name.size() - current.size()) + ext, maxLength);
     return true;
 }
 
@@ -193,7 +188,7 @@ bool SelectDataFile(std::string& fileName, size_t maxLength, const std::string& 
     request.FileMustExist = true;
     const std::optional<std::string> chosen = platform::FileChoosers().ChooseOpenFile(request);
     if (!chosen || chosen->empty()) return false;
-    fileName = Cut(*chosen, maxLength);
+    fileName = CutToCapacity(*chosen, maxLength);
     if (remember) {
         const std::string folder = FolderOf(*chosen);
         if (!folder.empty()) SetDataFolder(folder);
@@ -218,7 +213,7 @@ bool HasDebugSwitch() {
 }
 
 void PrepareTempFolder() {
-    const std::string folder = Cut(ProgramFolder() + "temp/");
+    const std::string folder = CutToCapacity(ProgramFolder() + "temp/");
     {
         std::lock_guard lock(gMutex);
         gFolders.Temp = folder;

@@ -25,11 +25,6 @@ std::atomic<char> gThousandSeparator{' '};
 std::mutex gSettingsMutex;
 TFormatSettings gSettings; // the date and time parts; the separators live in the atomics above
 
-std::string Cut(std::string text, size_t capacity = kShortStringCapacity) {
-    if (text.size() > capacity) text.resize(capacity);
-    return text;
-}
-
 bool IsBlankOrPunct(char c) {
     return c == ' ' || c == '/' || c == '.' || c == '-';
 }
@@ -216,14 +211,14 @@ void ExtractLine(std::string& text, std::string& line, size_t textCapacity, size
     if (text.empty()) return;
     const size_t cr = text.find('\r');
     if (cr == std::string::npos || cr == 0) {
-        line = Cut(std::move(text), lineCapacity);
+        line = CutToCapacity(std::move(text), lineCapacity);
         text.clear();
         return;
     }
-    line = Cut(text.substr(0, cr), lineCapacity);
+    line = CutToCapacity(text.substr(0, cr), lineCapacity);
     size_t rest = cr + 1;
     if (rest < text.size() && text[rest] == '\n') ++rest;
-    text = Cut(text.substr(rest), textCapacity);
+    text = CutToCapacity(text.substr(rest), textCapacity);
 }
 
 void ExtractToken(std::string& text, std::string& token, const std::string& separator, size_t textCapacity,
@@ -231,12 +226,12 @@ void ExtractToken(std::string& text, std::string& token, const std::string& sepa
     const size_t at =
         separator.empty() || separator.size() > text.size() ? std::string::npos : text.find(separator);
     if (at == std::string::npos) {
-        token = Cut(std::move(text), tokenCapacity);
+        token = CutToCapacity(std::move(text), tokenCapacity);
         text.clear();
         return;
     }
-    token = Cut(text.substr(0, at), tokenCapacity);
-    text = Cut(text.substr(at + separator.size()), textCapacity);
+    token = CutToCapacity(text.substr(0, at), tokenCapacity);
+    text = CutToCapacity(text.substr(at + separator.size()), textCapacity);
 }
 
 bool AddFileNameSuffix(std::string& fileName, const std::string& suffix, bool onlyIfMissing,
@@ -244,7 +239,7 @@ bool AddFileNameSuffix(std::string& fileName, const std::string& suffix, bool on
     if (suffix.empty()) return true;
     const TFileNameParts parts = SplitFileName(fileName);
     if (onlyIfMissing && EndsWith(parts.Base, suffix)) return true;
-    fileName = Cut(parts.Folder + parts.Base + suffix + parts.Ext, capacity);
+    fileName = CutToCapacity(parts.Folder + parts.Base + suffix + parts.Ext, capacity);
     return true;
 }
 
@@ -253,18 +248,18 @@ bool RemoveFileNameSuffix(std::string& fileName, const std::string& suffix, size
     const TFileNameParts parts = SplitFileName(fileName);
     if (!EndsWith(parts.Base, suffix)) return false;
     fileName =
-        Cut(parts.Folder + parts.Base.substr(0, parts.Base.size() - suffix.size()) + parts.Ext, capacity);
+        CutToCapacity(parts.Folder + parts.Base.substr(0, parts.Base.size() - suffix.size()) + parts.Ext, capacity);
     return true;
 }
 
 std::string RemoveExtension(const std::string& fileName) {
     const TFileNameParts parts = SplitFileName(fileName);
-    return Cut(parts.Folder + parts.Base);
+    return CutToCapacity(parts.Folder + parts.Base);
 }
 
 std::string TrimRightChar(const std::string& text, char c) {
     const size_t last = text.find_last_not_of(c);
-    return last == std::string::npos ? std::string() : Cut(text.substr(0, last + 1));
+    return last == std::string::npos ? std::string() : CutToCapacity(text.substr(0, last + 1));
 }
 
 std::string RemoveTwoChars(const std::string& text, char c1, char c2) {
@@ -272,7 +267,7 @@ std::string RemoveTwoChars(const std::string& text, char c1, char c2) {
     out.reserve(text.size());
     for (char c : text)
         if (c != c1 && c != c2) out.push_back(c);
-    return Cut(std::move(out));
+    return CutToCapacity(std::move(out));
 }
 
 std::string RemoveBlanks(const std::string& text) {
@@ -288,9 +283,9 @@ bool SameText(const std::string& a, const std::string& b) {
 }
 
 std::string AbbreviateMiddle(const std::string& text, int maxLength) {
-    if (maxLength <= 3 || text.size() <= static_cast<size_t>(maxLength)) return Cut(text);
+    if (maxLength <= 3 || text.size() <= static_cast<size_t>(maxLength)) return CutToCapacity(text);
     const size_t keep = static_cast<size_t>(maxLength / 2 - 1);
-    return Cut(text.substr(0, keep) + "..." + text.substr(text.size() - keep));
+    return CutToCapacity(text.substr(0, keep) + "..." + text.substr(text.size() - keep));
 }
 
 void UnitCharsToAscii(std::string& text) {
@@ -443,7 +438,7 @@ void TrimTrailingZeros(std::string& text, size_t capacity) {
     while (mantissa.size() > 1 && mantissa.back() == '0')
         mantissa.pop_back();
     if (mantissa.size() > 1 && (mantissa.back() == '.' || mantissa.back() == ',')) mantissa.pop_back();
-    text = Cut(mantissa + (exponent == std::string::npos ? std::string() : text.substr(exponent)), capacity);
+    text = CutToCapacity(mantissa + (exponent == std::string::npos ? std::string() : text.substr(exponent)), capacity);
 }
 
 std::string InsertDigitSeparators(const std::string& text) {
@@ -452,11 +447,11 @@ std::string InsertDigitSeparators(const std::string& text) {
         if (c == 'e' || c == 'E')
             ++exponentLetters;
         else if (!IsDigitChar(c) && c != '+' && c != '-' && c != ' ' && c != '.' && c != ',')
-            return Cut(text);
+            return CutToCapacity(text);
     }
-    if (exponentLetters > 1) return Cut(text);
+    if (exponentLetters > 1) return CutToCapacity(text);
     const std::string t = RemoveBlanks(text);
-    if (t.empty()) return Cut(text);
+    if (t.empty()) return CutToCapacity(text);
 
     const size_t exponent = t.find_first_of("eE");
     const size_t mantissaEnd = exponent == std::string::npos ? t.size() : exponent;
@@ -482,12 +477,12 @@ std::string InsertDigitSeparators(const std::string& text) {
         }
     }
     if (exponent != std::string::npos) out += t.substr(exponent);
-    return Cut(std::move(out));
+    return CutToCapacity(std::move(out));
 }
 
 std::string FormatSignificant(double value, int16_t significantDigits, bool grouping) {
     const int n = std::max<int>(significantDigits, 1);
-    if (!std::isfinite(value)) return Cut(FormatFixed(value, 3));
+    if (!std::isfinite(value)) return CutToCapacity(FormatFixed(value, 3));
 
     // Scientific form with n significant digits: mantissa and exponent.
     std::vector<char> buffer(static_cast<size_t>(n) + 32);
@@ -495,7 +490,7 @@ std::string FormatSignificant(double value, int16_t significantDigits, bool grou
                                  std::chars_format::scientific, n - 1);
     const std::string scientific(buffer.data(), r.ec == std::errc() ? r.ptr : buffer.data());
     const size_t e = scientific.find('e');
-    if (e == std::string::npos) return Cut(FormatFixed(value, 3));
+    if (e == std::string::npos) return CutToCapacity(FormatFixed(value, 3));
     std::string mantissa = scientific.substr(0, e);
     const std::string exponentText = scientific.substr(e + 1);
     int exponent = 0;
@@ -519,19 +514,19 @@ std::string FormatSignificant(double value, int16_t significantDigits, bool grou
 
     // A tiny value whose fixed form rounds to nothing shows its engineering form.
     const bool fixedIsZero = fixedForm == "0" || fixedForm == "-0";
-    if ((fixedIsZero && value != 0) || engineeringForm.size() < fixedForm.size()) return Cut(engineeringForm);
-    return Cut(fixedForm);
+    if ((fixedIsZero && value != 0) || engineeringForm.size() < fixedForm.size()) return CutToCapacity(engineeringForm);
+    return CutToCapacity(fixedForm);
 }
 
 std::string FormatValueUnit(uint16_t decimals, const std::string& prefix, const std::string& unit,
                             double value) {
     std::string t = FormatFixed(value, decimals);
-    if (value == 0) return Cut(t + " " + unit);
+    if (value == 0) return CutToCapacity(t + " " + unit);
     std::string result = t + " " + prefix + unit;
     const std::string zero = FormatFixed(0.0, decimals);
     const char separator = DecimalSeparator();
     double v = 0;
-    if (!TryStrToFloat(t, separator, v)) return Cut(result);
+    if (!TryStrToFloat(t, separator, v)) return CutToCapacity(result);
 
     const bool withUnit = !unit.empty();
     const std::string_view* ladder = withUnit ? kUnitLadder : kExponentLadder;
@@ -555,7 +550,7 @@ std::string FormatValueUnit(uint16_t decimals, const std::string& prefix, const 
         if (!TryStrToFloat(t, separator, v)) break;
         result = t + " " + p + unit;
     }
-    return Cut(result);
+    return CutToCapacity(result);
 }
 
 std::string FormatDuration(double seconds) {
@@ -572,7 +567,7 @@ std::string FormatDuration(double seconds) {
     const double microseconds = std::trunc(s);
 
     const auto whole = [](double x) { return FixedWithPoint(x, 0); };
-    if (hours > 0) return Cut(whole(hours) + "h" + IntToStrZeros(static_cast<int32_t>(minutes), 2) + "mn");
+    if (hours > 0) return CutToCapacity(whole(hours) + "h" + IntToStrZeros(static_cast<int32_t>(minutes), 2) + "mn");
     if (minutes > 0)
         return whole(minutes) + "mn" + IntToStrZeros(static_cast<int32_t>(wholeSeconds), 2) + "s";
     if (wholeSeconds > 0) return whole(wholeSeconds) + " s";
@@ -800,7 +795,7 @@ void FormatInto(std::string& out, const std::string& format, const TDecoded& d,
 std::string FormatDecoded(const std::string& format, const TDecoded& d) {
     std::string out;
     FormatInto(out, format, d, FormatSettings(), 0);
-    return Cut(std::move(out));
+    return CutToCapacity(std::move(out));
 }
 
 // Reads digits at `at`; false when there are none (or too many to mean anything).
@@ -980,7 +975,7 @@ std::string SafeTimeToStr(TDateTime value) {
 std::string SafeFormatDateTime(const std::string& format, TDateTime value) {
     TDecoded d;
     if (!Decode(value, d)) {
-        std::string masked = Cut(format);
+        std::string masked = CutToCapacity(format);
         for (char& c : masked)
             if (c != '/' && c != '.' && c != ' ') c = '#';
         return masked;
@@ -989,7 +984,7 @@ std::string SafeFormatDateTime(const std::string& format, TDateTime value) {
 }
 
 std::string DefaultDateTimeText(TDateTime value) {
-    return Cut(SafeDateToStr(value) + " " + SafeTimeToStr(value));
+    return CutToCapacity(SafeDateToStr(value) + " " + SafeTimeToStr(value));
 }
 
 // ---- Undefined floats ------------------------------------------------------------------------------

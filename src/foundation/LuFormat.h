@@ -14,6 +14,12 @@ inline constexpr size_t kShortStringCapacity = 255;
 inline constexpr char kMicroSign = '\xB5';  // "µ" in Windows-1252
 inline constexpr char kSquareSign = '\xB2'; // "²" in Windows-1252
 
+// The text cut to a capacity (short texts: 255 characters).
+inline std::string CutToCapacity(std::string text, size_t capacity = kShortStringCapacity) {
+    if (text.size() > capacity) text.resize(capacity);
+    return text;
+}
+
 // ---- Locale settings -------------------------------------------------------------------------------
 // The separators and date/time layouts that number and date texts are written and read with. They are
 // injected (tests pin them); start-up takes them from the user's locale.

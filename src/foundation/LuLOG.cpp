@@ -133,11 +133,6 @@ std::string ProgramLogPath(std::string& notice) {
     return user + LogFileName();
 }
 
-std::string Cut(std::string s, size_t n) {
-    if (s.size() > n) s.resize(n);
-    return s;
-}
-
 } // namespace
 
 void InitialiseApplicationLog() {
@@ -209,7 +204,7 @@ void WriteLogMessage(const std::string& kind, const std::string& text) {
                 }
             }
         }
-        PostDebugMessage(Cut(kind + ": " + text, 255));
+        PostDebugMessage(CutToCapacity(kind + ": " + text, 255));
     } catch (...) {
     }
     if (namedLock) namedLock->Release();
@@ -220,7 +215,7 @@ void PostDebugMessage(const std::string& line) {
     if (!receiver) return;
     try {
         if (!DebugMode()) return;
-        receiver(Cut(line, 255));
+        receiver(CutToCapacity(line, 255));
     } catch (...) {
     }
 }

@@ -1,4 +1,5 @@
 #include "foundation/LuTechID.h"
+#include "foundation/LuFormat.h"
 
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
@@ -7,11 +8,7 @@
 namespace lu::foundation {
 namespace {
 
-constexpr const char* kClass = "TTechIDConverter";
-
-std::string Cut(const std::string& text) {
-    return text.size() <= 255 ? text : text.substr(0, 255);
-}
+constexpr const char* kLuTechIDClass = "TTechIDConverter";
 
 struct TRow {
     int32_t TechID, SlaveTechID, ExpCode;
@@ -88,7 +85,7 @@ constexpr TRow kRows[] = {
 
 } // namespace
 
-TTechIDConverter::TTechIDConverter(const std::string& name) : TableName(Cut(name)) {}
+TTechIDConverter::TTechIDConverter(const std::string& name) : TableName(CutToCapacity(name)) {}
 
 const TTechIDEntry* TTechIDConverter::FindTechID(int32_t techID) const {
     for (const TTechIDEntry& e : Rows)
@@ -107,7 +104,7 @@ void TTechIDConverter::Add(int32_t techID, int32_t slaveTechID, int32_t expCode,
                            const std::string& category, const std::string& longName,
                            const std::string& variant) {
     GuardedVoid(
-        kClass, "Add",
+        kLuTechIDClass, "Add",
         {techID, slaveTechID, expCode, shortName, fileName, slaveFileName, imageIndex, category, longName,
          variant},
         [&] {
@@ -116,14 +113,14 @@ void TTechIDConverter::Add(int32_t techID, int32_t slaveTechID, int32_t expCode,
                         "Error");
                 return;
             }
-            Rows.push_back({techID, slaveTechID, expCode, Cut(shortName), Cut(fileName), Cut(slaveFileName),
-                            imageIndex, Cut(category), Cut(longName), Cut(variant)});
+            Rows.push_back({techID, slaveTechID, expCode, CutToCapacity(shortName), CutToCapacity(fileName), CutToCapacity(slaveFileName),
+                            imageIndex, CutToCapacity(category), CutToCapacity(longName), CutToCapacity(variant)});
         });
 }
 
 bool TTechIDConverter::GetExpCode(int32_t techID, uint16_t& expCode) const {
     expCode = 0;
-    return Guarded(kClass, "GetExpCode", {techID}, false, [&] {
+    return Guarded(kLuTechIDClass, "GetExpCode", {techID}, false, [&] {
         const TTechIDEntry* e = FindTechID(techID);
         if (e == nullptr) return false;
         expCode = static_cast<uint16_t>(e->ExpCode);
@@ -133,7 +130,7 @@ bool TTechIDConverter::GetExpCode(int32_t techID, uint16_t& expCode) const {
 
 bool TTechIDConverter::GetTechID(int16_t expCode, int32_t& techID) const {
     techID = 0;
-    return Guarded(kClass, "GetTechID", {static_cast<int>(expCode)}, false, [&] {
+    return Guarded(kLuTechIDClass, "GetTechID", {static_cast<int>(expCode)}, false, [&] {
         const TTechIDEntry* e = FindExpCode(expCode);
         if (e == nullptr) return false;
         techID = e->TechID;
@@ -143,7 +140,7 @@ bool TTechIDConverter::GetTechID(int16_t expCode, int32_t& techID) const {
 
 bool TTechIDConverter::GetTechIDSlv(int16_t expCode, int32_t& slaveTechID) const {
     slaveTechID = 0;
-    return Guarded(kClass, "GetTechIDSlv", {static_cast<int>(expCode)}, false, [&] {
+    return Guarded(kLuTechIDClass, "GetTechIDSlv", {static_cast<int>(expCode)}, false, [&] {
         const TTechIDEntry* e = FindExpCode(expCode);
         if (e == nullptr) return false;
         slaveTechID = e->SlaveTechID;
@@ -152,38 +149,38 @@ bool TTechIDConverter::GetTechIDSlv(int16_t expCode, int32_t& slaveTechID) const
 }
 
 std::string TTechIDConverter::GetName(int32_t techID) const {
-    return Guarded(kClass, "GetName", {techID}, std::string("<none>"), [&] {
+    return Guarded(kLuTechIDClass, "GetName", {techID}, std::string("<none>"), [&] {
         const TTechIDEntry* e = FindTechID(techID);
         return e == nullptr ? std::string("<none>") : e->ShortName;
     });
 }
 
 int32_t TTechIDConverter::GetImageIndex(int32_t techID) const {
-    return Guarded(kClass, "GetImageIndex", {techID}, int32_t{1}, [&] {
+    return Guarded(kLuTechIDClass, "GetImageIndex", {techID}, int32_t{1}, [&] {
         const TTechIDEntry* e = FindTechID(techID);
         return e == nullptr ? int32_t{1} : e->ImageIndex;
     });
 }
 
 int32_t TTechIDConverter::GetCount() const {
-    return Guarded(kClass, "GetCount", {}, int32_t{0}, [&] { return static_cast<int32_t>(Rows.size()); });
+    return Guarded(kLuTechIDClass, "GetCount", {}, int32_t{0}, [&] { return static_cast<int32_t>(Rows.size()); });
 }
 
 std::string TTechIDConverter::GetVQCFName(int32_t techID, bool withFolder, bool slave) const {
-    return Guarded(kClass, "GetVQCFName", {techID, withFolder, slave}, std::string(), [&] {
+    return Guarded(kLuTechIDClass, "GetVQCFName", {techID, withFolder, slave}, std::string(), [&] {
         const TTechIDEntry* e = FindTechID(techID);
         if (e == nullptr) return std::string();
-        return Cut((withFolder ? GetOEMDir() : std::string()) + (slave ? e->SlaveFileName : e->FileName));
+        return CutToCapacity((withFolder ? GetOEMDir() : std::string()) + (slave ? e->SlaveFileName : e->FileName));
     });
 }
 
 bool TTechIDConverter::IsDefined(int32_t techID) const {
-    return Guarded(kClass, "IsDefined", {techID}, false,
+    return Guarded(kLuTechIDClass, "IsDefined", {techID}, false,
                    [&] { return techID != 0 && FindTechID(techID) != nullptr; });
 }
 
 bool TTechIDConverter::IsDefinedSlv(int32_t slaveTechID) const {
-    return Guarded(kClass, "IsDefinedSlv", {slaveTechID}, false, [&] {
+    return Guarded(kLuTechIDClass, "IsDefinedSlv", {slaveTechID}, false, [&] {
         if (slaveTechID == 0) return false;
         for (const TTechIDEntry& e : Rows)
             if (e.SlaveTechID == slaveTechID) return true;
@@ -199,7 +196,7 @@ bool TTechIDConverter::Get(int32_t row, std::string& shortName, std::string& cat
     longName.clear();
     expCode = 0;
     imageIndex = -1;
-    return Guarded(kClass, "Get", {row}, false, [&] {
+    return Guarded(kLuTechIDClass, "Get", {row}, false, [&] {
         if (row < 0 || row >= static_cast<int32_t>(Rows.size())) return false;
         const TTechIDEntry& e = Rows[static_cast<size_t>(row)];
         shortName = e.ShortName;
@@ -223,7 +220,7 @@ std::string CvtToXLQ4vqcFile(const std::string& fileName) {
             result += "4";
         else
             result.insert(dot, "4");
-        return Cut(result);
+        return CutToCapacity(result);
     });
 }
 

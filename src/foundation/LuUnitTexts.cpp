@@ -1,4 +1,5 @@
 #include "foundation/LuUnitTexts.h"
+#include "foundation/LuFormat.h"
 
 #include <cmath>
 #include <limits>
@@ -78,11 +79,6 @@ void ShowUndefinedUnit(const char* routine, const std::string& what) {
     MsgBoxE(std::string("Function ") + routine + "() : undefined unit '" + what + "'  !", "Error");
 }
 
-std::string Cut(std::string text) {
-    if (text.size() > kShortStringCapacity) text.resize(kShortStringCapacity);
-    return text;
-}
-
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
@@ -102,7 +98,7 @@ std::string InsertSuffix(const std::string& fileName, const std::string& suffix)
         point != std::string::npos && (nameStart == std::string::npos || point > nameStart);
     std::string result = fileName;
     result.insert(hasExtension ? point : result.size(), suffix);
-    return Cut(result);
+    return CutToCapacity(result);
 }
 
 std::string TwoDigits(int number) {
@@ -187,7 +183,7 @@ void SetUnitInCombo(IComboItems* box, uint8_t index) {
 }
 
 std::string FormatValueSI(uint16_t decimals, const std::string& unit, float value) {
-    if (value == 0) return Cut("0 " + unit);
+    if (value == 0) return CutToCapacity("0 " + unit);
     struct TRung {
         double Limit;
         double Factor;
@@ -205,7 +201,7 @@ std::string FormatValueSI(uint16_t decimals, const std::string& unit, float valu
             break;
         }
     const float scaled = static_cast<float>(static_cast<double>(value) * factor);
-    return Cut(FormatFixed(scaled, decimals) + prefix + unit);
+    return CutToCapacity(FormatFixed(scaled, decimals) + prefix + unit);
 }
 
 std::string FrequencyToText(float frequencyHz) {
@@ -230,7 +226,7 @@ std::string FrequencyToText(float frequencyHz) {
         scaled = f * 1e3;
         suffix = " mHz";
     }
-    return Cut(InsertDigitSeparators(FormatFixed(static_cast<float>(scaled), decimals)) + suffix);
+    return CutToCapacity(InsertDigitSeparators(FormatFixed(static_cast<float>(scaled), decimals)) + suffix);
 }
 
 std::string SpecialCharsToAscii(const std::string& text) {
@@ -243,7 +239,7 @@ std::string SpecialCharsToAscii(const std::string& text) {
                         "\xB0"
                         "C",
                         "deg C");
-    return Cut(result);
+    return CutToCapacity(result);
 }
 
 std::string InsertTextSuffix(const std::string& fileName, const std::string& text) {
@@ -265,7 +261,7 @@ std::string InsertTechniqueSuffix(const std::string& fileName, int techId) {
 std::string BuildChannelFileName(const std::string& fileName, int channel, int techId, int number,
                                  const std::string& text, bool withChannel, bool withTechnique,
                                  bool withNumber, bool withText) {
-    std::string result = Cut(fileName);
+    std::string result = CutToCapacity(fileName);
     if (withText) result = InsertTextSuffix(result, text);
     if (withChannel) result = InsertChannelSuffix(result, channel);
     if (withTechnique)

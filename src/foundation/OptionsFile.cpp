@@ -13,7 +13,6 @@
 namespace lu::foundation {
 namespace {
 
-constexpr size_t kShortText = 255;
 
 std::unique_ptr<TIniOptions> gInstance;
 bool gReadWasGood = false;
@@ -35,7 +34,7 @@ bool CopyWhole(const std::string& source, const std::string& target) {
 } // namespace
 
 double ReadIniFloat(const TIniFileP& ini, const std::string& section, const std::string& key, double def) {
-    const std::string text = ini.ReadString(section, key, "").substr(0, kShortText);
+    const std::string text = ini.ReadString(section, key, "").substr(0, kShortStringCapacity);
     if (text.empty()) return def;
     return platform::ParseIniFloat(text).value_or(def);
 }
@@ -46,7 +45,7 @@ void WriteIniFloat(TIniFileP& ini, const std::string& section, const std::string
 
 std::string ReadIniText(const TIniFileP& ini, const std::string& section, const std::string& key,
                         const std::string& def) {
-    return ini.ReadString(section, key, def).substr(0, kShortText);
+    return ini.ReadString(section, key, def).substr(0, kShortStringCapacity);
 }
 
 TIniOptions* TIniOptions::GetInstance() {
@@ -95,7 +94,7 @@ bool TIniOptions::Save(const std::string& path) {
         ini.WriteString("Configuration", "SoftwareVersion", kOptionsSoftwareVersion);
         ini.WriteString("Configuration", "Device", DeviceCodes().CvtToText(Device));
         ini.WriteInteger("Configuration", "CommType", CommType);
-        ini.WriteString("Configuration", "IPAddress", IPAddress.substr(0, kShortText));
+        ini.WriteString("Configuration", "IPAddress", IPAddress.substr(0, kShortStringCapacity));
         ini.WriteInteger("Configuration", "USBport", USBport);
         ini.WriteBool("Configuration", "AutoReconnect", AutoReconnect);
         ini.WriteInteger("Configuration", "CommTimeout", CommTimeout);
@@ -111,7 +110,7 @@ void TIniOptions::SetFromDevice(const TDeviceConnectionInfo* connection) {
     if (connection && connection->Connected) {
         Device = connection->ModelCode;
         CommType = connection->CommType;
-        IPAddress = connection->Address.substr(0, kShortText);
+        IPAddress = connection->Address.substr(0, kShortStringCapacity);
         USBport = connection->USBport;
     } else {
         Device = 255;

@@ -12,7 +12,7 @@ struct TElectrode {
     float Potential = 0.0f;
 };
 
-std::mutex gMutex;
+std::mutex gRefMutex;
 std::vector<TElectrode> gElectrodes;
 
 bool FindLocked(const std::string& name, uint8_t& index) {
@@ -34,7 +34,7 @@ bool FindLocked(const std::string& name, uint8_t& index) {
 } // namespace
 
 void InitRefElectrodes() {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gRefMutex);
     gElectrodes = {
         {"(unspecified)", 0.0f},
         {"Ag/AgCl / KCl (3.5M)", 0.205f},
@@ -48,12 +48,12 @@ void InitRefElectrodes() {
 }
 
 void FinaliseRefElectrodes() {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gRefMutex);
     gElectrodes.clear();
 }
 
 bool FindRefElectrode(const std::string& name, uint8_t& index) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gRefMutex);
     return FindLocked(name, index);
 }
 
@@ -63,7 +63,7 @@ bool AddRefElectrode(const std::string& name, float potential_V, uint8_t& index,
     const std::string cut = name.substr(0, kRefElectrodeNameCapacity);
     bool added = false;
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gRefMutex);
         if (!FindLocked(cut, index)) {
             if (gElectrodes.size() >= 256) return false;
             gElectrodes.push_back({cut, potential_V});
@@ -80,7 +80,7 @@ bool AddRefElectrode(const std::string& name, float potential_V, uint8_t& index,
 }
 
 float GetRefElectrodePotential(int index) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gRefMutex);
     if (index < 0 || static_cast<size_t>(index) >= gElectrodes.size()) return 0.0f;
     return gElectrodes[static_cast<size_t>(index)].Potential;
 }
@@ -103,20 +103,20 @@ std::string GetRefElectrodeShortName(int index) {
 }
 
 std::string GetRefElectrodeName(int index) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gRefMutex);
     if (index < 0 || static_cast<size_t>(index) >= gElectrodes.size()) return "";
     return gElectrodes[static_cast<size_t>(index)].Name;
 }
 
 int RefElectrodeCount() {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gRefMutex);
     return static_cast<int>(gElectrodes.size());
 }
 
 void FillRefElectrodeCombo(IRefElectrodeChoice& choice) {
     std::vector<std::string> names;
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gRefMutex);
         for (const auto& e : gElectrodes)
             names.push_back(e.Name);
     }

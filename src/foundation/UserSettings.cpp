@@ -17,7 +17,6 @@
 namespace lu::foundation {
 namespace {
 
-constexpr size_t kShortText = 255;
 constexpr int kMaxCodes = 134;
 
 std::string gScreenRatioName = "-1"; // kept as read while no graph windows are there
@@ -53,7 +52,7 @@ std::string Flag(bool value) {
 bool ReadAdvancedTail(const std::vector<std::string>& fields, size_t at, TRepresentationEntry& e,
                       bool whole) {
     if (at >= fields.size()) return !whole;
-    e.FreeText = fields[at++].substr(0, kShortText);
+    e.FreeText = fields[at++].substr(0, kShortStringCapacity);
     if (at >= fields.size()) return !whole;
     e.AdvancedFlag = ParseFlag(fields[at++]);
     if (at >= fields.size()) return !whole;
@@ -277,7 +276,7 @@ void ReadCircuit(const TIniFileP& ini, TUserSettings& s) {
     const int32_t n = std::min(ini.ReadInteger(sec, "CircuitNb", 0), values.Count());
     for (int32_t i = 0; i < n; ++i) {
         const std::string* c = values.Find("Circuit" + std::to_string(i));
-        if (c && !c->empty()) circuits.push_back(c->substr(0, kShortText));
+        if (c && !c->empty()) circuits.push_back(c->substr(0, kShortStringCapacity));
     }
     s.DisplayCircuitOpt = static_cast<uint8_t>(ini.ReadInteger(sec, "DisplayCircuitOpt", 0));
     s.DisplayCircuitNbElts = static_cast<uint8_t>(ini.ReadInteger(sec, "DisplayCircuitNbElts", 4));
@@ -414,7 +413,7 @@ std::string FormatRepresentationAdv(const TRepresentationEntry& e) {
     std::string s;
     for (const auto& a : e.Axes)
         s += a.AxisText.substr(0, 40) + "|";
-    s += e.FreeText.substr(0, kShortText) + "|" + Flag(e.AdvancedFlag) + "|" +
+    s += e.FreeText.substr(0, kShortStringCapacity) + "|" + Flag(e.AdvancedFlag) + "|" +
          std::to_string(e.Techniques.size());
     for (int32_t code : e.Techniques)
         s += "|" + std::to_string(code);
@@ -422,7 +421,7 @@ std::string FormatRepresentationAdv(const TRepresentationEntry& e) {
 }
 
 std::string FormatBuiltInRepresentationAdv(const TRepresentationEntry& e) {
-    std::string s = e.Name + "|" + e.FreeText.substr(0, kShortText) + "|" + Flag(e.AdvancedFlag) + "|" +
+    std::string s = e.Name + "|" + e.FreeText.substr(0, kShortStringCapacity) + "|" + Flag(e.AdvancedFlag) + "|" +
                     std::to_string(e.Techniques.size());
     for (int32_t code : e.Techniques)
         s += "|" + std::to_string(code);
@@ -465,7 +464,7 @@ bool LoadCustomUnits(const std::string& path) {
         const TSectionValues values(ini, sec);
         const auto title = [&](int i, const char* def) {
             const std::string* t = values.Find("CustomUnit" + std::to_string(i));
-            return t ? t->substr(0, kShortText) : std::string(def);
+            return t ? t->substr(0, kShortStringCapacity) : std::string(def);
         };
         // Titles already taken (the program's own, the accessories', those listed), compared as SameText
         // does.

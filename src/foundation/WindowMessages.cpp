@@ -1,4 +1,5 @@
 #include "foundation/WindowMessages.h"
+#include "foundation/LuFormat.h"
 
 #include "foundation/LuException.h"
 #include "foundation/LuLOG.h"
@@ -10,7 +11,6 @@
 namespace lu::foundation {
 namespace {
 
-constexpr size_t kShortText = 255;
 
 TLogArg HandleArg(TWindowHandle wnd) {
     return TLogArg(static_cast<int64_t>(wnd), TLogArg::Int64);
@@ -35,7 +35,7 @@ void DeliverOnApplicationThread(TWindowHandle target) {
 bool TWinMessages::SendMsg(TWindowHandle wnd, uint32_t msg, const std::string& text) {
     return Guarded("TWinMessages", "SendMsg", {HandleArg(wnd), static_cast<int>(msg), text}, false, [&] {
         if (wnd == 0) return false;
-        return platform::PostTextMessage(wnd, msg, text.substr(0, kShortText));
+        return platform::PostTextMessage(wnd, msg, text.substr(0, kShortStringCapacity));
     });
 }
 
@@ -56,7 +56,7 @@ bool TWinMessages::ReadMsg(const TPostedMessage& message, std::string& dest, siz
     dest.clear();
     return Guarded("TWinMessages", "ReadMsg", {}, false, [&] {
         if (message.WParam == 0 || !message.Text) return false;
-        dest = BlockText(*message.Text).substr(0, kShortText).substr(0, maxLength);
+        dest = BlockText(*message.Text).substr(0, kShortStringCapacity).substr(0, maxLength);
         return true;
     });
 }

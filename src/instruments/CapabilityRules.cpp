@@ -14,7 +14,7 @@ namespace expcode = catalogue::expcode;
 
 namespace {
 
-constexpr const char* kClass = "TDeviceComm";
+constexpr const char* kCapabilityRulesClass = "TDeviceComm";
 
 bool Valid(int32_t channel) {
     return channel >= 1 && channel <= 16;
@@ -127,7 +127,7 @@ TCapabilityState CapabilityStateOf(const TDeviceComm& comm) {
 std::vector<int32_t> GetAmplList(const TCapabilityState& s, TAmplifierSummary& summary) {
     summary = TAmplifierSummary{};
     std::vector<int32_t> list;
-    foundation::GuardedVoid(kClass, "GetAmplList", {}, [&] {
+    foundation::GuardedVoid(kCapabilityRulesClass, "GetAmplList", {}, [&] {
         for (int32_t ch : s.ConsideredChannels()) {
             const TChannelInfos info = s.ChInfo(ch);
             if (info.LCBoard != 0) ++summary.LCBoards;
@@ -165,7 +165,7 @@ std::vector<int32_t> GetAmplList(const TCapabilityState& s, TAmplifierSummary& s
 }
 
 int32_t IsIRangeAllowed(const TCapabilityState& s, int32_t range, bool autoIRangeAllowed, int32_t expCode) {
-    return foundation::Guarded(kClass, "IsIRangeAllowed", {range}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsIRangeAllowed", {range}, 0, [&]() -> int32_t {
         if (ClosedOrEmpty(s)) return 0;
         TAmplifierSummary summary;
         GetAmplList(s, summary);
@@ -228,7 +228,7 @@ int32_t IsIRangeAllowed(const TCapabilityState& s, int32_t range, bool autoIRang
 
 int32_t IsERangeAllowed(const TCapabilityState& s, int32_t range, bool hasTechnique, int32_t expCode,
                         bool ceToGround) {
-    return foundation::Guarded(kClass, "IsERangeAllowed", {range}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsERangeAllowed", {range}, 0, [&]() -> int32_t {
         if (!hasTechnique) return 0;
         if (range == ondlib::erange::Custom &&
             (expCode == expcode::CVANALOG || expCode == expcode::UCVANALOG))
@@ -243,7 +243,7 @@ int32_t IsERangeAllowed(const TCapabilityState& s, int32_t range, bool hasTechni
 }
 
 int32_t IsCERangeAllowed(const TCapabilityState& s, int32_t range, bool ceToGround) {
-    return foundation::Guarded(kClass, "IsCERangeAllowed", {range}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsCERangeAllowed", {range}, 0, [&]() -> int32_t {
         if (ClosedOrEmpty(s)) return 0;
         if (range == ondlib::erange::Auto) return 1;
         if (range == ondlib::erange::Custom)
@@ -255,7 +255,7 @@ int32_t IsCERangeAllowed(const TCapabilityState& s, int32_t range, bool ceToGrou
 }
 
 int32_t IsBandwidthAllowed(const TCapabilityState& s, int32_t bandwidth) {
-    return foundation::Guarded(kClass, "IsBandwidthAllowed", {bandwidth}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsBandwidthAllowed", {bandwidth}, 0, [&]() -> int32_t {
         if (ClosedOrEmpty(s) || bandwidth < 0) return 0;
         return ThreeState(s.ConsideredChannels(),
                           [&](int32_t ch) { return s.ChInfo(ch).MaxBandwidth >= bandwidth; });
@@ -263,7 +263,7 @@ int32_t IsBandwidthAllowed(const TCapabilityState& s, int32_t bandwidth) {
 }
 
 int32_t IsElectConnAllowed(const TCapabilityState& s, int32_t connection) {
-    return foundation::Guarded(kClass, "IsElectConnAllowed", {connection}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsElectConnAllowed", {connection}, 0, [&]() -> int32_t {
         if (ClosedOrEmpty(s)) return 0;
         TAmplifierSummary summary;
         const int32_t withAmplifier = static_cast<int32_t>(GetAmplList(s, summary).size());
@@ -292,7 +292,7 @@ int32_t IsElectConnAllowed(const TCapabilityState& s, int32_t connection) {
 }
 
 int32_t IsChModeAllowed(const TCapabilityState& s, int32_t mode) {
-    return foundation::Guarded(kClass, "IsChModeAllowed", {mode}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsChModeAllowed", {mode}, 0, [&]() -> int32_t {
         if (ClosedOrEmpty(s)) return 0;
         if (mode == ondlib::chmode::Grounded) return 1;
         if (mode == ondlib::chmode::Floating) return IsSeries4Model(s.DeviceCode) ? 1 : 0;
@@ -301,7 +301,7 @@ int32_t IsChModeAllowed(const TCapabilityState& s, int32_t mode) {
 }
 
 int32_t IsIRCompModeAllowed(const TCapabilityState& s, int32_t mode) {
-    return foundation::Guarded(kClass, "IsIRCompModeAllowed", {mode}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsIRCompModeAllowed", {mode}, 0, [&]() -> int32_t {
         if (Closed(s)) return 0;
         if (mode != 1) return 1;
         return IsSeries4Model(s.DeviceCode) ? 1 : 0;
@@ -309,13 +309,13 @@ int32_t IsIRCompModeAllowed(const TCapabilityState& s, int32_t mode) {
 }
 
 int32_t IsAnFilter(const TCapabilityState& s) {
-    return foundation::Guarded(kClass, "IsAnFilter", {}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsAnFilter", {}, 0, [&]() -> int32_t {
         return !Closed(s) && IsSeries4Model(s.DeviceCode) ? 1 : 0;
     });
 }
 
 int32_t IsBoostAllowed(const TCapabilityState& s) {
-    return foundation::Guarded(kClass, "IsBoostAllowed", {}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsBoostAllowed", {}, 0, [&]() -> int32_t {
         if (Closed(s) || !IsSeries4Model(s.DeviceCode)) return 0;
         TAmplifierSummary summary;
         GetAmplList(s, summary);
@@ -325,7 +325,7 @@ int32_t IsBoostAllowed(const TCapabilityState& s) {
 }
 
 bool IsCEtoGrndForced(const TCapabilityState& s) {
-    return foundation::Guarded(kClass, "IsCEtoGrndForced", {}, false, [&] {
+    return foundation::Guarded(kCapabilityRulesClass, "IsCEtoGrndForced", {}, false, [&] {
         if (Closed(s)) return false;
         TAmplifierSummary summary;
         GetAmplList(s, summary);
@@ -334,17 +334,17 @@ bool IsCEtoGrndForced(const TCapabilityState& s) {
 }
 
 int32_t HasLCBoard(const TCapabilityState& s) {
-    return foundation::Guarded(kClass, "HasLCBoard", {}, 0,
+    return foundation::Guarded(kCapabilityRulesClass, "HasLCBoard", {}, 0,
                                [&] { return CountSelected(s, &TChannelInfos::LCBoard); });
 }
 
 int32_t HasLinearScanBoard(const TCapabilityState& s) {
-    return foundation::Guarded(kClass, "HasLCBoard", {}, 0,
+    return foundation::Guarded(kCapabilityRulesClass, "HasLCBoard", {}, 0,
                                [&] { return CountSelected(s, &TChannelInfos::LinearScanBoard); });
 }
 
 bool HasMUX(const TCapabilityState& s) {
-    return foundation::Guarded(kClass, "HasMUX", {}, false, [&] {
+    return foundation::Guarded(kCapabilityRulesClass, "HasMUX", {}, false, [&] {
         for (int32_t ch : s.Channels)
             if (s.ChInfo(ch).MUXBoard != 1) return false;
         return true;
@@ -352,7 +352,7 @@ bool HasMUX(const TCapabilityState& s) {
 }
 
 bool IsUnkBooster(const TCapabilityState& s) {
-    return foundation::Guarded(kClass, "IsUnkBooster", {}, false, [&] {
+    return foundation::Guarded(kCapabilityRulesClass, "IsUnkBooster", {}, false, [&] {
         for (int32_t ch : s.Channels)
             if (s.ChInfo(ch).AmpCode == ondlib::amp::Unknown) return true;
         return false;
@@ -360,7 +360,7 @@ bool IsUnkBooster(const TCapabilityState& s) {
 }
 
 int32_t IsHighVoltage(const TCapabilityState& s) {
-    return foundation::Guarded(kClass, "IsHighVoltage", {}, 0, [&] {
+    return foundation::Guarded(kCapabilityRulesClass, "IsHighVoltage", {}, 0, [&] {
         if (!s.Connected || s.Virtual || !IsSeries4Model(s.DeviceCode)) return 0;
         int32_t count = 0;
         for (int32_t ch : s.ConsideredChannels())
@@ -371,7 +371,7 @@ int32_t IsHighVoltage(const TCapabilityState& s) {
 
 int32_t IsOcvInERange(const TCapabilityState& s, int32_t rangeIndex, float emin_V, float emax_V,
                       bool ceToGround) {
-    return foundation::Guarded(kClass, "IsOcvInERange", {rangeIndex}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsOcvInERange", {rangeIndex}, 0, [&]() -> int32_t {
         float low = 0, high = 0;
         switch (rangeIndex) {
         case ondlib::erange::E2_5V:
@@ -432,7 +432,7 @@ int32_t IsOcvInERange(const TCapabilityState& s, int32_t rangeIndex, float emin_
 int32_t IsFreqAllowed(const TCapabilityState& s, double& lowest_Hz, double& highest_Hz, float frequency_Hz) {
     lowest_Hz = 0.00001;
     highest_Hz = 200000;
-    return foundation::Guarded(kClass, "IsFreqAllowed", {frequency_Hz}, 0, [&]() -> int32_t {
+    return foundation::Guarded(kCapabilityRulesClass, "IsFreqAllowed", {frequency_Hz}, 0, [&]() -> int32_t {
         if (ClosedOrEmpty(s)) return 0;
         if (IsSeries4Model(s.DeviceCode)) {
             TAmplifierSummary summary;

@@ -11,6 +11,7 @@
 #include "foundation/LuGuards.h"
 #include "foundation/LuTechID.h"
 #include "foundation/WindowMessages.h"
+#include "foundation/LuFormat.h"
 
 namespace lu::instruments {
 
@@ -19,11 +20,6 @@ namespace {
 uint32_t SteadyTicks() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-std::string Cut255(std::string text) {
-    if (text.size() > 255) text.resize(255);
-    return text;
 }
 
 // Elapsed milliseconds between two tick counts, as the signed 32-bit difference taken absolute.
@@ -61,7 +57,7 @@ bool TDeviceError::SameSource(const IDeviceError& other) const {
 std::string TDeviceError_IRQ::GettErrMsg() const {
     return foundation::Guarded(this, "GettErrMsg", {}, std::string(), [&]() -> std::string {
         if (Skipped <= 0) return {};
-        return Cut255("Technique " + foundation::TechIDTable().GetName(TechID) + " (#" +
+        return foundation::CutToCapacity("Technique " + foundation::TechIDTable().GetName(TechID) + " (#" +
                       std::to_string(TechIndex) + "): " + std::to_string(Skipped) + " IRQ skipped" +
                       ChannelSuffix());
     });
@@ -76,7 +72,7 @@ std::string TDeviceError_OPT::GettErrMsg() const {
         if (Code <= 1) return {};
         const std::string text = foundation::OptionErrorCodes().CvtToText(static_cast<int32_t>(Code));
         if (text.empty()) return {};
-        return Cut255(text + ChannelSuffix());
+        return foundation::CutToCapacity(text + ChannelSuffix());
     });
 }
 
@@ -99,7 +95,7 @@ std::string TDeviceError_OVFL::GettErrMsg() const {
             head = "I overflow";
         else
             return {};
-        return Cut255(head + ChannelSuffix());
+        return foundation::CutToCapacity(head + ChannelSuffix());
     });
 }
 

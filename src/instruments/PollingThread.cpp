@@ -8,17 +8,13 @@
 #include "foundation/LuFolders.h"
 #include "foundation/WindowMessages.h"
 #include "instruments/CapabilityRules.h"
+#include "foundation/LuFormat.h"
 
 namespace lu::instruments {
 
 namespace {
 
-constexpr const char* kClass = "TDeviceCommThread";
-
-std::string Cut255(std::string text) {
-    if (text.size() > 255) text.resize(255);
-    return text;
-}
+constexpr const char* kPollingThreadClass = "TDeviceCommThread";
 
 std::string AmpLine(int32_t channel, int32_t amp, bool connected) {
     return "Channel " + std::to_string(channel) + ": " + foundation::AmplifierCodes().CvtToText(amp) +
@@ -35,7 +31,7 @@ TDeviceCommThread::TDeviceCommThread(TDeviceComm* comm, TRecoverDataFunc callbac
     : Comm(comm), Callback(std::move(callback)) {}
 
 TDeviceCommThread::~TDeviceCommThread() {
-    foundation::GuardedVoid(kClass, "destroy", {}, [&] { WaitFor(); });
+    foundation::GuardedVoid(kPollingThreadClass, "destroy", {}, [&] { WaitFor(); });
 }
 
 int64_t TDeviceCommThread::Now() const {
@@ -43,13 +39,13 @@ int64_t TDeviceCommThread::Now() const {
 }
 
 void TDeviceCommThread::Resume() {
-    foundation::GuardedVoid(kClass, "Resume", {}, [&] {
+    foundation::GuardedVoid(kPollingThreadClass, "Resume", {}, [&] {
         if (!FThread.joinable() && !FTerminated.load()) FThread = std::thread([this] { Execute(); });
     });
 }
 
 bool TDeviceCommThread::Terminate() {
-    return foundation::Guarded(kClass, "Terminate", {}, false, [&] {
+    return foundation::Guarded(kPollingThreadClass, "Terminate", {}, false, [&] {
         FTerminated.store(true);
         RunGate.Set();
         Wake.Set();
@@ -146,7 +142,7 @@ void TDeviceCommThread::Execute() {
 }
 
 void TDeviceCommThread::DisplayBalloonAmpCode() {
-    foundation::GuardedVoid(kClass, "DisplayBalloonAmpCode", {}, [&] {
+    foundation::GuardedVoid(kPollingThreadClass, "DisplayBalloonAmpCode", {}, [&] {
         if (!Comm) return;
         const TCapabilityState state = CapabilityStateOf(*Comm);
         if (IsCEtoGrndForced(state)) SendMsgConnectionMode(1);
@@ -179,23 +175,23 @@ void TDeviceCommThread::DisplayBalloonAmpCode() {
                 LCShown[i] = false;
             }
         }
-        if (!text.empty()) SendMsgDeviceConnected(Cut255(text));
+        if (!text.empty()) SendMsgDeviceConnected(foundation::CutToCapacity(text));
     });
 }
 
 void TDeviceCommThread::SendMsgDeviceConnected(const std::string& text) {
-    foundation::GuardedVoid(kClass, "SendMsgDeviceConnected", {text}, [&] {
+    foundation::GuardedVoid(kPollingThreadClass, "SendMsgDeviceConnected", {text}, [&] {
         const platform::TWindowHandle window = CurValuesWindow();
         if (window == 0 || !Comm) return; // no panel to tell
         const std::string message =
-            Cut255(Comm->GetDeviceName() + " (SN " + Comm->GetDeviceSN() + ")\r\n" + text);
+            foundation::CutToCapacity(Comm->GetDeviceName() + " (SN " + Comm->GetDeviceSN() + ")\r\n" + text);
         if (!foundation::TWinMessages().SendMsg(window, foundation::MsgDeviceConnected, message))
             throw foundation::EResult::CreateText("Send message failed");
     });
 }
 
 void TDeviceCommThread::SendMsgConnectionMode(int32_t mode) {
-    foundation::GuardedVoid(kClass, "SendMsgConnectionMode", {mode}, [&] {
+    foundation::GuardedVoid(kPollingThreadClass, "SendMsgConnectionMode", {mode}, [&] {
         const platform::TWindowHandle window = CurValuesWindow();
         if (window == 0) return;
         if (!foundation::TWinMessages().SendMsgParams(window, foundation::MsgConnectionMode, mode, 0))

@@ -20,7 +20,7 @@ namespace lu::instruments {
 
 namespace {
 
-constexpr const char* kClass = "TDeviceComm";
+constexpr const char* kTechniqueLoadingClass = "TDeviceComm";
 
 // What differs between loading a technique and updating a running one.
 struct TSendKind {
@@ -127,14 +127,14 @@ std::string KernelParameterFile(int32_t techID, bool slave, int32_t deviceCode) 
 }
 
 bool LoadTechnique(TDeviceComm& comm, techniques::TTechnique* technique, bool first, bool last) {
-    return foundation::Guarded(kClass, "LoadTechnique", {first, last}, false, [&] {
+    return foundation::Guarded(kTechniqueLoadingClass, "LoadTechnique", {first, last}, false, [&] {
         return SendTechnique(comm, technique, {"Cannot load technique ", "Vr_LoadTechnique", false}, first,
                              last);
     });
 }
 
 bool UpdateParameters(TDeviceComm& comm, techniques::TTechnique* technique) {
-    return foundation::Guarded(kClass, "UpdateParameters", {}, false, [&] {
+    return foundation::Guarded(kTechniqueLoadingClass, "UpdateParameters", {}, false, [&] {
         return SendTechnique(comm, technique, {"Cannot update technique ", "Vr_UpdateParameters", true},
                              false, false);
     });

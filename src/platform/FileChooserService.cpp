@@ -11,7 +11,7 @@ public:
     std::optional<std::string> ChooseOpenFile(const TOpenFileRequest&) override { return std::nullopt; }
 };
 
-THeadlessFileChooser gHeadless;
+THeadlessFileChooser gHeadlessChooser;
 
 } // namespace
 
@@ -24,7 +24,7 @@ TOpenFilesAnswer IFileChooserService::ChooseOpenFiles(const TOpenFileRequest& re
 
 IFileChooserService& FileChoosers() {
     IFileChooserService* s = PlatformServices().FileChoosers.Get();
-    return s ? *s : gHeadless;
+    return s ? *s : gHeadlessChooser;
 }
 
 } // namespace lu::platform

@@ -18,17 +18,17 @@ std::string gBackupOverride;
 std::string gDocumentsOverride;
 std::vector<std::string> gArguments;
 
-std::string WithSlash(std::string s) {
-    if (!s.empty() && s.back() != '/') s += '/';
-    return s;
-}
-
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
-    return home && *home ? WithSlash(home) : std::string();
+    return home && *home ? WithTrailingSlash(home) : std::string();
 }
 
 } // namespace
+
+std::string WithTrailingSlash(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
 
 std::string ExecutablePath() {
     {
@@ -52,7 +52,7 @@ std::string ExecutableFolder() {
 
 void SetExecutableFolderOverride(const std::string& folder, const std::string& programFileName) {
     std::lock_guard lock(gMutex);
-    gExeFolderOverride = WithSlash(folder);
+    gExeFolderOverride = WithTrailingSlash(folder);
     gExeNameOverride = programFileName;
 }
 
@@ -62,7 +62,7 @@ std::string UserBackupFolder() {
         if (!gBackupOverride.empty()) return gBackupOverride;
     }
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && *xdg) return WithSlash(xdg) + "OndrixLuvenor/";
+    if (xdg && *xdg) return WithTrailingSlash(xdg) + "OndrixLuvenor/";
     const std::string home = HomeFolder();
     return home.empty() ? std::string() : home + ".config/OndrixLuvenor/";
 }
@@ -73,7 +73,7 @@ std::string UserCacheFolder() {
         if (!gBackupOverride.empty()) return gBackupOverride + "Cache/";
     }
     const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && *xdg == '/') return WithSlash(xdg) + "OndrixLuvenor/";
+    if (xdg && *xdg == '/') return WithTrailingSlash(xdg) + "OndrixLuvenor/";
     const std::string home = HomeFolder();
     return home.empty() ? std::string() : home + ".cache/OndrixLuvenor/";
 }
@@ -89,8 +89,8 @@ std::string DocumentsFolder() {
 
 void SetUserFoldersOverride(const std::string& backupFolder, const std::string& documentsFolder) {
     std::lock_guard lock(gMutex);
-    gBackupOverride = WithSlash(backupFolder);
-    gDocumentsOverride = WithSlash(documentsFolder);
+    gBackupOverride = WithTrailingSlash(backupFolder);
+    gDocumentsOverride = WithTrailingSlash(documentsFolder);
 }
 
 bool CreateFolders(const std::string& folder) {

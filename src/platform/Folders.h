@@ -6,6 +6,9 @@
 
 namespace lu::platform {
 
+// The folder with a trailing "/" (an empty text stays empty).
+std::string WithTrailingSlash(std::string folder);
+
 // Folder of the executable, with a trailing "/" (the override when one is set).
 std::string ExecutableFolder();
 // Full path of the executable (its file name under the override folder when one is set).

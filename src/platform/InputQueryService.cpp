@@ -10,13 +10,13 @@ public:
     bool InputQuery(const std::string&, const std::string&, std::string&) override { return false; }
 };
 
-THeadlessInputQueries gHeadless;
+THeadlessInputQueries gHeadlessQueries;
 
 } // namespace
 
 IInputQueryService& InputQueries() {
     IInputQueryService* s = PlatformServices().InputQueries.Get();
-    return s ? *s : gHeadless;
+    return s ? *s : gHeadlessQueries;
 }
 
 } // namespace lu::platform

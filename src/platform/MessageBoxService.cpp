@@ -23,13 +23,13 @@ public:
     void Beep(EBeepKind) override {}
 };
 
-THeadlessMessageBoxes gHeadless;
+THeadlessMessageBoxes gHeadlessBoxes;
 
 } // namespace
 
 IMessageBoxService& MessageBoxes() {
     IMessageBoxService* s = PlatformServices().MessageBoxes.Get();
-    return s ? *s : gHeadless;
+    return s ? *s : gHeadlessBoxes;
 }
 
 int NeutralAnswer(uint32_t flags) {

@@ -1,5 +1,7 @@
 #include "platform/NamedMutex.h"
 
+#include "platform/Folders.h"
+
 #include <cctype>
 #include <condition_variable>
 #include <cstdlib>
@@ -45,11 +47,6 @@ bool PrivateFolder(const std::string& folder) {
            (st.st_mode & 077) == 0;
 }
 
-std::string WithSlash(std::string folder) {
-    if (folder.back() != '/') folder += '/';
-    return folder;
-}
-
 // Where the lock files live: the user's runtime folder ($XDG_RUNTIME_DIR), else a private folder of
 // the user's in the shared temporary folder when it is ours and private, else a private folder in the
 // user's cache folder ($XDG_CACHE_HOME, else ~/.cache), which nobody else can make first. Empty when
@@ -57,7 +54,7 @@ std::string WithSlash(std::string folder) {
 std::string LockFolder() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime == '/') {
-        const std::string folder = WithSlash(runtime);
+        const std::string folder = WithTrailingSlash(runtime);
         struct stat st {};
         if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
             PrivateFolder(folder + "OndrixLuvenor"))
@@ -65,15 +62,15 @@ std::string LockFolder() {
     }
     const char* tmp = std::getenv("TMPDIR");
     const std::string shared =
-        WithSlash(tmp && *tmp ? tmp : "/tmp") + "OndrixLuvenor-" + std::to_string(::getuid());
+        WithTrailingSlash(tmp && *tmp ? tmp : "/tmp") + "OndrixLuvenor-" + std::to_string(::getuid());
     if (PrivateFolder(shared)) return shared + "/";
     const char* cache = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     std::string own;
     if (cache && *cache == '/')
-        own = WithSlash(cache);
+        own = WithTrailingSlash(cache);
     else if (home && *home == '/')
-        own = WithSlash(home) + ".cache/";
+        own = WithTrailingSlash(home) + ".cache/";
     else
         return {};
     ::mkdir(own.c_str(), 0700);

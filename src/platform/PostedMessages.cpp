@@ -17,14 +17,14 @@ struct TQueue {
 // One lock for the registry and every queue: a post finds its receiver and queues under the same
 // lock that a destruction takes to unregister, so a message is either queued before the receiver
 // goes (and freed with its queue) or refused.
-std::mutex gMutex;
+std::mutex gQueueMutex;
 std::unordered_map<TWindowHandle, TQueue> gQueues;
 std::atomic<TWindowHandle> gNextHandle{1};
 
 bool Post(TWindowHandle target, TPostedMessage message) {
     if (target == 0) return false;
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gQueueMutex);
         const auto it = gQueues.find(target);
         if (it == gQueues.end()) return false;
         it->second.Messages.push_back(std::move(message));
@@ -36,14 +36,14 @@ bool Post(TWindowHandle target, TPostedMessage message) {
 } // namespace
 
 TMessageReceiver::TMessageReceiver(TMessageHandler handler) : Own(gNextHandle.fetch_add(1)) {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gQueueMutex);
     gQueues[Own].Handler = std::make_shared<TMessageHandler>(std::move(handler));
 }
 
 TMessageReceiver::~TMessageReceiver() {
     TQueue dropped;
     {
-        std::lock_guard lock(gMutex);
+        std::lock_guard lock(gQueueMutex);
         const auto it = gQueues.find(Own);
         if (it == gQueues.end()) return;
         dropped = std::move(it->second);
@@ -53,7 +53,7 @@ TMessageReceiver::~TMessageReceiver() {
 }
 
 size_t TMessageReceiver::PendingCount() const {
-    std::lock_guard lock(gMutex);
+    std::lock_guard lock(gQueueMutex);
     const auto it = gQueues.find(Own);
     return it == gQueues.end() ? 0 : it->second.Messages.size();
 }
@@ -72,7 +72,7 @@ size_t DeliverPendingMessages(TWindowHandle target) {
         TPostedMessage message;
         std::shared_ptr<TMessageHandler> handler;
         {
-            std::lock_guard lock(gMutex);
+            std::lock_guard lock(gQueueMutex);
             const auto it = gQueues.find(target);
             if (it == gQueues.end() || it->second.Messages.empty()) return delivered;
             message = std::move(it->second.Messages.front());

@@ -42,7 +42,7 @@ bool Line(TSettingsOutput& out, const std::string& text) {
     return datafiles::WriteSettingsLine(out, text);
 }
 
-ISettingsDocument* Document(TSettingsOutput& out) {
+ISettingsDocument* SettingsDocument(TSettingsOutput& out) {
     return dynamic_cast<ISettingsDocument*>(out.Form);
 }
 
@@ -394,7 +394,7 @@ bool OpenSettingsTarget(TSettingsOutput& out, const std::string& outputFileName,
         }
         out.FileHandle = datafiles::CreateFileRetry(outputFileName);
         if (out.FileHandle < 0) return false;
-    } else if (ISettingsDocument* doc = Document(out)) {
+    } else if (ISettingsDocument* doc = SettingsDocument(out)) {
         if (!doc->Open(out.X, out.LineHeight)) return false;
     }
     if (header && !header->empty()) return Line(out, *header) && Line(out, "");
@@ -404,7 +404,7 @@ bool OpenSettingsTarget(TSettingsOutput& out, const std::string& outputFileName,
 void CloseSettingsTarget(TSettingsOutput& out, bool endDoc) {
     if (out.Target == datafiles::stFile) datafiles::CloseFileSafe(out.FileHandle);
     if (out.Target == datafiles::stPrinter && endDoc)
-        if (ISettingsDocument* doc = Document(out)) doc->End();
+        if (ISettingsDocument* doc = SettingsDocument(out)) doc->End();
 }
 
 bool WriteCustomUnits(TSettingsOutput& out, bool leadingEmptyLine, const TTextIDstrDynArray& units) {

@@ -5,7 +5,7 @@
 namespace lu::textio {
 namespace {
 
-constexpr int kPauseCode = 115;
+constexpr int kPauseTechCode = 115;
 constexpr size_t kMatchedLength = 255;
 
 std::string Matched(const std::string& line) {
@@ -118,7 +118,7 @@ int CheckSettingsHeader(TTextLineSource& source, const std::string& fileName, co
     int16_t code = 0;
     if (!TechniqueNameToExpCode(source.Line, code)) return shFailed;
     const bool atEnd = source.Reader.EndOfFile;
-    if (!ReadNextTextLine(source) && !(code == kPauseCode && atEnd)) return shFailed;
+    if (!ReadNextTextLine(source) && !(code == kPauseTechCode && atEnd)) return shFailed;
     expCode = code;
     return shOk;
 }

@@ -11,11 +11,11 @@ constexpr double kMicroVolt = 0.000001;
 constexpr double kMilliVolt = 0.001;
 
 // Every potential is limited to -50..50 V; `step` is its rounding.
-TFieldDef Potential(const char* name, const char* entry, double step) {
+TFieldDef CorrosionPotential(const char* name, const char* entry, double step) {
     return WithStep(NumField(name, entry, S::All, -50, 50, 6), step);
 }
 
-TFieldDef Reference(const char* name, const char* entry) {
+TFieldDef CorrosionReference(const char* name, const char* entry) {
     return ListField(K::VersusE, name, entry, S::All);
 }
 
@@ -48,7 +48,7 @@ std::vector<TFieldDef> PittingLimit() {
             DurationField("tecmbo_Tb", "tb", "tb unit", S::All)};
 }
 
-std::vector<TFieldDef> RecordCurrent() {
+std::vector<TFieldDef> CorrosionRecordCurrent() {
     return {NumField("ne_RecordEveryDI", "dI", S::All, 0, 1000, 3), CurrentUnit("cmbodIUnit", "unit dI"),
             NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBigCount, 5)};
 }
@@ -63,11 +63,11 @@ std::vector<const char*> Rows(std::initializer_list<const char*> body) {
     return rows;
 }
 
-constexpr const char* kRecordDE = "Record every dE = {ne_RecordEveryDE} mV {cbAverageOverDE}";
+constexpr const char* kCorrosionRecordDE = "Record every dE = {ne_RecordEveryDE} mV {cbAverageOverDE}";
 constexpr const char* kMeasure = "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step";
 constexpr const char* kPitting = "or Until |I| > Ip = {ne_I_pitting} {cmboIpUnit}";
 constexpr const char* kCheckedAfter = "checked after tb = {tecmbo_Tb}";
-constexpr const char* kRecordDI =
+constexpr const char* kCorrosionRecordDI =
     "Record every dI = {ne_RecordEveryDI} {cmbodIUnit} or dt = {ne_RecordEveryDT} s";
 
 const TFormDef& EvtDef() {
@@ -81,15 +81,15 @@ const TFormDef& LpDef() {
                               .Caption = "LP",
                               .Fields =
                                   JoinFields({Rest(0.001),
-                                              {Potential("ne_Ei", "Ei (V)", kMilliVolt),
-                                               Reference("cmboEiVSEUnit", "Ei (V) / vs. init."),
-                                               Potential("ne_EL", "EL (V)", kMilliVolt),
-                                               Reference("cmboELVSEUnit", "EL (V) / vs. init."), ScanRate()},
+                                              {CorrosionPotential("ne_Ei", "Ei (V)", kMilliVolt),
+                                               CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
+                                               CorrosionPotential("ne_EL", "EL (V)", kMilliVolt),
+                                               CorrosionReference("cmboELVSEUnit", "EL (V) / vs. init."), ScanRate()},
                                               RecordScan(0.001),
                                               RangeSelectors(true)}),
                               .Rows = Rows({"Start scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}",
                                             "to EL = {ne_EL} V Vs. {cmboELVSEUnit}",
-                                            "with dE/dt = {ne_ScanRate} mV/s", kRecordDE, kMeasure})};
+                                            "with dE/dt = {ne_ScanRate} mV/s", kCorrosionRecordDE, kMeasure})};
     return def;
 }
 
@@ -99,16 +99,16 @@ const TFormDef& GcDef() {
         .Caption = "GC",
         .Fields = JoinFields(
             {Rest(0.0001),
-             {Potential("ne_Ei", "Ei (V)", kMilliVolt), Reference("cmboEiVSEUnit", "Ei (V) / vs. init."),
-              Potential("ne_EL1", "EL1 (V)", kMilliVolt), Reference("cmboEL1VSEUnit", "EL1 (V) / vs. init."),
-              Potential("ne_EL2", "EL2 (V)", kMilliVolt), Reference("cmboEL2VSEUnit", "EL2 (V) / vs. init."),
+             {CorrosionPotential("ne_Ei", "Ei (V)", kMilliVolt), CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
+              CorrosionPotential("ne_EL1", "EL1 (V)", kMilliVolt), CorrosionReference("cmboEL1VSEUnit", "EL1 (V) / vs. init."),
+              CorrosionPotential("ne_EL2", "EL2 (V)", kMilliVolt), CorrosionReference("cmboEL2VSEUnit", "EL2 (V) / vs. init."),
               ScanRate()},
              RecordScan(0.0001),
              RangeSelectors(true)}),
         .Rows = Rows({"Start scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}",
                       "to EL1 = {ne_EL1} V Vs. {cmboEL1VSEUnit}",
                       "End scan to EL2 = {ne_EL2} V Vs. {cmboEL2VSEUnit}", "with dE/dt = {ne_ScanRate} mV/s",
-                      kRecordDE, kMeasure})};
+                      kCorrosionRecordDE, kMeasure})};
     return def;
 }
 
@@ -118,13 +118,13 @@ const TFormDef& CppDef() {
         .Caption = "CPP",
         .Fields = JoinFields(
             {Rest(0.001),
-             {ScanRate(), Potential("ne_Ei", "Ei (V)", kMicroVolt),
-              Reference("cmboEiVSEUnit", "Ei (V) / vs. init."), Potential("ne_EL", "EL (V)", kMicroVolt),
-              Reference("cmboELVSEUnit", "EL (V) / vs. init.")},
+             {ScanRate(), CorrosionPotential("ne_Ei", "Ei (V)", kMicroVolt),
+              CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."), CorrosionPotential("ne_EL", "EL (V)", kMicroVolt),
+              CorrosionReference("cmboELVSEUnit", "EL (V) / vs. init.")},
              PittingLimit(),
              {CheckField("ne_Hold", "Hold EL", ""),
               NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBigCount, 5),
-              Potential("ne_Ef", "Ef (V)", kMicroVolt), Reference("cmboEfVSEUnit", "Ef (V) / vs. init."),
+              CorrosionPotential("ne_Ef", "Ef (V)", kMicroVolt), CorrosionReference("cmboEfVSEUnit", "Ef (V) / vs. init."),
               NumField("ne_I_final", "If", S::All, 0, 10000, 3), CurrentUnit("cmboIfUnit", "unit If")},
              RecordScan(0.001),
              RangeSelectors(true)}),
@@ -133,7 +133,7 @@ const TFormDef& CppDef() {
                       "(if Ip limit  not previously reached)",
                       "{ne_Hold} Hold EL Until |I| > Ip and Record every dt = {ne_RecordEveryDT} s",
                       "End scan to Ef = {ne_Ef} V Vs. {cmboEfVSEUnit}",
-                      "or until |I| < If = {ne_I_final} {cmboIfUnit}", kRecordDE, kMeasure})};
+                      "or until |I| < If = {ne_I_final} {cmboIfUnit}", kCorrosionRecordDE, kMeasure})};
     return def;
 }
 
@@ -143,15 +143,15 @@ const TFormDef& PdpDef() {
         .Caption = "PDP",
         .Fields = JoinFields(
             {Rest(0.001),
-             {Potential("ne_Ei", "Ei (V)", kMicroVolt), Reference("cmboEiVSEUnit", "Ei (V) / vs. init."),
-              Potential("ne_EL", "EL (V)", kMicroVolt), Reference("cmboELVSEUnit", "EL (V) / vs. init.")},
+             {CorrosionPotential("ne_Ei", "Ei (V)", kMicroVolt), CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
+              CorrosionPotential("ne_EL", "EL (V)", kMicroVolt), CorrosionReference("cmboELVSEUnit", "EL (V) / vs. init.")},
              PittingLimit(),
              {ScanRate()},
              RecordScan(0.001),
              RangeSelectors(true)}),
         .Rows = Rows({"Start scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}",
                       "to EL = {ne_EL} V Vs. {cmboELVSEUnit}", kPitting, kCheckedAfter,
-                      "with dE/dt = {ne_ScanRate} mV/s", kRecordDE, kMeasure})};
+                      "with dE/dt = {ne_ScanRate} mV/s", kCorrosionRecordDE, kMeasure})};
     return def;
 }
 
@@ -161,10 +161,10 @@ const TFormDef& PspDef() {
         .Caption = "PSP",
         .Fields =
             JoinFields({Rest(0.001),
-                        {Potential("ne_Ei", "Ei (V)", kMicroVolt), Reference("cmboEiVSEUnit", "vs. init."),
+                        {CorrosionPotential("ne_Ei", "Ei (V)", kMicroVolt), CorrosionReference("cmboEiVSEUnit", "vs. init."),
                          DurationField("tecmbo_Ti", "ti", "ti unit", S::All)},
                         PittingLimit(),
-                        RecordCurrent(),
+                        CorrosionRecordCurrent(),
                         RangeSelectors(true)}),
         .Rows = Rows(
             {"Apply Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "for ti = {tecmbo_Ti}", kPitting, kCheckedAfter,
@@ -181,10 +181,10 @@ const TFormDef& ZraDef() {
              {DurationField("tecmbo_Ti", "ti", "ti unit", S::All),
               NumField("ne_I_max", "Im", S::All, 0, 10000, 3), CurrentUnit("cmboImUnit", "unit Im"),
               DurationField("tecmbo_Tb", "tb", "tb unit", S::All)},
-             RecordCurrent(),
+             CorrosionRecordCurrent(),
              RangeSelectors(true)}),
         .Rows = Rows({"Start ZRA for ti = {tecmbo_Ti}", "or Until |I| > IM = {ne_I_max} {cmboImUnit}",
-                      kCheckedAfter, kRecordDI})};
+                      kCheckedAfter, kCorrosionRecordDI})};
     return def;
 }
 

@@ -18,7 +18,7 @@ std::vector<TFieldDef> Frequency() {
             ListField(K::FrequencyUnit, "cmbo_FiUnit", "unit f", S::All)};
 }
 
-std::vector<TFieldDef> Averaging() {
+std::vector<TFieldDef> IRAveraging() {
     return {NumField("ne_WaitForNbPeriod", "pw", S::All, 0, kBigCount, 2),
             NumField("ne_AverageNa", "Na", S::All, 1, kBigCount, 0)};
 }
@@ -50,7 +50,7 @@ const TFormDef& PzirDef() {
         .Caption = "PZIR",
         .Fields = JoinFields({Frequency(),
                               {WithStep(NumField("ne_AmplitudeVa", "Va (mV)", S::All, 1, 500, 1), 0.1)},
-                              Averaging(),
+                              IRAveraging(),
                               Compensation(),
                               RangeSelectors(false)}),
         .Rows = DeterminationRows("sinus amplitude Va = {ne_AmplitudeVa} mV")};
@@ -64,7 +64,7 @@ const TFormDef& GzirDef() {
         .Fields = JoinFields({Frequency(),
                               {NumField("ne_AmplitudeIa", "Ia", S::All, 0, 1000, 3),
                                ListField(K::CurrentUnit, "cmbo_IaUnit", "unit Ia", S::All)},
-                              Averaging(),
+                              IRAveraging(),
                               Compensation(),
                               RangeSelectors(false)}),
         .Rows = DeterminationRows("sinus amplitude Ia = {ne_AmplitudeIa} {cmbo_IaUnit}")};

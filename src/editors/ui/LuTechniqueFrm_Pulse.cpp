@@ -45,7 +45,7 @@ std::vector<TFieldDef> ScanHead(double potentialStep) {
             Potential("ne_Ef", "Ef (V)", potentialStep), Reference("cmboEfVSEUnit", "Ef (V) / vs. init.")};
 }
 
-constexpr const char* kRangeRows[] = {"I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
+constexpr const char* kPulseRangeRows[] = {"I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
                                       "Bandwidth = {cmbo_Bandwidth}"};
 
 // The wording of the five voltammetries; the lines of fields a technique lacks place nothing.
@@ -59,9 +59,9 @@ std::vector<const char*> VoltammetryRows() {
             "step height SH = {ne_SH} mV",
             "step time ST = {ne_ST} ms",
             "Measure I from {ne_MeasureFrom} % of each step to {ne_MeasureTo} % of each step",
-            kRangeRows[0],
-            kRangeRows[1],
-            kRangeRows[2],
+            kPulseRangeRows[0],
+            kPulseRangeRows[1],
+            kPulseRangeRows[2],
             "Scan rate = {lbl_ScanRate}"};
 }
 
@@ -159,8 +159,8 @@ const TFormDef& CvaDef() {
                  "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
                  "Hold Ef for tf = {ne_tf} s", "Apply Ei for ti = {ne_ti} s",
                  "Record every dI = {ne_RecordEveryDI} {cmbodIUnit} or dt = {ne_RecordEveryDt} s",
-                 "Trigger enabled {ckbTiggerEnabled}", "Repeat nc = {ne_NumberOfCycles} times", kRangeRows[0],
-                 kRangeRows[1], kRangeRows[2]}};
+                 "Trigger enabled {ckbTiggerEnabled}", "Repeat nc = {ne_NumberOfCycles} times", kPulseRangeRows[0],
+                 kPulseRangeRows[1], kPulseRangeRows[2]}};
     return def;
 }
 
@@ -181,7 +181,7 @@ const TFormDef& DpaDef() {
                  "pulse height PH = {ne_PH} mV, pulse width PW = {ne_PW} ms,",
                  "pulse period P = {ne_P} ms, for tp = {tecmbo_pDuration}",
                  "Measure I from {ne_MeasureFrom} % of each step to {ne_MeasureTo} % of each step",
-                 kRangeRows[0], kRangeRows[1], kRangeRows[2]}};
+                 kPulseRangeRows[0], kPulseRangeRows[1], kPulseRangeRows[2]}};
     return def;
 }
 

@@ -35,12 +35,8 @@
 namespace lu::experiments {
 namespace {
 
-constexpr const char* kClass = "TBrowser";
+constexpr const char* kExperimentBrowserClass = "TBrowser";
 constexpr const char* kStillRunning = "experiment is still running";
-
-QString Q(const std::string& text) {
-    return platform::FromWin1252(text);
-}
 
 bool BrowserOption() {
     const auto* options = foundation::GetIniOptions();
@@ -126,7 +122,7 @@ TBrowser::TBrowser(QTreeWidget* treeView, QAbstractButton* stopButton, QAbstract
 }
 
 TBrowser::~TBrowser() {
-    foundation::GuardedVoid(kClass, "Destroy", {}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "Destroy", {}, [&] {
         FTechSelPane->UpdateForm(nullptr);
         FRightFrame->TechFrame()->Clear();
         TreeView->clear();
@@ -193,7 +189,7 @@ TExperiment* TBrowser::GetCurExperiment() const {
 }
 
 void TBrowser::SetCurExperiment(int32_t index) {
-    foundation::GuardedVoid(kClass, "SetCurExperiment", {index}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "SetCurExperiment", {index}, [&] {
         if (index < 0 || index >= TreeView->topLevelItemCount()) return;
         TreeView->setCurrentItem(TreeView->topLevelItem(index));
         DisplaySelection();
@@ -201,7 +197,7 @@ void TBrowser::SetCurExperiment(int32_t index) {
 }
 
 bool TBrowser::IsFileRunning(const std::string& fileName) const {
-    return foundation::Guarded(kClass, "IsFileRunning", {fileName}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "IsFileRunning", {fileName}, false, [&] {
         return FExperiments && FExperiments->IsFileRunning(fileName, nullptr);
     });
 }
@@ -214,7 +210,7 @@ bool TBrowser::IsTreeViewEmpty() const {
 
 void TBrowser::GetMenusEnabled(bool& add, bool& move, bool& connected, bool& remove) const {
     add = move = connected = remove = false;
-    foundation::GuardedVoid(kClass, "GetMenusEnabled", {}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "GetMenusEnabled", {}, [&] {
         TBrowserSelection s;
         std::string reason;
         if (!GetCurSelection(s, reason)) return;
@@ -246,7 +242,7 @@ void TBrowser::SelectNode(QTreeWidgetItem* node) {
 }
 
 bool TBrowser::AddExperiment() {
-    return foundation::Guarded(kClass, "AddExperiment", {}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "AddExperiment", {}, false, [&] {
         ReadCurSelection();
         const int32_t index = FExperiments->Add(std::make_unique<TExperiment>());
         if (index < 0 || (!IsTreeViewEmpty() && index != TreeView->topLevelItemCount()) ||
@@ -257,7 +253,7 @@ bool TBrowser::AddExperiment() {
         }
         if (IsTreeViewEmpty()) TreeView->clear();
         TExperiment* experiment = FExperiments->GetItem(index);
-        auto* node = new QTreeWidgetItem(TreeView, QStringList(Q(experiment->GetExpName())));
+        auto* node = new QTreeWidgetItem(TreeView, QStringList(platform::FromWin1252(experiment->GetExpName())));
         new QTreeWidgetItem(node, QStringList(QStringLiteral("Device")));
         new QTreeWidgetItem(node, QStringList(QStringLiteral("Techniques")));
         node->setExpanded(true);
@@ -277,7 +273,7 @@ bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t
     const std::string prefix = fileName.empty()
                                    ? "Cannot add technique " + std::to_string(techID) + ": "
                                    : "Cannot add settings of file " + FileNameOnly(fileName) + ": ";
-    return foundation::Guarded(kClass, "AddTechnique", {techID, fileName, position}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "AddTechnique", {techID, fileName, position}, false, [&] {
         ReadCurSelection();
         if (techID == -1 && fileName.empty()) {
             Refuse(prefix, "invalid technique");
@@ -304,7 +300,7 @@ bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t
             index = position;
         }
         Drawing = false;
-        auto* node = new QTreeWidgetItem(QStringList(Q(foundation::TechIDTable().GetName(techID))));
+        auto* node = new QTreeWidgetItem(QStringList(platform::FromWin1252(foundation::TechIDTable().GetName(techID))));
         s.TechsNode->insertChild(index, node);
         Drawing = true;
         s.TechsNode->setExpanded(true);
@@ -317,7 +313,7 @@ bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t
 }
 
 bool TBrowser::AddTechniques(const std::vector<std::string>& files, const std::vector<int32_t>& techIDs) {
-    return foundation::Guarded(kClass, "AddTechniques", {}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "AddTechniques", {}, false, [&] {
         TBrowserSelection s;
         if (!CurrentStopped("Cannot add selected technique: ", s)) return false;
         if (!techIDs.empty()) {
@@ -354,7 +350,7 @@ void TBrowser::RebuildChannelNodes(const TBrowserSelection& s) {
 }
 
 bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
-    return foundation::Guarded(kClass, "SelectDevice", {}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "SelectDevice", {}, false, [&] {
         ReadCurSelection();
         TBrowserSelection s;
         if (!NoInstrumentReason.empty() && address.Kind != instruments::addresskind::None) {
@@ -372,7 +368,7 @@ bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
                 return false;
             }
             s.DeviceNode->setText(0,
-                                  Q(e.DeviceComm().GetDeviceName() + " - " + e.DeviceComm().GetDeviceSN()));
+                                  platform::FromWin1252(e.DeviceComm().GetDeviceName() + " - " + e.DeviceComm().GetDeviceSN()));
             std::vector<int32_t> plugged;
             e.DeviceComm().GetChannelPlugged(plugged);
             if (plugged.size() == 1) SelectChannels(plugged, plugged.front());
@@ -386,7 +382,7 @@ bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
 }
 
 bool TBrowser::SelectChannels(const std::vector<int32_t>& channels, int32_t master) {
-    return foundation::Guarded(kClass, "SelectChannels", {master}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "SelectChannels", {master}, false, [&] {
         ReadCurSelection();
         TBrowserSelection s;
         std::string reason;
@@ -406,7 +402,7 @@ bool TBrowser::SelectChannels(const std::vector<int32_t>& channels, int32_t mast
 }
 
 bool TBrowser::RemoveTechnique() {
-    return foundation::Guarded(kClass, "RemoveTechnique", {}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "RemoveTechnique", {}, false, [&] {
         TBrowserSelection s;
         if (!CurrentStopped("Cannot remove selection: ", s)) return false;
         bool acted = false;
@@ -473,7 +469,7 @@ bool TBrowser::RemoveTechnique() {
 }
 
 bool TBrowser::RemoveTechniques() {
-    return foundation::Guarded(kClass, "RemoveTechniques", {}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "RemoveTechniques", {}, false, [&] {
         TBrowserSelection s;
         if (!CurrentStopped("Cannot remove selection: ", s)) return false;
         FRightFrame->TechFrame()->Clear();
@@ -488,7 +484,7 @@ bool TBrowser::RemoveTechniques() {
 }
 
 bool TBrowser::RemoveDevice() {
-    return foundation::Guarded(kClass, "RemoveDevice", {}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "RemoveDevice", {}, false, [&] {
         ReadCurSelection();
         TBrowserSelection s;
         std::string reason;
@@ -511,7 +507,7 @@ bool TBrowser::RemoveDevice() {
 }
 
 bool TBrowser::MoveTechnique(int32_t direction) {
-    return foundation::Guarded(kClass, "MoveTechnique", {direction}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "MoveTechnique", {direction}, false, [&] {
         TBrowserSelection s;
         std::string reason;
         if (!GetCurSelection(s, reason) || s.Kind != browsernode::Technique || s.TechsNode->childCount() <= 1)
@@ -538,7 +534,7 @@ bool TBrowser::MoveTechnique(int32_t direction) {
 }
 
 void TBrowser::LoadSettingsFromFile(const std::string& fileName) {
-    foundation::GuardedVoid(kClass, "LoadSettingsFromFile", {fileName}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "LoadSettingsFromFile", {fileName}, [&] {
         ReadCurSelection();
         TBrowserSelection s;
         std::string reason;
@@ -558,7 +554,7 @@ void TBrowser::LoadSettingsFromFile(const std::string& fileName) {
 }
 
 bool TBrowser::Run() {
-    return foundation::Guarded(kClass, "Run", {}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "Run", {}, false, [&] {
         ReadCurSelection();
         instruments::TDeviceSynchroList synchro;
         TBrowserSelection s;
@@ -602,7 +598,7 @@ bool TBrowser::Run() {
 }
 
 bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
-    return foundation::Guarded(kClass, "RunBatch", {}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "RunBatch", {}, false, [&] {
         ReadCurSelection();
         TBrowserSelection s;
         if (!CurrentStopped("Cannot run experiment: ", s)) return false;
@@ -617,7 +613,7 @@ bool TBrowser::RunBatch(instruments::TDeviceSynchroList& synchro) {
 }
 
 void TBrowser::Stop() {
-    foundation::GuardedVoid(kClass, "Stop", {}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "Stop", {}, [&] {
         for (int32_t i = 0; i < FExperiments->Count(); ++i) {
             TExperiment* e = FExperiments->GetItem(i);
             if (e && e->DeviceComm().IsConnected()) e->Stop();
@@ -627,7 +623,7 @@ void TBrowser::Stop() {
 }
 
 bool TBrowser::AutomaticReconnect() {
-    return foundation::Guarded(kClass, "AutomaticReconnect", {}, false, [&] {
+    return foundation::Guarded(kExperimentBrowserClass, "AutomaticReconnect", {}, false, [&] {
         const auto* options = foundation::GetIniOptions();
         if (!GetCurExperiment() || !options || options->Device == ondlib::model::Unknown) return false;
         instruments::TDeviceAddress a;
@@ -646,7 +642,7 @@ bool TBrowser::AutomaticReconnect() {
 }
 
 void TBrowser::KeepFirstExperiment() {
-    foundation::GuardedVoid(kClass, "KeepFirstExperiment", {}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "KeepFirstExperiment", {}, [&] {
         if (FExperiments->Count() <= 1) return;
         // The panes first: the experiments they show may be among those freed.
         FTechSelPane->UpdateForm(nullptr);
@@ -664,11 +660,11 @@ void TBrowser::KeepFirstExperiment() {
 
 void TBrowser::UpdateExpName() {
     for (int32_t i = 0; i < FExperiments->Count() && i < TreeView->topLevelItemCount(); ++i)
-        TreeView->topLevelItem(i)->setText(0, Q(FExperiments->GetItem(i)->GetExpName()));
+        TreeView->topLevelItem(i)->setText(0, platform::FromWin1252(FExperiments->GetItem(i)->GetExpName()));
 }
 
 void TBrowser::UpdateTechSelFrm() {
-    foundation::GuardedVoid(kClass, "UpdateTechSelFrm", {}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "UpdateTechSelFrm", {}, [&] {
         FTechSelPane->UpdateForm();
         TExperiment* e = GetCurExperiment();
         FDeviceSelPane->ClickOkChannel(e ? &e->DeviceComm() : nullptr);
@@ -690,7 +686,7 @@ void TBrowser::LoadGraphContext(const TExperiment* experiment) {
 }
 
 void TBrowser::ReadCurSelection() {
-    foundation::GuardedVoid(kClass, "ReadCurSelection", {}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "ReadCurSelection", {}, [&] {
         if (foundation::AppClosing.load() || !FCurSelection.Experiment) return;
         if (FCurSelection.Kind == browsernode::Technique) FRightFrame->TechFrame()->ReadParameters();
         if (FCurSelection.Kind == browsernode::Techniques || FCurSelection.Kind == browsernode::Technique)
@@ -701,7 +697,7 @@ void TBrowser::ReadCurSelection() {
 }
 
 void TBrowser::DisplaySelection() {
-    foundation::GuardedVoid(kClass, "DisplaySelection", {}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "DisplaySelection", {}, [&] {
         if (foundation::AppClosing.load()) return;
         TBrowserSelection s;
         std::string reason;
@@ -763,7 +759,7 @@ void TBrowser::DisplaySelection() {
 }
 
 void TBrowser::ForceSelection(int32_t kind) {
-    foundation::GuardedVoid(kClass, "ForceSelection", {kind}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "ForceSelection", {kind}, [&] {
         ReadCurSelection();
         TBrowserSelection s;
         std::string reason;
@@ -782,7 +778,7 @@ void TBrowser::ForceSelection(int32_t kind) {
 }
 
 void TBrowser::UpdateControls() {
-    foundation::GuardedVoid(kClass, "UpdateControls", {}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "UpdateControls", {}, [&] {
         TBrowserSelection s;
         std::string reason;
         if (!GetCurSelection(s, reason)) {
@@ -802,12 +798,12 @@ void TBrowser::UpdateControls() {
             TreeView->topLevelItem(i)->setFont(0, font);
         }
         if (TreeView->topLevelItemCount() > 0 && FExperiments->Count() > 0)
-            TreeView->topLevelItem(0)->setText(0, Q(FExperiments->GetItem(0)->GetExpName()));
+            TreeView->topLevelItem(0)->setText(0, platform::FromWin1252(FExperiments->GetItem(0)->GetExpName()));
     });
 }
 
 void TBrowser::FollowRunState() {
-    foundation::GuardedVoid(kClass, "FollowRunState", {}, [&] {
+    foundation::GuardedVoid(kExperimentBrowserClass, "FollowRunState", {}, [&] {
         if (foundation::AppClosing.load()) return;
         std::vector<bool> states;
         for (int32_t i = 0; i < FExperiments->Count(); ++i) {

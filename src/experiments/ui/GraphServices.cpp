@@ -26,7 +26,7 @@
 namespace lu::experiments {
 namespace {
 
-constexpr const char* kClass = "TGraphWindowServices";
+constexpr const char* kGraphServicesClass = "TGraphWindowServices";
 
 bool Exists(const std::string& name) {
     return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
@@ -100,7 +100,7 @@ TGraphWindowServices::~TGraphWindowServices() {
 }
 
 bool TGraphWindowServices::CreateGraphWindow(QWidget* host) {
-    return foundation::Guarded(kClass, "CreateGraphWindow", {}, false, [&] {
+    return foundation::Guarded(kGraphServicesClass, "CreateGraphWindow", {}, false, [&] {
         if (!host) return false;
         CloseGraphWindow();
         Frame = new graphs::TGraphFrame(host, host);
@@ -126,7 +126,7 @@ graphs::TTeeGraphWin* TGraphWindowServices::Window() const {
 }
 
 void TGraphWindowServices::OpenChannelGraphWin(int32_t channel, const std::vector<std::string>& files) {
-    foundation::GuardedVoid(kClass, "OpenChannelGraphWin", {channel}, [&] {
+    foundation::GuardedVoid(kGraphServicesClass, "OpenChannelGraphWin", {channel}, [&] {
         graphs::TTeeGraphWin* window = Window();
         if (!window || files.empty()) return;
         // The experiment that writes these files gives their headers and standard axes.
@@ -147,7 +147,7 @@ void TGraphWindowServices::OpenChannelGraphWin(int32_t channel, const std::vecto
 }
 
 void TGraphWindowServices::CloseGraphWindow() {
-    foundation::GuardedVoid(kClass, "CloseGraphWindow", {}, [&] {
+    foundation::GuardedVoid(kGraphServicesClass, "CloseGraphWindow", {}, [&] {
         if (!Frame) return;
         graphs::TGraphFrame* frame = Frame.data();
         Frame = nullptr;
@@ -174,7 +174,7 @@ void UpdateGraphToolbar() {
 }
 
 void ShowDataFilesInGraphs(const std::vector<std::string>& files) {
-    foundation::GuardedVoid(kClass, "ShowDataFilesInGraphs", {}, [&] {
+    foundation::GuardedVoid(kGraphServicesClass, "ShowDataFilesInGraphs", {}, [&] {
         std::vector<std::string> existing;
         for (const std::string& f : files)
             if (Exists(f)) existing.push_back(f);

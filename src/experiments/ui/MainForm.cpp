@@ -56,12 +56,8 @@
 namespace lu::experiments {
 namespace {
 
-constexpr const char* kClass = "TfMainForm";
+constexpr const char* kMainFormClass = "TfMainForm";
 constexpr const char* kCaption = "Ondrix Luvenor V5.56";
-
-QString Q(const std::string& text) {
-    return platform::FromWin1252(text);
-}
 
 QToolButton* ToolButton(QToolBar* bar, const char* name, const char* text) {
     auto* b = new QToolButton(bar);
@@ -82,7 +78,7 @@ TfMainForm::TfMainForm(TfLuAbout* splash) : Splash(splash) {
 }
 
 TfMainForm::~TfMainForm() {
-    foundation::GuardedVoid(kClass, "FormDestroy", {}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "FormDestroy", {}, [&] {
         // The tree's signals reach the browser: none may arrive while it is being freed.
         QObject::disconnect(TreeView, nullptr, this, nullptr);
         if (CurValues) CurValues->SetDeviceComm(nullptr, nullptr, 0);
@@ -195,7 +191,7 @@ void TfMainForm::BuildMenus() {
         file->addAction(QStringLiteral("Load Data File..."), this, [this] { mnuLoadDataFileClick(); });
     loadData->setObjectName(QStringLiteral("mnuLoadDataFile"));
     QAction* importData = file->addAction(QStringLiteral("Import Data File..."), this, [] {
-        foundation::GuardedVoid(kClass, "mnuImportDataFileClick", {}, [] {
+        foundation::GuardedVoid(kMainFormClass, "mnuImportDataFileClick", {}, [] {
             if (const auto& window = ExperimentsServices().ImportDataFileWindow.Get()) window();
         });
     });
@@ -205,7 +201,7 @@ void TfMainForm::BuildMenus() {
     QMenu* config = menuBar()->addMenu(QStringLiteral("&Config"));
     config->addAction(QStringLiteral("Options..."), this, [this] { mnuOptionsClick(); });
     QAction* representations = config->addAction(QStringLiteral("Representations..."), this, [] {
-        foundation::GuardedVoid(kClass, "mnuRepresentationsClick", {}, [] {
+        foundation::GuardedVoid(kMainFormClass, "mnuRepresentationsClick", {}, [] {
             std::string name;
             int index = -1;
             graphs::EditGraphRepresentations(name, graphs::kRepresentationNameCapacity, index);
@@ -213,7 +209,7 @@ void TfMainForm::BuildMenus() {
     });
     representations->setObjectName(QStringLiteral("mnuRepresentations"));
     QAction* messages = config->addAction(QStringLiteral("Messages File..."), this, [this] {
-        foundation::GuardedVoid(kClass, "mnuMessagesClick", {},
+        foundation::GuardedVoid(kMainFormClass, "mnuMessagesClick", {},
                                 [&] { foundation::ShowLogWindow("Messages File"); });
     });
     messages->setVisible(foundation::DebugMode());
@@ -221,10 +217,10 @@ void TfMainForm::BuildMenus() {
     QMenu* manuals = help->addMenu(QStringLiteral("Manuals"));
     const std::string manualsDir = foundation::ProgramFolder() + "Documents/Manuals/";
     int n = 0;
-    for (const QString& pdf : QDir(Q(manualsDir)).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+    for (const QString& pdf : QDir(platform::FromWin1252(manualsDir)).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
         QAction* item = manuals->addAction(QFileInfo(pdf).completeBaseName());
         item->setObjectName(QStringLiteral("mnudoc%1").arg(++n));
-        const QString path = Q(manualsDir) + pdf;
+        const QString path = platform::FromWin1252(manualsDir) + pdf;
         connect(item, &QAction::triggered, this, [path] {
             if (QFileInfo::exists(path)) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
         });
@@ -266,10 +262,10 @@ void TfMainForm::BuildMenus() {
 }
 
 void TfMainForm::FormCreate() {
-    foundation::GuardedVoid(kClass, "FormCreate", {}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "FormCreate", {}, [&] {
         // The control library first: without it the browser, the data files and the graphs still work,
         // and the instrument actions are refused with the reason.
-        LibraryLoaded = foundation::Guarded(kClass, "LoadOndlibLibrary", {}, false, [] {
+        LibraryLoaded = foundation::Guarded(kMainFormClass, "LoadOndlibLibrary", {}, false, [] {
             instruments::LoadOndlibLibrary();
             return true;
         });
@@ -359,7 +355,7 @@ void TfMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (FormShown) return;
     FormShown = true;
-    foundation::GuardedVoid(kClass, "FormShow", {}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "FormShow", {}, [&] {
         UpdateTile();
         std::error_code error;
         if (!std::filesystem::is_directory(foundation::GetTechniquesDir(), error) ||
@@ -374,18 +370,18 @@ void TfMainForm::showEvent(QShowEvent* event) {
 }
 
 void TfMainForm::UpdateTile() {
-    foundation::GuardedVoid(kClass, "UpdateTile", {}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "UpdateTile", {}, [&] {
         setWindowTitle(QString::fromLatin1(kCaption) +
                        (foundation::DebugMode() ? QStringLiteral(" - [DEBUG]") : QString()));
         std::string title = kCaption;
         TExperiment* e = FBrowser ? FBrowser->GetCurExperiment() : nullptr;
         if (e && e->DeviceComm().IsConnected()) {
             title += " - " + e->DeviceComm().GetDeviceName() + " : " + e->DeviceComm().GetAddress();
-            lblDevice->setText(Q(e->DeviceComm().GetDeviceName() + " : " + e->DeviceComm().GetAddress()));
+            lblDevice->setText(platform::FromWin1252(e->DeviceComm().GetDeviceName() + " : " + e->DeviceComm().GetAddress()));
         } else if (lblDevice) {
             lblDevice->setText(QStringLiteral("Device"));
         }
-        QApplication::setApplicationDisplayName(Q(title));
+        QApplication::setApplicationDisplayName(platform::FromWin1252(title));
         FollowCurValues();
     });
 }
@@ -435,7 +431,7 @@ void TfMainForm::StoreSplitterPos() {
 }
 
 void TfMainForm::EnableBrowser(bool advanced) {
-    foundation::GuardedVoid(kClass, "EnableBrowser", {advanced}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "EnableBrowser", {advanced}, [&] {
         TreeView->setRootIsDecorated(advanced);
         if (!advanced) FBrowser->KeepFirstExperiment();
         FBrowser->UpdateTechSelFrm();
@@ -458,7 +454,7 @@ void TfMainForm::TreeViewChange() {
 }
 
 void TfMainForm::mnuOptionsClick() {
-    foundation::GuardedVoid(kClass, "mnuOptionsClick", {}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "mnuOptionsClick", {}, [&] {
         auto* o = foundation::GetIniOptions();
         if (!o) return;
         const bool old = o->Browser;
@@ -476,14 +472,14 @@ void TfMainForm::mnuOptionsClick() {
 }
 
 void TfMainForm::mnuExperimentClick() {
-    foundation::GuardedVoid(kClass, "mnuExperimentClick", {}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "mnuExperimentClick", {}, [&] {
         FBrowser->AddExperiment();
         UpdateTile();
     });
 }
 
 void TfMainForm::mnuLoadDataFileClick() {
-    foundation::GuardedVoid(kClass, "mnuLoadDataFileClick", {}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "mnuLoadDataFileClick", {}, [&] {
         TExperiment* current = FBrowser->GetCurExperiment();
         if (current && current->IsRunning() &&
             foundation::MyMessageBox("Current Experiment is running, load data file anyway ?", "Warning",
@@ -506,15 +502,15 @@ void TfMainForm::mnuLoadDataFileClick() {
 }
 
 void TfMainForm::DisplayCursorValues(const std::string& x, const std::string& y1, const std::string& y2) {
-    StatusPanels[1]->setText(QStringLiteral("X = ") + Q(x.substr(0, 255)));
-    StatusPanels[2]->setText(QStringLiteral("Y1 = ") + Q(y1.substr(0, 255)));
-    StatusPanels[3]->setText(y2.empty() ? QString() : QStringLiteral("Y2 = ") + Q(y2.substr(0, 255)));
+    StatusPanels[1]->setText(QStringLiteral("X = ") + platform::FromWin1252(x.substr(0, 255)));
+    StatusPanels[2]->setText(QStringLiteral("Y1 = ") + platform::FromWin1252(y1.substr(0, 255)));
+    StatusPanels[3]->setText(y2.empty() ? QString() : QStringLiteral("Y2 = ") + platform::FromWin1252(y2.substr(0, 255)));
 }
 
 void TfMainForm::TimerSplashScreenTimer() {
     if (SplashTimerDone) return;
     SplashTimerDone = true;
-    foundation::GuardedVoid(kClass, "TimerSplashScreenTimer", {}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "TimerSplashScreenTimer", {}, [&] {
         TimerSplashScreen->stop();
         if (InternetManager() && !InternetManager()->isRunning()) InternetManager()->start();
         if (Splash) {
@@ -549,7 +545,7 @@ bool TfMainForm::FormCloseQuery() {
         Closing = false;
         return false;
     }
-    foundation::GuardedVoid(kClass, "FormCloseQuery", {}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "FormCloseQuery", {}, [&] {
         if (FBrowser->Experiments().IsOneExperimentRunning() &&
             foundation::MyMessageBox("An experiment is still running !\r\nExit Ondrix Luvenor program ?",
                                      platform::ToWin1252(windowTitle()),
@@ -582,7 +578,7 @@ void TfMainForm::closeEvent(QCloseEvent* event) {
 }
 
 void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
-    foundation::GuardedVoid(kClass, "WndProc", {static_cast<int32_t>(message.Msg)}, [&] {
+    foundation::GuardedVoid(kMainFormClass, "WndProc", {static_cast<int32_t>(message.Msg)}, [&] {
         switch (message.Msg) {
         case foundation::MsgOnlineCheckDone:
             if (InternetManager()) InternetManager()->ThreadCompletion();
@@ -606,11 +602,11 @@ void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
 }
 
 void TfMainForm::ShowErrorBalloon(const std::string& text) {
-    StatusPanels[0]->setText(Q(text.substr(0, text.find('\r'))));
-    StatusPanels[0]->setToolTip(Q(text));
+    StatusPanels[0]->setText(platform::FromWin1252(text.substr(0, text.find('\r'))));
+    StatusPanels[0]->setToolTip(platform::FromWin1252(text));
     if (isVisible() && TreeView)
         QToolTip::showText(TreeView->mapToGlobal(QPoint(TreeView->width() / 2, TreeView->height() / 3)),
-                           Q(text), TreeView, QRect(), 10000);
+                           platform::FromWin1252(text), TreeView, QRect(), 10000);
 }
 
 } // namespace lu::experiments

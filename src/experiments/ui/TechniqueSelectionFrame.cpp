@@ -43,10 +43,6 @@ constexpr const char* kPaneCaption = "Techniques selection...";
 constexpr int kTechIDRole = Qt::UserRole + 1;
 const QColor kPaneColor(0xEF, 0xF3, 0xFF); // $FFF3EF
 
-QString Q(const std::string& text) {
-    return platform::FromWin1252(text);
-}
-
 void Paint(QWidget* w, const QColor& colour) {
     QPalette p = w->palette();
     p.setColor(QPalette::Window, colour);
@@ -84,7 +80,7 @@ TfTechniqueSelection::TfTechniqueSelection(TAddTechniquesCallback callback, QWid
     connect(btnFileSelection, &QPushButton::clicked, this, [this] { AddFromFiles(); });
     ChooseFiles = [this] {
         std::vector<std::string> files;
-        const QStringList chosen = QFileDialog::getOpenFileNames(this, QString(), Q(foundation::DataFolder()),
+        const QStringList chosen = QFileDialog::getOpenFileNames(this, QString(), platform::FromWin1252(foundation::DataFolder()),
                                                                  QStringLiteral("Raw files (*.KXR *.kxr)"));
         for (const QString& f : chosen)
             files.push_back(platform::ToWin1252(f));
@@ -146,26 +142,26 @@ void TfTechniqueSelection::CreateTechList() {
         for (const TTechniqueTreeEntry& e : TechniqueTreeEntries()) {
             QTreeWidgetItem* category = nullptr;
             for (int i = 0; i < TreeViewTechniques->topLevelItemCount(); ++i)
-                if (TreeViewTechniques->topLevelItem(i)->text(0) == Q(e.Category))
+                if (TreeViewTechniques->topLevelItem(i)->text(0) == platform::FromWin1252(e.Category))
                     category = TreeViewTechniques->topLevelItem(i);
             if (!category) {
-                category = new QTreeWidgetItem(TreeViewTechniques, QStringList(Q(e.Category)));
+                category = new QTreeWidgetItem(TreeViewTechniques, QStringList(platform::FromWin1252(e.Category)));
                 category->setFlags(disabled);
             }
             QTreeWidgetItem* parent = category;
             if (!e.LongName.empty()) {
-                parent = childNamed(category, Q(e.LongName));
+                parent = childNamed(category, platform::FromWin1252(e.LongName));
                 if (!parent) {
-                    parent = new QTreeWidgetItem(category, QStringList(Q(e.LongName)));
+                    parent = new QTreeWidgetItem(category, QStringList(platform::FromWin1252(e.LongName)));
                     parent->setFlags(disabled);
                 }
             }
-            auto* node = new QTreeWidgetItem(parent, QStringList(Q(e.Text)));
+            auto* node = new QTreeWidgetItem(parent, QStringList(platform::FromWin1252(e.Text)));
             node->setData(0, kTechIDRole, e.TechID);
             std::string reason;
             const bool allowed = IsTechniqueAllowed(context, e.TechID, reason);
             node->setFlags(allowed ? enabled : disabled);
-            node->setToolTip(0, Q(reason));
+            node->setToolTip(0, platform::FromWin1252(reason));
             if (allowed) {
                 parent->setFlags(enabled);
                 category->setFlags(enabled);
@@ -503,7 +499,7 @@ TfTitleForm::TfTitleForm(QWidget* parent) : QWidget(parent) {
 }
 
 void TfTitleForm::SetTitle(const std::string& text) {
-    lblTitle->setText(Q(text));
+    lblTitle->setText(platform::FromWin1252(text));
 }
 
 std::string TfTitleForm::Title() const {

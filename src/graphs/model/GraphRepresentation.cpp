@@ -209,8 +209,8 @@ int TGraphRepresentationManager::FindForTechnique(int32_t code) const {
     if (code == 0) return -1;
     for (int i = 0; i < Count(); ++i) {
         const auto& rec = Items[size_t(i)];
-        const int slots = std::clamp(rec.TechniqueCount, 0, kRepresentationTechniqueSlots);
-        for (int s = 0; s < slots; ++s) {
+        const int slotCount = std::clamp(rec.TechniqueCount, 0, kRepresentationTechniqueSlots);
+        for (int s = 0; s < slotCount; ++s) {
             if (rec.Techniques[size_t(s)] == code &&
                 RepresentationFitsTechnique(rec.XVar, rec.Y1Var, rec.Y2Var, code))
                 return i;
@@ -222,9 +222,9 @@ int TGraphRepresentationManager::FindForTechnique(int32_t code) const {
 bool TGraphRepresentationManager::TechniqueListed(int32_t code, int index, bool onlyThis) const {
     if (code == 0) return false;
     auto lists = [code](const TGraphRepresentation& rec) {
-        const int slots = std::clamp(rec.TechniqueCount, 0, kRepresentationTechniqueSlots);
-        return std::find(rec.Techniques.begin(), rec.Techniques.begin() + slots, code) !=
-               rec.Techniques.begin() + slots;
+        const int slotCount = std::clamp(rec.TechniqueCount, 0, kRepresentationTechniqueSlots);
+        return std::find(rec.Techniques.begin(), rec.Techniques.begin() + slotCount, code) !=
+               rec.Techniques.begin() + slotCount;
     };
     if (onlyThis) return IsValidIndex(index) && lists(Items[size_t(index)]);
     for (int i = 0; i < Count(); ++i)

@@ -24,6 +24,7 @@
 #include "graphs/model/VariableUnits.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
+#include "foundation/LuFormat.h"
 
 namespace lu::graphs {
 
@@ -32,14 +33,6 @@ namespace expcode = catalogue::expcode;
 namespace {
 
 using namespace lu::datafiles;
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 struct TRequest {
     uint16_t Variable = 0;
@@ -243,7 +236,7 @@ bool TTraceRebuilder::ChoosePointsToRead() {
                           state.Size >= T.FileState.Size && state.Creation == T.FileState.Creation &&
                           state.LastWrite >= T.FileState.LastWrite && Fresh.ExpCode == T.FileRecord.ExpCode &&
                           Fresh.PointSize == T.FileRecord.PointSize &&
-                          SameNoCase(Fresh.FileName, T.FileRecord.FileName);
+                          foundation::SameText(Fresh.FileName, T.FileRecord.FileName);
     Full = !onlyGrew;
     RebuildAll = ForceFull || cellChanged || Full;
     T.FileState = state;

@@ -4,18 +4,11 @@
 
 #include "foundation/LuException.h"
 #include "graphs/model/GraphOptions.h"
+#include "foundation/LuFormat.h"
 
 namespace lu::graphs {
 
 namespace {
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string FolderOf(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
@@ -118,7 +111,7 @@ void TTracesList::GetFileNames(std::vector<std::string>& names, bool includeConv
         const std::string name = t->GetFileName();
         if (name.empty()) continue;
         if (!allowDuplicates && std::any_of(names.begin(), names.end(),
-                                            [&](const std::string& n) { return SameNoCase(n, name); }))
+                                            [&](const std::string& n) { return foundation::SameText(n, name); }))
             continue;
         names.push_back(name);
     }
@@ -132,13 +125,13 @@ int TTracesList::FileCount() const {
 
 void TTracesList::ClearFileTraces(const std::string& fileName) {
     for (const auto& t : Items)
-        if (SameNoCase(t->GetFileName(), fileName)) t->ClearSeries(true, true);
+        if (foundation::SameText(t->GetFileName(), fileName)) t->ClearSeries(true, true);
 }
 
 bool TTracesList::FindFileTrace(const std::string& fileName, TTrace*& trace) const {
     trace = nullptr;
     for (const auto& t : Items)
-        if (SameNoCase(t->GetFileName(), fileName)) {
+        if (foundation::SameText(t->GetFileName(), fileName)) {
             trace = t.get();
             return true;
         }
@@ -173,14 +166,14 @@ bool TTracesList::SetFileNames(const std::string& oldName, const std::string& ne
     return foundation::Guarded("TTracesList", "SetFileNames", {}, false, [&] {
         if (!HasFile(oldName)) return false;
         for (const auto& t : Items)
-            if (SameNoCase(t->DataFileName(), oldName)) t->SetFileNames(newName, textName);
+            if (foundation::SameText(t->DataFileName(), oldName)) t->SetFileNames(newName, textName);
         return true;
     });
 }
 
 void TTracesList::RebuildFile(const std::string& dataFileName) {
     for (const auto& t : Items)
-        if (SameNoCase(t->DataFileName(), dataFileName)) t->Rebuild(true);
+        if (foundation::SameText(t->DataFileName(), dataFileName)) t->Rebuild(true);
 }
 
 void TTracesList::SelectPoint(TTrace* trace, uint8_t kind, int32_t start, int32_t step,
@@ -188,7 +181,7 @@ void TTracesList::SelectPoint(TTrace* trace, uint8_t kind, int32_t start, int32_
     if (!trace) return;
     const std::string file = trace->DataFileName();
     for (const auto& t : Items) {
-        if (!SameNoCase(t->DataFileName(), file)) continue;
+        if (!foundation::SameText(t->DataFileName(), file)) continue;
         TTraceParams info = t->GetInfo();
         info.HLightSel = kind;
         if (kind == 1 || kind == 2)
@@ -260,7 +253,7 @@ void TTracesList::RemoveDuplicates() {
             if (j == i) continue;
             const TTrace* tj = Items[static_cast<size_t>(j)].get();
             if (tj->GetInfo().XVar == ti->GetInfo().XVar && tj->GetInfo().YVar == ti->GetInfo().YVar &&
-                SameNoCase(tj->DataFileName(), ti->DataFileName())) {
+                foundation::SameText(tj->DataFileName(), ti->DataFileName())) {
                 RemoveTrace(ti);
                 break;
             }

@@ -8,6 +8,7 @@
 #include "datafiles/VarIds.h"
 #include "foundation/LuUnits.h"
 #include "foundation/RefElectrodes.h"
+#include "foundation/LuFormat.h"
 
 namespace lu::graphs {
 
@@ -18,14 +19,6 @@ using namespace lu::foundation;
 
 std::string CatalogueUnit(uint16_t id) {
     return id <= kMaxVarId ? VAR_UNIT[id].substr(0, 20) : std::string();
-}
-
-bool SameNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 // "cm²" -> "cm-2" (or "cm4" for the -2 powers); a name without a final square gets the suffix.
@@ -138,9 +131,9 @@ std::string GetDisplayUnitText(uint16_t v, const TGraphUnits& u, const std::stri
             if (u.Unit_capacity_div != 0) text += "/" + AreaOrMassUnitName(u.Unit_capacity_div);
         }
     } else if (v >= 134 && v <= 153) {
-        if (SameNoCase(unitText, "Ohm") && u.Use_unit_R)
+        if (foundation::SameText(unitText, "Ohm") && u.Use_unit_R)
             text = ResistanceUnitName(u.Unit_R);
-        else if (SameNoCase(unitText, "F") && u.Use_unit_capacity)
+        else if (foundation::SameText(unitText, "F") && u.Use_unit_capacity)
             text = CapacitanceUnitName(u.Unit_capacity);
     }
     if (text.size() > maxLength) text.resize(maxLength);
@@ -244,9 +237,9 @@ void GetVariableUnitFactor(const TGraphUnits& u, uint16_t v, TDataFileRec& file,
         factor = FromMicroFarad(u.Unit_capacity);
         Divide(factor, Normaliser(file, u.Unit_capacity_div));
     } else if (v >= 134 && v <= 153) {
-        if (SameNoCase(unit, "Ohm") && u.Use_unit_R)
+        if (foundation::SameText(unit, "Ohm") && u.Use_unit_R)
             factor = FromOhm(u.Unit_R);
-        else if (SameNoCase(unit, "F") && u.Use_unit_capacity)
+        else if (foundation::SameText(unit, "F") && u.Use_unit_capacity)
             factor = FromMicroFarad(u.Unit_capacity) * 1e6;
     }
 }

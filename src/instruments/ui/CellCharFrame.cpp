@@ -19,7 +19,7 @@
 namespace lu::instruments {
 namespace {
 
-constexpr const char* kClass = "TfCellCharFrm";
+constexpr const char* kCellCharFrameClass = "TfCellCharFrm";
 using C = datafiles::TCellCharacteristics;
 const QString kAreaHint =
     QStringLiteral("This value will be used to\ncalculate I/cm2, Q/cm2 into  \nthe graphic display");
@@ -104,7 +104,7 @@ TfCellCharFrm::TfCellCharFrm(QWidget* parent) : QWidget(parent) {
     for (QWidget* w : std::initializer_list<QWidget*>{edtMass, cmbMassUnit})
         w->setToolTip(kMassHint);
 
-    foundation::GuardedVoid(kClass, "FormCreate", {}, [&] {
+    foundation::GuardedVoid(kCellCharFrameClass, "FormCreate", {}, [&] {
         foundation::TComboBoxAdapter area(cmbSurfaceUnit);
         foundation::FillAreaUnits(&area);
         foundation::TComboBoxAdapter mass(cmbMassUnit);
@@ -129,7 +129,7 @@ void TfCellCharFrm::RefElectrodeClick() {
 }
 
 void TfCellCharFrm::SetCellChar(const datafiles::TCellCharacteristics& r) {
-    foundation::GuardedVoid(kClass, "SetCellChar", {}, [&] {
+    foundation::GuardedVoid(kCellCharFrameClass, "SetCellChar", {}, [&] {
         edtMaterial->setText(platform::FromWin1252(r.Str(C::oMaterial, 80)));
         edtInitialState->setText(platform::FromWin1252(r.Str(C::oInitialState, 80)));
         edtElectrolyte->setText(platform::FromWin1252(r.Str(C::oElectrolyte, 80)));
@@ -146,7 +146,7 @@ void TfCellCharFrm::SetCellChar(const datafiles::TCellCharacteristics& r) {
 }
 
 void TfCellCharFrm::GetCellChar(datafiles::TCellCharacteristics& r) const {
-    foundation::GuardedVoid(kClass, "GetCellChar", {}, [&] {
+    foundation::GuardedVoid(kCellCharFrameClass, "GetCellChar", {}, [&] {
         r.SetStr(C::oMaterial, 80, platform::ToWin1252(edtMaterial->text()));
         r.SetStr(C::oInitialState, 80, platform::ToWin1252(edtInitialState->text()));
         r.SetStr(C::oElectrolyte, 80, platform::ToWin1252(edtElectrolyte->text()));

@@ -11,7 +11,7 @@
 
 namespace lu::instruments {
 namespace {
-constexpr const char* kClass = "TfChSelectionFrm";
+constexpr const char* kChSelectionFrameClass = "TfChSelectionFrm";
 }
 
 TfChSelectionFrm::TfChSelectionFrm(std::function<void()> onChange, QWidget* parent)
@@ -69,7 +69,7 @@ void TfChSelectionFrm::Update() {
 void TfChSelectionFrm::SetChannels(const std::vector<int32_t>& available,
                                    const std::vector<int32_t>& selected, bool masterEnabled, int32_t master) {
     Filling = true;
-    foundation::GuardedVoid(kClass, "SetChannels", {}, [&] {
+    foundation::GuardedVoid(kChSelectionFrameClass, "SetChannels", {}, [&] {
         Update();
         cmbMaster->clear();
         cmbMaster->setEnabled(masterEnabled);
@@ -94,7 +94,7 @@ void TfChSelectionFrm::SetChannels(const std::vector<int32_t>& available,
 void TfChSelectionFrm::GetSelection(std::vector<int32_t>& channels, int32_t& master) const {
     master = -1;
     channels.clear();
-    foundation::GuardedVoid(kClass, "GetSelection", {}, [&] {
+    foundation::GuardedVoid(kChSelectionFrameClass, "GetSelection", {}, [&] {
         for (int i = 0; i < lstChannels->count(); ++i) {
             const QListWidgetItem* item = lstChannels->item(i);
             if (item->checkState() != Qt::Checked) continue;

@@ -31,13 +31,9 @@
 namespace lu::instruments {
 namespace {
 
-constexpr const char* kClass = "TfCurValuesForm";
+constexpr const char* kCurValuesFormClass = "TfCurValuesForm";
 constexpr int kUpdateMs = 1000;
 constexpr int kBalloonMs = 4000;
-
-QString Q(const std::string& text) {
-    return platform::FromWin1252(text);
-}
 
 QColor Colour(TRgb c) {
     return QColor(c.R, c.G, c.B);
@@ -146,7 +142,7 @@ TfCurValuesForm::TfCurValuesForm(QWidget* parent) : QWidget(parent) {
     Receiver = std::make_unique<platform::TMessageReceiver>(
         [this](const platform::TPostedMessage& m) { HandleMessage(m); });
     BuildWidgets();
-    foundation::GuardedVoid(kClass, "FormCreate", {}, [&] {
+    foundation::GuardedVoid(kCurValuesFormClass, "FormCreate", {}, [&] {
         if (TDeviceErrorsManager* errors = DeviceErrorsManager())
             errors->AddObserver(Handle(), foundation::MsgOverflowErrors, {EDeviceErrorKind::OVFL});
     });
@@ -327,7 +323,7 @@ void TfCurValuesForm::SetTileColour(TRgb colour) {
 
 void TfCurValuesForm::SetDeviceComm(TDeviceComm* comm, datafiles::TExperimentSettings* settings,
                                     int32_t position) {
-    foundation::GuardedVoid(kClass, "SetDeviceComm", {position}, [&] {
+    foundation::GuardedVoid(kCurValuesFormClass, "SetDeviceComm", {position}, [&] {
         Timer->stop();
         Comm = comm;
         Settings = settings;
@@ -379,7 +375,7 @@ void TfCurValuesForm::ShowPlaceholders() {
 void TfCurValuesForm::UpdateValues(bool forced) {
     if (foundation::AppClosing.load() || Updating) return;
     Updating = true;
-    foundation::GuardedVoid(kClass, "UpdateValues", {forced}, [&] {
+    foundation::GuardedVoid(kCurValuesFormClass, "UpdateValues", {forced}, [&] {
         if (!Comm || !Settings || !Comm->IsConnected()) {
             Updating = false;
             ShowPlaceholders();
@@ -401,17 +397,17 @@ void TfCurValuesForm::UpdateValues(bool forced) {
         const int32_t nbChannels = Comm->GetDeviceInfos().NbOfChannels;
         cmbChannel->setEnabled(!running && nbChannels > 1 && cmbChannel->count() > 1);
         SetConnnectionMode(Settings->AdvParams.U8(4));
-        lblCurrent->setText(Q(foundation::FormatValueUnit(3, "", "A", values.I)));
-        lblErange->setText(Q(PotentialRangeText(values.EweRangeMin, values.EweRangeMax)));
+        lblCurrent->setText(platform::FromWin1252(foundation::FormatValueUnit(3, "", "A", values.I)));
+        lblErange->setText(platform::FromWin1252(PotentialRangeText(values.EweRangeMin, values.EweRangeMax)));
         lblIrange->setText(values.IRange < 0 ? QStringLiteral("...")
-                                             : Q(foundation::IRangeCodes().CvtToText(values.IRange)));
-        lblFreq->setText(Q(foundation::FrequencyToText(values.Freq)));
-        lblRcomp->setText(Q(foundation::FormatValueSI(3, " ", values.Rcomp)) + QChar(0x03A9));
-        lblTime->setText(Q(foundation::FormatDuration(values.ElapsedTime)));
+                                             : platform::FromWin1252(foundation::IRangeCodes().CvtToText(values.IRange)));
+        lblFreq->setText(platform::FromWin1252(foundation::FrequencyToText(values.Freq)));
+        lblRcomp->setText(platform::FromWin1252(foundation::FormatValueSI(3, " ", values.Rcomp)) + QChar(0x03A9));
+        lblTime->setText(platform::FromWin1252(foundation::FormatDuration(values.ElapsedTime)));
         Warnings.FollowChannel(FShownChannel);
         const TOverflowLabels labels = OverflowLabels(values, Warnings);
-        lblEweOverflow->setText(Q(labels.Text));
-        lblCurrentOverflow->setText(Q(labels.Text));
+        lblEweOverflow->setText(platform::FromWin1252(labels.Text));
+        lblCurrentOverflow->setText(platform::FromWin1252(labels.Text));
         lblEweOverflow->setVisible(labels.PotentialShown);
         lblCurrentOverflow->setVisible(labels.CurrentShown);
         Warnings.Expire(Now());
@@ -432,15 +428,15 @@ void TfCurValuesForm::UpdateValues(bool forced) {
 }
 
 void TfCurValuesForm::SetConnnectionMode(int32_t mode) {
-    foundation::GuardedVoid(kClass, "SetConnnectionMode", {mode}, [&] {
+    foundation::GuardedVoid(kCurValuesFormClass, "SetConnnectionMode", {mode}, [&] {
         if (!Comm || !Settings || !Comm->IsConnected()) return;
         TCurrentValues values{};
         Comm->GetCurValues(FShownChannel, values);
-        lblEwe->setText(Q(foundation::FormatValueUnit(3, "", "V", values.Ewe)));
-        lblEce->setText(Q(foundation::FormatValueUnit(3, "", "V", values.Ece)));
+        lblEwe->setText(platform::FromWin1252(foundation::FormatValueUnit(3, "", "V", values.Ewe)));
+        lblEce->setText(platform::FromWin1252(foundation::FormatValueUnit(3, "", "V", values.Ece)));
         StoreConnectionMode(mode, *Settings);
         const TConnectionModeText text = ConnectionModeText(mode);
-        lblConnection->setText(Q(text.Text));
+        lblConnection->setText(platform::FromWin1252(text.Text));
         QFont f = lblConnection->font();
         f.setBold(text.Bold);
         lblConnection->setFont(f);
@@ -450,11 +446,11 @@ void TfCurValuesForm::SetConnnectionMode(int32_t mode) {
 }
 
 void TfCurValuesForm::DisplayBalloonMsg(const std::string& text) {
-    foundation::GuardedVoid(kClass, "DisplayBalloonMsg", {}, [&] {
+    foundation::GuardedVoid(kCurValuesFormClass, "DisplayBalloonMsg", {}, [&] {
         FLastBalloon = text.substr(0, 255);
         if (cmbChannel->isVisible())
             QToolTip::showText(cmbChannel->mapToGlobal(QPoint(cmbChannel->width() / 2, cmbChannel->height())),
-                               QStringLiteral("<b>Info</b><br>") + Q(FLastBalloon).toHtmlEscaped(),
+                               QStringLiteral("<b>Info</b><br>") + platform::FromWin1252(FLastBalloon).toHtmlEscaped(),
                                cmbChannel, QRect(), kBalloonMs);
     });
 }
@@ -470,7 +466,7 @@ void TfCurValuesForm::ChannelDown() {
 }
 
 void TfCurValuesForm::HandleMessage(const platform::TPostedMessage& message) {
-    foundation::GuardedVoid(kClass, "WndProc", {static_cast<int32_t>(message.Msg)}, [&] {
+    foundation::GuardedVoid(kCurValuesFormClass, "WndProc", {static_cast<int32_t>(message.Msg)}, [&] {
         std::string text;
         switch (message.Msg) {
         case foundation::MsgConnectionMode:

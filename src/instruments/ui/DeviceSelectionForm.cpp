@@ -15,7 +15,7 @@
 
 namespace lu::instruments {
 namespace {
-constexpr const char* kClass = "TfDeviceSelectionForm";
+constexpr const char* kDeviceSelectionFormClass = "TfDeviceSelectionForm";
 
 TCollapsibleSection* Bar(QVBoxLayout* layout, QWidget* parent, const char* caption, const char* name) {
     auto* bar = new TCollapsibleSection(QString::fromLatin1(caption), parent);
@@ -55,7 +55,7 @@ TfDeviceSelectionForm::TfDeviceSelectionForm(IDeviceSelectionBrowser& browser, Q
     FDiscovery = new TfXLQadddevice([this](const TDeviceAddress& a) { return ClickSelectDevice(a); },
                                     [this] { ClickCancelDevice(); },
                                     [this] {
-                                        foundation::GuardedVoid(kClass, "ShowDevInfosFrm", {}, [&] {
+                                        foundation::GuardedVoid(kDeviceSelectionFormClass, "ShowDevInfosFrm", {}, [&] {
                                             if (TDeviceComm* comm = Browser.ReadSelection().Comm)
                                                 ShowDeviceInfosFrm(comm, this);
                                         });
@@ -79,7 +79,7 @@ void TfDeviceSelectionForm::UpdateSettingsFrames() {
 }
 
 void TfDeviceSelectionForm::StoreSettings() {
-    foundation::GuardedVoid(kClass, "StoreSettings", {}, [&] {
+    foundation::GuardedVoid(kDeviceSelectionFormClass, "StoreSettings", {}, [&] {
         const IDeviceSelectionBrowser::TSelection s = Browser.ReadSelection();
         if (!s.Valid || !s.Settings) return;
         FHardware->GetAdvSettings(s.Settings->AdvParams);
@@ -88,7 +88,7 @@ void TfDeviceSelectionForm::StoreSettings() {
 }
 
 bool TfDeviceSelectionForm::ClickSelectDevice(const TDeviceAddress& address) {
-    return foundation::Guarded(kClass, "ClickSelectDevice", {}, false, [&] {
+    return foundation::Guarded(kDeviceSelectionFormClass, "ClickSelectDevice", {}, false, [&] {
         const bool selected = Browser.SelectDevice(address);
         UpdateSettingsFrames();
         if (selected) {
@@ -101,14 +101,14 @@ bool TfDeviceSelectionForm::ClickSelectDevice(const TDeviceAddress& address) {
 }
 
 void TfDeviceSelectionForm::ClickCancelDevice() {
-    foundation::GuardedVoid(kClass, "ClickCancelDevice", {}, [&] {
+    foundation::GuardedVoid(kDeviceSelectionFormClass, "ClickCancelDevice", {}, [&] {
         Browser.RemoveDevice();
         UpdateSettingsFrames();
     });
 }
 
 void TfDeviceSelectionForm::ApplyChannels() {
-    foundation::GuardedVoid(kClass, "ApplyChannels", {}, [&] {
+    foundation::GuardedVoid(kDeviceSelectionFormClass, "ApplyChannels", {}, [&] {
         std::vector<int32_t> channels;
         int32_t master = -1;
         FChannels->GetSelection(channels, master);
@@ -120,7 +120,7 @@ void TfDeviceSelectionForm::ApplyChannels() {
 }
 
 void TfDeviceSelectionForm::ClickOkChannel(TDeviceComm* comm) {
-    foundation::GuardedVoid(kClass, "ClickOkChannel", {}, [&] {
+    foundation::GuardedVoid(kDeviceSelectionFormClass, "ClickOkChannel", {}, [&] {
         const IDeviceSelectionBrowser::TSelection s = Browser.ReadSelection();
         if (!s.Valid) foundation::MsgBoxW("Cannot add selected device: " + s.Reason + " !", "Error");
         if (s.Comm) {

@@ -29,15 +29,11 @@
 namespace lu::instruments {
 namespace {
 
-constexpr const char* kClass = "TfXLQadddevice";
+constexpr const char* kDiscoveryPanelClass = "TfXLQadddevice";
 constexpr const char* kProduct = "Ondrix";
 constexpr int kAutoSelectWaitMs = 3000;
 const char* const kVirtualModels[] = {"Tz-11", "Tz-13", "XLQ3",  "XLQ2",  "Tolmar", "Rk",
                                       "Rk-16", "Pn-31", "Yr-51", "Tz-14", "Tz-15",  "Tz-16"};
-
-QString Q(const std::string& text) {
-    return platform::FromWin1252(text);
-}
 
 std::string S(const QString& text) {
     return platform::ToWin1252(text);
@@ -69,7 +65,7 @@ TfXLQadddevice::TfXLQadddevice(TOnSelect onSelect, std::function<void()> onDisco
       OnInfo(std::move(onInfo)), OnLoadFlash(std::move(onLoadFlash)) {
     setObjectName(QStringLiteral("fXLQadddevice"));
     BuildWidgets();
-    foundation::GuardedVoid(kClass, "FormCreate", {}, [&] {
+    foundation::GuardedVoid(kDiscoveryPanelClass, "FormCreate", {}, [&] {
         Library.Release();
         const bool complete = Library.Load(foundation::GetOEMDir());
         btnModifyDevice->setEnabled(complete);
@@ -246,7 +242,7 @@ void TfXLQadddevice::Refresh() {
     TBusyCursor busy;
     FRefreshDone = false;
     grdDevices->setEnabled(false);
-    foundation::GuardedVoid(kClass, "Refresh", {}, [&] {
+    foundation::GuardedVoid(kDiscoveryPanelClass, "Refresh", {}, [&] {
         bool selectLast = false;
         if (Remembered) {
             const int row = CurrentDataRow();
@@ -270,10 +266,10 @@ void TfXLQadddevice::Refresh() {
                 if (static_cast<int>(i) >= grdDevices->rowCount())
                     grdDevices->setRowCount(static_cast<int>(i) + 1);
                 const int row = static_cast<int>(i);
-                grdDevices->setItem(row, 0, new QTableWidgetItem(Q(d.Connection)));
-                grdDevices->setItem(row, 1, new QTableWidgetItem(Q(d.DeviceName)));
-                grdDevices->setItem(row, 2, new QTableWidgetItem(Q(d.Address)));
-                grdDevices->setItem(row, 3, new QTableWidgetItem(Q(d.SerialNumber)));
+                grdDevices->setItem(row, 0, new QTableWidgetItem(platform::FromWin1252(d.Connection)));
+                grdDevices->setItem(row, 1, new QTableWidgetItem(platform::FromWin1252(d.DeviceName)));
+                grdDevices->setItem(row, 2, new QTableWidgetItem(platform::FromWin1252(d.Address)));
+                grdDevices->setItem(row, 3, new QTableWidgetItem(platform::FromWin1252(d.SerialNumber)));
                 btnModify->setEnabled(!Connected);
             }
         }
@@ -303,11 +299,11 @@ void TfXLQadddevice::FillAdvanced(int row) {
     lblStatus->setAutoFillBackground(false);
     if (row >= 0 && row < static_cast<int>(FDevices.size()) && FDevices[row].IsEthernet()) {
         const TDiscoveredDevice& d = FDevices[row];
-        lblAdvDevice->setText(Q(d.Label));
-        lblMAC->setText(Q(d.MACAddress));
-        edtAdvIP->setText(Q(d.Address));
-        edtNetmask->setText(Q(d.Netmask));
-        edtGateway->setText(Q(d.Gateway));
+        lblAdvDevice->setText(platform::FromWin1252(d.Label));
+        lblMAC->setText(platform::FromWin1252(d.MACAddress));
+        edtAdvIP->setText(platform::FromWin1252(d.Address));
+        edtNetmask->setText(platform::FromWin1252(d.Netmask));
+        edtGateway->setText(platform::FromWin1252(d.Gateway));
     } else {
         lblAdvDevice->clear();
         lblMAC->clear();
@@ -318,7 +314,7 @@ void TfXLQadddevice::FillAdvanced(int row) {
 }
 
 void TfXLQadddevice::GridClick(int row) {
-    foundation::GuardedVoid(kClass, "GridClick", {row}, [&] {
+    foundation::GuardedVoid(kDiscoveryPanelClass, "GridClick", {row}, [&] {
         if (row >= 0 && row < static_cast<int>(FDevices.size())) {
             RememberedAddress = FDevices[row].Address;
             Remembered = true;
@@ -331,7 +327,7 @@ void TfXLQadddevice::GridClick(int row) {
 }
 
 void TfXLQadddevice::SelectConnectedRow(const TDeviceAddress& address) {
-    foundation::GuardedVoid(kClass, "SelectConnectedRow", {}, [&] {
+    foundation::GuardedVoid(kDiscoveryPanelClass, "SelectConnectedRow", {}, [&] {
         if (address.Kind != addresskind::TcpIp && address.Kind != addresskind::Usb) return;
         for (int row = 0; row < static_cast<int>(FDevices.size()); ++row)
             if (RowNamesAddress(FDevices[row].Address, address)) {
@@ -358,7 +354,7 @@ void TfXLQadddevice::SetConnected(bool connected) {
 }
 
 void TfXLQadddevice::ClickConnect() {
-    foundation::GuardedVoid(kClass, "btnConnectClick", {}, [&] {
+    foundation::GuardedVoid(kDiscoveryPanelClass, "btnConnectClick", {}, [&] {
         if (Connected) {
             if (OnDisconnect) OnDisconnect();
             Connected = false;
@@ -372,7 +368,7 @@ void TfXLQadddevice::Select() {
     Address = TDeviceAddress{};
     if (rbCustomIP->isChecked()) {
         const std::string ip = S(edtIPAddress->text().trimmed());
-        edtIPAddress->setText(Q(ip));
+        edtIPAddress->setText(platform::FromWin1252(ip));
         if (!IsIPAddressValid(ip)) {
             Warn("Invalid IP address selected !", "Warning");
             return;
@@ -383,7 +379,7 @@ void TfXLQadddevice::Select() {
         const int row = grdDevices->currentRow();
         const bool dataRow = row >= 0 && row < static_cast<int>(FDevices.size());
         const QTableWidgetItem* cell = row >= 0 ? grdDevices->item(row, 2) : nullptr;
-        if (dataRow && (!cell || cell->text().compare(Q(FDevices[row].Address), Qt::CaseInsensitive) != 0)) {
+        if (dataRow && (!cell || cell->text().compare(platform::FromWin1252(FDevices[row].Address), Qt::CaseInsensitive) != 0)) {
             Warn("Invalid instrument selection !", "Error");
             return;
         }
@@ -411,7 +407,7 @@ void TfXLQadddevice::Select() {
 bool TfXLQadddevice::AutoSelectDevice(int32_t modelCode, int32_t kind, bool& found, int32_t usbPort,
                                       const std::string& ipAddress) {
     found = false;
-    return foundation::Guarded(kClass, "AutoSelectDevice", {modelCode, kind}, false, [&] {
+    return foundation::Guarded(kDiscoveryPanelClass, "AutoSelectDevice", {modelCode, kind}, false, [&] {
         if (!AutoSelectApplies(kind, ipAddress)) return false;
         QElapsedTimer clock;
         clock.start();
@@ -448,7 +444,7 @@ void TfXLQadddevice::CloseAdvanced() {
 }
 
 void TfXLQadddevice::ModifyDevice() {
-    foundation::GuardedVoid(kClass, "btnModifyDeviceClick", {}, [&] {
+    foundation::GuardedVoid(kDiscoveryPanelClass, "btnModifyDeviceClick", {}, [&] {
         if (ModifyRow < 0 || ModifyRow >= static_cast<int>(FDevices.size())) return;
         // The three addresses are written into the instrument: each must be a valid address.
         std::string config;
@@ -471,7 +467,7 @@ void TfXLQadddevice::ModifyDevice() {
             lblStatus->setText(QStringLiteral("Configuration changed"));
             SetBackground(lblStatus, QColor(192, 255, 192));
         } else {
-            lblStatus->setText(Q(error));
+            lblStatus->setText(platform::FromWin1252(error));
             SetBackground(lblStatus, QColor(255, 0, 0));
         }
     });

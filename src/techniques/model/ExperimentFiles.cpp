@@ -23,7 +23,7 @@ using foundation::LogException;
 
 namespace {
 
-constexpr const char* kClass = "TSaveFiles";
+constexpr const char* kExperimentFilesClass = "TSaveFiles";
 
 std::string Cut255(std::string text) {
     if (text.size() > 255) text.resize(255);
@@ -89,11 +89,11 @@ TSaveFiles::~TSaveFiles() {
 }
 
 void TSaveFiles::Clear() {
-    foundation::GuardedVoid(kClass, "Clear", {}, [&] { FChannels.clear(); });
+    foundation::GuardedVoid(kExperimentFilesClass, "Clear", {}, [&] { FChannels.clear(); });
 }
 
 void TSaveFiles::Init(int32_t channelCount, int32_t fileCount) {
-    foundation::GuardedVoid(kClass, "Init", {channelCount, fileCount}, [&] {
+    foundation::GuardedVoid(kExperimentFilesClass, "Init", {channelCount, fileCount}, [&] {
         FChannels.clear();
         if (channelCount <= 0) return;
         FChannels.resize(static_cast<size_t>(channelCount));
@@ -104,7 +104,7 @@ void TSaveFiles::Init(int32_t channelCount, int32_t fileCount) {
 
 void TSaveFiles::DefineFile(int32_t channelIdx, int32_t fileIdx, int32_t channelNo, bool isMaster,
                             const std::string& name, bool withCycleDetection) {
-    foundation::GuardedVoid(kClass, "DefineFile", {channelIdx, fileIdx, channelNo, isMaster, name}, [&] {
+    foundation::GuardedVoid(kExperimentFilesClass, "DefineFile", {channelIdx, fileIdx, channelNo, isMaster, name}, [&] {
         if (channelIdx < 0 || channelIdx >= static_cast<int32_t>(FChannels.size())) return;
         TChannelFiles& channel = FChannels[static_cast<size_t>(channelIdx)];
         if (fileIdx < 0 || fileIdx >= static_cast<int32_t>(channel.Files.size())) return;
@@ -122,7 +122,7 @@ void TSaveFiles::DefineFile(int32_t channelIdx, int32_t fileIdx, int32_t channel
 }
 
 std::vector<std::string> TSaveFiles::GetFilesName() const {
-    return foundation::Guarded(kClass, "GetFilesName", {}, std::vector<std::string>{}, [&] {
+    return foundation::Guarded(kExperimentFilesClass, "GetFilesName", {}, std::vector<std::string>{}, [&] {
         std::vector<std::string> names;
         if (FChannels.empty() || FChannels[0].Files.empty()) return names;
         const size_t fileCount = FChannels[0].Files.size();
@@ -134,7 +134,7 @@ std::vector<std::string> TSaveFiles::GetFilesName() const {
 }
 
 std::string TSaveFiles::GetExistingFiles() const {
-    return foundation::Guarded(kClass, "GetExistingFiles", {}, std::string(), [&] {
+    return foundation::Guarded(kExperimentFilesClass, "GetExistingFiles", {}, std::string(), [&] {
         std::string text;
         for (const auto& channel : FChannels)
             for (const auto& file : channel.Files)
@@ -145,7 +145,7 @@ std::string TSaveFiles::GetExistingFiles() const {
 
 bool TSaveFiles::DeleteExistingFiles(std::string& msg) {
     msg.clear();
-    return foundation::Guarded(kClass, "DeleteExistingFiles", {}, false, [&] {
+    return foundation::Guarded(kExperimentFilesClass, "DeleteExistingFiles", {}, false, [&] {
         for (const auto& channel : FChannels)
             for (const auto& file : channel.Files) {
                 if (!FileExists(file.FileName)) continue;
@@ -162,7 +162,7 @@ bool TSaveFiles::DeleteExistingFiles(std::string& msg) {
 
 bool TSaveFiles::CreateFiles(std::string& msg) {
     msg.clear();
-    return foundation::Guarded(kClass, "CreateFiles", {}, false, [&] {
+    return foundation::Guarded(kExperimentFilesClass, "CreateFiles", {}, false, [&] {
         for (const auto& channel : FChannels)
             for (const auto& file : channel.Files) {
                 if (file.FileName.empty()) continue;
@@ -177,7 +177,7 @@ bool TSaveFiles::CreateFiles(std::string& msg) {
 
 bool TSaveFiles::InitFilesHeader(std::string& msg) {
     msg.clear();
-    return foundation::Guarded(kClass, "InitFilesHeader", {}, false, [&] {
+    return foundation::Guarded(kExperimentFilesClass, "InitFilesHeader", {}, false, [&] {
         if (!FExperiment) return false;
         const int32_t techniques = FExperiment->TechniqueCount();
         for (const auto& channel : FChannels)
@@ -211,7 +211,7 @@ bool TSaveFiles::InitFilesHeader(std::string& msg) {
 
 bool TSaveFiles::GetFilesToDisplay(TFilesToDisplay& files, bool& stackOrBipot) {
     files.clear();
-    return foundation::Guarded(kClass, "GetFilesToDisplay", {}, false, [&] {
+    return foundation::Guarded(kExperimentFilesClass, "GetFilesToDisplay", {}, false, [&] {
         if (!FExperiment) return false;
         stackOrBipot = FExperiment->IsStackOrBipotExperiment();
         const TRepresentationAxes axes = TechModelServices().RepresentationAxes.Get();
@@ -245,7 +245,7 @@ bool TSaveFiles::GetFilesToDisplay(TFilesToDisplay& files, bool& stackOrBipot) {
 }
 
 bool TSaveFiles::IsFileRunning(const std::string& name) const {
-    return foundation::Guarded(kClass, "IsFileRunning", {name}, false, [&] {
+    return foundation::Guarded(kExperimentFilesClass, "IsFileRunning", {name}, false, [&] {
         if (name.empty()) return false;
         for (const auto& channel : FChannels)
             for (const auto& file : channel.Files)

@@ -20,7 +20,7 @@ using H = TParamsHeaderIdx;
 
 namespace {
 
-constexpr const char* kClass = "TKernelParameters";
+constexpr const char* kKernelParametersClass = "TKernelParameters";
 constexpr size_t kSentNameLength = 63;
 constexpr size_t kNameCapacity = 255;
 
@@ -71,7 +71,7 @@ bool IsSeries4Model(int32_t m) {
 
 TKernelParameters::TKernelParameters(int32_t techID, ICapabilities* deviceComm)
     : FTechID(techID), FDeviceComm(deviceComm) {
-    LoggedRaise(kClass, "create", {techID}, [&] {
+    LoggedRaise(kKernelParametersClass, "create", {techID}, [&] {
         FParamFile = ParamFilePath(techID, false);
         ReadTimeBaseFromFile(false);
     });
@@ -98,7 +98,7 @@ int32_t TKernelParameters::DeviceCode() const {
 }
 
 void TKernelParameters::Clear() {
-    LoggedRaise(kClass, "Clear", {}, [&] {
+    LoggedRaise(kKernelParametersClass, "Clear", {}, [&] {
         Params.clear();
         for (auto& list : BufVars)
             list.clear();
@@ -110,7 +110,7 @@ void TKernelParameters::Clear() {
 }
 
 void TKernelParameters::Assign(const TKernelParameters& source) {
-    LoggedRaise(kClass, "Assign", {}, [&] {
+    LoggedRaise(kKernelParametersClass, "Assign", {}, [&] {
         if (&source == this) return;
         Clear();
         Params = source.Params;
@@ -132,13 +132,13 @@ void TKernelParameters::Convert(int32_t newTechID) {
     } catch (...) {
         FTechID = former;
         FParamFile = formerFile;
-        foundation::LogException(kClass, "Convert", {newTechID});
+        foundation::LogException(kKernelParametersClass, "Convert", {newTechID});
         throw;
     }
 }
 
 int32_t TKernelParameters::AddParam(const std::string& name, uint8_t type, bool perStep) {
-    return LoggedRaise(kClass, "AddParam", {name, static_cast<int>(type), perStep}, [&] {
+    return LoggedRaise(kKernelParametersClass, "AddParam", {name, static_cast<int>(type), perStep}, [&] {
         if (type > KSingle) throw EModelError("unknown kernel parameter type");
         TTechniqueParameter p;
         p.Index = static_cast<int32_t>(Params.size());
@@ -153,7 +153,7 @@ int32_t TKernelParameters::AddParam(const std::string& name, uint8_t type, bool 
 
 void TKernelParameters::AddParamsHeader(TParamsHeaderIdx& header, const std::vector<int>& bits,
                                         int suffixNo) {
-    LoggedRaise(kClass, "AddParamsHeader", {suffixNo}, [&] {
+    LoggedRaise(kKernelParametersClass, "AddParamsHeader", {suffixNo}, [&] {
         const std::string suffix = suffixNo > 0 ? "_" + std::to_string(suffixNo + 1) : std::string();
         for (const THeaderParamDef& def : KHeaderParams) {
             if (def.Bit != 0 && std::find(bits.begin(), bits.end(), def.Bit) == bits.end()) continue;
@@ -199,7 +199,7 @@ int32_t TKernelParameters::GetNbSteps() const {
 }
 
 void TKernelParameters::SetStepsNumber(int32_t n) {
-    LoggedRaise(kClass, "SetStepsNumber", {n}, [&] {
+    LoggedRaise(kKernelParametersClass, "SetStepsNumber", {n}, [&] {
         if (n < 0) throw EModelError("negative step count");
         for (auto& p : Params)
             if (p.PerStep == 1) p.Values.resize(static_cast<size_t>(n));
@@ -207,7 +207,7 @@ void TKernelParameters::SetStepsNumber(int32_t n) {
 }
 
 TVariant TKernelParameters::GetValue(int32_t i, int32_t step) const {
-    return LoggedRaise(kClass, "GetValue", {i, step}, [&]() -> TVariant {
+    return LoggedRaise(kKernelParametersClass, "GetValue", {i, step}, [&]() -> TVariant {
         CheckIndex(i, step);
         const auto& p = Params[static_cast<size_t>(i)];
         const TKernelValue& v = p.Values[static_cast<size_t>(step)];
@@ -223,7 +223,7 @@ TVariant TKernelParameters::GetValue(int32_t i, int32_t step) const {
 }
 
 uint32_t TKernelParameters::GetRawValue(int32_t i, int32_t step) const {
-    return LoggedRaise(kClass, "GetRawValue", {i, step}, [&]() -> uint32_t {
+    return LoggedRaise(kKernelParametersClass, "GetRawValue", {i, step}, [&]() -> uint32_t {
         CheckIndex(i, step);
         const auto& p = Params[static_cast<size_t>(i)];
         const TKernelValue& v = p.Values[static_cast<size_t>(step)];
@@ -241,7 +241,7 @@ uint32_t TKernelParameters::GetRawValue(int32_t i, int32_t step) const {
 }
 
 void TKernelParameters::SetValue(int32_t i, int32_t step, const TVariant& value) {
-    LoggedRaise(kClass, "SetValue", {i, step}, [&] {
+    LoggedRaise(kKernelParametersClass, "SetValue", {i, step}, [&] {
         CheckIndex(i, step);
         auto& p = Params[static_cast<size_t>(i)];
         TKernelValue cell;
@@ -264,7 +264,7 @@ void TKernelParameters::SetValue(int32_t i, int32_t step, const TVariant& value)
 }
 
 void TKernelParameters::SetValues(int32_t i, const catalogue::TDynArrayOfVariant& values) {
-    LoggedRaise(kClass, "SetValues", {i}, [&] {
+    LoggedRaise(kKernelParametersClass, "SetValues", {i}, [&] {
         CheckIndex(i, 0);
         if (values.size() > Params[static_cast<size_t>(i)].Values.size())
             throw EModelError("more values than steps");
@@ -274,7 +274,7 @@ void TKernelParameters::SetValues(int32_t i, const catalogue::TDynArrayOfVariant
 }
 
 bool TKernelParameters::GetVqcParams(TDynArrayofVqcParam& params, const TKernelParameters* reference) const {
-    return LoggedRaise(kClass, "GetVqcParams", {}, [&] {
+    return LoggedRaise(kKernelParametersClass, "GetVqcParams", {}, [&] {
         params.clear();
         size_t count = 0;
         for (const auto& p : Params)
@@ -309,14 +309,14 @@ void TKernelParameters::CheckProcess(int process) const {
 }
 
 void TKernelParameters::DefineBufVar(const std::vector<int32_t>& ids, int process) {
-    LoggedRaise(kClass, "DefineBufVar", {process}, [&] {
+    LoggedRaise(kKernelParametersClass, "DefineBufVar", {process}, [&] {
         CheckProcess(process);
         BufVars[static_cast<size_t>(process)] = ids;
     });
 }
 
 bool TKernelParameters::AddBufVar(int32_t id, int process) {
-    return LoggedRaise(kClass, "AddBufVar", {id, process}, [&] {
+    return LoggedRaise(kKernelParametersClass, "AddBufVar", {id, process}, [&] {
         CheckProcess(process);
         if (id < 0 || id > 440) return true;
         auto& list = BufVars[static_cast<size_t>(process)];
@@ -326,7 +326,7 @@ bool TKernelParameters::AddBufVar(int32_t id, int process) {
 }
 
 void TKernelParameters::DeleteBufVar(int32_t id, int process) {
-    LoggedRaise(kClass, "DeleteBufVar", {id, process}, [&] {
+    LoggedRaise(kKernelParametersClass, "DeleteBufVar", {id, process}, [&] {
         CheckProcess(process);
         if (id < 0 || id > 440) return;
         auto& list = BufVars[static_cast<size_t>(process)];
@@ -336,7 +336,7 @@ void TKernelParameters::DeleteBufVar(int32_t id, int process) {
 }
 
 void TKernelParameters::GetBufVar(std::vector<int32_t>& ids, int process) const {
-    LoggedRaise(kClass, "GetBufVar", {process}, [&] {
+    LoggedRaise(kKernelParametersClass, "GetBufVar", {process}, [&] {
         CheckProcess(process);
         ids = BufVars[static_cast<size_t>(process)];
     });
@@ -350,14 +350,14 @@ int32_t TKernelParameters::GetNbProcess() const {
 }
 
 void TKernelParameters::SetStateByte(uint8_t value, int process) {
-    LoggedRaise(kClass, "SetStateByte", {static_cast<int>(value), process}, [&] {
+    LoggedRaise(kKernelParametersClass, "SetStateByte", {static_cast<int>(value), process}, [&] {
         CheckProcess(process);
         StateBytes[static_cast<size_t>(process)] = value;
     });
 }
 
 uint8_t TKernelParameters::GetStateByte(int process) const {
-    return LoggedRaise(kClass, "GetStateByte", {process}, [&] {
+    return LoggedRaise(kKernelParametersClass, "GetStateByte", {process}, [&] {
         CheckProcess(process);
         return StateBytes[static_cast<size_t>(process)];
     });
@@ -369,7 +369,7 @@ void TKernelParameters::DefineChannelParams(int32_t masterIdx, int32_t allIdx) {
 }
 
 bool TKernelParameters::SetChannels(int32_t masterMask, int32_t allMask) {
-    return LoggedRaise(kClass, "SetChannels", {masterMask, allMask}, [&] {
+    return LoggedRaise(kKernelParametersClass, "SetChannels", {masterMask, allMask}, [&] {
         if (FMasterMaskIdx >= 0) SetValue(FMasterMaskIdx, 0, masterMask);
         if (FAllMaskIdx >= 0) SetValue(FAllMaskIdx, 0, allMask);
         return true;

@@ -25,7 +25,7 @@ using H = TParamsHeaderIdx;
 
 namespace {
 
-constexpr const char* kClass = "TKernelParameters";
+constexpr const char* kKernelRangesClass = "TKernelParameters";
 
 double ClockHz(int32_t model) {
     return IsSeries4Model(model) ? 32'000'000.0 : 16'000'000.0;
@@ -73,7 +73,7 @@ void TKernelParameters::SetBaseTimeBase(float tb_s) {
 }
 
 void TKernelParameters::SetERange(const H& header, int32_t code, const TTechniqueSettings& settings) {
-    LoggedRaise(kClass, "SetERange", {code}, [&] {
+    LoggedRaise(kKernelRangesClass, "SetERange", {code}, [&] {
         const auto& adv = settings.AdvParams;
         if (code > ondlib::erange::E0To5V || code == ondlib::erange::Auto ||
             (adv.U8(TAdvancedParams::oConnectionSet) != 0 &&
@@ -146,7 +146,7 @@ void TKernelParameters::SetERange(const H& header, int32_t code, const TTechniqu
 }
 
 void TKernelParameters::SetIRange(const H& header, int32_t r) {
-    LoggedRaise(kClass, "SetIRange", {r}, [&] {
+    LoggedRaise(kKernelRangesClass, "SetIRange", {r}, [&] {
         if (!FDeviceComm || FDeviceComm->SelectedChannels().empty()) return;
         const bool series4 = IsSeries4Model(FDeviceComm->DeviceCode());
         int32_t iRange = r, ig = 0;
@@ -168,7 +168,7 @@ void TKernelParameters::SetIRange(const H& header, int32_t r) {
 }
 
 void TKernelParameters::SetHardSettings(const H& header, const TTechniqueSettings& settings) {
-    LoggedRaise(kClass, "SetHardSettings", {}, [&] {
+    LoggedRaise(kKernelRangesClass, "SetHardSettings", {}, [&] {
         const auto& adv = settings.AdvParams;
         const bool series4 = IsSeries4Model(DeviceCode());
         const auto& conn = foundation::ElectrodeConnectionCodes();
@@ -201,7 +201,7 @@ void TKernelParameters::SetHardSettings(const H& header, const TTechniqueSetting
 }
 
 void TKernelParameters::SetCERange(const H& header, int input, const TTechniqueSettings& settings) {
-    LoggedRaise(kClass, "SetCERange", {input}, [&] {
+    LoggedRaise(kKernelRangesClass, "SetCERange", {input}, [&] {
         const auto& rec = settings.RecordOptions;
         const bool first = input == 1;
         const bool enabled = rec.U8(first ? TRecordOptions::oRecAin1 : TRecordOptions::oRecAin2) != 0;
@@ -221,7 +221,7 @@ void TKernelParameters::SetCERange(const H& header, int input, const TTechniqueS
 }
 
 void TKernelParameters::SetCERange(const H& header, const TTechniqueSettings& settings) {
-    LoggedRaise(kClass, "SetCERange", {}, [&] {
+    LoggedRaise(kKernelRangesClass, "SetCERange", {}, [&] {
         const auto& rec = settings.RecordOptions;
         const float lo = rec.F32(TRecordOptions::oEceMin);
         const float hi = rec.F32(TRecordOptions::oEceMax);
@@ -250,20 +250,20 @@ void TKernelParameters::SetCERange(const H& header, const TTechniqueSettings& se
 }
 
 void TKernelParameters::CopyValue(int32_t dest, int32_t source) {
-    LoggedRaise(kClass, "CopyValue", {dest, source}, [&] {
+    LoggedRaise(kKernelRangesClass, "CopyValue", {dest, source}, [&] {
         if (IsIndexValid(dest, 0) && IsIndexValid(source, 0)) SetValue(dest, 0, GetValue(source, 0));
     });
 }
 
 void TKernelParameters::CopyIndexAdv(const H& dest, const H& source) {
-    LoggedRaise(kClass, "CopyIndexAdv", {}, [&] {
+    LoggedRaise(kKernelRangesClass, "CopyIndexAdv", {}, [&] {
         for (size_t f = 0; f < H::kCount; ++f)
             CopyValue(dest.Idx[f], source.Idx[f]);
     });
 }
 
 float TKernelParameters::OptimizeTimeBase(double d) const {
-    return LoggedRaise(kClass, "OptimizeTimeBase", {d}, [&] {
+    return LoggedRaise(kKernelRangesClass, "OptimizeTimeBase", {d}, [&] {
         const double c = 1.0 / ClockHz(DeviceCode());
         const int64_t n = Nearest(d / 2147483648.0 / c) + 100;
         return static_cast<float>(static_cast<double>(n) * c);
@@ -271,7 +271,7 @@ float TKernelParameters::OptimizeTimeBase(double d) const {
 }
 
 void TKernelParameters::AdaptAndSetTimeBase(const H& header, bool mode) {
-    LoggedRaise(kClass, "AdaptAndSetTimeBase", {mode}, [&] {
+    LoggedRaise(kKernelRangesClass, "AdaptAndSetTimeBase", {mode}, [&] {
         double t = FBaseTimeBase;
         if (header[H::ib] >= 0 && HeaderNumber(header, H::ib, 0) == 1) t += 0.00001;
         if (header[H::I_Range] >= 0 && HeaderNumber(header, H::I_Range, 0) == ondlib::irange::Auto)
@@ -285,7 +285,7 @@ void TKernelParameters::AdaptAndSetTimeBase(const H& header, bool mode) {
 }
 
 void TKernelParameters::AdjustRecordPeriod(const H& header, int32_t periodIndex) {
-    LoggedRaise(kClass, "AdjustRecordPeriod", {periodIndex}, [&] {
+    LoggedRaise(kKernelRangesClass, "AdjustRecordPeriod", {periodIndex}, [&] {
         if (!IsIndexValid(periodIndex, 0) || !IsIndexValid(header[H::tb], 0)) return;
         const double p = VarToDouble(GetValue(periodIndex, 0));
         const double t = VarToDouble(GetValue(header[H::tb], 0));

@@ -21,7 +21,7 @@ using foundation::Guarded;
 using foundation::GuardedVoid;
 
 namespace {
-constexpr const char* kClass = "TTechnique";
+constexpr const char* kTechniqueClass = "TTechnique";
 }
 
 TTechnique::TTechnique(ICapabilities* deviceComm, uint8_t expCode)
@@ -30,12 +30,12 @@ TTechnique::TTechnique(ICapabilities* deviceComm, uint8_t expCode)
 }
 
 TTechnique::~TTechnique() {
-    GuardedVoid(kClass, "Destroy", {}, [&] { Clear(); });
+    GuardedVoid(kTechniqueClass, "Destroy", {}, [&] { Clear(); });
     DeviceComm = nullptr;
 }
 
 void TTechnique::Clear() {
-    GuardedVoid(kClass, "Clear", {}, [&] {
+    GuardedVoid(kTechniqueClass, "Clear", {}, [&] {
         AutoIRangeAllowed = 1;
         if (FileParams) FileParams->Clear();
         for (TKernelParameters* set :
@@ -59,7 +59,7 @@ int32_t TTechnique::GetTechID() const {
 }
 
 int32_t TTechnique::GetExpCode() const {
-    return Guarded<int32_t>(kClass, "GetExpCode", {}, 0, [&]() -> int32_t {
+    return Guarded<int32_t>(kTechniqueClass, "GetExpCode", {}, 0, [&]() -> int32_t {
         if (!KernelParams) return 0;
         uint16_t code = 0;
         return foundation::TechIDTable().GetExpCode(KernelParams->TechID(), code) ? code : 0;
@@ -67,21 +67,21 @@ int32_t TTechnique::GetExpCode() const {
 }
 
 int32_t TTechnique::GetTechIndx() const {
-    return Guarded<int32_t>(kClass, "GetTechIndx", {}, 0, [&] {
+    return Guarded<int32_t>(kTechniqueClass, "GetTechIndx", {}, 0, [&] {
         if (!KernelParams) throw EModelError("no kernel parameter set");
         return KernelParams->TechIndex();
     });
 }
 
 void TTechnique::SetTechIndx(int32_t n) {
-    GuardedVoid(kClass, "SetTechIndx", {n}, [&] {
+    GuardedVoid(kTechniqueClass, "SetTechIndx", {n}, [&] {
         if (!KernelParams) throw EModelError("no kernel parameter set");
         KernelParams->SetTechIndex(n);
     });
 }
 
 bool TTechnique::ChangeExpCode(int32_t newExpCode) {
-    return Guarded<bool>(kClass, "ChangeExpCode", {newExpCode}, false, [&] {
+    return Guarded<bool>(kTechniqueClass, "ChangeExpCode", {newExpCode}, false, [&] {
         const int32_t current = GetExpCode();
         if (newExpCode == current) return true;
         if (!((current == expcode::CVANALOG && newExpCode == expcode::UCVANALOG) ||
@@ -97,7 +97,7 @@ bool TTechnique::ChangeExpCode(int32_t newExpCode) {
 }
 
 void TTechnique::TestTechniqueDefinition() {
-    GuardedVoid(kClass, "TestTechniqueDefinition", {}, [&] {
+    GuardedVoid(kTechniqueClass, "TestTechniqueDefinition", {}, [&] {
         const std::string name = ShortName();
         if (!FileParams || !FileParams->IsDefinitionValid())
             throw foundation::EResult::CreateText("Invalid file parameters definition of " + name +
@@ -111,18 +111,18 @@ void TTechnique::TestTechniqueDefinition() {
 
 bool TTechnique::AssignParams(const datafiles::TParamBlock& block) {
     const auto tell = [] { foundation::MsgBoxW("Cannot read file parameters !", "Error"); };
-    return Guarded<bool>(kClass, "AssignParams", {}, false, tell,
+    return Guarded<bool>(kTechniqueClass, "AssignParams", {}, false, tell,
                          [&] { return FileParams && FileParams->AssignParams(block); });
 }
 
 bool TTechnique::GetParams(datafiles::TParamBlock& block) {
     const auto tell = [] { foundation::MsgBoxW("Cannot load file parameters !", "Error"); };
-    return Guarded<bool>(kClass, "GetParams", {}, false, tell,
+    return Guarded<bool>(kTechniqueClass, "GetParams", {}, false, tell,
                          [&] { return FileParams && FileParams->GetParams(block); });
 }
 
 void TTechnique::AssignTechSettings(datafiles::TTechniqueSettings& source) {
-    GuardedVoid(kClass, "AssignTechSettings", {}, [&] {
+    GuardedVoid(kTechniqueClass, "AssignTechSettings", {}, [&] {
         const int32_t code = GetExpCode();
         source.CVLinear = (code == expcode::CVANALOG || code == expcode::UCVANALOG) ? 1 : 0;
         Settings->Assign(source);
@@ -130,11 +130,11 @@ void TTechnique::AssignTechSettings(datafiles::TTechniqueSettings& source) {
 }
 
 void TTechnique::AssignExpSettings(const datafiles::TExperimentSettings& source) {
-    GuardedVoid(kClass, "AssignExpSettings", {}, [&] { Settings->TExperimentSettings::Assign(source); });
+    GuardedVoid(kTechniqueClass, "AssignExpSettings", {}, [&] { Settings->TExperimentSettings::Assign(source); });
 }
 
 bool TTechnique::IsIRangeAutoSelected() const {
-    return Guarded<bool>(kClass, "IsIRangeAutoSelected", {}, false, [&] {
+    return Guarded<bool>(kTechniqueClass, "IsIRangeAutoSelected", {}, false, [&] {
         std::vector<int32_t> indexes;
         if (!FileParams || !catalogue::GetIRangeParamIndexes(FileParams->ExpCode(), indexes)) return false;
         for (int32_t i : indexes)
@@ -144,7 +144,7 @@ bool TTechnique::IsIRangeAutoSelected() const {
 }
 
 bool TTechnique::IsHardCompModeSelected() const {
-    return Guarded<bool>(kClass, "IsHardCompModeSelected", {}, false, [&] {
+    return Guarded<bool>(kTechniqueClass, "IsHardCompModeSelected", {}, false, [&] {
         int32_t i = -1;
         if (!FileParams || !catalogue::GetRcompModeParamIndex(FileParams->ExpCode(), i)) return false;
         return VarToInt64(FileParams->GetValue(i, 0)) == 1;
@@ -164,7 +164,7 @@ bool FirstChannelInfos(const ICapabilities* comm, TChannelInfos& infos) {
 } // namespace
 
 void TTechnique::SetDeviceIRange(int32_t paramIndex) {
-    GuardedVoid(kClass, "SetDeviceIRange", {paramIndex}, [&] {
+    GuardedVoid(kTechniqueClass, "SetDeviceIRange", {paramIndex}, [&] {
         TChannelInfos infos{};
         if (!FirstChannelInfos(DeviceComm, infos)) return;
         if (infos.AmpCode == ondlib::amp::Booster80A)
@@ -173,7 +173,7 @@ void TTechnique::SetDeviceIRange(int32_t paramIndex) {
 }
 
 void TTechnique::SetDeviceBandwidth(int32_t paramIndex) {
-    GuardedVoid(kClass, "SetDeviceBandwidth", {paramIndex}, [&] {
+    GuardedVoid(kTechniqueClass, "SetDeviceBandwidth", {paramIndex}, [&] {
         TChannelInfos infos{};
         if (!FirstChannelInfos(DeviceComm, infos)) return;
         if (foundation::IsAmplifierConnected(infos.AmpCode))
@@ -184,7 +184,7 @@ void TTechnique::SetDeviceBandwidth(int32_t paramIndex) {
 }
 
 bool TTechnique::IsValuesValid(int32_t techNo, std::string& report) {
-    return Guarded<bool>(kClass, "IsValuesValid", {techNo}, false, [&] {
+    return Guarded<bool>(kTechniqueClass, "IsValuesValid", {techNo}, false, [&] {
         const std::string header = report + "\r\n" + " Technique #" + std::to_string(techNo + 1) + " (" +
                                    ShortName() + ") : " + "\r\n";
         std::vector<std::string> failures;
@@ -228,7 +228,7 @@ bool TTechnique::PCToKernel() {
 }
 
 bool TTechnique::GetVqcParams(TDynArrayofVqcParam& params, bool second, bool changedOnly) {
-    return Guarded<bool>(kClass, "GetVqcParams", {second, changedOnly}, false, [&] {
+    return Guarded<bool>(kTechniqueClass, "GetVqcParams", {second, changedOnly}, false, [&] {
         params.clear();
         if (!PCToKernel()) return false;
         const TKernelParameters* set = second ? KernelParams2.get() : KernelParams.get();
@@ -240,7 +240,7 @@ bool TTechnique::GetVqcParams(TDynArrayofVqcParam& params, bool second, bool cha
 }
 
 bool TTechnique::SaveParams() {
-    return Guarded<bool>(kClass, "SaveParams", {}, false, [&] {
+    return Guarded<bool>(kTechniqueClass, "SaveParams", {}, false, [&] {
         if (!PCToKernel()) return false;
         if (!KernelParams) throw EModelError("no kernel parameter set");
         if (!RefKernelParams) RefKernelParams = std::make_unique<TKernelParameters>(GetTechID(), DeviceComm);
@@ -255,12 +255,12 @@ bool TTechnique::SaveParams() {
 }
 
 bool TTechnique::UpdateParams() {
-    return Guarded<bool>(kClass, "UpdateParams", {}, false,
+    return Guarded<bool>(kTechniqueClass, "UpdateParams", {}, false,
                          [&] { return DeviceComm ? DeviceComm->UpdateParameters(*this) : false; });
 }
 
 void TTechnique::ReadKParamsValues() {
-    GuardedVoid(kClass, "ReadKParamsValues", {}, [&] {
+    GuardedVoid(kTechniqueClass, "ReadKParamsValues", {}, [&] {
         if (KernelParams) KernelParams->ReadVqcFileValues();
         if (KernelParams2) KernelParams2->ReadVqcFileValues();
     });
@@ -271,7 +271,7 @@ bool TTechnique::UpdateChannelsParameters(std::string& msg) {
     const auto refuse = [&] {
         msg = ("invalid channel parameters index for " + ShortName() + " technique").substr(0, 255);
     };
-    return Guarded<bool>(kClass, "UpdateChannelsParameters", {}, false, refuse, [&] {
+    return Guarded<bool>(kTechniqueClass, "UpdateChannelsParameters", {}, false, refuse, [&] {
         const int32_t techID = GetTechID();
         if (techID == techid::LOOP) return true;
         if (!KernelParams) throw EModelError("no kernel parameter set");
@@ -291,7 +291,7 @@ bool TTechnique::UpdateChannelsParameters(std::string& msg) {
 }
 
 void TTechnique::InitFileVar(datafiles::TFileVarRec& fileVar, bool addFlag, bool useSecond) const {
-    GuardedVoid(kClass, "InitFileVar", {addFlag, useSecond}, [&] {
+    GuardedVoid(kTechniqueClass, "InitFileVar", {addFlag, useSecond}, [&] {
         const catalogue::TFileParameters* source =
             useSecond && FileParams2 ? FileParams2.get() : FileParams.get();
         if (source) source->GetFileVar(fileVar, addFlag);
@@ -299,7 +299,7 @@ void TTechnique::InitFileVar(datafiles::TFileVarRec& fileVar, bool addFlag, bool
 }
 
 void TTechnique::GetKernelBufVar(std::vector<int32_t>& ids, bool master, int process) const {
-    GuardedVoid(kClass, "GetKernelBufVar", {master, process}, [&] {
+    GuardedVoid(kTechniqueClass, "GetKernelBufVar", {master, process}, [&] {
         const TKernelParameters* set = master ? KernelParams.get() : KernelParams2.get();
         if (!set) throw EModelError("no such kernel parameter set");
         set->GetBufVar(ids, process);
@@ -307,7 +307,7 @@ void TTechnique::GetKernelBufVar(std::vector<int32_t>& ids, bool master, int pro
 }
 
 uint8_t TTechnique::GetStateByte(int process) const {
-    return Guarded<uint8_t>(kClass, "GetStateByte", {process}, 0, [&] {
+    return Guarded<uint8_t>(kTechniqueClass, "GetStateByte", {process}, 0, [&] {
         if (!KernelParams) throw EModelError("no kernel parameter set");
         return KernelParams->GetStateByte(process);
     });

@@ -28,7 +28,7 @@ using foundation::Guarded;
 
 namespace {
 
-constexpr const char* kClass = "TTechnique";
+constexpr const char* kTechniqueChecksClass = "TTechnique";
 constexpr size_t kMsgCapacity = 255;
 constexpr foundation::TUnitKind kTime = 1, kCurrent = 3, kFrequency = 5;
 
@@ -98,7 +98,7 @@ bool TTechnique::TestRangeSteps(int32_t value, int32_t unit, double limit, doubl
 }
 
 bool TTechnique::TestI(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestI", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestI", {p1, p2, p3, p4}, false, [&] {
         if (p3 == -1) return true;
         const auto range = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p3, 0)));
         if (range == ondlib::irange::Auto || range == ondlib::irange::Booster) return true;
@@ -108,7 +108,7 @@ bool TTechnique::TestI(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::stri
 }
 
 bool TTechnique::TestE(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestE", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestE", {p1, p2, p3, p4}, false, [&] {
         if (p2 == -1) return true;
         const auto range = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p2, 0)));
         if (range == 3 || range == 4) return true;
@@ -119,7 +119,7 @@ bool TTechnique::TestE(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::stri
 }
 
 bool TTechnique::TestDuration(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string&) {
-    return Guarded<bool>(kClass, "TestDuration", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestDuration", {p1, p2, p3, p4}, false, [&] {
         if (!DeviceComm || !DeviceComm->IsConnected() || FileParams->GetType(p1) != 2) return true;
         if (!KernelParams) throw EModelError("no kernel parameter set");
         // The longest step decides: a long step anywhere needs the long time base.
@@ -147,14 +147,14 @@ bool TTechnique::Testdt(int32_t, int32_t, int32_t, int32_t, std::string& msg) {
 }
 
 bool TTechnique::TestdtIf(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "Testdt", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "Testdt", {p1, p2, p3, p4}, false, [&] {
         if (VarToDouble(FileParams->GetValue(p2, 0)) != 0) return Testdt(p1, p2, p3, p4, msg);
         return true;
     });
 }
 
 bool TTechnique::TestFrequency(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestFrequency", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestFrequency", {p1, p2, p3, p4}, false, [&] {
         if (foundation::DebugMode()) return true;
         const double f =
             PCNumber(p1, 0) * foundation::CvtUnitToDflt(
@@ -169,7 +169,7 @@ bool TTechnique::TestFrequency(int32_t p1, int32_t p2, int32_t p3, int32_t p4, s
 }
 
 bool TTechnique::TestIRange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestIRange", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestIRange", {p1, p2, p3, p4}, false, [&] {
         const auto r = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
         const int32_t code = TestExpCode();
         if (IsIn(r, {2, 3, 13, 14})) {
@@ -200,7 +200,7 @@ bool TTechnique::TestIRange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
 }
 
 bool TTechnique::TestERange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestERange", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestERange", {p1, p2, p3, p4}, false, [&] {
         const auto r = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
         const bool series4 = IsSeries4Model(ModelCode());
         const bool low = r == 5 || r == 6 || (r == 4 && !(Settings->ERange->CalcHalfSpan() > 0.5f));
@@ -244,7 +244,7 @@ bool TTechnique::TestERange(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
 }
 
 bool TTechnique::TestBandwidth(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestBandwidth", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestBandwidth", {p1, p2, p3, p4}, false, [&] {
         const auto b = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
         switch (Comm(DeviceComm).IsBandwidthAllowed(b)) {
         case 1:
@@ -272,7 +272,7 @@ bool TTechnique::TestIAverage(int32_t, int32_t, int32_t, int32_t, std::string&) 
 }
 
 bool TTechnique::TestNa(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestNa", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestNa", {p1, p2, p3, p4}, false, [&] {
         if (PCNumber(p1, 0) > 0) return true;
         msg = "Na must be >= 1";
         return false;
@@ -280,7 +280,7 @@ bool TTechnique::TestNa(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::str
 }
 
 bool TTechnique::TestNt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestNt", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestNt", {p1, p2, p3, p4}, false, [&] {
         if (PCNumber(p1, 0) > 0) return true;
         msg = "Nt must be >= 1";
         return false;
@@ -288,7 +288,7 @@ bool TTechnique::TestNt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::str
 }
 
 bool TTechnique::TestTPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestTPulse", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestTPulse", {p1, p2, p3, p4}, false, [&] {
         auto value = [&](int32_t p) { return PCNumber(p, 0); };
         auto seconds = [&](int32_t p, int32_t unit) {
             return value(p) * foundation::CvtUnitToDflt(
@@ -334,7 +334,7 @@ bool TTechnique::TestTPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
 }
 
 bool TTechnique::TestEPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestEPulse", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestEPulse", {p1, p2, p3, p4}, false, [&] {
         const double v = PCNumber(p1, 0);
         std::string text;
         switch (TestExpCode()) {
@@ -363,7 +363,7 @@ bool TTechnique::TestEPulse(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std:
 }
 
 bool TTechnique::TestIRCompMode(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
-    return Guarded<bool>(kClass, "TestIRCompMode", {p1, p2, p3, p4}, false, [&] {
+    return Guarded<bool>(kTechniqueChecksClass, "TestIRCompMode", {p1, p2, p3, p4}, false, [&] {
         const auto mode = static_cast<int32_t>(VarToInt64(FileParams->GetValue(p1, 0)));
         switch (Comm(DeviceComm).IsIRCompModeAllowed(mode)) {
         case 0:

@@ -13,7 +13,7 @@ namespace expcode = catalogue::expcode;
 
 namespace {
 
-constexpr const char* kClass = "TTechniqueSv";
+constexpr const char* kTechniqueSvClass = "TTechniqueSv";
 // A reference value below this was never measured.
 constexpr double kSmallestReference = 0.01;
 constexpr double kLongestRecording_s = 50000;
@@ -39,7 +39,7 @@ bool& BlankEnabled() {
 
 bool TTechniqueSv::TestRef(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
     msg.clear();
-    return foundation::Guarded<bool>(kClass, "TestRef", {p1, p2, p3, p4}, false, [&] {
+    return foundation::Guarded<bool>(kTechniqueSvClass, "TestRef", {p1, p2, p3, p4}, false, [&] {
         static const char* const kReference = "Reference must be made before beginning";
         static const char* const kHighVoltage = "High voltage must be adjusted before beginning";
         const bool first = PCNumber(p1, 0) < kSmallestReference;
@@ -69,7 +69,7 @@ bool TTechniqueSv::TestRef(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::
 
 bool TTechniqueSv::TestBlnkTimeTech(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
     msg.clear();
-    return foundation::Guarded<bool>(kClass, "TestBlnkTimeTech", {p1, p2, p3, p4}, false, [&] {
+    return foundation::Guarded<bool>(kTechniqueSvClass, "TestBlnkTimeTech", {p1, p2, p3, p4}, false, [&] {
         const int32_t code = TestExpCode();
         if (!BlankEnabled() || !IsOptical(code)) return true;
         if (!RefParams) throw EModelError("no reference parameters");
@@ -90,7 +90,7 @@ bool TTechniqueSv::TestBlnkTimeTech(int32_t p1, int32_t p2, int32_t p3, int32_t 
 
 bool TTechniqueSv::TestBKDuration(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
     msg.clear();
-    return foundation::Guarded<bool>(kClass, "TestBKDuration", {p1, p2, p3, p4}, false, [&] {
+    return foundation::Guarded<bool>(kTechniqueSvClass, "TestBKDuration", {p1, p2, p3, p4}, false, [&] {
         if (!DeviceComm || !DeviceComm->IsConnected()) return true;
         if (p1 < 0 || p1 >= catalogue::NB_PARAM_MAX) throw EModelError("no such parameter");
         if (catalogue::PARAM_TYPE[TestExpCode()][p1] != 2) return true;

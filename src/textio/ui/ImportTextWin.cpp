@@ -66,12 +66,8 @@ int FormatEntryOfFilter(int filter) {
     return -1;
 }
 
-void Beep() {
+void DefaultBeep() {
     platform::MessageBoxes().Beep(platform::EBeepKind::Default);
-}
-
-QString Q(const std::string& text) {
-    return platform::FromWin1252(text);
 }
 
 std::string S(const QString& text) {
@@ -283,7 +279,7 @@ void TImportTextWin::InstallHooks() {
     };
     h.OnImportTitleLine = [this](const std::string& line, int& columns) {
         SettingEdits = true;
-        lColumns->setText(Q(line));
+        lColumns->setText(platform::FromWin1252(line));
         tColNb->setText(QString::number(columns));
         if (columns < EditNumber(tCurCol, 1)) tCurCol->setText(QStringLiteral("1"));
         const int current = std::clamp(EditNumber(tCurCol, 1), 1, kMaxImportColumns);
@@ -305,7 +301,7 @@ void TImportTextWin::InstallHooks() {
         lbImport->addItem(QStringLiteral("Importation canceled by the user !"));
         ProgressBar1->setValue(0);
     };
-    h.OnImportMessage = [this](const std::string& text) { lbImport->addItem(Q(text)); };
+    h.OnImportMessage = [this](const std::string& text) { lbImport->addItem(platform::FromWin1252(text)); };
     h.OnImportDone = [this] { ProgressBar1->setValue(100); };
     h.OnImportEnd = [this] {
         if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
@@ -319,12 +315,12 @@ void TImportTextWin::AddOutputLine(const std::string& name, const std::string& d
         const std::string entry = S(lbImport->item(i)->text());
         const size_t at = entry.find(name);
         if (at != std::string::npos) {
-            lbImport->item(i)->setText(Q(entry.substr(0, at) + name + details));
+            lbImport->item(i)->setText(platform::FromWin1252(entry.substr(0, at) + name + details));
             return;
         }
     }
     ++ListCounter;
-    lbImport->addItem(Q("File " + std::to_string(ListCounter) + " : " + name + details));
+    lbImport->addItem(platform::FromWin1252("File " + std::to_string(ListCounter) + " : " + name + details));
 }
 
 void TImportTextWin::showEvent(QShowEvent* event) {
@@ -341,7 +337,7 @@ bool TImportTextWin::eventFilter(QObject* watched, QEvent* event) {
         const QString text = key->text();
         const bool control = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
         if (!text.isEmpty() && !control && key->key() != Qt::Key_Backspace && !text.at(0).isDigit()) {
-            Beep();
+            DefaultBeep();
             return true;
         }
     }
@@ -375,7 +371,7 @@ void TImportTextWin::FillColumnVariableList() {
     for (const char* name : ImportColumnNames)
         cColVar->addItem(QString::fromLatin1(name));
     for (const std::string& title : foundation::CustomUnitList())
-        cColVar->addItem(Q(title));
+        cColVar->addItem(platform::FromWin1252(title));
     // The custom variables stand out in blue.
     for (int i = kFirstCustomColumnType; i < cColVar->count(); ++i)
         cColVar->setItemData(i, QColor(Qt::blue), Qt::ForegroundRole);
@@ -392,7 +388,7 @@ void TImportTextWin::SetEditValue(QLineEdit* edit, int value) {
 
 void TImportTextWin::ShowSettings() {
     auto& s = foundation::UserSettings();
-    cColSep->setCurrentIndex(cColSep->findText(Q(SeparatorText(s.ColumnSeparator))));
+    cColSep->setCurrentIndex(cColSep->findText(platform::FromWin1252(SeparatorText(s.ColumnSeparator))));
     lColumns->clear();
     s.NumberOfColumns = static_cast<uint8_t>(std::clamp<int>(s.NumberOfColumns, 1, kMaxImportColumns));
     s.CurrentColumn = static_cast<uint8_t>(std::clamp<int>(s.CurrentColumn, 1, s.NumberOfColumns));
@@ -428,7 +424,7 @@ void TImportTextWin::ShowColumnNames() {
         if (type >= cColVar->count()) type = kColumnSkip;
         text += S(cColVar->itemText(type)).substr(0, kListNameLength) + " ";
     }
-    lColumns->setText(Q(text));
+    lColumns->setText(platform::FromWin1252(text));
 }
 
 void TImportTextWin::bLoadClick() {
@@ -449,11 +445,11 @@ void TImportTextWin::bLoadClick() {
         if (!folder.empty()) foundation::SetDataFolder(folder);
         s.OpenDlgFilterIndx = static_cast<uint8_t>(std::clamp(answer.FilterIndex, 1, 255));
         FileSize = datafiles::FileSizeByName(FileName);
-        lTextFileName->setText(Q("File : " + datafiles::ExtractFileName(FileName)));
+        lTextFileName->setText(platform::FromWin1252("File : " + datafiles::ExtractFileName(FileName)));
         lTextFileDir->setText(
-            Q("Directory : " + (folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder)));
+            platform::FromWin1252("Directory : " + (folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder)));
         lTextFileSize->setText(
-            Q("Size : " + foundation::InsertDigitSeparators(std::to_string(FileSize)) + " bytes"));
+            platform::FromWin1252("Size : " + foundation::InsertDigitSeparators(std::to_string(FileSize)) + " bytes"));
         bImport->setEnabled(true);
         ProgressBar1->setValue(0);
         if (cbAutoDetect->isChecked()) lColumns->clear();
@@ -501,7 +497,7 @@ void TImportTextWin::ShowTextPreview() {
         } else {
             text = line;
         }
-        lLines[shown]->setText(Q(text.substr(0, 2000)));
+        lLines[shown]->setText(platform::FromWin1252(text.substr(0, 2000)));
         lLines[shown]->adjustSize();
         ++shown;
     }
@@ -568,25 +564,25 @@ void TImportTextWin::tColNbChange() {
 
 void TImportTextWin::IncColNbClick() {
     const int v = EditNumber(tColNb, 1);
-    if (v + 1 > kMaxImportColumns) return Beep();
+    if (v + 1 > kMaxImportColumns) return DefaultBeep();
     tColNb->setText(QString::number(std::max(1, v + 1)));
 }
 
 void TImportTextWin::DecColNbClick() {
     const int v = EditNumber(tColNb, 1);
-    if (v - 1 < 1) return Beep();
+    if (v - 1 < 1) return DefaultBeep();
     tColNb->setText(QString::number(std::min(kMaxImportColumns, v - 1)));
 }
 
 void TImportTextWin::bIncCurColClick() {
     const int v = EditNumber(tCurCol, 1);
-    if (v + 1 > std::clamp(EditNumber(tColNb, 1), 1, kMaxImportColumns)) return Beep();
+    if (v + 1 > std::clamp(EditNumber(tColNb, 1), 1, kMaxImportColumns)) return DefaultBeep();
     tCurCol->setText(QString::number(std::max(1, v + 1)));
 }
 
 void TImportTextWin::bDecCurColClick() {
     const int v = EditNumber(tCurCol, 1);
-    if (v - 1 < 1) return Beep();
+    if (v - 1 < 1) return DefaultBeep();
     tCurCol->setText(QString::number(v - 1));
 }
 
@@ -633,7 +629,7 @@ void TImportTextWin::bCustomiUnitsClick() {
             uint8_t mapped = kColumnSkip;
             if (k < before.size())
                 for (size_t j = 0; j < after.size() && j + kFirstCustomColumnType < 256; ++j)
-                    if (QString::compare(Q(after[j]), Q(before[k]), Qt::CaseInsensitive) == 0) {
+                    if (QString::compare(platform::FromWin1252(after[j]), platform::FromWin1252(before[k]), Qt::CaseInsensitive) == 0) {
                         mapped = static_cast<uint8_t>(kFirstCustomColumnType + j);
                         break;
                     }
@@ -654,7 +650,7 @@ void TImportTextWin::GuessFileFormat() {
     if (code == 0)
         cFileFormat->setCurrentIndex(-1);
     else
-        cFileFormat->setCurrentIndex(cFileFormat->findText(Q(FormatNameOfCode(code)), Qt::MatchExactly));
+        cFileFormat->setCurrentIndex(cFileFormat->findText(platform::FromWin1252(FormatNameOfCode(code)), Qt::MatchExactly));
     Guessing = false;
 }
 
@@ -674,7 +670,7 @@ void TImportTextWin::bImportClick() {
 }
 
 void TImportTextWin::bDisplayClick() {
-    if (FirstOutput.empty() || !datafiles::DataFileExists(FirstOutput)) return Beep();
+    if (FirstOutput.empty() || !datafiles::DataFileExists(FirstOutput)) return DefaultBeep();
     const std::string output = FirstOutput;
     hide();
     accept();

@@ -29,7 +29,7 @@ namespace expcode = catalogue::expcode;
 
 namespace {
 
-bool Exists(const std::string& name) {
+bool FileExists(const std::string& name) {
     return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
 }
 
@@ -164,7 +164,7 @@ void TTeeGraphWinManager::Reset() {
 
 void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::string& name) {
     const std::string full = folder + name;
-    if (!name.empty() && Exists(full)) {
+    if (!name.empty() && FileExists(full)) {
         if (!ActivateFileWindow(full) && !OpenFileWithGraphStyle(full, true)) OpenFileInNewGraph(full);
         return;
     }
@@ -184,14 +184,14 @@ void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::str
 }
 
 bool TTeeGraphWinManager::OpenFileWithGraphStyle(const std::string& fileName, bool rememberFolder) {
-    if (!Exists(fileName) || !GraphFrameWin) return false;
+    if (!FileExists(fileName) || !GraphFrameWin) return false;
     const bool opened = GraphFrameWin->LoadFileWithGraphStyle(fileName);
     if (opened && rememberFolder) LoadPath = FolderOf(fileName);
     return opened;
 }
 
 void TTeeGraphWinManager::OpenFileInNewGraph(const std::string& fileName) {
-    if (!Exists(fileName)) return;
+    if (!FileExists(fileName)) return;
     TLegendWin& legend = Legend();
     legend.InitForGraph(GetActiveGraph());
     legend.ChosenFiles = {fileName};

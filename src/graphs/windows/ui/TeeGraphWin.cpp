@@ -42,7 +42,7 @@ bool Closing() {
     return foundation::AppClosing.load() || QApplication::closingDown();
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+bool SameFileName(const std::string& a, const std::string& b) {
     return QString::compare(platform::FromWin1252(a), platform::FromWin1252(b), Qt::CaseInsensitive) == 0;
 }
 
@@ -58,7 +58,7 @@ std::vector<std::string> DataFilesOf(const TTeeGraph* graph) {
         const TChartTrace* t = traces->At(i);
         if (!t->FileRecord().UserFileName.empty()) continue;
         const std::string name = t->FileRecord().FileName;
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameFile(n, name); }))
+        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameFileName(n, name); }))
             names.push_back(name);
     }
     return names;
