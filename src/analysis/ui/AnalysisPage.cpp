@@ -11,15 +11,9 @@
 
 namespace lu::analysis {
 
-namespace {
-
-const char* const kNotComputed = "xxxx";
-
 std::string LabelText(const QLabel* label) {
     return label ? platform::ToWin1252(label->text()) : std::string();
 }
-
-} // namespace
 
 // ---- selection labels ------------------------------------------------------------------------------
 

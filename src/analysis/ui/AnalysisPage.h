@@ -20,6 +20,11 @@ namespace lu::analysis {
 
 class TTeeAnalysisFrm;
 
+// What a result label shows while nothing is computed.
+inline constexpr const char* kNotComputed = "xxxx";
+// A label's text in Windows-1252 (empty without a label).
+std::string LabelText(const QLabel* label);
+
 // The selection labels of a page (lbTraceName_<suffix>, lbCursor1Index_<suffix>, ...).
 struct TSelectionLabels {
     QLabel *TraceName = nullptr, *Cursor1Index = nullptr, *Cursor1X = nullptr, *Cursor1Y = nullptr;

@@ -46,7 +46,6 @@ using platform::ToWin1252;
 
 namespace {
 
-const char* const kNotComputed = "xxxx";
 const char* const kCleared = "....";
 constexpr int kMouseModeSelection = 2;
 constexpr int kDefaultWindowPos = 400, kOffScreenWindowPos = 100;
@@ -68,10 +67,6 @@ QPointer<TTeeAnalysisFrm>& WindowRef() {
 
 void AnalysisWarning(const std::string& text) {
     foundation::MsgBoxW(text, foundation::kProductCaption);
-}
-
-std::string LabelText(const QLabel* label) {
-    return label ? ToWin1252(label->text()) : std::string();
 }
 
 std::string Significant(double value) {
