@@ -628,6 +628,13 @@ bool ReadParamTable(TTextLineSource& source, int expCode, TParamBlock& block, bo
 
 bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& block, bool allocate,
                              bool strict, const TRunInstrument& instrument, const float* extras) {
+    return ReadTechniqueParamsText(source, expCode, block, allocate, strict, instrument, extras,
+                                   history::TextAttempts(expCode));
+}
+
+bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& block, bool allocate,
+                             bool strict, const TRunInstrument& instrument, const float* extras,
+                             const std::vector<history::TResolvedAttempt>& attempts) {
     if (expCode < 1 || expCode > kMaxExpCode) return false;
     const TLineMark firstLine = MarkCurrentLine(source);
     const instruments::TIRangeSet ranges = TableIRangeSet(instrument);
@@ -649,7 +656,7 @@ bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& 
     for (int i = 0; i < NB_PARAM_MAX; ++i)
         local->Titles[expCode][i].clear();
 
-    for (const auto& attempt : history::TextAttempts(expCode)) {
+    for (const auto& attempt : attempts) {
         if (!attempt.LabelSet || !attempt.Converter) continue;
         if (!ReopenAtParamLine(source, firstLine)) return false;
         history::FillLabelSet(*attempt.LabelSet, *local);
