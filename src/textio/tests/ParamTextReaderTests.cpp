@@ -257,7 +257,7 @@ TEST_F(ParamTextReaderTest, OlderLayoutAttemptsInheritKindsAndPassOverRefusals) 
     static const history::TConverterRecord kRefused{"refused", kReaderSpareCode, 2,           5, 4,
                                                     10,        "second",         kOutsideRows};
     const std::string text =
-        Cell("E1 (V)") + Cell("1.5") + "\r\n" + Cell("edge") + Cell("Falling Edge") + "\r\n";
+        Cell("E1 (V)") + Cell("1.5") + "\r\n" + Cell("edge") + Cell("Rising Edge") + "\r\n";
 
     OpenTable(text);
     TParamBlock block;
@@ -265,8 +265,8 @@ TEST_F(ParamTextReaderTest, OlderLayoutAttemptsInheritKindsAndPassOverRefusals) 
                                         {{&kFirst, &kCopy}, {&kSecond, &kRefused}, {&kSecond, &kCopy}}));
     CloseTextLineSource(Source);
     EXPECT_FLOAT_EQ(SingleAt(block, 0), 1.5f);
-    ASSERT_NE(foundation::StrToEdge("Falling Edge"), 0);
-    EXPECT_EQ(block.pBuf[4], foundation::StrToEdge("Falling Edge")); // the kind the first set gave
+    ASSERT_NE(foundation::StrToEdge("Rising Edge"), 0);
+    EXPECT_EQ(block.pBuf[4], foundation::StrToEdge("Rising Edge")); // the kind the first set gave
 
     // Without the first set the edge is a number that does not convert.
     OpenTable(text);
