@@ -134,6 +134,56 @@ void SettingsFiles(const fs::path& folder) {
                                       "PARAM20=12.5\r\nPARAM21=85\r\nPARAM22=0\r\n");
 }
 
+// A settings description as the description writer prints it (a Pause run: every block, no parameter
+// table), with two change entries behind it as a text log has them.
+std::string SettingsDescriptionText(const std::string& header) {
+    return header +
+           "\r\n\r\nPause\r\n\r\nRun on channel : 2 (SN 0012)\r\nGrouped channel(s) : 1, 2\r\nUser : me\r\n"
+           "CE vs. WE compliance from -10 V to 10 V\r\nAutomatically adjustable compliance\r\n"
+           "Electrode connection : standard\r\nEwe ctrl range : min = -2.50 V, max = 4.25 V\r\n"
+           "Ewe,I filtering : 1 kHz\r\nExperiment Limits :\r\n\tEwe min = -1.50 V\r\n\t|Q-Qo| = 2.00 mA.h\r\n"
+           "\tAn In 1 min = 0.75\r\n\tfor t > 100 ms\r\nTriggers :\r\n\tTTL in : wait for a trigger to\r\n"
+           "\t\tstart experiment with Rising Edge\r\n\t\tfor each linked technique\r\n"
+           "IR compensation : 12.500 ohms\r\nChannel : Floating\r\n"
+           "Acquisition started on : 12/14/2026 10:20:30\r\nSaved on :\r\n\tFile : run.kxr\r\n"
+           "\tDirectory : /data/\r\n\tHost : bench\r\nDevice : unknown (SN 0042)\r\nAddress : 192.168.0.7\r\n"
+           "Configuration : 16 channels / 20 ms\r\nOndrix for windows v6.95 (software)\r\n"
+           "Internet server v1.20 (firmware)\r\nCommand interpretor v3.10 (firmware)\r\n"
+           "Electrode material : Pt\r\nComments : first\r\nComments : second\r\n"
+           "Mass of active material : 12.500 mg\r\nBattery capacity : 2.000 A.h\r\n"
+           "Reference electrode : Ag (AgCl) (0.197 V)\r\nElectrode surface area : 1.500 mm\xB2\r\n"
+           "Characteristic mass : 0.250 mg\r\nRecord Ece\r\nRecord Analogic IN 1\r\nRecord Charge\r\n"
+           "Average I every 5 points\r\nCreate one data file per loop\r\nExternal device configuration :\r\n"
+           "   device type : Thermostat\r\n   device name : Other\r\n   Analog OUT : \r\n      mode : "
+           "I/mA\r\n"
+           "      unit : T/\xB0"
+           "C\r\n      max : 95.000 at 20.000 mA\r\n      min : 5.000 at 4.000 mA\r\n"
+           "   Analog IN 2 : \r\n      unit : flow/mL\r\n      max : 10.000 at 5.000 V\r\n"
+           "      min : 0.000 at 0.000 V\r\nCustom units :\r\n   number :2\r\n   custom unit 1 : pH\r\n"
+           "   custom unit 2 : O2/%\r\n";
+}
+
+void SettingsTexts(const fs::path& folder) {
+    const std::string changes = "\r\nModify on : 12/14/2026 11:00\r\nIR compensation : unselected\r\n"
+                                "Electrolyte : NaCl\r\nAverage data every 3 points\r\n"
+                                "\r\nModify on : 12/14/2026 11:30:15\r\nComments : cut";
+    Text(folder / "log.kxl", SettingsDescriptionText("Ondrix LOG FILE") + changes);
+    Text(folder / "old.kxl", "XLQ LOG FILE\r\n\r\nCyclic Voltametry\r\nRun on channel : 1\r\nUser : \r\n"
+                             "Acquisition started on : 01/02/2003 04:05\r\nSaved on :\r\n\tFile : a\r\n"
+                             "\tDirectory : C:\\\r\n\tHost : h\r\nXLQ : 1\r\nNs                  0\r\n");
+}
+
+void TextDataFiles(const fs::path& folder) {
+    Text(folder / "own.kxt", SettingsDescriptionText("Ondrix ASCII FILE\r\nNb header lines : 60") +
+                                 "\r\nModify on : 12/14/2026 11:00\r\nElectrolyte : NaCl\r\n\r\n"
+                                 "Number of loops : 2\r\nLoop 0 from point number 0 to 1\r\n"
+                                 "Loop 1 from point number 2 to 2\r\ntime/s\tEwe/V\t<I>/mA\tcontrol/V\r\n"
+                                 "0.00\t0.1\t2.5\t1\r\n0.50\t0,2\tXXX\t1\r\n1.00\t0.3\t2.5\t1\r\n");
+    Text(folder / "legacy.kxt",
+         "XLQ ASCII FILE\r\nsome header\r\ntime/s\tUwrk/mV\tI forward/mA\tI/\xB5"
+         "A\r\n12/13/2026 10:00:00.000\t1,5\t7\t2\r\n12/13/2026 10:00:01.500\t3\t8\t3.25\r\n");
+}
+
 void MatrixFiles(const fs::path& folder) {
     Text(folder / "plate.mtrx",
          "<?xml version=\"1.0\"?>\n<fileinfo company=\"varnolith\" type=\"matrixconfigfile\">\n"
@@ -243,6 +293,8 @@ int main(int argc, char** argv) {
     ok = IniFiles(folder("inifiles")) && ok;
     ok = KernelParams(folder("kernelparams")) && ok;
     SettingsFiles(folder("kxs"));
+    SettingsTexts(folder("settingstext"));
+    TextDataFiles(folder("textdata"));
     MatrixFiles(folder("matrix"));
     ForeignTexts(folder("foreigntext"));
     ok = ParamTables(folder("paramtext")) && ok;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "datafiles/DataFilesReport.h"
+#include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
@@ -384,17 +385,34 @@ bool JoinsNext(uint8_t kind, const std::string& text) {
     }
 }
 
-bool ReopenAtParamLine(TTextLineSource& source, const std::string& firstLine) {
+// Where the text goes on after its current line: the next unread byte of the file.
+struct TLineMark {
+    std::string Line;
+    int64_t Next = -1;
+    bool EndOfFile = false;
+};
+
+TLineMark MarkCurrentLine(const TTextLineSource& source) {
+    TLineMark mark;
+    mark.Line = source.Line;
+    const int64_t pos = source.Handle >= 0 ? datafiles::FilePos(source.Handle) : -1;
+    const auto unread =
+        static_cast<int64_t>(source.Reader.Length - std::min(source.Reader.Cursor, source.Reader.Length));
+    if (pos >= unread) mark.Next = pos - unread;
+    mark.EndOfFile = source.Reader.EndOfFile;
+    return mark;
+}
+
+// Re-opens the text on the marked line (the same line, not the first equal one before it).
+bool ReopenAtParamLine(TTextLineSource& source, const TLineMark& mark) {
     CloseTextLineSource(source);
     datafiles::InitTextReader(source.Reader);
+    if (mark.Next < 0) return false;
     source.Handle = datafiles::OpenFileShared(source.FileName, datafiles::fmRead);
-    if (source.Handle < 0) return false;
-    for (;;) {
-        source.Line = datafiles::ReadTextLine(source.Handle, source.Reader);
-        if (source.Reader.Error) return false;
-        if (source.Line == firstLine) return true;
-        if (source.Reader.EndOfFile) return false;
-    }
+    if (source.Handle < 0 || datafiles::FileSeek(source.Handle, mark.Next, 0) != mark.Next) return false;
+    source.Line = mark.Line;
+    source.Reader.EndOfFile = mark.EndOfFile;
+    return true;
 }
 
 bool IsModelWithAmplifiers(int32_t model) {
@@ -610,8 +628,15 @@ bool ReadParamTable(TTextLineSource& source, int expCode, TParamBlock& block, bo
 
 bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& block, bool allocate,
                              bool strict, const TRunInstrument& instrument, const float* extras) {
+    return ReadTechniqueParamsText(source, expCode, block, allocate, strict, instrument, extras,
+                                   history::TextAttempts(expCode));
+}
+
+bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& block, bool allocate,
+                             bool strict, const TRunInstrument& instrument, const float* extras,
+                             const std::vector<history::TResolvedAttempt>& attempts) {
     if (expCode < 1 || expCode > kMaxExpCode) return false;
-    const std::string firstLine = source.Line;
+    const TLineMark firstLine = MarkCurrentLine(source);
     const instruments::TIRangeSet ranges = TableIRangeSet(instrument);
     const TParamTables current = CurrentParamTables();
     if (ReadParamTable(source, expCode, block, allocate, strict, current, ranges)) return true;
@@ -631,7 +656,7 @@ bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& 
     for (int i = 0; i < NB_PARAM_MAX; ++i)
         local->Titles[expCode][i].clear();
 
-    for (const auto& attempt : history::TextAttempts(expCode)) {
+    for (const auto& attempt : attempts) {
         if (!attempt.LabelSet || !attempt.Converter) continue;
         if (!ReopenAtParamLine(source, firstLine)) return false;
         history::FillLabelSet(*attempt.LabelSet, *local);

@@ -7,11 +7,13 @@
 // its converter. Nothing here throws or opens a dialog; texts are Windows-1252 bytes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fileio/DataRecords.h"
 #include "fileio/XLQfileIO.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "techniques/catalogue/TechniqueTables.h"
+#include "techniques/history/LayoutEngine.h"
 
 namespace lu::textio {
 
@@ -65,6 +67,10 @@ TParamTables CurrentParamTables();
 bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, datafiles::TParamBlock& block,
                              bool allocate, bool strict, const TRunInstrument& instrument,
                              const float* extras);
+// The same with the older layouts given: each label set with its converter, tried in order.
+bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, datafiles::TParamBlock& block,
+                             bool allocate, bool strict, const TRunInstrument& instrument,
+                             const float* extras, const std::vector<history::TResolvedAttempt>& attempts);
 
 // One attempt with one set of tables (see ReadTechniqueParamsText).
 bool ReadParamTable(TTextLineSource& source, int expCode, datafiles::TParamBlock& block, bool allocate,

@@ -27,9 +27,11 @@
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/VariableUnits.h"
+#include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "techniques/catalogue/TechniqueTables.h"
 #include "textio/SettingsDescription.h"
+#include "textio/SettingsTextReader.h"
 
 namespace lu::textio {
 namespace {
@@ -532,7 +534,14 @@ bool TTextExporter::WriteOwnHeader() {
     TSettingsOutput out;
     out.Target = datafiles::stFile;
     TSettingsHistoryWriter writer(out, header, Target, extDevice, customUnits);
-    const bool rendered = datafiles::RenderDataFileLog(DataFile, writer) && writer.HeadWritten;
+    bool rendered = datafiles::RenderDataFileLog(DataFile, writer) && writer.HeadWritten;
+    if (!rendered) {
+        // A file without a LOG module may have its run's text log beside it.
+        const std::string textLog = foundation::RemoveExtension(DataFile) + ".kxl";
+        TSettingsHistoryReader reader;
+        rendered = platform::FileExists(textLog) && datafiles::RenderTextLogFile(textLog, reader, writer) &&
+                   writer.HeadWritten;
+    }
     if (rendered) {
         Out = datafiles::OpenFileShared(Target, datafiles::fmReadWrite);
         if (Out < 0 || datafiles::FileSeek(Out, 0, 2) < 0) return false;

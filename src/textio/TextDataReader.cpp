@@ -16,6 +16,7 @@
 #include "datafiles/VarIds.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
+#include "textio/SettingsTextReader.h"
 
 namespace lu::textio {
 namespace {
@@ -517,7 +518,33 @@ bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& col
     return false;
 }
 
+bool ReadTextDataSettings(const std::string& textFileName, TTextDataSettings& read) {
+    TTextLineSource source;
+    read.Known = ReadSettingsText(source, textFileName, kOwnFirstLine, kLegacyFirstLine, true, read.Settings);
+    read.Changes.clear();
+    if (read.Known) {
+        // The change entries follow the description directly; the loop table or the titles end them.
+        datafiles::TLogChange state;
+        state.CellChar = read.Settings.CellChar;
+        state.Instrument = read.Settings.RunOptions;
+        state.Params = read.Settings.Params;
+        while (read.Changes.size() < static_cast<size_t>(INT16_MAX) &&
+               ReadSettingsChange(source, read.Settings, state, true)) {
+            read.Changes.push_back(state);
+            if (source.Reader.EndOfFile) break;
+        }
+    } else if (source.Handle >= 0) {
+        // A text without a readable description may still carry its custom units where the reading stopped.
+        if (!ReadCustomUnitsText(source, read.Settings.CustomUnits)) read.Settings.CustomUnits.clear();
+    }
+    CloseTextLineSource(source);
+    return read.Known;
+}
+
 bool ConvertTextDataFile(const std::string& target, const std::string& textFileName) {
+    TTextDataSettings read;
+    ReadTextDataSettings(textFileName, read);
+
     TTextLineSource source;
     int output = -1;
     struct TCloser {
@@ -532,13 +559,21 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     if (!OpenTextLineSource(source, textFileName)) return false;
     TTextColumns columns;
     int32_t pointCount = 0;
-    if (!ReadTextTitleLine(source, 0, columns, pointCount)) return false;
+    if (!ReadTextTitleLine(source, read.Known ? read.Settings.ModelCode() : 0, columns, pointCount))
+        return false;
 
     TFileVarRec header = columns.Header;
     TDataFileRec rec;
     rec.FileName = target.substr(0, 255);
     std::string error;
-    if (!datafiles::CreateDataFileDefault(rec, output, header, {}, error)) return false;
+    if (read.Known) {
+        datafiles::TFileSettings settings = read.Settings.FileSettings();
+        int64_t dataSize = 0;
+        if (!datafiles::CreateDataFile(rec, output, header, settings, true, true, dataSize, error))
+            return false;
+    } else if (!datafiles::CreateDataFileDefault(rec, output, header, read.Settings.CustomUnits, error)) {
+        return false;
+    }
     if (rec.PointSize <= 0) return false;
 
     TPointWriter writer(rec, header, output);
@@ -562,6 +597,12 @@ bool ConvertTextDataFile(const std::string& target, const std::string& textFileN
     CloseTextLineSource(source);
     if (i == 0) return false;
 
+    if (read.Known) {
+        // The run's settings and its changes become the LOG module, as a recorded file has it.
+        datafiles::TLogHead head = read.Settings.LogHead();
+        if (!datafiles::AppendLogModule(target, head, read.Changes))
+            datafiles::DataLog("Cannot add the settings history of " + textFileName + " to " + target);
+    }
     datafiles::TLoopTable loops;
     if (columns.HasLoopTable && datafiles::ReadTextFileLoops(textFileName, loops) && loops.size() > 2)
         datafiles::AppendLoopModule(target, loops, false);

@@ -10,6 +10,7 @@
 
 #include "datafiles/DataModule.h"
 #include "textio/ParamTextReader.h"
+#include "textio/SettingsTextReader.h"
 
 namespace lu::textio {
 
@@ -34,8 +35,19 @@ bool MatchColumnTitle(const std::string& text, int modelCode, int& id, double& f
 // False when the first line is not a text data file's, no title line is found or no line follows it.
 bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& columns, int32_t& pointCount);
 
-// Converts the text data file `textFileName` into the modular file `target`. True when at least one
-// point was written.
+// The settings description at the head of a text data file and the change entries after it; without a
+// readable description, the custom units block found where the reading stopped. True when the
+// description was read.
+struct TTextDataSettings {
+    bool Known = false;
+    TSettingsText Settings;
+    std::vector<datafiles::TLogChange> Changes;
+};
+bool ReadTextDataSettings(const std::string& textFileName, TTextDataSettings& read);
+
+// Converts the text data file `textFileName` into the modular file `target`: its settings (the defaults
+// when the description cannot be read), its points, its changes as the LOG module and its loops. True
+// when at least one point was written.
 bool ConvertTextDataFile(const std::string& target, const std::string& textFileName);
 
 } // namespace lu::textio

@@ -2,14 +2,46 @@
 // program: the file is converted to a data file and reaches the file selection window of the graphs.
 #include "AppFixture.h"
 
+#include <QAction>
+#include <QDialog>
+#include <algorithm>
 #include <filesystem>
 
+#include "datafiles/LeBytes.h"
 #include "datafiles/OpenDataFileDialog.h"
+#include "datafiles/SettingsModule.h"
+#include "experiments/ui/MainForm.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "platform/FileChooserService.h"
+#include "platform/Services.h"
+#include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/TechniqueTables.h"
+#include "textio/SettingsDescription.h"
 
 namespace lu::app::test {
 namespace {
 
 using TextDataReaderApp = AppTest;
+
+constexpr int kAppCvCode = 6;
+
+// The open dialog of File > "Load Data File..." answering with one file.
+class TTextFileChooser final : public platform::IFileChooserService {
+public:
+    explicit TTextFileChooser(const std::string& path)
+        : Previous(platform::PlatformServices().FileChoosers.Get()) {
+        Answer = {{path}, 1};
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TTextFileChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return std::nullopt;
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
+    platform::TOpenFilesAnswer Answer;
+    platform::IFileChooserService* Previous;
+};
 
 TEST_F(TextDataReaderApp, LoadDataFileOpensATextDataFile) {
     std::filesystem::create_directories(Tmp.Root() + "data");
@@ -19,6 +51,61 @@ TEST_F(TextDataReaderApp, LoadDataFileOpensATextDataFile) {
     Start();
     ShowMainWindow();
     EXPECT_EQ(LoadDataFileFromMenu(file), 1) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    datafiles::ResetOpenDataFileDialog();
+}
+
+// A text data file with a settings description: the file selection window shows the file with the
+// technique and the electrode surface of its description, and the converted file holds its settings.
+TEST_F(TextDataReaderApp, LoadedTextDataFileShowsItsSettings) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string file = Tmp.Root() + "data/described.kxt";
+    datafiles::TLogHead head;
+    head.ExpCode = kAppCvCode;
+    datafiles::InitCellCharacteristics(head.CellChar);
+    head.CellChar.SetStr(datafiles::TCellCharacteristics::oElectrolyte, 80, "KCl 3 M");
+    head.CellChar.SetF32(datafiles::TCellCharacteristics::oSurface, 2.5f);
+    head.CellChar.SetU8(datafiles::TCellCharacteristics::oSurfaceUnit, 3);
+    head.LogRecord.SetU8(textio::TRunChannelInfo::oChannel, 5);
+    head.LogRecord.SetI32(textio::TRunChannelInfo::oSerial, -1);
+    head.RunInfo.SetU8(textio::TRunRecord::oModel, 2);
+    head.Params.NbSweep = 1;
+    head.Params.NbParam = catalogue::NB_PARAM_GRID[kAppCvCode];
+    head.Params.BufSize = catalogue::AllocParamBuffer(head.Params.pBuf, kAppCvCode, 1,
+                                                      catalogue::PARAM_TYPE_FILE, head.Params.NbParam);
+    ASSERT_GT(head.Params.BufSize, 0);
+    std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+    datafiles::TSettingsOutput out;
+    out.Target = datafiles::stFile;
+    ASSERT_TRUE(textio::WriteRunInfo(out, "Ondrix ASCII FILE\r\nNb header lines : 0", file, head, {}, {}));
+    Tmp.WriteFile("data/described.kxt", Tmp.ReadFile("data/described.kxt") +
+                                            "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n");
+
+    TTextFileChooser chooser(file);
+    auto& manager = graphs::GraphWinManager();
+    const auto previous = manager.ShowLegendModal;
+    foundation::TDataFileRec shown;
+    int files = -1;
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        files = legend.Model.Count();
+        if (files >= 1) shown = legend.Model.Slot(1).File;
+        return static_cast<int>(QDialog::Rejected);
+    };
+    QAction* load = Program->MainForm().findChild<QAction*>("mnuLoadDataFile");
+    ASSERT_NE(load, nullptr);
+    load->trigger();
+    manager.ShowLegendModal = previous;
+    ASSERT_EQ(files, 1) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(shown.UserFileName, file);
+    EXPECT_EQ(shown.ExpCode, kAppCvCode);
+    EXPECT_FLOAT_EQ(shown.Area, 2.5f);
+    EXPECT_EQ(shown.AreaUnit, 3);
+    datafiles::TFileSettings settings;
+    int handle = -1;
+    ASSERT_TRUE(datafiles::LoadFileSettings(handle, shown.FileName, true, settings));
+    EXPECT_EQ(settings.CellChar.Str(datafiles::TCellCharacteristics::oElectrolyte, 80), "KCl 3 M");
     Boxes.Clear();
     datafiles::ResetOpenDataFileDialog();
 }

@@ -9,6 +9,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/Services.h"
 #include "foundation/LuFormat.h"
+#include "foundation/SettingChoices.h"
 #include "techniques/catalogue/ParamBlocks.h"
 #include "techniques/catalogue/ParamCodes.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
@@ -251,6 +252,105 @@ TEST_F(ParamTextReaderTest, OldTablesOfEitherLayoutConvertLikeTheirBlocks) {
     EXPECT_FALSE(Read(81, block));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     datafiles::DataFilesServices().ParamConverters.Unbind();
+
+// Respelled labels read like the labels they respell: CV's older set 01b like its base set 01, and
+// the current OCV table under its older spellings like the table itself.
+TEST_F(ParamTextReaderTest, RespelledLabelsReadLikeTheirOriginals) {
+    const auto* base = history::FindLabelSet("SetCVOldTitles01");
+    const auto* respelled = history::FindLabelSet("SetCVOldTitles01b");
+    ASSERT_NE(base, nullptr);
+    ASSERT_NE(respelled, nullptr);
+    std::string text, respelledText;
+    float value = 0.25f;
+    const auto oldSlots = history::LabelSetSlots(*base);
+    for (size_t k = 0; k < oldSlots.size(); ++k) {
+        const bool duration =
+            oldSlots[k].Type == cat::ptype::DoubleHMS || oldSlots[k].Type == cat::ptype::SingleHMS;
+        const bool byte = oldSlots[k].Type == cat::ptype::Byte;
+        const std::string number = byte ? "1" : std::to_string(value).substr(0, 4);
+        const std::string cell = Cell(duration ? "0:00:0" + number.substr(0, 1) : number);
+        std::string label = oldSlots[k].Label;
+        text += Cell(label) + cell + "\r\n";
+        for (const auto& patch : respelled->Patches)
+            if (patch.Slot == k) label = patch.Label;
+        respelledText += Cell(label) + cell + "\r\n";
+        value += 0.5f;
+    }
+    TParamBlock fromBase, fromRespelled;
+    OpenTable(text);
+    ASSERT_TRUE(Read(kReaderCvCode, fromBase));
+    OpenTable(respelledText);
+    ASSERT_TRUE(Read(kReaderCvCode, fromRespelled));
+    EXPECT_EQ(fromRespelled.pBuf, fromBase.pBuf);
+    EXPECT_EQ(fromRespelled.NbSweep, fromBase.NbSweep);
+
+    TParamBlock ocv;
+    ocv.NbSweep = 1;
+    ocv.NbParam = cat::NB_PARAM_GRID[kReaderOcvCode];
+    ocv.BufSize = cat::AllocParamBuffer(ocv.pBuf, kReaderOcvCode, 1, cat::PARAM_TYPE_FILE, ocv.NbParam);
+    ASSERT_GT(ocv.BufSize, 0);
+    std::fill(ocv.pBuf.begin(), ocv.pBuf.end(), uint8_t{0});
+    datafiles::PutF32(ocv.pBuf.data() + 8, 2.5f);
+    std::string table = TableText(kReaderOcvCode, ocv);
+    const auto patches = history::RespelledLabels(kReaderOcvCode);
+    ASSERT_FALSE(patches.empty());
+    for (const auto& patch : patches.front()) {
+        const std::string current = cat::PARAM_TITLE[kReaderOcvCode][patch.Slot];
+        const size_t at = table.find(Cell(current));
+        ASSERT_NE(at, std::string::npos) << current;
+        table.replace(at, kParamColumnWidth, Cell(patch.Label));
+    }
+    OpenTable(table);
+    TParamBlock read;
+    ASSERT_TRUE(Read(kReaderOcvCode, read));
+    EXPECT_EQ(read.pBuf, ocv.pBuf);
+}
+
+// Older layouts given to the reader: a set that does not fit leaves the kinds it wrote to the next set
+// of the same read (which writes none); a conversion that is refused leads to the next attempt, and
+// when none converts the read fails.
+TEST_F(ParamTextReaderTest, OlderLayoutAttemptsInheritKindsAndPassOverRefusals) {
+    DefineSpareRow();
+    using history::TOldSlot;
+    static const TOldSlot kWithKinds[] = {
+        {"E1 (V)", cat::ptype::Single, 4, 0, cat::pkind::Potential},
+        {"edge", cat::ptype::Byte, 1, 4, cat::pkind::TriggerEdge},
+        {"not in the text", cat::ptype::Single, 4, 5, cat::pkind::Potential}};
+    static const TOldSlot kWithoutKinds[] = {{"E1 (V)", cat::ptype::Single, 4, 0, -1},
+                                             {"edge", cat::ptype::Byte, 1, 4, -1}};
+    static const history::TLabelSet kFirst{"first", {kReaderSpareCode, 0, 0}, kWithKinds, 9};
+    static const history::TLabelSet kSecond{"second", {kReaderSpareCode, 0, 0}, kWithoutKinds, 5};
+    static const history::TMapRow kCopyRows[] = {
+        {0, 1, 0, 4, cat::ptype::Single, history::ESource::Old, history::EFixUp::Copy, 0},
+        {1, 1, 4, 1, cat::ptype::Byte, history::ESource::Old, history::EFixUp::Copy, 4}};
+    static const history::TMapRow kOutsideRows[] = {
+        {0, 1, 200, 4, cat::ptype::Single, history::ESource::Old, history::EFixUp::Copy, 0}};
+    static const history::TConverterRecord kCopy{"copy", kReaderSpareCode, 2, 5, 4, 10, "second", kCopyRows};
+    static const history::TConverterRecord kRefused{"refused", kReaderSpareCode, 2,           5, 4,
+                                                    10,        "second",         kOutsideRows};
+    const std::string text =
+        Cell("E1 (V)") + Cell("1.5") + "\r\n" + Cell("edge") + Cell("Rising Edge") + "\r\n";
+
+    OpenTable(text);
+    TParamBlock block;
+    ASSERT_TRUE(ReadTechniqueParamsText(Source, kReaderSpareCode, block, true, true, Instrument, Extras,
+                                        {{&kFirst, &kCopy}, {&kSecond, &kRefused}, {&kSecond, &kCopy}}));
+    CloseTextLineSource(Source);
+    EXPECT_FLOAT_EQ(SingleAt(block, 0), 1.5f);
+    ASSERT_NE(foundation::StrToEdge("Rising Edge"), 0);
+    EXPECT_EQ(block.pBuf[4], foundation::StrToEdge("Rising Edge")); // the kind the first set gave
+
+    // Without the first set the edge is a number that does not convert.
+    OpenTable(text);
+    ASSERT_TRUE(ReadTechniqueParamsText(Source, kReaderSpareCode, block, true, true, Instrument, Extras,
+                                        {{&kSecond, &kCopy}}));
+    CloseTextLineSource(Source);
+    EXPECT_EQ(block.pBuf[4], 0);
+
+    OpenTable(text);
+    EXPECT_FALSE(ReadTechniqueParamsText(Source, kReaderSpareCode, block, true, true, Instrument, Extras,
+                                         {{&kFirst, &kCopy}, {&kSecond, &kRefused}}));
+    CloseTextLineSource(Source);
 }
 
 TEST_F(ParamTextReaderTest, ColumnsAndValues) {

@@ -1,8 +1,17 @@
-// The head of a settings description read back: the first line and the technique line.
+// The settings description read back: the first line and the technique line, full descriptions
+// written by the description writer (with "." and "," as separator), hand-made lines for the value
+// rules, truncated and malformed texts, and text logs with their change entries.
 #include <gtest/gtest.h>
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/Services.h"
+#include "foundation/LuFormat.h"
+#include "foundation/SettingChoices.h"
+#include "instruments/InstrumentCatalogue.h"
+#include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/ParamCodes.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
 #include "techniques/catalogue/TechniqueTables.h"
 #include "textio/SettingsTextReader.h"
@@ -98,6 +107,386 @@ TEST(SettingsTextLines, LabelsAndValues) {
                                        a, b, c));
     EXPECT_FALSE(ParseThreeLabelValues("Loop 2 to 40 from point number 59", "Loop ", " from point number ",
                                        " to ", a, b, c));
+}
+
+namespace cat = lu::catalogue;
+using datafiles::TAdvancedParams;
+using datafiles::TCellCharacteristics;
+using datafiles::TExtDevConfig;
+
+constexpr int kDescCvCode = 6;
+constexpr int kDescPauseCode = 115;
+constexpr int kDescModel = 1;
+
+std::vector<std::string> DescLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 2;
+    }
+    return lines;
+}
+
+class SettingsDescriptionReaderTest : public SettingsTextReaderTest {
+protected:
+    void SetUp() override {
+        SettingsTextReaderTest::SetUp();
+        foundation::SetDecimalSeparator('.');
+        datafiles::DataFilesServices().CurrentRangeName.Bind(
+            [](int entry) { return instruments::CurrentRangeName(entry); });
+    }
+    void TearDown() override {
+        foundation::SetDecimalSeparator('.');
+        datafiles::DataFilesServices().CurrentRangeName.Unbind();
+    }
+    // A run of CV with every block of the description filled.
+    static datafiles::TLogHead FullHead() {
+        using A = TAdvancedParams;
+        using C = TCellCharacteristics;
+        using E = TExtDevConfig;
+        datafiles::TLogHead h;
+        h.ExpCode = kDescCvCode;
+        h.LogRecord.SetU8(TRunChannelInfo::oChannel, 2);
+        h.LogRecord.SetI32(TRunChannelInfo::oSerial, 12);
+        for (int c : {1, 2})
+            h.LogRecord.SetU8(TRunChannelInfo::oGroupFlags + static_cast<size_t>(c - 1), 1);
+        h.LogRecord.SetU8(TRunChannelInfo::oGroupKind, 1);
+        h.LogRecord.SetStr(TRunChannelInfo::oUserName, 31, "operator");
+        h.AdvParams.SetU8(A::oComplianceSet, 1);
+        h.AdvParams.SetI8(A::oComplianceOffset, -5);
+        h.AdvParams.SetU8(A::oAutoCompliance, 1);
+        h.AdvParams.SetU8(A::oConnectionSet, 1);
+        h.AdvParams.SetConnectionMode(1);
+        h.AdvParams.SetU8(A::oEweRangeSet, 1);
+        h.AdvParams.SetEweCtrlRange(-2.5f, 4.25f);
+        h.AdvParams.SetU8(A::oFilterSet, 1);
+        h.AdvParams.SetU8(A::oFilter, 1);
+        h.AdvParams.SetU8(A::oLimitsSet, 1);
+        const size_t l = A::oLimits;
+        for (size_t flag : {0, 1, 2, 3})
+            h.AdvParams.SetU8(l + flag, 1);
+        h.AdvParams.SetF32(l + 8, -1.5f);
+        h.AdvParams.SetF32(l + 12, 2.25f);
+        h.AdvParams.SetF32(l + 16, 12.5f);
+        h.AdvParams.SetF32(l + 20, 7200.0f);
+        h.AdvParams.SetF32(l + 28, 0.1f);
+        h.AdvParams.SetU8(l + 40, 1);
+        h.AdvParams.SetU8(l + 41, 1);
+        h.AdvParams.SetF32(l + 44, 0.75f);
+        h.AdvParams.SetU8(A::oGroundSet, 1);
+        h.AdvParams.SetU8(A::oGround, 1);
+        h.IRComp.SetU8(datafiles::TIRCompensation::oPresent, 1);
+        h.IRComp.SetU8(datafiles::TIRCompensation::oSelected, 1);
+        h.IRComp.SetF32(datafiles::TIRCompensation::oResistance, 12.5f);
+        datafiles::PutF64(h.RunInfo.Bytes.data() + TRunRecord::oStart, 46000.5);
+        h.RunInfo.SetStr(TRunRecord::oPath, 255, "/data/run/cv.kxr");
+        h.RunInfo.SetStr(TRunRecord::oHost, 50, "bench");
+        h.RunInfo.SetStr(TRunRecord::oAddress, 50, "192.168.0.7");
+        h.RunInfo.SetStr(TRunRecord::oSoftware, 6, "6.95");
+        h.RunInfo.SetStr(TRunRecord::oServer, 6, "1.20");
+        h.RunInfo.SetStr(TRunRecord::oInterpreter, 6, "3.10");
+        h.RunInfo.SetU8(TRunRecord::oModel, kDescModel);
+        h.RunInfo.SetStr(TRunRecord::oSerial, 16, "0042");
+        datafiles::InitCellCharacteristics(h.CellChar);
+        h.CellChar.SetStr(C::oMaterial, 80, "Pt");
+        h.CellChar.SetStr(C::oInitialState, 80, "polished");
+        h.CellChar.SetStr(C::oElectrolyte, 80, "KCl 0.1 M");
+        h.CellChar.SetStr(C::oComments, 255, "first line\r\nsecond line");
+        h.CellChar.SetU8(C::oBatteryFlag, 1);
+        h.CellChar.SetF32(C::oMassActive, 12.5f);
+        h.CellChar.SetF32(C::oXStart, 0.5f);
+        h.CellChar.SetF32(C::oMolWeight, 96.25f);
+        h.CellChar.SetF32(C::oAtomicWeight, 6.941f);
+        h.CellChar.SetF32(C::oX0, 0.25f);
+        h.CellChar.SetI16(C::oElectrons, 2);
+        h.CellChar.SetF32(C::oCapacity, 2000.0f);
+        h.CellChar.SetU8(C::oCapacityUnit, 0);
+        h.CellChar.SetU8(C::oAmplifier, 2);
+        h.CellChar.SetStr(C::oRefName, 50, "Ag (AgCl)");
+        h.CellChar.SetF32(C::oRefPotential, 0.197f);
+        h.CellChar.SetF32(C::oSurface, 1.5f);
+        h.CellChar.SetU8(C::oSurfaceUnit, 3);
+        h.CellChar.SetF32(C::oCharMass, 0.25f);
+        h.CellChar.SetU8(C::oMassUnit, 2);
+        h.RecordOptions.SetU8(datafiles::TRecordOptions::oRecEce, 1);
+        h.RecordOptions.SetU8(datafiles::TRecordOptions::oRecAin1, 1);
+        h.RecordOptions.SetU8(datafiles::TRecordOptions::oRecCharge, 1);
+        h.Instrument.SetU8(datafiles::TInstrumentBlock::oAverageI, 1);
+        h.Instrument.SetU8(datafiles::TInstrumentBlock::oAverageCount, 5);
+        h.Instrument.SetU8(datafiles::TInstrumentBlock::oAverageAll, 1);
+        h.Instrument.SetU8(datafiles::TInstrumentBlock::oFilePerLoop, 1);
+        h.Instrument.SetU8(datafiles::TInstrumentBlock::oModelCode, kDescModel);
+        h.Params = CvBlock(2);
+        (void)E::oKind;
+        return h;
+    }
+    static datafiles::TParamBlock CvBlock(int sweeps) {
+        datafiles::TParamBlock b;
+        b.NbSweep = static_cast<uint16_t>(sweeps);
+        b.NbParam = cat::NB_PARAM_GRID[kDescCvCode];
+        b.BufSize = cat::AllocParamBuffer(b.pBuf, kDescCvCode, sweeps, cat::PARAM_TYPE_FILE, b.NbParam);
+        std::fill(b.pBuf.begin(), b.pBuf.end(), uint8_t{0});
+        const int step = cat::StepSize(kDescCvCode, b.NbParam, cat::PARAM_TYPE_FILE);
+        for (int s = 0; s < sweeps; ++s) {
+            int offset = s * step;
+            for (int p = 0; p < b.NbParam; ++p) {
+                if (cat::PARAM_TYPE_FILE[kDescCvCode][p] == cat::ptype::Single)
+                    datafiles::PutF32(b.pBuf.data() + offset, 0.5f * static_cast<float>(p + s) - 1.0f);
+                offset += cat::ParamTypeSize(kDescCvCode, p, cat::PARAM_TYPE_FILE);
+            }
+        }
+        return b;
+    }
+    static TExtDevConfig Thermostat() {
+        using E = TExtDevConfig;
+        TExtDevConfig d;
+        datafiles::ClearExtDevConfig(d);
+        d.SetU8(E::oKind, instruments::extkind::Thermostat);
+        d.SetU8(E::oDevice, 1);
+        d.SetU8(E::oOutUsed, 1);
+        d.SetStr(E::oOutTitle, 23,
+                 "T/\xB0"
+                 "C");
+        d.SetU8(E::oOutMode, 1);
+        d.SetF32(E::oQtyMin, 5);
+        d.SetF32(E::oQtyMax, 95);
+        d.SetF32(E::oOutMin, 4);
+        d.SetF32(E::oOutMax, 20);
+        d.SetU8(E::oAin2, 1);
+        d.SetStr(E::oAin2 + E::oAinTitle, 23, "flow/mL");
+        d.SetF32(E::oAin2 + E::oAinQtyMax, 10);
+        d.SetF32(E::oAin2 + E::oAinVoltMax, 5);
+        return d;
+    }
+    // The full description of `head` as a file target (with the log header) and as lines.
+    std::string WriteLog(const std::string& name, const datafiles::TLogHead& head, const TExtDevConfig& dev,
+                         const datafiles::TTextIDstrDynArray& units) {
+        datafiles::TSettingsOutput out;
+        out.Target = datafiles::stFile;
+        EXPECT_TRUE(WriteRunInfo(out, "Ondrix LOG FILE", Folder.Root() + name, head, dev, units));
+        return Folder.Root() + name;
+    }
+    static std::vector<std::string> Lines(const datafiles::TLogHead& head, const TExtDevConfig& dev,
+                                          const datafiles::TTextIDstrDynArray& units) {
+        TLinesTarget memo;
+        datafiles::TSettingsOutput out;
+        out.Target = datafiles::stList;
+        out.Form = &memo;
+        EXPECT_TRUE(WriteRunInfo(out, "", "", head, dev, units));
+        return memo.Lines;
+    }
+    // A hand-made description of a Pause (no parameter lines): `run` after the user line, `device` after
+    // the address line.
+    static std::string Pause(const std::string& run, const std::string& device = "",
+                             const std::string& channel = "Run on channel : 3\r\n") {
+        return "Ondrix LOG FILE\r\n\r\n" + cat::OrgrmString[kDescPauseCode] + "\r\n\r\n" + channel +
+               "User : me\r\n" + run +
+               "Acquisition started on : 12/14/2026 10:20:30\r\nSaved on :\r\n\tFile : a.kxr\r\n"
+               "\tDirectory : /d/\r\n\tHost : h\r\nAddress : here\r\n" +
+               device + "end\r\n";
+    }
+    bool ReadText(const std::string& text, TSettingsText& s) {
+        Folder.WriteFile("desc.kxl", text);
+        return ReadSettingsFile(Folder.Root() + "desc.kxl", s);
+    }
+};
+
+// A full description written by the writer reads back into records that the writer prints the same,
+// whatever the decimal separator of the writing and of the reading.
+TEST_F(SettingsDescriptionReaderTest, WrittenDescriptionReadsBack) {
+    const datafiles::TLogHead head = FullHead();
+    const TExtDevConfig dev = Thermostat();
+    const datafiles::TTextIDstrDynArray units{"pH", "O2/%"};
+    for (char writing : {'.', ','}) {
+        SCOPED_TRACE(writing);
+        foundation::SetDecimalSeparator(writing);
+        const std::string path = WriteLog("run.kxl", head, dev, units);
+        const auto written = Lines(head, dev, units);
+        foundation::SetDecimalSeparator(writing == '.' ? ',' : '.');
+        TSettingsText s;
+        ASSERT_TRUE(ReadSettingsFile(path, s));
+        foundation::SetDecimalSeparator(writing);
+        EXPECT_EQ(Lines(s.LogHead(), s.ExtDevice, s.CustomUnits), written);
+
+        EXPECT_EQ(s.ExpCode, kDescCvCode);
+        EXPECT_EQ(s.ModelCode(), kDescModel);
+        EXPECT_TRUE(s.ModelKnown);
+        EXPECT_TRUE(s.AmpKnown);
+        EXPECT_EQ(s.CellChar.U8(TCellCharacteristics::oAmplifier), 2);
+        EXPECT_EQ(s.CellChar.U8(TCellCharacteristics::oCable), 255);
+        EXPECT_EQ(s.RunChannel.U8(TRunChannelInfo::oGroupKind), 1);
+        EXPECT_EQ(s.RunChannel.I32(TRunChannelInfo::oSerial), 12);
+        EXPECT_DOUBLE_EQ(RunStartTime(s.RunRecord), 46000.5);
+        EXPECT_EQ(s.RunRecord.Str(TRunRecord::oPath, 255), "/data/run/cv.kxr");
+        EXPECT_EQ(s.AdvParams.ComplianceCentre(), -5);
+        EXPECT_FLOAT_EQ(s.AdvParams.F32(TAdvancedParams::oLimits + 20), 7200.0f);
+        EXPECT_FLOAT_EQ(s.AdvParams.F32(TAdvancedParams::oLimits + 28), 0.1f);
+        EXPECT_EQ(s.Params.NbSweep, 2);
+        EXPECT_EQ(s.Params.pBuf, head.Params.pBuf);
+        EXPECT_EQ(s.CustomUnits, units);
+        EXPECT_EQ(s.ExtDevice.InputTitle(2), "flow/mL");
+    }
+}
+
+// The value rules of the blocks, on hand-made lines.
+TEST_F(SettingsDescriptionReaderTest, ValueRules) {
+    using A = TAdvancedParams;
+    using C = TCellCharacteristics;
+    // Compliance spans and the Ewe control range that follows the offset.
+    struct TCompliance {
+        const char* Line;
+        bool Set;
+        int Offset;
+    };
+    for (const auto& c : {TCompliance{"CE vs. WE compliance from -10 V to 10 V", true, 0},
+                          TCompliance{"CE vs. WE compliance from -20 V to 20 V", true, 0},
+                          TCompliance{"CE vs. WE compliance from -5 V to 15 V", true, -5},
+                          TCompliance{"CE vs. WE compliance from 0 V to 20 V", true, -10},
+                          TCompliance{"CE vs. WE compliance from -15 V to 5 V", true, 5},
+                          TCompliance{"CE vs. WE compliance from -15 V to 15 V", false, 0}}) {
+        SCOPED_TRACE(c.Line);
+        TSettingsText s;
+        ASSERT_TRUE(ReadText(Pause(std::string(c.Line) + "\r\nChannel : Grounded\r\n"), s));
+        EXPECT_EQ(s.AdvParams.U8(A::oComplianceSet), c.Set ? 1 : 0);
+        EXPECT_EQ(s.AdvParams.ComplianceCentre(), c.Offset);
+        EXPECT_EQ(s.AdvParams.U8(A::oGroundSet), 1); // the next item got the next line
+        EXPECT_EQ(s.AdvParams.U8(A::oEweRangeSet), 0);
+        EXPECT_FLOAT_EQ(s.AdvParams.EweCtrlMin(), static_cast<float>(c.Offset - 10));
+        EXPECT_FLOAT_EQ(s.AdvParams.EweCtrlMax(), static_cast<float>(c.Offset + 10));
+    }
+
+    TSettingsText s;
+    ASSERT_TRUE(ReadText(Pause("Experiment Limits :\r\n\t|Q-Qo| = 1 mA.h\r\n\tfor t > 500 ms\r\n"
+                               "IR compensation : -3.5 ohms\r\n",
+                               "Ondrix for windows v6.95 (software)\r\nComments : one\r\nComments : two\r\n"
+                               "Battery capacity : 2 A.h\r\nCustom units :\r\n   number :0\r\n",
+                               "Run on channel : 3\r\nGrouped channel(s) : 1, 2, word, 17\r\n"),
+                         s));
+    EXPECT_EQ(s.RunChannel.I32(TRunChannelInfo::oSerial), -1);
+    for (int c = 1; c <= 16; ++c)
+        EXPECT_EQ(s.RunChannel.U8(TRunChannelInfo::oGroupFlags + static_cast<size_t>(c - 1)), c <= 3 ? 1 : 0)
+            << c;
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(A::oLimits + 20), 3600.0f);
+    EXPECT_FLOAT_EQ(s.AdvParams.F32(A::oLimits + 28), 0.5f);
+    EXPECT_EQ(s.AdvParams.U8(A::oLimitsSet), 1);
+    EXPECT_EQ(s.IRComp.U8(datafiles::TIRCompensation::oSelected), 1);
+    EXPECT_FLOAT_EQ(s.IRComp.F32(datafiles::TIRCompensation::oResistance), 0.0f);
+    // Without a configuration line: 16 channels, 20 ms, and the line goes on to the versions.
+    EXPECT_EQ(s.RunRecord.U8(TRunRecord::oChannels), 16);
+    EXPECT_EQ(s.RunRecord.U8(TRunRecord::oTimeBase), 20);
+    EXPECT_EQ(s.RunRecord.Str(TRunRecord::oSoftware, 6), "6.95");
+    EXPECT_TRUE(s.AmpKnown);
+    EXPECT_FALSE(s.ModelKnown);
+    EXPECT_FLOAT_EQ(s.CellChar.F32(C::oCapacity), 2000.0f);
+    EXPECT_EQ(s.CellChar.U8(C::oCapacityUnit), 0);
+    EXPECT_EQ(s.CellChar.U8(C::oCable), 255);
+    EXPECT_EQ(s.CellChar.Str(C::oComments, 255), "one\r\ntwo");
+    EXPECT_TRUE(s.CustomUnits.empty());
+    EXPECT_EQ(s.Params.NbSweep, 1);
+    EXPECT_EQ(s.Params.NbParam, 0);
+}
+
+// Truncated and malformed descriptions fail without a message; values that do not convert are logged.
+TEST_F(SettingsDescriptionReaderTest, TruncatedAndMalformedDescriptionsFail) {
+    const std::string path = WriteLog("full.kxl", FullHead(), Thermostat(), {"pH"});
+    const std::string text = Folder.ReadFile("full.kxl");
+    TSettingsText s;
+    ASSERT_TRUE(ReadSettingsFile(path, s));
+    // Cut after every line but the last.
+    const auto lines = DescLines(text);
+    std::string cut;
+    for (size_t k = 0; k + 1 < lines.size(); ++k) {
+        cut += lines[k] + "\r\n";
+        SCOPED_TRACE(lines[k]);
+        EXPECT_FALSE(ReadText(cut, s));
+    }
+    // A value that does not convert, in a field of each kind.
+    const std::pair<std::string, std::string> bad[] = {
+        {"Run on channel : 3", "Run on channel : three"},
+        {"Acquisition started on : 12/14/2026 10:20:30", "Acquisition started on : 13/45/2026 10:20:30"},
+        {"Address : here\r\n", "Address : here\r\nConfiguration : x channels / 20 ms\r\n"},
+        {"User : me\r\n", "User : me\r\nCE vs. WE compliance from -1e V to 9 V\r\n"},
+        {"User : me\r\n", "User : me\r\nIR compensation : 1,2,3 ohms\r\n"},
+        {"Address : here\r\n", "Address : here\r\nBattery capacity : 2..0 A.h\r\n"},
+        {"Address : here\r\n", "Address : here\r\nCustom units :\r\n   number :many\r\n"},
+        {"Address : here\r\n",
+         "Address : here\r\nCustom units :\r\n   number :99999\r\n   custom unit 1 : x\r\n"},
+    };
+    for (const auto& [from, to] : bad) {
+        std::string t = Pause("");
+        t.replace(t.find(from), from.size(), to);
+        SCOPED_TRACE(to);
+        EXPECT_FALSE(ReadText(t, s));
+    }
+    EXPECT_TRUE(Boxes.Texts().empty());
+    // An unknown type code is a programming fault: it is shown.
+    Boxes.Answer({1});
+    TTypedValue v;
+    EXPECT_FALSE(GetStrToType("1", 99, v));
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"GetStrToType() : unknown VarType value (= 99) !"});
+}
+
+// A text log: the description, then change entries each starting from the state the earlier ones left;
+// a date without seconds, an entry cut by the end of the file, and the rendering of the whole log.
+TEST_F(SettingsDescriptionReaderTest, TextLogChanges) {
+    const datafiles::TLogHead head = FullHead();
+    const std::string path = WriteLog("log.kxl", head, Thermostat(), {});
+    datafiles::TLogChange change;
+    change.DateTime = 46001.25;
+    change.CellChar = head.CellChar;
+    change.CellChar.SetStr(TCellCharacteristics::oElectrolyte, 80, "NaCl");
+    change.Instrument = head.Instrument;
+    change.Params = head.Params;
+    datafiles::PutF32(change.Params.pBuf.data(), 3.5f);
+    datafiles::TLogChange previous = change;
+    previous.CellChar = head.CellChar;
+    previous.Params = head.Params;
+    datafiles::TSettingsOutput out;
+    out.Target = datafiles::stFile;
+    ASSERT_TRUE(WriteSettingsChange(out, kDescModel, previous, change, kDescCvCode, path));
+    std::string text = Folder.ReadFile("log.kxl");
+    text += "\r\nModify on : 12/14/2026 11:00:15\r\nIR compensation : unselected\r\nComments : cut";
+    Folder.WriteFile("log.kxl", text);
+
+    TSettingsHistoryReader reader;
+    datafiles::TLogHead read;
+    ASSERT_TRUE(reader.ReadSettingsText(path, read));
+    EXPECT_EQ(read.ExpCode, kDescCvCode);
+    datafiles::TLogChange first, second, none;
+    bool end = false;
+    ASSERT_TRUE(reader.ReadSettingsChange(first, end));
+    EXPECT_FALSE(end);
+    EXPECT_NEAR(first.DateTime, 46001.25, 1e-9); // written without seconds
+    EXPECT_EQ(first.CellChar.Str(TCellCharacteristics::oElectrolyte, 80), "NaCl");
+    EXPECT_EQ(first.CellChar.Str(TCellCharacteristics::oMaterial, 80), "Pt");
+    EXPECT_FLOAT_EQ(datafiles::GetF32(first.Params.pBuf.data()), 3.5f);
+    EXPECT_EQ(first.IRComp.U8(datafiles::TIRCompensation::oPresent), 0);
+    // Cut by the end of the file: read, then the end.
+    ASSERT_TRUE(reader.ReadSettingsChange(second, end));
+    EXPECT_FALSE(end);
+    double expected = 0;
+    ASSERT_TRUE(foundation::TryEncodeDateTime(2026, 12, 14, 11, 0, 15, 0, expected));
+    EXPECT_NEAR(second.DateTime, expected, 1e-9);
+    EXPECT_EQ(second.IRComp.U8(datafiles::TIRCompensation::oPresent), 1);
+    EXPECT_EQ(second.CellChar.Str(TCellCharacteristics::oElectrolyte, 80), "NaCl");
+    EXPECT_FALSE(reader.ReadSettingsChange(none, end));
+    EXPECT_TRUE(end);
+
+    // The log renders its settings and its changes.
+    TLinesTarget memo;
+    datafiles::TSettingsOutput shown;
+    shown.Target = datafiles::stList;
+    shown.Form = &memo;
+    TSettingsHistoryWriter writer(shown, "", "", Thermostat(), {});
+    TSettingsHistoryReader again;
+    ASSERT_TRUE(datafiles::RenderTextLogFile(path, again, writer));
+    const auto& lines = memo.Lines;
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Electrolyte : KCl 0.1 M"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Electrolyte : NaCl"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "IR compensation : unselected"), lines.end());
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/LogModule.h"
 #include "datafiles/LoopIndexes.h"
+#include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
 #include "datafiles/tests/RawFileMaker.h"
@@ -17,6 +19,7 @@
 #include "textio/TextDataConverter.h"
 #include "textio/TextDataExport.h"
 #include "textio/TextDataReader.h"
+#include "textio/SettingsDescription.h"
 
 using namespace lu;
 using namespace lu::textio;
@@ -97,6 +100,117 @@ TEST_F(TextDataReaderTest, ExportedFileReadsBack) {
     dv::TLoopTable loops;
     ASSERT_TRUE(dv::ReadLoopModule(Path("t.kxr"), loops));
     EXPECT_EQ(loops, (dv::TLoopTable{0, 4, 10}));
+}
+
+// The same with a LOG module: the text carries the settings and one change entry, and the converted
+// file gets them back as its settings and its LOG module.
+TEST_F(TextDataReaderTest, ExportedFileWithLogReadsBackItsSettingsAndChanges) {
+    catalogue::OrgrmString[kReadCvCode] = "Cyclic Voltammetry";
+    catalogue::PARAM_TITLE[kReadCvCode][0] = "Ei (V)";
+    catalogue::PARAM_TITLE[kReadCvCode][1] = "dE/dt (mV/s)";
+    catalogue::PARAM_PRECISION[kReadCvCode][0] = catalogue::PARAM_PRECISION[kReadCvCode][1] = 3;
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < 6; ++i)
+        points.push_back({0.5 * i, 0.01 * i, 2.5});
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("log.kxr"), kReadCvCode, {dv::kVarTime_s, dv::kVarEwe_V, dv::kVarI_mA},
+                                points, f));
+    ASSERT_TRUE(dv::AppendLoopModule(f.Name, {0, 3, 6}, false));
+    dv::TLogHead head;
+    head.ExpCode = kReadCvCode;
+    dv::InitCellCharacteristics(head.CellChar);
+    head.CellChar.SetStr(dv::TCellCharacteristics::oElectrolyte, 80, "H2SO4");
+    head.LogRecord.SetU8(TRunChannelInfo::oChannel, 4);
+    head.LogRecord.SetI32(TRunChannelInfo::oSerial, -1);
+    dv::PutF64(head.RunInfo.Bytes.data() + TRunRecord::oStart, 46000.5);
+    head.RunInfo.SetU8(TRunRecord::oModel, 2);
+    head.Instrument.SetU8(dv::TInstrumentBlock::oModelCode, 2);
+    head.Params.NbSweep = 1;
+    head.Params.NbParam = 2;
+    head.Params.pBuf.assign(8, 0);
+    dv::PutF32(head.Params.pBuf.data(), 0.25f);
+    dv::PutF32(head.Params.pBuf.data() + 4, 20.0f);
+    head.Params.BufSize = 8;
+    std::vector<dv::TLogChange> changes(1);
+    changes[0].DateTime = 46000.75;
+    changes[0].CellChar = head.CellChar;
+    changes[0].CellChar.SetStr(dv::TCellCharacteristics::oElectrolyte, 80, "KCl");
+    changes[0].Instrument = head.Instrument;
+    changes[0].Params = head.Params;
+    dv::PutF32(changes[0].Params.pBuf.data() + 4, 50.0f);
+    ASSERT_TRUE(dv::AppendLogModule(f.Name, head, changes));
+    ASSERT_TRUE(WriteTextDataFile(Path("log.kxt"), f.Name, {}));
+
+    ASSERT_TRUE(TextDataConverter().ConvertTextToModular(Path("t.kxr"), Path("log.kxt")));
+    EXPECT_EQ(Read().Points.size(), 6u);
+    dv::TFileSettings settings;
+    int handle = -1;
+    ASSERT_TRUE(dv::LoadFileSettings(handle, Path("t.kxr"), true, settings));
+    EXPECT_EQ(settings.ExpCode, kReadCvCode);
+    EXPECT_EQ(settings.CellChar.Str(dv::TCellCharacteristics::oElectrolyte, 80), "H2SO4");
+    EXPECT_EQ(settings.Params.pBuf, head.Params.pBuf);
+    dv::TLogHead log;
+    int64_t dataPos = 0;
+    dv::TModuleHeader module;
+    ASSERT_TRUE(dv::ReadLogModuleHead(handle, Path("t.kxr"), true, log, dataPos, module));
+    ASSERT_EQ(log.ChangeCount, 1);
+    EXPECT_EQ(log.LogRecord.U8(TRunChannelInfo::oChannel), 4);
+    EXPECT_DOUBLE_EQ(RunStartTime(log.RunInfo), 46000.5);
+    dv::TLogChange change;
+    ASSERT_TRUE(dv::ReadLogChange(handle, kReadCvCode, change));
+    dv::CloseFileSafe(handle);
+    EXPECT_NEAR(change.DateTime, 46000.75, 1e-9);
+    EXPECT_EQ(change.CellChar.Str(dv::TCellCharacteristics::oElectrolyte, 80), "KCl");
+    EXPECT_EQ(change.Params.pBuf, changes[0].Params.pBuf);
+    dv::TLoopTable loops;
+    ASSERT_TRUE(dv::ReadLoopModule(Path("t.kxr"), loops));
+    EXPECT_EQ(loops, (dv::TLoopTable{0, 3, 6}));
+}
+
+// A data file without a LOG module exports the text log beside it as its header, and the text reads
+// back with those settings.
+TEST_F(TextDataReaderTest, TextLogBesideTheDataFileBecomesTheHeader) {
+    catalogue::OrgrmString[kReadCvCode] = "Cyclic Voltammetry";
+    catalogue::PARAM_TITLE[kReadCvCode][0] = "Ei (V)";
+    catalogue::PARAM_TITLE[kReadCvCode][1] = "dE/dt (mV/s)";
+    dt::TRawFile f;
+    ASSERT_TRUE(
+        dt::MakeRawFile(Path("side.kxr"), kReadCvCode, {dv::kVarTime_s, dv::kVarEwe_V}, {{0, 1}, {1, 2}}, f));
+    dv::TLogHead head;
+    head.ExpCode = kReadCvCode;
+    dv::InitCellCharacteristics(head.CellChar);
+    head.CellChar.SetStr(dv::TCellCharacteristics::oMaterial, 80, "gold");
+    head.LogRecord.SetU8(TRunChannelInfo::oChannel, 7);
+    head.LogRecord.SetI32(TRunChannelInfo::oSerial, -1);
+    head.RunInfo.SetU8(TRunRecord::oModel, 2);
+    head.Params.NbSweep = 1;
+    head.Params.NbParam = 2;
+    head.Params.pBuf.assign(8, 0);
+    head.Params.BufSize = 8;
+    dv::TSettingsOutput out;
+    out.Target = dv::stFile;
+    ASSERT_TRUE(WriteRunInfo(out, dv::kLogFileHeader, Path("side.kxl"), head, {}, {}));
+    ASSERT_TRUE(WriteTextDataFile(Path("side.kxt"), f.Name, {}));
+    EXPECT_NE(Folder.ReadFile("side.kxt").find("Electrode material : gold"), std::string::npos);
+
+    ASSERT_TRUE(TextDataConverter().ConvertTextToModular(Path("t.kxr"), Path("side.kxt")));
+    EXPECT_EQ(Read().Points.size(), 2u);
+    dv::TFileSettings settings;
+    int handle = -1;
+    ASSERT_TRUE(dv::LoadFileSettings(handle, Path("t.kxr"), true, settings));
+    EXPECT_EQ(settings.CellChar.Str(dv::TCellCharacteristics::oMaterial, 80), "gold");
+}
+
+// A text whose description cannot be read still gives its custom units.
+TEST_F(TextDataReaderTest, CustomUnitsWithoutADescription) {
+    ASSERT_TRUE(Convert("Ondrix ASCII FILE\r\nNb header lines : 7\r\n\r\nCustom units :\r\n   number :1\r\n"
+                        "   custom unit 1 : pH\r\ntime/s\tEwe/V\r\n0\t1\r\n"));
+    dv::TTextIDstrDynArray units;
+    ASSERT_TRUE(dv::LoadFileCustomUnits(Path("t.kxr"), units));
+    EXPECT_EQ(units, (dv::TTextIDstrDynArray{"pH"}));
+    dv::TFileSettings settings;
+    int handle = -1;
+    EXPECT_FALSE(dv::LoadFileSettings(handle, Path("t.kxr"), true, settings));
 }
 
 TEST_F(TextDataReaderTest, ColumnTitles) {
