@@ -42,7 +42,6 @@ float TLoadedTechnique::TimeBase() const {
 
 namespace {
 
-
 EControl ControlOfState(const TLoadedTechnique& t) {
     const auto* p = t.Spec.FindProcess(0);
     const int state = p ? p->StateByte : 3;

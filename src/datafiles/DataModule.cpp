@@ -496,10 +496,12 @@ std::vector<int> GetCalcVarIds(int expCode, const TFileVarRec& h) {
             HasColumn(h, kVarAbsEwe_V))
             ids.insert(ids.end(), {kVarRp_Ohm, kVarSinAmpl_V});
     }
-    if (HasColumn(h, kVarDq_mAh) && HasColumn(h, kVarTime_s) && !HasColumn(h, kVarMeanI_mA) && !HasColumn(h, kVarI_mA))
+    if (HasColumn(h, kVarDq_mAh) && HasColumn(h, kVarTime_s) && !HasColumn(h, kVarMeanI_mA) &&
+        !HasColumn(h, kVarI_mA))
         ids.push_back(kVarMeanI_mA);
     if ((HasColumn(h, kVarEwe_V) || HasColumn(h, kVarMeanEwe_V)) &&
-        (HasColumn(h, kVarI_mA) || HasColumn(h, kVarMeanI_mA) || (HasColumn(h, kVarTime_s) && HasColumn(h, kVarDq_mAh))) &&
+        (HasColumn(h, kVarI_mA) || HasColumn(h, kVarMeanI_mA) ||
+         (HasColumn(h, kVarTime_s) && HasColumn(h, kVarDq_mAh))) &&
         !HasColumn(h, kVarP_W))
         ids.push_back(kVarP_W);
     return ids;
@@ -519,7 +521,8 @@ bool GetVarIndex(const TFileVarRec& header, const TDataFileRec& rec, int id, int
         }
     index = -1;
     if (id == kVarControl_V) return true;
-    if (id == kVarControl_mA && HasColumn(header, kVarMode) && HasColumn(header, kVarControl_VmA)) return true;
+    if (id == kVarControl_mA && HasColumn(header, kVarMode) && HasColumn(header, kVarControl_VmA))
+        return true;
     return false;
 }
 

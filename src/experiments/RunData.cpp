@@ -178,135 +178,140 @@ bool TExperiment::SaveDataIntoFile(int32_t channelIdx, const instruments::TDevic
     const auto unexpected = [&] {
         if (reason.empty()) reason = "unexpected error";
     };
-    return foundation::Guarded(kRunDataClass, "SaveDataIntoFile", {channelIdx}, false, unexpected, [&]() -> bool {
-        if (infos.TechniqueID == 0) return true;
-        const auto& channels = FSaveFiles->Channels();
-        const TTechnique* t = FTechniques->GetItem(infos.TechniqueIndex);
-        bool slave = false;
-        int32_t expected = -1;
-        if (t && channelIdx >= 0 && channelIdx < static_cast<int32_t>(channels.size())) {
-            const auto& table = foundation::TechIDTable();
-            slave = channels[static_cast<size_t>(channelIdx)].IsMaster == 0 &&
-                    table.IsDefinedSlv(infos.TechniqueID);
-            expected = t->GetTechID();
-            if (slave && !table.GetTechIDSlv(static_cast<int16_t>(t->GetExpCode()), expected)) expected = -1;
-        }
-        if (!t || expected != infos.TechniqueID ||
-            infos.TechniqueIndex >=
-                static_cast<int32_t>(channels[static_cast<size_t>(channelIdx)].Files.size())) {
-            reason = "invalid technique description (TechID=" + std::to_string(infos.TechniqueID) +
-                     " TechIndex=" + std::to_string(infos.TechniqueIndex) + ")";
-            return false;
-        }
-        const auto& record =
-            channels[static_cast<size_t>(channelIdx)].Files[static_cast<size_t>(infos.TechniqueIndex)];
-        if (record.FileName.empty()) return true; // a technique that records no file
-        datafiles::TFileVarRec header{};
-        t->InitFileVar(header, IsRcmpTechnique(), slave);
-        int16_t pointSize = 0;
-        datafiles::TVarOffsets offsets{};
-        datafiles::CalcFromXLQheader(header, pointSize, offsets, false);
-        std::vector<int32_t> columns;
-        t->GetKernelBufVar(columns, !slave, infos.ProcessIndex);
-        const uint8_t state = t->GetStateByte(infos.ProcessIndex);
-        const int32_t code = t->GetExpCode();
-        const bool cvLinear = techniques::IsCvLinearExpCode(code);
-        const bool gen4 = datafiles::IsGen4Model(ModelCode());
-        const int32_t rows = std::max(infos.NbRows, 0);
-        const int32_t cols = std::max(infos.NbCols, 0);
-        if (rows > 0 && cols != static_cast<int32_t>(columns.size()) &&
-            static_cast<int64_t>(rows) * cols <= ONDLIB_DATA_WORDS) { // an overrun fails below
-            // Points whose columns are not the ones the technique records would be stored under the wrong
-            // variables: none of the block is saved; the log has every such block, the user hears once.
-            const int32_t channelNo = channels[static_cast<size_t>(channelIdx)].ChannelNo;
-            const std::string what = "Channel " + std::to_string(channelNo) + ": data of technique " +
-                                     foundation::TechIDTable().GetName(infos.TechniqueID) + " (#" +
-                                     std::to_string(infos.TechniqueIndex + 1) + ") not saved";
-            const std::string counts = "the instrument sent " + std::to_string(cols) + " columns for " +
-                                       std::to_string(columns.size()) + " recorded variables";
-            foundation::WriteLogMessage("Error", what + " (" + counts + ", process " +
-                                                     std::to_string(infos.ProcessIndex) + ", " +
-                                                     std::to_string(rows) + " points)");
-            if (ColumnMismatchTold.insert({channelIdx, infos.TechniqueIndex}).second)
-                ReportSaveFailure(what + ": " + counts);
-            return true;
-        }
-        const size_t size = static_cast<size_t>(std::max<int16_t>(pointSize, 0));
-        std::vector<uint8_t> out(cvLinear ? 0 : size * static_cast<size_t>(rows), 0);
-        int32_t skipped = 0;
-        int32_t written = 0;
-        techniques::ICycleDetector* detector =
-            cvLinear ? FSaveFiles->CycleDetection(channelIdx, infos.TechniqueIndex) : nullptr;
-        const bool channelDone = values.State == ondlib::chstate::Stopped && values.MemFilled <= 0;
-        TDataPoint point;
-        for (int32_t r = 0; r < rows; ++r) {
-            point = TDataPoint{};
-            point.Mode = state;
-            bool convError = false;
-            for (int32_t c = 0; c < cols; ++c) {
-                const int32_t word = r * cols + c + 1;
-                if (word > ONDLIB_DATA_WORDS) {
-                    reason = "invalid buffer index (" + std::to_string(word) + ")";
-                    return false;
-                }
-                const int32_t id =
-                    c < static_cast<int32_t>(columns.size()) ? columns[static_cast<size_t>(c)] : 0;
-                if (id == 0) continue; // a column the instrument sends but nobody records
-                const EDecode result = DecodeColumn(id, buffer[static_cast<size_t>(word - 1)], gen4, point);
-                if (result == EDecode::UnknownId) {
-                    reason = "undefined file variable (" + std::to_string(id) + ")";
-                    return false;
-                }
-                if (result == EDecode::ConversionError) {
-                    convError = true;
-                    break;
-                }
+    return foundation::Guarded(
+        kRunDataClass, "SaveDataIntoFile", {channelIdx}, false, unexpected, [&]() -> bool {
+            if (infos.TechniqueID == 0) return true;
+            const auto& channels = FSaveFiles->Channels();
+            const TTechnique* t = FTechniques->GetItem(infos.TechniqueIndex);
+            bool slave = false;
+            int32_t expected = -1;
+            if (t && channelIdx >= 0 && channelIdx < static_cast<int32_t>(channels.size())) {
+                const auto& table = foundation::TechIDTable();
+                slave = channels[static_cast<size_t>(channelIdx)].IsMaster == 0 &&
+                        table.IsDefinedSlv(infos.TechniqueID);
+                expected = t->GetTechID();
+                if (slave && !table.GetTechIDSlv(static_cast<int16_t>(t->GetExpCode()), expected))
+                    expected = -1;
             }
-            if (convError) {
-                ++skipped;
-                continue;
-            }
-            CompletePoint(point, infos.StartTime, values.TimeBase, values.Rcomp, code);
-            if (cvLinear) {
-                if (detector) detector->AddPoint(Pack(point), r == rows - 1 && channelDone);
-                continue;
-            }
-            if (!WritePointVariables(point, header, offsets, out.data(), out.size(),
-                                     static_cast<size_t>(r - skipped) * size, infos.MUXPad, reason))
+            if (!t || expected != infos.TechniqueID ||
+                infos.TechniqueIndex >=
+                    static_cast<int32_t>(channels[static_cast<size_t>(channelIdx)].Files.size())) {
+                reason = "invalid technique description (TechID=" + std::to_string(infos.TechniqueID) +
+                         " TechIndex=" + std::to_string(infos.TechniqueIndex) + ")";
                 return false;
-            ++written;
-        }
-        if (skipped > 0)
-            foundation::WriteLogMessage(
-                "Error", "Channel " + std::to_string(channels[static_cast<size_t>(channelIdx)].ChannelNo) +
-                             ": " + std::to_string(skipped) +
-                             " point(s) skipped (value conversion failed) in " + record.FileName);
-        if (cvLinear && detector) {
-            if (rows == 0 && values.State == ondlib::chstate::Stopped && values.MemFilled < 1)
-                detector->Flush();
-            auto& released = detector->GetPoints();
-            out.assign(size * released.size(), 0);
-            for (const auto& p : released) {
-                if (!p) continue;
-                const TDataPoint q = Unpack(*p);
-                if (!WritePointVariables(q, header, offsets, out.data(), out.size(),
-                                         static_cast<size_t>(written) * size, infos.MUXPad, reason)) {
-                    released.clear();
-                    return false;
+            }
+            const auto& record =
+                channels[static_cast<size_t>(channelIdx)].Files[static_cast<size_t>(infos.TechniqueIndex)];
+            if (record.FileName.empty()) return true; // a technique that records no file
+            datafiles::TFileVarRec header{};
+            t->InitFileVar(header, IsRcmpTechnique(), slave);
+            int16_t pointSize = 0;
+            datafiles::TVarOffsets offsets{};
+            datafiles::CalcFromXLQheader(header, pointSize, offsets, false);
+            std::vector<int32_t> columns;
+            t->GetKernelBufVar(columns, !slave, infos.ProcessIndex);
+            const uint8_t state = t->GetStateByte(infos.ProcessIndex);
+            const int32_t code = t->GetExpCode();
+            const bool cvLinear = techniques::IsCvLinearExpCode(code);
+            const bool gen4 = datafiles::IsGen4Model(ModelCode());
+            const int32_t rows = std::max(infos.NbRows, 0);
+            const int32_t cols = std::max(infos.NbCols, 0);
+            if (rows > 0 && cols != static_cast<int32_t>(columns.size()) &&
+                static_cast<int64_t>(rows) * cols <= ONDLIB_DATA_WORDS) { // an overrun fails below
+                // Points whose columns are not the ones the technique records would be stored under the wrong
+                // variables: none of the block is saved; the log has every such block, the user hears once.
+                const int32_t channelNo = channels[static_cast<size_t>(channelIdx)].ChannelNo;
+                const std::string what = "Channel " + std::to_string(channelNo) + ": data of technique " +
+                                         foundation::TechIDTable().GetName(infos.TechniqueID) + " (#" +
+                                         std::to_string(infos.TechniqueIndex + 1) + ") not saved";
+                const std::string counts = "the instrument sent " + std::to_string(cols) + " columns for " +
+                                           std::to_string(columns.size()) + " recorded variables";
+                foundation::WriteLogMessage("Error", what + " (" + counts + ", process " +
+                                                         std::to_string(infos.ProcessIndex) + ", " +
+                                                         std::to_string(rows) + " points)");
+                if (ColumnMismatchTold.insert({channelIdx, infos.TechniqueIndex}).second)
+                    ReportSaveFailure(what + ": " + counts);
+                return true;
+            }
+            const size_t size = static_cast<size_t>(std::max<int16_t>(pointSize, 0));
+            std::vector<uint8_t> out(cvLinear ? 0 : size * static_cast<size_t>(rows), 0);
+            int32_t skipped = 0;
+            int32_t written = 0;
+            techniques::ICycleDetector* detector =
+                cvLinear ? FSaveFiles->CycleDetection(channelIdx, infos.TechniqueIndex) : nullptr;
+            const bool channelDone = values.State == ondlib::chstate::Stopped && values.MemFilled <= 0;
+            TDataPoint point;
+            for (int32_t r = 0; r < rows; ++r) {
+                point = TDataPoint{};
+                point.Mode = state;
+                bool convError = false;
+                for (int32_t c = 0; c < cols; ++c) {
+                    const int32_t word = r * cols + c + 1;
+                    if (word > ONDLIB_DATA_WORDS) {
+                        reason = "invalid buffer index (" + std::to_string(word) + ")";
+                        return false;
+                    }
+                    const int32_t id =
+                        c < static_cast<int32_t>(columns.size()) ? columns[static_cast<size_t>(c)] : 0;
+                    if (id == 0) continue; // a column the instrument sends but nobody records
+                    const EDecode result =
+                        DecodeColumn(id, buffer[static_cast<size_t>(word - 1)], gen4, point);
+                    if (result == EDecode::UnknownId) {
+                        reason = "undefined file variable (" + std::to_string(id) + ")";
+                        return false;
+                    }
+                    if (result == EDecode::ConversionError) {
+                        convError = true;
+                        break;
+                    }
                 }
+                if (convError) {
+                    ++skipped;
+                    continue;
+                }
+                CompletePoint(point, infos.StartTime, values.TimeBase, values.Rcomp, code);
+                if (cvLinear) {
+                    if (detector) detector->AddPoint(Pack(point), r == rows - 1 && channelDone);
+                    continue;
+                }
+                if (!WritePointVariables(point, header, offsets, out.data(), out.size(),
+                                         static_cast<size_t>(r - skipped) * size, infos.MUXPad, reason))
+                    return false;
                 ++written;
             }
-            released.clear();
-        }
-        out.resize(static_cast<size_t>(written) * size);
-        const bool ok = AppendPoints(record.FileName, header, std::move(out), reason);
-        if (instruments::HasMUX(instruments::CapabilityStateOf(*FDeviceComm))) {
-            const auto window = GetCurValuesWindow();
-            if (window != 0)
-                foundation::TWinMessages().SendMsgParams(window, foundation::MsgPadNumber, infos.MUXPad, 0);
-        }
-        return ok;
-    });
+            if (skipped > 0)
+                foundation::WriteLogMessage(
+                    "Error", "Channel " +
+                                 std::to_string(channels[static_cast<size_t>(channelIdx)].ChannelNo) + ": " +
+                                 std::to_string(skipped) + " point(s) skipped (value conversion failed) in " +
+                                 record.FileName);
+            if (cvLinear && detector) {
+                if (rows == 0 && values.State == ondlib::chstate::Stopped && values.MemFilled < 1)
+                    detector->Flush();
+                auto& released = detector->GetPoints();
+                out.assign(size * released.size(), 0);
+                for (const auto& p : released) {
+                    if (!p) continue;
+                    const TDataPoint q = Unpack(*p);
+                    if (!WritePointVariables(q, header, offsets, out.data(), out.size(),
+                                             static_cast<size_t>(written) * size, infos.MUXPad, reason)) {
+                        released.clear();
+                        return false;
+                    }
+                    ++written;
+                }
+                released.clear();
+            }
+            out.resize(static_cast<size_t>(written) * size);
+            const bool ok = AppendPoints(record.FileName, header, std::move(out), reason);
+            if (instruments::HasMUX(instruments::CapabilityStateOf(*FDeviceComm))) {
+                const auto window = GetCurValuesWindow();
+                if (window != 0)
+                    foundation::TWinMessages().SendMsgParams(window, foundation::MsgPadNumber, infos.MUXPad,
+                                                             0);
+            }
+            return ok;
+        });
 }
 
 bool TExperiment::RecoverAndSaveDataIntoFile() {

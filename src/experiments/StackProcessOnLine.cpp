@@ -39,7 +39,8 @@ struct TStackFailure {
 }
 
 void LogFailure(const char* routine, const std::string& text) {
-    foundation::WriteLogMessage("Exception", std::string(kStackProcessOnLineClass) + "." + routine + ": " + text);
+    foundation::WriteLogMessage("Exception",
+                                std::string(kStackProcessOnLineClass) + "." + routine + ": " + text);
 }
 
 int32_t ExpCodeOf(int32_t techID) {

@@ -109,7 +109,8 @@ std::string HMSToText(float hours, float minutes, float seconds) {
     if (IsSingleUndefined(hours) || IsSingleUndefined(minutes) || IsSingleUndefined(seconds)) return "pass";
     double h = hours, m = minutes, s = seconds;
     if (CarryShownSeconds(m, s)) CarryShownMinutes(h, m);
-    return CutToCapacity(TrimLeftBlanks(FormatAligned(h, 4, 0, false) + ":" + MinutesText(m) + ":" + SecondsText(s)));
+    return CutToCapacity(
+        TrimLeftBlanks(FormatAligned(h, 4, 0, false) + ":" + MinutesText(m) + ":" + SecondsText(s)));
 }
 
 std::string HMToText(float hours, float minutes) {

@@ -247,8 +247,8 @@ bool RemoveFileNameSuffix(std::string& fileName, const std::string& suffix, size
     if (suffix.empty()) return true;
     const TFileNameParts parts = SplitFileName(fileName);
     if (!EndsWith(parts.Base, suffix)) return false;
-    fileName =
-        CutToCapacity(parts.Folder + parts.Base.substr(0, parts.Base.size() - suffix.size()) + parts.Ext, capacity);
+    fileName = CutToCapacity(
+        parts.Folder + parts.Base.substr(0, parts.Base.size() - suffix.size()) + parts.Ext, capacity);
     return true;
 }
 
@@ -438,7 +438,8 @@ void TrimTrailingZeros(std::string& text, size_t capacity) {
     while (mantissa.size() > 1 && mantissa.back() == '0')
         mantissa.pop_back();
     if (mantissa.size() > 1 && (mantissa.back() == '.' || mantissa.back() == ',')) mantissa.pop_back();
-    text = CutToCapacity(mantissa + (exponent == std::string::npos ? std::string() : text.substr(exponent)), capacity);
+    text = CutToCapacity(mantissa + (exponent == std::string::npos ? std::string() : text.substr(exponent)),
+                         capacity);
 }
 
 std::string InsertDigitSeparators(const std::string& text) {
@@ -514,7 +515,8 @@ std::string FormatSignificant(double value, int16_t significantDigits, bool grou
 
     // A tiny value whose fixed form rounds to nothing shows its engineering form.
     const bool fixedIsZero = fixedForm == "0" || fixedForm == "-0";
-    if ((fixedIsZero && value != 0) || engineeringForm.size() < fixedForm.size()) return CutToCapacity(engineeringForm);
+    if ((fixedIsZero && value != 0) || engineeringForm.size() < fixedForm.size())
+        return CutToCapacity(engineeringForm);
     return CutToCapacity(fixedForm);
 }
 
@@ -567,7 +569,8 @@ std::string FormatDuration(double seconds) {
     const double microseconds = std::trunc(s);
 
     const auto whole = [](double x) { return FixedWithPoint(x, 0); };
-    if (hours > 0) return CutToCapacity(whole(hours) + "h" + IntToStrZeros(static_cast<int32_t>(minutes), 2) + "mn");
+    if (hours > 0)
+        return CutToCapacity(whole(hours) + "h" + IntToStrZeros(static_cast<int32_t>(minutes), 2) + "mn");
     if (minutes > 0)
         return whole(minutes) + "mn" + IntToStrZeros(static_cast<int32_t>(wholeSeconds), 2) + "s";
     if (wholeSeconds > 0) return whole(wholeSeconds) + " s";

@@ -113,8 +113,9 @@ void TTechIDConverter::Add(int32_t techID, int32_t slaveTechID, int32_t expCode,
                         "Error");
                 return;
             }
-            Rows.push_back({techID, slaveTechID, expCode, CutToCapacity(shortName), CutToCapacity(fileName), CutToCapacity(slaveFileName),
-                            imageIndex, CutToCapacity(category), CutToCapacity(longName), CutToCapacity(variant)});
+            Rows.push_back({techID, slaveTechID, expCode, CutToCapacity(shortName), CutToCapacity(fileName),
+                            CutToCapacity(slaveFileName), imageIndex, CutToCapacity(category),
+                            CutToCapacity(longName), CutToCapacity(variant)});
         });
 }
 
@@ -163,14 +164,16 @@ int32_t TTechIDConverter::GetImageIndex(int32_t techID) const {
 }
 
 int32_t TTechIDConverter::GetCount() const {
-    return Guarded(kLuTechIDClass, "GetCount", {}, int32_t{0}, [&] { return static_cast<int32_t>(Rows.size()); });
+    return Guarded(kLuTechIDClass, "GetCount", {}, int32_t{0},
+                   [&] { return static_cast<int32_t>(Rows.size()); });
 }
 
 std::string TTechIDConverter::GetVQCFName(int32_t techID, bool withFolder, bool slave) const {
     return Guarded(kLuTechIDClass, "GetVQCFName", {techID, withFolder, slave}, std::string(), [&] {
         const TTechIDEntry* e = FindTechID(techID);
         if (e == nullptr) return std::string();
-        return CutToCapacity((withFolder ? GetOEMDir() : std::string()) + (slave ? e->SlaveFileName : e->FileName));
+        return CutToCapacity((withFolder ? GetOEMDir() : std::string()) +
+                             (slave ? e->SlaveFileName : e->FileName));
     });
 }
 

@@ -13,7 +13,6 @@
 namespace lu::foundation {
 namespace {
 
-
 std::unique_ptr<TIniOptions> gInstance;
 bool gReadWasGood = false;
 

@@ -421,8 +421,8 @@ std::string FormatRepresentationAdv(const TRepresentationEntry& e) {
 }
 
 std::string FormatBuiltInRepresentationAdv(const TRepresentationEntry& e) {
-    std::string s = e.Name + "|" + e.FreeText.substr(0, kShortStringCapacity) + "|" + Flag(e.AdvancedFlag) + "|" +
-                    std::to_string(e.Techniques.size());
+    std::string s = e.Name + "|" + e.FreeText.substr(0, kShortStringCapacity) + "|" + Flag(e.AdvancedFlag) +
+                    "|" + std::to_string(e.Techniques.size());
     for (int32_t code : e.Techniques)
         s += "|" + std::to_string(code);
     return s;

@@ -11,7 +11,6 @@
 namespace lu::foundation {
 namespace {
 
-
 TLogArg HandleArg(TWindowHandle wnd) {
     return TLogArg(static_cast<int64_t>(wnd), TLogArg::Int64);
 }

@@ -263,32 +263,34 @@ int32_t IsBandwidthAllowed(const TCapabilityState& s, int32_t bandwidth) {
 }
 
 int32_t IsElectConnAllowed(const TCapabilityState& s, int32_t connection) {
-    return foundation::Guarded(kCapabilityRulesClass, "IsElectConnAllowed", {connection}, 0, [&]() -> int32_t {
-        if (ClosedOrEmpty(s)) return 0;
-        TAmplifierSummary summary;
-        const int32_t withAmplifier = static_cast<int32_t>(GetAmplList(s, summary).size());
-        const bool series4 = IsSeries4Model(s.DeviceCode);
-        const auto groundRule = [&]() -> int32_t {
-            if (withAmplifier == 0) return 1;
-            return withAmplifier < s.N() ? 2 : 0;
-        };
-        switch (connection) {
-        case ondlib::elecconn::Standard:
-            return 1;
-        case ondlib::elecconn::CEToGround:
-            if (IsCurrentRangeOffsetModel(s.DeviceCode)) return s.DeviceCode == ondlib::model::Dw2 ? 0 : 1;
-            return series4 ? groundRule() : 0;
-        case ondlib::elecconn::WEToGround:
-            return series4 ? groundRule() : 0;
-        case ondlib::elecconn::HighVoltage:
-            if (!series4) return 0;
-            if (summary.Booster1A48V > 0 && summary.Booster4A10V > 0) return 2;
-            if (summary.Booster1A48V > 0) return summary.Booster1A48V == s.N() ? 1 : 2;
-            return 0;
-        default:
-            return 0;
-        }
-    });
+    return foundation::Guarded(
+        kCapabilityRulesClass, "IsElectConnAllowed", {connection}, 0, [&]() -> int32_t {
+            if (ClosedOrEmpty(s)) return 0;
+            TAmplifierSummary summary;
+            const int32_t withAmplifier = static_cast<int32_t>(GetAmplList(s, summary).size());
+            const bool series4 = IsSeries4Model(s.DeviceCode);
+            const auto groundRule = [&]() -> int32_t {
+                if (withAmplifier == 0) return 1;
+                return withAmplifier < s.N() ? 2 : 0;
+            };
+            switch (connection) {
+            case ondlib::elecconn::Standard:
+                return 1;
+            case ondlib::elecconn::CEToGround:
+                if (IsCurrentRangeOffsetModel(s.DeviceCode))
+                    return s.DeviceCode == ondlib::model::Dw2 ? 0 : 1;
+                return series4 ? groundRule() : 0;
+            case ondlib::elecconn::WEToGround:
+                return series4 ? groundRule() : 0;
+            case ondlib::elecconn::HighVoltage:
+                if (!series4) return 0;
+                if (summary.Booster1A48V > 0 && summary.Booster4A10V > 0) return 2;
+                if (summary.Booster1A48V > 0) return summary.Booster1A48V == s.N() ? 1 : 2;
+                return 0;
+            default:
+                return 0;
+            }
+        });
 }
 
 int32_t IsChModeAllowed(const TCapabilityState& s, int32_t mode) {

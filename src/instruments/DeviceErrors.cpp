@@ -58,8 +58,8 @@ std::string TDeviceError_IRQ::GettErrMsg() const {
     return foundation::Guarded(this, "GettErrMsg", {}, std::string(), [&]() -> std::string {
         if (Skipped <= 0) return {};
         return foundation::CutToCapacity("Technique " + foundation::TechIDTable().GetName(TechID) + " (#" +
-                      std::to_string(TechIndex) + "): " + std::to_string(Skipped) + " IRQ skipped" +
-                      ChannelSuffix());
+                                         std::to_string(TechIndex) + "): " + std::to_string(Skipped) +
+                                         " IRQ skipped" + ChannelSuffix());
     });
 }
 

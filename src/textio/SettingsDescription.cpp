@@ -29,9 +29,7 @@ using datafiles::TRecordOptions;
 using datafiles::TTextIDstrDynArray;
 using foundation::FormatFixed;
 
-constexpr uint8_t kHighCurrentAmplifier = 6; // the amplifier that doubles the compliance span
 constexpr int kMaxComplianceOffset = 10;
-constexpr int kMaxAmplifierCode = 26;
 constexpr int kMaxModelCode = 32;
 constexpr size_t kRefLineLimit = 72;
 constexpr uint8_t kExtDevCurrentMonitor = 5; // "I monitoring": its output unit is a scale

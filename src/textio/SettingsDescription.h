@@ -16,6 +16,10 @@
 
 namespace lu::textio {
 
+// The highest amplifier code a description names, and the amplifier that doubles the compliance span.
+inline constexpr int kMaxAmplifierCode = 26;
+inline constexpr uint8_t kHighCurrentAmplifier = 6;
+
 using datafiles::TSettingsOutput;
 
 // A target with a document: opening sets the left margin and the line height (the printer) or empties

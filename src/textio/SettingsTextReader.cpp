@@ -10,6 +10,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
+#include "textio/SettingsDescription.h"
 #include "foundation/LuUtils.h"
 #include "foundation/SettingChoices.h"
 #include "instruments/InstrumentCatalogue.h"
@@ -157,9 +158,7 @@ constexpr int kDefaultChannelCount = 16;
 constexpr int kDefaultTimeBase = 20;
 constexpr int kKnownModelLimit = 32;
 constexpr int kAmplifierVersion = 690; // from this software version the amplifier is always written
-constexpr int kMaxAmplifierCode = 26;
 constexpr uint8_t kNoCable = 255;
-constexpr uint8_t kHighCurrentAmplifier = 6;
 constexpr size_t kCommentsCapacity = 255;
 constexpr size_t kCellTextCapacity = 80;
 constexpr size_t kRefNameCapacity = 50;

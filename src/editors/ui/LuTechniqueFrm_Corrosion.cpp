@@ -77,19 +77,19 @@ const TFormDef& EvtDef() {
 }
 
 const TFormDef& LpDef() {
-    static const TFormDef def{.ClassName = "TfTechniqueFrm_LP",
-                              .Caption = "LP",
-                              .Fields =
-                                  JoinFields({Rest(0.001),
-                                              {CorrosionPotential("ne_Ei", "Ei (V)", kMilliVolt),
-                                               CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
-                                               CorrosionPotential("ne_EL", "EL (V)", kMilliVolt),
-                                               CorrosionReference("cmboELVSEUnit", "EL (V) / vs. init."), ScanRate()},
-                                              RecordScan(0.001),
-                                              RangeSelectors(true)}),
-                              .Rows = Rows({"Start scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}",
-                                            "to EL = {ne_EL} V Vs. {cmboELVSEUnit}",
-                                            "with dE/dt = {ne_ScanRate} mV/s", kCorrosionRecordDE, kMeasure})};
+    static const TFormDef def{
+        .ClassName = "TfTechniqueFrm_LP",
+        .Caption = "LP",
+        .Fields = JoinFields({Rest(0.001),
+                              {CorrosionPotential("ne_Ei", "Ei (V)", kMilliVolt),
+                               CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
+                               CorrosionPotential("ne_EL", "EL (V)", kMilliVolt),
+                               CorrosionReference("cmboELVSEUnit", "EL (V) / vs. init."), ScanRate()},
+                              RecordScan(0.001),
+                              RangeSelectors(true)}),
+        .Rows = Rows({"Start scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}",
+                      "to EL = {ne_EL} V Vs. {cmboELVSEUnit}", "with dE/dt = {ne_ScanRate} mV/s",
+                      kCorrosionRecordDE, kMeasure})};
     return def;
 }
 
@@ -97,14 +97,15 @@ const TFormDef& GcDef() {
     static const TFormDef def{
         .ClassName = "TfTechniqueFrm_GC",
         .Caption = "GC",
-        .Fields = JoinFields(
-            {Rest(0.0001),
-             {CorrosionPotential("ne_Ei", "Ei (V)", kMilliVolt), CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
-              CorrosionPotential("ne_EL1", "EL1 (V)", kMilliVolt), CorrosionReference("cmboEL1VSEUnit", "EL1 (V) / vs. init."),
-              CorrosionPotential("ne_EL2", "EL2 (V)", kMilliVolt), CorrosionReference("cmboEL2VSEUnit", "EL2 (V) / vs. init."),
-              ScanRate()},
-             RecordScan(0.0001),
-             RangeSelectors(true)}),
+        .Fields = JoinFields({Rest(0.0001),
+                              {CorrosionPotential("ne_Ei", "Ei (V)", kMilliVolt),
+                               CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
+                               CorrosionPotential("ne_EL1", "EL1 (V)", kMilliVolt),
+                               CorrosionReference("cmboEL1VSEUnit", "EL1 (V) / vs. init."),
+                               CorrosionPotential("ne_EL2", "EL2 (V)", kMilliVolt),
+                               CorrosionReference("cmboEL2VSEUnit", "EL2 (V) / vs. init."), ScanRate()},
+                              RecordScan(0.0001),
+                              RangeSelectors(true)}),
         .Rows = Rows({"Start scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}",
                       "to EL1 = {ne_EL1} V Vs. {cmboEL1VSEUnit}",
                       "End scan to EL2 = {ne_EL2} V Vs. {cmboEL2VSEUnit}", "with dE/dt = {ne_ScanRate} mV/s",
@@ -119,12 +120,14 @@ const TFormDef& CppDef() {
         .Fields = JoinFields(
             {Rest(0.001),
              {ScanRate(), CorrosionPotential("ne_Ei", "Ei (V)", kMicroVolt),
-              CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."), CorrosionPotential("ne_EL", "EL (V)", kMicroVolt),
+              CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
+              CorrosionPotential("ne_EL", "EL (V)", kMicroVolt),
               CorrosionReference("cmboELVSEUnit", "EL (V) / vs. init.")},
              PittingLimit(),
              {CheckField("ne_Hold", "Hold EL", ""),
               NumField("ne_RecordEveryDT", "dt (s)", S::All, 0, kBigCount, 5),
-              CorrosionPotential("ne_Ef", "Ef (V)", kMicroVolt), CorrosionReference("cmboEfVSEUnit", "Ef (V) / vs. init."),
+              CorrosionPotential("ne_Ef", "Ef (V)", kMicroVolt),
+              CorrosionReference("cmboEfVSEUnit", "Ef (V) / vs. init."),
               NumField("ne_I_final", "If", S::All, 0, 10000, 3), CurrentUnit("cmboIfUnit", "unit If")},
              RecordScan(0.001),
              RangeSelectors(true)}),
@@ -141,14 +144,15 @@ const TFormDef& PdpDef() {
     static const TFormDef def{
         .ClassName = "TfTechniqueFrm_PDP",
         .Caption = "PDP",
-        .Fields = JoinFields(
-            {Rest(0.001),
-             {CorrosionPotential("ne_Ei", "Ei (V)", kMicroVolt), CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
-              CorrosionPotential("ne_EL", "EL (V)", kMicroVolt), CorrosionReference("cmboELVSEUnit", "EL (V) / vs. init.")},
-             PittingLimit(),
-             {ScanRate()},
-             RecordScan(0.001),
-             RangeSelectors(true)}),
+        .Fields = JoinFields({Rest(0.001),
+                              {CorrosionPotential("ne_Ei", "Ei (V)", kMicroVolt),
+                               CorrosionReference("cmboEiVSEUnit", "Ei (V) / vs. init."),
+                               CorrosionPotential("ne_EL", "EL (V)", kMicroVolt),
+                               CorrosionReference("cmboELVSEUnit", "EL (V) / vs. init.")},
+                              PittingLimit(),
+                              {ScanRate()},
+                              RecordScan(0.001),
+                              RangeSelectors(true)}),
         .Rows = Rows({"Start scan from Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}",
                       "to EL = {ne_EL} V Vs. {cmboELVSEUnit}", kPitting, kCheckedAfter,
                       "with dE/dt = {ne_ScanRate} mV/s", kCorrosionRecordDE, kMeasure})};
@@ -159,13 +163,13 @@ const TFormDef& PspDef() {
     static const TFormDef def{
         .ClassName = "TfTechniqueFrm_PSP",
         .Caption = "PSP",
-        .Fields =
-            JoinFields({Rest(0.001),
-                        {CorrosionPotential("ne_Ei", "Ei (V)", kMicroVolt), CorrosionReference("cmboEiVSEUnit", "vs. init."),
-                         DurationField("tecmbo_Ti", "ti", "ti unit", S::All)},
-                        PittingLimit(),
-                        CorrosionRecordCurrent(),
-                        RangeSelectors(true)}),
+        .Fields = JoinFields({Rest(0.001),
+                              {CorrosionPotential("ne_Ei", "Ei (V)", kMicroVolt),
+                               CorrosionReference("cmboEiVSEUnit", "vs. init."),
+                               DurationField("tecmbo_Ti", "ti", "ti unit", S::All)},
+                              PittingLimit(),
+                              CorrosionRecordCurrent(),
+                              RangeSelectors(true)}),
         .Rows = Rows(
             {"Apply Ei = {ne_Ei} V Vs. {cmboEiVSEUnit}", "for ti = {tecmbo_Ti}", kPitting, kCheckedAfter,
              "Record every       = dI {ne_RecordEveryDI} {cmbodIUnit} or       = dt {ne_RecordEveryDT} s"})};

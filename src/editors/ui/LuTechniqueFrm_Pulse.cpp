@@ -46,7 +46,7 @@ std::vector<TFieldDef> ScanHead(double potentialStep) {
 }
 
 constexpr const char* kPulseRangeRows[] = {"I Range = {cmbo_IRange}", "E Range = {cmbo_ERange}",
-                                      "Bandwidth = {cmbo_Bandwidth}"};
+                                           "Bandwidth = {cmbo_Bandwidth}"};
 
 // The wording of the five voltammetries; the lines of fields a technique lacks place nothing.
 std::vector<const char*> VoltammetryRows() {
@@ -159,8 +159,8 @@ const TFormDef& CvaDef() {
                  "Measure I from {ne_MeasureFrom} % of step to {ne_MeasureTo} % of step",
                  "Hold Ef for tf = {ne_tf} s", "Apply Ei for ti = {ne_ti} s",
                  "Record every dI = {ne_RecordEveryDI} {cmbodIUnit} or dt = {ne_RecordEveryDt} s",
-                 "Trigger enabled {ckbTiggerEnabled}", "Repeat nc = {ne_NumberOfCycles} times", kPulseRangeRows[0],
-                 kPulseRangeRows[1], kPulseRangeRows[2]}};
+                 "Trigger enabled {ckbTiggerEnabled}", "Repeat nc = {ne_NumberOfCycles} times",
+                 kPulseRangeRows[0], kPulseRangeRows[1], kPulseRangeRows[2]}};
     return def;
 }
 

@@ -253,7 +253,8 @@ bool TBrowser::AddExperiment() {
         }
         if (IsTreeViewEmpty()) TreeView->clear();
         TExperiment* experiment = FExperiments->GetItem(index);
-        auto* node = new QTreeWidgetItem(TreeView, QStringList(platform::FromWin1252(experiment->GetExpName())));
+        auto* node =
+            new QTreeWidgetItem(TreeView, QStringList(platform::FromWin1252(experiment->GetExpName())));
         new QTreeWidgetItem(node, QStringList(QStringLiteral("Device")));
         new QTreeWidgetItem(node, QStringList(QStringLiteral("Techniques")));
         node->setExpanded(true);
@@ -273,43 +274,45 @@ bool TBrowser::AddTechnique(int32_t techID, const std::string& fileName, int32_t
     const std::string prefix = fileName.empty()
                                    ? "Cannot add technique " + std::to_string(techID) + ": "
                                    : "Cannot add settings of file " + FileNameOnly(fileName) + ": ";
-    return foundation::Guarded(kExperimentBrowserClass, "AddTechnique", {techID, fileName, position}, false, [&] {
-        ReadCurSelection();
-        if (techID == -1 && fileName.empty()) {
-            Refuse(prefix, "invalid technique");
-            return false;
-        }
-        TBrowserSelection s;
-        if (!CurrentStopped(prefix, s)) return false;
-        TExperiment& e = *s.Experiment;
-        const int32_t before = e.TechniqueCount();
-        if (techID == -1) {
-            bool told = false;
-            if (!e.AddTechniqueFromFile(fileName, ask, &told) || e.TechniqueCount() != before + 1) {
-                if (!told) Refuse(prefix, "invalid file"); // else the reason was told once already
+    return foundation::Guarded(
+        kExperimentBrowserClass, "AddTechnique", {techID, fileName, position}, false, [&] {
+            ReadCurSelection();
+            if (techID == -1 && fileName.empty()) {
+                Refuse(prefix, "invalid technique");
                 return false;
             }
-            techID = e.Technique(before)->GetTechID();
-        } else if (!e.AddTechnique(techID) || e.TechniqueCount() != before + 1) {
-            Refuse(prefix, "invalid technique definition");
-            return false;
-        }
-        int32_t index = before;
-        if (position >= 0 && position < before) {
-            e.Techniques().Move(before, position);
-            index = position;
-        }
-        Drawing = false;
-        auto* node = new QTreeWidgetItem(QStringList(platform::FromWin1252(foundation::TechIDTable().GetName(techID))));
-        s.TechsNode->insertChild(index, node);
-        Drawing = true;
-        s.TechsNode->setExpanded(true);
-        if (select) {
-            TreeView->setCurrentItem(node);
-            DisplaySelection();
-        }
-        return true;
-    });
+            TBrowserSelection s;
+            if (!CurrentStopped(prefix, s)) return false;
+            TExperiment& e = *s.Experiment;
+            const int32_t before = e.TechniqueCount();
+            if (techID == -1) {
+                bool told = false;
+                if (!e.AddTechniqueFromFile(fileName, ask, &told) || e.TechniqueCount() != before + 1) {
+                    if (!told) Refuse(prefix, "invalid file"); // else the reason was told once already
+                    return false;
+                }
+                techID = e.Technique(before)->GetTechID();
+            } else if (!e.AddTechnique(techID) || e.TechniqueCount() != before + 1) {
+                Refuse(prefix, "invalid technique definition");
+                return false;
+            }
+            int32_t index = before;
+            if (position >= 0 && position < before) {
+                e.Techniques().Move(before, position);
+                index = position;
+            }
+            Drawing = false;
+            auto* node = new QTreeWidgetItem(
+                QStringList(platform::FromWin1252(foundation::TechIDTable().GetName(techID))));
+            s.TechsNode->insertChild(index, node);
+            Drawing = true;
+            s.TechsNode->setExpanded(true);
+            if (select) {
+                TreeView->setCurrentItem(node);
+                DisplaySelection();
+            }
+            return true;
+        });
 }
 
 bool TBrowser::AddTechniques(const std::vector<std::string>& files, const std::vector<int32_t>& techIDs) {
@@ -367,8 +370,8 @@ bool TBrowser::SelectDevice(const instruments::TDeviceAddress& address) {
                 if (OnConnectionChanged) OnConnectionChanged();
                 return false;
             }
-            s.DeviceNode->setText(0,
-                                  platform::FromWin1252(e.DeviceComm().GetDeviceName() + " - " + e.DeviceComm().GetDeviceSN()));
+            s.DeviceNode->setText(0, platform::FromWin1252(e.DeviceComm().GetDeviceName() + " - " +
+                                                           e.DeviceComm().GetDeviceSN()));
             std::vector<int32_t> plugged;
             e.DeviceComm().GetChannelPlugged(plugged);
             if (plugged.size() == 1) SelectChannels(plugged, plugged.front());
@@ -798,7 +801,8 @@ void TBrowser::UpdateControls() {
             TreeView->topLevelItem(i)->setFont(0, font);
         }
         if (TreeView->topLevelItemCount() > 0 && FExperiments->Count() > 0)
-            TreeView->topLevelItem(0)->setText(0, platform::FromWin1252(FExperiments->GetItem(0)->GetExpName()));
+            TreeView->topLevelItem(0)->setText(0,
+                                               platform::FromWin1252(FExperiments->GetItem(0)->GetExpName()));
     });
 }
 

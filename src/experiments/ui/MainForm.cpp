@@ -217,7 +217,8 @@ void TfMainForm::BuildMenus() {
     QMenu* manuals = help->addMenu(QStringLiteral("Manuals"));
     const std::string manualsDir = foundation::ProgramFolder() + "Documents/Manuals/";
     int n = 0;
-    for (const QString& pdf : QDir(platform::FromWin1252(manualsDir)).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
+    for (const QString& pdf :
+         QDir(platform::FromWin1252(manualsDir)).entryList({QStringLiteral("*.pdf")}, QDir::Files)) {
         QAction* item = manuals->addAction(QFileInfo(pdf).completeBaseName());
         item->setObjectName(QStringLiteral("mnudoc%1").arg(++n));
         const QString path = platform::FromWin1252(manualsDir) + pdf;
@@ -377,7 +378,8 @@ void TfMainForm::UpdateTile() {
         TExperiment* e = FBrowser ? FBrowser->GetCurExperiment() : nullptr;
         if (e && e->DeviceComm().IsConnected()) {
             title += " - " + e->DeviceComm().GetDeviceName() + " : " + e->DeviceComm().GetAddress();
-            lblDevice->setText(platform::FromWin1252(e->DeviceComm().GetDeviceName() + " : " + e->DeviceComm().GetAddress()));
+            lblDevice->setText(platform::FromWin1252(e->DeviceComm().GetDeviceName() + " : " +
+                                                     e->DeviceComm().GetAddress()));
         } else if (lblDevice) {
             lblDevice->setText(QStringLiteral("Device"));
         }
@@ -504,7 +506,8 @@ void TfMainForm::mnuLoadDataFileClick() {
 void TfMainForm::DisplayCursorValues(const std::string& x, const std::string& y1, const std::string& y2) {
     StatusPanels[1]->setText(QStringLiteral("X = ") + platform::FromWin1252(x.substr(0, 255)));
     StatusPanels[2]->setText(QStringLiteral("Y1 = ") + platform::FromWin1252(y1.substr(0, 255)));
-    StatusPanels[3]->setText(y2.empty() ? QString() : QStringLiteral("Y2 = ") + platform::FromWin1252(y2.substr(0, 255)));
+    StatusPanels[3]->setText(y2.empty() ? QString()
+                                        : QStringLiteral("Y2 = ") + platform::FromWin1252(y2.substr(0, 255)));
 }
 
 void TfMainForm::TimerSplashScreenTimer() {

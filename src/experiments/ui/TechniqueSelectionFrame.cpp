@@ -80,8 +80,9 @@ TfTechniqueSelection::TfTechniqueSelection(TAddTechniquesCallback callback, QWid
     connect(btnFileSelection, &QPushButton::clicked, this, [this] { AddFromFiles(); });
     ChooseFiles = [this] {
         std::vector<std::string> files;
-        const QStringList chosen = QFileDialog::getOpenFileNames(this, QString(), platform::FromWin1252(foundation::DataFolder()),
-                                                                 QStringLiteral("Raw files (*.KXR *.kxr)"));
+        const QStringList chosen =
+            QFileDialog::getOpenFileNames(this, QString(), platform::FromWin1252(foundation::DataFolder()),
+                                          QStringLiteral("Raw files (*.KXR *.kxr)"));
         for (const QString& f : chosen)
             files.push_back(platform::ToWin1252(f));
         return files;
@@ -145,7 +146,8 @@ void TfTechniqueSelection::CreateTechList() {
                 if (TreeViewTechniques->topLevelItem(i)->text(0) == platform::FromWin1252(e.Category))
                     category = TreeViewTechniques->topLevelItem(i);
             if (!category) {
-                category = new QTreeWidgetItem(TreeViewTechniques, QStringList(platform::FromWin1252(e.Category)));
+                category =
+                    new QTreeWidgetItem(TreeViewTechniques, QStringList(platform::FromWin1252(e.Category)));
                 category->setFlags(disabled);
             }
             QTreeWidgetItem* parent = category;

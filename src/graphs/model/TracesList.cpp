@@ -110,8 +110,9 @@ void TTracesList::GetFileNames(std::vector<std::string>& names, bool includeConv
         if (converted && !includeConverted) continue;
         const std::string name = t->GetFileName();
         if (name.empty()) continue;
-        if (!allowDuplicates && std::any_of(names.begin(), names.end(),
-                                            [&](const std::string& n) { return foundation::SameText(n, name); }))
+        if (!allowDuplicates && std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+                return foundation::SameText(n, name);
+            }))
             continue;
         names.push_back(name);
     }

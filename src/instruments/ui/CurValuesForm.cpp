@@ -399,10 +399,12 @@ void TfCurValuesForm::UpdateValues(bool forced) {
         SetConnnectionMode(Settings->AdvParams.U8(4));
         lblCurrent->setText(platform::FromWin1252(foundation::FormatValueUnit(3, "", "A", values.I)));
         lblErange->setText(platform::FromWin1252(PotentialRangeText(values.EweRangeMin, values.EweRangeMax)));
-        lblIrange->setText(values.IRange < 0 ? QStringLiteral("...")
-                                             : platform::FromWin1252(foundation::IRangeCodes().CvtToText(values.IRange)));
+        lblIrange->setText(values.IRange < 0
+                               ? QStringLiteral("...")
+                               : platform::FromWin1252(foundation::IRangeCodes().CvtToText(values.IRange)));
         lblFreq->setText(platform::FromWin1252(foundation::FrequencyToText(values.Freq)));
-        lblRcomp->setText(platform::FromWin1252(foundation::FormatValueSI(3, " ", values.Rcomp)) + QChar(0x03A9));
+        lblRcomp->setText(platform::FromWin1252(foundation::FormatValueSI(3, " ", values.Rcomp)) +
+                          QChar(0x03A9));
         lblTime->setText(platform::FromWin1252(foundation::FormatDuration(values.ElapsedTime)));
         Warnings.FollowChannel(FShownChannel);
         const TOverflowLabels labels = OverflowLabels(values, Warnings);
@@ -450,7 +452,8 @@ void TfCurValuesForm::DisplayBalloonMsg(const std::string& text) {
         FLastBalloon = text.substr(0, 255);
         if (cmbChannel->isVisible())
             QToolTip::showText(cmbChannel->mapToGlobal(QPoint(cmbChannel->width() / 2, cmbChannel->height())),
-                               QStringLiteral("<b>Info</b><br>") + platform::FromWin1252(FLastBalloon).toHtmlEscaped(),
+                               QStringLiteral("<b>Info</b><br>") +
+                                   platform::FromWin1252(FLastBalloon).toHtmlEscaped(),
                                cmbChannel, QRect(), kBalloonMs);
     });
 }

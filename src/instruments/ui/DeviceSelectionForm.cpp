@@ -52,15 +52,14 @@ TfDeviceSelectionForm::TfDeviceSelectionForm(IDeviceSelectionBrowser& browser, Q
 
     FChannels = new TfChSelectionFrm([this] { ApplyChannels(); });
     barChannels->SetContent(FChannels);
-    FDiscovery = new TfXLQadddevice([this](const TDeviceAddress& a) { return ClickSelectDevice(a); },
-                                    [this] { ClickCancelDevice(); },
-                                    [this] {
-                                        foundation::GuardedVoid(kDeviceSelectionFormClass, "ShowDevInfosFrm", {}, [&] {
-                                            if (TDeviceComm* comm = Browser.ReadSelection().Comm)
-                                                ShowDeviceInfosFrm(comm, this);
-                                        });
-                                    },
-                                    {});
+    FDiscovery = new TfXLQadddevice(
+        [this](const TDeviceAddress& a) { return ClickSelectDevice(a); }, [this] { ClickCancelDevice(); },
+        [this] {
+            foundation::GuardedVoid(kDeviceSelectionFormClass, "ShowDevInfosFrm", {}, [&] {
+                if (TDeviceComm* comm = Browser.ReadSelection().Comm) ShowDeviceInfosFrm(comm, this);
+            });
+        },
+        {});
     auto* deviceHost = new QWidget;
     barDevice->SetContent(deviceHost);
     FDiscovery->DockInto(deviceHost);

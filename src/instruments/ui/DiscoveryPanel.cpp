@@ -379,7 +379,8 @@ void TfXLQadddevice::Select() {
         const int row = grdDevices->currentRow();
         const bool dataRow = row >= 0 && row < static_cast<int>(FDevices.size());
         const QTableWidgetItem* cell = row >= 0 ? grdDevices->item(row, 2) : nullptr;
-        if (dataRow && (!cell || cell->text().compare(platform::FromWin1252(FDevices[row].Address), Qt::CaseInsensitive) != 0)) {
+        if (dataRow && (!cell || cell->text().compare(platform::FromWin1252(FDevices[row].Address),
+                                                      Qt::CaseInsensitive) != 0)) {
             Warn("Invalid instrument selection !", "Error");
             return;
         }

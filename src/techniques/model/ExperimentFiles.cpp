@@ -104,21 +104,22 @@ void TSaveFiles::Init(int32_t channelCount, int32_t fileCount) {
 
 void TSaveFiles::DefineFile(int32_t channelIdx, int32_t fileIdx, int32_t channelNo, bool isMaster,
                             const std::string& name, bool withCycleDetection) {
-    foundation::GuardedVoid(kExperimentFilesClass, "DefineFile", {channelIdx, fileIdx, channelNo, isMaster, name}, [&] {
-        if (channelIdx < 0 || channelIdx >= static_cast<int32_t>(FChannels.size())) return;
-        TChannelFiles& channel = FChannels[static_cast<size_t>(channelIdx)];
-        if (fileIdx < 0 || fileIdx >= static_cast<int32_t>(channel.Files.size())) return;
-        channel.ChannelNo = channelNo;
-        channel.IsMaster = isMaster ? 1 : 0;
-        TFileRecord& file = channel.Files[static_cast<size_t>(fileIdx)];
-        file.FileName = Cut255(name);
-        file.TechIndex = fileIdx;
-        file.CycleDetection.reset();
-        if (withCycleDetection) {
-            const TCycleDetectorMaker maker = TechModelServices().CycleDetectorMaker.Get();
-            if (maker) file.CycleDetection = maker(2);
-        }
-    });
+    foundation::GuardedVoid(
+        kExperimentFilesClass, "DefineFile", {channelIdx, fileIdx, channelNo, isMaster, name}, [&] {
+            if (channelIdx < 0 || channelIdx >= static_cast<int32_t>(FChannels.size())) return;
+            TChannelFiles& channel = FChannels[static_cast<size_t>(channelIdx)];
+            if (fileIdx < 0 || fileIdx >= static_cast<int32_t>(channel.Files.size())) return;
+            channel.ChannelNo = channelNo;
+            channel.IsMaster = isMaster ? 1 : 0;
+            TFileRecord& file = channel.Files[static_cast<size_t>(fileIdx)];
+            file.FileName = Cut255(name);
+            file.TechIndex = fileIdx;
+            file.CycleDetection.reset();
+            if (withCycleDetection) {
+                const TCycleDetectorMaker maker = TechModelServices().CycleDetectorMaker.Get();
+                if (maker) file.CycleDetection = maker(2);
+            }
+        });
 }
 
 std::vector<std::string> TSaveFiles::GetFilesName() const {

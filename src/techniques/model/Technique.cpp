@@ -130,7 +130,8 @@ void TTechnique::AssignTechSettings(datafiles::TTechniqueSettings& source) {
 }
 
 void TTechnique::AssignExpSettings(const datafiles::TExperimentSettings& source) {
-    GuardedVoid(kTechniqueClass, "AssignExpSettings", {}, [&] { Settings->TExperimentSettings::Assign(source); });
+    GuardedVoid(kTechniqueClass, "AssignExpSettings", {},
+                [&] { Settings->TExperimentSettings::Assign(source); });
 }
 
 bool TTechnique::IsIRangeAutoSelected() const {

@@ -252,6 +252,7 @@ TEST_F(ParamTextReaderTest, OldTablesOfEitherLayoutConvertLikeTheirBlocks) {
     EXPECT_FALSE(Read(81, block));
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     datafiles::DataFilesServices().ParamConverters.Unbind();
+}
 
 // Respelled labels read like the labels they respell: CV's older set 01b like its base set 01, and
 // the current OCV table under its older spellings like the table itself.

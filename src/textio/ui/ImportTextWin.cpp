@@ -446,10 +446,10 @@ void TImportTextWin::bLoadClick() {
         s.OpenDlgFilterIndx = static_cast<uint8_t>(std::clamp(answer.FilterIndex, 1, 255));
         FileSize = datafiles::FileSizeByName(FileName);
         lTextFileName->setText(platform::FromWin1252("File : " + datafiles::ExtractFileName(FileName)));
-        lTextFileDir->setText(
-            platform::FromWin1252("Directory : " + (folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder)));
-        lTextFileSize->setText(
-            platform::FromWin1252("Size : " + foundation::InsertDigitSeparators(std::to_string(FileSize)) + " bytes"));
+        lTextFileDir->setText(platform::FromWin1252(
+            "Directory : " + (folder.size() > 1 ? folder.substr(0, folder.size() - 1) : folder)));
+        lTextFileSize->setText(platform::FromWin1252(
+            "Size : " + foundation::InsertDigitSeparators(std::to_string(FileSize)) + " bytes"));
         bImport->setEnabled(true);
         ProgressBar1->setValue(0);
         if (cbAutoDetect->isChecked()) lColumns->clear();
@@ -629,7 +629,8 @@ void TImportTextWin::bCustomiUnitsClick() {
             uint8_t mapped = kColumnSkip;
             if (k < before.size())
                 for (size_t j = 0; j < after.size() && j + kFirstCustomColumnType < 256; ++j)
-                    if (QString::compare(platform::FromWin1252(after[j]), platform::FromWin1252(before[k]), Qt::CaseInsensitive) == 0) {
+                    if (QString::compare(platform::FromWin1252(after[j]), platform::FromWin1252(before[k]),
+                                         Qt::CaseInsensitive) == 0) {
                         mapped = static_cast<uint8_t>(kFirstCustomColumnType + j);
                         break;
                     }
@@ -650,7 +651,8 @@ void TImportTextWin::GuessFileFormat() {
     if (code == 0)
         cFileFormat->setCurrentIndex(-1);
     else
-        cFileFormat->setCurrentIndex(cFileFormat->findText(platform::FromWin1252(FormatNameOfCode(code)), Qt::MatchExactly));
+        cFileFormat->setCurrentIndex(
+            cFileFormat->findText(platform::FromWin1252(FormatNameOfCode(code)), Qt::MatchExactly));
     Guessing = false;
 }
 

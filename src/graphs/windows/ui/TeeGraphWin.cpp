@@ -58,7 +58,8 @@ std::vector<std::string> DataFilesOf(const TTeeGraph* graph) {
         const TChartTrace* t = traces->At(i);
         if (!t->FileRecord().UserFileName.empty()) continue;
         const std::string name = t->FileRecord().FileName;
-        if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return SameFileName(n, name); }))
+        if (std::none_of(names.begin(), names.end(),
+                         [&](const std::string& n) { return SameFileName(n, name); }))
             names.push_back(name);
     }
     return names;

@@ -195,8 +195,8 @@ TEST_F(LayoutTables, SourcesFollowTheOldLayout) {
 }
 
 // Converters that keep the name they had when an earlier layout was current.
-const std::set<std::string> kNamedBeforeTheCurrentLayout = {"CopyZIRparam0_2", "CopyZIRparam1_2", "CopySPFCparam0_1",
-                                                              "CopySMPparam0_1"};
+const std::set<std::string> kNamedBeforeTheCurrentLayout = {"CopyZIRparam0_2", "CopyZIRparam1_2",
+                                                            "CopySPFCparam0_1", "CopySMPparam0_1"};
 // Converters of the text reader only: both layouts of their technique carry the same version byte.
 const std::set<std::string> kTextOnlyConverters = {"CopyTTLOUTparam0_1"};
 
