@@ -115,6 +115,16 @@ TTextLines TLineFitPage::ResultsText(const std::string& date) const {
 
 // ---- the window ------------------------------------------------------------------------------------
 
+// The pages of the tools built beside the window; a tool without one shows the empty page.
+static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
+    switch (tool) {
+    case foundation::kToolLinearFit:
+        return new TLineFitPage(parent);
+    default:
+        return new TAnalysisPage(tool, parent);
+    }
+}
+
 TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     setObjectName("TeeAnalysisFrm");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -127,9 +137,7 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
         TAnalysisPage* page = nullptr;
         if (TAnalysisPageFactory factory = AnalysisServices().PageFactory(tool)) page = factory(Notebook1);
-        if (!page)
-            page = tool == foundation::kToolLinearFit ? new TLineFitPage(Notebook1)
-                                                      : new TAnalysisPage(tool, Notebook1);
+        if (!page) page = MakeBuiltInPage(tool, Notebook1);
         Notebook1->addWidget(page);
     }
     auto* plButtons = new QWidget(this);
