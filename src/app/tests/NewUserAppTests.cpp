@@ -35,6 +35,8 @@
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartAxisTicker.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -42,6 +44,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/HiddenMark.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/model/TechniqueFactory.h"
 
 namespace lu::app::test {
@@ -490,6 +493,70 @@ TEST_F(NewUserApp, EveryTechniqueFormFitsAtFirstStartOnA1280x800Screen) {
         if (id == kNuPeis) form.grab().save(QString::fromStdString(ShotPath("app-form-peis-1280x800.png")));
     }
     EXPECT_EQ(shownForms, 59);
+}
+
+// Loading a file after a run. The run's own file, loaded while the tree shows another node, brings the
+// graph that shows it back into view (nothing is reloaded); a file the graph does not show and that has
+// no graph style beside it opens the file selection with no axis ticked, and OK tells the user that it
+// will not be displayed instead of emptying the run's graphs.
+TEST_F(NewUserApp, LoadingAFileAfterARunShowsItOrSaysWhyNot) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(500.0), 0);
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser& browser = *form.Browser();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::CV));
+    ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::DPV));
+    browser.ForceSelection(5);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/load.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    const std::vector<std::string> files = e.GetFilesName();
+    ASSERT_EQ(files.size(), 2u) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 120000));
+    Pump(500);
+    e.CloseConnection();
+    graphs::TTeeGraphWin* win = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(win, nullptr);
+    const auto shownFiles = [&] {
+        std::vector<std::string> names;
+        for (int slot = 1; slot <= 4; ++slot)
+            if (graphs::TTeeGraph* g = win->GetGraph(slot))
+                for (int i = 0; i < g->TraceCount(); ++i)
+                    names.push_back(g->Traces()->At(i)->DataFileName());
+        return names;
+    };
+    const std::vector<std::string> afterRun = shownFiles();
+    ASSERT_EQ(afterRun, files);
+
+    browser.ForceSelection(2); // the device pane takes the right side
+    Pump(50);
+    QWidget* graphFrame = browser.RightFrame()->GraphFrame();
+    ASSERT_FALSE(graphFrame->isVisible());
+    EXPECT_EQ(LoadDataFileFromMenu(files[0]), -1) << "shown already: no file selection";
+    Pump(50);
+    EXPECT_TRUE(graphFrame->isVisible()) << "the graph showing the file comes into view";
+    EXPECT_EQ(shownFiles(), afterRun);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    const std::string copy = Tmp.Root() + "data/copy.kxr";
+    std::filesystem::copy_file(files[0], copy);
+    Boxes.AllowUnscripted();
+    const int listed = LoadDataFileFromMenu(copy, [](graphs::TLegendWin& legend) {
+        Find<QPushButton>(&legend, "bOK")->click();
+        return legend.result();
+    });
+    EXPECT_EQ(listed, 1);
+    const std::vector<std::string> said = Boxes.Texts();
+    ASSERT_FALSE(said.empty()) << "OK without an axis is not silent";
+    EXPECT_NE(said.front().find("There is no X selection for file"), std::string::npos) << said.front();
+    EXPECT_EQ(shownFiles(), afterRun) << "the run's graphs stay";
 }
 
 } // namespace
