@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <thread>
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataFileWriter.h"
@@ -49,21 +50,25 @@ constexpr int kMaxTimeDecimals = 6;
 constexpr const char* kDateFormat = "mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss";
 constexpr const char* kWarningDateFormat = "mm\"/\"dd\"/\"yyyy hh\"/\"nn\"/\"ss";
 
-// Point lines gathered in one large block and written (or kept in memory) a block at a time. A line
-// is written in place through Room(), which leaves room for the longest line first.
+// Point lines gathered in one large block and written (or kept in memory) a block at a time.
 class TBlockWriter {
 public:
-    TBlockWriter(int handle, std::string* memory, size_t lineRoom)
-        : Handle(handle), Memory(memory), LineRoom(lineRoom), Size(kBlockBytes + lineRoom),
-          Data(new char[Size]) {}
-    // Where the next line goes, with room for `LineRoom` bytes; false when a full block could not be
-    // written.
-    bool Room(char*& at) {
-        if (Used + LineRoom > Size && !Flush()) return false;
-        at = Data.get() + Used;
+    TBlockWriter(int handle, std::string* memory)
+        : Handle(handle), Memory(memory), Data(new char[kBlockBytes]) {}
+    // Appends formatted lines; false when a full block could not be written. Lines of a block's size or
+    // more go to the file as they are, after what the block holds.
+    bool Append(const char* text, size_t size) {
+        if (!Memory && size >= kBlockBytes) return Flush() && datafiles::FileWrite(Handle, text, size);
+        while (size > 0) {
+            if (Used == kBlockBytes && !Flush()) return false;
+            const size_t n = std::min(size, kBlockBytes - Used);
+            std::memcpy(Data.get() + Used, text, n);
+            Used += n;
+            text += n;
+            size -= n;
+        }
         return true;
     }
-    void Done(const char* end) { Used = static_cast<size_t>(end - Data.get()); }
     bool Flush() {
         bool ok = true;
         if (Used > 0) {
@@ -80,7 +85,6 @@ private:
     static constexpr size_t kBlockBytes = 1 << 20;
     int Handle;
     std::string* Memory;
-    size_t LineRoom, Size;
     std::unique_ptr<char[]> Data; // not cleared: only what the lines wrote is read
     size_t Used = 0;
 };
@@ -728,9 +732,68 @@ bool TTextExporter::WritePoints() {
     std::vector<uint8_t> block;
     const bool inMemory = Format == kFormatZSimpWin || Format == kFormatZView;
     const size_t columns = Decoders.size() + Context.CalcIds.size() + CompanionPositions.size() + 1;
-    TBlockWriter writer(Out, inMemory ? &MemoryText : nullptr, 2 + columns * (kMaxValueChars + 1));
+    const size_t lineRoom = 2 + columns * (kMaxValueChars + 1);
+    TBlockWriter writer(Out, inMemory ? &MemoryText : nullptr);
     datafiles::TFieldDecoder cycleDecoder;
     if (CyclePosition > 0) datafiles::MakeFieldDecoder(Header, Rec, CyclePosition, cycleDecoder);
+
+    // The selected points are gathered in batches whose lines are formatted side by side by several
+    // threads when every column comes from the point's own bytes (computed and companion columns read
+    // shared caches: one thread then), and written in order.
+    const bool ownBytesOnly =
+        Context.CalcIds.empty() && CompanionPositions.empty() && Format != kFormatStelvane;
+    const unsigned threads = ownBytesOnly ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
+    constexpr size_t kBatchPoints = 32768;
+    constexpr size_t kPointsPerThread = 2048; // fewer points are not worth a thread
+    const size_t pointSize = static_cast<size_t>(Rec.PointSize);
+    std::vector<uint8_t> batchBytes;
+    std::vector<int32_t> batchIndices;
+    batchBytes.reserve(kBatchPoints * pointSize);
+    batchIndices.reserve(kBatchPoints);
+    std::vector<std::vector<char>> texts(threads);
+    auto formatLines = [&](size_t from, size_t to, std::vector<char>& text) {
+        size_t used = 0;
+        for (size_t k = from; k < to; ++k) {
+            if (text.size() < used + lineRoom) text.resize(std::max(text.size() * 2, used + lineRoom));
+            char* at = text.data() + used;
+            if (Written > 0 || k > 0) {
+                *at++ = '\r';
+                *at++ = '\n';
+            }
+            at = WritePointLine(batchIndices[k], batchBytes.data() + k * pointSize, at);
+            used = static_cast<size_t>(at - text.data());
+        }
+        return used;
+    };
+    auto writeBatch = [&]() {
+        const size_t count = batchIndices.size();
+        if (count == 0) return true;
+        const size_t parts = std::min<size_t>(threads, std::max<size_t>(1, count / kPointsPerThread));
+        std::vector<size_t> used(parts, 0);
+        auto range = [&](size_t part) { return std::pair(count * part / parts, count * (part + 1) / parts); };
+        if (parts == 1) {
+            used[0] = formatLines(0, count, texts[0]);
+        } else {
+            std::vector<std::thread> workers;
+            workers.reserve(parts - 1);
+            for (size_t part = 1; part < parts; ++part)
+                workers.emplace_back([&, part] {
+                    const auto [from, to] = range(part);
+                    used[part] = formatLines(from, to, texts[part]);
+                });
+            const auto [from, to] = range(0);
+            used[0] = formatLines(from, to, texts[0]);
+            for (std::thread& t : workers)
+                t.join();
+        }
+        for (size_t part = 0; part < parts; ++part)
+            if (!writer.Append(texts[part].data(), used[part])) return false;
+        Written += static_cast<int32_t>(count);
+        batchBytes.clear();
+        batchIndices.clear();
+        return true;
+    };
+
     int64_t loop = 0, cycle = 0;
     for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
         const int32_t want = std::min(blockPoints, Header.NbPoints - first);
@@ -742,7 +805,7 @@ bool TTextExporter::WritePoints() {
         }
         for (int32_t j = 0; j < got; ++j) {
             const int32_t i = first + j;
-            const uint8_t* point = block.data() + static_cast<size_t>(j) * static_cast<size_t>(Rec.PointSize);
+            const uint8_t* point = block.data() + static_cast<size_t>(j) * pointSize;
             if (HasLoops)
                 while (static_cast<size_t>(loop + 1) < Loops.size() &&
                        static_cast<int64_t>(Loops[loop + 1]) <= i)
@@ -756,18 +819,13 @@ bool TTextExporter::WritePoints() {
             if ((byLoop && !IsIndexSelected(*selection, loop)) ||
                 (byCycle && !IsIndexSelected(*selection, cycle)))
                 continue;
-            char* at = nullptr;
-            if (!writer.Room(at)) return false;
-            if (Written > 0) {
-                *at++ = '\r';
-                *at++ = '\n';
-            }
-            writer.Done(WritePointLine(i, point, at));
-            ++Written;
+            batchIndices.push_back(i);
+            batchBytes.insert(batchBytes.end(), point, point + pointSize);
+            if (batchIndices.size() == kBatchPoints && !writeBatch()) return false;
         }
         if (got < want) break;
     }
-    return writer.Flush();
+    return writeBatch() && writer.Flush();
 }
 
 void TTextExporter::AskRepair() {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <numeric>
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
@@ -234,6 +235,48 @@ TEST_F(TextDataExportTest, LoopsSelectedOrTabled) {
     cycles.Count = 1;
     EXPECT_TRUE(IsIndexSelected(cycles, 260));
     EXPECT_FALSE(IsIndexSelected(cycles, 4));
+}
+
+// A long file of stored columns only is formatted in batches by several threads: every point comes once,
+// in order, including around the batches' and the threads' bounds, with or without a loop selection.
+TEST_F(TextDataExportTest, LongFileKeepsItsPointsInOrder) {
+    constexpr int kLongPoints = 70'000;
+    constexpr int kLoopPoints = 10'000;
+    std::vector<std::vector<double>> points;
+    points.reserve(kLongPoints);
+    for (int i = 0; i < kLongPoints; ++i)
+        points.push_back({0.5 * i, 1.0 * i});
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("long.kxr"), kExportCvCode, {4, 6}, points, f));
+    datafiles::TLoopTable loops;
+    for (int first = 0; first <= kLongPoints; first += kLoopPoints)
+        loops.push_back(first);
+    ASSERT_TRUE(datafiles::AppendLoopModule(f.Name, loops, false));
+    const auto pointsOf = [&](const TTextExportRequest& request) {
+        std::vector<int> shown;
+        const std::vector<std::string> lines = SplitCrLf(Export(f.Name, request));
+        const auto titles = std::find(lines.begin(), lines.end(), "time/s\tEwe/V");
+        EXPECT_NE(titles, lines.end());
+        for (auto line = titles == lines.end() ? lines.end() : titles + 1; line != lines.end(); ++line)
+            shown.push_back(std::stoi(line->substr(line->find('\t') + 1)));
+        return shown;
+    };
+    TTextExportRequest request;
+    request.StartTime = 1;
+    std::vector<int> expected(kLongPoints);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(pointsOf(request), expected);
+
+    TLoopCycleSelection chosen;
+    chosen.Kind = TLoopCycleSelection::Loops;
+    chosen.Ranges[0] = {1, 1};
+    chosen.Ranges[1] = {3, 5};
+    chosen.Count = 2;
+    request.Selection = chosen;
+    expected.clear();
+    for (int i = 0; i < kLongPoints; ++i)
+        if (const int loop = i / kLoopPoints; loop == 1 || (loop >= 3 && loop <= 5)) expected.push_back(i);
+    EXPECT_EQ(pointsOf(request), expected);
 }
 
 TEST_F(TextDataExportTest, ImpedanceColumns) {
