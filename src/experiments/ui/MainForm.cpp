@@ -409,9 +409,11 @@ void TfMainForm::FollowCurValues() {
 void TfMainForm::AdaptFormSizeToScreenRes() {
     if (QScreen* screen = QApplication::primaryScreen()) {
         const QSize size = screen->size();
-        if (StartsMaximised(size.width(), size.height()))
+        if (StartsMaximised(size.width(), size.height())) {
+            // The screen's room first: a desktop whose window manager ignores the state still shows it all.
+            setGeometry(screen->availableGeometry());
             setWindowState(Qt::WindowMaximized);
-        else {
+        } else {
             setWindowState(Qt::WindowNoState);
             resize(1024, 740);
         }
