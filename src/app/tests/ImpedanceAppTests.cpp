@@ -46,8 +46,9 @@ double EisFrequency(int i) {
 
 class ImpedanceApp : public AppTest {
 protected:
-    // A graph window showing -Im(Z) against Re(Z) of data/eis.kxr, its trace selected.
-    graphs::TChartTrace* ShowNyquist() {
+    // A graph window showing y against x of data/eis.kxr (-Im(Z) against Re(Z) unless told), its trace
+    // selected.
+    graphs::TChartTrace* ShowEis(int x = 37, int y = 38) {
         std::filesystem::create_directories(Tmp.Root() + "data");
         Tmp.WriteFile(
             "data/eis.kxr",
@@ -67,8 +68,8 @@ protected:
                 }
             }));
         graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-        manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-            EXPECT_TRUE(legend.Model.SelectVarPair(37, 38, true, true, false, true));
+        manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
+            EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
             legend.bOKClick();
             return legend.result();
         };
@@ -94,7 +95,7 @@ void SetGridValue(analysis::TParameterGrid* grid, const char* label, const char*
 TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     Start();
     ShowMainWindow();
-    graphs::TChartTrace* trace = ShowNyquist();
+    graphs::TChartTrace* trace = ShowEis();
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
 
@@ -186,6 +187,29 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Sim error : cannot build the frequencies list !"});
     Boxes.Clear();
     frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
+    Start();
+    ShowMainWindow();
+    graphs::TChartTrace* modulus = ShowEis(32, 36);
+    ASSERT_NE(modulus, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/eis.kxr", 32, 35, true, false), nullptr);
+    g->Traces()->SelectTrace(modulus);
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    ASSERT_NE(page, nullptr);
+    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/R2"));
+    page->cModel_ZFClick();
+    page->Button1->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(g->TraceCount(), 4);
+    EXPECT_EQ(g->Traces()->At(2)->GetInfo().YVar, 36);
+    EXPECT_EQ(g->Traces()->At(3)->GetInfo().YVar, 35) << "the result for the phase trace of the same file";
+    EXPECT_NE(page->lChi2_ZF->text(), "xxxx") << "the chi-square comes from the file's Re(Z) and -Im(Z)";
+    analysis::AnalysisWindow()->close();
     QApplication::processEvents();
 }
 
