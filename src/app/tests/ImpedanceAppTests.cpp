@@ -25,6 +25,7 @@
 #include "platform/MessageBoxService.h"
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::app::test {
 namespace {
@@ -210,6 +211,49 @@ TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
     EXPECT_EQ(g->Traces()->At(3)->GetInfo().YVar, 35) << "the result for the phase trace of the same file";
     EXPECT_NE(page->lChi2_ZF->text(), "xxxx") << "the chi-square comes from the file's Re(Z) and -Im(Z)";
     analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
+TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
+    Start();
+    ShowMainWindow();
+    const std::string file = RecordCv(catalogue::techid::PEIS, 1, "peis.kxr");
+    ASSERT_FALSE(file.empty());
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(37, 38, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    manager.ShowDataFile(Tmp.Root() + "data/", "peis.kxr");
+    manager.ShowLegendModal = nullptr;
+    graphs::TTeeGraph* g = manager.GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_GE(g->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
+    g->Traces()->SelectTrace(trace);
+    const int before = g->TraceCount();
+
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+    ASSERT_NE(page, nullptr);
+    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/(R2+W2)"));
+    page->cModel_ZFClick();
+    // The simulated cell: 100 Ohm in series with 10 uF parallel to 10 kOhm.
+    SetGridValue(page->GridParam_ZF, "R1", "100", 3);
+    SetGridValue(page->GridParam_ZF, "C2", "1e-5", 3);
+    SetGridValue(page->GridParam_ZF, "R2", "10 000", 3);
+    page->Button1->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(g->TraceCount(), before + 1) << "the circuit's curve over the data";
+    EXPECT_TRUE(g->ContainsFile(Tmp.Root() + "data/peis_zfit.kxp"));
+    bool ok = false;
+    page->lChi2_ZF->text().toDouble(&ok);
+    EXPECT_TRUE(ok) << page->lChi2_ZF->text().toStdString();
+    lu::test::Pump(200);
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zfit-recorded.png")));
+    frm->close();
     QApplication::processEvents();
 }
 
