@@ -210,6 +210,19 @@ TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
     EXPECT_EQ(g->Traces()->At(2)->GetInfo().YVar, 36);
     EXPECT_EQ(g->Traces()->At(3)->GetInfo().YVar, 35) << "the result for the phase trace of the same file";
     EXPECT_NE(page->lChi2_ZF->text(), "xxxx") << "the chi-square comes from the file's Re(Z) and -Im(Z)";
+
+    // A file of |Z| and phase alone cannot be fitted: said so, nothing written.
+    Tmp.WriteFile("data/bode.kxr",
+                  graphs::test::DataFileBytes({32, 36, 35}, 5, kEisExpCode, [](int var, int i) {
+                      return var == 32 ? EisFrequency(i) : var == 36 ? 100.0 : -10.0;
+                  }));
+    graphs::TChartTrace* bode = graphs::test::ShowFileTrace(g, Tmp.Root() + "data/bode.kxr", 32, 36);
+    ASSERT_NE(bode, nullptr);
+    g->Traces()->SelectTrace(bode);
+    page->Button1->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Fit error : the file has no Re(Z) and -Im(Z) !"});
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/bode_zfit.kxp"));
+    Boxes.Clear();
     analysis::AnalysisWindow()->close();
     QApplication::processEvents();
 }
