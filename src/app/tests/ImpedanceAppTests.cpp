@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <complex>
 #include <filesystem>
 
@@ -15,6 +17,7 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -147,6 +150,15 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     EXPECT_GT(page->ChiSquares.Chi2Weighted, 1e-3);
     lu::test::Pump(200);
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zfit-graph-apart.png")));
+
+    // The stop value takes a number: a comma becomes the decimal separator, a letter beeps.
+    page->cmboStopIterOption_ZF->setCurrentIndex(0);
+    page->cmboStopIterOption_ZFClick();
+    page->tStopIter_ZF->clear();
+    const int beeps = Boxes.Beeps();
+    QTest::keyClicks(page->tStopIter_ZF, "1,5x");
+    EXPECT_EQ(page->tStopIter_ZF->text(), QString("1") + QChar(foundation::DecimalSeparator()) + "5");
+    EXPECT_EQ(Boxes.Beeps(), beeps + 1);
 
     page->cModel_ZF->setEditText("R1++C2");
     page->Button1->click();

@@ -173,6 +173,16 @@ TEST(ZFitResultsText, ParameterRowsWithTheirDeviations) {
     EXPECT_NE(std::find(text.begin(), text.end(), "   C1 = 1e-6 F (dev. = 2e-8)"), text.end());
     EXPECT_NE(std::find(text.begin(), text.end(), "   cycle: "), text.end());
     EXPECT_EQ(text.back(), "");
+
+    TZSimPageTexts sim;
+    sim.Fi = "100.000", sim.FiUnit = "kHz", sim.Ff = "10.000", sim.FfUnit = "mHz", sim.Points = "10";
+    sim.PointsOption = "per decade", sim.Spacing = "Logarithm", sim.Circuit = "R1";
+    sim.Rows = {{"R1", "1e3", "Ohm", ""}};
+    EXPECT_EQ(ZSimResultsText(sim, "12/14/26 05:00"),
+              (lu::analysis::TTextLines{
+                  "=== Z sim (12/14/26 05:00) ===", "frequencies:", "   from fi = 100.000 kHz",
+                  "   to ff = 10.000 mHz", "   with 10 points per decade", "   in Logarithm spacing",
+                  "Equivalent circuit:", "   R1", "   R1 = 1e3 Ohm", ""}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "simulation/ui/CircuitPageSupport.h"
 
@@ -58,6 +60,34 @@ QLabel* ZFitResultLabel(QWidget* parent, const char* name) {
 std::string ZFitRelativeErrorText(float value) {
     return foundation::FormatSignificant(value, 1, false);
 }
+
+// The keys of the stop value: digits, backspace, "e", "E" and "-"; a point or a comma becomes the
+// locale's decimal separator for a relative error and is refused for a count; anything else beeps.
+class TStopIterKeyFilter : public QObject {
+public:
+    TStopIterKeyFilter(QLineEdit* edit, const QComboBox* option)
+        : QObject(edit), Edit(edit), Option(option) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != Edit || event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.size() != 1 || !text[0].isPrint()) return false; // editing and navigation keys
+        const QChar c = text[0];
+        if (c.isDigit() || c == 'e' || c == 'E' || c == '-') return false;
+        if ((c == ',' || c == '.') && Option->currentIndex() == kStopOnRelativeError) {
+            Edit->insert(QString(QChar(foundation::DecimalSeparator())));
+            return true;
+        }
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return true;
+    }
+
+private:
+    QLineEdit* Edit;
+    const QComboBox* Option;
+};
 
 } // namespace
 
@@ -104,6 +134,7 @@ TZFitPage::TZFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolZfit, par
     cmboStopIterOption_ZF = ZFitCombo(fit, "cmboStopIterOption_ZF", {"relative error", "iterations"});
     tStopIter_ZF = new QLineEdit("0.001", fit);
     tStopIter_ZF->setObjectName("tStopIter_ZF");
+    tStopIter_ZF->installEventFilter(new TStopIterKeyFilter(tStopIter_ZF, cmboStopIterOption_ZF));
     cChi2Weight_ZF = ZFitCombo(fit, "cChi2Weight_ZF", {"1", "|Z|"});
     cChi2Weight_ZF->setCurrentIndex(kChi2WeightModulus);
     form->addRow("select:", cbCycle_ZF);
