@@ -32,7 +32,7 @@ bool IsCircuitDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool IsElementLetter(char c) {
+bool IsCircuitElementLetter(char c) {
     return c == 'C' || c == 'G' || c == 'L' || c == 'M' || c == 'Q' || c == 'R' || c == 'W';
 }
 
@@ -41,14 +41,15 @@ int CheckCircuitSyntax(const std::string& text, int& operators, int& elements) {
     operators = elements = 0;
     if (text.size() < 2) return kCircuitEmpty;
     const char first = text.front();
-    if (!(first == '(' || first == ')' || IsElementLetter(first) || first == 'd')) return kCircuitSyntax;
+    if (!(first == '(' || first == ')' || IsCircuitElementLetter(first) || first == 'd'))
+        return kCircuitSyntax;
     const char last = text.back();
     if (!(last == '(' || last == ')' || IsCircuitDigit(last))) return kCircuitSyntax;
     int open = 0, close = 0;
     for (char c : text) {
         if (c == '+' || c == '/')
             ++operators;
-        else if (IsElementLetter(c))
+        else if (IsCircuitElementLetter(c))
             ++elements;
         else if (c == '(')
             ++open;
@@ -115,7 +116,7 @@ bool IsEnclosedInParentheses(const std::string& text) {
 }
 
 // 10^e computed in single precision, as the stored defaults are.
-double SinglePowerOfTen(int e) {
+double CircuitPowerOfTen(int e) {
     return static_cast<double>(std::pow(10.0f, static_cast<float>(e)));
 }
 
@@ -124,13 +125,13 @@ void ApplyElementDefaults(TCircuitElement& e) {
     const int n = e.Number;
     switch (e.Type) {
     case kElemR:
-        e.Value0 = SinglePowerOfTen(4 - n);
+        e.Value0 = CircuitPowerOfTen(4 - n);
         break;
     case kElemC:
-        e.Value0 = SinglePowerOfTen(-5 - n);
+        e.Value0 = CircuitPowerOfTen(-5 - n);
         break;
     case kElemQ:
-        e.Value0 = SinglePowerOfTen(-4 - n);
+        e.Value0 = CircuitPowerOfTen(-4 - n);
         e.Value1 = 0.8 - 0.1 * (n - 1);
         break;
     default:
@@ -281,7 +282,7 @@ bool RegroupingMatches(const TCircuitModel& a, size_t i, const TCircuitModel& b)
     return false;
 }
 
-bool SameTextIgnoringCase(const std::string& a, const std::string& b) {
+bool CircuitTextsEqualIgnoringCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -430,7 +431,7 @@ bool CircuitModelsDiffer(const TCircuitModel* a, const TCircuitModel* b, bool co
 }
 
 bool CircuitsEquivalent(const std::string& a, const std::string& b) {
-    if (SameTextIgnoringCase(a, b)) return true;
+    if (CircuitTextsEqualIgnoringCase(a, b)) return true;
     std::optional<TCircuitModel> ma, mb;
     int code = 0;
     if (!ParseCircuit(a, ma, code) || !ParseCircuit(b, mb, code)) return false;

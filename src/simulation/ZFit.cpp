@@ -29,11 +29,7 @@ constexpr int kStackElements = 30;
 constexpr int kGridMinRows = 12;
 const char* const kZFitNotComputed = "xxxx";
 
-struct TImpedanceKind {
-    int Phase, Modulus, Re, MinusIm; // the kind's four variables
-};
-
-bool InRange(int id, int first, int last) {
+bool ImpedanceVarInRange(int id, int first, int last) {
     return id >= first && id <= last;
 }
 
@@ -82,13 +78,17 @@ std::vector<float> FrequenciesOfList(const TTraceValueDynArray& list) {
 std::array<int, 4> ImpedanceVariablesOf(int xVar, int yVar) {
     using namespace datafiles;
     auto either = [&](auto test) { return test(xVar) || test(yVar); };
-    if (either([](int v) { return InRange(v, kVarPhaseZce_deg, kVarMinusImZce_Ohm); }))
+    if (either([](int v) { return ImpedanceVarInRange(v, kVarPhaseZce_deg, kVarMinusImZce_Ohm); }))
         return {kVarReZce_Ohm, kVarMinusImZce_Ohm, kVarAbsZce_Ohm, kVarPhaseZce_deg};
-    if (either([](int v) { return v == kVarPhaseZ21_deg || InRange(v, kVarAbsZ21_Ohm, kVarMinusImZ21_Ohm); }))
+    if (either([](int v) {
+            return v == kVarPhaseZ21_deg || ImpedanceVarInRange(v, kVarAbsZ21_Ohm, kVarMinusImZ21_Ohm);
+        }))
         return {kVarReZ21_Ohm, kVarMinusImZ21_Ohm, kVarAbsZ21_Ohm, kVarPhaseZ21_deg};
-    if (either([](int v) { return v == kVarPhaseZ32_deg || InRange(v, kVarAbsZ32_Ohm, kVarMinusImZ32_Ohm); }))
+    if (either([](int v) {
+            return v == kVarPhaseZ32_deg || ImpedanceVarInRange(v, kVarAbsZ32_Ohm, kVarMinusImZ32_Ohm);
+        }))
         return {kVarReZ32_Ohm, kVarMinusImZ32_Ohm, kVarAbsZ32_Ohm, kVarPhaseZ32_deg};
-    if (either([](int v) { return InRange(v, kVarPhaseZweCe_deg, kVarMinusImZweCe_Ohm); }))
+    if (either([](int v) { return ImpedanceVarInRange(v, kVarPhaseZweCe_deg, kVarMinusImZweCe_Ohm); }))
         return {kVarReZweCe_Ohm, kVarMinusImZweCe_Ohm, kVarAbsZweCe_Ohm, kVarPhaseZweCe_deg};
     for (int n = 0; n < kStackElements; ++n)
         if (xVar == kVarStackReZ1_Ohm + n || yVar == kVarStackMinusImZ1_Ohm + n)
