@@ -21,8 +21,8 @@ struct TAnalysisServices : platform::TSeamList {
     template <class T> using TSeam = platform::TSeam<T>;
 
     TSeam<TAnalysisPageFactory> MottSchottkyPage{*this, "analysis.MottSchottkyPage", ESeam::Pending};
-    TSeam<TAnalysisPageFactory> ZFitPage{*this, "analysis.ZFitPage", ESeam::Pending};
-    TSeam<TAnalysisPageFactory> ZSimPage{*this, "analysis.ZSimPage", ESeam::Pending};
+    TSeam<TAnalysisPageFactory> ZFitPage{*this, "analysis.ZFitPage", ESeam::Required};
+    TSeam<TAnalysisPageFactory> ZSimPage{*this, "analysis.ZSimPage", ESeam::Required};
     TSeam<TAnalysisPageFactory> KramersKronigPage{*this, "analysis.KramersKronigPage", ESeam::Pending};
     TSeam<TAnalysisPageFactory> CVSimPage{*this, "analysis.CVSimPage", ESeam::Pending};
     TSeam<TAnalysisPageFactory> CVFitPage{*this, "analysis.CVFitPage", ESeam::Pending};

@@ -38,6 +38,8 @@
 #include "platform/Services.h"
 #include "platform/ui/QtInputQueryService.h"
 #include "simulation/SimulationServices.h"
+#include "simulation/ui/ZFitPage.h"
+#include "simulation/ui/ZSimPage.h"
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
@@ -182,6 +184,9 @@ void InstallWindowServices(TProgram& program) {
     graphs::GraphModelServices().ShowAnalysisResults.Bind([] { analysis::ShowAnalysisResults(); });
     graphs::GraphModelServices().AnalysisResultsText.Bind(
         [](std::string& text) { return analysis::AnalysisResultsText(text); });
+    // The impedance pages of the analysis window.
+    analysis::AnalysisServices().ZFitPage.Bind(&simulation::MakeZFitPage);
+    analysis::AnalysisServices().ZSimPage.Bind(&simulation::MakeZSimPage);
 }
 
 namespace {

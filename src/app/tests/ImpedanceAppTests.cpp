@@ -1,0 +1,286 @@
+// The impedance pages of the analysis window in the assembled program: a Z Fit of an impedance file shown
+// in a Nyquist plot, its curve over the data and its chi-square, and a Z Sim written to "Zsim.kxr".
+#include "AppFixture.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <complex>
+#include <filesystem>
+
+#include "analysis/ui/ParameterGrids.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataModule.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "simulation/ui/ZFitPage.h"
+#include "simulation/ui/ZSimPage.h"
+#include "techniques/catalogue/TechniqueCodes.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int kEisPoints = 43;
+constexpr int16_t kEisExpCode = 29; // an impedance technique
+
+// The cell's impedance: 20 Ohm in series with 20 uF parallel to 150 Ohm and a Warburg element of 40.
+std::complex<double> EisCellImpedance(double f) {
+    const double w = 2 * 3.14159265358979323846 * f;
+    const std::complex<double> j(0, 1);
+    const std::complex<double> warburg = 40.0 * (1.0 - j) / std::sqrt(w);
+    return 20.0 + 1.0 / (j * w * 2e-5 + 1.0 / (150.0 + warburg));
+}
+
+double EisFrequency(int i) {
+    return static_cast<double>(static_cast<float>(1e5 * std::pow(10.0, -i / 6.0)));
+}
+
+class ImpedanceApp : public AppTest {
+protected:
+    // A graph window showing y against x of data/eis.kxr (-Im(Z) against Re(Z) unless told), its trace
+    // selected.
+    graphs::TChartTrace* ShowEis(int x = 37, int y = 38) {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile(
+            "data/eis.kxr",
+            graphs::test::DataFileBytes({32, 37, 38, 36, 35}, kEisPoints, kEisExpCode, [](int var, int i) {
+                const std::complex<double> z = EisCellImpedance(EisFrequency(i));
+                switch (var) {
+                case 32:
+                    return EisFrequency(i);
+                case 37:
+                    return z.real();
+                case 38:
+                    return -z.imag();
+                case 36:
+                    return std::abs(z);
+                default:
+                    return std::arg(z) * 180 / 3.14159265358979323846;
+                }
+            }));
+        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+        manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
+            EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
+            legend.bOKClick();
+            return legend.result();
+        };
+        manager.ShowDataFile(Tmp.Root() + "data/", "eis.kxr");
+        manager.ShowLegendModal = nullptr;
+        graphs::TTeeGraph* g = manager.GetActiveGraph();
+        if (!g || g->TraceCount() == 0) return nullptr;
+        graphs::TChartTrace* trace = g->Traces()->At(0);
+        g->Traces()->SelectTrace(trace);
+        return trace;
+    }
+};
+
+void SetGridValue(analysis::TParameterGrid* grid, const char* label, const char* value, int column) {
+    for (int row = 1; row < grid->rowCount(); ++row)
+        if (grid->CellText(row, 0) == label) {
+            grid->SetCellText(row, column, value);
+            return;
+        }
+    ADD_FAILURE() << label;
+}
+
+TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
+    Start();
+    ShowMainWindow();
+    graphs::TChartTrace* trace = ShowEis();
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->cModel_ZF->count(), 135);
+    const int randles = page->cModel_ZF->findText("R1+C2/(R2+W2)");
+    ASSERT_GE(randles, 0);
+    page->cModel_ZF->setCurrentIndex(randles);
+    page->cModel_ZFClick();
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    EXPECT_EQ(grid->rowCount(), 12);
+    EXPECT_EQ(grid->CellText(2, 0), "C2");
+    EXPECT_EQ(grid->CellText(2, 2), "+/-");
+    SetGridValue(grid, "R1", "20", 3);
+    SetGridValue(grid, "C2", "2e-5", 3);
+    SetGridValue(grid, "R2", "1 50", 3); // blanks are removed
+    SetGridValue(grid, "s2", "40", 3);
+
+    page->Button1->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string result = Tmp.Root() + "data/eis_zfit.kxp";
+    ASSERT_TRUE(std::filesystem::exists(result));
+    ASSERT_EQ(g->TraceCount(), 2) << "the circuit's curve over the data";
+    EXPECT_EQ(g->Traces()->At(1)->GetInfo().XVar, 37);
+    EXPECT_EQ(g->Traces()->At(1)->GetInfo().YVar, 38);
+    EXPECT_EQ(page->Selection.NbPts->text(), QString::number(kEisPoints));
+    bool ok = false;
+    const double weighted = page->lChi2_ZF->text().toDouble(&ok);
+    ASSERT_TRUE(ok) << page->lChi2_ZF->text().toStdString();
+    EXPECT_LT(weighted, 1e-8) << "the data are the circuit's own values";
+    page->cChi2Weight_ZF->setCurrentIndex(0);
+    EXPECT_NE(page->lChi2_ZF->text(), "xxxx") << "the other sum shows at once";
+    page->cChi2Weight_ZF->setCurrentIndex(1);
+    EXPECT_TRUE(frm->btSave->isEnabled());
+    lu::test::Pump(200);
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zfit-graph.png")));
+    frm->grab().save(QString::fromStdString(ShotPath("app-zfit-page.png")));
+
+    // A circuit with a wrong value: a visible distance, and the weight-1 sum is larger than the relative one.
+    SetGridValue(grid, "R2", "300", 3);
+    page->Button1->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(g->TraceCount(), 2) << "the result trace is reloaded, not added again";
+    EXPECT_GT(page->ChiSquares.Chi2, page->ChiSquares.Chi2Weighted);
+    EXPECT_GT(page->ChiSquares.Chi2Weighted, 1e-3);
+    lu::test::Pump(200);
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zfit-graph-apart.png")));
+
+    // The stop value takes a number: a comma becomes the decimal separator, a letter beeps.
+    page->cmboStopIterOption_ZF->setCurrentIndex(0);
+    page->cmboStopIterOption_ZFClick();
+    page->tStopIter_ZF->clear();
+    const int beeps = Boxes.Beeps();
+    QTest::keyClicks(page->tStopIter_ZF, "1,5x");
+    EXPECT_EQ(page->tStopIter_ZF->text(), QString("1") + QChar(foundation::DecimalSeparator()) + "5");
+    EXPECT_EQ(Boxes.Beeps(), beeps + 1);
+
+    page->cModel_ZF->setEditText("R1++C2");
+    page->Button1->click();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{" Z Fit error : circuit definition error : empty circuit !"});
+    Boxes.Clear();
+
+    // Z Sim over seven decades, ten points a decade: 71 points into the data folder's Zsim.kxr.
+    ASSERT_TRUE(analysis::ShowAnalysis(11));
+    auto* sim = dynamic_cast<simulation::TZSimPage*>(frm->Page(11));
+    ASSERT_NE(sim, nullptr);
+    EXPECT_EQ(sim->cModel_ZS->currentIndex(), randles) << "the circuit follows from Z Fit";
+    sim->cModel_ZSClick();
+    sim->n_fi_ZS->SetValue(100);
+    sim->c_unit_fi_ZS->setCurrentIndex(1); // kHz
+    sim->n_ff_ZS->SetValue(10);
+    sim->c_unit_ff_ZS->setCurrentIndex(3); // mHz
+    sim->n_N_ZS->SetValue(10);
+    sim->cb_N_opt_ZS->setCurrentIndex(0);
+    const std::string zsim = foundation::GetDataDir() + "Zsim.kxr";
+    std::filesystem::remove(zsim);
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(zsim, header, rec));
+    EXPECT_EQ(header.NbPoints, 71);
+    EXPECT_TRUE(g->ContainsFile(zsim));
+    lu::test::Pump(200);
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zsim-graph.png")));
+    frm->grab().save(QString::fromStdString(ShotPath("app-zsim-page.png")));
+
+    Boxes.Answer({platform::IDOK});
+    frm->btCalculate->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Rewrite " + zsim + " ?"});
+    Boxes.Clear();
+    sim->n_ff_ZS->SetValue(0);
+    frm->btCalculate->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Sim error : cannot build the frequencies list !"});
+    Boxes.Clear();
+    frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
+    Start();
+    ShowMainWindow();
+    graphs::TChartTrace* modulus = ShowEis(32, 36);
+    ASSERT_NE(modulus, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/eis.kxr", 32, 35, true, false), nullptr);
+    g->Traces()->SelectTrace(modulus);
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    ASSERT_NE(page, nullptr);
+    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/R2"));
+    page->cModel_ZFClick();
+    page->Button1->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(g->TraceCount(), 4);
+    EXPECT_EQ(g->Traces()->At(2)->GetInfo().YVar, 36);
+    EXPECT_EQ(g->Traces()->At(3)->GetInfo().YVar, 35) << "the result for the phase trace of the same file";
+    EXPECT_NE(page->lChi2_ZF->text(), "xxxx") << "the chi-square comes from the file's Re(Z) and -Im(Z)";
+
+    // A file of |Z| and phase alone cannot be fitted: said so, nothing written.
+    Tmp.WriteFile("data/bode.kxr",
+                  graphs::test::DataFileBytes({32, 36, 35}, 5, kEisExpCode, [](int var, int i) {
+                      return var == 32 ? EisFrequency(i) : var == 36 ? 100.0 : -10.0;
+                  }));
+    graphs::TChartTrace* bode = graphs::test::ShowFileTrace(g, Tmp.Root() + "data/bode.kxr", 32, 36);
+    ASSERT_NE(bode, nullptr);
+    g->Traces()->SelectTrace(bode);
+    page->Button1->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Fit error : the file has no Re(Z) and -Im(Z) !"});
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/bode_zfit.kxp"));
+    Boxes.Clear();
+    analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
+TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
+    Start();
+    ShowMainWindow();
+    const std::string file = RecordCv(catalogue::techid::PEIS, 1, "peis.kxr");
+    ASSERT_FALSE(file.empty());
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(37, 38, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    manager.ShowDataFile(Tmp.Root() + "data/", "peis.kxr");
+    manager.ShowLegendModal = nullptr;
+    graphs::TTeeGraph* g = manager.GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_GE(g->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
+    g->Traces()->SelectTrace(trace);
+    const int before = g->TraceCount();
+
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+    ASSERT_NE(page, nullptr);
+    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/(R2+W2)"));
+    page->cModel_ZFClick();
+    // The simulated cell: 100 Ohm in series with 10 uF parallel to 10 kOhm.
+    SetGridValue(page->GridParam_ZF, "R1", "100", 3);
+    SetGridValue(page->GridParam_ZF, "C2", "1e-5", 3);
+    SetGridValue(page->GridParam_ZF, "R2", "10 000", 3);
+    page->Button1->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(g->TraceCount(), before + 1) << "the circuit's curve over the data";
+    EXPECT_TRUE(g->ContainsFile(Tmp.Root() + "data/peis_zfit.kxp"));
+    bool ok = false;
+    page->lChi2_ZF->text().toDouble(&ok);
+    EXPECT_TRUE(ok) << page->lChi2_ZF->text().toStdString();
+    lu::test::Pump(200);
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zfit-recorded.png")));
+    frm->close();
+    QApplication::processEvents();
+}
+
+} // namespace
+} // namespace lu::app::test

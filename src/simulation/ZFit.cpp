@@ -1,0 +1,333 @@
+#include "simulation/ZFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "analysis/AnalysisTools.h"
+#include "analysis/ResultFiles.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarIds.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuDurations.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
+#include "platform/Folders.h"
+
+namespace lu::simulation {
+
+using graphs::TTraceValue;
+using graphs::TTraceValueDynArray;
+
+namespace {
+
+// The deviation columns of a fit result (percent, degrees).
+constexpr int kVarDeltaAbsZ_pct = 128, kVarDeltaReZ_pct = 129, kVarDeltaMinusImZ_pct = 130;
+constexpr int kVarDeltaPhaseZ_deg = 161;
+constexpr int kVarAbsZweCe_Ohm = 431;
+constexpr int kStackElements = 30;
+constexpr int kGridMinRows = 12;
+const char* const kZFitNotComputed = "xxxx";
+
+bool ImpedanceVarInRange(int id, int first, int last) {
+    return id >= first && id <= last;
+}
+
+void ImpedanceOf(const TTraceValue& p, double& re, double& minusIm, double& modulus, double& phase) {
+    re = p.X;
+    minusIm = p.Y;
+    foundation::ModulusAndPhase(re, minusIm, modulus, phase); // phase of Re + j Im, in degrees
+}
+
+} // namespace
+
+// ---- the computed curve ------------------------------------------------------------------------------
+
+bool BuildCircuitPoints(const TCircuitModel* model, const std::vector<float>& frequencies,
+                        const TTraceValueDynArray& input, TTraceValueDynArray& circuit, int& code) {
+    circuit.clear();
+    code = kCircuitOk;
+    if (!model) {
+        code = kCircuitEmpty;
+        return false;
+    }
+    if (input.empty() || frequencies.size() != input.size()) return false;
+    circuit.resize(input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+        analysis::Complex z;
+        if (!CircuitImpedance(model, z, code, frequencies[i])) {
+            circuit.clear();
+            return false;
+        }
+        circuit[i].X = z.Re;
+        circuit[i].Y = -z.Im;
+        circuit[i].DataIndex = input[i].DataIndex;
+        circuit[i].TraceIndex = input[i].TraceIndex;
+    }
+    return true;
+}
+
+std::vector<float> FrequenciesOfList(const TTraceValueDynArray& list) {
+    std::vector<float> f;
+    f.reserve(list.size());
+    for (const TTraceValue& p : list)
+        f.push_back(static_cast<float>(p.X));
+    return f;
+}
+
+std::array<int, 4> ImpedanceVariablesOf(int xVar, int yVar) {
+    using namespace datafiles;
+    auto either = [&](auto test) { return test(xVar) || test(yVar); };
+    if (either([](int v) { return ImpedanceVarInRange(v, kVarPhaseZce_deg, kVarMinusImZce_Ohm); }))
+        return {kVarReZce_Ohm, kVarMinusImZce_Ohm, kVarAbsZce_Ohm, kVarPhaseZce_deg};
+    if (either([](int v) {
+            return v == kVarPhaseZ21_deg || ImpedanceVarInRange(v, kVarAbsZ21_Ohm, kVarMinusImZ21_Ohm);
+        }))
+        return {kVarReZ21_Ohm, kVarMinusImZ21_Ohm, kVarAbsZ21_Ohm, kVarPhaseZ21_deg};
+    if (either([](int v) {
+            return v == kVarPhaseZ32_deg || ImpedanceVarInRange(v, kVarAbsZ32_Ohm, kVarMinusImZ32_Ohm);
+        }))
+        return {kVarReZ32_Ohm, kVarMinusImZ32_Ohm, kVarAbsZ32_Ohm, kVarPhaseZ32_deg};
+    if (either([](int v) { return ImpedanceVarInRange(v, kVarPhaseZweCe_deg, kVarMinusImZweCe_Ohm); }))
+        return {kVarReZweCe_Ohm, kVarMinusImZweCe_Ohm, kVarAbsZweCe_Ohm, kVarPhaseZweCe_deg};
+    for (int n = 0; n < kStackElements; ++n)
+        if (xVar == kVarStackReZ1_Ohm + n || yVar == kVarStackMinusImZ1_Ohm + n)
+            return {kVarStackReZ1_Ohm + n, kVarStackMinusImZ1_Ohm + n, kVarStackAbsZ1_Ohm + n,
+                    kVarStackPhaseZ1_deg + n};
+    return {kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg};
+}
+
+bool ReadMeasuredImpedance(graphs::TTrace& trace, const TTraceValueDynArray& points,
+                           TMeasuredImpedance& measured, std::string& error) {
+    measured = {};
+    const std::array<int, 4> vars = ImpedanceVariablesOf(trace.GetInfo().XVar, trace.GetInfo().YVar);
+    int fColumn = 0, reColumn = 0, imColumn = 0;
+    if (!datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarFreq_Hz, fColumn)) {
+        error = "the file has no frequency";
+        return false;
+    }
+    if (!datafiles::FindVarPosition(trace.FileVariables, vars[0], reColumn) ||
+        !datafiles::FindVarPosition(trace.FileVariables, vars[1], imColumn)) {
+        error = "the file has no Re(Z) and -Im(Z)";
+        return false;
+    }
+    measured.Frequencies.reserve(points.size());
+    measured.Points.reserve(points.size());
+    for (const TTraceValue& p : points) {
+        double f = 0;
+        TTraceValue m = p;
+        if (!datafiles::GetPointValue(p.DataIndex, fColumn, trace.FileVariables, trace.FileRecord, f) ||
+            !datafiles::GetPointValue(p.DataIndex, reColumn, trace.FileVariables, trace.FileRecord, m.X) ||
+            !datafiles::GetPointValue(p.DataIndex, imColumn, trace.FileVariables, trace.FileRecord, m.Y)) {
+            error = "cannot read point " + std::to_string(p.DataIndex);
+            measured = {};
+            return false;
+        }
+        measured.Frequencies.push_back(static_cast<float>(f));
+        measured.Points.push_back(m);
+    }
+    return true;
+}
+
+// ---- chi-square --------------------------------------------------------------------------------------
+
+bool ComputeZFitChiSquares(TZFitChiSquares& sums, bool weightModulus, bool weightOne,
+                           const TTraceValueDynArray& computed, const TTraceValueDynArray& measured) {
+    if (!weightModulus && !weightOne) return false;
+    if (measured.empty() || computed.size() != measured.size()) return false;
+    if (weightOne) sums.Chi2 = 0;
+    if (weightModulus) sums.Chi2Weighted = 0;
+    sums.PointCount = static_cast<int>(measured.size());
+    for (size_t i = 0; i < measured.size(); ++i) {
+        const double zr = measured[i].X, zi = measured[i].Y;
+        const double dr = zr - computed[i].X, di = zi - computed[i].Y;
+        const double d2 = dr * dr + di * di;
+        if (weightOne) sums.Chi2 += d2;
+        if (weightModulus) {
+            const double m2 = zr * zr + zi * zi;
+            // A measured point at 0 Ohm has no relative distance; it adds nothing to the weighted sum.
+            if (m2 > 0) sums.Chi2Weighted += d2 / m2;
+        }
+    }
+    return true;
+}
+
+void ZFitChiSquareTexts(const TZFitChiSquares& sums, int weight, std::string& chi2, std::string& chiN) {
+    const double sum = weight == kChi2WeightModulus ? sums.Chi2Weighted : sums.Chi2;
+    if (sum < 0) {
+        chi2 = chiN = kZFitNotComputed;
+        return;
+    }
+    chi2 = foundation::FormatSignificant(sum, 4, false);
+    const double n = sums.PointCount > 0 ? std::sqrt(sum / sums.PointCount) : 0;
+    chiN = foundation::FormatSignificant(n, 4, false);
+}
+
+double SumSquaredDiffY(const TTraceValueDynArray& a, const TTraceValueDynArray& b) {
+    double s = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        s += (a[i].Y - b[i].Y) * (a[i].Y - b[i].Y);
+    return s;
+}
+
+double SumSquaredDiff(const std::vector<double>& a, const std::vector<double>& b) {
+    double s = 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        s += (a[i] - b[i]) * (a[i] - b[i]);
+    return s;
+}
+
+// ---- parameter grids ---------------------------------------------------------------------------------
+
+std::vector<TCircuitParamRow> CircuitParamRows(const TCircuitModel& model) {
+    std::vector<TCircuitParamRow> rows;
+    const int count = GetCircuitParamCount(&model);
+    for (int k = 0; k < count; ++k) {
+        int e = 0, p = 0;
+        if (!ParamIndexToElement(k, &model, e, p)) break;
+        TCircuitElement element = model.Elements[static_cast<size_t>(e)];
+        TCircuitParamRow row;
+        if (!GetElementParamName(element, p, row.Label)) row.Label = "###";
+        row.Unit = GetElementParamUnit(element, p);
+        row.Value = ElementParamValue(element, p);
+        row.Exponent = element.Type == kElemQ && p == 1;
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+int ParamGridRowCount(int paramCount) {
+    return paramCount <= kGridMinRows - 1 ? kGridMinRows : paramCount + 1;
+}
+
+bool ReadParamCell(const std::string& cell, double& value) {
+    const std::string text = foundation::RemoveBlanks(cell);
+    return foundation::TryStrToFloat(text, foundation::DecimalSeparator(), value) ||
+           foundation::TryStrToFloat(text, '.', value);
+}
+
+void ReadParamValues(TCircuitModel& model, const std::vector<std::string>& valueCells) {
+    const int count = GetCircuitParamCount(&model);
+    if (model.Elements.empty() || static_cast<int>(valueCells.size()) < count) return;
+    for (int k = 0; k < count; ++k) {
+        int e = 0, p = 0;
+        if (!ParamIndexToElement(k, &model, e, p)) return;
+        ReadParamCell(valueCells[static_cast<size_t>(k)],
+                      ElementParamValue(model.Elements[static_cast<size_t>(e)], p));
+    }
+}
+
+std::string ParamValueText(double value) {
+    return foundation::FormatSignificant(value, 4, false);
+}
+
+// ---- result files ------------------------------------------------------------------------------------
+
+bool SaveZSimFile(const TTraceValueDynArray& frequencies, const TTraceValueDynArray& circuit,
+                  bool noRewritePrompt, std::string& fileName) {
+    fileName = analysis::SimulatedFileName(foundation::kToolZsim);
+    const std::string folder = foundation::GetDataDir();
+    std::error_code ec;
+    if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return false;
+    if (circuit.empty() || frequencies.size() != circuit.size()) return false;
+    std::vector<std::vector<double>> columns(5);
+    for (size_t i = 0; i < circuit.size(); ++i) {
+        double re = 0, minusIm = 0, modulus = 0, phase = 0;
+        ImpedanceOf(circuit[i], re, minusIm, modulus, phase);
+        columns[0].push_back(frequencies[i].X);
+        columns[1].push_back(re);
+        columns[2].push_back(minusIm);
+        columns[3].push_back(modulus);
+        columns[4].push_back(phase);
+    }
+    using namespace datafiles;
+    analysis::AnalysisState().LastResultFile = fileName;
+    return analysis::WriteResultFile(
+        fileName, {kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg}, columns,
+        !noRewritePrompt);
+}
+
+bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
+                  const TMeasuredImpedance& measured, const TTraceValueDynArray& circuit,
+                  std::string& fileName) {
+    fileName.clear();
+    if (circuit.empty() || measured.Points.size() != circuit.size() ||
+        measured.Frequencies.size() != circuit.size())
+        return false;
+    analysis::AnalysisState().LastResultSource = source;
+    if (!analysis::MakeResultFileName(source, foundation::kToolZfit, info, fileName, true)) return false;
+    const std::array<int, 4> kind = ImpedanceVariablesOf(info.XVar, info.YVar);
+    std::vector<std::vector<double>> columns(9);
+    for (size_t i = 0; i < circuit.size(); ++i) {
+        double re = 0, minusIm = 0, modulus = 0, phase = 0;
+        double mRe = 0, mMinusIm = 0, mModulus = 0, mPhase = 0;
+        ImpedanceOf(circuit[i], re, minusIm, modulus, phase);
+        ImpedanceOf(measured.Points[i], mRe, mMinusIm, mModulus, mPhase);
+        columns[0].push_back(measured.Frequencies[i]);
+        columns[1].push_back(re);
+        columns[2].push_back(minusIm);
+        columns[3].push_back(modulus);
+        columns[4].push_back(phase);
+        columns[5].push_back(analysis::RelativeDeviation(mRe, re));
+        columns[6].push_back(analysis::RelativeDeviation(mMinusIm, minusIm));
+        columns[7].push_back(analysis::RelativeDeviation(mModulus, modulus));
+        columns[8].push_back(phase - mPhase);
+    }
+    analysis::AnalysisState().LastResultFile = fileName;
+    return analysis::WriteResultFile(fileName,
+                                     {datafiles::kVarFreq_Hz, kind[0], kind[1], kind[2], kind[3],
+                                      kVarDeltaReZ_pct, kVarDeltaMinusImZ_pct, kVarDeltaAbsZ_pct,
+                                      kVarDeltaPhaseZ_deg},
+                                     columns, false);
+}
+
+// ---- results text ------------------------------------------------------------------------------------
+
+namespace {
+
+void AddParamRows(const std::vector<TZFitPageTexts::TRow>& rows, bool deviations,
+                  analysis::TTextLines& list) {
+    for (const auto& r : rows) {
+        if (r.Name.empty()) continue;
+        std::string line = "   " + r.Name + " = " + r.Value + " " + r.Unit;
+        if (deviations && r.Deviation != kZFitNotComputed) line += " (dev. = " + r.Deviation + ")";
+        list.push_back(line.substr(0, kMaxCircuitText));
+    }
+}
+
+} // namespace
+
+analysis::TTextLines ZFitResultsText(const TZFitPageTexts& page, const std::string& date) {
+    analysis::TTextLines list;
+    list.push_back(analysis::ResultsHeader("Z fit Analysis", date));
+    analysis::AddSelectionLines(page.Selection, true, true, false, list);
+    list.push_back("Equivalent circuit:");
+    list.push_back("   " + page.Circuit);
+    AddParamRows(page.Rows, true, list);
+    list.push_back("Fit:");
+    list.push_back("   select: " + page.Cycles + " cycle(s)");
+    list.push_back("   method: " + page.Method);
+    list.push_back("   randomize: " + page.Randomize);
+    list.push_back("   stop Randomize on: " + page.RandomizeIterations + " iterations");
+    list.push_back("   stop fit on: " + page.StopValue + " " + page.StopOption);
+    list.push_back("   weight: " + page.Weight);
+    list.push_back("");
+    return list;
+}
+
+analysis::TTextLines ZSimResultsText(const TZSimPageTexts& page, const std::string& date) {
+    analysis::TTextLines list;
+    list.push_back(analysis::ResultsHeader("Z sim", date));
+    list.push_back("frequencies:");
+    list.push_back("   from fi = " + page.Fi + " " + page.FiUnit);
+    list.push_back("   to ff = " + page.Ff + " " + page.FfUnit);
+    list.push_back("   with " + page.Points + " points " + page.PointsOption);
+    list.push_back("   in " + page.Spacing + " spacing");
+    list.push_back("Equivalent circuit:");
+    list.push_back("   " + page.Circuit);
+    AddParamRows(page.Rows, false, list);
+    list.push_back("");
+    return list;
+}
+
+} // namespace lu::simulation

@@ -1,0 +1,123 @@
+#pragma once
+// What the Z Fit and Z Sim pages compute: the circuit's curve at the frequencies of the analysed
+// points or of a frequency list, the chi-square of a fit against measured impedance, the rows of the
+// parameter grids and the reading of their value cells, the result files ("_zfit" beside the data
+// file, "Zsim.kxr" in the data folder) and the two pages' results text. The minimisers work on the
+// same model: they write trial values into its elements (ParamIndexToElement) and call
+// BuildCircuitPoints and ComputeZFitChiSquares. Texts are Windows-1252.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "analysis/ResultsText.h"
+#include "graphs/model/Trace.h"
+#include "simulation/Circuit.h"
+
+namespace lu::simulation {
+
+// ---- the computed curve ----------------------------------------------------------------------------
+
+// One point per frequency: x = Re(Z), y = -Im(Z) (Ohm), the data index of the input point. False and
+// an empty result without a model, for an empty input, for lengths that differ, or when the circuit
+// cannot be evaluated at a frequency (`code` then holds the circuit error).
+bool BuildCircuitPoints(const TCircuitModel* model, const std::vector<float>& frequencies,
+                        const graphs::TTraceValueDynArray& input, graphs::TTraceValueDynArray& circuit,
+                        int& code);
+// The frequency list's x values as 32-bit frequencies.
+std::vector<float> FrequenciesOfList(const graphs::TTraceValueDynArray& list);
+
+// The four impedance variables (Re, -Im, |Z|, phase) of the kind a trace shows, from its X and Y
+// variables: counter electrode, Z21, Z32, WE-CE, a stack element, or the cell's (37, 38, 36, 35).
+std::array<int, 4> ImpedanceVariablesOf(int xVar, int yVar);
+
+// The data file's frequencies (variable 32) and measured impedance (Re, -Im of the trace's kind) at the
+// points' data indices. False when the file has no frequency or no Re/-Im column of that kind, or a
+// read fails.
+struct TMeasuredImpedance {
+    std::vector<float> Frequencies;
+    graphs::TTraceValueDynArray Points; // x = Re(Z), y = -Im(Z), data index of the analysed point
+};
+bool ReadMeasuredImpedance(graphs::TTrace& trace, const graphs::TTraceValueDynArray& points,
+                           TMeasuredImpedance& measured, std::string& error);
+
+// ---- chi-square --------------------------------------------------------------------------------------
+
+// The two sums kept between calculations; -1 for a sum not computed.
+struct TZFitChiSquares {
+    double Chi2 = -1;         // weight 1
+    double Chi2Weighted = -1; // weight |Z|
+    int PointCount = 0;
+};
+inline constexpr int kChi2WeightOne = 0, kChi2WeightModulus = 1;
+
+// Sums (zr - x(C))^2 + (zi - y(C))^2 over the points (zr, zi the measured Re and -Im), divided by
+// zr^2 + zi^2 for the |Z| weight. False (sums untouched) when no flag is set, M is empty or the two
+// arrays differ in length.
+bool ComputeZFitChiSquares(TZFitChiSquares& sums, bool weightModulus, bool weightOne,
+                           const graphs::TTraceValueDynArray& computed,
+                           const graphs::TTraceValueDynArray& measured);
+// The texts of the chi-square and of chi / sqrt(N) for the chosen weight: 4 significant digits, or
+// "xxxx" for a sum not computed.
+void ZFitChiSquareTexts(const TZFitChiSquares& sums, int weight, std::string& chi2, std::string& chiN);
+
+// The sum of (y(A_i) - y(B_i))^2 over the shorter array (0 for an empty one); the same over two arrays
+// of values.
+double SumSquaredDiffY(const graphs::TTraceValueDynArray& a, const graphs::TTraceValueDynArray& b);
+double SumSquaredDiff(const std::vector<double>& a, const std::vector<double>& b);
+
+// ---- parameter grids ---------------------------------------------------------------------------------
+
+struct TCircuitParamRow {
+    std::string Label; // "###" when it cannot be written
+    std::string Unit;
+    double Value = 0;
+    bool Exponent = false; // the exponent a of a constant phase element (kept positive)
+};
+// One row per parameter in the order of ParamIndexToElement.
+std::vector<TCircuitParamRow> CircuitParamRows(const TCircuitModel& model);
+// A grid's row count: a title row and one row per parameter, at least 12.
+int ParamGridRowCount(int paramCount);
+// A value cell: blanks removed, read with the locale's decimal separator (or "."). False (value left
+// as it was) when the text is not a number.
+bool ReadParamCell(const std::string& cell, double& value);
+// The values of a grid's value column (row 1 is parameter 0) written into the model; cells that are not
+// numbers keep the model's value. Nothing happens when the grid has fewer rows than the parameters.
+void ReadParamValues(TCircuitModel& model, const std::vector<std::string>& valueCells);
+// A value as the grids write it (4 significant digits).
+std::string ParamValueText(double value);
+
+// ---- result files ------------------------------------------------------------------------------------
+
+// "Zsim.kxr" in the data folder: frequency, Re(Z), -Im(Z), |Z|, phase. Asks "Rewrite <file> ?" over an
+// existing file unless `noRewritePrompt`. False when the data folder is missing or a write fails.
+bool SaveZSimFile(const graphs::TTraceValueDynArray& frequencies, const graphs::TTraceValueDynArray& circuit,
+                  bool noRewritePrompt, std::string& fileName);
+// The fit result beside the data file (suffix "_zfit", overwritten without asking): the frequency, the
+// four impedance variables of the trace's kind of the fitted points, then the relative deviations of
+// Re, -Im and |Z| from the measured points and the phase difference. False when the name would be the
+// source's own (reported) or a write fails.
+bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
+                  const TMeasuredImpedance& measured, const graphs::TTraceValueDynArray& circuit,
+                  std::string& fileName);
+
+// ---- results text ------------------------------------------------------------------------------------
+
+struct TZFitPageTexts {
+    analysis::TSelectionTexts Selection;
+    std::string Circuit;
+    // Grid rows that have a name: label, value, unit, deviation cell.
+    struct TRow {
+        std::string Name, Value, Unit, Deviation;
+    };
+    std::vector<TRow> Rows;
+    std::string Cycles, Method, Randomize, RandomizeIterations, StopValue, StopOption, Weight;
+};
+analysis::TTextLines ZFitResultsText(const TZFitPageTexts& page, const std::string& date);
+
+struct TZSimPageTexts {
+    std::string Fi, FiUnit, Ff, FfUnit, Points, PointsOption, Spacing, Circuit;
+    std::vector<TZFitPageTexts::TRow> Rows;
+};
+analysis::TTextLines ZSimResultsText(const TZSimPageTexts& page, const std::string& date);
+
+} // namespace lu::simulation

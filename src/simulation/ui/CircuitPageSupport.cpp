@@ -1,0 +1,99 @@
+#include "simulation/ui/CircuitPageSupport.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QComboBox>
+
+#include "analysis/ui/ParameterGrids.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarIds.h"
+#include "foundation/UserSettings.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/ui/QtText.h"
+#include "simulation/CircuitLists.h"
+#include "simulation/SimulationServices.h"
+#include "simulation/ZFit.h"
+
+namespace lu::simulation {
+
+int FillCircuitCombo(QComboBox* combo) {
+    if (!combo) return 0;
+    const TCircuitListItems list = BuildCircuitList(0, 1, UserCircuits(), "");
+    combo->blockSignals(true);
+    combo->clear();
+    for (size_t i = 0; i < list.Items.size(); ++i) {
+        combo->addItem(platform::FromWin1252(list.Items[i]));
+        if (static_cast<int>(i) >= list.PredefinedCount)
+            combo->setItemData(static_cast<int>(i), QBrush(QColor(Qt::blue)), Qt::ForegroundRole);
+    }
+    int& current = foundation::UserSettings().CurCircuit;
+    current = ClampCurrentCircuit(current, combo->count());
+    combo->setCurrentIndex(current);
+    combo->blockSignals(false);
+    return list.PredefinedCount;
+}
+
+std::string CircuitComboText(const QComboBox* combo) {
+    return combo ? platform::ToWin1252(combo->currentText()).substr(0, kMaxCircuitText) : std::string();
+}
+
+void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, int valueColumn) {
+    std::vector<std::string> cells;
+    for (int row = 1; row < grid.rowCount(); ++row)
+        cells.push_back(platform::ToWin1252(grid.CellText(row, valueColumn)));
+    ReadParamValues(model, cells);
+}
+
+graphs::TChartTrace* FindTwinTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace) {
+    if (!graph || !trace || !graph->Traces() || trace->GetInfo().XVar != datafiles::kVarFreq_Hz)
+        return nullptr;
+    for (int i = 0; i < graph->Traces()->Count(); ++i) {
+        graphs::TChartTrace* other = graph->Traces()->At(i);
+        if (other != trace && other->FileRecord().FileName == trace->FileRecord().FileName) return other;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// A trace of the file with the axes of `like` when the file has them, else Re(Z) against -Im(Z).
+void AddCircuitResultTrace(graphs::TTeeGraph* graph, const std::string& fileName,
+                           const graphs::TChartTrace* like) {
+    foundation::TFileVarRec vars;
+    foundation::TDataFileRec file;
+    if (!datafiles::OpenFileData(fileName, vars, file)) return;
+    file.Cache.clear();
+    file.FirstCachedPoint = file.LastCachedPoint = -1;
+    graphs::TTraceParams params;
+    int position = 0;
+    if (like && datafiles::FindVarPosition(vars, like->GetInfo().XVar, position) &&
+        datafiles::FindVarPosition(vars, like->GetInfo().YVar, position)) {
+        params = like->GetInfo();
+        params.HLightSel = 0;
+        params.HLightNum = 0;
+    } else {
+        params.XVar = datafiles::kVarReZ_Ohm;
+        params.YVar = datafiles::kVarMinusImZ_Ohm;
+    }
+    graph->AddTrace(vars, file, params, false, false);
+}
+
+} // namespace
+
+void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, graphs::TChartTrace* twin,
+                           const std::string& fileName) {
+    if (!graph || fileName.empty()) return;
+    if (analysis::FindTraceByFileName(graph, fileName)) {
+        graphs::GraphWinManager().ReloadFileFrom(fileName, graph);
+        return;
+    }
+    AddCircuitResultTrace(graph, fileName, trace);
+    if (twin) AddCircuitResultTrace(graph, fileName, twin);
+}
+
+} // namespace lu::simulation

@@ -1,0 +1,39 @@
+#pragma once
+// What the Z Fit and Z Sim pages share: the circuit combo filled from the predefined and user circuits
+// (user circuits in blue), the circuit of a combo parsed, the parameter grid's value column read into
+// a model, and the result file shown in the graph.
+#include <optional>
+#include <string>
+
+#include "simulation/Circuit.h"
+
+class QComboBox;
+
+namespace lu::graphs {
+class TTeeGraph;
+class TChartTrace;
+} // namespace lu::graphs
+
+namespace lu::analysis {
+class TParameterGrid;
+}
+
+namespace lu::simulation {
+
+// Refills the combo with every predefined and user circuit and selects the current circuit (the user
+// setting, brought into the list and written back). Returns the number of predefined items.
+int FillCircuitCombo(QComboBox* combo);
+// The combo's circuit text (Windows-1252, at most 255 characters).
+std::string CircuitComboText(const QComboBox* combo);
+// The value column of a grid read into the model (cells that are not numbers keep their values).
+void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, int valueColumn);
+
+// Shows a written result file in the graph: reloaded where the graph shows it already; otherwise a trace
+// of it with the analysed trace's axes (and one with the twin's), or, without a trace, Re(Z) against
+// -Im(Z).
+void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, graphs::TChartTrace* twin,
+                           const std::string& fileName);
+// The other trace of the same file when the trace shows impedance against frequency, else nullptr.
+graphs::TChartTrace* FindTwinTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace);
+
+} // namespace lu::simulation

@@ -1,0 +1,377 @@
+#include "simulation/ui/ZFitPage.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <stdexcept>
+
+#include "analysis/ToolSupport.h"
+#include "analysis/ui/ParameterGrids.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "analysis/ui/TraceTools.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "foundation/ui/LuUtilsUi.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+#include "simulation/ui/CircuitPageSupport.h"
+
+namespace lu::simulation {
+
+using platform::FromWin1252;
+using platform::ToWin1252;
+
+namespace {
+
+constexpr int kZFitColumns = 6, kZFitSelColumn = 1, kZFitSignColumn = 2, kZFitValueColumn = 3;
+constexpr int kZFitUnitColumn = 4, kZFitDevColumn = 5;
+constexpr int kZFitColumnWidths[kZFitColumns] = {40, 18, 23, 59, 65, 59};
+constexpr int kStopOnRelativeError = 0, kStopOnIterations = 1;
+constexpr int kMethodSimplex = 1, kMethodRandomizeSimplex = 3, kMethodRandomizeLM = 4;
+constexpr int kCyclesAll = 1;
+constexpr int32_t kDefaultStopIterations = 100000;
+constexpr float kDefaultRelativeError = 0.001f;
+const char* const kZFitCleared = "....";
+
+QComboBox* ZFitCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    for (const char* item : items)
+        box->addItem(FromWin1252(item));
+    return box;
+}
+
+QLabel* ZFitResultLabel(QWidget* parent, const char* name) {
+    auto* l = new QLabel(analysis::kNotComputed, parent);
+    l->setObjectName(name);
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return l;
+}
+
+std::string ZFitRelativeErrorText(float value) {
+    return foundation::FormatSignificant(value, 1, false);
+}
+
+// The keys of the stop value: digits, backspace, "e", "E" and "-"; a point or a comma becomes the
+// locale's decimal separator for a relative error and is refused for a count; anything else beeps.
+class TStopIterKeyFilter : public QObject {
+public:
+    TStopIterKeyFilter(QLineEdit* edit, const QComboBox* option)
+        : QObject(edit), Edit(edit), Option(option) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != Edit || event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        if (text.size() != 1 || !text[0].isPrint()) return false; // editing and navigation keys
+        const QChar c = text[0];
+        if (c.isDigit() || c == 'e' || c == 'E' || c == '-') return false;
+        if ((c == ',' || c == '.') && Option->currentIndex() == kStopOnRelativeError) {
+            Edit->insert(QString(QChar(foundation::DecimalSeparator())));
+            return true;
+        }
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return true;
+    }
+
+private:
+    QLineEdit* Edit;
+    const QComboBox* Option;
+};
+
+} // namespace
+
+TZFitPage::TZFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolZfit, parent) {
+    Selection = AddSelectionBox("ZF");
+    lCycleNum0_ZF = AddValueRow("cycle:", "lCycleNum0_ZF", analysis::kNotComputed);
+
+    Layout->addWidget(new QLabel("Equivalent circuit:", this));
+    auto* circuitRow = new QHBoxLayout;
+    cModel_ZF = new QComboBox(this);
+    cModel_ZF->setObjectName("cModel_ZF");
+    cModel_ZF->setEditable(true);
+    cModel_ZF->setInsertPolicy(QComboBox::NoInsert);
+    circuitRow->addWidget(cModel_ZF, 1);
+    bEditModel_ZF = new QPushButton("Edit", this);
+    bEditModel_ZF->setObjectName("bEditModel_ZF");
+    bEditModel_ZF->setEnabled(false); // the circuit model editor is not part of this program yet
+    circuitRow->addWidget(bEditModel_ZF);
+    bShowCircuit_ZF = new QPushButton("...", this);
+    bShowCircuit_ZF->setObjectName("bShowCircuit_ZF");
+    bShowCircuit_ZF->setToolTip("show/hide circuit");
+    circuitRow->addWidget(bShowCircuit_ZF);
+    Layout->addLayout(circuitRow);
+
+    GridParam_ZF =
+        new analysis::TParameterGrid(analysis::EParamGrid::ZFit, ParamGridRowCount(0), kZFitColumns, this);
+    const char* titles[kZFitColumns] = {"param.", "sel.", "sign", "value", "unit", "dev."};
+    for (int c = 0; c < kZFitColumns; ++c) {
+        GridParam_ZF->SetCellText(0, c, titles[c]);
+        GridParam_ZF->setColumnWidth(c, kZFitColumnWidths[c]);
+    }
+    Layout->addWidget(GridParam_ZF, 1);
+
+    auto* fit = new QGroupBox("Fit", this);
+    auto* form = new QFormLayout(fit);
+    cbCycle_ZF = ZFitCombo(fit, "cbCycle_ZF", {"current", "all"});
+    cMethod_ZF = ZFitCombo(fit, "cMethod_ZF",
+                           {"Randomize", "Simplex", "Levenberg-Marquardt", "Randomize + Simplex",
+                            "Randomize + Levenberg-Marquardt"});
+    cbRandomizeCycle_ZF = ZFitCombo(fit, "cbRandomizeCycle_ZF", {"first cycle only", "all cycles"});
+    neNbIterRand_ZF = new foundation::TNumEdit(fit);
+    neNbIterRand_ZF->setObjectName("neNbIterRand_ZF");
+    neNbIterRand_ZF->SetValueNoBeep(10000);
+    cmboStopIterOption_ZF = ZFitCombo(fit, "cmboStopIterOption_ZF", {"relative error", "iterations"});
+    tStopIter_ZF = new QLineEdit("0.001", fit);
+    tStopIter_ZF->setObjectName("tStopIter_ZF");
+    tStopIter_ZF->installEventFilter(new TStopIterKeyFilter(tStopIter_ZF, cmboStopIterOption_ZF));
+    cChi2Weight_ZF = ZFitCombo(fit, "cChi2Weight_ZF", {"1", "|Z|"});
+    cChi2Weight_ZF->setCurrentIndex(kChi2WeightModulus);
+    form->addRow("select:", cbCycle_ZF);
+    form->addRow("method:", cMethod_ZF);
+    form->addRow("randomize:", cbRandomizeCycle_ZF);
+    form->addRow("stop Randomize on:", neNbIterRand_ZF);
+    auto* stop = new QHBoxLayout;
+    stop->addWidget(tStopIter_ZF);
+    stop->addWidget(cmboStopIterOption_ZF);
+    form->addRow("stop fit on:", stop);
+    form->addRow("weight:", cChi2Weight_ZF);
+    Layout->addWidget(fit);
+
+    auto* results = new QGroupBox("results", this);
+    auto* rform = new QFormLayout(results);
+    lChi2_ZF = ZFitResultLabel(results, "lChi2_ZF");
+    lChiN_ZF = ZFitResultLabel(results, "lChiN_ZF");
+    lNbIt_ZF = ZFitResultLabel(results, "lNbIt_ZF");
+    lCycleNum_ZF = ZFitResultLabel(results, "lCycleNum_ZF");
+    rform->addRow(FromWin1252("Chi\xB2 ="), lChi2_ZF);
+    rform->addRow("Chi / sqrt(N) =", lChiN_ZF);
+    rform->addRow("iterations =", lNbIt_ZF);
+    rform->addRow("cycle =", lCycleNum_ZF);
+    Layout->addWidget(results);
+
+    Button1 = new QPushButton("Calculate", this);
+    Button1->setObjectName("Button1");
+    Layout->addWidget(Button1);
+
+    connect(Button1, &QPushButton::clicked, this, [] {
+        if (analysis::TTeeAnalysisFrm* w = analysis::AnalysisWindow()) w->Calculate(false);
+    });
+    connect(cModel_ZF, qOverload<int>(&QComboBox::activated), this, [this](int) { cModel_ZFClick(); });
+    connect(cModel_ZF, &QComboBox::editTextChanged, this, [this](const QString&) { cModel_ZFClick(); });
+    connect(cChi2Weight_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int) { ShowZFitChiSquare(); });
+    connect(cmboStopIterOption_ZF, qOverload<int>(&QComboBox::activated), this,
+            [this](int) { cmboStopIterOption_ZFClick(); });
+    connect(cbCycle_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int) { UpdateRandomizeCycle(); });
+    connect(cMethod_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int) { UpdateRandomizeCycle(); });
+    RefreshCircuitCombo();
+}
+
+int TZFitPage::ClientWidth() const {
+    int width = 0;
+    for (int w : kZFitColumnWidths)
+        width += w;
+    return width + 2 * Layout->contentsMargins().left() + 16;
+}
+
+void TZFitPage::ClearResults() {
+    Selection.Clear(kZFitCleared);
+    lCycleNum0_ZF->setText(kZFitCleared);
+}
+
+void TZFitPage::FillZFitParamGrid(const TCircuitModel* model, bool fillSign, bool fillSelection) {
+    analysis::TParameterGrid* grid = GridParam_ZF;
+    for (int row = 1; row < grid->rowCount(); ++row)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if ((c != kZFitSelColumn || fillSelection) && (c != kZFitSignColumn || fillSign))
+                grid->SetCellText(row, c, "");
+    std::optional<TCircuitModel> parsed;
+    if (!model) {
+        int code = 0;
+        if (!ParseCircuit(CircuitComboText(cModel_ZF), parsed, code)) return;
+        model = &*parsed;
+    }
+    if (grid->columnCount() != kZFitColumns) return;
+    const std::vector<TCircuitParamRow> rows = CircuitParamRows(*model);
+    grid->setRowCount(ParamGridRowCount(static_cast<int>(rows.size())));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const int row = static_cast<int>(k) + 1;
+        grid->SetCellText(row, 0, FromWin1252(rows[k].Label));
+        if (fillSelection) grid->SetCellText(row, kZFitSelColumn, "1");
+        if (fillSign) grid->SetCellText(row, kZFitSignColumn, rows[k].Exponent ? "+" : "+/-");
+        grid->SetCellText(row, kZFitValueColumn, FromWin1252(ParamValueText(rows[k].Value)));
+        grid->SetCellText(row, kZFitUnitColumn, FromWin1252(rows[k].Unit));
+        grid->SetCellText(row, kZFitDevColumn, analysis::kNotComputed);
+    }
+}
+
+void TZFitPage::cModel_ZFClick() {
+    FillZFitParamGrid(nullptr, true, true);
+    cModel_ZF->setToolTip(cModel_ZF->currentText());
+}
+
+void TZFitPage::RefreshCircuitCombo() {
+    FillCircuitCombo(cModel_ZF);
+    FillZFitParamGrid(nullptr, true, true);
+}
+
+void TZFitPage::ShowZFitChiSquare() {
+    std::string chi2, chiN;
+    ZFitChiSquareTexts(ChiSquares,
+                       cChi2Weight_ZF->currentIndex() == kChi2WeightModulus ? kChi2WeightModulus
+                                                                            : kChi2WeightOne,
+                       chi2, chiN);
+    lChi2_ZF->setText(FromWin1252(chi2));
+    lChiN_ZF->setText(FromWin1252(chiN));
+}
+
+void TZFitPage::UpdateRandomizeCycle() {
+    const int method = cMethod_ZF->currentIndex();
+    cbRandomizeCycle_ZF->setEnabled(cbCycle_ZF->currentIndex() == kCyclesAll &&
+                                    (method == kMethodRandomizeSimplex || method == kMethodRandomizeLM));
+}
+
+void TZFitPage::cmboStopIterOption_ZFClick() {
+    const std::string text = ToWin1252(tStopIter_ZF->text());
+    if (cmboStopIterOption_ZF->currentIndex() == StopOption) return;
+    if (cmboStopIterOption_ZF->currentIndex() == kStopOnIterations) {
+        double v = 0;
+        ErrRel = ReadParamCell(text, v) ? static_cast<float>(v) : kDefaultRelativeError;
+        tStopIter_ZF->setText(QString::number(NbIt));
+    } else {
+        NbIt = foundation::IsIntegerText(text) ? foundation::StrToIntOrZero(text) : kDefaultStopIterations;
+        tStopIter_ZF->setText(FromWin1252(ZFitRelativeErrorText(ErrRel)));
+    }
+    StopOption = cmboStopIterOption_ZF->currentIndex();
+}
+
+void TZFitPage::LoadSettings() {
+    const foundation::TZfitSettings& s = foundation::AnalysisToolSettings().Zfit;
+    foundation::SetComboIndex(cbCycle_ZF, s.SelCycle, 0);
+    foundation::SetComboIndex(cMethod_ZF, s.method, kMethodSimplex);
+    foundation::SetComboIndex(cbRandomizeCycle_ZF, s.RandCycle, 0);
+    foundation::SetComboIndex(cChi2Weight_ZF, s.Chi2Weight, 0);
+    neNbIterRand_ZF->SetValueNoBeep(s.RndNbIt);
+    StopOption = s.StopOpt == kStopOnIterations ? kStopOnIterations : kStopOnRelativeError;
+    cmboStopIterOption_ZF->setCurrentIndex(StopOption);
+    NbIt = s.NbIt;
+    ErrRel = s.ErrRel;
+    tStopIter_ZF->setText(StopOption == kStopOnIterations ? QString::number(NbIt)
+                                                          : FromWin1252(ZFitRelativeErrorText(ErrRel)));
+    UpdateRandomizeCycle();
+}
+
+bool TZFitPage::StoreSettings() {
+    foundation::TZfitSettings& s = foundation::AnalysisToolSettings().Zfit;
+    s.SelCycle = static_cast<uint8_t>(std::max(0, cbCycle_ZF->currentIndex()));
+    s.method = static_cast<uint8_t>(std::max(0, cMethod_ZF->currentIndex()));
+    s.RandCycle = static_cast<uint8_t>(std::max(0, cbRandomizeCycle_ZF->currentIndex()));
+    s.Chi2Weight = static_cast<uint8_t>(std::max(0, cChi2Weight_ZF->currentIndex()));
+    s.RndNbIt = static_cast<int32_t>(neNbIterRand_ZF->Value());
+    s.StopOpt = static_cast<uint8_t>(std::max(0, cmboStopIterOption_ZF->currentIndex()));
+    const std::string text = ToWin1252(tStopIter_ZF->text());
+    if (s.StopOpt == kStopOnIterations) {
+        s.NbIt = foundation::IsIntegerText(text) ? foundation::StrToIntOrZero(text) : kDefaultStopIterations;
+        s.ErrRel = ErrRel;
+    } else {
+        double v = 0;
+        s.ErrRel = ReadParamCell(text, v) ? static_cast<float>(v) : kDefaultRelativeError;
+        s.NbIt = NbIt;
+    }
+    return true;
+}
+
+bool TZFitPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
+                          graphs::TChartTrace* trace, bool autoCalc) {
+    lNbIt_ZF->setText(analysis::kNotComputed);
+    return CalculateZFit(window, graph, trace, autoCalc, true, true, true, nullptr);
+}
+
+bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
+                              graphs::TChartTrace* trace, bool, bool sumWeightOne, bool sumWeightModulus,
+                              bool showChiSquare, const TCircuitModel* model) {
+    try {
+        if (!graph) throw std::runtime_error("no graph selected");
+        if (!trace) throw std::runtime_error("no trace selected");
+        graph->ClearCursorsAndTools();
+        analysis::FindResultTrace(graph, trace);
+        graphs::TTraceValueDynArray points, circuit;
+        bool contiguous = false;
+        if (!trace->ModelTrace().GetAnalysisPoints(true, points, contiguous, true) || points.empty())
+            return false;
+        graphs::TChartTrace* twin = FindTwinTrace(graph, trace);
+        int32_t cycle = -1;
+        analysis::CheckSingleCycle(graph, trace, points, contiguous, cycle);
+        std::optional<TCircuitModel> parsed;
+        int code = 0;
+        if (!model) {
+            if (!ParseCircuit(CircuitComboText(cModel_ZF), parsed, code))
+                throw std::runtime_error("circuit definition error : " + CircuitErrorText(code));
+            ReadGridValues(*parsed, *GridParam_ZF, kZFitValueColumn);
+            model = &*parsed;
+        }
+        TMeasuredImpedance measured;
+        std::string error;
+        if (!ReadMeasuredImpedance(trace->ModelTrace(), points, measured, error))
+            throw std::runtime_error(error);
+        if (!BuildCircuitPoints(model, measured.Frequencies, points, circuit, code))
+            throw std::runtime_error("circuit evaluation error : " + CircuitErrorText(code));
+        std::string fileName;
+        if (!SaveZFitFile(trace->DataFileName(), trace->GetInfo(), measured, circuit, fileName)) return false;
+        ShowCircuitResultFile(graph, trace, twin, fileName);
+        std::string xUnit, yUnit, ratioUnit, productUnit;
+        analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
+        lCycleNum0_ZF->setText(cycle >= 0 ? QString::number(cycle) : QString(kZFitCleared));
+        if (contiguous) trace->ModelTrace().SelectRange(points.front().TraceIndex, points.back().TraceIndex);
+        if (ComputeZFitChiSquares(ChiSquares, sumWeightModulus, sumWeightOne, circuit, measured.Points) &&
+            showChiSquare) {
+            lChi2_ZF->setText(analysis::kNotComputed);
+            lChiN_ZF->setText(analysis::kNotComputed);
+            ShowZFitChiSquare();
+        }
+        return true;
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(ToWin1252(window.windowTitle()) + " error : " + e.what() + " !",
+                            foundation::kProductCaption);
+        return false;
+    }
+}
+
+analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {
+    TZFitPageTexts t;
+    t.Selection = Selection.Texts();
+    t.Selection.Cycle = analysis::LabelText(lCycleNum0_ZF);
+    t.Circuit = CircuitComboText(cModel_ZF);
+    for (int row = 1; row < GridParam_ZF->rowCount(); ++row)
+        t.Rows.push_back({ToWin1252(GridParam_ZF->CellText(row, 0)),
+                          ToWin1252(GridParam_ZF->CellText(row, kZFitValueColumn)),
+                          ToWin1252(GridParam_ZF->CellText(row, kZFitUnitColumn)),
+                          ToWin1252(GridParam_ZF->CellText(row, kZFitDevColumn))});
+    t.Cycles = ToWin1252(cbCycle_ZF->currentText());
+    t.Method = ToWin1252(cMethod_ZF->currentText());
+    t.Randomize = ToWin1252(cbRandomizeCycle_ZF->currentText());
+    t.RandomizeIterations = neNbIterRand_ZF->Text();
+    t.StopValue = ToWin1252(tStopIter_ZF->text());
+    t.StopOption = ToWin1252(cmboStopIterOption_ZF->currentText());
+    t.Weight = ToWin1252(cChi2Weight_ZF->currentText());
+    return ZFitResultsText(t, date);
+}
+
+analysis::TAnalysisPage* MakeZFitPage(QWidget* parent) {
+    return new TZFitPage(parent);
+}
+
+} // namespace lu::simulation

@@ -1,0 +1,71 @@
+#pragma once
+// Page 10 of the analysis window, "Z Fit": a circuit evaluated at the frequencies of the analysed points
+// of an impedance trace, with the values of the page's grid. The curve is written beside the data file
+// (suffix "_zfit") and shown over the data; two chi-square sums say how far the two are apart. The
+// minimisations adjust the grid's selected values (they plug in through Minimize).
+#include "analysis/ui/AnalysisPage.h"
+#include "simulation/ZFit.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace lu::foundation {
+class TNumEdit;
+}
+namespace lu::analysis {
+class TParameterGrid;
+}
+
+namespace lu::simulation {
+
+class TZFitPage : public analysis::TAnalysisPage {
+public:
+    explicit TZFitPage(QWidget* parent);
+    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
+    bool StoreSettings() override;
+    void LoadSettings() override;
+    QComboBox* CircuitCombo() const override { return cModel_ZF; }
+    int ClientWidth() const override;
+    void ClearResults() override;
+    analysis::TTextLines ResultsText(const std::string& date) const override;
+
+    // The evaluation of a circuit against the analysed points (model nullptr: the combo's circuit with
+    // the grid's values). True when the result was written and shown.
+    bool CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
+                       graphs::TChartTrace* trace, bool calculateFlag, bool sumWeightOne,
+                       bool sumWeightModulus, bool showChiSquare, const TCircuitModel* model);
+    // The grid filled for the combo's circuit (or the model's values), the selection and sign columns
+    // refilled when asked.
+    void FillZFitParamGrid(const TCircuitModel* model, bool fillSign, bool fillSelection);
+    void ShowZFitChiSquare();
+    void cModel_ZFClick();
+    void RefreshCircuitCombo();
+    void cmboStopIterOption_ZFClick();
+    void UpdateRandomizeCycle();
+
+    analysis::TSelectionLabels Selection;
+    QLabel* lCycleNum0_ZF = nullptr;
+    QComboBox* cModel_ZF = nullptr;
+    analysis::TParameterGrid* GridParam_ZF = nullptr;
+    QPushButton *bEditModel_ZF = nullptr, *bShowCircuit_ZF = nullptr, *Button1 = nullptr;
+    QComboBox *cMethod_ZF = nullptr, *cmboStopIterOption_ZF = nullptr, *cChi2Weight_ZF = nullptr;
+    QComboBox *cbCycle_ZF = nullptr, *cbRandomizeCycle_ZF = nullptr;
+    QLineEdit* tStopIter_ZF = nullptr;
+    foundation::TNumEdit* neNbIterRand_ZF = nullptr;
+    QLabel *lChi2_ZF = nullptr, *lChiN_ZF = nullptr, *lNbIt_ZF = nullptr, *lCycleNum_ZF = nullptr;
+
+    // The chi-square sums of the last evaluation (kept for the weight combo).
+    TZFitChiSquares ChiSquares;
+
+private:
+    int StopOption = 1;
+    float ErrRel = 0.001f;
+    int32_t NbIt = 5000;
+};
+
+analysis::TAnalysisPage* MakeZFitPage(QWidget* parent);
+
+} // namespace lu::simulation

@@ -1,0 +1,44 @@
+#pragma once
+// Page 11 of the analysis window, "Z Sim": the impedance of a circuit over a frequency range, written
+// as "Zsim.kxr" in the data folder and shown in the graph. No trace is needed.
+#include "analysis/ui/AnalysisPage.h"
+
+class QComboBox;
+class QPushButton;
+
+namespace lu::foundation {
+class TNumEdit;
+}
+namespace lu::analysis {
+class TParameterGrid;
+}
+
+namespace lu::simulation {
+
+class TZSimPage : public analysis::TAnalysisPage {
+public:
+    explicit TZSimPage(QWidget* parent);
+    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
+    bool StoreSettings() override;
+    void LoadSettings() override;
+    QComboBox* CircuitCombo() const override { return cModel_ZS; }
+    int ClientWidth() const override;
+    analysis::TTextLines ResultsText(const std::string& date) const override;
+
+    // The circuit chosen: the grid refilled, the text as the combo's hint.
+    void cModel_ZSClick();
+    // The circuit lists changed: the combo and the grid refilled.
+    void RefreshCircuitCombo();
+
+    foundation::TNumEdit *n_fi_ZS = nullptr, *n_ff_ZS = nullptr, *n_N_ZS = nullptr;
+    QComboBox *c_unit_fi_ZS = nullptr, *c_unit_ff_ZS = nullptr, *cb_N_opt_ZS = nullptr,
+              *cb_lin_log_ZS = nullptr;
+    QComboBox* cModel_ZS = nullptr;
+    analysis::TParameterGrid* GridParam_ZS = nullptr;
+    QPushButton *bEditModel_ZS = nullptr, *bShowCircuit_ZS = nullptr;
+};
+
+analysis::TAnalysisPage* MakeZSimPage(QWidget* parent);
+
+} // namespace lu::simulation
