@@ -22,6 +22,10 @@
 #include "analysis/Services.h"
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/CorrosionSimPage.h"
+#include "analysis/ui/MultiExpPages.h"
+#include "analysis/ui/RpFitPage.h"
+#include "analysis/ui/TafelFitPage.h"
+#include "analysis/ui/VaspFitPage.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -123,6 +127,16 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TLineFitPage(parent);
     case foundation::kToolCorrSim:
         return new TCorrSimPage(parent);
+    case foundation::kToolTafelFit:
+        return new TTafelFitPage(parent);
+    case foundation::kToolRpFit:
+        return new TRpFitPage(parent);
+    case foundation::kToolRpSinAmplFit:
+        return new TVaspFitPage(parent);
+    case foundation::kToolMultiExpSim:
+        return new TMultiExpSimPage(parent);
+    case foundation::kToolMultiExpFit:
+        return new TMultiExpFitPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }
