@@ -166,7 +166,7 @@ void SimulateSinusScan(const foundation::TCorrSimSettings& s, TRandomGenerator* 
 }
 
 bool WriteCorrSimFile(const std::string& fileName, int output, const graphs::TTraceValueDynArray& points,
-                      const std::vector<TCorrSinusPoint>& sinus) {
+                      const std::vector<TCorrSinusPoint>& sinus, double frequency) {
     std::vector<int> vars;
     std::vector<std::vector<double>> columns;
     if (output == kCorrOutputCASP) {
@@ -184,6 +184,11 @@ bool WriteCorrSimFile(const std::string& fileName, int output, const graphs::TTr
         for (const graphs::TTraceValue& p : points) {
             columns[0].push_back(p.X);
             columns[1].push_back(p.Y);
+        }
+        // The graphs show Rp only at a measured frequency: the sinusoid's goes with it.
+        if (output == kCorrOutputVASP) {
+            vars.push_back(datafiles::kVarFreq_Hz);
+            columns.emplace_back(points.size(), frequency);
         }
     }
     return WriteResultFile(fileName, vars, columns, !OverwritesWithoutAsking(foundation::kToolCorrSim));
@@ -206,7 +211,7 @@ std::string RunCorrosionSimulation(const foundation::TCorrSimSettings& s, TRando
     } else {
         SimulateSinusScan(s, noise, sinus);
     }
-    written = WriteCorrSimFile(fileName, s.Output, points, sinus);
+    written = WriteCorrSimFile(fileName, s.Output, points, sinus, s.fs);
     return "";
 }
 

@@ -58,9 +58,9 @@ void SimulateSinusScan(const foundation::TCorrSimSettings& s, TRandomGenerator* 
                        std::vector<TCorrSinusPoint>& points);
 
 // Writes the simulated data file of an output (the data folder's "CorrSim.kxr", asking before it
-// replaces one); false when it was not written.
+// replaces one); false when it was not written. Rp is written with the sinusoid's frequency.
 bool WriteCorrSimFile(const std::string& fileName, int output, const graphs::TTraceValueDynArray& points,
-                      const std::vector<TCorrSinusPoint>& sinus);
+                      const std::vector<TCorrSinusPoint>& sinus, double frequency);
 
 // Runs the simulation of the settings into its file: the refusal text (without " !") or "" when written;
 // `written` is false when the writer refused (without message).

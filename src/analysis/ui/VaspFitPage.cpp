@@ -19,6 +19,7 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/TraceTools.h"
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/DataModule.h"
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarIds.h"
 #include "foundation/LuFormat.h"
@@ -208,6 +209,8 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
             lastChi = chi;
         };
         const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
+        datafiles::TFileVarRec header = trace->ModelTrace().FileVariables;
+        datafiles::TDataFileRec rec = trace->FileRecord();
         bool failed = false, firstWrite = true;
         loop.Show = [&](bool minimizing, int32_t evaluations) {
             const size_t n = points.Measured.size();
@@ -231,12 +234,20 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
             // A file of an earlier run is replaced after one question; the displays of this run rewrite it.
             const bool ask = firstWrite && !OverwritesWithoutAsking(foundation::kToolRpSinAmplFit);
             firstWrite = false;
-            std::vector<std::vector<double>> columns(2);
+            // Rp is shown only at a frequency: each point takes the one of its measured point.
+            std::vector<std::vector<double>> columns(3);
+            const int freqColumn = trace->ModelTrace().StandardColumns[graphs::scFreq];
             for (const graphs::TTraceValue& p : points.Simulated) {
+                double f = 0;
+                if (freqColumn < 1 || !datafiles::GetPointValue(p.DataIndex, freqColumn, header, rec, f))
+                    f = 0;
                 columns[0].push_back(p.X);
                 columns[1].push_back(p.Y);
+                columns[2].push_back(f);
             }
-            if (!WriteResultFile(name, {datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm}, columns, ask)) {
+            if (!WriteResultFile(name,
+                                 {datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm, datafiles::kVarFreq_Hz},
+                                 columns, ask)) {
                 failed = true;
                 AnalysisState().StopRequested = true;
                 return;

@@ -13,8 +13,11 @@
 
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/CorrosionSimPage.h"
+#include "analysis/ui/MultiExpPages.h"
+#include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TafelFitPage.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "analysis/ui/VaspFitPage.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/ui/NumEdit.h"
@@ -118,6 +121,113 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     g->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("h49-tafel-minimize-graph.png")));
 
+    frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(AppTest, VaspAndMultiExponentialFitsRunAndStop) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
+    manager.ShowLegendModal = nullptr;
+    graphs::TTeeGraph* g = manager.GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+
+    // Rp against the sine amplitude from Corr. Sim, then the VASP fit from other values, stopped.
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolCorrSim));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
+    foundation::TCorrSimSettings settings;
+    settings.Output = 1;
+    settings.AddNoise = false;
+    sim->SetCorrSimSettings(settings);
+    frm->btCalculate->click();
+    ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(g->TraceCount(), 1);
+    graphs::TChartTrace* trace = g->Traces()->At(0);
+    EXPECT_EQ(trace->GetInfo().XVar, 170);
+    EXPECT_EQ(trace->GetInfo().YVar, 80);
+    g->Traces()->SelectTrace(trace);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolRpSinAmplFit));
+    auto* vasp = static_cast<analysis::TVaspFitPage*>(frm->Page(foundation::kToolRpSinAmplFit));
+    foundation::TRpSinAmplSettings start;
+    start.Icorr = 25;
+    start.Ba = 100;
+    start.Bc = 150;
+    vasp->SetVaspSettings(start, true);
+    frm->btCalculate->click();
+    EXPECT_EQ(vasp->lIter_RS->text(), "xxxx");
+    ASSERT_TRUE(frm->btMinimize->isEnabled());
+    int displays = 0;
+    vasp->OnDisplay = [&] {
+        ++displays;
+        EXPECT_TRUE(frm->btStop->isEnabled());
+        frm->btStop->click();
+    };
+    // A run replaces the model file of the last one after one question.
+    Boxes.Answer({platform::IDOK});
+    frm->btMinimize->click();
+    EXPECT_EQ(displays, 1) << "Stop ends the fit at its next check";
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts()[0].rfind("Rewrite ", 0), 0u) << Boxes.Texts()[0];
+    Boxes.Clear();
+    EXPECT_GT(vasp->lIter_RS->text().toInt(), 0);
+    vasp->OnDisplay = nullptr;
+    Boxes.Answer({platform::IDOK});
+    frm->btMinimize->click();
+    Boxes.Clear();
+    foundation::TRpSinAmplSettings fitted;
+    vasp->GetVaspSettings(fitted);
+    EXPECT_NEAR(fitted.Icorr, 34, 34 * 0.005);
+    frm->grab().save(QString::fromStdString(ShotPath("h49-vasp-fit-page.png")));
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-vasp-fit-graph.png")));
+
+    // The default multi-exponential simulation, fitted from other values and stopped.
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolMultiExpSim));
+    auto* mes = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
+    mes->SetMesSettings(foundation::TMultiExpSimSettings{});
+    mes->cbAddNoise_MES->setChecked(false);
+    frm->btCalculate->click();
+    ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(g->TraceCount(), 1);
+    trace = g->Traces()->At(0);
+    EXPECT_TRUE(foundation::SameText(trace->DataFileName(),
+                                     analysis::SimulatedFileName(foundation::kToolMultiExpSim)));
+    g->Traces()->SelectTrace(trace);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolMultiExpFit));
+    auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
+    foundation::TMultiExpFitSettings from;
+    from.a = 0.03f;
+    from.b = 1.5f;
+    from.c[0] = 0.5f;
+    from.k[0] = 2;
+    mef->SetMefSettings(from, true);
+    ASSERT_TRUE(frm->btMinimize->isEnabled());
+    displays = 0;
+    mef->OnDisplay = [&] {
+        if (++displays == 2) frm->btStop->click();
+    };
+    frm->btMinimize->click();
+    EXPECT_EQ(displays, 2);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    mef->OnDisplay = nullptr;
+    frm->btMinimize->click();
+    foundation::TMultiExpFitSettings result;
+    mef->GetMefSettings(result);
+    EXPECT_NEAR(result.a, 0.02, 1e-3);
+    EXPECT_NEAR(result.k[0], 1, 1e-3);
+    frm->grab().save(QString::fromStdString(ShotPath("h49-multiexp-fit-page.png")));
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-multiexp-fit-graph.png")));
     frm->close();
     QApplication::processEvents();
 }
