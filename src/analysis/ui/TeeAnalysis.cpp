@@ -284,7 +284,9 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     }
     // A graph or trace closed while a long tool lets the message loop run ends the tool at its next check.
     if (!Page(tool)->Calculate(*this, graph, trace, autoCalc)) return;
-    const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim || !trace;
+    // Corr. Sim may have removed the trace from its graph: its results belong to the simulated file.
+    const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim ||
+                           tool == foundation::kToolCorrSim || !trace;
     AnalysisState().ResultsSourceFile = simulated ? AnalysisState().LastResultFile : trace->DataFileName();
     btSave->setEnabled(tool != foundation::kToolSmooth && tool != foundation::kToolCVfit);
     if (!autoCalc && graph) graph->FocusParentForm();
