@@ -15,6 +15,7 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "foundation/LuMessages.h"
+#include "foundation/LuUnits.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -279,7 +280,34 @@ void TCorrSimPage::LoadSettings() {
 }
 
 TTextLines TCorrSimPage::ResultsText(const std::string& date) const {
-    return TAnalysisPage::ResultsText(date);
+    const bool beta = rbUseBeta_CS->isChecked();
+    const std::string unit = beta ? " mV" : " V-1";
+    TTextLines list{ResultsHeader("Corr. sim.", date), "parameters:"};
+    list.push_back("   Ecorr : " + neEcorr_CS->Text() + " mV");
+    list.push_back("   Icorr : " + neIcorr_CS->Text() + " " + foundation::CurrentUnitName(2));
+    list.push_back(beta ? "   use Beta a and Beta c" : "   use ba and bc");
+    list.push_back((beta ? "   Beta a : " : "   ba : ") + neBa_CS->Text() + unit);
+    list.push_back((beta ? "   Beta c : " : "   bc : ") + neBc_CS->Text() + unit);
+    list.push_back("output:");
+    const int output = std::clamp(cmbOutput_CS->currentIndex(), 0, 2);
+    list.push_back(std::string("   ") + kCorrOutputNames[output]);
+    if (output == kCorrOutputLP) {
+        list.push_back("   Ecorr +/- : " + nedE_CS->Text() + " mV");
+    } else if (output == kCorrOutputVASP) {
+        list.push_back("   Va min : " + neVaMin_CS->Text() + " mV");
+        list.push_back("   Va max : " + neVaMax_CS->Text() + " mV");
+    } else {
+        list.push_back("   E0 : " + neE0_CS->Text() + " mV");
+        list.push_back("   fs : " + nefs_CS->Text() + " Hz");
+    }
+    list.push_back("   NbPts : " + neNbPts_CS->Text());
+    list.push_back("noise:");
+    list.push_back(std::string("   add noise : ") + (cbAddNoise_CS->isChecked() ? "x" : " "));
+    std::string level = "   noise level : " + neNoiseLevel_CS->Text() + " " + LabelText(lNoiseUnit_CS);
+    if (output == kCorrOutputCASP) level += std::string(18, ' ') + neNoiseLevelEwe_CS->Text() + " mV";
+    list.push_back(level);
+    list.emplace_back();
+    return list;
 }
 
 void TCorrSimPage::EnableCorrSimControls(TTeeAnalysisFrm& window, bool enable) {

@@ -199,6 +199,26 @@ TTafelFitPage::TTafelFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolT
 
 void TTafelFitPage::ClearResults() {}
 
+TTextLines TTafelFitPage::ResultsText(const std::string& date) const {
+    auto mark = [](const QCheckBox* box) { return std::string(box->isChecked() ? "x" : " "); };
+    TTextLines list{ResultsHeader("Tafel Fit", date), "results:"};
+    list.push_back("   (" + mark(cbSelEcorr_TA) + ") Ecorr = " + neEcorr_TA->Text() + " " +
+                   LabelText(lblEcorrUnit));
+    list.push_back("   (" + mark(cbSelIcorr_TA) + ") Icorr = " + neIcorr_TA->Text() + " " +
+                   LabelText(lblIcorrUnit));
+    list.push_back("   (" + mark(cbSelBc_TA) + ") beta c = " + neBc_TA->Text() + " mV");
+    list.push_back("   (" + mark(cbSelBa_TA) + ") beta a = " + neBa_TA->Text() + " mV");
+    list.push_back("   Chi\xB2 = " + LabelText(lbChi2_TA));
+    list.push_back("   Chi / sqrt(N) = " + LabelText(lbChiN_TA));
+    list.push_back("   equivalent weight = " + neEqWeight_TA->Text() + " g/eq.");
+    list.push_back("   density = " + neDensity_TA->Text() + " g/cm3");
+    list.push_back("   surface area = " + neSurfaceArea_TA->Text() + " cm\xB2");
+    list.push_back("   corrosion rate = " + LabelText(lbCR_TA) + " " +
+                   platform::ToWin1252(CRunit_TA->currentText()));
+    list.emplace_back();
+    return list;
+}
+
 bool TTafelFitPage::StoreSettings() {
     foundation::TTafelSettings& s = foundation::AnalysisToolSettings().Tafel;
     s.ftol = neFtol_TA->Value();

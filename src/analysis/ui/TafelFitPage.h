@@ -26,6 +26,7 @@ public:
     void LoadSettings() override;
     int ClientWidth() const override { return kTafelPageWidth; }
     void ClearResults() override;
+    TTextLines ResultsText(const std::string& date) const override;
 
     void ShowTafelResults(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int32_t first, int32_t last,
                           double ecorr, double icorr, double bc, double ba, double chiSquare);

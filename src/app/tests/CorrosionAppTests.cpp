@@ -71,6 +71,10 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     ASSERT_TRUE(trace->DataRange(true, minX, maxX));
     EXPECT_NEAR(minX, -0.38, 1e-6);
     EXPECT_NEAR(maxX, 0.62, 1e-6);
+    const analysis::TTextLines simText = sim->ResultsText("12/14/26 05:00");
+    ASSERT_GE(simText.size(), 10u);
+    EXPECT_EQ(simText[0], "=== Corr. sim. (12/14/26 05:00) ===");
+    EXPECT_EQ(simText[8], "   LP");
     frm->grab().save(QString::fromStdString(ShotPath("h49-corr-sim-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-corr-sim-graph.png")));
 
@@ -117,6 +121,10 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     EXPECT_NEAR(tafel->neBc_TA->Value(), 190, 0.19);
     EXPECT_FALSE(analysis::AnalysisState().TafelMinimizing);
     EXPECT_TRUE(frm->btCalculate->isEnabled()) << "controls come back";
+    const analysis::TTextLines text = tafel->ResultsText("12/14/26 05:00");
+    ASSERT_GE(text.size(), 6u);
+    EXPECT_EQ(text[0], "=== Tafel Fit (12/14/26 05:00) ===");
+    EXPECT_EQ(text[2].rfind("   (x) Ecorr = 120.", 0), 0u) << text[2];
     frm->grab().save(QString::fromStdString(ShotPath("h49-tafel-minimize-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("h49-tafel-minimize-graph.png")));
