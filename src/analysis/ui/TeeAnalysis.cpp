@@ -21,6 +21,11 @@
 #include "analysis/LinearRegression.h"
 #include "analysis/Services.h"
 #include "analysis/ToolSupport.h"
+#include "analysis/ui/CorrosionSimPage.h"
+#include "analysis/ui/MultiExpPages.h"
+#include "analysis/ui/RpFitPage.h"
+#include "analysis/ui/TafelFitPage.h"
+#include "analysis/ui/VaspFitPage.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -120,6 +125,18 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
     switch (tool) {
     case foundation::kToolLinearFit:
         return new TLineFitPage(parent);
+    case foundation::kToolCorrSim:
+        return new TCorrSimPage(parent);
+    case foundation::kToolTafelFit:
+        return new TTafelFitPage(parent);
+    case foundation::kToolRpFit:
+        return new TRpFitPage(parent);
+    case foundation::kToolRpSinAmplFit:
+        return new TVaspFitPage(parent);
+    case foundation::kToolMultiExpSim:
+        return new TMultiExpSimPage(parent);
+    case foundation::kToolMultiExpFit:
+        return new TMultiExpFitPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }
@@ -267,7 +284,9 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     }
     // A graph or trace closed while a long tool lets the message loop run ends the tool at its next check.
     if (!Page(tool)->Calculate(*this, graph, trace, autoCalc)) return;
-    const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim || !trace;
+    // Corr. Sim may have removed the trace from its graph: its results belong to the simulated file.
+    const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim ||
+                           tool == foundation::kToolCorrSim || !trace;
     AnalysisState().ResultsSourceFile = simulated ? AnalysisState().LastResultFile : trace->DataFileName();
     btSave->setEnabled(tool != foundation::kToolSmooth && tool != foundation::kToolCVfit);
     if (!autoCalc && graph) graph->FocusParentForm();

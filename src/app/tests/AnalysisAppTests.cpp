@@ -332,13 +332,14 @@ TEST_F(AnalysisApp, FilesOfARestrictedInstrumentModelAllowOnlyTheSimpleTools) {
         EXPECT_EQ(Boxes.Shown()[0].Caption, "Warning");
     }
 
-    // Minimize needs a trace, then beeps on a page without a minimisation.
+    // Minimize needs a trace, then goes to the page: Tafel Fit refuses a trace that is no Tafel plot.
     Boxes.Clear();
     ASSERT_TRUE(analysis::ShowAnalysis(5));
     ASSERT_TRUE(frm->btMinimize->isVisible());
     frm->btMinimizeClick();
-    EXPECT_EQ(Boxes.Beeps(), 1);
-    EXPECT_TRUE(Boxes.Texts().empty());
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{
+                  "Tafel fit error : you must select Log|I| vs. Ewe or Ewe vs. Log|I| representations !"});
 }
 
 TEST_F(AnalysisApp, TheCircuitFollowsTheUserAndClosingWritesOnlyTheShownToolsSettings) {

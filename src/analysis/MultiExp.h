@@ -1,0 +1,61 @@
+#pragma once
+// A straight line plus up to six exponentials, y = a d + b + sum cj exp(-kj d) with d = x - x0: its
+// simulation ("MExpSim.kxr"), its automatic first estimate from measured points, and its simplex fit.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "analysis/VaspFit.h"
+#include "foundation/AnalysisSettings.h"
+#include "graphs/model/Trace.h"
+
+namespace lu::analysis {
+
+class TRandomGenerator;
+
+inline constexpr int kMultiExpMaxTerms = 6;
+inline constexpr int kMultiExpMaxVarId = 440;
+inline constexpr const char* kMultiExpSimCaption = "Multi-exponential simulation error ";
+inline constexpr const char* kMultiExpFitCaption = "multi-exponential calculate error ";
+inline constexpr const char* kMultiExpEstimateRefusal =
+    "Cannot auto estimates parameters.\r\nThe calulous will start from the current parameters !";
+
+// The model's parameters (the fit's settings carry the same).
+struct TMultiExpModel {
+    int32_t N = 1;
+    float a = 0.02f, b = 2;
+    std::array<float, 6> c{1, 1, 1, 1, 1, 1}, k{1, 1, 1, 1, 1, 1};
+    float x0 = 0;
+};
+TMultiExpModel MultiExpModelOf(const foundation::TMultiExpSimSettings& s);
+TMultiExpModel MultiExpModelOf(const foundation::TMultiExpFitSettings& s);
+void StoreMultiExpModel(const TMultiExpModel& m, foundation::TMultiExpFitSettings& s);
+
+// y of every point from its x; `noise` (nullptr for none) adds (u - 0.5) level.
+void MultiExpModel(const TMultiExpModel& m, TRandomGenerator* noise, graphs::TTraceValueDynArray& points,
+                   float level);
+// NbPts points from Xmin to Xmax (the step as a 32-bit float).
+void MakeMesGrid(const foundation::TMultiExpSimSettings& s, graphs::TTraceValueDynArray& points);
+// The first refusal of N and the point count ("" when accepted); X limits only for the simulation.
+std::string CheckMultiExp(int32_t n, int32_t points);
+std::string CheckMultiExpSim(const foundation::TMultiExpSimSettings& s);
+// XUnit and YUnit above 440 become 440.
+void ClampMultiExpUnits(foundation::TMultiExpSimSettings& s);
+
+// The automatic estimate of the ticked parameters from the points; false when it cannot be made (the
+// caller shows kMultiExpEstimateRefusal and keeps the parameters).
+bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, foundation::TMultiExpFitSettings& s);
+
+// Parameter codes: 0 a, 1 b, 2..7 c1..c6, 8..13 k1..k6.
+std::vector<uint8_t> MefParamCodes(const foundation::TMultiExpFitSettings& s);
+void MefStartVector(const foundation::TMultiExpFitSettings& s, const std::vector<uint8_t>& codes,
+                    TSimplexPoint& start);
+void MefApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes,
+                    foundation::TMultiExpFitSettings& s);
+double MefChiSquare(const foundation::TMultiExpFitSettings& s, TModelFitPoints& points);
+// One run of the fit's simplex; raises std::runtime_error("no variable selected") without codes.
+void RunMefSimplex(foundation::TMultiExpFitSettings& s, TModelFitPoints& points, TModelSimplexRun& run,
+                   int32_t budget, double ftol, bool initialise, double& chi, double& spread,
+                   int32_t& evaluations);
+
+} // namespace lu::analysis

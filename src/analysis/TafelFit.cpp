@@ -1,0 +1,376 @@
+#include "analysis/TafelFit.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "analysis/LinearRegression.h"
+#include "analysis/ResultFiles.h"
+#include "analysis/math/VrMathMinimisers.h"
+#include "datafiles/VarIds.h"
+
+namespace lu::analysis {
+
+namespace {
+
+constexpr int kTafelMinPoints = 10, kTafelEdgePoints = 5;
+constexpr double kTafelNear = 0.08, kTafelFar = 0.2;
+constexpr int kTafelMinRangeGap = 4;
+constexpr double kTafelQuestionSpan = 0.38, kTafelQuestionSide = 0.15;
+constexpr double kTafelLinearR = 0.9, kTafelLinearQuality = 90;
+constexpr uint8_t kTafelCodeEcorr = 1, kTafelCodeIcorr = 2, kTafelCodeBa = 3, kTafelCodeBc = 4;
+constexpr double kTafelSimplexStep = 0.01;
+constexpr uint8_t kTafelSimplexRelative = 1;
+constexpr double kTafelKmmpy = 3272, kTafelKmpy = 128800;
+
+bool TafelCounts(const TTafelSample& s) {
+    return s.Mode < 0 || s.Mode == kTafelFittedMode;
+}
+
+// The state that the objective reads while the simplex runs.
+struct TTafelObjectiveState {
+    const TTafelSamples* Samples = nullptr;
+    TTafelValues Stored;
+    std::vector<uint8_t> Codes;
+    bool LeastSquaresIcorr = false;
+};
+
+} // namespace
+
+bool ReadTafelSamples(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int eweColumn,
+                      int currentColumn, int modeColumn, int32_t first, int32_t last,
+                      TTafelSamples& samples) {
+    samples.clear();
+    if (first < 0 || last < first || last >= header.NbPoints || eweColumn < 1 || currentColumn < 1)
+        return false;
+    samples.reserve(static_cast<size_t>(last - first + 1));
+    for (int32_t i = first; i <= last; ++i) {
+        TTafelSample s;
+        double e = 0, current = 0;
+        if (!datafiles::GetPointValue(i, eweColumn, header, rec, e) ||
+            !datafiles::GetPointValue(i, currentColumn, header, rec, current))
+            return false;
+        s.E = static_cast<float>(e);
+        s.I = current;
+        s.DataIndex = i;
+        if (modeColumn > 0) {
+            double mode = 0;
+            if (!datafiles::GetPointValue(i, modeColumn, header, rec, mode)) return false;
+            s.Mode = static_cast<int>(mode) & 3;
+        }
+        samples.push_back(s);
+    }
+    return true;
+}
+
+bool TafelChiSquare(const TTafelSamples& samples, double ecorr, double icorr, double ba, double bc,
+                    double& chiSquare) {
+    chiSquare = 0;
+    if (ba == 0 || bc == 0) return false;
+    double sum = 0;
+    for (const TTafelSample& s : samples) {
+        if (!TafelCounts(s)) continue;
+        const double measured = s.I * 1000.0;
+        const double eta = s.E * 1000.0 - ecorr;
+        const double calc = icorr * std::pow(10.0, eta / ba) - icorr * std::pow(10.0, -eta / bc);
+        const double r = (measured - calc) / (std::fabs(measured) + 1e-9);
+        sum += r * r;
+    }
+    if (!std::isfinite(sum)) {
+        chiSquare = kTafelNoChiSquare;
+        return false;
+    }
+    chiSquare = sum;
+    return true;
+}
+
+bool TafelBestIcorr(const TTafelSamples& samples, double ecorr, double ba, double bc, double& icorr) {
+    if (ba == 0 || bc == 0) return false;
+    double sumIf = 0, sumFf = 0;
+    for (const TTafelSample& s : samples) {
+        if (!TafelCounts(s)) continue;
+        const double eta = s.E * 1000.0 - ecorr;
+        const double f = std::pow(10.0, eta / ba) - std::pow(10.0, -eta / bc);
+        sumIf += s.I * 1000.0 * f;
+        sumFf += f * f;
+    }
+    if (!std::isfinite(sumIf) || !std::isfinite(sumFf) || sumFf == 0) return false;
+    const double value = sumIf / sumFf;
+    if (!std::isfinite(value)) return false;
+    icorr = value;
+    return true;
+}
+
+double TafelCurrent(double ewe, double ecorr, double icorr, double ba, double bc) {
+    if (ba == 0 || bc == 0) return 0;
+    const double eta = 1000.0 * ewe - ecorr;
+    const double value = icorr * 0.001 * (std::pow(10.0, eta / ba) - std::pow(10.0, -eta / bc));
+    return std::isfinite(value) ? value : 0;
+}
+
+bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, double voltScale, int32_t& first1,
+                     int32_t& last1, int32_t& first2, int32_t& last2, std::string& message) {
+    message.clear();
+    const int count = static_cast<int>(points.size());
+    if (count < kTafelMinPoints) {
+        message = "Not enough points selected for fitting !";
+        return false;
+    }
+    auto potential = [&](int i) {
+        return reprA ? points[static_cast<size_t>(i)].X : points[static_cast<size_t>(i)].Y;
+    };
+    auto logI = [&](int i) {
+        return reprA ? points[static_cast<size_t>(i)].Y : points[static_cast<size_t>(i)].X;
+    };
+    int pos = 0;
+    for (int i = 1; i < count; ++i)
+        if (logI(i) < logI(pos)) pos = i;
+    if (pos < kTafelEdgePoints || pos > count - kTafelEdgePoints - 1) {
+        message = "Cannot find the corrosion potential on the points selected !";
+        return false;
+    }
+    const double near = kTafelNear * voltScale, far = kTafelFar * voltScale;
+    int cFirst = 0, cLast = pos / 2;
+    int aFirst = pos + (count - 1 - pos) / 2, aLast = count - 1;
+    int c200 = -1, c80 = -1;
+    for (int i = pos; i >= 0; --i) {
+        const double d = std::fabs(potential(i) - potential(pos));
+        if (d <= far) c200 = i;
+        if (d <= near) c80 = i;
+    }
+    if (c200 >= 0 && c80 >= 0 && c200 != c80 && std::abs(c80 - c200) > kTafelMinRangeGap) {
+        cFirst = c200;
+        cLast = c80;
+    }
+    int a80 = -1, a200 = -1;
+    for (int i = pos; i < count; ++i) {
+        const double d = std::fabs(potential(i) - potential(pos));
+        if (d <= near) a80 = i;
+        if (d <= far) a200 = i;
+    }
+    if (a80 >= 0 && a200 >= 0 && a80 != a200 && std::abs(a200 - a80) > kTafelMinRangeGap) {
+        aFirst = a80;
+        aLast = a200;
+    }
+    auto traceIndex = [&](int i) { return points[static_cast<size_t>(i)].TraceIndex; };
+    first1 = std::min(traceIndex(cFirst), traceIndex(cLast));
+    last1 = std::max(traceIndex(cFirst), traceIndex(cLast));
+    first2 = std::min(traceIndex(aFirst), traceIndex(aLast));
+    last2 = std::max(traceIndex(aFirst), traceIndex(aLast));
+    return true;
+}
+
+bool TafelConstruction(double slope1, double offset1, double slope2, double offset2, bool reprA,
+                       TTafelConstruction& r) {
+    r = {};
+    const double x = (offset2 - offset1) / (slope1 - slope2);
+    const double y = offset1 + slope1 * x;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    r.X = x;
+    r.Y = y;
+    double s1 = slope1, s2 = slope2;
+    if (reprA) {
+        r.Ecorr = x;
+        r.LogIcorr = y;
+    } else {
+        r.Ecorr = y;
+        r.LogIcorr = x;
+        s1 = 1.0 / slope1;
+        s2 = 1.0 / slope2;
+    }
+    if (s1 < 0 && s2 > 0) {
+        r.Bc = std::fabs(1000.0 / s1);
+        r.Ba = std::fabs(1000.0 / s2);
+    } else if (s1 > 0 && s2 < 0) {
+        r.Bc = std::fabs(1000.0 / s2);
+        r.Ba = std::fabs(1000.0 / s1);
+    }
+    return std::isfinite(r.Ba) && std::isfinite(r.Bc);
+}
+
+bool TafelLinesOf(double ecorr, double icorr, double ba, double bc, double voltFactor, double currentFactor,
+                  bool reprA, TTafelLines& lines) {
+    const double logI = std::log10(icorr / 1000.0);
+    double cs = -1000.0 / bc * voltFactor, co = logI + ecorr / bc - std::log10(currentFactor);
+    double as = 1000.0 / ba * voltFactor, ao = logI - ecorr / ba - std::log10(currentFactor);
+    if (!reprA) {
+        co = -co / cs;
+        cs = 1.0 / cs;
+        ao = -ao / as;
+        as = 1.0 / as;
+    }
+    lines = {cs, co, as, ao};
+    return std::isfinite(cs) && std::isfinite(co) && std::isfinite(as) && std::isfinite(ao);
+}
+
+bool CorrosionRate(double eqWeight, double icorr, double density, double surface, bool mmpy, double& rate) {
+    if (density == 0 || surface == 0) return false;
+    rate = eqWeight * icorr * 1e-6 * (mmpy ? kTafelKmmpy : kTafelKmpy) / (density * surface);
+    return std::isfinite(rate);
+}
+
+uint16_t FileNameChecksum(const std::string& fileName) {
+    uint16_t sum = 0;
+    for (unsigned char c : fileName)
+        sum = static_cast<uint16_t>(sum + c);
+    return sum;
+}
+
+bool TTafelWarningMemory::AskFor(uint16_t checksum, int32_t first, int32_t last) {
+    if (Valid && Checksum == checksum && First == first && Last == last) return false;
+    Valid = true;
+    Checksum = checksum;
+    First = first;
+    Last = last;
+    return true;
+}
+
+bool TafelRangeTooNarrow(const TTafelSamples& samples) {
+    if (samples.empty()) return false;
+    double eMin = samples.front().E, eMax = eMin, e0 = eMin, iMin = std::fabs(samples.front().I);
+    for (const TTafelSample& s : samples) {
+        eMin = std::min(eMin, s.E);
+        eMax = std::max(eMax, s.E);
+        if (std::fabs(s.I) < iMin) {
+            iMin = std::fabs(s.I);
+            e0 = s.E;
+        }
+    }
+    return eMax - eMin < kTafelQuestionSpan || eMax - e0 < kTafelQuestionSide ||
+           e0 - eMin < kTafelQuestionSide;
+}
+
+bool TafelLooksLinear(const TTafelSamples& samples) {
+    graphs::TTraceValueDynArray points;
+    points.reserve(samples.size());
+    for (const TTafelSample& s : samples)
+        points.push_back({s.E, s.I, s.DataIndex, 0});
+    TRegressionResult r;
+    return LinearRegression(points, false, false, r) && r.CorrelationValid &&
+           std::fabs(r.Correlation) > kTafelLinearR && r.Quality > kTafelLinearQuality;
+}
+
+bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start, const TTafelSelection& sel,
+                         double ftol, int32_t maxEvaluations, TTafelValues& result, double& chiSquare,
+                         int32_t& evaluations) {
+    evaluations = 0;
+    if (!(start.Icorr > 0) || !(start.Ba > 0) || !(start.Bc > 0))
+        throw std::runtime_error("Icorr, Ba and Bc must be non null and positive");
+    TTafelObjectiveState st;
+    st.Samples = &samples;
+    st.Stored = start;
+    if (sel.Ecorr) st.Codes.push_back(kTafelCodeEcorr);
+    st.LeastSquaresIcorr = sel.Icorr;
+    if (sel.Bc) st.Codes.push_back(kTafelCodeBc);
+    if (sel.Ba) st.Codes.push_back(kTafelCodeBa);
+    if (st.Codes.empty() && !st.LeastSquaresIcorr) throw std::runtime_error("No parameters selected");
+    result = start;
+    if (st.Codes.empty()) {
+        double icorr = start.Icorr;
+        if (!TafelBestIcorr(samples, start.Ecorr, start.Ba, start.Bc, icorr)) return false;
+        result.Icorr = static_cast<float>(icorr);
+        TafelChiSquare(samples, result.Ecorr, result.Icorr, result.Ba, result.Bc, chiSquare);
+        return true;
+    }
+    auto apply = [&st](const TSimplexPoint& p, TTafelValues v) {
+        for (size_t k = 0; k < st.Codes.size(); ++k) {
+            switch (st.Codes[k]) {
+            case kTafelCodeEcorr:
+                v.Ecorr = static_cast<float>(p[k]);
+                break;
+            case kTafelCodeIcorr:
+                v.Icorr = static_cast<float>(std::exp(p[k]));
+                break;
+            case kTafelCodeBa:
+                v.Ba = static_cast<float>(std::exp(p[k]));
+                break;
+            case kTafelCodeBc:
+                v.Bc = static_cast<float>(std::exp(p[k]));
+                break;
+            default:
+                break;
+            }
+        }
+        return v;
+    };
+    SimplexState s;
+    s.ndim = static_cast<int32_t>(st.Codes.size());
+    s.ftol = ftol;
+    s.maxEvaluations = maxEvaluations;
+    s.objective = [&st, &apply](const TSimplexPoint& p, void*) {
+        TTafelValues v = apply(p, st.Stored);
+        if (st.LeastSquaresIcorr) {
+            double icorr = v.Icorr;
+            if (TafelBestIcorr(*st.Samples, v.Ecorr, v.Ba, v.Bc, icorr))
+                st.Stored.Icorr = static_cast<float>(icorr);
+            v.Icorr = st.Stored.Icorr;
+        }
+        double chi = kTafelNoChiSquare;
+        TafelChiSquare(*st.Samples, v.Ecorr, v.Icorr, v.Ba, v.Bc, chi);
+        return chi;
+    };
+    TSimplexPoint startVector{};
+    for (size_t k = 0; k < st.Codes.size(); ++k) {
+        switch (st.Codes[k]) {
+        case kTafelCodeEcorr:
+            startVector[k] = start.Ecorr;
+            break;
+        case kTafelCodeIcorr:
+            startVector[k] = std::log(start.Icorr);
+            break;
+        case kTafelCodeBa:
+            startVector[k] = std::log(start.Ba);
+            break;
+        case kTafelCodeBc:
+            startVector[k] = std::log(start.Bc);
+            break;
+        default:
+            break;
+        }
+    }
+    SimplexInit(s, startVector, kTafelSimplexRelative, kTafelSimplexStep);
+    SimplexMinimize(s);
+    evaluations = s.evaluations;
+    int best = 1;
+    for (int k = 2; k <= s.ndim + 1; ++k)
+        if (s.Value(k) < s.Value(best)) best = k;
+    result = apply(s.Vertex(best), st.Stored);
+    if (st.LeastSquaresIcorr) {
+        double icorr = result.Icorr;
+        if (!TafelBestIcorr(samples, result.Ecorr, result.Ba, result.Bc, icorr)) return false;
+        result.Icorr = static_cast<float>(icorr);
+    }
+    chiSquare = s.Value(best);
+    return true;
+}
+
+bool WriteTafelTraceFile(const std::string& fileName, datafiles::TFileVarRec& header,
+                         datafiles::TDataFileRec& rec, int32_t first, int32_t last, double ba, double bc,
+                         double icorr, double ecorr) {
+    graphs::TStandardColumns columns{};
+    graphs::LocateStandardVariables(header, columns);
+    const int ewe = columns[graphs::scEwe];
+    const int current = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
+    if (ewe < 1 || current < 1) return false;
+    const int time = columns[graphs::scTime], mode = columns[graphs::scMode];
+    TTafelSamples samples;
+    if (!ReadTafelSamples(header, rec, ewe, current, mode, first, last, samples)) return false;
+    std::vector<int> vars;
+    if (time > 0) vars.push_back(datafiles::kVarTime_s);
+    vars.push_back(datafiles::kVarEwe_V);
+    vars.push_back(header.VarIds[static_cast<size_t>(current - 1)]);
+    std::vector<std::vector<double>> values(vars.size());
+    for (const TTafelSample& s : samples) {
+        if (!TafelCounts(s)) continue;
+        size_t k = 0;
+        if (time > 0) {
+            double t = 0;
+            if (!datafiles::GetPointValue(s.DataIndex, time, header, rec, t)) return false;
+            values[k++].push_back(t);
+        }
+        values[k++].push_back(s.E);
+        values[k].push_back(TafelCurrent(s.E, ecorr, icorr, ba, bc));
+    }
+    return WriteResultFile(fileName, vars, values, false);
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,111 @@
+#pragma once
+// The Tafel analysis of a polarisation curve: the automatic choice of a cathodic and an anodic range
+// around the current minimum, the intersection of their two lines, the Butler-Volmer chi-square and
+// the least-squares Icorr, the simplex fit of Ecorr, beta a and beta c, the corrosion rate, and the
+// file of the fitted Tafel current. Potentials in mV, currents in µA, coefficients in mV per decade
+// unless said otherwise.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafiles/DataModule.h"
+#include "graphs/model/Trace.h"
+
+namespace lu::analysis {
+
+// One data point of the fitted range: Ewe (V, as its 32-bit value), the current (mA) and the point's
+// mode (the low two bits of the mode variable, -1 when the file has none).
+struct TTafelSample {
+    double E = 0, I = 0;
+    int Mode = -1;
+    int32_t DataIndex = 0;
+};
+using TTafelSamples = std::vector<TTafelSample>;
+inline constexpr int kTafelFittedMode = 2;
+inline constexpr double kTafelNoChiSquare = 1e300;
+
+// Reads points first..last; false when the range is outside the file or a point cannot be read.
+bool ReadTafelSamples(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int eweColumn,
+                      int currentColumn, int modeColumn, int32_t first, int32_t last, TTafelSamples& samples);
+
+// Sum of ((Imeas - Icalc) / (|Imeas| + 1e-9))² over the points of mode 2 (all points without modes).
+// False when beta a or beta c is 0, or when the sum is not finite (chi-square then 1e300).
+bool TafelChiSquare(const TTafelSamples& samples, double ecorr, double icorr, double ba, double bc,
+                    double& chiSquare);
+// The Icorr that fits the law best at these Ecorr and coefficients, over the same points as the
+// chi-square. False (Icorr untouched) when a coefficient is 0, a sum is not finite or there is
+// nothing to fit.
+bool TafelBestIcorr(const TTafelSamples& samples, double ecorr, double ba, double bc, double& icorr);
+// The Tafel current (mA) at Ewe (V): icorr 0.001 (10^(eta/ba) - 10^(-eta/bc)), eta = 1000 Ewe - Ecorr;
+// 0 when a coefficient is 0 or the value is not finite.
+double TafelCurrent(double ewe, double ecorr, double icorr, double ba, double bc);
+
+// The two ranges (trace point indexes, each in order) around the smallest log|I|. `reprA` is the
+// log|I| vs. Ewe layout (potential on X); `voltScale` turns the 80 mV and 200 mV distances into the
+// displayed potential unit. False with the message to show when the points do not allow it.
+bool FindTafelRanges(const graphs::TTraceValueDynArray& points, bool reprA, double voltScale, int32_t& first1,
+                     int32_t& last1, int32_t& first2, int32_t& last2, std::string& message);
+
+// The graphical construction from the two regression lines (in the displayed axes): the intersection
+// (x, y), Ecorr and log10 Icorr in the displayed units, and the coefficients (mV per decade of the
+// displayed potential unit). False when the intersection is not finite.
+struct TTafelConstruction {
+    double X = 0, Y = 0, Ecorr = 0, LogIcorr = 0, Ba = 0, Bc = 0;
+};
+bool TafelConstruction(double slope1, double offset1, double slope2, double offset2, bool reprA,
+                       TTafelConstruction& result);
+
+// The two Tafel lines of fitted values in the displayed axes: slope and intercept of the cathodic and
+// the anodic line. `voltFactor` is the displayed potential unit in V, `currentFactor` the displayed
+// current unit in mA (1 each for V and mA). False when a value is not finite.
+struct TTafelLines {
+    double CathodicSlope = 0, CathodicOffset = 0, AnodicSlope = 0, AnodicOffset = 0;
+};
+bool TafelLinesOf(double ecorr, double icorr, double ba, double bc, double voltFactor, double currentFactor,
+                  bool reprA, TTafelLines& lines);
+
+// EW Icorr 1e-6 K / (d S), K 3272 for "mmpy" and 128800 for "mpy"; false when d or S is 0.
+bool CorrosionRate(double eqWeight, double icorr, double density, double surface, bool mmpy, double& rate);
+
+// The 16-bit wrapping sum of the name's character codes.
+uint16_t FileNameChecksum(const std::string& fileName);
+// The last (file, first, last) for which a question was asked.
+struct TTafelWarningMemory {
+    uint16_t Checksum = 0;
+    int32_t First = -1, Last = -1;
+    bool Valid = false;
+    // True when the question is to be asked for this triple (which is then remembered).
+    bool AskFor(uint16_t checksum, int32_t first, int32_t last);
+};
+// The questions of Minimize.
+inline constexpr const char* kTafelRangeQuestion =
+    "The potential range should be at least of 200 mV around Ecorr to perform the Tafel fit !\r\n"
+    "Selecting a lower range may not allow to fit the data.\r\nDo you want to continue anyway ?";
+inline constexpr const char* kTafelLinearQuestion =
+    "The trace I(E) appears to be linear within the selected zone.\r\nThe minimization may fail !\r\n"
+    "Do you want to proceed anyway ?";
+// Whether the range of the samples is too narrow around the potential of the smallest |I|.
+bool TafelRangeTooNarrow(const TTafelSamples& samples);
+// Whether I(E) looks linear (|r| > 0.9 with a quality above 90 %).
+bool TafelLooksLinear(const TTafelSamples& samples);
+
+// Minimize: the fitted values from the start values and the ticked parameters. Raises
+// std::runtime_error with the refusal ("Icorr, Ba and Bc must be non null and positive",
+// "No parameters selected"); false when the least-squares Icorr fails (an end without message).
+struct TTafelValues {
+    float Ecorr = 0, Icorr = 0, Ba = 0, Bc = 0;
+};
+struct TTafelSelection {
+    bool Ecorr = false, Icorr = false, Ba = false, Bc = false;
+};
+bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start, const TTafelSelection& sel,
+                         double ftol, int32_t maxEvaluations, TTafelValues& result, double& chiSquare,
+                         int32_t& evaluations);
+
+// Writes the Tafel current of points first..last of the source (time when recorded, Ewe, the current
+// variable; only the points of mode 2 when the file records modes) into `fileName`, replacing it.
+bool WriteTafelTraceFile(const std::string& fileName, datafiles::TFileVarRec& header,
+                         datafiles::TDataFileRec& rec, int32_t first, int32_t last, double ba, double bc,
+                         double icorr, double ecorr);
+
+} // namespace lu::analysis

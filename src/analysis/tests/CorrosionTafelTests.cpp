@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "analysis/CorrosionSim.h"
+#include "analysis/TafelFit.h"
+#include "analysis/math/VrRandom.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarCatalogue.h"
+#include "graphs/model/Trace.h"
+
+using namespace lu::analysis;
+using lu::foundation::TCorrSimSettings;
+
+namespace {
+
+TCorrSimSettings QuietCorrSim(int output) {
+    TCorrSimSettings s;
+    s.Output = output;
+    s.AddNoise = false;
+    return s;
+}
+
+// The Corr. Sim "LP" file with the defaults and no noise, read back as Tafel samples of every point.
+TTafelSamples CorrSimSamples(const std::string& file) {
+    lu::test::TScriptedMessageBoxes boxes;
+    TRandomGenerator generator(1);
+    bool written = false;
+    EXPECT_EQ(RunCorrosionSimulation(QuietCorrSim(kCorrOutputLP), generator, false, file, written), "");
+    EXPECT_TRUE(written);
+    lu::datafiles::TFileVarRec header;
+    lu::datafiles::TDataFileRec rec;
+    TTafelSamples samples;
+    EXPECT_TRUE(lu::datafiles::OpenFileData(file, header, rec));
+    EXPECT_TRUE(ReadTafelSamples(header, rec, 1, 2, -1, 0, header.NbPoints - 1, samples));
+    return samples;
+}
+
+std::string FileBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+} // namespace
+
+TEST(CorrosionSim, VaspRpFollowsTheBesselLawAndTendsToSternGeary) {
+    TRpVaModel m; // Icorr 34 µA, beta a 80, beta c 190 mV
+    double ka = 0, kc = 0;
+    TafelCoefficients(m, ka, kc);
+    // corrosion_reference.py
+    EXPECT_NEAR(VaspRp(5, kc * kc, ka * ka, kc, ka, m.Icorr), 717.6870654441428, 717.687 * 1e-9);
+    EXPECT_NEAR(VaspRp(60, kc * kc, ka * ka, kc, ka, m.Icorr), 545.986509874421, 545.987 * 1e-9);
+    EXPECT_NEAR(VaspRp(1e-4, kc * kc, ka * ka, kc, ka, m.Icorr), 719.0932597962338, 1e-6);
+
+    EXPECT_NEAR(ConvertBetaForm(80), 28.78231366, 1e-6);
+    EXPECT_NEAR(ConvertBetaForm(ConvertBetaForm(190)), 190, 1e-9);
+    EXPECT_EQ(ConvertBetaForm(0), 0);
+    EXPECT_EQ(ConvertBetaForm(-3), -3);
+    TRpVaModel b{34, false, static_cast<float>(ConvertBetaForm(80)),
+                 static_cast<float>(ConvertBetaForm(190))};
+    double kab = 0, kcb = 0;
+    TafelCoefficients(b, kab, kcb);
+    EXPECT_NEAR(kab, ka, 1e-8);
+    EXPECT_NEAR(kcb, kc, 1e-8);
+}
+
+TEST(CorrosionSim, SettingsAreRefusedWithTheirTexts) {
+    struct TCase {
+        int Output;
+        void (*Change)(TCorrSimSettings&);
+        const char* Refusal;
+    };
+    const TCase cases[] = {
+        {0, [](TCorrSimSettings& s) { s.NbPts = 10; }, ""},
+        {0, [](TCorrSimSettings& s) { s.NbPts = 9; }, "The number of points must be greater than 10"},
+        {1, [](TCorrSimSettings& s) { s.NbPts = 5; }, ""},
+        {1, [](TCorrSimSettings& s) { s.NbPts = 4; }, "The number of points must be greater than 5"},
+        {2, [](TCorrSimSettings& s) { s.NbPts = 50; }, ""},
+        {2, [](TCorrSimSettings& s) { s.NbPts = 49; }, "The number of points must be greater than 50"},
+        {0, [](TCorrSimSettings& s) { s.dE = 1; }, ""},
+        {0, [](TCorrSimSettings& s) { s.dE = 0.5f; }, "The potential range must be greater than 1 mV"},
+        {0, [](TCorrSimSettings& s) { s.Icorr = 0; }, "Icorr cannot be null"},
+        {0, [](TCorrSimSettings& s) { s.Icorr = -1; }, "Icorr must be positive"},
+        {0, [](TCorrSimSettings& s) { s.Bc = -1; }, "Ba and Bc must be positive"},
+        {0, [](TCorrSimSettings& s) { s.Ba = 0; }, "Ba and Bc cannot be null"},
+        {1, [](TCorrSimSettings& s) { s.VaMin = s.VaMax; }, "Va min must be inferior to Va max"},
+        {2, [](TCorrSimSettings& s) { s.E0 = 0; }, "E0 cannot be null"},
+        {2, [](TCorrSimSettings& s) { s.fs = -1; }, "fs must be positive"},
+        {3, [](TCorrSimSettings&) {}, "Method not implemented yet"},
+    };
+    for (const TCase& c : cases) {
+        TCorrSimSettings s = QuietCorrSim(c.Output);
+        c.Change(s);
+        EXPECT_EQ(CheckCorrSimSettings(s), c.Refusal) << c.Refusal;
+    }
+}
+
+TEST(CorrosionSim, OutputsWriteTheirFilesAndNoiseComesFromTheSeededGenerator) {
+    lu::test::TTempProgramFolder folder;
+    lu::test::TScriptedMessageBoxes boxes;
+    lu::datafiles::InitialiseVarCatalogue();
+    const std::string file = folder.Root() + "CorrSim.kxr";
+
+    lu::graphs::TTraceValueDynArray points;
+    SimulateLinearScan(QuietCorrSim(kCorrOutputLP), nullptr, points);
+    ASSERT_EQ(points.size(), 1000u);
+    EXPECT_DOUBLE_EQ(points.front().X, -0.38);
+    EXPECT_NEAR(points.back().X, 0.62, 1e-7);
+    EXPECT_NEAR(points.front().Y,
+                0.034 * (std::exp(-500 * std::log(10) / 80) - std::exp(500 * std::log(10) / 190)), 1e-5);
+
+    TRandomGenerator generator(7);
+    bool written = false;
+    ASSERT_EQ(RunCorrosionSimulation(QuietCorrSim(kCorrOutputLP), generator, false, file, written), "");
+    ASSERT_TRUE(written);
+    const std::string first = FileBytes(file);
+    boxes.Answer({lu::platform::IDOK});
+    ASSERT_EQ(RunCorrosionSimulation(QuietCorrSim(kCorrOutputLP), generator, false, file, written), "");
+    EXPECT_EQ(FileBytes(file), first) << "without noise two runs give the same file";
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Rewrite " + file + " ?"});
+
+    TCorrSimSettings noisy = QuietCorrSim(kCorrOutputVASP);
+    noisy.AddNoise = true;
+    noisy.NoiseLevel = 2;
+    TRandomGenerator seeded(12345), expected(12345);
+    lu::graphs::TTraceValueDynArray clean, rough;
+    MakeVaGrid(noisy, clean);
+    rough = clean;
+    SimulateRpVsVa(RpVaModelOf(noisy), nullptr, clean, 0);
+    SimulateRpVsVa(RpVaModelOf(noisy), &seeded, rough, noisy.NoiseLevel);
+    ASSERT_EQ(clean.size(), 1000u);
+    for (size_t i = 0; i < clean.size(); ++i)
+        ASSERT_DOUBLE_EQ(rough[i].Y - clean[i].Y, (expected.Next() - 0.5) * 2) << i;
+    EXPECT_NEAR(clean.front().Y, 717.687, 1e-3);
+    EXPECT_NEAR(clean.back().Y, 545.987, 1e-3);
+
+    std::vector<TCorrSinusPoint> sinus;
+    SimulateSinusScan(QuietCorrSim(kCorrOutputCASP), nullptr, sinus);
+    ASSERT_EQ(sinus.size(), 1000u);
+    EXPECT_NEAR(sinus.back().T, 10.0, 1e-12);
+    EXPECT_NEAR(sinus.front().Ewe, 0.12, 1e-12);
+}
+
+TEST(TafelFit, AutomaticRangesFollowTheMinimumAndKeepDefaultsWhenTooNarrow) {
+    auto curve = [](int count, int minimum, double step) {
+        lu::graphs::TTraceValueDynArray points;
+        for (int i = 0; i < count; ++i)
+            points.push_back({i * step, std::fabs(i - minimum) + 1.0, i, i});
+        return points;
+    };
+    int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+    std::string message;
+    EXPECT_FALSE(FindTafelRanges(curve(9, 4, 0.01), true, 1, f1, l1, f2, l2, message));
+    EXPECT_EQ(message, "Not enough points selected for fitting !");
+    for (int minimum : {4, 5}) {
+        EXPECT_FALSE(FindTafelRanges(curve(10, minimum, 0.01), true, 1, f1, l1, f2, l2, message));
+        EXPECT_EQ(message, "Cannot find the corrosion potential on the points selected !");
+    }
+    // 7.8125 mV apart: 80 mV is 10 points and 200 mV 25 points from the minimum at 50.
+    ASSERT_TRUE(FindTafelRanges(curve(101, 50, 0.0078125), true, 1, f1, l1, f2, l2, message));
+    EXPECT_EQ(std::vector<int32_t>({f1, l1, f2, l2}), std::vector<int32_t>({25, 40, 60, 75}));
+    // 100 mV apart: nothing within 0.2 V other than 2 points: the default halves.
+    ASSERT_TRUE(FindTafelRanges(curve(101, 50, 0.1), true, 1, f1, l1, f2, l2, message));
+    EXPECT_EQ(std::vector<int32_t>({f1, l1, f2, l2}), std::vector<int32_t>({0, 25, 75, 100}));
+    // Ewe vs. log|I| reads the potential on Y; in mV the distances are scaled.
+    lu::graphs::TTraceValueDynArray swapped = curve(101, 50, 7.8125);
+    for (auto& p : swapped)
+        std::swap(p.X, p.Y);
+    ASSERT_TRUE(FindTafelRanges(swapped, false, 1000, f1, l1, f2, l2, message));
+    EXPECT_EQ(std::vector<int32_t>({f1, l1, f2, l2}), std::vector<int32_t>({25, 40, 60, 75}));
+}
+
+TEST(TafelFit, ConstructionRatesAndGuardsKeepToTheirRules) {
+    TTafelConstruction c;
+    // log|I| = -4 - (E - 0.1)/0.12 and -4 + (E - 0.1)/0.06
+    ASSERT_TRUE(TafelConstruction(-1 / 0.12, -4 + 0.1 / 0.12, 1 / 0.06, -4 - 0.1 / 0.06, true, c));
+    EXPECT_NEAR(c.Ecorr, 0.1, 1e-12);
+    EXPECT_NEAR(c.LogIcorr, -4, 1e-12);
+    EXPECT_NEAR(c.Bc, 120, 1e-9);
+    EXPECT_NEAR(c.Ba, 60, 1e-9);
+    ASSERT_TRUE(TafelConstruction(1, 0, 2, 1, true, c));
+    EXPECT_EQ(c.Ba, 0);
+    EXPECT_EQ(c.Bc, 0);
+    EXPECT_FALSE(TafelConstruction(1, 0, 1, 1, true, c)) << "parallel lines have no intersection";
+
+    double rate = 0;
+    ASSERT_TRUE(CorrosionRate(27.92, 34, 7.87, 1, true, rate));
+    EXPECT_NEAR(rate, 0.3946688894536214, 1e-12); // corrosion_reference.py
+    ASSERT_TRUE(CorrosionRate(27.92, 34, 7.87, 1, false, rate));
+    EXPECT_NEAR(rate, 15.53586581956798, 1e-10);
+    EXPECT_FALSE(CorrosionRate(27.92, 34, 0, 1, true, rate));
+    EXPECT_FALSE(CorrosionRate(27.92, 34, 7.87, 0, true, rate));
+
+    TTafelSamples samples{{0.0, 1.0, 2, 0}, {0.1, 1.0, 1, 1}};
+    double chi = 5;
+    EXPECT_FALSE(TafelChiSquare(samples, 0, 1, 0, 100, chi));
+    double icorr = 3;
+    EXPECT_FALSE(TafelBestIcorr(samples, 0, 100, 0, icorr));
+    // Only the mode-2 point counts in both; at Ecorr f = 0 so there is nothing to fit.
+    EXPECT_FALSE(TafelBestIcorr(samples, 0, 100, 100, icorr));
+    EXPECT_EQ(icorr, 3);
+    ASSERT_TRUE(TafelChiSquare(samples, 0, 1, 100, 100, chi));
+    EXPECT_NEAR(chi, 1.0, 1e-9) << "(1000 - 0)² / 1000² from the mode-2 point only";
+    EXPECT_FALSE(TafelChiSquare({{10.0, 1.0, -1, 0}}, 0, 1, 0.001, 100, chi));
+    EXPECT_EQ(chi, kTafelNoChiSquare);
+    EXPECT_FALSE(TafelBestIcorr({{10.0, 1.0, -1, 0}}, 0, 0.001, 100, icorr));
+
+    TTafelWarningMemory memory;
+    const uint16_t sum = FileNameChecksum("cell.kxr");
+    EXPECT_TRUE(memory.AskFor(sum, 3, 40));
+    EXPECT_FALSE(memory.AskFor(sum, 3, 40));
+    EXPECT_TRUE(memory.AskFor(sum, 4, 40));
+    EXPECT_TRUE(memory.AskFor(sum, 4, 41));
+    EXPECT_TRUE(memory.AskFor(static_cast<uint16_t>(sum + 1), 4, 41));
+}
+
+TEST(TafelFit, MinimizeRefusesAndFindsTheSimulatedValuesBack) {
+    lu::test::TTempProgramFolder folder;
+    lu::datafiles::InitialiseVarCatalogue();
+    const TTafelSamples samples = CorrSimSamples(folder.Root() + "CorrSim.kxr");
+    ASSERT_EQ(samples.size(), 1000u);
+    EXPECT_FALSE(TafelRangeTooNarrow(samples));
+    EXPECT_FALSE(TafelLooksLinear(samples));
+
+    TTafelValues result;
+    double chi = 0;
+    int32_t evaluations = 0;
+    const TTafelValues start{100, 20, 100, 150};
+    EXPECT_THROW(MinimizeTafelValues(samples, start, {}, 1e-20, 1000, result, chi, evaluations),
+                 std::runtime_error);
+    try {
+        MinimizeTafelValues(samples, {100, 0, 100, 150}, {true, true, true, true}, 1e-20, 1000, result, chi,
+                            evaluations);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Icorr, Ba and Bc must be non null and positive");
+    }
+
+    // Only Icorr: no simplex, the least-squares value at the start values.
+    ASSERT_TRUE(MinimizeTafelValues(samples, {120, 20, 80, 190}, {false, true, false, false}, 1e-20, 1000,
+                                    result, chi, evaluations));
+    EXPECT_EQ(evaluations, 0);
+    EXPECT_NEAR(result.Icorr, 34, 34e-5);
+
+    ASSERT_TRUE(
+        MinimizeTafelValues(samples, start, {true, true, true, true}, 1e-20, 1000, result, chi, evaluations));
+    EXPECT_NEAR(result.Ecorr, 120, 0.12);
+    EXPECT_NEAR(result.Icorr, 34, 0.034);
+    EXPECT_NEAR(result.Ba, 80, 0.08);
+    EXPECT_NEAR(result.Bc, 190, 0.19);
+    EXPECT_GT(evaluations, 0);
+    EXPECT_LT(chi, 1e-6);
+}

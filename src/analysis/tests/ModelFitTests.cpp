@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+#include "analysis/CorrosionSim.h"
+#include "analysis/MultiExp.h"
+#include "analysis/VaspFit.h"
+
+using namespace lu::analysis;
+using lu::foundation::TRpSinAmplSettings;
+
+namespace {
+
+// The Corr. Sim "VASP" output with the defaults and no noise as measured points.
+TModelFitPoints VaspMeasured() {
+    lu::foundation::TCorrSimSettings sim;
+    sim.Output = kCorrOutputVASP;
+    sim.AddNoise = false;
+    TModelFitPoints points;
+    MakeVaGrid(sim, points.Measured);
+    SimulateRpVsVa(RpVaModelOf(sim), nullptr, points.Measured, 0);
+    points.CopyPointsX();
+    return points;
+}
+
+int32_t RunVaspFit(TRpSinAmplSettings& s, TModelFitPoints& points, int& steps) {
+    TModelSimplexRun run;
+    TModelFitLoop loop;
+    loop.Minimize = true;
+    loop.Passes = 2;
+    loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
+        ++steps;
+        RunVaspSimplex(s, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
+    };
+    return loop.Run();
+}
+
+} // namespace
+
+TEST(VaspFit, MinimizeFindsTheSimulatedCorrosionBack) {
+    TModelFitPoints points = VaspMeasured();
+    TRpSinAmplSettings s;
+    s.Icorr = 20;
+    s.sel_Ba = s.sel_Bc = false;
+    int steps = 0;
+    RunVaspFit(s, points, steps);
+    EXPECT_NEAR(s.Icorr, 34, 34e-5);
+    EXPECT_EQ(s.Ba, 80) << "not ticked";
+
+    s = TRpSinAmplSettings{};
+    s.Icorr = 25;
+    s.Ba = 100;
+    s.Bc = 150;
+    steps = 0;
+    RunVaspFit(s, points, steps);
+    EXPECT_NEAR(s.Icorr, 34, 34 * 0.005);
+    EXPECT_NEAR(s.Ba, 80, 80 * 0.005);
+    EXPECT_NEAR(s.Bc, 190, 190 * 0.005);
+}
+
+TEST(VaspFit, ExactStartStopsAtOnceAndNoTickIsRefused) {
+    TModelFitPoints points = VaspMeasured();
+    TRpSinAmplSettings s; // the simulated values themselves
+    s.sel_Ba = s.sel_Bc = false;
+    int steps = 0;
+    RunVaspFit(s, points, steps);
+    EXPECT_EQ(steps, 2) << "a chi-square of 0 ends each pass after its first run";
+    EXPECT_EQ(s.Icorr, 34);
+
+    s.sel_Icorr = false;
+    try {
+        RunVaspFit(s, points, steps);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "no variable selected");
+    }
+    std::vector<uint8_t> codes;
+    for (int i = 0; i < 20; ++i)
+        AppendParamCode(codes, static_cast<uint8_t>(i));
+    EXPECT_EQ(codes.size(), kMaxParamCodes);
+}
+
+TEST(VaspFit, TheLoopStopsOnRequestAndCalculateRunsOnce) {
+    int steps = 0, shows = 0, models = 0;
+    TModelFitLoop loop;
+    loop.Minimize = true;
+    loop.Passes = 2;
+    loop.Step = [&](bool, int32_t, double& chi, double& spread, int32_t& evaluations) {
+        ++steps;
+        chi = 1;
+        spread = 1;
+        evaluations += 10;
+    };
+    loop.Show = [&](bool, int32_t) { ++shows; };
+    loop.Stop = [&] { return steps >= 3; };
+    loop.Run();
+    EXPECT_EQ(steps, 3);
+    EXPECT_GE(shows, 1);
+
+    TModelFitLoop calc;
+    calc.Model = [&](double& chi) {
+        ++models;
+        chi = 2;
+    };
+    calc.Show = [&](bool minimize, int32_t) { EXPECT_FALSE(minimize); };
+    calc.Run();
+    EXPECT_EQ(models, 1);
+}
+
+TEST(MultiExp, DefaultsLineAndRefusals) {
+    lu::foundation::TMultiExpSimSettings s;
+    s.AddNoise = false;
+    lu::graphs::TTraceValueDynArray points;
+    MakeMesGrid(s, points);
+    MultiExpModel(MultiExpModelOf(s), nullptr, points, 0);
+    ASSERT_EQ(points.size(), 500u);
+    EXPECT_NEAR(points.front().Y, 3, 1e-12);
+    EXPECT_NEAR(points.back().X, 10, 1e-5);
+    EXPECT_NEAR(points.back().Y, 2.2000454, 1e-6);
+    TMultiExpModel line = MultiExpModelOf(s);
+    line.N = 0;
+    MultiExpModel(line, nullptr, points, 0);
+    EXPECT_NEAR(points.front().Y, 2, 1e-12);
+    EXPECT_NEAR(points[250].Y, 2 + 0.02 * points[250].X, 1e-6);
+
+    EXPECT_EQ(CheckMultiExpSim(s), "");
+    s.N = 7;
+    EXPECT_EQ(CheckMultiExpSim(s), "N must be less than 7");
+    s.N = -1;
+    EXPECT_EQ(CheckMultiExpSim(s), "N must be positive");
+    s.N = 1;
+    s.Xmax = s.Xmin;
+    EXPECT_EQ(CheckMultiExpSim(s), "X min must be superior to X max");
+    s.NbPts = 9;
+    EXPECT_EQ(CheckMultiExpSim(s), "The number of points must be greater than 10");
+    s.XUnit = 500;
+    s.YUnit = 441;
+    ClampMultiExpUnits(s);
+    EXPECT_EQ(s.XUnit, 440);
+    EXPECT_EQ(s.YUnit, 440);
+}
+
+TEST(MultiExp, AutoEstimateTakesTheLastThirdAndNeedsTenPoints) {
+    lu::foundation::TMultiExpFitSettings s;
+    auto points = [](int count, int lineFrom) {
+        lu::graphs::TTraceValueDynArray p;
+        for (int i = 0; i < count; ++i)
+            p.push_back({static_cast<double>(i), i >= lineFrom ? 1.0 + 0.5 * i : 100.0, i, i});
+        return p;
+    };
+    const lu::foundation::TMultiExpFitSettings before = s;
+    EXPECT_FALSE(AutoEstimateMultiExp(points(9, 0), s));
+    EXPECT_EQ(s.a, before.a);
+    for (auto [count, m] : {std::pair{30, 10}, std::pair{60, 20}}) {
+        s = before;
+        ASSERT_TRUE(AutoEstimateMultiExp(points(count, count - m), s)) << count;
+        EXPECT_NEAR(s.a, 0.5, 1e-5) << count;
+        EXPECT_NEAR(s.b, 1.0, 1e-4) << count;
+        EXPECT_NEAR(s.c[0], 100.0 - 1.0, 1e-4) << "the largest residual, at the first point";
+        EXPECT_NEAR(s.k[0], 3.01 / std::lround(count / 4.0), 1e-6);
+    }
+}
+
+TEST(MultiExp, MinimizeFindsTheDefaultSimulationBack) {
+    lu::foundation::TMultiExpSimSettings sim;
+    TModelFitPoints points;
+    MakeMesGrid(sim, points.Measured);
+    MultiExpModel(MultiExpModelOf(sim), nullptr, points.Measured, 0);
+    points.CopyPointsX();
+    lu::foundation::TMultiExpFitSettings s;
+    s.a = 0.03f;
+    s.b = 1.5f;
+    s.c[0] = 0.5f;
+    s.k[0] = 2;
+    TModelSimplexRun run;
+    TModelFitLoop loop;
+    loop.Minimize = true;
+    loop.Passes = 2;
+    loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
+        RunMefSimplex(s, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
+    };
+    loop.Run();
+    EXPECT_NEAR(s.a, 0.02, 1e-4);
+    EXPECT_NEAR(s.b, 2, 1e-4);
+    EXPECT_NEAR(s.c[0], 1, 1e-4);
+    EXPECT_NEAR(s.k[0], 1, 1e-4);
+}

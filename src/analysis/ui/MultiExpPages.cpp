@@ -1,0 +1,487 @@
+#include "analysis/ui/MultiExpPages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+#include <stdexcept>
+
+#include "analysis/MultiExp.h"
+#include "analysis/ResultFiles.h"
+#include "analysis/ToolSupport.h"
+#include "analysis/ui/CorrosionSimPage.h"
+#include "analysis/ui/ParameterGrids.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/VarAvailability.h"
+#include "datafiles/VarCatalogue.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUtils.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::analysis {
+
+using foundation::TNumEdit;
+using graphs::TChartTrace;
+using graphs::TTeeGraph;
+using platform::FromWin1252;
+using platform::ToWin1252;
+
+namespace {
+
+constexpr int kMesValueColumn = 1, kMesUnitColumn = 2;
+constexpr int kMefSelColumn = 1, kMefValueColumn = 2, kMefUnitColumn = 3;
+constexpr int kMefPasses = 2, kMefEstimatedPasses = 3;
+constexpr uint32_t kMefWaitMs = 100;
+const int kMesVarIds[] = {4,  6,  9,  27, 79, 8,  66,  67,  68,  13,  14, 70,  74,  69,
+                          80, 32, 37, 38, 36, 35, 119, 120, 121, 122, 78, 169, 170, 171};
+
+std::string MesSignificant(double v) {
+    return foundation::FormatSignificant(v, 4, false);
+}
+
+TNumEdit* MesNumEdit(QWidget* parent, const char* name, int digits, double min, double max) {
+    auto* edit = new TNumEdit(parent);
+    edit->setObjectName(name);
+    edit->ValueReal = digits > 0;
+    edit->SetValueDigits(static_cast<uint8_t>(digits));
+    edit->SetMaxValue(max);
+    edit->SetMinValue(min);
+    return edit;
+}
+
+int MesRows(int n) {
+    return 2 * std::clamp(n, 0, kMultiExpMaxTerms) + 4;
+}
+
+// Row names of a model grid: x0, a, b, then c1, k1, c2, k2...
+void MesRowNames(TParameterGrid* grid, int n) {
+    grid->setRowCount(MesRows(n));
+    grid->SetCellText(1, 0, "x0");
+    grid->SetCellText(2, 0, "a");
+    grid->SetCellText(3, 0, "b");
+    for (int i = 0; i < std::clamp(n, 0, kMultiExpMaxTerms); ++i) {
+        grid->SetCellText(4 + 2 * i, 0, QString("c%1").arg(i + 1));
+        grid->SetCellText(5 + 2 * i, 0, QString("k%1").arg(i + 1));
+    }
+}
+
+void MesUnits(TParameterGrid* grid, int n, int column, const std::string& xUnit, const std::string& yUnit) {
+    grid->SetCellText(1, column, FromWin1252(xUnit));
+    grid->SetCellText(2, column, FromWin1252(datafiles::DivideUnitText(yUnit, xUnit)));
+    grid->SetCellText(3, column, FromWin1252(yUnit));
+    for (int i = 0; i < std::clamp(n, 0, kMultiExpMaxTerms); ++i) {
+        grid->SetCellText(4 + 2 * i, column, FromWin1252(yUnit));
+        grid->SetCellText(5 + 2 * i, column, FromWin1252(datafiles::InverseUnitText(xUnit)));
+    }
+}
+
+std::string MesVarUnit(int id) {
+    return id >= 0 && id <= kMultiExpMaxVarId ? datafiles::VAR_UNIT[static_cast<size_t>(id)] : std::string();
+}
+
+// Values of the grid's rows: x0, a, b, c1, k1, ...
+void MesWriteValues(TParameterGrid* grid, int column, const TMultiExpModel& m, bool withX0) {
+    if (withX0) grid->SetCellText(1, column, FromWin1252(MesSignificant(m.x0)));
+    grid->SetCellText(2, column, FromWin1252(MesSignificant(m.a)));
+    grid->SetCellText(3, column, FromWin1252(MesSignificant(m.b)));
+    for (int i = 0; i < std::clamp(m.N, 0, kMultiExpMaxTerms); ++i) {
+        grid->SetCellText(4 + 2 * i, column, FromWin1252(MesSignificant(m.c[static_cast<size_t>(i)])));
+        grid->SetCellText(5 + 2 * i, column, FromWin1252(MesSignificant(m.k[static_cast<size_t>(i)])));
+    }
+}
+
+void MesReadValues(const TParameterGrid* grid, int column, TMultiExpModel& m) {
+    auto value = [&](int row) {
+        return static_cast<float>(foundation::StrToFloatOrZero(ToWin1252(grid->CellText(row, column))));
+    };
+    m.x0 = value(1);
+    m.a = value(2);
+    m.b = value(3);
+    for (int i = 0; i < std::clamp(m.N, 0, kMultiExpMaxTerms); ++i) {
+        m.c[static_cast<size_t>(i)] = value(4 + 2 * i);
+        m.k[static_cast<size_t>(i)] = value(5 + 2 * i);
+    }
+}
+
+} // namespace
+
+// ---- simulation ------------------------------------------------------------------------------------
+
+TMultiExpSimPage::TMultiExpSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolMultiExpSim, parent) {
+    gbParam_MES = new QGroupBox("Parameters", this);
+    gbParam_MES->setObjectName("gbParam_MES");
+    auto* params = new QFormLayout(gbParam_MES);
+    neN_MES = MesNumEdit(gbParam_MES, "neN_MES", 0, 0, kMultiExpMaxTerms);
+    params->addRow("N =", neN_MES);
+    GridParam_MES = new TParameterGrid(EParamGrid::MultiExpSim, MesRows(1), 3, gbParam_MES);
+    const char* headers[] = {"param.", "value", "unit"};
+    for (int c = 0; c < 3; ++c)
+        GridParam_MES->SetCellText(0, c, headers[c]);
+    const int widths[] = {40, 76, 64};
+    for (int c = 0; c < 3; ++c)
+        GridParam_MES->setColumnWidth(c, widths[c]);
+    GridParam_MES->setMinimumHeight(8 * 24);
+    params->addRow(GridParam_MES);
+    auto* formula = new QLabel(QString::fromUtf8("y = a (x − x0) + b + Σ cj exp(−kj (x − x0))"), gbParam_MES);
+    formula->setObjectName("imgMultiExp_MES");
+    params->addRow(formula);
+    Layout->addWidget(gbParam_MES);
+
+    gbOutput_MES = new QGroupBox("Output", this);
+    gbOutput_MES->setObjectName("gbOutput_MES");
+    auto* output = new QFormLayout(gbOutput_MES);
+    cbUnitX_MES = new QComboBox(gbOutput_MES);
+    cbUnitX_MES->setObjectName("cbUnitX_MES");
+    cbUnitY_MES = new QComboBox(gbOutput_MES);
+    cbUnitY_MES->setObjectName("cbUnitY_MES");
+    for (int id : kMesVarIds) {
+        cbUnitX_MES->addItem(FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(id)]));
+        cbUnitY_MES->addItem(FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(id)]));
+    }
+    output->addRow("X :", cbUnitX_MES);
+    output->addRow("Y :", cbUnitY_MES);
+    neXmin_MES = MesNumEdit(gbOutput_MES, "neXmin_MES", 3, -1e12, 1e12);
+    neXmax_MES = MesNumEdit(gbOutput_MES, "neXmax_MES", 3, -1e12, 1e12);
+    neNbPts_MES = MesNumEdit(gbOutput_MES, "neNbPts_MES", 0, 0, 1e7);
+    output->addRow("X min :", neXmin_MES);
+    output->addRow("X max :", neXmax_MES);
+    output->addRow("points :", neNbPts_MES);
+    Layout->addWidget(gbOutput_MES);
+
+    gbNoise_MES = new QGroupBox("Noise", this);
+    gbNoise_MES->setObjectName("gbNoise_MES");
+    auto* noise = new QFormLayout(gbNoise_MES);
+    cbAddNoise_MES = new QCheckBox("add noise", gbNoise_MES);
+    cbAddNoise_MES->setObjectName("cbAddNoise_MES");
+    noise->addRow(cbAddNoise_MES);
+    ne_NoiseLevel_MES = MesNumEdit(gbNoise_MES, "ne_NoiseLevel_MES", 3, -1e12, 1e12);
+    lNoiseLevelUnit_MES = new QLabel(gbNoise_MES);
+    lNoiseLevelUnit_MES->setObjectName("lNoiseLevelUnit_MES");
+    noise->addRow(ne_NoiseLevel_MES, lNoiseLevelUnit_MES);
+    Layout->addWidget(gbNoise_MES);
+    Layout->addStretch(1);
+
+    neN_MES->OnChange = [this](TNumEdit&) { NChanged(); };
+    connect(cbUnitX_MES, &QComboBox::activated, this, [this] { UpdateMesUnits(); });
+    connect(cbUnitY_MES, &QComboBox::activated, this, [this] { UpdateMesUnits(); });
+    SetMesSettings(foundation::TMultiExpSimSettings{});
+}
+
+void TMultiExpSimPage::NChanged() {
+    foundation::TMultiExpSimSettings s;
+    GetMesSettings(s, true);
+    MesRowNames(GridParam_MES, s.N);
+    MesWriteValues(GridParam_MES, kMesValueColumn, MultiExpModelOf(s), true);
+    UpdateMesUnits();
+}
+
+void TMultiExpSimPage::UpdateMesUnits() {
+    foundation::TMultiExpSimSettings s;
+    GetMesSettings(s, false);
+    lNoiseLevelUnit_MES->setText(FromWin1252(datafiles::VarTitleUnit(ToWin1252(cbUnitY_MES->currentText()))));
+    MesUnits(GridParam_MES, static_cast<int>(std::lround(neN_MES->Value())), kMesUnitColumn,
+             MesVarUnit(s.XUnit), MesVarUnit(s.YUnit));
+}
+
+void TMultiExpSimPage::SetMesSettings(const foundation::TMultiExpSimSettings& settings) {
+    foundation::TMultiExpSimSettings s = settings;
+    ClampMultiExpUnits(s);
+    neN_MES->SetValueNoBeep(s.N);
+    MesRowNames(GridParam_MES, s.N);
+    MesWriteValues(GridParam_MES, kMesValueColumn, MultiExpModelOf(s), true);
+    cbUnitX_MES->setCurrentText(FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(s.XUnit)]));
+    cbUnitY_MES->setCurrentText(FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(s.YUnit)]));
+    neXmin_MES->SetValueNoBeep(s.Xmin);
+    neXmax_MES->SetValueNoBeep(s.Xmax);
+    neNbPts_MES->SetValueNoBeep(s.NbPts);
+    cbAddNoise_MES->setChecked(s.AddNoise);
+    ne_NoiseLevel_MES->SetValueNoBeep(s.NoiseLevel);
+    UpdateMesUnits();
+}
+
+void TMultiExpSimPage::GetMesSettings(foundation::TMultiExpSimSettings& s, bool full) const {
+    if (full) {
+        s.N = static_cast<int32_t>(std::lround(neN_MES->Value()));
+        TMultiExpModel m = MultiExpModelOf(s);
+        MesReadValues(GridParam_MES, kMesValueColumn, m);
+        s.a = m.a;
+        s.b = m.b;
+        s.c = m.c;
+        s.k = m.k;
+        s.x0 = m.x0;
+    }
+    s.XUnit = std::max(datafiles::FindVarIdByTitle(ToWin1252(cbUnitX_MES->currentText())), 0);
+    s.YUnit = std::max(datafiles::FindVarIdByTitle(ToWin1252(cbUnitY_MES->currentText())), 0);
+    if (full) {
+        s.Xmin = static_cast<float>(neXmin_MES->Value());
+        s.Xmax = static_cast<float>(neXmax_MES->Value());
+        s.NbPts = static_cast<int32_t>(std::lround(neNbPts_MES->Value()));
+        s.AddNoise = cbAddNoise_MES->isChecked();
+        s.NoiseLevel = static_cast<float>(ne_NoiseLevel_MES->Value());
+    }
+}
+
+bool TMultiExpSimPage::StoreSettings() {
+    GetMesSettings(foundation::AnalysisToolSettings().MultiExpSim, true);
+    return true;
+}
+
+void TMultiExpSimPage::LoadSettings() {
+    SetMesSettings(foundation::AnalysisToolSettings().MultiExpSim);
+}
+
+bool TMultiExpSimPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {
+    window.EnableButtons(false, Tool());
+    for (QGroupBox* box : {gbParam_MES, gbOutput_MES, gbNoise_MES})
+        box->setEnabled(false);
+    struct TRestore {
+        TMultiExpSimPage* Page;
+        TTeeAnalysisFrm& Window;
+        ~TRestore() {
+            Window.EnableButtons(true, Page->Tool());
+            for (QGroupBox* box : {Page->gbParam_MES, Page->gbOutput_MES, Page->gbNoise_MES})
+                box->setEnabled(true);
+        }
+    } restore{this, window};
+    try {
+        if (!graph) throw std::runtime_error("No graph selected");
+        graph->ClearCursorsAndTools();
+        foundation::TMultiExpSimSettings s;
+        GetMesSettings(s, true);
+        const std::string refusal = CheckMultiExpSim(s);
+        if (!refusal.empty()) throw std::runtime_error(refusal);
+        RemoveIncompatibleTraces(graph, trace, {s.XUnit}, {s.YUnit});
+        graphs::TTraceValueDynArray points;
+        MakeMesGrid(s, points);
+        TRandomGenerator* noise = nullptr;
+        if (s.AddNoise) {
+            if (NoiseSeed)
+                Generator.Seed(*NoiseSeed);
+            else
+                Generator.Reseed();
+            noise = &Generator;
+        }
+        MultiExpModel(MultiExpModelOf(s), noise, points, s.NoiseLevel);
+        const std::string fileName = SimulatedFileName(foundation::kToolMultiExpSim);
+        std::vector<std::vector<double>> columns(2);
+        for (const graphs::TTraceValue& p : points) {
+            columns[0].push_back(p.X);
+            columns[1].push_back(p.Y);
+        }
+        if (!WriteResultFile(fileName, {s.XUnit, s.YUnit}, columns,
+                             !OverwritesWithoutAsking(foundation::kToolMultiExpSim)))
+            return false;
+        AnalysisState().LastResultFile = fileName;
+        ShowWrittenFile(graph, fileName, trace, s.XUnit, s.YUnit, true);
+        return true;
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(std::string(e.what()) + " !", kMultiExpSimCaption);
+        return false;
+    }
+}
+
+// ---- fit -------------------------------------------------------------------------------------------
+
+TMultiExpFitPage::TMultiExpFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolMultiExpFit, parent) {
+    Selection = AddSelectionBox("MEF");
+    auto* params = new QGroupBox("Parameters", this);
+    params->setObjectName("gbParam_MEF");
+    auto* form = new QFormLayout(params);
+    neN_MEF = MesNumEdit(params, "neN_MEF", 0, 0, kMultiExpMaxTerms);
+    form->addRow("N =", neN_MEF);
+    GridParam_MEF = new TParameterGrid(EParamGrid::MultiExpFit, MesRows(1), 4, params);
+    const char* headers[] = {"param.", "sel.", "value", "unit"};
+    for (int c = 0; c < 4; ++c)
+        GridParam_MEF->SetCellText(0, c, headers[c]);
+    const int widths[] = {40, 18, 76, 61};
+    for (int c = 0; c < 4; ++c)
+        GridParam_MEF->setColumnWidth(c, widths[c]);
+    GridParam_MEF->setMinimumHeight(8 * 24);
+    form->addRow(GridParam_MEF);
+    Layout->addWidget(params);
+    gb_Fit_MEF = new QGroupBox("Fit", this);
+    gb_Fit_MEF->setObjectName("gb_Fit_MEF");
+    auto* fit = new QFormLayout(gb_Fit_MEF);
+    cmboInitMethod_MEF = new QComboBox(gb_Fit_MEF);
+    cmboInitMethod_MEF->setObjectName("cmboInitMethod_MEF");
+    cmboInitMethod_MEF->addItems({"Start from current parameters", "Auto estimate"});
+    fit->addRow(cmboInitMethod_MEF);
+    auto* calc = new QPushButton("Calculate", gb_Fit_MEF);
+    calc->setObjectName("bCalculate_MEF");
+    fit->addRow(calc);
+    Layout->addWidget(gb_Fit_MEF);
+    lChi2_MEF = AddValueRow("Chi2 =", "lChi2_MEF", kNotComputed);
+    lChiN_MEF = AddValueRow("Chi / sqrt(N) =", "lChiN_MEF", kNotComputed);
+    lNbIt_MEF = AddValueRow("iterations =", "lNbIt_MEF", kNotComputed);
+    Layout->addStretch(1);
+    neN_MEF->OnChange = [this](TNumEdit&) { NChanged(); };
+    connect(calc, &QPushButton::clicked, this, [] { AnalysisCalculate(false); });
+    SetMefSettings(foundation::TMultiExpFitSettings{}, true);
+}
+
+void TMultiExpFitPage::NChanged() {
+    foundation::TMultiExpFitSettings s;
+    GetMefSettings(s);
+    SetMefSettings(s, true);
+}
+
+void TMultiExpFitPage::SetMefSettings(const foundation::TMultiExpFitSettings& s, bool full) {
+    neN_MEF->SetValueNoBeep(s.N);
+    MesRowNames(GridParam_MEF, s.N);
+    if (full) {
+        GridParam_MEF->SetCellText(1, kMefSelColumn, "0");
+        GridParam_MEF->SetCellText(2, kMefSelColumn, s.sel_a ? "1" : "0");
+        GridParam_MEF->SetCellText(3, kMefSelColumn, s.sel_b ? "1" : "0");
+        for (int i = 0; i < std::clamp(s.N, 0, kMultiExpMaxTerms); ++i) {
+            GridParam_MEF->SetCellText(4 + 2 * i, kMefSelColumn, s.sel_c[static_cast<size_t>(i)] ? "1" : "0");
+            GridParam_MEF->SetCellText(5 + 2 * i, kMefSelColumn, s.sel_k[static_cast<size_t>(i)] ? "1" : "0");
+        }
+        cmboInitMethod_MEF->setCurrentIndex(std::clamp(s.InitOpt, 0, 1));
+    }
+    MesWriteValues(GridParam_MEF, kMefValueColumn, MultiExpModelOf(s), full);
+}
+
+void TMultiExpFitPage::GetMefSettings(foundation::TMultiExpFitSettings& s) const {
+    s.N = static_cast<int32_t>(std::lround(neN_MEF->Value()));
+    auto sel = [&](int row) { return GridParam_MEF->CellText(row, kMefSelColumn) == "1"; };
+    s.sel_a = sel(2);
+    s.sel_b = sel(3);
+    for (int i = 0; i < std::clamp(s.N, 0, kMultiExpMaxTerms); ++i) {
+        s.sel_c[static_cast<size_t>(i)] = sel(4 + 2 * i);
+        s.sel_k[static_cast<size_t>(i)] = sel(5 + 2 * i);
+    }
+    TMultiExpModel m = MultiExpModelOf(s);
+    MesReadValues(GridParam_MEF, kMefValueColumn, m);
+    StoreMultiExpModel(m, s);
+    s.InitOpt = cmboInitMethod_MEF->currentIndex();
+}
+
+bool TMultiExpFitPage::StoreSettings() {
+    GetMefSettings(foundation::AnalysisToolSettings().MultiExpFit);
+    return true;
+}
+
+void TMultiExpFitPage::LoadSettings() {
+    SetMefSettings(foundation::AnalysisToolSettings().MultiExpFit, true);
+}
+
+bool TMultiExpFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {
+    return CalculateMultiExpFit(window, graph, trace, false);
+}
+
+void TMultiExpFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace) {
+    CalculateMultiExpFit(window, graph, trace, true);
+}
+
+bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace,
+                                            bool minimize) {
+    window.EnableButtons(false, Tool());
+    window.btStop->setEnabled(true);
+    gb_Fit_MEF->setEnabled(false);
+    struct TRestore {
+        TMultiExpFitPage* Page;
+        TTeeAnalysisFrm& Window;
+        ~TRestore() {
+            Window.EnableButtons(true, Page->Tool());
+            Page->gb_Fit_MEF->setEnabled(true);
+        }
+    } restore{this, window};
+    TModelFitPoints points;
+    try {
+        if (!graph) throw std::runtime_error("No graph selected");
+        if (!trace) throw std::runtime_error("No trace selected");
+        graph->ClearCursorsAndTools();
+        FindResultTrace(graph, trace);
+        AnalysisState().ResultsSourceFile = trace->DataFileName();
+        bool contiguous = false;
+        if (!trace->ModelTrace().GetAnalysisPoints(false, points.Measured, contiguous, true)) return false;
+        ReloadOriginalData(trace->ModelTrace(), points.Measured);
+        if (!points.Measured.empty())
+            GridParam_MEF->SetCellText(1, kMefValueColumn,
+                                       FromWin1252(MesSignificant(points.Measured.front().X)));
+        std::string xUnit, yUnit, ratio, product;
+        ShowSelectionInfo(trace, points.Measured, Selection, xUnit, yUnit, ratio, product);
+        foundation::TMultiExpFitSettings s;
+        GetMefSettings(s);
+        const graphs::TTraceParams info = trace->GetInfo();
+        MesUnits(GridParam_MEF, s.N, kMefUnitColumn, MesVarUnit(info.XVar), MesVarUnit(info.YVar));
+        const std::string refusal = CheckMultiExp(s.N, static_cast<int32_t>(points.Measured.size()));
+        if (!refusal.empty()) throw std::runtime_error(refusal);
+        TModelFitLoop loop;
+        loop.Minimize = minimize;
+        loop.Passes = minimize ? kMefPasses : 1;
+        if (minimize) {
+            AnalysisState().StopRequested = false;
+            if (s.InitOpt == 1) {
+                if (AutoEstimateMultiExp(points.Measured, s)) {
+                    loop.Passes = kMefEstimatedPasses;
+                    loop.ShowFirst = true;
+                } else {
+                    foundation::MsgBoxW(kMultiExpEstimateRefusal, foundation::kProductCaption);
+                }
+            }
+        }
+        points.CopyPointsX();
+        TModelSimplexRun run;
+        QElapsedTimer clock;
+        clock.start();
+        loop.Clock = [&clock] { return clock.elapsed(); };
+        loop.Stop = [] { return AnalysisState().StopRequested; };
+        double lastChi = 0;
+        loop.Model = [&](double& chi) { chi = lastChi = MefChiSquare(s, points); };
+        loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
+            RunMefSimplex(s, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
+            lastChi = chi;
+        };
+        const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
+        bool failed = false;
+        loop.Show = [&](bool minimizing, int32_t evaluations) {
+            const size_t n = std::min(points.Measured.size(), points.Simulated.size());
+            lChi2_MEF->setText(FromWin1252(MesSignificant(lastChi)));
+            lChiN_MEF->setText(
+                FromWin1252(MesSignificant(n ? std::sqrt(lastChi / static_cast<double>(n)) : 0)));
+            SetMefSettings(s, false);
+            lNbIt_MEF->setText(minimizing ? QString::number(evaluations) : QString(kNotComputed));
+            std::string name;
+            std::vector<std::vector<double>> columns(2);
+            for (const graphs::TTraceValue& p : points.Simulated) {
+                columns[0].push_back(p.X);
+                columns[1].push_back(p.Y);
+            }
+            if (!MakeResultFileName(source, foundation::kToolMultiExpFit, info, name, true) ||
+                !WriteResultFile(name, {info.XVar, info.YVar}, columns, false)) {
+                failed = true;
+                AnalysisState().StopRequested = true;
+                return;
+            }
+            AnalysisState().LastResultSource = source;
+            AnalysisState().LastResultFile = name;
+            ShowWrittenFile(graph, name, trace, info.XVar, info.YVar, false);
+            if (contiguous && !points.Measured.empty())
+                trace->ModelTrace().SelectRange(points.Measured.front().TraceIndex,
+                                                points.Measured.back().TraceIndex);
+            trace->ModelTrace().SetSelected(true);
+            if (!points.Measured.empty())
+                graph->DrawFitLine(trace, false, s.a, s.b - s.a * s.x0, points.Measured.back().X,
+                                   points.Measured.front().X, false);
+            if (minimizing) foundation::WaitProcessingMessages(kMefWaitMs);
+            if (OnDisplay) OnDisplay();
+        };
+        loop.Run();
+        return !failed;
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(std::string(e.what()) + " !", kMultiExpFitCaption);
+        return false;
+    }
+}
+
+} // namespace lu::analysis

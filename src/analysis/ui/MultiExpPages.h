@@ -1,0 +1,71 @@
+#pragma once
+// The multi-exponential pages: the simulation of a line plus up to six exponentials into
+// "MExpSim.kxr", and the fit of that model to a trace (Calculate shows the model, Minimize fits it).
+#include <functional>
+#include <optional>
+
+#include "analysis/math/VrRandom.h"
+#include "analysis/ui/AnalysisPage.h"
+#include "foundation/AnalysisSettings.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+
+namespace lu::foundation {
+class TNumEdit;
+}
+
+namespace lu::analysis {
+
+class TParameterGrid;
+
+class TMultiExpSimPage : public TAnalysisPage {
+public:
+    explicit TMultiExpSimPage(QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
+    bool StoreSettings() override;
+    void LoadSettings() override;
+    void SetMesSettings(const foundation::TMultiExpSimSettings& s);
+    void GetMesSettings(foundation::TMultiExpSimSettings& s, bool full) const;
+    void NChanged();
+    void UpdateMesUnits();
+
+    std::optional<uint32_t> NoiseSeed;
+    foundation::TNumEdit *neN_MES = nullptr, *neXmin_MES = nullptr, *neXmax_MES = nullptr,
+                         *neNbPts_MES = nullptr, *ne_NoiseLevel_MES = nullptr;
+    TParameterGrid* GridParam_MES = nullptr;
+    QComboBox *cbUnitX_MES = nullptr, *cbUnitY_MES = nullptr;
+    QCheckBox* cbAddNoise_MES = nullptr;
+    QLabel* lNoiseLevelUnit_MES = nullptr;
+    QGroupBox *gbParam_MES = nullptr, *gbOutput_MES = nullptr, *gbNoise_MES = nullptr;
+
+private:
+    TRandomGenerator Generator;
+};
+
+class TMultiExpFitPage : public TAnalysisPage {
+public:
+    explicit TMultiExpFitPage(QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
+    void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace) override;
+    bool StoreSettings() override;
+    void LoadSettings() override;
+    bool CalculateMultiExpFit(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                              bool minimize);
+    void SetMefSettings(const foundation::TMultiExpFitSettings& s, bool full);
+    void GetMefSettings(foundation::TMultiExpFitSettings& s) const;
+    void NChanged();
+
+    std::function<void()> OnDisplay;
+    foundation::TNumEdit* neN_MEF = nullptr;
+    TParameterGrid* GridParam_MEF = nullptr;
+    QComboBox* cmboInitMethod_MEF = nullptr;
+    QLabel *lChi2_MEF = nullptr, *lChiN_MEF = nullptr, *lNbIt_MEF = nullptr;
+    QGroupBox* gb_Fit_MEF = nullptr;
+    TSelectionLabels Selection;
+};
+
+} // namespace lu::analysis

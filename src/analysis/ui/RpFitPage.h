@@ -1,0 +1,23 @@
+#pragma once
+// The Rp Fit page: the polarisation resistance around Ecorr of an I vs. Ewe trace, with the
+// Stern-Geary corrosion current of the two Tafel coefficients entered.
+#include "analysis/ui/AnalysisPage.h"
+
+namespace lu::foundation {
+class TNumEdit;
+}
+
+namespace lu::analysis {
+
+class TRpFitPage : public TAnalysisPage {
+public:
+    explicit TRpFitPage(QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
+    void ClearResults() override;
+
+    foundation::TNumEdit *neRange_RP = nullptr, *neBetac_RP = nullptr, *neBetaa_RP = nullptr;
+    QLabel *lbRp_RP = nullptr, *lbEcorr_RP = nullptr, *lbIcorr_RP = nullptr, *lbCorrelation_RP = nullptr;
+};
+
+} // namespace lu::analysis

@@ -1,0 +1,533 @@
+#include "analysis/ui/TafelFitPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <cmath>
+#include <stdexcept>
+
+#include "analysis/LinearRegression.h"
+#include "analysis/ResultFiles.h"
+#include "analysis/TafelFit.h"
+#include "analysis/ui/CorrosionSimPage.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "analysis/ui/TraceTools.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/SettingsModule.h"
+#include "datafiles/VarIds.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUnits.h"
+#include "foundation/UserSettings.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/model/AxisProcesses.h"
+#include "graphs/model/GraphOptions.h"
+#include "graphs/model/GraphRepresentation.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::analysis {
+
+using foundation::TNumEdit;
+using graphs::TChartTrace;
+using graphs::TTeeGraph;
+using platform::FromWin1252;
+
+namespace {
+
+constexpr double kTafelEditLimit = 1e12;
+constexpr double kTafelDefaultFtol = 1e-20;
+constexpr int kTafelDefaultFuncMax = 1000;
+constexpr uint8_t kTafelAreaCm2 = 2;
+constexpr uint8_t kTafelFirstMassCode = 7, kTafelLastMassCode = 10, kTafelMassOffset = 7;
+const char* const kTafelCleared = "....";
+const char* const kTafelReprA = "log|I| vs. Ewe";
+const char* const kTafelReprB = "Ewe vs. log|I|";
+
+TTafelWarningMemory& TafelRangeMemory() {
+    static TTafelWarningMemory memory;
+    return memory;
+}
+TTafelWarningMemory& TafelLinearMemory() {
+    static TTafelWarningMemory memory;
+    return memory;
+}
+
+TNumEdit* TafelNumEdit(QWidget* parent, const char* name, int digits) {
+    auto* edit = new TNumEdit(parent);
+    edit->setObjectName(name);
+    edit->ValueReal = digits > 0;
+    edit->SetValueDigits(static_cast<uint8_t>(digits));
+    edit->SetMaxValue(kTafelEditLimit);
+    edit->SetMinValue(-kTafelEditLimit);
+    edit->setMinimumWidth(70);
+    return edit;
+}
+
+void TafelError(const std::string& text) {
+    foundation::MsgBoxW("Tafel fit error : " + text + " !", foundation::kProductCaption);
+}
+
+int TafelRepresentationIndex(const char* name) {
+    int index = -1;
+    graphs::StandardRepresentations().FindByName(name, index);
+    return index;
+}
+
+bool IsCurrentVar(int id) {
+    return id == datafiles::kVarI_mA || id == datafiles::kVarMeanI_mA;
+}
+
+// The displayed potential unit in V and current unit in mA (1 without the graph's unit switches).
+void TafelDisplayFactors(TTeeGraph* graph, double& volt, double& milliAmp, uint8_t& normalisation) {
+    volt = milliAmp = 1;
+    normalisation = 0;
+    if (!graph || !graph->Controler()) return;
+    const graphs::TGraphUnits& u = graph->Controler()->Current().Units;
+    if (u.Use_unit_E) volt = foundation::VoltageUnitToVolt(u.Unit_E);
+    if (u.Use_unit_I) {
+        milliAmp = foundation::CurrentUnitToMilliAmp(u.Unit_I);
+        normalisation = u.Unit_I_div;
+    }
+}
+
+// The segment from the intersection down to the potential axis.
+void TafelDrawDrop(TTeeGraph* graph, TChartTrace* trace, bool reprA, double x, double y) {
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    trace->DataRange(true, minX, maxX);
+    trace->DataRange(false, minY, maxY);
+    graphs::TCursorPoint a{x, y}, b;
+    b = reprA ? graphs::TCursorPoint{x, minY - (maxY - minY) / 10}
+              : graphs::TCursorPoint{minX - (maxX - minX) / 10, y};
+    if (std::isfinite(b.X) && std::isfinite(b.Y)) graph->DrawSegment(trace, a, true, b);
+}
+
+} // namespace
+
+TTafelFitPage::TTafelFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolTafelFit, parent) {
+    lbTraceName_TA = new QLabel(kNotComputed, this);
+    lbTraceName_TA->setObjectName("lbTraceName_TA");
+    Layout->addWidget(lbTraceName_TA);
+    grpBxResults_TA = new QGroupBox(" Results ", this);
+    grpBxResults_TA->setObjectName("grpBxResults_TA");
+    auto* results = new QGridLayout(grpBxResults_TA);
+    int row = 0;
+    auto param = [&](const char* caption, TNumEdit*& edit, const char* editName, QCheckBox*& box,
+                     const char* boxName, int digits, QLabel** unit, const char* unitText,
+                     const char* unitName) {
+        box = new QCheckBox(grpBxResults_TA);
+        box->setObjectName(boxName);
+        box->setChecked(true);
+        results->addWidget(box, row, 0);
+        results->addWidget(new QLabel(QString::fromUtf8(caption), grpBxResults_TA), row, 1);
+        edit = TafelNumEdit(grpBxResults_TA, editName, digits);
+        results->addWidget(edit, row, 2);
+        auto* u = new QLabel(QString::fromUtf8(unitText), grpBxResults_TA);
+        if (unitName) u->setObjectName(unitName);
+        if (unit) *unit = u;
+        results->addWidget(u, row, 3);
+        ++row;
+    };
+    param("Ecorr =", neEcorr_TA, "neEcorr_TA", cbSelEcorr_TA, "cbSelEcorr_TA", 3, &lblEcorrUnit, "mV",
+          "lblEcorrUnit");
+    param("Icorr =", neIcorr_TA, "neIcorr_TA", cbSelIcorr_TA, "cbSelIcorr_TA", 3, &lblIcorrUnit, "µA",
+          "lblIcorrUnit");
+    param("βc =", neBc_TA, "neBc_TA", cbSelBc_TA, "cbSelBc_TA", 1, nullptr, "mV", nullptr);
+    param("βa =", neBa_TA, "neBa_TA", cbSelBa_TA, "cbSelBa_TA", 1, nullptr, "mV", nullptr);
+    auto label = [&](const char* caption, const char* name) {
+        results->addWidget(new QLabel(QString::fromUtf8(caption), grpBxResults_TA), row, 1);
+        auto* l = new QLabel(kNotComputed, grpBxResults_TA);
+        l->setObjectName(name);
+        results->addWidget(l, row, 2, 1, 2);
+        ++row;
+        return l;
+    };
+    lbChi2_TA = label("χ² =", "lbChi2_TA");
+    lbChiN_TA = label("χ / √N =", "lbChiN_TA");
+    auto plain = [&](const char* caption, const char* name, const char* unit) {
+        results->addWidget(new QLabel(QString::fromUtf8(caption), grpBxResults_TA), row, 1);
+        TNumEdit* e = TafelNumEdit(grpBxResults_TA, name, 3);
+        results->addWidget(e, row, 2);
+        results->addWidget(new QLabel(QString::fromUtf8(unit), grpBxResults_TA), row, 3);
+        ++row;
+        return e;
+    };
+    neEqWeight_TA = plain("eq. weight =", "neEqWeight_TA", "g/eq.");
+    neDensity_TA = plain("density =", "neDensity_TA", "g/cm3");
+    neSurfaceArea_TA = plain("surface =", "neSurfaceArea_TA", "cm²");
+    results->addWidget(new QLabel("corr. rate =", grpBxResults_TA), row, 1);
+    lbCR_TA = new QLabel(kTafelCleared, grpBxResults_TA);
+    lbCR_TA->setObjectName("lbCR_TA");
+    results->addWidget(lbCR_TA, row, 2);
+    CRunit_TA = new QComboBox(grpBxResults_TA);
+    CRunit_TA->setObjectName("CRunit_TA");
+    CRunit_TA->addItems({"mmpy", "mpy"});
+    results->addWidget(CRunit_TA, row, 3);
+    Layout->addWidget(grpBxResults_TA);
+
+    gbMinimizeParam_TA = new QGroupBox(" Stop Minimize On ", this);
+    gbMinimizeParam_TA->setObjectName("gbMinimizeParam_TA");
+    auto* stop = new QFormLayout(gbMinimizeParam_TA);
+    neFtol_TA = TafelNumEdit(gbMinimizeParam_TA, "neFtol_TA", 3);
+    neFtol_TA->ValueExp = true;
+    neFuncMax_TA = TafelNumEdit(gbMinimizeParam_TA, "neFuncMax_TA", 0);
+    stop->addRow("relative error :", neFtol_TA);
+    stop->addRow("iterations :", neFuncMax_TA);
+    bDefault_TA = new QPushButton("Default", gbMinimizeParam_TA);
+    bDefault_TA->setObjectName("bDefault_TA");
+    stop->addRow(bDefault_TA);
+    Layout->addWidget(gbMinimizeParam_TA);
+    Layout->addStretch(1);
+
+    for (TNumEdit* e : {neSurfaceArea_TA, neDensity_TA, neEqWeight_TA, neFtol_TA, neFuncMax_TA})
+        e->OnChange = [this](TNumEdit&) { UpdateCorrosionRate(); };
+    connect(CRunit_TA, &QComboBox::currentIndexChanged, this, [this] { UpdateCorrosionRate(); });
+    connect(bDefault_TA, &QPushButton::clicked, this, [this] {
+        neFtol_TA->SetValue(kTafelDefaultFtol);
+        neFuncMax_TA->SetValue(kTafelDefaultFuncMax);
+    });
+    LoadSettings();
+}
+
+void TTafelFitPage::ClearResults() {}
+
+TTextLines TTafelFitPage::ResultsText(const std::string& date) const {
+    auto mark = [](const QCheckBox* box) { return std::string(box->isChecked() ? "x" : " "); };
+    TTextLines list{ResultsHeader("Tafel Fit", date), "results:"};
+    list.push_back("   (" + mark(cbSelEcorr_TA) + ") Ecorr = " + neEcorr_TA->Text() + " " +
+                   LabelText(lblEcorrUnit));
+    list.push_back("   (" + mark(cbSelIcorr_TA) + ") Icorr = " + neIcorr_TA->Text() + " " +
+                   LabelText(lblIcorrUnit));
+    list.push_back("   (" + mark(cbSelBc_TA) + ") beta c = " + neBc_TA->Text() + " mV");
+    list.push_back("   (" + mark(cbSelBa_TA) + ") beta a = " + neBa_TA->Text() + " mV");
+    list.push_back("   Chi\xB2 = " + LabelText(lbChi2_TA));
+    list.push_back("   Chi / sqrt(N) = " + LabelText(lbChiN_TA));
+    list.push_back("   equivalent weight = " + neEqWeight_TA->Text() + " g/eq.");
+    list.push_back("   density = " + neDensity_TA->Text() + " g/cm3");
+    list.push_back("   surface area = " + neSurfaceArea_TA->Text() + " cm\xB2");
+    list.push_back("   corrosion rate = " + LabelText(lbCR_TA) + " " +
+                   platform::ToWin1252(CRunit_TA->currentText()));
+    list.emplace_back();
+    return list;
+}
+
+bool TTafelFitPage::StoreSettings() {
+    foundation::TTafelSettings& s = foundation::AnalysisToolSettings().Tafel;
+    s.ftol = neFtol_TA->Value();
+    s.nfuncmax = static_cast<int32_t>(std::lround(neFuncMax_TA->Value()));
+    return true;
+}
+
+void TTafelFitPage::LoadSettings() {
+    const foundation::TTafelSettings& s = foundation::AnalysisToolSettings().Tafel;
+    neFtol_TA->SetValueNoBeep(s.ftol);
+    neFuncMax_TA->SetValueNoBeep(s.nfuncmax);
+}
+
+void TTafelFitPage::EnableTafelControls(TTeeAnalysisFrm& window, bool enable) {
+    gbMinimizeParam_TA->setEnabled(enable);
+    grpBxResults_TA->setEnabled(enable);
+    window.EnableButtons(enable, Tool());
+}
+
+void TTafelFitPage::UpdateCorrosionRate() {
+    lbCR_TA->setText(kTafelCleared);
+    double rate = 0;
+    if (CorrosionRate(neEqWeight_TA->Value(), neIcorr_TA->Value(), neDensity_TA->Value(),
+                      neSurfaceArea_TA->Value(), CRunit_TA->currentText() == "mmpy", rate))
+        lbCR_TA->setText(FromWin1252(foundation::FormatSignificant(rate, 6, true)));
+}
+
+void TTafelFitPage::ShowTafelResults(TTeeGraph* graph, TChartTrace* trace, int32_t first, int32_t last,
+                                     double ecorr, double icorr, double bc, double ba, double chiSquare) {
+    lbTraceName_TA->setText(FromWin1252(trace->ModelTrace().GetCaption()));
+    foundation::SetNumEditAutoDigits(neEcorr_TA, 3, ecorr);
+    neEcorr_TA->SetValueNoBeep(ecorr);
+    foundation::SetNumEditAutoDigits(neIcorr_TA, 3, icorr);
+    neIcorr_TA->SetValueNoBeep(icorr);
+    foundation::SetNumEditAutoDigits(neBc_TA, 1, bc);
+    neBc_TA->SetValueNoBeep(bc);
+    foundation::SetNumEditAutoDigits(neBa_TA, 1, ba);
+    neBa_TA->SetValueNoBeep(ba);
+    if (chiSquare < kTafelNoChiSquare) {
+        const int n = last - first + 1;
+        lbChi2_TA->setText(FromWin1252(foundation::FormatSignificant(chiSquare, 6, true)));
+        lbChiN_TA->setText(
+            FromWin1252(foundation::FormatSignificant(n > 0 ? std::sqrt(chiSquare / n) : 0, 6, true)));
+    } else {
+        lbChi2_TA->setText(kNotComputed);
+        lbChiN_TA->setText(kNotComputed);
+    }
+    UpdateCorrosionRate();
+    // The written curve is a current: a normalised Icorr is multiplied back by the electrode's area or mass.
+    double volt = 1, milliAmp = 1;
+    uint8_t normalisation = 0;
+    TafelDisplayFactors(graph, volt, milliAmp, normalisation);
+    const foundation::TDataFileRec& rec = trace->FileRecord();
+    double current = icorr;
+    if (normalisation >= 1 && normalisation < kTafelFirstMassCode)
+        current *=
+            foundation::AreaUnitConvFactor(rec.AreaUnit, static_cast<uint8_t>(normalisation - 1)) * rec.Area;
+    else if (normalisation >= kTafelFirstMassCode && normalisation <= kTafelLastMassCode)
+        current *= foundation::MassUnitConvFactor(rec.MassUnit,
+                                                  static_cast<uint8_t>(normalisation - kTafelMassOffset)) *
+                   rec.Mass;
+    // The fitted Tafel curve as the tool's result file, shown with the data.
+    const std::string source = datafiles::GetFileOrigName(rec);
+    std::string name;
+    if (!MakeResultFileName(source, foundation::kToolTafelFit, trace->GetInfo(), name, true)) return;
+    AnalysisState().LastResultSource = source;
+    AnalysisState().LastResultFile = name;
+    datafiles::TFileVarRec header = trace->ModelTrace().FileVariables;
+    datafiles::TDataFileRec data = rec;
+    if (!WriteTafelTraceFile(name, header, data, first, last, ba, bc, current, ecorr)) return;
+    ShowWrittenFile(graph, name, trace, 0, 0, false);
+}
+
+bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool quiet) {
+    try {
+        if (!graph || !trace) throw std::runtime_error("no trace selected");
+        FindResultTrace(graph, trace);
+        graphs::TTrace& model = trace->ModelTrace();
+        const bool userSelection = model.HasGraphSelection();
+        graph->ClearCursorsAndTools();
+        const graphs::TStandardColumns& columns = model.StandardColumns;
+        const std::string fileName = trace->DataFileName();
+        if (columns[graphs::scEwe] < 1 || (columns[graphs::scI] < 1 && columns[graphs::scMeanI] < 1)) {
+            foundation::MsgBoxW("Cannot find Ewe and I variables into " + fileName + " !",
+                                foundation::kProductCaption);
+            return false;
+        }
+        datafiles::TCellCharacteristics cell;
+        int16_t expCode = 0;
+        const bool cellLoaded = datafiles::LoadCellCharOfFile(trace->FileRecord().FileName, cell, expCode);
+        const uint16_t currentVar = columns[graphs::scI] > 0 ? datafiles::kVarI_mA : datafiles::kVarMeanI_mA;
+        if (!quiet && !userSelection) {
+            graphs::TAxisStyle xs, ys;
+            model.GetAxisStyles(xs, ys);
+            const graphs::TTraceParams info = trace->GetInfo();
+            const int reprA = TafelRepresentationIndex(kTafelReprA),
+                      reprB = TafelRepresentationIndex(kTafelReprB);
+            uint8_t& preferred = foundation::UserSettings().DfltTafelRepr;
+            if (info.XVar == datafiles::kVarEwe_V && xs.ProcessID == graphs::kProcessNone &&
+                info.YVar == currentVar && ys.ProcessID == graphs::kProcessLogAbs) {
+                preferred = static_cast<uint8_t>(reprA);
+            } else if (info.XVar == currentVar && xs.ProcessID == graphs::kProcessLogAbs &&
+                       info.YVar == datafiles::kVarEwe_V && ys.ProcessID == graphs::kProcessNone) {
+                preferred = static_cast<uint8_t>(reprB);
+            } else {
+                const bool remembered = preferred == reprA || preferred == reprB;
+                int candidate = remembered ? preferred : (graphs::AppliedCurrentConv() ? reprA : reprB);
+                auto ask = [&](int repr) {
+                    return foundation::MyMessageBox(
+                               std::string("Cannot perform tafel fit with the representation selected.\r\n"
+                                           "Switch the representation to ") +
+                                   (repr == reprA ? kTafelReprA : kTafelReprB) + " ?",
+                               foundation::kProductCaption,
+                               platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
+                };
+                if (!ask(candidate)) {
+                    if (remembered) return false;
+                    candidate = candidate == reprA ? reprB : reprA;
+                    if (!ask(candidate)) return false;
+                }
+                preferred = static_cast<uint8_t>(candidate);
+                if (candidate == reprA)
+                    ShowTraceAlone(graph, trace, datafiles::kVarEwe_V, currentVar, graphs::kProcessNone,
+                                   graphs::kProcessLogAbs);
+                else
+                    ShowTraceAlone(graph, trace, currentVar, datafiles::kVarEwe_V, graphs::kProcessLogAbs,
+                                   graphs::kProcessNone);
+            }
+        }
+        const graphs::TTraceParams info = trace->GetInfo();
+        const bool reprA = info.XVar == datafiles::kVarEwe_V && IsCurrentVar(info.YVar);
+        double volt = 1, milliAmp = 1;
+        uint8_t normalisation = 0;
+        TafelDisplayFactors(graph, volt, milliAmp, normalisation);
+        if (!quiet && !userSelection) {
+            graphs::TTraceValueDynArray points;
+            bool contiguous = false;
+            if (!model.GetAnalysisPoints(false, points, contiguous, true)) return false;
+            int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+            std::string message;
+            if (!FindTafelRanges(points, reprA, 1.0 / volt, f1, l1, f2, l2, message)) {
+                foundation::MsgBoxW(message, foundation::kProductCaption);
+                return false;
+            }
+            model.SelectPointRanges(f1, l1, f2, l2, false);
+            if (cellLoaded) {
+                neSurfaceArea_TA->SetValueNoBeep(
+                    cell.F32(datafiles::TCellCharacteristics::oSurface) *
+                    foundation::AreaUnitConvFactor(cell.U8(datafiles::TCellCharacteristics::oSurfaceUnit),
+                                                   kTafelAreaCm2));
+                neEqWeight_TA->SetValueNoBeep(cell.F32(datafiles::TCellCharacteristics::oEqWeight));
+                neDensity_TA->SetValueNoBeep(cell.F32(datafiles::TCellCharacteristics::oDensity));
+            } else {
+                for (TNumEdit* e : {neSurfaceArea_TA, neEqWeight_TA, neDensity_TA})
+                    e->SetValueNoBeep(0);
+            }
+        }
+        graphs::TTraceValueDynArray v1, v2;
+        if (!model.GetSelectedValues(v1, v2) || v1.empty() || v2.empty()) return false;
+        TRegressionResult r1, r2;
+        if (!LinearRegression(v1, false, false, r1)) return false;
+        double minX = 0, maxX = 0;
+        trace->DataRange(true, minX, maxX);
+        graph->DrawFitLine(trace, false, r1.Slope, r1.Offset, minX, maxX, true);
+        if (!LinearRegression(v2, false, false, r2)) return false;
+        graph->DrawFitLine(trace, false, r2.Slope, r2.Offset, minX, maxX, true);
+        TTafelConstruction c;
+        if (!TafelConstruction(r1.Slope, r1.Offset, r2.Slope, r2.Offset, reprA, c)) return false;
+        TafelDrawDrop(graph, trace, reprA, c.X, c.Y);
+        const double ecorr = c.Ecorr * volt * 1000;
+        const double icorr = std::pow(10.0, c.LogIcorr) * milliAmp * 1000;
+        if (!std::isfinite(icorr)) return false;
+        const double ba = c.Ba * volt, bc = c.Bc * volt;
+        model.SelectPointRanges(v1.front().TraceIndex, v1.back().TraceIndex, v2.front().TraceIndex,
+                                v2.back().TraceIndex, false);
+        int32_t first = std::min(v1.front().DataIndex, v1.back().DataIndex);
+        int32_t last = std::max(v1.front().DataIndex, v1.back().DataIndex);
+        for (int32_t index : {v2.front().DataIndex, v2.back().DataIndex}) {
+            if (index >= 0 && index < first)
+                first = index;
+            else if (index > last)
+                last = index;
+        }
+        double chi = kTafelNoChiSquare;
+        if (first < last) {
+            datafiles::TFileVarRec header = model.FileVariables;
+            datafiles::TDataFileRec rec = trace->FileRecord();
+            const int current = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
+            TTafelSamples samples;
+            if (ReadTafelSamples(header, rec, columns[graphs::scEwe], current, columns[graphs::scMode], first,
+                                 last, samples))
+                TafelChiSquare(samples, ecorr, icorr, ba, bc, chi);
+        }
+        ShowTafelResults(graph, trace, first, last, ecorr, icorr, bc, ba, chi);
+        lblEcorrUnit->setText(trace->FileRecord().RefElectrodeIndex ? "mV vs. Ref" : "mV");
+        std::string unit = foundation::CurrentUnitName(2);
+        if (normalisation != 0) unit += "/" + foundation::AreaOrMassUnitName(normalisation);
+        lblIcorrUnit->setText(FromWin1252(unit));
+        window.btMinimize->setEnabled(true);
+        gbMinimizeParam_TA->setEnabled(true);
+        return true;
+    } catch (const std::exception& e) {
+        TafelError(e.what());
+        return false;
+    }
+}
+
+void TTafelFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace) {
+    TAnalysisState& state = AnalysisState();
+    if (state.TafelMinimizing || !graph || !trace) return;
+    state.TafelMinimizing = true;
+    EnableTafelControls(window, false);
+    bool autoX = false, autoY1 = false, autoY2 = false;
+    if (graph->Controler()) graph->Controler()->TakeAutoScaleFlags(autoX, autoY1, autoY2);
+    graph->ClearCursorsAndTools();
+    FindResultTrace(graph, trace);
+    graphs::TTrace& model = trace->ModelTrace();
+    int32_t f1 = -1, l1 = -1, f2 = -1, l2 = -1;
+    struct TRestore {
+        std::function<void()> Run;
+        ~TRestore() { Run(); }
+    } restore{[&] {
+        if (graph->Controler()) graph->Controler()->SetAutoScaleFlags(autoX, autoY1, autoY2);
+        EnableTafelControls(window, true);
+        if (f1 >= 0) model.SelectPointRanges(f1, l1, f2, l2, false);
+        state.TafelMinimizing = false;
+    }};
+    try {
+        if (!model.HasSelection()) throw std::runtime_error("select points before running the analysis");
+        model.GetSelectionRanges(f1, l1, f2, l2);
+        int32_t a = model.TraceToDataIndex(f1), b = model.TraceToDataIndex(l1);
+        int32_t first = std::min(a, b), last = std::max(a, b);
+        for (int32_t t : {f2, l2}) {
+            const int32_t index = t >= 0 ? model.TraceToDataIndex(t) : -1;
+            if (index >= 0 && index < first)
+                first = index;
+            else if (index > last)
+                last = index;
+        }
+        if (last < first) throw std::runtime_error("no point selected");
+        const graphs::TTraceParams info = trace->GetInfo();
+        const bool reprA = info.XVar == datafiles::kVarEwe_V && IsCurrentVar(info.YVar);
+        const bool reprB = IsCurrentVar(info.XVar) && info.YVar == datafiles::kVarEwe_V;
+        if (!reprA && !reprB)
+            throw std::runtime_error("you must select Log|I| vs. Ewe or Ewe vs. Log|I| representations");
+        const graphs::TStandardColumns& columns = model.StandardColumns;
+        const int current = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
+        if (columns[graphs::scEwe] < 1 || current < 1)
+            throw std::runtime_error("Cannot find Ewe and I variables into " + trace->DataFileName());
+        datafiles::TFileVarRec header = model.FileVariables;
+        datafiles::TDataFileRec rec = trace->FileRecord();
+        TTafelSamples samples;
+        if (!ReadTafelSamples(header, rec, columns[graphs::scEwe], current, columns[graphs::scMode], first,
+                              last, samples))
+            return;
+        const uint16_t checksum = FileNameChecksum(trace->DataFileName());
+        auto ask = [](const char* text) {
+            return foundation::MyMessageBox(text, foundation::kProductCaption,
+                                            platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
+        };
+        if (TafelRangeTooNarrow(samples) && TafelRangeMemory().AskFor(checksum, first, last) &&
+            !ask(kTafelRangeQuestion))
+            return;
+        if (TafelLooksLinear(samples) && TafelLinearMemory().AskFor(checksum, first, last) &&
+            !ask(kTafelLinearQuestion))
+            return;
+        const TTafelValues start{static_cast<float>(neEcorr_TA->Value()),
+                                 static_cast<float>(neIcorr_TA->Value()),
+                                 static_cast<float>(neBa_TA->Value()), static_cast<float>(neBc_TA->Value())};
+        const TTafelSelection sel{cbSelEcorr_TA->isChecked(), cbSelIcorr_TA->isChecked(),
+                                  cbSelBa_TA->isChecked(), cbSelBc_TA->isChecked()};
+        StoreSettings();
+        const foundation::TTafelSettings& settings = foundation::AnalysisToolSettings().Tafel;
+        TTafelValues result;
+        double chi = kTafelNoChiSquare;
+        int32_t evaluations = 0;
+        if (!MinimizeTafelValues(samples, start, sel, settings.ftol, settings.nfuncmax, result, chi,
+                                 evaluations))
+            return;
+        ShowTafelResults(graph, trace, first, last, result.Ecorr, result.Icorr, result.Bc, result.Ba, chi);
+        double volt = 1, milliAmp = 1;
+        uint8_t normalisation = 0;
+        TafelDisplayFactors(graph, volt, milliAmp, normalisation);
+        TTafelLines lines;
+        if (TafelLinesOf(result.Ecorr, result.Icorr, result.Ba, result.Bc, volt, milliAmp, reprA, lines)) {
+            double eMin = samples.front().E, eMax = eMin;
+            for (const TTafelSample& s : samples) {
+                eMin = std::min(eMin, s.E);
+                eMax = std::max(eMax, s.E);
+            }
+            double x1 = eMin / volt, x2 = eMax / volt;
+            if (!reprA) {
+                x1 = std::log10(1e-300 + std::fabs(samples.front().I));
+                x2 = x1;
+                for (const TTafelSample& s : samples) {
+                    const double l = std::log10(std::fabs(s.I) / milliAmp);
+                    if (std::isfinite(l)) x1 = std::min(x1, l), x2 = std::max(x2, l);
+                }
+            }
+            graph->DrawFitLine(trace, false, lines.CathodicSlope, lines.CathodicOffset, x1, x2, false);
+            graph->DrawFitLine(trace, false, lines.AnodicSlope, lines.AnodicOffset, x1, x2, false);
+            TTafelConstruction c;
+            if (TafelConstruction(lines.CathodicSlope, lines.CathodicOffset, lines.AnodicSlope,
+                                  lines.AnodicOffset, reprA, c))
+                TafelDrawDrop(graph, trace, reprA, c.X, c.Y);
+        }
+    } catch (const std::exception& e) {
+        TafelError(e.what());
+    }
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,271 @@
+#include "analysis/ui/VaspFitPage.h"
+
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+#include <stdexcept>
+
+#include "analysis/CorrosionSim.h"
+#include "analysis/ResultFiles.h"
+#include "analysis/ToolSupport.h"
+#include "analysis/VaspFit.h"
+#include "analysis/ui/CorrosionSimPage.h"
+#include "analysis/ui/ParameterGrids.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "analysis/ui/TraceTools.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarAvailability.h"
+#include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUnits.h"
+#include "foundation/LuUtils.h"
+#include "graphs/model/GraphRepresentation.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::analysis {
+
+using graphs::TChartTrace;
+using graphs::TTeeGraph;
+using platform::FromWin1252;
+
+namespace {
+
+constexpr int kVaspGridRows = 4, kVaspGridColumns = 4;
+constexpr int kVaspSelColumn = 1, kVaspValueColumn = 2, kVaspUnitColumn = 3;
+constexpr int kVaspPasses = 2;
+constexpr uint32_t kVaspWaitMs = 100;
+const char* const kVaspCaption = "VASP fit error ";
+
+std::string VaspSignificant(double v) {
+    return foundation::FormatSignificant(v, 4, false);
+}
+
+} // namespace
+
+TVaspFitPage::TVaspFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolRpSinAmplFit, parent) {
+    Selection = AddSelectionBox("RS");
+    gbFit_RS = new QGroupBox("Fit", this);
+    gbFit_RS->setObjectName("gbFit_RS");
+    auto* fit = new QVBoxLayout(gbFit_RS);
+    auto* radios = new QHBoxLayout;
+    rbUseBeta_RS = new QRadioButton(QString::fromUtf8("use βa, βc"), gbFit_RS);
+    rbUseBeta_RS->setObjectName("rbUseBeta_RS");
+    rbUseB_RS = new QRadioButton("use ba, bc", gbFit_RS);
+    rbUseB_RS->setObjectName("rbUseB_RS");
+    radios->addWidget(rbUseBeta_RS);
+    radios->addWidget(rbUseB_RS);
+    fit->addLayout(radios);
+    GridParam_RS = new TParameterGrid(EParamGrid::VaspFit, kVaspGridRows, kVaspGridColumns, gbFit_RS);
+    const char* headers[] = {"param.", "sel.", "value", "unit"};
+    for (int c = 0; c < kVaspGridColumns; ++c)
+        GridParam_RS->SetCellText(0, c, headers[c]);
+    GridParam_RS->SetCellText(1, 0, "Icorr");
+    GridParam_RS->SetCellText(1, kVaspUnitColumn, FromWin1252(foundation::CurrentUnitName(2)));
+    const int widths[] = {40, 18, 73, 30};
+    for (int c = 0; c < kVaspGridColumns; ++c)
+        GridParam_RS->setColumnWidth(c, widths[c]);
+    GridParam_RS->setMinimumHeight(4 * 24);
+    fit->addWidget(GridParam_RS);
+    auto* formula = new QLabel(QString::fromUtf8("Rp = Va / (2 Icorr (I₁(ka Va) + I₁(kc Va)))"), gbFit_RS);
+    formula->setObjectName("imgFormula_RS");
+    fit->addWidget(formula);
+    Layout->addWidget(gbFit_RS);
+    lChi2_RS = AddValueRow("Chi2 =", "lChi2_RS", kNotComputed);
+    lChiN_RS = AddValueRow("Chi / sqrt(N) =", "lChiN_RS", kNotComputed);
+    lIter_RS = AddValueRow("iterations =", "lIter_RS", kNotComputed);
+    Layout->addStretch(1);
+    connect(rbUseBeta_RS, &QRadioButton::clicked, this, [this] { UseBetaChanged(true, true); });
+    connect(rbUseB_RS, &QRadioButton::clicked, this, [this] { UseBetaChanged(false, true); });
+    SetVaspSettings(foundation::TRpSinAmplSettings{}, true);
+}
+
+void TVaspFitPage::ClearResults() {}
+
+void TVaspFitPage::UseBetaChanged(bool useBeta, bool converting) {
+    rbUseBeta_RS->setChecked(useBeta);
+    rbUseB_RS->setChecked(!useBeta);
+    GridParam_RS->SetCellText(2, 0, useBeta ? "Ba" : "ba");
+    GridParam_RS->SetCellText(3, 0, useBeta ? "Bc" : "bc");
+    for (int row : {2, 3})
+        GridParam_RS->SetCellText(row, kVaspUnitColumn, useBeta ? "mV" : "V-1");
+    if (converting) {
+        foundation::TRpSinAmplSettings s;
+        GetVaspSettings(s);
+        s.Ba = static_cast<float>(ConvertBetaForm(s.Ba));
+        s.Bc = static_cast<float>(ConvertBetaForm(s.Bc));
+        SetVaspSettings(s, false);
+    }
+}
+
+void TVaspFitPage::SetVaspSettings(const foundation::TRpSinAmplSettings& s, bool full) {
+    if (full) UseBetaChanged(s.UseBeta, false);
+    const float values[] = {s.Icorr, s.Ba, s.Bc};
+    const bool flags[] = {s.sel_Icorr, s.sel_Ba, s.sel_Bc};
+    for (int i = 0; i < 3; ++i) {
+        GridParam_RS->SetCellText(i + 1, kVaspValueColumn, FromWin1252(VaspSignificant(values[i])));
+        if (full) GridParam_RS->SetCellText(i + 1, kVaspSelColumn, flags[i] ? "1" : "0");
+    }
+}
+
+void TVaspFitPage::GetVaspSettings(foundation::TRpSinAmplSettings& s) const {
+    s.UseBeta = rbUseBeta_RS->isChecked();
+    auto value = [&](int row) {
+        return static_cast<float>(
+            foundation::StrToFloatOrZero(platform::ToWin1252(GridParam_RS->CellText(row, kVaspValueColumn))));
+    };
+    s.Icorr = value(1);
+    s.Ba = value(2);
+    s.Bc = value(3);
+    s.sel_Icorr = GridParam_RS->CellText(1, kVaspSelColumn) == "1";
+    s.sel_Ba = GridParam_RS->CellText(2, kVaspSelColumn) == "1";
+    s.sel_Bc = GridParam_RS->CellText(3, kVaspSelColumn) == "1";
+}
+
+bool TVaspFitPage::StoreSettings() {
+    GetVaspSettings(foundation::AnalysisToolSettings().RpSinAmpl);
+    return true;
+}
+
+void TVaspFitPage::LoadSettings() {
+    SetVaspSettings(foundation::AnalysisToolSettings().RpSinAmpl, true);
+}
+
+bool TVaspFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {
+    return CalculateVaspFit(window, graph, trace, false);
+}
+
+void TVaspFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace) {
+    CalculateVaspFit(window, graph, trace, true);
+}
+
+bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace,
+                                    bool minimize) {
+    window.EnableButtons(false, Tool());
+    window.btStop->setEnabled(true);
+    gbFit_RS->setEnabled(false);
+    TModelFitPoints points;
+    struct TRestore {
+        TVaspFitPage* Page;
+        TTeeAnalysisFrm& Window;
+        ~TRestore() {
+            Window.EnableButtons(true, Page->Tool());
+            Page->gbFit_RS->setEnabled(true);
+        }
+    } restore{this, window};
+    try {
+        if (!graph) throw std::runtime_error("No graph selected");
+        if (!trace) throw std::runtime_error("No trace selected");
+        graph->ClearCursorsAndTools();
+        FindResultTrace(graph, trace);
+        graphs::TTraceParams info = trace->GetInfo();
+        const bool xOk = info.XVar == datafiles::kVarSinAmpl_V || info.XVar == datafiles::kVarAbsEwe_V;
+        const bool yOk = info.YVar == datafiles::kVarRp_Ohm || info.YVar == datafiles::kVarAbsZ_Ohm;
+        if (!xOk || !yOk) {
+            const datafiles::TFileVarRec& vars = trace->ModelTrace().FileVariables;
+            if (!datafiles::HasVar(datafiles::kVarAbsEwe_V, vars) ||
+                !datafiles::HasVar(datafiles::kVarAbsZ_Ohm, vars))
+                throw std::runtime_error("Do not find Rp and sinus amplitude variables into input file");
+            if (foundation::MyMessageBox("Cannot the perform analysis with the representation selected.\r\n"
+                                         "Switch the representation to Rp vs. sin ampl ?",
+                                         foundation::kProductCaption,
+                                         platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
+                return false;
+            graphs::TAxisStyle xs, ys;
+            trace->ModelTrace().GetAxisStyles(xs, ys);
+            ShowTraceAlone(graph, trace, datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm, xs.ProcessID,
+                           ys.ProcessID);
+        }
+        bool contiguous = false;
+        if (!trace->ModelTrace().GetAnalysisPoints(false, points.Measured, contiguous, true)) return false;
+        ReloadOriginalData(trace->ModelTrace(), points.Measured);
+        std::string xu, yu, ru, pu;
+        ShowSelectionInfo(trace, points.Measured, Selection, xu, yu, ru, pu);
+        foundation::TRpSinAmplSettings s;
+        GetVaspSettings(s);
+        points.CopyPointsX();
+        AnalysisState().StopRequested = false;
+        TModelSimplexRun run;
+        TModelFitLoop loop;
+        loop.Minimize = minimize;
+        loop.Passes = minimize ? kVaspPasses : 1;
+        QElapsedTimer clock;
+        clock.start();
+        loop.Clock = [&clock] { return clock.elapsed(); };
+        loop.Stop = [] { return AnalysisState().StopRequested; };
+        double lastChi = 0;
+        loop.Model = [&](double& chi) { chi = lastChi = VaspChiSquare(s, points); };
+        loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
+            RunVaspSimplex(s, points, run, budget, loop.Ftol, init, chi, spread, evaluations);
+            lastChi = chi;
+        };
+        const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
+        datafiles::TFileVarRec header = trace->ModelTrace().FileVariables;
+        datafiles::TDataFileRec rec = trace->FileRecord();
+        bool failed = false, firstWrite = true;
+        loop.Show = [&](bool minimizing, int32_t evaluations) {
+            const size_t n = points.Measured.size();
+            lChi2_RS->setText(FromWin1252(VaspSignificant(lastChi)));
+            lChiN_RS->setText(
+                FromWin1252(VaspSignificant(n ? std::sqrt(lastChi / static_cast<double>(n)) : 0)));
+            if (minimizing) {
+                SetVaspSettings(s, false);
+                lIter_RS->setText(QString::number(evaluations));
+            } else {
+                lIter_RS->setText(kNotComputed);
+            }
+            std::string name;
+            if (!MakeResultFileName(source, foundation::kToolRpSinAmplFit, trace->GetInfo(), name, true)) {
+                failed = true;
+                AnalysisState().StopRequested = true;
+                return;
+            }
+            AnalysisState().LastResultSource = source;
+            AnalysisState().LastResultFile = name;
+            // A file of an earlier run is replaced after one question; the displays of this run rewrite it.
+            const bool ask = firstWrite && !OverwritesWithoutAsking(foundation::kToolRpSinAmplFit);
+            firstWrite = false;
+            // Rp is shown only at a frequency: each point takes the one of its measured point.
+            std::vector<std::vector<double>> columns(3);
+            const int freqColumn = trace->ModelTrace().StandardColumns[graphs::scFreq];
+            for (const graphs::TTraceValue& p : points.Simulated) {
+                double f = 0;
+                if (freqColumn < 1 || !datafiles::GetPointValue(p.DataIndex, freqColumn, header, rec, f))
+                    f = 0;
+                columns[0].push_back(p.X);
+                columns[1].push_back(p.Y);
+                columns[2].push_back(f);
+            }
+            if (!WriteResultFile(name,
+                                 {datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm, datafiles::kVarFreq_Hz},
+                                 columns, ask)) {
+                failed = true;
+                AnalysisState().StopRequested = true;
+                return;
+            }
+            ShowWrittenFile(graph, name, trace, datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm, false);
+            if (contiguous && !points.Measured.empty())
+                trace->ModelTrace().SelectRange(points.Measured.front().TraceIndex,
+                                                points.Measured.back().TraceIndex);
+            trace->ModelTrace().SetSelected(true);
+            if (minimizing) foundation::WaitProcessingMessages(kVaspWaitMs);
+            if (OnDisplay) OnDisplay();
+        };
+        loop.Run();
+        return !failed;
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(std::string(e.what()) + " !", kVaspCaption);
+        return false;
+    }
+}
+
+} // namespace lu::analysis

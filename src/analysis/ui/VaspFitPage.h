@@ -1,0 +1,42 @@
+#pragma once
+// The VASP Fit page: Rp against the sine amplitude compared with (Calculate) or fitted to (Minimize)
+// the Butler-Volmer law of the corrosion simulation, the model curve written as "_VASPfit" and shown.
+#include <functional>
+
+#include "analysis/ui/AnalysisPage.h"
+#include "foundation/AnalysisSettings.h"
+
+class QGroupBox;
+class QRadioButton;
+
+namespace lu::analysis {
+
+class TParameterGrid;
+
+class TVaspFitPage : public TAnalysisPage {
+public:
+    explicit TVaspFitPage(QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
+    void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace) override;
+    bool StoreSettings() override;
+    void LoadSettings() override;
+    void ClearResults() override;
+
+    bool CalculateVaspFit(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                          bool minimize);
+    void SetVaspSettings(const foundation::TRpSinAmplSettings& s, bool full);
+    void GetVaspSettings(foundation::TRpSinAmplSettings& s) const;
+    void UseBetaChanged(bool useBeta, bool converting);
+
+    // Called after each display of a Minimize (tests press Stop there).
+    std::function<void()> OnDisplay;
+
+    TParameterGrid* GridParam_RS = nullptr;
+    QRadioButton *rbUseBeta_RS = nullptr, *rbUseB_RS = nullptr;
+    QLabel *lChi2_RS = nullptr, *lChiN_RS = nullptr, *lIter_RS = nullptr;
+    QGroupBox* gbFit_RS = nullptr;
+    TSelectionLabels Selection;
+};
+
+} // namespace lu::analysis
