@@ -21,6 +21,7 @@
 #include "analysis/LinearRegression.h"
 #include "analysis/Services.h"
 #include "analysis/ToolSupport.h"
+#include "analysis/ui/LinearInterpolationPage.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -120,6 +121,8 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
     switch (tool) {
     case foundation::kToolLinearFit:
         return new TLineFitPage(parent);
+    case foundation::kToolLinearInterpolation:
+        return new TLinearInterpolationPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }
