@@ -22,6 +22,7 @@
 #include "analysis/Services.h"
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/LinearInterpolationPage.h"
+#include "analysis/ui/SubtractFilesPage.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -123,6 +124,8 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TLineFitPage(parent);
     case foundation::kToolLinearInterpolation:
         return new TLinearInterpolationPage(parent);
+    case foundation::kToolSubtractFiles:
+        return new TSubtractFilesPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }
