@@ -299,6 +299,7 @@ bool WriteSubtractFile(const std::string& fileName, ESubtractKind kind, const TT
                        int xVar, int yVar, const std::string& cycleSource) {
     std::vector<int> vars;
     std::vector<std::vector<double>> columns;
+    columns.reserve(5); // the columns are filled through references: no reallocation
     auto column = [&](int id) -> std::vector<double>& {
         vars.push_back(id);
         columns.emplace_back();
