@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <filesystem>
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/ShotTools.h"
+#include "analysis/ui/DeleteShotsDialog.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
@@ -148,4 +153,29 @@ TEST(ShotTools, AverageOfShotsAndFilesOnTheCommonRange) {
     } catch (const TAverageError& e) {
         EXPECT_STREQ(e.what(), "file 1 and 2 have no common x values");
     }
+}
+
+TEST(ShotTools, TheDeleteShotsDialogKeepsTheUncheckedShots) {
+    lu::test::TTempProgramFolder folder;
+    lu::test::TScriptedMessageBoxes boxes;
+    const std::string single = MakeShotFile(folder.Root() + "single.kxr", {2, 2, 2});
+    const std::string in = MakeShotFile(folder.Root() + "k.kxr", {1, 1, 2, 2, 3, 3}, df::kVarCycleNumber);
+    auto* dialog = new TfSvdeleteshot(nullptr);
+    dialog->ShowInputFile(single);
+    EXPECT_EQ(dialog->lCycles->text(), "<not found>");
+    EXPECT_FALSE(dialog->bExtract->isEnabled());
+    dialog->ShowInputFile(in);
+    EXPECT_EQ(dialog->lCycles->text(), "1 to 3");
+    ASSERT_EQ(dialog->cbShots->count(), 3);
+    dialog->cbAllShots->click();
+    dialog->bExtract->click();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Invalid shot list !"});
+    EXPECT_EQ(dialog->lbOutFile->text(), "Invalid shot list !");
+    dialog->cbShots->item(1)->setCheckState(Qt::Unchecked);
+    dialog->bExtract->click();
+    EXPECT_TRUE(dialog->bDisplayProcFile->isEnabled());
+    TShotPoints p;
+    ASSERT_TRUE(df::OpenFileDataCache(folder.Root() + "k.kxp", p.H, p.R));
+    EXPECT_EQ(p.Column(df::kVarCycleNumber), (std::vector<double>{2, 2}));
+    dialog->close();
 }
