@@ -3,6 +3,8 @@
 // result shown in the graph.
 #include "AppFixture.h"
 
+#include "SimulatorControl.h"
+
 #include <qcustomplot.h>
 
 #include <QApplication>
@@ -155,6 +157,70 @@ TEST_F(ProcessedFilesApp, SubtractFilesSubtractsTwoCvsScanByScan) {
     page->cmboFile2_DIFF->setCurrentIndex(0);
     frm->btCalculate->click();
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"file 1 must be different from File 2 !"});
+    frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(ProcessedFilesApp, ARecordedCvIsInterpolatedAndSubtractedFromItsCopy) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    ShowMainWindow();
+    const std::string recorded = RecordCv(catalogue::techid::CV, 2, "cv.kxr");
+    ASSERT_FALSE(recorded.empty());
+    const std::string copy = Tmp.Root() + "data/cv2.kxr";
+    std::filesystem::copy_file(recorded, copy);
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        legend.bOKClick();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    manager.ShowDataFile("", recorded);
+    manager.ShowLegendModal = nullptr;
+    graphs::TTeeGraph* g = manager.GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TChartTrace* t1 = g->Traces()->At(0);
+    const graphs::TTraceParams& info = t1->ModelTrace().GetInfo();
+    ASSERT_NE(graphs::test::ShowFileTrace(g, copy, info.XVar, info.YVar, false, false), nullptr);
+    g->Traces()->SelectTrace(t1);
+
+    // The recorded CV minus its copy, scan by scan: 0 everywhere.
+    ASSERT_TRUE(analysis::ShowAnalysis(16));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    analysis::UpdateAnalysisSelection();
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string difference = Tmp.Root() + "data/cv-cv2.kxp";
+    df::TFileVarRec h;
+    df::TDataFileRec r;
+    ASSERT_TRUE(df::OpenFileData(difference, h, r));
+    EXPECT_GT(h.NbPoints, 100);
+    int k = 0;
+    ASSERT_TRUE(df::FindVarPosition(h, df::kVarMeanI_mA, k));
+    for (int32_t i = 0; i < h.NbPoints; i += 7) {
+        double v = 1;
+        ASSERT_TRUE(df::GetPointValue(i, k, h, r, v));
+        EXPECT_EQ(v, 0) << i;
+    }
+    EXPECT_EQ(g->TraceCount(), 3);
+    frm->grab().save(QString::fromStdString(ShotPath("app-recorded-cv-subtract.png")));
+    g->DataChart2D()->toPixmap(640, 480).save(
+        QString::fromStdString(ShotPath("app-recorded-cv-subtract-graph.png")));
+
+    // The recorded CV resampled on 200 times.
+    g->Traces()->SelectTrace(t1);
+    frm->SetupToolPage(15);
+    auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(15));
+    ASSERT_NE(page, nullptr);
+    page->rbNbPts_INTPL->setChecked(true);
+    page->neNbPts_INTPL->SetValue(200);
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(PointCount(Tmp.Root() + "data/cv_intpl.kxp"), 200);
+    EXPECT_EQ(g->TraceCount(), 4);
+    frm->grab().save(QString::fromStdString(ShotPath("app-recorded-cv-intpl.png")));
+    g->DataChart2D()->toPixmap(640, 480).save(
+        QString::fromStdString(ShotPath("app-recorded-cv-intpl-graph.png")));
     frm->close();
     QApplication::processEvents();
 }
