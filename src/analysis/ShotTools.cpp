@@ -49,7 +49,7 @@ int ShotVariableOf(const TFileVarRec& header, int& column) {
 }
 
 // The shot numbers in file order, consecutive repeats once.
-void ListShots(TFileVarRec& header, TDataFileRec& rec, int column, std::vector<int32_t>& shots) {
+void ListFileShots(TFileVarRec& header, TDataFileRec& rec, int column, std::vector<int32_t>& shots) {
     shots.clear();
     for (int32_t i = 0; i < header.NbPoints; ++i) {
         double v = 0;
@@ -74,7 +74,7 @@ bool ReadShotList(const std::string& fileName, TShotList& list) {
     const int32_t count = list.ShotVar == datafiles::kVarCycleNumber
                               ? datafiles::GetCycleRange(header, rec, list.First, list.Last)
                               : datafiles::GetShotRange(header, rec, list.First, list.Last);
-    if (count > 0) ListShots(header, rec, column, list.Shots);
+    if (count > 0) ListFileShots(header, rec, column, list.Shots);
     list.ShotColumn = list.First < list.Last ? column : 0;
     return true;
 }
@@ -229,7 +229,7 @@ double InterpolateAt(const TAverageValues& a, size_t& index, double x) {
 namespace {
 
 // The first index of a at or above lo and the last at or below hi.
-void FindCommonRange(const TAverageValues& a, double lo, double hi, int64_t& first, int64_t& last) {
+void AverageCommonRange(const TAverageValues& a, double lo, double hi, int64_t& first, int64_t& last) {
     first = static_cast<int64_t>(a.size());
     last = -1;
     for (size_t i = 0; i < a.size(); ++i)
@@ -261,8 +261,8 @@ void SumOnCommonX(const TAverageValues& a, const TAverageValues& b, TAverageValu
     const char* const noCommon = "file 1 and 2 have no common x values";
     if (a.empty() || b.empty()) AverageFail(noCommon);
     int64_t fa = 0, la = 0, fb = 0, lb = 0;
-    FindCommonRange(a, b.front().X, b.back().X, fa, la);
-    FindCommonRange(b, a.front().X, a.back().X, fb, lb);
+    AverageCommonRange(a, b.front().X, b.back().X, fa, la);
+    AverageCommonRange(b, a.front().X, a.back().X, fb, lb);
     if (fa > la || fb > lb || b[static_cast<size_t>(fb)].X > a[static_cast<size_t>(la)].X ||
         a[static_cast<size_t>(fa)].X > b[static_cast<size_t>(lb)].X)
         AverageFail(noCommon);
@@ -341,7 +341,7 @@ void AverageFiles(const std::vector<TAverageSource>& files, TAverageValues& resu
         int r = 0;
         if (hasShots) {
             std::vector<int32_t> shots;
-            ListShots(header, rec, column, shots);
+            ListFileShots(header, rec, column, shots);
             for (int32_t s : shots) {
                 int32_t first = 0, last = 0;
                 if (!FindShotPointRange(header, rec, column, s, first, last))

@@ -15,17 +15,17 @@ namespace lu::analysis {
 namespace {
 
 constexpr int kSubMinPoints = 3;
-constexpr int kDirNone = 0, kDirRising = 1, kDirFalling = 2, kDirEqual = 3;
+constexpr int kSubDirNone = 0, kSubDirRising = 1, kSubDirFalling = 2, kSubDirEqual = 3;
 
 [[noreturn]] void SubFail(const std::string& text) {
     throw TSubtractError(text);
 }
 
-bool IsCvExpCode(int32_t code) {
+bool SubIsCvExpCode(int32_t code) {
     return code == catalogue::expcode::OldCV || code == catalogue::expcode::CV;
 }
 
-bool IsPotentialX(int x) {
+bool SubIsPotentialX(int x) {
     return x == datafiles::kVarEwe_V || x == datafiles::kVarControl_V;
 }
 
@@ -40,12 +40,12 @@ const TTrace3Value& SubAt(const TTrace3ValueDynArray& p, int32_t i) {
 } // namespace
 
 bool AsksForCvRepresentation(const TSubtractFileInfo& f1, const TSubtractFileInfo& f2) {
-    return IsCvExpCode(f1.ExpCode) && IsCvExpCode(f2.ExpCode) && !IsPotentialX(f1.XVar);
+    return SubIsCvExpCode(f1.ExpCode) && SubIsCvExpCode(f2.ExpCode) && !SubIsPotentialX(f1.XVar);
 }
 
 ESubtractKind CheckSubtractPair(const TSubtractFileInfo& f1, const TSubtractFileInfo& f2) {
     const bool eis = f1.Eis && f2.Eis;
-    const bool cv = f1.Cv && f2.Cv && IsPotentialX(f1.XVar);
+    const bool cv = f1.Cv && f2.Cv && SubIsPotentialX(f1.XVar);
     if (!datafiles::AreEquivVars(f1.XVar, f2.XVar) || !datafiles::AreEquivVars(f1.YVar, f2.YVar))
         SubFail("File 1 and 2 must have the same units");
     if (f1.XVar != datafiles::kVarTime_s && !eis && !cv)
@@ -53,23 +53,23 @@ ESubtractKind CheckSubtractPair(const TSubtractFileInfo& f1, const TSubtractFile
     if (f1.Eis != f2.Eis) SubFail("both files must be of EIS type");
     if (eis && f1.XVar != datafiles::kVarReZ_Ohm && f1.YVar != datafiles::kVarMinusImZ_Ohm)
         SubFail("Turn into Nyquist representation to perform the operation");
-    if (IsPotentialX(f1.XVar) && !cv) SubFail("Invalid files type (must be CV or LP...)");
+    if (SubIsPotentialX(f1.XVar) && !cv) SubFail("Invalid files type (must be CV or LP...)");
     return eis ? ESubtractKind::Eis : cv ? ESubtractKind::Cv : ESubtractKind::Time;
 }
 
 int XDirection(const TTrace3ValueDynArray& points) {
-    if (points.empty()) return kDirNone;
-    if (points.size() == 1) return kDirEqual;
-    int dir = kDirEqual;
+    if (points.empty()) return kSubDirNone;
+    if (points.size() == 1) return kSubDirEqual;
+    int dir = kSubDirEqual;
     for (size_t i = 1; i < points.size(); ++i) {
         const double d = points[i].X - points[i - 1].X;
-        const int step = d > 0 ? kDirRising : d < 0 ? kDirFalling : kDirEqual;
-        if (step == kDirEqual) {
-            if (dir != kDirEqual) return kDirNone;
-        } else if (dir == kDirEqual) {
+        const int step = d > 0 ? kSubDirRising : d < 0 ? kSubDirFalling : kSubDirEqual;
+        if (step == kSubDirEqual) {
+            if (dir != kSubDirEqual) return kSubDirNone;
+        } else if (dir == kSubDirEqual) {
             dir = step;
         } else if (step != dir) {
-            return kDirNone;
+            return kSubDirNone;
         }
     }
     return dir;
@@ -253,11 +253,11 @@ void SubtractPoints(ESubtractKind kind, const foundation::TFileSubstractionSetti
     bool file1Falls = false;
     if (kind == ESubtractKind::Eis) {
         const int d1 = XDirection(file1), d2 = XDirection(file2);
-        if (d1 != kDirRising && d1 != kDirFalling) SubFail("file 1 must have regular x values");
-        if (d2 != kDirRising && d2 != kDirFalling) SubFail("file 2 must have regular x values");
-        file1Falls = d1 == kDirFalling;
+        if (d1 != kSubDirRising && d1 != kSubDirFalling) SubFail("file 1 must have regular x values");
+        if (d2 != kSubDirRising && d2 != kSubDirFalling) SubFail("file 2 must have regular x values");
+        file1Falls = d1 == kSubDirFalling;
         if (file1Falls) ReversePoints(file1);
-        if (d2 == kDirFalling) ReversePoints(file2);
+        if (d2 == kSubDirFalling) ReversePoints(file2);
     }
     switch (settings.opt) {
     case kSubtractOnFile1:
