@@ -26,6 +26,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::app::test {
@@ -112,12 +113,15 @@ TEST_F(ProcessedFilesApp, SubtractFilesSubtractsTwoCvsScanByScan) {
         return [perScan, shift](int var, int i) {
             const int scan = i / perScan, k = i % perScan;
             const double x = scan % 2 == 0 ? double(k) / perScan : 1 - double(k) / perScan;
-            return var == df::kVarControl_V || var == df::kVarEwe_V ? x : x + shift;
+            return var == df::kVarTime_s                              ? double(i)
+                   : var == df::kVarControl_V || var == df::kVarEwe_V ? x
+                                                                      : x + shift;
         };
     };
     const int16_t cvCode = static_cast<int16_t>(catalogue::expcode::CV);
-    Tmp.WriteFile("data/cv1.kxr", graphs::test::DataFileBytes({19, 6, 8}, 4 * 50 + 1, cvCode, cv(50, 0.001)));
-    Tmp.WriteFile("data/cv2.kxr", graphs::test::DataFileBytes({19, 6, 8}, 4 * 40 + 1, cvCode, cv(40, 0)));
+    Tmp.WriteFile("data/cv1.kxr",
+                  graphs::test::DataFileBytes({4, 19, 6, 8}, 4 * 50 + 1, cvCode, cv(50, 0.001)));
+    Tmp.WriteFile("data/cv2.kxr", graphs::test::DataFileBytes({4, 19, 6, 8}, 4 * 40 + 1, cvCode, cv(40, 0)));
     graphs::TChartTrace* t1 = ShowProcessedSource("cv1.kxr", df::kVarEwe_V, df::kVarI_mA);
     ASSERT_NE(t1, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
@@ -157,6 +161,21 @@ TEST_F(ProcessedFilesApp, SubtractFilesSubtractsTwoCvsScanByScan) {
     page->cmboFile2_DIFF->setCurrentIndex(0);
     frm->btCalculate->click();
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"file 1 must be different from File 2 !"});
+
+    // The two CVs against time: the user is asked first, and Cancel ends silently.
+    for (int i = 0; i < 2; ++i) {
+        graphs::TTraceParams info = g->Traces()->At(i)->ModelTrace().GetInfo();
+        info.XVar = df::kVarTime_s;
+        ASSERT_TRUE(g->Traces()->At(i)->ModelTrace().SetInfo(info));
+    }
+    page->cmboFile2_DIFF->setCurrentIndex(1);
+    Boxes.Clear();
+    Boxes.Answer({platform::IDCANCEL});
+    frm->btCalculate->click();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Warning: one should select the I vs. Ewe representation to "
+                                       "subtract CV files !\r\nContinue ?"});
+    EXPECT_EQ(g->TraceCount(), 3);
     frm->close();
     QApplication::processEvents();
 }
