@@ -100,6 +100,15 @@ TEST_F(ProcessedFilesApp, LinearInterpolationWritesTheIntplFileAndShowsItOnce) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(PointCount(out), 16);
     EXPECT_EQ(g->TraceCount(), 2) << "no second trace of the same file";
+
+    // A file without time is refused with one box, and nothing is written.
+    Tmp.WriteFile("data/eis.kxr", graphs::test::DataFileBytes({32, 37, 38}, 20, 6, [](int var, int i) {
+                      return var == 32 ? 1000.0 / (i + 1) : var == 37 ? 10 + i : i;
+                  }));
+    ASSERT_NE(ShowProcessedSource("eis.kxr", df::kVarReZ_Ohm, df::kVarMinusImZ_Ohm), nullptr);
+    frm->btCalculate->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Do not find time variable into the selected file !"});
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/eis_intpl.kxp"));
     frm->close();
     QApplication::processEvents();
 }
