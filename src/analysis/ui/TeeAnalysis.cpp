@@ -26,6 +26,8 @@
 #include "analysis/ui/RpFitPage.h"
 #include "analysis/ui/TafelFitPage.h"
 #include "analysis/ui/VaspFitPage.h"
+#include "analysis/ui/LinearInterpolationPage.h"
+#include "analysis/ui/SubtractFilesPage.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -137,6 +139,10 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TMultiExpSimPage(parent);
     case foundation::kToolMultiExpFit:
         return new TMultiExpFitPage(parent);
+    case foundation::kToolLinearInterpolation:
+        return new TLinearInterpolationPage(parent);
+    case foundation::kToolSubtractFiles:
+        return new TSubtractFilesPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }

@@ -24,6 +24,8 @@
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/TraceTools.h"
 #include "analysis/ui/AnalysisResults.h"
+#include "analysis/ui/LinearInterpolationPage.h"
+#include "foundation/ui/NumEdit.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataModule.h"
@@ -365,7 +367,8 @@ TEST_F(AnalysisApp, TheCircuitFollowsTheUserAndClosingWritesOnlyTheShownToolsSet
     ASSERT_TRUE(analysis::ShowAnalysis(0));
     EXPECT_TRUE(frm->ToolShown(15));
     EXPECT_FALSE(frm->ToolShown(5));
-    foundation::AnalysisToolSettings().Interpolation.NbPts = 250;
+    // The page's controls are what the window writes.
+    static_cast<analysis::TLinearInterpolationPage*>(frm->Page(15))->neNbPts_INTPL->SetValue(250);
     foundation::AnalysisToolSettings().Tafel.nfuncmax = 77;
     frm->close();
     QApplication::processEvents();

@@ -1,0 +1,44 @@
+#pragma once
+// Linear Interpolation: the marked points of a data file resampled on a regular time grid and written
+// as a processed data file with the same variables. Values that vary continuously are interpolated
+// linearly in time, counters, flags and integers take the value of the nearest point (the earlier one
+// on a tie), and the charge increments "dq" are redistributed so that their sum is kept. Texts are
+// Windows-1252; every error text ends with " !".
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "datafiles/DataModule.h"
+
+namespace lu::analysis {
+
+// The times of data points first..last of an open file (its column of "time/s"). False with the reason:
+// "Do not find time variable into the selected file !", "The number of selected points must be greater
+// then 3 !" or "Cannot get point <i> <variable> value !".
+bool ReadInterpolationTimes(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t firstData,
+                            int32_t lastData, std::vector<float>& times, std::string& error);
+
+// The grid over the selection's times: with `byPoints`, `points` points and the step that gives them;
+// otherwise `step` and the number of points it gives (rounded, halves to even). False with the reason
+// when the count is 0, the step not positive or the grid has fewer than 3 points.
+bool InterpolationGridSize(bool byPoints, double points, float step, const std::vector<float>& times,
+                           int32_t& count, float& dt, std::string& error);
+
+// "cell.kxr" gives "cell_intpl.kxp" beside it ("_intpl" is not added twice).
+std::string InterpolationFileName(const std::string& source);
+
+// What a run leaves to check: the charge still carried and the last upper bracketing point.
+struct TInterpolationTail {
+    double Remainder = 0;
+    int32_t LastPos = 0;
+    int32_t PointsWritten = 0;
+};
+
+// Writes `output` from data points firstData..firstData + times.size() - 1 of the file `dataFile` (its
+// settings copied from `settingsSource`), `count` grid points `dt` apart from the first time. An output
+// that fails part way keeps a point count that agrees with the points it holds.
+bool WriteInterpolatedFile(const std::string& dataFile, const std::string& settingsSource, int32_t firstData,
+                           const std::vector<float>& times, int32_t count, float dt,
+                           const std::string& output, std::string& error, TInterpolationTail* tail = nullptr);
+
+} // namespace lu::analysis

@@ -1,0 +1,273 @@
+#include "analysis/ui/DeleteShotsDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <filesystem>
+
+#include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataModule.h"
+#include "foundation/LuDurations.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/FileChooserService.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::analysis {
+
+using platform::FromWin1252;
+using platform::ToWin1252;
+
+namespace {
+
+constexpr int kShotNameWidth = 60;
+constexpr int kShotProgressMax = 100;
+constexpr qint64 kShotMessagePeriodMs = 1000;
+const char* const kShotFilter = "Ondrix bin files (*.KXR, *.KXP)|*.KXR;*.KXP;*.~KXP|Ondrix raw files "
+                                "(*.KXR)|*.KXR|Ondrix processed files (*.KXP)|*.KXP;*.~KXP";
+
+QPointer<TfSvdeleteshot>& ShotDialogRef() {
+    static QPointer<TfSvdeleteshot> dialog;
+    return dialog;
+}
+
+QString ShotShort(const std::string& name) {
+    return FromWin1252(foundation::AbbreviateMiddle(name, kShotNameWidth));
+}
+
+} // namespace
+
+TfSvdeleteshot::TfSvdeleteshot(QWidget* parent) : QDialog(parent) {
+    setObjectName("fSvdeleteshot");
+    setWindowTitle("Delete shots");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* grid = new QGridLayout(this);
+    auto label = [&](const char* name, int row, const char* caption) {
+        grid->addWidget(new QLabel(caption, this), row, 0);
+        auto* l = new QLabel(kNotComputed, this);
+        l->setObjectName(name);
+        grid->addWidget(l, row, 1, 1, 3);
+        return l;
+    };
+    lFileName = label("lFileName", 0, "Input :");
+    lbOutFile = label("lbOutFile", 1, "Output :");
+    lCycles = label("lCycles", 2, "Shots :");
+    cbShots = new QListWidget(this);
+    cbShots->setObjectName("cbShots");
+    cbShots->setToolTip("Check shots to delete");
+    cbShots->setFlow(QListView::TopToBottom);
+    cbShots->setWrapping(true);
+    grid->addWidget(cbShots, 3, 0, 1, 4);
+    cbAllShots = new QCheckBox("All shots", this);
+    cbAllShots->setObjectName("cbAllShots");
+    grid->addWidget(cbAllShots, 4, 0, 1, 2);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setRange(0, kShotProgressMax);
+    grid->addWidget(ProgressBar1, 5, 0, 1, 4);
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](const char* name, const char* caption) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(name);
+        buttons->addWidget(b);
+        return b;
+    };
+    bLoad = button("bLoad", "&Load");
+    bChange = button("bChange", "&Change");
+    bExtract = button("bExtract", "&Process");
+    bDisplayProcFile = button("bDisplayProcFile", "&Display");
+    bClose = button("bClose", "&Close");
+    bExtract->setDefault(true);
+    bChange->setEnabled(false);
+    bDisplayProcFile->setEnabled(false);
+    grid->addLayout(buttons, 6, 0, 1, 4);
+    connect(bLoad, &QPushButton::clicked, this, [this] { bLoadClick(); });
+    connect(bChange, &QPushButton::clicked, this, [this] { bChangeClick(); });
+    connect(bExtract, &QPushButton::clicked, this, [this] { bExtractClick(); });
+    connect(bDisplayProcFile, &QPushButton::clicked, this, [this] { bDisplayProcFileClick(); });
+    connect(bClose, &QPushButton::clicked, this, &QWidget::close);
+    connect(cbAllShots, &QCheckBox::clicked, this, [this] { cbAllShotsClick(); });
+    if (graphs::TChartTrace* trace = graphs::GraphWinManager().GetActiveTrace())
+        ShowInputFile(trace->DataFileName());
+}
+
+void TfSvdeleteshot::ShowInputFile(const std::string& fileName) {
+    InputFile = fileName;
+    OutputFile = ProcessedShotFileName(fileName);
+    lFileName->setText(ShotShort(InputFile));
+    lbOutFile->setText(ShotShort(OutputFile));
+    ReadShotList(InputFile, Shots);
+    cbShots->clear();
+    if (Shots.HasShots())
+        for (int32_t s : Shots.Shots) {
+            auto* item = new QListWidgetItem(QString::number(s), cbShots);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+    bExtract->setEnabled(Shots.HasShots());
+    bChange->setEnabled(Shots.HasShots());
+    ProgressBar1->setValue(0);
+    lCycles->setText(FromWin1252(ShotRangeText(Shots)));
+}
+
+void TfSvdeleteshot::cbAllShotsClick() {
+    const Qt::CheckState state = cbAllShots->isChecked() ? Qt::Checked : Qt::Unchecked;
+    for (int i = 0; i < cbShots->count(); ++i)
+        cbShots->item(i)->setCheckState(state);
+}
+
+void TfSvdeleteshot::bLoadClick() {
+    if (FRunning) return;
+    platform::TOpenFileRequest request;
+    request.Filter = kShotFilter;
+    std::optional<std::string> chosen;
+    foundation::ExecuteOpenDialog([&] {
+        chosen = platform::FileChoosers().ChooseOpenFile(request);
+        return chosen.has_value();
+    });
+    if (chosen) ShowInputFile(*chosen);
+}
+
+void TfSvdeleteshot::bChangeClick() {
+    if (FRunning) return;
+    QString chosen;
+    foundation::ExecuteSaveDialog([&] {
+        chosen = QFileDialog::getSaveFileName(this, QString(), FromWin1252(OutputFile),
+                                              "Ondrix processed files (*.KXP)");
+        return !chosen.isEmpty();
+    });
+    if (chosen.isEmpty()) return;
+    OutputFile = ProcessedShotFileName(ToWin1252(chosen));
+    lbOutFile->setText(ShotShort(OutputFile));
+}
+
+void TfSvdeleteshot::bExtractClick() {
+    if (FRunning) {
+        FStopRequested = true;
+        return;
+    }
+    if (!Shots.HasShots()) return;
+    std::vector<int32_t> kept;
+    for (int i = 0; i < cbShots->count(); ++i) {
+        const int32_t s = cbShots->item(i)->text().toInt();
+        if (cbShots->item(i)->checkState() == Qt::Unchecked &&
+            std::find(kept.begin(), kept.end(), s) == kept.end())
+            kept.push_back(s);
+    }
+    ProgressBar1->setValue(0);
+    FRunning = true;
+    FStopRequested = false;
+    bExtract->setText("&Stop");
+    QElapsedTimer sinceMessages;
+    sinceMessages.start();
+    std::string message;
+    const bool ok = ProcessShots(
+        InputFile, OutputFile, kept,
+        [&](double done) {
+            ProgressBar1->setValue(static_cast<int>(done * kShotProgressMax));
+            if (sinceMessages.elapsed() >= kShotMessagePeriodMs) {
+                QApplication::processEvents();
+                sinceMessages.restart();
+            }
+            return !FStopRequested;
+        },
+        message);
+    FRunning = false;
+    bExtract->setText("&Process");
+    if (ok) {
+        lbOutFile->setText(ShotShort(OutputFile));
+        bDisplayProcFile->setEnabled(true);
+    } else if (!message.empty()) {
+        if (message != "Processed and Input files must be different !")
+            lbOutFile->setText(FromWin1252(message));
+        foundation::MsgBoxW(message, foundation::kProductCaption);
+    }
+}
+
+void TfSvdeleteshot::bDisplayProcFileClick() {
+    std::error_code ec;
+    if (!std::filesystem::exists(OutputFile, ec)) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return;
+    }
+    hide();
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    if (!manager.ActivateFileWindow(OutputFile) && !manager.OpenFileWithGraphStyle(OutputFile, false))
+        manager.OpenFileInNewGraph(OutputFile);
+}
+
+void TfSvdeleteshot::closeEvent(QCloseEvent* event) {
+    if (FRunning) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TfSvdeleteshot::reject() {
+    if (!FRunning) QDialog::reject();
+}
+
+TfSvdeleteshot* ShowDeleteShots() {
+    if (!ShotDialogRef()) ShotDialogRef() = new TfSvdeleteshot(nullptr);
+    ShotDialogRef()->show();
+    return ShotDialogRef().data();
+}
+
+void AverageShots() {
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    graphs::TTeeGraph* graph = manager.GetActiveGraph();
+    graphs::TChartTrace* trace = graph ? manager.GetActiveTrace() : nullptr;
+    if (!graph || !trace) {
+        foundation::MsgBoxW(graph ? "No trace selected !" : "No graph selected !", "Average Files Error");
+        return;
+    }
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    try {
+        std::vector<TAverageSource> files;
+        for (int i = 0; i < graph->Traces()->Count(); ++i) {
+            graphs::TChartTrace* t = graph->Traces()->At(i);
+            bool listed = false;
+            for (const TAverageSource& f : files)
+                listed = listed || foundation::SameText(f.OrigName, t->DataFileName());
+            if (listed) continue;
+            files.push_back({t->ModelTrace().FileRecord.FileName, t->DataFileName(),
+                             t->ModelTrace().GetInfo().XVar, t->ModelTrace().GetInfo().YVar});
+        }
+        TAverageValues result;
+        AverageFiles(files, result);
+        if (WriteAverageFile(files, result)) {
+            const std::string name = AverageFileName(files);
+            if (graph->FindFileTrace(name)) {
+                manager.ReloadFile(name, nullptr);
+            } else {
+                datafiles::TFileVarRec header;
+                datafiles::TDataFileRec rec;
+                if (datafiles::OpenFileData(name, header, rec)) {
+                    rec.Cache.clear();
+                    graph->AddTrace(header, rec, trace->ModelTrace().GetInfo(), false, true);
+                }
+            }
+        }
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(std::string(e.what()) + " !", "Average files error");
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,54 @@
+#pragma once
+// The "Delete shots" dialog of the kinetics mode: the shots of a data file listed in a check list, and
+// a processed copy written with only the shots left unchecked. One dialog at a time; it stays open
+// (not modal) until closed, and refuses to close while it processes.
+#include <QDialog>
+#include <string>
+
+#include "analysis/ShotTools.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+namespace lu::analysis {
+
+class TfSvdeleteshot : public QDialog {
+public:
+    explicit TfSvdeleteshot(QWidget* parent = nullptr);
+
+    // Shows the file, its default output (the ".kxp" beside it) and its shots.
+    void ShowInputFile(const std::string& fileName);
+    void bLoadClick();
+    void bChangeClick();
+    // Processes the unchecked shots; while processing, asks it to stop.
+    void bExtractClick();
+    void bDisplayProcFileClick();
+    void cbAllShotsClick();
+    bool Running() const { return FRunning; }
+
+    QLabel *lFileName = nullptr, *lbOutFile = nullptr, *lCycles = nullptr;
+    QListWidget* cbShots = nullptr;
+    QCheckBox* cbAllShots = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton *bLoad = nullptr, *bChange = nullptr, *bExtract = nullptr, *bDisplayProcFile = nullptr,
+                *bClose = nullptr;
+    std::string InputFile, OutputFile;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    TShotList Shots;
+    bool FRunning = false, FStopRequested = false;
+};
+
+// Opens the dialog (once) on the active trace's file.
+TfSvdeleteshot* ShowDeleteShots();
+// Averages the shots of the files of the active graph into "<file>_Average.kxp" and shows it.
+void AverageShots();
+
+} // namespace lu::analysis

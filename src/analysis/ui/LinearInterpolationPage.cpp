@@ -1,0 +1,247 @@
+#include "analysis/ui/LinearInterpolationPage.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+#include <filesystem>
+
+#include "analysis/AnalysisTools.h"
+#include "analysis/LinearInterpolation.h"
+#include "analysis/math/VrMathStats.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataModule.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::analysis {
+
+using graphs::TChartTrace;
+using graphs::TTeeGraph;
+using platform::FromWin1252;
+
+namespace {
+
+constexpr int kIntplStepDigits = 4;
+constexpr double kIntplMaxPoints = 100000000;
+
+// What the selection of the interpolated trace gives.
+struct TIntplSelection {
+    TChartTrace* ResultTrace = nullptr;
+    std::vector<float> Times;
+    int32_t FirstData = 0, LastData = 0, FirstTrace = 0, LastTrace = 0;
+    bool SingleRange = false;
+};
+
+std::string IntplSignificant3(double v) {
+    return foundation::FormatSignificant(v, 3, false);
+}
+
+// When the user selected the interpolated trace, the tool works on its source trace instead.
+void FindInterpolationTraces(const std::string& lastSource, const std::string& lastResult, TTeeGraph* graph,
+                             TChartTrace*& trace, TChartTrace*& resultTrace) {
+    resultTrace = nullptr;
+    if (!graph || !trace) return;
+    std::error_code ec;
+    if (trace->DataFileName() == lastResult && !lastSource.empty() &&
+        std::filesystem::exists(lastSource, ec)) {
+        if (TChartTrace* source = FindTraceByFileName(graph, lastSource)) {
+            resultTrace = trace;
+            trace = source;
+            return;
+        }
+    }
+    if (!lastResult.empty() && std::filesystem::exists(lastResult, ec))
+        resultTrace = FindTraceByFileName(graph, lastResult);
+}
+
+} // namespace
+
+TLinearInterpolationPage::TLinearInterpolationPage(QWidget* parent)
+    : TAnalysisPage(foundation::kToolLinearInterpolation, parent) {
+    Selection = AddSelectionBox("INTPL");
+    auto* samplingRow = new QWidget(this);
+    auto* sr = new QHBoxLayout(samplingRow);
+    sr->setContentsMargins(0, 0, 0, 0);
+    sr->addWidget(new QLabel("Sampling : ", samplingRow));
+    lSampling_INTPL = new QLabel(kNotComputed, samplingRow);
+    lSampling_INTPL->setObjectName("lSampling_INTPL");
+    sr->addWidget(lSampling_INTPL);
+    lDxStdDev_INTPL = new QLabel(kNotComputed, samplingRow);
+    lDxStdDev_INTPL->setObjectName("lDxStdDev_INTPL");
+    sr->addWidget(lDxStdDev_INTPL);
+    sbUpdateSel_INTPL = new QToolButton(samplingRow);
+    sbUpdateSel_INTPL->setObjectName("sbUpdateSel_INTPL");
+    sbUpdateSel_INTPL->setText("...");
+    sbUpdateSel_INTPL->setToolTip("update selection");
+    sr->addWidget(sbUpdateSel_INTPL);
+    Layout->addWidget(samplingRow);
+
+    auto* output = new QGroupBox(" Ouput file ", this);
+    auto* grid = new QGridLayout(output);
+    rbDX_INTPL = new QRadioButton("Sampling", output);
+    rbDX_INTPL->setObjectName("rbDX_INTPL");
+    neDX_INTPL = new foundation::TNumEdit(output);
+    neDX_INTPL->setObjectName("neDX_INTPL");
+    neDX_INTPL->ValueReal = true;
+    neDX_INTPL->SetValueDigits(kIntplStepDigits);
+    neDX_INTPL->SetValueNoBeep(0.1);
+    lblXunit_INTPL = new QLabel("s", output);
+    lblXunit_INTPL->setObjectName("lblXunit_INTPL");
+    rbNbPts_INTPL = new QRadioButton("Nb Points", output);
+    rbNbPts_INTPL->setObjectName("rbNbPts_INTPL");
+    neNbPts_INTPL = new foundation::TNumEdit(output);
+    neNbPts_INTPL->setObjectName("neNbPts_INTPL");
+    neNbPts_INTPL->SetMaxValue(kIntplMaxPoints);
+    neNbPts_INTPL->SetValueNoBeep(100);
+    grid->addWidget(rbDX_INTPL, 0, 0);
+    grid->addWidget(neDX_INTPL, 0, 1);
+    grid->addWidget(lblXunit_INTPL, 0, 2);
+    grid->addWidget(rbNbPts_INTPL, 1, 0);
+    grid->addWidget(neNbPts_INTPL, 1, 1);
+    rbNbPts_INTPL->setChecked(true);
+    Layout->addWidget(output);
+    Layout->addStretch(1);
+    connect(sbUpdateSel_INTPL, &QToolButton::clicked, this, [this] { UpdateSelection(); });
+}
+
+bool TLinearInterpolationPage::StoreSettings() {
+    foundation::TInterpolationSettings& s = foundation::AnalysisToolSettings().Interpolation;
+    s.SelNbPts = rbNbPts_INTPL->isChecked();
+    s.NbPts = static_cast<int32_t>(std::lround(std::max(0.0, neNbPts_INTPL->Value())));
+    s.Sampling = static_cast<float>(neDX_INTPL->Value());
+    return true;
+}
+
+void TLinearInterpolationPage::LoadSettings() {
+    const foundation::TInterpolationSettings& s = foundation::AnalysisToolSettings().Interpolation;
+    (s.SelNbPts ? rbNbPts_INTPL : rbDX_INTPL)->setChecked(true);
+    neNbPts_INTPL->SetValueNoBeep(s.NbPts);
+    neDX_INTPL->SetValueNoBeep(s.Sampling);
+}
+
+void TLinearInterpolationPage::ClearResults() {}
+
+void TLinearInterpolationPage::EnablePage(TTeeAnalysisFrm* window, bool enabled) {
+    for (QWidget* w : std::initializer_list<QWidget*>{rbNbPts_INTPL, rbDX_INTPL, neNbPts_INTPL, neDX_INTPL,
+                                                      sbUpdateSel_INTPL})
+        w->setEnabled(enabled);
+    if (window) window->EnableButtons(enabled, Tool());
+}
+
+namespace {
+
+// The marked points of the trace (or its source when the interpolated trace is selected) and their
+// times; false with the reason, nothing shown.
+bool GetInterpolationSelection(TLinearInterpolationPage& page, TTeeGraph* graph, TChartTrace*& trace,
+                               bool allowDialog, std::string& error, TIntplSelection& sel) {
+    if (!graph || !trace) {
+        error = "No trace selected !";
+        return false;
+    }
+    FindInterpolationTraces(AnalysisState().LastResultSource, AnalysisState().LastResultFile, graph, trace,
+                            sel.ResultTrace);
+    graph->ClearCursorsAndTools();
+    graphs::TTrace& model = trace->ModelTrace();
+    if (!model.GetSelectionBounds(true, true, sel.SingleRange, sel.FirstTrace, sel.LastTrace, sel.FirstData,
+                                  sel.LastData, allowDialog)) {
+        error = "No selected points !";
+        return false;
+    }
+    std::vector<graphs::TTraceValue> ends(2);
+    const int32_t traceIndex[2] = {sel.FirstTrace, sel.LastTrace};
+    const int32_t dataIndex[2] = {sel.FirstData, sel.LastData};
+    for (size_t e = 0; e < 2; ++e) {
+        const int32_t i = traceIndex[e];
+        ends[e].DataIndex = dataIndex[e];
+        ends[e].TraceIndex = i;
+        if (i >= 0 && i < model.Main.Count()) {
+            ends[e].X = model.Main.X[static_cast<size_t>(i)];
+            ends[e].Y = model.Main.Y[static_cast<size_t>(i)];
+        }
+    }
+    std::string xUnit, yUnit, ratioUnit, productUnit;
+    ShowSelectionInfo(trace, ends, page.Selection, xUnit, yUnit, ratioUnit, productUnit);
+    page.Selection.NbPts->setText(QString::number(static_cast<int64_t>(sel.LastData) - sel.FirstData + 1));
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    if (!datafiles::OpenFileDataCache(model.FileRecord.FileName, header, rec)) {
+        error = "Do not find time variable into the selected file !";
+        return false;
+    }
+    if (!ReadInterpolationTimes(header, rec, sel.FirstData, sel.LastData, sel.Times, error)) return false;
+    double mean = 0, deviation = 0, dispersion = 0;
+    StepStatistics(sel.Times, mean, deviation, dispersion);
+    page.lSampling_INTPL->setText(FromWin1252(IntplSignificant3(mean) + " s"));
+    page.lDxStdDev_INTPL->setText(FromWin1252("(+/-" + IntplSignificant3(deviation) + ")"));
+    return true;
+}
+
+} // namespace
+
+void TLinearInterpolationPage::UpdateSelection() {
+    TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    TChartTrace* trace = graph ? graphs::GraphWinManager().GetActiveTrace() : nullptr;
+    std::string error;
+    TIntplSelection sel;
+    GetInterpolationSelection(*this, graph, trace, false, error, sel);
+}
+
+bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace,
+                                         bool) {
+    EnablePage(&window, false);
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    std::string error, source, result;
+    bool ok = false;
+    TIntplSelection sel;
+    do {
+        if (!GetInterpolationSelection(*this, graph, trace, true, error, sel)) break;
+        StoreSettings();
+        const foundation::TInterpolationSettings& s = foundation::AnalysisToolSettings().Interpolation;
+        int32_t count = 0;
+        float dt = 0;
+        if (!InterpolationGridSize(s.SelNbPts, s.NbPts, s.Sampling, sel.Times, count, dt, error)) break;
+        if (s.SelNbPts)
+            neDX_INTPL->SetValueNoBeep(dt);
+        else
+            neNbPts_INTPL->SetValueNoBeep(count);
+        source = trace->DataFileName();
+        result = InterpolationFileName(source);
+        const std::string dataFile = trace->ModelTrace().FileRecord.FileName;
+        if (!WriteInterpolatedFile(dataFile, dataFile, sel.FirstData, sel.Times, count, dt, result, error))
+            break;
+        if (!sel.ResultTrace) {
+            datafiles::TFileVarRec header;
+            datafiles::TDataFileRec rec;
+            if (datafiles::OpenFileData(result, header, rec)) {
+                rec.Cache.clear();
+                graph->AddTrace(header, rec, trace->ModelTrace().GetInfo(), false, true);
+            }
+        } else {
+            graph->RefreshTraces();
+        }
+        trace->ModelTrace().SetSelected(true);
+        if (sel.SingleRange) trace->ModelTrace().SelectRange(sel.FirstTrace, sel.LastTrace);
+        ok = true;
+    } while (false);
+    if (!source.empty()) AnalysisState().LastResultSource = source;
+    if (!result.empty()) AnalysisState().LastResultFile = result;
+    EnablePage(&window, true);
+    QApplication::restoreOverrideCursor();
+    if (!ok) foundation::MsgBoxW(error, foundation::kProductCaption);
+    return ok;
+}
+
+} // namespace lu::analysis
