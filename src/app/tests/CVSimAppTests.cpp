@@ -2,6 +2,8 @@
 // and the simulated voltammogram "CVsim.kxr" drawn in the active graph.
 #include "AppFixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataModule.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -74,6 +77,17 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
     EXPECT_TRUE(g->ContainsFile(file));
     EXPECT_EQ(g->TraceCount(), 2);
     EXPECT_EQ(page->lN_CVS->text().toStdString(), "1600");
+    // Time, Ewe, I, the cycle number, then CA and CB, without a charging current.
+    foundation::TFileVarRec vars;
+    foundation::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(file, vars, rec));
+    EXPECT_EQ(std::vector<int>(vars.VarIds.begin(), vars.VarIds.begin() + vars.NbVar),
+              (std::vector<int>{4, 6, 8, 24, 198, 199}));
+    EXPECT_EQ(vars.NbPoints, 1600);
+    frm->btCopyRes->click();
+    const std::string copied = QApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(copied.rfind("=== CV sim (", 0), 0u) << copied;
+    EXPECT_NE(copied.find("\r\nMechanism: E\r\nE:\r\n   Reaction:\r\n"), std::string::npos) << copied;
     frm->grab().save(QString::fromStdString(ShotPath("h48-cv-sim-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h48-cv-sim-graph.png")));
 

@@ -16,6 +16,7 @@
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultFiles.h"
+#include "analysis/ResultsText.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
@@ -388,6 +389,14 @@ void ShowSimulatedTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, in
     }
     if (graph->Controler()->GetEqualScale()) graph->Controler()->SetEqualScale(false);
     graph->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
+}
+
+analysis::TTextLines TCVSimPage::ResultsText(const std::string& date) const {
+    const_cast<TCVSimPage*>(this)->ReadCVsimParams();
+    analysis::TTextLines lines{analysis::ResultsHeader("CV sim", date)};
+    CVsimParamsToText(CVsimParams(), lines, kCVSimPage);
+    lines.emplace_back();
+    return lines;
 }
 
 bool TCVSimPage::StoreSettings() {

@@ -24,6 +24,8 @@ public:
     bool StoreSettings() override;
     void LoadSettings() override;
     int ClientWidth() const override { return kCVSimPageWidth; }
+    // "=== CV sim (" date ") ===" and the description of the page's settings.
+    analysis::TTextLines ResultsText(const std::string& date) const override;
 
     void ReadCVsimParams();
     void ShowCVsimParams();
