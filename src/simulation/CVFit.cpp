@@ -1,6 +1,11 @@
 #include "simulation/CVFit.h"
 
 #include "analysis/FitSums.h"
+#include "analysis/math/VrMathStats.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarAvailability.h"
+#include "datafiles/VarIds.h"
+#include "graphs/model/Trace.h"
 #include "foundation/LuMessages.h"
 #include "platform/MessageBoxService.h"
 #include "simulation/SimulationServices.h"
@@ -85,6 +90,49 @@ TCVfitChunk RunCVfitSimplex(TCVfitContext& ctx, bool firstCall, int32_t length, 
     analysis::SimplexMinimize(s);
     CVfitVectorToParams(s.Vertex(s.best), *ctx.Fit);
     return {s.spread, s.Value(s.best), s.evaluations};
+}
+
+int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, TCVfitContext& ctx) {
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    const std::string missing = "Do not find Ewe, I, time and cycle variables into " + fileName;
+    if (!datafiles::OpenFileData(fileName, header, rec)) throw TCVsimError(missing);
+    graphs::TStandardColumns columns;
+    graphs::LocateStandardVariables(header, columns);
+    const int current = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
+    if (columns[graphs::scTime] < 1 || columns[graphs::scEwe] < 1 || columns[graphs::scCycle] < 1 ||
+        current < 1)
+        throw TCVsimError(missing);
+    if (first < 0 || last < first || last >= header.NbPoints) throw TCVsimError("no points to fit");
+    const int32_t n = last - first + 1;
+    ctx.In.Clear();
+    ctx.Current.assign(static_cast<size_t>(n), 0.0);
+    ctx.In.Time.assign(static_cast<size_t>(n), 0.0);
+    ctx.In.Ewe.assign(static_cast<size_t>(n), 0.0);
+    ctx.In.Cycle.assign(static_cast<size_t>(n), 0.0);
+    const std::pair<int, std::vector<double>*> reads[] = {{columns[graphs::scEwe], &ctx.In.Ewe},
+                                                          {columns[graphs::scTime], &ctx.In.Time},
+                                                          {columns[graphs::scCycle], &ctx.In.Cycle},
+                                                          {current, &ctx.Current}};
+    for (const auto& [column, values] : reads)
+        for (int32_t i = 0; i < n; ++i) {
+            double v = 0;
+            if (!datafiles::GetPointValue(first + i, column, header, rec, v)) {
+                const int id = header.VarIds[static_cast<size_t>(column - 1)];
+                throw TCVsimError("Cannot get point #" + std::to_string(first + i) + " " +
+                                  datafiles::VarTitleName(datafiles::GetVarTitle(id)) + " value");
+            }
+            (*values)[static_cast<size_t>(i)] = v;
+        }
+    const std::vector<float> ewe(ctx.In.Ewe.begin(), ctx.In.Ewe.end()),
+        time(ctx.In.Time.begin(), ctx.In.Time.end());
+    ctx.In.dEdt = analysis::Derivative(ewe, time, n);
+    ctx.Grid = {};
+    ctx.Grid.n = n;
+    ctx.Grid.dt = analysis::MostFrequentStep(ctx.In.Time);
+    if (ctx.Fit) ctx.Grid.A = ElectrodeSurface(ctx.Fit->Geometry, ctx.Fit->Radius);
+    const int currentId = header.VarIds[static_cast<size_t>(current - 1)];
+    return currentId == datafiles::kVarI_mA ? datafiles::kVarI_mA : datafiles::kVarMeanI_mA;
 }
 
 bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitProgress& result) {

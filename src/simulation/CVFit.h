@@ -68,6 +68,13 @@ struct TCVfitRunOptions {
     std::function<bool(const TCVfitProgress&)> AfterChunk;
 };
 
+// Reads points first..last of the data file's time, Ewe, cycle number and current (I, else the second
+// current variable) into the context, with dE/dt of the potential and the grid (n points, the most
+// frequent time step, the surface of the fit record's electrode). Returns the current's variable (8 or
+// 11). Throws TCVsimError "Do not find Ewe, I, time and cycle variables into " + file name when one is
+// missing, "Cannot get point #" + number + " " + variable name + " value" for a point that cannot be read.
+int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, TCVfitContext& ctx);
+
 // Runs one simulation (Fit false) or the fit in chunks on the context's measured data. A fault (a fit
 // with an empty selection: "no variable to fit", a floating-point fault of the engine) shows
 // " CV Fit error : " + its text + " !" (caption "Ondrix") and gives false.

@@ -3,7 +3,11 @@
 #include "simulation/CVFit.h"
 #include "simulation/CVSimExamples.h"
 
+#include "analysis/ResultFiles.h"
+#include "datafiles/VarCatalogue.h"
+
 #include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +92,34 @@ TEST_F(CVFitTest, IterationAndTimeLimitsEndTheChunks) {
     ASSERT_TRUE(CalculateCVfit(Ctx, Options(true, 300), result));
     EXPECT_EQ(Chunks.size(), 2u);
     EXPECT_GE(Now, 1000);
+}
+
+TEST_F(CVFitTest, MeasuredDataNeedTimePotentialCurrentAndCycle) {
+    lu::datafiles::InitialiseVarCatalogue();
+    lu::test::TTempProgramFolder tmp;
+    const std::string withCycle = tmp.Root() + "cv.kxr", without = tmp.Root() + "nocycle.kxr";
+    ASSERT_TRUE(lu::analysis::WriteResultFile(withCycle, {4, 6, 8, 24},
+                                              {Ctx.In.Time, Ctx.In.Ewe, Ctx.Current, Ctx.In.Cycle}, false));
+    ASSERT_TRUE(
+        lu::analysis::WriteResultFile(without, {4, 6, 8}, {Ctx.In.Time, Ctx.In.Ewe, Ctx.Current}, false));
+    TCVfitContext measured;
+    measured.Fit = &Fit;
+    try {
+        LoadCVfitMeasured(without, 0, 10, measured);
+        ADD_FAILURE() << "a file without cycle numbers is refused";
+    } catch (const TCVsimError& e) {
+        EXPECT_EQ(std::string(e.what()), "Do not find Ewe, I, time and cycle variables into " + without);
+    }
+    EXPECT_THROW(LoadCVfitMeasured(withCycle, 0, 5000, measured), TCVsimError);
+    EXPECT_EQ(LoadCVfitMeasured(withCycle, 100, 1599, measured), 8);
+    EXPECT_EQ(measured.Grid.n, 1500);
+    EXPECT_NEAR(measured.Grid.dt, 0.01, 1e-6);
+    EXPECT_NEAR(measured.In.dEdt[10], -0.1, 1e-3);
+    // The measured times start at 1 s: the simulation still starts from rest at the first point.
+    static_cast<TCVMechanismParam&>(Fit) = Truth;
+    TCVfitProgress result;
+    ASSERT_TRUE(CalculateCVfit(measured, Options(false, 1), result));
+    EXPECT_GT(result.Objective, 0);
 }
 
 } // namespace
