@@ -3,13 +3,19 @@
 #include "foundation/AnalysisSettings.h"
 #include "foundation/ui/NumEdit.h"
 #include "simulation/CVSimExamples.h"
+#include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
 
 #include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
 #include <QLabel>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
 
 using namespace lu::simulation;
 
@@ -80,6 +86,43 @@ TEST_F(CVSimPageTest, OneDirectionForAllStepsAndTheStoredSettings) {
     EXPECT_FLOAT_EQ(s.Mechanism.Steps[2].DA, 3e-6f) << "a later step's reactant is the previous product";
     EXPECT_EQ(s.Scan.NperBal, 801);
     EXPECT_EQ(Page.lN_CVS->text(), "~1601");
+}
+
+TEST(CVSimExWin, AddAsksBeforeADuplicateAndRemoveShrinksTheList) {
+    lu::test::TTempProgramFolder tmp;
+    tmp.WriteFile("bin/Ondrix.ini", "");
+    lu::foundation::InitIniFilePaths();
+    TCVsimParam example;
+    ASSERT_TRUE(LoadCVsimExample(0, kCVSimPage, example));
+    TCVsimExWin win(kCVSimPage, [&](TCVsimParam& p) {
+        p = example;
+        return true;
+    });
+    EXPECT_EQ(win.lbTitle->count(), 13);
+    EXPECT_FALSE(win.bRemove->isEnabled());
+
+    lu::test::TScriptedMessageBoxes boxes;
+    boxes.Answer({lu::platform::IDNO});
+    win.AddClick();
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"CV sim settings are already defined for example #1 !\r\n"
+                                       "Create new sample anyway ?"});
+    EXPECT_EQ(win.lbTitle->count(), 13);
+    boxes.Clear();
+    boxes.Answer({lu::platform::IDYES});
+    win.AddClick();
+    ASSERT_EQ(win.lbTitle->count(), 14);
+    EXPECT_EQ(win.lbTitle->item(13)->text(), "14 - (E), DLSI");
+    EXPECT_EQ(ReadCustomExampleCount(), 1);
+    EXPECT_TRUE(win.bRemove->isEnabled());
+
+    boxes.Clear();
+    boxes.Answer({lu::platform::IDYES});
+    win.RemoveClick();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Remove custom example #14 ?"});
+    EXPECT_EQ(win.lbTitle->count(), 13);
+    EXPECT_EQ(ReadCustomExampleCount(), 0);
+    CVExamplesState() = {};
 }
 
 } // namespace
