@@ -357,6 +357,28 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
     const double cdl = p.Cdl;
     DVector& If = out.Faradaic;
 
+    // Surface concentrations, mol/cm3 here, from the sums of the time step (the currents before m).
+    const double FA = run.FA;
+    auto& C = out.Concentrations;
+    for (int sp = 0; sp <= nE; ++sp)
+        C[static_cast<size_t>(sp)].assign(static_cast<size_t>(n), 0.0);
+    C[0][0] = p.Steps[0].CA0;
+    if (nE == 1) C[1][0] = p.Steps[0].CB0;
+    auto concentrationsAt = [&](int m) {
+        const double z1 = run.Z(0);
+        C[0][m] = p.Steps[0].CA0 - (run.SA + run.K1A * (*run.I[0])[m] / run.dt) / (z1 * FA);
+        for (int k = 0; k < nE; ++k) {
+            double c = (run.SSelf[k] + run.K1P[k] * (*run.I[k])[m] / run.dt) / (run.Z(k) * FA);
+            if (k + 1 < nE)
+                c -= (run.SNext[k] + run.K1P[k] * (*run.I[k + 1])[m] / run.dt) / (run.Z(k + 1) * FA);
+            if (k + 1 == nE && nE == 1) c += p.Steps[0].CB0;
+            C[static_cast<size_t>(k + 1)][m] = c;
+        }
+    };
+    // Without noise the concentrations come from the sums the solver already formed; noise changes the
+    // currents, so they are then summed again afterwards.
+    const bool concentrationsWhileSolving = !noise.Add;
+
     if (code % 2 == 1) {
         for (int m = 1; m < n; ++m) {
             run.UpdateSums(m);
@@ -381,6 +403,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
                 If[m] = sum;
             }
             if (!std::isfinite(If[m])) throw TCVsimError(kCVInvalidOperation);
+            if (concentrationsWhileSolving) concentrationsAt(m);
         }
     } else if (code == 2) {
         out.Total.assign(static_cast<size_t>(n), 0.0);
@@ -389,6 +412,10 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
         if (cdl != 0 && n >= 2) {
             Itot[1] = cdl * dEdtAt(1) * (1 - std::exp(-time[1] / (static_cast<double>(p.Rohm) * cdl)));
             first = 2;
+            if (concentrationsWhileSolving) {
+                run.UpdateSums(1);
+                concentrationsAt(1);
+            }
         }
         int m = first;
         auto g = [&](void*, double I) {
@@ -409,6 +436,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
             run.CheckRateFactors();
             if (!std::isfinite(root) || !std::isfinite(Itot[m])) throw TCVsimError(kCVInvalidOperation);
             If[m] = root;
+            if (concentrationsWhileSolving) concentrationsAt(m);
             largest = std::max(largest, root);
             smallest = std::min(smallest, root);
             prevTol = 1e-6 * (largest - smallest);
@@ -453,6 +481,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
             }
             If[m] = sum;
             Itot[m] = x[static_cast<size_t>(nE)];
+            if (concentrationsWhileSolving) concentrationsAt(m);
         }
     }
 
@@ -477,32 +506,18 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
             out.Total[i] += (rng.Next() - 0.5) * currentLevel;
     }
 
-    // Surface concentrations, mol/cm3 here.
-    const double FA = run.FA;
-    auto& C = out.Concentrations;
-    for (int s = 0; s <= nE; ++s)
-        C[static_cast<size_t>(s)].assign(static_cast<size_t>(n), 0.0);
-    C[0][0] = p.Steps[0].CA0;
-    if (nE == 1) C[1][0] = p.Steps[0].CB0;
-    for (int m = 1; m < n; ++m) {
-        run.UpdateSums(m);
-        const double z1 = run.Z(0);
-        C[0][m] = p.Steps[0].CA0 - (run.SA + run.K1A * (*run.I[0])[m] / run.dt) / (z1 * FA);
-        for (int k = 0; k < nE; ++k) {
-            double c = (run.SSelf[k] + run.K1P[k] * (*run.I[k])[m] / run.dt) / (run.Z(k) * FA);
-            if (k + 1 < nE)
-                c -= (run.SNext[k] + run.K1P[k] * (*run.I[k + 1])[m] / run.dt) / (run.Z(k + 1) * FA);
-            if (k + 1 == nE && nE == 1) c += p.Steps[0].CB0;
-            C[static_cast<size_t>(k + 1)][m] = c;
+    if (!concentrationsWhileSolving)
+        for (int m = 1; m < n; ++m) {
+            run.UpdateSums(m);
+            concentrationsAt(m);
         }
-    }
 
     for (auto& v : out.Total)
         v *= 1000;
     for (auto& v : out.Faradaic)
         v *= 1000;
-    for (int s = 0; s <= nE; ++s)
-        for (auto& v : C[static_cast<size_t>(s)])
+    for (int sp = 0; sp <= nE; ++sp)
+        for (auto& v : C[static_cast<size_t>(sp)])
             v *= 1000;
 }
 

@@ -257,6 +257,7 @@ TEST(CVSimEngine, DoubleLayerChargingAndOhmicDrop) {
         const double expected = -plateau * (1 - std::exp(-charged.In.Time[i] / 0.1));
         ASSERT_NEAR(charged.Out.Total[i], expected, plateau * 0.005) << i;
     }
+    EXPECT_NEAR(charged.Out.Concentrations[0][1], 0.01, 1e-9) << "nothing reacted at the first step";
     // Ohmic drop alone: no total current for one step.
     TCVsimParam drop = CVExampleOne();
     drop.Rohm = 100;
@@ -266,7 +267,7 @@ TEST(CVSimEngine, DoubleLayerChargingAndOhmicDrop) {
 TEST(CVSimEngine, SuccessiveStepsConserveMatter) {
     // With equal diffusion coefficients the surface concentrations add up to CA0 at every point, whatever
     // solver the mechanism takes (two steps, three steps, three steps with ohmic drop).
-    for (const char* mechanism : {"EE", "EEE", "EEEEE"})
+    for (const char* mechanism : {"E", "EE", "EEE", "EEEEE"})
         for (float rohm : {0.0f, 30.0f}) {
             TCVsimParam p = CVExampleOne();
             p.Mechanism = mechanism;
@@ -291,7 +292,7 @@ TEST(CVSimEngine, SuccessiveStepsConserveMatter) {
                 largest = std::max(largest, std::fabs(r.Out.Faradaic[i]));
             }
             EXPECT_GT(largest, 0.01) << mechanism; // the steps did react
-            EXPECT_EQ(r.Out.Total.empty(), rohm == 0) << mechanism;
+            EXPECT_EQ(r.Out.Total.empty(), rohm == 0 || nE == 1) << mechanism;
         }
 }
 
