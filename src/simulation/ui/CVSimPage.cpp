@@ -147,6 +147,8 @@ TCVSimPage::TCVSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolCVsim, 
     connect(Mech.ExampleTimer, &QTimer::timeout, this, [this] { TimerCVsimEx_CVSTimer(); });
     connect(Mech.bExample, &QPushButton::clicked, this, [this] { bExample_CVSClick(); });
     Mech.PageControl->setCurrentIndex(0);
+    // The example label matches custom examples too: their number is read as the window is made.
+    ReadCustomExampleCount();
 }
 
 void TCVSimPage::ReadCVsimParams() {
