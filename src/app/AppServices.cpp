@@ -40,6 +40,7 @@
 #include "simulation/SimulationServices.h"
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
+#include "simulation/ui/CVSimPage.h"
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
@@ -178,6 +179,7 @@ void InstallWindowServices(TProgram& program) {
     });
     // The analysis window, opened from the graph windows' Analysis menus.
     graphs::GraphModelServices().ShowAnalysis.Bind([](int tool) { analysis::ShowAnalysis(tool); });
+    analysis::AnalysisServices().CVSimPage.Bind(&simulation::MakeCVSimPage);
     graphs::GraphModelServices().AnalysisCalculate.Bind(
         [](bool autoCalc) { analysis::AnalysisCalculate(autoCalc); });
     graphs::GraphModelServices().UpdateAnalysisSelection.Bind([] { analysis::UpdateAnalysisSelection(); });

@@ -1,0 +1,83 @@
+#pragma once
+// The fit of a CV mechanism to a measured voltammogram: the engine runs on the measured time and
+// potential, and the downhill simplex adjusts the selected parameters in chunks of about one second
+// until the sum of squared differences of the currents stops improving, the iterations or the time run
+// out, or the user stops it. The tool is kept closed by its build switch; its core is here.
+#include "analysis/math/VrMathMinimisers.h"
+#include "simulation/CVSimEngine.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace lu::simulation {
+
+// Parameter indices of the selection: E0 of step k is k - 1, k0 k + 4, af k + 9, the product's D
+// k + 14; then CA0, DA, radius, temperature, Rohm, Cdl.
+inline constexpr uint8_t kCVfitE0 = 0, kCVfitk0 = 5, kCVfitaf = 10, kCVfitD = 15, kCVfitCA0 = 20,
+                         kCVfitDA = 21, kCVfitRadius = 22, kCVfitTemperature = 23, kCVfitRohm = 24,
+                         kCVfitCdl = 25;
+inline constexpr int kCVfitParamCount = 26;
+
+struct TCVfitParam : TCVMechanismParam {
+    std::vector<uint8_t> Selection;
+    int32_t MaxIT = 1000;
+    float ftol = 1e-6f;
+    int32_t MaxSeconds = 300;
+};
+
+// What one fit works on: the measured data and the arrays of the last simulation.
+struct TCVfitContext {
+    TCVfitParam* Fit = nullptr;
+    TCVsimGrid Grid;
+    TCVsimDataIn In;             // measured time, Ewe, dE/dt
+    std::vector<double> Current; // measured current, mA
+    TCVsimDataOut Out;           // the last simulation
+    analysis::SimplexState Simplex;
+};
+
+// Writes x (in the order of the selection) into the record, then copies each product's D into the next
+// step's reactant and clears the later steps' initial concentrations.
+void CVfitVectorToParams(const analysis::TSimplexPoint& x, TCVfitParam& p);
+analysis::TSimplexPoint CVfitParamsToVector(const TCVfitParam& p);
+// Sum of the squared differences between the measured current and the simulated (total when it exists)
+// current, over the shorter of the two.
+double CVfitObjective(const analysis::TSimplexPoint& x, TCVfitContext& ctx);
+
+struct TCVfitChunk {
+    double Spread = 0;
+    double Best = 0;
+    int32_t Evaluations = 0;
+};
+TCVfitChunk RunCVfitSimplex(TCVfitContext& ctx, bool firstCall, int32_t length, double ftol);
+
+struct TCVfitProgress {
+    int32_t Iterations = 0;
+    double Objective = 0;
+    double RelativeError = 0;
+    int32_t LastChunkLength = 0; // the budget of the chunk just run
+};
+
+struct TCVfitRunOptions {
+    bool Fit = false;
+    // Milliseconds of a monotonic clock.
+    std::function<int64_t()> ClockMs;
+    // After each chunk (and after the calculation): shows the progress; false stops the fit (the
+    // window's Stop, or a failed write).
+    std::function<bool(const TCVfitProgress&)> AfterChunk;
+};
+
+// Reads points first..last of the data file's time, Ewe, cycle number and current (I, else the second
+// current variable) into the context, with dE/dt of the potential and the grid (n points, the most
+// frequent time step, the surface of the fit record's electrode). Returns the current's variable (8 or
+// 11). Throws TCVsimError "Do not find Ewe, I, time and cycle variables into " + file name when one is
+// missing, "Cannot get point #" + number + " " + variable name + " value" for a point that cannot be read.
+int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, TCVfitContext& ctx);
+
+// Runs one simulation (Fit false) or the fit in chunks on the context's measured data. A fault (a fit
+// with an empty selection: "no variable to fit", a floating-point fault of the engine) shows
+// " CV Fit error : " + its text + " !" (caption "Ondrix") and gives false.
+bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitProgress& result);
+
+} // namespace lu::simulation

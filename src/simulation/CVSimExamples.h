@@ -1,0 +1,62 @@
+#pragma once
+// Ready-made CV simulation settings: 13 built-in examples and the user's custom examples, kept in section
+// "CVsim" of the examples file (SimulationSettingsPath) under the key prefix "Custom" + n + ".". Index
+// 0..12 are the built-in examples, 13 + n - 1 custom example n; lists show index + 1. Without the
+// examples file custom examples are neither read nor written. Also the parameter description text that
+// the results text and the examples window show.
+#include "simulation/CVSimEngine.h"
+
+#include <string>
+#include <vector>
+
+namespace lu::simulation {
+
+inline constexpr int kCVBuiltInExamples = 13;
+inline constexpr int kCVMaxCustomExamples = 10000;
+inline constexpr int kCVSimPage = 25, kCVFitPage = 26;
+
+// What the pages and the examples window share while the program runs.
+struct TCVExamplesState {
+    int SelectedIndex = 0;
+    int OpeningPage = kCVSimPage;
+    int CustomCount = 0;
+};
+TCVExamplesState& CVExamplesState();
+
+// "CVsimEx_NbCustom" of the examples file, bounded to 0..10 000; 0 without the file. Also stored in
+// CVExamplesState().CustomCount.
+int ReadCustomExampleCount();
+
+// Fills the record with example `index`: a built-in one overwrites the fields it defines, a custom one
+// reads its mechanism keys and, for page 25, its scan keys (missing keys give the reader defaults).
+// False for an index that names no example (the record is then unchanged).
+bool LoadCVsimExample(int index, int page, TCVsimParam& p);
+std::string CVsimExampleTitle(int index);
+// Lines joined by CR LF.
+std::string CVsimExampleComments(int index);
+
+enum class ECVExampleWrite { Settings = 0, Count = 1, Title = 2, Comments = 3 };
+struct TCVExampleData {
+    const TCVsimParam* Params = nullptr; // Settings
+    int Page = kCVSimPage;               // Settings: page 25 writes the scan keys too
+    int Count = 0;                       // Count
+    std::string Text;                    // Title, Comments
+};
+// Writes one thing of custom example `index` (or the count). False when the file is missing or
+// writing fails.
+bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& data);
+// Removes custom example `index`: the later ones move down one number (settings, title, comments) and
+// the count decreases. The keys of the former last example stay behind the count. False for an index
+// that names no custom example or a file that cannot be written.
+bool RemoveCustomCVsimExample(int index, int page);
+
+std::string CustomExampleTitle(const TCVMechanismParam& p);
+bool CompareCVMechanisms(const TCVMechanismParam& a, const TCVMechanismParam& b);
+bool CompareCVsimParams(const TCVsimParam& a, const TCVsimParam& b, int page);
+// The first example (built-ins, then customs) equal to the settings, or -1.
+int FindCVsimExample(const TCVsimParam& p, int page);
+
+// The description lines of the settings; page 26 stops after the experimental conditions.
+void CVsimParamsToText(const TCVsimParam& p, std::vector<std::string>& list, int page);
+
+} // namespace lu::simulation

@@ -1,0 +1,139 @@
+// The built-in and custom CV simulation examples, their matching and the parameter description.
+#include "foundation/AnalysisSettings.h"
+#include "simulation/CVSimExamples.h"
+
+#include "TempProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace lu::simulation;
+
+namespace {
+
+class CVSimExamplesTest : public ::testing::Test {
+protected:
+    void SetUp() override { lu::foundation::InitIniFilePaths(); }
+    void TearDown() override { CVExamplesState() = {}; }
+    void CreateExamplesFile(const std::string& text = "") { Tmp.WriteFile("bin/Ondrix.ini", text); }
+    lu::test::TTempProgramFolder Tmp;
+};
+
+TCVsimParam LoadedExample(int index, int page = kCVSimPage) {
+    TCVsimParam p;
+    EXPECT_TRUE(LoadCVsimExample(index, page, p)) << index;
+    return p;
+}
+
+TEST_F(CVSimExamplesTest, BuiltInExamplesMatchOnlyThemselves) {
+    EXPECT_EQ(ReadCustomExampleCount(), 0); // no examples file
+    for (int i = 0; i < kCVBuiltInExamples; ++i) {
+        const TCVsimParam p = LoadedExample(i);
+        EXPECT_EQ(CVsimParamsFault(p), "") << i;
+        // Examples 3 and 4 share their title but not their settings.
+        EXPECT_EQ(FindCVsimExample(p, kCVSimPage), i) << i;
+    }
+    TCVsimParam none;
+    EXPECT_FALSE(LoadCVsimExample(kCVBuiltInExamples, kCVSimPage, none));
+    EXPECT_EQ(CVsimExampleTitle(0), "(E), DLSI");
+    EXPECT_EQ(CVsimExampleTitle(12), "(EEEEE), DLSI");
+    EXPECT_EQ(CVsimExampleComments(0), "");
+    EXPECT_EQ(CVsimExampleComments(6).substr(0, 41), "Reduction of quinones in acetonitriles:\r\n");
+
+    TCVsimParam one = LoadedExample(0);
+    EXPECT_FLOAT_EQ(one.Steps[0].CA0, 1e-5f);
+    one.Steps[0].E0 *= 1 + 1e-7f;
+    EXPECT_EQ(FindCVsimExample(one, kCVSimPage), 0);
+    one.Steps[0].E0 *= 1 + 1e-5f;
+    EXPECT_EQ(FindCVsimExample(one, kCVSimPage), -1);
+    // The fit page compares the mechanism only.
+    TCVsimParam scan = LoadedExample(0);
+    scan.Rate = 0.2f;
+    EXPECT_EQ(FindCVsimExample(scan, kCVSimPage), -1);
+    EXPECT_EQ(FindCVsimExample(scan, kCVFitPage), 0);
+
+    TCVMechanismParam sphere = LoadedExample(5);
+    sphere.Geometry = kCVGeometrySpherical;
+    sphere.Rohm = 10;
+    EXPECT_EQ(CustomExampleTitle(sphere), "(EE), DSSI, Rohm");
+    EXPECT_EQ(CustomExampleTitle(LoadedExample(2)), "(E), DLSI, Rohm, Cdl");
+
+    // Without the examples file nothing is written.
+    TCVExampleData data;
+    data.Count = 1;
+    EXPECT_FALSE(WriteCVsimExample(0, ECVExampleWrite::Count, data));
+}
+
+TEST_F(CVSimExamplesTest, CustomExamplesAreWrittenReadAndRemoved) {
+    CreateExamplesFile();
+    ASSERT_EQ(ReadCustomExampleCount(), 0);
+    // Three custom examples: from CV Sim, from CV Fit (no scan keys), from CV Sim.
+    const int pages[] = {kCVSimPage, kCVFitPage, kCVSimPage};
+    for (int n = 0; n < 3; ++n) {
+        TCVsimParam p = LoadedExample(n + 5);
+        p.Ei = 0.7f + n;
+        TCVExampleData data;
+        data.Params = &p;
+        data.Page = pages[n];
+        const int index = kCVBuiltInExamples + n;
+        ASSERT_TRUE(WriteCVsimExample(index, ECVExampleWrite::Settings, data));
+        data.Text = "custom " + std::to_string(n + 1);
+        ASSERT_TRUE(WriteCVsimExample(index, ECVExampleWrite::Title, data));
+        data.Text = "line a" + std::to_string(n) + "\r\nline\nb\r\r\nlast";
+        ASSERT_TRUE(WriteCVsimExample(index, ECVExampleWrite::Comments, data));
+    }
+    TCVExampleData count;
+    count.Count = 3;
+    ASSERT_TRUE(WriteCVsimExample(0, ECVExampleWrite::Count, count));
+    ASSERT_EQ(ReadCustomExampleCount(), 3);
+
+    EXPECT_EQ(CVsimExampleTitle(14), "custom 2");
+    EXPECT_EQ(CVsimExampleComments(13), "line a0\r\nlineb\r\nlast");
+    // Written from CV Fit: the scan takes the reader defaults on CV Sim.
+    const TCVsimParam fromFit = LoadedExample(14);
+    EXPECT_EQ(fromFit.Mechanism, "EE");
+    EXPECT_FLOAT_EQ(fromFit.Steps[0].E0, -1.325f);
+    EXPECT_EQ(fromFit.PointsPerScan, 100);
+    EXPECT_FLOAT_EQ(fromFit.Ei, 0.5f);
+    EXPECT_FLOAT_EQ(LoadedExample(15).Ei, 2.7f);
+    EXPECT_EQ(FindCVsimExample(LoadedExample(15), kCVSimPage), 15);
+
+    ASSERT_TRUE(RemoveCustomCVsimExample(14, kCVSimPage));
+    EXPECT_EQ(CVExamplesState().CustomCount, 2);
+    EXPECT_EQ(ReadCustomExampleCount(), 2);
+    EXPECT_EQ(CVsimExampleTitle(14), "custom 3");
+    EXPECT_EQ(CVsimExampleComments(14), "line a2\r\nlineb\r\nlast");
+    EXPECT_FLOAT_EQ(LoadedExample(14).Ei, 2.7f);
+    EXPECT_EQ(LoadedExample(14).Mechanism, "EE");
+    TCVsimParam gone;
+    EXPECT_FALSE(LoadCVsimExample(15, kCVSimPage, gone));
+    EXPECT_FALSE(RemoveCustomCVsimExample(3, kCVSimPage)); // a built-in example
+}
+
+TEST_F(CVSimExamplesTest, MalformedCountsAreBounded) {
+    CreateExamplesFile(
+        "[CVsim]\r\nCVsimEx_NbCustom=99999999\r\nCustom1.NbComments=abc\r\nCustom1.E1.E0=x\r\n");
+    EXPECT_EQ(ReadCustomExampleCount(), kCVMaxCustomExamples);
+    EXPECT_EQ(CVsimExampleComments(13), "");
+    EXPECT_FLOAT_EQ(LoadedExample(13).Steps[0].E0, 0.2f); // a non-numeric key reads the default
+    CreateExamplesFile("[CVsim]\r\nCVsimEx_NbCustom=-5\r\n");
+    EXPECT_EQ(ReadCustomExampleCount(), 0);
+}
+
+TEST_F(CVSimExamplesTest, ParameterDescription) {
+    std::vector<std::string> sim, fit;
+    const TCVsimParam p = LoadedExample(0);
+    CVsimParamsToText(p, sim, kCVSimPage);
+    CVsimParamsToText(p, fit, kCVFitPage);
+    ASSERT_GE(sim.size(), 5u);
+    EXPECT_EQ(sim[0], "Mechanism: E");
+    EXPECT_EQ(sim[1], "E:");
+    EXPECT_EQ(sim[2], "   Reaction:");
+    EXPECT_EQ(sim[3], "      Reduction: A + ze <-> B");
+    EXPECT_EQ(sim[4], "      z = 1");
+    EXPECT_EQ(fit.back(), "      double layer capacity = 0 uF");
+    EXPECT_EQ(sim[fit.size()], "   Potential Scan:");
+    EXPECT_NE(std::find(sim.begin(), sim.end(), "      Total number of points ~ 1601"), sim.end());
+    EXPECT_EQ(sim.back(), "      Noise level = 0 mA, 0 mV");
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+// The CV Sim page's controls offscreen: scan type conversion, the CB0 and Ei rules, one direction for
+// all steps, and the settings it stores.
+#include "foundation/AnalysisSettings.h"
+#include "foundation/ui/NumEdit.h"
+#include "simulation/CVSimExamples.h"
+#include "simulation/ui/CVSimExWin.h"
+#include "simulation/ui/CVSimPage.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+
+using namespace lu::simulation;
+
+namespace {
+
+class CVSimPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lu::foundation::AnalysisToolSettings().CVsim = {};
+        Page.LoadSettings();
+        Page.show();
+    }
+    TCVSimPage Page{nullptr};
+};
+
+TEST_F(CVSimPageTest, ScanTypeConvertsOnlyWhenTheUserSwitches) {
+    EXPECT_NEAR(Page.Mech.neCA0->Value(), 10.0, 1e-6) << "the reader default 0.01 mol/cm3 shows as 10 mol/L";
+    Page.neVb_CVS->SetValue(0.1);
+    Page.cSanType_CVS->setCurrentIndex(1);
+    Page.ScanTypeChanged(true);
+    EXPECT_NEAR(Page.neVb_CVS->Value(), 0.0625, 1e-9);
+    EXPECT_EQ(Page.lVb_CVS->text(), "Frequency");
+    Page.cSanType_CVS->setCurrentIndex(0);
+    Page.ScanTypeChanged(true);
+    EXPECT_NEAR(Page.neVb_CVS->Value(), 0.1, 1e-9);
+
+    // Stored settings are shown as they are.
+    auto& stored = lu::foundation::AnalysisToolSettings().CVsim.Scan;
+    stored.ScanType = kCVScanSinusoidal;
+    stored.vb = 0.1f;
+    Page.LoadSettings();
+    EXPECT_NEAR(Page.neVb_CVS->Value(), 0.1, 1e-7);
+    EXPECT_EQ(Page.lVbUnit_CVS->text(), "Hz");
+    EXPECT_FALSE(Page.ldt_CVS->isVisible());
+}
+
+TEST_F(CVSimPageTest, InitialProductAndMechanismRuleTheEdits) {
+    Page.Mech.neCA0->SetValue(1);
+    Page.Mech.neCB0->SetValue(0.1);
+    const double expected = 0.2 + std::log(0.1) / (-1 * FaradayOverRT(25));
+    EXPECT_NEAR(Page.neEi_CVS->Value(), expected, 1e-3);
+    EXPECT_FALSE(Page.neEi_CVS->isEnabled());
+    Page.ReadCVsimParams();
+    EXPECT_NEAR(CVsimParams().Ei, expected, 1e-5);
+
+    Page.Mech.cbMecanism->setCurrentText("EE");
+    EXPECT_EQ(Page.Mech.neCB0->Value(), 0.0);
+    EXPECT_FALSE(Page.Mech.neCB0->isEnabled());
+    EXPECT_TRUE(Page.Mech.PageControl->isTabVisible(1));
+    EXPECT_FALSE(Page.Mech.PageControl->isTabVisible(2));
+    EXPECT_EQ(Page.Mech.PageControl->tabText(0), "E1");
+}
+
+TEST_F(CVSimPageTest, OneDirectionForAllStepsAndTheStoredSettings) {
+    Page.Mech.cbMecanism->setCurrentText("EEE");
+    Page.Mech.Steps[1].cbOxydation->setCurrentText("Oxydation");
+    for (const auto& s : Page.Mech.Steps)
+        EXPECT_EQ(s.cbOxydation->currentText(), "Oxydation");
+    EXPECT_EQ(Page.Mech.Steps[2].lreaction_left->text(), "C");
+    EXPECT_EQ(Page.Mech.Steps[2].lreaction_right->text(), "D + z e");
+
+    Page.neNperBal_CVS->SetValue(801);
+    Page.Mech.Steps[1].neDB->SetValue(3e-6);
+    ASSERT_TRUE(Page.StoreSettings());
+    const auto& s = lu::foundation::AnalysisToolSettings().CVsim;
+    EXPECT_EQ(s.Mechanism.Mechanism, "EEE");
+    EXPECT_EQ(s.Mechanism.Steps[2].z, 1);
+    EXPECT_FLOAT_EQ(s.Mechanism.Steps[2].DA, 3e-6f) << "a later step's reactant is the previous product";
+    EXPECT_EQ(s.Scan.NperBal, 801);
+    EXPECT_EQ(Page.lN_CVS->text(), "~1601");
+}
+
+TEST(CVSimExWin, AddAsksBeforeADuplicateAndRemoveShrinksTheList) {
+    lu::test::TTempProgramFolder tmp;
+    tmp.WriteFile("bin/Ondrix.ini", "");
+    lu::foundation::InitIniFilePaths();
+    TCVsimParam example;
+    ASSERT_TRUE(LoadCVsimExample(0, kCVSimPage, example));
+    TCVsimExWin win(kCVSimPage, [&](TCVsimParam& p) {
+        p = example;
+        return true;
+    });
+    EXPECT_EQ(win.lbTitle->count(), 13);
+    EXPECT_FALSE(win.bRemove->isEnabled());
+
+    lu::test::TScriptedMessageBoxes boxes;
+    boxes.Answer({lu::platform::IDNO});
+    win.AddClick();
+    EXPECT_EQ(boxes.Texts(),
+              std::vector<std::string>{"CV sim settings are already defined for example #1 !\r\n"
+                                       "Create new sample anyway ?"});
+    EXPECT_EQ(win.lbTitle->count(), 13);
+    boxes.Clear();
+    boxes.Answer({lu::platform::IDYES});
+    win.AddClick();
+    ASSERT_EQ(win.lbTitle->count(), 14);
+    EXPECT_EQ(win.lbTitle->item(13)->text(), "14 - (E), DLSI");
+    EXPECT_EQ(ReadCustomExampleCount(), 1);
+    EXPECT_TRUE(win.bRemove->isEnabled());
+
+    boxes.Clear();
+    boxes.Answer({lu::platform::IDYES});
+    win.RemoveClick();
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Remove custom example #14 ?"});
+    EXPECT_EQ(win.lbTitle->count(), 13);
+    EXPECT_EQ(ReadCustomExampleCount(), 0);
+    CVExamplesState() = {};
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#pragma once
+// Page 25 "CV Sim" of the analysis window: the mechanism, electrode, conditions, potential scan,
+// sampling and noise of a simulated cyclic voltammogram. Calculate writes "CVsim.kxr" in the data
+// folder (time, Ewe, I, the cycle number and the surface concentrations) and shows it in the active
+// graph.
+#include "analysis/ui/AnalysisPage.h"
+#include "simulation/CVSimEngine.h"
+#include "simulation/ui/CVMechanismControls.h"
+
+class QCheckBox;
+class QGroupBox;
+
+namespace lu::simulation {
+
+// The CV Sim page's model: the controls are copied into it before every use.
+TCVsimParam& CVsimParams();
+
+class TCVSimPage : public analysis::TAnalysisPage {
+public:
+    explicit TCVSimPage(QWidget* parent);
+
+    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
+    bool StoreSettings() override;
+    void LoadSettings() override;
+    int ClientWidth() const override { return kCVSimPageWidth; }
+    // "=== CV sim (" date ") ===" and the description of the page's settings.
+    analysis::TTextLines ResultsText(const std::string& date) const override;
+
+    void ReadCVsimParams();
+    void ShowCVsimParams();
+    void UpdateCB0Ei();
+    void ShowSamplingLabels(const TCVsimGrid& grid, const std::string& prefix);
+    bool CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* trace);
+    void EnableCVsimPage(bool enable);
+    // The example label: "(" + number + ") - " + title when the settings match an example, else empty.
+    void TimerCVsimEx_CVSTimer();
+    // Opens the examples window; on OK the chosen example becomes the page's settings.
+    void bExample_CVSClick();
+    // The scan type changed; `byUser` converts the rate into a frequency or back.
+    void ScanTypeChanged(bool byUser);
+    bool Running() const { return FRunning; }
+
+    static constexpr int kCVSimPageWidth = 330;
+
+    TCVMechanismControls Mech;
+    QComboBox *cSanType_CVS = nullptr, *cINoiseUnit_CVS = nullptr;
+    foundation::TNumEdit *neVb_CVS = nullptr, *neE1_CVS = nullptr, *neE2_CVS = nullptr, *neNbal_CVS = nullptr,
+                         *neEi_CVS = nullptr, *neNperBal_CVS = nullptr, *neINoise_CVS = nullptr,
+                         *neEweNoise_CVS = nullptr;
+    QLabel *lVb_CVS = nullptr, *lVbUnit_CVS = nullptr, *ldt_CVS = nullptr, *ldE_CVS = nullptr,
+           *lN_CVS = nullptr;
+    QLabel *ldtCaption_CVS = nullptr, *ldECaption_CVS = nullptr;
+    QCheckBox* cbAddNoise_CVS = nullptr;
+
+private:
+    void ScanValueChanged();
+    void GeometryChanged();
+    bool FRunning = false, FReading = false, FShowing = false;
+};
+
+// Shows the simulated file just written in the graph: every graph showing it reloads it, else a trace of
+// it is added (X Ewe and the given Y variable without an active trace).
+void ShowSimulatedTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int yVar,
+                        const std::string& fileName);
+
+analysis::TAnalysisPage* MakeCVSimPage(QWidget* parent);
+
+} // namespace lu::simulation
