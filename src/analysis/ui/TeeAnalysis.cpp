@@ -21,6 +21,7 @@
 #include "analysis/LinearRegression.h"
 #include "analysis/Services.h"
 #include "analysis/ToolSupport.h"
+#include "analysis/ui/MeasurementPages.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -120,6 +121,16 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
     switch (tool) {
     case foundation::kToolLinearFit:
         return new TLineFitPage(parent);
+    case foundation::kToolCircleFit:
+        return new TCircleFitPage(parent);
+    case foundation::kToolIntegral:
+    case foundation::kToolAverageDisplay:
+    case foundation::kToolRMS:
+        return new TIntegralPage(tool, parent);
+    case foundation::kToolMinMax:
+        return new TMinMaxPage(parent);
+    case foundation::kToolPeakAnalysis:
+        return new TPeakAnalysisPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }
