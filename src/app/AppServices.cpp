@@ -38,6 +38,7 @@
 #include "platform/Services.h"
 #include "platform/ui/QtInputQueryService.h"
 #include "simulation/SimulationServices.h"
+#include "simulation/ui/KramersKronigPage.h"
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
@@ -182,6 +183,7 @@ void InstallWindowServices(TProgram& program) {
     graphs::GraphModelServices().ShowAnalysisResults.Bind([] { analysis::ShowAnalysisResults(); });
     graphs::GraphModelServices().AnalysisResultsText.Bind(
         [](std::string& text) { return analysis::AnalysisResultsText(text); });
+    analysis::AnalysisServices().KramersKronigPage.Bind(&simulation::MakeKramersKronigPage);
 }
 
 namespace {

@@ -14,6 +14,7 @@
 #include "datafiles/VarIds.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
@@ -88,7 +89,7 @@ bool TCircleFitPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graph
             refusal = "Cannot perform circle fit with a logarithmic representation of axes !";
         else if (model.GetInfo().Y2Axis != 0)
             refusal = "Cannot perform circle fit on Y2 axis !";
-        else if (model.GetGraphStyle().XY1prop == 0)
+        else if (graph->Controler()->Current().Style.XY1prop == 0)
             refusal = "Cannot perform circle fit if XY1proportionnal options is not selected !";
         if (refusal) {
             MeasureWarning(refusal);

@@ -131,6 +131,10 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TMinMaxPage(parent);
     case foundation::kToolPeakAnalysis:
         return new TPeakAnalysisPage(parent);
+    case foundation::kToolWaveAnalysis:
+        return new TWaveAnalysisPage(parent);
+    case foundation::kToolPhotovoltaicFit:
+        return new TPhotovoltaicPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }
