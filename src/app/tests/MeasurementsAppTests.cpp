@@ -76,7 +76,7 @@ TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCha
     ASSERT_EQ(lu::test::SimCtl().SetCellParameter("127.0.0.1", 0, "Rct", 1e12), 0);
     Start();
     ShowMainWindow();
-    const std::string recorded = RecordCv(kMeasureCvTechnique, 1, "cv.kxr");
+    const std::string recorded = RecordCv(kMeasureCvTechnique, 2, "cv.kxr");
     ASSERT_FALSE(recorded.empty());
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
@@ -91,16 +91,20 @@ TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCha
     ASSERT_NE(trace, nullptr);
     graphs::TTrace& m = trace->ModelTrace();
     ASSERT_EQ(m.GetInfo().XVar, kMeasureEwe);
-    // The forward scan: from the lowest potential before the highest one to the highest.
-    int top = 0, low = 0;
-    for (int i = 1; i < m.Main.Count(); ++i)
-        if (m.Main.X[static_cast<size_t>(i)] > m.Main.X[static_cast<size_t>(top)]) top = i;
-    for (int i = 1; i < top; ++i)
-        if (m.Main.X[static_cast<size_t>(i)] < m.Main.X[static_cast<size_t>(low)]) low = i;
-    ASSERT_GT(top - low, 20);
-    // The first points carry the charging current of the step to the initial potential.
-    const int first = low + (top - low) / 10;
-    ASSERT_TRUE(m.SelectRange(first, top));
+    // A whole forward scan: from the lowest potential after the first vertex to the next highest one.
+    const auto x = [&m](int i) { return m.Main.X[static_cast<size_t>(i)]; };
+    const int n = m.Main.Count();
+    int top = 0;
+    for (int i = 1; i < n; ++i)
+        if (x(i) > x(top)) top = i;
+    int first = top;
+    for (int i = top; i < n; ++i)
+        if (x(i) < x(first)) first = i;
+    int last = first;
+    while (last + 1 < n && x(last + 1) >= x(last))
+        ++last;
+    ASSERT_GT(last - first, 20);
+    ASSERT_TRUE(m.SelectRange(first, last));
 
     ASSERT_TRUE(analysis::ShowAnalysis(6));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
@@ -117,7 +121,7 @@ TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCha
     EXPECT_TRUE(g->BandShaded()) << "the charge is shaded";
     int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
     ASSERT_TRUE(m.GetSelectionRanges(f1, l1, f2, l2));
-    EXPECT_EQ(l1, top) << "the peak range ends with the selection";
+    EXPECT_EQ(l1, last) << "the peak range ends with the selection";
     EXPECT_EQ(f2, first) << "the baseline range starts it";
     Shot(g, "h50-peak-analysis.png");
     frm->grab().save(QString::fromStdString(ShotPath("h50-peak-analysis-page.png")));
@@ -163,7 +167,7 @@ TEST_F(MeasurementsApp, CircleFitOnANyquistPlotDrawsTheCircleAndGivesRAndC) {
     EXPECT_NEAR(LabelValue("lbC_CF"), 1e-5, 1e-8);
     EXPECT_EQ(Label("lbC_CF").substr(Label("lbC_CF").size() - 2), " F");
     Shot(g, "h50-circle-fit.png");
-    EXPECT_TRUE(g->LastCirclePlan().Circle) << "the circle is drawn";
+    EXPECT_TRUE(g->LastCirclePlan().Circle) << "the circle is drawn in the picture";
 }
 
 TEST_F(MeasurementsApp, WaveIntegralMinMaxAndPhotovoltaicOnKnownCurves) {
