@@ -41,6 +41,7 @@
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
 #include "simulation/ui/CVSimPage.h"
+#include "simulation/ui/KramersKronigPage.h"
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
@@ -189,6 +190,7 @@ void InstallWindowServices(TProgram& program) {
     // The impedance pages of the analysis window.
     analysis::AnalysisServices().ZFitPage.Bind(&simulation::MakeZFitPage);
     analysis::AnalysisServices().ZSimPage.Bind(&simulation::MakeZSimPage);
+    analysis::AnalysisServices().KramersKronigPage.Bind(&simulation::MakeKramersKronigPage);
 }
 
 namespace {

@@ -28,6 +28,7 @@
 #include "analysis/ui/VaspFitPage.h"
 #include "analysis/ui/LinearInterpolationPage.h"
 #include "analysis/ui/SubtractFilesPage.h"
+#include "analysis/ui/MeasurementPages.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -143,6 +144,20 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TLinearInterpolationPage(parent);
     case foundation::kToolSubtractFiles:
         return new TSubtractFilesPage(parent);
+    case foundation::kToolCircleFit:
+        return new TCircleFitPage(parent);
+    case foundation::kToolIntegral:
+    case foundation::kToolAverageDisplay:
+    case foundation::kToolRMS:
+        return new TIntegralPage(tool, parent);
+    case foundation::kToolMinMax:
+        return new TMinMaxPage(parent);
+    case foundation::kToolPeakAnalysis:
+        return new TPeakAnalysisPage(parent);
+    case foundation::kToolWaveAnalysis:
+        return new TWaveAnalysisPage(parent);
+    case foundation::kToolPhotovoltaicFit:
+        return new TPhotovoltaicPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }

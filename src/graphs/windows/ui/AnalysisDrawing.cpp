@@ -78,6 +78,35 @@ int TTeeGraph::GetPlotHeight() const {
     return Chart2D->axisRect()->height();
 }
 
+void TTeeGraph::ShowSurfaceOf(TChartTrace* trace, const std::vector<double>& x, const std::vector<double>& y,
+                              const std::vector<double>& baseX, const std::vector<double>& baseY) {
+    EnsureBand();
+    BandTop->setVisible(false);
+    BandBase->setVisible(false);
+    BandTop->setChannelFillGraph(nullptr);
+    if (!trace || x.size() < 2 || x.size() != y.size() || baseX.size() < 2 || baseX.size() != baseY.size())
+        return;
+    const bool rising = x.back() >= x.front();
+    for (size_t i = 1; i < x.size(); ++i)
+        if (rising ? x[i] < x[i - 1] : x[i] > x[i - 1]) return;
+    for (QCPGraph* g : {BandBase, BandTop}) {
+        g->setKeyAxis(ResultKeyAxis(trace));
+        g->setValueAxis(trace->ValueAxis());
+    }
+    const auto series = [](const std::vector<double>& xs, const std::vector<double>& ys) {
+        QVector<QCPGraphData> data;
+        for (size_t i = 0; i < xs.size(); ++i)
+            if (std::isfinite(xs[i]) && std::isfinite(ys[i])) data.append(QCPGraphData(xs[i], ys[i]));
+        return data;
+    };
+    BandBase->data()->set(series(baseX, baseY), false);
+    BandTop->data()->set(series(x, y), false);
+    BandTop->setChannelFillGraph(BandBase);
+    BandBase->setVisible(true);
+    BandTop->setVisible(true);
+    ReplotChart(Chart2D);
+}
+
 void TTeeGraph::FocusParentForm() {
     QWidget* form = window();
     if (!form || !form->isVisible() || !form->isEnabled()) return;

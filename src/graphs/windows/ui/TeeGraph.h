@@ -251,6 +251,10 @@ public:
     void DrawSegment(TChartTrace* trace, TCursorPoint a, bool second, TCursorPoint b);
     int GetPlotWidth() const;
     int GetPlotHeight() const;
+    // Shades between an upper polyline and a lower one on the trace's axes (both in increasing or
+    // decreasing x; nothing is shaded otherwise): a tool's own points against its baseline.
+    void ShowSurfaceOf(TChartTrace* trace, const std::vector<double>& x, const std::vector<double>& y,
+                       const std::vector<double>& baseX, const std::vector<double>& baseY);
     // Gives the keyboard focus back to the graph's window when it can take it.
     void FocusParentForm();
     // A band is shown with its shading.

@@ -1,0 +1,258 @@
+// Measurements on the marked points of a trace, reached from a graph window of the assembled program: Peak
+// Analysis on a recorded CV, Circle Fit on a Nyquist plot, Wave Analysis, Photovoltaic analysis, Integral and
+// Min Max on files of known curves.
+#include "AppFixture.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <cmath>
+#include <filesystem>
+
+#include "analysis/ui/TeeAnalysis.h"
+#include "experiments/ui/MainForm.h"
+#include "foundation/LuFormat.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int32_t kMeasureCvTechnique = 103;
+constexpr int kMeasureTime = 4, kMeasureEwe = 6, kMeasureI = 8, kMeasureFreq = 32, kMeasureReZ = 37,
+              kMeasureMinusImZ = 38;
+
+class MeasurementsApp : public AppTest {
+protected:
+    // A graph window showing y against x of data/<name>, its trace selected.
+    graphs::TChartTrace* ShowMeasureFile(const std::string& name, const std::vector<int>& vars, int x, int y,
+                                         int points, const std::function<double(int, int)>& value) {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes(vars, points, 6, value));
+        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+        manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
+            EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
+            legend.bOKClick();
+            return legend.result();
+        };
+        manager.ShowDataFile(Tmp.Root() + "data/", name);
+        manager.ShowLegendModal = nullptr;
+        graphs::TTeeGraph* g = manager.GetActiveGraph();
+        if (!g || g->TraceCount() == 0) return nullptr;
+        graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
+        g->Traces()->SelectTrace(trace);
+        g->Controler()->AutoScale(1);
+        g->DataChart2D()->replot();
+        return trace;
+    }
+    std::string Label(const char* name) {
+        auto* l = analysis::AnalysisWindow()->findChild<QLabel*>(name);
+        return l ? l->text().toStdString() : "<none>";
+    }
+    // The number a label begins with.
+    double LabelValue(const char* name) { return std::stod(Label(name)); }
+    void Calculate() { analysis::AnalysisWindow()->btCalculate->click(); }
+    void Shot(graphs::TTeeGraph* g, const char* name) {
+        g->DataChart2D()->replot();
+        g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath(name)));
+    }
+};
+
+TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCharge) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    // Without the background process the couple's anodic peak stands out of the forward scan.
+    ASSERT_EQ(lu::test::SimCtl().SetCellParameter("127.0.0.1", 0, "Rct", 1e12), 0);
+    Start();
+    ShowMainWindow();
+    const std::string recorded = RecordCv(kMeasureCvTechnique, 2, "cv.kxr");
+    ASSERT_FALSE(recorded.empty());
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        legend.bOKClick();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    manager.ShowDataFile("", recorded);
+    manager.ShowLegendModal = nullptr;
+    graphs::TTeeGraph* g = manager.GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    graphs::TChartTrace* trace = g->Traces()->SelectedTrace();
+    ASSERT_NE(trace, nullptr);
+    graphs::TTrace& m = trace->ModelTrace();
+    ASSERT_EQ(m.GetInfo().XVar, kMeasureEwe);
+    // A whole forward scan: from the lowest potential after the first vertex to the next highest one.
+    const auto x = [&m](int i) { return m.Main.X[static_cast<size_t>(i)]; };
+    const int n = m.Main.Count();
+    int top = 0;
+    for (int i = 1; i < n; ++i)
+        if (x(i) > x(top)) top = i;
+    int first = top;
+    for (int i = top; i < n; ++i)
+        if (x(i) < x(first)) first = i;
+    int last = first;
+    while (last + 1 < n && x(last + 1) >= x(last))
+        ++last;
+    ASSERT_GT(last - first, 20);
+    ASSERT_TRUE(m.SelectRange(first, last));
+
+    ASSERT_TRUE(analysis::ShowAnalysis(6));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    frm->findChild<QRadioButton*>("rbLinearBaseline_PA")->setChecked(true);
+    frm->findChild<QComboBox*>("cmboLinearBaseline_PA")->setCurrentIndex(1);
+    const int itemsBefore = g->DataChart2D()->itemCount();
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NE(Label("lbPosition_PA"), "....");
+    EXPECT_NE(Label("lbHeight_PA"), "....");
+    EXPECT_NE(Label("lblSlope_PA"), "....");
+    EXPECT_NE(Label("lbChargePos_PA").find(" mC"), std::string::npos) << Label("lbChargePos_PA");
+    EXPECT_GE(g->DataChart2D()->itemCount(), itemsBefore + 2) << "the baseline and the height";
+    EXPECT_TRUE(g->BandShaded()) << "the charge is shaded";
+    int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+    ASSERT_TRUE(m.GetSelectionRanges(f1, l1, f2, l2));
+    EXPECT_EQ(l1, last) << "the peak range ends with the selection";
+    EXPECT_EQ(f2, first) << "the baseline range starts it";
+    Shot(g, "h50-peak-analysis.png");
+    frm->grab().save(QString::fromStdString(ShotPath("h50-peak-analysis-page.png")));
+    frm->btCopyRes->click();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString().rfind("=== Peak Analysis (", 0), 0u);
+}
+
+TEST_F(MeasurementsApp, CircleFitOnANyquistPlotDrawsTheCircleAndGivesRAndC) {
+    Start();
+    ShowMainWindow();
+    // 100 Ohm parallel to 10 µF, from 10 kHz down to 1 Hz through 1 / (2 pi R C).
+    const auto f = [](int i) { return 159.15494309189535 * std::pow(10.0, (20 - i) / 10.0); };
+    const auto value = [&f](int var, int i) {
+        const double wrc = 2 * M_PI * f(i) * 100 * 1e-5;
+        return var == kMeasureFreq  ? f(i)
+               : var == kMeasureReZ ? 100 / (1 + wrc * wrc)
+                                    : 100 * wrc / (1 + wrc * wrc);
+    };
+    graphs::TChartTrace* trace = ShowMeasureFile("rc.kxr", {kMeasureFreq, kMeasureReZ, kMeasureMinusImZ},
+                                                 kMeasureReZ, kMeasureMinusImZ, 41, value);
+    ASSERT_NE(trace, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 40));
+    ASSERT_TRUE(analysis::ShowAnalysis(1));
+    graphs::TGraphStyle style = g->Controler()->Current().Style;
+    style.XY1prop = 0;
+    g->Controler()->SetGraphStyle(style);
+    Calculate();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{
+                                 "Cannot perform circle fit if XY1proportionnal options is not selected !"});
+    Boxes.Clear();
+
+    style.XY1prop = 1;
+    g->Controler()->SetGraphStyle(style);
+    g->Controler()->AutoScale(1);
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 40));
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NEAR(LabelValue("lbCenterX_CF"), 50, 0.01);
+    EXPECT_NEAR(LabelValue("lbDiameter_CF"), 100, 0.01);
+    EXPECT_NEAR(LabelValue("lbLowIntercept_CF"), 0, 0.01);
+    EXPECT_NEAR(LabelValue("lbR_CF"), 100, 0.01);
+    EXPECT_NEAR(LabelValue("lbC_CF"), 1e-5, 1e-8);
+    EXPECT_EQ(Label("lbC_CF").substr(Label("lbC_CF").size() - 2), " F");
+    Shot(g, "h50-circle-fit.png");
+    EXPECT_TRUE(g->LastCirclePlan().Circle) << "the circle is drawn in the picture";
+}
+
+TEST_F(MeasurementsApp, WaveIntegralMinMaxAndPhotovoltaicOnKnownCurves) {
+    Start();
+    ShowMainWindow();
+    // A sigmoid wave from -1 to +1 mA around 0.2 V.
+    graphs::TChartTrace* wave = ShowMeasureFile(
+        "wave.kxr", {kMeasureEwe, kMeasureI}, kMeasureEwe, kMeasureI, 401, [](int var, int i) {
+            const double e = 0.001 * i;
+            return var == kMeasureEwe ? e : -1 + 2 / (1 + std::exp(-(e - 0.2) / 0.01));
+        });
+    ASSERT_NE(wave, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(wave->ModelTrace().SelectRange(0, 400));
+    ASSERT_TRUE(analysis::ShowAnalysis(7));
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NEAR(LabelValue("lblE0_WA"), 0.2, 1e-4);
+    EXPECT_NEAR(LabelValue("lblIla_WA"), 1, 0.01);
+    EXPECT_NEAR(LabelValue("lblIlc_WA"), -1, 0.01);
+    EXPECT_EQ(Label("lblTotalPt_WA"), "400");
+    Shot(g, "h50-wave-analysis.png");
+
+    // Min Max and Integral on the same wave.
+    ASSERT_TRUE(wave->ModelTrace().SelectRange(0, 400));
+    ASSERT_TRUE(analysis::ShowAnalysis(3));
+    Calculate();
+    EXPECT_EQ(Label("lbPtIndexMin_MM"), "0");
+    EXPECT_EQ(Label("lbPtIndexMax_MM"), "400");
+    ASSERT_TRUE(wave->ModelTrace().SelectRange(200, 400));
+    ASSERT_TRUE(analysis::ShowAnalysis(2));
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    // the wave is odd about 0.2 V: the area from 0.2 to 0.4 V is that of 1 - 2 / (1 + exp(u)) over u in 0..20
+    EXPECT_NEAR(LabelValue("lbIntegralRes_INT"), 0.2 - 2 * 0.01 * std::log(2.0), 1e-5);
+    EXPECT_TRUE(g->BandShaded());
+
+    // A straight cell curve from (0.5 V, 0 mA) to (0 V, 10 mA).
+    graphs::TChartTrace* cell =
+        ShowMeasureFile("cell.kxr", {kMeasureEwe, kMeasureI}, kMeasureEwe, kMeasureI, 51, [](int var, int i) {
+            const double e = 0.5 - 0.01 * i;
+            return var == kMeasureEwe ? e : 10 - 20 * e;
+        });
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(27));
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Label("lFF_PF"), "25 %");
+    EXPECT_EQ(Label("lEf_PF"), foundation::FormatSignificant(1.25 * 100 / 498.75, 3, false) + " %");
+    EXPECT_EQ(Label("lIsc_PF"), "10.000 mA");
+}
+
+TEST_F(MeasurementsApp, KramersKronigOnANyquistPlotShowsItsFourDeviations) {
+    Start();
+    ShowMainWindow();
+    // 100 Ohm parallel to 10 µF at 10 points per decade from 1 MHz down to 10 mHz.
+    const auto value = [](int var, int i) {
+        const double f = std::pow(10.0, 6 - i / 10.0), wrc = 2 * M_PI * f * 100 * 1e-5;
+        return var == kMeasureFreq  ? f
+               : var == kMeasureReZ ? 100 / (1 + wrc * wrc)
+                                    : 100 * wrc / (1 + wrc * wrc);
+    };
+    graphs::TChartTrace* trace = ShowMeasureFile("kk.kxr", {kMeasureFreq, kMeasureReZ, kMeasureMinusImZ},
+                                                 kMeasureReZ, kMeasureMinusImZ, 81, value);
+    ASSERT_NE(trace, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(analysis::ShowAnalysis(12));
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Label("lAverDeltaReZ_KK"), "4.28 %");
+    EXPECT_EQ(Label("lAverDeltaImZ_KK"), "0.94 %");
+    EXPECT_EQ(Label("lAverDeltaModZ_KK"), "0.94 %");
+    EXPECT_EQ(Label("lAverDeltaPhaseZ_KK"), "0.00 %");
+    EXPECT_EQ(Label("lDReZ_KK"), "Re(Z)>");
+    Shot(g, "h50-kramers-kronig.png");
+    analysis::AnalysisWindow()->grab().save(QString::fromStdString(ShotPath("h50-kramers-kronig-page.png")));
+
+    // -Im(Z) against the frequency is no Nyquist plot.
+    graphs::TChartTrace* bode = ShowMeasureFile("kk2.kxr", {kMeasureFreq, kMeasureReZ, kMeasureMinusImZ},
+                                                kMeasureFreq, kMeasureMinusImZ, 81, value);
+    ASSERT_NE(bode, nullptr);
+    Calculate();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Kramers-Kronig error : Nyquist plot required !"});
+    Boxes.Clear();
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,126 @@
+#include "simulation/ui/KramersKronigPage.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <cmath>
+#include <stdexcept>
+
+#include "analysis/ToolSupport.h"
+#include "analysis/ui/AnalysisPage.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "analysis/ui/TraceTools.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarIds.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuMessages.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "simulation/KramersKronig.h"
+
+namespace lu::simulation {
+
+namespace {
+
+class TKramersKronigPage : public analysis::TAnalysisPage {
+public:
+    explicit TKramersKronigPage(QWidget* parent) : TAnalysisPage(foundation::kToolKramersKronig, parent) {
+        auto* box = new QGroupBox("Results ", this);
+        auto* form = new QFormLayout(box);
+        const char* const names[4] = {"lDReZ_KK", "lDImZ_KK", "lDModZ_KK", "lDPhaseZ_KK"};
+        const char* const values[4] = {"lAverDeltaReZ_KK", "lAverDeltaImZ_KK", "lAverDeltaModZ_KK",
+                                       "lAverDeltaPhaseZ_KK"};
+        for (int i = 0; i < 4; ++i) {
+            Names[i] = new QLabel(kKkImpedanceNames[i], box);
+            Names[i]->setObjectName(names[i]);
+            Values[i] = new QLabel(analysis::kNotComputed, box);
+            Values[i]->setObjectName(values[i]);
+            form->addRow(Names[i], Values[i]);
+        }
+        Layout->addWidget(box);
+        Layout->addStretch(1);
+    }
+    void ClearResults() override {
+        for (QLabel* l : Values)
+            l->setText("....");
+    }
+    bool Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool) override;
+
+private:
+    static constexpr const char* kKkImpedanceNames[4] = {"Re(Z)>", "Im(Z)>", "|Z|>", "Phase(Z)>"};
+    static constexpr const char* kKkAdmittanceNames[4] = {"Re(Y)>", "Im(Y)>", "|Y|>", "Phase(Y)>"};
+    QLabel* Names[4] = {};
+    QLabel* Values[4] = {};
+};
+
+bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph,
+                                   graphs::TChartTrace* trace, bool) {
+    try {
+        if (!graph) throw std::runtime_error("no graph selected");
+        if (!trace) throw std::runtime_error("no trace selected");
+        graph->ClearCursorsAndTools();
+        analysis::FindResultTrace(graph, trace);
+        graphs::TTrace& model = trace->ModelTrace();
+        graphs::TTraceValueDynArray points;
+        bool contiguous = false;
+        if (!model.GetAnalysisPoints(true, points, contiguous, true) || points.empty()) return false;
+        const graphs::TTraceParams& info = model.GetInfo();
+        bool admittance = false;
+        if (info.XVar == datafiles::kVarReZ_Ohm && info.YVar == datafiles::kVarMinusImZ_Ohm)
+            admittance = false;
+        else if (info.XVar == datafiles::kVarReY_InvOhm && info.YVar == datafiles::kVarImY_InvOhm)
+            admittance = true;
+        else
+            throw std::runtime_error("Nyquist plot required");
+        int32_t cycle = -1;
+        analysis::CheckSingleCycle(graph, trace, points, contiguous, cycle);
+        datafiles::TFileVarRec& vars = model.FileVariables;
+        datafiles::TDataFileRec& rec = model.FileRecord;
+        int cF = 0, cR = 0, cM = 0;
+        if (!datafiles::FindVarPosition(vars, datafiles::kVarFreq_Hz, cF) ||
+            !datafiles::FindVarPosition(vars, datafiles::kVarReZ_Ohm, cR) ||
+            !datafiles::FindVarPosition(vars, datafiles::kVarMinusImZ_Ohm, cM) || points.size() < 2)
+            return false;
+        std::vector<TKkPoint> kk;
+        for (const auto& p : points) {
+            float f = 0, r = 0, m = 0;
+            if (!datafiles::GetPointSingle(p.DataIndex, cF, vars, rec, f) ||
+                !datafiles::GetPointSingle(p.DataIndex, cR, vars, rec, r) ||
+                !datafiles::GetPointSingle(p.DataIndex, cM, vars, rec, m))
+                return false;
+            kk.push_back({f, r, m, analysis::PointCycle(model, p.DataIndex)});
+        }
+        TKkResult result;
+        if (!KramersKronigTransform(kk, admittance, result)) return false;
+        // The computed impedance beside the data, in the trace's plane.
+        graph->ResultSeries(0, trace);
+        for (size_t i = 0; i < kk.size(); ++i) {
+            double x = result.Re[i], y = result.MinusIm[i];
+            if (admittance) {
+                const double d = x * x + y * y;
+                x = d != 0 ? x / d : 0;
+                y = d != 0 ? y / d : 0;
+            }
+            graph->AddResultPoint(0, x, y);
+        }
+        for (int i = 0; i < 4; ++i)
+            Names[i]->setText(admittance ? kKkAdmittanceNames[i] : kKkImpedanceNames[i]);
+        const double devs[4] = {result.DevRe, result.DevIm, result.DevMod, result.DevPhase};
+        for (int i = 0; i < 4; ++i)
+            Values[i]->setText(QString::asprintf("%.2f %%", devs[i]));
+        return true;
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(std::string("Kramers-Kronig error : ") + e.what() + " !",
+                            foundation::kProductCaption);
+        return false;
+    }
+}
+
+} // namespace
+
+analysis::TAnalysisPage* MakeKramersKronigPage(QWidget* parent) {
+    return new TKramersKronigPage(parent);
+}
+
+} // namespace lu::simulation
