@@ -21,6 +21,8 @@
 #include "analysis/LinearRegression.h"
 #include "analysis/Services.h"
 #include "analysis/ToolSupport.h"
+#include "analysis/ui/FilterToolPage.h"
+#include "analysis/ui/FourierToolPage.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -120,6 +122,10 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
     switch (tool) {
     case foundation::kToolLinearFit:
         return new TLineFitPage(parent);
+    case foundation::kToolFilter:
+        return new TFilterToolPage(parent);
+    case foundation::kToolFourier:
+        return new TFourierToolPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }
