@@ -304,7 +304,9 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
             throw TFilterError("Input file must have time variable to be filtered");
         graphs::TTraceValueDynArray points;
         bool contiguous = false;
-        if (!model.GetAnalysisPoints(true, points, contiguous, false) || points.empty()) return false;
+        const bool marked = model.HasSelection();
+        if (!model.GetAnalysisPoints(true, points, contiguous, true) || points.empty()) return false;
+        contiguous = contiguous && marked;
         ReloadOriginalData(model, points);
         std::string xUnit, yUnit, ratioUnit, productUnit;
         ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);

@@ -100,12 +100,12 @@ void ShowDFTTrace(graphs::TTeeGraph* dftGraph, graphs::TChartTrace* dftTrace, co
     }
     for (int i = dftGraph->Traces()->Count() - 1; i >= 0; --i)
         if (dftGraph->Traces()->At(i) != dftTrace) dftGraph->Traces()->RemoveTrace(dftGraph->Traces()->At(i));
-    graphs::TTraceParams info = dftTrace->ModelTrace().GetInfo();
+    graphs::TTraceParams info = dftTrace->GetInfo();
     if (info.XVar != xVar || info.YVar != yVar) {
         info.XVar = static_cast<uint16_t>(xVar);
         info.YVar = static_cast<uint16_t>(yVar);
         info.Y2Axis = 0;
-        dftTrace->ModelTrace().SetInfo(info);
+        dftTrace->SetInfo(info);
     }
     graphs::GraphWinManager().ReloadFile(fileName, nullptr);
     dftGraph->RefreshTraces();
@@ -152,7 +152,9 @@ bool RunDft(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, TDftRun& run) 
     const graphs::TTraceParams info = model.GetInfo();
     graphs::TTraceValueDynArray points;
     bool contiguous = false;
-    if (!model.GetAnalysisPoints(true, points, contiguous, false) || points.empty()) return false;
+    const bool marked = model.HasSelection();
+    if (!model.GetAnalysisPoints(true, points, contiguous, true) || points.empty()) return false;
+    contiguous = contiguous && marked;
     ReloadOriginalData(model, points);
     if (run.AfterPoints && !run.AfterPoints(trace, points, run)) return false;
     std::string xUnit, yUnit, ratioUnit, productUnit;
