@@ -23,6 +23,7 @@
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/FilterToolPage.h"
 #include "analysis/ui/FourierToolPage.h"
+#include "analysis/ui/NoiseAnalysisPage.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -126,6 +127,8 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TFilterToolPage(parent);
     case foundation::kToolFourier:
         return new TFourierToolPage(parent);
+    case foundation::kToolENA:
+        return new TNoiseAnalysisPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }

@@ -12,8 +12,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "analysis/AnalysisTools.h"
+#include "analysis/FourierTool.h"
+#include "datafiles/DataModule.h"
 #include "analysis/ui/FilterToolPage.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "foundation/AnalysisSettings.h"
@@ -157,6 +161,91 @@ TEST_F(SpectraApp, FilterRefusesAFileWithoutTime) {
     EXPECT_EQ(Boxes.Shown()[0].Text, "Input file must have time variable to be filtered !");
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Filter error");
     analysis::AnalysisWindow()->close();
+}
+
+TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // A ZRA record without its mode variable is refused.
+    Tmp.WriteFile("data/zra.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 18, [](int var, int i) {
+                      return var == 4 ? 0.1 * i : var == 6 ? 0.01 * std::sin(i) : 1e-3 * std::cos(i);
+                  }));
+    graphs::TChartTrace* zra = ShowAgainst(Tmp.Root() + "data/zra.kxr", 4, 6);
+    ASSERT_NE(zra, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolENA));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Do not find mode variable into input file !");
+    EXPECT_EQ(Boxes.Shown()[0].Caption, "Electrochemical Noise Analysis error");
+    Boxes.Clear();
+
+    // Two cycles of 30 points; in each only the points whose mode has its low bits at 2 count (20, and 21 at
+    // irregular times).
+    std::vector<std::vector<double>> cols(5);
+    for (int i = 0; i < 60; ++i) {
+        const bool second = i >= 30;
+        const int k = i % 30;
+        const bool measured = second ? k % 3 != 0 || k == 0 : k < 20;
+        cols[0].push_back(measured ? 6 : 5); // 6 & 3 = 2
+        cols[1].push_back(0.1 * i);
+        cols[2].push_back(-0.2 + 0.001 * std::sin(1.3 * i));
+        cols[3].push_back(0.01 + 1e-4 * std::cos(0.7 * i));
+        cols[4].push_back(second ? 2 : 1);
+    }
+    const std::string noisy = Tmp.Root() + "data/noise.kxp";
+    ASSERT_TRUE(analysis::WriteTitledResultFile(noisy, {1, 4, 6, 8, 24}, {}, cols));
+    graphs::TChartTrace* trace = ShowAgainst(noisy, 4, 6);
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(noisy);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolENA));
+    auto* method = Find<QComboBox>(frm, "cmboMethod_ENA");
+    auto* cycles = Find<QComboBox>(frm, "cbCycleSel_ENA");
+    method->setCurrentIndex(1); // "PSD with DFT"
+    cycles->setCurrentIndex(1); // all cycles
+    Boxes.Answer({platform::IDYES});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u)
+        << "asked once over the cycles" << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text.rfind("Warning : time intervals are not regular :", 0), 0u);
+    Boxes.Clear();
+    EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "2");
+    EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "30") << "from the first to the last used point";
+    EXPECT_EQ(window->GraphCount(), 3) << "the spectrum and the per-cycle results";
+    foundation::TFileVarRec header;
+    foundation::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/noise_ena_res.kxp", header, rec));
+    EXPECT_EQ(header.NbPoints, 2);
+    ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/noise_ena_psd.kxp", header, rec));
+    EXPECT_EQ(header.NbPoints, 10 + 10) << "half of each cycle's transform (20 points each)";
+    std::ifstream fit(Tmp.Root() + "data/noise.fit", std::ios::binary);
+    std::stringstream text;
+    text << fit.rdbuf();
+    size_t blocks = 0;
+    for (size_t at = text.str().find("=== Electrochemical Noise Analysis ("); at != std::string::npos;
+         at = text.str().find("=== Electrochemical Noise Analysis (", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2u);
+    Pump(200);
+    window->grab().save(QString::fromStdString(ShotPath("h55-noise-window.png")));
+
+    // The current cycle: 10 measured points among the marked ones are refused, 11 analysed.
+    cycles->setCurrentIndex(0);
+    method->setCurrentIndex(0);
+    window->GetGraph(1)->Traces()->SelectTrace(trace);
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(30, 43));
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "The number of selected points must be greater then 10 !");
+    Boxes.Clear();
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(30, 44));
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "15");
+    EXPECT_NE(Find<QLabel>(frm, "lbRn_ENA")->text().toStdString().find(" Ohm"), std::string::npos);
+    frm->close();
 }
 
 } // namespace
