@@ -21,6 +21,7 @@
 #include "analysis/LinearRegression.h"
 #include "analysis/Services.h"
 #include "analysis/ToolSupport.h"
+#include "analysis/ui/CaspFitPage.h"
 #include "analysis/ui/FilterToolPage.h"
 #include "analysis/ui/FourierToolPage.h"
 #include "analysis/ui/NoiseAnalysisPage.h"
@@ -129,6 +130,8 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TFourierToolPage(parent);
     case foundation::kToolENA:
         return new TNoiseAnalysisPage(parent);
+    case foundation::kToolHarmonics:
+        return new TCaspFitPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }

@@ -5,13 +5,16 @@
 
 #include <qcustomplot.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +24,7 @@
 #include "analysis/ui/FilterToolPage.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "foundation/AnalysisSettings.h"
+#include "foundation/LuFolders.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -245,6 +249,66 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "15");
     EXPECT_NE(Find<QLabel>(frm, "lbRn_ENA")->text().toStdString().find(" Ohm"), std::string::npos);
+    frm->close();
+}
+
+TEST_F(SpectraApp, CaspFitOfTheSimulatedFileGivesBackTheCorrosionParameters) {
+    Start();
+    ShowMainWindow();
+    // The Corr. Sim "CASP" output with its defaults and no noise: Ecorr 120 mV, E0 10 mV, fs 1 Hz, Icorr 34
+    // uA, beta a 80 mV, beta c 190 mV, 1000 points.
+    const std::string dataDir = foundation::GetDataDir();
+    std::filesystem::create_directories(dataDir);
+    std::vector<std::vector<double>> cols(3);
+    for (int i = 0; i < 1000; ++i) {
+        const double t = 0.01 * i, eta = 0.010 * std::sin(2 * std::numbers::pi * t);
+        cols[0].push_back(t);
+        cols[1].push_back(0.034 * (std::pow(10, eta / 0.080) - std::pow(10, -eta / 0.190)));
+        cols[2].push_back(0.120 + eta);
+    }
+    const std::string sim = dataDir + "CorrSim.kxr";
+    ASSERT_TRUE(analysis::WriteTitledResultFile(sim, {4, 8, 6}, {}, cols));
+    graphs::TChartTrace* trace = ShowAgainst(sim, 4, 6);
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(sim);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolHarmonics));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* autoDetect = Find<QCheckBox>(frm, "cbAutoDetect_HAR");
+    auto* fs = Find<QDoubleSpinBox>(frm, "nefs_HAR");
+    auto* va = Find<QDoubleSpinBox>(frm, "neE0_HAR");
+    // Cancel to the representation question ends quietly.
+    Boxes.Answer({platform::IDCANCEL});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Change to I vs. t representation ?");
+    EXPECT_EQ(Find<QLabel>(frm, "lIcorr_HAR")->text(), "xxxx");
+    Boxes.Clear();
+
+    autoDetect->setChecked(true);
+    Boxes.Answer({platform::IDOK});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    EXPECT_EQ(trace->GetInfo().YVar, 8) << "I vs. t";
+    EXPECT_DOUBLE_EQ(va->value(), 10);
+    EXPECT_DOUBLE_EQ(fs->value(), 1);
+    auto number = [&](const char* name) { return std::stod(Find<QLabel>(frm, name)->text().toStdString()); };
+    EXPECT_NEAR(number("lIcorr_HAR"), 34, 0.005 * 34);
+    EXPECT_NEAR(number("lbetaa_HAR"), 80, 0.01 * 80);
+    EXPECT_NEAR(number("lbetac_HAR"), 190, 0.02 * 190);
+    EXPECT_NEAR(number("lError_HAR"), 0.83, 0.05);
+    EXPECT_TRUE(Find<QLabel>(frm, "lIcorr_HAR")->styleSheet().isEmpty()) << "normal colour";
+    EXPECT_EQ(window->GraphCount(), 2) << "the DFT graph";
+    frm->grab().save(QString::fromStdString(ShotPath("h55-casp-page.png")));
+
+    // A frequency of 0 entered by hand.
+    autoDetect->setChecked(false);
+    fs->setValue(0);
+    window->GetGraph(1)->Traces()->SelectTrace(trace);
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Freq Max must be superior to Freq Min !");
+    EXPECT_EQ(Boxes.Shown()[0].Caption, "Harmonic analysis error");
     frm->close();
 }
 
