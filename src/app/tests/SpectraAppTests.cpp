@@ -232,8 +232,8 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
          at = text.str().find("=== Electrochemical Noise Analysis (", at + 1))
         ++blocks;
     EXPECT_EQ(blocks, 2u);
-    Pump(200);
-    window->grab().save(QString::fromStdString(ShotPath("h55-noise-window.png")));
+    window->GetGraph(2)->DataChart2D()->toPixmap(640, 360).save(
+        QString::fromStdString(ShotPath("h55-noise-psd.png")));
 
     // The current cycle: 10 measured points among the marked ones are refused, 11 analysed.
     cycles->setCurrentIndex(0);
