@@ -23,12 +23,12 @@ namespace {
 
 constexpr int32_t kDftMinimumPoints = 10;
 constexpr double kDftNyquistTolerance = 1.001;
-constexpr double kIrregularSpreadPercent = 10;
-constexpr double kHarmonicListSpan = 10;   // the harmonic list runs to 10 fs, by tenths of fs
-constexpr double kHarmonicMatch = 0.1;     // a frequency within a tenth of the step is the harmonic
-constexpr double kCurrentToAmpere = 0.001; // mA to A
-constexpr size_t kCustomTitleLength = 30;
-constexpr double kTruncationShare = 0.1;
+constexpr double kDftIrregularPercent = 10;
+constexpr double kDftHarmonicSpan = 10;     // the harmonic list runs to 10 fs, by tenths of fs
+constexpr double kDftHarmonicMatch = 0.1;   // a frequency within a tenth of the step is the harmonic
+constexpr double kDftMilliToAmpere = 0.001; // mA to A
+constexpr size_t kDftTitleLength = 30;
+constexpr double kCaspTruncationShare = 0.1;
 
 std::string DftThreeDecimals(double v) {
     char buf[64];
@@ -73,7 +73,7 @@ bool CheckRegularIntervals(const std::vector<float>& x, int32_t n, bool dropLast
     if (dropLast && d.size() > 1 && (d.back() < m - s || d.back() > m + s))
         s = MeanStdDev(std::span<const float>(d.data(), d.size() - 1), m, true);
     const double p = m == 0 ? 0 : std::fabs(s * 100 / m);
-    if (warned || p <= kIrregularSpreadPercent || automatic) return true;
+    if (warned || p <= kDftIrregularPercent || automatic) return true;
     warned = true;
     const std::string text =
         "Warning : " + name +
@@ -135,9 +135,9 @@ TDftResult ComputeDft(const std::vector<double>& x, const std::vector<double>& y
                                      DftThreeDecimals(r.Nyquist) +
                                      " Hz) should be greater than 3 times the sinus frequency (" +
                                      DftThreeDecimals(3 * sineFrequency) + " Hz) ");
-            const auto m = static_cast<int32_t>(kHarmonicListSpan * r.Nyquist / sineFrequency);
+            const auto m = static_cast<int32_t>(kDftHarmonicSpan * r.Nyquist / sineFrequency);
             nf = m + 1;
-            fmax = m * sineFrequency / kHarmonicListSpan;
+            fmax = m * sineFrequency / kDftHarmonicSpan;
         }
     }
     if (nf < 1) throw TSpectrumError("The number of frequencies cannot be null");
@@ -159,7 +159,7 @@ TDftColumns PlanDftColumns(int xVar, const std::string& xName, const std::string
     TDftColumns c;
     auto custom = [&c](const std::string& title) {
         c.Vars.push_back(datafiles::kVarCustom01 + static_cast<int>(c.Titles.size()));
-        c.Titles.push_back(title.substr(0, kCustomTitleLength));
+        c.Titles.push_back(title.substr(0, kDftTitleLength));
     };
     if (xVar == datafiles::kVarTime_s || xUnit == "s")
         c.Vars.push_back(datafiles::kVarFreq_Hz);
@@ -171,7 +171,7 @@ TDftColumns PlanDftColumns(int xVar, const std::string& xName, const std::string
         c.Vars.push_back(datafiles::kVarAbsEwe_V);
     } else if (yVar == datafiles::kVarI_mA) {
         c.Vars.push_back(datafiles::kVarAbsI_A);
-        c.ModulusFactor = kCurrentToAmpere;
+        c.ModulusFactor = kDftMilliToAmpere;
     } else {
         custom(MakeWrappedTitle("|", yName, "|", yUnit));
     }
@@ -187,7 +187,7 @@ bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& 
         header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);
     datafiles::TTextIDstrDynArray units;
     for (const std::string& t : titles)
-        units.push_back(t.substr(0, kCustomTitleLength));
+        units.push_back(t.substr(0, kDftTitleLength));
     datafiles::TDataFileRec rec;
     rec.FileName = fileName;
     int handle = -1;
@@ -225,13 +225,13 @@ void FindHarmonics(const TDftResult& dft, double fs, double& i1, double& i2, dou
     bool f1 = false, f2 = false, f3 = false;
     for (size_t i = 0; i < dft.Freq.size() && !(f1 && f2 && f3); ++i) {
         const double f = dft.Freq[i];
-        if (std::fabs(f - fs) < kHarmonicMatch * h) {
+        if (std::fabs(f - fs) < kDftHarmonicMatch * h) {
             i1 = 2 * dft.Sin[i];
             f1 = true;
-        } else if (std::fabs(f - 2 * fs) < kHarmonicMatch * h) {
+        } else if (std::fabs(f - 2 * fs) < kDftHarmonicMatch * h) {
             i2 = 2 * dft.Cos[i];
             f2 = true;
-        } else if (std::fabs(f - 3 * fs) < kHarmonicMatch * h) {
+        } else if (std::fabs(f - 3 * fs) < kDftHarmonicMatch * h) {
             i3 = 2 * dft.Sin[i];
             f3 = true;
         }
@@ -253,8 +253,8 @@ TCaspResult CorrosionFromHarmonics(double i1, double i2, double i3, double vaMil
     r.Bc = (c + 2 * i2) / (a * va);
     r.BetaA = std::log(10.0) / r.Ba;
     r.BetaC = std::log(10.0) / r.Bc;
-    const double ea = kTruncationShare * (r.Ba * va) * (r.Ba * va);
-    const double ec = kTruncationShare * (r.Bc * va) * (r.Bc * va);
+    const double ea = kCaspTruncationShare * (r.Ba * va) * (r.Ba * va);
+    const double ec = kCaspTruncationShare * (r.Bc * va) * (r.Bc * va);
     r.ErrorPercent = 100 * std::max(ea, ec);
     return r;
 }
