@@ -29,6 +29,10 @@
 #include "analysis/ui/LinearInterpolationPage.h"
 #include "analysis/ui/SubtractFilesPage.h"
 #include "analysis/ui/MeasurementPages.h"
+#include "analysis/ui/CaspFitPage.h"
+#include "analysis/ui/FilterToolPage.h"
+#include "analysis/ui/FourierToolPage.h"
+#include "analysis/ui/NoiseAnalysisPage.h"
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -158,6 +162,14 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TWaveAnalysisPage(parent);
     case foundation::kToolPhotovoltaicFit:
         return new TPhotovoltaicPage(parent);
+    case foundation::kToolFilter:
+        return new TFilterToolPage(parent);
+    case foundation::kToolFourier:
+        return new TFourierToolPage(parent);
+    case foundation::kToolENA:
+        return new TNoiseAnalysisPage(parent);
+    case foundation::kToolHarmonics:
+        return new TCaspFitPage(parent);
     default:
         return new TAnalysisPage(tool, parent);
     }

@@ -1,0 +1,295 @@
+#include "analysis/ui/CaspFitPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "analysis/AnalysisTools.h"
+#include "analysis/FourierTool.h"
+#include "analysis/ResultFiles.h"
+#include "analysis/math/VrMathSpectra.h"
+#include "analysis/math/VrMathStats.h"
+#include "analysis/ui/FourierToolPage.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarIds.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuDurations.h"
+#include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUnits.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+#include "techniques/catalogue/SinusoidalSettings.h"
+
+namespace lu::analysis {
+
+namespace {
+
+constexpr int kCaspFrequencies = 101;
+constexpr double kCaspListSpan = 10;
+constexpr float kCaspSameSettings = 0.01f;
+constexpr uint8_t kCaspMicroAmpere = 2;
+const char* const kCaspCaption = "Harmonic analysis error";
+
+std::string CaspSig(double v) {
+    return foundation::FormatSignificant(v, 4, false);
+}
+
+} // namespace
+
+bool DetectCASPSignal(graphs::TTrace& trace, const graphs::TTraceValueDynArray& points, float& va,
+                      float& fs) {
+    const std::string& file = trace.FileRecord.FileName;
+    float freq = 0, amplitude = 0, e1 = 0, e2 = 0;
+    uint8_t ref1 = 0, ref2 = 0;
+    if (catalogue::ReadCASPFileSettings(file, freq, amplitude)) {
+        fs = freq;
+        va = amplitude;
+    } else if (catalogue::ReadLASVFileSettings(file, freq, e1, e2, ref1, ref2) && ref1 == ref2) {
+        va = std::fabs(e2 - e1) * 0.5f * 1000;
+        fs = freq;
+    } else if (catalogue::ReadCASP2FileSettings(file, freq, amplitude)) {
+        fs = freq;
+        va = amplitude;
+    } else {
+        int timeCol = 0, eweCol = 0;
+        if (!datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarTime_s, timeCol) ||
+            !datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarEwe_V, eweCol) || points.empty())
+            return false;
+        std::vector<float> t, e;
+        for (const graphs::TTraceValue& p : points) {
+            double time = 0;
+            float ewe = 0;
+            if (!datafiles::GetPointValue(p.DataIndex, timeCol, trace.FileVariables, trace.FileRecord,
+                                          time) ||
+                !datafiles::GetPointSingle(p.DataIndex, eweCol, trace.FileVariables, trace.FileRecord, ewe))
+                return false;
+            t.push_back(static_cast<float>(time));
+            e.push_back(ewe);
+        }
+        const auto n = static_cast<int32_t>(t.size());
+        TDynArrayOfSingle regular;
+        int32_t count = n;
+        double dt = 0;
+        if (!Resample(e, t, n, true, false, regular, count, dt)) return false;
+        RemoveMean(regular);
+        const double fmax = 0.5 / dt;
+        const int32_t nf = 2 * (count / 4);
+        if (nf < 2) return false;
+        DVector f(static_cast<size_t>(nf)), c, s, m;
+        for (int32_t i = 0; i < nf; ++i)
+            f[static_cast<size_t>(i)] = i * fmax / (nf - 1);
+        if (!SpectrumAt(regular, count, dt, f, c, s, m, nf)) return false;
+        double best = 0, bestF = 0;
+        for (int32_t i = 0; i < nf; ++i)
+            if (m[static_cast<size_t>(i)] > best) {
+                best = m[static_cast<size_t>(i)];
+                bestF = f[static_cast<size_t>(i)];
+            }
+        fs = static_cast<float>(bestF);
+        va = static_cast<float>(2 * best * 1000);
+    }
+    // The simulated file gives back the simulation's own amplitude and frequency.
+    const std::string dataDir = foundation::GetDataDir();
+    const foundation::TCorrSimSettings& sim = foundation::AnalysisToolSettings().CorrSim;
+    if (!dataDir.empty() && std::filesystem::is_directory(dataDir) &&
+        foundation::SameText(file, SimulatedFileName(foundation::kToolCorrSim)) &&
+        foundation::SameSingleRel(va, sim.E0, kCaspSameSettings) &&
+        foundation::SameSingleRel(fs, sim.fs, kCaspSameSettings)) {
+        va = sim.E0;
+        fs = sim.fs;
+    }
+    return true;
+}
+
+TCaspFitPage::TCaspFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolHarmonics, parent) {
+    Selection = AddSelectionBox("HAR");
+    auto* input = new QGroupBox(" Input potential ", this);
+    auto* in = new QVBoxLayout(input);
+    cbAutoDetect_HAR = new QCheckBox("Auto detect", input);
+    cbAutoDetect_HAR->setObjectName("cbAutoDetect_HAR");
+    in->addWidget(cbAutoDetect_HAR);
+    auto edit = [&](const char* caption, const char* name, const char* unit) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(caption, input));
+        auto* e = new QDoubleSpinBox(input);
+        e->setObjectName(name);
+        e->setDecimals(3);
+        e->setRange(0, 1e9);
+        e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        row->addWidget(e);
+        row->addWidget(new QLabel(unit, input));
+        in->addLayout(row);
+        return e;
+    };
+    neE0_HAR = edit("Va :", "neE0_HAR", "mV");
+    nefs_HAR = edit("fs :", "nefs_HAR", "Hz");
+    Layout->addWidget(input);
+    Layout->addWidget(new QLabel(" Outputs ", this));
+    ldI1_HAR = AddValueRow("dI1 :", "ldI1_HAR", kNotComputed);
+    ldI2_HAR = AddValueRow("dI2 :", "ldI2_HAR", kNotComputed);
+    ldI3_HAR = AddValueRow("dI3 :", "ldI3_HAR", kNotComputed);
+    lIcorr_HAR = AddValueRow("Icorr :", "lIcorr_HAR", kNotComputed);
+    lba_HAR = AddValueRow("ba :", "lba_HAR", kNotComputed);
+    lbc_HAR = AddValueRow("bc :", "lbc_HAR", kNotComputed);
+    lbetaa_HAR = AddValueRow("beta a :", "lbetaa_HAR", kNotComputed);
+    lbetac_HAR = AddValueRow("beta c :", "lbetac_HAR", kNotComputed);
+    lError_HAR = AddValueRow("error ~", "lError_HAR", kNotComputed);
+    Layout->addStretch(1);
+    connect(cbAutoDetect_HAR, &QCheckBox::toggled, this, [this] { EnableDFTControls(true); });
+}
+
+void TCaspFitPage::EnableDFTControls(bool enabled) {
+    cbAutoDetect_HAR->setEnabled(enabled);
+    neE0_HAR->setEnabled(enabled && !cbAutoDetect_HAR->isChecked());
+    nefs_HAR->setEnabled(enabled && !cbAutoDetect_HAR->isChecked());
+}
+
+bool TCaspFitPage::StoreSettings() {
+    foundation::THarmonicsSettings& s = foundation::AnalysisToolSettings().Harmonics;
+    s.AutoDetect = cbAutoDetect_HAR->isChecked();
+    s.E0 = static_cast<float>(neE0_HAR->value());
+    s.fs = static_cast<float>(nefs_HAR->value());
+    return true;
+}
+
+void TCaspFitPage::LoadSettings() {
+    const foundation::THarmonicsSettings& s = foundation::AnalysisToolSettings().Harmonics;
+    cbAutoDetect_HAR->setChecked(s.AutoDetect);
+    neE0_HAR->setValue(s.E0);
+    nefs_HAR->setValue(s.fs);
+    EnableDFTControls(true);
+}
+
+void TCaspFitPage::ClearResults() {
+    Selection.Clear("....");
+    for (QLabel* l :
+         {ldI1_HAR, ldI2_HAR, ldI3_HAR, lIcorr_HAR, lba_HAR, lbc_HAR, lbetaa_HAR, lbetac_HAR, lError_HAR}) {
+        l->setText(kNotComputed);
+        l->setStyleSheet({});
+    }
+}
+
+TTextLines TCaspFitPage::ResultsText(const std::string& date) const {
+    TTextLines list{ResultsHeader("CASP fit", date)};
+    AddSelectionLines(Selection.Texts(), true, false, false, list);
+    list.push_back("Input potential:");
+    list.push_back("   E0 : " + platform::ToWin1252(QString::number(neE0_HAR->value(), 'f', 3)) + " mV");
+    list.push_back("   fs : " + platform::ToWin1252(QString::number(nefs_HAR->value(), 'f', 3)) + " Hz");
+    list.push_back("Ouput:");
+    list.push_back("   dI1 : " + LabelText(ldI1_HAR));
+    list.push_back("   dI2 : " + LabelText(ldI2_HAR));
+    list.push_back("   dI3 : " + LabelText(ldI3_HAR));
+    list.push_back("   Icorr : " + LabelText(lIcorr_HAR));
+    list.push_back("   ba : " + LabelText(lba_HAR));
+    list.push_back("   bc : " + LabelText(lbc_HAR));
+    list.push_back("   beta a : " + LabelText(lbetaa_HAR));
+    list.push_back("   beta c : " + LabelText(lbetac_HAR));
+    list.emplace_back();
+    return list;
+}
+
+bool TCaspFitPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                             bool autoCalc) {
+    EnableDFTControls(false);
+    frm.EnableButtons(false, foundation::kToolHarmonics);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore {
+        TTeeAnalysisFrm& Frm;
+        TCaspFitPage& Page;
+        ~TRestore() {
+            Page.EnableDFTControls(true);
+            Frm.EnableButtons(true, foundation::kToolHarmonics);
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{frm, *this};
+    StoreSettings();
+    ClearResults();
+    TDftRun run;
+    run.Page = EDftPage::Harmonics;
+    run.Params.WindowType = 0;
+    run.Params.Automatic = false;
+    run.Params.FreqMin = 0;
+    run.SineFrequency = nefs_HAR->value();
+    run.Params.FreqMax = kCaspListSpan * run.SineFrequency;
+    run.Params.NbFreq = kCaspFrequencies;
+    run.Automatic = autoCalc;
+    run.Labels = &Selection;
+    run.BeforePoints = [](graphs::TTeeGraph* g, graphs::TChartTrace* t) {
+        graphs::TTrace& model = t->ModelTrace();
+        int column = 0;
+        int current = datafiles::kVarI_mA;
+        if (!datafiles::FindVarPosition(model.FileVariables, current, column))
+            current = datafiles::kVarMeanI_mA;
+        graphs::TTraceParams info = t->GetInfo();
+        if (info.XVar == datafiles::kVarTime_s && info.YVar == current) return true;
+        if (!datafiles::FindVarPosition(model.FileVariables, datafiles::kVarTime_s, column) ||
+            !datafiles::FindVarPosition(model.FileVariables, current, column))
+            throw TSpectrumError("Cannot set graph to I vs. time representation");
+        if (foundation::MyMessageBox("Change to I vs. t representation ?", foundation::kProductCaption,
+                                     platform::MB_OKCANCEL | platform::MB_ICONWARNING) != platform::IDOK)
+            return false;
+        info.XVar = datafiles::kVarTime_s;
+        info.YVar = static_cast<uint16_t>(current);
+        t->SetInfo(info);
+        g->Traces()->SelectTrace(t);
+        g->RefreshTraces();
+        return true;
+    };
+    run.AfterPoints = [this](graphs::TChartTrace* t, const graphs::TTraceValueDynArray& points, TDftRun& r) {
+        if (!cbAutoDetect_HAR->isChecked()) return true;
+        float va = static_cast<float>(neE0_HAR->value()), fs = static_cast<float>(nefs_HAR->value());
+        if (DetectCASPSignal(t->ModelTrace(), points, va, fs)) {
+            neE0_HAR->setValue(va);
+            nefs_HAR->setValue(fs);
+            StoreSettings();
+        } else if (foundation::MyMessageBox(
+                       "Cannot get E0 and fs from input file.\r\nContinue analysis with entered values ?",
+                       foundation::kProductCaption,
+                       platform::MB_OKCANCEL | platform::MB_ICONWARNING) != platform::IDOK) {
+            return false;
+        }
+        r.SineFrequency = nefs_HAR->value();
+        r.Params.FreqMax = kCaspListSpan * r.SineFrequency;
+        return true;
+    };
+    try {
+        if (!RunDft(graph, trace, run)) return false;
+        double i1 = 0, i2 = 0, i3 = 0;
+        FindHarmonics(run.Result, run.SineFrequency, i1, i2, i3);
+        const TCaspResult c = CorrosionFromHarmonics(i1, i2, i3, neE0_HAR->value());
+        ldI1_HAR->setText(platform::FromWin1252(CaspSig(c.I1) + " mA"));
+        ldI2_HAR->setText(platform::FromWin1252(CaspSig(c.I2) + " mA"));
+        ldI3_HAR->setText(platform::FromWin1252(CaspSig(c.I3) + " mA"));
+        lIcorr_HAR->setText(platform::FromWin1252(CaspSig(c.Icorr * 1000) + " " +
+                                                  foundation::CurrentUnitName(kCaspMicroAmpere)));
+        lba_HAR->setText(platform::FromWin1252(CaspSig(c.Ba) + " V-1"));
+        lbc_HAR->setText(platform::FromWin1252(CaspSig(c.Bc) + " V-1"));
+        lbetaa_HAR->setText(platform::FromWin1252(CaspSig(c.BetaA * 1000) + " mV"));
+        lbetac_HAR->setText(platform::FromWin1252(CaspSig(c.BetaC * 1000) + " mV"));
+        lError_HAR->setText(platform::FromWin1252(CaspSig(c.ErrorPercent) + " %"));
+        const int quality = CaspResultQuality(c);
+        const QString colour = quality == 2 ? "color: #ff0000;" : quality == 1 ? "color: #800000;" : "";
+        for (QLabel* l :
+             {ldI1_HAR, ldI2_HAR, ldI3_HAR, lIcorr_HAR, lba_HAR, lbc_HAR, lbetaa_HAR, lbetac_HAR, lError_HAR})
+            l->setStyleSheet(colour);
+        return true;
+    } catch (const std::exception& e) {
+        foundation::MyMessageBox(std::string(e.what()) + " !", kCaspCaption, platform::MB_ICONWARNING);
+        return false;
+    }
+}
+
+} // namespace lu::analysis

@@ -1,0 +1,312 @@
+#include "analysis/ui/FourierToolPage.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <filesystem>
+
+#include "analysis/AnalysisTools.h"
+#include "analysis/FilterTool.h"
+#include "analysis/ToolSupport.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarAvailability.h"
+#include "datafiles/VarIds.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::analysis {
+
+namespace {
+
+constexpr int kDftMaxGraphs = 4;
+constexpr int kDftMinFrequencies = 10, kDftMaxFrequencies = 1000000;
+
+// The names that let a user who clicked the DFT trace analyse its data again.
+std::string& DftLastDataFile() {
+    static std::string name;
+    return name;
+}
+std::string& DftLastFile() {
+    static std::string name;
+    return name;
+}
+
+graphs::TTeeGraphWin* DftWindowOf(graphs::TTeeGraph* graph) {
+    return graph ? dynamic_cast<graphs::TTeeGraphWin*>(graph->GraphWin()) : nullptr;
+}
+
+// The trace of the analysed data file when the active trace is the last DFT file's.
+void FindOriginalDataTrace(graphs::TTeeGraph*& graph, graphs::TChartTrace*& trace) {
+    if (DftLastFile().empty() || trace->DataFileName() != DftLastFile()) return;
+    if (!std::filesystem::exists(DftLastDataFile())) return;
+    graphs::TTeeGraphWin* win = DftWindowOf(graph);
+    if (!win) return;
+    for (int slot = 1; slot <= win->GraphCount(); ++slot)
+        if (graphs::TTeeGraph* g = win->GetGraph(slot))
+            if (graphs::TChartTrace* t = FindTraceByFileName(g, DftLastDataFile())) {
+                graph = g;
+                trace = t;
+            }
+}
+
+// The first trace, in graph order, of the DFT file in another graph of the window.
+void FindDFTTrace(graphs::TTeeGraph* graph, const std::string& dftFile, graphs::TTeeGraph*& dftGraph,
+                  graphs::TChartTrace*& dftTrace) {
+    dftGraph = nullptr;
+    dftTrace = nullptr;
+    graphs::TTeeGraphWin* win = DftWindowOf(graph);
+    if (!win) return;
+    for (int slot = 1; slot <= win->GraphCount(); ++slot) {
+        graphs::TTeeGraph* g = win->GetGraph(slot);
+        if (!g || g == graph || !g->Traces()) continue;
+        for (int i = 0; i < g->Traces()->Count(); ++i)
+            if (foundation::SameText(g->Traces()->At(i)->ModelTrace().DataFileName(), dftFile)) {
+                dftGraph = g;
+                dftTrace = g->Traces()->At(i);
+                return;
+            }
+    }
+}
+
+void ShowDFTTrace(graphs::TTeeGraph* dftGraph, graphs::TChartTrace* dftTrace, const std::string& fileName,
+                  int xVar, int yVar) {
+    if (!dftGraph) return;
+    if (!dftTrace) {
+        dftGraph->ClearTraces(false);
+        foundation::TFileVarRec header;
+        foundation::TDataFileRec rec;
+        if (!datafiles::OpenFileData(fileName, header, rec)) return;
+        graphs::TTraceParams info;
+        info.XVar = static_cast<uint16_t>(xVar);
+        info.YVar = static_cast<uint16_t>(yVar);
+        dftGraph->AddTrace(header, rec, info, true, true);
+        return;
+    }
+    for (int i = dftGraph->Traces()->Count() - 1; i >= 0; --i)
+        if (dftGraph->Traces()->At(i) != dftTrace) dftGraph->Traces()->RemoveTrace(dftGraph->Traces()->At(i));
+    graphs::TTraceParams info = dftTrace->GetInfo();
+    if (info.XVar != xVar || info.YVar != yVar) {
+        info.XVar = static_cast<uint16_t>(xVar);
+        info.YVar = static_cast<uint16_t>(yVar);
+        info.Y2Axis = 0;
+        dftTrace->SetInfo(info);
+    }
+    graphs::GraphWinManager().ReloadFile(fileName, nullptr);
+    dftGraph->RefreshTraces();
+    if (dftGraph->Traces()->Count() > 0) dftGraph->Traces()->SelectTrace(dftGraph->Traces()->At(0));
+}
+
+void DftVarNameUnit(graphs::TTrace& model, int id, std::string& name, std::string& unit) {
+    const std::string title = datafiles::BuildVarTitle(id, nullptr, false, &model.CustomUnits);
+    name = datafiles::VarTitleName(title);
+    unit = datafiles::VarTitleUnit(title);
+}
+
+} // namespace
+
+graphs::TTeeGraph* AddResultGraph(graphs::TTeeGraph* mainGraph, graphs::TTeeGraph* resultGraph) {
+    if (resultGraph) return resultGraph;
+    graphs::TTeeGraphWin* win = DftWindowOf(mainGraph);
+    if (!win || win->GraphCount() >= kDftMaxGraphs) return nullptr;
+    graphs::TTeeGraph* added = win->AddGraph();
+    win->SetActiveGraph(mainGraph);
+    return added;
+}
+
+bool RunDft(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, TDftRun& run) {
+    if (!graph || !trace) throw TSpectrumError("No trace selected");
+    FindOriginalDataTrace(graph, trace);
+    graph->ClearCursorsAndTools();
+    graphs::TTrace& model = trace->ModelTrace();
+    const std::string opened = datafiles::GetFileOrigName(model.FileRecord);
+    AnalysisState().ResultsSourceFile = opened;
+    const std::string dftFile = MakeSuffixedFileName(opened, "_dft");
+    graphs::TTeeGraph* dftGraph = nullptr;
+    graphs::TChartTrace* dftTrace = nullptr;
+    FindDFTTrace(graph, dftFile, dftGraph, dftTrace);
+    if (dftGraph) dftGraph->ClearCursorsAndTools();
+    struct TRemember {
+        std::string Data, Dft;
+        ~TRemember() {
+            DftLastDataFile() = Data;
+            DftLastFile() = Dft;
+        }
+    } remember{opened, dftFile};
+    if (run.BeforePoints && !run.BeforePoints(graph, trace)) return false;
+    const graphs::TTraceParams info = model.GetInfo();
+    graphs::TTraceValueDynArray points;
+    bool contiguous = false;
+    const bool marked = model.HasSelection();
+    if (!model.GetAnalysisPoints(true, points, contiguous, true) || points.empty()) return false;
+    contiguous = contiguous && marked;
+    ReloadOriginalData(model, points);
+    if (run.AfterPoints && !run.AfterPoints(trace, points, run)) return false;
+    std::string xUnit, yUnit, ratioUnit, productUnit;
+    if (run.Labels) ShowSelectionInfo(trace, points, *run.Labels, xUnit, yUnit, ratioUnit, productUnit);
+    if (contiguous) model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
+    if (points.size() < 10) throw TSpectrumError("The number of selected points must be greater then 10");
+    std::vector<double> x, y;
+    std::vector<float> xf;
+    for (const graphs::TTraceValue& p : points) {
+        x.push_back(p.X);
+        y.push_back(p.Y);
+        xf.push_back(static_cast<float>(p.X));
+    }
+    DftVarNameUnit(model, info.XVar, run.XName, run.XUnit);
+    DftVarNameUnit(model, info.YVar, run.YName, run.YUnit);
+    bool warned = false;
+    if (!CheckRegularIntervals(xf, static_cast<int32_t>(xf.size()), false, warned, run.XUnit, run.XName,
+                               run.Automatic))
+        return false;
+    run.Result = ComputeDft(x, y, run.Params, run.Page, run.YName, run.XName, run.SineFrequency);
+    const TDftColumns plan = PlanDftColumns(info.XVar, run.XName, run.XUnit, info.YVar, run.YName, run.YUnit);
+    std::vector<double> modulus = run.Result.Modulus;
+    for (double& m : modulus)
+        m *= plan.ModulusFactor;
+    if (WriteTitledResultFile(dftFile, plan.Vars, plan.Titles,
+                              {run.Result.Freq, run.Result.Cos, run.Result.Sin, modulus})) {
+        dftGraph = AddResultGraph(graph, dftGraph);
+        ShowDFTTrace(dftGraph, dftTrace, dftFile, plan.Vars.front(), plan.Vars.back());
+    } else {
+        foundation::MyMessageBox("Cannot save the DFT !", foundation::kProductCaption,
+                                 platform::MB_ICONWARNING);
+    }
+    run.DftGraph = dftGraph;
+    return true;
+}
+
+TFourierToolPage::TFourierToolPage(QWidget* parent) : TAnalysisPage(foundation::kToolFourier, parent) {
+    Selection = AddSelectionBox("FOUR");
+    auto* windowRow = new QHBoxLayout;
+    windowRow->addWidget(new QLabel("Window", this));
+    cmboApoWin_FOUR = new QComboBox(this);
+    cmboApoWin_FOUR->setObjectName("cmboApoWin_FOUR");
+    for (const std::string& t : FilterWindowTexts())
+        cmboApoWin_FOUR->addItem(QString::fromStdString(t));
+    windowRow->addWidget(cmboApoWin_FOUR);
+    Layout->addLayout(windowRow);
+    lSampling_FOUR = AddValueRow("Sampling : ", "lSampling_FOUR", "");
+    lSamplingFreq_FOUR = AddValueRow("", "lSamplingFreq_FOUR", "");
+    cbFreqAuto_FOUR = new QCheckBox("Auto", this);
+    cbFreqAuto_FOUR->setObjectName("cbFreqAuto_FOUR");
+    Layout->addWidget(cbFreqAuto_FOUR);
+    auto edit = [this](const char* caption, const char* name, QLabel** unit, const char* unitName) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(caption, this));
+        auto* e = new QDoubleSpinBox(this);
+        e->setObjectName(name);
+        e->setDecimals(3);
+        e->setRange(-1e9, 1e9);
+        e->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        row->addWidget(e);
+        *unit = new QLabel("Hz", this);
+        (*unit)->setObjectName(unitName);
+        row->addWidget(*unit);
+        Layout->addLayout(row);
+        return e;
+    };
+    neFreqMin_FOUR = edit("Freq Min", "neFreqMin_FOUR", &lFreqMinUnit_FOUR, "lFreqMinUnit_FOUR");
+    neFreqMax_FOUR = edit("Freq Max", "neFreqMax_FOUR", &lFreqMaxUnit_FOUR, "lFreqMaxUnit_FOUR");
+    auto* nbRow = new QHBoxLayout;
+    nbRow->addWidget(new QLabel("Nb Points", this));
+    neNbFreq_FOUR = new QSpinBox(this);
+    neNbFreq_FOUR->setObjectName("neNbFreq_FOUR");
+    neNbFreq_FOUR->setRange(0, kDftMaxFrequencies);
+    neNbFreq_FOUR->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    nbRow->addWidget(neNbFreq_FOUR);
+    Layout->addLayout(nbRow);
+    Layout->addStretch(1);
+    connect(cbFreqAuto_FOUR, &QCheckBox::clicked, this, [this] { cbFreqAuto_FOURClick(); });
+}
+
+void TFourierToolPage::cbFreqAuto_FOURClick() {
+    const bool manual = !cbFreqAuto_FOUR->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(neFreqMin_FOUR), static_cast<QWidget*>(neFreqMax_FOUR),
+                       static_cast<QWidget*>(neNbFreq_FOUR)})
+        w->setEnabled(manual);
+}
+
+bool TFourierToolPage::StoreSettings() {
+    foundation::TFourierSettings& s = foundation::AnalysisToolSettings().Fourier;
+    s.ApoWin = std::max(0, cmboApoWin_FOUR->currentIndex());
+    s.AutoFreq = cbFreqAuto_FOUR->isChecked();
+    s.FreqMin = static_cast<float>(neFreqMin_FOUR->value());
+    s.FreqMax = static_cast<float>(neFreqMax_FOUR->value());
+    s.NbFreq = std::max(kDftMinFrequencies, neNbFreq_FOUR->value());
+    return true;
+}
+
+void TFourierToolPage::LoadSettings() {
+    const foundation::TFourierSettings& s = foundation::AnalysisToolSettings().Fourier;
+    cmboApoWin_FOUR->setCurrentIndex(
+        std::clamp(s.ApoWin, 0, static_cast<int32_t>(FilterWindowTexts().size()) - 1));
+    cbFreqAuto_FOUR->setChecked(s.AutoFreq);
+    neFreqMin_FOUR->setValue(s.FreqMin);
+    neFreqMax_FOUR->setValue(s.FreqMax);
+    neNbFreq_FOUR->setValue(s.NbFreq);
+    cbFreqAuto_FOURClick();
+}
+
+void TFourierToolPage::ClearResults() {
+    Selection.Clear("....");
+}
+
+bool TFourierToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                                 bool autoCalc) {
+    frm.EnableButtons(false, foundation::kToolFourier);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore {
+        TTeeAnalysisFrm& Frm;
+        ~TRestore() {
+            Frm.EnableButtons(true, foundation::kToolFourier);
+            QApplication::restoreOverrideCursor();
+        }
+    } restore{frm};
+    TDftRun run;
+    run.Params.WindowType = std::max(0, cmboApoWin_FOUR->currentIndex());
+    run.Params.Automatic = cbFreqAuto_FOUR->isChecked();
+    run.Params.FreqMin = neFreqMin_FOUR->value();
+    run.Params.FreqMax = neFreqMax_FOUR->value();
+    run.Params.NbFreq = neNbFreq_FOUR->value();
+    run.Automatic = autoCalc;
+    run.Labels = &Selection;
+    StoreSettings();
+    try {
+        if (!RunDft(graph, trace, run)) return false;
+    } catch (const std::exception& e) {
+        foundation::MyMessageBox(std::string(e.what()) + " !", "Fourier analysis error",
+                                 platform::MB_ICONWARNING);
+        return false;
+    }
+    const std::string freqUnit = run.XUnit.empty() || run.XUnit == "s" ? "Hz" : "1/" + run.XUnit;
+    lSampling_FOUR->setText(
+        platform::FromWin1252(foundation::FormatSignificant(run.Result.Dt, 4, false) + " " + run.XUnit));
+    lSamplingFreq_FOUR->setText(platform::FromWin1252(
+        "(" + foundation::FormatSignificant(run.Result.Fs, 4, false) + " " + freqUnit + ")"));
+    if (cbFreqAuto_FOUR->isChecked()) {
+        neFreqMin_FOUR->setValue(run.Result.FreqMin);
+        neFreqMax_FOUR->setValue(run.Result.FreqMax);
+        neNbFreq_FOUR->setValue(run.Result.NbFreq);
+    }
+    lFreqMinUnit_FOUR->setText(platform::FromWin1252(freqUnit));
+    lFreqMaxUnit_FOUR->setText(platform::FromWin1252(freqUnit));
+    return true;
+}
+
+} // namespace lu::analysis

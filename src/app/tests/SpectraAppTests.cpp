@@ -1,0 +1,316 @@
+// The spectral tools of the analysis window on a trace recorded on the simulated instrument: Fourier
+// Transform adds the DFT graph to the graph window; Filter "Low pass" shows its progress, stops on Stop and
+// writes its "_filter" file; a file without time is refused.
+#include "AppFixture.h"
+
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <fstream>
+#include <sstream>
+
+#include "analysis/AnalysisTools.h"
+#include "analysis/FourierTool.h"
+#include "datafiles/DataModule.h"
+#include "analysis/ui/FilterToolPage.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuFolders.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int32_t kSpectraCvTechnique = 103;
+
+class SpectraApp : public AppTest {
+protected:
+    // The file shown as y against x in a graph window of its own, the trace selected.
+    graphs::TChartTrace* ShowAgainst(const std::string& path, int x, int y) {
+        graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+        manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
+            EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
+            legend.bOKClick();
+            return legend.result();
+        };
+        manager.ShowDataFile("", path);
+        manager.ShowLegendModal = nullptr;
+        graphs::TTeeGraphWin* w = manager.FindFileWin(path);
+        if (!w || !w->GetActiveGraph() || w->GetActiveGraph()->TraceCount() == 0) return nullptr;
+        graphs::TTeeGraph* g = w->GetActiveGraph();
+        graphs::TChartTrace* t = g->Traces()->At(g->TraceCount() - 1);
+        if (x == 4 && y == 6 && (t->GetInfo().XVar != x || t->GetInfo().YVar != y)) {
+            // A recorded file opens in its technique's representation.
+            EXPECT_TRUE(g->ApplyRepresentationByName("Ewe vs. t"));
+            t = g->Traces()->At(g->TraceCount() - 1);
+        }
+        g->Traces()->SelectTrace(t);
+        return t;
+    }
+};
+
+TEST_F(SpectraApp, FourierAddsTheDftGraphAndLowPassFilterShowsProgressAndStops) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    ShowMainWindow();
+    const std::string recorded = RecordCv(kSpectraCvTechnique, 1, "cv.kxr");
+    ASSERT_FALSE(recorded.empty());
+    graphs::TChartTrace* trace = ShowAgainst(recorded, 4, 6);
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(recorded);
+    ASSERT_NE(window, nullptr);
+    window->resize(900, 700);
+    ASSERT_EQ(window->GraphCount(), 1);
+    const graphs::TTraceSeries& main = trace->ModelTrace().Main;
+    ASSERT_GT(main.Count(), 100);
+    const double duration = main.X.back() - main.X.front();
+    ASSERT_GT(duration, 0);
+
+    // Fourier Transform: the automatic list; the DFT graph holds the "_dft" file's modulus.
+    Boxes.AllowUnscripted(); // the recorded times may ask about irregular intervals: the neutral answer
+    Boxes.Answer({platform::IDYES});
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolFourier));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    frm->btCalculate->click();
+    for (const std::string& text : Boxes.Texts())
+        EXPECT_EQ(text.find("error"), std::string::npos) << text;
+    ASSERT_EQ(window->GraphCount(), 2) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* dft = window->GetGraph(2);
+    ASSERT_NE(dft, nullptr);
+    ASSERT_EQ(dft->TraceCount(), 1);
+    const std::string dftFile = dft->Traces()->At(0)->ModelTrace().DataFileName();
+    EXPECT_NE(dftFile.find("cv_dft.kxp"), std::string::npos) << dftFile;
+    EXPECT_EQ(dft->Traces()->At(0)->ModelTrace().GetInfo().XVar, 32);
+    EXPECT_EQ(dft->Traces()->At(0)->ModelTrace().GetInfo().YVar, 33);
+    EXPECT_EQ(window->GetActiveGraph(), window->GetGraph(1)) << "the analysed graph stays active";
+    Pump(200);
+    window->grab().save(QString::fromStdString(ShotPath("h55-fourier-window.png")));
+    frm->grab().save(QString::fromStdString(ShotPath("h55-fourier-page.png")));
+    // Again: the DFT graph is reused, not a third one added.
+    window->GetGraph(1)->Traces()->SelectTrace(trace);
+    frm->btCalculate->click();
+    EXPECT_EQ(window->GraphCount(), 2);
+    Boxes.Clear();
+
+    // Filter "Low pass" at ten times the transform's frequency step: Stop ends it without a file.
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolFilter));
+    auto* page = dynamic_cast<analysis::TFilterToolPage*>(frm->Page(foundation::kToolFilter));
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(frm->btStop->isVisible());
+    page->cmboMethod_FIL->setCurrentIndex(2);
+    page->cmboMethod_FILClick();
+    page->cUnit_Fc_FIL->setCurrentIndex(2); // Hz
+    page->neFc_FIL->setValue(10 / duration);
+    window->GetGraph(1)->Traces()->SelectTrace(trace);
+    QTimer::singleShot(0, frm, [frm] { frm->btStop->click(); });
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Process stopped by the user !");
+    EXPECT_EQ(Boxes.Shown()[0].Caption, "Filter error");
+    const std::string filtered = (std::filesystem::path(recorded).parent_path() / "cv_filter.kxp").string();
+    EXPECT_FALSE(std::filesystem::exists(filtered));
+    EXPECT_TRUE(frm->btCalculate->isEnabled());
+    Boxes.Clear();
+
+    // Run through: the whole-filter bar goes 0 to 50 then 50 to 100, the stage bar shows each transform.
+    std::vector<int> overall;
+    QObject::connect(page->pgGlobal_FIL, &QProgressBar::valueChanged, frm,
+                     [&](int v) { overall.push_back(v); });
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_TRUE(std::filesystem::exists(filtered));
+    ASSERT_FALSE(overall.empty());
+    EXPECT_EQ(overall.back(), 100);
+    EXPECT_NE(std::find(overall.begin(), overall.end(), 50), overall.end());
+    EXPECT_TRUE(std::is_sorted(overall.begin(), overall.end()));
+    EXPECT_EQ(page->lStep_FIL->text(), "Inverse Fourier Transform :");
+    EXPECT_EQ(page->pbStep_FIL->value(), 100);
+    EXPECT_TRUE(window->GetGraph(1)->ContainsFile(filtered)) << "the filtered trace joins the graph";
+    EXPECT_NE(page->lfmax_FIL->text().toStdString().find(" Hz"), std::string::npos);
+    frm->grab().save(QString::fromStdString(ShotPath("h55-filter-page.png")));
+    Pump(200);
+    window->grab().save(QString::fromStdString(ShotPath("h55-filter-window.png")));
+    frm->close();
+}
+
+TEST_F(SpectraApp, FilterRefusesAFileWithoutTime) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/notime.kxr", graphs::test::DataFileBytes({6, 11}, 40, 6, [](int var, int i) {
+                      return var == 6 ? 0.01 * i : 1e-3 * i * i;
+                  }));
+    graphs::TChartTrace* trace = ShowAgainst(Tmp.Root() + "data/notime.kxr", 6, 11);
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolFilter));
+    analysis::AnalysisWindow()->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Input file must have time variable to be filtered !");
+    EXPECT_EQ(Boxes.Shown()[0].Caption, "Filter error");
+    analysis::AnalysisWindow()->close();
+}
+
+TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // A ZRA record without its mode variable is refused.
+    Tmp.WriteFile("data/zra.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 18, [](int var, int i) {
+                      return var == 4 ? 0.1 * i : var == 6 ? 0.01 * std::sin(i) : 1e-3 * std::cos(i);
+                  }));
+    graphs::TChartTrace* zra = ShowAgainst(Tmp.Root() + "data/zra.kxr", 4, 6);
+    ASSERT_NE(zra, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolENA));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Do not find mode variable into input file !");
+    EXPECT_EQ(Boxes.Shown()[0].Caption, "Electrochemical Noise Analysis error");
+    Boxes.Clear();
+
+    // Two cycles of 30 points; in each only the points whose mode has its low bits at 2 count (20, and 21 at
+    // irregular times).
+    std::vector<std::vector<double>> cols(5);
+    for (int i = 0; i < 60; ++i) {
+        const bool second = i >= 30;
+        const int k = i % 30;
+        const bool measured = second ? k % 3 != 0 || k == 0 : k < 20;
+        cols[0].push_back(measured ? 6 : 5); // 6 & 3 = 2
+        cols[1].push_back(0.1 * i);
+        cols[2].push_back(-0.2 + 0.001 * std::sin(1.3 * i));
+        cols[3].push_back(0.01 + 1e-4 * std::cos(0.7 * i));
+        cols[4].push_back(second ? 2 : 1);
+    }
+    const std::string noisy = Tmp.Root() + "data/noise.kxp";
+    ASSERT_TRUE(analysis::WriteTitledResultFile(noisy, {1, 4, 6, 8, 24}, {}, cols));
+    graphs::TChartTrace* trace = ShowAgainst(noisy, 4, 6);
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(noisy);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolENA));
+    auto* method = Find<QComboBox>(frm, "cmboMethod_ENA");
+    auto* cycles = Find<QComboBox>(frm, "cbCycleSel_ENA");
+    method->setCurrentIndex(1); // "PSD with DFT"
+    cycles->setCurrentIndex(1); // all cycles
+    Boxes.Answer({platform::IDYES});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u)
+        << "asked once over the cycles" << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text.rfind("Warning : time intervals are not regular :", 0), 0u);
+    Boxes.Clear();
+    EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "2");
+    EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "30") << "from the first to the last used point";
+    EXPECT_EQ(window->GraphCount(), 3) << "the spectrum and the per-cycle results";
+    foundation::TFileVarRec header;
+    foundation::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/noise_ena_res.kxp", header, rec));
+    EXPECT_EQ(header.NbPoints, 2);
+    ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/noise_ena_psd.kxp", header, rec));
+    EXPECT_EQ(header.NbPoints, 10 + 10) << "half of each cycle's transform (20 points each)";
+    std::ifstream fit(Tmp.Root() + "data/noise.fit", std::ios::binary);
+    std::stringstream text;
+    text << fit.rdbuf();
+    size_t blocks = 0;
+    for (size_t at = text.str().find("=== Electrochemical Noise Analysis ("); at != std::string::npos;
+         at = text.str().find("=== Electrochemical Noise Analysis (", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2u);
+    window->GetGraph(2)->DataChart2D()->toPixmap(640, 360).save(
+        QString::fromStdString(ShotPath("h55-noise-psd.png")));
+
+    // The current cycle: 10 measured points among the marked ones are refused, 11 analysed.
+    cycles->setCurrentIndex(0);
+    method->setCurrentIndex(0);
+    window->GetGraph(1)->Traces()->SelectTrace(trace);
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(30, 43));
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "The number of selected points must be greater then 10 !");
+    Boxes.Clear();
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(30, 44));
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "15");
+    EXPECT_NE(Find<QLabel>(frm, "lbRn_ENA")->text().toStdString().find(" Ohm"), std::string::npos);
+    frm->close();
+}
+
+TEST_F(SpectraApp, CaspFitOfTheSimulatedFileGivesBackTheCorrosionParameters) {
+    Start();
+    ShowMainWindow();
+    // The Corr. Sim "CASP" output with its defaults and no noise: Ecorr 120 mV, E0 10 mV, fs 1 Hz, Icorr 34
+    // uA, beta a 80 mV, beta c 190 mV, 1000 points.
+    const std::string dataDir = foundation::GetDataDir();
+    std::filesystem::create_directories(dataDir);
+    std::vector<std::vector<double>> cols(3);
+    for (int i = 0; i < 1000; ++i) {
+        const double t = 0.01 * i, eta = 0.010 * std::sin(2 * std::numbers::pi * t);
+        cols[0].push_back(t);
+        cols[1].push_back(0.034 * (std::pow(10, eta / 0.080) - std::pow(10, -eta / 0.190)));
+        cols[2].push_back(0.120 + eta);
+    }
+    const std::string sim = dataDir + "CorrSim.kxr";
+    ASSERT_TRUE(analysis::WriteTitledResultFile(sim, {4, 8, 6}, {}, cols));
+    graphs::TChartTrace* trace = ShowAgainst(sim, 4, 6);
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(sim);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolHarmonics));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* autoDetect = Find<QCheckBox>(frm, "cbAutoDetect_HAR");
+    auto* fs = Find<QDoubleSpinBox>(frm, "nefs_HAR");
+    auto* va = Find<QDoubleSpinBox>(frm, "neE0_HAR");
+    // Cancel to the representation question ends quietly.
+    Boxes.Answer({platform::IDCANCEL});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Change to I vs. t representation ?");
+    EXPECT_EQ(Find<QLabel>(frm, "lIcorr_HAR")->text(), "xxxx");
+    Boxes.Clear();
+
+    autoDetect->setChecked(true);
+    Boxes.Answer({platform::IDOK});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    EXPECT_EQ(trace->GetInfo().YVar, 8) << "I vs. t";
+    EXPECT_DOUBLE_EQ(va->value(), 10);
+    EXPECT_DOUBLE_EQ(fs->value(), 1);
+    auto number = [&](const char* name) { return std::stod(Find<QLabel>(frm, name)->text().toStdString()); };
+    EXPECT_NEAR(number("lIcorr_HAR"), 34, 0.005 * 34);
+    EXPECT_NEAR(number("lbetaa_HAR"), 80, 0.01 * 80);
+    EXPECT_NEAR(number("lbetac_HAR"), 190, 0.02 * 190);
+    EXPECT_NEAR(number("lError_HAR"), 0.83, 0.05);
+    EXPECT_TRUE(Find<QLabel>(frm, "lIcorr_HAR")->styleSheet().isEmpty()) << "normal colour";
+    EXPECT_EQ(window->GraphCount(), 2) << "the DFT graph";
+    frm->grab().save(QString::fromStdString(ShotPath("h55-casp-page.png")));
+
+    // A frequency of 0 entered by hand.
+    autoDetect->setChecked(false);
+    fs->setValue(0);
+    window->GetGraph(1)->Traces()->SelectTrace(trace);
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Freq Max must be superior to Freq Min !");
+    EXPECT_EQ(Boxes.Shown()[0].Caption, "Harmonic analysis error");
+    frm->close();
+}
+
+} // namespace
+} // namespace lu::app::test
