@@ -258,6 +258,7 @@ bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start
     TTafelObjectiveState st;
     st.Samples = &samples;
     st.Stored = start;
+    st.Codes.reserve(3); // at most three codes (and GCC 12 sees no overflow in the first push)
     if (sel.Ecorr) st.Codes.push_back(kTafelCodeEcorr);
     st.LeastSquaresIcorr = sel.Icorr;
     if (sel.Bc) st.Codes.push_back(kTafelCodeBc);
