@@ -94,8 +94,9 @@ TEST_F(ChartWindowsApp, SurfaceLogPrintAndReportOfARecordedFile) {
     int64_t pos = 0;
     datafiles::TModuleHeader mh;
     // The LOG's copy of the cell characteristics too, when the run wrote a LOG module.
-    if (datafiles::ReadLogModuleHead(h, recorded, true, head, pos, mh))
+    if (datafiles::ReadLogModuleHead(h, recorded, true, head, pos, mh)) {
         EXPECT_FLOAT_EQ(head.CellChar.F32(datafiles::TCellCharacteristics::oSurface), 2.5f);
+    }
     datafiles::CloseFileSafe(h);
 
     // The LOG viewer: what is known of the file, copied whole.
