@@ -32,6 +32,7 @@
 #include "graphs/windows/Services.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/WarnSurf.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/Services.h"
@@ -49,6 +50,9 @@
 #include "textio/TextDataConverter.h"
 #include "textio/ui/ImportTextWin.h"
 #include "textio/TextDataExport.h"
+#include "textio/SettingsDescription.h"
+#include "textio/SettingsTextReader.h"
+#include "datafiles/SettingsModule.h"
 #include "textio/ui/ExpTextWin.h"
 
 #include <QPointer>
@@ -113,6 +117,27 @@ void InstallServices(TProgram& program) {
     graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
     graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
     graphSeams.TechniqueVariables.Bind(&techniques::TechniqueProvidesVariable);
+    // The surface and mass editor: from the chart command, and after a rebuild that needed values
+    // never given (queued, never from inside the rebuild).
+    graphSeams.SurfaceMassEditor.Bind(&graphs::EditSurfaceMass);
+    graphSeams.SurfaceMassRequested.Bind(&graphs::QueueSurfaceMassRequests);
+    // The LOG viewer's and the print page's texts: a file's settings, its history and text logs.
+    graphSeams.WriteFileSettings.Bind([](datafiles::TSettingsOutput& out, const std::string& dataFile) {
+        return textio::WriteFileSettings(out, dataFile, std::string(), false);
+    });
+    graphSeams.HistoryWriter.Bind([](datafiles::TSettingsOutput& out, const std::string& dataFile) {
+        datafiles::TExtDevConfig extDevice;
+        datafiles::TTextIDstrDynArray customUnits;
+        datafiles::LoadFileExtDevice(dataFile, extDevice);
+        datafiles::LoadFileCustomUnits(dataFile, customUnits);
+        return std::unique_ptr<datafiles::ISettingsHistoryWriter>(
+            std::make_unique<textio::TSettingsHistoryWriter>(out, datafiles::kLogFileHeader, std::string(),
+                                                             extDevice, customUnits));
+    });
+    graphSeams.HistoryReader.Bind([] {
+        return std::unique_ptr<datafiles::ISettingsHistoryReader>(
+            std::make_unique<textio::TSettingsHistoryReader>());
+    });
     graphSeams.TextExport.Bind([](const std::string& dataFile, const std::string& textFile) {
         return textio::WriteTextDataFile(textFile, dataFile, textio::TTextExportRequest{});
     });

@@ -185,6 +185,8 @@ void CopyMassInfoToFile(const TDataFileRec& s, TDataFileRec& d) {
     d.AreaUnit = s.AreaUnit;
     d.Mass = s.Mass;
     d.MassUnit = s.MassUnit;
+    d.AreaSet = s.AreaSet;
+    d.MassSet = s.MassSet;
 }
 
 void CopyMassInfoToCellChar(const TDataFileRec& rec, TCellCharacteristics& c) {

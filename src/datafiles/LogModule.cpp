@@ -157,48 +157,77 @@ bool ReadFileDeviceInfo(const TDataFileRec& rec, int& modelCode, int& version1, 
     return true;
 }
 
-bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog,
-                        const TCellCharacteristics& cell) {
-    bool any = false;
-    TWriterLock lock(fileName);
-    if (!lock.Held()) return false;
-    int h = -1;
+namespace {
+
+// Whether the handle stands on a cell characteristics record that can be overwritten in place: one
+// of the 843-byte layout (versions 4 and later) lying whole inside the module. Older files hold a
+// shorter record there, and writing 843 bytes over it would overwrite the records behind it.
+bool WritableCellRecordAt(int handle, int64_t at, int64_t moduleEnd) {
+    uint8_t version = 0;
+    int32_t length = 0;
+    std::vector<uint8_t> stored(static_cast<size_t>(kCellAreaSize));
+    return FileSeek(handle, at, 0) == at && ReadVersionedHead(handle, version, length) && version >= 4 &&
+           length == kCellAreaSize && at + 5 + kCellAreaSize <= moduleEnd &&
+           ReadExact(handle, stored.data(), stored.size());
+}
+
+// Opens the file for reading and writing: the position of the cell record of its settings module, or
+// -1 when it cannot be overwritten.
+int64_t SettingsCellRecordPos(int& handle, const std::string& fileName, int expCode) {
     int64_t pos = 0;
     TModuleHeader mh;
     uint8_t code[2];
-    if (FindModule(fileName, kSetShort, {.AccessMode = fmReadWrite}, pos, mh, h) && ReadExact(h, code, 2) &&
-        GetI16(code) == expCode) {
-        const int64_t at = pos + 2;
-        any = FileSeek(h, at, 0) == at &&
-              WriteVersionedRecord(h, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size());
-    }
+    if (!FindModule(fileName, kSetShort, {.AccessMode = fmReadWrite}, pos, mh, handle) ||
+        !ReadExact(handle, code, 2) || GetI16(code) != expCode)
+        return -1;
+    const int64_t at = pos + 2;
+    return WritableCellRecordAt(handle, at, pos + mh.Length) ? at : -1;
+}
+
+// The same for the initial settings of the LOG module: -1 when it cannot be overwritten, -2 when the
+// file has no LOG module of this technique.
+int64_t LogCellRecordPos(int& handle, const std::string& fileName, int expCode) {
+    int64_t dataPos = 0;
+    TModuleHeader mh;
+    if (!FindModule(fileName, kLogShort, {.OpenFile = false, .Rewind = true, .AccessMode = fmReadWrite},
+                    dataPos, mh, handle))
+        return -2;
+    uint8_t counts[4];
+    if (!ReadExact(handle, counts, 4)) return -1;
+    if (GetI16(counts + 2) != expCode) return -2;
+    TLogHead head;
+    uint8_t version = 0;
+    int32_t length = 0;
+    std::vector<uint8_t> skip(kRunInfoLength);
+    const bool ok = ReadVersionedHead(handle, version, length) && length == kLogRecordLength &&
+                    ReadExact(handle, skip.data(), kLogRecordLength) &&
+                    ReadAdvancedParams(handle, head.AdvParams) && ReadOptionalTags(handle, head.IRComp) &&
+                    ReadVersionedHead(handle, version, length) && length == kRunInfoLength &&
+                    ReadExact(handle, skip.data(), kRunInfoLength);
+    const int64_t at = ok ? FilePos(handle) : -1;
+    return at >= 0 && WritableCellRecordAt(handle, at, dataPos + mh.Length) ? at : -1;
+}
+
+} // namespace
+
+bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog,
+                        const TCellCharacteristics& cell) {
+    TWriterLock lock(fileName);
+    if (!lock.Held()) return false;
+    int h = -1;
+    // Both places are checked before anything is written: a file that cannot take the whole change
+    // is left as it was.
+    const int64_t settingsAt = SettingsCellRecordPos(h, fileName, expCode);
+    const int64_t logAt = alsoLog && settingsAt >= 0 ? LogCellRecordPos(h, fileName, expCode) : -2;
+    bool ok = settingsAt >= 0 && logAt != -1;
+    // A seek between reading and writing the same handle.
+    ok = ok && FileSeek(h, settingsAt, 0) == settingsAt &&
+         WriteVersionedRecord(h, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size());
+    if (ok && logAt >= 0)
+        ok = FileSeek(h, logAt, 0) == logAt &&
+             WriteVersionedRecord(h, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size());
     CloseFileSafe(h);
-    if (alsoLog) {
-        TLogHead head;
-        int64_t dataPos = 0;
-        // Locate the cell record of the initial settings by reading the head up to it.
-        h = OpenFileShared(fileName, fmReadWrite);
-        if (h >= 0 &&
-            FindModule(fileName, kLogShort, {.OpenFile = false, .Rewind = true, .AccessMode = fmReadWrite},
-                       dataPos, mh, h)) {
-            uint8_t counts[4];
-            uint8_t version = 0;
-            int32_t length = 0;
-            std::vector<uint8_t> skip(kRunInfoLength);
-            bool ok = ReadExact(h, counts, 4) && GetI16(counts + 2) == expCode &&
-                      ReadVersionedHead(h, version, length) && length == kLogRecordLength &&
-                      ReadExact(h, skip.data(), kLogRecordLength) && ReadAdvancedParams(h, head.AdvParams) &&
-                      ReadOptionalTags(h, head.IRComp) && ReadVersionedHead(h, version, length) &&
-                      length == kRunInfoLength && ReadExact(h, skip.data(), kRunInfoLength);
-            const int64_t at = ok ? FilePos(h) : -1;
-            // A seek between reading and writing the same handle.
-            if (at >= 0 && FileSeek(h, at, 0) == at &&
-                WriteVersionedRecord(h, 7, kCellAreaSize, cell.Bytes.data(), cell.Bytes.size()))
-                any = true;
-        }
-        CloseFileSafe(h);
-    }
-    return any;
+    return ok;
 }
 
 } // namespace lu::datafiles

@@ -74,7 +74,10 @@ bool LoadFileCustomUnits(const std::string& fileName, TTextIDstrDynArray& units)
 // The comment text (true also for an empty module).
 bool ReadCommentsModule(const std::string& fileName, std::string& text);
 // Overwrites the cell characteristics record of the settings module in place (and with `alsoLog`
-// the one of the LOG module's initial settings). True when at least one write succeeded.
+// the one of the LOG module's initial settings, when the file has a LOG of this technique). Only a
+// stored record of the 843-byte layout lying whole in its module is overwritten; a file of an older
+// layout, truncated, of another technique or being written by a recorder is left unchanged. True
+// when every record asked for was written.
 bool UpdateFileCellChar(const std::string& fileName, int expCode, bool alsoLog,
                         const TCellCharacteristics& cell);
 

@@ -44,8 +44,10 @@ struct TDataFileRec {
     uint8_t RefElectrodeIndex = 0;
     float Area = 0.0f;
     uint8_t AreaUnit = 0;
+    uint8_t AreaSet = 0; // the user gave the area in this session (no longer asked for)
     float Mass = 0.0f;
     uint8_t MassUnit = 0;
+    uint8_t MassSet = 0;         // the same for the mass
     uint8_t ProcessedFailed = 0; // the last build of the processed companion failed
 };
 

@@ -31,6 +31,8 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "graphs/windows/ui/WarnSurf.h"
+#include "graphs/windows/Services.h"
 
 namespace lu::app::test {
 namespace {
@@ -110,6 +112,13 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     lu::test::TScriptedInputQueries queries;
+    // The current shown per cm² of a file that never gave its area: the surface editor is asked for
+    // once, after the rebuild (cancelled here: the placeholder area applies).
+    int surfaceAsked = 0;
+    graphs::GraphWinServices().SurfaceMassModal.Bind([&](graphs::TfWarnSufMassWin&) {
+        ++surfaceAsked;
+        return static_cast<int>(QDialog::Rejected);
+    });
     ASSERT_EQ(graphs::GraphSetupList().Count(), 1);
     OpenDataFile();
     ASSERT_NE(MainGraph(), nullptr);
@@ -177,6 +186,8 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
             << when << " " << chart->yAxis->label().toStdString();
     };
     check("after OK");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(surfaceAsked, 1);
     // The chart at a readable size (the main window's graph panel is small offscreen).
     graph->DataChart2D()->toPixmap(800, 500).save(
         QString::fromStdString(ShotPath("graph-properties-chart.png")));
@@ -188,6 +199,8 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     graph = MainGraph();
     ASSERT_EQ(graph->TraceCount(), 1);
     check("reopened");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(surfaceAsked, 1); // once per file and session
 
     // A graph style added, made the default and saved.
     queries.Type("Yellow back");
@@ -227,6 +240,7 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     graphs::TTeeGraph* added = graphs::GraphWinManager().GetActiveWin()->AddGraph();
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(added->Controler()->Current().Look.BackColor, 0x00FFFFu);
+    graphs::GraphWinServices().SurfaceMassModal.Unbind();
 }
 
 } // namespace

@@ -328,4 +328,48 @@ TEST_F(SettingsModuleTest, OlderExternalDeviceModule) {
     EXPECT_EQ(cfg.U8(TExtDevConfig::oKind), 2);
 }
 
+// The cell characteristics are overwritten in place only over a whole record of the current layout;
+// an older, shorter record, a cut file or another technique's file stays as it was, byte for byte.
+TEST_F(SettingsModuleTest, CellCharacteristicsUpdateInPlace) {
+    TCellCharacteristics cell;
+    InitCellCharacteristics(cell);
+    cell.SetF32(TCellCharacteristics::oSurface, 2.5f);
+    cell.SetU8(TCellCharacteristics::oSurfaceUnit, 3);
+    const std::string path = Folder.Root() + "c.kxr";
+    TModuleParts p;
+    std::vector<uint8_t> stored(843, 0);
+    stored[700] = 0x5A; // behind the 602 bytes of the record: zeroed by the write
+    p.Cell = Versioned(6, 843, stored);
+    const std::string before = p.File();
+    const size_t at = before.find(std::string("\x09\x00\x06\x4B\x03\x00\x00", 7)) + 2;
+    ASSERT_NE(at, std::string::npos + 2);
+    Folder.WriteFile("c.kxr", before);
+    ASSERT_TRUE(UpdateFileCellChar(path, 9, true, cell));
+    std::string expected = before;
+    std::vector<uint8_t> area(cell.Bytes.begin(), cell.Bytes.end());
+    area.resize(843, 0);
+    const std::vector<uint8_t> record = Versioned(7, 843, area);
+    expected.replace(at, record.size(), std::string(record.begin(), record.end()));
+    EXPECT_EQ(Folder.ReadFile("c.kxr"), expected);
+
+    struct Case {
+        const char* what;
+        std::string file;
+        int expCode;
+    };
+    TModuleParts old;
+    old.Cell = Versioned(3, 759, std::vector<uint8_t>(759, 0));
+    const std::vector<Case> refused = {
+        {"older layout", old.File(), 9},
+        {"cut inside the record", before.substr(0, at + 400), 9},
+        {"cut before the record", before.substr(0, at + 3), 9},
+        {"another technique", before, 6},
+    };
+    for (const Case& c : refused) {
+        Folder.WriteFile("c.kxr", c.file);
+        EXPECT_FALSE(UpdateFileCellChar(path, c.expCode, true, cell)) << c.what;
+        EXPECT_EQ(Folder.ReadFile("c.kxr"), c.file) << c.what;
+    }
+}
+
 } // namespace

@@ -4,9 +4,12 @@
 #include "graphs/model/VariableUnits.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphRepresentation.h"
+#include "datafiles/LogHistory.h"
+#include "datafiles/ParamValueTexts.h"
 #include "platform/Seam.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,9 +48,26 @@ struct TGraphModelServices : platform::TSeamList {
     // Whether a font is installed. Unbound: none is.
     TSeam<std::function<bool(const std::string& fontName)>> InstalledFont{*this, "graphs.InstalledFont",
                                                                           ESeam::Required};
-    // The surface and mass editor of a file. Unbound: nothing is asked.
-    TSeam<std::function<void(datafiles::TDataFileRec& file)>> SurfaceMassEditor{
-        *this, "graphs.SurfaceMassEditor", ESeam::Pending};
+    // The surface and mass editor of a file, shown modally; it changes the record and, when it can,
+    // the file. True when OK changed a value. Unbound: nothing is asked.
+    TSeam<std::function<bool(datafiles::TDataFileRec& file)>> SurfaceMassEditor{
+        *this, "graphs.SurfaceMassEditor", ESeam::Optional};
+    // Told (inside a rebuild) that a trace needs a surface or mass that was never given
+    // (TakeSurfaceMassRequests); the graph windows show the editor afterwards. Unbound: nobody is told.
+    TSeam<std::function<void()>> SurfaceMassRequested{*this, "graphs.SurfaceMassRequested", ESeam::Optional};
+
+    // The settings description of a data file written to the output; false when the settings cannot
+    // be read. Unbound: false.
+    TSeam<std::function<bool(datafiles::TSettingsOutput& out, const std::string& dataFile)>>
+        WriteFileSettings{*this, "graphs.WriteFileSettings", ESeam::Optional};
+    // The writer of a data file's settings history (run information, then the change entries) to the
+    // output, with the LOG header. Unbound: none (no history is shown).
+    TSeam<std::function<std::unique_ptr<datafiles::ISettingsHistoryWriter>(datafiles::TSettingsOutput& out,
+                                                                           const std::string& dataFile)>>
+        HistoryWriter{*this, "graphs.HistoryWriter", ESeam::Optional};
+    // The reader of a text log beside a text data file. Unbound: none (text logs are not read).
+    TSeam<std::function<std::unique_ptr<datafiles::ISettingsHistoryReader>()>> HistoryReader{
+        *this, "graphs.HistoryReader", ESeam::Optional};
 
     // The zone choice of a trace marked in several zones (keeps one zone, or all when allowed); true on
     // OK. Unbound: cancelled.

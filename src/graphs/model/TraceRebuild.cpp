@@ -217,6 +217,7 @@ TTraceRebuilder::EFreshHeaders TTraceRebuilder::ReadFreshHeaders() {
     if (!headerOk) return EFreshHeaders::Unreadable;
     Fresh.FileName = T.FileRecord.FileName;
     Fresh.UserFileName = T.FileRecord.UserFileName;
+    ApplyGivenSurfaceMass(Fresh);
     return FreshHeader.NbPoints == 0 ? EFreshHeaders::NoPoint : EFreshHeaders::Read;
 }
 

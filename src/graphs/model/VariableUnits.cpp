@@ -1,7 +1,10 @@
 #include "graphs/model/VariableUnits.h"
 #include "graphs/model/Services.h"
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarCatalogue.h"
@@ -263,26 +266,104 @@ std::string VariableShortName(uint16_t variable, const datafiles::TExtDevConfig*
     return name;
 }
 
+namespace {
+
+struct TSurfaceMassRegistry {
+    std::mutex Lock;
+    std::vector<std::string> Requests; // in the order asked, each file once
+    std::vector<std::string> Asked;    // files asked for in this session
+    std::vector<TDataFileRec> Given;   // the values given in this session, by file (no cache)
+};
+TSurfaceMassRegistry& SurfaceMassRegistry() {
+    static TSurfaceMassRegistry r;
+    return r;
+}
+bool ListsFile(const std::vector<std::string>& list, const std::string& fileName) {
+    return std::any_of(list.begin(), list.end(),
+                       [&](const std::string& f) { return foundation::SameText(f, fileName); });
+}
+
+} // namespace
+
 void CheckSurfaceMassSet(TDataFileRec& file, bool forMass) {
     bool ask = false;
-    // The data-file record keeps no separate "given" flags here: a value at its placeholder counts as
-    // never given.
     if (file.Area < 0.001f || file.AreaUnit > 5) {
         file.Area = 0.001f;
         file.AreaUnit = 2;
+        file.AreaSet = 0;
         ask = ask || !forMass;
-    } else if (!forMass && file.Area <= 0.001001f && (file.AreaUnit == 2 || file.AreaUnit == 5)) {
+    } else if (!forMass && file.Area <= 0.001001f && (file.AreaUnit == 2 || file.AreaUnit == 5) &&
+               file.AreaSet == 0) {
         ask = true;
     }
     if (file.Mass < 0.001f || file.MassUnit > 3) {
         file.Mass = 0.001f;
         file.MassUnit = 1;
+        file.MassSet = 0;
         ask = ask || forMass;
-    } else if (forMass && file.Mass <= 0.001001f && (file.MassUnit == 1 || file.MassUnit == 3)) {
+    } else if (forMass && file.Mass <= 0.001001f && (file.MassUnit == 1 || file.MassUnit == 3) &&
+               file.MassSet == 0) {
         ask = true;
     }
-    const auto editor = GraphModelServices().SurfaceMassEditor.Get();
-    if (ask && editor) editor(file);
+    if (!ask || file.FileName.empty()) return;
+    // Never a dialog from inside a rebuild (the live refresh would rebuild again under it): the
+    // request is recorded, and the graph windows ask once the rebuild is over.
+    {
+        TSurfaceMassRegistry& r = SurfaceMassRegistry();
+        std::lock_guard lock(r.Lock);
+        if (ListsFile(r.Asked, file.FileName)) return;
+        r.Asked.push_back(file.FileName);
+        r.Requests.push_back(file.FileName);
+    }
+    if (const auto told = GraphModelServices().SurfaceMassRequested.Get()) told();
+}
+
+std::vector<std::string> TakeSurfaceMassRequests() {
+    TSurfaceMassRegistry& r = SurfaceMassRegistry();
+    std::lock_guard lock(r.Lock);
+    return std::exchange(r.Requests, {});
+}
+
+void RememberGivenSurfaceMass(const TDataFileRec& file) {
+    TDataFileRec values;
+    values.FileName = file.FileName;
+    values.Area = file.Area;
+    values.AreaUnit = file.AreaUnit;
+    values.AreaSet = file.AreaSet;
+    values.Mass = file.Mass;
+    values.MassUnit = file.MassUnit;
+    values.MassSet = file.MassSet;
+    TSurfaceMassRegistry& r = SurfaceMassRegistry();
+    std::lock_guard lock(r.Lock);
+    for (TDataFileRec& given : r.Given)
+        if (foundation::SameText(given.FileName, file.FileName)) {
+            given = std::move(values);
+            return;
+        }
+    r.Given.push_back(std::move(values));
+}
+
+void ApplyGivenSurfaceMass(TDataFileRec& file) {
+    TSurfaceMassRegistry& r = SurfaceMassRegistry();
+    std::lock_guard lock(r.Lock);
+    for (const TDataFileRec& given : r.Given)
+        if (foundation::SameText(given.FileName, file.FileName)) {
+            file.Area = given.Area;
+            file.AreaUnit = given.AreaUnit;
+            file.AreaSet = given.AreaSet;
+            file.Mass = given.Mass;
+            file.MassUnit = given.MassUnit;
+            file.MassSet = given.MassSet;
+            return;
+        }
+}
+
+void ResetSurfaceMassSession() {
+    TSurfaceMassRegistry& r = SurfaceMassRegistry();
+    std::lock_guard lock(r.Lock);
+    r.Requests.clear();
+    r.Asked.clear();
+    r.Given.clear();
 }
 
 } // namespace lu::graphs

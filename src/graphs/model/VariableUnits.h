@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "datafiles/DataModule.h"
 #include "datafiles/ExperimentSettingsRecords.h"
@@ -53,9 +54,18 @@ void ReplaceLastText(std::string& text, size_t maxLength, const std::string& old
 std::string VariableShortName(uint16_t variable, const datafiles::TExtDevConfig* extDevice = nullptr,
                               const datafiles::TTextIDstrDynArray* customUnits = nullptr);
 
-// The editor of a file's surface and mass (GraphModelServices().SurfaceMassEditor, shown modally when
-// a normalisation needs a value that was never given); without one nothing is asked.
-// Checks the file's area (forMass false) or mass and asks for it when it was never given.
+// Checks the file's area (forMass false) or mass; one never given takes its placeholder (0.001 cm² or
+// 0.001 g). Since this runs inside rebuilds, nothing is shown here: the file is recorded as a request
+// (once per file and session) and GraphModelServices().SurfaceMassRequested is told, so that the
+// graph windows show the surface and mass editor after the rebuild.
 void CheckSurfaceMassSet(datafiles::TDataFileRec& file, bool forMass);
+// The files recorded since the last call, each once.
+std::vector<std::string> TakeSurfaceMassRequests();
+// The surface and mass the user gave for a file hold for the rest of the session, also when the file
+// itself could not take them: a trace that reads the file again takes them back (Apply...).
+void RememberGivenSurfaceMass(const datafiles::TDataFileRec& file);
+void ApplyGivenSurfaceMass(datafiles::TDataFileRec& file);
+// Forgets the requests, the files asked for and the values given (tests).
+void ResetSurfaceMassSession();
 
 } // namespace lu::graphs

@@ -7,11 +7,16 @@
 #include <functional>
 #include <vector>
 
+class QPrinter;
 class QTreeWidget;
 
 namespace lu::graphs {
 
 class TGraphPropertiesWin; // graphs/windows/ui/GraphPropertiesWin.h
+class TfWarnSufMassWin;    // graphs/windows/ui/WarnSurf.h
+class TSettingWin;         // graphs/windows/ui/SettingWin.h
+class TTeePrintFrm;        // graphs/windows/ui/TeePrint.h
+class TReportWin;          // graphs/windows/ui/ReportWin.h
 
 // The item data role under which the leaves of the technique tree carry their experiment code
 // (Qt::UserRole + 1, as the technique selection pane fills it).
@@ -26,6 +31,22 @@ struct TGraphWinServices : platform::TSeamList {
     // Shows the opened graph properties window modally; the dialog's result. Unbound: exec().
     TSeam<std::function<int(TGraphPropertiesWin& window)>> GraphPropertiesModal{
         *this, "graphwin.GraphPropertiesModal", ESeam::Optional};
+    // Shows the filled surface and mass editor modally; the dialog's result. Unbound: exec().
+    TSeam<std::function<int(TfWarnSufMassWin& window)>> SurfaceMassModal{*this, "graphwin.SurfaceMassModal",
+                                                                         ESeam::Optional};
+    // Shows the filled LOG viewer modally. Unbound: exec().
+    TSeam<std::function<int(TSettingWin& window)>> SettingWinModal{*this, "graphwin.SettingWinModal",
+                                                                   ESeam::Optional};
+    // The print dialog on the printer (its choice and settings); true when confirmed. Unbound: the
+    // platform's print dialog.
+    TSeam<std::function<bool(QPrinter& printer)>> PrintDialog{*this, "graphwin.PrintDialog", ESeam::Optional};
+    // Shows the filled print dialog of a chart modally. Unbound: exec().
+    TSeam<std::function<int(TTeePrintFrm& window)>> PrintModal{*this, "graphwin.PrintModal", ESeam::Optional};
+    // The page set-up of the printer; true when confirmed. Unbound: the platform's page set-up dialog.
+    TSeam<std::function<bool(QPrinter& printer)>> PageSetupDialog{*this, "graphwin.PageSetupDialog",
+                                                                  ESeam::Optional};
+    // Shows the loaded report window modally. Unbound: exec().
+    TSeam<std::function<int(TReportWin& window)>> ReportModal{*this, "graphwin.ReportModal", ESeam::Optional};
     // The frequency choice of the impedance representations: the offered frequencies in, the checked
     // ones out; false when cancelled. Unbound: the frequency dialog.
     TSeam<std::function<bool(const std::vector<float>& offered, std::vector<float>& checked)>>

@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 
 namespace lu::platform {
 namespace {
+
+// The flag of the system's message boxes that makes the second button the default (No of Yes/No).
+constexpr uint32_t kSecondButtonDefault = 0x100;
 
 QMessageBox::Icon IconOf(uint32_t flags) {
     switch (flags & 0xF0) {
@@ -78,6 +82,12 @@ int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::str
     default:
         box.setStandardButtons(QMessageBox::Ok);
         break;
+    }
+    if ((flags & kSecondButtonDefault) && box.buttons().size() >= 2) {
+        const QMessageBox::StandardButton second =
+            (flags & 0x0F) == MB_YESNO || (flags & 0x0F) == MB_YESNOCANCEL ? QMessageBox::No
+                                                                           : QMessageBox::Cancel;
+        if (QAbstractButton* b = box.button(second)) box.setDefaultButton(qobject_cast<QPushButton*>(b));
     }
     return ResultOf(box.exec());
 }

@@ -379,20 +379,46 @@ TEST_F(UnitsTest, FactorsAndLabels) {
     EXPECT_EQ(text, "a/b/c");
 }
 
-TEST_F(UnitsTest, MissingAreaAsksForTheSurface) {
-    int asked = 0;
-    GraphModelServices().SurfaceMassEditor.Bind([&](lu::datafiles::TDataFileRec&) { ++asked; });
+// A normalisation by an area never given takes the placeholder and records the file once per
+// session; nothing is shown from inside the rebuild. A given area is not asked for again.
+TEST_F(UnitsTest, MissingAreaIsRequestedOnce) {
+    ResetSurfaceMassSession();
+    int told = 0;
+    GraphModelServices().SurfaceMassRequested.Bind([&] { ++told; });
+    bool edited = false;
+    GraphModelServices().SurfaceMassEditor.Bind([&](lu::datafiles::TDataFileRec&) { return edited = true; });
     lu::datafiles::TDataFileRec file;
+    file.FileName = "a.kxr";
     TGraphUnits u;
     InitGraphUnits(u);
     u.Use_unit_I = 1;
     u.Unit_I_div = 3;
     double factor, offset;
     GetVariableUnitFactor(u, 8, file, factor, offset);
-    EXPECT_EQ(asked, 1);
+    GetVariableUnitFactor(u, 8, file, factor, offset); // a second rebuild asks nothing more
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(edited);
+    EXPECT_EQ(TakeSurfaceMassRequests(), std::vector<std::string>{"a.kxr"});
+    EXPECT_TRUE(TakeSurfaceMassRequests().empty());
     EXPECT_FLOAT_EQ(file.Area, 0.001f);
     EXPECT_EQ(file.AreaUnit, 2);
-    GraphModelServices().SurfaceMassEditor.Bind(nullptr);
+    // Given values (the flag set) hold for the session and are not asked for.
+    lu::datafiles::TDataFileRec other;
+    other.FileName = "b.kxr";
+    other.Area = 0.001f;
+    other.AreaUnit = 2;
+    other.AreaSet = 1;
+    RememberGivenSurfaceMass(other);
+    lu::datafiles::TDataFileRec reread;
+    reread.FileName = "b.kxr";
+    ApplyGivenSurfaceMass(reread);
+    EXPECT_EQ(reread.AreaSet, 1);
+    GetVariableUnitFactor(u, 8, reread, factor, offset);
+    EXPECT_EQ(told, 1);
+    EXPECT_TRUE(TakeSurfaceMassRequests().empty());
+    GraphModelServices().SurfaceMassRequested.Unbind();
+    GraphModelServices().SurfaceMassEditor.Unbind();
+    ResetSurfaceMassSession();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "foundation/UserSettings.h"
 #include "foundation/Services.h"
+#include "graphs/windows/PrintLayout.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "platform/IniFile.h"
 
@@ -46,4 +47,32 @@ TEST(ScreenRatio, TheUserSettingsKeepTheCurrentRatio) {
     EXPECT_EQ(lu::platform::TIniFile(path).ReadString("Options", "ScreenRatio", ""), "5/4");
     lu::foundation::FoundationServices().ApplyScreenRatio.Unbind();
     lu::foundation::FoundationServices().CurrentScreenRatioName.Unbind();
+}
+
+// The printed page: the graph rectangle for the graph size chosen (a landscape chart spans the whole
+// width at 30 and leaves 30 % free on each side at 0; a position beyond the bar is 15), and the two
+// columns under it, with millimetres at the page's resolution.
+TEST(PrintLayout, GraphRectangleAndColumns) {
+    struct TCase {
+        int Position;
+        double Aspect;
+        bool Portrait;
+        TPageRect Expected;
+    };
+    for (const TCase& c : {TCase{30, 0.5, false, {0, 112, 2000, 1112}},
+                           {0, 0.5, false, {600, 112, 1400, 512}},
+                           {31, 0.5, false, {300, 112, 1700, 812}},
+                           {15, 2.0, true, {608, 112, 1392, 1680}}})
+        EXPECT_EQ(GraphRectangle(2000, 2800, c.Position, c.Aspect, c.Portrait), c.Expected) << c.Position;
+    EXPECT_EQ(PageMm(5, 600), 118);
+    EXPECT_EQ(PageMm(10, 600), 236);
+    const TPageRect g{0, 112, 2000, 1112};
+    EXPECT_EQ(LogColumn(2000, 2800, g, 600), (TPageRect{80, 1348, 882, 2688}));
+    EXPECT_EQ(CommentsColumn(2000, 2800, g, 600), (TPageRect{1118, 1348, 1920, 2688}));
+    // A chart twice as wide as high on a portrait page keeps its proportions between the margins.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    ProportionalMargins(800, 400, 2000, 2800, left, top, right, bottom);
+    EXPECT_EQ(left, 15);
+    EXPECT_EQ(right, 15);
+    EXPECT_NEAR(ChartAspect(2000, 2800, left, top, right, bottom), 0.5, 0.03);
 }

@@ -25,6 +25,7 @@
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeePrint.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "techniques/catalogue/TechniqueTables.h"
@@ -180,9 +181,6 @@ void TTeeGraph::FunctionExecute(uint8_t n) {
         case kChartCopyData:
         case kChartCopyZData:
         case kChartCopyEITData:
-        case kChartPrint:
-        case kChartLog:
-        case kChartReport:
         case kChartPasteComment:
         case kChartAdvancedProperties:
             return;
@@ -215,13 +213,14 @@ void TTeeGraph::FunctionExecute(uint8_t n) {
         case kChartApplyRepresentation:
             if (Host) ApplyRepresentationByName(Host->RepresentationText());
             return;
+        case kChartPrint:
+            return PrintGraph(this);
+        case kChartLog:
+            return mnuLOGClick();
+        case kChartReport:
+            return mnuReportClick();
         case kChartEditSurfaceMass:
-            if (TChartTrace* t = Traces2D ? Traces2D->SelectedTrace() : nullptr)
-                if (auto editor = GraphModelServices().SurfaceMassEditor.Get()) {
-                    foundation::TDataFileRec file = t->FileRecord();
-                    editor(file);
-                }
-            return;
+            return EditSurfaceMassOf(Traces2D ? Traces2D->SelectedTrace() : nullptr);
         case kChartSaveDataFileAs:
             return mnuSaveDataFileAsClick();
         case kChartRemoveTrace:

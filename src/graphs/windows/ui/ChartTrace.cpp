@@ -1,4 +1,5 @@
 #include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/model/VariableUnits.h"
 #include "graphs/windows/ui/ChartMarkers.h"
 
 #include <qcustomplot.h>
@@ -77,6 +78,7 @@ void TChartTrace::RebindAxes() {
 void TChartTrace::SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file) {
     Vars = vars;
     File = file;
+    ApplyGivenSurfaceMass(File);
     File.Cache.clear();
     File.FirstCachedPoint = File.LastCachedPoint = -1;
     if (Plot && LegendName.empty()) Plot->setName(platform::FromWin1252(GetCaption()));
@@ -326,6 +328,7 @@ bool TChartTrace::Rebuild() {
     if (!datafiles::OpenFileData(name, vars, file)) return false;
     file.UserFileName = File.UserFileName;
     file.ExpCode = file.ExpCode ? file.ExpCode : File.ExpCode;
+    ApplyGivenSurfaceMass(file);
     // An equivalent variable the file records stands for the one asked (<I> for I).
     int xVar = 0, yVar = 0;
     if (!FindAvailableVarAnyKind(Params.XVar, vars, file, xVar) ||

@@ -173,8 +173,12 @@ void TTeeGraph::BuildMenus() {
             [this] { mnuRemoveTraceClick(); });
     AddItem(Popup2D, "mnuSaveDataFileAs", "Save Data File As...");
     Popup2D->addSeparator();
-    AddItem(Popup2D, "mnuLOG", "&LOG (History)...");
-    AddItem(Popup2D, "mnuEditSurfaceMass", "Edit Surface and Mass...");
+    connect(AddItem(Popup2D, "mnuLOG", "&LOG (History)..."), &QAction::triggered, this,
+            [this] { FunctionExecute(kChartLog); });
+    connect(AddItem(Popup2D, "mnuReport", "Report..."), &QAction::triggered, this,
+            [this] { FunctionExecute(kChartReport); });
+    connect(AddItem(Popup2D, "mnuEditSurfaceMass", "Edit Surface and Mass..."), &QAction::triggered, this,
+            [this] { FunctionExecute(kChartEditSurfaceMass); });
     Popup2D->addSeparator();
     auto* active = Popup2D->addMenu("Active &Trace");
     active->setObjectName("mnuActiveTrace");
@@ -191,7 +195,8 @@ void TTeeGraph::BuildMenus() {
     AddItem(copy, "mnuCopyGraphAdv", "Copy Graph Advanced...");
     AddItem(copy, "mnuCopyZSimpWin", "Copy Z Data (ZSimpWin)");
     AddItem(copy, "mnuCopyCondecon", "Copy EIT Data (Condecon)");
-    AddItem(Popup2D, "mnuPrint", "&Print...");
+    connect(AddItem(Popup2D, "mnuPrint", "&Print..."), &QAction::triggered, this,
+            [this] { FunctionExecute(kChartPrint); });
     connect(AddItem(Popup2D, "mnuGraphProperties", "&Graph Properties..."), &QAction::triggered, this,
             [this] { GraphPropertiesCommand(*this, false); });
     AddItem(Popup2D, "mnu2DAdvancedProperties", "Advanced Properties...");

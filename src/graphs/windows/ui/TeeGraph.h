@@ -140,6 +140,13 @@ public:
     void SetHighlighted(bool on);
     bool IsHighlighted() const { return Highlighted; }
     void FillActiveTraceMenu(QMenu* menu);
+    // The surface and mass editor on a trace's file (WarnSurf.cpp); when OK changed a value, the
+    // file's traces are rebuilt, the axes rescaled and the analysis told. Without a trace: refused.
+    void EditSurfaceMassOf(TChartTrace* trace);
+    // The LOG viewer of the traces' files, on the selected trace's file (SettingWin.cpp).
+    void mnuLOGClick();
+    // The report of the selected trace's file (ReportWin.cpp).
+    void mnuReportClick();
     // Asked to close: refresh stops for good, and the event loop runs once (not while the graph is being
     // destroyed: the windows around it are half gone then).
     void CloseQuery(bool letEventsRun = true);

@@ -1,0 +1,142 @@
+// The windows around a chart through the assembled program, on a CV recorded by the simulated
+// instrument: its surface corrected (written into the file's settings and LOG, there after reopening),
+// its LOG read and copied, its page printed to a PDF file, and a report made from the shipped template.
+#include "AppFixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/LogModule.h"
+#include "datafiles/ModularFile.h"
+#include "fileio/XLQfileIO.h"
+#include "datafiles/SettingsModule.h"
+#include "experiments/ui/MainForm.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/ReportWin.h"
+#include "graphs/windows/ui/SettingWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+#include "graphs/windows/ui/TeePrint.h"
+#include "graphs/windows/ui/WarnSurf.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int32_t kChartWindowsCv = 103;
+
+class ChartWindowsApp : public AppTest {
+protected:
+    // Triggers the chart menu's item and runs `act` on the modal window it opens.
+    template <class W>
+    void RunFromMenu(graphs::TTeeGraph* g, const char* item, const std::function<void(W&)>& act) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
+            ASSERT_NE(w, nullptr) << item;
+            act(*w);
+            ran = true;
+            if (w->isVisible()) w->reject();
+        });
+        QAction* action = g->PopupMnu2D()->findChild<QAction*>(item);
+        ASSERT_NE(action, nullptr) << item;
+        action->trigger();
+        EXPECT_TRUE(ran) << item;
+    }
+};
+
+TEST_F(ChartWindowsApp, SurfaceLogPrintAndReportOfARecordedFile) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    ShowMainWindow();
+    const std::string recorded = RecordCv(kChartWindowsCv, 1, "cv.kxr");
+    ASSERT_FALSE(recorded.empty());
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        legend.bOKClick();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    manager.ShowDataFile("", recorded);
+    manager.ShowLegendModal = nullptr;
+    graphs::TTeeGraphWin* window = manager.FindFileWin(recorded);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = window->GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->Traces()->SelectedTrace(), nullptr);
+
+    // The surface: 2.5 mm² written into the file (settings and LOG), in force in the trace.
+    RunFromMenu<graphs::TfWarnSufMassWin>(g, "mnuEditSurfaceMass", [](graphs::TfWarnSufMassWin& w) {
+        Find<foundation::TNumEdit>(&w, "neSurfaceArea")->SetValue(2.5);
+        Find<QComboBox>(&w, "cmboSurfAreaUnit")->setCurrentIndex(3);
+        Find<QPushButton>(&w, "btnOK")->click();
+    });
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_FLOAT_EQ(g->Traces()->SelectedTrace()->FileRecord().Area, 2.5f);
+    datafiles::TCellCharacteristics cell;
+    int16_t code = 0;
+    ASSERT_TRUE(datafiles::LoadCellCharOfFile(recorded, cell, code));
+    EXPECT_FLOAT_EQ(cell.F32(datafiles::TCellCharacteristics::oSurface), 2.5f);
+    EXPECT_EQ(cell.U8(datafiles::TCellCharacteristics::oSurfaceUnit), 3);
+    int h = -1;
+    datafiles::TLogHead head;
+    int64_t pos = 0;
+    datafiles::TModuleHeader mh;
+    // The LOG's copy of the cell characteristics too, when the run wrote a LOG module.
+    if (datafiles::ReadLogModuleHead(h, recorded, true, head, pos, mh)) {
+        EXPECT_FLOAT_EQ(head.CellChar.F32(datafiles::TCellCharacteristics::oSurface), 2.5f);
+    }
+    datafiles::CloseFileSafe(h);
+
+    // The LOG viewer: what is known of the file, copied whole.
+    RunFromMenu<graphs::TSettingWin>(g, "mnuLOG", [&](graphs::TSettingWin& w) {
+        // A run without changes has no LOG module: its settings are shown.
+        EXPECT_EQ(w.windowTitle().toStdString(), "cv.kxr Settings");
+        EXPECT_GT(w.Memo->document()->blockCount(), 10);
+        w.grab().save(QString::fromStdString(ShotPath("h57-log-viewer.png")));
+        Find<QPushButton>(&w, "bCopy")->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), w.Memo->toPlainText());
+    });
+
+    // The print page, to a PDF file beside the data file.
+    const std::string pdf = std::filesystem::path(recorded).replace_extension(".pdf").string();
+    RunFromMenu<graphs::TTeePrintFrm>(g, "mnuPrint", [&](graphs::TTeePrintFrm& w) {
+        EXPECT_FALSE(w.EditorLOG->toPlainText().isEmpty());
+        w.cbxPrinters->setCurrentIndex(w.cbxPrinters->findText("PDF file"));
+        w.grab().save(QString::fromStdString(ShotPath("h57-print-preview.png")));
+        Find<QPushButton>(&w, "bbtnPrint")->click();
+    });
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+
+    // A report from the template the build puts beside the program.
+    const char* bin = std::getenv("LU_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::filesystem::copy_file(std::string(bin) + "/DefaultReport.rep", graphs::DefaultReportPath(),
+                               std::filesystem::copy_options::overwrite_existing);
+    Boxes.Answer({platform::IDYES});
+    RunFromMenu<graphs::TReportWin>(g, "mnuReport", [&](graphs::TReportWin& w) {
+        ASSERT_FALSE(w.Edits.empty());
+        w.Edits[0]->setText("Ann");
+        w.grab().save(QString::fromStdString(ShotPath("h57-report.png")));
+        Find<QPushButton>(&w, "bOK")->click();
+    });
+    Boxes.Clear();
+    const std::string report = std::filesystem::path(recorded).replace_extension(".rep").string();
+    ASSERT_TRUE(std::filesystem::exists(report));
+    EXPECT_NE(Tmp.ReadFile(std::filesystem::relative(report, Tmp.Root()).string()).find("Ann"),
+              std::string::npos);
+}
+
+} // namespace
+} // namespace lu::app::test

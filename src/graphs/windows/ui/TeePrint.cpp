@@ -1,0 +1,346 @@
+#include "graphs/windows/ui/TeePrint.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPageSetupDialog>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "datafiles/ProcessedFiles.h"
+#include "foundation/LuDurations.h"
+#include "foundation/LuMessages.h"
+#include "foundation/OptionsFile.h"
+#include "graphs/model/Services.h"
+#include "graphs/windows/PrintLayout.h"
+#include "graphs/windows/Services.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/SettingWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+
+// The release date written under the program's version on the page.
+constexpr uint16_t kReleaseYear = 2026;
+constexpr uint8_t kReleaseMonth = 12;
+constexpr uint8_t kReleaseDay = 1;
+constexpr int kMaxPrintedLineLength = 255;
+constexpr const char* kPdfPrinterItem = "PDF file";
+
+// The lines of a text column: the heading in bold, then as many lines as fit above the column's
+// bottom, each cut with an ellipsis when it is wider than the column.
+void DrawColumn(QPainter& painter, const QRect& column, const QString& heading, const QString& fontName,
+                const QString& text) {
+    QFont bold(fontName);
+    bold.setBold(true);
+    bold.setPointSize(10);
+    painter.setFont(bold);
+    int y = column.top();
+    painter.drawText(QRect(column.left(), y, column.width(), painter.fontMetrics().height()),
+                     Qt::AlignLeft | Qt::AlignTop, heading);
+    y += painter.fontMetrics().height();
+    QFont regular(fontName);
+    regular.setPointSize(8);
+    painter.setFont(regular);
+    const QFontMetrics metrics = painter.fontMetrics();
+    const int lineHeight = metrics.boundingRect("Height").height();
+    for (QString line : text.split('\n')) {
+        if (y + lineHeight > column.bottom()) break;
+        line = line.left(kMaxPrintedLineLength).replace('\t', "        ");
+        painter.drawText(QRect(column.left(), y, column.width(), lineHeight), Qt::AlignLeft | Qt::AlignTop,
+                         metrics.elidedText(line, Qt::ElideRight, column.width()));
+        y += lineHeight;
+    }
+}
+
+QRect ToQRect(const TPageRect& r) {
+    return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+}
+
+} // namespace
+
+TPrintChoices& PrintChoices() {
+    static TPrintChoices choices;
+    return choices;
+}
+
+TTeePrintFrm::TTeePrintFrm(TTeeGraph* graph, QWidget* parent)
+    : QDialog(parent), Graph(graph), PagePrinter(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+    setObjectName("TeePrintFrm");
+    setWindowTitle("Print");
+    resize(900, 760);
+    auto* layout = new QVBoxLayout(this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName("PageControl1");
+    auto* previewPage = new QWidget(PageControl1);
+    previewPage->setObjectName("TabSheet3");
+    auto* previewLayout = new QHBoxLayout(previewPage);
+    TeePreviewPanel1 = new QLabel(previewPage);
+    TeePreviewPanel1->setObjectName("TeePreviewPanel1");
+    TeePreviewPanel1->setAlignment(Qt::AlignCenter);
+    TeePreviewPanel1->setMinimumSize(480, 560);
+    previewLayout->addWidget(TeePreviewPanel1, 1);
+    auto* side = new QVBoxLayout();
+    const TPrintChoices& choices = PrintChoices();
+    cbPrintGraph = new QCheckBox("Print Graph", previewPage);
+    cbPrintGraph->setObjectName("cbPrintGraph");
+    cbPrintGraph->setChecked(choices.Graph);
+    cbPrintGraph->setEnabled(false);
+    cbPrintComments = new QCheckBox("Print Comments", previewPage);
+    cbPrintComments->setObjectName("cbPrintComments");
+    cbPrintComments->setChecked(choices.Comments);
+    cbPrintLOG = new QCheckBox("Print LOG", previewPage);
+    cbPrintLOG->setObjectName("cbPrintLOG");
+    cbPrintLOG->setChecked(choices.Log);
+    trckbGraphSize = new QSlider(Qt::Horizontal, previewPage);
+    trckbGraphSize->setObjectName("trckbGraphSize");
+    trckbGraphSize->setRange(0, kMaxGraphSize);
+    trckbGraphSize->setTickInterval(5);
+    trckbGraphSize->setTickPosition(QSlider::TicksBelow);
+    trckbGraphSize->setValue(kDefaultGraphSize);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{cbPrintGraph, cbPrintComments, cbPrintLOG,
+                                         new QLabel("Graph size :", previewPage), trckbGraphSize})
+        side->addWidget(w);
+    side->addStretch(1);
+    previewLayout->addLayout(side);
+    PageControl1->addTab(previewPage, "Preview");
+    EditorLOG = new QPlainTextEdit(PageControl1);
+    EditorLOG->setObjectName("EditorLOG");
+    EditorLOG->setLineWrapMode(QPlainTextEdit::NoWrap);
+    PageControl1->addTab(EditorLOG, "LOG");
+    EditorComments = new QPlainTextEdit(PageControl1);
+    EditorComments->setObjectName("EditorComments");
+    PageControl1->addTab(EditorComments, "Comments");
+    layout->addWidget(PageControl1, 1);
+
+    auto* printerBox = new QGroupBox(" Printer ", this);
+    auto* printerLayout = new QHBoxLayout(printerBox);
+    cbxPrinters = new QComboBox(printerBox);
+    cbxPrinters->setObjectName("cbxPrinters");
+    cbxPrinters->setMinimumWidth(300);
+    auto* setup = new QPushButton("&Setup...", printerBox);
+    setup->setObjectName("btSetupPrinter");
+    printerLayout->addWidget(cbxPrinters, 1);
+    printerLayout->addWidget(setup);
+    layout->addWidget(printerBox);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto* print = new QPushButton("Print", this);
+    print->setObjectName("bbtnPrint");
+    print->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", this);
+    cancel->setObjectName("btCancel");
+    buttons->addWidget(print);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+
+    // The platform's printers, then a PDF file beside the data file.
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        cbxPrinters->addItem(name);
+    cbxPrinters->addItem(kPdfPrinterItem);
+    const int current = cbxPrinters->findText(PagePrinter->printerName());
+    cbxPrinters->setCurrentIndex(current >= 0 ? current : 0);
+    cbxPrintersChange();
+
+    connect(cbxPrinters, &QComboBox::currentIndexChanged, this, [this] {
+        cbxPrintersChange();
+        BuildPreview();
+    });
+    connect(setup, &QPushButton::clicked, this, [this] {
+        const auto dialog = GraphWinServices().PageSetupDialog.Get();
+        if (dialog ? dialog(*PagePrinter)
+                   : QPageSetupDialog(PagePrinter.get(), this).exec() == QDialog::Accepted)
+            BuildPreview();
+    });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { BuildPreview(); });
+    connect(trckbGraphSize, &QSlider::valueChanged, this, [this] { BuildPreview(); });
+    connect(cbPrintComments, &QCheckBox::toggled, this, [this] { BuildPreview(); });
+    connect(cbPrintLOG, &QCheckBox::toggled, this, [this] { BuildPreview(); });
+    connect(cancel, &QPushButton::clicked, this, [this] {
+        StoreChoices();
+        reject();
+    });
+    connect(print, &QPushButton::clicked, this, [this] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        PrintPage();
+        StoreChoices();
+        QApplication::restoreOverrideCursor();
+        accept();
+    });
+}
+
+TTeePrintFrm::~TTeePrintFrm() = default;
+
+void TTeePrintFrm::StoreChoices() {
+    PrintChoices() = {cbPrintGraph->isChecked(), cbPrintComments->isChecked(), cbPrintLOG->isChecked()};
+}
+
+void TTeePrintFrm::cbxPrintersChange() {
+    const QString name = cbxPrinters->currentText();
+    if (name.isEmpty()) return;
+    if (name == kPdfPrinterItem) {
+        PagePrinter->setOutputFormat(QPrinter::PdfFormat);
+        std::string file;
+        if (Graph && Graph->Traces() && Graph->Traces()->SelectedTrace())
+            file = Graph->Traces()->SelectedTrace()->DataFileName();
+        if (!file.empty()) datafiles::ChangeFileExtS(file, 4096, ".pdf");
+        PagePrinter->setOutputFileName(platform::FromWin1252(file.empty() ? std::string("graph.pdf") : file));
+    } else {
+        PagePrinter->setOutputFormat(QPrinter::NativeFormat);
+        PagePrinter->setPrinterName(name);
+    }
+}
+
+bool TTeePrintFrm::ComposePage(int height, int width, QPicture& page, int resolution) {
+    if (height <= 0 || width <= 0 || resolution <= 0) return false;
+    try {
+        page = QPicture();
+        QPainter painter;
+        if (!painter.begin(&page)) throw std::runtime_error("the page cannot be drawn");
+        painter.setClipRect(0, 0, width, height);
+        painter.fillRect(0, 0, width, height, Qt::white);
+        QCustomPlot* chart = Graph ? Graph->DataChart2D() : nullptr;
+        const int chartW = chart ? std::max(chart->width(), 1) : 4,
+                  chartH = chart ? std::max(chart->height(), 1) : 3;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        ProportionalMargins(chartW, chartH, width, height, left, top, right, bottom);
+        const double aspect = ChartAspect(width, height, left, top, right, bottom);
+        const TPageRect g = GraphRectangle(width, height, trckbGraphSize->value(), aspect, chartW < chartH);
+        if (cbPrintGraph->isChecked() && chart)
+            painter.drawPixmap(ToQRect(g), chart->toPixmap(chartW, chartH));
+        // The date, its right end 5 mm from the right edge.
+        QFont dateFont = painter.font();
+        dateFont.setPointSize(8);
+        painter.setFont(dateFont);
+        const QDate today = QDate::currentDate();
+        const QString date =
+            QString("%1 %2 %3")
+                .arg(today.day(), 2, 10, QChar('0'))
+                .arg(platform::FromWin1252(foundation::MonthName(static_cast<uint8_t>(today.month()))))
+                .arg(today.year());
+        const int dateWidth = painter.fontMetrics().horizontalAdvance(date);
+        painter.drawText(width - PageMm(5, resolution) - dateWidth,
+                         g.Top / 2 + painter.fontMetrics().ascent(), date);
+        if (cbPrintLOG->isChecked() && !EditorLOG->toPlainText().isEmpty())
+            DrawColumn(painter, ToQRect(LogColumn(width, height, g, resolution)), "LOG",
+                       EditorLOG->font().family(), EditorLOG->toPlainText());
+        if (cbPrintComments->isChecked() && !EditorComments->toPlainText().isEmpty())
+            DrawColumn(painter, ToQRect(CommentsColumn(width, height, g, resolution)),
+                       PageControl1->tabText(2), EditorComments->font().family(),
+                       EditorComments->toPlainText());
+        painter.end();
+        return true;
+    } catch (const std::exception& e) {
+        foundation::MyMessageBox(std::string("Can not create the image : ") + e.what() + " !", "Ondrix",
+                                 platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
+}
+
+void TTeePrintFrm::BuildPreview() {
+    if (Busy) return;
+    Busy = true;
+    const QRectF paper = PagePrinter->pageLayout().fullRectPixels(PagePrinter->resolution());
+    const bool landscape = PagePrinter->pageLayout().orientation() == QPageLayout::Landscape;
+    const int h = landscape ? kPreviewHeightLandscape : kPreviewHeightPortrait;
+    const int w = paper.height() > 0 ? static_cast<int>(std::lround(h * paper.width() / paper.height())) : h;
+    if (ComposePage(h, w, PageImage, logicalDpiX())) {
+        Preview = QImage(w, h, QImage::Format_RGB16);
+        Preview.fill(Qt::white);
+        QPainter painter(&Preview);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPicture(0, 0, PageImage);
+        painter.end();
+        const QSize room = TeePreviewPanel1->size() - QSize(2, 2);
+        TeePreviewPanel1->setPixmap(
+            QPixmap::fromImage(Preview).scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    }
+    Busy = false;
+}
+
+bool TTeePrintFrm::PrintPage() {
+    if (Busy) return false;
+    if (PagePrinter->outputFormat() == QPrinter::NativeFormat && !PagePrinter->isValid()) {
+        foundation::MyMessageBox("No printer is selected : nothing was printed !", "Ondrix",
+                                 platform::MB_OK | platform::MB_ICONWARNING);
+        return false;
+    }
+    Busy = true;
+    const QRect page = PagePrinter->pageLayout().fullRectPixels(PagePrinter->resolution());
+    bool ok = false;
+    QPicture picture;
+    Busy = false;
+    if (ComposePage(page.height(), page.width(), picture, PagePrinter->resolution())) {
+        Busy = true;
+        QPainter painter;
+        ok = painter.begin(PagePrinter.get());
+        if (ok) {
+            painter.drawPicture(
+                -PagePrinter->pageLayout().paintRectPixels(PagePrinter->resolution()).topLeft(), picture);
+            ok = painter.end();
+        }
+        Busy = false;
+    }
+    if (!ok)
+        foundation::MyMessageBox("Printing failed : the page was not printed !", "Ondrix",
+                                 platform::MB_OK | platform::MB_ICONWARNING);
+    return ok;
+}
+
+void PrintGraph(TTeeGraph* graph) {
+    TChartTrace* trace = graph && graph->Traces() ? graph->Traces()->SelectedTrace() : nullptr;
+    if (!trace) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TTeePrintFrm dialog(graph, graph);
+    const bool bordered = graph->IsHighlighted();
+    if (bordered) graph->SetHighlighted(false);
+    std::vector<std::string> lines;
+    RenderFileHistory(trace->FileRecord(), lines);
+    std::string log;
+    for (size_t k = 0; k < lines.size(); ++k)
+        log += (k ? "\n" : "") + lines[k];
+    dialog.EditorLOG->setPlainText(platform::FromWin1252(log));
+    std::string results;
+    const auto analysis = GraphModelServices().AnalysisResultsText.Get();
+    if (trace->ModelTrace().HasGraphSelection() && analysis && analysis(results)) {
+        dialog.PageControl1->setTabText(2, "Analysis");
+        dialog.cbPrintComments->setText("Print Analysis");
+        dialog.EditorComments->setPlainText(platform::FromWin1252(results));
+    } else {
+        dialog.EditorComments->setPlainText(platform::FromWin1252(
+            std::string("Ondrix Luvenor software, V") + foundation::kOptionsSoftwareVersion +
+            "\nreleased on " + foundation::DateToLongText(kReleaseYear, kReleaseMonth, kReleaseDay)));
+    }
+    dialog.BuildPreview();
+    QApplication::restoreOverrideCursor();
+    const auto modal = GraphWinServices().PrintModal.Get();
+    if (modal)
+        modal(dialog);
+    else
+        dialog.exec();
+    if (bordered) graph->SetHighlighted(true);
+}
+
+} // namespace lu::graphs

@@ -1,0 +1,73 @@
+#pragma once
+// The print dialog of a chart ("Print"): one page with the chart in its upper part, the history (LOG)
+// of the selected trace's file and the comments (or the analysis results) in two columns under it,
+// and the date at the top right. The page is composed once into a picture, for the preview and for
+// the printer alike.
+#include <QDialog>
+#include <QImage>
+#include <QPicture>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPrinter;
+class QSlider;
+class QTabWidget;
+
+namespace lu::graphs {
+
+class TTeeGraph;
+
+// What is printed, kept for the program run.
+struct TPrintChoices {
+    bool Graph = true;
+    bool Comments = true;
+    bool Log = true;
+};
+TPrintChoices& PrintChoices();
+
+class TTeePrintFrm final : public QDialog {
+public:
+    explicit TTeePrintFrm(TTeeGraph* graph, QWidget* parent = nullptr);
+    ~TTeePrintFrm() override;
+
+    // Composes the page of W x H pixels at `resolution` pixels per inch into the picture; false (said
+    // when composing failed) for a page or resolution that is not positive.
+    bool ComposePage(int height, int width, QPicture& page, int resolution);
+    // The preview image of the page at the printer's proportions (891 or 630 pixels high).
+    void BuildPreview();
+    // Prints the page; false (said) without a printer or when the printer fails.
+    bool PrintPage();
+    // Stores the print choices.
+    void StoreChoices();
+
+    QPrinter& Printer() { return *PagePrinter; }
+    const QImage& PreviewImage() const { return Preview; }
+
+    QTabWidget* PageControl1 = nullptr;
+    QLabel* TeePreviewPanel1 = nullptr;
+    QCheckBox* cbPrintGraph = nullptr;
+    QCheckBox* cbPrintComments = nullptr;
+    QCheckBox* cbPrintLOG = nullptr;
+    QSlider* trckbGraphSize = nullptr;
+    QPlainTextEdit* EditorLOG = nullptr;
+    QPlainTextEdit* EditorComments = nullptr;
+    QComboBox* cbxPrinters = nullptr;
+
+private:
+    void cbxPrintersChange();
+
+    TTeeGraph* Graph;
+    std::unique_ptr<QPrinter> PagePrinter;
+    QPicture PageImage;
+    QImage Preview;
+    bool Busy = false;
+};
+
+// The print dialog of the chart form, modal (through GraphWinServices().PrintModal when bound);
+// nothing without a selected trace.
+void PrintGraph(TTeeGraph* graph);
+
+} // namespace lu::graphs
