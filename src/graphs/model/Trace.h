@@ -248,6 +248,9 @@ public:
     bool Rebuild(bool forceFull, const std::vector<float>* frequencies = nullptr,
                  const std::vector<double>* sliceValues = nullptr);
     bool GetFileState(TTraceFileState& state) const;
+    // The hint of a trace point, lines separated by a lone CR: its X and Y as read by people, the
+    // frequency, the point's number with its loop, cycle, pad and shot; "?" when a value cannot be had.
+    std::string GetPointHint(int32_t traceIndex);
 
     TTraceSeries Main;   // the drawn curve
     TTraceSeries Marked; // the marked points

@@ -354,8 +354,8 @@ void TTeeGraph::ShowCursorAnnotation(int x, int y, int index) {
             line->setVisible(CursorTool);
         }
     }
-    // The point's hint comes with the trace's hint; until then the hint reads "?".
-    const std::string text = index == -1 ? "Trace \"" + t->GetCaption() + "\" not visible" : std::string("?");
+    const std::string text =
+        index == -1 ? "Trace \"" + t->GetCaption() + "\" not visible" : t->ModelTrace().GetPointHint(index);
     Annotation->setText(platform::FromWin1252(text));
     const QFontMetrics fm(Annotation->font());
     const QStringList lines = Annotation->text().split('\r');

@@ -53,7 +53,7 @@ TTraceParams ParamsFor(int16_t xVar, int16_t yVar, uint8_t y2Axis, float frequen
     return p;
 }
 
-bool FileExists(const std::string& name) {
+bool GraphFileExists(const std::string& name) {
     return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
 }
 
@@ -113,6 +113,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         BuildMenus();
         CreateTools();
         ConnectCommandItems();
+        ConnectCommentItems();
         InstallEventFilters(); // the chart's mouse; keys and the wheel of the graph under the mouse
         SetMouseMode(CurrentMouseMode());
         ClearTraces(false);
@@ -237,8 +238,10 @@ void TTeeGraph::BuildMenus() {
             ->setData(k);
     connect(Popup2D, &QMenu::aboutToShow, this, [this] { PopupMnu2DPopup(); });
     Chart2D->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Chart2D, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { Popup2D->popup(Chart2D->mapToGlobal(p)); });
+    connect(Chart2D, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        PopupPoint = p;
+        Popup2D->popup(Chart2D->mapToGlobal(p));
+    });
 
     Popup3D = new QMenu(this);
     Popup3D->setObjectName("PopupMnu3D");
@@ -282,6 +285,7 @@ void TTeeGraph::PopupMnu2DPopup() {
     const bool hasTrace = Traces2D && Traces2D->SelectedTrace();
     item("mnuHideOCVpoints")->setChecked(hasTrace && Controler2D->Current().Style.HideOCVpts != 0);
     item("mnuRemoveTrace")->setEnabled(true);
+    UpdateCommentItems();
 }
 
 void TTeeGraph::PopupMnu3DPopup() {
@@ -345,6 +349,7 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     for (QCPAxis* axis : Chart2D->axisRect()->axes())
         axis->setVisible(false);
     const bool removed = Traces2D->RemoveAll();
+    DeleteAllComments();
     Controler2D->RefreshTraceTitles();
     ClearCursorsAndTools();
     RefreshMarks();
@@ -666,7 +671,7 @@ void TTeeGraph::RescaleFromRecord(const TGraphSetup& record) {
 }
 
 bool TTeeGraph::LoadFileWithSetup(const std::string& fileName, const TGraphSetup& record) {
-    if (!FileExists(fileName) || !HasFirstTraceVariables(record)) return false;
+    if (!GraphFileExists(fileName) || !HasFirstTraceVariables(record)) return false;
     bool added = false;
     try {
         ClearTraces(true);
@@ -695,7 +700,7 @@ bool TTeeGraph::LoadFilesWithSetup(const std::vector<std::string>& fileNames, co
         if (fileNames.empty() || !HasFirstTraceVariables(record)) return false;
         Controler2D->ApplySetup(record, false);
         for (size_t i = 0; i < fileNames.size(); ++i) {
-            if (!FileExists(fileNames[i])) continue;
+            if (!GraphFileExists(fileNames[i])) continue;
             foundation::TFileVarRec vars;
             foundation::TDataFileRec file;
             datafiles::ClearFileRecord(vars, file);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ class QCPPainter;
 class QCPGraph;
 class QCPCurve;
 class QCPAxis;
+class QImage;
+class QString;
 
 namespace lu::graphs {
 
@@ -52,6 +55,7 @@ struct TCircleShape {
 };
 
 class TChartTrace;
+class TChartComment;
 class TChartTraces;
 class TGraphSetupControler;
 class TGraphZoom;
@@ -280,6 +284,41 @@ public:
     // The axis's value range per pixel of its length; 0 without an axis or pixels.
     static double AxisValuePerPixel(const QCPAxis* axis);
 
+    // ---- copies (ChartCopy.cpp) ----
+    // The chart (2D or 3D) drawn into an image of its size.
+    QImage ChartImage(bool chart3D) const;
+    void mnuCopyGraphClick(bool chart3D);
+    void mnuCopyGraphAdvClick(bool chart3D);
+    void mnuCopyDataClick(bool chart3D);
+    void mnuCopyZSimpWinClick();
+    void mnuCopyCondeconClick();
+
+    // ---- comments on the 2D chart (ChartComments.cpp) ----
+    // A comment at the position (chart pixels); with showArrow its arrow's head is at `arrow`.
+    TChartComment* AddComment(QPoint position, const QString& text, QPoint arrow, bool showArrow);
+    TChartComment* FindCommentAt(int x, int y) const;
+    TChartComment* FindCommentArrowAt(int x, int y) const;
+    void SelectComment(TChartComment* c);
+    void UnselectComment() { SelectComment(nullptr); }
+    void DeleteSelectedComment();
+    void DeleteAllComments();
+    void StartArrowDrag(TChartComment* c);
+    void MoveArrow(int x, int y);
+    void EndArrowDrag();
+    // The cursor's hint pinned as a comment whose arrow points at the cursor's point.
+    void PinCursorValues();
+    void mnuAddCommentClick();
+    void mnuPastefromclipboardClick(bool fromMenu);
+    void mnuDeleteCommentClick();
+    void mnuDeleteAllCommentsClick();
+    void mnuEditCommentClick();
+    const std::vector<TChartComment*>& Comments() const { return CommentList; }
+    TChartComment* SelectedComment = nullptr;
+    TChartComment* ArrowComment = nullptr;
+    bool DraggingArrow = false;
+    // Where the 2D menu was last opened (chart pixels).
+    QPoint PopupPoint;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -320,6 +359,15 @@ private:
                   TChartTrace* second);
     void DrawCircle(QCPPainter* painter);
     void ConnectCommandItems();
+    void ConnectCommentItems();
+    void UpdateCommentItems();
+    bool CommentMouseDown(QPoint p, bool left);
+    bool CommentMouseMove(QPoint p);
+    bool CommentMouseUp();
+    std::vector<TChartComment*> CommentList; // items of the 2D chart
+    TChartComment* MovedComment = nullptr;
+    bool ResizingComment = false;
+    QPoint MoveGrip;
     bool LegendDrag = false;         // a custom-placed legend follows the mouse
     QPoint LegendGrip;               // where the legend was taken, from its top-left corner
     bool LegendCheckPending = false; // resized: the legend is checked at the next layout
