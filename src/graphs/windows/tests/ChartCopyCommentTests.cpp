@@ -1,11 +1,13 @@
 // What the graph copies to the clipboard (picture, points, impedance and EIT layouts, the advanced copy
-// dialog), the cursor's point hint, and the comments on the 2D chart with their editor.
+// dialog), the cursor's point hint, the comments on the 2D chart with their editor, and the 3D view
+// with its cutting plan.
 #include "graphs/windows/ui/ChartComments.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
 
 #include "GraphWindowTestSupport.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 #include <qcustomplot.h>
 
@@ -22,6 +24,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace lu::graphs;
 using namespace lu::graphs::test;
@@ -31,8 +34,51 @@ namespace {
 class TCopyModeHost : public IGraphWindowHost {
 public:
     uint8_t Mode = kMouseScroll;
+    bool Running = false;
+    int Selections = 0;
     uint8_t MouseMode() const override { return Mode; }
+    bool IsFileRunning(const std::string&) const override { return Running; }
+    bool ShowFileSelection(TTeeGraph*) override {
+        ++Selections;
+        return false;
+    }
 };
+
+// Two sweeps of the same 20 frequencies of a potentio impedance file at Ewe 0 and 0.1 V: time,
+// frequency, Re(Z), -Im(Z), Ewe.
+std::string WriteSpectraFile(const lu::test::TTempProgramFolder& folder, const std::string& name) {
+    using namespace lu::datafiles;
+    constexpr int kFreqVar = 32, kReZVar = 37, kImZVar = 38;
+    auto data = lu::datafiles::test::DataHeader(40, {kTimeVar, kFreqVar, kReZVar, kImZVar, kEweVar});
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 20; ++k) {
+            uint8_t p[24];
+            PutF64(p, c * 20 + k);
+            PutF32(p + 8, static_cast<float>(1000.0 / (k + 1)));
+            PutF32(p + 12, static_cast<float>(10 + k));
+            PutF32(p + 16, static_cast<float>(1 + k * (k % 5) * 0.3 + c));
+            PutF32(p + 20, static_cast<float>(0.1 * c));
+            data.insert(data.end(), p, p + 24);
+        }
+    std::vector<uint8_t> set(2);
+    PutI16(set.data(), lu::catalogue::expcode::PEIS);
+    lu::datafiles::test::TDataFileBuilder b;
+    b.Module(kSetShort, set).Module(kDataShort, data, 2);
+    folder.WriteFile(name, b.Text());
+    return folder.Root() + name;
+}
+
+int GreenPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.green() > 150 && c.red() < 200 && c.green() - c.red() > 60 && c.green() - c.blue() > 60
+                     ? 1
+                     : 0;
+        }
+    return n;
+}
 
 class ChartCopyCommentTest : public ChartFixture {
 protected:
@@ -259,6 +305,104 @@ TEST_F(ChartCopyCommentTest, MouseSelectsMovesAndDeletesComments) {
     QTest::keyClick(chart, Qt::Key_Delete);
     EXPECT_TRUE(Graph->Comments().empty());
     EXPECT_EQ(Graph->SelectedComment, nullptr);
+}
+
+TEST_F(ChartCopyCommentTest, EntryInto3DIsRefusedForFitsLargeAndRunningFiles) {
+    ShowFileTrace(Graph.get(), WriteTimeEweFile(Folder, "big.kxr", 15001), kTimeVar, kEweVar);
+    Graph->FitRunning = true;
+    Graph->mnu3DClick();
+    Graph->FitRunning = false;
+    Graph->mnu3DClick();
+    EXPECT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{"Operation canceled while a fit is running !",
+                                        "3D not allowed for files larger than 15 000 points !"}));
+    Boxes.Clear();
+    Graph->ClearTraces(false);
+    ShowFileTrace(Graph.get(), WriteTimeEweFile(Folder, "max.kxr", 15000), kTimeVar, kEweVar);
+    Host.Running = true;
+    Graph->mnu3DClick();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"3D not allowed while the file is running !"});
+    EXPECT_EQ(Host.Selections, 0);
+    Host.Running = false;
+    Graph->mnu3DClick(); // 15000 points: the file selection opens (and is cancelled here)
+    EXPECT_EQ(Host.Selections, 1);
+    EXPECT_FALSE(Graph->Show3D);
+}
+
+TEST_F(ChartCopyCommentTest, ThreeDViewWithItsCuttingPlan) {
+    Graph->resize(900, 600);
+    const std::string path = WriteSpectraFile(Folder, "eis.kxr");
+    TFileSelection entries{};
+    lu::foundation::TFileVarRec vars;
+    lu::foundation::TDataFileRec file;
+    ASSERT_TRUE(OpenForTrace(path, vars, file));
+    for (int i : {0, 1}) {
+        entries[size_t(i)].Selected = true;
+        entries[size_t(i)].Vars = vars;
+        entries[size_t(i)].File = file;
+        entries[size_t(i)].XVar = 37;
+        entries[size_t(i)].YVar = i == 0 ? 38 : kEweVar;
+        entries[size_t(i)].Y2Axis = i == 0 ? 0 : 1;
+    }
+    TGraphRepresentation threeD;
+    threeD.Graph3D = 1;
+    ASSERT_TRUE(Graph->ApplyFileSelection(entries, threeD, true));
+    QApplication::processEvents();
+    EXPECT_TRUE(Graph->Show3D);
+    EXPECT_EQ(Graph->Split3D, 0);
+    EXPECT_TRUE(Graph->PopupMnu3D()->findChild<QAction*>("mnu3Donly")->isChecked());
+    EXPECT_FALSE(Graph->DataChart2D()->isVisible());
+    EXPECT_EQ(Graph->View3D.Zoom, 50);
+    EXPECT_TRUE(Graph->EqualScale3D);
+    TTrace* trace = Graph->Trace3DModel();
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(trace->SliceVariable(), kEweVar);
+    EXPECT_EQ(trace->Slices.size(), 21u); // the file (no cycle column), then one slice per frequency
+    EXPECT_EQ(GreenPixels(Graph->ChartImage(true)), 0);
+
+    // The cutting plan from 3D alone: the 2D/3D view, the plane shown, the slice on the 2D chart.
+    auto* cut = Graph->findChild<QToolButton*>("sbtnCuttingPlan");
+    auto* next = Graph->findChild<QToolButton*>("sbNext");
+    EXPECT_FALSE(next->isEnabled());
+    cut->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Graph->Split3D, 1);
+    EXPECT_TRUE(next->isEnabled());
+    EXPECT_EQ(Graph->DataChart3D()->height(), 300);
+    EXPECT_EQ(Graph->DataChart2D()->height(), 300);
+    EXPECT_EQ(Graph->View3D.Zoom, 40);
+    ASSERT_TRUE(Graph->CuttingPlan()->IsActive());
+    const double first = Graph->CuttingPlan()->CutValue;
+    EXPECT_EQ(trace->CutSeries.Count(), 20);
+    EXPECT_GT(GreenPixels(Graph->ChartImage(true)), 50);
+    next->click();
+    const double second = Graph->CuttingPlan()->CutValue;
+    EXPECT_NE(first, second);
+    const TTraceSeries& flat = Graph->Traces()->At(0)->ModelTrace().Main;
+    int visible = 0;
+    for (int i = 0; i < flat.Count(); ++i)
+        visible += flat.IsNull(i) ? 0 : 1;
+    EXPECT_EQ(visible, 20);
+    cut->click(); // hidden: every point again, no plane
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_EQ(GreenPixels(Graph->ChartImage(true)), 0);
+
+    // Rotation in scroll mode only.
+    QWidget* chart3D = Graph->DataChart3D();
+    const double rotation = Graph->View3D.Rotation;
+    Host.Mode = kMouseSelection;
+    QTest::mousePress(chart3D, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(chart3D, QPoint(130, 100));
+    QTest::mouseRelease(chart3D, Qt::LeftButton, {}, QPoint(130, 100));
+    EXPECT_EQ(Graph->View3D.Rotation, rotation);
+    Host.Mode = kMouseScroll;
+    QTest::mousePress(chart3D, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(chart3D, QPoint(130, 100));
+    QTest::mouseRelease(chart3D, Qt::LeftButton, {}, QPoint(130, 100));
+    EXPECT_NE(Graph->View3D.Rotation, rotation);
+    // Copy Graph of the 3D chart.
+    Graph->mnuCopyGraphClick(true);
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), chart3D->size());
 }
 
 } // namespace

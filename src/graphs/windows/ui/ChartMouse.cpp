@@ -170,13 +170,10 @@ bool TTeeGraph::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
             }
-        } else if (watched == Chart3D && event->type() == QEvent::MouseButtonPress) {
-            if (Host) Host->SetActiveGraph(this);
-            const uint8_t mode = CurrentMouseMode();
-            if (mode == kMouseZoomIn || mode == kMouseZoomOut) { // the 3D view's zoom
-                const int zoom = Chart3D->property("luZoom3D").toInt() + (mode == kMouseZoomIn ? 10 : -10);
-                Chart3D->setProperty("luZoom3D", zoom);
-            }
+        } else if (watched == Chart3D &&
+                   (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                    event->type() == QEvent::MouseButtonRelease)) {
+            Chart3DMouse(event); // rotation in scroll mode, the 3D zoom in the zoom modes
         }
     } catch (...) {
     }

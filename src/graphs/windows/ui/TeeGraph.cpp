@@ -114,6 +114,8 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         CreateTools();
         ConnectCommandItems();
         ConnectCommentItems();
+        Create3DView();
+        Connect3DItems();
         InstallEventFilters(); // the chart's mouse; keys and the wheel of the graph under the mouse
         SetMouseMode(CurrentMouseMode());
         ClearTraces(false);
@@ -273,7 +275,10 @@ void TTeeGraph::PopupMnu2DPopup() {
     item("mnu2DAdvancedProperties")->setVisible(false);
     item("mnuPlotItem")->setEnabled(!Show3D);
     FillPlotMenu(Popup2D->findChild<QMenu*>("mnuPlot"));
-    item("mnu3D")->setEnabled(false); // the 3D view comes with the 3D charts
+    bool oneFile = Traces2D && Traces2D->Count() > 0;
+    for (int i = 1; oneFile && i < Traces2D->Count(); ++i)
+        oneFile = Traces2D->At(i)->DataFileName() == Traces2D->At(0)->DataFileName();
+    item("mnu3D")->setEnabled(oneFile && !Show3D);
     const uint8_t mode = Host ? Host->MouseMode() : 1;
     item("mnuScroll")->setChecked(mode == 1);
     item("mnuZoomPlus")->setChecked(mode == 3);
@@ -362,10 +367,7 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
 
 bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRepresentation& representation,
                                    bool rescale) {
-    if (representation.Graph3D) {
-        Show3D = true; // the 3D view of the first entry comes with the 3D charts
-        return true;
-    }
+    const bool alone3D = representation.Graph3D != 0;
     if (!rescale) (Show3D ? Controler3DPtr : Controler2D)->ClearAutoScaleFlags();
     ClearTraces(false);
     Controler2D->ApplyRepresentation(representation);
@@ -375,6 +377,8 @@ bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRe
         AddTrace(e.Vars, e.File, ParamsFor(e.XVar, e.YVar, e.Y2Axis, e.frequency), true, true);
     }
     if (rescale) Controler2D->AutoScale(1);
+    if (alone3D || Show3D) Show3DFile(entries);
+    if (alone3D) SetViewMode(true, 0);
     ClearCursorsAndTools();
     if (Host) {
         Host->FillRepresentationList();
@@ -779,6 +783,7 @@ void TTeeGraph::CloseQuery(bool letEventsRun) {
 
 void TTeeGraph::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Layout3D();
     UpdateEqualScale(true);
     LegendCheckPending = true;
 }

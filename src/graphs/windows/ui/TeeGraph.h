@@ -12,13 +12,17 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
+#include <QFont>
 #include <QPoint>
+#include <QString>
 #include <QPointer>
 #include <QWidget>
 
 #include "foundation/GlobalTables.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/GraphSetup.h"
+#include "graphs/model/CuttingPlan.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/Trace.h"
 #include "graphs/windows/ChartCommandIds.h"
@@ -39,7 +43,8 @@ class QCPGraph;
 class QCPCurve;
 class QCPAxis;
 class QImage;
-class QString;
+class QToolButton;
+class QEvent;
 
 namespace lu::graphs {
 
@@ -56,6 +61,8 @@ struct TCircleShape {
 
 class TChartTrace;
 class TChartComment;
+class TCuttingPlan;
+class T3DView;
 class TChartTraces;
 class TGraphSetupControler;
 class TGraphZoom;
@@ -319,6 +326,29 @@ public:
     // Where the 2D menu was last opened (chart pixels).
     QPoint PopupPoint;
 
+    // ---- the 3D view and the cutting plan (ChartView3D.cpp) ----
+    // "3D...": the file selection bound to the graph; OK shows the 2D/3D view.
+    void mnu3DClick();
+    // The 3D trace of the selection's first entry, its depth the first entry on the Y2 axis.
+    void Show3DFile(const TFileSelection& entries);
+    // 2D (false, 0), 3D alone (true, 0), 2D/3D (true, 1).
+    void SetViewMode(bool show3D, int split);
+    void Layout3D();
+    void ShowCuttingPlan(bool on);
+    void sbtnCuttingPlanClick();
+    void sbPreviousClick();
+    void sbNextClick();
+    TCuttingPlan* CuttingPlan() const { return CuttingPlanPtr.get(); }
+    TTrace* Trace3DModel() const;
+    void Draw3DView(QCPPainter* painter);
+    int Split3D = 0;
+    TView3D View3D;
+    bool EqualScale3D = false;
+    // The label of the cut on the depth axis ("Edit Axis Item..."): empty text, the cut value.
+    QString CutLabelText;
+    QFont CutLabelFont;
+    QColor CutLabelColor;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -360,6 +390,15 @@ private:
     void DrawCircle(QCPPainter* painter);
     void ConnectCommandItems();
     void ConnectCommentItems();
+    void Create3DView();
+    void Connect3DItems();
+    void Chart3DMouse(QEvent* event);
+    T3DView* View3DLayer = nullptr;
+    std::unique_ptr<TCuttingPlan> CuttingPlanPtr;
+    QWidget* Panel1 = nullptr;
+    QToolButton *sbPrevious = nullptr, *sbNext = nullptr, *sbtnCuttingPlan = nullptr;
+    QPoint Rotate3DFrom;
+    bool Rotating3D = false;
     void UpdateCommentItems();
     bool CommentMouseDown(QPoint p, bool left);
     bool CommentMouseMove(QPoint p);
