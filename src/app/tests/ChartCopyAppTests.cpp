@@ -38,8 +38,9 @@ TEST_F(ChartCopyAppTest, AFileIsHintedCopiedAndCommented) {
     // The cursor's hint.
     g->SetCursorToolActive(true, true, true);
     g->ShowCursorAnnotation(0, 0, 10);
-    EXPECT_EQ(g->CursorAnnotation()->text().toStdString(), t->ModelTrace().GetPointHint(10));
-    EXPECT_TRUE(g->CursorAnnotation()->text().startsWith("x: 10.0 s\ry: "));
+    EXPECT_EQ(g->CursorAnnotation()->text().replace('\n', '\r').toStdString(),
+              t->ModelTrace().GetPointHint(10));
+    EXPECT_TRUE(g->CursorAnnotation()->text().startsWith("x: 10.0 s\ny: "));
 
     // Copy Data of the whole trace, then Copy Graph.
     g->DataChart2D()->xAxis->setRange(-1, 100);

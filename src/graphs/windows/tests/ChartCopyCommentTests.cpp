@@ -188,8 +188,9 @@ TEST_F(ChartCopyCommentTest, CursorHintShowsThePointsValues) {
     Host.Mode = kMouseCursor;
     Graph->SetMouseMode(kMouseCursor);
     Graph->ShowCursorAnnotation(0, 0, 12);
-    EXPECT_EQ(Graph->CursorAnnotation()->text().toStdString(), t->ModelTrace().GetPointHint(12));
-    EXPECT_EQ(Graph->CursorAnnotation()->text().toStdString(), "x: 12.0 s\ry: 12 V\rPoint 12");
+    EXPECT_EQ(t->ModelTrace().GetPointHint(12), "x: 12.0 s\ry: 12 V\rPoint 12");
+    EXPECT_EQ(Graph->CursorAnnotation()->text().toStdString(),
+              "x: 12.0 s\ny: 12 V\nPoint 12"); // drawn as lines
     // A click pins the hint as a comment whose arrow points at the point.
     const QPoint p(int(std::lround(Graph->DataChart2D()->xAxis->coordToPixel(12))),
                    int(std::lround(Graph->DataChart2D()->yAxis->coordToPixel(12))));
