@@ -434,9 +434,8 @@ void TTeeGraph::PinCursorValues() {
         const int px = static_cast<int>(
             std::lround(t->ValueAxis()->axisRect()->axis(QCPAxis::atBottom)->coordToPixel(m.X[i])));
         const int py = static_cast<int>(std::lround(t->ValueAxis()->coordToPixel(m.Y[i])));
-        AddComment(QPoint(px - kCommentPinOffset, py - kCommentPinOffset), Annotation->text().replace('\n', '\r'),
-                   QPoint(px, py),
-                   true);
+        AddComment(QPoint(px - kCommentPinOffset, py - kCommentPinOffset),
+                   Annotation->text().replace('\n', '\r'), QPoint(px, py), true);
     } catch (...) {
     }
 }
