@@ -85,6 +85,20 @@ struct TAxisRange {
     bool Logarithmic = false;
 };
 
+// One slice of a 3D trace: the points of one segment (loop, cycle, pad or shot) or, tagged, of one
+// frequency, as drawn (x, y and the depth z).
+struct TTraceSlice {
+    TValues X, Y, Z;
+    bool Tagged = false; // a per-frequency slice
+    std::string Title;
+    int Count() const { return static_cast<int>(X.size()); }
+    void Add(double x, double y, double z) {
+        X.push_back(x);
+        Y.push_back(y);
+        Z.push_back(z);
+    }
+};
+
 // A point handed to the analysis tools: values as drawn, with its data and trace index.
 struct TTraceValue {
     double X = 0, Y = 0;
@@ -155,6 +169,15 @@ using TStandardColumns = std::array<int16_t, scCount>;
 void LocateStandardVariables(const datafiles::TFileVarRec& header, TStandardColumns& table);
 // The two ids are equal or in the same group of equivalent variables.
 using datafiles::AreEquivVars;
+// Over the untagged slices of a 3D trace, the depth nearest to `value`: direction 0 any, 1 only above,
+// 2 only below; ties keep the first found. False, value unchanged, when there is none.
+bool NearestSliceValue(const TTrace& trace, double& value, uint8_t direction);
+// 3D: the extremes of the untagged slices' points; 2D: those of the main series (z 0). The centre is
+// the middle of both per coordinate. False without any point.
+struct TPoint3D {
+    double X = 0, Y = 0, Z = 0;
+};
+bool GetDataBounds3D(const TTrace& trace, TPoint3D& min, TPoint3D& max, TPoint3D& centre);
 // |x - a| <= 0.001 a for some a of the list.
 bool InSingleListPerMil(const std::vector<float>& list, double x);
 bool InDoubleListPerMil(const std::vector<double>& list, double x);
@@ -248,6 +271,27 @@ public:
     bool Rebuild(bool forceFull, const std::vector<float>* frequencies = nullptr,
                  const std::vector<double>* sliceValues = nullptr);
     bool GetFileState(TTraceFileState& state) const;
+    // ---- 3D (Trace3D.cpp) ----
+    // Makes the trace a 3D trace of the parameters' X and Y and the depth variable zVariable.
+    bool SetInfoForSlice(const TTraceParams& info, uint16_t zVariable);
+    bool Is3D() const { return ThreeD; }
+    uint16_t SliceVariable() const { return SliceVar; }
+    // On a 2D trace: only the points whose depth variable lies within 0.1 % of zValue stay visible
+    // (zVariable 0: all points again). Rebuilds the trace.
+    bool ShowSlices(uint16_t zVariable, double zValue);
+    // The cut series: every point of every untagged slice whose depth equals `depth`; emptied and
+    // inactive when not shown.
+    void ShowCuttingPlane(bool show, double depth);
+    // The per-frequency slices of an impedance file without frequency selection (after a 3D rebuild).
+    void BuildSlices();
+    std::vector<TTraceSlice> Slices; // untagged slices first, then the tagged ones
+    TTraceSlice CutSeries;           // "Cutting Plan"
+    bool CutShown = false;
+    TValues MainZ; // the depth of each main-series point of a 3D trace
+
+    // The hint of a trace point, lines separated by a lone CR: its X and Y as read by people, the
+    // frequency, the point's number with its loop, cycle, pad and shot; "?" when a value cannot be had.
+    std::string GetPointHint(int32_t traceIndex);
 
     TTraceSeries Main;   // the drawn curve
     TTraceSeries Marked; // the marked points
@@ -279,6 +323,9 @@ private:
     TTraceParams Info{};
     bool Selected = false;
     bool Rebuilding = false;
+    bool ThreeD = false;
+    uint16_t SliceVar = 0;
+    double SliceValue = 0;
     void LoadFileVarTitles();
     friend class TTraceRebuilder;
 };

@@ -129,6 +129,8 @@ private:
     int32_t Last = -1;
     TAxisStyle Xs, Ys;
     TRequest X, Y;
+    TRequest Z;         // the depth variable of a 3D trace, or of a 2D trace showing one slice
+    bool Depth = false; // Z is read
     bool FrequencySelection = false;
     TTraceFilterBase* Highlight = nullptr;
     bool HideRest = false;
@@ -194,6 +196,8 @@ bool TTraceRebuilder::Run() {
         return false;
     case EFreshHeaders::NoPoint:
         T.ClearSeries(true, true);
+        T.Slices.clear();
+        T.MainZ.clear();
         return true;
     case EFreshHeaders::Read:
         break;
@@ -206,6 +210,11 @@ bool TTraceRebuilder::Run() {
     SetUpFilters();
     PrepareReading();
     if (!ReadInBlocks() || !ReadPointByPoint()) return false; // cancelled
+    if (T.ThreeD) {
+        std::erase_if(T.Slices, [](const TTraceSlice& slice) { return slice.Count() == 0; });
+        T.BuildSlices();
+        return true; // no axis scaling for live data
+    }
     ShowLiveData();
     return true;
 }
@@ -298,6 +307,22 @@ bool TTraceRebuilder::ResolveAxisVariables() {
     if ((!X.Derived && !GetVarIndex(T.FileVariables, T.FileRecord, X.Variable, X.Column)) ||
         (!Y.Derived && !GetVarIndex(T.FileVariables, T.FileRecord, Y.Variable, Y.Column)))
         return false;
+    // The depth: read for a 3D trace (which cannot do without it) and for a 2D trace showing a slice.
+    Depth = T.SliceVar != 0 && (T.ThreeD || (Slices && !Slices->empty()));
+    if (Depth) {
+        Z = TRequest{};
+        Z.Variable = T.SliceVar;
+        ResolveVariable(T.FileVariables, T.FileRecord, Z);
+        if (Z.Missing || !GetVarIndex(T.FileVariables, T.FileRecord, Z.Variable, Z.Column)) {
+            if (T.ThreeD) return false;
+            Depth = false;
+        }
+    }
+    if (T.ThreeD) { // always read whole
+        RebuildAll = true;
+        Start = 0;
+        Last = T.FileVariables.NbPoints - 1;
+    }
     Positions = FindVarPositions(T.FileVariables);
     // Derived values go only as far as the companion covers the file (a file being recorded keeps its
     // companion): the trace stops there and takes the rest from the companion built once it is complete.
@@ -316,6 +341,7 @@ void TTraceRebuilder::PrepareConversions() {
     GetVariableUnitFactor(units, Y.Variable, T.FileRecord, Y.Factor, Y.Offset);
     T.XConverted = X.Factor != 1 || X.Offset != 0;
     T.YConverted = Y.Factor != 1 || Y.Offset != 0;
+    if (Depth) GetVariableUnitFactor(units, Z.Variable, T.FileRecord, Z.Factor, Z.Offset);
     const auto& cols = T.StandardColumns;
     FrequencySelection = T.Info.frequency > 0 && cols[scFreq] > 0;
 
@@ -387,7 +413,7 @@ void TTraceRebuilder::PrepareReading() {
     HideRest = graphStyle.HideOCVpts && cols[scMode] > 0;
     const int32_t expCode = T.FileRecord.ExpCode;
     ImpedanceFile = catalogue::IsImpedanceTechnique(expCode) || IsEISVar(X.Variable) || IsEISVar(Y.Variable);
-    CycleBreaks = ImpedanceFile || X.Variable != kVarTime_s;
+    CycleBreaks = ImpedanceFile || X.Variable != kVarTime_s || T.ThreeD;
     FrequencyNeeded = FrequencySelection ||
                       (cols[scFreq] > 0 && (IsImpedanceVar(X.Variable) || IsImpedanceVar(Y.Variable))) ||
                       X.Variable == kVarFreq_Hz || Y.Variable == kVarFreq_Hz || Y.Variable == kVarRp_Ohm;
@@ -418,9 +444,10 @@ bool TTraceRebuilder::ReadInBlocks() {
     const auto& cols = T.StandardColumns;
     const TTraceFilter& f = T.Filter;
     TFieldDecoder xField, yField;
-    const bool blockRead = !MaxTime && !HideRest && !f.Cycles.Active && !f.Loops.Active && !f.Pads.Active &&
-                           !f.Shots.Active && !Highlight && !(cols[scFreq] > 0 && Frequencies) &&
-                           !FrequencyNeeded && Hidden.empty() && T.MarkedPoints.empty() &&
+    const bool blockRead = !Depth && !MaxTime && !HideRest && !f.Cycles.Active && !f.Loops.Active &&
+                           !f.Pads.Active && !f.Shots.Active && !Highlight &&
+                           !(cols[scFreq] > 0 && Frequencies) && !FrequencyNeeded && Hidden.empty() &&
+                           T.MarkedPoints.empty() &&
                            MakeFieldDecoder(T.FileVariables, T.FileRecord, X.Column, xField) &&
                            MakeFieldDecoder(T.FileVariables, T.FileRecord, Y.Column, yField);
     if (!blockRead) return true;
@@ -505,6 +532,10 @@ bool TTraceRebuilder::ReadPointByPoint() {
     const auto& cols = T.StandardColumns;
     TTraceFilter& f = T.Filter;
     TTraceSeries& m = T.Main;
+    if (T.ThreeD && Start == 0) {
+        T.Slices.assign(1, TTraceSlice{});
+        T.MainZ.clear();
+    }
     for (int32_t i = Start; i <= Last; ++i) {
         if (T.IsCancelled()) return false;
         ++T.LastReadCount;
@@ -575,6 +606,24 @@ bool TTraceRebuilder::ReadPointByPoint() {
                 skip = !(std::fabs(static_cast<double>(fr) - T.Info.frequency) <= 0.001 * lo);
             }
         }
+        if (!skip && Depth) {
+            const bool zRead = ReadValue(i, Z, truncated);
+            Z.Value = (Z.Value + Z.Offset) * Z.Factor;
+            // A 2D trace keeps visible the points of the slice shown (within 0.1 %, either sign).
+            if (T.ThreeD)
+                skip = !zRead;
+            else
+                hiddenPoint =
+                    hiddenPoint || !zRead || std::none_of(Slices->begin(), Slices->end(), [this](double a) {
+                        return std::fabs(Z.Value - a) <= 0.001 * std::fabs(a);
+                    });
+        }
+        if (T.ThreeD) {
+            // Every point read goes to the current slice; a break starts the next one.
+            if (brk && T.Slices.back().Count() > 0) T.Slices.emplace_back();
+            if (!skip) T.Slices.back().Add(X.Value, Y.Value, Z.Value);
+            hiddenPoint = false;
+        }
         if (brk) {
             double bx = skip ? 0 : X.Value, by = skip ? 0 : Y.Value;
             if (bx == 0 && by == 0 && m.Count() > 0) {
@@ -582,6 +631,7 @@ bool TTraceRebuilder::ReadPointByPoint() {
                 by = m.Y.back();
             }
             const int b = m.Add(bx, by);
+            if (T.ThreeD) T.MainZ.push_back(skip ? 0 : Z.Value);
             m.Null[static_cast<size_t>(b)] = 1;
             T.BreakPoints.push_back(b);
         }
@@ -589,6 +639,7 @@ bool TTraceRebuilder::ReadPointByPoint() {
             T.SkippedPoints.push_back(i);
         } else {
             const int t = m.Add(X.Value, Y.Value);
+            if (T.ThreeD) T.MainZ.push_back(Z.Value);
             hiddenPoint = hiddenPoint || std::binary_search(Hidden.begin(), Hidden.end(), t);
             if (hiddenPoint) {
                 m.Null[static_cast<size_t>(t)] = 1;
@@ -698,6 +749,9 @@ bool TTrace::Rebuild(bool forceFull, const std::vector<float>* frequencies,
                      const std::vector<double>* sliceValues) {
     if (Rebuilding || IsCancelled()) return false;
     Rebuilding = true;
+    // A 2D trace showing one slice keeps showing it.
+    const std::vector<double> shownSlice{SliceValue};
+    if (!sliceValues && !ThreeD && SliceVar != 0) sliceValues = &shownSlice;
     const bool ok = foundation::Guarded("TTrace", "Rebuild", {}, false, [&] {
         TTraceRebuilder rebuilder(*this, forceFull, frequencies, sliceValues);
         return rebuilder.Run();

@@ -18,6 +18,7 @@ struct TFixtureFile {
     std::vector<uint32_t> Loops;             // loop table, empty for none
     int32_t DeclaredPoints = -1;             // the count written in the header; -1: the rows
     int CutBytes = 0;                        // bytes removed from the end of the points
+    int16_t ExpCode = -1;                    // >= 0: a settings module carrying the experiment code
 
     std::vector<uint8_t> Build() const {
         using namespace lu::datafiles;
@@ -57,6 +58,14 @@ struct TFixtureFile {
         std::vector<uint8_t> file;
         const auto fh = BuildFileHeader();
         file.insert(file.end(), fh.begin(), fh.end());
+        if (ExpCode >= 0) {
+            std::vector<uint8_t> set(2);
+            PutI16(set.data(), ExpCode);
+            const auto sh =
+                EncodeModuleHeader(kSetShort, kSetLong, static_cast<int32_t>(set.size()), 0, "01/02/03");
+            file.insert(file.end(), sh.begin(), sh.end());
+            file.insert(file.end(), set.begin(), set.end());
+        }
         const auto mh =
             EncodeModuleHeader(kDataShort, kDataLong, static_cast<int32_t>(data.size()), 2, "01/02/03");
         file.insert(file.end(), mh.begin(), mh.end());

@@ -308,11 +308,12 @@ TEST(ChartDrawing3D, ClicksOnThe3DViewStepItsZoomInTheZoomModes) {
     TModeOnlyHost host;
     TTeeGraph graph(nullptr, &host);
     QWidget* view = graph.DataChart3D();
-    const std::pair<uint8_t, int> steps[] = {{3, 10}, {3, 20}, {4, 10}, {1, 10}, {2, 10}, {5, 10}};
+    const std::pair<uint8_t, int> steps[] = {{3, 60}, {3, 70}, {4, 60}, {1, 60}, {2, 60}, {5, 60}};
     for (auto [mode, zoom] : steps) {
         host.Mode = mode;
         QTest::mousePress(view, Qt::LeftButton, {}, QPoint(5, 5));
-        EXPECT_EQ(view->property("luZoom3D").toInt(), zoom) << int(mode);
+        QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(graph.View3D.Zoom, zoom) << int(mode);
     }
 }
 

@@ -105,6 +105,26 @@ void TTeeGraph::ConnectCommandItems() {
     on("mnuHideOCVpoints", &TTeeGraph::mnuHideOCVpointsClick);
     on("mnuSaveDataFileAs", &TTeeGraph::mnuSaveDataFileAsClick);
     on("mnuZoomBack", &TTeeGraph::mnuZoomBackClick);
+    on("mnuCopyZSimpWin", &TTeeGraph::mnuCopyZSimpWinClick);
+    on("mnuCopyCondecon", &TTeeGraph::mnuCopyCondeconClick);
+    // The copies of the 2D and the 3D chart.
+    const std::tuple<QMenu*, const char*, void (TTeeGraph::*)(bool), bool> copies[] = {
+        {Popup2D, "mnuCopyGraph", &TTeeGraph::mnuCopyGraphClick, false},
+        {Popup2D, "mnuCopyGraphAdv", &TTeeGraph::mnuCopyGraphAdvClick, false},
+        {Popup2D, "mnuCopyData", &TTeeGraph::mnuCopyDataClick, false},
+        {Popup3D, "mnuCopyGraph3D", &TTeeGraph::mnuCopyGraphClick, true},
+        {Popup3D, "mnuCopyGraphAdv3D", &TTeeGraph::mnuCopyGraphAdvClick, true},
+        {Popup3D, "mnuCopyData3D", &TTeeGraph::mnuCopyDataClick, true},
+    };
+    for (const auto& [menu, name, handler, in3D] : copies)
+        if (QAction* a = menu->findChild<QAction*>(QString::fromLatin1(name)))
+            connect(a, &QAction::triggered, this, [this, handler = handler, in3D = in3D] {
+                try {
+                    (this->*handler)(in3D);
+                } catch (...) {
+                    platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+                }
+            });
     on("mnuAutoScaleXY", &TTeeGraph::mnuAutoScaleXYClick);
     on("mnuAutoScaleX", &TTeeGraph::mnuAutoScaleXClick);
     on("mnuAutoScaleY1", &TTeeGraph::mnuAutoScaleY1Click);
@@ -176,14 +196,20 @@ void TTeeGraph::FunctionExecute(uint8_t n) {
             return mnuShowAllPtsClick();
         case kChartHideSelectedPoints:
             return mnuHideSelectedPtsClick();
-        case kChartCopyGraph: // the copy, print, LOG and report commands come with their own windows
+        case kChartCopyGraph:
+            return mnuCopyGraphClick(false);
         case kChartCopyGraphAdvanced:
+            return mnuCopyGraphAdvClick(false);
         case kChartCopyData:
+            return mnuCopyDataClick(false);
         case kChartCopyZData:
+            return mnuCopyZSimpWinClick();
         case kChartCopyEITData:
-        case kChartPasteComment:
+            return mnuCopyCondeconClick();
         case kChartAdvancedProperties:
             return;
+        case kChartPasteComment:
+            return mnuPastefromclipboardClick(false);
         case kChartGraphProperties:
             if (QAction* a = Popup2D->findChild<QAction*>("mnuGraphProperties")) a->trigger();
             return;

@@ -16,6 +16,7 @@
 
 #include "foundation/LuFormat.h"
 #include "graphs/model/Services.h"
+#include "graphs/windows/ui/ChartComments.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -169,13 +170,10 @@ bool TTeeGraph::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
             }
-        } else if (watched == Chart3D && event->type() == QEvent::MouseButtonPress) {
-            if (Host) Host->SetActiveGraph(this);
-            const uint8_t mode = CurrentMouseMode();
-            if (mode == kMouseZoomIn || mode == kMouseZoomOut) { // the 3D view's zoom
-                const int zoom = Chart3D->property("luZoom3D").toInt() + (mode == kMouseZoomIn ? 10 : -10);
-                Chart3D->setProperty("luZoom3D", zoom);
-            }
+        } else if (watched == Chart3D &&
+                   (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove ||
+                    event->type() == QEvent::MouseButtonRelease)) {
+            Chart3DMouse(event); // rotation in scroll mode, the 3D zoom in the zoom modes
         }
     } catch (...) {
     }
@@ -184,8 +182,9 @@ bool TTeeGraph::eventFilter(QObject* watched, QEvent* event) {
 
 void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
     if (Host) Host->SetActiveGraph(this);
-    if (e->button() != Qt::LeftButton) return;
     const QPoint p = e->position().toPoint();
+    if (e->button() == Qt::RightButton) CommentMouseDown(p, false);
+    if (e->button() != Qt::LeftButton) return;
     LegendDrag = false;
     LeftButtonDown = false;
     DraggedCursor = -1;
@@ -193,6 +192,10 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
     DownPoint = LastPoint = PressPoint = p;
     PressInPlot = false;
     ApplyMouseMode(false);
+    if (CommentMouseDown(p, true)) { // the comment takes the press, the mouse mode does not act
+        ApplyMouseMode(true);
+        return;
+    }
     if (!InChartRect(p.x(), p.y())) {
         ApplyMouseMode(true); // no panning or zooming from outside the plot
         return;
@@ -223,7 +226,10 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
     }
     const uint8_t mode = CurrentMouseMode();
     PressInPlot = true;
-    if (mode == kMouseCursor) return; // the cursor's values: pinned as a comment by the comments
+    if (mode == kMouseCursor) {
+        PinCursorValues();
+        return;
+    }
     if (mode == kMouseZoomOut) {
         Zoom2D->ZoomAtPoint(p, false);
         ReplotChart(Chart2D);
@@ -265,7 +271,8 @@ void TTeeGraph::ChartMouseMove(QMouseEvent* e) {
                                        : std::string();
             if (auto show = GraphModelServices().CursorValues.Get()) show(x, y1, y2);
         }
-        if (LegendDrag && (e->buttons() & Qt::LeftButton)) {
+        if (CommentMouseMove(p)) {
+        } else if (LegendDrag && (e->buttons() & Qt::LeftButton)) {
             Controler2D->MoveLegendTo(p.x() - LegendGrip.x(), p.y() - LegendGrip.y());
             ReplotChart(Chart2D);
         } else if (DraggedCursor >= 0) {
@@ -287,6 +294,14 @@ void TTeeGraph::ChartMouseUp(QMouseEvent* e) {
     const QPoint p = e->position().toPoint();
     const uint8_t mode = CurrentMouseMode();
     LeftButtonDown = false;
+    if (CommentMouseUp()) {
+        if ((p - PressPoint).manhattanLength() < 3) LastClickTick = TickClock ? TickClock() : MonotonicMs();
+        if (DblClickPending) {
+            DblClickPending = false;
+            if (TChartComment* c = FindCommentAt(p.x(), p.y())) EditCommentProperties(c, this);
+        }
+        return;
+    }
     if (LegendDrag) {
         LegendDrag = false;
         Controler2D->MoveLegendTo(p.x() - LegendGrip.x(), p.y() - LegendGrip.y());
@@ -319,7 +334,9 @@ void TTeeGraph::ChartMouseUp(QMouseEvent* e) {
     if (DraggedCursor >= 0) EndCursorDrag(p.x(), p.y(), DraggedCursor);
     if (DblClickPending) {
         DblClickPending = false;
-        if (mode == kMouseScroll)
+        if (TChartComment* c = FindCommentAt(p.x(), p.y()))
+            EditCommentProperties(c, this);
+        else if (mode == kMouseScroll)
             if (QAction* a = Popup2D->findChild<QAction*>("mnuGraphProperties")) a->trigger();
     }
     RestoreXFollow();
@@ -355,6 +372,10 @@ bool TTeeGraph::ApplicationEvent(QWidget* receiver, QEvent* e) {
     auto* k = static_cast<QKeyEvent*>(e);
     const bool keypad = k->modifiers() & Qt::KeypadModifier;
     switch (k->key()) {
+    case Qt::Key_Delete:
+        if (!SelectedComment) return false;
+        DeleteSelectedComment();
+        break;
     case Qt::Key_Shift:
         if (mode != kMouseCursor) SetCursorToolActive(true, true, true);
         break;

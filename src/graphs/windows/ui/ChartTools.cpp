@@ -354,11 +354,12 @@ void TTeeGraph::ShowCursorAnnotation(int x, int y, int index) {
             line->setVisible(CursorTool);
         }
     }
-    // The point's hint comes with the trace's hint; until then the hint reads "?".
-    const std::string text = index == -1 ? "Trace \"" + t->GetCaption() + "\" not visible" : std::string("?");
-    Annotation->setText(platform::FromWin1252(text));
+    const std::string text =
+        index == -1 ? "Trace \"" + t->GetCaption() + "\" not visible" : t->ModelTrace().GetPointHint(index);
+    // The hint's lines (separated by CR) drawn as lines.
+    Annotation->setText(platform::FromWin1252(text).replace('\r', '\n'));
     const QFontMetrics fm(Annotation->font());
-    const QStringList lines = Annotation->text().split('\r');
+    const QStringList lines = Annotation->text().split('\n');
     int w = 0;
     for (const QString& l : lines)
         w = std::max(w, fm.horizontalAdvance(l));

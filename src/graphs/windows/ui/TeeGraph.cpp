@@ -53,7 +53,7 @@ TTraceParams ParamsFor(int16_t xVar, int16_t yVar, uint8_t y2Axis, float frequen
     return p;
 }
 
-bool FileExists(const std::string& name) {
+bool GraphFileExists(const std::string& name) {
     return !name.empty() && QFileInfo::exists(platform::FromWin1252(name));
 }
 
@@ -113,6 +113,9 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
         BuildMenus();
         CreateTools();
         ConnectCommandItems();
+        ConnectCommentItems();
+        Create3DView();
+        Connect3DItems();
         InstallEventFilters(); // the chart's mouse; keys and the wheel of the graph under the mouse
         SetMouseMode(CurrentMouseMode());
         ClearTraces(false);
@@ -242,8 +245,10 @@ void TTeeGraph::BuildMenus() {
             ->setData(k);
     connect(Popup2D, &QMenu::aboutToShow, this, [this] { PopupMnu2DPopup(); });
     Chart2D->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Chart2D, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { Popup2D->popup(Chart2D->mapToGlobal(p)); });
+    connect(Chart2D, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        PopupPoint = p;
+        Popup2D->popup(Chart2D->mapToGlobal(p));
+    });
 
     Popup3D = new QMenu(this);
     Popup3D->setObjectName("PopupMnu3D");
@@ -275,7 +280,10 @@ void TTeeGraph::PopupMnu2DPopup() {
     item("mnu2DAdvancedProperties")->setVisible(false);
     item("mnuPlotItem")->setEnabled(!Show3D);
     FillPlotMenu(Popup2D->findChild<QMenu*>("mnuPlot"));
-    item("mnu3D")->setEnabled(false); // the 3D view comes with the 3D charts
+    bool oneFile = Traces2D && Traces2D->Count() > 0;
+    for (int i = 1; oneFile && i < Traces2D->Count(); ++i)
+        oneFile = Traces2D->At(i)->DataFileName() == Traces2D->At(0)->DataFileName();
+    item("mnu3D")->setEnabled(oneFile && !Show3D);
     const uint8_t mode = Host ? Host->MouseMode() : 1;
     item("mnuScroll")->setChecked(mode == 1);
     item("mnuZoomPlus")->setChecked(mode == 3);
@@ -287,6 +295,7 @@ void TTeeGraph::PopupMnu2DPopup() {
     const bool hasTrace = Traces2D && Traces2D->SelectedTrace();
     item("mnuHideOCVpoints")->setChecked(hasTrace && Controler2D->Current().Style.HideOCVpts != 0);
     item("mnuRemoveTrace")->setEnabled(true);
+    UpdateCommentItems();
 }
 
 void TTeeGraph::PopupMnu3DPopup() {
@@ -350,6 +359,7 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
     for (QCPAxis* axis : Chart2D->axisRect()->axes())
         axis->setVisible(false);
     const bool removed = Traces2D->RemoveAll();
+    DeleteAllComments();
     Controler2D->RefreshTraceTitles();
     ClearCursorsAndTools();
     RefreshMarks();
@@ -362,10 +372,7 @@ bool TTeeGraph::ClearTraces(bool resetSetup) {
 
 bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRepresentation& representation,
                                    bool rescale) {
-    if (representation.Graph3D) {
-        Show3D = true; // the 3D view of the first entry comes with the 3D charts
-        return true;
-    }
+    const bool alone3D = representation.Graph3D != 0;
     if (!rescale) (Show3D ? Controler3DPtr : Controler2D)->ClearAutoScaleFlags();
     ClearTraces(false);
     Controler2D->ApplyRepresentation(representation);
@@ -375,6 +382,8 @@ bool TTeeGraph::ApplyFileSelection(const TFileSelection& entries, const TGraphRe
         AddTrace(e.Vars, e.File, ParamsFor(e.XVar, e.YVar, e.Y2Axis, e.frequency), true, true);
     }
     if (rescale) Controler2D->AutoScale(1);
+    if (alone3D || Show3D) Show3DFile(entries);
+    if (alone3D) SetViewMode(true, 0);
     ClearCursorsAndTools();
     if (Host) {
         Host->FillRepresentationList();
@@ -671,7 +680,7 @@ void TTeeGraph::RescaleFromRecord(const TGraphSetup& record) {
 }
 
 bool TTeeGraph::LoadFileWithSetup(const std::string& fileName, const TGraphSetup& record) {
-    if (!FileExists(fileName) || !HasFirstTraceVariables(record)) return false;
+    if (!GraphFileExists(fileName) || !HasFirstTraceVariables(record)) return false;
     bool added = false;
     try {
         ClearTraces(true);
@@ -700,7 +709,7 @@ bool TTeeGraph::LoadFilesWithSetup(const std::vector<std::string>& fileNames, co
         if (fileNames.empty() || !HasFirstTraceVariables(record)) return false;
         Controler2D->ApplySetup(record, false);
         for (size_t i = 0; i < fileNames.size(); ++i) {
-            if (!FileExists(fileNames[i])) continue;
+            if (!GraphFileExists(fileNames[i])) continue;
             foundation::TFileVarRec vars;
             foundation::TDataFileRec file;
             datafiles::ClearFileRecord(vars, file);
@@ -779,6 +788,7 @@ void TTeeGraph::CloseQuery(bool letEventsRun) {
 
 void TTeeGraph::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    Layout3D();
     UpdateEqualScale(true);
     LegendCheckPending = true;
 }

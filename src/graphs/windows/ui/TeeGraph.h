@@ -12,12 +12,17 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
+#include <QFont>
+#include <QPoint>
+#include <QString>
 #include <QPointer>
 #include <QWidget>
 
 #include "foundation/GlobalTables.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/GraphSetup.h"
+#include "graphs/model/CuttingPlan.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/Trace.h"
 #include "graphs/windows/ChartCommandIds.h"
@@ -37,6 +42,9 @@ class QCPPainter;
 class QCPGraph;
 class QCPCurve;
 class QCPAxis;
+class QImage;
+class QToolButton;
+class QEvent;
 
 namespace lu::graphs {
 
@@ -52,6 +60,9 @@ struct TCircleShape {
 };
 
 class TChartTrace;
+class TChartComment;
+class TCuttingPlan;
+class T3DView;
 class TChartTraces;
 class TGraphSetupControler;
 class TGraphZoom;
@@ -291,6 +302,64 @@ public:
     // The axis's value range per pixel of its length; 0 without an axis or pixels.
     static double AxisValuePerPixel(const QCPAxis* axis);
 
+    // ---- copies (ChartCopy.cpp) ----
+    // The chart (2D or 3D) drawn into an image of its size.
+    QImage ChartImage(bool chart3D) const;
+    void mnuCopyGraphClick(bool chart3D);
+    void mnuCopyGraphAdvClick(bool chart3D);
+    void mnuCopyDataClick(bool chart3D);
+    void mnuCopyZSimpWinClick();
+    void mnuCopyCondeconClick();
+
+    // ---- comments on the 2D chart (ChartComments.cpp) ----
+    // A comment at the position (chart pixels); with showArrow its arrow's head is at `arrow`.
+    TChartComment* AddComment(QPoint position, const QString& text, QPoint arrow, bool showArrow);
+    TChartComment* FindCommentAt(int x, int y) const;
+    TChartComment* FindCommentArrowAt(int x, int y) const;
+    void SelectComment(TChartComment* c);
+    void UnselectComment() { SelectComment(nullptr); }
+    void DeleteSelectedComment();
+    void DeleteAllComments();
+    void StartArrowDrag(TChartComment* c);
+    void MoveArrow(int x, int y);
+    void EndArrowDrag();
+    // The cursor's hint pinned as a comment whose arrow points at the cursor's point.
+    void PinCursorValues();
+    void mnuAddCommentClick();
+    void mnuPastefromclipboardClick(bool fromMenu);
+    void mnuDeleteCommentClick();
+    void mnuDeleteAllCommentsClick();
+    void mnuEditCommentClick();
+    const std::vector<TChartComment*>& Comments() const { return CommentList; }
+    TChartComment* SelectedComment = nullptr;
+    TChartComment* ArrowComment = nullptr;
+    bool DraggingArrow = false;
+    // Where the 2D menu was last opened (chart pixels).
+    QPoint PopupPoint;
+
+    // ---- the 3D view and the cutting plan (ChartView3D.cpp) ----
+    // "3D...": the file selection bound to the graph; OK shows the 2D/3D view.
+    void mnu3DClick();
+    // The 3D trace of the selection's first entry, its depth the first entry on the Y2 axis.
+    void Show3DFile(const TFileSelection& entries);
+    // 2D (false, 0), 3D alone (true, 0), 2D/3D (true, 1).
+    void SetViewMode(bool show3D, int split);
+    void Layout3D();
+    void ShowCuttingPlan(bool on);
+    void sbtnCuttingPlanClick();
+    void sbPreviousClick();
+    void sbNextClick();
+    TCuttingPlan* CuttingPlan() const { return CuttingPlanPtr.get(); }
+    TTrace* Trace3DModel() const;
+    void Draw3DView(QCPPainter* painter);
+    int Split3D = 0;
+    TView3D View3D;
+    bool EqualScale3D = false;
+    // The label of the cut on the depth axis ("Edit Axis Item..."): empty text, the cut value.
+    QString CutLabelText;
+    QFont CutLabelFont;
+    QColor CutLabelColor;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -331,6 +400,24 @@ private:
                   TChartTrace* second);
     void DrawCircle(QCPPainter* painter);
     void ConnectCommandItems();
+    void ConnectCommentItems();
+    void Create3DView();
+    void Connect3DItems();
+    void Chart3DMouse(QEvent* event);
+    T3DView* View3DLayer = nullptr;
+    std::unique_ptr<TCuttingPlan> CuttingPlanPtr;
+    QWidget* Panel1 = nullptr;
+    QToolButton *sbPrevious = nullptr, *sbNext = nullptr, *sbtnCuttingPlan = nullptr;
+    QPoint Rotate3DFrom;
+    bool Rotating3D = false;
+    void UpdateCommentItems();
+    bool CommentMouseDown(QPoint p, bool left);
+    bool CommentMouseMove(QPoint p);
+    bool CommentMouseUp();
+    std::vector<TChartComment*> CommentList; // items of the 2D chart
+    TChartComment* MovedComment = nullptr;
+    bool ResizingComment = false;
+    QPoint MoveGrip;
     bool LegendDrag = false;         // a custom-placed legend follows the mouse
     QPoint LegendGrip;               // where the legend was taken, from its top-left corner
     bool LegendCheckPending = false; // resized: the legend is checked at the next layout

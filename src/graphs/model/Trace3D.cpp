@@ -1,0 +1,197 @@
+// The 3D side of a trace: its slices, the cut series, the nearest slice, the data bounds; the cutting
+// plan and the projection of the 3D chart.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "datafiles/DataModule.h"
+#include "foundation/LuUnitTexts.h"
+#include "graphs/model/CuttingPlan.h"
+#include "graphs/model/Trace.h"
+#include "techniques/catalogue/TechniqueTables.h"
+
+namespace lu::graphs {
+
+bool TTrace::SetInfoForSlice(const TTraceParams& info, uint16_t zVariable) {
+    if (!SetInfo(info)) return false;
+    ThreeD = true;
+    SliceVar = zVariable;
+    return true;
+}
+
+bool TTrace::ShowSlices(uint16_t zVariable, double zValue) {
+    SliceVar = zVariable;
+    SliceValue = zValue;
+    if (zVariable == 0) return Rebuild(true);
+    const std::vector<double> slice{zValue};
+    return Rebuild(true, nullptr, &slice);
+}
+
+void TTrace::ShowCuttingPlane(bool show, double depth) {
+    CutSeries = TTraceSlice{};
+    CutSeries.Title = "Cutting Plan";
+    CutShown = show;
+    if (!show || !ThreeD) return;
+    for (const TTraceSlice& s : Slices) {
+        if (s.Tagged) continue;
+        for (int i = 0; i < s.Count(); ++i) {
+            if (IsCancelled()) return;
+            const auto k = static_cast<size_t>(i);
+            if (s.Z[k] == depth) CutSeries.Add(s.X[k], s.Y[k], depth);
+        }
+    }
+}
+
+void TTrace::BuildSlices() {
+    const auto& cols = StandardColumns;
+    const bool frequencySelection = Info.frequency > 0 && cols[scFreq] > 0;
+    if (!ThreeD || frequencySelection || cols[scFreq] < 1 ||
+        !catalogue::IsImpedanceTechnique(FileRecord.ExpCode))
+        return;
+    // The points read, in data order, with their frequency.
+    struct TPointF {
+        float F;
+        double X, Y, Z;
+    };
+    std::vector<TPointF> points;
+    points.reserve(static_cast<size_t>(Main.Count()));
+    size_t nextBreak = 0;
+    int32_t d = -1;
+    std::vector<int32_t> skipped = SkippedPoints;
+    size_t nextSkipped = 0;
+    for (int32_t t = 0; t < Main.Count() && static_cast<size_t>(t) < MainZ.size(); ++t) {
+        if (IsCancelled()) return;
+        if (nextBreak < BreakPoints.size() && BreakPoints[nextBreak] == t) {
+            ++nextBreak;
+            continue;
+        }
+        ++d;
+        while (nextSkipped < skipped.size() && skipped[nextSkipped] == d) {
+            ++d;
+            ++nextSkipped;
+        }
+        float f = 0;
+        if (!datafiles::GetPointSingle(d, cols[scFreq], FileVariables, FileRecord, f)) continue;
+        const auto k = static_cast<size_t>(t);
+        points.push_back({f, Main.X[k], Main.Y[k], MainZ[k]});
+    }
+    std::vector<float> frequencies;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (IsCancelled()) return;
+        const float f = points[i].F;
+        if (f == 0) continue;
+        if (std::find(frequencies.begin(), frequencies.end(), f) != frequencies.end()) break; // one sweep
+        frequencies.push_back(f);
+        TTraceSlice slice;
+        slice.Tagged = true;
+        slice.Title = foundation::FrequencyToText(f) + " *";
+        for (size_t v = i; v < points.size(); ++v)
+            if (points[v].F == f) slice.Add(points[v].X, points[v].Y, points[v].Z);
+        if (slice.Count() > 0) Slices.push_back(std::move(slice));
+    }
+}
+
+bool NearestSliceValue(const TTrace& trace, double& value, uint8_t direction) {
+    bool found = false;
+    double best = 0, distance = std::numeric_limits<double>::infinity();
+    for (const TTraceSlice& s : trace.Slices) {
+        if (s.Tagged) continue;
+        for (double z : s.Z) {
+            if (std::isnan(z) || (direction == 1 && !(z > value)) || (direction == 2 && !(z < value)))
+                continue;
+            const double d = std::fabs(z - value);
+            if (d < distance) {
+                distance = d;
+                best = z;
+                found = true;
+            }
+        }
+    }
+    if (found) value = best;
+    return found;
+}
+
+bool GetDataBounds3D(const TTrace& trace, TPoint3D& min, TPoint3D& max, TPoint3D& centre) {
+    constexpr double kBig = 1.7e308;
+    min = {kBig, kBig, kBig};
+    max = {-kBig, -kBig, -kBig};
+    bool any = false;
+    auto take = [&](double x, double y, double z) {
+        if (std::isnan(x) || std::isnan(y) || std::isnan(z)) return;
+        min = {std::min(min.X, x), std::min(min.Y, y), std::min(min.Z, z)};
+        max = {std::max(max.X, x), std::max(max.Y, y), std::max(max.Z, z)};
+        any = true;
+    };
+    if (trace.Is3D()) {
+        for (const TTraceSlice& s : trace.Slices)
+            if (!s.Tagged)
+                for (int i = 0; i < s.Count(); ++i)
+                    take(s.X[static_cast<size_t>(i)], s.Y[static_cast<size_t>(i)],
+                         s.Z[static_cast<size_t>(i)]);
+    } else {
+        for (int i = 0; i < trace.Main.Count(); ++i)
+            if (!trace.Main.IsNull(i))
+                take(trace.Main.X[static_cast<size_t>(i)], trace.Main.Y[static_cast<size_t>(i)], 0);
+    }
+    centre = {(min.X + max.X) / 2, (min.Y + max.Y) / 2, (min.Z + max.Z) / 2};
+    return any;
+}
+
+// ---- projection ---------------------------------------------------------------------------------------
+
+void Project3D(const TPoint3D& p, const TView3D& view, int width, int height, double& px, double& py) {
+    const double a = view.Rotation * std::numbers::pi / 180, e = view.Elevation * std::numbers::pi / 180;
+    const double x1 = p.X * std::cos(a) + p.Z * std::sin(a);
+    const double z1 = -p.X * std::sin(a) + p.Z * std::cos(a);
+    const double y2 = p.Y * std::cos(e) - z1 * std::sin(e);
+    const double unit = std::min(width, height) * view.Zoom / 100.0;
+    px = width / 2.0 + x1 * unit;
+    py = height / 2.0 - y2 * unit;
+}
+
+int Zoom3DFor(bool split, int width, int height) {
+    if (!split || width <= 0) return 50;
+    return std::clamp(static_cast<int>(std::lround(100.0 * height / width)), 40, 80);
+}
+
+// ---- cutting plan --------------------------------------------------------------------------------------
+
+void TCuttingPlan::Show() {
+    if (!Trace3D) return;
+    Active = true;
+    TPoint3D min, max, centre;
+    GetDataBounds3D(*Trace3D, min, max, centre);
+    PlaneOrigin = min.Y;
+    PlaneWidthPercent = std::max(1, static_cast<int>(std::lround((max.X - min.X) / 0.01)));
+    CutValue = centre.Z;
+    NearestSliceValue(*Trace3D, CutValue, 0);
+    PlanePoint = {centre.X, max.Y, CutValue};
+    ShowCut();
+    LabelShown = true;
+}
+
+void TCuttingPlan::ShowCut() {
+    if (Trace2D) Trace2D->ShowSlices(Trace3D->SliceVariable(), CutValue);
+    Trace3D->ShowCuttingPlane(true, CutValue);
+    if (TracesChanged) TracesChanged();
+}
+
+void TCuttingPlan::Move(uint8_t direction) {
+    if (Moving || !Active || !Trace3D) return;
+    Moving = true;
+    NearestSliceValue(*Trace3D, CutValue, direction);
+    PlanePoint.Z = CutValue;
+    ShowCut();
+    Moving = false;
+}
+
+void TCuttingPlan::Hide() {
+    Active = false;
+    LabelShown = false;
+    if (Trace2D) Trace2D->ShowSlices(0, 0);
+    if (Trace3D) Trace3D->ShowCuttingPlane(false, 0);
+    if (TracesChanged) TracesChanged();
+}
+
+} // namespace lu::graphs

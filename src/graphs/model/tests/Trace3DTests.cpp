@@ -1,0 +1,198 @@
+// 3D traces and their slices, the cutting plan, and the projection of the 3D chart.
+#include "graphs/model/AxisProcesses.h"
+#include "graphs/model/CuttingPlan.h"
+#include "graphs/model/GraphOptions.h"
+#include "graphs/model/Services.h"
+#include "graphs/model/TechRepresentations.h"
+#include "graphs/model/TracesList.h"
+
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/VarIds.h"
+#include "foundation/Services.h"
+#include "foundation/UserSettings.h"
+#include "platform/Files.h"
+#include "techniques/catalogue/TechniqueCodes.h"
+#include "TempProgramFolder.h"
+#include "TestDataFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace lu::graphs;
+using namespace lu::datafiles;
+
+namespace {
+
+class Trace3DTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InitialiseVarCatalogue();
+        InitialiseGraphRepresentations();
+        InitialiseTechRepresentations();
+        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
+        InitialiseFormulaParser();
+        InitGraphSetup(Host.Setup);
+    }
+    void TearDown() override {
+        FinaliseFormulaParser();
+        lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr);
+    }
+    // A trace of the file, 3D with the depth variable when z is given.
+    TTrace* Open(const test::TFixtureFile& f, uint16_t x, uint16_t y, uint16_t z, int32_t code,
+                 float frequency = 0) {
+        const std::string path = Folder.Root() + "f" + std::to_string(++Files) + ".kxr";
+        test::TFixtureFile withCode = f;
+        withCode.ExpCode = static_cast<int16_t>(code);
+        const auto bytes = withCode.Build();
+        EXPECT_TRUE(lu::platform::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end())));
+        bool full = false;
+        TTrace* t = List.AddTrace(full);
+        TFileVarRec header;
+        TDataFileRec rec;
+        EXPECT_TRUE(OpenDataFile(path, header, rec, 0));
+        rec.ExpCode = code;
+        t->SetFile(header, rec);
+        TTraceParams info;
+        info.XVar = x;
+        info.YVar = y;
+        info.frequency = frequency;
+        EXPECT_TRUE(z ? t->SetInfoForSlice(info, z) : t->SetInfo(info));
+        EXPECT_TRUE(t->Rebuild(true));
+        return t;
+    }
+    // Two cycles of the same 20 frequencies (cycle 0 then 1): time, Ewe, frequency, Re(Z), -Im(Z), cycle.
+    static test::TFixtureFile Spectra() {
+        test::TFixtureFile f;
+        f.Ids = {kVarTime_s, kVarEwe_V, kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarCycleNumber};
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < 20; ++k)
+                f.Points.push_back(
+                    {c * 20.0 + k, 0.1 * c, 1000.0 / (k + 1), 10.0 + k, 1.0 + k + c, double(c)});
+        return f;
+    }
+    // A voltammogram of 3 cycles of 10 points: time, Ewe, I, cycle.
+    static test::TFixtureFile ThreeCycles() {
+        test::TFixtureFile f;
+        f.Ids = {kVarTime_s, kVarEwe_V, kVarI_mA, kVarCycleNumber};
+        for (int i = 0; i < 30; ++i)
+            f.Points.push_back({double(i), 0.1 * (i % 10), 2.0 * i, double(i / 10)});
+        return f;
+    }
+    static int Tagged(const TTrace& t) {
+        return static_cast<int>(
+            std::count_if(t.Slices.begin(), t.Slices.end(), [](auto& s) { return s.Tagged; }));
+    }
+    lu::test::TTempProgramFolder Folder;
+    TTraceHost Host;
+    TTracesList List{&Host};
+    int Files = 0;
+};
+
+TEST_F(Trace3DTest, SlicesPerCycleAndPerFrequency) {
+    namespace ec = lu::catalogue::expcode;
+    TTrace* cv = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, kVarTime_s, ec::CV);
+    ASSERT_EQ(cv->Slices.size(), 3u);
+    EXPECT_EQ(Tagged(*cv), 0);
+    EXPECT_EQ(cv->Slices[1].Count(), 10);
+    EXPECT_EQ(cv->Slices[1].Z[0], 10.0);
+
+    TTrace* eis = Open(Spectra(), kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarEwe_V, ec::PEIS);
+    EXPECT_EQ(eis->Slices.size(), 22u); // 2 cycles, then 20 frequencies
+    ASSERT_EQ(Tagged(*eis), 20);
+    const TTraceSlice& first = eis->Slices[2];
+    EXPECT_EQ(first.Count(), 2); // both cycles at 1 kHz
+    EXPECT_EQ(first.Y[1], 2.0);
+    EXPECT_EQ(first.Title.substr(first.Title.size() - 2), " *");
+    // With a frequency selection: no per-frequency slice.
+    TTrace* selected = Open(Spectra(), kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarEwe_V, ec::PEIS, 500);
+    EXPECT_EQ(Tagged(*selected), 0);
+    // The bounds count the untagged slices only.
+    eis->Slices.back().Z.assign(eis->Slices.back().Count(), 99.0);
+    TPoint3D lo, hi, centre;
+    ASSERT_TRUE(GetDataBounds3D(*eis, lo, hi, centre));
+    EXPECT_EQ(hi.Z, 0.1f);
+    EXPECT_EQ(lo.X, 10);
+    EXPECT_EQ(hi.X, 29);
+    EXPECT_DOUBLE_EQ(centre.X, 19.5);
+}
+
+TEST_F(Trace3DTest, NearestSliceValue) {
+    TTrace* cv = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, kVarCycleNumber, lu::catalogue::expcode::CV);
+    double v = 5;
+    EXPECT_FALSE(NearestSliceValue(*cv, v, 1));
+    EXPECT_EQ(v, 5);
+    v = 0.5; // 0 and 1 tie: the first found
+    ASSERT_TRUE(NearestSliceValue(*cv, v, 0));
+    EXPECT_EQ(v, 0);
+    v = 1;
+    ASSERT_TRUE(NearestSliceValue(*cv, v, 1));
+    EXPECT_EQ(v, 2);
+    ASSERT_TRUE(NearestSliceValue(*cv, v, 2));
+    EXPECT_EQ(v, 1);
+}
+
+TEST_F(Trace3DTest, CuttingPlanStepsThroughTheSlices) {
+    namespace ec = lu::catalogue::expcode;
+    TTrace* flat = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, 0, ec::CV);
+    TTrace* deep = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, kVarCycleNumber, ec::CV);
+    TCuttingPlan plan;
+    plan.SetTraces(flat, deep);
+    int changes = 0;
+    plan.TracesChanged = [&changes] { ++changes; };
+    plan.Show();
+    ASSERT_TRUE(plan.IsActive());
+    EXPECT_EQ(plan.CutValue, 1); // the centre
+    EXPECT_EQ(plan.PlaneWidthPercent, 90);
+    EXPECT_TRUE(plan.LabelShown);
+    auto visible = [flat] {
+        int n = 0;
+        for (int i = 0; i < flat->Main.Count(); ++i)
+            n += flat->Main.IsNull(i) ? 0 : 1;
+        return n;
+    };
+    EXPECT_EQ(visible(), 10);
+    EXPECT_EQ(deep->CutSeries.Count(), 10);
+    EXPECT_EQ(deep->CutSeries.Z[0], 1);
+    plan.Next();
+    EXPECT_EQ(plan.CutValue, 2);
+    plan.Next(); // the highest slice: the cut stays
+    EXPECT_EQ(plan.CutValue, 2);
+    plan.Previous();
+    plan.Previous();
+    EXPECT_EQ(plan.CutValue, 0);
+    EXPECT_EQ(flat->Main.X[flat->DataToTraceIndex(0)], 0.0);
+    EXPECT_FALSE(flat->Main.IsNull(flat->DataToTraceIndex(0)));
+    EXPECT_TRUE(flat->Main.IsNull(16)); // point 15, after the break between the first two cycles
+    plan.Hide();
+    EXPECT_FALSE(plan.IsActive());
+    EXPECT_FALSE(plan.LabelShown);
+    EXPECT_EQ(visible(), 30);
+    EXPECT_EQ(deep->CutSeries.Count(), 0);
+    EXPECT_FALSE(deep->CutShown);
+    EXPECT_GE(changes, 5);
+}
+
+TEST(Projection3D, TurnsTiltsAndScales) {
+    struct {
+        TPoint3D p;
+        double rotation, elevation;
+        int zoom;
+        double x, y;
+    } cases[] = {
+        {{0, 0, 0}, 345, 345, 50, 100, 50},  {{0.5, 0, 0}, 0, 0, 100, 150, 50},
+        {{0, 0.5, 0}, 0, 0, 100, 100, 0},    {{0, 0, 0.5}, 0, 0, 100, 100, 50},
+        {{0.5, 0, 0}, 90, 0, 100, 100, 50},  {{0, 0, 0.5}, 90, 0, 100, 150, 50},
+        {{0, 0, 0.5}, 0, 90, 100, 100, 100}, {{0.5, 0.5, 0}, 0, 0, 50, 125, 25},
+    };
+    for (const auto& c : cases) {
+        double x = 0, y = 0;
+        Project3D(c.p, {c.rotation, c.elevation, c.zoom}, 200, 100, x, y);
+        EXPECT_NEAR(x, c.x, 1e-9) << c.rotation << " " << c.elevation;
+        EXPECT_NEAR(y, c.y, 1e-9) << c.rotation << " " << c.elevation;
+    }
+    EXPECT_EQ(Zoom3DFor(true, 900, 300), 40);
+    EXPECT_EQ(Zoom3DFor(true, 300, 300), 80);
+    EXPECT_EQ(Zoom3DFor(true, 400, 240), 60);
+    EXPECT_EQ(Zoom3DFor(false, 300, 300), 50);
+}
+
+} // namespace

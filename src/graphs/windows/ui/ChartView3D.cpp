@@ -1,0 +1,418 @@
+// The 3D view of a graph: one file's trace drawn in 3D on the 3D chart (an orthographic projection of
+// our own, painted over the chart), the three views (2D, 3D alone, 2D/3D), the entry through "3D...",
+// rotation and zoom, and the cutting plan's plane stepped slice by slice with its slice on the 2D chart.
+#include <qcustomplot.h>
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "datafiles/VarIds.h"
+#include "foundation/LuMessages.h"
+#include "graphs/model/CuttingPlan.h"
+#include "datafiles/VarAvailability.h"
+#include "graphs/windows/ui/ChartHelpers.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/ui/QtText.h"
+
+namespace lu::graphs {
+
+namespace {
+
+inline constexpr int32_t kMax3DPoints = 15000;
+const QColor kPlaneGreen(0, 176, 0);
+inline constexpr int kPlaneAlpha = 102; // 60 % transparent
+inline constexpr int kView3DTicks = 5;
+
+// Range of one axis of the view, never empty.
+struct TViewRange {
+    double Min = 0, Max = 1;
+    double Unit(double v) const { return (v - Min) / (Max - Min) - 0.5; }
+};
+
+TViewRange RangeOf(double lo, double hi) {
+    if (!(lo <= hi)) return {};
+    if (hi - lo <= std::fabs(hi) * 1e-12) {
+        const double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
+        return {lo - pad, hi + pad};
+    }
+    return {lo, hi};
+}
+
+QString TickText(double v) {
+    return platform::FromWin1252(foundation::FormatSignificant(v, 3, false));
+}
+
+} // namespace
+
+// The 3D view, painted over the 3D chart on its top layer.
+class T3DView : public QCPLayerable {
+public:
+    T3DView(QCustomPlot* chart, TTeeGraph* graph) : QCPLayerable(chart), Graph(graph) {
+        if (chart->layer("overlay")) setLayer("overlay");
+    }
+    QRect clipRect() const override { return mParentPlot->viewport(); }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override { painter->setAntialiasing(true); }
+    void draw(QCPPainter* painter) override { Graph->Draw3DView(painter); }
+
+private:
+    TTeeGraph* Graph;
+};
+
+TTrace* TTeeGraph::Trace3DModel() const {
+    return Traces3D && Traces3D->Count() > 0 ? &Traces3D->At(0)->ModelTrace() : nullptr;
+}
+
+void TTeeGraph::Create3DView() {
+    View3DLayer = new T3DView(Chart3D, this);
+    CuttingPlanPtr = std::make_unique<TCuttingPlan>();
+    CuttingPlanPtr->TracesChanged = [this] {
+        if (Traces2D && Traces2D->Count() > 0) Traces2D->At(0)->ShowModelPoints();
+        ReplotChart(Chart2D);
+        ReplotChart(Chart3D);
+    };
+    // The cutting-plan buttons on the 3D chart.
+    Panel1 = new QWidget(Chart3D);
+    Panel1->setObjectName("Panel1");
+    auto* row = new QHBoxLayout(Panel1);
+    row->setContentsMargins(2, 2, 2, 2);
+    auto button = [this, row](const char* name, const char* text, const char* tip) {
+        auto* b = new QToolButton(Panel1);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setToolTip(tip);
+        row->addWidget(b);
+        return b;
+    };
+    sbtnCuttingPlan = button("sbtnCuttingPlan", "Cut", "Cutting plan");
+    sbtnCuttingPlan->setCheckable(true);
+    sbPrevious = button("sbPrevious", "<", "Previous slice");
+    sbNext = button("sbNext", ">", "Next slice");
+    sbPrevious->setEnabled(false);
+    sbNext->setEnabled(false);
+    connect(sbtnCuttingPlan, &QToolButton::clicked, this, [this] { sbtnCuttingPlanClick(); });
+    connect(sbPrevious, &QToolButton::clicked, this, [this] { sbPreviousClick(); });
+    connect(sbNext, &QToolButton::clicked, this, [this] { sbNextClick(); });
+    Panel1->move(4, 4);
+    Panel1->adjustSize();
+}
+
+void TTeeGraph::Draw3DView(QCPPainter* painter) {
+    const QRect area = Chart3D->viewport();
+    painter->fillRect(area, Chart3D->background().isNull() ? QBrush(Qt::white) : QBrush(Qt::white));
+    const int w = area.width(), h = area.height();
+    TTrace* trace = Trace3DModel();
+    TPoint3D lo{0, 0, 0}, hi{1, 1, 1}, centre;
+    const bool any = trace && trace->Is3D() && GetDataBounds3D(*trace, lo, hi, centre);
+    TViewRange rx = RangeOf(lo.X, hi.X), ry = RangeOf(lo.Y, hi.Y), rz = RangeOf(lo.Z, hi.Z);
+    if (!any) rx = ry = rz = TViewRange{};
+    if (EqualScale3D) { // the same span on X and Y
+        const double span = std::max(rx.Max - rx.Min, ry.Max - ry.Min);
+        const double cx = (rx.Max + rx.Min) / 2, cy = (ry.Max + ry.Min) / 2;
+        rx = {cx - span / 2, cx + span / 2};
+        ry = {cy - span / 2, cy + span / 2};
+    }
+    auto at = [&](double x, double y, double z) {
+        double px = 0, py = 0;
+        Project3D({rx.Unit(x), ry.Unit(y), rz.Unit(z)}, View3D, w, h, px, py);
+        return QPointF(area.left() + px, area.top() + py);
+    };
+    auto unit = [&](double ux, double uy, double uz) {
+        double px = 0, py = 0;
+        Project3D({ux, uy, uz}, View3D, w, h, px, py);
+        return QPointF(area.left() + px, area.top() + py);
+    };
+    // The axes: X along the bottom front edge, Y up the left front edge, the depth along the bottom
+    // left edge, each with its ticks and (multi-line) title.
+    const QFont tickFont = Chart3D->xAxis->tickLabelFont();
+    QFont titleFont = Chart3D->xAxis->labelFont();
+    painter->setPen(QPen(Qt::black, 1));
+    struct TAxis3D {
+        QPointF From, To;
+        const TViewRange* Range;
+        QString Title;
+        QPointF Out; // direction of labels
+    };
+    const QPointF o = unit(-0.5, -0.5, -0.5);
+    const TAxis3D axes[] = {
+        {o, unit(0.5, -0.5, -0.5), &rx, Chart3D->xAxis->label(), QPointF(0, 14)},
+        {o, unit(-0.5, 0.5, -0.5), &ry, Chart3D->yAxis->label(), QPointF(-30, 0)},
+        {o, unit(-0.5, -0.5, 0.5), &rz, Chart3D->yAxis2->label(), QPointF(-20, 10)},
+    };
+    painter->setFont(tickFont);
+    for (const TAxis3D& a : axes) {
+        painter->drawLine(a.From, a.To);
+        for (int k = 0; k <= kView3DTicks; ++k) {
+            const double f = double(k) / kView3DTicks;
+            const QPointF p = a.From + (a.To - a.From) * f;
+            painter->drawLine(p, p + a.Out * 0.2);
+            painter->drawText(QRectF(p + a.Out - QPointF(30, 7), QSizeF(60, 14)), Qt::AlignCenter,
+                              TickText(a.Range->Min + f * (a.Range->Max - a.Range->Min)));
+        }
+        painter->setFont(titleFont);
+        const QPointF mid = (a.From + a.To) / 2 + a.Out * 2.4;
+        const QStringList lines = a.Title.split(QRegularExpression("[\r\n]+"));
+        for (int i = 0; i < lines.size(); ++i)
+            painter->drawText(QRectF(mid - QPointF(80, 8 - 14 * i), QSizeF(160, 16)), Qt::AlignCenter,
+                              lines[i]);
+        painter->setFont(tickFont);
+    }
+    // The back frame of the box, light.
+    painter->setPen(QPen(QColor(192, 192, 192), 1));
+    painter->drawLine(unit(-0.5, -0.5, 0.5), unit(0.5, -0.5, 0.5));
+    painter->drawLine(unit(-0.5, -0.5, 0.5), unit(-0.5, 0.5, 0.5));
+    painter->drawLine(unit(0.5, -0.5, -0.5), unit(0.5, -0.5, 0.5));
+    if (!any) return;
+    // The slices in the trace's style.
+    const TTraceLineStyle style = Traces3D->At(0)->GetLineStyle();
+    const QColor line = ColorFromStored(style.LineColor);
+    QPen pen(line, std::max<int>(1, style.LineSize));
+    pen.setStyle(QtPenStyleOfCode(style.LineStyle));
+    for (const TTraceSlice& s : trace->Slices) {
+        QPolygonF poly;
+        for (int i = 0; i < s.Count(); ++i)
+            poly << at(s.X[size_t(i)], s.Y[size_t(i)], s.Z[size_t(i)]);
+        if (style.DrawLines || poly.size() < 2) {
+            painter->setPen(pen);
+            painter->drawPolyline(poly);
+        }
+        if (style.DrawPoints || poly.size() == 1) {
+            painter->setPen(ColorFromStored(style.PointsColor));
+            painter->setBrush(style.HollowPoints ? QBrush() : QBrush(ColorFromStored(style.PointsColor)));
+            const double r = std::max<int>(1, style.PointsSize);
+            for (const QPointF& p : poly)
+                painter->drawEllipse(p, r, r);
+            painter->setBrush(QBrush());
+        }
+    }
+    // The cutting plane, its cut series and its label on the depth axis.
+    if (CuttingPlanPtr && CuttingPlanPtr->IsActive()) {
+        const double z = CuttingPlanPtr->CutValue;
+        QPolygonF plane;
+        plane << at(rx.Min, ry.Min, z) << at(rx.Max, ry.Min, z) << at(rx.Max, ry.Max, z)
+              << at(rx.Min, ry.Max, z);
+        QColor fill = kPlaneGreen;
+        fill.setAlpha(kPlaneAlpha);
+        painter->setPen(QPen(kPlaneGreen, 1));
+        painter->setBrush(fill);
+        painter->drawPolygon(plane);
+        painter->setBrush(QBrush());
+        const TTraceSlice& cut = trace->CutSeries;
+        QPolygonF red;
+        for (int i = 0; i < cut.Count(); ++i)
+            red << at(cut.X[size_t(i)], cut.Y[size_t(i)], cut.Z[size_t(i)]);
+        painter->setPen(QPen(Qt::red, 2));
+        painter->drawPolyline(red);
+        if (CuttingPlanPtr->LabelShown) {
+            QFont bold = CutLabelFont.family().isEmpty() ? tickFont : CutLabelFont;
+            bold.setBold(true);
+            painter->setFont(bold);
+            painter->setPen(CutLabelColor.isValid() ? CutLabelColor : kPlaneGreen);
+            const QPointF p = unit(-0.5, -0.5, rz.Unit(z)) + QPointF(-70, 0);
+            const QString text = CutLabelText.isEmpty() ? TickText(z) : CutLabelText;
+            painter->drawText(QRectF(p - QPointF(0, 8), QSizeF(64, 16)), Qt::AlignRight | Qt::AlignVCenter,
+                              text);
+        }
+    }
+}
+
+// ---- entering 3D ---------------------------------------------------------------------------------------
+
+void TTeeGraph::mnu3DClick() {
+    if (FitRunning) {
+        foundation::ReportMessageDefault("Operation canceled while a fit is running !", true);
+        return;
+    }
+    if (!Traces2D || Traces2D->Count() == 0) return;
+    if (Traces2D->At(0)->FilePointCount() > kMax3DPoints) {
+        foundation::ReportMessageDefault("3D not allowed for files larger than 15 000 points !", true);
+        return;
+    }
+    for (int i = 0; i < Traces2D->Count(); ++i)
+        if (Host && Host->IsFileRunning(Traces2D->At(i)->DataFileName())) {
+            foundation::ReportMessageDefault("3D not allowed while the file is running !", true);
+            return;
+        }
+    RefreshEnabled = false;
+    if (Host) Host->SaveGraphStyles();
+    Show3D = true;
+    const bool ok = Host && Host->ShowFileSelection(this);
+    if (ok)
+        SetViewMode(true, 1);
+    else
+        Show3D = false;
+    RefreshEnabled = true;
+}
+
+void TTeeGraph::Show3DFile(const TFileSelection& entries) {
+    const TFileSelectionEntry* first = nullptr;
+    uint16_t z = 0;
+    for (const TFileSelectionEntry& e : entries) {
+        if (!e.Selected || e.XVar == 0 || e.YVar == 0 || e.File.FileName.empty()) continue;
+        if (!first) first = &e;
+        if (e.Y2Axis && z == 0) z = static_cast<uint16_t>(e.YVar); // the depth: the first entry on Y2
+    }
+    if (!first || !Traces3D || Traces3D->Count() == 0) return;
+    TChartTrace* t = Traces3D->At(0);
+    if (CuttingPlanPtr && CuttingPlanPtr->IsActive()) ShowCuttingPlan(false);
+    TTraceLineStyle line = Controler2D->Current().Traces[0].Line;
+    line.DrawLines = 1;
+    line.DrawPoints = 0;
+    t->SetFile(first->Vars, first->File);
+    if (z == 0) // no depth chosen: the frequency of a spectrum, else the time
+        z = t->ModelTrace().StandardColumns[scFreq] > 0 ? static_cast<uint16_t>(datafiles::kVarFreq_Hz)
+                                                        : static_cast<uint16_t>(datafiles::kVarTime_s);
+    TTraceParams p;
+    p.XVar = static_cast<uint16_t>(first->XVar);
+    p.YVar = static_cast<uint16_t>(first->YVar);
+    p.Y2Axis = first->Y2Axis;
+    p.frequency = first->frequency;
+    t->SetInfo(p);
+    t->ModelTrace().SetInfoForSlice(p, z);
+    t->SetLineStyle(line);
+    Traces3D->SelectTrace(t);
+    EqualScale3D = datafiles::AreCompatibleVars(p.XVar, datafiles::kVarReZ_Ohm) &&
+                   datafiles::AreCompatibleVars(p.YVar, datafiles::kVarMinusImZ_Ohm);
+    t->Rebuild();
+    if (t->Plottable()) t->Plottable()->setVisible(false); // the 3D view draws it
+    // The axis titles of the 3D chart.
+    Chart3D->xAxis->setLabel(platform::FromWin1252(t->AxisTitle(1)));
+    Chart3D->yAxis->setLabel(platform::FromWin1252(t->AxisTitle(2)));
+    Chart3D->yAxis2->setLabel(platform::FromWin1252(t->ModelTrace().GetRefVariableLabel(z)));
+    if (CuttingPlanPtr)
+        CuttingPlanPtr->SetTraces(
+            Traces2D && Traces2D->Count() > 0 ? &Traces2D->At(0)->ModelTrace() : nullptr, &t->ModelTrace());
+    ReplotChart(Chart3D);
+}
+
+// ---- views ------------------------------------------------------------------------------------------------
+
+void TTeeGraph::SetViewMode(bool show3D, int split) {
+    Show3D = show3D;
+    Split3D = split;
+    Chart2D->setVisible(!(show3D && split == 0));
+    Chart3D->setVisible(show3D);
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout())) { // 2D/3D: the 3D chart above
+        box->setSpacing(0);
+        box->removeWidget(Chart3D);
+        box->insertWidget(0, Chart3D);
+    }
+    auto check = [this](const char* name, bool on) {
+        if (QAction* a = Popup3D->findChild<QAction*>(QString::fromLatin1(name))) a->setChecked(on);
+    };
+    check("mnu2D", !show3D);
+    check("mnu3Donly", show3D && split == 0);
+    check("mnu3D2D", show3D && split == 1);
+    Layout3D();
+    UpdateEqualScale(true);
+    if (Host) Host->UpdateCycleLoopControls();
+    ReplotChart(Chart2D);
+    ReplotChart(Chart3D);
+}
+
+void TTeeGraph::Layout3D() {
+    if (!Show3D) return;
+    if (auto* box = qobject_cast<QVBoxLayout*>(layout())) {
+        box->setStretchFactor(Chart3D, 1);
+        box->setStretchFactor(Chart2D, Split3D ? 1 : 0);
+    }
+    if (Split3D) {
+        const int half = height() / 2;
+        Chart3D->setFixedHeight(half);
+        Chart2D->setMinimumHeight(0);
+    } else {
+        Chart3D->setMinimumHeight(0);
+        Chart3D->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    const int w = Chart3D->width() > 0 ? Chart3D->width() : width();
+    const int h = Split3D ? height() / 2 : height();
+    View3D.Zoom = Zoom3DFor(Split3D != 0, w, h);
+}
+
+void TTeeGraph::ShowCuttingPlan(bool on) {
+    if (!CuttingPlanPtr) return;
+    if (on)
+        CuttingPlanPtr->Show();
+    else
+        CuttingPlanPtr->Hide();
+    const bool shown = CuttingPlanPtr->IsActive();
+    sbPrevious->setEnabled(shown);
+    sbNext->setEnabled(shown);
+    sbtnCuttingPlan->setChecked(shown);
+    ReplotChart(Chart3D);
+}
+
+void TTeeGraph::sbtnCuttingPlanClick() {
+    ShowCuttingPlan(!(CuttingPlanPtr && CuttingPlanPtr->IsActive()));
+    if (CuttingPlanPtr && CuttingPlanPtr->IsActive()) SetViewMode(true, 1);
+}
+
+void TTeeGraph::sbPreviousClick() {
+    ClearCursorsAndTools();
+    if (CuttingPlanPtr) CuttingPlanPtr->Previous();
+    ReplotChart(Chart3D);
+}
+
+void TTeeGraph::sbNextClick() {
+    ClearCursorsAndTools();
+    if (CuttingPlanPtr) CuttingPlanPtr->Next();
+    ReplotChart(Chart3D);
+}
+
+void TTeeGraph::Connect3DItems() {
+    auto on = [this](const char* name, auto act) {
+        if (QAction* a = Popup3D->findChild<QAction*>(QString::fromLatin1(name))) {
+            a->setCheckable(true);
+            connect(a, &QAction::triggered, this, act);
+        }
+    };
+    on("mnu2D", [this] {
+        ShowCuttingPlan(false);
+        SetViewMode(false, 0);
+    });
+    on("mnu3Donly", [this] {
+        ShowCuttingPlan(false);
+        SetViewMode(true, 0);
+    });
+    on("mnu3D2D", [this] {
+        ShowCuttingPlan(false);
+        SetViewMode(true, 1);
+    });
+    if (QAction* a = Popup2D->findChild<QAction*>("mnu3D"))
+        connect(a, &QAction::triggered, this, [this] { mnu3DClick(); });
+}
+
+// Mouse on the 3D chart: rotation in scroll mode, the zoom in the zoom modes.
+void TTeeGraph::Chart3DMouse(QEvent* event) {
+    auto* e = static_cast<QMouseEvent*>(event);
+    const uint8_t mode = CurrentMouseMode();
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (Host) Host->SetActiveGraph(this);
+        Rotate3DFrom = e->position().toPoint();
+        Rotating3D = mode == kMouseScroll && e->button() == Qt::LeftButton;
+        if (e->button() == Qt::LeftButton && (mode == kMouseZoomIn || mode == kMouseZoomOut)) {
+            View3D.Zoom = std::clamp(View3D.Zoom + (mode == kMouseZoomIn ? 10 : -10), 10, 400);
+            ReplotChart(Chart3D);
+        }
+    } else if (event->type() == QEvent::MouseMove && Rotating3D) {
+        const QPoint p = e->position().toPoint();
+        const QPoint d = p - Rotate3DFrom;
+        Rotate3DFrom = p;
+        View3D.Rotation = std::fmod(View3D.Rotation + d.x() + 360, 360);
+        View3D.Elevation = std::fmod(View3D.Elevation - d.y() + 360, 360);
+        ReplotChart(Chart3D);
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        Rotating3D = false;
+    }
+}
+
+} // namespace lu::graphs
