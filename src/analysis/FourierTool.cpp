@@ -36,21 +36,6 @@ std::string DftThreeDecimals(double v) {
     return buf;
 }
 
-std::vector<uint8_t> SpectrumValueBytes(int id, double x) {
-    uint8_t b[8] = {};
-    switch (datafiles::VarType(id)) {
-    case datafiles::kVarByte:
-        b[0] = static_cast<uint8_t>(std::clamp(std::lround(x), 0L, 255L));
-        return {b, b + 1};
-    case datafiles::kVarDouble:
-        datafiles::PutF64(b, x);
-        return {b, b + 8};
-    default:
-        datafiles::PutF32(b, static_cast<float>(x));
-        return {b, b + 4};
-    }
-}
-
 } // namespace
 
 std::string MakeSuffixedFileName(const std::string& name, const std::string& suffix) {
@@ -176,48 +161,6 @@ TDftColumns PlanDftColumns(int xVar, const std::string& xName, const std::string
         custom(MakeWrappedTitle("|", yName, "|", yUnit));
     }
     return c;
-}
-
-bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
-                           const std::vector<std::string>& titles,
-                           const std::vector<std::vector<double>>& columns) {
-    if (vars.empty() || columns.size() != vars.size() || vars.size() > datafiles::kMaxFileVars) return false;
-    datafiles::TFileVarRec header;
-    for (int id : vars)
-        header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);
-    datafiles::TTextIDstrDynArray units;
-    for (const std::string& t : titles)
-        units.push_back(t.substr(0, kDftTitleLength));
-    datafiles::TDataFileRec rec;
-    rec.FileName = fileName;
-    int handle = -1;
-    std::string error;
-    const bool created = datafiles::CreateDataFileDefault(rec, handle, header, units, error);
-    datafiles::CloseFileSafe(handle);
-    if (!created) {
-        foundation::WriteLogMessage("Error", "Cannot create " + fileName + " : " + error);
-        return false;
-    }
-    size_t count = columns.front().size();
-    for (const auto& c : columns)
-        count = std::min(count, c.size());
-    int16_t pointSize = 0;
-    datafiles::TVarOffsets offsets{};
-    datafiles::CalcFromXLQheader(header, pointSize, offsets, false);
-    std::vector<uint8_t> bytes(count * static_cast<size_t>(pointSize), 0);
-    for (size_t i = 0; i < count; ++i)
-        for (size_t k = 0; k < vars.size(); ++k) {
-            const std::vector<uint8_t> v = SpectrumValueBytes(vars[k], columns[k][i]);
-            const size_t at = i * static_cast<size_t>(pointSize) + static_cast<size_t>(offsets[k + 1]);
-            for (size_t b = 0; b < v.size() && at + b < bytes.size(); ++b)
-                bytes[at + b] |= v[b];
-        }
-    if (bytes.empty() ||
-        datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec))
-        return true;
-    std::error_code ec;
-    std::filesystem::remove(fileName, ec); // no file whose count disagrees with its points
-    return false;
 }
 
 void FindHarmonics(const TDftResult& dft, double fs, double& i1, double& i2, double& i3) {

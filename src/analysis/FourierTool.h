@@ -63,13 +63,6 @@ struct TDftColumns {
 TDftColumns PlanDftColumns(int xVar, const std::string& xName, const std::string& xUnit, int yVar,
                            const std::string& yName, const std::string& yUnit);
 
-// Writes a new processed file of these variables (one column of values each, all of one length; the
-// titles of the custom variables 134.. stored in the file, cut to 30 characters). False when it cannot be
-// made or written (nothing then remains of it).
-bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
-                           const std::vector<std::string>& titles,
-                           const std::vector<std::vector<double>>& columns);
-
 // The harmonic analysis of a current record under a sine of amplitude va (mV) and frequency fs.
 struct TCaspResult {
     double I1 = 0, I2 = 0, I3 = 0;  // mA

@@ -22,6 +22,7 @@ namespace {
 constexpr double kDeviationLimit = 1e38;
 constexpr uint8_t kShowsOneLoop = 1;
 const char* const kProcessedExtension = ".kxp";
+constexpr size_t kResultTitleLength = 30; // custom variable titles
 
 // The bytes of a value in a variable's storage class.
 std::vector<uint8_t> EncodeValue(int id, double x) {
@@ -146,24 +147,32 @@ bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
         foundation::MyMessageBox("Rewrite " + fileName + " ?", foundation::kProductCaption,
                                  platform::MB_OKCANCEL | platform::MB_ICONQUESTION) != platform::IDOK)
         return false;
+    return WriteTitledResultFile(fileName, vars, {}, columns);
+}
+
+bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
+                           const std::vector<std::string>& titles,
+                           const std::vector<std::vector<double>>& columns) {
+    if (vars.empty() || columns.size() != vars.size()) return false;
     datafiles::TFileVarRec header;
     for (int id : vars)
         if (!AddHeaderVar(id, header)) return false;
+    datafiles::TTextIDstrDynArray units;
+    for (const std::string& t : titles)
+        units.push_back(t.substr(0, kResultTitleLength));
     datafiles::TDataFileRec rec;
     rec.FileName = fileName;
     int handle = -1;
     std::string error;
-    foundation::TExtDevConfig extDev;
-    datafiles::ClearExtDevConfig(extDev);
-    const bool created = datafiles::CreateDataFileFrom(rec, handle, header, extDev, {}, error);
+    const bool created = datafiles::CreateDataFileDefault(rec, handle, header, units, error);
     datafiles::CloseFileSafe(handle);
     if (!created) {
         foundation::WriteLogMessage("Error", "Cannot create " + fileName + " : " + error);
         return false;
     }
     size_t count = columns.front().size();
-    for (const auto& c : columns)
-        count = std::min(count, c.size());
+    for (const auto& column : columns)
+        count = std::min(count, column.size());
     int16_t pointSize = 0;
     datafiles::TVarOffsets offsets{};
     datafiles::CalcFromXLQheader(header, pointSize, offsets, false);
@@ -175,8 +184,12 @@ bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
             for (size_t b = 0; b < v.size() && at + b < bytes.size(); ++b)
                 bytes[at + b] |= v[b];
         }
-    return bytes.empty() ||
-           datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec);
+    if (bytes.empty() ||
+        datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec))
+        return true;
+    std::error_code ec;
+    std::filesystem::remove(fileName, ec); // no file whose count disagrees with its points
+    return false;
 }
 
 } // namespace lu::analysis

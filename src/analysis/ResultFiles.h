@@ -44,4 +44,11 @@ bool StoreValue(int32_t pointIndex, int k, const datafiles::TFileVarRec& header,
 bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
                      const std::vector<std::vector<double>>& columns, bool askRewrite);
 
+// Writes a new processed file of these variables (one column of values each, all of one length; the
+// titles of the custom variables 134.. stored in the file, cut to 30 characters). False when it cannot be
+// made or written (nothing then remains of it).
+bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
+                           const std::vector<std::string>& titles,
+                           const std::vector<std::vector<double>>& columns);
+
 } // namespace lu::analysis

@@ -6,6 +6,7 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "analysis/FourierTool.h"
+#include "analysis/ResultFiles.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"

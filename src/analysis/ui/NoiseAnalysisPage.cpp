@@ -16,6 +16,7 @@
 #include "analysis/AnalysisTools.h"
 #include "analysis/FilterTool.h"
 #include "analysis/FourierTool.h"
+#include "analysis/ResultFiles.h"
 #include "analysis/NoiseAnalysis.h"
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/FourierToolPage.h"

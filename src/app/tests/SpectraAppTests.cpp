@@ -20,6 +20,7 @@
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/FourierTool.h"
+#include "analysis/ResultFiles.h"
 #include "datafiles/DataModule.h"
 #include "analysis/ui/FilterToolPage.h"
 #include "analysis/ui/TeeAnalysis.h"
