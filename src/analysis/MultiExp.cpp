@@ -172,26 +172,8 @@ double MefChiSquare(const foundation::TMultiExpFitSettings& s, TModelFitPoints& 
 void RunMefSimplex(foundation::TMultiExpFitSettings& s, TModelFitPoints& points, TModelSimplexRun& run,
                    int32_t budget, double ftol, bool initialise, double& chi, double& spread,
                    int32_t& evaluations) {
-    if (initialise) {
-        run.Codes = MefParamCodes(s);
-        if (run.Codes.empty()) throw std::runtime_error("no variable selected");
-    }
-    const foundation::TMultiExpFitSettings stored = s;
-    TSimplexPoint start{};
-    MefStartVector(s, run.Codes, start);
-    run.Run(
-        [&](const TSimplexPoint& p) {
-            foundation::TMultiExpFitSettings trial = stored;
-            MefApplyParams(p, run.Codes, trial);
-            return MefChiSquare(trial, points);
-        },
-        start, kMefSimplexAdditive, kMefSimplexStep, budget, ftol, initialise);
-    const int32_t best = run.Best();
-    MefApplyParams(run.State.Vertex(best), run.Codes, s);
-    chi = run.State.Value(best);
-    spread = run.State.spread;
-    evaluations = run.State.evaluations;
-    MultiExpModel(MultiExpModelOf(s), nullptr, points.Simulated, 0);
+    RunModelSimplex(s, points, run, kMefSimplexAdditive, kMefSimplexStep, budget, ftol, initialise, chi,
+                    spread, evaluations, MefParamCodes, MefStartVector, MefApplyParams, MefChiSquare);
 }
 
 } // namespace lu::analysis

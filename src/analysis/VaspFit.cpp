@@ -117,26 +117,8 @@ double VaspChiSquare(const foundation::TRpSinAmplSettings& s, TModelFitPoints& p
 void RunVaspSimplex(foundation::TRpSinAmplSettings& s, TModelFitPoints& points, TModelSimplexRun& run,
                     int32_t budget, double ftol, bool initialise, double& chi, double& spread,
                     int32_t& evaluations) {
-    if (initialise) {
-        run.Codes = VaspParamCodes(s);
-        if (run.Codes.empty()) throw std::runtime_error("no variable selected");
-    }
-    const foundation::TRpSinAmplSettings stored = s;
-    TSimplexPoint start{};
-    VaspStartVector(s, run.Codes, start);
-    run.Run(
-        [&](const TSimplexPoint& p) {
-            foundation::TRpSinAmplSettings trial = stored;
-            VaspApplyParams(p, run.Codes, trial);
-            return VaspChiSquare(trial, points);
-        },
-        start, kVaspSimplexRelative, kVaspSimplexStep, budget, ftol, initialise);
-    const int32_t best = run.Best();
-    VaspApplyParams(run.State.Vertex(best), run.Codes, s);
-    chi = run.State.Value(best);
-    spread = run.State.spread;
-    evaluations = run.State.evaluations;
-    SimulateRpVsVa(RpVaModelOf(s), nullptr, points.Simulated, 0);
+    RunModelSimplex(s, points, run, kVaspSimplexRelative, kVaspSimplexStep, budget, ftol, initialise, chi,
+                    spread, evaluations, VaspParamCodes, VaspStartVector, VaspApplyParams, VaspChiSquare);
 }
 
 } // namespace lu::analysis

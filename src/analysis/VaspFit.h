@@ -5,6 +5,7 @@
 // electrode.
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 #include "analysis/math/VrMathMinimisers.h"
@@ -37,6 +38,37 @@ struct TModelSimplexRun {
     // The best vertex (a strictly smaller value replaces; ties keep the earlier).
     int32_t Best() const;
 };
+
+// One run of a model fit's simplex over the settings `s`: the parameter codes taken anew with
+// `initialise` (none raises std::runtime_error("no variable selected")), each vertex evaluated on a copy
+// of the settings as they stood, then the best vertex kept in `s` and its model left in points.Simulated.
+// The model is given by its parameter codes, start vector, application of a vertex and chi-square.
+template <class TSettings, class TCodesOf, class TStartOf, class TApply, class TChiSquare>
+void RunModelSimplex(TSettings& s, TModelFitPoints& points, TModelSimplexRun& run, uint8_t mode,
+                     double stepSize, int32_t budget, double ftol, bool initialise, double& chi,
+                     double& spread, int32_t& evaluations, TCodesOf codesOf, TStartOf startOf, TApply apply,
+                     TChiSquare chiSquare) {
+    if (initialise) {
+        run.Codes = codesOf(s);
+        if (run.Codes.empty()) throw std::runtime_error("no variable selected");
+    }
+    const TSettings stored = s;
+    TSimplexPoint start{};
+    startOf(s, run.Codes, start);
+    run.Run(
+        [&](const TSimplexPoint& p) {
+            TSettings trial = stored;
+            apply(p, run.Codes, trial);
+            return chiSquare(trial, points);
+        },
+        start, mode, stepSize, budget, ftol, initialise);
+    const int32_t best = run.Best();
+    apply(run.State.Vertex(best), run.Codes, s);
+    chi = run.State.Value(best);
+    spread = run.State.spread;
+    evaluations = run.State.evaluations;
+    chiSquare(s, points); // the best model in points.Simulated
+}
 
 // The passes of Minimize (or the single pass of Calculate). `step` runs the model or one simplex run
 // (budget given, `initialise` at the start of a pass) and answers chi-square, spread and evaluations;
