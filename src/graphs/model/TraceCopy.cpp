@@ -228,21 +228,14 @@ std::string TTrace::GetPointHint(int32_t traceIndex) {
     }
 }
 
-bool ComposeDataCopy(TTrace& trace, std::string& text, std::string& failure) {
+namespace {
+
+// Runs a copy's composition into `text`; on a failure the text stays empty and `failure` says why.
+template <class TCompose> bool ComposeGuarded(std::string& text, std::string& failure, TCompose compose) {
     text.clear();
     failure.clear();
     try {
-        const std::vector<int32_t> points = ExportedPoints(trace);
-        if (points.empty()) return true;
-        std::string out = trace.GetFileName() + "\r\n" + trace.GetAxisTitle(1) + "\t" + trace.GetAxisTitle(2);
-        for (int32_t d : points) {
-            const int32_t t = d < 0 || d >= trace.FileVariables.NbPoints ? -1 : trace.DataToTraceIndex(d);
-            if (t < 0 || t >= trace.Main.Count())
-                throw TCopyFailure{"invalid point (" + std::to_string(d) + ")"};
-            out += "\r\n" + Significant6(trace.Main.X[static_cast<size_t>(t)]) + "\t" +
-                   Significant6(trace.Main.Y[static_cast<size_t>(t)]);
-        }
-        text = std::move(out);
+        compose();
         return true;
     } catch (const TCopyFailure& e) {
         failure = e.Text;
@@ -253,15 +246,31 @@ bool ComposeDataCopy(TTrace& trace, std::string& text, std::string& failure) {
     return false;
 }
 
+} // namespace
+
+bool ComposeDataCopy(TTrace& trace, std::string& text, std::string& failure) {
+    return ComposeGuarded(text, failure, [&] {
+        const std::vector<int32_t> points = ExportedPoints(trace);
+        if (points.empty()) return;
+        std::string out = trace.GetFileName() + "\r\n" + trace.GetAxisTitle(1) + "\t" + trace.GetAxisTitle(2);
+        for (int32_t d : points) {
+            const int32_t t = d < 0 || d >= trace.FileVariables.NbPoints ? -1 : trace.DataToTraceIndex(d);
+            if (t < 0 || t >= trace.Main.Count())
+                throw TCopyFailure{"invalid point (" + std::to_string(d) + ")"};
+            out += "\r\n" + Significant6(trace.Main.X[static_cast<size_t>(t)]) + "\t" +
+                   Significant6(trace.Main.Y[static_cast<size_t>(t)]);
+        }
+        text = std::move(out);
+    });
+}
+
 bool ComposeZDataCopy(TTrace& trace, std::string& text, std::string& failure) {
-    text.clear();
-    failure.clear();
-    try {
+    return ComposeGuarded(text, failure, [&] {
         const auto& cols = trace.StandardColumns;
         if (cols[scFreq] < 1 || cols[scReZ] < 1 || cols[scMinusImZ] < 1)
             throw TCopyFailure{"the file does not contain impedance data"};
         const std::vector<int32_t> points = ExportedPoints(trace);
-        if (points.empty()) return true;
+        if (points.empty()) return;
         std::string lines;
         int written = 0;
         for (int32_t k : points) {
@@ -275,25 +284,16 @@ bool ComposeZDataCopy(TTrace& trace, std::string& text, std::string& failure) {
             ++written;
         }
         text = std::to_string(written) + "\r\n" + lines;
-        return true;
-    } catch (const TCopyFailure& e) {
-        failure = e.Text;
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    text.clear();
-    return false;
+    });
 }
 
 bool ComposeEITDataCopy(TTrace& trace, std::string& text, std::string& failure) {
-    text.clear();
-    failure.clear();
-    try {
+    return ComposeGuarded(text, failure, [&] {
         const auto& cols = trace.StandardColumns;
         if (cols[scTime] < 1 || cols[scEwe] < 1 || (cols[scI] < 1 && cols[scMeanI] < 1))
             throw TCopyFailure{"the file does not contain EIT data"};
         const std::vector<int32_t> points = ExportedPoints(trace);
-        if (points.empty()) return true;
+        if (points.empty()) return;
         const char* timeFormat = UsesSixTimeDecimals(trace.FileRecord.ExpCode) ? "%.6f" : "%.4f";
         std::string out = "Potential (V)\t Current (A)\t Elapsed Time (s)\r\n";
         int written = 0;
@@ -309,14 +309,7 @@ bool ComposeEITDataCopy(TTrace& trace, std::string& text, std::string& failure) 
             ++written;
         }
         text = std::move(out);
-        return true;
-    } catch (const TCopyFailure& e) {
-        failure = e.Text;
-    } catch (const std::exception& e) {
-        failure = e.what();
-    }
-    text.clear();
-    return false;
+    });
 }
 
 } // namespace lu::graphs
