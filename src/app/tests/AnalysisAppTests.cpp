@@ -76,13 +76,7 @@ protected:
     // A graph window showing Ewe against time of data/<name>, its trace selected.
     graphs::TChartTrace* ShowCellFile(const std::string& name) {
         graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-        manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-            EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
-            legend.bOKClick();
-            return legend.result();
-        };
-        manager.ShowDataFile(Tmp.Root() + "data/", name);
-        manager.ShowLegendModal = nullptr;
+        ShowFileWithAxes(Tmp.Root() + "data/", name, 4, 6);
         graphs::TTeeGraph* g = manager.GetActiveGraph();
         if (!g || g->TraceCount() == 0) return nullptr;
         graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
@@ -163,13 +157,7 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
                       return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
                   }));
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
-        legend.bOKClick();
-        return legend.result();
-    };
-    manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
-    manager.ShowLegendModal = nullptr;
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
     graphs::TTeeGraphWin* window = manager.GetActiveWin();
     ASSERT_NE(window, nullptr);
     graphs::TTeeGraph* g = window->GetGraph(1);

@@ -155,6 +155,17 @@ int AppTest::LoadDataFileFromMenu(const std::string& path,
     return legendFiles;
 }
 
+void AppTest::ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y) {
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    manager.ShowDataFile(folder, name);
+    manager.ShowLegendModal = nullptr;
+}
+
 void AppTest::ConnectSimulator(const std::vector<int>& channels) {
     experiments::TBrowser& browser = *Program->MainForm().Browser();
     auto* pane = browser.DeviceSelPane();

@@ -60,6 +60,9 @@ protected:
     // window's result), -1 when it did not open.
     int LoadDataFileFromMenu(const std::string& path,
                              const std::function<int(graphs::TLegendWin&)>& answer = {});
+    // Shows folder + name in the active graph as the file selection window would, with variable `x` on X
+    // and `y` on Y1 ticked and OK pressed.
+    void ShowFileWithAxes(const std::string& folder, const std::string& name, int x, int y);
 
     lu::test::TTempProgramFolder Tmp;
     lu::test::TScriptedMessageBoxes Boxes;

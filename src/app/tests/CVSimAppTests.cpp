@@ -36,13 +36,7 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
                       return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
                   }));
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(6, 8, true, true, false, true));
-        legend.bOKClick();
-        return legend.result();
-    };
-    manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
-    manager.ShowLegendModal = nullptr;
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
     graphs::TTeeGraph* g = manager.GetActiveGraph();
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->TraceCount(), 1);

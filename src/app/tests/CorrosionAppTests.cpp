@@ -41,13 +41,7 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
                       return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
                   }));
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
-        legend.bOKClick();
-        return legend.result();
-    };
-    manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
-    manager.ShowLegendModal = nullptr;
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
     graphs::TTeeGraph* g = manager.GetActiveGraph();
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->TraceCount(), 1);
@@ -141,13 +135,7 @@ TEST_F(AppTest, VaspAndMultiExponentialFitsRunAndStop) {
                       return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
                   }));
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
-        legend.bOKClick();
-        return legend.result();
-    };
-    manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
-    manager.ShowLegendModal = nullptr;
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
     graphs::TTeeGraph* g = manager.GetActiveGraph();
     ASSERT_NE(g, nullptr);
 

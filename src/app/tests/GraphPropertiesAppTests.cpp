@@ -68,13 +68,7 @@ protected:
     // when the file has no graph style of its own.
     void OpenDataFile() {
         auto& manager = graphs::GraphWinManager();
-        manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-            EXPECT_TRUE(legend.Model.SelectVarPair(4, 11, true, true, false, true));
-            legend.bOKClick();
-            return legend.result();
-        };
-        manager.ShowDataFile(Tmp.Root() + "data/", "cell.kxr");
-        manager.ShowLegendModal = nullptr;
+        ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 11);
         manager.Legend();
     }
 

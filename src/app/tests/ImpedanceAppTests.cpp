@@ -72,13 +72,7 @@ protected:
                 }
             }));
         graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-        manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
-            EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
-            legend.bOKClick();
-            return legend.result();
-        };
-        manager.ShowDataFile(Tmp.Root() + "data/", "eis.kxr");
-        manager.ShowLegendModal = nullptr;
+        ShowFileWithAxes(Tmp.Root() + "data/", "eis.kxr", x, y);
         graphs::TTeeGraph* g = manager.GetActiveGraph();
         if (!g || g->TraceCount() == 0) return nullptr;
         graphs::TChartTrace* trace = g->Traces()->At(0);
@@ -245,13 +239,7 @@ TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
     const std::string file = RecordCv(catalogue::techid::PEIS, 1, "peis.kxr");
     ASSERT_FALSE(file.empty());
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarPair(37, 38, true, true, false, true));
-        legend.bOKClick();
-        return legend.result();
-    };
-    manager.ShowDataFile(Tmp.Root() + "data/", "peis.kxr");
-    manager.ShowLegendModal = nullptr;
+    ShowFileWithAxes(Tmp.Root() + "data/", "peis.kxr", 37, 38);
     graphs::TTeeGraph* g = manager.GetActiveGraph();
     ASSERT_NE(g, nullptr);
     ASSERT_GE(g->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());

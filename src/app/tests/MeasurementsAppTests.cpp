@@ -42,13 +42,7 @@ protected:
         std::filesystem::create_directories(Tmp.Root() + "data");
         Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes(vars, points, 6, value));
         graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-        manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
-            EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
-            legend.bOKClick();
-            return legend.result();
-        };
-        manager.ShowDataFile(Tmp.Root() + "data/", name);
-        manager.ShowLegendModal = nullptr;
+        ShowFileWithAxes(Tmp.Root() + "data/", name, x, y);
         graphs::TTeeGraph* g = manager.GetActiveGraph();
         if (!g || g->TraceCount() == 0) return nullptr;
         graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);

@@ -39,13 +39,7 @@ protected:
     // A graph window showing y against x of data/<name>, its trace selected.
     graphs::TChartTrace* ShowProcessedSource(const std::string& name, int x, int y) {
         graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-        manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
-            EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
-            legend.bOKClick();
-            return legend.result();
-        };
-        manager.ShowDataFile(Tmp.Root() + "data/", name);
-        manager.ShowLegendModal = nullptr;
+        ShowFileWithAxes(Tmp.Root() + "data/", name, x, y);
         graphs::TTeeGraph* g = manager.GetActiveGraph();
         if (!g || g->TraceCount() == 0) return nullptr;
         graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);

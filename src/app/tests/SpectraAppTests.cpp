@@ -45,13 +45,7 @@ protected:
     // The file shown as y against x in a graph window of its own, the trace selected.
     graphs::TChartTrace* ShowAgainst(const std::string& path, int x, int y) {
         graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-        manager.ShowLegendModal = [x, y](graphs::TLegendWin& legend) {
-            EXPECT_TRUE(legend.Model.SelectVarPair(x, y, true, true, false, true));
-            legend.bOKClick();
-            return legend.result();
-        };
-        manager.ShowDataFile("", path);
-        manager.ShowLegendModal = nullptr;
+        ShowFileWithAxes("", path, x, y);
         graphs::TTeeGraphWin* w = manager.FindFileWin(path);
         if (!w || !w->GetActiveGraph() || w->GetActiveGraph()->TraceCount() == 0) return nullptr;
         graphs::TTeeGraph* g = w->GetActiveGraph();
