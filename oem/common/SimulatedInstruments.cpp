@@ -1,4 +1,5 @@
 #include "SimulatedInstruments.h"
+#include "VqcFile.h"
 
 #include <dlfcn.h>
 
@@ -15,14 +16,6 @@ std::string Trim(const std::string& s) {
     if (b == std::string::npos) return {};
     const size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
-}
-
-bool ToInt(const std::string& s, int32_t& v) {
-    char* end = nullptr;
-    const long x = std::strtol(s.c_str(), &end, 10);
-    if (end == s.c_str() || *end != '\0' || x < INT32_MIN || x > INT32_MAX) return false;
-    v = static_cast<int32_t>(x);
-    return true;
 }
 
 } // namespace

@@ -33,11 +33,6 @@ std::vector<std::string> Split(std::string_view text, char sep) {
     return parts;
 }
 
-bool ToInt(std::string_view text, int32_t& value) {
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && ptr == text.data() + text.size();
-}
-
 bool ToIntList(std::string_view text, std::vector<int32_t>& values) {
     values.clear();
     if (text.empty()) return true;

@@ -8,6 +8,11 @@
 
 namespace lu::vqc {
 
+bool ToInt(std::string_view text, int32_t& value) {
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
 namespace {
 
 // Code points of the Windows-1252 bytes 0x80..0x9F; the other bytes are their own code point.

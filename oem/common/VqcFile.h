@@ -14,6 +14,9 @@
 
 namespace lu::vqc {
 
+// The whole text as a 32-bit integer (digits with an optional minus sign); false for anything else.
+bool ToInt(std::string_view text, int32_t& value);
+
 // Sum of the UTF-16 code units of a Windows-1252 text.
 uint32_t TextSum(std::string_view win1252);
 
