@@ -750,7 +750,10 @@ bool TTextExporter::WritePoints() {
     std::vector<int32_t> batchIndices;
     batchBytes.reserve(kBatchPoints * pointSize);
     batchIndices.reserve(kBatchPoints);
-    std::vector<std::vector<char>> texts(threads);
+    // The lines of one batch are formatted while those of the batch before are written.
+    std::vector<std::vector<char>> texts(threads), ready(threads);
+    std::vector<size_t> readyUsed(threads, 0);
+    size_t readyParts = 0;
     auto formatLines = [&](size_t from, size_t to, std::vector<char>& text) {
         size_t used = 0;
         for (size_t k = from; k < to; ++k) {
@@ -765,29 +768,39 @@ bool TTextExporter::WritePoints() {
         }
         return used;
     };
+    auto writeReady = [&]() {
+        for (size_t part = 0; part < readyParts; ++part)
+            if (!writer.Append(ready[part].data(), readyUsed[part])) return false;
+        readyParts = 0;
+        return true;
+    };
     auto writeBatch = [&]() {
         const size_t count = batchIndices.size();
         if (count == 0) return true;
         const size_t parts = std::min<size_t>(threads, std::max<size_t>(1, count / kPointsPerThread));
         std::vector<size_t> used(parts, 0);
         auto range = [&](size_t part) { return std::pair(count * part / parts, count * (part + 1) / parts); };
+        bool written = true;
         if (parts == 1) {
             used[0] = formatLines(0, count, texts[0]);
+            written = writeReady();
         } else {
             std::vector<std::thread> workers;
-            workers.reserve(parts - 1);
-            for (size_t part = 1; part < parts; ++part)
+            workers.reserve(parts);
+            for (size_t part = 0; part < parts; ++part)
                 workers.emplace_back([&, part] {
                     const auto [from, to] = range(part);
                     used[part] = formatLines(from, to, texts[part]);
                 });
-            const auto [from, to] = range(0);
-            used[0] = formatLines(from, to, texts[0]);
+            written = writeReady();
             for (std::thread& t : workers)
                 t.join();
         }
+        if (!written) return false;
+        std::swap(texts, ready);
         for (size_t part = 0; part < parts; ++part)
-            if (!writer.Append(texts[part].data(), used[part])) return false;
+            readyUsed[part] = used[part];
+        readyParts = parts;
         Written += static_cast<int32_t>(count);
         batchBytes.clear();
         batchIndices.clear();
@@ -825,7 +838,7 @@ bool TTextExporter::WritePoints() {
         }
         if (got < want) break;
     }
-    return writeBatch() && writer.Flush();
+    return writeBatch() && writeReady() && writer.Flush();
 }
 
 void TTextExporter::AskRepair() {
