@@ -149,6 +149,24 @@ public:
         return true;
     }
 
+    // The remainder starts with the charge of the first interval: the grid starts at the first selected time,
+    // so none of it has been given to a grid point yet. False when the file has that variable but the point
+    // cannot be read.
+    bool StartRemainder(std::string& error) {
+        Remainder = 0;
+        for (int k = 1; k <= H.NbVar; ++k) {
+            if (H.VarIds[static_cast<size_t>(k - 1)] != datafiles::kVarDq_mAh) continue;
+            const uint8_t* f = IntplField(First + 1, k, H, R);
+            if (!f) {
+                error = "Cannot get point " + std::to_string(First + 1) + " " +
+                        IntplVarName(datafiles::kVarDq_mAh) + " value !";
+                return false;
+            }
+            Remainder = IntplDecode(datafiles::VarType(datafiles::kVarDq_mAh), f);
+        }
+        return true;
+    }
+
     double Remainder = 0;
 
 private:
@@ -270,7 +288,7 @@ bool WriteInterpolatedFile(const std::string& dataFile, const std::string& setti
     TIntplWriter writer(header, source, firstData, times);
     int32_t pos = 1;
     double gridTime = times[0];
-    bool ok = true;
+    bool ok = writer.StartRemainder(error);
     for (int32_t g = 0; g < count && ok; ++g) {
         const int32_t prevPos = pos;
         const double prevTime = gridTime;

@@ -147,10 +147,10 @@ TEST(LinearInterpolation, ResamplesLinearNearestAndChargeColumns) {
     // dQ restarts from 0 after the point whose "Ns changes" flag is set (6 s .. 8 s).
     EXPECT_EQ(res.At(10, df::kVarHalfCycleDQ_mAh), 15); // 6 s: between 4 s and 6 s
     EXPECT_EQ(res.At(12, df::kVarHalfCycleDQ_mAh), 8);  // 7 s: 0 + 0.5 (16 - 0)
-    // The charge increments are conserved: written values + remainder = source points 2 .. pos of the
-    // selection.
+    // The charge increments are conserved: written values + remainder = source points 1 .. pos of the
+    // selection (point 0's charge was passed before the selection starts).
     double sourceSum = 0;
-    for (int32_t k = 2; k <= tail.LastPos; ++k)
+    for (int32_t k = 1; k <= tail.LastPos; ++k)
         sourceSum += src.At(kFirst + k, df::kVarDq_mAh);
     EXPECT_NEAR(dqSum + tail.Remainder, sourceSum, 1e-12);
     EXPECT_EQ(res.At(0, df::kVarDq_mAh), 0) << "the grid starts at the first selected time";
