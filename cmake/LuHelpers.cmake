@@ -35,7 +35,10 @@ endfunction()
 
 # The test programs carry no debug information (GoogleTest names each failure's file and line itself):
 # their line tables made a quarter of their compile time. The libraries they test keep theirs.
-set(LU_TEST_COMPILE_OPTIONS -g0)
+# Their own code (the test bodies, full of assertion macros) is optimised lightly: -O2 spent almost half of
+# a test source's compile time optimising code that runs once, while the code under test is in the
+# libraries, built with the project's flags.
+set(LU_TEST_COMPILE_OPTIONS -g0 -Og)
 
 # lu_add_test(<target> SOURCES ... [DEPS ...] [PCH <kind>])
 # One GoogleTest executable per library, registered with CTest as one test, run offscreen. PCH: the shared
