@@ -124,7 +124,6 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     const std::string measured = analysis::SimulatedFileName(25);
     graphs::TChartTrace* trace = analysis::FindTraceByFileName(g, measured);
     ASSERT_NE(trace, nullptr);
-    g->Traces()->SelectTrace(trace);
 
     // The switch keeps the tool closed to the menus; its page is built and bound.
     EXPECT_FALSE(analysis::ShowAnalysis(26));
@@ -138,6 +137,16 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     EXPECT_TRUE(page->Mech.ExampleTimer->isActive()) << "turning to the page refreshes its example label";
     page->TimerCVfitEx_CVFTimer();
     EXPECT_EQ(page->Mech.lExample->text().toStdString(), "(1) - (E), DLSI");
+
+    // A trace without a cycle number cannot be fitted.
+    graphs::TChartTrace* cell = g->Traces()->At(0);
+    g->Traces()->SelectTrace(cell);
+    frm->btCalculate->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" CV Fit error : Do not find Ewe, I, time and cycle "
+                                                      "variables into " +
+                                                      cell->DataFileName() + " !"});
+    Boxes.Clear();
+    g->Traces()->SelectTrace(trace);
 
     // E0 + 20 mV and k0 x 3, both ticked, come back to the simulated values.
     page->Mech.Steps[0].neE0->SetValue(example.Steps[0].E0 + 0.02);
