@@ -1,6 +1,5 @@
 #include "simulation/ui/CVFitPage.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
