@@ -14,6 +14,7 @@
 
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "analysis/ui/TraceTools.h"
 #include "datafiles/DataModule.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -156,8 +157,13 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     page->TimerCVfitEx_CVFTimer();
     EXPECT_EQ(page->Mech.lExample->text().toStdString(), "");
     ASSERT_TRUE(frm->btMinimize->isVisible() && frm->btMinimize->isEnabled());
+    // Shown against time, the trace is switched back to I vs. Ewe once the user agrees.
+    ASSERT_TRUE(analysis::ShowTraceAlone(g, trace, 4, 8, 0, 0));
+    Boxes.Answer({platform::IDYES});
     frm->btMinimize->click();
-    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Switch into I vs. Ewe representation to perform CV calculous ?"});
+    EXPECT_EQ(trace->GetInfo().XVar, 6);
     EXPECT_NEAR(page->Mech.Steps[0].neE0->Value(), example.Steps[0].E0, 0.0005);
     EXPECT_NEAR(page->Mech.Steps[0].nek0->Value(), example.Steps[0].k0, example.Steps[0].k0 * 0.01);
     EXPECT_GT(page->lNbIt_CVF->text().toInt(), 10);
