@@ -42,6 +42,7 @@
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
 #include "simulation/ui/CVSimPage.h"
+#include "simulation/ui/CVFitPage.h"
 #include "simulation/ui/KramersKronigPage.h"
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
@@ -206,6 +207,7 @@ void InstallWindowServices(TProgram& program) {
     // The analysis window, opened from the graph windows' Analysis menus.
     graphs::GraphModelServices().ShowAnalysis.Bind([](int tool) { analysis::ShowAnalysis(tool); });
     analysis::AnalysisServices().CVSimPage.Bind(&simulation::MakeCVSimPage);
+    analysis::AnalysisServices().CVFitPage.Bind(&simulation::MakeCVFitPage);
     graphs::GraphModelServices().AnalysisCalculate.Bind(
         [](bool autoCalc) { analysis::AnalysisCalculate(autoCalc); });
     graphs::GraphModelServices().UpdateAnalysisSelection.Bind([] { analysis::UpdateAnalysisSelection(); });

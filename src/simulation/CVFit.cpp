@@ -92,6 +92,19 @@ TCVfitChunk RunCVfitSimplex(TCVfitContext& ctx, bool firstCall, int32_t length, 
     return {s.spread, s.Value(s.best), s.evaluations};
 }
 
+int CVfitCurrentColumn(const datafiles::TFileVarRec& header, int& variable) {
+    graphs::TStandardColumns columns;
+    graphs::LocateStandardVariables(header, columns);
+    const int current = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
+    variable = 0;
+    if (columns[graphs::scTime] < 1 || columns[graphs::scEwe] < 1 || columns[graphs::scCycle] < 1 ||
+        current < 1)
+        return 0;
+    const int id = header.VarIds[static_cast<size_t>(current - 1)];
+    variable = id == datafiles::kVarI_mA ? datafiles::kVarI_mA : datafiles::kVarMeanI_mA;
+    return current;
+}
+
 int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, TCVfitContext& ctx) {
     datafiles::TFileVarRec header;
     datafiles::TDataFileRec rec;
@@ -99,10 +112,9 @@ int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, 
     if (!datafiles::OpenFileData(fileName, header, rec)) throw TCVsimError(missing);
     graphs::TStandardColumns columns;
     graphs::LocateStandardVariables(header, columns);
-    const int current = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
-    if (columns[graphs::scTime] < 1 || columns[graphs::scEwe] < 1 || columns[graphs::scCycle] < 1 ||
-        current < 1)
-        throw TCVsimError(missing);
+    int variable = 0;
+    const int current = CVfitCurrentColumn(header, variable);
+    if (current < 1) throw TCVsimError(missing);
     if (first < 0 || last < first || last >= header.NbPoints) throw TCVsimError("no points to fit");
     const int32_t n = last - first + 1;
     ctx.In.Clear();
@@ -131,8 +143,7 @@ int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, 
     ctx.Grid.n = n;
     ctx.Grid.dt = analysis::MostFrequentStep(ctx.In.Time);
     if (ctx.Fit) ctx.Grid.A = ElectrodeSurface(ctx.Fit->Geometry, ctx.Fit->Radius);
-    const int currentId = header.VarIds[static_cast<size_t>(current - 1)];
-    return currentId == datafiles::kVarI_mA ? datafiles::kVarI_mA : datafiles::kVarMeanI_mA;
+    return variable;
 }
 
 bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitProgress& result) {

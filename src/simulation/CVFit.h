@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+namespace lu::datafiles {
+struct TFileVarRec;
+}
+
 namespace lu::simulation {
 
 // Parameter indices of the selection: E0 of step k is k - 1, k0 k + 4, af k + 9, the product's D
@@ -67,6 +71,10 @@ struct TCVfitRunOptions {
     // window's Stop, or a failed write).
     std::function<bool(const TCVfitProgress&)> AfterChunk;
 };
+
+// The current a fit compares with: the column of I, else of the second current variable, when the file
+// also has time, Ewe and the cycle number; 0 when one of them is missing. `variable` gets 8 or 11.
+int CVfitCurrentColumn(const datafiles::TFileVarRec& header, int& variable);
 
 // Reads points first..last of the data file's time, Ewe, cycle number and current (I, else the second
 // current variable) into the context, with dE/dt of the potential and the grid (n points, the most

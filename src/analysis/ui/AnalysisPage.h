@@ -56,6 +56,8 @@ public:
     virtual QComboBox* CircuitCombo() const { return nullptr; }
     // The page's refresh after the marked points or the active graph changed.
     virtual void UpdateSelection() {}
+    // The window turned to this page (the CV pages refresh their example labels).
+    virtual void PageShown() {}
     // The client width of the window on this page.
     virtual int ClientWidth() const { return kPlainPageWidth; }
     // Shows "...." in the selection and result labels.

@@ -278,6 +278,7 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
     graphs::GraphWinManager().SetMouseMode(kMouseModeSelection);
     AnalysisState().LastResultSource.clear();
     AnalysisState().LastResultFile.clear();
+    Page(tool)->PageShown();
 }
 
 void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {

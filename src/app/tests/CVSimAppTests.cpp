@@ -1,8 +1,10 @@
-// The CV Sim page of the assembled program: example 1 loaded from the examples window, the example label,
-// and the simulated voltammogram "CVsim.kxr" drawn in the active graph.
+// The CV pages of the assembled program: example 1 loaded from the examples window, the example label,
+// the simulated voltammogram "CVsim.kxr" drawn in the active graph, and its mechanism fitted back on the
+// CV Fit page (a tool kept closed by its build switch, reached through the window itself).
 #include "AppFixture.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QListWidget>
@@ -12,6 +14,7 @@
 
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "analysis/ui/TraceTools.h"
 #include "datafiles/DataModule.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -20,6 +23,8 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
+#include "simulation/CVSimExamples.h"
+#include "simulation/ui/CVFitPage.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
 
@@ -94,6 +99,91 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
     page->neVb_CVS->SetValue(0.2);
     page->TimerCVsimEx_CVSTimer();
     EXPECT_EQ(page->Mech.lExample->text().toStdString(), "");
+    frm->close();
+}
+
+TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 8}, 40, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.5 - 0.01 * i : -1e-4 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 6, 8);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+
+    // Example 1 simulated into "CVsim.kxr" on the CV Sim page.
+    ASSERT_TRUE(analysis::ShowAnalysis(25));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    simulation::TCVsimParam example;
+    ASSERT_TRUE(simulation::LoadCVsimExample(0, simulation::kCVSimPage, example));
+    simulation::CVsimParams() = example;
+    dynamic_cast<simulation::TCVSimPage*>(frm->Page(25))->ShowCVsimParams();
+    frm->btCalculate->click();
+    const std::string measured = analysis::SimulatedFileName(25);
+    graphs::TChartTrace* trace = analysis::FindTraceByFileName(g, measured);
+    ASSERT_NE(trace, nullptr);
+
+    // The switch keeps the tool closed to the menus; its page is built and bound.
+    EXPECT_FALSE(analysis::ShowAnalysis(26));
+    auto* page = dynamic_cast<simulation::TCVFitPage*>(frm->Page(26));
+    ASSERT_NE(page, nullptr) << "the program binds the CV Fit page";
+    simulation::TCVfitParam start;
+    static_cast<simulation::TCVMechanismParam&>(start) = example;
+    simulation::CVfitParams() = start;
+    page->ShowCVfitSelection();
+    frm->SetupToolPage(26);
+    EXPECT_TRUE(page->Mech.ExampleTimer->isActive()) << "turning to the page refreshes its example label";
+    page->TimerCVfitEx_CVFTimer();
+    EXPECT_EQ(page->Mech.lExample->text().toStdString(), "(1) - (E), DLSI");
+
+    // A trace without a cycle number cannot be fitted.
+    graphs::TChartTrace* cell = g->Traces()->At(0);
+    g->Traces()->SelectTrace(cell);
+    frm->btCalculate->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" CV Fit error : Do not find Ewe, I, time and cycle "
+                                                      "variables into " +
+                                                      cell->DataFileName() + " !"});
+    Boxes.Clear();
+    g->Traces()->SelectTrace(trace);
+
+    // E0 + 20 mV and k0 x 3, both ticked, come back to the simulated values.
+    page->Mech.Steps[0].neE0->SetValue(example.Steps[0].E0 + 0.02);
+    page->Mech.Steps[0].nek0->SetValue(example.Steps[0].k0 * 3);
+    page->findChild<QCheckBox*>("cb_E1_E0_CVF")->setChecked(true);
+    page->findChild<QCheckBox*>("cb_E1_k0_CVF")->setChecked(true);
+    page->TimerCVfitEx_CVFTimer();
+    EXPECT_EQ(page->Mech.lExample->text().toStdString(), "");
+    ASSERT_TRUE(frm->btMinimize->isVisible() && frm->btMinimize->isEnabled());
+    // Shown against time, the trace is switched back to I vs. Ewe once the user agrees.
+    ASSERT_TRUE(analysis::ShowTraceAlone(g, trace, 4, 8, 0, 0));
+    Boxes.Answer({platform::IDYES});
+    frm->btMinimize->click();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Switch into I vs. Ewe representation to perform CV calculous ?"});
+    EXPECT_EQ(trace->GetInfo().XVar, 6);
+    EXPECT_NEAR(page->Mech.Steps[0].neE0->Value(), example.Steps[0].E0, 0.0005);
+    EXPECT_NEAR(page->Mech.Steps[0].nek0->Value(), example.Steps[0].k0, example.Steps[0].k0 * 0.01);
+    EXPECT_GT(page->lNbIt_CVF->text().toInt(), 10);
+    EXPECT_NE(page->lChi2_CVF->text().toStdString(), "xxxx");
+    EXPECT_EQ(page->findChild<QLabel*>("lbNbPts_CVF")->text().toStdString(), "1600");
+    EXPECT_TRUE(frm->btCalculate->isEnabled() && !frm->btStop->isEnabled());
+    const std::string fitted = measured.substr(0, measured.size() - 4) + "_cvfit.kxp";
+    EXPECT_TRUE(std::filesystem::exists(fitted)) << fitted;
+    EXPECT_TRUE(g->ContainsFile(fitted));
+    page->Mech.PageControl->setCurrentIndex(0);
+    frm->grab().save(QString::fromStdString(ShotPath("h48-cv-fit-page.png")));
+    page->Mech.PageControl->setCurrentIndex(page->Mech.PageControl->count() - 1);
+    frm->grab().save(QString::fromStdString(ShotPath("h48-cv-fit-options.png")));
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h48-cv-fit-graph.png")));
+
+    // Copy does nothing on this page and its results text is the empty line alone.
+    EXPECT_FALSE(frm->btCopyRes->isEnabled());
+    analysis::TTextLines lines;
+    frm->GetResultsText(lines);
+    EXPECT_EQ(lines, analysis::TTextLines{std::string()});
     frm->close();
 }
 

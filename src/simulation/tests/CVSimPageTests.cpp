@@ -1,11 +1,14 @@
 // The CV Sim page's controls offscreen: scan type conversion, the CB0 and Ei rules, one direction for
-// all steps, and the settings it stores.
+// all steps, and the settings it stores; the CV Fit page's selection, stop options and refusals.
 #include "foundation/AnalysisSettings.h"
 #include "foundation/ui/NumEdit.h"
 #include "simulation/CVSimExamples.h"
+#include "analysis/AnalysisTools.h"
+#include "simulation/ui/CVFitPage.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -123,6 +126,53 @@ TEST(CVSimExWin, AddAsksBeforeADuplicateAndRemoveShrinksTheList) {
     EXPECT_EQ(win.lbTitle->count(), 13);
     EXPECT_EQ(ReadCustomExampleCount(), 0);
     CVExamplesState() = {};
+}
+
+TEST(CVFitPage, SelectionStopOptionsSettingsAndRefusals) {
+    lu::foundation::AnalysisToolSettings().CVfit = {};
+    TCVFitPage page{nullptr};
+    page.LoadSettings();
+    page.Mech.cbMecanism->setCurrentText("EE");
+    // Ticked in any order, read step by step (E0, k0, af, D), then CA0 ... Cdl; step 3 lies beyond "EE".
+    for (uint8_t i : {kCVfitCdl, uint8_t(kCVfitk0 + 1), kCVfitCA0, uint8_t(kCVfitE0 + 2), kCVfitD, kCVfitE0})
+        page.cbParam[i]->setChecked(true);
+    EXPECT_EQ(page.cbParam[kCVfitD + 1]->objectName(), "cb_E2_DB_CVF");
+    page.neMaxH_CVF->SetValue(1);
+    page.neMaxM_CVF->SetValue(2);
+    page.neMaxS_CVF->SetValue(3);
+    page.ReadCVfitSelection();
+    EXPECT_EQ(CVfitParams().Selection,
+              (std::vector<uint8_t>{kCVfitE0, kCVfitD, kCVfitk0 + 1, kCVfitCA0, kCVfitCdl}));
+    EXPECT_EQ(CVfitParams().MaxSeconds, 3723);
+
+    // Shown back: the boxes follow the selection (indices beyond the table ignored), the time is split.
+    CVfitParams().Selection = {kCVfitRohm, 200};
+    CVfitParams().MaxSeconds = 7384;
+    page.ShowCVfitSelection();
+    EXPECT_TRUE(page.cbParam[kCVfitRohm]->isChecked());
+    EXPECT_FALSE(page.cbParam[kCVfitCdl]->isChecked());
+    EXPECT_FALSE(page.cbParam[kCVfitE0]->isChecked());
+    EXPECT_EQ(page.neMaxH_CVF->Value(), 2);
+    EXPECT_EQ(page.neMaxM_CVF->Value(), 3);
+    EXPECT_EQ(page.neMaxS_CVF->Value(), 4);
+    page.bDefaultFitOpt_CVFClick();
+    ASSERT_TRUE(page.StoreSettings());
+    const auto& stored = lu::foundation::AnalysisToolSettings().CVfit;
+    EXPECT_EQ(stored.SelVar, std::vector<uint8_t>{kCVfitRohm});
+    EXPECT_EQ(stored.MaxIT, 1000);
+    EXPECT_EQ(stored.MaxSeconds, 300);
+    EXPECT_FLOAT_EQ(stored.ftol, 1e-6f);
+    EXPECT_EQ(stored.Mechanism.Mechanism, "EE");
+
+    // Minimize needs a ticked parameter; Calculate without one runs, but needs a graph and a trace.
+    lu::test::TScriptedMessageBoxes boxes;
+    page.cbParam[kCVfitRohm]->setChecked(false);
+    EXPECT_FALSE(page.CalculateCVfit(nullptr, nullptr, true, false));
+    EXPECT_FALSE(page.CalculateCVfit(nullptr, nullptr, false, false));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{" CV Fit error : no variable to fit !",
+                                                       " CV Fit error : no graph selected !"}));
+    EXPECT_FALSE(lu::analysis::AnalysisState().CvFitRunning);
+    EXPECT_TRUE(page.Mech.PageControl->isEnabled());
 }
 
 } // namespace

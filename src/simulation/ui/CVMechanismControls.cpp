@@ -239,6 +239,23 @@ void ShowMechanism(TCVMechanismControls& c, const TCVMechanismParam& p) {
     CVMechanismWriting = before;
 }
 
+void ShowCVExampleLabel(TCVMechanismControls& c, const TCVsimParam& p, int width) {
+    c.lExample->setToolTip(QString());
+    const int index = FindCVsimExample(p, c.Page);
+    if (index < 0) {
+        c.lExample->setText(QString());
+        return;
+    }
+    CVExamplesState().SelectedIndex = index;
+    const std::string title = CVsimExampleTitle(index);
+    c.lExample->setText(platform::FromWin1252("(" + std::to_string(index + 1) + ") - " + title));
+    std::string hint;
+    if (c.lExample->sizeHint().width() > width) hint = title;
+    const std::string comments = CVsimExampleComments(index);
+    if (!comments.empty()) hint += (hint.empty() ? "" : "\r\n\r\n") + comments;
+    c.lExample->setToolTip(platform::FromWin1252(hint));
+}
+
 void DirectionChanged(TCVMechanismControls& c, int step) {
     TCVStepControls& s = c.Steps[static_cast<size_t>(step)];
     const QString x(QChar('A' + step)), y(QChar('B' + step));

@@ -63,6 +63,10 @@ bool MechanismBeingWritten();
 void DirectionChanged(TCVMechanismControls& c, int step);
 // The mechanism changed: the tabs shown.
 void MechanismChanged(TCVMechanismControls& c);
+// The example label of a page: "(" + number + ") - " + title of the first example that matches the
+// record (it becomes the selected example), with the title as hint when the label is wider than
+// `width` and the example's comments; empty without a match.
+void ShowCVExampleLabel(TCVMechanismControls& c, const TCVsimParam& p, int width);
 // A numeric edit of the page: objectName ends with the page's suffix.
 foundation::TNumEdit* MakeCVNumEdit(QWidget* parent, const QString& name, double value, uint8_t digits,
                                     bool exponent = false);

@@ -271,20 +271,11 @@ void TCVSimPage::TimerCVsimEx_CVSTimer() {
     Mech.ExampleTimer->stop();
     if (!isVisible()) return;
     ReadCVsimParams();
-    Mech.lExample->setToolTip(QString());
-    const int index = FindCVsimExample(CVsimParams(), kCVSimPage);
-    if (index < 0) {
-        Mech.lExample->setText(QString());
-        return;
-    }
-    CVExamplesState().SelectedIndex = index;
-    const std::string title = CVsimExampleTitle(index);
-    Mech.lExample->setText(platform::FromWin1252("(" + std::to_string(index + 1) + ") - " + title));
-    std::string hint;
-    if (Mech.lExample->sizeHint().width() > width()) hint = title;
-    const std::string comments = CVsimExampleComments(index);
-    if (!comments.empty()) hint += (hint.empty() ? "" : "\r\n\r\n") + comments;
-    Mech.lExample->setToolTip(platform::FromWin1252(hint));
+    ShowCVExampleLabel(Mech, CVsimParams(), width());
+}
+
+void TCVSimPage::PageShown() {
+    Mech.ExampleTimer->start();
 }
 
 void TCVSimPage::bExample_CVSClick() {
@@ -325,24 +316,9 @@ bool TCVSimPage::CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* t
             TCVsimParam& p = CVsimParams();
             BuildCVScan(p, grid, in);
             SimulateCV(p, grid, TCVnoise{p.AddNoise, p.INoise, p.EweNoise, std::nullopt}, out, in);
-            const bool total = !out.Total.empty();
-            std::vector<int> vars = {datafiles::kVarTime_s, datafiles::kVarEwe_V, datafiles::kVarI_mA};
-            std::vector<std::vector<double>> columns = {in.Time, in.Ewe, total ? out.Total : out.Faradaic};
-            if (total) {
-                std::vector<double> charging(out.Total.size());
-                for (size_t i = 0; i < charging.size(); ++i)
-                    charging[i] = out.Total[i] - out.Faradaic[i];
-                vars.insert(vars.end(), {kCVVarFaradaic, kCVVarCharging});
-                columns.push_back(out.Faradaic);
-                columns.push_back(std::move(charging));
-            }
-            vars.push_back(datafiles::kVarCycleNumber);
-            columns.push_back(in.Cycle);
-            const int nE = std::min<int>(CountElectronTransfers(p.Mechanism), kCVMaxSteps);
-            for (int s = 0; s <= nE; ++s) {
-                vars.push_back(kCVVarFirstConcentration + s);
-                columns.push_back(out.Concentrations[static_cast<size_t>(s)]);
-            }
+            std::vector<int> vars;
+            std::vector<std::vector<double>> columns;
+            CVsimFileColumns(in, out, p.Mechanism, vars, columns);
             const std::string fileName = analysis::SimulatedFileName(foundation::kToolCVsim);
             if (analysis::WriteResultFile(fileName, vars, columns,
                                           !analysis::OverwritesWithoutAsking(foundation::kToolCVsim))) {
@@ -363,6 +339,34 @@ bool TCVSimPage::CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* t
     FRunning = false;
     EnableCVsimPage(true);
     return result;
+}
+
+void CVsimFileColumns(const TCVsimDataIn& in, const TCVsimDataOut& out, const std::string& mechanism,
+                      std::vector<int>& vars, std::vector<std::vector<double>>& columns) {
+    const bool total = !out.Total.empty();
+    vars = {datafiles::kVarTime_s, datafiles::kVarEwe_V, datafiles::kVarI_mA};
+    columns = {in.Time, in.Ewe, total ? out.Total : out.Faradaic};
+    if (total) {
+        std::vector<double> charging(out.Total.size());
+        for (size_t i = 0; i < charging.size(); ++i)
+            charging[i] = out.Total[i] - out.Faradaic[i];
+        vars.insert(vars.end(), {kCVVarFaradaic, kCVVarCharging});
+        columns.push_back(out.Faradaic);
+        columns.push_back(std::move(charging));
+    }
+    vars.push_back(datafiles::kVarCycleNumber);
+    columns.push_back(in.Cycle);
+    const int nE = std::min<int>(CountElectronTransfers(mechanism), kCVMaxSteps);
+    for (int s = 0; s <= nE; ++s) {
+        vars.push_back(kCVVarFirstConcentration + s);
+        columns.push_back(out.Concentrations[static_cast<size_t>(s)]);
+    }
+    // The file holds as many points as its shortest column.
+    size_t n = columns.front().size();
+    for (const auto& c : columns)
+        n = std::min(n, c.size());
+    for (auto& c : columns)
+        c.resize(n);
 }
 
 void ShowSimulatedTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int yVar,

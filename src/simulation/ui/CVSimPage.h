@@ -24,6 +24,7 @@ public:
     bool StoreSettings() override;
     void LoadSettings() override;
     int ClientWidth() const override { return kCVSimPageWidth; }
+    void PageShown() override;
     // "=== CV sim (" date ") ===" and the description of the page's settings.
     analysis::TTextLines ResultsText(const std::string& date) const override;
 
@@ -58,6 +59,11 @@ private:
     void GeometryChanged();
     bool FRunning = false, FReading = false, FShowing = false;
 };
+
+// The columns of a simulated voltammogram's file: time, Ewe, I (with a charging current also If and
+// I - If), the cycle number and the concentrations of the species the mechanism has.
+void CVsimFileColumns(const TCVsimDataIn& in, const TCVsimDataOut& out, const std::string& mechanism,
+                      std::vector<int>& vars, std::vector<std::vector<double>>& columns);
 
 // Shows the simulated file just written in the graph: every graph showing it reloads it, else a trace of
 // it is added (X Ewe and the given Y variable without an active trace).
