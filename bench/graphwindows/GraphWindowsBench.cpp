@@ -1,12 +1,14 @@
 // What a chart costs with large and growing traces: drawing a trace of 1,000,000 points (a growing
 // time axis, drawn as an undersampled fast line, and a voltammogram sweeping back and forth), and a
 // live refresh that appends 1,000 points to a trace and redraws the chart, and the same refresh of a
-// graph window reading the new points from a growing data file. Run offscreen.
+// graph window reading the new points from a growing data file; and drawing the 3D view of the
+// largest file the 3D view takes (15,000 points), with and without its cutting plane. Run offscreen.
 #include <benchmark/benchmark.h>
 #include <qcustomplot.h>
 
 #include <QApplication>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include <QFile>
@@ -17,12 +19,15 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/ModularFile.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
+#include "graphs/model/CuttingPlan.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/windows/TraceDisplayRules.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "OffscreenBench.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 using namespace lu::graphs;
 
@@ -182,6 +187,83 @@ void BM_WindowLiveRefreshThousandPoints(benchmark::State& state) {
     state.counters["points"] = trace ? trace->PointCount() : 0;
 }
 BENCHMARK(BM_WindowLiveRefreshThousandPoints)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The 3D view of an impedance file of 15,000 points (150 spectra of 100 frequencies, the potential
+// stepping from one spectrum to the next): -Im(Z) against Re(Z), the potential in depth, so that the
+// trace holds one slice for the file and one per frequency. Each iteration draws the 3D chart whole
+// into an image of 800 x 400 pixels (the 3D half of the 2D/3D view); argument 1 shows the cutting
+// plane with its cut series.
+std::string ImpedanceFileBytes(int spectra, int frequencies) {
+    using namespace lu::datafiles;
+    const int points = spectra * frequencies;
+    constexpr size_t kPointBytes = 8 + 4 * 4;
+    std::vector<uint8_t> data(405, 0);
+    PutI32(data.data(), points);
+    const int16_t ids[] = {kVarTime_s, kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarEwe_V};
+    data[4] = static_cast<uint8_t>(std::size(ids));
+    for (size_t k = 0; k < std::size(ids); ++k)
+        PutI16(data.data() + 5 + 2 * k, ids[k]);
+    data.resize(405 + static_cast<size_t>(points) * kPointBytes);
+    for (int i = 0; i < points; ++i) {
+        const int s = i / frequencies, k = i % frequencies;
+        const double w = 2 * std::numbers::pi * 1e5 * std::pow(10.0, -6.0 * k / frequencies);
+        const double r = 10 + s * 0.1, rct = 100 + s, c = 1e-5;
+        const double d = 1 + w * w * rct * rct * c * c; // a resistance in series with an RC circuit
+        uint8_t* p = data.data() + 405 + static_cast<size_t>(i) * kPointBytes;
+        PutF64(p, i * 0.5);
+        PutF32(p + 8, static_cast<float>(w / (2 * std::numbers::pi)));
+        PutF32(p + 12, static_cast<float>(r + rct / d));
+        PutF32(p + 16, static_cast<float>(w * rct * rct * c / d));
+        PutF32(p + 20, static_cast<float>(0.01 * s));
+    }
+    std::vector<uint8_t> bytes;
+    auto file = BuildFileHeader();
+    bytes.assign(file.begin(), file.end());
+    std::vector<uint8_t> set(2);
+    PutI16(set.data(), lu::catalogue::expcode::PEIS);
+    for (auto [name, module, version] : {std::tuple{kSetShort, &set, 0}, std::tuple{kDataShort, &data, 2}}) {
+        auto h = EncodeModuleHeader(name, "bench", static_cast<int32_t>(module->size()), version, "01/02/03");
+        bytes.insert(bytes.end(), h.begin(), h.end());
+        bytes.insert(bytes.end(), module->begin(), module->end());
+    }
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void BM_Draw3DViewOf15000PointFile(benchmark::State& state) {
+    using namespace lu::datafiles;
+    InitialiseVarCatalogue();
+    InitialiseGraphRepresentations();
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("eis.kxr").toStdString();
+    WriteWhole(path, ImpedanceFileBytes(150, 100));
+    TTeeGraphWin window;
+    window.resize(800, 800);
+    TTeeGraph* graph = window.AddGraph();
+    TFileSelection entries{};
+    for (int i : {0, 1}) {
+        TFileSelectionEntry& e = entries[static_cast<size_t>(i)];
+        OpenFileData(path, e.Vars, e.File);
+        e.Selected = true;
+        e.XVar = kVarReZ_Ohm;
+        e.YVar = i == 0 ? kVarMinusImZ_Ohm : kVarEwe_V;
+        e.Y2Axis = i == 0 ? 0 : 1;
+    }
+    TGraphRepresentation threeD;
+    threeD.Graph3D = 1;
+    graph->ApplyFileSelection(entries, threeD, true);
+    graph->SetViewMode(true, 1);
+    if (state.range(0) != 0) graph->ShowCuttingPlan(true);
+    QCustomPlot* chart = graph->DataChart3D();
+    TTrace* trace = graph->Trace3DModel();
+    for (auto _ : state) {
+        QPixmap image = chart->toPixmap(800, 400);
+        benchmark::DoNotOptimize(image);
+    }
+    state.counters["points"] = trace ? trace->Main.Count() : 0;
+    state.counters["slices"] = trace ? static_cast<double>(trace->Slices.size()) : 0;
+    state.counters["cut"] = trace ? trace->CutSeries.Count() : 0;
+}
+BENCHMARK(BM_Draw3DViewOf15000PointFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,8 +7,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
 
+#include "datafiles/VarIds.h"
+#include "foundation/UserSettings.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartComments.h"
 #include "graphs/windows/ui/ChartTrace.h"
@@ -17,6 +26,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "graphs/windows/ui/TeePrint.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::app::test {
@@ -57,6 +67,118 @@ TEST_F(ChartCopyAppTest, AFileIsHintedCopiedAndCommented) {
     g->PopupMnu2D()->findChild<QAction*>("mnuAddComment")->trigger();
     ASSERT_EQ(g->Comments().size(), 1u);
     EXPECT_EQ(g->Comments()[0]->Text, QString("Comment #0"));
+    QGuiApplication::clipboard()->clear();
+}
+
+// Greenish pixels (the cutting plane), every second pixel of every second line.
+int PlaneGreenPixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.green() - c.red() > 60 && c.green() - c.blue() > 60 ? 1 : 0;
+        }
+    return n;
+}
+
+// Runs `act` on the modal window that the item opens.
+template <class W> void RunModal(QAction* item, const std::function<void(W&)>& act) {
+    ASSERT_NE(item, nullptr);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr) << item->objectName().toStdString();
+        act(*w);
+        ran = true;
+        if (w->isVisible()) w->reject();
+    });
+    item->trigger();
+    EXPECT_TRUE(ran) << item->objectName().toStdString();
+}
+
+TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
+    using namespace datafiles;
+    Start();
+    ShowMainWindow();
+    // Two runs of the same 20 frequencies at two potentials.
+    const std::vector<int> vars{graphs::test::kTimeVar, kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm,
+                                graphs::test::kEweVar};
+    const std::string path = Tmp.Root() + "eis.kxr";
+    graphs::test::ReplaceFile(
+        path, graphs::test::DataFileBytes(vars, 40, catalogue::expcode::PEIS, [](int id, int i) {
+            const int k = i % 20, c = i / 20;
+            switch (id) {
+            case kVarFreq_Hz:
+                return 1000.0 / (k + 1);
+            case kVarReZ_Ohm:
+                return 10.0 + k;
+            case kVarMinusImZ_Ohm:
+                return 1 + k * (k % 5) * 0.3 + c;
+            case graphs::test::kEweVar:
+                return 0.1 * c;
+            default:
+                return double(i);
+            }
+        }));
+    // The file in a graph window of its own, -Im(Z) against Re(Z).
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().NewGraphWin(0);
+    ASSERT_NE(window, nullptr);
+    window->SetGraphCount(1);
+    window->resize(760, 640);
+    window->show();
+    QApplication::processEvents();
+    graphs::TTeeGraph* g = window->GetGraph(1);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(graphs::test::ShowFileTrace(g, path, kVarReZ_Ohm, kVarMinusImZ_Ohm), nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+
+    // "3D...": -Im(Z) against Re(Z), the potential in depth; OK gives the 2D/3D view.
+    auto& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarTriple(kVarReZ_Ohm, kVarMinusImZ_Ohm, graphs::test::kEweVar, false,
+                                                 true, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    g->PopupMnu2DPopup();
+    g->PopupMnu2D()->findChild<QAction*>("mnu3D")->trigger();
+    manager.ShowLegendModal = nullptr;
+    QApplication::processEvents();
+    ASSERT_TRUE(g->Show3D);
+    EXPECT_EQ(g->Split3D, 1);
+    ASSERT_NE(g->Trace3DModel(), nullptr);
+    EXPECT_EQ(g->Trace3DModel()->SliceVariable(), graphs::test::kEweVar);
+    EXPECT_TRUE(g->Controler3D()->GetEqualScale());
+
+    // The cutting plane, its label edited through "Edit Axis Item...".
+    g->findChild<QToolButton*>("sbtnCuttingPlan")->click();
+    ASSERT_TRUE(g->CuttingPlan()->IsActive());
+    foundation::UserSettings().ShowGraphAdvanced = true;
+    g->PopupMnu3DPopup();
+    foundation::UserSettings().ShowGraphAdvanced = false;
+    RunModal<QDialog>(g->PopupMnu3D()->findChild<QAction*>("mnuEditAxisItem"), [](QDialog& d) {
+        d.findChild<QLineEdit*>("edtText")->setText("E = 0.1 V");
+        d.findChild<QPushButton*>("btnOK")->click();
+    });
+    EXPECT_EQ(g->CutLabelText, QString("E = 0.1 V"));
+
+    // Copy Data of the 3D chart: X, Y and the depth on each line.
+    g->PopupMnu3D()->findChild<QAction*>("mnuCopyData3D")->trigger();
+    const QStringList lines = QGuiApplication::clipboard()->text().split("\r\n");
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_EQ(lines[1].split('\t').size(), 3);
+    EXPECT_EQ(lines[2].split('\t').size(), 3);
+
+    // The 3D chart's "&Print...": the page shows the 3D view with its plane above the 2D chart.
+    const std::string pdf = Tmp.Root() + "eis.pdf";
+    RunModal<graphs::TTeePrintFrm>(g->PopupMnu3D()->findChild<QAction*>("mnuPrint3D"),
+                                   [&](graphs::TTeePrintFrm& w) {
+                                       EXPECT_GT(PlaneGreenPixels(w.PreviewImage()), 20);
+                                       w.cbxPrinters->setCurrentIndex(w.cbxPrinters->findText("PDF file"));
+                                       w.grab().save(QString::fromStdString(ShotPath("h43-print-3d.png")));
+                                       Find<QPushButton>(&w, "bbtnPrint")->click();
+                                   });
+    EXPECT_TRUE(std::filesystem::exists(pdf));
     QGuiApplication::clipboard()->clear();
 }
 

@@ -252,13 +252,17 @@ bool ComposeDataCopy(TTrace& trace, std::string& text, std::string& failure) {
     return ComposeGuarded(text, failure, [&] {
         const std::vector<int32_t> points = ExportedPoints(trace);
         if (points.empty()) return;
+        // A 3D trace adds its depth: the title of the depth axis and each point's depth value.
+        const bool depth = trace.Is3D();
         std::string out = trace.GetFileName() + "\r\n" + trace.GetAxisTitle(1) + "\t" + trace.GetAxisTitle(2);
+        if (depth) out += "\t" + trace.GetRefVariableLabel(trace.SliceVariable());
         for (int32_t d : points) {
             const int32_t t = d < 0 || d >= trace.FileVariables.NbPoints ? -1 : trace.DataToTraceIndex(d);
-            if (t < 0 || t >= trace.Main.Count())
+            const auto k = static_cast<size_t>(t);
+            if (t < 0 || t >= trace.Main.Count() || (depth && k >= trace.MainZ.size()))
                 throw TCopyFailure{"invalid point (" + std::to_string(d) + ")"};
-            out += "\r\n" + Significant6(trace.Main.X[static_cast<size_t>(t)]) + "\t" +
-                   Significant6(trace.Main.Y[static_cast<size_t>(t)]);
+            out += "\r\n" + Significant6(trace.Main.X[k]) + "\t" + Significant6(trace.Main.Y[k]);
+            if (depth) out += "\t" + Significant6(trace.MainZ[k]);
         }
         text = std::move(out);
     });

@@ -4,6 +4,7 @@
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/TechRepresentations.h"
+#include "graphs/model/TraceCopy.h"
 #include "graphs/model/TracesList.h"
 
 #include "datafiles/DataFileOpen.h"
@@ -169,6 +170,32 @@ TEST_F(Trace3DTest, CuttingPlanStepsThroughTheSlices) {
     EXPECT_EQ(deep->CutSeries.Count(), 0);
     EXPECT_FALSE(deep->CutShown);
     EXPECT_GE(changes, 5);
+}
+
+TEST_F(Trace3DTest, DataCopyOfA3DTraceAddsTheDepth) {
+    TTrace* deep = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, kVarCycleNumber, lu::catalogue::expcode::CV);
+    Host.VisibleRanges = [](TTrace&, TAxisRange& x, TAxisRange& y) {
+        x = y = {-1e300, 1e300};
+        return true;
+    };
+    deep->MarkedPoints = {deep->DataToTraceIndex(0), deep->DataToTraceIndex(12)}; // trace indexes
+    std::string text, failure;
+    ASSERT_TRUE(ComposeDataCopy(*deep, text, failure)) << failure;
+    std::vector<std::string> lines;
+    for (size_t from = 0, at = 0; at != std::string::npos; from = at + 2) {
+        at = text.find("\r\n", from);
+        lines.push_back(text.substr(from, at == std::string::npos ? at : at - from));
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], deep->GetAxisTitle(1) + "\t" + deep->GetAxisTitle(2) + "\t" +
+                            deep->GetRefVariableLabel(kVarCycleNumber));
+    EXPECT_EQ(lines[2], "0\t0\t0");
+    EXPECT_EQ(lines[3], "0.2\t24\t1");
+    // A trace without depth copies two columns.
+    TTrace* flat = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, 0, lu::catalogue::expcode::CV);
+    flat->MarkedPoints = {flat->DataToTraceIndex(12)};
+    ASSERT_TRUE(ComposeDataCopy(*flat, text, failure));
+    EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "0.2\t24");
 }
 
 TEST(Projection3D, TurnsTiltsAndScales) {

@@ -1,6 +1,7 @@
 // What the graph copies to the clipboard (picture, points, impedance and EIT layouts, the advanced copy
 // dialog), the cursor's point hint, the comments on the 2D chart with their editor, and the 3D view
 // with its cutting plan.
+#include "foundation/UserSettings.h"
 #include "graphs/windows/ui/ChartComments.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -355,6 +356,9 @@ TEST_F(ChartCopyCommentTest, ThreeDViewWithItsCuttingPlan) {
     EXPECT_FALSE(Graph->DataChart2D()->isVisible());
     EXPECT_EQ(Graph->View3D.Zoom, 50);
     EXPECT_TRUE(Graph->EqualScale3D);
+    // The 3D chart took the 2D chart's graph record, with the equal scale of -Im(Z) against Re(Z).
+    EXPECT_TRUE(Graph->Controler3D()->GetEqualScale());
+    EXPECT_EQ(Graph->Controler3D()->Current().XAxis.DrawGrid, Graph->Controler()->Current().XAxis.DrawGrid);
     TTrace* trace = Graph->Trace3DModel();
     ASSERT_NE(trace, nullptr);
     EXPECT_EQ(trace->SliceVariable(), kEweVar);
@@ -376,7 +380,44 @@ TEST_F(ChartCopyCommentTest, ThreeDViewWithItsCuttingPlan) {
     const double first = Graph->CuttingPlan()->CutValue;
     EXPECT_EQ(trace->CutSeries.Count(), 20);
     EXPECT_GT(GreenPixels(Graph->ChartImage(true)), 50);
+    // "Edit Axis Item..." shows with the advanced commands, enabled while the cut is shown; its editor
+    // changes the cut label's text and colour until the cut moves.
+    QAction* axisItem = Graph->PopupMnu3D()->findChild<QAction*>("mnuEditAxisItem");
+    Graph->PopupMnu3DPopup();
+    EXPECT_FALSE(axisItem->isVisible());
+    lu::foundation::UserSettings().ShowGraphAdvanced = true;
+    Graph->PopupMnu3DPopup();
+    lu::foundation::UserSettings().ShowGraphAdvanced = false;
+    EXPECT_TRUE(axisItem->isVisible());
+    EXPECT_TRUE(axisItem->isEnabled());
+    auto fuchsia = [](const QImage& image) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                n += c.red() > 200 && c.blue() > 200 && c.green() < 80 ? 1 : 0;
+            }
+        return n;
+    };
+    EXPECT_EQ(fuchsia(Graph->ChartImage(true)), 0);
+    OnModal<QDialog>([](QDialog* d) {
+        EXPECT_EQ(d->windowTitle(), "Edit Axis Item");
+        d->findChild<QLineEdit*>("edtText")->setText("cut here");
+        auto* colour = d->findChild<QComboBox*>("clbxFontColor");
+        colour->setCurrentIndex(colour->findText("Fuchsia"));
+        d->findChild<QPushButton*>("btnOK")->click();
+    });
+    axisItem->trigger();
+    EXPECT_EQ(Graph->CutLabelText, "cut here");
+    EXPECT_EQ(Graph->CutLabelColor, QColor(255, 0, 255));
+    EXPECT_GT(fuchsia(Graph->ChartImage(true)), 5);
+    // Copy Data of the 3D chart: X, Y and the depth.
+    Graph->mnuCopyDataClick(true);
+    const QStringList copied = QGuiApplication::clipboard()->text().split("\r\n");
+    ASSERT_GT(copied.size(), 2);
+    EXPECT_EQ(copied[2].split('\t').size(), 3);
     next->click();
+    EXPECT_TRUE(Graph->CutLabelText.isEmpty());
     const double second = Graph->CuttingPlan()->CutValue;
     EXPECT_NE(first, second);
     const TTraceSeries& flat = Graph->Traces()->At(0)->ModelTrace().Main;

@@ -313,6 +313,26 @@ TEST_F(GraphWinContextTest, LogViewerShowsHistorySettingsOrComments) {
     window.cbFileName->setCurrentIndex(0);
     window.cbFileNameClick();
     EXPECT_EQ(window.lInfo->text().toStdString(), "1 234 567 points (2 345 678 bytes)");
+
+    // A processed file that a channel builds takes the text log beside the channel's raw file.
+    Folder.WriteFile("raw.kxl", std::string("Ondrix LOG FILE\r\n"));
+    lu::foundation::TDataFileRec processed;
+    processed.FileName = Folder.Root() + "proc.KXP";
+    std::vector<std::string> lines;
+    EXPECT_FALSE(RenderFileHistory(processed, lines));
+    {
+        std::lock_guard lock(lu::foundation::ChannelTablesLock());
+        auto& device = lu::foundation::DeviceTable(3);
+        device.Active = 1;
+        device.EntryCount = 2;
+        device.Entries[1].FileData.FileName = Folder.Root() + "PROC.kxp";
+        lu::foundation::ChannelFileTable(3, 2).FileData.FileName = Folder.Root() + "raw.kxr";
+    }
+    ASSERT_TRUE(RenderFileHistory(processed, lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"Run information"});
+    lu::foundation::DeviceTable(3).Active = 0; // an idle channel is not looked at
+    lines.clear();
+    EXPECT_FALSE(RenderFileHistory(processed, lines));
     GraphWinServices().SettingWinModal.Unbind();
     GraphModelServices().WriteFileSettings.Unbind();
     GraphModelServices().HistoryWriter.Unbind();

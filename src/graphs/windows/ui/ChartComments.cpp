@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -320,6 +321,56 @@ QString NormalizeCommentText(const QString& text) {
     t.replace("\r\n", "\r");
     t.replace('\t', "  ");
     return t;
+}
+
+bool EditChartLabel(QString& text, QFont& font, QColor& colour, QWidget* owner) {
+    QDialog dialog(owner);
+    dialog.setObjectName("AxisItemWin");
+    dialog.setWindowTitle("Edit Axis Item");
+    auto* grid = new QGridLayout;
+    auto* edit = new QLineEdit(text, &dialog);
+    edit->setObjectName("edtText");
+    auto* name = new QComboBox(&dialog);
+    name->setObjectName("cmboFontName");
+    name->addItems(QFontDatabase::families());
+    auto* size = new QSpinBox(&dialog);
+    size->setObjectName("spedFontSize");
+    size->setRange(1, 200);
+    auto* colours = ColourBox(&dialog, "clbxFontColor");
+    int row = 0;
+    auto addRow = [&](const char* caption, QWidget* w) {
+        grid->addWidget(new QLabel(caption, &dialog), row, 0);
+        grid->addWidget(w, row++, 1);
+    };
+    addRow("Text :", edit);
+    addRow("Font Name :", name);
+    addRow("Font Size :", size);
+    addRow("Font Color :", colours);
+    const QString family = font.family();
+    if (name->findText(family) < 0) name->addItem(family);
+    name->setCurrentText(family);
+    size->setValue(font.pointSize() > 0 ? font.pointSize() : 8);
+    SelectColour(colours, colour);
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setObjectName("btnOK");
+    ok->setDefault(true);
+    auto* cancel = new QPushButton("Cancel", &dialog);
+    cancel->setObjectName("btnCancel");
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    text = edit->text();
+    font.setFamily(name->currentText());
+    font.setPointSize(size->value());
+    colour = colours->currentData().value<QColor>();
+    return true;
 }
 
 bool EditCommentProperties(TChartComment* comment, QWidget* owner) {

@@ -44,6 +44,10 @@ protected:
 // CR LF becomes CR, a tab two blanks.
 QString NormalizeCommentText(const QString& text);
 
+// The editor of a label drawn on a chart ("Edit Axis Item"): its text, font name and size, and colour;
+// true, with the three changed, when it closed with OK.
+bool EditChartLabel(QString& text, QFont& font, QColor& colour, QWidget* owner);
+
 // The comment editor ("Comment") on the comment; true when it closed with OK. A failure is shown.
 bool EditCommentProperties(TChartComment* comment, QWidget* owner);
 

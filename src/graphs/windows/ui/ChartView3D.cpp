@@ -10,11 +10,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <limits>
 
 #include "datafiles/VarIds.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/CuttingPlan.h"
 #include "datafiles/VarAvailability.h"
+#include "graphs/windows/ui/ChartComments.h"
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -115,7 +117,7 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
     const bool any = trace && trace->Is3D() && GetDataBounds3D(*trace, lo, hi, centre);
     TViewRange rx = RangeOf(lo.X, hi.X), ry = RangeOf(lo.Y, hi.Y), rz = RangeOf(lo.Z, hi.Z);
     if (!any) rx = ry = rz = TViewRange{};
-    if (EqualScale3D) { // the same span on X and Y
+    if (Controler3DPtr->GetEqualScale()) { // the same span on X and Y
         const double span = std::max(rx.Max - rx.Min, ry.Max - ry.Min);
         const double cx = (rx.Max + rx.Min) / 2, cy = (ry.Max + ry.Min) / 2;
         rx = {cx - span / 2, cx + span / 2};
@@ -264,10 +266,18 @@ void TTeeGraph::Show3DFile(const TFileSelection& entries) {
     if (!first || !Traces3D || Traces3D->Count() == 0) return;
     TChartTrace* t = Traces3D->At(0);
     if (CuttingPlanPtr && CuttingPlanPtr->IsActive()) ShowCuttingPlan(false);
-    TTraceLineStyle line = Controler2D->Current().Traces[0].Line;
+    // The 3D chart takes the 2D chart's graph record (titles, fonts, axes), keeping its own data.
+    const TGraphSetup record = Controler2D->Current();
+    Controler3DPtr->ApplySetup(record, true);
+    TTraceLineStyle line = record.Traces[0].Line;
     line.DrawLines = 1;
     line.DrawPoints = 0;
     t->SetFile(first->Vars, first->File);
+    // The 3D view shows every point of the file: all of them are visible to the copies.
+    t->ModelHostOf().VisibleRanges = [](TTrace&, TAxisRange& x, TAxisRange& y) {
+        x = y = {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), false};
+        return true;
+    };
     if (z == 0) // no depth chosen: the frequency of a spectrum, else the time
         z = t->ModelTrace().StandardColumns[scFreq] > 0 ? static_cast<uint16_t>(datafiles::kVarFreq_Hz)
                                                         : static_cast<uint16_t>(datafiles::kVarTime_s);
@@ -282,8 +292,10 @@ void TTeeGraph::Show3DFile(const TFileSelection& entries) {
     Traces3D->SelectTrace(t);
     EqualScale3D = datafiles::AreCompatibleVars(p.XVar, datafiles::kVarReZ_Ohm) &&
                    datafiles::AreCompatibleVars(p.YVar, datafiles::kVarMinusImZ_Ohm);
+    if (EqualScale3D) Controler3DPtr->SetEqualScale(true);
     t->Rebuild();
     if (t->Plottable()) t->Plottable()->setVisible(false); // the 3D view draws it
+    Controler3DPtr->AutoScale(TGraphSetupControler::kAutoScaleAll);
     // The axis titles of the 3D chart.
     Chart3D->xAxis->setLabel(platform::FromWin1252(t->AxisTitle(1)));
     Chart3D->yAxis->setLabel(platform::FromWin1252(t->AxisTitle(2)));
@@ -345,6 +357,7 @@ void TTeeGraph::ShowCuttingPlan(bool on) {
     else
         CuttingPlanPtr->Hide();
     const bool shown = CuttingPlanPtr->IsActive();
+    CutLabelText.clear();
     sbPrevious->setEnabled(shown);
     sbNext->setEnabled(shown);
     sbtnCuttingPlan->setChecked(shown);
@@ -359,12 +372,14 @@ void TTeeGraph::sbtnCuttingPlanClick() {
 void TTeeGraph::sbPreviousClick() {
     ClearCursorsAndTools();
     if (CuttingPlanPtr) CuttingPlanPtr->Previous();
+    CutLabelText.clear(); // the label shows the new cut's value
     ReplotChart(Chart3D);
 }
 
 void TTeeGraph::sbNextClick() {
     ClearCursorsAndTools();
     if (CuttingPlanPtr) CuttingPlanPtr->Next();
+    CutLabelText.clear();
     ReplotChart(Chart3D);
 }
 
@@ -389,6 +404,22 @@ void TTeeGraph::Connect3DItems() {
     });
     if (QAction* a = Popup2D->findChild<QAction*>("mnu3D"))
         connect(a, &QAction::triggered, this, [this] { mnu3DClick(); });
+    if (QAction* a = Popup3D->findChild<QAction*>("mnuEditAxisItem"))
+        connect(a, &QAction::triggered, this, [this] { mnuEditAxisItemClick(); });
+    if (QAction* a = Popup3D->findChild<QAction*>("mnuPrint3D"))
+        connect(a, &QAction::triggered, this, [this] { FunctionExecute(kChartPrint); });
+}
+
+void TTeeGraph::mnuEditAxisItemClick() {
+    if (!CuttingPlanPtr || !CuttingPlanPtr->IsActive()) return;
+    QString text = CutLabelText.isEmpty() ? TickText(CuttingPlanPtr->CutValue) : CutLabelText;
+    QFont font = CutLabelFont.family().isEmpty() ? Chart3D->xAxis->tickLabelFont() : CutLabelFont;
+    QColor colour = CutLabelColor.isValid() ? CutLabelColor : kPlaneGreen;
+    if (!EditChartLabel(text, font, colour, this)) return;
+    CutLabelText = text;
+    CutLabelFont = font;
+    CutLabelColor = colour;
+    ReplotChart(Chart3D);
 }
 
 // Mouse on the 3D chart: rotation in scroll mode, the zoom in the zoom modes.

@@ -13,11 +13,14 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <mutex>
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/LogHistory.h"
 #include "datafiles/ProcessedFiles.h"
 #include "datafiles/SettingsModule.h"
+#include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/Services.h"
@@ -75,6 +78,31 @@ std::string WithoutFolderName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The raw file a channel records while it builds the processed file of that name (any case): the
+// channel file table's file of the entry; empty when no active channel builds it.
+std::string RawFileOfProcessedFile(const std::string& processed) {
+    try {
+        std::lock_guard lock(foundation::ChannelTablesLock());
+        if (!foundation::GlobalTablesReady()) return {};
+        for (int c = 1; c <= foundation::kChannelCount; ++c) {
+            const foundation::TDeviceRecord& device = foundation::DeviceTable(c);
+            if (device.Active == 0) continue;
+            const int last = std::min<int>(device.EntryCount, foundation::kFileEntryCount);
+            for (int e = 1; e <= last; ++e)
+                if (foundation::SameText(device.Entries[static_cast<size_t>(e - 1)].FileData.FileName,
+                                         processed))
+                    return foundation::ChannelFileTable(c, e).FileData.FileName;
+        }
+    } catch (...) {
+    }
+    return {};
+}
+
+bool IsProcessedFileName(const std::string& name) {
+    const size_t dot = name.find_last_of("./\\");
+    return dot != std::string::npos && name[dot] == '.' && foundation::SameText(name.substr(dot), ".KXP");
+}
+
 } // namespace
 
 bool RenderFileLog(const std::string& dataFile, const std::string& textLogBase,
@@ -103,7 +131,13 @@ bool RenderFileLog(const std::string& dataFile, const std::string& textLogBase,
 
 bool RenderFileHistory(const foundation::TDataFileRec& file, std::vector<std::string>& lines) {
     try {
-        const std::string base = file.UserFileName.empty() ? file.FileName : file.UserFileName;
+        // The text log lies beside the raw file: a processed file that a channel is building takes
+        // the log of the channel's raw file.
+        std::string base = file.UserFileName.empty() ? file.FileName : file.UserFileName;
+        if (IsProcessedFileName(file.FileName)) {
+            const std::string raw = RawFileOfProcessedFile(file.FileName);
+            base = raw.empty() ? file.FileName : raw;
+        }
         return RenderFileLog(file.FileName, base, lines) || WriteSettingsOf(file.FileName, lines);
     } catch (...) {
         return false;

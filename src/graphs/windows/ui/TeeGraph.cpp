@@ -299,8 +299,12 @@ void TTeeGraph::PopupMnu2DPopup() {
 }
 
 void TTeeGraph::PopupMnu3DPopup() {
+    // The chart editor has no counterpart here; the cut label's editor shows with the advanced commands.
     Popup3D->findChild<QAction*>("mnu3DAdvancedProperties")->setVisible(false);
-    Popup3D->findChild<QAction*>("mnuEditAxisItem")->setVisible(false);
+    QAction* axisItem = Popup3D->findChild<QAction*>("mnuEditAxisItem");
+    axisItem->setVisible(IsFunctionEnabled(kChartAdvancedProperties));
+    axisItem->setEnabled(CuttingPlanPtr && CuttingPlanPtr->IsActive());
+    Popup3D->findChild<QAction*>("mnuPrint3D")->setEnabled(true); // no OpenGL rendering
 }
 
 void TTeeGraph::FillActiveTraceMenu(QMenu* menu) {

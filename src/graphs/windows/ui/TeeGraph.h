@@ -349,13 +349,16 @@ public:
     void sbtnCuttingPlanClick();
     void sbPreviousClick();
     void sbNextClick();
+    // "Edit Axis Item...": the cut label's text, font and colour (only while the cut is shown).
+    void mnuEditAxisItemClick();
     TCuttingPlan* CuttingPlan() const { return CuttingPlanPtr.get(); }
     TTrace* Trace3DModel() const;
     void Draw3DView(QCPPainter* painter);
     int Split3D = 0;
     TView3D View3D;
     bool EqualScale3D = false;
-    // The label of the cut on the depth axis ("Edit Axis Item..."): empty text, the cut value.
+    // The label of the cut on the depth axis ("Edit Axis Item..."): empty text, the cut value; a moved
+    // cut shows its value again.
     QString CutLabelText;
     QFont CutLabelFont;
     QColor CutLabelColor;

@@ -221,15 +221,33 @@ bool TTeePrintFrm::ComposePage(int height, int width, QPicture& page, int resolu
         if (!painter.begin(&page)) throw std::runtime_error("the page cannot be drawn");
         painter.setClipRect(0, 0, width, height);
         painter.fillRect(0, 0, width, height, Qt::white);
+        // The chart measured: the 3D chart alone, the 2D chart alone, or both one above the other (the
+        // 3D chart as high as both, as wide as the 2D chart).
         QCustomPlot* chart = Graph ? Graph->DataChart2D() : nullptr;
-        const int chartW = chart ? std::max(chart->width(), 1) : 4,
-                  chartH = chart ? std::max(chart->height(), 1) : 3;
+        QCustomPlot* chart3D = Graph && Graph->Show3D ? Graph->DataChart3D() : nullptr;
+        const bool split = chart3D && Graph->Split3D != 0;
+        if (chart3D && !split) chart = nullptr;
+        int chartW = 4, chartH = 3;
+        if (chart || chart3D) {
+            chartW = std::max((chart ? chart : chart3D)->width(), 1);
+            chartH = std::max((chart ? chart->height() : 0) + (chart3D ? chart3D->height() : 0), 1);
+        }
         int left = 0, top = 0, right = 0, bottom = 0;
         ProportionalMargins(chartW, chartH, width, height, left, top, right, bottom);
         const double aspect = ChartAspect(width, height, left, top, right, bottom);
         const TPageRect g = GraphRectangle(width, height, trckbGraphSize->value(), aspect, chartW < chartH);
-        if (cbPrintGraph->isChecked() && chart)
-            painter.drawPixmap(ToQRect(g), chart->toPixmap(chartW, chartH));
+        if (cbPrintGraph->isChecked()) {
+            QRect place = ToQRect(g);
+            if (chart3D) {
+                const QRect upper = split ? place.adjusted(0, 0, 0, -place.height() / 2) : place;
+                const QSize size(std::max(chart3D->width(), 1), std::max(chart3D->height(), 1));
+                painter.drawPixmap(upper, chart3D->toPixmap(size.width(), size.height()));
+                place.setTop(upper.bottom() + 1);
+            }
+            if (chart)
+                painter.drawPixmap(
+                    place, chart->toPixmap(std::max(chart->width(), 1), std::max(chart->height(), 1)));
+        }
         // The date, its right end 5 mm from the right edge.
         QFont dateFont = painter.font();
         dateFont.setPointSize(8);
