@@ -150,45 +150,18 @@ char* WriteFixedQuick(char* p, double v, int decimals, char separator) {
     return WriteDecimals(p, n - whole * tens, decimals);
 }
 
-// Nine significant digits in the general form (exponent form below 1e-4 and from 1e9), the digits
-// given as the first one and the eight after it, trailing zeros left out. The digits are moved in fixed
-// blocks of 16 bytes.
-char* WriteNineDigits(char* p, uint64_t n, int e, char separator) {
-    constexpr int kPrecision = 9;
+// The nine digits n (10^8 <= n < 10^9) of a value of decimal exponent e.
+inline TNineDigits NineDigitsOf(uint64_t n, int e, bool negative) {
+    TNineDigits d;
     const uint64_t values = EightDigitValues(n % 100000000);
-    const uint64_t rest = values | kZeroChars;
-    const auto first = static_cast<char>('0' + n / 100000000);
+    d.Rest = values | kZeroChars;
+    d.First = static_cast<char>('0' + n / 100000000);
     // The last digit that is not a trailing zero: the highest byte of the eight that is not 0.
-    const int last = values == 0 ? 0 : 8 - std::countl_zero(values) / 8;
-    const u128 all = static_cast<u128>(rest) << 8 | static_cast<uint8_t>(first);
-    if (e < -4 || e >= kPrecision) {
-        *p++ = first;
-        if (last > 0) {
-            *p++ = separator;
-            std::memcpy(p, &rest, 8);
-            p += last;
-        }
-        *p++ = 'e';
-        *p++ = e < 0 ? '-' : '+';
-        return WriteDigits(p, static_cast<uint64_t>(e < 0 ? -e : e), 2);
-    }
-    if (e < 0) {
-        *p++ = '0';
-        *p++ = separator;
-        std::memcpy(p, "0000", 4);
-        p += -e - 1;
-        std::memcpy(p, &all, 16);
-        return p + last + 1;
-    }
-    std::memcpy(p, &all, 16);
-    p += e + 1;
-    if (last > e) {
-        *p++ = separator;
-        const auto after = static_cast<uint64_t>(all >> (8 * (e + 1)));
-        std::memcpy(p, &after, 8);
-        p += last - e;
-    }
-    return p;
+    d.Last = static_cast<uint8_t>(values == 0 ? 0 : 8 - std::countl_zero(values) / 8);
+    d.Exponent = static_cast<int8_t>(e);
+    d.Negative = negative;
+    d.Known = true;
+    return d;
 }
 
 // Nine significant digits of a finite double; null when the rounding is not clear.
@@ -209,8 +182,7 @@ char* WriteGeneral9Double(char* p, double v, char separator) {
         if (!RoundSafely(a * PowerOfTen(kPrecision - 1 - e), n)) return nullptr;
         if (n < 100000000ull || n >= 1000000000ull) return nullptr;
     }
-    if (v < 0) *p++ = '-';
-    return WriteNineDigits(p, n, e, separator);
+    return WriteNineDigits(p, NineDigitsOf(n, e, v < 0), separator);
 }
 
 // Singles: a single is m 2^q with m below 2^24. Its decimal exponent is floor(log10 2 * (binary exponent))
@@ -290,16 +262,15 @@ constexpr std::array<TSingleScale, 277> kSingleScales = [] {
     return t;
 }();
 
-// Nine significant digits of a finite single; null when the rounding is not clear.
-char* WriteGeneral9Single(char* p, float value, char separator) {
-    uint32_t bits = std::bit_cast<uint32_t>(value);
-    if ((bits & 0x80000000u) != 0) *p++ = '-';
+} // namespace numbertext
+
+TNineDigits SingleNineDigits(uint32_t bits) {
+    using namespace numbertext;
+    const bool negative = (bits & 0x80000000u) != 0;
     bits &= 0x7FFFFFFFu;
-    if (bits == 0) {
-        *p++ = '0';
-        return p;
-    }
+    if (bits == 0) return TNineDigits{kZeroChars, '0', 0, 0, false, true};
     int be = static_cast<int>(bits >> 23);
+    if (be == 0xFF) return {}; // not finite
     uint64_t m = bits & 0x7FFFFFu;
     if (be == 0) {
         const int lead = std::countl_zero(static_cast<uint32_t>(m)) - 8;
@@ -320,16 +291,50 @@ char* WriteGeneral9Single(char* p, float value, char separator) {
     constexpr uint64_t kFraction = (1ull << kSingleFractionBits) - 1;
     constexpr uint64_t kDoubt = 4; // the fixed-point value is within 3 units of the exact one
     const uint64_t fraction = x & kFraction;
-    if (fraction - (kHalf - kDoubt) <= 2 * kDoubt) return nullptr;
+    if (fraction - (kHalf - kDoubt) <= 2 * kDoubt) return {};
     uint64_t n = (x >> kSingleFractionBits) + (fraction > kHalf ? 1 : 0);
     if (n == 1000000000ull) { // rounded up to the next power of ten
         n = 100000000ull;
         ++e;
     }
-    return WriteNineDigits(p, n, e, separator);
+    return NineDigitsOf(n, e, negative);
 }
 
-} // namespace numbertext
+char* WriteNineDigits(char* p, const TNineDigits& d, char separator) {
+    constexpr int kPrecision = 9;
+    if (d.Negative) *p++ = '-';
+    const int e = d.Exponent, last = d.Last;
+    if (e < -4 || e >= kPrecision) {
+        *p++ = d.First;
+        if (last > 0) {
+            *p++ = separator;
+            std::memcpy(p, &d.Rest, 8);
+            p += last;
+        }
+        *p++ = 'e';
+        *p++ = e < 0 ? '-' : '+';
+        return numbertext::WriteDigits(p, static_cast<uint64_t>(e < 0 ? -e : e), 2);
+    }
+    // The nine digits in sixteen bytes, moved whole.
+    const numbertext::u128 all = static_cast<numbertext::u128>(d.Rest) << 8 | static_cast<uint8_t>(d.First);
+    if (e < 0) {
+        *p++ = '0';
+        *p++ = separator;
+        std::memcpy(p, "0000", 4);
+        p += -e - 1;
+        std::memcpy(p, &all, 16);
+        return p + last + 1;
+    }
+    std::memcpy(p, &all, 16);
+    p += e + 1;
+    if (last > e) {
+        *p++ = separator;
+        const auto after = static_cast<uint64_t>(all >> (8 * (e + 1)));
+        std::memcpy(p, &after, 8);
+        p += last - e;
+    }
+    return p;
+}
 
 char* WriteNumberText(char* p, double v, bool general, int digits, char separator) {
     using namespace numbertext;
@@ -345,8 +350,11 @@ char* WriteNumberText(char* p, double v, bool general, int digits, char separato
         end = WriteFixedQuick(p, v, digits, separator);
     } else if (digits == 9) {
         const auto single = static_cast<float>(v);
-        end = static_cast<double>(single) == v ? WriteGeneral9Single(p, single, separator)
-                                               : WriteGeneral9Double(p, v, separator);
+        if (static_cast<double>(single) != v) {
+            end = WriteGeneral9Double(p, v, separator);
+        } else if (const TNineDigits d = SingleNineDigits(std::bit_cast<uint32_t>(single)); d.Known) {
+            end = WriteNineDigits(p, d, separator);
+        }
     }
     if (end) return end;
     const auto r = general ? std::to_chars(p, p + kMaxNumberChars, v, std::chars_format::general, digits)

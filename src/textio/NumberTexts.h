@@ -3,6 +3,7 @@
 // (foundation/LuFormat.h) give, with the separator given, written in place. Values whose rounding is too
 // close to call with machine arithmetic (exact halves) go to the exact printer.
 #include <cstddef>
+#include <cstdint>
 
 namespace lu::textio {
 
@@ -15,5 +16,20 @@ inline constexpr size_t kNumberSlackChars = 16;
 // (`digits` decimals) would, "NAN", "INF" or "-INF" for values that are not finite; a negative zero is
 // written as zero. Returns the end of the text. p needs kMaxNumberChars + kNumberSlackChars bytes of room.
 char* WriteNumberText(char* p, double value, bool general, int digits, char separator);
+
+// The nine significant digits of a single in the general form, worked out ahead of their writing (a column
+// of values at a time goes quicker than value by value).
+struct TNineDigits {
+    uint64_t Rest = 0;   // the eight digits after the first, as characters, the first of them lowest
+    char First = 0;      // the first digit
+    uint8_t Last = 0;    // how many of the eight remain without trailing zeros
+    int8_t Exponent = 0; // decimal exponent of the first digit
+    bool Negative = false;
+    bool Known = false; // false: not finite, or too close to a half of the last digit for these digits
+};
+// The digits of a single given by its bits; a zero of either sign is "0".
+TNineDigits SingleNineDigits(uint32_t bits);
+// Writes known digits as WriteNumberText writes the single in the general form with nine digits.
+char* WriteNineDigits(char* p, const TNineDigits& digits, char separator);
 
 } // namespace lu::textio

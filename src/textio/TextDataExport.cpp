@@ -316,7 +316,8 @@ private:
     bool WriteOwnHeader();
     bool OpenExportSource();
     bool WritePoints();
-    char* WritePointLine(int32_t i, const uint8_t* point, char* p);
+    char* WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* quick = nullptr);
+    void ChooseQuickColumns();
     void AskRepair();
 
     std::string Target, DataFile;
@@ -331,6 +332,10 @@ private:
     int CyclePosition = 0;
     TPointTextContext Context;
     std::vector<datafiles::TFieldDecoder> Decoders;
+    // Stored singles written in the general form as they are: their digits are worked out a column of a
+    // chunk at a time. Slot of each stored position (-1: none) and the position of each slot.
+    std::vector<int> QuickSlots;
+    std::vector<size_t> QuickColumns;
     // The processed companion's columns.
     TFileVarRec CompanionHeader;
     TDataFileRec CompanionRec;
@@ -521,7 +526,23 @@ bool TTextExporter::OpenExportSource() {
     return true;
 }
 
-char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p) {
+void TTextExporter::ChooseQuickColumns() {
+    QuickSlots.assign(Decoders.size(), -1);
+    QuickColumns.clear();
+    if (Format != kFormatOwnText || Context.Digits != kAutoDigits) return;
+    for (size_t k = 0; k < Decoders.size(); ++k) {
+        const int id = Decoders[k].Id;
+        const bool scaled =
+            k < Context.Factors.size() && (Context.Factors[k] != 1 || Context.Offsets[k] != 0);
+        if (Decoders[k].Type != datafiles::kVarSingle || id < 1 || id > datafiles::kMaxVarId ||
+            datafiles::VAR_TYPE[static_cast<size_t>(id)] != datafiles::kVarSingle || scaled)
+            continue;
+        QuickSlots[k] = static_cast<int>(QuickColumns.size());
+        QuickColumns.push_back(k);
+    }
+}
+
+char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* quick) {
     auto stored = [&](int id) {
         for (size_t k = 0; k < Decoders.size(); ++k)
             if (Decoders[k].Id == id) return static_cast<int>(k);
@@ -555,7 +576,11 @@ char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p) {
     }
     for (size_t k = 0; k < Decoders.size(); ++k) {
         if (k) *p++ = '\t';
-        p = writeStored(static_cast<int>(k), false);
+        const int slot = quick ? QuickSlots[k] : -1;
+        if (slot >= 0 && quick[slot].Known)
+            p = WriteNineDigits(p, quick[slot], Context.Separator);
+        else
+            p = writeStored(static_cast<int>(k), false);
     }
     for (size_t c = 0; c < Context.CalcIds.size(); ++c) {
         *p++ = '\t';
@@ -605,6 +630,7 @@ bool TTextExporter::WritePoints() {
     struct TChunkText {
         std::vector<char> Text;
         size_t Used = 0;
+        std::vector<TNineDigits> Digits; // of the quick columns, point by point
     };
     struct TBatch {
         std::vector<uint8_t> Bytes;
@@ -617,11 +643,19 @@ bool TTextExporter::WritePoints() {
     batches[filling].Bytes.reserve(kBatchPoints * pointSize);
     batches[filling].Indices.reserve(kBatchPoints);
     TChunkWorkers pool(workers);
+    ChooseQuickColumns();
+    const size_t quickCount = QuickColumns.size();
 
     auto formatChunk = [&](TBatch& batch, size_t chunk, bool firstOfFile) {
         TChunkText& out = batch.Chunks[chunk];
         const size_t from = chunk * kChunkPoints;
         const size_t to = std::min(batch.Indices.size(), from + kChunkPoints);
+        out.Digits.resize((to - from) * quickCount);
+        for (size_t q = 0; q < quickCount; ++q) {
+            const uint8_t* at = batch.Bytes.data() + from * pointSize + Decoders[QuickColumns[q]].Offset;
+            for (size_t k = 0; k < to - from; ++k, at += pointSize)
+                out.Digits[k * quickCount + q] = SingleNineDigits(datafiles::GetU32(at));
+        }
         size_t used = 0;
         for (size_t k = from; k < to; ++k) {
             if (out.Text.size() < used + lineRoom)
@@ -631,7 +665,8 @@ bool TTextExporter::WritePoints() {
                 *at++ = '\r';
                 *at++ = '\n';
             }
-            at = WritePointLine(batch.Indices[k], batch.Bytes.data() + k * pointSize, at);
+            at = WritePointLine(batch.Indices[k], batch.Bytes.data() + k * pointSize, at,
+                                quickCount > 0 ? out.Digits.data() + (k - from) * quickCount : nullptr);
             used = static_cast<size_t>(at - out.Text.data());
         }
         out.Used = used;
