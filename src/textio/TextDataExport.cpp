@@ -636,17 +636,20 @@ bool TTextExporter::WritePoints() {
         std::vector<uint8_t> Bytes;
         std::vector<int32_t> Indices;
         std::vector<TChunkText> Chunks = std::vector<TChunkText>(kChunks);
-        size_t ChunkCount = 0; // formatted, not yet written
+        size_t ChunkCount = 0;    // formatted (or being formatted), not yet written
+        bool FirstOfFile = false; // its first line is the file's first point line
+        std::atomic<bool> Failed{false};
     };
     std::array<TBatch, 2> batches;
-    size_t filling = 0; // the batch being gathered; the other waits to be written
-    batches[filling].Bytes.reserve(kBatchPoints * pointSize);
-    batches[filling].Indices.reserve(kBatchPoints);
-    TChunkWorkers pool(workers);
+    size_t filling = 0; // the batch being gathered; the other is formatted, then written
+    for (TBatch& batch : batches) {
+        batch.Bytes.reserve(kBatchPoints * pointSize);
+        batch.Indices.reserve(kBatchPoints);
+    }
     ChooseQuickColumns();
     const size_t quickCount = QuickColumns.size();
 
-    auto formatChunk = [&](TBatch& batch, size_t chunk, bool firstOfFile) {
+    auto formatChunk = [&](TBatch& batch, size_t chunk) {
         TChunkText& out = batch.Chunks[chunk];
         const size_t from = chunk * kChunkPoints;
         const size_t to = std::min(batch.Indices.size(), from + kChunkPoints);
@@ -661,7 +664,7 @@ bool TTextExporter::WritePoints() {
             if (out.Text.size() < used + lineRoom)
                 out.Text.resize(std::max(out.Text.size() * 2, used + lineRoom));
             char* at = out.Text.data() + used;
-            if (!firstOfFile || k > 0) {
+            if (!batch.FirstOfFile || k > 0) {
                 *at++ = '\r';
                 *at++ = '\n';
             }
@@ -671,8 +674,15 @@ bool TTextExporter::WritePoints() {
         }
         out.Used = used;
     };
+    // Declared after what its jobs use: on an early return, its end waits for the chunks under way.
+    TChunkWorkers pool(workers);
+    bool formatting = false; // a batch's chunks are offered to the workers
+    auto finishFormatting = [&]() {
+        if (formatting) pool.Finish();
+        formatting = false;
+    };
     auto writeFormatted = [&](TBatch& batch) {
-        bool ok = true;
+        bool ok = !batch.Failed;
         for (size_t c = 0; c < batch.ChunkCount && ok; ++c) {
             const TChunkText& chunk = batch.Chunks[c];
             if (inMemory)
@@ -683,33 +693,35 @@ bool TTextExporter::WritePoints() {
         batch.ChunkCount = 0;
         return ok;
     };
-    // Formats the batch gathered while the one before is written; the gathered one then waits its turn.
+    // Offers the gathered batch to the workers once the one before is formatted, then writes that one; the
+    // next batch is gathered in its room while the workers format.
     auto formatBatch = [&]() {
         TBatch& batch = batches[filling];
         TBatch& before = batches[1 - filling];
         const size_t count = batch.Indices.size();
-        if (count == 0) return writeFormatted(before);
-        const size_t chunks = (count + kChunkPoints - 1) / kChunkPoints;
-        const bool firstOfFile = Written == 0;
-        std::atomic<bool> failed{false};
-        pool.Start(chunks, [&](size_t chunk) {
+        if (count == 0) return true;
+        finishFormatting();
+        batch.ChunkCount = (count + kChunkPoints - 1) / kChunkPoints;
+        batch.FirstOfFile = Written == 0;
+        batch.Failed = false;
+        pool.Start(batch.ChunkCount, [&batch, &formatChunk](size_t chunk) {
             try {
-                formatChunk(batch, chunk, firstOfFile);
+                formatChunk(batch, chunk);
             } catch (...) {
-                failed = true;
+                batch.Failed = true;
             }
         });
-        const bool written = writeFormatted(before);
-        pool.Finish();
-        if (!written || failed) return false;
-        batch.ChunkCount = chunks;
+        formatting = true;
         Written += static_cast<int32_t>(count);
         filling = 1 - filling;
-        batches[filling].Bytes.clear();
-        batches[filling].Indices.clear();
-        return true;
+        const bool written = writeFormatted(before);
+        before.Bytes.clear();
+        before.Indices.clear();
+        return written;
     };
 
+    // Every point when nothing is selected: whole runs of the block are taken at once.
+    const bool everyPoint = !byLoop && !byCycle;
     int64_t loop = 0, cycle = 0;
     for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
         const int32_t want = std::min(blockPoints, Header.NbPoints - first);
@@ -719,30 +731,42 @@ bool TTextExporter::WritePoints() {
             Header.NbPoints = first + got;
             StoredCount = std::max(StoredCount, first + want);
         }
-        for (int32_t j = 0; j < got; ++j) {
+        for (int32_t j = 0; j < got;) {
             const int32_t i = first + j;
             const uint8_t* point = block.data() + static_cast<size_t>(j) * pointSize;
-            if (HasLoops)
-                while (static_cast<size_t>(loop + 1) < Loops.size() &&
-                       static_cast<int64_t>(Loops[loop + 1]) <= i)
-                    ++loop;
-            if (byCycle) {
-                double v = 0;
-                bool outOfRange = false;
-                if (!cycleDecoder.Decode(point, v, outOfRange)) return false;
-                if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
-            }
-            if ((byLoop && !IsIndexSelected(*selection, loop)) ||
-                (byCycle && !IsIndexSelected(*selection, cycle)))
-                continue;
             TBatch& batch = batches[filling];
-            batch.Indices.push_back(i);
-            batch.Bytes.insert(batch.Bytes.end(), point, point + pointSize);
+            if (everyPoint) {
+                const auto run = static_cast<int32_t>(
+                    std::min<size_t>(static_cast<size_t>(got - j), kBatchPoints - batch.Indices.size()));
+                batch.Bytes.insert(batch.Bytes.end(), point, point + static_cast<size_t>(run) * pointSize);
+                for (int32_t r = 0; r < run; ++r)
+                    batch.Indices.push_back(i + r);
+                j += run;
+            } else {
+                ++j;
+                if (HasLoops)
+                    while (static_cast<size_t>(loop + 1) < Loops.size() &&
+                           static_cast<int64_t>(Loops[loop + 1]) <= i)
+                        ++loop;
+                if (byCycle) {
+                    double v = 0;
+                    bool outOfRange = false;
+                    if (!cycleDecoder.Decode(point, v, outOfRange)) return false;
+                    if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
+                }
+                if ((byLoop && !IsIndexSelected(*selection, loop)) ||
+                    (byCycle && !IsIndexSelected(*selection, cycle)))
+                    continue;
+                batch.Indices.push_back(i);
+                batch.Bytes.insert(batch.Bytes.end(), point, point + pointSize);
+            }
             if (batch.Indices.size() == kBatchPoints && !formatBatch()) return false;
         }
         if (got < want) break;
     }
-    return formatBatch() && writeFormatted(batches[1 - filling]);
+    if (!formatBatch()) return false;
+    finishFormatting();
+    return writeFormatted(batches[1 - filling]);
 }
 
 void TTextExporter::AskRepair() {
