@@ -136,20 +136,6 @@ inline bool RoundSafely(double scaled, uint64_t& n) {
     return true;
 }
 
-// Fixed notation of a finite value with at most nine decimals; null when the rounding is not clear.
-char* WriteFixedQuick(char* p, double v, int decimals, char separator) {
-    if (decimals < 0 || decimals > 9) return nullptr;
-    uint64_t n = 0;
-    if (!RoundSafely((v < 0 ? -v : v) * kWholeTens[static_cast<size_t>(decimals)], n)) return nullptr;
-    if (v < 0) *p++ = '-';
-    if (decimals == 0) return WriteWhole(p, n);
-    const uint64_t whole = DivideByTens(n, decimals);
-    p = WriteWhole(p, whole);
-    *p++ = separator;
-    const uint64_t tens = static_cast<uint64_t>(kWholeTens[static_cast<size_t>(decimals)]);
-    return WriteDecimals(p, n - whole * tens, decimals);
-}
-
 // The nine digits n (10^8 <= n < 10^9) of a value of decimal exponent e.
 inline TNineDigits NineDigitsOf(uint64_t n, int e, bool negative) {
     TNineDigits d;
@@ -300,6 +286,26 @@ TNineDigits SingleNineDigits(uint32_t bits) {
     return NineDigitsOf(n, e, negative);
 }
 
+TFixedDigits FixedDigits(double v, int decimals) {
+    using namespace numbertext;
+    TFixedDigits d;
+    if (decimals < 0 || decimals > 9) return d;
+    d.Known = RoundSafely((v < 0 ? -v : v) * kWholeTens[static_cast<size_t>(decimals)], d.Scaled);
+    d.Negative = v < 0;
+    return d;
+}
+
+char* WriteFixedDigits(char* p, const TFixedDigits& d, int decimals, char separator) {
+    using namespace numbertext;
+    if (d.Negative) *p++ = '-';
+    if (decimals == 0) return WriteWhole(p, d.Scaled);
+    const uint64_t whole = DivideByTens(d.Scaled, decimals);
+    p = WriteWhole(p, whole);
+    *p++ = separator;
+    const auto tens = static_cast<uint64_t>(kWholeTens[static_cast<size_t>(decimals)]);
+    return WriteDecimals(p, d.Scaled - whole * tens, decimals);
+}
+
 char* WriteNineDigits(char* p, const TNineDigits& d, char separator) {
     constexpr int kPrecision = 9;
     if (d.Negative) *p++ = '-';
@@ -347,7 +353,8 @@ char* WriteNumberText(char* p, double v, bool general, int digits, char separato
     if (v == 0) v = 0; // no "-0"
     char* end = nullptr;
     if (!general) {
-        end = WriteFixedQuick(p, v, digits, separator);
+        if (const TFixedDigits d = FixedDigits(v, digits); d.Known)
+            end = WriteFixedDigits(p, d, digits, separator);
     } else if (digits == 9) {
         const auto single = static_cast<float>(v);
         if (static_cast<double>(single) != v) {

@@ -32,4 +32,14 @@ TNineDigits SingleNineDigits(uint32_t bits);
 // Writes known digits as WriteNumberText writes the single in the general form with nine digits.
 char* WriteNineDigits(char* p, const TNineDigits& digits, char separator);
 
+// A value in fixed notation worked out ahead of its writing: the value times 10^decimals, rounded.
+struct TFixedDigits {
+    uint64_t Scaled = 0;
+    bool Negative = false;
+    bool Known = false; // false: not finite, too large, more than nine decimals or too close to a half
+};
+TFixedDigits FixedDigits(double value, int decimals);
+// Writes known digits as WriteNumberText writes the value in fixed notation with those decimals.
+char* WriteFixedDigits(char* p, const TFixedDigits& digits, int decimals, char separator);
+
 } // namespace lu::textio

@@ -316,7 +316,8 @@ private:
     bool WriteOwnHeader();
     bool OpenExportSource();
     bool WritePoints();
-    char* WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* quick = nullptr);
+    char* WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine = nullptr,
+                         const TFixedDigits* fixed = nullptr);
     void ChooseQuickColumns();
     void AskRepair();
 
@@ -332,10 +333,20 @@ private:
     int CyclePosition = 0;
     TPointTextContext Context;
     std::vector<datafiles::TFieldDecoder> Decoders;
-    // Stored singles written in the general form as they are: their digits are worked out a column of a
-    // chunk at a time. Slot of each stored position (-1: none) and the position of each slot.
+    // Stored columns whose digits are worked out a column of a chunk at a time: singles written in the
+    // general form as they are, and values with fixed decimals. Slot of each stored position among the
+    // columns of its kind (-1: none).
+    struct TQuickColumn {
+        size_t Position = 0; // 0-based stored position
+        bool Single = false; // a single of the catalogue
+        bool Time = false;   // elapsed time
+        int Decimals = 0;    // fixed decimals
+        double Factor = 1, Offset = 0;
+    };
     std::vector<int> QuickSlots;
-    std::vector<size_t> QuickColumns;
+    std::vector<bool> QuickFixed;
+    std::vector<size_t> NineColumns;
+    std::vector<TQuickColumn> FixedColumns;
     // The processed companion's columns.
     TFileVarRec CompanionHeader;
     TDataFileRec CompanionRec;
@@ -528,21 +539,49 @@ bool TTextExporter::OpenExportSource() {
 
 void TTextExporter::ChooseQuickColumns() {
     QuickSlots.assign(Decoders.size(), -1);
-    QuickColumns.clear();
-    if (Format != kFormatOwnText || Context.Digits != kAutoDigits) return;
+    QuickFixed.assign(Decoders.size(), false);
+    NineColumns.clear();
+    FixedColumns.clear();
+    if (Format != kFormatOwnText) return;
+    const int digits =
+        Context.Digits == kAutoDigits ? kAutoDigits : std::min<int>(Context.Digits, kMaxDigits);
     for (size_t k = 0; k < Decoders.size(); ++k) {
         const int id = Decoders[k].Id;
-        const bool scaled =
-            k < Context.Factors.size() && (Context.Factors[k] != 1 || Context.Offsets[k] != 0);
-        if (Decoders[k].Type != datafiles::kVarSingle || id < 1 || id > datafiles::kMaxVarId ||
-            datafiles::VAR_TYPE[static_cast<size_t>(id)] != datafiles::kVarSingle || scaled)
+        if (id < 1 || id > datafiles::kMaxVarId) continue;
+        TQuickColumn column;
+        column.Position = k;
+        if (k < Context.Factors.size()) {
+            column.Factor = Context.Factors[k];
+            column.Offset = Context.Offsets[k];
+        }
+        const uint8_t type = datafiles::VAR_TYPE[static_cast<size_t>(id)];
+        column.Single = type == datafiles::kVarSingle;
+        column.Time = type == datafiles::kVarDouble && id == datafiles::kVarTime_s;
+        if (column.Single && digits == kAutoDigits) {
+            // As stored: the digits come from the single's bits.
+            if (Decoders[k].Type != datafiles::kVarSingle || column.Factor != 1 || column.Offset != 0)
+                continue;
+            QuickSlots[k] = static_cast<int>(NineColumns.size());
+            NineColumns.push_back(k);
             continue;
-        QuickSlots[k] = static_cast<int>(QuickColumns.size());
-        QuickColumns.push_back(k);
+        }
+        if (column.Time) {
+            if (Context.AbsoluteTime) continue;
+            column.Decimals =
+                TimeDecimals(Context.Rec ? Context.Rec->ExpCode : 0, Context.ModelCode, Context.Digits);
+        } else if ((column.Single || type == datafiles::kVarDouble) && digits != kAutoDigits) {
+            column.Decimals = digits;
+        } else {
+            continue;
+        }
+        QuickSlots[k] = static_cast<int>(FixedColumns.size());
+        QuickFixed[k] = true;
+        FixedColumns.push_back(column);
     }
 }
 
-char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* quick) {
+char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine,
+                                    const TFixedDigits* fixed) {
     auto stored = [&](int id) {
         for (size_t k = 0; k < Decoders.size(); ++k)
             if (Decoders[k].Id == id) return static_cast<int>(k);
@@ -576,9 +615,12 @@ char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, co
     }
     for (size_t k = 0; k < Decoders.size(); ++k) {
         if (k) *p++ = '\t';
-        const int slot = quick ? QuickSlots[k] : -1;
-        if (slot >= 0 && quick[slot].Known)
-            p = WriteNineDigits(p, quick[slot], Context.Separator);
+        const int slot = k < QuickSlots.size() ? QuickSlots[k] : -1;
+        if (slot >= 0 && !QuickFixed[k] && nine[slot].Known)
+            p = WriteNineDigits(p, nine[slot], Context.Separator);
+        else if (slot >= 0 && QuickFixed[k] && fixed[slot].Known)
+            p = WriteFixedDigits(p, fixed[slot], FixedColumns[static_cast<size_t>(slot)].Decimals,
+                                 Context.Separator);
         else
             p = writeStored(static_cast<int>(k), false);
     }
@@ -630,7 +672,8 @@ bool TTextExporter::WritePoints() {
     struct TChunkText {
         std::vector<char> Text;
         size_t Used = 0;
-        std::vector<TNineDigits> Digits; // of the quick columns, point by point
+        std::vector<TNineDigits> Nine; // digits of the quick columns, point by point
+        std::vector<TFixedDigits> Fixed;
     };
     struct TBatch {
         std::vector<uint8_t> Bytes;
@@ -647,17 +690,40 @@ bool TTextExporter::WritePoints() {
         batch.Indices.reserve(kBatchPoints);
     }
     ChooseQuickColumns();
-    const size_t quickCount = QuickColumns.size();
+    const size_t nineCount = NineColumns.size(), fixedCount = FixedColumns.size();
 
     auto formatChunk = [&](TBatch& batch, size_t chunk) {
         TChunkText& out = batch.Chunks[chunk];
         const size_t from = chunk * kChunkPoints;
         const size_t to = std::min(batch.Indices.size(), from + kChunkPoints);
-        out.Digits.resize((to - from) * quickCount);
-        for (size_t q = 0; q < quickCount; ++q) {
-            const uint8_t* at = batch.Bytes.data() + from * pointSize + Decoders[QuickColumns[q]].Offset;
+        out.Nine.resize((to - from) * nineCount);
+        for (size_t q = 0; q < nineCount; ++q) {
+            const uint8_t* at = batch.Bytes.data() + from * pointSize + Decoders[NineColumns[q]].Offset;
             for (size_t k = 0; k < to - from; ++k, at += pointSize)
-                out.Digits[k * quickCount + q] = SingleNineDigits(datafiles::GetU32(at));
+                out.Nine[k * nineCount + q] = SingleNineDigits(datafiles::GetU32(at));
+        }
+        out.Fixed.resize((to - from) * fixedCount);
+        for (size_t q = 0; q < fixedCount; ++q) {
+            const TQuickColumn& column = FixedColumns[q];
+            const datafiles::TFieldDecoder& decoder = Decoders[column.Position];
+            const uint8_t* at = batch.Bytes.data() + from * pointSize;
+            for (size_t k = 0; k < to - from; ++k, at += pointSize) {
+                TFixedDigits& digits = out.Fixed[k * fixedCount + q];
+                double v = 0;
+                bool outOfRange = false;
+                if (!decoder.Decode(at, v, outOfRange)) {
+                    digits = TFixedDigits{}; // written as unavailable
+                    continue;
+                }
+                // As the value writer takes a value of its catalogue type.
+                if (column.Single) {
+                    v = static_cast<float>(v);
+                    if (column.Factor != 1 || column.Offset != 0) v = (v + column.Offset) * column.Factor;
+                } else {
+                    v = (v + column.Offset) * column.Factor;
+                }
+                digits = FixedDigits(v, column.Decimals);
+            }
         }
         size_t used = 0;
         for (size_t k = from; k < to; ++k) {
@@ -669,7 +735,8 @@ bool TTextExporter::WritePoints() {
                 *at++ = '\n';
             }
             at = WritePointLine(batch.Indices[k], batch.Bytes.data() + k * pointSize, at,
-                                quickCount > 0 ? out.Digits.data() + (k - from) * quickCount : nullptr);
+                                out.Nine.data() + (k - from) * nineCount,
+                                out.Fixed.data() + (k - from) * fixedCount);
             used = static_cast<size_t>(at - out.Text.data());
         }
         out.Used = used;

@@ -196,6 +196,39 @@ TEST_F(TextDataExportTest, TimeColumns) {
     EXPECT_EQ(lines[5].substr(0, lines[5].find('\t')), "12/13/2026 10:05:44,0000");
 }
 
+// The digits worked out a column at a time give the exact printer's texts: awkward singles (Ewe) and doubles
+// (time, <I>) in the general form and with fixed decimals, unavailable and infinite values.
+TEST_F(TextDataExportTest, ColumnDigitsMatchTheExactPrinter) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> points = {
+        {0.125, 1234567.125, 0.125},  {2.675, -0.0, -0.004}, {999.995, 0.1, 1e15},
+        {1e-5, std::nan(""), 2.5e-7}, {0.0, 1e-45, -inf},    {4.35, 3.4e38, 0.0001220703125}};
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("awkward.kxr"), kExportCvCode, {4, 6, 11}, points, f));
+    for (const uint8_t digits : {kAutoDigits, uint8_t{2}, uint8_t{6}}) {
+        const auto text = [&](double value, bool single, bool time) -> std::string {
+            if (std::isnan(value)) return "XXX";
+            if (single) value = static_cast<float>(value);
+            if (time) return foundation::FormatFixed(value, digits == kAutoDigits ? 2 : digits, '.');
+            return digits == kAutoDigits ? foundation::FormatGeneral(value, single ? 9 : 17, '.')
+                                         : foundation::FormatFixed(value, digits, '.');
+        };
+        TTextExportRequest request;
+        request.StartTime = 1;
+        request.Digits = digits;
+        const std::vector<std::string> lines = SplitCrLf(Export(f.Name, request));
+        ASSERT_GE(lines.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const std::vector<double>& v = points[i];
+            const std::string& line = lines[lines.size() - points.size() + i];
+            const size_t third = line.find('\t', line.find('\t', line.find('\t') + 1) + 1);
+            EXPECT_EQ(line.substr(0, third), text(v[0], false, true) + "\t" + text(v[1], true, false) + "\t" +
+                                                 text(v[2], false, false))
+                << int{digits};
+        }
+    }
+}
+
 TEST_F(TextDataExportTest, UnavailableValueKeepsTheColumns) {
     dt::TRawFile f;
     ASSERT_TRUE(dt::MakeRawFile(Path("nan.kxr"), kExportCvCode, {4, 6, 11}, {{0, std::nan(""), 1}}, f));
