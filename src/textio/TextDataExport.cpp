@@ -696,13 +696,13 @@ bool TTextExporter::WritePoints() {
         TChunkText& out = batch.Chunks[chunk];
         const size_t from = chunk * kChunkPoints;
         const size_t to = std::min(batch.Indices.size(), from + kChunkPoints);
-        out.Nine.resize((to - from) * nineCount);
+        if (out.Nine.size() < kChunkPoints * nineCount) out.Nine.resize(kChunkPoints * nineCount);
         for (size_t q = 0; q < nineCount; ++q) {
             const uint8_t* at = batch.Bytes.data() + from * pointSize + Decoders[NineColumns[q]].Offset;
             for (size_t k = 0; k < to - from; ++k, at += pointSize)
                 out.Nine[k * nineCount + q] = SingleNineDigits(datafiles::GetU32(at));
         }
-        out.Fixed.resize((to - from) * fixedCount);
+        if (out.Fixed.size() < kChunkPoints * fixedCount) out.Fixed.resize(kChunkPoints * fixedCount);
         for (size_t q = 0; q < fixedCount; ++q) {
             const TQuickColumn& column = FixedColumns[q];
             const datafiles::TFieldDecoder& decoder = Decoders[column.Position];
