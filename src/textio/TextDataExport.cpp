@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -31,6 +34,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "techniques/catalogue/TechniqueTables.h"
+#include "textio/NumberTexts.h"
 #include "textio/SettingsDescription.h"
 #include "textio/SettingsTextReader.h"
 
@@ -50,43 +54,79 @@ constexpr int kMaxTimeDecimals = 6;
 constexpr const char* kDateFormat = "mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss";
 constexpr const char* kWarningDateFormat = "mm\"/\"dd\"/\"yyyy hh\"/\"nn\"/\"ss";
 
-// Point lines gathered in one large block and written (or kept in memory) a block at a time.
-class TBlockWriter {
+// Worker threads that run the chunks of one job at a time: each of them, and the thread that finishes the
+// job, takes the next chunk nobody took until none is left. A job is started only when no thread is still
+// in the one before, so the job and its count change only while no thread reads them.
+class TChunkWorkers {
 public:
-    TBlockWriter(int handle, std::string* memory)
-        : Handle(handle), Memory(memory), Data(new char[kBlockBytes]) {}
-    // Appends formatted lines; false when a full block could not be written. Lines of a block's size or
-    // more go to the file as they are, after what the block holds.
-    bool Append(const char* text, size_t size) {
-        if (!Memory && size >= kBlockBytes) return Flush() && datafiles::FileWrite(Handle, text, size);
-        while (size > 0) {
-            if (Used == kBlockBytes && !Flush()) return false;
-            const size_t n = std::min(size, kBlockBytes - Used);
-            std::memcpy(Data.get() + Used, text, n);
-            Used += n;
-            text += n;
-            size -= n;
-        }
-        return true;
+    explicit TChunkWorkers(unsigned threads) {
+        Threads.reserve(threads);
+        for (unsigned t = 0; t < threads; ++t)
+            Threads.emplace_back([this] { Serve(); });
     }
-    bool Flush() {
-        bool ok = true;
-        if (Used > 0) {
-            if (Memory)
-                Memory->append(Data.get(), Used);
-            else
-                ok = datafiles::FileWrite(Handle, Data.get(), Used);
+    TChunkWorkers(const TChunkWorkers&) = delete;
+    TChunkWorkers& operator=(const TChunkWorkers&) = delete;
+    ~TChunkWorkers() {
+        {
+            std::lock_guard<std::mutex> lock(M);
+            Stopping = true;
         }
-        Used = 0;
-        return ok;
+        Wake.notify_all();
+        for (std::thread& t : Threads)
+            t.join();
+    }
+    // Offers `count` chunks to the workers; the job must not throw. Finish follows before the next job.
+    void Start(size_t count, std::function<void(size_t)> job) {
+        {
+            std::unique_lock<std::mutex> lock(M);
+            Idle.wait(lock, [&] { return Busy == 0; });
+            Job = std::move(job);
+            Count = count;
+            Next = 0;
+            ++Generation;
+        }
+        Wake.notify_all();
+    }
+    // Runs chunks on the calling thread until none is left, then waits until the workers' chunks are done.
+    void Finish() {
+        RunChunks();
+        std::unique_lock<std::mutex> lock(M);
+        Idle.wait(lock, [&] { return Busy == 0; });
     }
 
 private:
-    static constexpr size_t kBlockBytes = 1 << 20;
-    int Handle;
-    std::string* Memory;
-    std::unique_ptr<char[]> Data; // not cleared: only what the lines wrote is read
-    size_t Used = 0;
+    void RunChunks() {
+        for (size_t k = Next.fetch_add(1); k < Count; k = Next.fetch_add(1))
+            Job(k);
+    }
+    void Serve() {
+        uint64_t seen = 0;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(M);
+                Wake.wait(lock, [&] { return Stopping || Generation != seen; });
+                if (Stopping) return;
+                seen = Generation;
+                ++Busy;
+            }
+            RunChunks();
+            {
+                std::lock_guard<std::mutex> lock(M);
+                --Busy;
+            }
+            Idle.notify_all();
+        }
+    }
+
+    std::mutex M;
+    std::condition_variable Wake, Idle;
+    std::vector<std::thread> Threads;
+    std::function<void(size_t)> Job;
+    size_t Count = 0;
+    std::atomic<size_t> Next{0};
+    uint64_t Generation = 0;
+    int Busy = 0; // workers inside the current job
+    bool Stopping = false;
 };
 
 // The stored point count of the data module the record reads (the count OpenDataFileHeader may have
@@ -143,200 +183,13 @@ int TimeDecimals(int expCode, int modelCode, uint8_t digits) {
 
 namespace {
 
-// The longest text of one value: a double in fixed notation with the most decimals, with room to spare.
-constexpr size_t kMaxValueChars = 400;
-
-char* WriteFixedFast(char* p, double v, int decimals, char separator);
-char* WriteGeneral9Fast(char* p, double v, char separator);
-
-// Writes a number as to_chars does (fixed with `digits` decimals, or general with `digits` significant
-// digits) with the separator given, the forms of FormatFixed and FormatGeneral; at most kMaxValueChars.
-char* WriteNumber(char* p, double v, bool general, int digits, char separator) {
-    if (!std::isfinite(v)) {
-        const char* text = std::isnan(v) ? "NAN" : v < 0 ? "-INF" : "INF";
-        while (*text)
-            *p++ = *text++;
-        return p;
-    }
-    if (v == 0) v = 0; // no "-0"
-    if (char* end = general ? (digits == 9 ? WriteGeneral9Fast(p, v, separator) : nullptr)
-                            : WriteFixedFast(p, v, digits, separator))
-        return end;
-    const auto r = general ? std::to_chars(p, p + kMaxValueChars, v, std::chars_format::general, digits)
-                           : std::to_chars(p, p + kMaxValueChars, v, std::chars_format::fixed, digits);
-    if (r.ec != std::errc()) return p;
-    if (separator != '.')
-        for (char* c = p; c != r.ptr; ++c)
-            if (*c == '.') *c = separator;
-    return r.ptr;
-}
-
-// 10^k for k = -60..60.
-const std::array<double, 121>& Powers10() {
-    static const std::array<double, 121> table = [] {
-        std::array<double, 121> t{};
-        for (int k = -60; k <= 60; ++k)
-            t[static_cast<size_t>(k + 60)] = std::pow(10.0, k);
-        return t;
-    }();
-    return table;
-}
-
-// "00" to "99".
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> t{};
-    for (int i = 0; i < 100; ++i) {
-        t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
-    return t;
-}();
-
-inline int DigitCount(uint64_t n) {
-    int count = 1;
-    for (; n >= 10000; n /= 10000)
-        count += 4;
-    return count + (n >= 10) + (n >= 100) + (n >= 1000);
-}
-
-// The digits of a whole number, at least `minDigits` of them (zeros in front).
-char* WriteDigits(char* p, uint64_t n, int minDigits) {
-    const int count = std::max(DigitCount(n), minDigits);
-    char* const end = p + count;
-    char* at = end;
-    while (n >= 100) {
-        const size_t pair = static_cast<size_t>(n % 100) * 2;
-        n /= 100;
-        *--at = kDigitPairs[pair + 1];
-        *--at = kDigitPairs[pair];
-    }
-    if (n >= 10) {
-        *--at = kDigitPairs[static_cast<size_t>(n) * 2 + 1];
-        *--at = kDigitPairs[static_cast<size_t>(n) * 2];
-    } else {
-        *--at = static_cast<char>('0' + n);
-    }
-    while (at > p)
-        *--at = '0';
-    return end;
-}
-
-// The value (0 <= scaled) rounded to a whole number when the product is far enough from a half for the
-// rounding of the double product not to matter; false otherwise (the exact path then writes it).
-inline bool RoundSafely(double scaled, uint64_t& n) {
-    if (!(scaled < 9.0e15)) return false;            // below 2^53: the truncation is exact
-    const auto whole = static_cast<int64_t>(scaled); // signed: one instruction each way
-    const double fraction = scaled - static_cast<double>(whole);
-    const double margin = 1e-6 * (scaled > 1e9 ? scaled * 1e-9 : 1.0);
-    if (fraction - 0.5 < margin && 0.5 - fraction < margin) return false;
-    n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
-    return true;
-}
-
-// "%.*f" of a finite value with few decimals, without the exact printer when the rounding is clear.
-char* WriteFixedFast(char* p, double v, int decimals, char separator) {
-    if (decimals > 9) return nullptr;
-    uint64_t n = 0;
-    const double scale = Powers10()[static_cast<size_t>(decimals + 60)];
-    if (!RoundSafely((v < 0 ? -v : v) * scale, n)) return nullptr;
-    if (v < 0) *p++ = '-';
-    if (decimals == 0) return WriteDigits(p, n, 1);
-    static constexpr std::array<uint64_t, 10> kWhole = {1,      10,      100,      1000,      10000,
-                                                        100000, 1000000, 10000000, 100000000, 1000000000};
-    const uint64_t whole = kWhole[static_cast<size_t>(decimals)];
-    p = WriteDigits(p, n / whole, 1);
-    *p++ = separator;
-    return WriteDigits(p, n % whole, decimals);
-}
-
-// "00" to "99" as two bytes of a little-endian word.
-constexpr std::array<uint16_t, 100> kDigitPairWords = [] {
-    std::array<uint16_t, 100> t{};
-    for (int i = 0; i < 100; ++i)
-        t[static_cast<size_t>(i)] = static_cast<uint16_t>(('0' + i / 10) | (('0' + i % 10) << 8));
-    return t;
-}();
-
-// The eight digits of n (below 10^8, zeros in front) as the bytes of a little-endian word, first digit
-// lowest: built in a register and stored whole.
-inline uint64_t EightDigitsWord(uint64_t n) {
-    const uint64_t high = n / 10000, low = n % 10000;
-    return static_cast<uint64_t>(kDigitPairWords[high / 100]) |
-           static_cast<uint64_t>(kDigitPairWords[high % 100]) << 16 |
-           static_cast<uint64_t>(kDigitPairWords[low / 100]) << 32 |
-           static_cast<uint64_t>(kDigitPairWords[low % 100]) << 48;
-}
-
-// "%.9g" of a finite single, the same way. The digits are moved in fixed blocks of 16 bytes, within
-// the room of one value.
-char* WriteGeneral9Fast(char* p, double v, char separator) {
-    constexpr int kPrecision = 9;
-    if (v == 0) {
-        *p++ = '0';
-        return p;
-    }
-    const double a = v < 0 ? -v : v;
-    // a lies in [2^(k-1), 2^k): its decimal exponent is floor((k - 1) log10 2) or one more.
-    uint64_t bits = 0;
-    std::memcpy(&bits, &a, sizeof bits);
-    const int k = static_cast<int>((bits >> 52) & 0x7FF) - 1022;
-    int e = ((k - 1) * 78913) >> 18; // floor((k - 1) * log10(2)) for |k| < 1000, give or take one
-    if (e < -50 || e > 50) return nullptr;
-    const auto& powers = Powers10();
-    if (a >= powers[static_cast<size_t>(e + 61)]) ++e;
-    uint64_t n = 0;
-    if (!RoundSafely(a * powers[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return nullptr;
-    if (n < 100000000ull || n >= 1000000000ull) { // the estimate was off, or the rounding carried
-        e += n < 100000000ull ? -1 : 1;
-        if (!RoundSafely(a * powers[static_cast<size_t>(kPrecision - 1 - e + 60)], n)) return nullptr;
-        if (n < 100000000ull || n >= 1000000000ull) return nullptr;
-    }
-    // The nine digits: the first, then eight in one word; with the first in front, sixteen bytes.
-    static_assert(std::endian::native == std::endian::little);
-    const auto first = static_cast<char>('0' + n / 100000000);
-    const uint64_t rest = EightDigitsWord(n % 100000000);
-    const unsigned __int128 all = static_cast<unsigned __int128>(rest) << 8 | static_cast<uint8_t>(first);
-    // The last digit that is not a trailing zero: the highest byte of the eight that is not '0'.
-    const uint64_t values = rest - 0x3030303030303030ull;
-    const int last = values == 0 ? 0 : 8 - std::countl_zero(values) / 8;
-    if (v < 0) *p++ = '-';
-    if (e < -4 || e >= kPrecision) {
-        *p++ = first;
-        if (last > 0) {
-            *p++ = separator;
-            std::memcpy(p, &rest, 8);
-            p += last;
-        }
-        *p++ = 'e';
-        *p++ = e < 0 ? '-' : '+';
-        return WriteDigits(p, static_cast<uint64_t>(e < 0 ? -e : e), 2);
-    }
-    if (e < 0) {
-        *p++ = '0';
-        *p++ = separator;
-        std::memcpy(p, "0000", 4);
-        p += -e - 1;
-        std::memcpy(p, &all, 16);
-        return p + last + 1;
-    }
-    std::memcpy(p, &all, 16);
-    p += e + 1;
-    if (last > e) {
-        *p++ = separator;
-        const auto after = static_cast<uint64_t>(all >> (8 * (e + 1)));
-        std::memcpy(p, &after, 8);
-        p += last - e;
-    }
-    return p;
-}
-
 char* WriteText(char* p, std::string_view text) {
-    const size_t n = std::min(text.size(), kMaxValueChars);
+    const size_t n = std::min(text.size(), kMaxNumberChars);
     std::memcpy(p, text.data(), n);
     return p + n;
 }
 
-// The text of a value of the variable (by its catalogue type); at most kMaxValueChars.
+// The text of a value of the variable (by its catalogue type); at most kMaxNumberChars.
 char* WriteVarValue(char* p, const TPointTextContext& c, int id, double value, bool negate, int position) {
     if (id < 1 || id > datafiles::kMaxVarId) return WriteText(p, "UNKTPE");
     const int digits = c.Digits == kAutoDigits ? kAutoDigits : std::min<int>(c.Digits, kMaxDigits);
@@ -348,22 +201,22 @@ char* WriteVarValue(char* p, const TPointTextContext& c, int id, double value, b
     switch (datafiles::VAR_TYPE[static_cast<size_t>(id)]) {
     case datafiles::kVarByte:
     case datafiles::kVarInt16:
-        return std::to_chars(p, p + kMaxValueChars, static_cast<int>(value)).ptr;
+        return std::to_chars(p, p + kMaxNumberChars, static_cast<int>(value)).ptr;
     case datafiles::kVarSingle: {
         double v = static_cast<float>(value);
         if (negate) v = -v;
         if (factor != 1 || offset != 0) v = (v + offset) * factor;
-        return WriteNumber(p, v, digits == kAutoDigits, digits == kAutoDigits ? 9 : digits, c.Separator);
+        return WriteNumberText(p, v, digits == kAutoDigits, digits == kAutoDigits ? 9 : digits, c.Separator);
     }
     case datafiles::kVarDouble: {
         if (id == datafiles::kVarTime_s) {
             const int d = TimeDecimals(c.Rec ? c.Rec->ExpCode : 0, c.ModelCode, c.Digits);
             if (c.AbsoluteTime) return WriteText(p, AbsoluteTimeText(c.StartTime, value, d, c.Separator));
-            return WriteNumber(p, (value + offset) * factor, false, d, c.Separator);
+            return WriteNumberText(p, (value + offset) * factor, false, d, c.Separator);
         }
         double v = negate ? -value : value;
         v = (v + offset) * factor;
-        return WriteNumber(p, v, digits == kAutoDigits, digits == kAutoDigits ? 17 : digits, c.Separator);
+        return WriteNumberText(p, v, digits == kAutoDigits, digits == kAutoDigits ? 17 : digits, c.Separator);
     }
     default:
         return WriteText(p, "UNKTPE");
@@ -374,7 +227,7 @@ char* WriteVarValue(char* p, const TPointTextContext& c, int id, double value, b
 
 void AppendVarValue(std::string& out, const TPointTextContext& c, int id, double value, bool negate,
                     int position) {
-    char buffer[kMaxValueChars + 16];
+    char buffer[kMaxNumberChars + kNumberSlackChars];
     out.append(buffer, WriteVarValue(buffer, c, id, value, negate, position));
 }
 
@@ -463,7 +316,9 @@ private:
     bool WriteOwnHeader();
     bool OpenExportSource();
     bool WritePoints();
-    char* WritePointLine(int32_t i, const uint8_t* point, char* p);
+    char* WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine = nullptr,
+                         const TFixedDigits* fixed = nullptr);
+    void ChooseQuickColumns();
     void AskRepair();
 
     std::string Target, DataFile;
@@ -478,6 +333,20 @@ private:
     int CyclePosition = 0;
     TPointTextContext Context;
     std::vector<datafiles::TFieldDecoder> Decoders;
+    // Stored columns whose digits are worked out a column of a chunk at a time: singles written in the
+    // general form as they are, and values with fixed decimals. Slot of each stored position among the
+    // columns of its kind (-1: none).
+    struct TQuickColumn {
+        size_t Position = 0; // 0-based stored position
+        bool Single = false; // a single of the catalogue
+        bool Time = false;   // elapsed time
+        int Decimals = 0;    // fixed decimals
+        double Factor = 1, Offset = 0;
+    };
+    std::vector<int> QuickSlots;
+    std::vector<bool> QuickFixed;
+    std::vector<size_t> NineColumns;
+    std::vector<TQuickColumn> FixedColumns;
     // The processed companion's columns.
     TFileVarRec CompanionHeader;
     TDataFileRec CompanionRec;
@@ -668,7 +537,51 @@ bool TTextExporter::OpenExportSource() {
     return true;
 }
 
-char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p) {
+void TTextExporter::ChooseQuickColumns() {
+    QuickSlots.assign(Decoders.size(), -1);
+    QuickFixed.assign(Decoders.size(), false);
+    NineColumns.clear();
+    FixedColumns.clear();
+    if (Format != kFormatOwnText) return;
+    const int digits =
+        Context.Digits == kAutoDigits ? kAutoDigits : std::min<int>(Context.Digits, kMaxDigits);
+    for (size_t k = 0; k < Decoders.size(); ++k) {
+        const int id = Decoders[k].Id;
+        if (id < 1 || id > datafiles::kMaxVarId) continue;
+        TQuickColumn column;
+        column.Position = k;
+        if (k < Context.Factors.size()) {
+            column.Factor = Context.Factors[k];
+            column.Offset = Context.Offsets[k];
+        }
+        const uint8_t type = datafiles::VAR_TYPE[static_cast<size_t>(id)];
+        column.Single = type == datafiles::kVarSingle;
+        column.Time = type == datafiles::kVarDouble && id == datafiles::kVarTime_s;
+        if (column.Single && digits == kAutoDigits) {
+            // As stored: the digits come from the single's bits.
+            if (Decoders[k].Type != datafiles::kVarSingle || column.Factor != 1 || column.Offset != 0)
+                continue;
+            QuickSlots[k] = static_cast<int>(NineColumns.size());
+            NineColumns.push_back(k);
+            continue;
+        }
+        if (column.Time) {
+            if (Context.AbsoluteTime) continue;
+            column.Decimals =
+                TimeDecimals(Context.Rec ? Context.Rec->ExpCode : 0, Context.ModelCode, Context.Digits);
+        } else if ((column.Single || type == datafiles::kVarDouble) && digits != kAutoDigits) {
+            column.Decimals = digits;
+        } else {
+            continue;
+        }
+        QuickSlots[k] = static_cast<int>(FixedColumns.size());
+        QuickFixed[k] = true;
+        FixedColumns.push_back(column);
+    }
+}
+
+char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine,
+                                    const TFixedDigits* fixed) {
     auto stored = [&](int id) {
         for (size_t k = 0; k < Decoders.size(); ++k)
             if (Decoders[k].Id == id) return static_cast<int>(k);
@@ -702,7 +615,14 @@ char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p) {
     }
     for (size_t k = 0; k < Decoders.size(); ++k) {
         if (k) *p++ = '\t';
-        p = writeStored(static_cast<int>(k), false);
+        const int slot = k < QuickSlots.size() ? QuickSlots[k] : -1;
+        if (slot >= 0 && !QuickFixed[k] && nine[slot].Known)
+            p = WriteNineDigits(p, nine[slot], Context.Separator);
+        else if (slot >= 0 && QuickFixed[k] && fixed[slot].Known)
+            p = WriteFixedDigits(p, fixed[slot], FixedColumns[static_cast<size_t>(slot)].Decimals,
+                                 Context.Separator);
+        else
+            p = writeStored(static_cast<int>(k), false);
     }
     for (size_t c = 0; c < Context.CalcIds.size(); ++c) {
         *p++ = '\t';
@@ -732,81 +652,143 @@ bool TTextExporter::WritePoints() {
     std::vector<uint8_t> block;
     const bool inMemory = Format == kFormatZSimpWin || Format == kFormatZView;
     const size_t columns = Decoders.size() + Context.CalcIds.size() + CompanionPositions.size() + 1;
-    const size_t lineRoom = 2 + columns * (kMaxValueChars + 1);
-    TBlockWriter writer(Out, inMemory ? &MemoryText : nullptr);
+    const size_t lineRoom = 2 + columns * (kMaxNumberChars + 1) + kNumberSlackChars;
     datafiles::TFieldDecoder cycleDecoder;
     if (CyclePosition > 0) datafiles::MakeFieldDecoder(Header, Rec, CyclePosition, cycleDecoder);
 
-    // The selected points are gathered in batches whose lines are formatted side by side by several
-    // threads when every column comes from the point's own bytes (computed and companion columns read
-    // shared caches: one thread then), and written in order.
+    // The selected points are gathered in batches. A batch's lines are formatted in chunks that worker
+    // threads and this thread take in turn when every column comes from the point's own bytes (computed
+    // and companion columns read shared caches: this thread alone then); the chunks of the batch before
+    // are written, in order, meanwhile.
+    constexpr size_t kBatchPoints = 32768;
+    constexpr size_t kChunkPoints = 1024;
+    constexpr size_t kChunks = kBatchPoints / kChunkPoints;
     const bool ownBytesOnly =
         Context.CalcIds.empty() && CompanionPositions.empty() && Format != kFormatStelvane;
-    const unsigned threads = ownBytesOnly ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) : 1u;
-    constexpr size_t kBatchPoints = 32768;
-    constexpr size_t kPointsPerThread = 2048; // fewer points are not worth a thread
+    const unsigned workers = ownBytesOnly && Header.NbPoints > static_cast<int32_t>(2 * kChunkPoints)
+                                 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1
+                                 : 0;
     const size_t pointSize = static_cast<size_t>(Rec.PointSize);
-    std::vector<uint8_t> batchBytes;
-    std::vector<int32_t> batchIndices;
-    batchBytes.reserve(kBatchPoints * pointSize);
-    batchIndices.reserve(kBatchPoints);
-    // The lines of one batch are formatted while those of the batch before are written.
-    std::vector<std::vector<char>> texts(threads), ready(threads);
-    std::vector<size_t> readyUsed(threads, 0);
-    size_t readyParts = 0;
-    auto formatLines = [&](size_t from, size_t to, std::vector<char>& text) {
+    struct TChunkText {
+        std::vector<char> Text;
+        size_t Used = 0;
+        std::vector<TNineDigits> Nine; // digits of the quick columns, point by point
+        std::vector<TFixedDigits> Fixed;
+    };
+    struct TBatch {
+        std::vector<uint8_t> Bytes;
+        std::vector<int32_t> Indices;
+        std::vector<TChunkText> Chunks = std::vector<TChunkText>(kChunks);
+        size_t ChunkCount = 0;    // formatted (or being formatted), not yet written
+        bool FirstOfFile = false; // its first line is the file's first point line
+        std::atomic<bool> Failed{false};
+    };
+    std::array<TBatch, 2> batches;
+    size_t filling = 0; // the batch being gathered; the other is formatted, then written
+    for (TBatch& batch : batches) {
+        batch.Bytes.reserve(kBatchPoints * pointSize);
+        batch.Indices.reserve(kBatchPoints);
+    }
+    ChooseQuickColumns();
+    const size_t nineCount = NineColumns.size(), fixedCount = FixedColumns.size();
+
+    auto formatChunk = [&](TBatch& batch, size_t chunk) {
+        TChunkText& out = batch.Chunks[chunk];
+        const size_t from = chunk * kChunkPoints;
+        const size_t to = std::min(batch.Indices.size(), from + kChunkPoints);
+        if (out.Nine.size() < kChunkPoints * nineCount) out.Nine.resize(kChunkPoints * nineCount);
+        for (size_t q = 0; q < nineCount; ++q) {
+            const uint8_t* at = batch.Bytes.data() + from * pointSize + Decoders[NineColumns[q]].Offset;
+            for (size_t k = 0; k < to - from; ++k, at += pointSize)
+                out.Nine[k * nineCount + q] = SingleNineDigits(datafiles::GetU32(at));
+        }
+        if (out.Fixed.size() < kChunkPoints * fixedCount) out.Fixed.resize(kChunkPoints * fixedCount);
+        for (size_t q = 0; q < fixedCount; ++q) {
+            const TQuickColumn& column = FixedColumns[q];
+            const datafiles::TFieldDecoder& decoder = Decoders[column.Position];
+            const uint8_t* at = batch.Bytes.data() + from * pointSize;
+            for (size_t k = 0; k < to - from; ++k, at += pointSize) {
+                TFixedDigits& digits = out.Fixed[k * fixedCount + q];
+                double v = 0;
+                bool outOfRange = false;
+                if (!decoder.Decode(at, v, outOfRange)) {
+                    digits = TFixedDigits{}; // written as unavailable
+                    continue;
+                }
+                // As the value writer takes a value of its catalogue type.
+                if (column.Single) {
+                    v = static_cast<float>(v);
+                    if (column.Factor != 1 || column.Offset != 0) v = (v + column.Offset) * column.Factor;
+                } else {
+                    v = (v + column.Offset) * column.Factor;
+                }
+                digits = FixedDigits(v, column.Decimals);
+            }
+        }
         size_t used = 0;
         for (size_t k = from; k < to; ++k) {
-            if (text.size() < used + lineRoom) text.resize(std::max(text.size() * 2, used + lineRoom));
-            char* at = text.data() + used;
-            if (Written > 0 || k > 0) {
+            if (out.Text.size() < used + lineRoom)
+                out.Text.resize(std::max(out.Text.size() * 2, used + lineRoom));
+            char* at = out.Text.data() + used;
+            if (!batch.FirstOfFile || k > 0) {
                 *at++ = '\r';
                 *at++ = '\n';
             }
-            at = WritePointLine(batchIndices[k], batchBytes.data() + k * pointSize, at);
-            used = static_cast<size_t>(at - text.data());
+            at = WritePointLine(batch.Indices[k], batch.Bytes.data() + k * pointSize, at,
+                                out.Nine.data() + (k - from) * nineCount,
+                                out.Fixed.data() + (k - from) * fixedCount);
+            used = static_cast<size_t>(at - out.Text.data());
         }
-        return used;
+        out.Used = used;
     };
-    auto writeReady = [&]() {
-        for (size_t part = 0; part < readyParts; ++part)
-            if (!writer.Append(ready[part].data(), readyUsed[part])) return false;
-        readyParts = 0;
-        return true;
+    // Declared after what its jobs use: on an early return, its end waits for the chunks under way.
+    TChunkWorkers pool(workers);
+    bool formatting = false; // a batch's chunks are offered to the workers
+    auto finishFormatting = [&]() {
+        if (formatting) pool.Finish();
+        formatting = false;
     };
-    auto writeBatch = [&]() {
-        const size_t count = batchIndices.size();
+    auto writeFormatted = [&](TBatch& batch) {
+        bool ok = !batch.Failed;
+        for (size_t c = 0; c < batch.ChunkCount && ok; ++c) {
+            const TChunkText& chunk = batch.Chunks[c];
+            if (inMemory)
+                MemoryText.append(chunk.Text.data(), chunk.Used);
+            else
+                ok = chunk.Used == 0 || datafiles::FileWrite(Out, chunk.Text.data(), chunk.Used);
+        }
+        batch.ChunkCount = 0;
+        return ok;
+    };
+    // Offers the gathered batch to the workers once the one before is formatted, then writes that one; the
+    // next batch is gathered in its room while the workers format.
+    auto formatBatch = [&]() {
+        TBatch& batch = batches[filling];
+        TBatch& before = batches[1 - filling];
+        const size_t count = batch.Indices.size();
         if (count == 0) return true;
-        const size_t parts = std::min<size_t>(threads, std::max<size_t>(1, count / kPointsPerThread));
-        std::vector<size_t> used(parts, 0);
-        auto range = [&](size_t part) { return std::pair(count * part / parts, count * (part + 1) / parts); };
-        bool written = true;
-        if (parts == 1) {
-            used[0] = formatLines(0, count, texts[0]);
-            written = writeReady();
-        } else {
-            std::vector<std::thread> workers;
-            workers.reserve(parts);
-            for (size_t part = 0; part < parts; ++part)
-                workers.emplace_back([&, part] {
-                    const auto [from, to] = range(part);
-                    used[part] = formatLines(from, to, texts[part]);
-                });
-            written = writeReady();
-            for (std::thread& t : workers)
-                t.join();
-        }
-        if (!written) return false;
-        std::swap(texts, ready);
-        for (size_t part = 0; part < parts; ++part)
-            readyUsed[part] = used[part];
-        readyParts = parts;
+        finishFormatting();
+        batch.ChunkCount = (count + kChunkPoints - 1) / kChunkPoints;
+        batch.FirstOfFile = Written == 0;
+        batch.Failed = false;
+        pool.Start(batch.ChunkCount, [&batch, &formatChunk](size_t chunk) {
+            try {
+                formatChunk(batch, chunk);
+            } catch (...) {
+                batch.Failed = true;
+            }
+        });
+        formatting = true;
         Written += static_cast<int32_t>(count);
-        batchBytes.clear();
-        batchIndices.clear();
-        return true;
+        filling = 1 - filling;
+        const bool written = writeFormatted(before);
+        before.Bytes.clear();
+        before.Indices.clear();
+        return written;
     };
 
+    // Every point when nothing is selected: whole runs of the block are taken at once.
+    const bool everyPoint = !byLoop && !byCycle;
     int64_t loop = 0, cycle = 0;
     for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
         const int32_t want = std::min(blockPoints, Header.NbPoints - first);
@@ -816,29 +798,42 @@ bool TTextExporter::WritePoints() {
             Header.NbPoints = first + got;
             StoredCount = std::max(StoredCount, first + want);
         }
-        for (int32_t j = 0; j < got; ++j) {
+        for (int32_t j = 0; j < got;) {
             const int32_t i = first + j;
             const uint8_t* point = block.data() + static_cast<size_t>(j) * pointSize;
-            if (HasLoops)
-                while (static_cast<size_t>(loop + 1) < Loops.size() &&
-                       static_cast<int64_t>(Loops[loop + 1]) <= i)
-                    ++loop;
-            if (byCycle) {
-                double v = 0;
-                bool outOfRange = false;
-                if (!cycleDecoder.Decode(point, v, outOfRange)) return false;
-                if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
+            TBatch& batch = batches[filling];
+            if (everyPoint) {
+                const auto run = static_cast<int32_t>(
+                    std::min<size_t>(static_cast<size_t>(got - j), kBatchPoints - batch.Indices.size()));
+                batch.Bytes.insert(batch.Bytes.end(), point, point + static_cast<size_t>(run) * pointSize);
+                for (int32_t r = 0; r < run; ++r)
+                    batch.Indices.push_back(i + r);
+                j += run;
+            } else {
+                ++j;
+                if (HasLoops)
+                    while (static_cast<size_t>(loop + 1) < Loops.size() &&
+                           static_cast<int64_t>(Loops[loop + 1]) <= i)
+                        ++loop;
+                if (byCycle) {
+                    double v = 0;
+                    bool outOfRange = false;
+                    if (!cycleDecoder.Decode(point, v, outOfRange)) return false;
+                    if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
+                }
+                if ((byLoop && !IsIndexSelected(*selection, loop)) ||
+                    (byCycle && !IsIndexSelected(*selection, cycle)))
+                    continue;
+                batch.Indices.push_back(i);
+                batch.Bytes.insert(batch.Bytes.end(), point, point + pointSize);
             }
-            if ((byLoop && !IsIndexSelected(*selection, loop)) ||
-                (byCycle && !IsIndexSelected(*selection, cycle)))
-                continue;
-            batchIndices.push_back(i);
-            batchBytes.insert(batchBytes.end(), point, point + pointSize);
-            if (batchIndices.size() == kBatchPoints && !writeBatch()) return false;
+            if (batch.Indices.size() == kBatchPoints && !formatBatch()) return false;
         }
         if (got < want) break;
     }
-    return writeBatch() && writeReady() && writer.Flush();
+    if (!formatBatch()) return false;
+    finishFormatting();
+    return writeFormatted(batches[1 - filling]);
 }
 
 void TTextExporter::AskRepair() {

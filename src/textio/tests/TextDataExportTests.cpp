@@ -2,9 +2,12 @@
 // the data files' writer, compared with the bytes expected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <numeric>
 
 #include "ScriptedMessageBoxes.h"
@@ -16,6 +19,7 @@
 #include "datafiles/tests/TestTables.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
+#include "textio/NumberTexts.h"
 #include "textio/SettingsDescription.h"
 #include "textio/TextDataExport.h"
 
@@ -190,6 +194,39 @@ TEST_F(TextDataExportTest, TimeColumns) {
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[4].substr(0, lines[4].find('\t')), "12/13/2026 10:05:42,5000");
     EXPECT_EQ(lines[5].substr(0, lines[5].find('\t')), "12/13/2026 10:05:44,0000");
+}
+
+// The digits worked out a column at a time give the exact printer's texts: awkward singles (Ewe) and doubles
+// (time, <I>) in the general form and with fixed decimals, unavailable and infinite values.
+TEST_F(TextDataExportTest, ColumnDigitsMatchTheExactPrinter) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<std::vector<double>> points = {
+        {0.125, 1234567.125, 0.125},  {2.675, -0.0, -0.004}, {999.995, 0.1, 1e15},
+        {1e-5, std::nan(""), 2.5e-7}, {0.0, 1e-45, -inf},    {4.35, 3.4e38, 0.0001220703125}};
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("awkward.kxr"), kExportCvCode, {4, 6, 11}, points, f));
+    for (const uint8_t digits : {kAutoDigits, uint8_t{2}, uint8_t{6}}) {
+        const auto text = [&](double value, bool single, bool time) -> std::string {
+            if (std::isnan(value)) return "XXX";
+            if (single) value = static_cast<float>(value);
+            if (time) return foundation::FormatFixed(value, digits == kAutoDigits ? 2 : digits, '.');
+            return digits == kAutoDigits ? foundation::FormatGeneral(value, single ? 9 : 17, '.')
+                                         : foundation::FormatFixed(value, digits, '.');
+        };
+        TTextExportRequest request;
+        request.StartTime = 1;
+        request.Digits = digits;
+        const std::vector<std::string> lines = SplitCrLf(Export(f.Name, request));
+        ASSERT_GE(lines.size(), points.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            const std::vector<double>& v = points[i];
+            const std::string& line = lines[lines.size() - points.size() + i];
+            const size_t third = line.find('\t', line.find('\t', line.find('\t') + 1) + 1);
+            EXPECT_EQ(line.substr(0, third), text(v[0], false, true) + "\t" + text(v[1], true, false) + "\t" +
+                                                 text(v[2], false, false))
+                << int{digits};
+        }
+    }
 }
 
 TEST_F(TextDataExportTest, UnavailableValueKeepsTheColumns) {
@@ -401,6 +438,81 @@ TEST(TextValueFormatTest, QuickDigitsMatchTheExactPrinter) {
     EXPECT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, 1234567.125, false, 0), "1234567.12");
     EXPECT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, 2.5e-7, false, 0),
               foundation::FormatGeneral(2.5e-7f, 9, '.'));
+}
+
+// Awkward values of the quick number writer: printf's texts (number_texts_reference.py) and the exact
+// printer's agree with it, with either separator. Values that are not finite are as the file writes them.
+TEST(TextValueFormatTest, AwkwardValuesMatchTheExactPrinter) {
+    struct TCase {
+        double Value;
+        bool General;
+        int Digits;
+        const char* Expected;
+    };
+    const float belowTenToMinus4 = 1e-4f;
+    const float aboveTenToMinus4 = std::bit_cast<float>(std::bit_cast<uint32_t>(belowTenToMinus4) + 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN(),
+                 inf = std::numeric_limits<double>::infinity();
+    const TCase cases[] = {
+        // Singles in the general form: subnormals, the largest single, halves of the ninth digit, the
+        // switches to the exponent form below 1e-4 and from 1e9.
+        {std::bit_cast<float>(1u), true, 9, "1.40129846e-45"},
+        {-std::bit_cast<float>(1u), true, 9, "-1.40129846e-45"},
+        {std::bit_cast<float>(0x007FFFFFu), true, 9, "1.17549421e-38"},
+        {std::bit_cast<float>(0x00800000u), true, 9, "1.17549435e-38"},
+        {std::numeric_limits<float>::max(), true, 9, "3.40282347e+38"},
+        {-0.0, true, 9, "0"},
+        {0.0001220703125, true, 9, "0.000122070312"},
+        {1234567.125, true, 9, "1234567.12"},
+        {0.1f, true, 9, "0.100000001"},
+        {-2.5e-7f, true, 9, "-2.49999999e-07"},
+        {belowTenToMinus4, true, 9, "9.99999975e-05"},
+        {aboveTenToMinus4, true, 9, "0.000100000005"},
+        {1e-5f, true, 9, "9.99999975e-06"},
+        {999999936.0f, true, 9, "999999936"},
+        {1e9f, true, 9, "1e+09"},
+        {123456789.0f, true, 9, "123456792"},
+        // Doubles (values in user units), rounding up to the next power of ten.
+        {9.9999999996, true, 9, "10"},
+        {0.00009999999996, true, 9, "0.0001"},
+        {999999999.7, true, 9, "1e+09"},
+        {999999998.4, true, 9, "999999998"},
+        {-0.0, true, 17, "0"},
+        {1e-5, true, 17, "1.0000000000000001e-05"},
+        {1e15, true, 17, "1000000000000000"},
+        {1e16, true, 17, "10000000000000000"},
+        {1e17, true, 17, "1e+17"},
+        // Fixed decimals: exact halves to even, carries into the whole part, large values.
+        {0.125, false, 2, "0.12"},
+        {2.675, false, 2, "2.67"},
+        {-0.004, false, 2, "-0.00"},
+        {-0.0, false, 3, "0.000"},
+        {999.995, false, 2, "1000.00"},
+        {1e15, false, 2, "1000000000000000.00"},
+        {123456789.5, false, 0, "123456790"},
+        {0.5, false, 0, "0"},
+        {1.5, false, 0, "2"},
+        {2.5, false, 0, "2"},
+        {4.35, false, 1, "4.3"},
+        {1e-5, false, 6, "0.000010"},
+        {1e-5, false, 4, "0.0000"},
+        {999999.9999999, false, 6, "1000000.000000"},
+        {nan, true, 9, "NAN"},
+        {inf, false, 2, "INF"},
+        {-inf, true, 9, "-INF"},
+    };
+    for (const TCase& c : cases) {
+        for (const char separator : {'.', ','}) {
+            std::string expected = c.Expected;
+            std::replace(expected.begin(), expected.end(), '.', separator);
+            char buffer[kMaxNumberChars + kNumberSlackChars];
+            const std::string quick(buffer, WriteNumberText(buffer, c.Value, c.General, c.Digits, separator));
+            EXPECT_EQ(quick, expected) << c.Value << " " << c.Digits;
+            EXPECT_EQ(quick, c.General ? foundation::FormatGeneral(c.Value, c.Digits, separator)
+                                       : foundation::FormatFixed(c.Value, c.Digits, separator))
+                << c.Value << " " << c.Digits;
+        }
+    }
 }
 
 } // namespace
