@@ -43,6 +43,7 @@
 #include "simulation/ui/ZSimPage.h"
 #include "simulation/ui/CVSimPage.h"
 #include "simulation/ui/KramersKronigPage.h"
+#include "simulation/ui/MottSchottkyPage.h"
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
@@ -216,6 +217,7 @@ void InstallWindowServices(TProgram& program) {
     analysis::AnalysisServices().ZFitPage.Bind(&simulation::MakeZFitPage);
     analysis::AnalysisServices().ZSimPage.Bind(&simulation::MakeZSimPage);
     analysis::AnalysisServices().KramersKronigPage.Bind(&simulation::MakeKramersKronigPage);
+    analysis::AnalysisServices().MottSchottkyPage.Bind(&simulation::MakeMottSchottkyPage);
 }
 
 namespace {
