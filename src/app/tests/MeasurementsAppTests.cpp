@@ -347,7 +347,6 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
     g->Traces()->SelectTrace(first);
     ASSERT_TRUE(first->ModelTrace().SelectRange(2, 8));
     Calculate();
-    graphs::GraphWinServices().ChooseFrequencies.Unbind();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string memo = analysis::AnalysisWindow()
                                  ->findChild<QPlainTextEdit*>("MemoMottSchottky")
@@ -369,6 +368,36 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
     EXPECT_GE(lines, 3);
     Shot(g, "h50-mott-schottky.png");
     analysis::AnalysisWindow()->grab().save(QString::fromStdString(ShotPath("h50-mott-schottky-page.png")));
+
+    // Another representation is offered to be switched; No leaves the graph as it is.
+    graphs::TChartTrace* byFrequency =
+        ShowMeasureFile("msf.kxr", {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle}, kMeasureFreq,
+                        kMeasureInvC2, 33, value, catalogue::expcode::SPEIS);
+    ASSERT_NE(byFrequency, nullptr);
+    graphs::TTeeGraph* other = graphs::GraphWinManager().GetActiveGraph();
+    Boxes.Answer({platform::IDNO});
+    Calculate();
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_EQ(Boxes.Texts()[0], "Cannot perform Mott-Schottky analysis with the representation selected.\r\n"
+                                "Switch the representation to 1/C\xB2 vs. <Ewe> ?");
+    EXPECT_EQ(other->TraceCount(), 1);
+    Boxes.Clear();
+
+    // A file without cycles cannot tell which points of the other frequencies go with the marked ones.
+    ASSERT_NE(ShowMeasureFile("nocycle.kxr", {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2}, kMeasureMeanEwe,
+                              kMeasureInvC2, 33, value, catalogue::expcode::SPEIS),
+              nullptr);
+    graphs::TTeeGraph* noCycles = graphs::GraphWinManager().GetActiveGraph();
+    Calculate(); // the frequencies are chosen first
+    Boxes.Clear();
+    graphs::GraphWinServices().ChooseFrequencies.Unbind();
+    ASSERT_EQ(noCycles->TraceCount(), 3);
+    noCycles->Traces()->SelectTrace(noCycles->Traces()->At(0));
+    ASSERT_TRUE(noCycles->Traces()->At(0)->ModelTrace().SelectRange(2, 8));
+    Calculate();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{
+                                 "Cannot perform Mott-Schottky analysis : no cycle defined in the selected trace !"});
+    Boxes.Clear();
 
     // Data of another technique refuses the tool.
     graphs::TChartTrace* cv = ShowMeasureFile("notz.kxr", {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2},
