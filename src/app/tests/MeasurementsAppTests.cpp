@@ -366,6 +366,12 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
     for (int i = 0; i < g->DataChart2D()->itemCount(); ++i)
         lines += qobject_cast<QCPItemLine*>(g->DataChart2D()->item(i)) ? 1 : 0;
     EXPECT_GE(lines, 3);
+    // Save appends the page's block to the results file beside the data.
+    analysis::AnalysisWindow()->btSave->click();
+    const std::string saved = Tmp.ReadFile("data/ms.fit");
+    EXPECT_NE(saved.find("=== Mott-Schottky Analysis ("), std::string::npos) << saved;
+    EXPECT_NE(saved.find("   Temperature = 25.0 \xB0" "C\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("   Flatband potential:\t0.4743 V\r\n"), std::string::npos) << saved;
     Shot(g, "h50-mott-schottky.png");
     analysis::AnalysisWindow()->grab().save(QString::fromStdString(ShotPath("h50-mott-schottky-page.png")));
 
