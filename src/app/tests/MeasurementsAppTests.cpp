@@ -18,7 +18,12 @@
 #include <filesystem>
 
 #include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/VarCatalogue.h"
 #include "experiments/ui/MainForm.h"
+#include "foundation/ui/NumEdit.h"
 #include "foundation/LuFormat.h"
 #include "graphs/windows/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
@@ -374,6 +379,46 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
     EXPECT_NE(saved.find("   Flatband potential:\t0.4743 V\r\n"), std::string::npos) << saved;
     Shot(g, "h50-mott-schottky.png");
     analysis::AnalysisWindow()->grab().save(QString::fromStdString(ShotPath("h50-mott-schottky-page.png")));
+
+    // Opened without marked points, the page takes the electrode surface of the file's cell record in cm².
+    {
+        datafiles::TCellCharacteristics cell;
+        datafiles::InitCellCharacteristics(cell);
+        cell.SetF32(datafiles::TCellCharacteristics::oSurface, 50.0f);
+        cell.SetU8(datafiles::TCellCharacteristics::oSurfaceUnit, 3); // mm²
+        datafiles::TFileVarRec header;
+        for (const int id : {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle})
+            header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);
+        datafiles::TDataFileRec rec;
+        rec.FileName = Tmp.Root() + "data/area.kxr";
+        std::string error;
+        ASSERT_TRUE(datafiles::CreateEmptyDataFile(rec, header, cell, catalogue::expcode::SPEIS, error)) << error;
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 33; ++i)
+            for (const int id : {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle}) {
+                uint8_t b[8];
+                const bool wide = datafiles::VarStorageWidth(id) == 8;
+                if (wide)
+                    datafiles::PutF64(b, value(id, i));
+                else
+                    datafiles::PutF32(b, static_cast<float>(value(id, i)));
+                bytes.insert(bytes.end(), b, b + (wide ? 8 : 4));
+            }
+        ASSERT_TRUE(datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec));
+        ShowFileWithAxes(Tmp.Root() + "data/", "area.kxr", kMeasureMeanEwe, kMeasureInvC2);
+        graphs::TTeeGraph* area = graphs::GraphWinManager().GetActiveGraph();
+        ASSERT_EQ(area->TraceCount(), 1);
+        area->Traces()->SelectTrace(area->Traces()->At(0));
+        Calculate(); // the frequencies are chosen first
+        Boxes.Clear();
+        ASSERT_EQ(area->TraceCount(), 3);
+        area->Traces()->SelectTrace(area->Traces()->At(0));
+        Calculate();
+        Boxes.Clear(); // no point is marked yet
+        auto* surface = analysis::AnalysisWindow()->findChild<foundation::TNumEdit*>("neSurfaceArea_MS");
+        ASSERT_NE(surface, nullptr);
+        EXPECT_NEAR(surface->Value(), 0.5, 1e-6);
+    }
 
     // Another representation is offered to be switched; No leaves the graph as it is.
     graphs::TChartTrace* byFrequency =
