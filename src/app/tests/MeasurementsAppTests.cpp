@@ -375,7 +375,10 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
     analysis::AnalysisWindow()->btSave->click();
     const std::string saved = Tmp.ReadFile("data/ms.fit");
     EXPECT_NE(saved.find("=== Mott-Schottky Analysis ("), std::string::npos) << saved;
-    EXPECT_NE(saved.find("   Temperature = 25.0 \xB0" "C\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("   Temperature = 25.0 \xB0"
+                         "C\r\n"),
+              std::string::npos)
+        << saved;
     EXPECT_NE(saved.find("   Flatband potential:\t0.4743 V\r\n"), std::string::npos) << saved;
     Shot(g, "h50-mott-schottky.png");
     analysis::AnalysisWindow()->grab().save(QString::fromStdString(ShotPath("h50-mott-schottky-page.png")));
@@ -392,7 +395,8 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
         datafiles::TDataFileRec rec;
         rec.FileName = Tmp.Root() + "data/area.kxr";
         std::string error;
-        ASSERT_TRUE(datafiles::CreateEmptyDataFile(rec, header, cell, catalogue::expcode::SPEIS, error)) << error;
+        ASSERT_TRUE(datafiles::CreateEmptyDataFile(rec, header, cell, catalogue::expcode::SPEIS, error))
+            << error;
         std::vector<uint8_t> bytes;
         for (int i = 0; i < 33; ++i)
             for (const int id : {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle}) {
@@ -404,7 +408,8 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
                     datafiles::PutF32(b, static_cast<float>(value(id, i)));
                 bytes.insert(bytes.end(), b, b + (wide ? 8 : 4));
             }
-        ASSERT_TRUE(datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec));
+        ASSERT_TRUE(
+            datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec));
         ShowFileWithAxes(Tmp.Root() + "data/", "area.kxr", kMeasureMeanEwe, kMeasureInvC2);
         graphs::TTeeGraph* area = graphs::GraphWinManager().GetActiveGraph();
         ASSERT_EQ(area->TraceCount(), 1);
@@ -422,8 +427,8 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
 
     // Another representation is offered to be switched; No leaves the graph as it is.
     graphs::TChartTrace* byFrequency =
-        ShowMeasureFile("msf.kxr", {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle}, kMeasureFreq,
-                        kMeasureInvC2, 33, value, catalogue::expcode::SPEIS);
+        ShowMeasureFile("msf.kxr", {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle},
+                        kMeasureFreq, kMeasureInvC2, 33, value, catalogue::expcode::SPEIS);
     ASSERT_NE(byFrequency, nullptr);
     graphs::TTeeGraph* other = graphs::GraphWinManager().GetActiveGraph();
     Boxes.Answer({platform::IDNO});
@@ -446,8 +451,9 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
     noCycles->Traces()->SelectTrace(noCycles->Traces()->At(0));
     ASSERT_TRUE(noCycles->Traces()->At(0)->ModelTrace().SelectRange(2, 8));
     Calculate();
-    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{
-                                 "Cannot perform Mott-Schottky analysis : no cycle defined in the selected trace !"});
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{
+                  "Cannot perform Mott-Schottky analysis : no cycle defined in the selected trace !"});
     Boxes.Clear();
 
     // Data of another technique refuses the tool.
