@@ -44,6 +44,7 @@
 #include "simulation/ui/CVSimPage.h"
 #include "simulation/ui/CVFitPage.h"
 #include "simulation/ui/KramersKronigPage.h"
+#include "simulation/ui/MottSchottkyPage.h"
 #include "techniques/catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
@@ -218,6 +219,7 @@ void InstallWindowServices(TProgram& program) {
     analysis::AnalysisServices().ZFitPage.Bind(&simulation::MakeZFitPage);
     analysis::AnalysisServices().ZSimPage.Bind(&simulation::MakeZSimPage);
     analysis::AnalysisServices().KramersKronigPage.Bind(&simulation::MakeKramersKronigPage);
+    analysis::AnalysisServices().MottSchottkyPage.Bind(&simulation::MakeMottSchottkyPage);
 }
 
 namespace {

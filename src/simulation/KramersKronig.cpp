@@ -3,6 +3,10 @@
 #include <cmath>
 #include <functional>
 
+#include "analysis/AnalysisTools.h"
+#include "analysis/ResultFiles.h"
+#include "datafiles/VarIds.h"
+#include "foundation/AnalysisSettings.h"
 #include "foundation/LuDurations.h"
 
 namespace lu::simulation {
@@ -30,6 +34,17 @@ size_t KkSegmentEnd(const std::vector<TKkPoint>& points, size_t q) {
     for (size_t i = q + 1; i < points.size(); ++i)
         if (points[i].Cycle != points[q].Cycle) return i - 1;
     return points.size() - 1;
+}
+
+// The deviation columns of the impedance and of the admittance (percent, degrees).
+constexpr int kKkDeltaAbsZ = 128, kKkDeltaReZ = 129, kKkDeltaMinusImZ = 130, kKkDeltaPhaseZ = 161;
+constexpr int kKkDeltaAbsY = 155, kKkDeltaReY = 156, kKkDeltaMinusImY = 157, kKkDeltaPhaseY = 162;
+
+// Re and -Im of the admittance of an impedance given as Re and -Im (0 for a zero impedance).
+void KkAdmittanceOf(double re, double minusIm, double& yRe, double& yMinusIm) {
+    const double d = re * re + minusIm * minusIm;
+    yRe = d != 0 ? re / d : 0;
+    yMinusIm = d != 0 ? -minusIm / d : 0;
 }
 
 double KkRatio(double computed, double measured) {
@@ -121,6 +136,48 @@ bool KramersKronigTransform(const std::vector<TKkPoint>& points, bool admittance
     result.DevMod = mean(sumMod, countMod);
     result.DevPhase = mean(sumPhase, countPhase);
     return true;
+}
+
+bool SaveKramersKronigTrace(const std::string& source, const graphs::TTraceParams& info,
+                            const std::vector<TKkPoint>& measured, const TKkResult& result, bool admittance,
+                            std::string& fileName) {
+    fileName.clear();
+    const size_t n = measured.size();
+    if (n == 0 || result.Re.size() != n || result.MinusIm.size() != n) return false;
+    analysis::AnalysisState().LastResultSource = source;
+    if (!analysis::MakeResultFileName(source, foundation::kToolKramersKronig, info, fileName, true))
+        return false;
+    std::vector<std::vector<double>> columns(9);
+    for (size_t i = 0; i < n; ++i) {
+        double re = result.Re[i], minusIm = result.MinusIm[i], modulus = 0, phase = 0;
+        foundation::ModulusAndPhase(re, minusIm, modulus, phase);
+        columns[0].push_back(measured[i].F);
+        columns[1].push_back(re);
+        columns[2].push_back(minusIm);
+        columns[3].push_back(modulus);
+        columns[4].push_back(phase);
+        double mRe = measured[i].R, mMinusIm = measured[i].M;
+        if (admittance) {
+            KkAdmittanceOf(re, minusIm, re, minusIm);
+            KkAdmittanceOf(mRe, mMinusIm, mRe, mMinusIm);
+            foundation::ModulusAndPhase(re, minusIm, modulus, phase);
+        }
+        double mModulus = 0, mPhase = 0;
+        foundation::ModulusAndPhase(mRe, mMinusIm, mModulus, mPhase);
+        columns[5].push_back(analysis::RelativeDeviation(mRe, re));
+        columns[6].push_back(analysis::RelativeDeviation(mMinusIm, minusIm));
+        columns[7].push_back(analysis::RelativeDeviation(mModulus, modulus));
+        columns[8].push_back(phase - mPhase);
+    }
+    using namespace datafiles;
+    std::vector<int> vars = {kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg};
+    if (admittance)
+        vars.insert(vars.end(), {kKkDeltaReY, kKkDeltaMinusImY, kKkDeltaAbsY, kKkDeltaPhaseY});
+    else
+        vars.insert(vars.end(), {kKkDeltaReZ, kKkDeltaMinusImZ, kKkDeltaAbsZ, kKkDeltaPhaseZ});
+    analysis::AnalysisState().LastResultFile = fileName;
+    return analysis::WriteResultFile(fileName, vars, columns,
+                                     !analysis::OverwritesWithoutAsking(foundation::kToolKramersKronig));
 }
 
 } // namespace lu::simulation

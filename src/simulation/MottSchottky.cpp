@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "foundation/LuFormat.h"
+#include "foundation/LuUnits.h"
 
 namespace lu::simulation {
 
@@ -10,6 +11,7 @@ namespace {
 
 constexpr double kMsKelvinOffset = 273.15, kMsBoltzmannScaled = 1.38065e-4, kMsChargeScaled = 1.60218;
 constexpr double kMsDonorConstant = 1.41e20;
+constexpr uint8_t kMsAreaCm2 = 2; // area unit index of cm²
 
 } // namespace
 
@@ -33,6 +35,27 @@ std::vector<std::string> MottSchottkyBlock(const std::string& frequencyText, dou
         lines.push_back("Donor density:\t?");
     lines.emplace_back();
     return lines;
+}
+
+double SurfaceInSquareCentimetres(float surface, uint8_t unit) {
+    return static_cast<double>(surface) * foundation::AreaUnitConvFactor(unit, kMsAreaCm2);
+}
+
+analysis::TTextLines MottSchottkyResultsText(const std::string& temperature, const std::string& dielectric,
+                                             const std::string& surface, const std::vector<std::string>& memo,
+                                             const std::string& date) {
+    analysis::TTextLines list{analysis::ResultsHeader("Mott-Schottky Analysis", date)};
+    list.push_back("parameters:");
+    list.push_back("   Temperature = " + temperature +
+                   " \xB0"
+                   "C");
+    list.push_back("   Dielectric constant = " + dielectric);
+    list.push_back("   Surface Area = " + surface + (foundation::AsciiMicro.load() ? " cm2" : " cm\xB2"));
+    list.push_back("results:");
+    for (const std::string& line : memo)
+        list.push_back("   " + line);
+    list.emplace_back();
+    return list;
 }
 
 } // namespace lu::simulation

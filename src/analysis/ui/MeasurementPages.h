@@ -1,6 +1,6 @@
 #pragma once
 // The pages of the measurements on marked points: Circle Fit, Integral, Min Max, Peak Analysis, Wave
-// Analysis, Photovoltaic analysis, Average Display and RMS. Each page computes with the tool's
+// Analysis, Photovoltaic analysis, Average Display, RMS and Smooth. Each page computes with the tool's
 // pure routines (analysis/CircleFit.h ...), fills its labels and draws on the graph.
 #include "analysis/ui/AnalysisPage.h"
 
@@ -8,6 +8,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QRadioButton;
+class QSpinBox;
 
 namespace lu::analysis {
 
@@ -100,6 +101,18 @@ public:
     QDoubleSpinBox *nePS_PF = nullptr, *neS_PF = nullptr;
     QLabel *lIsc_PF = nullptr, *lEoc_PF = nullptr, *lPT_PF = nullptr, *lPmax_PF = nullptr, *lFF_PF = nullptr,
            *lEf_PF = nullptr;
+};
+
+// The centred moving average of the marked points, written beside the trace's file as its "_smooth"
+// result and shown with the data (a tool closed by its build switch: nothing opens this page).
+class TSmoothPage : public TAnalysisPage {
+public:
+    explicit TSmoothPage(QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
+    void ClearResults() override;
+    TSelectionLabels Selection;
+    QSpinBox* tSmooothWindow_SM = nullptr;
 };
 
 } // namespace lu::analysis

@@ -162,6 +162,8 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TWaveAnalysisPage(parent);
     case foundation::kToolPhotovoltaicFit:
         return new TPhotovoltaicPage(parent);
+    case foundation::kToolSmooth:
+        return new TSmoothPage(parent);
     case foundation::kToolFilter:
         return new TFilterToolPage(parent);
     case foundation::kToolFourier:

@@ -10,14 +10,22 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <cmath>
 #include <filesystem>
 
 #include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataFileWriter.h"
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/LeBytes.h"
+#include "datafiles/VarCatalogue.h"
 #include "experiments/ui/MainForm.h"
+#include "foundation/ui/NumEdit.h"
 #include "foundation/LuFormat.h"
+#include "graphs/windows/Services.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -26,11 +34,14 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/MessageBoxService.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 namespace lu::app::test {
 namespace {
 
 constexpr int32_t kMeasureCvTechnique = 103;
+constexpr int kMeasureCycle = 24, kMeasureMeanEwe = 77, kMeasureInvC2 = 78;
 constexpr int kMeasureTime = 4, kMeasureEwe = 6, kMeasureI = 8, kMeasureFreq = 32, kMeasureReZ = 37,
               kMeasureMinusImZ = 38;
 
@@ -38,9 +49,10 @@ class MeasurementsApp : public AppTest {
 protected:
     // A graph window showing y against x of data/<name>, its trace selected.
     graphs::TChartTrace* ShowMeasureFile(const std::string& name, const std::vector<int>& vars, int x, int y,
-                                         int points, const std::function<double(int, int)>& value) {
+                                         int points, const std::function<double(int, int)>& value,
+                                         int16_t expCode = 6) {
         std::filesystem::create_directories(Tmp.Root() + "data");
-        Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes(vars, points, 6, value));
+        Tmp.WriteFile("data/" + name, graphs::test::DataFileBytes(vars, points, expCode, value));
         graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
         ShowFileWithAxes(Tmp.Root() + "data/", name, x, y);
         graphs::TTeeGraph* g = manager.GetActiveGraph();
@@ -61,6 +73,12 @@ protected:
     void Shot(graphs::TTeeGraph* g, const char* name) {
         g->DataChart2D()->replot();
         g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath(name)));
+    }
+    // The picture at 640 x 480 with the scales made equal for that size (the offscreen chart is smaller).
+    void EqualScaleShot(graphs::TTeeGraph* g, const char* name) {
+        g->DataChart2D()->setViewport(QRect(0, 0, 640, 480));
+        g->UpdateEqualScale(true);
+        Shot(g, name);
     }
 };
 
@@ -160,7 +178,7 @@ TEST_F(MeasurementsApp, CircleFitOnANyquistPlotDrawsTheCircleAndGivesRAndC) {
     EXPECT_NEAR(LabelValue("lbR_CF"), 100, 0.01);
     EXPECT_NEAR(LabelValue("lbC_CF"), 1e-5, 1e-8);
     EXPECT_EQ(Label("lbC_CF").substr(Label("lbC_CF").size() - 2), " F");
-    Shot(g, "h50-circle-fit.png");
+    EqualScaleShot(g, "h50-circle-fit.png");
     EXPECT_TRUE(g->LastCirclePlan().Circle) << "the circle is drawn in the picture";
 }
 
@@ -236,6 +254,13 @@ TEST_F(MeasurementsApp, KramersKronigOnANyquistPlotShowsItsFourDeviations) {
     EXPECT_EQ(Label("lAverDeltaModZ_KK"), "0.94 %");
     EXPECT_EQ(Label("lAverDeltaPhaseZ_KK"), "0.00 %");
     EXPECT_EQ(Label("lDReZ_KK"), "Re(Z)>");
+    // The computed impedance is kept beside the data and shown with it; again, it is overwritten silently.
+    EXPECT_TRUE(std::filesystem::exists(Tmp.Root() + "data/kk_kk.kxp"));
+    ASSERT_EQ(g->TraceCount(), 2);
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(g->TraceCount(), 2);
+    EXPECT_EQ(Label("lAverDeltaReZ_KK"), "4.28 %");
     Shot(g, "h50-kramers-kronig.png");
     analysis::AnalysisWindow()->grab().save(QString::fromStdString(ShotPath("h50-kramers-kronig-page.png")));
 
@@ -245,6 +270,199 @@ TEST_F(MeasurementsApp, KramersKronigOnANyquistPlotShowsItsFourDeviations) {
     ASSERT_NE(bode, nullptr);
     Calculate();
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Kramers-Kronig error : Nyquist plot required !"});
+    Boxes.Clear();
+}
+
+TEST_F(MeasurementsApp, SmoothWritesItsResultFileAndWorksAgainOnItsSource) {
+    Start();
+    ShowMainWindow();
+    // y = x² from x = 0 to 2 with a saw of +-1 on every other point: a window of 3 averages three neighbours
+    graphs::TChartTrace* trace =
+        ShowMeasureFile("saw.kxr", {kMeasureEwe, kMeasureI}, kMeasureEwe, kMeasureI, 21, [](int var, int i) {
+            return var == kMeasureEwe ? i * 0.1 : i * i * 0.01 + (i % 2 ? 1 : -1);
+        });
+    ASSERT_NE(trace, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    EXPECT_FALSE(analysis::ShowAnalysis(9)); // closed by its build switch
+    ASSERT_TRUE(analysis::ShowAnalysis(3));
+    analysis::TTeeAnalysisFrm* window = analysis::AnalysisWindow();
+    auto* page = window->Page(9);
+    ASSERT_NE(page, nullptr);
+    auto* size = page->findChild<QSpinBox*>("tSmooothWindow_SM");
+    ASSERT_NE(size, nullptr);
+    size->setValue(2);
+    Boxes.Answer({platform::IDCANCEL});
+    EXPECT_FALSE(page->Calculate(*window, g, trace, false));
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"The smooth window size must be an odd number !\r\n"
+                                                      "Set the smooth window size to 3 and continue ? "});
+    EXPECT_EQ(size->value(), 2);
+    Boxes.Clear();
+    Boxes.Answer({platform::IDOK});
+    ASSERT_TRUE(page->Calculate(*window, g, trace, false));
+    EXPECT_EQ(size->value(), 3);
+    Boxes.Clear();
+    ASSERT_EQ(g->TraceCount(), 2);
+    graphs::TChartTrace* smooth = g->Traces()->At(1);
+    EXPECT_EQ(smooth->GetFileName(), "saw_smooth.kxp");
+    graphs::TTraceValueDynArray values;
+    bool contiguous = false;
+    ASSERT_TRUE(smooth->ModelTrace().GetAnalysisPoints(true, values, contiguous, true));
+    ASSERT_EQ(values.size(), 21u);
+    EXPECT_NEAR(values.front().Y, -1, 1e-6); // the ends keep their values
+    EXPECT_NEAR(values[10].Y, 1 + 0.02 / 3 + 1.0 / 3, 1e-5);
+    // on the smoothed trace it works on its source: the same file is written again, asking first
+    Boxes.Answer({platform::IDOK});
+    ASSERT_TRUE(page->Calculate(*window, g, smooth, false));
+    EXPECT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts()); // "Rewrite ... ?"
+    EXPECT_EQ(g->TraceCount(), 2);
+}
+
+TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
+    Start();
+    ShowMainWindow();
+    // A staircase of 11 potential steps (one cycle each) at 1 kHz, 100 Hz and 10 Hz: 1/C² crosses the
+    // potential axis at 0.5 V with a slope of 1e5, 2e5 and 3e5 µF-2/V.
+    const double frequencies[3] = {1000, 100, 10};
+    const auto value = [&](int var, int i) {
+        const int step = i / 3, f = i % 3;
+        const double e = 0.6 + 0.1 * step;
+        return var == kMeasureFreq      ? frequencies[f]
+               : var == kMeasureMeanEwe ? e
+               : var == kMeasureCycle   ? step + 1.0
+                                        : 1e5 * (f + 1) * (e - 0.5);
+    };
+    graphs::TChartTrace* plain =
+        ShowMeasureFile("ms.kxr", {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle},
+                        kMeasureMeanEwe, kMeasureInvC2, 33, value, catalogue::expcode::SPEIS);
+    ASSERT_NE(plain, nullptr);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    graphs::GraphWinServices().ChooseFrequencies.Bind(
+        [](const std::vector<float>& offered, std::vector<float>& checked) {
+            checked = offered;
+            return true;
+        });
+    ASSERT_TRUE(analysis::ShowAnalysis(8));
+    // No frequency chosen yet: the representation is applied again, one trace per frequency.
+    Calculate();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Frequency must be selected for Mott-Schottky analysis"});
+    Boxes.Clear();
+    ASSERT_EQ(g->TraceCount(), 3);
+    graphs::TChartTrace* first = g->Traces()->At(0);
+    g->Traces()->SelectTrace(first);
+    ASSERT_TRUE(first->ModelTrace().SelectRange(2, 8));
+    Calculate();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string memo = analysis::AnalysisWindow()
+                                 ->findChild<QPlainTextEdit*>("MemoMottSchottky")
+                                 ->toPlainText()
+                                 .toStdString();
+    size_t blocks = 0;
+    for (size_t at = memo.find("Flatband potential:\t0.4743 V"); at != std::string::npos;
+         at = memo.find("Flatband potential:\t0.4743 V", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 3u) << memo;
+    EXPECT_LT(memo.find("Frequency:\t1"), memo.find("Frequency:\t100")) << memo;
+    EXPECT_NE(memo.find("Donor density:\t?"), std::string::npos) << memo; // no surface
+    // every trace of the file has the cycles of the marked points marked
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(g->Traces()->At(i)->ModelTrace().HasSelection()) << i;
+    int lines = 0;
+    for (int i = 0; i < g->DataChart2D()->itemCount(); ++i)
+        lines += qobject_cast<QCPItemLine*>(g->DataChart2D()->item(i)) ? 1 : 0;
+    EXPECT_GE(lines, 3);
+    // Save appends the page's block to the results file beside the data.
+    analysis::AnalysisWindow()->btSave->click();
+    const std::string saved = Tmp.ReadFile("data/ms.fit");
+    EXPECT_NE(saved.find("=== Mott-Schottky Analysis ("), std::string::npos) << saved;
+    EXPECT_NE(saved.find("   Temperature = 25.0 \xB0"
+                         "C\r\n"),
+              std::string::npos)
+        << saved;
+    EXPECT_NE(saved.find("   Flatband potential:\t0.4743 V\r\n"), std::string::npos) << saved;
+    Shot(g, "h50-mott-schottky.png");
+    analysis::AnalysisWindow()->grab().save(QString::fromStdString(ShotPath("h50-mott-schottky-page.png")));
+
+    // Opened without marked points, the page takes the electrode surface of the file's cell record in cm².
+    {
+        datafiles::TCellCharacteristics cell;
+        datafiles::InitCellCharacteristics(cell);
+        cell.SetF32(datafiles::TCellCharacteristics::oSurface, 50.0f);
+        cell.SetU8(datafiles::TCellCharacteristics::oSurfaceUnit, 3); // mm²
+        datafiles::TFileVarRec header;
+        for (const int id : {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle})
+            header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);
+        datafiles::TDataFileRec rec;
+        rec.FileName = Tmp.Root() + "data/area.kxr";
+        std::string error;
+        ASSERT_TRUE(datafiles::CreateEmptyDataFile(rec, header, cell, catalogue::expcode::SPEIS, error))
+            << error;
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < 33; ++i)
+            for (const int id : {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle}) {
+                uint8_t b[8];
+                const bool wide = datafiles::VarStorageWidth(id) == 8;
+                if (wide)
+                    datafiles::PutF64(b, value(id, i));
+                else
+                    datafiles::PutF32(b, static_cast<float>(value(id, i)));
+                bytes.insert(bytes.end(), b, b + (wide ? 8 : 4));
+            }
+        ASSERT_TRUE(
+            datafiles::AppendDataToFile(bytes.data(), static_cast<int32_t>(bytes.size()), header, 0, rec));
+        ShowFileWithAxes(Tmp.Root() + "data/", "area.kxr", kMeasureMeanEwe, kMeasureInvC2);
+        graphs::TTeeGraph* area = graphs::GraphWinManager().GetActiveGraph();
+        ASSERT_EQ(area->TraceCount(), 1);
+        area->Traces()->SelectTrace(area->Traces()->At(0));
+        Calculate(); // the frequencies are chosen first
+        Boxes.Clear();
+        ASSERT_EQ(area->TraceCount(), 3);
+        area->Traces()->SelectTrace(area->Traces()->At(0));
+        Calculate();
+        Boxes.Clear(); // no point is marked yet
+        auto* surface = analysis::AnalysisWindow()->findChild<foundation::TNumEdit*>("neSurfaceArea_MS");
+        ASSERT_NE(surface, nullptr);
+        EXPECT_NEAR(surface->Value(), 0.5, 1e-6);
+    }
+
+    // Another representation is offered to be switched; No leaves the graph as it is.
+    graphs::TChartTrace* byFrequency =
+        ShowMeasureFile("msf.kxr", {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2, kMeasureCycle},
+                        kMeasureFreq, kMeasureInvC2, 33, value, catalogue::expcode::SPEIS);
+    ASSERT_NE(byFrequency, nullptr);
+    graphs::TTeeGraph* other = graphs::GraphWinManager().GetActiveGraph();
+    Boxes.Answer({platform::IDNO});
+    Calculate();
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_EQ(Boxes.Texts()[0], "Cannot perform Mott-Schottky analysis with the representation selected.\r\n"
+                                "Switch the representation to 1/C\xB2 vs. <Ewe> ?");
+    EXPECT_EQ(other->TraceCount(), 1);
+    Boxes.Clear();
+
+    // A file without cycles cannot tell which points of the other frequencies go with the marked ones.
+    ASSERT_NE(ShowMeasureFile("nocycle.kxr", {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2}, kMeasureMeanEwe,
+                              kMeasureInvC2, 33, value, catalogue::expcode::SPEIS),
+              nullptr);
+    graphs::TTeeGraph* noCycles = graphs::GraphWinManager().GetActiveGraph();
+    Calculate(); // the frequencies are chosen first
+    Boxes.Clear();
+    graphs::GraphWinServices().ChooseFrequencies.Unbind();
+    ASSERT_EQ(noCycles->TraceCount(), 3);
+    noCycles->Traces()->SelectTrace(noCycles->Traces()->At(0));
+    ASSERT_TRUE(noCycles->Traces()->At(0)->ModelTrace().SelectRange(2, 8));
+    Calculate();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{
+                  "Cannot perform Mott-Schottky analysis : no cycle defined in the selected trace !"});
+    Boxes.Clear();
+
+    // Data of another technique refuses the tool.
+    graphs::TChartTrace* cv = ShowMeasureFile("notz.kxr", {kMeasureFreq, kMeasureMeanEwe, kMeasureInvC2},
+                                              kMeasureMeanEwe, kMeasureInvC2, 33, value);
+    ASSERT_NE(cv, nullptr);
+    Calculate();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"The file " + Tmp.Root() +
+                                                      "data/notz.kxr does not contain impedance data !"});
     Boxes.Clear();
 }
 

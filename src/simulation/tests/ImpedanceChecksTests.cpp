@@ -1,8 +1,11 @@
 // The Kramers-Kronig test and the Mott-Schottky figures, without a graph.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <cmath>
 
+#include "datafiles/DataModule.h"
+#include "datafiles/VarCatalogue.h"
 #include "foundation/LuFormat.h"
 #include "simulation/KramersKronig.h"
 #include "simulation/MottSchottky.h"
@@ -72,6 +75,43 @@ TEST(KramersKronig, ZeroImaginaryPointsTwoCyclesAndAdmittance) {
     EXPECT_FALSE(KramersKronigTransform({ParallelRcSweep()[0]}, false, y));
 }
 
+TEST(KramersKronig, ResultFileHoldsTheImpedanceWithTheDeviationsOfItsMode) {
+    lu::datafiles::InitialiseVarCatalogue();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string source = dir.path().toStdString() + "/rc.kxr";
+    for (const bool admittance : {false, true}) {
+        const std::vector<TKkPoint> sweep = ParallelRcSweep(0, admittance);
+        TKkResult r;
+        ASSERT_TRUE(KramersKronigTransform(sweep, admittance, r));
+        std::string name;
+        ASSERT_TRUE(SaveKramersKronigTrace(source, {}, sweep, r, admittance, name)); // overwritten silently
+        EXPECT_EQ(name, dir.path().toStdString() + "/rc_kk.kxp");
+        lu::datafiles::TFileVarRec vars;
+        lu::datafiles::TDataFileRec rec;
+        ASSERT_TRUE(lu::datafiles::OpenFileData(name, vars, rec));
+        const std::vector<int> expected = admittance
+                                              ? std::vector<int>{32, 37, 38, 36, 35, 156, 157, 155, 162}
+                                              : std::vector<int>{32, 37, 38, 36, 35, 129, 130, 128, 161};
+        ASSERT_EQ(static_cast<size_t>(vars.NbVar), expected.size());
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(static_cast<int>(vars.VarIds[k]), expected[k]) << k;
+        double re = 0, minusIm = 0, deltaRe = 0;
+        ASSERT_TRUE(lu::datafiles::GetPointValue(40, 2, vars, rec, re));
+        ASSERT_TRUE(lu::datafiles::GetPointValue(40, 3, vars, rec, minusIm));
+        ASSERT_TRUE(lu::datafiles::GetPointValue(40, 6, vars, rec, deltaRe));
+        EXPECT_NEAR(re, r.Re[40], 1e-4 * std::fabs(r.Re[40]));
+        EXPECT_NEAR(minusIm, sweep[40].M, 0.05 * sweep[40].M); // the impedance in both modes
+        if (admittance) {                                      // the deviation of Re(Y) = R / (R² + M²)
+            const double y = r.Re[40] / (r.Re[40] * r.Re[40] + r.MinusIm[40] * r.MinusIm[40]);
+            const double my = sweep[40].R / (sweep[40].R * sweep[40].R + sweep[40].M * sweep[40].M);
+            EXPECT_NEAR(deltaRe, (y - my) * 100 / my, 1e-3);
+        } else {
+            EXPECT_NEAR(deltaRe, (r.Re[40] - sweep[40].R) * 100 / sweep[40].R, 1e-3);
+        }
+    }
+}
+
 TEST(MottSchottky, FlatbandPotentialAndDonorDensity) {
     EXPECT_NEAR(ThermalVoltage(25), 0.025693, 1e-6);
     // 1/C² = 1.41e5 (E - 0.5): crossing at 0.5 V
@@ -84,4 +124,23 @@ TEST(MottSchottky, FlatbandPotentialAndDonorDensity) {
     EXPECT_EQ(MottSchottkyBlock("1 kHz", 1.41e5, -0.5 * 1.41e5, 10, 25, 0, "")[2], "Donor density:\t?");
     EXPECT_EQ(MottSchottkyBlock("1 kHz", 1.41e5, -0.5 * 1.41e5, 0, 25, 1, "")[1],
               "Flatband potential:\t0.4743 V");
+}
+
+TEST(MottSchottky, SurfaceInSquareCentimetresAndResultsBlock) {
+    constexpr uint8_t kSquareMillimetres = 3, kSquareCentimetres = 2;
+    EXPECT_NEAR(SurfaceInSquareCentimetres(50, kSquareMillimetres), 0.5, 1e-7);
+    EXPECT_NEAR(SurfaceInSquareCentimetres(50, kSquareCentimetres), 50, 1e-7);
+    const auto text =
+        MottSchottkyResultsText("25.0", "10.000", "0.500", {"File:\tms.kxr", ""}, "12/14/26 08:00");
+    const std::vector<std::string> expected = {"=== Mott-Schottky Analysis (12/14/26 08:00) ===",
+                                               "parameters:",
+                                               "   Temperature = 25.0 \xB0"
+                                               "C",
+                                               "   Dielectric constant = 10.000",
+                                               "   Surface Area = 0.500 cm\xB2",
+                                               "results:",
+                                               "   File:\tms.kxr",
+                                               "   ",
+                                               ""};
+    EXPECT_EQ(text, expected);
 }

@@ -15,6 +15,7 @@
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuMessages.h"
 #include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "simulation/KramersKronig.h"
 
@@ -53,6 +54,23 @@ private:
     QLabel* Names[4] = {};
     QLabel* Values[4] = {};
 };
+
+// The result file shown with the data: reloaded where graphs show it already, else added to this graph
+// with the analysed trace's axes.
+void ShowKramersKronigFile(graphs::TTeeGraph* graph, const graphs::TChartTrace* trace,
+                           const std::string& name) {
+    if (analysis::FindTraceByFileName(graph, name)) {
+        graphs::GraphWinManager().ReloadFileFrom(name, graph);
+        return;
+    }
+    foundation::TFileVarRec vars;
+    foundation::TDataFileRec file;
+    if (!datafiles::OpenFileData(name, vars, file)) return;
+    graphs::TTraceParams params = trace->GetInfo();
+    params.HLightSel = 0; // the result holds the analysed loop alone
+    params.HLightNum = 0;
+    graph->AddTrace(vars, file, params, false, false);
+}
 
 bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph,
                                    graphs::TChartTrace* trace, bool) {
@@ -93,17 +111,10 @@ bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph
         }
         TKkResult result;
         if (!KramersKronigTransform(kk, admittance, result)) return false;
-        // The computed impedance beside the data, in the trace's plane.
-        graph->ResultSeries(0, trace);
-        for (size_t i = 0; i < kk.size(); ++i) {
-            double x = result.Re[i], y = result.MinusIm[i];
-            if (admittance) {
-                const double d = x * x + y * y;
-                x = d != 0 ? x / d : 0;
-                y = d != 0 ? y / d : 0;
-            }
-            graph->AddResultPoint(0, x, y);
-        }
+        std::string fileName;
+        if (!SaveKramersKronigTrace(trace->DataFileName(), model.GetInfo(), kk, result, admittance, fileName))
+            return false;
+        ShowKramersKronigFile(graph, trace, fileName);
         for (int i = 0; i < 4; ++i)
             Names[i]->setText(admittance ? kKkAdmittanceNames[i] : kKkImpedanceNames[i]);
         const double devs[4] = {result.DevRe, result.DevIm, result.DevMod, result.DevPhase};

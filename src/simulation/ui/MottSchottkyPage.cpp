@@ -1,0 +1,251 @@
+#include "simulation/ui/MottSchottkyPage.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+#include <cmath>
+#include <stdexcept>
+
+#include "analysis/LinearRegression.h"
+#include "analysis/ui/AnalysisPage.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/ExperimentSettingsRecords.h"
+#include "datafiles/LoopIndexes.h"
+#include "datafiles/SettingsModule.h"
+#include "datafiles/VarAvailability.h"
+#include "datafiles/VarIds.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "foundation/LuUnitTexts.h"
+#include "foundation/RefElectrodes.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/model/GraphRepresentation.h"
+#include "graphs/model/TechRepresentations.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+#include "simulation/MottSchottky.h"
+#include "techniques/catalogue/TechniqueTables.h"
+
+namespace lu::simulation {
+
+namespace {
+
+using foundation::TNumEdit;
+
+constexpr int kMsVarMeanEwe = 77; // "<Ewe>/V" of the impedance files
+constexpr uint8_t kMsPointSelectionMode = 2;
+constexpr double kMsCycleRounding = 0.25;
+constexpr double kMsDefaultDielectric = 1.0, kMsDefaultTemperature = 25.0;
+
+TNumEdit* MsNumEdit(QWidget* parent, QFormLayout* form, const char* caption, const char* name, double value,
+                    int digits) {
+    auto* edit = new TNumEdit(parent);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->ValueReal = true;
+    edit->SetValueDigits(static_cast<uint8_t>(digits));
+    edit->SetMaxValue(1e9);
+    edit->SetMinValue(-1e9);
+    edit->SetValueNoBeep(value);
+    form->addRow(QString::fromUtf8(caption), edit);
+    return edit;
+}
+
+std::string InvC2Text() {
+    return foundation::AsciiMicro.load() ? "1/C2" : "1/C\xB2";
+}
+
+class TMottSchottkyPage : public analysis::TAnalysisPage {
+public:
+    explicit TMottSchottkyPage(QWidget* parent) : TAnalysisPage(foundation::kToolMottSchottky, parent) {
+        auto* box = new QGroupBox(" Parameters ", this);
+        auto* form = new QFormLayout(box);
+        neDielectricCst_MS =
+            MsNumEdit(box, form, "Dielectric constant :", "neDielectricCst_MS", kMsDefaultDielectric, 3);
+        neTemperature_MS =
+            MsNumEdit(box, form, "Temperature (°C) :", "neTemperature_MS", kMsDefaultTemperature, 1);
+        neSurfaceArea_MS = MsNumEdit(box, form, "Surface Area (cm²) :", "neSurfaceArea_MS", 0, 3);
+        Layout->addWidget(box);
+        MemoMottSchottky = new QPlainTextEdit(this);
+        MemoMottSchottky->setObjectName("MemoMottSchottky");
+        MemoMottSchottky->setReadOnly(true);
+        MemoMottSchottky->setPlainText("No result ....");
+        Layout->addWidget(MemoMottSchottky, 1);
+        for (TNumEdit* e : {neDielectricCst_MS, neTemperature_MS, neSurfaceArea_MS})
+            e->OnChange = [this](TNumEdit&) {
+                if (!SettingSurface) analysis::AnalysisCalculate(true);
+            };
+    }
+    bool Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                   bool autoCalc) override;
+    analysis::TTextLines ResultsText(const std::string& date) const override {
+        return MottSchottkyResultsText(neTemperature_MS->Text(), neDielectricCst_MS->Text(),
+                                       neSurfaceArea_MS->Text(), MemoLines, date);
+    }
+
+private:
+    // The traces of the graph must all show 1/C² of impedance files at a chosen frequency; else the
+    // representation is applied again. False when the tool goes no further.
+    bool CheckTraces(graphs::TTeeGraph* graph);
+    void ShowMemo() {
+        std::string text;
+        for (size_t i = 0; i < MemoLines.size(); ++i)
+            text += (i ? "\n" : "") + MemoLines[i];
+        MemoMottSchottky->setPlainText(platform::FromWin1252(text));
+    }
+    void SetSurfaceQuietly(double value) {
+        SettingSurface = true;
+        neSurfaceArea_MS->SetValueNoBeep(value);
+        SettingSurface = false;
+    }
+
+    TNumEdit *neDielectricCst_MS = nullptr, *neTemperature_MS = nullptr, *neSurfaceArea_MS = nullptr;
+    QPlainTextEdit* MemoMottSchottky = nullptr;
+    std::vector<std::string> MemoLines{"No result ...."};
+    bool SettingSurface = false;
+};
+
+bool TMottSchottkyPage::CheckTraces(graphs::TTeeGraph* graph) {
+    const int index = graphs::StandardIndexes().MottSchottky;
+    const graphs::TGraphRepresentation wanted = graphs::StandardRepresentations().GetRepresentation(index);
+    bool mismatch = false, noFrequency = false;
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        graphs::TTrace& m = graph->Traces()->At(i)->ModelTrace();
+        if (!catalogue::IsImpedanceTechnique(m.FileRecord.ExpCode)) {
+            foundation::MsgBoxW("The file " + m.GetFileName() + " does not contain impedance data !",
+                                foundation::kProductCaption);
+            return false;
+        }
+        int column = 0;
+        if ((!datafiles::FindVarPosition(m.FileVariables, kMsVarMeanEwe, column) &&
+             !datafiles::FindVarPosition(m.FileVariables, datafiles::kVarEwe_V, column)) ||
+            !datafiles::FindVarPosition(m.FileVariables, datafiles::kVarCs2_uF2, column)) {
+            foundation::MsgBoxW("Cannot find " + InvC2Text() + " and Ewe variables into " + m.GetFileName() +
+                                    " !",
+                                foundation::kProductCaption);
+            return false;
+        }
+        const graphs::TTraceParams& info = m.GetInfo();
+        if (!datafiles::AreEquivVars(info.XVar, wanted.XVar) || info.YVar != wanted.Y1Var) mismatch = true;
+        if (info.frequency == 0) noFrequency = true;
+    }
+    if (!mismatch && !noFrequency) return true;
+    if (mismatch) {
+        const std::string question =
+            "Cannot perform Mott-Schottky analysis with the representation selected.\r\n"
+            "Switch the representation to " +
+            InvC2Text() + " vs. <Ewe> ?";
+        if (foundation::MyMessageBox(question, foundation::kProductCaption,
+                                     platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
+            return false;
+    } else {
+        foundation::MsgBoxW("Frequency must be selected for Mott-Schottky analysis",
+                            foundation::kProductCaption);
+    }
+    if (graph->ApplyRepresentation(index, graphs::StandardRepresentations(), false, false, true))
+        graphs::GraphWinManager().SetMouseMode(kMsPointSelectionMode);
+    return false;
+}
+
+bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph,
+                                  graphs::TChartTrace* trace, bool autoCalc) {
+    try {
+        if (!graph || !trace) throw std::runtime_error("no trace selected");
+        graph->ClearCursorsAndTools();
+        graphs::TTrace& model = trace->ModelTrace();
+        const bool marked = model.HasGraphSelection();
+        if (!CheckTraces(graph)) return false; // the traces may have been rebuilt: `trace` is gone
+        datafiles::TFileVarRec& vars = model.FileVariables;
+        datafiles::TDataFileRec& rec = model.FileRecord;
+        if (!autoCalc && !marked) {
+            datafiles::TCellCharacteristics cell;
+            int16_t code = 0;
+            using C = datafiles::TCellCharacteristics;
+            if (datafiles::LoadCellCharOfFile(rec.FileName, cell, code))
+                SetSurfaceQuietly(
+                    SurfaceInSquareCentimetres(cell.F32(C::oSurface), cell.U8(C::oSurfaceUnit)));
+        }
+        graphs::TTraceValueDynArray points;
+        bool contiguous = false;
+        if (!model.GetAnalysisPoints(false, points, contiguous, false) || points.empty()) return false;
+        model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
+        const double x1 = points.front().X, x2 = points.back().X;
+        int cycleColumn = 0;
+        int32_t firstCycle = 0, lastCycle = 0;
+        if (!datafiles::FindVarPosition(vars, datafiles::kVarCycleNumber, cycleColumn) ||
+            datafiles::GetCycleRange(vars, rec, firstCycle, lastCycle) == 0) {
+            foundation::MsgBoxW(
+                "Cannot perform Mott-Schottky analysis : no cycle defined in the selected trace !",
+                foundation::kProductCaption);
+            return false;
+        }
+        double v1 = 0, v2 = 0;
+        if (!datafiles::GetPointValue(points.front().DataIndex, cycleColumn, vars, rec, v1) ||
+            !datafiles::GetPointValue(points.back().DataIndex, cycleColumn, vars, rec, v2))
+            throw std::runtime_error("can not read cycle variable");
+        const auto c1 = static_cast<int32_t>(std::nearbyint(v1 + kMsCycleRounding));
+        const auto c2 = static_cast<int32_t>(std::nearbyint(v2 + kMsCycleRounding));
+
+        std::string xUnit, yUnit, yPerX, yTimesX;
+        model.GetAxisTexts(xUnit, yUnit, yPerX, yTimesX);
+        MemoLines = {"File:\t" + model.GetFileName(),
+                     "Range:\t" + foundation::FormatSignificant(x1, 4, false) + xUnit + ", " +
+                         foundation::FormatSignificant(x2, 4, false) + xUnit,
+                     ""};
+        ShowMemo();
+        const std::string analysedFile = rec.FileName;
+        const double dielectric = neDielectricCst_MS->Value(), temperature = neTemperature_MS->Value();
+        const double surface = neSurfaceArea_MS->Value();
+        for (int i = 0; i < graph->TraceCount(); ++i) {
+            graphs::TChartTrace* t = graph->Traces()->At(i);
+            graphs::TTrace& m = t->ModelTrace();
+            if (!foundation::SameText(m.FileRecord.FileName, analysedFile)) {
+                m.ClearSelection();
+                continue;
+            }
+            if (t != trace) m.SelectPointsBetween(c1, c2);
+            graphs::TTraceValueDynArray own;
+            if (!m.GetAnalysisPoints(true, own, contiguous, false) || own.empty()) return false;
+            int eColumn = 0, cColumn = 0;
+            if (!datafiles::FindVarPosition(m.FileVariables, kMsVarMeanEwe, eColumn))
+                datafiles::FindVarPosition(m.FileVariables, datafiles::kVarEwe_V, eColumn);
+            datafiles::FindVarPosition(m.FileVariables, datafiles::kVarCs2_uF2, cColumn);
+            graphs::TTraceValueDynArray fileValues;
+            for (const graphs::TTraceValue& p : own) {
+                double e = 0, invC2 = 0;
+                if (!datafiles::GetPointValue(p.DataIndex, eColumn, m.FileVariables, m.FileRecord, e) ||
+                    !datafiles::GetPointValue(p.DataIndex, cColumn, m.FileVariables, m.FileRecord, invC2))
+                    throw std::runtime_error("cannot read point " + std::to_string(p.DataIndex));
+                fileValues.push_back({e, invC2, p.DataIndex, p.TraceIndex});
+            }
+            analysis::TRegressionResult line;
+            if (analysis::LinearRegression(own, false, false, line))
+                graph->DrawFitLine(t, false, line.Slope, line.Offset, own.back().X, own.front().X, true);
+            if (!analysis::LinearRegression(fileValues, false, false, line)) continue;
+            const std::vector<std::string> block = MottSchottkyBlock(
+                foundation::FrequencyToText(m.GetInfo().frequency), line.Slope, line.Offset, dielectric,
+                temperature, surface, foundation::GetRefElectrodeShortName(m.FileRecord.RefElectrodeIndex));
+            MemoLines.insert(MemoLines.end(), block.begin(), block.end());
+            ShowMemo();
+        }
+        return true;
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(std::string("Mott-Schottky error : ") + e.what() + " !",
+                            foundation::kProductCaption);
+        return false;
+    }
+}
+
+} // namespace
+
+analysis::TAnalysisPage* MakeMottSchottkyPage(QWidget* parent) {
+    return new TMottSchottkyPage(parent);
+}
+
+} // namespace lu::simulation
