@@ -150,23 +150,21 @@ bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
     return WriteTitledResultFile(fileName, vars, {}, columns);
 }
 
-bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
-                           const std::vector<std::string>& titles,
-                           const std::vector<std::vector<double>>& columns) {
+namespace {
+
+// Creates the file of `rec` with `header` through `create` (which closes what it opened), then writes
+// the columns as its points. A file whose points cannot be written is removed.
+template <typename TCreate>
+bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars,
+                       const std::vector<std::vector<double>>& columns, TCreate&& create) {
     if (vars.empty() || columns.size() != vars.size()) return false;
     datafiles::TFileVarRec header;
     for (int id : vars)
         if (!AddHeaderVar(id, header)) return false;
-    datafiles::TTextIDstrDynArray units;
-    for (const std::string& t : titles)
-        units.push_back(t.substr(0, kResultTitleLength));
     datafiles::TDataFileRec rec;
     rec.FileName = fileName;
-    int handle = -1;
     std::string error;
-    const bool created = datafiles::CreateDataFileDefault(rec, handle, header, units, error);
-    datafiles::CloseFileSafe(handle);
-    if (!created) {
+    if (!create(rec, header, error)) {
         foundation::WriteLogMessage("Error", "Cannot create " + fileName + " : " + error);
         return false;
     }
@@ -190,6 +188,34 @@ bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& 
     std::error_code ec;
     std::filesystem::remove(fileName, ec); // no file whose count disagrees with its points
     return false;
+}
+
+} // namespace
+
+bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
+                           const std::vector<std::string>& titles,
+                           const std::vector<std::vector<double>>& columns) {
+    datafiles::TTextIDstrDynArray units;
+    for (const std::string& t : titles)
+        units.push_back(t.substr(0, kResultTitleLength));
+    return WriteResultPoints(
+        fileName, vars, columns,
+        [&](datafiles::TDataFileRec& rec, datafiles::TFileVarRec& header, std::string& error) {
+            int handle = -1;
+            const bool created = datafiles::CreateDataFileDefault(rec, handle, header, units, error);
+            datafiles::CloseFileSafe(handle);
+            return created;
+        });
+}
+
+bool WriteResultFileWithCell(const std::string& fileName, const std::vector<int>& vars,
+                             const std::vector<std::vector<double>>& columns,
+                             const datafiles::TCellCharacteristics& cell, int expCode) {
+    return WriteResultPoints(
+        fileName, vars, columns,
+        [&](datafiles::TDataFileRec& rec, datafiles::TFileVarRec& header, std::string& error) {
+            return datafiles::CreateEmptyDataFile(rec, header, cell, expCode, error);
+        });
 }
 
 } // namespace lu::analysis

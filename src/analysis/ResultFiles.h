@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datafiles/DataModule.h"
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "graphs/model/Trace.h"
 
 namespace lu::analysis {
@@ -50,5 +51,12 @@ bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
 bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
                            const std::vector<std::string>& titles,
                            const std::vector<std::vector<double>>& columns);
+
+// Writes a new result file of these variables that keeps the cell characteristics and the technique
+// (exp code) of the file it was computed from, replacing an existing one. False when it cannot be made
+// or written (nothing then remains of it).
+bool WriteResultFileWithCell(const std::string& fileName, const std::vector<int>& vars,
+                             const std::vector<std::vector<double>>& columns,
+                             const datafiles::TCellCharacteristics& cell, int expCode);
 
 } // namespace lu::analysis

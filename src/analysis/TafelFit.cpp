@@ -6,6 +6,8 @@
 #include "analysis/LinearRegression.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/math/VrMathMinimisers.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/SettingsModule.h"
 #include "datafiles/VarIds.h"
 
 namespace lu::analysis {
@@ -370,6 +372,13 @@ bool WriteTafelTraceFile(const std::string& fileName, datafiles::TFileVarRec& he
         }
         values[k++].push_back(s.E);
         values[k].push_back(TafelCurrent(s.E, ecorr, icorr, ba, bc));
+    }
+    // The curve keeps the technique and the cell of its measurement, with the surface and mass in use.
+    datafiles::TCellCharacteristics cell;
+    int16_t expCode = 0;
+    if (datafiles::LoadCellCharOfFile(rec.FileName, cell, expCode)) {
+        datafiles::CopyMassInfoToCellChar(rec, cell);
+        return WriteResultFileWithCell(fileName, vars, values, cell, expCode);
     }
     return WriteResultFile(fileName, vars, values, false);
 }

@@ -7,11 +7,16 @@
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "analysis/CorrosionSim.h"
+#include "analysis/ResultFiles.h"
 #include "analysis/TafelFit.h"
 #include "analysis/math/VrRandom.h"
+#include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/SettingsModule.h"
+#include "datafiles/VarIds.h"
 #include "datafiles/VarCatalogue.h"
 #include "graphs/model/Trace.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 
 using namespace lu::analysis;
 using lu::foundation::TCorrSimSettings;
@@ -254,4 +259,47 @@ TEST(TafelFit, MinimizeRefusesAndFindsTheSimulatedValuesBack) {
     EXPECT_NEAR(result.Bc, 190, 0.19);
     EXPECT_GT(evaluations, 0);
     EXPECT_LT(chi, 1e-6);
+}
+
+TEST(TafelFit, TheCurveKeepsTheTechniqueAndCellOfItsMeasurement) {
+    namespace df = lu::datafiles;
+    using C = df::TCellCharacteristics;
+    lu::test::TTempProgramFolder folder;
+    df::InitialiseVarCatalogue();
+    std::vector<double> e, i;
+    for (int k = 0; k <= 40; ++k) {
+        e.push_back(-0.2 + 0.01 * k);
+        i.push_back(1e-3 * (e.back() - 0.05));
+    }
+    auto tafelCurve = [&](const std::string& source, const std::string& result) {
+        df::TFileVarRec header;
+        df::TDataFileRec rec;
+        EXPECT_TRUE(df::OpenDataFile(source, header, rec, 0));
+        return WriteTafelTraceFile(result, header, rec, 0, 40, 80, 190, 0.034, 50);
+    };
+    // A measurement with its settings: the curve takes its technique and its cell.
+    C cell;
+    df::InitCellCharacteristics(cell);
+    cell.SetF32(C::oSurface, 2.5f);
+    cell.SetU8(C::oSurfaceUnit, 2);
+    const std::string source = folder.Root() + "lp.kxr", result = folder.Root() + "lp_tafel.kxp";
+    ASSERT_TRUE(WriteResultFileWithCell(source, {df::kVarEwe_V, df::kVarI_mA}, {e, i}, cell,
+                                        lu::catalogue::expcode::LP));
+    ASSERT_TRUE(tafelCurve(source, result));
+    C back;
+    int16_t code = 0;
+    ASSERT_TRUE(df::LoadCellCharOfFile(result, back, code));
+    EXPECT_EQ(code, lu::catalogue::expcode::LP);
+    EXPECT_FLOAT_EQ(back.F32(C::oSurface), 2.5f);
+    EXPECT_EQ(back.U8(C::oSurfaceUnit), 2);
+    df::TFileVarRec header;
+    df::TDataFileRec rec;
+    ASSERT_TRUE(df::OpenDataFile(result, header, rec, 0));
+    EXPECT_EQ(header.NbPoints, 41);
+
+    // A file without settings (a simulation) gives a curve with default settings.
+    const std::string plain = folder.Root() + "sim.kxr", plainResult = folder.Root() + "sim_tafel.kxp";
+    ASSERT_TRUE(WriteResultFile(plain, {df::kVarEwe_V, df::kVarI_mA}, {e, i}, false));
+    ASSERT_TRUE(tafelCurve(plain, plainResult));
+    EXPECT_FALSE(df::LoadCellCharOfFile(plainResult, back, code));
 }

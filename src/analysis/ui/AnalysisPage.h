@@ -64,6 +64,8 @@ public:
     virtual void ClearResults() {}
     // The page's results block (only the final empty line when the tool has none).
     virtual TTextLines ResultsText(const std::string& date) const;
+    // The unit labels that the window writes in ASCII on systems that ask for it.
+    virtual std::vector<QLabel*> UnitLabels() const { return {}; }
 
 protected:
     QVBoxLayout* Layout = nullptr;

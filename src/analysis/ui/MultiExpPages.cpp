@@ -112,6 +112,18 @@ void MesReadValues(const TParameterGrid* grid, int column, TMultiExpModel& m) {
     }
 }
 
+// The grid's parameter rows in the order of the results text: x0, a, b, then c1, k1, c2, k2...
+std::vector<int> MesTextRows(const TParameterGrid* grid, int n) {
+    std::vector<int> rows;
+    for (int row = 1; row < MesRows(n) && row < grid->rowCount(); ++row)
+        rows.push_back(row);
+    return rows;
+}
+
+std::string MesCell(const TParameterGrid* grid, int row, int column) {
+    return ToWin1252(grid->CellText(row, column));
+}
+
 } // namespace
 
 // ---- simulation ------------------------------------------------------------------------------------
@@ -237,6 +249,27 @@ bool TMultiExpSimPage::StoreSettings() {
 
 void TMultiExpSimPage::LoadSettings() {
     SetMesSettings(foundation::AnalysisToolSettings().MultiExpSim);
+}
+
+TTextLines TMultiExpSimPage::ResultsText(const std::string& date) const {
+    TTextLines list{ResultsHeader("Multi-exponential simulation", date), "parameters:"};
+    list.push_back("   N : " + neN_MES->Text());
+    const int n = static_cast<int>(std::lround(neN_MES->Value()));
+    for (int row : MesTextRows(GridParam_MES, n))
+        list.push_back("   " + MesCell(GridParam_MES, row, 0) + " : " +
+                       MesCell(GridParam_MES, row, kMesValueColumn) + " " +
+                       MesCell(GridParam_MES, row, kMesUnitColumn));
+    list.push_back("ouput:");
+    list.push_back("   X axis : " + ToWin1252(cbUnitX_MES->currentText()));
+    list.push_back("   Y axis : " + ToWin1252(cbUnitY_MES->currentText()));
+    list.push_back("   X min : " + neXmin_MES->Text());
+    list.push_back("   X max : " + neXmax_MES->Text());
+    list.push_back("   NbPts : " + neNbPts_MES->Text());
+    list.push_back("noise:");
+    list.push_back(std::string("   add noise : ") + (cbAddNoise_MES->isChecked() ? "x" : " "));
+    list.push_back("   noise level : " + ne_NoiseLevel_MES->Text() + " " + LabelText(lNoiseLevelUnit_MES));
+    list.emplace_back();
+    return list;
 }
 
 bool TMultiExpSimPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {
@@ -372,6 +405,25 @@ bool TMultiExpFitPage::StoreSettings() {
 
 void TMultiExpFitPage::LoadSettings() {
     SetMefSettings(foundation::AnalysisToolSettings().MultiExpFit, true);
+}
+
+TTextLines TMultiExpFitPage::ResultsText(const std::string& date) const {
+    TTextLines list{ResultsHeader("Multi-exponential fit", date)};
+    AddSelectionLines(Selection.Texts(), true, false, false, list);
+    list.push_back("parameters:");
+    list.push_back("   N : " + neN_MEF->Text());
+    const int n = static_cast<int>(std::lround(neN_MEF->Value()));
+    for (int row : MesTextRows(GridParam_MEF, n))
+        list.push_back(std::string(" ") + (MesCell(GridParam_MEF, row, kMefSelColumn) == "1" ? "x" : " ") +
+                       " " + MesCell(GridParam_MEF, row, 0) + " : " +
+                       MesCell(GridParam_MEF, row, kMefValueColumn));
+    list.push_back("Fit:");
+    list.push_back("   Init : " + ToWin1252(cmboInitMethod_MEF->currentText()));
+    list.push_back("   Chi2 : " + LabelText(lChi2_MEF));
+    list.push_back("   Chi / sqrt(N) : " + LabelText(lChiN_MEF));
+    list.push_back("   iterations : " + LabelText(lNbIt_MEF));
+    list.emplace_back();
+    return list;
 }
 
 bool TMultiExpFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {

@@ -27,6 +27,7 @@ public:
                    bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;
+    TTextLines ResultsText(const std::string& date) const override;
     void SetMesSettings(const foundation::TMultiExpSimSettings& s);
     void GetMesSettings(foundation::TMultiExpSimSettings& s, bool full) const;
     void NChanged();
@@ -53,6 +54,7 @@ public:
     void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace) override;
     bool StoreSettings() override;
     void LoadSettings() override;
+    TTextLines ResultsText(const std::string& date) const override;
     bool CalculateMultiExpFit(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
                               bool minimize);
     void SetMefSettings(const foundation::TMultiExpFitSettings& s, bool full);

@@ -46,11 +46,14 @@ TNumEdit* RpNumEdit(QWidget* parent, const char* name, double value) {
 } // namespace
 
 TRpFitPage::TRpFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolRpFit, parent) {
+    Selection = AddSelectionBox("RP");
     auto* form = new QFormLayout;
     neRange_RP = RpNumEdit(this, "neRange_RP", kRpDefaultRange);
     neBetac_RP = RpNumEdit(this, "neBetac_RP", kRpDefaultBeta);
     neBetaa_RP = RpNumEdit(this, "neBetaa_RP", kRpDefaultBeta);
-    form->addRow(QString::fromUtf8("range ± (mV)"), neRange_RP);
+    lRangeUnit_RP = new QLabel(QString::fromUtf8("range ± (mV)"), this);
+    lRangeUnit_RP->setObjectName("lRangeUnit_RP");
+    form->addRow(lRangeUnit_RP, neRange_RP);
     form->addRow(QString::fromUtf8("βc (mV)"), neBetac_RP);
     form->addRow(QString::fromUtf8("βa (mV)"), neBetaa_RP);
     Layout->addLayout(form);
@@ -64,8 +67,29 @@ TRpFitPage::TRpFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolRpFit, 
 }
 
 void TRpFitPage::ClearResults() {
+    Selection.Clear("....");
     for (QLabel* l : {lbRp_RP, lbEcorr_RP, lbCorrelation_RP})
         l->setText("....");
+}
+
+std::vector<QLabel*> TRpFitPage::UnitLabels() const {
+    return {lRangeUnit_RP};
+}
+
+TTextLines TRpFitPage::ResultsText(const std::string& date) const {
+    TTextLines list{ResultsHeader("Rp Fit", date)};
+    AddSelectionLines(Selection.Texts(), true, false, false, list);
+    list.push_back("parameters:");
+    list.push_back("   beta c = " + neBetac_RP->Text() + " mV");
+    list.push_back("   beta a = " + neBetaa_RP->Text() + " mV");
+    list.push_back("   range = +/- " + neRange_RP->Text() + " mV");
+    list.push_back("results:");
+    list.push_back("   Rp = " + LabelText(lbRp_RP));
+    list.push_back("   Ecorr = " + LabelText(lbEcorr_RP));
+    list.push_back("   correlation = " + LabelText(lbCorrelation_RP));
+    list.push_back("   Icorr = " + LabelText(lbIcorr_RP));
+    list.emplace_back();
+    return list;
 }
 
 bool TRpFitPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* trace, bool autoCalc) {
@@ -137,6 +161,8 @@ bool TRpFitPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* trac
             lbIcorr_RP->setText(FromWin1252(foundation::FormatSignificant(v.Icorr, 6, true) + " " +
                                             foundation::CurrentUnitName(2)));
         model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
+        std::string xUnit, yUnit, ratioUnit, productUnit;
+        ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
         return true;
     } catch (const std::exception& e) {
         std::string text = e.what();

@@ -15,9 +15,13 @@ public:
     bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
+    TTextLines ResultsText(const std::string& date) const override;
+    std::vector<QLabel*> UnitLabels() const override;
 
     foundation::TNumEdit *neRange_RP = nullptr, *neBetac_RP = nullptr, *neBetaa_RP = nullptr;
     QLabel *lbRp_RP = nullptr, *lbEcorr_RP = nullptr, *lbIcorr_RP = nullptr, *lbCorrelation_RP = nullptr;
+    QLabel* lRangeUnit_RP = nullptr;
+    TSelectionLabels Selection;
 };
 
 } // namespace lu::analysis

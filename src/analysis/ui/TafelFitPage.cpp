@@ -152,17 +152,21 @@ TTafelFitPage::TTafelFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolT
     };
     lbChi2_TA = label("χ² =", "lbChi2_TA");
     lbChiN_TA = label("χ / √N =", "lbChiN_TA");
+    QLabel* unitLabel = nullptr;
     auto plain = [&](const char* caption, const char* name, const char* unit) {
         results->addWidget(new QLabel(QString::fromUtf8(caption), grpBxResults_TA), row, 1);
         TNumEdit* e = TafelNumEdit(grpBxResults_TA, name, 3);
         results->addWidget(e, row, 2);
-        results->addWidget(new QLabel(QString::fromUtf8(unit), grpBxResults_TA), row, 3);
+        unitLabel = new QLabel(QString::fromUtf8(unit), grpBxResults_TA);
+        results->addWidget(unitLabel, row, 3);
         ++row;
         return e;
     };
     neEqWeight_TA = plain("eq. weight =", "neEqWeight_TA", "g/eq.");
     neDensity_TA = plain("density =", "neDensity_TA", "g/cm3");
     neSurfaceArea_TA = plain("surface =", "neSurfaceArea_TA", "cm²");
+    lblSurfaceUnit_TA = unitLabel;
+    lblSurfaceUnit_TA->setObjectName("lblSurfaceUnit_TA");
     results->addWidget(new QLabel("corr. rate =", grpBxResults_TA), row, 1);
     lbCR_TA = new QLabel(kTafelCleared, grpBxResults_TA);
     lbCR_TA->setObjectName("lbCR_TA");
@@ -208,15 +212,20 @@ TTextLines TTafelFitPage::ResultsText(const std::string& date) const {
                    LabelText(lblIcorrUnit));
     list.push_back("   (" + mark(cbSelBc_TA) + ") beta c = " + neBc_TA->Text() + " mV");
     list.push_back("   (" + mark(cbSelBa_TA) + ") beta a = " + neBa_TA->Text() + " mV");
-    list.push_back("   Chi\xB2 = " + LabelText(lbChi2_TA));
+    const bool ascii = foundation::AsciiMicro;
+    list.push_back((ascii ? "   Chi2 = " : "   Chi\xB2 = ") + LabelText(lbChi2_TA));
     list.push_back("   Chi / sqrt(N) = " + LabelText(lbChiN_TA));
     list.push_back("   equivalent weight = " + neEqWeight_TA->Text() + " g/eq.");
     list.push_back("   density = " + neDensity_TA->Text() + " g/cm3");
-    list.push_back("   surface area = " + neSurfaceArea_TA->Text() + " cm\xB2");
+    list.push_back("   surface area = " + neSurfaceArea_TA->Text() + (ascii ? " cm2" : " cm\xB2"));
     list.push_back("   corrosion rate = " + LabelText(lbCR_TA) + " " +
                    platform::ToWin1252(CRunit_TA->currentText()));
     list.emplace_back();
     return list;
+}
+
+std::vector<QLabel*> TTafelFitPage::UnitLabels() const {
+    return {lblEcorrUnit, lblIcorrUnit, lblSurfaceUnit_TA};
 }
 
 bool TTafelFitPage::StoreSettings() {

@@ -27,13 +27,14 @@ public:
     int ClientWidth() const override { return kTafelPageWidth; }
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
+    std::vector<QLabel*> UnitLabels() const override;
 
     void ShowTafelResults(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int32_t first, int32_t last,
                           double ecorr, double icorr, double bc, double ba, double chiSquare);
     void UpdateCorrosionRate();
 
     QLabel *lbTraceName_TA = nullptr, *lbChi2_TA = nullptr, *lbChiN_TA = nullptr, *lbCR_TA = nullptr,
-           *lblEcorrUnit = nullptr, *lblIcorrUnit = nullptr;
+           *lblEcorrUnit = nullptr, *lblIcorrUnit = nullptr, *lblSurfaceUnit_TA = nullptr;
     foundation::TNumEdit *neEcorr_TA = nullptr, *neIcorr_TA = nullptr, *neBa_TA = nullptr, *neBc_TA = nullptr,
                          *neSurfaceArea_TA = nullptr, *neDensity_TA = nullptr, *neEqWeight_TA = nullptr,
                          *neFtol_TA = nullptr, *neFuncMax_TA = nullptr;

@@ -23,6 +23,7 @@
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/CorrosionSimPage.h"
 #include "analysis/ui/MultiExpPages.h"
+#include "analysis/ui/QcmPages.h"
 #include "analysis/ui/RpFitPage.h"
 #include "analysis/ui/TafelFitPage.h"
 #include "analysis/ui/VaspFitPage.h"
@@ -43,6 +44,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
+#include "foundation/ui/LuUtilsUi.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
@@ -144,6 +146,10 @@ static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
         return new TMultiExpSimPage(parent);
     case foundation::kToolMultiExpFit:
         return new TMultiExpFitPage(parent);
+    case foundation::kToolQcmSim:
+        return new TQcmSimPage(parent);
+    case foundation::kToolQcmFit:
+        return new TQcmFitPage(parent);
     case foundation::kToolLinearInterpolation:
         return new TLinearInterpolationPage(parent);
     case foundation::kToolSubtractFiles:
@@ -235,6 +241,9 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
         Page(tool)->ClearResults();
         Page(tool)->LoadSettings();
+        if (foundation::AsciiMicro)
+            for (QLabel* label : Page(tool)->UnitLabels())
+                foundation::LabelToAscii(label);
     }
     AnalysisState().LastResultSource.clear();
     AnalysisState().LastResultFile.clear();

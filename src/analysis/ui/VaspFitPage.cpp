@@ -91,6 +91,25 @@ TVaspFitPage::TVaspFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolRpS
 
 void TVaspFitPage::ClearResults() {}
 
+TTextLines TVaspFitPage::ResultsText(const std::string& date) const {
+    TTextLines list{ResultsHeader("VASP fit", date)};
+    AddSelectionLines(Selection.Texts(), true, false, false, list);
+    const bool beta = rbUseBeta_RS->isChecked();
+    const char* names[] = {"Icorr", beta ? "Beta a" : "ba", beta ? "Beta c" : "bc"};
+    list.push_back("Fit:");
+    list.push_back(std::string("   use ") + names[1] + " and " + names[2]);
+    for (int row = 1; row <= 3; ++row) {
+        auto cell = [&](int column) { return platform::ToWin1252(GridParam_RS->CellText(row, column)); };
+        list.push_back(std::string(" ") + (cell(kVaspSelColumn) == "1" ? "x" : " ") + " " + names[row - 1] +
+                       " = " + cell(kVaspValueColumn) + " " + cell(kVaspUnitColumn));
+    }
+    list.push_back("   Chi2 = " + LabelText(lChi2_RS));
+    list.push_back("   Chi / sqrt(N) = " + LabelText(lChiN_RS));
+    list.push_back("   iterations = " + LabelText(lIter_RS));
+    list.emplace_back();
+    return list;
+}
+
 void TVaspFitPage::UseBetaChanged(bool useBeta, bool converting) {
     rbUseBeta_RS->setChecked(useBeta);
     rbUseB_RS->setChecked(!useBeta);

@@ -22,6 +22,7 @@ public:
     bool StoreSettings() override;
     void LoadSettings() override;
     void ClearResults() override;
+    TTextLines ResultsText(const std::string& date) const override;
 
     bool CalculateVaspFit(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
                           bool minimize);

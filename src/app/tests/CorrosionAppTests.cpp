@@ -9,17 +9,25 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "analysis/ResultFiles.h"
 #include "analysis/ui/CorrosionSimPage.h"
 #include "analysis/ui/MultiExpPages.h"
 #include "analysis/ui/ParameterGrids.h"
+#include "analysis/ui/QcmPages.h"
+#include "analysis/ui/RpFitPage.h"
 #include "analysis/ui/TafelFitPage.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/VaspFitPage.h"
+#include "datafiles/VarIds.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/AnalysisSettings.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuUnits.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
@@ -30,8 +38,132 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
 
 namespace lu::app::test {
+
+namespace {
+
+// The number that a result label starts with.
+double LeadingNumber(const QLabel* label) {
+    return label->text().section(' ', 0, 0).toDouble();
+}
+
+bool HasLineStarting(const analysis::TTextLines& lines, const std::string& start) {
+    for (const std::string& line : lines)
+        if (line.rfind(start, 0) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // E rises from 0 to 0.2 V; I = 10 (E - 0.1) mA.
+    Tmp.WriteFile("data/rp.kxr", graphs::test::DataFileBytes({4, 6, 8}, 201, 6, [](int var, int i) {
+                      const double e = 0.001 * i;
+                      return var == 4 ? i : var == 6 ? e : 10 * (e - 0.1);
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "rp.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolRpFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* rp = static_cast<analysis::TRpFitPage*>(frm->Page(foundation::kToolRpFit));
+    const std::string question =
+        "Cannot perform Rp fit with the representation selected.\r\nSwitch the representation to I vs. Ewe ?";
+
+    // No ends quietly; Yes shows the trace as I vs. Ewe.
+    Boxes.Answer({platform::IDNO});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Texts(), std::vector<std::string>{question});
+    EXPECT_EQ(rp->lbRp_RP->text(), "....");
+    EXPECT_TRUE(frm->btCalculate->isEnabled());
+    Boxes.Clear();
+    Boxes.Answer({platform::IDYES});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Texts(),
+              (std::vector<std::string>{question, "Select points before launching the analysis !"}));
+    Boxes.Clear();
+    graphs::TChartTrace* trace = g->Traces()->At(0);
+    EXPECT_EQ(trace->GetInfo().XVar, 6);
+    EXPECT_EQ(trace->GetInfo().YVar, 8);
+
+    // Marked points around Ecorr: the window of +/- 25 mV, Rp, Ecorr and Stern-Geary Icorr.
+    trace->ModelTrace().SelectRange(0, 200);
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NEAR(LeadingNumber(rp->lbRp_RP), 100, 0.5);
+    EXPECT_NEAR(LeadingNumber(rp->lbEcorr_RP), 100, 1e-3);
+    EXPECT_NEAR(LeadingNumber(rp->lbIcorr_RP), 260.87, 0.01);
+    EXPECT_NEAR(rp->Selection.NbPts->text().toInt(), 51, 2) << "the points within 25 mV of Ecorr";
+
+    // A beta recalculates at once on the same points, without a question.
+    rp->neBetaa_RP->SetValue(60);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NEAR(LeadingNumber(rp->lbIcorr_RP), 173.913, 0.01);
+
+    const analysis::TTextLines text = rp->ResultsText("12/14/26 05:00");
+    ASSERT_GE(text.size(), 20u);
+    EXPECT_EQ(text[0], "=== Rp Fit (12/14/26 05:00) ===");
+    EXPECT_EQ(text[1], "selection:");
+    EXPECT_EQ(text[9], "   total points = " + platform::ToWin1252(rp->Selection.NbPts->text()));
+    EXPECT_EQ(text[10], "parameters:");
+    EXPECT_EQ(text[11], "   beta c = 120.0 mV");
+    EXPECT_EQ(text[12], "   beta a = 60.0 mV");
+    EXPECT_EQ(text[13], "   range = +/- 25.0 mV");
+    EXPECT_EQ(text[14], "results:");
+    EXPECT_EQ(text[15], "   Rp = " + platform::ToWin1252(rp->lbRp_RP->text()));
+    EXPECT_TRUE(HasLineStarting(text, "   Icorr = 173.9"));
+    EXPECT_EQ(text.back(), "");
+    frm->btSave->click();
+    std::ifstream fit(Tmp.Root() + "data/rp.fit", std::ios::binary);
+    const std::string saved{std::istreambuf_iterator<char>(fit), {}};
+    EXPECT_NE(saved.find("=== Rp Fit ("), std::string::npos);
+    frm->grab().save(QString::fromStdString(ShotPath("h49-rp-fit-page.png")));
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-rp-fit-graph.png")));
+
+    // Tafel Fit declined twice: the representation last accepted is asked first, then the other one.
+    trace->ModelTrace().SelectRange(0, 200);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolTafelFit));
+    Boxes.Answer({platform::IDNO, platform::IDNO});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Texts().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NE(Boxes.Texts()[0].find("log|I| vs. Ewe ?"), std::string::npos) << Boxes.Texts()[0];
+    EXPECT_NE(Boxes.Texts()[1].find("Ewe vs. log|I| ?"), std::string::npos) << Boxes.Texts()[1];
+    EXPECT_EQ(g->Traces()->At(0)->GetInfo().YVar, 8) << "the representation stays";
+    EXPECT_TRUE(frm->btCalculate->isEnabled());
+    frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(AppTest, CorrosionPagesWriteTheirUnitsInAsciiOnFarEastSystems) {
+    Start();
+    ShowMainWindow();
+    struct TAsciiGuard {
+        TAsciiGuard() { foundation::AsciiMicro = true; }
+        ~TAsciiGuard() { foundation::AsciiMicro = false; }
+    } ascii;
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolTafelFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
+    auto* rp = static_cast<analysis::TRpFitPage*>(frm->Page(foundation::kToolRpFit));
+    EXPECT_EQ(tafel->lblIcorrUnit->text(), "uA");
+    EXPECT_EQ(tafel->lblSurfaceUnit_TA->text(), "cm2");
+    EXPECT_EQ(rp->lRangeUnit_RP->text(), "range +/- (mV)");
+    const analysis::TTextLines text = tafel->ResultsText("12/14/26 05:00");
+    EXPECT_TRUE(HasLineStarting(text, "   Chi2 = "));
+    EXPECT_TRUE(HasLineStarting(text, "   (x) Icorr = ")) << ::testing::PrintToString(text);
+    bool areaLine = false;
+    for (const std::string& line : text)
+        if (line.rfind("   surface area = ", 0) == 0)
+            areaLine = line.size() > 4 && line.substr(line.size() - 4) == " cm2";
+    EXPECT_TRUE(areaLine) << ::testing::PrintToString(text);
+    frm->close();
+    QApplication::processEvents();
+}
 
 TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     Start();
@@ -185,6 +317,29 @@ TEST_F(AppTest, VaspAndMultiExponentialFitsRunAndStop) {
     foundation::TRpSinAmplSettings fitted;
     vasp->GetVaspSettings(fitted);
     EXPECT_NEAR(fitted.Icorr, 34, 34 * 0.005);
+    analysis::TTextLines text = vasp->ResultsText("12/14/26 05:00");
+    ASSERT_GE(text.size(), 18u);
+    EXPECT_EQ(text[0], "=== VASP fit (12/14/26 05:00) ===");
+    EXPECT_EQ(text[10], "Fit:");
+    EXPECT_EQ(text[11], "   use Beta a and Beta c");
+    EXPECT_EQ(text[12].substr(2), " Icorr = " + platform::ToWin1252(vasp->GridParam_RS->CellText(1, 2)) +
+                                      " " + foundation::CurrentUnitName(2));
+    EXPECT_EQ(text[15], "   Chi2 = " + platform::ToWin1252(vasp->lChi2_RS->text()));
+    EXPECT_EQ(text[17], "   iterations = " + platform::ToWin1252(vasp->lIter_RS->text()));
+
+    // The b form converts Ba and Bc (ln 10 x 1000 / beta) and back; an unreadable cell reads 0.
+    const double ba = vasp->GridParam_RS->CellText(2, 2).toDouble();
+    vasp->rbUseB_RS->click();
+    EXPECT_NEAR(vasp->GridParam_RS->CellText(2, 2).toDouble(), std::log(10.0) * 1000 / ba, 0.01);
+    EXPECT_EQ(vasp->GridParam_RS->CellText(2, 3), "V-1");
+    EXPECT_EQ(vasp->ResultsText("12/14/26 05:00")[11], "   use ba and bc");
+    vasp->rbUseBeta_RS->click();
+    EXPECT_NEAR(vasp->GridParam_RS->CellText(2, 2).toDouble(), ba, ba * 1e-3);
+    for (const char* cell : {"", "abc"}) {
+        vasp->GridParam_RS->SetCellText(1, 2, cell);
+        vasp->GetVaspSettings(fitted);
+        EXPECT_EQ(fitted.Icorr, 0) << cell;
+    }
     frm->grab().save(QString::fromStdString(ShotPath("h49-vasp-fit-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-vasp-fit-graph.png")));
 
@@ -195,6 +350,16 @@ TEST_F(AppTest, VaspAndMultiExponentialFitsRunAndStop) {
     mes->cbAddNoise_MES->setChecked(false);
     frm->btCalculate->click();
     ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    text = mes->ResultsText("12/14/26 05:00");
+    ASSERT_GE(text.size(), 17u);
+    EXPECT_EQ(text[0], "=== Multi-exponential simulation (12/14/26 05:00) ===");
+    EXPECT_EQ(text[2], "   N : 1");
+    EXPECT_EQ(text[3].rfind("   x0 : 0", 0), 0u) << text[3];
+    EXPECT_EQ(text[6].rfind("   c1 : 1", 0), 0u) << text[6];
+    EXPECT_EQ(text[7].rfind("   k1 : 1", 0), 0u) << text[7];
+    EXPECT_EQ(text[8], "ouput:");
+    EXPECT_TRUE(HasLineStarting(text, "   NbPts : 500"));
+    EXPECT_TRUE(HasLineStarting(text, "   add noise :  "));
     ASSERT_EQ(g->TraceCount(), 1);
     trace = g->Traces()->At(0);
     EXPECT_TRUE(foundation::SameText(trace->DataFileName(),
@@ -222,8 +387,89 @@ TEST_F(AppTest, VaspAndMultiExponentialFitsRunAndStop) {
     mef->GetMefSettings(result);
     EXPECT_NEAR(result.a, 0.02, 1e-3);
     EXPECT_NEAR(result.k[0], 1, 1e-3);
+    text = mef->ResultsText("12/14/26 05:00");
+    ASSERT_GE(text.size(), 22u);
+    EXPECT_EQ(text[0], "=== Multi-exponential fit (12/14/26 05:00) ===");
+    EXPECT_EQ(text[10], "parameters:");
+    EXPECT_EQ(text[11], "   N : 1");
+    EXPECT_EQ(text[13].find(" a : 0.02"), 2u) << text[13];
+    EXPECT_EQ(text[17], "Fit:");
+    EXPECT_EQ(text[18], "   Init : Start from current parameters");
+    EXPECT_EQ(text[21], "   iterations : " + platform::ToWin1252(mef->lNbIt_MEF->text()));
     frm->grab().save(QString::fromStdString(ShotPath("h49-multiexp-fit-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-multiexp-fit-graph.png")));
+    frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(AppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(analysis::ShowAnalysis(foundation::kToolQcmSim)) << "kept closed by its build switch";
+    EXPECT_FALSE(analysis::ShowAnalysis(foundation::kToolQcmFit));
+
+    // Shown as a switch turned on would show them: the default response written and shown.
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolCorrSim));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    frm->SetupToolPage(foundation::kToolQcmSim);
+    auto* sim = static_cast<analysis::TQcmSimPage*>(frm->Page(foundation::kToolQcmSim));
+    EXPECT_EQ(sim->n_N_QS->Value(), 500);
+    EXPECT_EQ(sim->c_Unit_fi_QS->currentText(), "MHz");
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const std::string simulated = analysis::SimulatedFileName(foundation::kToolQcmSim);
+    graphs::TChartTrace* response = analysis::FindTraceByFileName(g, simulated);
+    ASSERT_NE(response, nullptr);
+    EXPECT_EQ(response->GetInfo().XVar, datafiles::kVarFreq_Hz);
+    g->Traces()->SelectTrace(response);
+
+    frm->SetupToolPage(foundation::kToolQcmFit);
+    auto* fit = static_cast<analysis::TQcmFitPage*>(frm->Page(foundation::kToolQcmFit));
+    analysis::TQcmParams start;
+    start.Rs = 90;
+    start.L = 0.021;
+    start.Cs = 1.4e-14;
+    start.Cp = 1.1e-11;
+    fit->SetQcmFitParams(start);
+    fit->cbMethod_QF->setCurrentIndex(analysis::kQcmHeuristic);
+    frm->btMinimize->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"QCM fit error : no variable selected !"});
+    Boxes.Clear();
+    for (QCheckBox* box : {fit->cbRs_QF, fit->cbL_QF, fit->cbCs_QF, fit->cbCp_QF})
+        box->setChecked(true);
+    frm->btMinimize->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    const analysis::TQcmParams found = fit->GetQcmFitParams();
+    EXPECT_NEAR(found.Cs, 1.5e-14, 1.5e-17);
+    EXPECT_NEAR(found.L, 0.02, 2e-5);
+    // Rs comes from B + 2 sqrt(C), which the 32-bit values of the file cannot resolve.
+    EXPECT_EQ(fit->lrtol_QF->text(), "xxxx") << "no spread without the simplex";
+    EXPECT_NE(fit->lB_QF->text(), "xxxx");
+    EXPECT_FALSE(analysis::AnalysisState().QcmFitMinimizing);
+    EXPECT_TRUE(frm->btCalculate->isEnabled());
+    const analysis::TTextLines text = fit->ResultsText("12/14/26 05:00");
+    ASSERT_GE(text.size(), 17u);
+    EXPECT_EQ(text[0], "=== QCM fit (12/14/26 05:00) ===");
+    EXPECT_EQ(text[2], "   method : Heuristic");
+    EXPECT_EQ(text[3].rfind("   duration : ", 0), 0u) << text[3];
+    EXPECT_EQ(text[8], "   L : " + fit->nL_QF->Text() + " H");
+
+    fit->cbMethod_QF->setCurrentIndex(analysis::kQcmRandomize);
+    frm->btMinimize->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"QCM fit error : Method not implemented yet !"});
+    Boxes.Clear();
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NE(fit->lChi2_QF->text(), "xxxx");
+    frm->grab().save(QString::fromStdString(ShotPath("h49-qcm-fit-page.png")));
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-qcm-fit-graph.png")));
     frm->close();
     QApplication::processEvents();
 }
