@@ -26,9 +26,11 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFolders.h"
+#include "graphs/windows/AxisRules.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -227,6 +229,33 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
          at = text.str().find("=== Electrochemical Noise Analysis (", at + 1))
         ++blocks;
     EXPECT_EQ(blocks, 2u);
+    // The main graph shows Ewe and the current of the file against time on stacked axes, both at the last
+    // cycle; the spectra show that cycle too, the per-cycle results every cycle.
+    graphs::TTeeGraph* main = window->GetGraph(1);
+    auto shows = [](graphs::TTeeGraph* g, const std::string& file, int x, int y, int cycle) {
+        for (int i = 0; i < g->TraceCount(); ++i) {
+            const graphs::TChartTrace* t = g->Traces()->At(i);
+            const graphs::TTraceParams info = t->GetInfo();
+            if (t->ModelTrace().DataFileName() == file && info.XVar == x && info.YVar == y)
+                return cycle < 0 ? info.HLightSel == 0 : info.HLightSel == 2 && info.HLightNum == cycle;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows(main, noisy, 4, 6, 2));
+    EXPECT_TRUE(shows(main, noisy, 4, 8, 2)) << "the current added beside Ewe";
+    graphs::TTraceValueDynArray cyclePoints;
+    bool contiguous = false;
+    ASSERT_TRUE(trace->ModelTrace().GetAnalysisPoints(true, cyclePoints, contiguous, true));
+    ASSERT_EQ(cyclePoints.size(), 30u) << "the points of the cycle shown";
+    EXPECT_EQ(cyclePoints.front().DataIndex, 30);
+    EXPECT_TRUE(graphs::HasStackedYAxes(main->Controler()->Current()));
+    const std::string psd = Tmp.Root() + "data/noise_ena_psd.kxp";
+    EXPECT_TRUE(shows(window->GetGraph(2), psd, 32, 33, 2));
+    EXPECT_TRUE(shows(window->GetGraph(2), psd, 32, 34, 2));
+    EXPECT_TRUE(graphs::HasStackedYAxes(window->GetGraph(2)->Controler()->Current()));
+    EXPECT_TRUE(shows(window->GetGraph(3), Tmp.Root() + "data/noise_ena_res.kxp", 24, 138, -1));
+    main->DataChart2D()->toPixmap(720, 420).save(
+        QString::fromStdString(ShotPath("h55-noise-all-cycles.png")));
     window->GetGraph(2)->DataChart2D()->toPixmap(640, 360).save(
         QString::fromStdString(ShotPath("h55-noise-psd.png")));
 
@@ -234,16 +263,27 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     cycles->setCurrentIndex(0);
     method->setCurrentIndex(0);
     window->GetGraph(1)->Traces()->SelectTrace(trace);
-    ASSERT_TRUE(trace->ModelTrace().SelectRange(30, 43));
+    ASSERT_TRUE(trace->ModelTrace().SelectDataRange(30, 43));
     frm->btCalculate->click();
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "The number of selected points must be greater then 10 !");
     Boxes.Clear();
-    ASSERT_TRUE(trace->ModelTrace().SelectRange(30, 44));
+    ASSERT_TRUE(trace->ModelTrace().SelectDataRange(30, 44));
     frm->btCalculate->click();
     EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "15");
     EXPECT_NE(Find<QLabel>(frm, "lbRn_ENA")->text().toStdString().find(" Ohm"), std::string::npos);
+    EXPECT_EQ(window->GraphCount(), 1) << "no spectrum, no per-cycle results";
+    // The analysed range is marked on the current trace as well.
+    graphs::TChartTrace* current = nullptr;
+    for (int i = 0; i < main->TraceCount(); ++i)
+        if (main->Traces()->At(i)->GetInfo().YVar == 8) current = main->Traces()->At(i);
+    ASSERT_NE(current, nullptr);
+    std::vector<int32_t> marked;
+    current->ModelTrace().GetSelectedDataIndices(marked);
+    ASSERT_EQ(marked.size(), 15u);
+    EXPECT_EQ(marked.front(), 30);
+    EXPECT_EQ(marked.back(), 44);
     frm->close();
 }
 
