@@ -53,28 +53,6 @@ std::string CaspSig(double v) {
     return foundation::FormatSignificant(v, 4, false);
 }
 
-// A result row whose caption starts with a Greek letter (delta of the harmonics, beta of the slopes).
-QLabel* CaspGreekRow(QWidget* page, QVBoxLayout* layout, QChar letter, const char* caption,
-                     const char* name) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(0);
-    if (!letter.isNull()) {
-        auto* greek = new QLabel(QString(letter), page);
-        QFont font = greek->font();
-        font.setItalic(true);
-        greek->setFont(font);
-        row->addWidget(greek);
-    }
-    row->addWidget(new QLabel(QString::fromLatin1(caption), page));
-    row->addSpacing(6);
-    auto* value = new QLabel(QString::fromLatin1(kNotComputed), page);
-    value->setObjectName(name);
-    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(value, 1);
-    layout->addLayout(row);
-    return value;
-}
-
 } // namespace
 
 bool DetectCASPSignal(graphs::TTrace& trace, const graphs::TTraceValueDynArray& points, float& va,
@@ -218,17 +196,17 @@ TCaspFitPage::TCaspFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolHar
     auto* outputs = new QGroupBox(" Outputs ", this);
     auto* out = new QVBoxLayout(outputs);
     constexpr QChar delta(0x03B4), beta(0x03B2);
-    ldI1_HAR = CaspGreekRow(outputs, out, delta, "I1 :", "ldI1_HAR");
-    ldI2_HAR = CaspGreekRow(outputs, out, delta, "I2 :", "ldI2_HAR");
-    ldI3_HAR = CaspGreekRow(outputs, out, delta, "I3 :", "ldI3_HAR");
+    ldI1_HAR = AddGreekValueRow(outputs, out, delta, "I1 :", "ldI1_HAR");
+    ldI2_HAR = AddGreekValueRow(outputs, out, delta, "I2 :", "ldI2_HAR");
+    ldI3_HAR = AddGreekValueRow(outputs, out, delta, "I3 :", "ldI3_HAR");
     auto plain = [&](const char* caption, const char* name) {
-        return CaspGreekRow(outputs, out, QChar(), caption, name);
+        return AddGreekValueRow(outputs, out, QChar(), caption, name);
     };
     lIcorr_HAR = plain("Icorr :", "lIcorr_HAR");
     lba_HAR = plain("ba :", "lba_HAR");
     lbc_HAR = plain("bc :", "lbc_HAR");
-    lbetaa_HAR = CaspGreekRow(outputs, out, beta, "a :", "lbetaa_HAR");
-    lbetac_HAR = CaspGreekRow(outputs, out, beta, "c :", "lbetac_HAR");
+    lbetaa_HAR = AddGreekValueRow(outputs, out, beta, "a :", "lbetaa_HAR");
+    lbetac_HAR = AddGreekValueRow(outputs, out, beta, "c :", "lbetac_HAR");
     lError_HAR = plain("error ~", "lError_HAR");
     Layout->addWidget(outputs);
     Layout->addStretch(1);

@@ -237,13 +237,15 @@ TNoiseAnalysisPage::TNoiseAnalysisPage(QWidget* parent) : TAnalysisPage(foundati
     memRow->addWidget(neMEMorder_ENA);
     p->addLayout(memRow);
     Layout->addWidget(params);
-    auto* results = new QLabel(" Results ", this);
+    auto* results = new QGroupBox(" Results ", this);
+    auto* r = new QVBoxLayout(results);
+    constexpr QChar sigma(0x03C3);
+    lbEweAver_ENA = AddGreekValueRow(results, r, QChar(), "Ewe average : ", "lbEweAver_ENA");
+    lbIAver_ENA = AddGreekValueRow(results, r, QChar(), "I average : ", "lbIAver_ENA");
+    lbStdDevEwe_ENA = AddGreekValueRow(results, r, sigma, "Ewe : ", "lbStdDevEwe_ENA");
+    lbStdDevI_ENA = AddGreekValueRow(results, r, sigma, "I : ", "lbStdDevI_ENA");
+    lbRn_ENA = AddGreekValueRow(results, r, QChar(), "Rn : ", "lbRn_ENA");
     Layout->addWidget(results);
-    lbEweAver_ENA = AddValueRow("Ewe average : ", "lbEweAver_ENA", kNotComputed);
-    lbIAver_ENA = AddValueRow("I average : ", "lbIAver_ENA", kNotComputed);
-    lbStdDevEwe_ENA = AddValueRow("StdDev Ewe : ", "lbStdDevEwe_ENA", kNotComputed);
-    lbStdDevI_ENA = AddValueRow("StdDev I : ", "lbStdDevI_ENA", kNotComputed);
-    lbRn_ENA = AddValueRow("Rn : ", "lbRn_ENA", kNotComputed);
     Layout->addStretch(1);
     connect(cmboMethod_ENA, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { cmboMethod_ENAChange(); });
@@ -415,7 +417,10 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
                 // without points is passed over).
                 ShowTraceCycle(graph, trace, n);
                 points.clear();
-                if (trace->PointCount() > 0) {
+                bool shown = false;
+                for (int i = 0; i < model.Main.Count() && !shown; ++i)
+                    shown = !model.Main.IsNull(i);
+                if (shown) {
                     if (!model.GetAnalysisPoints(true, points, contiguous, true)) return false;
                     if (points.empty()) throw TSpectrumError("No point selected !");
                     ReloadOriginalData(model, points);

@@ -182,8 +182,8 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Electrochemical Noise Analysis error");
     Boxes.Clear();
 
-    // Two cycles of 30 points; in each only the points whose mode has its low bits at 2 count (20, and 21 at
-    // irregular times).
+    // Two cycles of 30 points (numbered 1 and 3); in each only the points whose mode has its low bits at 2
+    // count (20, and 21 at irregular times).
     std::vector<std::vector<double>> cols(5);
     for (int i = 0; i < 60; ++i) {
         const bool second = i >= 30;
@@ -193,7 +193,7 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
         cols[1].push_back(0.1 * i);
         cols[2].push_back(-0.2 + 0.001 * std::sin(1.3 * i));
         cols[3].push_back(0.01 + 1e-4 * std::cos(0.7 * i));
-        cols[4].push_back(second ? 2 : 1);
+        cols[4].push_back(second ? 3 : 1); // cycle 2 has no points
     }
     const std::string noisy = Tmp.Root() + "data/noise.kxp";
     ASSERT_TRUE(analysis::WriteTitledResultFile(noisy, {1, 4, 6, 8, 24}, {}, cols));
@@ -212,7 +212,7 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
         << "asked once over the cycles" << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text.rfind("Warning : time intervals are not regular :", 0), 0u);
     Boxes.Clear();
-    EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "2");
+    EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "3");
     EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "30") << "from the first to the last used point";
     EXPECT_EQ(window->GraphCount(), 3) << "the spectrum and the per-cycle results";
     foundation::TFileVarRec header;
@@ -241,8 +241,8 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
         }
         return false;
     };
-    EXPECT_TRUE(shows(main, noisy, 4, 6, 2));
-    EXPECT_TRUE(shows(main, noisy, 4, 8, 2)) << "the current added beside Ewe";
+    EXPECT_TRUE(shows(main, noisy, 4, 6, 3));
+    EXPECT_TRUE(shows(main, noisy, 4, 8, 3)) << "the current added beside Ewe";
     graphs::TTraceValueDynArray cyclePoints;
     bool contiguous = false;
     ASSERT_TRUE(trace->ModelTrace().GetAnalysisPoints(true, cyclePoints, contiguous, true));
@@ -250,10 +250,11 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     EXPECT_EQ(cyclePoints.front().DataIndex, 30);
     EXPECT_TRUE(graphs::HasStackedYAxes(main->Controler()->Current()));
     const std::string psd = Tmp.Root() + "data/noise_ena_psd.kxp";
-    EXPECT_TRUE(shows(window->GetGraph(2), psd, 32, 33, 2));
-    EXPECT_TRUE(shows(window->GetGraph(2), psd, 32, 34, 2));
+    EXPECT_TRUE(shows(window->GetGraph(2), psd, 32, 33, 3));
+    EXPECT_TRUE(shows(window->GetGraph(2), psd, 32, 34, 3));
     EXPECT_TRUE(graphs::HasStackedYAxes(window->GetGraph(2)->Controler()->Current()));
     EXPECT_TRUE(shows(window->GetGraph(3), Tmp.Root() + "data/noise_ena_res.kxp", 24, 138, -1));
+    frm->grab().save(QString::fromStdString(ShotPath("h55-noise-page.png")));
     main->DataChart2D()->toPixmap(720, 420).save(
         QString::fromStdString(ShotPath("h55-noise-all-cycles.png")));
     window->GetGraph(2)->DataChart2D()->toPixmap(640, 360).save(
