@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <cmath>
 #include <numbers>
@@ -7,6 +11,8 @@
 #include "ScriptedMessageBoxes.h"
 #include "analysis/FourierTool.h"
 #include "analysis/ResultFiles.h"
+#include "analysis/ui/CaspFitPage.h"
+#include "analysis/ui/FourierToolPage.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
@@ -200,4 +206,50 @@ TEST(CaspFit, HarmonicsOfATafelCurrentGiveItsCorrosionParameters) {
     TDftResult none = r;
     none.Freq.resize(5);
     EXPECT_THROW(FindHarmonics(none, 1, i1, i2, i3), TSpectrumError);
+}
+
+TEST(FourierToolPage, FrequencyEditsOnlyWithoutAuto) {
+    TFourierToolPage page(nullptr);
+    page.LoadSettings();
+    page.cbFreqAuto_FOUR->setChecked(true);
+    page.cbFreqAuto_FOURClick();
+    page.show();
+    const std::vector<QWidget*> edits{page.neFreqMin_FOUR, page.neFreqMax_FOUR, page.neNbFreq_FOUR};
+    for (QWidget* w : edits)
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    page.cbFreqAuto_FOUR->click();
+    ASSERT_FALSE(page.cbFreqAuto_FOUR->isChecked());
+    for (QWidget* w : edits)
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    page.cbFreqAuto_FOUR->click();
+    for (QWidget* w : edits)
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+TEST(CaspFitPage, InputEditsFollowAutoDetectAndTheCalculation) {
+    TCaspFitPage page(nullptr);
+    page.show();
+    page.cbAutoDetect_HAR->setChecked(true);
+    EXPECT_FALSE(page.neE0_HAR->isEnabled());
+    EXPECT_FALSE(page.nefs_HAR->isEnabled());
+    page.cbAutoDetect_HAR->click();
+    EXPECT_TRUE(page.neE0_HAR->isEnabled());
+    EXPECT_TRUE(page.nefs_HAR->isEnabled());
+    // During a calculation nothing can be edited; afterwards the edits follow the check box again.
+    page.EnableDFTControls(false);
+    EXPECT_FALSE(page.cbAutoDetect_HAR->isEnabled());
+    EXPECT_FALSE(page.neE0_HAR->isEnabled());
+    EXPECT_FALSE(page.nefs_HAR->isEnabled());
+    page.EnableDFTControls(true);
+    EXPECT_TRUE(page.cbAutoDetect_HAR->isEnabled());
+    EXPECT_TRUE(page.nefs_HAR->isEnabled());
+
+    EXPECT_FALSE(page.img_HAR->pixmap().isNull());
+    int deltas = 0, betas = 0;
+    for (const QLabel* l : page.findChildren<QLabel*>()) {
+        deltas += l->text() == QString(QChar(0x03B4));
+        betas += l->text() == QString(QChar(0x03B2));
+    }
+    EXPECT_EQ(deltas, 3) << "I1, I2, I3";
+    EXPECT_EQ(betas, 2) << "a, c";
 }

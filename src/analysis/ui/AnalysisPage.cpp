@@ -47,6 +47,27 @@ TTextLines TAnalysisPage::ResultsText(const std::string&) const {
     return {std::string()};
 }
 
+QLabel* AddGreekValueRow(QWidget* box, QVBoxLayout* layout, QChar letter, const char* caption,
+                         const QString& name) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    if (!letter.isNull()) {
+        auto* greek = new QLabel(QString(letter), box);
+        QFont font = greek->font();
+        font.setItalic(true);
+        greek->setFont(font);
+        row->addWidget(greek);
+    }
+    row->addWidget(new QLabel(QString::fromLatin1(caption), box));
+    row->addSpacing(6);
+    auto* value = new QLabel(QString::fromLatin1(kNotComputed), box);
+    value->setObjectName(name);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(value, 1);
+    layout->addLayout(row);
+    return value;
+}
+
 QLabel* TAnalysisPage::AddValueRow(const char* caption, const QString& name, const char* initial) {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QString::fromLatin1(caption), this));

@@ -33,6 +33,11 @@ struct TSelectionLabels {
     void Clear(const QString& text);
 };
 
+// Adds to the box's layout a "caption value" row whose caption starts with a Greek letter in italics (none
+// when null); the value label is named `name` and shows "xxxx".
+QLabel* AddGreekValueRow(QWidget* box, QVBoxLayout* layout, QChar letter, const char* caption,
+                         const QString& name);
+
 // The client width of the plain pages and of the Tafel page.
 inline constexpr int kPlainPageWidth = 193, kTafelPageWidth = 234;
 

@@ -6,10 +6,14 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/FourierTool.h"
@@ -42,6 +46,8 @@ constexpr double kCaspListSpan = 10;
 constexpr float kCaspSameSettings = 0.01f;
 constexpr uint8_t kCaspMicroAmpere = 2;
 const char* const kCaspCaption = "Harmonic analysis error";
+
+constexpr int kCaspPictureWidth = 220, kCaspPictureHeight = 112;
 
 std::string CaspSig(double v) {
     return foundation::FormatSignificant(v, 4, false);
@@ -114,6 +120,52 @@ bool DetectCASPSignal(graphs::TTrace& trace, const graphs::TTraceValueDynArray& 
     return true;
 }
 
+QPixmap EweSinusPicture(const QColor& ink) {
+    const int w = kCaspPictureWidth, h = kCaspPictureHeight;
+    QPixmap picture(w, h);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font = p.font();
+    font.setPointSize(8);
+    p.setFont(font);
+    const QPen thin(ink, 1), dashed(ink, 1, Qt::DashLine), thick(ink, 1.6);
+    // Axes: Ewe upwards, t to the right; Ecorr dashed through the middle of the sine.
+    const int left = 40, waveRight = w - 40, top = 14, axis = h - 28, mid = (top + axis) / 2;
+    const int amplitude = (axis - top) / 2 - 4, span = waveRight - left - 6;
+    p.setPen(thin);
+    p.drawLine(left, axis, left, top - 8);
+    p.drawLine(left, axis, w - 8, axis);
+    p.drawText(left - 30, top, "Ewe");
+    p.drawText(w - 14, axis - 4, "t");
+    p.drawText(0, mid + 4, "Ecorr");
+    p.setPen(dashed);
+    p.drawLine(left, mid, w - 30, mid);
+    // Two periods of the sine.
+    QPainterPath wave;
+    wave.moveTo(left, mid);
+    for (int x = 1; x <= span; ++x)
+        wave.lineTo(left + x, mid - amplitude * std::sin(2 * std::numbers::pi * 2.0 * x / span));
+    p.setPen(thick);
+    p.drawPath(wave);
+    // Va: from Ecorr up to the crests' level, on the right.
+    const int crest1 = left + span / 8, crest2 = crest1 + span / 2, bracket = w - 30;
+    p.setPen(dashed);
+    p.drawLine(crest2, mid - amplitude, bracket, mid - amplitude);
+    p.setPen(thin);
+    p.drawLine(bracket, mid, bracket, mid - amplitude);
+    p.drawLine(bracket - 3, mid - amplitude, bracket + 3, mid - amplitude);
+    p.drawLine(bracket - 3, mid, bracket + 3, mid);
+    p.drawText(bracket + 6, mid - amplitude / 2 + 4, "Va");
+    // One period, from crest to crest, under the time axis.
+    const int under = axis + 8;
+    p.drawLine(crest1, under, crest2, under);
+    p.drawLine(crest1, under - 3, crest1, under + 3);
+    p.drawLine(crest2, under - 3, crest2, under + 3);
+    p.drawText((crest1 + crest2) / 2 - 10, under + 14, "1/fs");
+    return picture;
+}
+
 TCaspFitPage::TCaspFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolHarmonics, parent) {
     Selection = AddSelectionBox("HAR");
     auto* input = new QGroupBox(" Input potential ", this);
@@ -136,17 +188,27 @@ TCaspFitPage::TCaspFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolHar
     };
     neE0_HAR = edit("Va :", "neE0_HAR", "mV");
     nefs_HAR = edit("fs :", "nefs_HAR", "Hz");
+    img_HAR = new QLabel(input);
+    img_HAR->setObjectName("img_HAR");
+    img_HAR->setPixmap(EweSinusPicture(palette().color(QPalette::WindowText)));
+    in->addWidget(img_HAR, 0, Qt::AlignHCenter);
     Layout->addWidget(input);
-    Layout->addWidget(new QLabel(" Outputs ", this));
-    ldI1_HAR = AddValueRow("dI1 :", "ldI1_HAR", kNotComputed);
-    ldI2_HAR = AddValueRow("dI2 :", "ldI2_HAR", kNotComputed);
-    ldI3_HAR = AddValueRow("dI3 :", "ldI3_HAR", kNotComputed);
-    lIcorr_HAR = AddValueRow("Icorr :", "lIcorr_HAR", kNotComputed);
-    lba_HAR = AddValueRow("ba :", "lba_HAR", kNotComputed);
-    lbc_HAR = AddValueRow("bc :", "lbc_HAR", kNotComputed);
-    lbetaa_HAR = AddValueRow("beta a :", "lbetaa_HAR", kNotComputed);
-    lbetac_HAR = AddValueRow("beta c :", "lbetac_HAR", kNotComputed);
-    lError_HAR = AddValueRow("error ~", "lError_HAR", kNotComputed);
+    auto* outputs = new QGroupBox(" Outputs ", this);
+    auto* out = new QVBoxLayout(outputs);
+    constexpr QChar delta(0x03B4), beta(0x03B2);
+    ldI1_HAR = AddGreekValueRow(outputs, out, delta, "I1 :", "ldI1_HAR");
+    ldI2_HAR = AddGreekValueRow(outputs, out, delta, "I2 :", "ldI2_HAR");
+    ldI3_HAR = AddGreekValueRow(outputs, out, delta, "I3 :", "ldI3_HAR");
+    auto plain = [&](const char* caption, const char* name) {
+        return AddGreekValueRow(outputs, out, QChar(), caption, name);
+    };
+    lIcorr_HAR = plain("Icorr :", "lIcorr_HAR");
+    lba_HAR = plain("ba :", "lba_HAR");
+    lbc_HAR = plain("bc :", "lbc_HAR");
+    lbetaa_HAR = AddGreekValueRow(outputs, out, beta, "a :", "lbetaa_HAR");
+    lbetac_HAR = AddGreekValueRow(outputs, out, beta, "c :", "lbetac_HAR");
+    lError_HAR = plain("error ~", "lError_HAR");
+    Layout->addWidget(outputs);
     Layout->addStretch(1);
     connect(cbAutoDetect_HAR, &QCheckBox::toggled, this, [this] { EnableDFTControls(true); });
 }

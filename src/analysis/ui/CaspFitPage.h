@@ -5,6 +5,8 @@
 #include "graphs/model/Trace.h"
 
 class QCheckBox;
+class QColor;
+class QPixmap;
 class QDoubleSpinBox;
 class QLabel;
 
@@ -15,6 +17,8 @@ namespace lu::analysis {
 // back the simulation's settings when the detected values lie within 1 % of them. False when nothing can be
 // detected.
 bool DetectCASPSignal(graphs::TTrace& trace, const graphs::TTraceValueDynArray& points, float& va, float& fs);
+// The picture of the input potential: a sine of amplitude Va about Ecorr and period 1/fs, in ink.
+QPixmap EweSinusPicture(const QColor& ink);
 
 class TCaspFitPage : public TAnalysisPage {
 public:
@@ -29,6 +33,7 @@ public:
 
     TSelectionLabels Selection;
     QCheckBox* cbAutoDetect_HAR = nullptr;
+    QLabel* img_HAR = nullptr; // the input potential's picture
     QDoubleSpinBox *neE0_HAR = nullptr, *nefs_HAR = nullptr;
     QLabel *ldI1_HAR = nullptr, *ldI2_HAR = nullptr, *ldI3_HAR = nullptr, *lIcorr_HAR = nullptr,
            *lba_HAR = nullptr, *lbc_HAR = nullptr, *lbetaa_HAR = nullptr, *lbetac_HAR = nullptr,

@@ -31,6 +31,7 @@
 #include "foundation/LuMessages.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
@@ -90,21 +91,92 @@ graphs::TChartTrace* NoiseFileTrace(graphs::TTeeGraph* graph, const std::string&
     return nullptr;
 }
 
-// Shows y against x of the file in the graph: a trace already there is reloaded, else one is added.
-void NoiseShowFile(graphs::TTeeGraph* graph, const std::string& file, int x, int y, uint8_t y2) {
-    if (!graph) return;
-    if (NoiseFileTrace(graph, file, y)) {
+// Shows y against x of the file in the graph: a trace already there is reloaded (with every trace of the
+// file), else one is added. With a cycle number (not -1) the file's traces then show that cycle only.
+graphs::TChartTrace* NoiseShowFile(graphs::TTeeGraph* graph, const std::string& file, int x, int y,
+                                   uint8_t y2, int32_t cycle) {
+    if (!graph) return nullptr;
+    graphs::TChartTrace* shown = NoiseFileTrace(graph, file, y);
+    if (shown) {
         graphs::GraphWinManager().ReloadFile(file, nullptr);
-        return;
+        shown = NoiseFileTrace(graph, file, y);
+    } else {
+        foundation::TFileVarRec header;
+        foundation::TDataFileRec rec;
+        if (!datafiles::OpenFileData(file, header, rec)) return nullptr;
+        graphs::TTraceParams info;
+        info.XVar = static_cast<uint16_t>(x);
+        info.YVar = static_cast<uint16_t>(y);
+        info.Y2Axis = y2;
+        shown = graph->AddTrace(header, rec, info, false, true);
     }
-    foundation::TFileVarRec header;
-    foundation::TDataFileRec rec;
-    if (!datafiles::OpenFileData(file, header, rec)) return;
+    ShowTraceCycle(graph, shown, cycle);
+    return shown;
+}
+
+std::string& NoiseLastPsdFile() {
+    static std::string name;
+    return name;
+}
+std::string& NoiseLastResFile() {
+    static std::string name;
+    return name;
+}
+
+bool NoiseIsCurrent(int y) {
+    return y == datafiles::kVarI_mA || y == datafiles::kVarMeanI_mA;
+}
+
+// The file's Ewe trace in the graph (Y = Ewe), or its current trace (Y = either current variable).
+graphs::TChartTrace* NoiseSignalTrace(graphs::TTeeGraph* graph, const std::string& file, bool current) {
+    if (!graph || !graph->Traces()) return nullptr;
+    for (int i = 0; i < graph->Traces()->Count(); ++i) {
+        graphs::TChartTrace* t = graph->Traces()->At(i);
+        const int y = t->GetInfo().YVar;
+        if (foundation::SameText(t->ModelTrace().DataFileName(), file) &&
+            (current ? NoiseIsCurrent(y) : y == datafiles::kVarEwe_V))
+            return t;
+    }
+    return nullptr;
+}
+
+// Every trace of the graph drawn against x; the graph's Y axes stacked.
+void NoiseSetGraphXVariable(graphs::TTeeGraph* graph, int x) {
+    if (!graph || !graph->Traces()) return;
+    bool changed = false;
+    for (int i = 0; i < graph->Traces()->Count(); ++i) {
+        graphs::TChartTrace* t = graph->Traces()->At(i);
+        graphs::TTraceParams info = t->GetInfo();
+        if (info.XVar == x) continue;
+        info.XVar = static_cast<uint16_t>(x);
+        t->SetInfo(info);
+        changed = true;
+    }
+    if (changed) graph->RefreshTraces();
+    StackGraphYAxes(graph);
+}
+
+// The analysed file's Ewe (or current) trace of the graph; when missing, one is added against time on the
+// second Y axis and the analysed trace is selected again. nullptr when the graph has no room.
+graphs::TChartTrace* NoiseEnsureFileTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* analysed,
+                                          bool current, int y) {
+    graphs::TTrace& model = analysed->ModelTrace();
+    if (graphs::TChartTrace* t = NoiseSignalTrace(graph, model.DataFileName(), current)) return t;
     graphs::TTraceParams info;
-    info.XVar = static_cast<uint16_t>(x);
+    info.XVar = datafiles::kVarTime_s;
     info.YVar = static_cast<uint16_t>(y);
-    info.Y2Axis = y2;
-    graph->AddTrace(header, rec, info, false, true);
+    info.Y2Axis = 1;
+    graphs::TChartTrace* added = graph->AddTrace(model.FileVariables, model.FileRecord, info, false, false);
+    graph->Traces()->SelectTrace(analysed);
+    return added;
+}
+
+// Every trace of the file leaves the graph.
+void NoiseRemoveAllFileTraces(graphs::TTeeGraph* graph, const std::string& file) {
+    if (!graph || !graph->Traces()) return;
+    for (int i = graph->Traces()->Count() - 1; i >= 0; --i)
+        if (foundation::SameText(graph->Traces()->At(i)->ModelTrace().DataFileName(), file))
+            graph->Traces()->RemoveTrace(graph->Traces()->At(i));
 }
 
 void NoiseRemoveFileTraces(graphs::TTeeGraph* graph, const std::string& file, int y) {
@@ -165,13 +237,15 @@ TNoiseAnalysisPage::TNoiseAnalysisPage(QWidget* parent) : TAnalysisPage(foundati
     memRow->addWidget(neMEMorder_ENA);
     p->addLayout(memRow);
     Layout->addWidget(params);
-    auto* results = new QLabel(" Results ", this);
+    auto* results = new QGroupBox(" Results ", this);
+    auto* r = new QVBoxLayout(results);
+    constexpr QChar sigma(0x03C3);
+    lbEweAver_ENA = AddGreekValueRow(results, r, QChar(), "Ewe average : ", "lbEweAver_ENA");
+    lbIAver_ENA = AddGreekValueRow(results, r, QChar(), "I average : ", "lbIAver_ENA");
+    lbStdDevEwe_ENA = AddGreekValueRow(results, r, sigma, "Ewe : ", "lbStdDevEwe_ENA");
+    lbStdDevI_ENA = AddGreekValueRow(results, r, sigma, "I : ", "lbStdDevI_ENA");
+    lbRn_ENA = AddGreekValueRow(results, r, QChar(), "Rn : ", "lbRn_ENA");
     Layout->addWidget(results);
-    lbEweAver_ENA = AddValueRow("Ewe average : ", "lbEweAver_ENA", kNotComputed);
-    lbIAver_ENA = AddValueRow("I average : ", "lbIAver_ENA", kNotComputed);
-    lbStdDevEwe_ENA = AddValueRow("StdDev Ewe : ", "lbStdDevEwe_ENA", kNotComputed);
-    lbStdDevI_ENA = AddValueRow("StdDev I : ", "lbStdDevI_ENA", kNotComputed);
-    lbRn_ENA = AddValueRow("Rn : ", "lbRn_ENA", kNotComputed);
     Layout->addStretch(1);
     connect(cmboMethod_ENA, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this] { cmboMethod_ENAChange(); });
@@ -179,9 +253,15 @@ TNoiseAnalysisPage::TNoiseAnalysisPage(QWidget* parent) : TAnalysisPage(foundati
 }
 
 void TNoiseAnalysisPage::cmboMethod_ENAChange() {
+    EnableENAControls(!cmboMethod_ENA->testAttribute(Qt::WA_ForceDisabled));
+}
+
+void TNoiseAnalysisPage::EnableENAControls(bool enabled) {
+    for (QComboBox* c : {cmboEweTimeDeriveCorr_ENA, cmboITimeDeriveCorr_ENA, cbCycleSel_ENA, cmboMethod_ENA})
+        c->setEnabled(enabled);
     const int m = cmboMethod_ENA->currentIndex();
-    cmboApoWin_ENA->setEnabled(m == kNoisePsdDft || m == kNoisePsdMem);
-    neMEMorder_ENA->setEnabled(m == kNoisePsdMem);
+    cmboApoWin_ENA->setEnabled(enabled && (m == kNoisePsdDft || m == kNoisePsdMem));
+    neMEMorder_ENA->setEnabled(enabled && m == kNoisePsdMem);
 }
 
 bool TNoiseAnalysisPage::StoreSettings() {
@@ -241,15 +321,18 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
                                    bool autoCalc) {
     StoreSettings();
     const foundation::TENASettings s = foundation::AnalysisToolSettings().ENA;
+    EnableENAControls(false);
     frm.EnableButtons(false, foundation::kToolENA);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct TRestore {
         TTeeAnalysisFrm& Frm;
+        TNoiseAnalysisPage& Page;
         ~TRestore() {
+            Page.EnableENAControls(true);
             Frm.EnableButtons(true, foundation::kToolENA);
             QApplication::restoreOverrideCursor();
         }
-    } restore{frm};
+    } restore{frm, *this};
     bool warned = false;
     try {
         if (!graph || !trace) throw TSpectrumError("No trace selected !");
@@ -288,38 +371,66 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
         const std::string psdFile = MakeSuffixedFileName(opened, "_ena_psd");
         const std::string resFile = MakeSuffixedFileName(opened, "_ena_res");
         AnalysisState().ResultsSourceFile = opened;
-        // Graphs: trend traces of the signals left alone go, and the graphs of results not produced.
+        const bool marked = model.HasSelection();
+        // Graphs: trend traces of the signals left alone go, and the graphs of results not produced. A
+        // result graph of the previous calculation (another data file) takes the new results in its place.
         if (s.EweTrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, fitFile, datafiles::kVarEwe_V);
         if (s.ITrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, fitFile, curVar);
-        graphs::TTeeGraph* psdGraph = NoiseGraphOf(graph, psdFile);
-        graphs::TTeeGraph* resGraph = NoiseGraphOf(graph, resFile);
+        auto resultGraph = [&](const std::string& file, std::string& last) {
+            graphs::TTeeGraph* g = NoiseGraphOf(graph, file);
+            if (!g && !last.empty() && (g = NoiseGraphOf(graph, last))) NoiseRemoveAllFileTraces(g, last);
+            last = file;
+            return g;
+        };
+        graphs::TTeeGraph* psdGraph = resultGraph(psdFile, NoiseLastPsdFile());
+        graphs::TTeeGraph* resGraph = resultGraph(resFile, NoiseLastResFile());
+        if (resGraph == psdGraph) resGraph = nullptr;
         if (s.Method == kNoiseStdDev) NoiseRemoveGraph(graph, psdGraph);
         if (!allCycles) NoiseRemoveGraph(graph, resGraph);
         NoiseLastDataFile() = opened;
         NoiseLastTrendFile() =
             s.EweTrendCorr != kNoiseTrendNone || s.ITrendCorr != kNoiseTrendNone ? fitFile : "";
-        graph->ClearCursorsAndTools();
+        // The main graph shows the file's Ewe and current against time on stacked axes.
+        NoiseSetGraphXVariable(graph, datafiles::kVarTime_s);
+        graphs::TChartTrace* eweTrace = NoiseEnsureFileTrace(graph, trace, false, datafiles::kVarEwe_V);
+        graphs::TChartTrace* curTrace = NoiseEnsureFileTrace(graph, trace, true, curVar);
+        graphs::TChartTrace* other = trace->GetInfo().YVar == datafiles::kVarEwe_V ? curTrace : eweTrace;
+        NoiseSetGraphXVariable(psdGraph, datafiles::kVarFreq_Hz);
+        for (graphs::TTeeGraph* g : {graph, psdGraph, resGraph})
+            if (g) g->ClearCursorsAndTools();
 
-        graphs::TTraceValueDynArray all;
+        graphs::TTraceValueDynArray points;
         bool contiguous = false;
-        const bool marked = model.HasSelection();
-        if (!model.GetAnalysisPoints(true, all, contiguous, true)) return false;
-        if (all.empty()) throw TSpectrumError("No point selected !");
         int32_t cycle = -1;
-        if (!allCycles) CheckSingleCycle(graph, trace, all, contiguous, cycle);
-        ReloadOriginalData(model, all);
+        if (!allCycles) {
+            if (!model.GetAnalysisPoints(true, points, contiguous, true)) return false;
+            if (points.empty()) throw TSpectrumError("No point selected !");
+            CheckSingleCycle(graph, trace, points, contiguous, cycle);
+            ReloadOriginalData(model, points);
+        }
 
         TNoiseColumns fitCols, psdCols, resCols;
         const bool needTime = true;
         for (int32_t n = allCycles ? firstCycle : cycle;; ++n) {
-            graphs::TTraceValueDynArray points;
-            for (const graphs::TTraceValue& p : all)
-                if (!allCycles || PointCycle(model, p.DataIndex) == n) points.push_back(p);
-            if (points.empty()) {
-                if (allCycles && n < lastCycle) continue;
-                if (allCycles) break;
-                throw TSpectrumError("No point selected !");
+            if (allCycles) {
+                // Every trace of the file shows cycle n; its points are the cycle's (a cycle number
+                // without points is passed over).
+                ShowTraceCycle(graph, trace, n);
+                points.clear();
+                bool shown = false;
+                for (int i = 0; i < model.Main.Count() && !shown; ++i)
+                    shown = !model.Main.IsNull(i);
+                if (shown) {
+                    if (!model.GetAnalysisPoints(true, points, contiguous, true)) return false;
+                    if (points.empty()) throw TSpectrumError("No point selected !");
+                    ReloadOriginalData(model, points);
+                }
+                if (points.empty()) {
+                    if (n >= lastCycle) break;
+                    continue;
+                }
             }
+            const int32_t shownCycle = allCycles ? n : -1;
             TNoiseInput in;
             size_t firstUsed = points.size(), lastUsed = 0;
             for (size_t i = 0; i < points.size(); ++i) {
@@ -368,8 +479,10 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
                 }
                 if (WriteTitledResultFile(fitFile, fitCols.Vars, {}, fitCols.Columns)) {
                     if (r.EweDetrended)
-                        NoiseShowFile(graph, fitFile, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0);
-                    if (r.IDetrended) NoiseShowFile(graph, fitFile, datafiles::kVarTime_s, curVar, 1);
+                        NoiseShowFile(graph, fitFile, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0,
+                                      shownCycle);
+                    if (r.IDetrended)
+                        NoiseShowFile(graph, fitFile, datafiles::kVarTime_s, curVar, 1, shownCycle);
                 }
             }
             if (r.Half > 0) {
@@ -385,8 +498,15 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
                 }
                 if (WriteTitledResultFile(psdFile, psdCols.Vars, {}, psdCols.Columns)) {
                     psdGraph = AddResultGraph(graph, psdGraph);
-                    NoiseShowFile(psdGraph, psdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsEwe_V, 0);
-                    NoiseShowFile(psdGraph, psdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsI_A, 1);
+                    graphs::TChartTrace* ewePsd = NoiseShowFile(psdGraph, psdFile, datafiles::kVarFreq_Hz,
+                                                                datafiles::kVarAbsEwe_V, 0, shownCycle);
+                    NoiseShowFile(psdGraph, psdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsI_A, 1,
+                                  shownCycle);
+                    if (psdGraph) {
+                        StackGraphYAxes(psdGraph);
+                        if (ewePsd) psdGraph->Traces()->SelectTrace(ewePsd);
+                        psdGraph->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
+                    }
                 }
             }
             if (allCycles) {
@@ -401,8 +521,9 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
                                           {"<Ewe>/V", "<I>/A", "StdDev(Ewe)/V", "StdDev(I)/A", "Rn/Ohm"},
                                           resCols.Columns)) {
                     resGraph = AddResultGraph(graph, resGraph);
+                    // Rn against the cycle number over every cycle analysed so far.
                     NoiseShowFile(resGraph, resFile, datafiles::kVarCycleNumber, datafiles::kVarCustom01 + 4,
-                                  0);
+                                  0, -1);
                 }
             }
             graphs::TTraceValueDynArray used(points.begin() + static_cast<std::ptrdiff_t>(firstUsed),
@@ -416,7 +537,11 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
             lbStdDevI_ENA->setText(platform::FromWin1252(NoiseSig(r.SigmaI) + " A"));
             lbRn_ENA->setText(platform::FromWin1252(NoiseSig(r.Rn) + " Ohm"));
             if (!allCycles) {
-                if (contiguous && marked) model.SelectRange(used.front().TraceIndex, used.back().TraceIndex);
+                if (contiguous && marked) {
+                    if (other && other != trace)
+                        other->ModelTrace().SelectDataRange(used.front().DataIndex, used.back().DataIndex);
+                    model.SelectRange(used.front().TraceIndex, used.back().TraceIndex);
+                }
                 break;
             }
             frm.repaint();

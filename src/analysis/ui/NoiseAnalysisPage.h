@@ -19,6 +19,9 @@ public:
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
     void cmboMethod_ENAChange();
+    // The page's settings can be edited (the window and MEM order only for the methods using them) and
+    // the window's buttons used; off while a calculation runs.
+    void EnableENAControls(bool enabled);
 
     TSelectionLabels Selection;
     QComboBox *cmboEweTimeDeriveCorr_ENA = nullptr, *cmboITimeDeriveCorr_ENA = nullptr,

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "analysis/ToolSupport.h"
+#include "graphs/windows/AxisRules.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
@@ -14,6 +15,7 @@ namespace lu::analysis {
 namespace {
 
 constexpr uint8_t kShowCycle = 2;
+constexpr double kStackedYAxesPercent = 50;
 
 } // namespace
 
@@ -65,6 +67,26 @@ void CheckSingleCycle(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
         throw std::runtime_error("No selected points");
     int32_t again = -1;
     if (GetSelectionCycle(model, points, again)) throw std::runtime_error("only one cycle must be selected");
+}
+
+void ShowTraceCycle(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int32_t n) {
+    if (n == -1 || !graph || !trace) return;
+    graphs::TChartTraces* traces = graph->Traces();
+    if (!traces) throw std::runtime_error("Do not find the trace list !");
+    graphs::TChartTrace* selected = traces->SelectedTrace();
+    traces->SelectTrace(trace);
+    graph->SelectTraceCycle(kShowCycle, n, 0);
+    if (selected && selected != trace) traces->SelectTrace(selected);
+}
+
+void StackGraphYAxes(graphs::TTeeGraph* graph) {
+    graphs::TGraphSetupControler* controler = graph ? graph->Controler() : nullptr;
+    if (!controler) return;
+    graphs::TGraphSetup setup;
+    controler->GetSetup(setup);
+    if (graphs::HasStackedYAxes(setup)) return;
+    graphs::SetStackedYAxes(setup, true, kStackedYAxesPercent);
+    controler->ApplySetup(setup, true);
 }
 
 } // namespace lu::analysis

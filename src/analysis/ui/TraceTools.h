@@ -26,5 +26,11 @@ bool ShowTraceAlone(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, uint16
 // "No selected points" when none can be taken again.
 void CheckSingleCycle(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
                       graphs::TTraceValueDynArray& points, bool& contiguous, int32_t& cycle);
+// Every trace of the trace's data file in the graph shows cycle n only; the graph's selected trace stays
+// selected. Nothing when n is -1 or the graph or the trace is missing; raises
+// std::runtime_error("Do not find the trace list !") for a graph without one.
+void ShowTraceCycle(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int32_t n);
+// The graph's Y axes stacked at half the plot height, unless they are already.
+void StackGraphYAxes(graphs::TTeeGraph* graph);
 
 } // namespace lu::analysis

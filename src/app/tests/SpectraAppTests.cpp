@@ -26,9 +26,11 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFolders.h"
+#include "graphs/windows/AxisRules.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -180,8 +182,8 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Electrochemical Noise Analysis error");
     Boxes.Clear();
 
-    // Two cycles of 30 points; in each only the points whose mode has its low bits at 2 count (20, and 21 at
-    // irregular times).
+    // Two cycles of 30 points (numbered 1 and 3); in each only the points whose mode has its low bits at 2
+    // count (20, and 21 at irregular times).
     std::vector<std::vector<double>> cols(5);
     for (int i = 0; i < 60; ++i) {
         const bool second = i >= 30;
@@ -191,7 +193,7 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
         cols[1].push_back(0.1 * i);
         cols[2].push_back(-0.2 + 0.001 * std::sin(1.3 * i));
         cols[3].push_back(0.01 + 1e-4 * std::cos(0.7 * i));
-        cols[4].push_back(second ? 2 : 1);
+        cols[4].push_back(second ? 3 : 1); // cycle 2 has no points
     }
     const std::string noisy = Tmp.Root() + "data/noise.kxp";
     ASSERT_TRUE(analysis::WriteTitledResultFile(noisy, {1, 4, 6, 8, 24}, {}, cols));
@@ -210,7 +212,7 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
         << "asked once over the cycles" << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text.rfind("Warning : time intervals are not regular :", 0), 0u);
     Boxes.Clear();
-    EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "2");
+    EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "3");
     EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "30") << "from the first to the last used point";
     EXPECT_EQ(window->GraphCount(), 3) << "the spectrum and the per-cycle results";
     foundation::TFileVarRec header;
@@ -227,6 +229,34 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
          at = text.str().find("=== Electrochemical Noise Analysis (", at + 1))
         ++blocks;
     EXPECT_EQ(blocks, 2u);
+    // The main graph shows Ewe and the current of the file against time on stacked axes, both at the last
+    // cycle; the spectra show that cycle too, the per-cycle results every cycle.
+    graphs::TTeeGraph* main = window->GetGraph(1);
+    auto shows = [](graphs::TTeeGraph* g, const std::string& file, int x, int y, int cycle) {
+        for (int i = 0; i < g->TraceCount(); ++i) {
+            const graphs::TChartTrace* t = g->Traces()->At(i);
+            const graphs::TTraceParams info = t->GetInfo();
+            if (t->ModelTrace().DataFileName() == file && info.XVar == x && info.YVar == y)
+                return cycle < 0 ? info.HLightSel == 0 : info.HLightSel == 2 && info.HLightNum == cycle;
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows(main, noisy, 4, 6, 3));
+    EXPECT_TRUE(shows(main, noisy, 4, 8, 3)) << "the current added beside Ewe";
+    graphs::TTraceValueDynArray cyclePoints;
+    bool contiguous = false;
+    ASSERT_TRUE(trace->ModelTrace().GetAnalysisPoints(true, cyclePoints, contiguous, true));
+    ASSERT_EQ(cyclePoints.size(), 30u) << "the points of the cycle shown";
+    EXPECT_EQ(cyclePoints.front().DataIndex, 30);
+    EXPECT_TRUE(graphs::HasStackedYAxes(main->Controler()->Current()));
+    const std::string psd = Tmp.Root() + "data/noise_ena_psd.kxp";
+    EXPECT_TRUE(shows(window->GetGraph(2), psd, 32, 33, 3));
+    EXPECT_TRUE(shows(window->GetGraph(2), psd, 32, 34, 3));
+    EXPECT_TRUE(graphs::HasStackedYAxes(window->GetGraph(2)->Controler()->Current()));
+    EXPECT_TRUE(shows(window->GetGraph(3), Tmp.Root() + "data/noise_ena_res.kxp", 24, 138, -1));
+    frm->grab().save(QString::fromStdString(ShotPath("h55-noise-page.png")));
+    main->DataChart2D()->toPixmap(720, 420).save(
+        QString::fromStdString(ShotPath("h55-noise-all-cycles.png")));
     window->GetGraph(2)->DataChart2D()->toPixmap(640, 360).save(
         QString::fromStdString(ShotPath("h55-noise-psd.png")));
 
@@ -234,16 +264,27 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     cycles->setCurrentIndex(0);
     method->setCurrentIndex(0);
     window->GetGraph(1)->Traces()->SelectTrace(trace);
-    ASSERT_TRUE(trace->ModelTrace().SelectRange(30, 43));
+    ASSERT_TRUE(trace->ModelTrace().SelectDataRange(30, 43));
     frm->btCalculate->click();
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "The number of selected points must be greater then 10 !");
     Boxes.Clear();
-    ASSERT_TRUE(trace->ModelTrace().SelectRange(30, 44));
+    ASSERT_TRUE(trace->ModelTrace().SelectDataRange(30, 44));
     frm->btCalculate->click();
     EXPECT_TRUE(Boxes.Shown().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Find<QLabel>(frm, "lbNbPts_ENA")->text(), "15");
     EXPECT_NE(Find<QLabel>(frm, "lbRn_ENA")->text().toStdString().find(" Ohm"), std::string::npos);
+    EXPECT_EQ(window->GraphCount(), 1) << "no spectrum, no per-cycle results";
+    // The analysed range is marked on the current trace as well.
+    graphs::TChartTrace* current = nullptr;
+    for (int i = 0; i < main->TraceCount(); ++i)
+        if (main->Traces()->At(i)->GetInfo().YVar == 8) current = main->Traces()->At(i);
+    ASSERT_NE(current, nullptr);
+    std::vector<int32_t> marked;
+    current->ModelTrace().GetSelectedDataIndices(marked);
+    ASSERT_EQ(marked.size(), 15u);
+    EXPECT_EQ(marked.front(), 30);
+    EXPECT_EQ(marked.back(), 44);
     frm->close();
 }
 
