@@ -145,14 +145,14 @@ const TCircuitDescription kCircuitDescriptions[] = {
     {"Wd1/R1", "", "zWd1pR1", "nWd1pR1", {"", "", ""}, false},
 };
 
-bool StartsWithIgnoringCase(const std::string& item, const std::string& text) {
+bool CircuitEditorStartsWith(const std::string& item, const std::string& text) {
     return item.size() >= text.size() && foundation::SameText(item.substr(0, text.size()), text);
 }
 
 // Whether `text` may join the list beside `entries`: false after the warning "already included" or a
 // No to the equivalence question (asked once over all checks).
-bool CheckAgainstEntries(const std::string& text, const std::vector<std::string>& entries,
-                         const std::string& replaced, bool& asked) {
+bool CircuitEditorCheckEntries(const std::string& text, const std::vector<std::string>& entries,
+                               const std::string& replaced, bool& asked) {
     for (const std::string& entry : entries) {
         if (!replaced.empty() && foundation::SameText(text, replaced)) continue;
         if (foundation::SameText(text, entry)) {
@@ -171,7 +171,7 @@ bool CheckAgainstEntries(const std::string& text, const std::vector<std::string>
     return true;
 }
 
-int FindIgnoringCase(const std::vector<std::string>& list, const std::string& text) {
+int CircuitEditorFind(const std::vector<std::string>& list, const std::string& text) {
     for (size_t i = 0; i < list.size(); ++i)
         if (foundation::SameText(list[i], text)) return static_cast<int>(i);
     return -1;
@@ -217,12 +217,12 @@ bool TCircuitListEditor::CanModify() const {
 }
 
 int TCircuitListEditor::FindItem(const std::string& text) const {
-    return FindIgnoringCase(FItems, text);
+    return CircuitEditorFind(FItems, text);
 }
 
 int TCircuitListEditor::CompletionIndex(const std::string& text) const {
     for (size_t i = 0; i < FItems.size(); ++i)
-        if (StartsWithIgnoringCase(FItems[i], text)) return static_cast<int>(i);
+        if (CircuitEditorStartsWith(FItems[i], text)) return static_cast<int>(i);
     return -1;
 }
 
@@ -253,9 +253,9 @@ bool TCircuitListEditor::ModifyCircuit(const std::string& text) {
 bool TCircuitListEditor::AddOrModify(const std::string& text, bool modify) {
     bool asked = false;
     const std::string replaced = modify && ValidSelection() ? FItems[FSelected] : std::string();
-    if (!CheckAgainstEntries(text, FItems, "", asked) ||
-        !CheckAgainstEntries(text, PredefinedCircuits(), "", asked) ||
-        !CheckAgainstEntries(text, FWorking, replaced, asked))
+    if (!CircuitEditorCheckEntries(text, FItems, "", asked) ||
+        !CircuitEditorCheckEntries(text, PredefinedCircuits(), "", asked) ||
+        !CircuitEditorCheckEntries(text, FWorking, replaced, asked))
         return false;
     std::optional<TCircuitModel> model;
     int code = 0;
@@ -271,7 +271,7 @@ bool TCircuitListEditor::AddOrModify(const std::string& text, bool modify) {
         return true;
     }
     if (!ValidSelection()) return true;
-    const int working = FindIgnoringCase(FWorking, FItems[FSelected]);
+    const int working = CircuitEditorFind(FWorking, FItems[FSelected]);
     FItems[FSelected] = text;
     if (working >= 0) FWorking[working] = text;
     return true;
@@ -284,7 +284,7 @@ bool TCircuitListEditor::RemoveSelected() {
                               foundation::kProductCaption) == platform::IDNO)
         return false;
     FItems.erase(FItems.begin() + FSelected);
-    const int working = FindIgnoringCase(FWorking, text);
+    const int working = CircuitEditorFind(FWorking, text);
     if (working >= 0) FWorking.erase(FWorking.begin() + working);
     FSelected = std::min(FSelected, static_cast<int>(FItems.size()) - 1);
     return true;
@@ -292,7 +292,7 @@ bool TCircuitListEditor::RemoveSelected() {
 
 void TCircuitListEditor::MoveUp() {
     if (!CanMoveUp()) return;
-    const int working = FindIgnoringCase(FWorking, FItems[FSelected]);
+    const int working = CircuitEditorFind(FWorking, FItems[FSelected]);
     std::swap(FItems[FSelected], FItems[FSelected - 1]);
     --FSelected;
     if (working > 0) std::swap(FWorking[working], FWorking[working - 1]);
@@ -300,7 +300,7 @@ void TCircuitListEditor::MoveUp() {
 
 void TCircuitListEditor::MoveDown() {
     if (!CanMoveDown()) return;
-    const int working = FindIgnoringCase(FWorking, FItems[FSelected]);
+    const int working = CircuitEditorFind(FWorking, FItems[FSelected]);
     std::swap(FItems[FSelected], FItems[FSelected + 1]);
     ++FSelected;
     if (working >= 0 && working + 1 < static_cast<int>(FWorking.size()))
@@ -317,8 +317,8 @@ TCircuitListEditor::TResult TCircuitListEditor::Result(bool allCircuits) const {
     }
     r.User = FWorking;
     if (!ValidSelection()) return r;
-    const int predefined = FindIgnoringCase(PredefinedCircuits(), FItems[FSelected]);
-    const int user = FindIgnoringCase(r.User, FItems[FSelected]);
+    const int predefined = CircuitEditorFind(PredefinedCircuits(), FItems[FSelected]);
+    const int user = CircuitEditorFind(r.User, FItems[FSelected]);
     r.CurCircuit = predefined >= 0 ? predefined : user >= 0 ? kPredefinedCircuitCount + user : -1;
     return r;
 }

@@ -8,30 +8,31 @@ namespace lu::simulation {
 
 namespace {
 
-bool IsElementOfType(const TCircuitModel& model, const TCircuitOperand& operand, uint8_t type) {
+bool PseudoCapaIsType(const TCircuitModel& model, const TCircuitOperand& operand, uint8_t type) {
     return operand.Kind == kOperandElement && operand.Index < model.Elements.size() &&
            model.Elements[operand.Index].Type == type;
 }
 
 // The partner of the element operand among the two operands of a nested parallel node: the first Q for
 // an R, the first R for a Q; -1 when none.
-int PartnerInNode(const TCircuitModel& model, const TCircuitElement& element, const TCircuitNode& node) {
+int PseudoCapaPartnerInNode(const TCircuitModel& model, const TCircuitElement& element,
+                            const TCircuitNode& node) {
     const uint8_t wanted = element.Type == kElemR ? kElemQ : element.Type == kElemQ ? kElemR : 255;
     if (wanted == 255 || node.Op != kOpParallel) return -1;
     for (const TCircuitOperand& o : {node.First, node.Second})
-        if (IsElementOfType(model, o, wanted)) return o.Index;
+        if (PseudoCapaIsType(model, o, wanted)) return o.Index;
     return -1;
 }
 
 // The resistor and constant phase element of a parallel node, false when it holds no such pair.
-bool FindPair(const TCircuitModel& model, const TCircuitNode& node, int& r, int& q) {
+bool PseudoCapaFindPair(const TCircuitModel& model, const TCircuitNode& node, int& r, int& q) {
     const TCircuitOperand a = node.First, b = node.Second;
     if (a.Kind == kOperandElement && b.Kind == kOperandElement) {
-        if (IsElementOfType(model, a, kElemR) && IsElementOfType(model, b, kElemQ)) {
+        if (PseudoCapaIsType(model, a, kElemR) && PseudoCapaIsType(model, b, kElemQ)) {
             r = a.Index, q = b.Index;
             return true;
         }
-        if (IsElementOfType(model, a, kElemQ) && IsElementOfType(model, b, kElemR)) {
+        if (PseudoCapaIsType(model, a, kElemQ) && PseudoCapaIsType(model, b, kElemR)) {
             r = b.Index, q = a.Index;
             return true;
         }
@@ -42,7 +43,8 @@ bool FindPair(const TCircuitModel& model, const TCircuitNode& node, int& r, int&
     if (element.Kind != kOperandElement || other.Kind != kOperandNode ||
         element.Index >= model.Elements.size() || other.Index >= model.Nodes.size())
         return false;
-    const int partner = PartnerInNode(model, model.Elements[element.Index], model.Nodes[other.Index]);
+    const int partner =
+        PseudoCapaPartnerInNode(model, model.Elements[element.Index], model.Nodes[other.Index]);
     if (partner < 0) return false;
     const bool elementIsR = model.Elements[element.Index].Type == kElemR;
     r = elementIsR ? element.Index : partner;
@@ -71,7 +73,7 @@ bool ConvertPseudoCapacitance(const TCircuitModel& model, TPseudoCapaResult& res
         if (node.Op != kOpParallel) continue;
         int r = -1, q = -1;
         // A Q converted before is a C now and pairs no more.
-        if (!FindPair(result.Model, node, r, q)) continue;
+        if (!PseudoCapaFindPair(result.Model, node, r, q)) continue;
         TCircuitElement& element = result.Model.Elements[q];
         double c = 0;
         if (!PseudoCapacitance(result.Model.Elements[r].Value0, element.Value0, element.Value1, c)) {

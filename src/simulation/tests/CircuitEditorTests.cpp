@@ -158,6 +158,17 @@ TEST_F(CircuitEditorTest, ThePaneShowsTheDescriptionPicturesAndEquivalentCircuit
     win.lbModel->setCurrentRow(0);
     EXPECT_FALSE(win.bModify->isEnabled());
     EXPECT_FALSE(win.bRemove->isEnabled());
+
+    // The number filter: four elements, then five.
+    win.cbDisplayCircuitsWithNbElts->click();
+    EXPECT_FALSE(win.cbDisplayAllCircuit->isChecked());
+    const int four = win.lbModel->count();
+    EXPECT_EQ(four, static_cast<int>(BuildCircuitList(kFilterByCount, 4, UserCircuits(), "").Items.size()));
+    win.bNbEltsInc->click();
+    EXPECT_EQ(win.lbModel->count(),
+              static_cast<int>(BuildCircuitList(kFilterByCount, 5, UserCircuits(), "").Items.size()));
+    win.cbDisplayAllCircuit->click();
+    EXPECT_EQ(win.lbModel->count(), 137);
 }
 
 TEST_F(CircuitEditorTest, TypingCompletesFromTheListAndBackspaceDoesNot) {

@@ -38,9 +38,9 @@ constexpr int kEditZModelWidth = 710, kEditZModelHeight = 464;
 constexpr int kEditZPaneWidth = 345, kEditZPaneHeight = 401;
 constexpr int kEditZTop = 8; // the top of the description, and the unit of the pane's gaps
 constexpr int kEditZItemHeight = 16;
-constexpr int kMinElementCount = 1, kMaxElementCount = 11;
-constexpr int kFormulaPictureWidth = 320;
-constexpr int kNyquistPictureWidth = 220, kNyquistPictureHeight = 150;
+constexpr int kEditZMinElements = 1, kEditZMaxElements = 11;
+constexpr int kEditZFormulaWidth = 320;
+constexpr int kEditZNyquistWidth = 220, kEditZNyquistHeight = 150;
 
 void EditZBeep() {
     platform::MessageBoxes().Beep(platform::EBeepKind::Default);
@@ -50,118 +50,120 @@ void EditZBeep() {
 // The formula picture writes the circuit's impedance with its parameter labels; the Nyquist picture
 // plots -Im(Z) against Re(Z) of the circuit with its default values from 1 MHz to 1 mHz.
 
-QString ParamLabel(const TCircuitElement& element, int param) {
+QString EditZParamLabel(const TCircuitElement& element, int param) {
     std::string label;
     GetElementParamName(element, param, label);
     return FromWin1252(label);
 }
 
-const QString kOmega = QString(QChar(0x03C9));
-const QString kRoot = QString(QChar(0x221A));
+const QString kEditZOmega = QString(QChar(0x03C9));
+const QString kEditZRoot = QString(QChar(0x221A));
 
-QString ElementFormula(const TCircuitElement& e) {
-    const QString p0 = ParamLabel(e, 0), p1 = ParamLabel(e, 1);
+QString EditZElementFormula(const TCircuitElement& e) {
+    const QString p0 = EditZParamLabel(e, 0), p1 = EditZParamLabel(e, 1);
     switch (e.Type) {
     case kElemR:
         return p0;
     case kElemL:
-        return "j" + kOmega + p0;
+        return "j" + kEditZOmega + p0;
     case kElemC:
-        return "1/(j" + kOmega + p0 + ")";
+        return "1/(j" + kEditZOmega + p0 + ")";
     case kElemQ:
-        return "1/(" + p0 + "(j" + kOmega + ")^" + p1 + ")";
+        return "1/(" + p0 + "(j" + kEditZOmega + ")^" + p1 + ")";
     case kElemW:
-        return p0 + "(1-j)/" + kRoot + kOmega;
+        return p0 + "(1-j)/" + kEditZRoot + kEditZOmega;
     case kElemWd:
-        return p0 + " tanh" + kRoot + "(j" + kOmega + p1 + ")/" + kRoot + "(j" + kOmega + p1 + ")";
+        return p0 + " tanh" + kEditZRoot + "(j" + kEditZOmega + p1 + ")/" + kEditZRoot + "(j" + kEditZOmega +
+               p1 + ")";
     case kElemM:
-        return p0 + " coth" + kRoot + "(j" + kOmega + p1 + ")/" + kRoot + "(j" + kOmega + p1 + ")";
+        return p0 + " coth" + kEditZRoot + "(j" + kEditZOmega + p1 + ")/" + kEditZRoot + "(j" + kEditZOmega +
+               p1 + ")";
     default:
-        return p0 + "/" + kRoot + "(1+j" + kOmega + p1 + ")";
+        return p0 + "/" + kEditZRoot + "(1+j" + kEditZOmega + p1 + ")";
     }
 }
 
-QString ElementAdmittance(const TCircuitElement& e) {
-    const QString p0 = ParamLabel(e, 0);
+QString EditZElementAdmittance(const TCircuitElement& e) {
+    const QString p0 = EditZParamLabel(e, 0);
     switch (e.Type) {
     case kElemR:
         return "1/" + p0;
     case kElemC:
-        return "j" + kOmega + p0;
+        return "j" + kEditZOmega + p0;
     case kElemQ:
-        return p0 + "(j" + kOmega + ")^" + ParamLabel(e, 1);
+        return p0 + "(j" + kEditZOmega + ")^" + EditZParamLabel(e, 1);
     default:
-        return "1/(" + ElementFormula(e) + ")";
+        return "1/(" + EditZElementFormula(e) + ")";
     }
 }
 
-QString NodeFormula(const TCircuitModel& m, int node, int depth);
+QString EditZNodeFormula(const TCircuitModel& m, int node, int depth);
 
-QString OperandFormula(const TCircuitModel& m, const TCircuitOperand& o, int depth) {
-    if (o.Kind == kOperandNode) return NodeFormula(m, o.Index, depth + 1);
-    return o.Index < m.Elements.size() ? ElementFormula(m.Elements[o.Index]) : QString("?");
+QString EditZOperandFormula(const TCircuitModel& m, const TCircuitOperand& o, int depth) {
+    if (o.Kind == kOperandNode) return EditZNodeFormula(m, o.Index, depth + 1);
+    return o.Index < m.Elements.size() ? EditZElementFormula(m.Elements[o.Index]) : QString("?");
 }
 
-QString OperandAdmittance(const TCircuitModel& m, const TCircuitOperand& o, int depth) {
+QString EditZOperandAdmittance(const TCircuitModel& m, const TCircuitOperand& o, int depth) {
     if (o.Kind == kOperandElement)
-        return o.Index < m.Elements.size() ? ElementAdmittance(m.Elements[o.Index]) : QString("?");
+        return o.Index < m.Elements.size() ? EditZElementAdmittance(m.Elements[o.Index]) : QString("?");
     if (o.Index < m.Nodes.size() && m.Nodes[o.Index].Op == kOpParallel &&
         depth < static_cast<int>(kMaxCircuitText)) {
         const TCircuitNode& n = m.Nodes[o.Index];
-        return OperandAdmittance(m, n.First, depth + 1) + " + " + OperandAdmittance(m, n.Second, depth + 1);
+        return EditZOperandAdmittance(m, n.First, depth + 1) + " + " +
+               EditZOperandAdmittance(m, n.Second, depth + 1);
     }
-    return "1/(" + NodeFormula(m, o.Index, depth + 1) + ")";
+    return "1/(" + EditZNodeFormula(m, o.Index, depth + 1) + ")";
 }
 
-QString NodeFormula(const TCircuitModel& m, int node, int depth) {
+QString EditZNodeFormula(const TCircuitModel& m, int node, int depth) {
     if (node < 0 || node >= static_cast<int>(m.Nodes.size()) || depth > static_cast<int>(kMaxCircuitText))
         return "?";
     const TCircuitNode& n = m.Nodes[node];
     if (n.Op == kOpSeries)
-        return OperandFormula(m, n.First, depth) + " + " + OperandFormula(m, n.Second, depth);
+        return EditZOperandFormula(m, n.First, depth) + " + " + EditZOperandFormula(m, n.Second, depth);
     if (n.Op == kOpParallel)
-        return "1/(" + OperandAdmittance(m, n.First, depth) + " + " + OperandAdmittance(m, n.Second, depth) +
-               ")";
-    return OperandFormula(m, n.First, depth);
+        return "1/(" + EditZOperandAdmittance(m, n.First, depth) + " + " +
+               EditZOperandAdmittance(m, n.Second, depth) + ")";
+    return EditZOperandFormula(m, n.First, depth);
 }
 
-QPixmap FormulaPixmap(const std::string& circuit, const QFont& font) {
+QPixmap EditZFormulaPixmap(const std::string& circuit, const QFont& font) {
     std::optional<TCircuitModel> model;
     int code = 0;
     if (!ParseCircuit(circuit, model, code)) return {};
-    const QString text = "Z = " + NodeFormula(*model, 0, 0);
+    const QString text = "Z = " + EditZNodeFormula(*model, 0, 0);
     QFont f = font;
     f.setItalic(true);
     const QFontMetrics fm(f);
     const QRect bounds =
-        fm.boundingRect(QRect(0, 0, kFormulaPictureWidth - 8, 1000), Qt::TextWordWrap | Qt::AlignLeft, text);
-    QPixmap pixmap(kFormulaPictureWidth, bounds.height() + 8);
+        fm.boundingRect(QRect(0, 0, kEditZFormulaWidth - 8, 1000), Qt::TextWordWrap | Qt::AlignLeft, text);
+    QPixmap pixmap(kEditZFormulaWidth, bounds.height() + 8);
     pixmap.fill(Qt::white);
     QPainter p(&pixmap);
     p.setFont(f);
     p.setPen(Qt::black);
-    p.drawText(QRect(4, 4, kFormulaPictureWidth - 8, bounds.height()), Qt::TextWordWrap | Qt::AlignLeft,
-               text);
+    p.drawText(QRect(4, 4, kEditZFormulaWidth - 8, bounds.height()), Qt::TextWordWrap | Qt::AlignLeft, text);
     return pixmap;
 }
 
-QPixmap NyquistPixmap(const std::string& circuit, const QFont& font) {
+QPixmap EditZNyquistPixmap(const std::string& circuit, const QFont& font) {
     std::optional<TCircuitModel> model;
     int code = 0;
     if (!ParseCircuit(circuit, model, code)) return {};
     std::vector<QPointF> points;
-    constexpr int kNyquistPoints = 121;
-    for (int i = 0; i < kNyquistPoints; ++i) {
+    constexpr int kEditZNyquistPoints = 121;
+    for (int i = 0; i < kEditZNyquistPoints; ++i) {
         analysis::Complex z;
-        const float f = static_cast<float>(std::pow(10.0, 6.0 - 9.0 * i / (kNyquistPoints - 1)));
+        const float f = static_cast<float>(std::pow(10.0, 6.0 - 9.0 * i / (kEditZNyquistPoints - 1)));
         if (CircuitImpedance(&*model, z, code, f)) points.emplace_back(z.Re, -z.Im);
     }
-    QPixmap pixmap(kNyquistPictureWidth, kNyquistPictureHeight);
+    QPixmap pixmap(kEditZNyquistWidth, kEditZNyquistHeight);
     pixmap.fill(Qt::white);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(font);
-    const QRectF plot(28, 8, kNyquistPictureWidth - 36, kNyquistPictureHeight - 32);
+    const QRectF plot(28, 8, kEditZNyquistWidth - 40, kEditZNyquistHeight - 32);
     p.setPen(Qt::gray);
     p.drawLine(plot.bottomLeft(), plot.bottomRight());
     p.drawLine(plot.bottomLeft(), plot.topLeft());
@@ -173,7 +175,7 @@ QPixmap NyquistPixmap(const std::string& circuit, const QFont& font) {
     p.drawText(QRectF(0, -18, plot.height(), 16), Qt::AlignLeft, "-Im(Z)");
     p.restore();
     if (points.empty()) return pixmap;
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    double minX = points[0].x(), maxX = minX, minY = std::min(0.0, points[0].y()), maxY = minY;
     for (const QPointF& q : points) {
         minX = std::min(minX, q.x()), maxX = std::max(maxX, q.x());
         minY = std::min(minY, q.y()), maxY = std::max(maxY, q.y());
@@ -195,7 +197,7 @@ QPixmap NyquistPixmap(const std::string& circuit, const QFont& font) {
     return pixmap;
 }
 
-void SetPicture(QLabel* label, const char* name, const QPixmap& pixmap) {
+void EditZSetPicture(QLabel* label, const char* name, const QPixmap& pixmap) {
     label->setProperty("picture", QString(name));
     label->setPixmap(pixmap);
     label->resize(pixmap.size());
@@ -247,8 +249,8 @@ TEditZModelWin::TEditZModelWin(QWidget* parent) : QDialog(parent) {
     nNbElts->setObjectName("nNbElts");
     nNbElts->SetShowButtons(false);
     nNbElts->MaxLength = 2;
-    nNbElts->SetMinValue(kMinElementCount);
-    nNbElts->SetMaxValue(kMaxElementCount);
+    nNbElts->SetMinValue(kEditZMinElements);
+    nNbElts->SetMaxValue(kEditZMaxElements);
     nNbElts->SetValueNoBeep(4);
     bNbEltsInc = new QToolButton(this);
     bNbEltsInc->setObjectName("bNbEltsInc");
@@ -264,7 +266,9 @@ TEditZModelWin::TEditZModelWin(QWidget* parent) : QDialog(parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("DescriptionPane");
     scroll->setFixedSize(kEditZPaneWidth, kEditZPaneHeight);
-    scroll->setBackgroundRole(QPalette::Base);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setBackgroundRole(QPalette::Base);
+    scroll->viewport()->setAutoFillBackground(true);
     Pane = new QWidget;
     Pane->setAutoFillBackground(true);
     Pane->setBackgroundRole(QPalette::Base);
@@ -286,9 +290,7 @@ TEditZModelWin::TEditZModelWin(QWidget* parent) : QDialog(parent) {
         QFont link = lEqCircuit[i]->font();
         link.setUnderline(true);
         lEqCircuit[i]->setFont(link);
-        QPalette pal = lEqCircuit[i]->palette();
-        pal.setColor(QPalette::WindowText, Qt::blue);
-        lEqCircuit[i]->setPalette(pal);
+        lEqCircuit[i]->setStyleSheet("color: blue;");
         lEqCircuit[i]->setCursor(Qt::PointingHandCursor);
         lEqCircuit[i]->installEventFilter(this);
     }
@@ -376,14 +378,12 @@ TEditZModelWin::TEditZModelWin(QWidget* parent) : QDialog(parent) {
         if (cbDisplayCircuitsWithElts->isChecked()) RefillList();
     });
     connect(bNbEltsInc, &QToolButton::clicked, this, [this] {
-        if (std::lround(nNbElts->Value()) >= kMaxElementCount) return EditZBeep();
-        nNbElts->SetValue(static_cast<double>(std::lround(nNbElts->Value()) + 1));
-        if (cbDisplayCircuitsWithNbElts->isChecked()) RefillList();
+        if (std::lround(nNbElts->Value()) >= kEditZMaxElements) return EditZBeep();
+        nNbElts->SetValue(static_cast<double>(std::lround(nNbElts->Value()) + 1)); // refills through OnChange
     });
     connect(bNbEltsDec, &QToolButton::clicked, this, [this] {
-        if (std::lround(nNbElts->Value()) <= kMinElementCount) return EditZBeep();
+        if (std::lround(nNbElts->Value()) <= kEditZMinElements) return EditZBeep();
         nNbElts->SetValue(static_cast<double>(std::lround(nNbElts->Value()) - 1));
-        if (cbDisplayCircuitsWithNbElts->isChecked()) RefillList();
     });
     lbModelClick();
 }
@@ -475,12 +475,12 @@ void TEditZModelWin::ShowDescription() {
         lDesc->setText(FromWin1252(d->Description));
         lDesc->adjustSize();
         if (*d->FormulaPicture) {
-            SetPicture(iTransfertFunc, d->FormulaPicture, FormulaPixmap(text, font()));
+            EditZSetPicture(iTransfertFunc, d->FormulaPicture, EditZFormulaPixmap(text, font()));
             lTransfertFunc->show();
             iTransfertFunc->show();
         }
         if (*d->NyquistPicture) {
-            SetPicture(iNyquist, d->NyquistPicture, NyquistPixmap(text, font()));
+            EditZSetPicture(iNyquist, d->NyquistPicture, EditZNyquistPixmap(text, font()));
             lNyquist->show();
             iNyquist->show();
         }
@@ -501,13 +501,15 @@ void TEditZModelWin::LayoutPane() {
     const int width = Pane->width();
     auto centre = [width](QWidget* w, int top) { w->move(std::max(8, (width - w->width()) / 2), top); };
     auto bottom = [](const QWidget* w) { return w->y() + w->height(); };
+    for (QLabel* l : {lDesc, lTransfertFunc, lNyquist, lEquivalentCircuit})
+        l->adjustSize();
     lDesc->move(t, t);
     centre(iCircuit, lDesc->text().isEmpty() ? t : 2 * t + lDesc->height());
     lTransfertFunc->move(t, bottom(iCircuit) + gap);
     centre(iTransfertFunc, bottom(lTransfertFunc) + gap);
-    lNyquist->move(t, (iTransfertFunc->isVisible() ? bottom(iTransfertFunc) : bottom(iCircuit)) + gap);
+    lNyquist->move(t, (!iTransfertFunc->isHidden() ? bottom(iTransfertFunc) : bottom(iCircuit)) + gap);
     centre(iNyquist, bottom(lNyquist) + gap);
-    lEquivalentCircuit->move(t, iNyquist->isVisible() ? bottom(iNyquist) + gap : lNyquist->y());
+    lEquivalentCircuit->move(t, !iNyquist->isHidden() ? bottom(iNyquist) + gap : lNyquist->y());
     lEquivalentCircuit->adjustSize();
     pAlpha1eqAlpha2->adjustSize();
     pAlpha1eqAlpha2->move(lEquivalentCircuit->x() + lEquivalentCircuit->width() + 10,
@@ -517,7 +519,7 @@ void TEditZModelWin::LayoutPane() {
         l->move(t, top);
         top = bottom(l) + half;
     }
-    Pane->resize(width, std::max(kEditZPaneHeight - 4, top + t));
+    Pane->resize(width, top + t);
 }
 
 void TEditZModelWin::tModelChange() {

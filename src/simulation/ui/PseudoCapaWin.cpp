@@ -160,17 +160,31 @@ void TPseudoCapaWin::ShowCircuit(const std::string& circuit) {
 void TPseudoCapaWin::FillGrid() {
     const char* titles[3] = {"param.", "value", "unit"};
     GridParam->setRowCount(std::max(kPseudoCapaRows, static_cast<int>(FResult.Rows.size()) + 1));
-    for (int c = 0; c < 3; ++c) {
-        GridParam->setColumnWidth(c, kPseudoCapaWidths[c]);
+    for (int c = 0; c < 3; ++c)
         GridParam->setItem(0, c, new QTableWidgetItem(titles[c]));
-    }
+    // A column is widened when a text (in bold) would not fit.
+    QFont bold = GridParam->font();
+    bold.setBold(true);
+    const QFontMetrics fm(bold);
+    int widths[3] = {kPseudoCapaWidths[0], kPseudoCapaWidths[1], kPseudoCapaWidths[2]};
+    for (int c = 0; c < 3; ++c)
+        widths[c] = std::max(widths[c], fm.horizontalAdvance(titles[c]) + 4);
     for (size_t i = 0; i < FResult.Rows.size(); ++i) {
         const TPseudoCapaRow& r = FResult.Rows[i];
         const int row = static_cast<int>(i) + 1;
-        GridParam->setItem(row, 0, new QTableWidgetItem(FromWin1252(r.Label)));
-        GridParam->setItem(row, 1, new QTableWidgetItem(FromWin1252(r.Value)));
-        GridParam->setItem(row, 2, new QTableWidgetItem(FromWin1252(r.Unit)));
+        const QString texts[3] = {FromWin1252(r.Label), FromWin1252(r.Value), FromWin1252(r.Unit)};
+        for (int c = 0; c < 3; ++c) {
+            GridParam->setItem(row, c, new QTableWidgetItem(texts[c]));
+            widths[c] = std::max(widths[c], fm.horizontalAdvance(texts[c]) + 4);
+        }
     }
+    int total = 0;
+    for (int c = 0; c < 3; ++c) {
+        GridParam->setColumnWidth(c, widths[c]);
+        total += widths[c];
+    }
+    // The frame, the vertical scroll bar and the grid's own border.
+    Panel_GridParam->setFixedWidth(std::max(kPseudoCapaPanelWidth, total + 24));
 }
 
 std::string TPseudoCapaWin::CopyText() const {

@@ -107,9 +107,6 @@ TZFitPage::TZFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolZfit, par
     bEditModel_ZF = new QPushButton("Edit", this);
     bEditModel_ZF->setObjectName("bEditModel_ZF");
     circuitRow->addWidget(bEditModel_ZF);
-    btPseudoCapa = new QPushButton("&PseudoC", this);
-    btPseudoCapa->setObjectName("btPseudoCapa");
-    circuitRow->addWidget(btPseudoCapa);
     bShowCircuit_ZF = new QPushButton("...", this);
     bShowCircuit_ZF->setObjectName("bShowCircuit_ZF");
     bShowCircuit_ZF->setToolTip("show/hide circuit");
@@ -172,7 +169,6 @@ TZFitPage::TZFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolZfit, par
         if (analysis::TTeeAnalysisFrm* w = analysis::AnalysisWindow()) w->Calculate(false);
     });
     connect(bEditModel_ZF, &QPushButton::clicked, this, [this] { bEditModel_ZFClick(); });
-    connect(btPseudoCapa, &QPushButton::clicked, this, [this] { ExecPseudoCapa(this, window()); });
     connect(cModel_ZF, qOverload<int>(&QComboBox::activated), this, [this](int) { cModel_ZFClick(); });
     connect(cModel_ZF, &QComboBox::editTextChanged, this, [this](const QString&) { cModel_ZFClick(); });
     connect(cChi2Weight_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -234,6 +230,10 @@ void TZFitPage::cModel_ZFClick() {
 
 void TZFitPage::bEditModel_ZFClick() {
     if (ExecEditZModel(CircuitComboText(cModel_ZF), window())) RefreshCircuitCombo();
+}
+
+void TZFitPage::PseudoCapacitance() {
+    ExecPseudoCapa(this, window());
 }
 
 void TZFitPage::RefreshCircuitCombo() {

@@ -45,6 +45,8 @@ public:
     void RefreshCircuitCombo();
     // Runs the circuit model editor on the page's circuit; the combo and grid are refilled after OK.
     void bEditModel_ZFClick();
+    // The pseudo-capacitance window on the page's circuit and values.
+    void PseudoCapacitance() override;
     void cmboStopIterOption_ZFClick();
     void UpdateRandomizeCycle();
     // The randomize count in the window colour when the method draws at random, else in the button face.
