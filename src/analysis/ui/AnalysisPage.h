@@ -52,6 +52,8 @@ public:
                            bool autoCalc);
     // The page's minimisation; the pages without one beep.
     virtual void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace);
+    // The window's "PseudoC" button (shown on the Z Fit page only).
+    virtual void PseudoCapacitance() {}
     // Copies the page's controls into the tool's saved settings before they are written; false when
     // they cannot be read (nothing is written then).
     virtual bool StoreSettings() { return true; }

@@ -222,6 +222,9 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     connect(btClose, &QPushButton::clicked, this, &QWidget::close);
     connect(btStop, &QPushButton::clicked, this, [] { AnalysisState().StopRequested = true; });
     connect(btMinimize, &QPushButton::clicked, this, [this] { btMinimizeClick(); });
+    connect(btPseudoCapa, &QPushButton::clicked, this, [this] {
+        if (TAnalysisPage* page = Page(CurrentTool())) page->PseudoCapacitance();
+    });
     try {
         platform::TIniFile ini(AnalysisIniFileName());
         const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry()

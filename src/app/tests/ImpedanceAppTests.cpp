@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QListWidget>
 #include <QTest>
+#include <QTimer>
 #include <complex>
 #include <filesystem>
 
@@ -19,6 +21,7 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/model/TechRepresentations.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -26,6 +29,9 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
+#include "simulation/SimulationServices.h"
+#include "simulation/ui/EditZModelWin.h"
+#include "simulation/ui/PseudoCapaWin.h"
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
 #include "techniques/catalogue/TechniqueCodes.h"
@@ -229,6 +235,90 @@ TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Fit error : the file has no Re(Z) and -Im(Z) !"});
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/bode_zfit.kxp"));
     Boxes.Clear();
+    analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
+TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) {
+    const std::vector<std::string> savedUser = simulation::UserCircuits();
+    Start();
+    ShowMainWindow();
+    graphs::TChartTrace* trace = ShowEis();
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    ASSERT_NE(page, nullptr);
+    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+Q2/R2"));
+    page->cModel_ZFClick();
+    SetGridValue(page->GridParam_ZF, "R1", "20", 3);
+    SetGridValue(page->GridParam_ZF, "Q2", "1e-5", 3);
+    SetGridValue(page->GridParam_ZF, "a2", "0.9", 3);
+    SetGridValue(page->GridParam_ZF, "R2", "100", 3);
+
+    // The pseudo-capacitance window converts the page's circuit with the grid's values.
+    QString converted;
+    QTimer::singleShot(0, [&] {
+        auto* win = dynamic_cast<simulation::TPseudoCapaWin*>(QApplication::activeModalWidget());
+        ASSERT_NE(win, nullptr);
+        converted = win->lEqCircuit0->text();
+        lu::test::Pump(100);
+        win->grab().save(QString::fromStdString(ShotPath("app-pseudocapa.png")));
+        win->bClose->click();
+    });
+    ASSERT_TRUE(analysis::AnalysisWindow()->btPseudoCapa->isVisible());
+    analysis::AnalysisWindow()->btPseudoCapa->click();
+    EXPECT_EQ(converted, "R1+C2/R2");
+
+    // The editor opens on the page's circuit; a circuit added there and OK come back to the page.
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        auto* win = dynamic_cast<simulation::TEditZModelWin*>(QApplication::activeModalWidget());
+        ASSERT_NE(win, nullptr);
+        opened = win->tModel->text();
+        lu::test::Pump(100);
+        win->grab().save(QString::fromStdString(ShotPath("app-circuit-editor.png")));
+        win->SetCircuit("Q1/(R1+Q2/R2)");
+        win->grab().save(QString::fromStdString(ShotPath("app-circuit-editor-equivalents.png")));
+        win->tModel->setText("R1+Q5+L5");
+        win->bAdd->click();
+        win->lbModel->setCurrentRow(win->lbModel->count() - 1);
+        win->grab().save(QString::fromStdString(ShotPath("app-circuit-editor-user.png")));
+        win->bOK->click();
+    });
+    page->bEditModel_ZF->click();
+    EXPECT_EQ(opened, "R1+Q2/R2");
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(simulation::UserCircuits(), std::vector<std::string>{"R1+Q5+L5"});
+    EXPECT_EQ(page->cModel_ZF->count(), 136);
+    EXPECT_EQ(page->cModel_ZF->currentText(), "R1+Q5+L5");
+    EXPECT_EQ(page->GridParam_ZF->CellText(4, 0), "L5");
+
+    // A second calculation on other axes of the data: the result trace follows them.
+    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/R2"));
+    page->cModel_ZFClick();
+    page->Button1->click();
+    ASSERT_EQ(g->TraceCount(), 2);
+    graphs::TTraceParams info = trace->GetInfo();
+    info.XVar = 36;
+    info.YVar = 35;
+    trace->SetInfo(info);
+    page->Button1->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(g->TraceCount(), 2);
+    EXPECT_EQ(g->Traces()->At(1)->GetInfo().XVar, 36);
+    EXPECT_EQ(g->Traces()->At(1)->GetInfo().YVar, 35);
+
+    // Z Sim on a graph without trace that shows the Bode representation: the simulated file takes it.
+    g->ClearTraces(true);
+    g->RepresentationIndex = graphs::StandardIndexes().BodeImpedance;
+    ASSERT_TRUE(analysis::ShowAnalysis(11));
+    analysis::AnalysisWindow()->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_GE(g->TraceCount(), 1);
+    EXPECT_EQ(g->Traces()->At(0)->GetInfo().XVar, 32);
+    EXPECT_TRUE(g->ContainsFile(foundation::GetDataDir() + "Zsim.kxr"));
+    simulation::UserCircuits() = savedUser;
     analysis::AnalysisWindow()->close();
     QApplication::processEvents();
 }

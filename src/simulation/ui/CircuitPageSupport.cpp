@@ -9,6 +9,8 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
 #include "foundation/UserSettings.h"
+#include "datafiles/VarAvailability.h"
+#include "graphs/model/GraphRepresentation.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
@@ -83,17 +85,49 @@ void AddCircuitResultTrace(graphs::TTeeGraph* graph, const std::string& fileName
     graph->AddTrace(vars, file, params, false, false);
 }
 
+// The result trace shows the analysed trace's quantities: its axes become the file's equivalents of the
+// analysed X and Y unless they are equivalent already and stored in the file; a file without an
+// equivalent of either leaves them.
+void MatchResultTraceAxes(graphs::TChartTrace& result, const graphs::TChartTrace& analysed,
+                          const std::string& fileName) {
+    foundation::TFileVarRec vars;
+    foundation::TDataFileRec file;
+    if (!datafiles::OpenFileData(fileName, vars, file)) return;
+    const graphs::TTraceParams wanted = analysed.GetInfo();
+    graphs::TTraceParams info = result.GetInfo();
+    int x = 0, y = 0, position = 0;
+    if (!datafiles::FindEquivVar(wanted.XVar, vars, x) || !datafiles::FindEquivVar(wanted.YVar, vars, y))
+        return;
+    if (datafiles::AreEquivVars(info.XVar, wanted.XVar) && datafiles::AreEquivVars(info.YVar, wanted.YVar) &&
+        datafiles::FindVarPosition(vars, info.XVar, position) &&
+        datafiles::FindVarPosition(vars, info.YVar, position))
+        return;
+    info.XVar = static_cast<decltype(info.XVar)>(x);
+    info.YVar = static_cast<decltype(info.YVar)>(y);
+    result.SetInfo(info);
+}
+
 } // namespace
 
 void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, graphs::TChartTrace* twin,
                            const std::string& fileName) {
     if (!graph || fileName.empty()) return;
-    if (analysis::FindTraceByFileName(graph, fileName)) {
+    if (graphs::TChartTrace* result = analysis::FindTraceByFileName(graph, fileName)) {
+        if (trace) MatchResultTraceAxes(*result, *trace, fileName);
         graphs::GraphWinManager().ReloadFileFrom(fileName, graph);
         return;
     }
-    AddCircuitResultTrace(graph, fileName, trace);
-    if (twin) AddCircuitResultTrace(graph, fileName, twin);
+    if (trace) {
+        AddCircuitResultTrace(graph, fileName, trace);
+        if (twin) AddCircuitResultTrace(graph, fileName, twin);
+        return;
+    }
+    // Without an analysed trace: Re(Z) against -Im(Z), then the graph's representation when it has one
+    // that the file can show.
+    AddCircuitResultTrace(graph, fileName, nullptr);
+    if (graph->RepresentationIndex >= 0)
+        graph->ApplyRepresentation(graph->RepresentationIndex, graphs::StandardRepresentations(), false,
+                                   false, false);
 }
 
 } // namespace lu::simulation

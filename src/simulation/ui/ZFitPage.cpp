@@ -24,6 +24,8 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "simulation/ui/CircuitPageSupport.h"
+#include "simulation/ui/EditZModelWin.h"
+#include "simulation/ui/PseudoCapaWin.h"
 
 namespace lu::simulation {
 
@@ -36,7 +38,7 @@ constexpr int kZFitColumns = 6, kZFitSelColumn = 1, kZFitSignColumn = 2, kZFitVa
 constexpr int kZFitUnitColumn = 4, kZFitDevColumn = 5;
 constexpr int kZFitColumnWidths[kZFitColumns] = {40, 18, 23, 59, 65, 59};
 constexpr int kStopOnRelativeError = 0, kStopOnIterations = 1;
-constexpr int kMethodSimplex = 1, kMethodRandomizeSimplex = 3, kMethodRandomizeLM = 4;
+constexpr int kMethodRandomize = 0, kMethodSimplex = 1, kMethodRandomizeSimplex = 3, kMethodRandomizeLM = 4;
 constexpr int kCyclesAll = 1;
 constexpr int32_t kDefaultStopIterations = 100000;
 constexpr float kDefaultRelativeError = 0.001f;
@@ -104,7 +106,6 @@ TZFitPage::TZFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolZfit, par
     circuitRow->addWidget(cModel_ZF, 1);
     bEditModel_ZF = new QPushButton("Edit", this);
     bEditModel_ZF->setObjectName("bEditModel_ZF");
-    bEditModel_ZF->setEnabled(false); // the circuit model editor is not part of this program yet
     circuitRow->addWidget(bEditModel_ZF);
     bShowCircuit_ZF = new QPushButton("...", this);
     bShowCircuit_ZF->setObjectName("bShowCircuit_ZF");
@@ -167,6 +168,7 @@ TZFitPage::TZFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolZfit, par
     connect(Button1, &QPushButton::clicked, this, [] {
         if (analysis::TTeeAnalysisFrm* w = analysis::AnalysisWindow()) w->Calculate(false);
     });
+    connect(bEditModel_ZF, &QPushButton::clicked, this, [this] { bEditModel_ZFClick(); });
     connect(cModel_ZF, qOverload<int>(&QComboBox::activated), this, [this](int) { cModel_ZFClick(); });
     connect(cModel_ZF, &QComboBox::editTextChanged, this, [this](const QString&) { cModel_ZFClick(); });
     connect(cChi2Weight_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -175,9 +177,12 @@ TZFitPage::TZFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolZfit, par
             [this](int) { cmboStopIterOption_ZFClick(); });
     connect(cbCycle_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
             [this](int) { UpdateRandomizeCycle(); });
-    connect(cMethod_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this,
-            [this](int) { UpdateRandomizeCycle(); });
+    connect(cMethod_ZF, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int) {
+        UpdateRandomizeCycle();
+        PaintRandomizeIterations();
+    });
     RefreshCircuitCombo();
+    PaintRandomizeIterations();
 }
 
 int TZFitPage::ClientWidth() const {
@@ -223,6 +228,14 @@ void TZFitPage::cModel_ZFClick() {
     cModel_ZF->setToolTip(cModel_ZF->currentText());
 }
 
+void TZFitPage::bEditModel_ZFClick() {
+    if (ExecEditZModel(CircuitComboText(cModel_ZF), window())) RefreshCircuitCombo();
+}
+
+void TZFitPage::PseudoCapacitance() {
+    ExecPseudoCapa(this, window());
+}
+
 void TZFitPage::RefreshCircuitCombo() {
     FillCircuitCombo(cModel_ZF);
     FillZFitParamGrid(nullptr, true, true);
@@ -242,6 +255,13 @@ void TZFitPage::UpdateRandomizeCycle() {
     const int method = cMethod_ZF->currentIndex();
     cbRandomizeCycle_ZF->setEnabled(cbCycle_ZF->currentIndex() == kCyclesAll &&
                                     (method == kMethodRandomizeSimplex || method == kMethodRandomizeLM));
+}
+
+void TZFitPage::PaintRandomizeIterations() {
+    const int method = cMethod_ZF->currentIndex();
+    const bool randomize =
+        method == kMethodRandomize || method == kMethodRandomizeSimplex || method == kMethodRandomizeLM;
+    neNbIterRand_ZF->setBackgroundRole(randomize ? QPalette::Base : QPalette::Button);
 }
 
 void TZFitPage::cmboStopIterOption_ZFClick() {
@@ -272,6 +292,7 @@ void TZFitPage::LoadSettings() {
     tStopIter_ZF->setText(StopOption == kStopOnIterations ? QString::number(NbIt)
                                                           : FromWin1252(ZFitRelativeErrorText(ErrRel)));
     UpdateRandomizeCycle();
+    PaintRandomizeIterations();
 }
 
 bool TZFitPage::StoreSettings() {

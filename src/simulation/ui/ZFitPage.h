@@ -43,14 +43,21 @@ public:
     void ShowZFitChiSquare();
     void cModel_ZFClick();
     void RefreshCircuitCombo();
+    // Runs the circuit model editor on the page's circuit; the combo and grid are refilled after OK.
+    void bEditModel_ZFClick();
+    // The pseudo-capacitance window on the page's circuit and values.
+    void PseudoCapacitance() override;
     void cmboStopIterOption_ZFClick();
     void UpdateRandomizeCycle();
+    // The randomize count in the window colour when the method draws at random, else in the button face.
+    void PaintRandomizeIterations();
 
     analysis::TSelectionLabels Selection;
     QLabel* lCycleNum0_ZF = nullptr;
     QComboBox* cModel_ZF = nullptr;
     analysis::TParameterGrid* GridParam_ZF = nullptr;
-    QPushButton *bEditModel_ZF = nullptr, *bShowCircuit_ZF = nullptr, *Button1 = nullptr;
+    QPushButton *bEditModel_ZF = nullptr, *bShowCircuit_ZF = nullptr, *btPseudoCapa = nullptr,
+                *Button1 = nullptr;
     QComboBox *cMethod_ZF = nullptr, *cmboStopIterOption_ZF = nullptr, *cChi2Weight_ZF = nullptr;
     QComboBox *cbCycle_ZF = nullptr, *cbRandomizeCycle_ZF = nullptr;
     QLineEdit* tStopIter_ZF = nullptr;

@@ -20,6 +20,7 @@
 #include "platform/ui/QtText.h"
 #include "simulation/ZFit.h"
 #include "simulation/ui/CircuitPageSupport.h"
+#include "simulation/ui/EditZModelWin.h"
 
 namespace lu::simulation {
 
@@ -103,7 +104,6 @@ TZSimPage::TZSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolZsim, par
     circuitRow->addWidget(cModel_ZS, 1);
     bEditModel_ZS = new QPushButton("Edit", this);
     bEditModel_ZS->setObjectName("bEditModel_ZS");
-    bEditModel_ZS->setEnabled(false); // the circuit model editor is not part of this program yet
     circuitRow->addWidget(bEditModel_ZS);
     bShowCircuit_ZS = new QPushButton("...", this);
     bShowCircuit_ZS->setObjectName("bShowCircuit_ZS");
@@ -121,6 +121,9 @@ TZSimPage::TZSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolZsim, par
     }
     Layout->addWidget(GridParam_ZS, 1);
 
+    connect(bEditModel_ZS, &QPushButton::clicked, this, [this] {
+        if (ExecEditZModel(CircuitComboText(cModel_ZS), window())) RefreshCircuitCombo();
+    });
     connect(cModel_ZS, qOverload<int>(&QComboBox::activated), this, [this](int) { cModel_ZSClick(); });
     connect(cModel_ZS, &QComboBox::editTextChanged, this, [this](const QString&) { cModel_ZSClick(); });
     RefreshCircuitCombo();
