@@ -14,6 +14,7 @@
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/ui/QtText.h"
 #include "simulation/CircuitLists.h"
 #include "simulation/SimulationServices.h"
@@ -94,6 +95,54 @@ void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
     }
     AddCircuitResultTrace(graph, fileName, trace);
     if (twin) AddCircuitResultTrace(graph, fileName, twin);
+}
+
+void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const std::string& fileName,
+                        graphs::TTeeGraph*& paramGraph) {
+    constexpr int kZParamMaxGraphs = 4, kZParamFirstVar = 134, kZParamAvgEwe = 77, kZParamAvgI = 76;
+    constexpr int16_t kZParamTechAvgEwe = 45, kZParamTechAvgI = 46;
+    auto* win = graph ? dynamic_cast<graphs::TTeeGraphWin*>(graph->GraphWin()) : nullptr;
+    if (!win || !trace || fileName.empty()) return;
+    if (paramGraph && win->GraphSlot(paramGraph) < 0) paramGraph = nullptr;
+    bool added = false;
+    if (paramGraph) {
+        if (paramGraph->ContainsFile(fileName)) return;
+        paramGraph->ClearTraces(false);
+    } else {
+        graphs::TTeeGraph* shown = nullptr;
+        graphs::TChartTrace* shownTrace = nullptr;
+        if (win->FindFileGraph(fileName, shown, shownTrace)) {
+            paramGraph = shown;
+            return;
+        }
+        if (win->GraphCount() >= kZParamMaxGraphs) {
+            for (int slot = 1; slot <= win->GraphCount() && !paramGraph; ++slot)
+                if (win->GetGraph(slot) != graph) paramGraph = win->GetGraph(slot);
+            if (!paramGraph) return;
+            paramGraph->ClearTraces(false);
+        } else {
+            paramGraph = win->AddGraph();
+            added = paramGraph != nullptr;
+            if (!paramGraph) return;
+        }
+    }
+    foundation::TFileVarRec vars;
+    foundation::TDataFileRec file;
+    if (datafiles::OpenFileData(fileName, vars, file) && vars.NbVar > 0) {
+        file.Cache.clear();
+        file.FirstCachedPoint = file.LastCachedPoint = -1;
+        const int16_t tech = trace->FileRecord().ExpCode;
+        graphs::TTraceParams params;
+        params.YVar = kZParamFirstVar;
+        params.XVar = tech == kZParamTechAvgEwe ? kZParamAvgEwe
+                      : tech == kZParamTechAvgI ? kZParamAvgI
+                                                : datafiles::kVarCycleNumber;
+        int position = 0;
+        if (!datafiles::FindVarPosition(vars, params.XVar, position))
+            params.XVar = vars.VarIds[vars.NbVar - 1];
+        paramGraph->AddTrace(vars, file, params, false, false);
+    }
+    if (added) win->SetActiveGraph(graph);
 }
 
 } // namespace lu::simulation
