@@ -69,7 +69,8 @@ void BM_ZFitDefaultRun(benchmark::State& state) {
     const TZFitData data = MakeZFitData(BenchSpectrum(1e5, 71, 0));
     double chi = 0;
     for (auto _ : state)
-        DefaultZFit(data, [](TZFitMinimizer&, TCircuitModel&) {}, chi);
+        DefaultZFit(
+            data, [](TZFitMinimizer&, TCircuitModel&) {}, chi);
     state.counters["chi2"] = chi;
 }
 BENCHMARK(BM_ZFitDefaultRun)->Unit(benchmark::kMillisecond);
@@ -113,14 +114,16 @@ void BM_ZFitDefaultRunWithResultWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_ZFitDefaultRunWithResultWrites)->Unit(benchmark::kMillisecond);
 
-void LevMarFit(const TZFitData& data, double& chi, std::array<double, 4>& values) {
+void LevMarFit(const TZFitData& data, double& chi, std::array<double, 4>& values, int32_t& iterations) {
     TCircuitModel model = BenchRandles(true);
     for (size_t k = 0; k < 4; ++k)
         model.Elements[k].Value0 *= k % 2 ? 0.7 : 1.3;
     TZFitMinimizer fit(model, data, true);
-    TZFitParams p = MakeZFitParams(model, std::vector<std::string>(4, "1"), std::vector<std::string>(4, "+/-"));
+    TZFitParams p =
+        MakeZFitParams(model, std::vector<std::string>(4, "1"), std::vector<std::string>(4, "+/-"));
     fit.LevMar(p, 0.001, std::numeric_limits<int32_t>::max(), false);
     chi = fit.Sums.Chi2Weighted;
+    iterations = fit.Iterations;
     for (size_t k = 0; k < 4; ++k)
         values[k] = model.Elements[k].Value0;
 }
@@ -129,9 +132,11 @@ void BM_ZFitLevMarNoisy81(benchmark::State& state) {
     const TZFitData data = MakeZFitData(BenchSpectrum(1e6, 81, 0.01));
     double chi = 0;
     std::array<double, 4> values{};
+    int32_t iterations = 0;
     for (auto _ : state)
-        LevMarFit(data, chi, values);
+        LevMarFit(data, chi, values, iterations);
     state.counters["chi2"] = chi;
+    state.counters["iterations"] = iterations;
 }
 BENCHMARK(BM_ZFitLevMarNoisy81)->Unit(benchmark::kMicrosecond);
 
@@ -145,13 +150,14 @@ int main(int argc, char** argv) {
     const TZFitData data = MakeZFitData(BenchSpectrum(1e6, 81, 0.01));
     double chi = 0;
     std::array<double, 4> values{};
+    int32_t iterations = 0;
     constexpr int kRuns = 200;
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRuns; ++i)
-        LevMarFit(data, chi, values);
+        LevMarFit(data, chi, values, iterations);
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kRuns;
-    std::printf("zfit-lm-81: %.3f us per fit, chi2 %.10g, R1 %.8g C2 %.8g R2 %.8g s2 %.8g\n", us, chi, values[0],
-                values[1], values[2], values[3]);
+    std::printf("zfit-lm-81: %.3f us per fit, chi2 %.10g, R1 %.8g C2 %.8g R2 %.8g s2 %.8g, %d iterations\n",
+                us, chi, values[0], values[1], values[2], values[3], iterations);
     return 0;
 }

@@ -331,12 +331,17 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
     analysis::DVector weights = Data.Weights;
     for (double& w : weights)
         if (w == 0) w = std::numeric_limits<double>::infinity();
-    const analysis::TComplexModel model = [&](const analysis::DVector& p, int32_t n, Complex& z, double f) {
-        for (int32_t k = 0; k < n; ++k)
-            ZFitSetParam(Model, k,
-                         FromFitSpace(params.Types[static_cast<size_t>(k)], p[static_cast<size_t>(k)]));
+    analysis::DVector applied;
+    const analysis::TComplexModel model = [&](const analysis::DVector& p, int32_t n, Complex& z, double x) {
+        if (applied.size() != static_cast<size_t>(n) ||
+            !std::equal(applied.begin(), applied.end(), p.begin())) {
+            applied.assign(p.begin(), p.begin() + n);
+            for (int32_t k = 0; k < n; ++k)
+                ZFitSetParam(Model, k,
+                             FromFitSpace(params.Types[static_cast<size_t>(k)], p[static_cast<size_t>(k)]));
+        }
         int code = 0;
-        if (!CircuitImpedance(&Model, z, code, static_cast<float>(f)))
+        if (!CircuitImpedance(&Model, z, code, static_cast<float>(x)))
             throw std::runtime_error(CircuitErrorText(code));
     };
     Sums = {};
@@ -347,6 +352,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         int32_t iterations = 0;
         bool converged = false;
         double chi = 0;
+        applied.clear();
         analysis::ComplexLevMarFit(Data.Z, Data.Frequencies, params.Coords, free, model, count, points,
                                    iterations, std::min(kZFitStageChunk, std::max(limit, 1)), converged, chi,
                                    sigmas, tolerance, WeightModulus, weights);
