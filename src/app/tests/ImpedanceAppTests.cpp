@@ -394,6 +394,9 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     EXPECT_EQ(win->GraphCount(), 2) << "the parameters in a graph of their own";
     EXPECT_EQ(page->ZFitParamGraph, win->GetGraph(2));
     EXPECT_TRUE(page->ZFitParamGraph->ContainsFile(params));
+    ASSERT_EQ(page->ZFitParamGraph->TraceCount(), 1);
+    EXPECT_EQ(page->ZFitParamGraph->Traces()->At(0)->FilePointCount(), kCycles);
+    EXPECT_TRUE(page->ZFitParamGraph->Traces()->At(0)->GetLineStyle().DrawPoints) << "one point per cycle";
     lu::test::Pump(200);
     page->ZFitParamGraph->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("app-zfit-params.png")));

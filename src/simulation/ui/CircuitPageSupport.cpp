@@ -1,5 +1,7 @@
 #include "simulation/ui/CircuitPageSupport.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
@@ -101,20 +103,18 @@ void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, co
                         graphs::TTeeGraph*& paramGraph) {
     constexpr int kZParamMaxGraphs = 4, kZParamFirstVar = 134, kZParamAvgEwe = 77, kZParamAvgI = 76;
     constexpr int16_t kZParamTechAvgEwe = 45, kZParamTechAvgI = 46;
+    constexpr uint8_t kZParamPointSize = 4;
     auto* win = graph ? dynamic_cast<graphs::TTeeGraphWin*>(graph->GraphWin()) : nullptr;
     if (!win || !trace || fileName.empty()) return;
     if (paramGraph && win->GraphSlot(paramGraph) < 0) paramGraph = nullptr;
     bool added = false;
+    // The file is rewritten for every cycle: a graph that shows it takes it anew.
+    graphs::TTeeGraph* shown = nullptr;
+    graphs::TChartTrace* shownTrace = nullptr;
+    if (!paramGraph && win->FindFileGraph(fileName, shown, shownTrace)) paramGraph = shown;
     if (paramGraph) {
-        if (paramGraph->ContainsFile(fileName)) return;
         paramGraph->ClearTraces(false);
     } else {
-        graphs::TTeeGraph* shown = nullptr;
-        graphs::TChartTrace* shownTrace = nullptr;
-        if (win->FindFileGraph(fileName, shown, shownTrace)) {
-            paramGraph = shown;
-            return;
-        }
         if (win->GraphCount() >= kZParamMaxGraphs) {
             for (int slot = 1; slot <= win->GraphCount() && !paramGraph; ++slot)
                 if (win->GetGraph(slot) != graph) paramGraph = win->GetGraph(slot);
@@ -140,7 +140,14 @@ void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, co
         int position = 0;
         if (!datafiles::FindVarPosition(vars, params.XVar, position))
             params.XVar = vars.VarIds[vars.NbVar - 1];
-        paramGraph->AddTrace(vars, file, params, false, false);
+        // One point per cycle, each cycle apart: the points are drawn.
+        if (graphs::TChartTrace* shownParams = paramGraph->AddTrace(vars, file, params, false, false)) {
+            graphs::TTraceLineStyle style = shownParams->GetLineStyle();
+            style.DrawPoints = 1;
+            style.FastDisplay = 0; // markers are drawn only outside the fast display
+            style.PointsSize = std::max<uint8_t>(style.PointsSize, kZParamPointSize);
+            shownParams->SetLineStyle(style);
+        }
     }
     if (added) win->SetActiveGraph(graph);
 }

@@ -20,7 +20,6 @@
 #include "foundation/ui/LuUtilsUi.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -340,7 +339,6 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGra
             if (!SaveZFitParamFile(trace->ModelTrace(), *model, fitCycle, firstCycle, paramFile))
                 return false;
             ShowZFitParamGraph(graph, trace, paramFile, ZFitParamGraph);
-            graphs::GraphWinManager().ReloadFileEverywhere(paramFile);
             analysis::AnalysisState().LastResultFile = fileName;
         }
         ShowCircuitResultFile(graph, trace, twin, fileName);
