@@ -12,6 +12,8 @@
 #include "foundation/LuDurations.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "datafiles/DataFileOpen.h"
 #include "platform/Folders.h"
 
 namespace lu::simulation {
@@ -113,7 +115,14 @@ bool ReadMeasuredImpedance(graphs::TTrace& trace, const TTraceValueDynArray& poi
     }
     measured.Frequencies.reserve(points.size());
     measured.Points.reserve(points.size());
+    int cycleColumn = 0;
+    const bool cycles =
+        datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarCycleNumber, cycleColumn);
     for (const TTraceValue& p : points) {
+        double cycle = 0;
+        if (cycles &&
+            datafiles::GetPointValue(p.DataIndex, cycleColumn, trace.FileVariables, trace.FileRecord, cycle))
+            measured.Cycles.push_back(cycle);
         double f = 0;
         TTraceValue m = p;
         if (!datafiles::GetPointValue(p.DataIndex, fColumn, trace.FileVariables, trace.FileRecord, f) ||
@@ -249,7 +258,7 @@ bool SaveZSimFile(const TTraceValueDynArray& frequencies, const TTraceValueDynAr
 
 bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
                   const TMeasuredImpedance& measured, const TTraceValueDynArray& circuit,
-                  std::string& fileName) {
+                  std::string& fileName, bool byCycle, int32_t curCycle, int32_t firstCycle) {
     fileName.clear();
     if (circuit.empty() || measured.Points.size() != circuit.size() ||
         measured.Frequencies.size() != circuit.size())
@@ -274,11 +283,116 @@ bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
         columns[8].push_back(phase - mPhase);
     }
     analysis::AnalysisState().LastResultFile = fileName;
-    return analysis::WriteResultFile(fileName,
-                                     {datafiles::kVarFreq_Hz, kind[0], kind[1], kind[2], kind[3],
-                                      kVarDeltaReZ_pct, kVarDeltaMinusImZ_pct, kVarDeltaAbsZ_pct,
-                                      kVarDeltaPhaseZ_deg},
-                                     columns, false);
+    std::vector<int> vars = {datafiles::kVarFreq_Hz,
+                             kind[0],
+                             kind[1],
+                             kind[2],
+                             kind[3],
+                             kVarDeltaReZ_pct,
+                             kVarDeltaMinusImZ_pct,
+                             kVarDeltaAbsZ_pct,
+                             kVarDeltaPhaseZ_deg};
+    if (byCycle && measured.Cycles.size() == circuit.size()) {
+        vars.push_back(datafiles::kVarCycleNumber);
+        columns.push_back(measured.Cycles);
+        return WriteCycleResultFile(fileName, vars, {}, columns, static_cast<int>(vars.size()), curCycle,
+                                    firstCycle);
+    }
+    return analysis::WriteResultFile(fileName, vars, columns, false);
+}
+
+// ---- cycle by cycle ----------------------------------------------------------------------------------
+
+bool OpenResultFileForCycle(const std::string& fileName, const std::vector<int>& vars, int cycleColumn,
+                            int32_t curCycle, std::vector<std::vector<double>>& kept) {
+    kept.assign(vars.size(), {});
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    std::error_code ec;
+    if (!std::filesystem::exists(fileName, ec) || !datafiles::OpenFileData(fileName, header, rec))
+        return false;
+    if (header.NbVar != static_cast<int>(vars.size()) || header.NbPoints < 1) return false;
+    for (size_t k = 0; k < vars.size(); ++k)
+        if (header.VarIds[k] != vars[k]) return false;
+    int32_t last = 0; // point 0 always stays
+    for (int32_t i = header.NbPoints - 1; i >= 1; --i) {
+        double cycle = 0;
+        if (!datafiles::GetPointValue(i, cycleColumn, header, rec, cycle)) return false;
+        if (std::lround(cycle) < curCycle) {
+            last = i;
+            break;
+        }
+    }
+    for (int32_t i = 0; i <= last; ++i)
+        for (size_t k = 0; k < vars.size(); ++k) {
+            double v = 0;
+            if (!datafiles::GetPointValue(i, static_cast<int>(k) + 1, header, rec, v)) return false;
+            kept[k].push_back(v);
+        }
+    return true;
+}
+
+bool WriteCycleResultFile(const std::string& fileName, const std::vector<int>& vars,
+                          const std::vector<std::string>& titles, std::vector<std::vector<double>> columns,
+                          int cycleColumn, int32_t curCycle, int32_t firstCycle) {
+    std::vector<std::vector<double>> kept;
+    if (firstCycle < curCycle && columns.size() == vars.size() &&
+        OpenResultFileForCycle(fileName, vars, cycleColumn, curCycle, kept))
+        for (size_t k = 0; k < columns.size(); ++k)
+            columns[k].insert(columns[k].begin(), kept[k].begin(), kept[k].end());
+    return analysis::WriteTitledResultFile(fileName, vars, titles, columns);
+}
+
+bool MakeZFitParamFileName(const std::string& source, std::string& name) {
+    name = source;
+    foundation::AddFileNameSuffix(name, "_zfitparam", true, std::string::npos);
+    std::filesystem::path p(name);
+    p.replace_extension(".kxp");
+    name = p.generic_string();
+    return !foundation::SameText(name, source);
+}
+
+bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int32_t curCycle,
+                       int32_t firstCycle, std::string& fileName) {
+    using namespace datafiles;
+    constexpr int kZFitParamVars = 19, kZFitAvgCurrent = 76, kZFitAvgEwe = 77;
+    constexpr size_t kZFitTitleLength = 30;
+    MakeZFitParamFileName(GetFileOrigName(source.FileRecord), fileName);
+    std::vector<int> vars;
+    std::vector<std::string> titles;
+    std::vector<std::vector<double>> columns;
+    for (const TCircuitParamRow& row : CircuitParamRows(circuit)) {
+        if (static_cast<int>(vars.size()) >= kZFitParamVars) break;
+        vars.push_back(kVarCustom01 + static_cast<int>(vars.size()));
+        titles.push_back(
+            (row.Unit.empty() ? row.Label : row.Label + "/" + row.Unit).substr(0, kZFitTitleLength));
+        columns.push_back({static_cast<double>(static_cast<float>(row.Value))});
+    }
+    vars.push_back(kVarCycleNumber);
+    columns.push_back({static_cast<double>(curCycle)});
+    const int cycleColumn = static_cast<int>(vars.size());
+    int cyclePos = 0;
+    if (FindVarPosition(source.FileVariables, kVarCycleNumber, cyclePos))
+        for (int id : {kZFitAvgEwe, kZFitAvgCurrent}) {
+            int pos = 0;
+            if (!FindVarPosition(source.FileVariables, id, pos)) continue;
+            double sum = 0;
+            int n = 0;
+            for (int32_t i = 0; i < source.FileVariables.NbPoints; ++i) {
+                double c = 0, v = 0;
+                if (!GetPointValue(i, cyclePos, source.FileVariables, source.FileRecord, c) ||
+                    std::lround(c) != curCycle ||
+                    !GetPointValue(i, pos, source.FileVariables, source.FileRecord, v))
+                    continue;
+                sum += v;
+                ++n;
+            }
+            vars.push_back(id);
+            columns.push_back({n ? sum / n : 0});
+        }
+    if (WriteCycleResultFile(fileName, vars, titles, columns, cycleColumn, curCycle, firstCycle)) return true;
+    foundation::MsgBoxW("cannot process " + fileName + " file !", foundation::kProductCaption);
+    return false;
 }
 
 // ---- results text ------------------------------------------------------------------------------------

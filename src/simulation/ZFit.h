@@ -36,6 +36,7 @@ std::array<int, 4> ImpedanceVariablesOf(int xVar, int yVar);
 struct TMeasuredImpedance {
     std::vector<float> Frequencies;
     graphs::TTraceValueDynArray Points; // x = Re(Z), y = -Im(Z), data index of the analysed point
+    std::vector<double> Cycles;         // the points' cycle numbers (empty when the file has none)
 };
 bool ReadMeasuredImpedance(graphs::TTrace& trace, const graphs::TTraceValueDynArray& points,
                            TMeasuredImpedance& measured, std::string& error);
@@ -96,9 +97,31 @@ bool SaveZSimFile(const graphs::TTraceValueDynArray& frequencies, const graphs::
 // four impedance variables of the trace's kind of the fitted points, then the relative deviations of
 // Re, -Im and |Z| from the measured points and the phase difference. False when the name would be the
 // source's own (reported) or a write fails.
+// Cycle by cycle (`byCycle` with a source that has cycle numbers) the cycle number is added and, from
+// the second cycle of a run on, the points of the earlier cycles are kept.
 bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
                   const TMeasuredImpedance& measured, const graphs::TTraceValueDynArray& circuit,
-                  std::string& fileName);
+                  std::string& fileName, bool byCycle = false, int32_t curCycle = 0, int32_t firstCycle = 0);
+
+// ---- cycle by cycle --------------------------------------------------------------------------------
+
+// The points of an existing result file that stay when cycle `curCycle` is written again: those up to the
+// last point whose cycle number (column `cycleColumn`, from 1) is below it; point 0 always stays. False
+// when the file cannot be read, has another variable list or no point (a new file is written then).
+bool OpenResultFileForCycle(const std::string& fileName, const std::vector<int>& vars, int cycleColumn,
+                            int32_t curCycle, std::vector<std::vector<double>>& kept);
+// The columns written after the kept points when firstCycle < curCycle, else as a new file.
+bool WriteCycleResultFile(const std::string& fileName, const std::vector<int>& vars,
+                          const std::vector<std::string>& titles, std::vector<std::vector<double>> columns,
+                          int cycleColumn, int32_t curCycle, int32_t firstCycle);
+// The source's name with "_zfitparam" before the extension (not twice) and ".kxp"; false when that is
+// the source itself.
+bool MakeZFitParamFileName(const std::string& source, std::string& name);
+// The fitted parameters of one cycle, one point per cycle: the circuit's values (user variables 134...
+// named after the parameters), the cycle, and the cycle's averages of <Ewe> and <I> when the source has
+// them. "cannot process <file> file !" and false when it cannot be written.
+bool SaveZFitParamFile(graphs::TTrace& source, const TCircuitModel& circuit, int32_t curCycle,
+                       int32_t firstCycle, std::string& fileName);
 
 // ---- results text ------------------------------------------------------------------------------------
 

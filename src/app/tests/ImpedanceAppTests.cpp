@@ -28,10 +28,12 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
 #include "simulation/SimulationServices.h"
 #include "simulation/ui/EditZModelWin.h"
 #include "simulation/ui/PseudoCapaWin.h"
+#include "simulation/ZFit.h"
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
 #include "techniques/catalogue/TechniqueCodes.h"
@@ -323,6 +325,183 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
     QApplication::processEvents();
 }
 
+// Minimize "Randomize + Simplex" from the page's default values: the grid, the chi-square and the
+// iteration count follow, and the circuit's curve ends over the data.
+TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+    ASSERT_NE(page, nullptr);
+    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/(R2+W2)"));
+    page->cModel_ZFClick();
+    analysis::TParameterGrid* grid = page->GridParam_ZF;
+    for (const char* label : {"R1", "C2", "R2", "s2"})
+        SetGridValue(grid, label, "+", 2);
+    page->cMethod_ZF->setCurrentIndex(3);
+    page->neNbIterRand_ZF->SetValueNoBeep(3000);
+    page->cmboStopIterOption_ZF->setCurrentIndex(1);
+    page->cmboStopIterOption_ZFClick();
+    page->tStopIter_ZF->setText("3000");
+    page->RandomSeed = 20261214;
+    ASSERT_TRUE(frm->btMinimize->isEnabled());
+    frm->btMinimize->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_FALSE(analysis::AnalysisState().ZFitMinimizing);
+    EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+    EXPECT_TRUE(page->cMethod_ZF->isEnabled());
+    EXPECT_EQ(page->lNbIt_ZF->text(), "3000 (Simplex)");
+    const double expected[4] = {20, 2e-5, 150, 40};
+    for (int row = 1; row <= 4; ++row) {
+        EXPECT_NEAR(grid->CellText(row, 3).toDouble() / expected[row - 1], 1, 2e-3)
+            << grid->CellText(row, 0).toStdString() << " " << grid->CellText(row, 3).toStdString();
+        EXPECT_NE(grid->CellText(row, 5), "xxxx") << "the deviation of a fitted value";
+    }
+    bool ok = false;
+    EXPECT_LT(page->lChi2_ZF->text().toDouble(&ok), 1e-8);
+    EXPECT_TRUE(ok) << page->lChi2_ZF->text().toStdString();
+    EXPECT_EQ(g->TraceCount(), 2) << "the fitted curve over the data";
+    EXPECT_TRUE(std::filesystem::exists(Tmp.Root() + "data/eis_zfit.kxp"));
+    lu::test::Pump(200);
+    g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zfit-minimized.png")));
+    frm->grab().save(QString::fromStdString(ShotPath("app-zfit-minimized-page.png")));
+
+    // Nothing ticked: refused. Levenberg-Marquardt from values 30 % off comes back.
+    for (int row = 1; row <= 4; ++row)
+        grid->SetCellText(row, 1, "0");
+    frm->btMinimize->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Z fit error : No parameters selected !"});
+    Boxes.Clear();
+    for (int row = 1; row <= 4; ++row) {
+        grid->SetCellText(row, 1, "1");
+        grid->SetCellText(row, 3, QString::number(expected[row - 1] * (row % 2 ? 1.3 : 0.7)));
+    }
+    page->cMethod_ZF->setCurrentIndex(2);
+    page->cmboStopIterOption_ZF->setCurrentIndex(0);
+    page->cmboStopIterOption_ZFClick();
+    page->tStopIter_ZF->setText("0.001");
+    frm->btMinimize->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    for (int row = 1; row <= 4; ++row)
+        EXPECT_NEAR(grid->CellText(row, 3).toDouble() / expected[row - 1], 1, 2e-3);
+    EXPECT_FALSE(page->lNbIt_ZF->text().contains("LM")) << "the suffix belongs to the combined method";
+
+    // A plot of |Z| against frequency is fitted on Re(Z) and -Im(Z): said once. Randomize over all
+    // cycles asks first.
+    graphs::TChartTrace* bode = graphs::test::ShowFileTrace(g, Tmp.Root() + "data/eis.kxr", 32, 36);
+    ASSERT_NE(bode, nullptr);
+    g->Traces()->SelectTrace(bode);
+    page->cMethod_ZF->setCurrentIndex(2);
+    frm->btMinimize->click();
+    frm->btMinimize->click();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{"Warning : the fit will be performed on Re(Z) and Im(Z), "
+                                       "even if it does not correspond to the selected "
+                                       "representation !"});
+    Boxes.Clear();
+    frm->close();
+    QApplication::processEvents();
+}
+
+// All cycles of a file holding cycles 2 to 5: one fitted-parameters point per cycle, shown in a graph of
+// its own; writing cycle 4 again keeps the points of cycles 2 and 3.
+TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
+    Start();
+    ShowMainWindow();
+    constexpr int kPerCycle = 25, kCycles = 4;
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cycles.kxr",
+                  graphs::test::DataFileBytes(
+                      {32, 37, 38, 24, 77, 76}, kPerCycle * kCycles, kEisExpCode, [](int var, int i) {
+                          const int cycle = 2 + i / kPerCycle;
+                          const double f = EisFrequency(i % kPerCycle);
+                          const std::complex<double> z = EisCellImpedance(f) * (1 + 0.1 * cycle);
+                          switch (var) {
+                          case 32:
+                              return f;
+                          case 37:
+                              return z.real();
+                          case 38:
+                              return -z.imag();
+                          case 24:
+                              return static_cast<double>(cycle);
+                          case 77:
+                              return 0.1 * cycle;
+                          default:
+                              return 1.0 * cycle;
+                          }
+                      }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cycles.kxr", 37, 38);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_GE(g->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TChartTrace* trace = g->Traces()->At(0);
+    g->Traces()->SelectTrace(trace);
+    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
+    ASSERT_NE(page, nullptr);
+    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/(R2+W2)"));
+    page->cModel_ZFClick();
+    const char* values[4] = {"20", "2e-5", "150", "40"};
+    for (int row = 1; row <= 4; ++row)
+        page->GridParam_ZF->SetCellText(row, 3, values[row - 1]);
+    page->cbCycle_ZF->setCurrentIndex(1);
+    page->cMethod_ZF->setCurrentIndex(2);
+    page->cmboStopIterOption_ZF->setCurrentIndex(1);
+    page->cmboStopIterOption_ZFClick();
+    page->tStopIter_ZF->setText("100");
+    frm->btMinimize->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(page->lCycleNum_ZF->text(), "5");
+
+    const std::string params = Tmp.Root() + "data/cycles_zfitparam.kxp";
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(params, header, rec));
+    EXPECT_EQ(header.NbPoints, kCycles);
+    ASSERT_EQ(header.NbVar, 7);
+    EXPECT_EQ(std::vector<int>(header.VarIds.begin(), header.VarIds.begin() + 7),
+              (std::vector<int>{134, 135, 136, 137, 24, 77, 76}));
+    for (int i = 0; i < kCycles; ++i) {
+        double r1 = 0, cycle = 0, ewe = 0;
+        ASSERT_TRUE(datafiles::GetPointValue(i, 1, header, rec, r1));
+        ASSERT_TRUE(datafiles::GetPointValue(i, 5, header, rec, cycle));
+        ASSERT_TRUE(datafiles::GetPointValue(i, 6, header, rec, ewe));
+        EXPECT_EQ(cycle, 2 + i);
+        EXPECT_NEAR(ewe, 0.1 * (2 + i), 1e-6);
+        EXPECT_NEAR(r1, 20 * (1 + 0.1 * (2 + i)), 0.01) << "cycle " << 2 + i;
+    }
+    datafiles::TFileVarRec result;
+    ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/cycles_zfit.kxp", result, rec));
+    EXPECT_EQ(result.NbPoints, kPerCycle * kCycles) << "the fitted curve of every cycle";
+    EXPECT_EQ(result.VarIds[result.NbVar - 1], 24);
+    auto* win = dynamic_cast<graphs::TTeeGraphWin*>(g->GraphWin());
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(win->GraphCount(), 2) << "the parameters in a graph of their own";
+    EXPECT_EQ(page->ZFitParamGraph, win->GetGraph(2));
+    EXPECT_TRUE(page->ZFitParamGraph->ContainsFile(params));
+    ASSERT_EQ(page->ZFitParamGraph->TraceCount(), 1);
+    EXPECT_EQ(page->ZFitParamGraph->Traces()->At(0)->FilePointCount(), kCycles);
+    EXPECT_TRUE(page->ZFitParamGraph->Traces()->At(0)->GetLineStyle().DrawPoints) << "one point per cycle";
+    lu::test::Pump(200);
+    page->ZFitParamGraph->DataChart2D()->toPixmap(640, 480).save(
+        QString::fromStdString(ShotPath("app-zfit-params.png")));
+
+    std::optional<simulation::TCircuitModel> model;
+    int code = 0;
+    ASSERT_TRUE(simulation::ParseCircuit("R1+C2/(R2+W2)", model, code));
+    std::string name;
+    ASSERT_TRUE(simulation::SaveZFitParamFile(trace->ModelTrace(), *model, 4, 2, name));
+    ASSERT_TRUE(datafiles::OpenFileData(params, header, rec));
+    EXPECT_EQ(header.NbPoints, 3) << "cycles 2 and 3 kept, 4 written again";
+    frm->close();
+    QApplication::processEvents();
+}
+
 TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
     Start();
     ShowMainWindow();
@@ -356,6 +535,23 @@ TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
     EXPECT_TRUE(ok) << page->lChi2_ZF->text().toStdString();
     lu::test::Pump(200);
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("app-zfit-recorded.png")));
+
+    // Minimize "Randomize + Simplex" brings the curve onto the recorded points.
+    const double chiBefore = page->ChiSquares.Chi2Weighted;
+    page->cMethod_ZF->setCurrentIndex(3);
+    page->neNbIterRand_ZF->SetValueNoBeep(1000);
+    page->cmboStopIterOption_ZF->setCurrentIndex(1);
+    page->cmboStopIterOption_ZFClick();
+    page->tStopIter_ZF->setText("1000");
+    page->RandomSeed = 5;
+    frm->btMinimize->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_LT(page->ChiSquares.Chi2Weighted, chiBefore);
+    EXPECT_EQ(page->lNbIt_ZF->text(), "1000 (Simplex)");
+    lu::test::Pump(200);
+    g->DataChart2D()->toPixmap(640, 480).save(
+        QString::fromStdString(ShotPath("app-zfit-recorded-minimized.png")));
+    frm->grab().save(QString::fromStdString(ShotPath("app-zfit-recorded-minimized-page.png")));
     frm->close();
     QApplication::processEvents();
 }

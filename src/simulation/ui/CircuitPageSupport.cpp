@@ -1,5 +1,7 @@
 #include "simulation/ui/CircuitPageSupport.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/ui/QtText.h"
 #include "simulation/CircuitLists.h"
 #include "simulation/SimulationServices.h"
@@ -128,6 +131,59 @@ void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
     if (graph->RepresentationIndex >= 0)
         graph->ApplyRepresentation(graph->RepresentationIndex, graphs::StandardRepresentations(), false,
                                    false, false);
+}
+
+void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const std::string& fileName,
+                        graphs::TTeeGraph*& paramGraph) {
+    constexpr int kZParamMaxGraphs = 4, kZParamFirstVar = 134, kZParamAvgEwe = 77, kZParamAvgI = 76;
+    constexpr int16_t kZParamTechAvgEwe = 45, kZParamTechAvgI = 46;
+    constexpr uint8_t kZParamPointSize = 4;
+    auto* win = graph ? dynamic_cast<graphs::TTeeGraphWin*>(graph->GraphWin()) : nullptr;
+    if (!win || !trace || fileName.empty()) return;
+    if (paramGraph && win->GraphSlot(paramGraph) < 0) paramGraph = nullptr;
+    bool added = false;
+    // The file is rewritten for every cycle: a graph that shows it takes it anew.
+    graphs::TTeeGraph* shown = nullptr;
+    graphs::TChartTrace* shownTrace = nullptr;
+    if (!paramGraph && win->FindFileGraph(fileName, shown, shownTrace)) paramGraph = shown;
+    if (paramGraph) {
+        paramGraph->ClearTraces(false);
+    } else {
+        if (win->GraphCount() >= kZParamMaxGraphs) {
+            for (int slot = 1; slot <= win->GraphCount() && !paramGraph; ++slot)
+                if (win->GetGraph(slot) != graph) paramGraph = win->GetGraph(slot);
+            if (!paramGraph) return;
+            paramGraph->ClearTraces(false);
+        } else {
+            paramGraph = win->AddGraph();
+            added = paramGraph != nullptr;
+            if (!paramGraph) return;
+        }
+    }
+    foundation::TFileVarRec vars;
+    foundation::TDataFileRec file;
+    if (datafiles::OpenFileData(fileName, vars, file) && vars.NbVar > 0) {
+        file.Cache.clear();
+        file.FirstCachedPoint = file.LastCachedPoint = -1;
+        const int16_t tech = trace->FileRecord().ExpCode;
+        graphs::TTraceParams params;
+        params.YVar = kZParamFirstVar;
+        params.XVar = tech == kZParamTechAvgEwe ? kZParamAvgEwe
+                      : tech == kZParamTechAvgI ? kZParamAvgI
+                                                : datafiles::kVarCycleNumber;
+        int position = 0;
+        if (!datafiles::FindVarPosition(vars, params.XVar, position))
+            params.XVar = vars.VarIds[vars.NbVar - 1];
+        // One point per cycle, each cycle apart: the points are drawn.
+        if (graphs::TChartTrace* shownParams = paramGraph->AddTrace(vars, file, params, false, false)) {
+            graphs::TTraceLineStyle style = shownParams->GetLineStyle();
+            style.DrawPoints = 1;
+            style.FastDisplay = 0; // markers are drawn only outside the fast display
+            style.PointsSize = std::max<uint8_t>(style.PointsSize, kZParamPointSize);
+            shownParams->SetLineStyle(style);
+        }
+    }
+    if (added) win->SetActiveGraph(graph);
 }
 
 } // namespace lu::simulation

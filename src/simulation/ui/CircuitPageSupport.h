@@ -33,6 +33,12 @@ void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, 
 // -Im(Z).
 void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, graphs::TChartTrace* twin,
                            const std::string& fileName);
+// Shows the fitted-parameters file of a cycle-by-cycle Z fit in another graph of the graph's window (the
+// file taken anew): the kept graph, a graph that shows it, the first other graph of a full window, or a
+// new graph. Y is the first parameter; X the average Ewe, the average current or the
+// cycle number after the source's technique.
+void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const std::string& fileName,
+                        graphs::TTeeGraph*& paramGraph);
 // The other trace of the same file when the trace shows impedance against frequency, else nullptr.
 graphs::TChartTrace* FindTwinTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace);
 

@@ -323,7 +323,8 @@ bool TZFitPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* 
 
 bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
                               graphs::TChartTrace* trace, bool, bool sumWeightOne, bool sumWeightModulus,
-                              bool showChiSquare, const TCircuitModel* model) {
+                              bool showChiSquare, const TCircuitModel* model, bool savePerCycle,
+                              int32_t firstCycle, int32_t fitCycle) {
     try {
         if (!graph) throw std::runtime_error("no graph selected");
         if (!trace) throw std::runtime_error("no trace selected");
@@ -351,7 +352,16 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGra
         if (!BuildCircuitPoints(model, measured.Frequencies, points, circuit, code))
             throw std::runtime_error("circuit evaluation error : " + CircuitErrorText(code));
         std::string fileName;
-        if (!SaveZFitFile(trace->DataFileName(), trace->GetInfo(), measured, circuit, fileName)) return false;
+        if (!SaveZFitFile(trace->DataFileName(), trace->GetInfo(), measured, circuit, fileName, savePerCycle,
+                          fitCycle, firstCycle))
+            return false;
+        if (savePerCycle) {
+            std::string paramFile;
+            if (!SaveZFitParamFile(trace->ModelTrace(), *model, fitCycle, firstCycle, paramFile))
+                return false;
+            ShowZFitParamGraph(graph, trace, paramFile, ZFitParamGraph);
+            analysis::AnalysisState().LastResultFile = fileName;
+        }
         ShowCircuitResultFile(graph, trace, twin, fileName);
         std::string xUnit, yUnit, ratioUnit, productUnit;
         analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);

@@ -4,6 +4,8 @@
 // (suffix "_zfit") and shown over the data; two chi-square sums say how far the two are apart. The
 // minimisations adjust the grid's selected values (they plug in through Minimize).
 #include "analysis/ui/AnalysisPage.h"
+#include <optional>
+
 #include "simulation/ZFit.h"
 
 class QComboBox;
@@ -19,6 +21,8 @@ class TParameterGrid;
 }
 
 namespace lu::simulation {
+
+class TZFitMinimizer;
 
 class TZFitPage : public analysis::TAnalysisPage {
 public:
@@ -36,7 +40,8 @@ public:
     // the grid's values). True when the result was written and shown.
     bool CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
                        graphs::TChartTrace* trace, bool calculateFlag, bool sumWeightOne,
-                       bool sumWeightModulus, bool showChiSquare, const TCircuitModel* model);
+                       bool sumWeightModulus, bool showChiSquare, const TCircuitModel* model,
+                       bool savePerCycle = false, int32_t firstCycle = 0, int32_t cycle = 0);
     // The grid filled for the combo's circuit (or the model's values), the selection and sign columns
     // refilled when asked.
     void FillZFitParamGrid(const TCircuitModel* model, bool fillSign, bool fillSelection);
@@ -51,6 +56,16 @@ public:
     void UpdateRandomizeCycle();
     // The randomize count in the window colour when the method draws at random, else in the button face.
     void PaintRandomizeIterations();
+
+    // Minimize, or Stop while a minimisation runs: the ticked parameters adjusted by the chosen method,
+    // for the current cycle or cycle by cycle.
+    void Minimize(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
+                  graphs::TChartTrace* trace) override;
+    void EnableZFitControls(analysis::TTeeAnalysisFrm& window, bool on);
+    // The seed of Randomize (the clock's when none).
+    std::optional<uint32_t> RandomSeed;
+    // The graph that shows the fitted parameters of a cycle-by-cycle run, kept between runs.
+    graphs::TTeeGraph* ZFitParamGraph = nullptr;
 
     analysis::TSelectionLabels Selection;
     QLabel* lCycleNum0_ZF = nullptr;
@@ -68,6 +83,15 @@ public:
     TZFitChiSquares ChiSquares;
 
 private:
+    struct TZFitRun;
+    bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph*& graph,
+                     graphs::TChartTrace*& trace, TZFitRun& run);
+    bool FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle);
+    bool ReadStopValue(double& tolerance, int32_t& limit);
+    void ShowZFitDeviations(const std::vector<double>& deviations);
+    bool ZFitStopCycles = false;
+    TZFitMinimizer* RunningFit = nullptr;
+
     int StopOption = 1;
     float ErrRel = 0.001f;
     int32_t NbIt = 5000;

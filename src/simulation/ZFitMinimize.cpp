@@ -1,0 +1,374 @@
+#include "simulation/ZFitMinimize.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "analysis/math/VrMathMinimisers.h"
+
+namespace lu::simulation {
+
+using analysis::Complex;
+
+namespace {
+
+constexpr double kFitLogFloor = 1e-320, kFitExpCeiling = 709, kFitTanhLimit = 0.9999999999999999;
+constexpr double kZFitTwoPi = 6.283185307179586476925286766559;
+constexpr double kSimplexStep = 0.01;
+constexpr uint8_t kSimplexRelativeMode = 1;
+constexpr double kRmaxLimit = 1e13, kRminFloor = 1e-6, kCmaxLimit = 100, kCminFloor = 1e-13;
+constexpr double kLmaxLimit = 100, kLminFloor = 1e-9;
+constexpr double kWarburgLow = 1, kWarburgHigh = 1e6, kTimeConstantLow = 0.001, kTimeConstantHigh = 1000;
+
+// The squared distance of the model from one measured point, weighted by the point's |Z|^2 when asked (a
+// point at 0 Ohm adds nothing then). Throws the circuit's error text when the model cannot be evaluated.
+double ZFitTerm(const TCircuitModel& model, const TZFitData& data, size_t i, bool weightModulus,
+                double& plain) {
+    Complex z;
+    int code = 0;
+    if (!CircuitImpedance(&model, z, code, static_cast<float>(data.Frequencies[i])))
+        throw std::runtime_error(CircuitErrorText(code));
+    const double dr = data.Z[i].Re - z.Re, di = data.Z[i].Im - z.Im;
+    plain = dr * dr + di * di;
+    if (!weightModulus) return plain;
+    return data.Weights[i] > 0 ? plain / data.Weights[i] : 0;
+}
+
+void ZFitSetParam(TCircuitModel& model, int k, double value) {
+    int e = 0, p = 0;
+    if (ParamIndexToElement(k, &model, e, p))
+        ElementParamValue(model.Elements[static_cast<size_t>(e)], p) = value;
+}
+
+} // namespace
+
+// ---- fit coordinates ---------------------------------------------------------------------------------
+
+double ToFitSpace(uint8_t type, double x) {
+    switch (type) {
+    case kFitPositive:
+    case kFitNegative:
+        return std::log(std::max(std::fabs(x), kFitLogFloor));
+    case kFitExponent:
+        return std::atanh(std::clamp(2 * x - 1, -kFitTanhLimit, kFitTanhLimit));
+    default:
+        return x;
+    }
+}
+
+double FromFitSpace(uint8_t type, double u) {
+    switch (type) {
+    case kFitPositive:
+        return std::exp(std::min(u, kFitExpCeiling));
+    case kFitNegative:
+        return -std::exp(std::min(u, kFitExpCeiling));
+    case kFitExponent:
+        return (std::tanh(u) + 1) * 0.5;
+    default:
+        return u;
+    }
+}
+
+double FitSigmaToValue(uint8_t type, double u, double sigmaU) {
+    switch (type) {
+    case kFitPositive:
+    case kFitNegative:
+        return std::fabs(FromFitSpace(type, u)) * sigmaU;
+    case kFitExponent: {
+        const double t = std::tanh(u);
+        return 0.5 * (1 - t * t) * sigmaU;
+    }
+    default:
+        return sigmaU;
+    }
+}
+
+int TZFitParams::SelectedCount() const {
+    return static_cast<int>(std::count(Selected.begin(), Selected.end(), true));
+}
+
+TZFitParams MakeZFitParams(const TCircuitModel& model, const std::vector<std::string>& selCells,
+                           const std::vector<std::string>& signCells) {
+    TZFitParams params;
+    const int count = GetCircuitParamCount(&model);
+    for (int k = 0; k < count; ++k) {
+        int e = 0, p = 0;
+        if (!ParamIndexToElement(k, &model, e, p)) break;
+        TCircuitElement element = model.Elements[static_cast<size_t>(e)];
+        const size_t row = static_cast<size_t>(k);
+        const std::string sign = row < signCells.size() ? signCells[row] : std::string();
+        uint8_t type = kFitEitherSign;
+        if (element.Type == kElemQ && p == 1)
+            type = kFitExponent;
+        else if (sign == "+")
+            type = kFitPositive;
+        else if (sign == "-")
+            type = kFitNegative;
+        params.Types.push_back(type);
+        params.Selected.push_back(row < selCells.size() && selCells[row] == "1");
+        params.Coords.push_back(ToFitSpace(type, ElementParamValue(element, p)));
+    }
+    return params;
+}
+
+void ApplyZFitParams(TCircuitModel& model, const TZFitParams& params) {
+    for (size_t k = 0; k < params.Coords.size(); ++k)
+        ZFitSetParam(model, static_cast<int>(k), FromFitSpace(params.Types[k], params.Coords[k]));
+}
+
+TZFitData MakeZFitData(const TMeasuredImpedance& measured) {
+    TZFitData data;
+    for (size_t i = 0; i < measured.Points.size() && i < measured.Frequencies.size(); ++i) {
+        const double re = measured.Points[i].X, minusIm = measured.Points[i].Y;
+        data.Z.push_back(Complex{re, -minusIm});
+        data.Frequencies.push_back(measured.Frequencies[i]);
+        data.Weights.push_back(re * re + minusIm * minusIm);
+    }
+    return data;
+}
+
+// ---- Randomize ---------------------------------------------------------------------------------------
+
+bool ZFitRandomBounds(const TZFitData& data, TZFitBounds& b, std::string& reason) {
+    if (data.Z.empty()) {
+        reason = "no point to fit";
+        return false;
+    }
+    for (size_t i = 0; i < data.Z.size(); ++i) {
+        const double w = kZFitTwoPi * data.Frequencies[i];
+        const double im = std::fabs(data.Z[i].Im);
+        if (w == 0) {
+            reason = "a frequency is zero";
+            return false;
+        }
+        if (im == 0) {
+            reason = "a -Im(Z) value is zero";
+            return false;
+        }
+        const double r = std::fabs(data.Z[i].Re), c = 1 / (w * im), l = im / w;
+        if (i == 0) {
+            b = {r, r, c, c, l, l};
+            continue;
+        }
+        auto widen = [](double v, double& lo, double& hi) {
+            if (v > hi)
+                hi = v;
+            else if (v < lo)
+                lo = v;
+        };
+        widen(r, b.Rmin, b.Rmax);
+        widen(c, b.Cmin, b.Cmax);
+        widen(l, b.Lmin, b.Lmax);
+    }
+    b.Rmax = std::min(b.Rmax * 10, kRmaxLimit);
+    b.Rmin = std::max(b.Rmin * 0.1, kRminFloor);
+    b.Cmax = std::min(b.Cmax * 10, kCmaxLimit);
+    b.Cmin = std::max(b.Cmin * 0.1, kCminFloor);
+    b.Lmax = std::min(b.Lmax * 10, kLmaxLimit);
+    b.Lmin = std::max(b.Lmin * 0.1, kLminFloor);
+    return true;
+}
+
+double RandomInRange(analysis::TRandomGenerator& rng, double upper, double lower) {
+    const double r = rng.Next();
+    if (upper != 0 && lower != 0) return std::exp(std::log(lower) + r * (std::log(upper) - std::log(lower)));
+    return lower + r * (upper - lower);
+}
+
+// ---- the run -----------------------------------------------------------------------------------------
+
+TZFitMinimizer::TZFitMinimizer(TCircuitModel& model, const TZFitData& data, bool weightModulus)
+    : Model(model), Data(data), WeightModulus(weightModulus) {}
+
+double TZFitMinimizer::ChiSquare() const {
+    double sum = 0, plain = 0;
+    for (size_t i = 0; i < Data.Z.size(); ++i)
+        sum += ZFitTerm(Model, Data, i, WeightModulus, plain);
+    return sum;
+}
+
+bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, analysis::TRandomGenerator& rng,
+                               std::string& error) {
+    Abort = false;
+    Sums = {};
+    Iterations = 0;
+    TZFitBounds b;
+    try {
+        if (!ZFitRandomBounds(Data, b, error)) throw std::runtime_error(error);
+        TCircuitModel trial = Model;
+        auto draw = [&](int k, int e, int p, double upper, double lower) {
+            if (static_cast<size_t>(k) >= params.Selected.size() || !params.Selected[static_cast<size_t>(k)])
+                return;
+            double v = RandomInRange(rng, upper, lower);
+            if (params.Types[static_cast<size_t>(k)] == kFitPositive) v = std::fabs(v);
+            if (params.Types[static_cast<size_t>(k)] == kFitNegative) v = -std::fabs(v);
+            ElementParamValue(trial.Elements[static_cast<size_t>(e)], p) = v;
+        };
+        double best = 0;
+        const int32_t count = std::max(draws, 1);
+        for (int32_t n = 1; n <= count && !Abort && !Stop; ++n) {
+            int k = 0;
+            for (size_t e = 0; e < trial.Elements.size(); ++e) {
+                const int ie = static_cast<int>(e);
+                switch (trial.Elements[e].Type) {
+                case kElemR:
+                    draw(k, ie, 0, b.Rmax, b.Rmin);
+                    break;
+                case kElemL:
+                    draw(k, ie, 0, b.Lmax, b.Lmin);
+                    break;
+                case kElemC:
+                    draw(k, ie, 0, b.Cmax, b.Cmin);
+                    break;
+                case kElemQ:
+                    draw(k, ie, 0, b.Cmax, b.Cmin);
+                    draw(k + 1, ie, 1, 1, 0);
+                    break;
+                case kElemW:
+                    draw(k, ie, 0, kWarburgHigh, kWarburgLow);
+                    break;
+                default: // Wd, M and G: a resistance and a time constant
+                    draw(k, ie, 0, b.Rmax, b.Rmin);
+                    draw(k + 1, ie, 1, kTimeConstantHigh, kTimeConstantLow);
+                    break;
+                }
+                k += GetElementParamCount(trial.Elements[e]);
+            }
+            double s1 = 0, s2 = 0;
+            for (size_t i = 0; i < Data.Z.size(); ++i) {
+                double plain = 0;
+                s2 += ZFitTerm(trial, Data, i, true, plain);
+                s1 += plain;
+            }
+            const double chi = WeightModulus ? s2 : s1;
+            Iterations = n;
+            if (n == 1 || chi < best) {
+                best = chi;
+                for (size_t e = 0; e < trial.Elements.size(); ++e) {
+                    Model.Elements[e].Value0 = trial.Elements[e].Value0;
+                    Model.Elements[e].Value1 = trial.Elements[e].Value1;
+                }
+                Sums.Chi2 = s1;
+                Sums.Chi2Weighted = s2;
+                Sums.PointCount = static_cast<int>(Data.Z.size());
+                if (OnDraw) OnDraw(true);
+            } else if (n % kZFitStageChunk == 0) {
+                if (OnDraw) OnDraw(false);
+            }
+        }
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        Abort = true;
+        return false;
+    }
+}
+
+bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limit) {
+    if (static_cast<int>(params.Coords.size()) > kZFitMaxSimplexParams) return false;
+    std::vector<size_t> selected;
+    for (size_t k = 0; k < params.Selected.size(); ++k)
+        if (params.Selected[k]) selected.push_back(k);
+    if (selected.empty()) return true;
+    Sums = {};
+    Sums.PointCount = static_cast<int>(Data.Z.size());
+    Deviations.assign(params.Coords.size(), std::numeric_limits<double>::quiet_NaN());
+    Iterations = 0;
+
+    analysis::SimplexState s;
+    s.ndim = static_cast<int32_t>(selected.size());
+    s.ftol = tolerance;
+    s.objective = [&](const analysis::TSimplexPoint& v, void*) {
+        for (size_t j = 0; j < selected.size(); ++j) {
+            const size_t k = selected[j];
+            ZFitSetParam(Model, static_cast<int>(k), FromFitSpace(params.Types[k], v[j]));
+        }
+        return ChiSquare();
+    };
+    analysis::TSimplexPoint start{};
+    for (size_t j = 0; j < selected.size(); ++j)
+        start[j] = params.Coords[selected[j]];
+    analysis::SimplexInit(s, start, kSimplexRelativeMode, kSimplexStep);
+
+    int64_t done = 0;
+    do {
+        int64_t budget = kZFitStageChunk;
+        if (done + kZFitStageChunk > limit) {
+            budget = limit - done;
+            Stop = true;
+        }
+        s.maxEvaluations = static_cast<int32_t>(std::max<int64_t>(budget, 0));
+        analysis::SimplexMinimize(s);
+        int32_t best = 1, worst = 1;
+        for (int32_t k = 2; k <= s.ndim + 1; ++k) {
+            if (s.Value(k) < s.Value(best)) best = k;
+            if (s.Value(k) > s.Value(worst)) worst = k;
+        }
+        for (size_t j = 0; j < selected.size(); ++j)
+            params.Coords[selected[j]] = s.Vertex(best)[j];
+        ApplyZFitParams(Model, params);
+        const double yb = s.Value(best), yw = s.Value(worst);
+        if (best != worst && 2 * std::fabs(yw - yb) / (std::fabs(yw) + std::fabs(yb)) < tolerance)
+            Stop = true;
+        if (s.evaluations == 0) Stop = true;
+        done = std::min<int64_t>(done + s.evaluations, limit);
+        Iterations = static_cast<int32_t>(done);
+        (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = yb;
+        if (OnChunk && !OnChunk()) Stop = true;
+    } while (!Stop && done < limit);
+    return true;
+}
+
+void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
+    const int32_t count = static_cast<int32_t>(params.Coords.size());
+    const int32_t points = static_cast<int32_t>(Data.Z.size());
+    analysis::DVector sigmas(params.Coords.size(), 0.0);
+    analysis::I8Vector free(params.Coords.size(), 0);
+    for (size_t k = 0; k < params.Selected.size(); ++k)
+        free[k] = params.Selected[k] ? 1 : 0;
+    // A point at 0 Ohm adds nothing to the weighted sum.
+    analysis::DVector weights = Data.Weights;
+    for (double& w : weights)
+        if (w == 0) w = std::numeric_limits<double>::infinity();
+    analysis::DVector applied;
+    const analysis::TComplexModel model = [&](const analysis::DVector& p, int32_t n, Complex& z, double x) {
+        if (applied.size() != static_cast<size_t>(n) ||
+            !std::equal(applied.begin(), applied.end(), p.begin())) {
+            applied.assign(p.begin(), p.begin() + n);
+            for (int32_t k = 0; k < n; ++k)
+                ZFitSetParam(Model, k,
+                             FromFitSpace(params.Types[static_cast<size_t>(k)], p[static_cast<size_t>(k)]));
+        }
+        int code = 0;
+        if (!CircuitImpedance(&Model, z, code, static_cast<float>(x)))
+            throw std::runtime_error(CircuitErrorText(code));
+    };
+    Sums = {};
+    Sums.PointCount = points;
+    int64_t total = 0;
+    Iterations = 0;
+    do {
+        int32_t iterations = 0;
+        bool converged = false;
+        double chi = 0;
+        applied.clear();
+        analysis::ComplexLevMarFit(Data.Z, Data.Frequencies, params.Coords, free, model, count, points,
+                                   iterations, std::min(kZFitStageChunk, std::max(limit, 1)), converged, chi,
+                                   sigmas, tolerance, WeightModulus, weights);
+        ApplyZFitParams(Model, params);
+        total += iterations;
+        Iterations = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
+        Deviations.assign(params.Coords.size(), std::numeric_limits<double>::quiet_NaN());
+        for (size_t k = 0; k < params.Coords.size(); ++k)
+            if (params.Selected[k])
+                Deviations[k] = FitSigmaToValue(params.Types[k], params.Coords[k], sigmas[k]);
+        if (converged || iterations == 0) Stop = true;
+        if (!quiet) {
+            (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = chi;
+            if (OnChunk && !OnChunk()) Stop = true;
+        }
+    } while (!Stop && total < limit);
+}
+
+} // namespace lu::simulation

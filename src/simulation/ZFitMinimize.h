@@ -1,0 +1,111 @@
+#pragma once
+// The minimisations of the Z Fit page: Randomize draws parameter sets within bounds taken from the data
+// and keeps the best; Simplex and Levenberg-Marquardt refine the ticked parameters, in stages of 100
+// evaluations or iterations. The minimiser writes every kept or trial set into the circuit model it is
+// given; after each stage (and each kept draw) it calls the page back so that the grid, the chi-square and
+// the curve follow. Parameters are fitted in coordinates that keep their sign: ln|x| for a "+" or "-"
+// parameter, artanh(2a - 1) for the exponent a of a constant phase element.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "analysis/math/VrMathTypes.h"
+#include "analysis/math/VrRandom.h"
+#include "simulation/Circuit.h"
+#include "simulation/ZFit.h"
+
+namespace lu::simulation {
+
+// ---- fit coordinates ---------------------------------------------------------------------------------
+
+inline constexpr uint8_t kFitEitherSign = 0, kFitPositive = 1, kFitNegative = 2, kFitExponent = 3;
+
+double ToFitSpace(uint8_t type, double x);
+double FromFitSpace(uint8_t type, double u);
+// The standard deviation of the value from that of its coordinate u (propagated through the transform).
+double FitSigmaToValue(uint8_t type, double u, double sigmaU);
+
+// One entry per circuit parameter (ParamIndexToElement order).
+struct TZFitParams {
+    analysis::DVector Coords;
+    analysis::I8Vector Types;
+    std::vector<bool> Selected;
+    int SelectedCount() const;
+};
+// The coordinates of the model's values: a parameter is ticked when its "sel." cell is "1"; its type is
+// the exponent's for parameter 1 of a Q element, else from its "sign" cell ("+", "-", anything else).
+// Cells missing at the end count as "0" and "+/-".
+TZFitParams MakeZFitParams(const TCircuitModel& model, const std::vector<std::string>& selCells,
+                           const std::vector<std::string>& signCells);
+// Every parameter of the model takes the value of its coordinate.
+void ApplyZFitParams(TCircuitModel& model, const TZFitParams& params);
+
+// ---- the data of one cycle ---------------------------------------------------------------------------
+
+struct TZFitData {
+    analysis::CVector Z;           // Re + j Im of the measured points (Im = -(-Im))
+    analysis::DVector Frequencies; // Hz, from the stored 32-bit values
+    analysis::DVector Weights;     // Re^2 + (-Im)^2
+};
+TZFitData MakeZFitData(const TMeasuredImpedance& measured);
+
+// ---- Randomize ---------------------------------------------------------------------------------------
+
+struct TZFitBounds {
+    double Rmin = 0, Rmax = 0, Cmin = 0, Cmax = 0, Lmin = 0, Lmax = 0;
+};
+// The ranges of R (|Re|), C (1 / (w |-Im|)) and L (|-Im| / w) over the points, widened ten times each way
+// and limited. False, with the reason, for no point, a zero frequency or a zero -Im value.
+bool ZFitRandomBounds(const TZFitData& data, TZFitBounds& bounds, std::string& reason);
+// Log-uniform between two non-zero bounds, uniform otherwise.
+double RandomInRange(analysis::TRandomGenerator& rng, double upper, double lower);
+
+// ---- the run -----------------------------------------------------------------------------------------
+
+inline constexpr int kZFitStageChunk = 100;
+inline constexpr int kZFitMaxSimplexParams = 26;
+
+class TZFitMinimizer {
+public:
+    // The model receives the values being tried; it must outlive the minimiser.
+    TZFitMinimizer(TCircuitModel& model, const TZFitData& data, bool weightModulus);
+
+    // Ends the running stage at its next check (the Randomize stage at the next draw).
+    bool Stop = false;
+    // Set by a failed Randomize stage: the cycle ends after it.
+    bool Abort = false;
+    // The chi-square state of the last stage (the sum of the fit's weight; the other is -1).
+    TZFitChiSquares Sums;
+    // Evaluations (Simplex) or iterations (Levenberg-Marquardt) of the running stage, draws of Randomize.
+    int32_t Iterations = 0;
+    // The standard deviation of each value after a Levenberg-Marquardt stage; NaN where none.
+    analysis::DVector Deviations;
+
+    // Called for the first draw and each better one (improved) and every 100th draw.
+    std::function<void(bool improved)> OnDraw;
+    // Called after each stage of 100; false stops the stage.
+    std::function<bool()> OnChunk;
+
+    // Draws sets for the ticked parameters ("+" kept positive, "-" negative, exponents in [0, 1]) and keeps
+    // the best in the model. False with the reason (Abort set) when the bounds or an evaluation fail.
+    bool Randomize(int32_t draws, const TZFitParams& params, analysis::TRandomGenerator& rng,
+                   std::string& error);
+    // The downhill simplex on the ticked parameters from their coordinates, until the relative spread of
+    // the vertex values is below `tolerance` or `limit` evaluations are made. False (nothing done) with more
+    // than 26 circuit parameters.
+    bool Simplex(TZFitParams& params, double tolerance, int32_t limit);
+    // Levenberg-Marquardt calls of up to 100 iterations until it converges (tolerance > 0) or `limit`
+    // iterations are passed. Quiet: no call back. Raises the circuit's error text when an evaluation fails.
+    void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
+
+    // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.
+    double ChiSquare() const;
+
+private:
+    TCircuitModel& Model;
+    const TZFitData& Data;
+    bool WeightModulus;
+};
+
+} // namespace lu::simulation

@@ -1,0 +1,220 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "ScriptedMessageBoxes.h"
+#include "TempProgramFolder.h"
+#include "analysis/ToolSupport.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/VarCatalogue.h"
+#include "simulation/ZFitMinimize.h"
+
+using namespace lu::simulation;
+using lu::graphs::TTraceValueDynArray;
+
+namespace {
+
+TCircuitModel MinimizeCircuit(const char* text) {
+    std::optional<TCircuitModel> m;
+    int code = 0;
+    EXPECT_TRUE(ParseCircuit(text, m, code)) << text;
+    return m ? *m : TCircuitModel{};
+}
+
+// R1+C2/(R2+W2) with 100 Ohm, 10 uF, 1 kOhm and 100 Ohm.s^-1/2.
+const double kRandlesValues[4] = {100, 1e-5, 1000, 100};
+TCircuitModel MinimizeRandles() {
+    TCircuitModel m = MinimizeCircuit("R1+C2/(R2+W2)");
+    for (size_t k = 0; k < 4 && k < m.Elements.size(); ++k)
+        m.Elements[k].Value0 = kRandlesValues[k];
+    return m;
+}
+
+// The circuit's impedance at the frequencies (no noise): the measured data of a fit.
+TZFitData MinimizeData(const TCircuitModel& model, const std::vector<float>& freqs) {
+    TMeasuredImpedance measured;
+    TTraceValueDynArray input(freqs.size());
+    int code = 0;
+    EXPECT_TRUE(BuildCircuitPoints(&model, freqs, input, measured.Points, code));
+    measured.Frequencies = freqs;
+    return MakeZFitData(measured);
+}
+
+std::vector<float> MinimizeDecades(double from, int count) {
+    std::vector<float> f;
+    for (int i = 0; i < count; ++i)
+        f.push_back(static_cast<float>(from * std::pow(10.0, -i / 10.0)));
+    return f;
+}
+
+TEST(ZFitCoordinates, SignsAreKeptAndExponentsStayBetweenZeroAndOne) {
+    EXPECT_DOUBLE_EQ(ToFitSpace(kFitNegative, -5), std::log(5.0));
+    EXPECT_DOUBLE_EQ(FromFitSpace(kFitNegative, ToFitSpace(kFitNegative, -5)), -5);
+    EXPECT_DOUBLE_EQ(ToFitSpace(kFitPositive, 0), std::log(1e-320));
+    EXPECT_DOUBLE_EQ(FromFitSpace(kFitPositive, 1e6), std::exp(709.0)) << "no overflow";
+    EXPECT_EQ(ToFitSpace(kFitEitherSign, -3), -3);
+    for (double u : {-1e6, -3.0, 0.0, 2.0, 1e6}) {
+        EXPECT_GE(FromFitSpace(kFitExponent, u), 0);
+        EXPECT_LE(FromFitSpace(kFitExponent, u), 1);
+    }
+    EXPECT_NEAR(FromFitSpace(kFitExponent, ToFitSpace(kFitExponent, 0.9)), 0.9, 1e-15);
+    EXPECT_TRUE(std::isfinite(ToFitSpace(kFitExponent, 1)) && std::isfinite(ToFitSpace(kFitExponent, 7)));
+    // Deviations follow the transform: |x| sigma for the logarithm, the slope of the tanh for an exponent.
+    EXPECT_DOUBLE_EQ(FitSigmaToValue(kFitEitherSign, 4, 0.5), 0.5);
+    EXPECT_DOUBLE_EQ(FitSigmaToValue(kFitNegative, std::log(200.0), 0.01), 2);
+    EXPECT_DOUBLE_EQ(FitSigmaToValue(kFitExponent, 0, 0.1), 0.05);
+
+    // The exponent a of Q is fitted as an exponent whatever its sign cell; unticked rows stay fixed.
+    TCircuitModel m = MinimizeCircuit("R1+Q2/R2");
+    m.Elements[0].Value0 = -5;
+    m.Elements[1].Value1 = 0.9;
+    const TZFitParams p = MakeZFitParams(m, {"1", "0", "1", "1"}, {"-", "+", "-", "+"});
+    ASSERT_EQ(p.Coords.size(), 4u);
+    EXPECT_EQ(p.Types, (lu::analysis::I8Vector{kFitNegative, kFitPositive, kFitExponent, kFitPositive}));
+    EXPECT_EQ(p.SelectedCount(), 3);
+    EXPECT_DOUBLE_EQ(p.Coords[0], std::log(5.0));
+    TCircuitModel back = m;
+    ApplyZFitParams(back, p);
+    EXPECT_DOUBLE_EQ(back.Elements[0].Value0, -5) << "comes back before any iteration";
+    EXPECT_NEAR(back.Elements[1].Value1, 0.9, 1e-15);
+}
+
+TEST(ZFitRandomize, DrawsWithinTheDataBoundsAndKeepsTheBest) {
+    const TCircuitModel truth = MinimizeCircuit("R1+C2/(R2+W2)");
+    TCircuitModel model = truth;
+    const TZFitData data = MinimizeData(truth, MinimizeDecades(1e5, 71));
+    TZFitBounds b;
+    std::string reason;
+    ASSERT_TRUE(ZFitRandomBounds(data, b, reason));
+    EXPECT_GE(b.Rmin, 1e-6);
+    EXPECT_LE(b.Cmax, 100);
+    EXPECT_LT(b.Cmin, b.Cmax);
+
+    lu::analysis::TRandomGenerator rng(12345);
+    TZFitMinimizer fit(model, data, true);
+    int kept = 0, ticks = 0;
+    double last = 1e300;
+    fit.OnDraw = [&](bool improved) {
+        if (!improved) return ++ticks, void();
+        ++kept;
+        EXPECT_LT(fit.Sums.Chi2Weighted, last);
+        last = fit.Sums.Chi2Weighted;
+    };
+    TZFitParams p = MakeZFitParams(model, {"1", "1", "0", "1"}, {"+", "+", "+/-", "-"});
+    ASSERT_TRUE(fit.Randomize(0, p, rng, reason)) << reason;
+    EXPECT_EQ(fit.Iterations, 1) << "0 draws still make one";
+    EXPECT_EQ(kept, 1);
+    ASSERT_TRUE(fit.Randomize(1000, p, rng, reason)) << reason;
+    EXPECT_EQ(fit.Iterations, 1000);
+    EXPECT_LE(ticks, 10) << "every 100th draw that keeps nothing";
+    EXPECT_GT(kept, 2);
+    EXPECT_EQ(model.Elements[2].Value0, truth.Elements[2].Value0) << "R2 is not ticked";
+    EXPECT_GT(model.Elements[0].Value0, 0);
+    EXPECT_LT(model.Elements[3].Value0, 0) << "s2 is kept negative";
+    EXPECT_GE(model.Elements[1].Value0, b.Cmin);
+    EXPECT_LE(model.Elements[1].Value0, b.Cmax);
+    EXPECT_GE(fit.Sums.Chi2, 0);
+
+    // A zero frequency or a zero -Im ends the stage with a reason.
+    for (int bad = 0; bad < 2; ++bad) {
+        TZFitData broken = data;
+        (bad == 0 ? broken.Frequencies[5] : broken.Z[5].Im) = 0;
+        TZFitMinimizer refused(model, broken, true);
+        EXPECT_FALSE(refused.Randomize(10, p, rng, reason));
+        EXPECT_TRUE(refused.Abort);
+        EXPECT_EQ(reason, bad == 0 ? "a frequency is zero" : "a -Im(Z) value is zero");
+    }
+}
+
+TEST(ZFitStages, IterationLimitsGiveStagesOfAHundred) {
+    const TCircuitModel truth = MinimizeRandles();
+    const TZFitData data = MinimizeData(truth, MinimizeDecades(1e5, 71));
+    TCircuitModel model = truth;
+    model.Elements[2].Value0 = 5000;
+    TZFitParams p = MakeZFitParams(model, {"1", "1", "1", "1"}, {"+", "+", "+", "+"});
+    TZFitMinimizer fit(model, data, true);
+    std::vector<int32_t> chunks;
+    fit.OnChunk = [&] { return chunks.push_back(fit.Iterations), true; };
+    ASSERT_TRUE(fit.Simplex(p, 0, 150));
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_GE(chunks[0], 100);
+    EXPECT_LE(chunks[0], 105) << "a run may pass its budget by ndim + 1";
+    EXPECT_EQ(chunks[1], 150);
+
+    chunks.clear();
+    fit.Stop = false;
+    fit.LevMar(p, 0, 150, false);
+    EXPECT_EQ(chunks, (std::vector<int32_t>{100, 200})) << "two calls of 100 iterations";
+    EXPECT_GE(fit.Sums.Chi2Weighted, 0);
+    EXPECT_EQ(fit.Sums.Chi2, -1);
+
+    // A quiet single iteration fills the deviations only; unticked ones have none.
+    TZFitParams fixed = MakeZFitParams(model, {"1", "0", "1", "1"}, {"+", "+", "+", "+"});
+    const TCircuitModel before = model;
+    chunks.clear();
+    fit.Stop = false;
+    fit.LevMar(fixed, 0.001, 1, true);
+    EXPECT_TRUE(chunks.empty());
+    EXPECT_EQ(model.Elements[2].Value0, before.Elements[2].Value0);
+    EXPECT_TRUE(std::isnan(fit.Deviations[1]));
+    EXPECT_GT(fit.Deviations[2], 0);
+    EXPECT_LT(fit.Deviations[2], 0.01 * model.Elements[2].Value0) << "propagated, not exp(sigma)";
+
+    // More than 26 parameters: no simplex.
+    std::string text = "R1";
+    for (int i = 2; i <= 27; ++i)
+        text += "+R" + std::to_string(i);
+    TCircuitModel big = MinimizeCircuit(text.c_str());
+    TZFitParams bp = MakeZFitParams(big, std::vector<std::string>(27, "1"), {});
+    TZFitMinimizer bigFit(big, data, true);
+    EXPECT_FALSE(bigFit.Simplex(bp, 0.001, 100));
+}
+
+// A Z Sim of R1+C2/(R2+W2) written to Zsim.kxr and read back, fitted from values 30 % off.
+TEST(ZFitStages, SimplexAndLevenbergMarquardtFindTheSimulatedValues) {
+    lu::test::TTempProgramFolder folder;
+    lu::test::TScriptedMessageBoxes boxes;
+    lu::datafiles::InitialiseVarCatalogue();
+    const TCircuitModel truth = MinimizeRandles();
+    const double* values = kRandlesValues;
+    TTraceValueDynArray freqs, points;
+    for (float f : MinimizeDecades(1e5, 71))
+        freqs.push_back({f, 0, static_cast<int32_t>(freqs.size()), static_cast<int32_t>(freqs.size())});
+    int code = 0;
+    ASSERT_TRUE(BuildCircuitPoints(&truth, FrequenciesOfList(freqs), freqs, points, code));
+    std::string file;
+    ASSERT_TRUE(SaveZSimFile(freqs, points, true, file));
+    lu::datafiles::TFileVarRec header;
+    lu::datafiles::TDataFileRec rec;
+    ASSERT_TRUE(lu::datafiles::OpenFileData(file, header, rec));
+    ASSERT_EQ(header.NbPoints, 71);
+    TMeasuredImpedance measured;
+    measured.Points.resize(71);
+    for (int32_t i = 0; i < 71; ++i) {
+        double f = 0;
+        ASSERT_TRUE(lu::datafiles::GetPointValue(i, 1, header, rec, f));
+        ASSERT_TRUE(
+            lu::datafiles::GetPointValue(i, 2, header, rec, measured.Points[static_cast<size_t>(i)].X));
+        ASSERT_TRUE(
+            lu::datafiles::GetPointValue(i, 3, header, rec, measured.Points[static_cast<size_t>(i)].Y));
+        measured.Frequencies.push_back(static_cast<float>(f));
+    }
+    const TZFitData data = MakeZFitData(measured);
+    for (int method = 0; method < 2; ++method) {
+        TCircuitModel model = truth;
+        for (int k = 0; k < 4; ++k)
+            model.Elements[static_cast<size_t>(k)].Value0 *= k % 2 ? 0.7 : 1.3;
+        TZFitParams p = MakeZFitParams(model, {"1", "1", "1", "1"}, {"+/-", "+/-", "+/-", "+/-"});
+        TZFitMinimizer fit(model, data, true);
+        if (method == 0)
+            fit.LevMar(p, 0.001, 100000, false);
+        else
+            ASSERT_TRUE(fit.Simplex(p, 0, 5000));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(model.Elements[static_cast<size_t>(k)].Value0 / values[k], 1, 1e-5)
+                << (method ? "Simplex " : "LM ") << k;
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
+}
+
+} // namespace

@@ -1,0 +1,321 @@
+// Minimize of the Z Fit page: the run over the cycles, the stages of each cycle and the page's display
+// between stages. The numbers are ZFitMinimize's; this file shows them and writes the fitted curve.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+#include "analysis/AnalysisTools.h"
+#include "analysis/ui/ParameterGrids.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "analysis/ui/TraceTools.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/LoopIndexes.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/LuFormat.h"
+#include "foundation/LuMessages.h"
+#include "foundation/UserSettings.h"
+#include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+#include "simulation/ZFitMinimize.h"
+#include "simulation/ui/CircuitPageSupport.h"
+#include "simulation/ui/ZFitPage.h"
+
+namespace lu::simulation {
+
+namespace {
+
+constexpr int kZMinSelColumn = 1, kZMinSignColumn = 2, kZMinValueColumn = 3, kZMinDevColumn = 5;
+constexpr uint8_t kZMinShowCycle = 2; // the traces of the file show one cycle
+constexpr int kZMinMethodRandomize = 0, kZMinMethodSimplex = 1, kZMinMethodLM = 2;
+constexpr int kZMinMethodRandomizeSimplex = 3, kZMinMethodRandomizeLM = 4;
+constexpr int kZMinStopOnIterations = 1, kZMinCyclesAll = 1, kZMinRandomizeFirstCycle = 0;
+constexpr int32_t kZMinDefaultIterations = 100000, kZMinNoLimit = std::numeric_limits<int32_t>::max();
+constexpr double kZMinDefaultTolerance = 0.001;
+
+void ZMinProcessMessages() {
+    QApplication::processEvents();
+}
+
+} // namespace
+
+struct TZFitPage::TZFitRun {
+    graphs::TTeeGraph* Graph = nullptr;
+    graphs::TChartTrace* Trace = nullptr;
+    TCircuitModel Model;
+    int Method = 0;
+    bool AllCycles = false, WeightModulus = true;
+    int32_t FirstCycle = 0, LastCycle = 0;
+    double Tolerance = 0;
+    int32_t Limit = 0;
+};
+
+void TZFitPage::EnableZFitControls(analysis::TTeeAnalysisFrm& window, bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{cModel_ZF, cbCycle_ZF, cMethod_ZF, GridParam_ZF,
+                                                      cmboStopIterOption_ZF, tStopIter_ZF, neNbIterRand_ZF,
+                                                      cChi2Weight_ZF, window.btPseudoCapa})
+        w->setEnabled(on);
+    UpdateRandomizeCycle();
+    if (!on) cbRandomizeCycle_ZF->setEnabled(false);
+    Button1->setEnabled(on);
+    window.EnableButtons(on, Tool());
+}
+
+bool TZFitPage::ReadStopValue(double& tolerance, int32_t& limit) {
+    const std::string text = platform::ToWin1252(tStopIter_ZF->text());
+    if (cmboStopIterOption_ZF->currentIndex() == kZMinStopOnIterations) {
+        tolerance = 0;
+        limit = foundation::IsIntegerText(text) ? foundation::StrToIntOrZero(text) : -1;
+        if (limit < 0) {
+            platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+            limit = kZMinDefaultIterations;
+            tStopIter_ZF->setText(QString::number(limit));
+        }
+        return true;
+    }
+    limit = kZMinNoLimit;
+    if (!ReadParamCell(text, tolerance)) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        tolerance = kZMinDefaultTolerance;
+        tStopIter_ZF->setText(platform::FromWin1252(foundation::FormatSignificant(tolerance, 1, false)));
+    }
+    return true;
+}
+
+void TZFitPage::ShowZFitDeviations(const std::vector<double>& deviations) {
+    for (size_t k = 0; k < deviations.size(); ++k)
+        GridParam_ZF->SetCellText(
+            static_cast<int>(k) + 1, kZMinDevColumn,
+            std::isnan(deviations[k])
+                ? QString(analysis::kNotComputed)
+                : platform::FromWin1252(foundation::FormatSignificant(deviations[k], 4, false)));
+}
+
+bool TZFitPage::PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph*& graph,
+                            graphs::TChartTrace*& trace, TZFitRun& run) {
+    (void)window;
+    try {
+        if (!graph) throw std::runtime_error("no graph selected");
+        if (!trace) throw std::runtime_error("no trace selected");
+        analysis::FindResultTrace(graph, trace);
+        run.Graph = graph;
+        run.Trace = trace;
+        run.Method = cMethod_ZF->currentIndex();
+        run.WeightModulus = cChi2Weight_ZF->currentIndex() == kChi2WeightModulus;
+        graphs::TTrace& model = trace->ModelTrace();
+        run.AllCycles = false;
+        if (cbCycle_ZF->currentIndex() == kZMinCyclesAll) {
+            int32_t first = 0, last = 0;
+            if (datafiles::GetCycleRange(model.FileVariables, model.FileRecord, first, last) > 0) {
+                // A damaged file may claim billions of cycles: a cycle has one point at least.
+                const int64_t points = std::max<int64_t>(model.FileVariables.NbPoints, 1);
+                if (static_cast<int64_t>(last) - first + 1 > points)
+                    last = static_cast<int32_t>(first + points - 1);
+                run.AllCycles = true;
+                run.FirstCycle = first;
+                run.LastCycle = last;
+            }
+        }
+        if (run.Method == kZMinMethodRandomize && run.AllCycles &&
+            foundation::MyMessageBox("Do you really want to run the randomize method on multiple cycles ?",
+                                     foundation::kProductCaption,
+                                     platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
+            return false;
+        const std::array<int, 4> vars = ImpedanceVariablesOf(trace->GetInfo().XVar, trace->GetInfo().YVar);
+        int column = 0;
+        if (!datafiles::FindVarPosition(model.FileVariables, vars[0], column))
+            throw std::runtime_error("do not find Re(Z) into input file");
+        if (!datafiles::FindVarPosition(model.FileVariables, vars[1], column))
+            throw std::runtime_error("do not find -Im(Z) into input file");
+        std::optional<TCircuitModel> parsed;
+        int code = 0;
+        if (!ParseCircuit(CircuitComboText(cModel_ZF), parsed, code))
+            throw std::runtime_error("circuit definition error : " + CircuitErrorText(code));
+        if (parsed->Elements.empty())
+            throw std::runtime_error("there are no parameters into the selected model");
+        ReadGridValues(*parsed, *GridParam_ZF, kZMinValueColumn);
+        run.Model = *parsed;
+        return ReadStopValue(run.Tolerance, run.Limit);
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(std::string("Error : ") + e.what() + " !", foundation::kProductCaption);
+        return false;
+    }
+}
+
+void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
+                         graphs::TChartTrace* trace) {
+    analysis::TAnalysisState& state = analysis::AnalysisState();
+    if (state.ZFitMinimizing) {
+        ZFitStopCycles = true;
+        if (RunningFit) RunningFit->Stop = RunningFit->Abort = true;
+        return;
+    }
+    TZFitRun run;
+    if (!PrepareZFit(window, graph, trace, run)) return;
+    state.ZFitMinimizing = true;
+    ZFitStopCycles = false;
+    const bool editEnabled = bEditModel_ZF->isEnabled();
+    bEditModel_ZF->setEnabled(false);
+    EnableZFitControls(window, false);
+    window.btMinimize->setText("Stop");
+    window.btMinimize->setEnabled(true);
+    for (int32_t c = run.FirstCycle;; ++c) {
+        if (run.AllCycles)
+            lCycleNum_ZF->setText(QString::number(c));
+        else
+            lCycleNum_ZF->setText(analysis::kNotComputed);
+        if (!FitZCycle(window, run, c)) break;
+        if (!run.AllCycles || c + 1 > run.LastCycle || ZFitStopCycles) break;
+    }
+    EnableZFitControls(window, true);
+    bEditModel_ZF->setEnabled(editEnabled);
+    window.btMinimize->setText("&Minimize");
+    state.ZFitMinimizing = false;
+}
+
+bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle) {
+    graphs::TTeeGraph* graph = run.Graph;
+    graphs::TChartTrace* trace = run.Trace;
+    TMeasuredImpedance measured;
+    try {
+        // The points of the cycle, read as Re(Z) and -Im(Z) whatever the plot shows.
+        const std::array<int, 4> vars = ImpedanceVariablesOf(trace->GetInfo().XVar, trace->GetInfo().YVar);
+        foundation::TUserSettings& settings = foundation::UserSettings();
+        if (settings.ZfitWarnNyquist &&
+            (trace->GetInfo().XVar != vars[0] || trace->GetInfo().YVar != vars[1])) {
+            foundation::MsgBoxW("Warning : the fit will be performed on Re(Z) and Im(Z), even if it does not "
+                                "correspond to the selected representation !",
+                                foundation::kProductCaption);
+            settings.ZfitWarnNyquist = false;
+        }
+        if (run.AllCycles) {
+            graph->Traces()->SelectTrace(trace);
+            graph->SelectTraceCycle(kZMinShowCycle, cycle, 0);
+            trace->ModelTrace().ClearSelection(); // every point of the cycle
+        }
+        graphs::TTraceValueDynArray points;
+        bool contiguous = false;
+        if (!trace->ModelTrace().GetAnalysisPoints(true, points, contiguous, true) || points.empty())
+            throw std::runtime_error("the selection is empty");
+        int32_t selCycle = -1;
+        analysis::CheckSingleCycle(graph, trace, points, contiguous, selCycle);
+        std::string error;
+        if (!ReadMeasuredImpedance(trace->ModelTrace(), points, measured, error))
+            throw std::runtime_error(error);
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(std::string("Error : ") + e.what() + " !", foundation::kProductCaption);
+        return false;
+    }
+
+    const TZFitData data = MakeZFitData(measured);
+    TZFitMinimizer fit(run.Model, data, run.WeightModulus);
+    RunningFit = &fit;
+    struct TRunningGuard {
+        TZFitMinimizer*& Ref;
+        ~TRunningGuard() { Ref = nullptr; }
+    } guard{RunningFit};
+    const int method = run.Method;
+    const bool combined = method == kZMinMethodRandomizeSimplex || method == kZMinMethodRandomizeLM;
+    std::vector<std::string> selCells, signCells;
+    for (int row = 1; row < GridParam_ZF->rowCount(); ++row) {
+        selCells.push_back(platform::ToWin1252(GridParam_ZF->CellText(row, kZMinSelColumn)));
+        signCells.push_back(platform::ToWin1252(GridParam_ZF->CellText(row, kZMinSignColumn)));
+    }
+    // The page follows the model: values, chi-square and the written curve.
+    auto showStage = [&](const char* suffix) {
+        FillZFitParamGrid(&run.Model, false, false);
+        const TZFitChiSquares sums = fit.Sums;
+        if (!CalculateZFit(window, graph, trace, false, run.WeightModulus, !run.WeightModulus, false,
+                           &run.Model, run.AllCycles, run.FirstCycle, cycle))
+            return false;
+        (run.WeightModulus ? ChiSquares.Chi2Weighted : ChiSquares.Chi2) =
+            run.WeightModulus ? sums.Chi2Weighted : sums.Chi2;
+        ChiSquares.PointCount = sums.PointCount;
+        ShowZFitChiSquare();
+        lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
+        ZMinProcessMessages();
+        return true;
+    };
+
+    try {
+        const bool randomize =
+            method == kZMinMethodRandomize ||
+            (combined && !(run.AllCycles && cbRandomizeCycle_ZF->currentIndex() == kZMinRandomizeFirstCycle &&
+                           cycle != run.FirstCycle));
+        if (randomize) {
+            ChiSquares = {};
+            ShowZFitChiSquare();
+            analysis::TRandomGenerator rng;
+            if (RandomSeed)
+                rng.Seed(*RandomSeed);
+            else
+                rng.Reseed();
+            fit.OnDraw = [&](bool improved) {
+                if (!improved) {
+                    lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? " (Randomize)" : ""));
+                    ZMinProcessMessages();
+                    return;
+                }
+                FillZFitParamGrid(&run.Model, false, false);
+                ChiSquares = fit.Sums;
+                ShowZFitChiSquare();
+                lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? " (Randomize)" : ""));
+                if (!CalculateZFit(window, graph, trace, false, false, false, false, &run.Model,
+                                   run.AllCycles, run.FirstCycle, cycle))
+                    fit.Abort = true;
+                ZMinProcessMessages();
+            };
+            const TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
+            std::string error;
+            if (!fit.Randomize(static_cast<int32_t>(std::lround(neNbIterRand_ZF->Value())), params, rng,
+                               error))
+                foundation::MsgBoxW("Randomize error : " + error + " !", foundation::kProductCaption);
+            analysis::AnalysisState().ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
+            if (fit.Abort || method == kZMinMethodRandomize) return true;
+        }
+        TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
+        if (params.SelectedCount() == 0) throw std::runtime_error("No parameters selected");
+        fit.Stop = false;
+        if (method == kZMinMethodSimplex || method == kZMinMethodRandomizeSimplex) {
+            if (static_cast<int>(params.Coords.size()) > kZFitMaxSimplexParams) {
+                foundation::MsgBoxW("Cannot run the Simplex on more than " +
+                                        std::to_string(kZFitMaxSimplexParams) + " parameters !",
+                                    foundation::kProductCaption);
+            } else {
+                ChiSquares = {};
+                ShowZFitChiSquare();
+                ShowZFitDeviations(std::vector<double>(params.Coords.size(), std::nan("")));
+                fit.OnChunk = [&] { return showStage(" (Simplex)"); };
+                fit.Simplex(params, run.Tolerance, run.Limit);
+                fit.OnChunk = nullptr;
+                fit.LevMar(params, run.Tolerance, 1, true);
+                ShowZFitDeviations(fit.Deviations);
+            }
+        } else if (method == kZMinMethodLM || method == kZMinMethodRandomizeLM) {
+            ChiSquares = {};
+            ShowZFitChiSquare();
+            fit.OnChunk = [&] {
+                const bool ok = showStage(" (LM)");
+                ShowZFitDeviations(fit.Deviations);
+                return ok;
+            };
+            fit.LevMar(params, run.Tolerance, run.Limit, false);
+        } else {
+            platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        }
+        analysis::AnalysisState().ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
+        return true;
+    } catch (const std::exception& e) {
+        foundation::MsgBoxW(std::string("Z fit error : ") + e.what() + " !", foundation::kProductCaption);
+        return false;
+    }
+}
+
+} // namespace lu::simulation
