@@ -21,6 +21,7 @@
 #include "foundation/UserSettings.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
