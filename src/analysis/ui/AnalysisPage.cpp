@@ -1,11 +1,15 @@
 #include "analysis/ui/AnalysisPage.h"
 
+#include <QComboBox>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "foundation/LuUnits.h"
+#include "foundation/ui/LuUtilsUi.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -66,6 +70,37 @@ QLabel* AddGreekValueRow(QWidget* box, QVBoxLayout* layout, QChar letter, const 
     row->addWidget(value, 1);
     layout->addLayout(row);
     return value;
+}
+
+QGridLayout* BuildFrequencyListGrid(QWidget* parent, QWidget* fi, QWidget* ff, QWidget* n,
+                                    const TFrequencyListNames& names, TFrequencyListControls& controls) {
+    auto combo = [parent](const char* name, QStringList items) {
+        auto* box = new QComboBox(parent);
+        box->setObjectName(name);
+        box->addItems(items);
+        return box;
+    };
+    controls.UnitFi = combo(names.UnitFi, {});
+    controls.UnitFf = combo(names.UnitFf, {});
+    for (QComboBox* box : {controls.UnitFi, controls.UnitFf}) {
+        foundation::TComboBoxAdapter items(box);
+        foundation::FillFrequencyUnits(&items, true);
+    }
+    controls.NOption = combo(names.NOption, {"per decade", "from fi to ff"});
+    controls.Spacing = combo(names.Spacing, {"Logarithm", "Linear"});
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel("fi :", parent), 0, 0);
+    grid->addWidget(fi, 0, 1);
+    grid->addWidget(controls.UnitFi, 0, 2);
+    grid->addWidget(new QLabel("ff :", parent), 1, 0);
+    grid->addWidget(ff, 1, 1);
+    grid->addWidget(controls.UnitFf, 1, 2);
+    grid->addWidget(new QLabel("N :", parent), 2, 0);
+    grid->addWidget(n, 2, 1);
+    grid->addWidget(controls.NOption, 2, 2);
+    grid->addWidget(new QLabel("spacing :", parent), 3, 0);
+    grid->addWidget(controls.Spacing, 3, 1, 1, 2);
+    return grid;
 }
 
 QLabel* TAnalysisPage::AddValueRow(const char* caption, const QString& name, const char* initial) {

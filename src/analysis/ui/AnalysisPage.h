@@ -8,6 +8,7 @@
 #include "analysis/ResultsText.h"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QVBoxLayout;
 
@@ -37,6 +38,25 @@ struct TSelectionLabels {
 // when null); the value label is named `name` and shows "xxxx".
 QLabel* AddGreekValueRow(QWidget* box, QVBoxLayout* layout, QChar letter, const char* caption,
                          const QString& name);
+
+// The frequency list of the simulation pages: first and last frequency with their units, the number of
+// points and whether it counts per decade, and the spacing.
+struct TFrequencyListNames {
+    const char* UnitFi;
+    const char* UnitFf;
+    const char* NOption;
+    const char* Spacing;
+};
+struct TFrequencyListControls {
+    QComboBox* UnitFi = nullptr;
+    QComboBox* UnitFf = nullptr;
+    QComboBox* NOption = nullptr; // "per decade", "from fi to ff"
+    QComboBox* Spacing = nullptr; // "Logarithm", "Linear"
+};
+// Makes the four combo boxes (on `parent`, named as told) and lays them out with the caller's three edits
+// in the rows "fi :", "ff :", "N :" and "spacing :".
+QGridLayout* BuildFrequencyListGrid(QWidget* parent, QWidget* fi, QWidget* ff, QWidget* n,
+                                    const TFrequencyListNames& names, TFrequencyListControls& controls);
 
 // The client width of the plain pages and of the Tafel page.
 inline constexpr int kPlainPageWidth = 193, kTafelPageWidth = 234;

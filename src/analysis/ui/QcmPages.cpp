@@ -109,33 +109,19 @@ TQcmSimPage::TQcmSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolQcmSi
     Layout->addWidget(params);
 
     auto* freq = new QGroupBox("Frequencies", this);
-    auto* f = new QGridLayout(freq);
     n_fi_QS = QcmNumEdit(freq, "n_fi_QS", false, kQcmFirstMHz);
     n_ff_QS = QcmNumEdit(freq, "n_ff_QS", false, kQcmLastMHz);
     n_N_QS = QcmNumEdit(freq, "n_N_QS", false, 1);
     n_N_QS->ValueReal = false;
     n_N_QS->SetValueDigits(0);
-    c_Unit_fi_QS = new QComboBox(freq);
-    c_Unit_fi_QS->setObjectName("c_Unit_fi_QS");
-    c_Unit_ff_QS = new QComboBox(freq);
-    c_Unit_ff_QS->setObjectName("c_Unit_ff_QS");
-    for (QComboBox* box : {c_Unit_fi_QS, c_Unit_ff_QS}) {
-        foundation::TComboBoxAdapter items(box);
-        foundation::FillFrequencyUnits(&items, true);
-    }
-    cb_N_opt_QS = QcmCombo(freq, "cb_N_opt_QS", {"per decade", "from fi to ff"});
-    cb_lin_log_QS = QcmCombo(freq, "cb_lin_log_QS", {"Logarithm", "Linear"});
-    f->addWidget(new QLabel("fi :", freq), 0, 0);
-    f->addWidget(n_fi_QS, 0, 1);
-    f->addWidget(c_Unit_fi_QS, 0, 2);
-    f->addWidget(new QLabel("ff :", freq), 1, 0);
-    f->addWidget(n_ff_QS, 1, 1);
-    f->addWidget(c_Unit_ff_QS, 1, 2);
-    f->addWidget(new QLabel("N :", freq), 2, 0);
-    f->addWidget(n_N_QS, 2, 1);
-    f->addWidget(cb_N_opt_QS, 2, 2);
-    f->addWidget(new QLabel("spacing :", freq), 3, 0);
-    f->addWidget(cb_lin_log_QS, 3, 1, 1, 2);
+    TFrequencyListControls list;
+    freq->setLayout(BuildFrequencyListGrid(freq, n_fi_QS, n_ff_QS, n_N_QS,
+                                           {"c_Unit_fi_QS", "c_Unit_ff_QS", "cb_N_opt_QS", "cb_lin_log_QS"},
+                                           list));
+    c_Unit_fi_QS = list.UnitFi;
+    c_Unit_ff_QS = list.UnitFf;
+    cb_N_opt_QS = list.NOption;
+    cb_lin_log_QS = list.Spacing;
     Layout->addWidget(freq);
 
     auto* noise = new QFormLayout;

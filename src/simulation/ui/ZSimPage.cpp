@@ -40,14 +40,6 @@ foundation::TNumEdit* ZSimNumEdit(QWidget* parent, const char* name, bool real) 
     return edit;
 }
 
-QComboBox* ZSimCombo(QWidget* parent, const char* name, std::initializer_list<const char*> items) {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    for (const char* item : items)
-        box->addItem(FromWin1252(item));
-    return box;
-}
-
 void FillZSimGrid(analysis::TParameterGrid* grid, const std::string& circuit) {
     for (int row = 1; row < grid->rowCount(); ++row)
         for (int c = 0; c < grid->columnCount(); ++c)
@@ -68,31 +60,18 @@ void FillZSimGrid(analysis::TParameterGrid* grid, const std::string& circuit) {
 } // namespace
 
 TZSimPage::TZSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolZsim, parent) {
-    auto* freq = new QGridLayout;
+    QGridLayout* freq = nullptr;
     n_fi_ZS = ZSimNumEdit(this, "n_fi_ZS", true);
     n_ff_ZS = ZSimNumEdit(this, "n_ff_ZS", true);
     n_N_ZS = ZSimNumEdit(this, "n_N_ZS", false);
-    c_unit_fi_ZS = new QComboBox(this);
-    c_unit_fi_ZS->setObjectName("c_unit_fi_ZS");
-    c_unit_ff_ZS = new QComboBox(this);
-    c_unit_ff_ZS->setObjectName("c_unit_ff_ZS");
-    for (QComboBox* box : {c_unit_fi_ZS, c_unit_ff_ZS}) {
-        foundation::TComboBoxAdapter items(box);
-        foundation::FillFrequencyUnits(&items, true);
-    }
-    cb_N_opt_ZS = ZSimCombo(this, "cb_N_opt_ZS", {"per decade", "from fi to ff"});
-    cb_lin_log_ZS = ZSimCombo(this, "cb_lin_log_ZS", {"Logarithm", "Linear"});
-    freq->addWidget(new QLabel("fi :", this), 0, 0);
-    freq->addWidget(n_fi_ZS, 0, 1);
-    freq->addWidget(c_unit_fi_ZS, 0, 2);
-    freq->addWidget(new QLabel("ff :", this), 1, 0);
-    freq->addWidget(n_ff_ZS, 1, 1);
-    freq->addWidget(c_unit_ff_ZS, 1, 2);
-    freq->addWidget(new QLabel("N :", this), 2, 0);
-    freq->addWidget(n_N_ZS, 2, 1);
-    freq->addWidget(cb_N_opt_ZS, 2, 2);
-    freq->addWidget(new QLabel("spacing :", this), 3, 0);
-    freq->addWidget(cb_lin_log_ZS, 3, 1, 1, 2);
+    analysis::TFrequencyListControls list;
+    freq = analysis::BuildFrequencyListGrid(this, n_fi_ZS, n_ff_ZS, n_N_ZS,
+                                            {"c_unit_fi_ZS", "c_unit_ff_ZS", "cb_N_opt_ZS", "cb_lin_log_ZS"},
+                                            list);
+    c_unit_fi_ZS = list.UnitFi;
+    c_unit_ff_ZS = list.UnitFf;
+    cb_N_opt_ZS = list.NOption;
+    cb_lin_log_ZS = list.Spacing;
     Layout->addLayout(freq);
 
     Layout->addWidget(new QLabel("Equivalent circuit:", this));
