@@ -174,26 +174,29 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
     }
 }
 
-// A = J^T J (no conjugate) with the diagonal times (1 + lambda), g = J^T r.
-void NormalEquations(const CMatrix& jac, const CVector& r, int32_t points, size_t nf, double lambda,
-                     CMatrix& A, CVector& g) {
-    Complex t;
+// The normal equations of the weighted least squares over real parameters: A[a][b] = Re sum conj(J[i][a])
+// J[i][b] / w[i] and g[a] = Re sum conj(J[i][a]) r[i] / w[i], the diagonal of A multiplied by (1 + lambda).
+// The values are real (imaginary parts 0) and solved by the complex routine. For the steps each term carries
+// the weight that divides it in the chi-square, so a step aims at the minimum of the chi-square the fit
+// reports; the sigmas come from the unweighted matrix, on the scale of the data's own unit.
+void NormalEquations(const TLevMarWork& w, bool weighted, const CMatrix& jac, const CVector& r, size_t nf,
+                     double lambda, CMatrix& A, CVector& g) {
     for (size_t a = 0; a < nf; ++a) {
         for (size_t b = 0; b < nf; ++b) {
-            Complex s{0, 0};
-            for (int32_t i = 0; i < points; ++i) {
-                CMul(jac[i][a], jac[i][b], t);
-                CAdd(s, t, s);
+            double s = 0;
+            for (int32_t i = 0; i < w.PointCount; ++i) {
+                const double term = jac[i][a].Re * jac[i][b].Re + jac[i][a].Im * jac[i][b].Im;
+                s += weighted ? term / w.Weights[i] : term;
             }
-            A[a][b] = s;
+            A[a][b] = {s, 0};
         }
         CScale(A[a][a], 1 + lambda, A[a][a]);
-        Complex s{0, 0};
-        for (int32_t i = 0; i < points; ++i) {
-            CMul(r[i], jac[i][a], t);
-            CAdd(s, t, s);
+        double s = 0;
+        for (int32_t i = 0; i < w.PointCount; ++i) {
+            const double term = jac[i][a].Re * r[i].Re + jac[i][a].Im * r[i].Im;
+            s += weighted ? term / w.Weights[i] : term;
         }
-        g[a] = s;
+        g[a] = {s, 0};
     }
 }
 
@@ -231,7 +234,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     CVector g(nf);
     DVector trial(params);
     for (;;) {
-        NormalEquations(jac, r, pointCount, nf, lambda, A, g);
+        NormalEquations(w, w.Weighted, jac, r, nf, lambda, A, g);
         // A 1 x 1 system is solved here: the Gauss-Jordan routine takes two rows at least.
         bool solved;
         if (nf == 1) {
@@ -254,7 +257,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             done = settled;
         }
         if (iterations >= maxIterations || done) {
-            NormalEquations(jac, r, pointCount, nf, 0, A, g);
+            NormalEquations(w, false, jac, r, nf, 0, A, g);
             bool inverted;
             if (nf == 1) {
                 inverted = CAbs2(A[0][0]) != 0;

@@ -53,14 +53,15 @@ void SimplexMinimize(SimplexState& s);
 using TComplexModel =
     std::function<void(const DVector& params, int32_t paramCount, Complex& result, double x)>;
 
-// Levenberg-Marquardt on complex residuals data - model, damping on the diagonal of the normal matrix
-// (formed without conjugate). Only the parameters whose `free` byte is non-zero move; chi-square divides
-// each |residual|^2 by its weight when `weighted` is set and the weights cover the points. Ends at
+// Levenberg-Marquardt on complex residuals data - model over real parameters, damping on the diagonal of the
+// normal matrix Re(J^H W J) (W: the inverse weights). Only the parameters whose `free` byte is non-zero move;
+// chi-square divides each |residual|^2 by its weight when `weighted` is set and the weights cover the points,
+// and the steps aim at the minimum of that chi-square. Ends at
 // maxIterations, or (convergenceSwitch > 0, from the fifth iteration) when the last five chi-square values
-// change by at most 0.001 relative each: sigmas then come from the undamped inverse (0 for fixed parameters,
-// and for all when that inverse fails). A trial whose solve fails or whose chi-square is not finite is
-// rejected like a worse one. No free parameter: done is set, no iteration. False only when an array is
-// shorter than its count (nothing changed).
+// change by at most 0.001 relative each: sigmas then come from the undamped unweighted inverse (0 for fixed
+// parameters, and for all when that inverse fails). A trial whose solve fails or whose chi-square is not
+// finite is rejected like a worse one. No free parameter: done is set, no iteration. False only when an array
+// is shorter than its count (nothing changed).
 bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
                       const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
                       int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,

@@ -157,6 +157,53 @@ TEST(MathLevMar, RandlesRoundTrip) {
         EXPECT_GT(s, 0.0);
 }
 
+// A model linear in its parameters, m = p0 (1 + i x) + p1 (x - 2i), on data it cannot fit exactly, with
+// weights: the fit reaches the weighted least-squares solution of the closed form and its chi-square; the
+// sigmas are those of the inverse unweighted normal matrix.
+TEST(MathLevMar, WeightedFitReachesTheLeastSquaresSolution) {
+    using C = std::complex<double>;
+    const TComplexModel model = [](const DVector& p, int32_t, Complex& z, double x) {
+        const C m = p[0] * C(1, x) + p[1] * C(x, -2);
+        z = {m.real(), m.imag()};
+    };
+    CVector data;
+    DVector x, weights;
+    double a11 = 0, a12 = 0, a22 = 0, g1 = 0, g2 = 0, u11 = 0, u12 = 0, u22 = 0;
+    for (int i = 0; i < 12; ++i) {
+        const double xi = 0.5 * i, wi = 1 + xi * xi;
+        const C u(1, xi), v(xi, -2), d = 3.0 * u - 1.5 * v + C(std::sin(7.0 * i), 0.4 * std::cos(3.0 * i));
+        x.push_back(xi);
+        weights.push_back(wi);
+        data.push_back({d.real(), d.imag()});
+        a11 += std::norm(u) / wi;
+        a12 += (std::conj(u) * v).real() / wi;
+        a22 += std::norm(v) / wi;
+        g1 += (std::conj(u) * d).real() / wi;
+        g2 += (std::conj(v) * d).real() / wi;
+        u11 += std::norm(u);
+        u12 += (std::conj(u) * v).real();
+        u22 += std::norm(v);
+    }
+    const double udet = u11 * u22 - u12 * u12;
+    const double det = a11 * a22 - a12 * a12;
+    const double p0 = (g1 * a22 - g2 * a12) / det, p1 = (a11 * g2 - a12 * g1) / det;
+    double chiExpected = 0;
+    for (size_t i = 0; i < x.size(); ++i)
+        chiExpected += std::norm(C(data[i].Re, data[i].Im) - p0 * C(1, x[i]) - p1 * C(x[i], -2)) / weights[i];
+
+    DVector params{1, 1}, sigmas(2, 0);
+    int32_t iterations = 0;
+    bool done = false;
+    double chi = 0;
+    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, model, 2, 12, iterations, 40, done, chi,
+                                 sigmas, 0, true, weights));
+    EXPECT_NEAR(params[0], p0, 1e-8 * std::fabs(p0));
+    EXPECT_NEAR(params[1], p1, 1e-8 * std::fabs(p1));
+    EXPECT_NEAR(chi, chiExpected, 1e-10 * chiExpected);
+    EXPECT_NEAR(sigmas[0], std::sqrt(u22 / udet), 1e-6 * std::sqrt(u22 / udet));
+    EXPECT_NEAR(sigmas[1], std::sqrt(u11 / udet), 1e-6 * std::sqrt(u11 / udet));
+}
+
 TEST(MathLevMar, FreeParametersWeightsAndStopping) {
     // A straight line a + b x as a real model: data from a = 2, b = 3.
     const TComplexModel line = [](const DVector& p, int32_t, Complex& z, double x) {
