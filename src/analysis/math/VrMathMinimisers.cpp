@@ -155,22 +155,31 @@ double Residuals(const TLevMarWork& w, const DVector& params, CVector& r) {
     return chi;
 }
 
-// Central differences of the model for each free parameter.
+// Central differences of the model for each free parameter, with the step 1e-6 |p| (1e-6 at p = 0). A step
+// so small beside the model's own scale that the model does not move at all (a parameter very near 0 but not
+// 0) would give a zero column, a singular matrix and a parameter that never moves: the column is then taken
+// again with the step of p = 0.
 void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, CMatrix& jac) {
     Complex plus, minus, diff;
     for (size_t a = 0; a < freeIndex.size(); ++a) {
         const int32_t p = freeIndex[a];
         const double saved = params[p];
-        const double h = saved == 0 ? 1e-6 : 1e-6 * std::fabs(saved);
-        for (int32_t i = 0; i < w.PointCount; ++i) {
-            params[p] = saved + h;
-            w.Model(params, w.ParamCount, plus, w.X[i]);
-            params[p] = saved - h;
-            w.Model(params, w.ParamCount, minus, w.X[i]);
-            CSub(plus, minus, diff);
-            CDivReal(diff, 2 * h, jac[i][a]);
+        double h = saved == 0 ? 1e-6 : 1e-6 * std::fabs(saved);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            bool moved = false;
+            for (int32_t i = 0; i < w.PointCount; ++i) {
+                params[p] = saved + h;
+                w.Model(params, w.ParamCount, plus, w.X[i]);
+                params[p] = saved - h;
+                w.Model(params, w.ParamCount, minus, w.X[i]);
+                CSub(plus, minus, diff);
+                CDivReal(diff, 2 * h, jac[i][a]);
+                if (diff.Re != 0 || diff.Im != 0) moved = true;
+            }
+            params[p] = saved;
+            if (moved || h >= 1e-6) break;
+            h = 1e-6;
         }
-        params[p] = saved;
     }
 }
 

@@ -204,6 +204,28 @@ TEST(MathLevMar, WeightedFitReachesTheLeastSquaresSolution) {
     EXPECT_NEAR(sigmas[1], std::sqrt(u11 / udet), 1e-6 * std::sqrt(u11 / udet));
 }
 
+// A fit coordinate near 0 but not 0 (the logarithm of a value of about 1): its relative step would not move
+// the model at all; the fit still moves it and gives it a deviation.
+TEST(MathLevMar, ParameterNearZeroStillMoves) {
+    const TComplexModel model = [](const DVector& p, int32_t, Complex& z, double x) {
+        z = {std::exp(p[0]) * x, std::exp(p[0])};
+    };
+    CVector data;
+    DVector x;
+    for (int i = 1; i <= 8; ++i) {
+        x.push_back(i);
+        data.push_back({2.0 * i, 2.0});
+    }
+    DVector params{1e-17}, sigmas(1, 0);
+    int32_t iterations = 0;
+    bool done = false;
+    double chi = 0;
+    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1}, model, 1, 8, iterations, 30, done, chi, sigmas,
+                                 0, false, {}));
+    EXPECT_NEAR(params[0], std::log(2.0), 1e-9);
+    EXPECT_GT(sigmas[0], 0);
+}
+
 TEST(MathLevMar, FreeParametersWeightsAndStopping) {
     // A straight line a + b x as a real model: data from a = 2, b = 3.
     const TComplexModel line = [](const DVector& p, int32_t, Complex& z, double x) {
