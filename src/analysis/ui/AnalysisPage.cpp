@@ -72,6 +72,17 @@ QLabel* AddGreekValueRow(QWidget* box, QVBoxLayout* layout, QChar letter, const 
     return value;
 }
 
+std::vector<QLabel*> LabelsWithUnitSigns(const QWidget* page) {
+    std::vector<QLabel*> labels;
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        const QString text = label->text();
+        if (text.contains(QChar(0xB5)) || text.contains(QChar(0xB2)) || text.contains(QChar(0xB1)) ||
+            text.contains(QString::fromUtf8("°C")))
+            labels.push_back(label);
+    }
+    return labels;
+}
+
 QGridLayout* BuildFrequencyListGrid(QWidget* parent, QWidget* fi, QWidget* ff, QWidget* n,
                                     const TFrequencyListNames& names, TFrequencyListControls& controls) {
     auto combo = [parent](const char* name, QStringList items) {

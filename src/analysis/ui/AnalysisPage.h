@@ -39,6 +39,10 @@ struct TSelectionLabels {
 QLabel* AddGreekValueRow(QWidget* box, QVBoxLayout* layout, QChar letter, const char* caption,
                          const QString& name);
 
+// The labels of the page that show a unit with a sign the ASCII-only systems cannot show (micro, squared,
+// plus-minus, degree Celsius): what a page's `UnitLabels` gives when all of its unit labels are to change.
+std::vector<QLabel*> LabelsWithUnitSigns(const QWidget* page);
+
 // The frequency list of the simulation pages: first and last frequency with their units, the number of
 // points and whether it counts per decade, and the spacing.
 struct TFrequencyListNames {

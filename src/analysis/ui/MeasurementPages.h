@@ -95,6 +95,7 @@ public:
                    bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
+    std::vector<QLabel*> UnitLabels() const override;
     bool StoreSettings() override;
     void LoadSettings() override;
     TSelectionLabels Selection;

@@ -41,6 +41,10 @@ QDoubleSpinBox* PvEdit(QWidget* parent, QFormLayout* form, const char* caption, 
 
 } // namespace
 
+std::vector<QLabel*> TPhotovoltaicPage::UnitLabels() const {
+    return LabelsWithUnitSigns(this);
+}
+
 TPhotovoltaicPage::TPhotovoltaicPage(QWidget* parent)
     : TAnalysisPage(foundation::kToolPhotovoltaicFit, parent) {
     Selection = AddSelectionBox("PF");

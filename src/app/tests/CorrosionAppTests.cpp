@@ -161,6 +161,18 @@ TEST_F(AppTest, CorrosionPagesWriteTheirUnitsInAsciiOnFarEastSystems) {
         if (line.rfind("   surface area = ", 0) == 0)
             areaLine = line.size() > 4 && line.substr(line.size() - 4) == " cm2";
     EXPECT_TRUE(areaLine) << ::testing::PrintToString(text);
+    // The Mott-Schottky, CV Sim and photovoltaic pages write theirs in ASCII too.
+    const QString signs = QString::fromUtf8("µ²±°");
+    for (int tool :
+         {foundation::kToolMottSchottky, foundation::kToolCVsim, foundation::kToolPhotovoltaicFit}) {
+        QStringList texts;
+        for (const QLabel* label : frm->Page(tool)->findChildren<QLabel*>())
+            texts << label->text();
+        const QString all = texts.join('|');
+        for (QChar sign : signs)
+            EXPECT_FALSE(all.contains(sign)) << tool << ": " << all.toStdString();
+        EXPECT_TRUE(all.contains("cm2")) << tool << ": " << all.toStdString();
+    }
     frm->close();
     QApplication::processEvents();
 }

@@ -59,6 +59,10 @@ analysis::TAnalysisPage* MakeCVSimPage(QWidget* parent) {
     return new TCVSimPage(parent);
 }
 
+std::vector<QLabel*> TCVSimPage::UnitLabels() const {
+    return analysis::LabelsWithUnitSigns(this);
+}
+
 TCVSimPage::TCVSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolCVsim, parent) {
     BuildCVMechanismControls(this, Mech, kCVSimPage);
     auto* top = new QHBoxLayout;

@@ -22,6 +22,7 @@ public:
     bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
                    bool autoCalc) override;
     bool StoreSettings() override;
+    std::vector<QLabel*> UnitLabels() const override;
     void LoadSettings() override;
     int ClientWidth() const override { return kCVSimPageWidth; }
     void PageShown() override;

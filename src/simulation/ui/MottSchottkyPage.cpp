@@ -84,6 +84,7 @@ public:
     }
     bool Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
                    bool autoCalc) override;
+    std::vector<QLabel*> UnitLabels() const override { return analysis::LabelsWithUnitSigns(this); }
     analysis::TTextLines ResultsText(const std::string& date) const override {
         return MottSchottkyResultsText(neTemperature_MS->Text(), neDielectricCst_MS->Text(),
                                        neSurfaceArea_MS->Text(), MemoLines, date);
