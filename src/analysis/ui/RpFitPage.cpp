@@ -31,6 +31,8 @@ using platform::FromWin1252;
 namespace {
 
 constexpr double kRpDefaultRange = 25, kRpDefaultBeta = 120;
+// The current divisors 1 .. 6 of the graph units are the area units (then come the masses).
+constexpr uint8_t kRpFirstAreaDivisor = 1, kRpLastAreaDivisor = 6;
 
 TNumEdit* RpNumEdit(QWidget* parent, const char* name, double value) {
     auto* edit = new TNumEdit(parent);
@@ -146,20 +148,25 @@ bool TRpFitPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* trac
         if (!LinearRegression(points, false, false, r)) return false;
         graph->DrawFitLine(trace, false, r.Slope, r.Offset, points.front().X, points.back().X, true);
         double fE = 1, fI = 1;
+        std::string area; // the area unit of a current density shown on the Y axis
         if (graph->Controler()) {
             const graphs::TGraphUnits& u = graph->Controler()->Current().Units;
             if (u.Use_unit_E) fE = foundation::VoltageUnitToVolt(u.Unit_E);
             if (u.Use_unit_I) fI = foundation::CurrentUnitToMilliAmp(u.Unit_I);
+            if (u.Use_unit_I && u.Unit_I_div >= kRpFirstAreaDivisor && u.Unit_I_div <= kRpLastAreaDivisor)
+                area = foundation::AreaOrMassUnitName(u.Unit_I_div);
         }
         const TRpValues v = RpFitValues(r.Slope, r.Offset, fE, fI, neBetaa_RP->Value(), neBetac_RP->Value());
-        lbRp_RP->setText(FromWin1252(foundation::FormatSignificant(std::fabs(v.Rp), 3, true) + " Ohm"));
+        lbRp_RP->setText(FromWin1252(foundation::FormatSignificant(std::fabs(v.Rp), 3, true) + " Ohm" +
+                                     (area.empty() ? "" : "." + area)));
         lbEcorr_RP->setText(FromWin1252(foundation::FormatSignificant(v.Ecorr, 6, true) + " mV" +
                                         (rec.RefElectrodeIndex ? " vs. Ref" : "")));
         if (r.CorrelationValid)
             lbCorrelation_RP->setText(FromWin1252(foundation::FormatSignificant(r.Correlation, 4, true)));
         if (v.IcorrValid)
             lbIcorr_RP->setText(FromWin1252(foundation::FormatSignificant(v.Icorr, 6, true) + " " +
-                                            foundation::CurrentUnitName(2)));
+                                            foundation::CurrentUnitName(2) +
+                                            (area.empty() ? "" : "/" + area)));
         model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
         std::string xUnit, yUnit, ratioUnit, productUnit;
         ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);

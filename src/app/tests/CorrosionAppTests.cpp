@@ -104,6 +104,30 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     rp->neBetaa_RP->SetValue(60);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(LeadingNumber(rp->lbIcorr_RP), 173.913, 0.01);
+    EXPECT_EQ(rp->lbIcorr_RP->text().right(3), QString::fromUtf8(" µA"));
+    // A current density on the Y axis: Rp per area, Icorr per area.
+    {
+        graphs::TGraphSetup density;
+        g->Controler()->GetSetup(density);
+        density.Units.Use_unit_I = 1;
+        density.Units.Unit_I_div = 3; // cm²
+        g->Controler()->ApplySetup(density, true);
+        Boxes.Clear();
+        trace = g->Traces()->At(0);
+        trace->ModelTrace().SelectRange(0, 200);
+        frm->btCalculate->click();
+        EXPECT_TRUE(rp->lbRp_RP->text().endsWith(QString::fromUtf8(" Ohm.cm²")))
+            << rp->lbRp_RP->text().toStdString();
+        EXPECT_TRUE(rp->lbIcorr_RP->text().endsWith(QString::fromUtf8(" µA/cm²")))
+            << rp->lbIcorr_RP->text().toStdString();
+        density.Units.Unit_I_div = 0;
+        g->Controler()->ApplySetup(density, true);
+        Boxes.Clear();
+        trace = g->Traces()->At(0);
+        trace->ModelTrace().SelectRange(0, 200);
+        frm->btCalculate->click();
+        EXPECT_TRUE(rp->lbRp_RP->text().endsWith(" Ohm")) << rp->lbRp_RP->text().toStdString();
+    }
 
     const analysis::TTextLines text = rp->ResultsText("12/14/26 05:00");
     ASSERT_GE(text.size(), 20u);
