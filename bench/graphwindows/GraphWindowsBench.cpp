@@ -192,7 +192,8 @@ BENCHMARK(BM_WindowLiveRefreshThousandPoints)->Unit(benchmark::kMillisecond)->It
 // stepping from one spectrum to the next): -Im(Z) against Re(Z), the potential in depth, so that the
 // trace holds one slice for the file and one per frequency. Each iteration draws the 3D chart whole
 // into an image of 800 x 400 pixels (the 3D half of the 2D/3D view); argument 1 shows the cutting
-// plane with its cut series.
+// plane with its cut series; argument 2 turns the view so that the depth runs across the screen and
+// the slices are drawn with their thickness along the depth axis.
 std::string ImpedanceFileBytes(int spectra, int frequencies) {
     using namespace lu::datafiles;
     const int points = spectra * frequencies;
@@ -252,7 +253,8 @@ void BM_Draw3DViewOf15000PointFile(benchmark::State& state) {
     threeD.Graph3D = 1;
     graph->ApplyFileSelection(entries, threeD, true);
     graph->SetViewMode(true, 1);
-    if (state.range(0) != 0) graph->ShowCuttingPlan(true);
+    if (state.range(0) == 1) graph->ShowCuttingPlan(true);
+    if (state.range(0) == 2) graph->View3D.Rotation = 300;
     QCustomPlot* chart = graph->DataChart3D();
     TTrace* trace = graph->Trace3DModel();
     for (auto _ : state) {
@@ -263,7 +265,7 @@ void BM_Draw3DViewOf15000PointFile(benchmark::State& state) {
     state.counters["slices"] = trace ? static_cast<double>(trace->Slices.size()) : 0;
     state.counters["cut"] = trace ? trace->CutSeries.Count() : 0;
 }
-BENCHMARK(BM_Draw3DViewOf15000PointFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Draw3DViewOf15000PointFile)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include "graphs/windows/ui/ChartComments.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -179,6 +181,24 @@ TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
                                        Find<QPushButton>(&w, "bbtnPrint")->click();
                                    });
     EXPECT_TRUE(std::filesystem::exists(pdf));
+
+    // A fixed X range typed in the 3D chart's graph properties: the 3D view draws it.
+    const QImage automatic = g->ChartImage(true);
+    EXPECT_LT(g->ViewBox().X.Max, 40);
+    RunModal<graphs::TGraphPropertiesWin>(g->PopupMnu3D()->findChild<QAction*>("mnuGraphProperties3D"),
+                                          [](graphs::TGraphPropertiesWin& w) {
+                                              w.SelectPage(1);
+                                              w.findChild<QCheckBox*>("ckbXscale")->setChecked(true);
+                                              w.findChild<QLineEdit*>("edtXmin")->setText("0");
+                                              w.findChild<QLineEdit*>("edtXmax")->setText("100");
+                                              w.findChild<QPushButton*>("bOK")->click();
+                                          });
+    EXPECT_EQ(g->ViewBox().X.Min, 0);
+    EXPECT_EQ(g->ViewBox().X.Max, 100);
+    automatic.save(QString::fromStdString(ShotPath("h43v-3d-automatic.png")));
+    const QImage fixed = g->ChartImage(true);
+    EXPECT_NE(fixed, automatic);
+    fixed.save(QString::fromStdString(ShotPath("h43v-3d-fixed-x-range.png")));
     QGuiApplication::clipboard()->clear();
 }
 

@@ -20,6 +20,25 @@ struct TView3D {
 // the vertical axis, then tilted by the elevation, the cube's unit being zoom % of the smaller side.
 void Project3D(const TPoint3D& p, const TView3D& view, int width, int height, double& px, double& py);
 
+// The box the 3D chart draws: the ranges of its X, Y and depth axes as the chart's setup holds them
+// (fixed or following the data). A range without width is widened around its value; with equal scale
+// two linear X and Y ranges get the larger of their spans around their middles.
+struct TViewBox3D {
+    TAxisRange X{0, 1}, Y{0, 1}, Z{0, 1};
+};
+TViewBox3D ViewBox3D(TAxisRange x, TAxisRange y, TAxisRange z, bool equalScale);
+// A value's place along an axis of the box: -0.5 at its minimum, 0.5 at its maximum (by the logarithm
+// on a logarithmic axis; NaN for a value it cannot show), and the value at a place.
+double ViewUnit3D(const TAxisRange& axis, double value);
+double ViewValue3D(const TAxisRange& axis, double unit);
+// A point of the data in the unit cube of the box.
+TPoint3D ViewPoint3D(const TViewBox3D& box, double x, double y, double z);
+// Inside the unit cube (its faces included).
+bool InViewCube3D(const TPoint3D& p);
+// Cuts the segment a-b (unit cube coordinates) to the part inside the cube, as a chart cuts lines at
+// its axes. False when no part lies inside (or a coordinate is not a number).
+bool ClipToViewCube3D(TPoint3D& a, TPoint3D& b);
+
 // The 3D zoom of a chart: 50 % alone; sharing the form with the 2D chart, its height to width ratio in
 // percent, rounded and kept within 40..80.
 int Zoom3DFor(bool split, int width, int height);

@@ -91,6 +91,7 @@ struct TTraceSlice {
     TValues X, Y, Z;
     bool Tagged = false; // a per-frequency slice
     std::string Title;
+    double DepthSize = 0; // the thickness of its line and markers along the depth axis, in depth units
     int Count() const { return static_cast<int>(X.size()); }
     void Add(double x, double y, double z) {
         X.push_back(x);
@@ -284,6 +285,9 @@ public:
     void ShowCuttingPlane(bool show, double depth);
     // The per-frequency slices of an impedance file without frequency selection (after a 3D rebuild).
     void BuildSlices();
+    // Every slice's depth size becomes 1 % of the depth axis span (on a 3D chart the host's right
+    // axis is the depth axis); 0 without a host or a finite span.
+    void SetDepthSizes();
     std::vector<TTraceSlice> Slices; // untagged slices first, then the tagged ones
     TTraceSlice CutSeries;           // "Cutting Plan"
     bool CutShown = false;

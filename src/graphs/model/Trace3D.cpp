@@ -92,6 +92,14 @@ void TTrace::BuildSlices() {
     }
 }
 
+void TTrace::SetDepthSizes() {
+    constexpr double kDepthSizeOfSpan = 0.01;
+    const double span = Host ? Host->Right.Max - Host->Right.Min : 0;
+    const double size = std::isfinite(span) ? std::fabs(span) * kDepthSizeOfSpan : 0;
+    for (TTraceSlice& s : Slices)
+        s.DepthSize = size;
+}
+
 bool NearestSliceValue(const TTrace& trace, double& value, uint8_t direction) {
     bool found = false;
     double best = 0, distance = std::numeric_limits<double>::infinity();
@@ -148,6 +156,93 @@ void Project3D(const TPoint3D& p, const TView3D& view, int width, int height, do
     const double unit = std::min(width, height) * view.Zoom / 100.0;
     px = width / 2.0 + x1 * unit;
     py = height / 2.0 - y2 * unit;
+}
+
+namespace {
+
+bool UsableLogRange(const TAxisRange& r) {
+    return r.Logarithmic && r.Min > 0 && r.Max > 0;
+}
+
+// A range with some width: a single value gets 10 % of itself (1 at 0) on each side.
+TAxisRange WidenedRange3D(TAxisRange r) {
+    if (!std::isfinite(r.Min) || !std::isfinite(r.Max)) return {0, 1, false};
+    if (r.Min > r.Max) std::swap(r.Min, r.Max);
+    if (r.Max - r.Min <= std::max(std::fabs(r.Min), std::fabs(r.Max)) * 1e-9) {
+        const double pad = r.Min == 0 ? 1 : std::fabs(r.Min) * 0.1;
+        r.Min -= pad;
+        r.Max += pad;
+        if (r.Logarithmic && r.Min <= 0) r.Logarithmic = false;
+    }
+    return r;
+}
+
+} // namespace
+
+TViewBox3D ViewBox3D(TAxisRange x, TAxisRange y, TAxisRange z, bool equalScale) {
+    TViewBox3D box{WidenedRange3D(x), WidenedRange3D(y), WidenedRange3D(z)};
+    if (equalScale && !box.X.Logarithmic && !box.Y.Logarithmic) {
+        const double span = std::max(box.X.Max - box.X.Min, box.Y.Max - box.Y.Min);
+        const double cx = (box.X.Max + box.X.Min) / 2, cy = (box.Y.Max + box.Y.Min) / 2;
+        box.X = {cx - span / 2, cx + span / 2, false};
+        box.Y = {cy - span / 2, cy + span / 2, false};
+    }
+    return box;
+}
+
+double ViewUnit3D(const TAxisRange& axis, double value) {
+    if (UsableLogRange(axis)) {
+        if (!(value > 0)) return std::numeric_limits<double>::quiet_NaN();
+        return (std::log10(value) - std::log10(axis.Min)) / (std::log10(axis.Max) - std::log10(axis.Min)) -
+               0.5;
+    }
+    return (value - axis.Min) / (axis.Max - axis.Min) - 0.5;
+}
+
+double ViewValue3D(const TAxisRange& axis, double unit) {
+    const double f = unit + 0.5;
+    if (UsableLogRange(axis))
+        return std::pow(10.0, std::log10(axis.Min) + f * (std::log10(axis.Max) - std::log10(axis.Min)));
+    return axis.Min + f * (axis.Max - axis.Min);
+}
+
+TPoint3D ViewPoint3D(const TViewBox3D& box, double x, double y, double z) {
+    return {ViewUnit3D(box.X, x), ViewUnit3D(box.Y, y), ViewUnit3D(box.Z, z)};
+}
+
+bool InViewCube3D(const TPoint3D& p) {
+    constexpr double kEdge = 0.5 + 1e-9;
+    return std::fabs(p.X) <= kEdge && std::fabs(p.Y) <= kEdge && std::fabs(p.Z) <= kEdge;
+}
+
+bool ClipToViewCube3D(TPoint3D& a, TPoint3D& b) {
+    // Liang-Barsky: the parameter interval of a + t (b - a) inside each pair of faces.
+    double t0 = 0, t1 = 1;
+    const double from[] = {a.X, a.Y, a.Z}, to[] = {b.X, b.Y, b.Z};
+    for (int k = 0; k < 3; ++k) {
+        if (std::isnan(from[k]) || std::isnan(to[k])) return false;
+        const double d = to[k] - from[k];
+        for (const double face : {-0.5, 0.5}) {
+            // Inside this face: (face < 0 ? p - face : face - p) >= 0.
+            const double q = face < 0 ? from[k] - face : face - from[k];
+            const double p = face < 0 ? -d : d;
+            if (p == 0) {
+                if (q < -1e-12) return false;
+                continue;
+            }
+            const double t = q / p;
+            if (p < 0)
+                t0 = std::max(t0, t);
+            else
+                t1 = std::min(t1, t);
+        }
+    }
+    if (t0 > t1) return false;
+    const TPoint3D d{b.X - a.X, b.Y - a.Y, b.Z - a.Z};
+    const TPoint3D start = a;
+    if (t1 < 1) b = {start.X + t1 * d.X, start.Y + t1 * d.Y, start.Z + t1 * d.Z};
+    if (t0 > 0) a = {start.X + t0 * d.X, start.Y + t0 * d.Y, start.Z + t0 * d.Z};
+    return true;
 }
 
 int Zoom3DFor(bool split, int width, int height) {

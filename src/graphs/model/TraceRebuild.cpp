@@ -213,6 +213,7 @@ bool TTraceRebuilder::Run() {
     if (T.ThreeD) {
         std::erase_if(T.Slices, [](const TTraceSlice& slice) { return slice.Count() == 0; });
         T.BuildSlices();
+        T.SetDepthSizes();
         return true; // no axis scaling for live data
     }
     ShowLiveData();

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace lu::graphs;
 using namespace lu::datafiles;
 
@@ -196,6 +199,85 @@ TEST_F(Trace3DTest, DataCopyOfA3DTraceAddsTheDepth) {
     flat->MarkedPoints = {flat->DataToTraceIndex(12)};
     ASSERT_TRUE(ComposeDataCopy(*flat, text, failure));
     EXPECT_EQ(text.substr(text.rfind("\r\n") + 2), "0.2\t24");
+}
+
+TEST_F(Trace3DTest, DepthSizesAreOnePercentOfTheDepthAxisSpan) {
+    namespace ec = lu::catalogue::expcode;
+    Host.Right = {2, 12, false}; // the depth axis when the trace is rebuilt
+    TTrace* cv = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, kVarCycleNumber, ec::CV);
+    ASSERT_EQ(cv->Slices.size(), 3u);
+    for (const TTraceSlice& s : cv->Slices)
+        EXPECT_DOUBLE_EQ(s.DepthSize, 0.1);
+    Host.Right = {-3, -3, false}; // no span
+    cv->SetDepthSizes();
+    EXPECT_EQ(cv->Slices[2].DepthSize, 0);
+    Host.Right = {-500, 1500, false};
+    cv->SetDepthSizes();
+    EXPECT_DOUBLE_EQ(cv->Slices[0].DepthSize, 20);
+}
+
+// The axis ranges of the 3D chart place the points: a fixed range moves them, a value outside is cut.
+TEST(Projection3D, AxisRangesPlaceThePoints) {
+    const TAxisRange auto10{0, 10, false}, fixed20{0, 20, false}, depth{-1, 1, false};
+    struct {
+        TAxisRange x, y, z;
+        bool equal;
+        TPoint3D p, unit;
+    } cases[] = {
+        {auto10, auto10, depth, false, {5, 5, 0}, {0, 0, 0}},
+        {fixed20, auto10, depth, false, {5, 5, 0}, {-0.25, 0, 0}},        // X typed 0..20
+        {auto10, {4, 6, false}, depth, false, {5, 10, 1}, {0, 2.5, 0.5}}, // outside the typed Y
+        {{1, 1000, true}, auto10, depth, false, {10, 0, -1}, {-0.5 + 1.0 / 3, -0.5, -0.5}},
+        {fixed20, auto10, depth, true, {10, 5, 0}, {0, 0, 0}}, // equal scale: both 20 wide
+        {fixed20, auto10, depth, true, {10, 10, 0}, {0, 0.25, 0}},
+        {{3, 3, false}, auto10, {7, 7, false}, false, {3, 0, 7.7}, {0, -0.5, 0.5}}, // one value: 10 %
+    };
+    for (const auto& c : cases) {
+        const TViewBox3D box = ViewBox3D(c.x, c.y, c.z, c.equal);
+        const TPoint3D u = ViewPoint3D(box, c.p.X, c.p.Y, c.p.Z);
+        EXPECT_NEAR(u.X, c.unit.X, 1e-12) << c.p.X;
+        EXPECT_NEAR(u.Y, c.unit.Y, 1e-12) << c.p.Y;
+        EXPECT_NEAR(u.Z, c.unit.Z, 1e-12) << c.p.Z;
+    }
+    // On the screen: the point (5, 5, 0) moves left when X is typed 0..20.
+    double before = 0, after = 0, y = 0;
+    Project3D(ViewPoint3D(ViewBox3D(auto10, auto10, depth, false), 5, 5, 0), {0, 0, 100}, 200, 200, before,
+              y);
+    Project3D(ViewPoint3D(ViewBox3D(fixed20, auto10, depth, false), 5, 5, 0), {0, 0, 100}, 200, 200, after,
+              y);
+    EXPECT_NEAR(before, 100, 1e-9);
+    EXPECT_NEAR(after, 50, 1e-9);
+    EXPECT_NEAR(ViewValue3D({1, 1000, true}, 0), std::sqrt(1000.0), 1e-9);
+    EXPECT_TRUE(std::isnan(ViewUnit3D({1, 1000, true}, -1)));
+}
+
+TEST(Projection3D, LinesAreCutAtTheBox) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct {
+        TPoint3D a, b;
+        bool inside;
+        TPoint3D ca, cb;
+    } cases[] = {
+        {{-0.25, 0, 0}, {0.25, 0, 0}, true, {-0.25, 0, 0}, {0.25, 0, 0}},   // inside: unchanged
+        {{0, 0, 0}, {1, 0, 0}, true, {0, 0, 0}, {0.5, 0, 0}},               // leaves through X
+        {{0, -1, 0}, {0, 1, 0.5}, true, {0, -0.5, 0.125}, {0, 0.5, 0.375}}, // crosses the box
+        {{0.6, 0, 0}, {0.6, 0.2, 0}, false, {}, {}},                        // beside it
+        {{-1, 0.9, 0}, {1, 0.9, 0}, false, {}, {}},                         // above it
+        {{0, nan, 0}, {0, 0, 0}, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        TPoint3D a = c.a, b = c.b;
+        ASSERT_EQ(ClipToViewCube3D(a, b), c.inside) << c.a.X << " " << c.b.X;
+        if (!c.inside) continue;
+        EXPECT_NEAR(a.X, c.ca.X, 1e-12);
+        EXPECT_NEAR(a.Y, c.ca.Y, 1e-12);
+        EXPECT_NEAR(a.Z, c.ca.Z, 1e-12);
+        EXPECT_NEAR(b.X, c.cb.X, 1e-12);
+        EXPECT_NEAR(b.Y, c.cb.Y, 1e-12);
+        EXPECT_NEAR(b.Z, c.cb.Z, 1e-12);
+    }
+    EXPECT_TRUE(InViewCube3D({0.5, -0.5, 0}));
+    EXPECT_FALSE(InViewCube3D({0, 0, 0.51}));
 }
 
 TEST(Projection3D, TurnsTiltsAndScales) {

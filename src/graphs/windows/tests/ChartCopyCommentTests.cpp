@@ -5,6 +5,7 @@
 #include "graphs/windows/ui/ChartComments.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/TeeGraph.h"
 
 #include "GraphWindowTestSupport.h"
@@ -108,6 +109,27 @@ protected:
         return t;
     }
     QAction* Item(const char* name) const { return Graph->PopupMnu2D()->findChild<QAction*>(name); }
+    // Two sweeps of an impedance file in 3D alone: -Im(Z) against Re(Z), the potential in depth.
+    bool Show3DSpectra() {
+        const std::string path = WriteSpectraFile(Folder, "eis.kxr");
+        TFileSelection entries{};
+        lu::foundation::TFileVarRec vars;
+        lu::foundation::TDataFileRec file;
+        if (!OpenForTrace(path, vars, file)) return false;
+        for (int i : {0, 1}) {
+            entries[size_t(i)].Selected = true;
+            entries[size_t(i)].Vars = vars;
+            entries[size_t(i)].File = file;
+            entries[size_t(i)].XVar = 37;
+            entries[size_t(i)].YVar = i == 0 ? 38 : kEweVar;
+            entries[size_t(i)].Y2Axis = i == 0 ? 0 : 1;
+        }
+        TGraphRepresentation threeD;
+        threeD.Graph3D = 1;
+        const bool shown = Graph->ApplyFileSelection(entries, threeD, true);
+        QApplication::processEvents();
+        return shown;
+    }
     // The 2D menu's items as it opens at the point.
     void OpenMenuAt(QPoint p) {
         Graph->PopupPoint = p;
@@ -333,23 +355,7 @@ TEST_F(ChartCopyCommentTest, EntryInto3DIsRefusedForFitsLargeAndRunningFiles) {
 
 TEST_F(ChartCopyCommentTest, ThreeDViewWithItsCuttingPlan) {
     Graph->resize(900, 600);
-    const std::string path = WriteSpectraFile(Folder, "eis.kxr");
-    TFileSelection entries{};
-    lu::foundation::TFileVarRec vars;
-    lu::foundation::TDataFileRec file;
-    ASSERT_TRUE(OpenForTrace(path, vars, file));
-    for (int i : {0, 1}) {
-        entries[size_t(i)].Selected = true;
-        entries[size_t(i)].Vars = vars;
-        entries[size_t(i)].File = file;
-        entries[size_t(i)].XVar = 37;
-        entries[size_t(i)].YVar = i == 0 ? 38 : kEweVar;
-        entries[size_t(i)].Y2Axis = i == 0 ? 0 : 1;
-    }
-    TGraphRepresentation threeD;
-    threeD.Graph3D = 1;
-    ASSERT_TRUE(Graph->ApplyFileSelection(entries, threeD, true));
-    QApplication::processEvents();
+    ASSERT_TRUE(Show3DSpectra());
     EXPECT_TRUE(Graph->Show3D);
     EXPECT_EQ(Graph->Split3D, 0);
     EXPECT_TRUE(Graph->PopupMnu3D()->findChild<QAction*>("mnu3Donly")->isChecked());
@@ -445,6 +451,64 @@ TEST_F(ChartCopyCommentTest, ThreeDViewWithItsCuttingPlan) {
     // Copy Graph of the 3D chart.
     Graph->mnuCopyGraphClick(true);
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), chart3D->size());
+}
+
+// The 3D view draws the ranges of its graph setup: automatic ones follow the data, typed ones hold
+// and cut what lies beyond; the slices' depth size follows the depth axis.
+TEST_F(ChartCopyCommentTest, ThreeDViewDrawsTheRangesOfItsSetup) {
+    Graph->resize(600, 600);
+    ASSERT_TRUE(Show3DSpectra());
+    TTrace* trace = Graph->Trace3DModel();
+    ASSERT_NE(trace, nullptr);
+    TPoint3D lo, hi, centre;
+    ASSERT_TRUE(GetDataBounds3D(*trace, lo, hi, centre));
+    TGraphSetupControler* c3 = Graph->Controler3D();
+    QCustomPlot* chart = Graph->DataChart3D();
+    auto holds = [](const QCPAxis* axis, double a, double b) {
+        return axis->range().lower <= a && axis->range().upper >= b && axis->range().size() < 2 * (b - a);
+    };
+    EXPECT_TRUE(holds(chart->xAxis, lo.X, hi.X));
+    EXPECT_TRUE(holds(chart->yAxis2, lo.Z, hi.Z));
+    EXPECT_EQ(Graph->ViewBox().Z.Max, chart->yAxis2->range().upper);
+    for (const TTraceSlice& s : trace->Slices)
+        EXPECT_DOUBLE_EQ(s.DepthSize, chart->yAxis2->range().size() * 0.01);
+    const TViewBox3D automatic = Graph->ViewBox();
+    const QImage before = Graph->ChartImage(true);
+
+    // X typed from 0 to 100 in the graph properties: the view holds it, the points move.
+    TAxisStyle x;
+    c3->ReadAxisStyle(1, x);
+    x.AutoScale = 0;
+    x.Min = 0;
+    x.Max = 100;
+    ASSERT_TRUE(c3->ApplyAxisStyle(x));
+    EXPECT_EQ(Graph->ViewBox().X.Min, 0);
+    EXPECT_EQ(Graph->ViewBox().X.Max, 100);
+    EXPECT_NE(Graph->ChartImage(true), before);
+    // The depth typed from 0 to 0.05: the second sweep lies beyond and is cut; depth size 0.0005.
+    TAxisStyle z;
+    c3->ReadAxisStyle(3, z);
+    z.AutoScale = 0;
+    z.Min = 0;
+    z.Max = 0.05;
+    ASSERT_TRUE(c3->ApplyAxisStyle(z));
+    EXPECT_EQ(Graph->ViewBox().Z.Max, 0.05);
+    EXPECT_DOUBLE_EQ(trace->Slices[0].DepthSize, 0.0005);
+    EXPECT_FALSE(Graph->ChartImage(true).isNull());
+
+    // Rescale all axes: the data bounds again.
+    c3->AutoScale(TGraphSetupControler::kAutoScaleAll);
+    EXPECT_EQ(Graph->ViewBox().X.Min, automatic.X.Min);
+    EXPECT_EQ(Graph->ViewBox().X.Max, automatic.X.Max);
+    EXPECT_EQ(Graph->ViewBox().Z.Max, automatic.Z.Max);
+    EXPECT_EQ(Graph->ChartImage(true), before);
+    // Turned so that the depth runs across the screen, the slices show their thickness.
+    Graph->View3D.Rotation = 300;
+    Graph->View3D.Zoom = 80;
+    const QImage thick = Graph->ChartImage(true);
+    for (TTraceSlice& s : trace->Slices)
+        s.DepthSize = 0;
+    EXPECT_NE(Graph->ChartImage(true), thick);
 }
 
 } // namespace

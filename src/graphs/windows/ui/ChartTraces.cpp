@@ -62,6 +62,7 @@ bool TChartTraces::UsesAxis(int axisNumber) const {
         if (axisNumber == kAxisX) return true;
         if (axisNumber == kAxisY1 && !t->OnY2()) return true;
         if (axisNumber == kAxisY2 && t->OnY2()) return true;
+        if (axisNumber == kAxisY2 && t->ModelTrace().Is3D()) return true; // the depth of a 3D trace
     }
     return false;
 }

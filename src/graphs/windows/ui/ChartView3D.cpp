@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "datafiles/VarIds.h"
@@ -33,24 +34,52 @@ const QColor kPlaneGreen(0, 176, 0);
 inline constexpr int kPlaneAlpha = 102; // 60 % transparent
 inline constexpr int kView3DTicks = 5;
 
-// Range of one axis of the view, never empty.
-struct TViewRange {
-    double Min = 0, Max = 1;
-    double Unit(double v) const { return (v - Min) / (Max - Min) - 0.5; }
-};
-
-TViewRange RangeOf(double lo, double hi) {
-    if (!(lo <= hi)) return {};
-    if (hi - lo <= std::fabs(hi) * 1e-12) {
-        const double pad = lo == 0 ? 1 : std::fabs(lo) * 0.1;
-        return {lo - pad, hi + pad};
-    }
-    return {lo, hi};
-}
-
 QString TickText(double v) {
     return platform::FromWin1252(foundation::FormatSignificant(v, 3, false));
 }
+
+TAxisRange RangeOfAxis(const QCPAxis* axis) {
+    return {axis->range().lower, axis->range().upper, axis->scaleType() == QCPAxis::stLogarithmic};
+}
+
+// Polylines of points of the unit cube, cut at the cube's faces and projected: each run of points
+// inside the cube becomes one polyline.
+class TClippedPolylines {
+public:
+    TClippedPolylines(std::function<QPointF(const TPoint3D&)> project) : Project(std::move(project)) {}
+    void Add(const TPoint3D& p) {
+        if (!HasLast) {
+            Last = p;
+            HasLast = true;
+            if (InViewCube3D(p)) Run << Project(p);
+            return;
+        }
+        TPoint3D a = Last, b = p;
+        const bool lastInside = InViewCube3D(Last);
+        Last = p;
+        if (!ClipToViewCube3D(a, b)) {
+            Flush();
+            return;
+        }
+        if (!lastInside || Run.isEmpty()) {
+            Flush();
+            Run << Project(a);
+        }
+        Run << Project(b);
+        if (!InViewCube3D(p)) Flush();
+    }
+    void Flush() {
+        if (Run.size() > 1) Lines.push_back(Run);
+        Run.clear();
+    }
+    std::vector<QPolygonF> Lines;
+
+private:
+    std::function<QPointF(const TPoint3D&)> Project;
+    QPolygonF Run;
+    TPoint3D Last;
+    bool HasLast = false;
+};
 
 } // namespace
 
@@ -77,6 +106,13 @@ TTrace* TTeeGraph::Trace3DModel() const {
 void TTeeGraph::Create3DView() {
     View3DLayer = new T3DView(Chart3D, this);
     CuttingPlanPtr = std::make_unique<TCuttingPlan>();
+    // The depth sizes of the slices follow the depth axis, whichever way its range is set.
+    connect(Chart3D->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
+        if (!Traces3D || Traces3D->Count() == 0) return;
+        TChartTrace* t = Traces3D->At(0);
+        t->ModelHostOf().Right = RangeOfAxis(Chart3D->yAxis2);
+        t->ModelTrace().SetDepthSizes();
+    });
     CuttingPlanPtr->TracesChanged = [this] {
         if (Traces2D && Traces2D->Count() > 0) Traces2D->At(0)->ShowModelPoints();
         ReplotChart(Chart2D);
@@ -108,31 +144,26 @@ void TTeeGraph::Create3DView() {
     Panel1->adjustSize();
 }
 
+TViewBox3D TTeeGraph::ViewBox() const {
+    // The ranges of the 3D chart's axes: those the graph properties typed, or those the automatic
+    // scaling gave from the data.
+    return ViewBox3D(RangeOfAxis(Chart3D->xAxis), RangeOfAxis(Chart3D->yAxis), RangeOfAxis(Chart3D->yAxis2),
+                     Controler3DPtr->GetEqualScale());
+}
+
 void TTeeGraph::Draw3DView(QCPPainter* painter) {
     const QRect area = Chart3D->viewport();
-    painter->fillRect(area, Chart3D->background().isNull() ? QBrush(Qt::white) : QBrush(Qt::white));
+    painter->fillRect(area, QBrush(Qt::white));
     const int w = area.width(), h = area.height();
     TTrace* trace = Trace3DModel();
-    TPoint3D lo{0, 0, 0}, hi{1, 1, 1}, centre;
-    const bool any = trace && trace->Is3D() && GetDataBounds3D(*trace, lo, hi, centre);
-    TViewRange rx = RangeOf(lo.X, hi.X), ry = RangeOf(lo.Y, hi.Y), rz = RangeOf(lo.Z, hi.Z);
-    if (!any) rx = ry = rz = TViewRange{};
-    if (Controler3DPtr->GetEqualScale()) { // the same span on X and Y
-        const double span = std::max(rx.Max - rx.Min, ry.Max - ry.Min);
-        const double cx = (rx.Max + rx.Min) / 2, cy = (ry.Max + ry.Min) / 2;
-        rx = {cx - span / 2, cx + span / 2};
-        ry = {cy - span / 2, cy + span / 2};
-    }
-    auto at = [&](double x, double y, double z) {
-        double px = 0, py = 0;
-        Project3D({rx.Unit(x), ry.Unit(y), rz.Unit(z)}, View3D, w, h, px, py);
-        return QPointF(area.left() + px, area.top() + py);
-    };
+    const bool any = trace && trace->Is3D() && !trace->Slices.empty();
+    const TViewBox3D box = ViewBox();
     auto unit = [&](double ux, double uy, double uz) {
         double px = 0, py = 0;
         Project3D({ux, uy, uz}, View3D, w, h, px, py);
         return QPointF(area.left() + px, area.top() + py);
     };
+    auto project = [&](const TPoint3D& p) { return unit(p.X, p.Y, p.Z); };
     // The axes: X along the bottom front edge, Y up the left front edge, the depth along the bottom
     // left edge, each with its ticks and (multi-line) title.
     const QFont tickFont = Chart3D->xAxis->tickLabelFont();
@@ -140,15 +171,15 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
     painter->setPen(QPen(Qt::black, 1));
     struct TAxis3D {
         QPointF From, To;
-        const TViewRange* Range;
+        const TAxisRange* Range;
         QString Title;
         QPointF Out; // direction of labels
     };
     const QPointF o = unit(-0.5, -0.5, -0.5);
     const TAxis3D axes[] = {
-        {o, unit(0.5, -0.5, -0.5), &rx, Chart3D->xAxis->label(), QPointF(0, 14)},
-        {o, unit(-0.5, 0.5, -0.5), &ry, Chart3D->yAxis->label(), QPointF(-30, 0)},
-        {o, unit(-0.5, -0.5, 0.5), &rz, Chart3D->yAxis2->label(), QPointF(-20, 10)},
+        {o, unit(0.5, -0.5, -0.5), &box.X, Chart3D->xAxis->label(), QPointF(0, 14)},
+        {o, unit(-0.5, 0.5, -0.5), &box.Y, Chart3D->yAxis->label(), QPointF(-30, 0)},
+        {o, unit(-0.5, -0.5, 0.5), &box.Z, Chart3D->yAxis2->label(), QPointF(-20, 10)},
     };
     painter->setFont(tickFont);
     for (const TAxis3D& a : axes) {
@@ -158,7 +189,7 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
             const QPointF p = a.From + (a.To - a.From) * f;
             painter->drawLine(p, p + a.Out * 0.2);
             painter->drawText(QRectF(p + a.Out - QPointF(30, 7), QSizeF(60, 14)), Qt::AlignCenter,
-                              TickText(a.Range->Min + f * (a.Range->Max - a.Range->Min)));
+                              TickText(ViewValue3D(*a.Range, f - 0.5)));
         }
         painter->setFont(titleFont);
         const QPointF mid = (a.From + a.To) / 2 + a.Out * 2.4;
@@ -174,53 +205,92 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
     painter->drawLine(unit(-0.5, -0.5, 0.5), unit(-0.5, 0.5, 0.5));
     painter->drawLine(unit(0.5, -0.5, -0.5), unit(0.5, -0.5, 0.5));
     if (!any) return;
-    // The slices in the trace's style.
+    // The slices in the trace's style, cut at the box as a 2D chart cuts at its axes. A slice's depth
+    // size gives its line a second edge behind the first, joined to it at each point, and its markers
+    // a stem of that length.
     const TTraceLineStyle style = Traces3D->At(0)->GetLineStyle();
     const QColor line = ColorFromStored(style.LineColor);
     QPen pen(line, std::max<int>(1, style.LineSize));
     pen.setStyle(QtPenStyleOfCode(style.LineStyle));
+    const QPen stemPen(line, 1);
+    const QColor pointsColor = ColorFromStored(style.PointsColor);
+    const QBrush pointsBrush = style.HollowPoints ? QBrush() : QBrush(pointsColor);
+    const double radius = std::max<int>(1, style.PointsSize);
+    std::vector<TPoint3D> front, back;
     for (const TTraceSlice& s : trace->Slices) {
-        QPolygonF poly;
-        for (int i = 0; i < s.Count(); ++i)
-            poly << at(s.X[size_t(i)], s.Y[size_t(i)], s.Z[size_t(i)]);
-        if (style.DrawLines || poly.size() < 2) {
-            painter->setPen(pen);
-            painter->drawPolyline(poly);
+        front.clear();
+        back.clear();
+        // A thickness under a pixel would not show: the slice is drawn flat.
+        bool thick = false;
+        if (s.DepthSize > 0 && s.Count() > 0) {
+            const double z0 = ViewUnit3D(box.Z, s.Z[0]), z1 = ViewUnit3D(box.Z, s.Z[0] + s.DepthSize);
+            const QPointF d = unit(0, 0, z1) - unit(0, 0, z0);
+            thick = std::isfinite(z1 - z0) && std::hypot(d.x(), d.y()) >= 1;
         }
-        if (style.DrawPoints || poly.size() == 1) {
-            painter->setPen(ColorFromStored(style.PointsColor));
-            painter->setBrush(style.HollowPoints ? QBrush() : QBrush(ColorFromStored(style.PointsColor)));
-            const double r = std::max<int>(1, style.PointsSize);
-            for (const QPointF& p : poly)
-                painter->drawEllipse(p, r, r);
+        for (int i = 0; i < s.Count(); ++i) {
+            const auto k = static_cast<size_t>(i);
+            front.push_back(ViewPoint3D(box, s.X[k], s.Y[k], s.Z[k]));
+            if (thick) back.push_back(ViewPoint3D(box, s.X[k], s.Y[k], s.Z[k] + s.DepthSize));
+        }
+        if (style.DrawLines || front.size() < 2) {
+            painter->setPen(pen);
+            for (const std::vector<TPoint3D>* edge : {&front, &back}) {
+                TClippedPolylines runs(project);
+                for (const TPoint3D& p : *edge)
+                    runs.Add(p);
+                runs.Flush();
+                for (const QPolygonF& run : runs.Lines)
+                    painter->drawPolyline(run);
+            }
+        }
+        if (thick) { // the edges joined, and the markers' stems
+            QVector<QLineF> stems;
+            stems.reserve(static_cast<qsizetype>(front.size()));
+            for (size_t i = 0; i < front.size(); ++i) {
+                TPoint3D a = front[i], b = back[i];
+                if (ClipToViewCube3D(a, b)) stems.append(QLineF(project(a), project(b)));
+            }
+            painter->setPen(stemPen);
+            painter->drawLines(stems);
+        }
+        if (style.DrawPoints || front.size() == 1) {
+            painter->setPen(pointsColor);
+            painter->setBrush(pointsBrush);
+            for (const TPoint3D& p : front)
+                if (InViewCube3D(p)) painter->drawEllipse(project(p), radius, radius);
             painter->setBrush(QBrush());
         }
     }
     // The cutting plane, its cut series and its label on the depth axis.
     if (CuttingPlanPtr && CuttingPlanPtr->IsActive()) {
-        const double z = CuttingPlanPtr->CutValue;
-        QPolygonF plane;
-        plane << at(rx.Min, ry.Min, z) << at(rx.Max, ry.Min, z) << at(rx.Max, ry.Max, z)
-              << at(rx.Min, ry.Max, z);
-        QColor fill = kPlaneGreen;
-        fill.setAlpha(kPlaneAlpha);
-        painter->setPen(QPen(kPlaneGreen, 1));
-        painter->setBrush(fill);
-        painter->drawPolygon(plane);
-        painter->setBrush(QBrush());
+        const double z = ViewUnit3D(box.Z, CuttingPlanPtr->CutValue);
+        if (std::fabs(z) <= 0.5) {
+            QPolygonF plane;
+            plane << unit(-0.5, -0.5, z) << unit(0.5, -0.5, z) << unit(0.5, 0.5, z) << unit(-0.5, 0.5, z);
+            QColor fill = kPlaneGreen;
+            fill.setAlpha(kPlaneAlpha);
+            painter->setPen(QPen(kPlaneGreen, 1));
+            painter->setBrush(fill);
+            painter->drawPolygon(plane);
+            painter->setBrush(QBrush());
+        }
         const TTraceSlice& cut = trace->CutSeries;
-        QPolygonF red;
-        for (int i = 0; i < cut.Count(); ++i)
-            red << at(cut.X[size_t(i)], cut.Y[size_t(i)], cut.Z[size_t(i)]);
+        TClippedPolylines red(project);
+        for (int i = 0; i < cut.Count(); ++i) {
+            const auto k = static_cast<size_t>(i);
+            red.Add(ViewPoint3D(box, cut.X[k], cut.Y[k], cut.Z[k]));
+        }
+        red.Flush();
         painter->setPen(QPen(Qt::red, 2));
-        painter->drawPolyline(red);
-        if (CuttingPlanPtr->LabelShown) {
+        for (const QPolygonF& run : red.Lines)
+            painter->drawPolyline(run);
+        if (CuttingPlanPtr->LabelShown && std::fabs(z) <= 0.5) {
             QFont bold = CutLabelFont.family().isEmpty() ? tickFont : CutLabelFont;
             bold.setBold(true);
             painter->setFont(bold);
             painter->setPen(CutLabelColor.isValid() ? CutLabelColor : kPlaneGreen);
-            const QPointF p = unit(-0.5, -0.5, rz.Unit(z)) + QPointF(-70, 0);
-            const QString text = CutLabelText.isEmpty() ? TickText(z) : CutLabelText;
+            const QPointF p = unit(-0.5, -0.5, z) + QPointF(-70, 0);
+            const QString text = CutLabelText.isEmpty() ? TickText(CuttingPlanPtr->CutValue) : CutLabelText;
             painter->drawText(QRectF(p - QPointF(0, 8), QSizeF(64, 16)), Qt::AlignRight | Qt::AlignVCenter,
                               text);
         }

@@ -722,8 +722,34 @@ void TGraphSetupControler::SetAxisSingleValue(QCPAxis* axis, double x) {
     axis->setRange(x, x + hair);
 }
 
+bool TGraphSetupControler::DataRange3D(const QCPAxis* axis, double& lo, double& hi) const {
+    // X, Y and the depth of the 3D traces' slices (the depth axis is Y2).
+    bool any = false;
+    for (int i = 0; i < Traces->Count(); ++i) {
+        TPoint3D min, max, centre;
+        if (!GetDataBounds3D(Traces->At(i)->ModelTrace(), min, max, centre)) continue;
+        const double a = axis == ChartPlot->xAxis ? min.X : axis == ChartPlot->yAxis ? min.Y : min.Z;
+        const double b = axis == ChartPlot->xAxis ? max.X : axis == ChartPlot->yAxis ? max.Y : max.Z;
+        if (!any) lo = a, hi = b, any = true;
+        lo = std::min(lo, a);
+        hi = std::max(hi, b);
+    }
+    return any;
+}
+
 void TGraphSetupControler::FitAxisToSeries(QCPAxis* axis) {
     if (!axis || !Traces) return;
+    if (View3D) {
+        double lo = 0, hi = 0;
+        if (!DataRange3D(axis, lo, hi)) return;
+        if (auto r = FittedAxisRange(lo, hi, IsLog(axis), lo == hi)) {
+            if (r->Min == r->Max)
+                SetAxisSingleValue(axis, r->Min);
+            else
+                axis->setRange(r->Min, r->Max);
+        }
+        return;
+    }
     const bool alongX = axis->orientation() == Qt::Horizontal;
     bool any = false;
     double lo = 0, hi = 0;
@@ -747,6 +773,7 @@ void TGraphSetupControler::FitAxisToSeries(QCPAxis* axis) {
 
 void TGraphSetupControler::FitAxisToVisiblePoints(QCPAxis* axis) {
     if (!axis || !Traces) return;
+    if (View3D) return FitAxisToSeries(axis); // the 3D view shows every point
     const bool alongX = axis->orientation() == Qt::Horizontal;
     bool any = false;
     double lo = 0, hi = 0;
@@ -856,7 +883,8 @@ double TGraphSetupControler::ScreenFactor() const {
 }
 
 void TGraphSetupControler::ApplyEqualScale(bool repaintFirst, bool force) {
-    if (!ChartPlot || !Setup.Style.XY1prop) return;
+    // The 3D view gives X and Y the same span itself: its axes keep their ranges.
+    if (!ChartPlot || !Setup.Style.XY1prop || View3D) return;
     if (repaintFirst) ReplotChart(ChartPlot, false);
     const QRect plot = ChartPlot->axisRect()->rect();
     QCPAxis* x = ChartPlot->xAxis;

@@ -121,6 +121,8 @@ private:
     bool SinglePoint() const;
     void InstallTickerHooks(QCPAxis* axis);
     void SetAxisSingleValue(QCPAxis* axis, double x);
+    // The extremes of the data of a 3D chart along one of its axes; false without any point.
+    bool DataRange3D(const QCPAxis* axis, double& lo, double& hi) const;
     void FitAxisToSeries(QCPAxis* axis);
     void FitAxisToVisiblePoints(QCPAxis* axis);
     void ShowTitle(bool visible);

@@ -354,6 +354,8 @@ public:
     TCuttingPlan* CuttingPlan() const { return CuttingPlanPtr.get(); }
     TTrace* Trace3DModel() const;
     void Draw3DView(QCPPainter* painter);
+    // The box the 3D view draws: the 3D chart's axis ranges, with its equal scale.
+    TViewBox3D ViewBox() const;
     int Split3D = 0;
     TView3D View3D;
     bool EqualScale3D = false;
