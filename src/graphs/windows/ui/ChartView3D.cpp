@@ -3,6 +3,7 @@
 // rotation and zoom, and the cutting plan's plane stepped slice by slice with its slice on the 2D chart.
 #include <qcustomplot.h>
 
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -33,6 +34,7 @@ inline constexpr int32_t kMax3DPoints = 15000;
 const QColor kPlaneGreen(0, 176, 0);
 inline constexpr int kPlaneAlpha = 102; // 60 % transparent
 inline constexpr int kView3DTicks = 5;
+inline constexpr double kTickLabelHeight = 14;
 
 QString TickText(double v) {
     return platform::FromWin1252(foundation::FormatSignificant(v, 3, false));
@@ -167,6 +169,7 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
     // The axes: X along the bottom front edge, Y up the left front edge, the depth along the bottom
     // left edge, each with its ticks and (multi-line) title.
     const QFont tickFont = Chart3D->xAxis->tickLabelFont();
+    const QFontMetricsF tickMetrics(tickFont);
     QFont titleFont = Chart3D->xAxis->labelFont();
     painter->setPen(QPen(Qt::black, 1));
     struct TAxis3D {
@@ -184,12 +187,29 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
     painter->setFont(tickFont);
     for (const TAxis3D& a : axes) {
         painter->drawLine(a.From, a.To);
+        // Labels that do not overlap: an axis seen end on labels both its ends and the ticks between them
+        // that stay apart; one too short for two labels labels its start only.
+        QString labels[kView3DTicks + 1];
+        double widest = 0;
         for (int k = 0; k <= kView3DTicks; ++k) {
-            const double f = double(k) / kView3DTicks;
-            const QPointF p = a.From + (a.To - a.From) * f;
+            labels[k] = TickText(ViewValue3D(*a.Range, double(k) / kView3DTicks - 0.5));
+            widest = std::max<double>(widest, tickMetrics.horizontalAdvance(labels[k]) + 4);
+        }
+        const QPointF step = (a.To - a.From) / kView3DTicks;
+        auto apart = [&](int ticks) {
+            return std::fabs(step.y()) * ticks >= kTickLabelHeight || std::fabs(step.x()) * ticks >= widest;
+        };
+        int every = 1;
+        while (every <= kView3DTicks && !apart(every))
+            ++every;
+        for (int k = 0; k <= kView3DTicks; ++k) {
+            const QPointF p = a.From + step * k;
             painter->drawLine(p, p + a.Out * 0.2);
-            painter->drawText(QRectF(p + a.Out - QPointF(30, 7), QSizeF(60, 14)), Qt::AlignCenter,
-                              TickText(ViewValue3D(*a.Range, f - 0.5)));
+            const bool shown = k == 0 || (every <= kView3DTicks &&
+                                          (k == kView3DTicks || (k % every == 0 && apart(kView3DTicks - k))));
+            if (shown)
+                painter->drawText(QRectF(p + a.Out - QPointF(30, 7), QSizeF(60, 14)), Qt::AlignCenter,
+                                  labels[k]);
         }
         painter->setFont(titleFont);
         const QPointF mid = (a.From + a.To) / 2 + a.Out * 2.4;
