@@ -83,6 +83,7 @@ private:
 struct TAxisRange {
     double Min = 0, Max = 0;
     bool Logarithmic = false;
+    bool Inverted = false; // drawn from its maximum to its minimum
 };
 
 // One slice of a 3D trace: the points of one segment (loop, cycle, pad or shot) or, tagged, of one

@@ -166,7 +166,7 @@ bool UsableLogRange(const TAxisRange& r) {
 
 // A range with some width: a single value gets 10 % of itself (1 at 0) on each side.
 TAxisRange WidenedRange3D(TAxisRange r) {
-    if (!std::isfinite(r.Min) || !std::isfinite(r.Max)) return {0, 1, false};
+    if (!std::isfinite(r.Min) || !std::isfinite(r.Max)) return {0, 1, false, r.Inverted};
     if (r.Min > r.Max) std::swap(r.Min, r.Max);
     if (r.Max - r.Min <= std::max(std::fabs(r.Min), std::fabs(r.Max)) * 1e-9) {
         const double pad = r.Min == 0 ? 1 : std::fabs(r.Min) * 0.1;
@@ -184,23 +184,26 @@ TViewBox3D ViewBox3D(TAxisRange x, TAxisRange y, TAxisRange z, bool equalScale) 
     if (equalScale && !box.X.Logarithmic && !box.Y.Logarithmic) {
         const double span = std::max(box.X.Max - box.X.Min, box.Y.Max - box.Y.Min);
         const double cx = (box.X.Max + box.X.Min) / 2, cy = (box.Y.Max + box.Y.Min) / 2;
-        box.X = {cx - span / 2, cx + span / 2, false};
-        box.Y = {cy - span / 2, cy + span / 2, false};
+        box.X = {cx - span / 2, cx + span / 2, false, box.X.Inverted};
+        box.Y = {cy - span / 2, cy + span / 2, false, box.Y.Inverted};
     }
     return box;
 }
 
 double ViewUnit3D(const TAxisRange& axis, double value) {
+    double unit;
     if (UsableLogRange(axis)) {
         if (!(value > 0)) return std::numeric_limits<double>::quiet_NaN();
-        return (std::log10(value) - std::log10(axis.Min)) / (std::log10(axis.Max) - std::log10(axis.Min)) -
-               0.5;
+        unit =
+            (std::log10(value) - std::log10(axis.Min)) / (std::log10(axis.Max) - std::log10(axis.Min)) - 0.5;
+    } else {
+        unit = (value - axis.Min) / (axis.Max - axis.Min) - 0.5;
     }
-    return (value - axis.Min) / (axis.Max - axis.Min) - 0.5;
+    return axis.Inverted ? -unit : unit;
 }
 
 double ViewValue3D(const TAxisRange& axis, double unit) {
-    const double f = unit + 0.5;
+    const double f = (axis.Inverted ? -unit : unit) + 0.5;
     if (UsableLogRange(axis))
         return std::pow(10.0, std::log10(axis.Min) + f * (std::log10(axis.Max) - std::log10(axis.Min)));
     return axis.Min + f * (axis.Max - axis.Min);

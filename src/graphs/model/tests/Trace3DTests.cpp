@@ -230,7 +230,9 @@ TEST(Projection3D, AxisRangesPlaceThePoints) {
         {{1, 1000, true}, auto10, depth, false, {10, 0, -1}, {-0.5 + 1.0 / 3, -0.5, -0.5}},
         {fixed20, auto10, depth, true, {10, 5, 0}, {0, 0, 0}}, // equal scale: both 20 wide
         {fixed20, auto10, depth, true, {10, 10, 0}, {0, 0.25, 0}},
-        {{3, 3, false}, auto10, {7, 7, false}, false, {3, 0, 7.7}, {0, -0.5, 0.5}}, // one value: 10 %
+        {{3, 3, false}, auto10, {7, 7, false}, false, {3, 0, 7.7}, {0, -0.5, 0.5}},     // one value: 10 %
+        {{0, 20, false, true}, auto10, depth, false, {5, 5, 0}, {0.25, 0, 0}},          // X inverted
+        {fixed20, auto10, {-1, 1, false, true}, true, {10, 10, 0.5}, {0, 0.25, -0.25}}, // depth inverted
     };
     for (const auto& c : cases) {
         const TViewBox3D box = ViewBox3D(c.x, c.y, c.z, c.equal);
@@ -249,6 +251,7 @@ TEST(Projection3D, AxisRangesPlaceThePoints) {
     EXPECT_NEAR(after, 50, 1e-9);
     EXPECT_NEAR(ViewValue3D({1, 1000, true}, 0), std::sqrt(1000.0), 1e-9);
     EXPECT_TRUE(std::isnan(ViewUnit3D({1, 1000, true}, -1)));
+    EXPECT_NEAR(ViewValue3D({0, 20, false, true}, 0.25), 5, 1e-12); // the tick labels follow the inversion
 }
 
 TEST(Projection3D, LinesAreCutAtTheBox) {

@@ -41,7 +41,8 @@ QString TickText(double v) {
 }
 
 TAxisRange RangeOfAxis(const QCPAxis* axis) {
-    return {axis->range().lower, axis->range().upper, axis->scaleType() == QCPAxis::stLogarithmic};
+    return {axis->range().lower, axis->range().upper, axis->scaleType() == QCPAxis::stLogarithmic,
+            axis->rangeReversed()};
 }
 
 // Polylines of points of the unit cube, cut at the cube's faces and projected: each run of points
