@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "analysis/math/VrMathMinimisers.h"
+#include "simulation/CircuitEval.h"
 
 namespace lu::simulation {
 
@@ -33,6 +34,21 @@ double ZFitTerm(const TCircuitModel& model, const TZFitData& data, size_t i, boo
     plain = dr * dr + di * di;
     if (!weightModulus) return plain;
     return data.Weights[i] > 0 ? plain / data.Weights[i] : 0;
+}
+
+// dx/du of a value x = FromFitSpace(type, u).
+double ZFitSlope(uint8_t type, double u, double x) {
+    switch (type) {
+    case kFitPositive:
+    case kFitNegative:
+        return u > kFitExpCeiling ? 0 : x;
+    case kFitExponent: {
+        const double t = std::tanh(u);
+        return 0.5 * (1 - t * t);
+    }
+    default:
+        return 1;
+    }
 }
 
 void ZFitSetParam(TCircuitModel& model, int k, double value) {
@@ -344,6 +360,25 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         if (!CircuitImpedance(&Model, z, code, static_cast<float>(x)))
             throw std::runtime_error(CircuitErrorText(code));
     };
+    // The compiled circuit gives the values and the exact derivatives in one pass; where it cannot (a failed
+    // evaluation, a circuit it does not take), the tree walk above and its central differences serve.
+    TCircuitProgram program;
+    analysis::TComplexBatchModel batch;
+    analysis::DVector values(params.Coords.size());
+    if (program.Compile(&Model, Data.Frequencies) && program.ParamCount() == count)
+        batch = [&](const analysis::DVector& u, const analysis::IVector& freeIndex, analysis::CVector& z,
+                    analysis::CMatrix& jac) {
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = FromFitSpace(params.Types[k], u[k]);
+            if (!program.Evaluate(values, freeIndex, z, jac)) return false;
+            for (size_t a = 0; a < freeIndex.size(); ++a) {
+                const size_t k = static_cast<size_t>(freeIndex[a]);
+                const double slope = ZFitSlope(params.Types[k], u[k], values[k]);
+                for (analysis::CVector& row : jac)
+                    row[a] = Complex{row[a].Re * slope, row[a].Im * slope};
+            }
+            return true;
+        };
     Sums = {};
     Sums.PointCount = points;
     int64_t total = 0;
@@ -355,7 +390,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         applied.clear();
         analysis::ComplexLevMarFit(Data.Z, Data.Frequencies, params.Coords, free, model, count, points,
                                    iterations, std::min(kZFitStageChunk, std::max(limit, 1)), converged, chi,
-                                   sigmas, tolerance, WeightModulus, weights);
+                                   sigmas, tolerance, WeightModulus, weights, batch);
         ApplyZFitParams(Model, params);
         total += iterations;
         Iterations = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
