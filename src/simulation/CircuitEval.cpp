@@ -35,20 +35,10 @@ inline bool EvalFinite(const Complex& a) {
     return std::isfinite(a.Re) && std::isfinite(a.Im);
 }
 
-// The frequency-free part of one element's formula, computed once per evaluation.
-struct TEvalElementTerms {
-    double P0 = 0, P1 = 0;
-    double InvP0 = 0;        // C, Q
-    double Cos = 0, Sin = 0; // Q: cos and sin of a pi / 2
-    double SqrtAbsP1 = 0;    // Wd, M
-    double HalfInvP1 = 0;    // Wd, M: dx / dtd = x / (2 td)
-    double SignP1 = 0;       // G
-};
-
 // One element at one frequency: its impedance and the derivatives with respect to its parameters; false
 // where the reference answers "overflow" (a zero divisor, a value that is not finite). Inlined into one loop
 // over the frequencies per element type.
-[[gnu::always_inline]] inline bool EvalElement(uint8_t type, const TEvalElementTerms& t,
+[[gnu::always_inline]] inline bool EvalElement(uint8_t type, const TCircuitElementTerms& t,
                                                const TCircuitFrequencyTerms& pt, Complex& z, Complex& d0,
                                                Complex& d1) {
     const double w = pt.W, invW = pt.InvW, lnW = pt.LnW, invSqrtW = pt.InvSqrtW, sqrtTwoW = pt.SqrtTwoW;
@@ -129,8 +119,8 @@ struct TEvalElementTerms {
 }
 
 template <uint8_t Type>
-bool EvalElementAtAll(const TEvalElementTerms& t, std::span<const TCircuitFrequencyTerms> points, Complex* z,
-                      Complex* d0, Complex* d1) {
+bool EvalElementAtAll(const TCircuitElementTerms& t, std::span<const TCircuitFrequencyTerms> points,
+                      Complex* z, Complex* d0, Complex* d1) {
     bool ok = true;
     for (size_t i = 0; i < points.size(); ++i)
         ok &= EvalElement(Type, t, points[i], z[i], d0[i], d1[i]);
@@ -138,7 +128,7 @@ bool EvalElementAtAll(const TEvalElementTerms& t, std::span<const TCircuitFreque
 }
 
 // One element at every frequency; false when it fails at one.
-bool EvalElementColumn(uint8_t type, const TEvalElementTerms& t,
+bool EvalElementColumn(uint8_t type, const TCircuitElementTerms& t,
                        std::span<const TCircuitFrequencyTerms> points, Complex* z, Complex* d0, Complex* d1) {
     switch (type) {
     case kElemR:
@@ -194,7 +184,10 @@ int TCircuitProgram::AddNode(const TCircuitModel& model, size_t node, int depth)
 
 bool TCircuitProgram::Compile(const TCircuitModel* model, std::span<const double> frequencies) {
     *this = TCircuitProgram();
-    if (!model || model->Elements.empty()) return false;
+    // Slots are numbered in 16 bits (a parsed circuit of 255 characters holds far fewer).
+    constexpr size_t kMaxEvalSlots = 0xFFFF;
+    if (!model || model->Elements.empty() || model->Elements.size() + model->Nodes.size() > kMaxEvalSlots)
+        return false;
     for (size_t e = 0; e < model->Elements.size(); ++e) {
         const TCircuitElement& element = model->Elements[e];
         if (element.Type >= kCircuitElementTypes) {
@@ -219,23 +212,24 @@ bool TCircuitProgram::Compile(const TCircuitModel* model, std::span<const double
     Z.resize(slots * n);
     Adjoint.resize(slots * n);
     Share.resize(slots * n);
+    Terms.resize(ElementTypes.size());
     DZ0.resize(ElementTypes.size() * n);
     DZ1.resize(ElementTypes.size() * n);
     return true;
 }
 
 bool TCircuitProgram::Evaluate(std::span<const double> values, const analysis::IVector& derivatives,
-                               analysis::CVector& z, analysis::CMatrix& dz) {
+                               analysis::CVector& z, analysis::CVector& dz) {
     if (ElementTypes.empty() || values.size() < ParamSlots.size()) return false;
     for (int32_t k : derivatives)
         if (k < 0 || static_cast<size_t>(k) >= ParamSlots.size()) return false;
     const size_t ne = ElementTypes.size();
-    std::vector<TEvalElementTerms> terms(ne);
+    std::vector<TCircuitElementTerms>& terms = Terms;
     for (size_t k = 0; k < ParamSlots.size(); ++k)
         (ParamSlots[k].Param == 0 ? terms[ParamSlots[k].Element].P0 : terms[ParamSlots[k].Element].P1) =
             values[k];
     for (size_t e = 0; e < ne; ++e) {
-        TEvalElementTerms& t = terms[e];
+        TCircuitElementTerms& t = terms[e];
         t.InvP0 = 1 / t.P0;
         t.Cos = std::cos(t.P1 * kCircuitEvalPi / 2);
         t.Sin = std::sin(t.P1 * kCircuitEvalPi / 2);
@@ -279,10 +273,9 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const analysis::I
     }
     if (!std::isfinite(check)) return false;
 
-    dz.resize(n);
-    for (analysis::CVector& row : dz)
-        row.resize(derivatives.size());
-    if (derivatives.empty()) return true;
+    const size_t nd = derivatives.size();
+    dz.resize(n * nd);
+    if (nd == 0) return true;
     std::fill(Adjoint.begin(), Adjoint.end(), Complex{0, 0});
     std::fill_n(Adjoint.begin() + static_cast<ptrdiff_t>(Root) * PointCount, n, Complex{1, 0});
     for (auto s = Steps.rbegin(); s != Steps.rend(); ++s) {
@@ -305,13 +298,13 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const analysis::I
             b[i] = EvalAdd(b[i], EvalMul(up[i], EvalMul(rb, rb)));
         }
     }
-    for (size_t d = 0; d < derivatives.size(); ++d) {
+    for (size_t d = 0; d < nd; ++d) {
         const TSlot& slot = ParamSlots[static_cast<size_t>(derivatives[d])];
         const Complex* adjoint = &Adjoint[slot.Element * n];
         const Complex* own = &(slot.Param == 0 ? DZ0 : DZ1)[slot.Element * n];
         for (size_t i = 0; i < n; ++i) {
             const Complex v = EvalMul(adjoint[i], own[i]);
-            dz[i][d] = v;
+            dz[i * nd + d] = v;
             check += v.Re + v.Im;
         }
     }

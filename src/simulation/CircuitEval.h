@@ -14,9 +14,17 @@
 
 namespace lu::simulation {
 
-// What the element formulas need of one frequency (w = 2 pi f in rad/s).
+// What the element formulas need of one frequency (w = 2 pi f in rad/s) and of one element's values.
 struct TCircuitFrequencyTerms {
     double W = 0, InvW = 0, LnW = 0, InvSqrtW = 0, SqrtTwoW = 0;
+};
+struct TCircuitElementTerms {
+    double P0 = 0, P1 = 0;
+    double InvP0 = 0;        // C, Q
+    double Cos = 0, Sin = 0; // Q: cos and sin of a pi / 2
+    double SqrtAbsP1 = 0;    // Wd, M
+    double HalfInvP1 = 0;    // Wd, M: dx / dtd = x / (2 td)
+    double SignP1 = 0;       // G
 };
 
 class TCircuitProgram {
@@ -29,13 +37,13 @@ public:
     int ParamCount() const { return static_cast<int>(ParamSlots.size()); }
 
     // The impedance at every frequency (z sized to their count) from the parameter values (ParamCount of
-    // them) and, for each index k listed in `derivatives`, dz[i][a] = d z[i] / d value[derivatives[a]] (dz
-    // sized to the frequencies by the list). False, with z and dz undefined, when a divisor is zero or a
-    // value or a derivative is not finite at some frequency, or a listed index is outside the parameters:
+    // them) and, for each index k listed in `derivatives`, dz[i * derivatives.size() + a] = d z[i] /
+    // d value[derivatives[a]] (dz sized to match). False, with z and dz undefined, when a divisor is zero or
+    // a value or a derivative is not finite at some frequency, or a listed index is outside the parameters:
     // the caller then turns to the tree walk, which tells which error it is. Uses the program's work space:
     // one program serves one thread.
     bool Evaluate(std::span<const double> values, const analysis::IVector& derivatives, analysis::CVector& z,
-                  analysis::CMatrix& dz);
+                  analysis::CVector& dz);
 
 private:
     struct TStep {
@@ -55,6 +63,7 @@ private:
     std::vector<TSlot> ParamSlots;
     std::vector<TStep> Steps;
     std::vector<TCircuitFrequencyTerms> Points;
+    std::vector<TCircuitElementTerms> Terms;
     int PointCount = 0;
     int Root = 0;
     // Work space, one value per slot and frequency (slot s, frequency i at s * PointCount + i): the

@@ -367,15 +367,16 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
     analysis::DVector values(params.Coords.size());
     if (program.Compile(&Model, Data.Frequencies) && program.ParamCount() == count)
         batch = [&](const analysis::DVector& u, const analysis::IVector& freeIndex, analysis::CVector& z,
-                    analysis::CMatrix& jac) {
+                    analysis::CVector& jac) {
             for (size_t k = 0; k < values.size(); ++k)
                 values[k] = FromFitSpace(params.Types[k], u[k]);
             if (!program.Evaluate(values, freeIndex, z, jac)) return false;
-            for (size_t a = 0; a < freeIndex.size(); ++a) {
+            const size_t nf = freeIndex.size();
+            for (size_t a = 0; a < nf; ++a) {
                 const size_t k = static_cast<size_t>(freeIndex[a]);
                 const double slope = ZFitSlope(params.Types[k], u[k], values[k]);
-                for (analysis::CVector& row : jac)
-                    row[a] = Complex{row[a].Re * slope, row[a].Im * slope};
+                for (size_t i = a; i < jac.size(); i += nf)
+                    jac[i] = Complex{jac[i].Re * slope, jac[i].Im * slope};
             }
             return true;
         };

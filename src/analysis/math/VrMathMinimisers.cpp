@@ -165,7 +165,7 @@ double Residuals(const TLevMarWork& w, const DVector& params, CVector& r) {
 // The residuals and the Jacobian from the batch model; false (nothing usable) without one or when it
 // declines.
 bool BatchResiduals(const TLevMarWork& w, const DVector& params, const IVector& freeIndex, CVector& r,
-                    CMatrix& jac, double& chi) {
+                    CVector& jac, double& chi) {
     if (!w.Batch || !w.Batch(params, freeIndex, r, jac)) return false;
     for (int32_t i = 0; i < w.PointCount; ++i)
         CSub(w.Data[i], r[i], r[i]);
@@ -177,7 +177,7 @@ bool BatchResiduals(const TLevMarWork& w, const DVector& params, const IVector& 
 // so small beside the model's own scale that the model does not move at all (a parameter very near 0 but not
 // 0) would give a zero column, a singular matrix and a parameter that never moves: the column is then taken
 // again with the step of p = 0.
-void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, CMatrix& jac) {
+void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, CVector& jac) {
     Complex plus, minus, diff;
     for (size_t a = 0; a < freeIndex.size(); ++a) {
         const int32_t p = freeIndex[a];
@@ -191,7 +191,7 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
                 params[p] = saved - h;
                 w.Model(params, w.ParamCount, minus, w.X[i]);
                 CSub(plus, minus, diff);
-                CDivReal(diff, 2 * h, jac[i][a]);
+                CDivReal(diff, 2 * h, jac[static_cast<size_t>(i) * freeIndex.size() + a]);
                 if (diff.Re != 0 || diff.Im != 0) moved = true;
             }
             params[p] = saved;
@@ -206,7 +206,7 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
 // The values are real (imaginary parts 0) and solved by the complex routine. For the steps each term carries
 // the weight that divides it in the chi-square, so a step aims at the minimum of the chi-square the fit
 // reports; the sigmas come from the unweighted matrix, on the scale of the data's own unit.
-void NormalEquations(const TLevMarWork& w, bool weighted, const CMatrix& jac, const CVector& r, size_t nf,
+void NormalEquations(const TLevMarWork& w, bool weighted, const CVector& jac, const CVector& r, size_t nf,
                      double lambda, CMatrix& A, CVector& g) {
     // The matrix is symmetric term by term: each entry on and above the diagonal is summed once and mirrored.
     // The points are the outer loop (one row of the Jacobian at a time); each entry still adds its terms in
@@ -214,17 +214,18 @@ void NormalEquations(const TLevMarWork& w, bool weighted, const CMatrix& jac, co
     DVector sums(nf * nf + nf, 0.0);
     double* const gs = sums.data() + nf * nf;
     for (int32_t i = 0; i < w.PointCount; ++i) {
-        const Complex* row = jac[i].data();
-        const double weight = weighted ? w.Weights[i] : 1;
+        const Complex* row = jac.data() + static_cast<size_t>(i) * nf;
+        // One division per point: each term is multiplied by the inverse weight.
+        const double inverse = weighted ? 1 / w.Weights[i] : 1;
         for (size_t a = 0; a < nf; ++a) {
             const Complex ja = row[a];
             double* const line = sums.data() + a * nf;
             for (size_t b = a; b < nf; ++b) {
                 const double term = ja.Re * row[b].Re + ja.Im * row[b].Im;
-                line[b] += weighted ? term / weight : term;
+                line[b] += term * inverse;
             }
             const double term = ja.Re * r[i].Re + ja.Im * r[i].Im;
-            gs[a] += weighted ? term / weight : term;
+            gs[a] += term * inverse;
         }
     }
     for (size_t a = 0; a < nf; ++a) {
@@ -264,7 +265,8 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     done = false;
     double lambda = 0.001;
     CVector r(static_cast<size_t>(pointCount)), trialR(r.size());
-    CMatrix jac(static_cast<size_t>(pointCount), CVector(nf)), trialJac;
+    // The Jacobian row by row: jac[i * nf + a] is the derivative at point i for free parameter a.
+    CVector jac(static_cast<size_t>(pointCount) * nf), trialJac;
     if (!BatchResiduals(w, params, freeIndex, r, jac, chiSquare)) {
         chiSquare = Residuals(w, params, r);
         Jacobian(w, params, freeIndex, jac);

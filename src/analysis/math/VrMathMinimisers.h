@@ -52,11 +52,11 @@ void SimplexMinimize(SimplexState& s);
 // The model value at abscissa x for the parameters.
 using TComplexModel =
     std::function<void(const DVector& params, int32_t paramCount, Complex& result, double x)>;
-// The model at every point and its derivatives at once: values[i] at x[i] and jac[i][a] the derivative of
-// values[i] with respect to params[freeIndex[a]] (both arrays come sized). False when it cannot answer at
-// these parameters: the point model and its central differences then serve that step.
+// The model at every point and its derivatives at once: values[i] at x[i] and jac[i * freeIndex.size() + a]
+// the derivative of values[i] with respect to params[freeIndex[a]] (both arrays come sized). False when it
+// cannot answer at these parameters: the point model and its central differences then serve that step.
 using TComplexBatchModel =
-    std::function<bool(const DVector& params, const IVector& freeIndex, CVector& values, CMatrix& jac)>;
+    std::function<bool(const DVector& params, const IVector& freeIndex, CVector& values, CVector& jac)>;
 
 // Levenberg-Marquardt on complex residuals data - model over real parameters, damping on the diagonal of the
 // normal matrix Re(J^H W J) (W: the inverse weights). Only the parameters whose `free` byte is non-zero move;

@@ -59,7 +59,7 @@ TEST(CircuitProgram, ValuesAndDerivativesMatchTheTreeWalk) {
         for (int k = 0; k < program.ParamCount(); ++k)
             all.push_back(k);
         lu::analysis::CVector z;
-        lu::analysis::CMatrix dz;
+        lu::analysis::CVector dz;
         ASSERT_TRUE(program.Evaluate(c.Values, all, z, dz)) << c.Text;
         EvalSetValues(m, c.Values);
         for (size_t i = 0; i < freqs.size(); ++i) {
@@ -76,7 +76,8 @@ TEST(CircuitProgram, ValuesAndDerivativesMatchTheTreeWalk) {
                 const std::complex<double> zUp = EvalWalk(m, freqs[i]);
                 EvalSetValues(m, down);
                 const std::complex<double> fd = (zUp - EvalWalk(m, freqs[i])) / (2 * h);
-                const std::complex<double> got(dz[i][k].Re, dz[i][k].Im);
+                const Complex d = dz[i * c.Values.size() + k];
+                const std::complex<double> got(d.Re, d.Im);
                 EXPECT_LE(std::abs(got - fd),
                           1e-6 * std::abs(fd) + 1e-9 * std::abs(zUp) / std::fabs(c.Values[k]))
                     << c.Text << " parameter " << k << " f " << freqs[i];
@@ -93,7 +94,7 @@ TEST(CircuitProgram, FailuresAreLeftToTheTreeWalk) {
     const std::vector<double> freqs{1000, 10};
     ASSERT_TRUE(program.Compile(&m, freqs));
     lu::analysis::CVector z;
-    lu::analysis::CMatrix dz;
+    lu::analysis::CVector dz;
     EXPECT_TRUE(program.Evaluate(std::vector<double>{1, 1e-6, 10}, {0, 1, 2}, z, dz));
     EXPECT_FALSE(program.Evaluate(std::vector<double>{1, 0, 10}, {1}, z, dz)) << "C = 0";
     EXPECT_FALSE(program.Evaluate(std::vector<double>{1, 1e-6, 10}, {3}, z, dz)) << "no parameter 3";

@@ -291,7 +291,7 @@ namespace {
 
 // The Randles model at every frequency with its exact derivatives, for the batch path.
 bool RandlesBatch(const DVector& x, const DVector& p, const IVector& freeIndex, CVector& values,
-                  CMatrix& jac) {
+                  CVector& jac) {
     using C = std::complex<double>;
     for (size_t i = 0; i < x.size(); ++i) {
         const double w = 2 * M_PI * x[i];
@@ -302,7 +302,7 @@ bool RandlesBatch(const DVector& x, const DVector& p, const IVector& freeIndex, 
                           C(1, -1) / std::sqrt(w) / (y * y * zb * zb)};
         values[i] = {z.real(), z.imag()};
         for (size_t a = 0; a < freeIndex.size(); ++a)
-            jac[i][a] = {all[freeIndex[a]].real(), all[freeIndex[a]].imag()};
+            jac[i * freeIndex.size() + a] = {all[freeIndex[a]].real(), all[freeIndex[a]].imag()};
     }
     return true;
 }
@@ -341,10 +341,10 @@ TEST(MathLevMar, BatchModelServesInPlaceOfThePointModel) {
                                      run.done, run.chi, run.sigmas, 1, true, weights, batch));
     };
     const TComplexBatchModel exact = [&](const DVector& p, const IVector& freeIndex, CVector& values,
-                                         CMatrix& jac) {
+                                         CVector& jac) {
         return RandlesBatch(freq, p, freeIndex, values, jac);
     };
-    const TComplexBatchModel declining = [](const DVector&, const IVector&, CVector&, CMatrix&) {
+    const TComplexBatchModel declining = [](const DVector&, const IVector&, CVector&, CVector&) {
         return false;
     };
     for (const I8Vector& free : {I8Vector{1, 1, 1, 1}, I8Vector{1, 0, 1, 1}}) {
