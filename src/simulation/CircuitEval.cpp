@@ -1,10 +1,11 @@
-// The compiled circuit: per frequency, each used element's impedance and its two parameter derivatives,
+// The compiled circuit: each used element's impedance and its two parameter derivatives at every frequency,
 // then the steps upwards for the impedances and downwards for the derivative of the root with respect to
 // each slot (series: 1 to both sides; parallel Z1 Z2 / (Z1 + Z2): (Z2 / (Z1 + Z2))^2 to Z1 and
-// (Z1 / (Z1 + Z2))^2 to Z2). The element formulas are those of CircuitImpedance written for the derivatives:
+// (Z1 / (Z1 + Z2))^2 to Z2), one slot at all frequencies at a time so that the loops run straight.
+// The element formulas are those of CircuitImpedance written for the derivatives:
 //   Q   Z = exp(-a (ln w + j pi/2)) / Q
 //   Wd  Z = Rd tanh(s) / s,  M  Z = Rd coth(s) / s,  s = x (1 + j) / 2,  x = sqrt(2 w |td|) (above 20:
-//       Z = Rd (1 - j) / x), in the real form of the reference
+//       Z = Rd (1 - j) / x), in the real form of the tree walk
 //   G   Z = RG / sqrt(1 + j |w tG|)
 #include "simulation/CircuitEval.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 constexpr double kCircuitEvalPi = 3.141592653589793238462643383279502884;
 constexpr double kCircuitEvalSqrt2 = 1.414213562373095048801688724209698079;
-// As in the reference: above this the diffusion elements take their semi-infinite form.
+// As in the tree walk: above this the diffusion elements take their semi-infinite form.
 constexpr double kEvalDiffusionLimit = 20;
 
 inline Complex EvalMul(const Complex& a, const Complex& b) {
@@ -36,7 +37,7 @@ inline bool EvalFinite(const Complex& a) {
 }
 
 // One element at one frequency: its impedance and the derivatives with respect to its parameters; false
-// where the reference answers "overflow" (a zero divisor, a value that is not finite). Inlined into one loop
+// where the tree walk answers "overflow" (a zero divisor, a value that is not finite). Inlined into one loop
 // over the frequencies per element type.
 [[gnu::always_inline]] inline bool EvalElement(uint8_t type, const TCircuitElementTerms& t,
                                                const TCircuitFrequencyTerms& pt, Complex& z, Complex& d0,
@@ -60,7 +61,7 @@ inline bool EvalFinite(const Complex& a) {
         break;
     }
     case kElemQ: {
-        if (!(w > 0)) return false; // the reference's power of a non-positive w: left to it
+        if (!(w > 0)) return false; // a power of a non-positive w: left to the tree walk
         const double d = t.P0 * std::exp(t.P1 * lnW);
         if (d == 0 || !std::isfinite(d)) return false;
         const double k = 1 / d;
@@ -224,12 +225,12 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const analysis::I
     for (int32_t k : derivatives)
         if (k < 0 || static_cast<size_t>(k) >= ParamSlots.size()) return false;
     const size_t ne = ElementTypes.size();
-    std::vector<TCircuitElementTerms>& terms = Terms;
-    for (size_t k = 0; k < ParamSlots.size(); ++k)
-        (ParamSlots[k].Param == 0 ? terms[ParamSlots[k].Element].P0 : terms[ParamSlots[k].Element].P1) =
-            values[k];
+    for (size_t k = 0; k < ParamSlots.size(); ++k) {
+        TCircuitElementTerms& t = Terms[ParamSlots[k].Element];
+        (ParamSlots[k].Param == 0 ? t.P0 : t.P1) = values[k];
+    }
     for (size_t e = 0; e < ne; ++e) {
-        TCircuitElementTerms& t = terms[e];
+        TCircuitElementTerms& t = Terms[e];
         t.InvP0 = 1 / t.P0;
         t.Cos = std::cos(t.P1 * kCircuitEvalPi / 2);
         t.Sin = std::sin(t.P1 * kCircuitEvalPi / 2);
@@ -239,7 +240,7 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const analysis::I
     }
     const size_t n = static_cast<size_t>(PointCount);
     for (uint16_t e : UsedElements)
-        if (!EvalElementColumn(ElementTypes[e], terms[e], Points, &Z[e * n], &DZ0[e * n], &DZ1[e * n]))
+        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, &Z[e * n], &DZ0[e * n], &DZ1[e * n]))
             return false;
     // A value that is not finite inside the tree reaches the root as one; a parallel step's squared sum is
     // checked (its overflow alone would give 0), with its zero.

@@ -43,7 +43,7 @@ TEST(CircuitProgram, ValuesAndDerivativesMatchTheTreeWalk) {
         std::vector<double> Values; // in parameter order
     };
     const TEvalCase cases[] = {
-        {"R1+L2+C3/Q4", {100, 2e-4, 1e-5, 3e-4, 0.8}},      // the four simple elements
+        {"R1+L2+C3/Q4", {100, 2e-4, 1e-5, 3e-4, 0.8}},      // R, L, C, Q
         {"W1+Q2/(R3+Wd4)", {40, 2e-5, 0.7, 500, 300, 0.5}}, // W, Q; Wd on both sides of x = 20
         {"M1/R2+G3", {250, 0.2, 900, 80, 0.01}},            // M on both sides of x = 20, G
         {"R1+Wd2/C3+M4", {-20, 60, 2e-3, 1e-6, 30, 40}},    // a negative R, M above x = 20 only
