@@ -119,35 +119,49 @@ inline bool EvalFinite(const Complex& a) {
     return EvalFinite(z);
 }
 
-template <uint8_t Type>
+template <uint8_t Type, bool WithDerivatives>
 bool EvalElementAtAll(const TCircuitElementTerms& t, std::span<const TCircuitFrequencyTerms> points,
                       Complex* z, Complex* d0, Complex* d1) {
     bool ok = true;
-    for (size_t i = 0; i < points.size(); ++i)
-        ok &= EvalElement(Type, t, points[i], z[i], d0[i], d1[i]);
+    for (size_t i = 0; i < points.size(); ++i) {
+        Complex a, b;
+        ok &= EvalElement(Type, t, points[i], z[i], a, b);
+        if constexpr (WithDerivatives) {
+            d0[i] = a;
+            d1[i] = b;
+        }
+    }
     return ok;
 }
 
-// One element at every frequency; false when it fails at one.
+// Without derivative arrays the derivatives are not computed at all.
+template <uint8_t Type>
+bool EvalElementTyped(const TCircuitElementTerms& t, std::span<const TCircuitFrequencyTerms> points,
+                      Complex* z, Complex* d0, Complex* d1) {
+    return d0 ? EvalElementAtAll<Type, true>(t, points, z, d0, d1)
+              : EvalElementAtAll<Type, false>(t, points, z, d0, d1);
+}
+
+// One element at every frequency (the derivatives when d0 is given); false when it fails at one.
 bool EvalElementColumn(uint8_t type, const TCircuitElementTerms& t,
                        std::span<const TCircuitFrequencyTerms> points, Complex* z, Complex* d0, Complex* d1) {
     switch (type) {
     case kElemR:
-        return EvalElementAtAll<kElemR>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemR>(t, points, z, d0, d1);
     case kElemL:
-        return EvalElementAtAll<kElemL>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemL>(t, points, z, d0, d1);
     case kElemC:
-        return EvalElementAtAll<kElemC>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemC>(t, points, z, d0, d1);
     case kElemQ:
-        return EvalElementAtAll<kElemQ>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemQ>(t, points, z, d0, d1);
     case kElemW:
-        return EvalElementAtAll<kElemW>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemW>(t, points, z, d0, d1);
     case kElemWd:
-        return EvalElementAtAll<kElemWd>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemWd>(t, points, z, d0, d1);
     case kElemM:
-        return EvalElementAtAll<kElemM>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemM>(t, points, z, d0, d1);
     case kElemG:
-        return EvalElementAtAll<kElemG>(t, points, z, d0, d1);
+        return EvalElementTyped<kElemG>(t, points, z, d0, d1);
     default:
         return false;
     }
@@ -240,7 +254,8 @@ bool TCircuitProgram::Evaluate(std::span<const double> values, const analysis::I
     }
     const size_t n = static_cast<size_t>(PointCount);
     for (uint16_t e : UsedElements)
-        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, &Z[e * n], &DZ0[e * n], &DZ1[e * n]))
+        if (!EvalElementColumn(ElementTypes[e], Terms[e], Points, &Z[e * n],
+                               derivatives.empty() ? nullptr : &DZ0[e * n], &DZ1[e * n]))
             return false;
     // A value that is not finite inside the tree reaches the root as one; a parallel step's squared sum is
     // checked (its overflow alone would give 0), with its zero.
