@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -146,17 +147,23 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // The line the comparison script reads: microseconds per fit, chi-square, the four values.
+    // The line the comparison script reads: microseconds per fit (the median of five rounds of 200 fits, so
+    // that a busy machine disturbs it less), chi-square, the four values.
     const TZFitData data = MakeZFitData(BenchSpectrum(1e6, 81, 0.01));
     double chi = 0;
     std::array<double, 4> values{};
     int32_t iterations = 0;
-    constexpr int kRuns = 200;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRuns; ++i)
-        LevMarFit(data, chi, values, iterations);
-    const double us =
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kRuns;
+    constexpr int kRuns = 200, kRounds = 5;
+    std::array<double, kRounds> rounds{};
+    for (double& round : rounds) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRuns; ++i)
+            LevMarFit(data, chi, values, iterations);
+        round = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() /
+                kRuns;
+    }
+    std::sort(rounds.begin(), rounds.end());
+    const double us = rounds[kRounds / 2];
     std::printf("zfit-lm-81: %.3f us per fit, chi2 %.10g, R1 %.8g C2 %.8g R2 %.8g s2 %.8g, %d iterations\n",
                 us, chi, values[0], values[1], values[2], values[3], iterations);
     return 0;

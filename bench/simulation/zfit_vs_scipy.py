@@ -53,11 +53,14 @@ def main():
         return np.concatenate([d.real, d.imag])
 
     fit = least_squares(residuals, start, method="lm", x_scale="jac")
-    runs = 200
-    t0 = time.perf_counter()
-    for _ in range(runs):
-        least_squares(residuals, start, method="lm", x_scale="jac")
-    scipy_us = (time.perf_counter() - t0) / runs * 1e6
+    # The median of five rounds of 200 fits, as the benchmark does.
+    runs, rounds = 200, []
+    for _ in range(5):
+        t0 = time.perf_counter()
+        for _ in range(runs):
+            least_squares(residuals, start, method="lm", x_scale="jac")
+        rounds.append((time.perf_counter() - t0) / runs * 1e6)
+    scipy_us = sorted(rounds)[2]
     scipy_chi = float(np.sum(fit.fun**2))
     print(f"scipy: {scipy_us:.1f} us per fit, chi2 {scipy_chi:.10g}, values {fit.x}")
 

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "analysis/math/VrMathMinimisers.h"
+#include "simulation/CircuitEval.h"
 
 namespace lu::simulation {
 
@@ -33,6 +34,42 @@ double ZFitTerm(const TCircuitModel& model, const TZFitData& data, size_t i, boo
     plain = dr * dr + di * di;
     if (!weightModulus) return plain;
     return data.Weights[i] > 0 ? plain / data.Weights[i] : 0;
+}
+
+// The plain and the |Z|-weighted chi-square of the model's values from its compiled circuit; false when the
+// compiled circuit cannot answer (the tree walk then decides, and raises its error).
+bool ZFitProgramSums(TCircuitProgram& program, const TCircuitModel& model, const TZFitData& data,
+                     analysis::DVector& values, analysis::CVector& z, double& plain, double& weighted) {
+    values.clear();
+    for (const TCircuitElement& e : model.Elements) {
+        values.push_back(e.Value0);
+        if (GetElementParamCount(e) > 1) values.push_back(e.Value1);
+    }
+    analysis::CVector none;
+    if (!program.Evaluate(values, {}, z, none) || z.size() != data.Z.size()) return false;
+    plain = weighted = 0;
+    for (size_t i = 0; i < z.size(); ++i) {
+        const double dr = data.Z[i].Re - z[i].Re, di = data.Z[i].Im - z[i].Im;
+        const double term = dr * dr + di * di;
+        plain += term;
+        weighted += data.Weights[i] > 0 ? term / data.Weights[i] : 0;
+    }
+    return true;
+}
+
+// dx/du of a value x = FromFitSpace(type, u).
+double ZFitSlope(uint8_t type, double u, double x) {
+    switch (type) {
+    case kFitPositive:
+    case kFitNegative:
+        return u > kFitExpCeiling ? 0 : x;
+    case kFitExponent: {
+        const double t = std::tanh(u);
+        return 0.5 * (1 - t * t);
+    }
+    default:
+        return 1;
+    }
 }
 
 void ZFitSetParam(TCircuitModel& model, int k, double value) {
@@ -197,6 +234,10 @@ bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, analysi
     try {
         if (!ZFitRandomBounds(Data, b, error)) throw std::runtime_error(error);
         TCircuitModel trial = Model;
+        TCircuitProgram program;
+        const bool fast = program.Compile(&trial, Data.Frequencies);
+        analysis::DVector values;
+        analysis::CVector z;
         auto draw = [&](int k, int e, int p, double upper, double lower) {
             if (static_cast<size_t>(k) >= params.Selected.size() || !params.Selected[static_cast<size_t>(k)])
                 return;
@@ -236,10 +277,13 @@ bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, analysi
                 k += GetElementParamCount(trial.Elements[e]);
             }
             double s1 = 0, s2 = 0;
-            for (size_t i = 0; i < Data.Z.size(); ++i) {
-                double plain = 0;
-                s2 += ZFitTerm(trial, Data, i, true, plain);
-                s1 += plain;
+            if (!fast || !ZFitProgramSums(program, trial, Data, values, z, s1, s2)) {
+                s1 = s2 = 0;
+                for (size_t i = 0; i < Data.Z.size(); ++i) {
+                    double plain = 0;
+                    s2 += ZFitTerm(trial, Data, i, true, plain);
+                    s1 += plain;
+                }
             }
             const double chi = WeightModulus ? s2 : s1;
             Iterations = n;
@@ -279,11 +323,18 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     analysis::SimplexState s;
     s.ndim = static_cast<int32_t>(selected.size());
     s.ftol = tolerance;
+    TCircuitProgram program;
+    const bool fast = program.Compile(&Model, Data.Frequencies);
+    analysis::DVector values;
+    analysis::CVector z;
     s.objective = [&](const analysis::TSimplexPoint& v, void*) {
         for (size_t j = 0; j < selected.size(); ++j) {
             const size_t k = selected[j];
             ZFitSetParam(Model, static_cast<int>(k), FromFitSpace(params.Types[k], v[j]));
         }
+        double plain = 0, weighted = 0;
+        if (fast && ZFitProgramSums(program, Model, Data, values, z, plain, weighted))
+            return WeightModulus ? weighted : plain;
         return ChiSquare();
     };
     analysis::TSimplexPoint start{};
@@ -344,6 +395,26 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         if (!CircuitImpedance(&Model, z, code, static_cast<float>(x)))
             throw std::runtime_error(CircuitErrorText(code));
     };
+    // The compiled circuit gives the values and the exact derivatives in one pass; where it cannot (a failed
+    // evaluation, a circuit it does not take), the tree walk above and its central differences serve.
+    TCircuitProgram program;
+    analysis::TComplexBatchModel batch;
+    analysis::DVector values(params.Coords.size());
+    if (program.Compile(&Model, Data.Frequencies) && program.ParamCount() == count)
+        batch = [&](const analysis::DVector& u, const analysis::IVector& freeIndex, analysis::CVector& z,
+                    analysis::CVector& jac) {
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = FromFitSpace(params.Types[k], u[k]);
+            if (!program.Evaluate(values, freeIndex, z, jac)) return false;
+            const size_t nf = freeIndex.size();
+            for (size_t a = 0; a < nf; ++a) {
+                const size_t k = static_cast<size_t>(freeIndex[a]);
+                const double slope = ZFitSlope(params.Types[k], u[k], values[k]);
+                for (size_t i = a; i < jac.size(); i += nf)
+                    jac[i] = Complex{jac[i].Re * slope, jac[i].Im * slope};
+            }
+            return true;
+        };
     Sums = {};
     Sums.PointCount = points;
     int64_t total = 0;
@@ -355,7 +426,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         applied.clear();
         analysis::ComplexLevMarFit(Data.Z, Data.Frequencies, params.Coords, free, model, count, points,
                                    iterations, std::min(kZFitStageChunk, std::max(limit, 1)), converged, chi,
-                                   sigmas, tolerance, WeightModulus, weights);
+                                   sigmas, tolerance, WeightModulus, weights, batch);
         ApplyZFitParams(Model, params);
         total += iterations;
         Iterations = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));

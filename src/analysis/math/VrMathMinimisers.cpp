@@ -140,26 +140,44 @@ struct TLevMarWork {
     int32_t PointCount;
     bool Weighted;
     const DVector& Weights;
+    const TComplexBatchModel& Batch;
 };
 
-// Residuals data - model and their chi-square at the parameters.
-double Residuals(const TLevMarWork& w, const DVector& params, CVector& r) {
+double ChiOfResiduals(const TLevMarWork& w, const CVector& r) {
     double chi = 0;
     for (int32_t i = 0; i < w.PointCount; ++i) {
-        Complex m;
-        w.Model(params, w.ParamCount, m, w.X[i]);
-        CSub(w.Data[i], m, r[i]);
         const double term = CAbs2(r[i]);
         chi += w.Weighted ? term / w.Weights[i] : term;
     }
     return chi;
 }
 
+// Residuals data - model and their chi-square at the parameters.
+double Residuals(const TLevMarWork& w, const DVector& params, CVector& r) {
+    for (int32_t i = 0; i < w.PointCount; ++i) {
+        Complex m;
+        w.Model(params, w.ParamCount, m, w.X[i]);
+        CSub(w.Data[i], m, r[i]);
+    }
+    return ChiOfResiduals(w, r);
+}
+
+// The residuals and the Jacobian from the batch model; false (nothing usable) without one or when it
+// declines.
+bool BatchResiduals(const TLevMarWork& w, const DVector& params, const IVector& freeIndex, CVector& r,
+                    CVector& jac, double& chi) {
+    if (!w.Batch || !w.Batch(params, freeIndex, r, jac)) return false;
+    for (int32_t i = 0; i < w.PointCount; ++i)
+        CSub(w.Data[i], r[i], r[i]);
+    chi = ChiOfResiduals(w, r);
+    return true;
+}
+
 // Central differences of the model for each free parameter, with the step 1e-6 |p| (1e-6 at p = 0). A step
 // so small beside the model's own scale that the model does not move at all (a parameter very near 0 but not
 // 0) would give a zero column, a singular matrix and a parameter that never moves: the column is then taken
 // again with the step of p = 0.
-void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, CMatrix& jac) {
+void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, CVector& jac) {
     Complex plus, minus, diff;
     for (size_t a = 0; a < freeIndex.size(); ++a) {
         const int32_t p = freeIndex[a];
@@ -173,7 +191,7 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
                 params[p] = saved - h;
                 w.Model(params, w.ParamCount, minus, w.X[i]);
                 CSub(plus, minus, diff);
-                CDivReal(diff, 2 * h, jac[i][a]);
+                CDivReal(diff, 2 * h, jac[static_cast<size_t>(i) * freeIndex.size() + a]);
                 if (diff.Re != 0 || diff.Im != 0) moved = true;
             }
             params[p] = saved;
@@ -188,24 +206,35 @@ void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, C
 // The values are real (imaginary parts 0) and solved by the complex routine. For the steps each term carries
 // the weight that divides it in the chi-square, so a step aims at the minimum of the chi-square the fit
 // reports; the sigmas come from the unweighted matrix, on the scale of the data's own unit.
-void NormalEquations(const TLevMarWork& w, bool weighted, const CMatrix& jac, const CVector& r, size_t nf,
+void NormalEquations(const TLevMarWork& w, bool weighted, const CVector& jac, const CVector& r, size_t nf,
                      double lambda, CMatrix& A, CVector& g) {
-    for (size_t a = 0; a < nf; ++a) {
-        for (size_t b = 0; b < nf; ++b) {
-            double s = 0;
-            for (int32_t i = 0; i < w.PointCount; ++i) {
-                const double term = jac[i][a].Re * jac[i][b].Re + jac[i][a].Im * jac[i][b].Im;
-                s += weighted ? term / w.Weights[i] : term;
+    // The matrix is symmetric term by term: each entry on and above the diagonal is summed once and mirrored.
+    // The points are the outer loop (one row of the Jacobian at a time); each entry still adds its terms in
+    // the order of the points.
+    DVector sums(nf * nf + nf, 0.0);
+    double* const gs = sums.data() + nf * nf;
+    for (int32_t i = 0; i < w.PointCount; ++i) {
+        const Complex* row = jac.data() + static_cast<size_t>(i) * nf;
+        // One division per point: each term is multiplied by the inverse weight.
+        const double inverse = weighted ? 1 / w.Weights[i] : 1;
+        for (size_t a = 0; a < nf; ++a) {
+            const Complex ja = row[a];
+            double* const line = sums.data() + a * nf;
+            for (size_t b = a; b < nf; ++b) {
+                const double term = ja.Re * row[b].Re + ja.Im * row[b].Im;
+                line[b] += term * inverse;
             }
-            A[a][b] = {s, 0};
+            const double term = ja.Re * r[i].Re + ja.Im * r[i].Im;
+            gs[a] += term * inverse;
+        }
+    }
+    for (size_t a = 0; a < nf; ++a) {
+        for (size_t b = a; b < nf; ++b) {
+            A[a][b] = {sums[a * nf + b], 0};
+            A[b][a] = A[a][b];
         }
         CScale(A[a][a], 1 + lambda, A[a][a]);
-        double s = 0;
-        for (int32_t i = 0; i < w.PointCount; ++i) {
-            const double term = jac[i][a].Re * r[i].Re + jac[i][a].Im * r[i].Im;
-            s += weighted ? term / w.Weights[i] : term;
-        }
-        g[a] = {s, 0};
+        g[a] = {gs[a], 0};
     }
 }
 
@@ -214,7 +243,8 @@ void NormalEquations(const TLevMarWork& w, bool weighted, const CMatrix& jac, co
 bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
                       const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
                       int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,
-                      double convergenceSwitch, bool weighted, const DVector& weights) {
+                      double convergenceSwitch, bool weighted, const DVector& weights,
+                      const TComplexBatchModel& batch) {
     if (paramCount < 0 || pointCount < 0 || params.size() < static_cast<size_t>(paramCount) ||
         free.size() < static_cast<size_t>(paramCount) || sigmas.size() < static_cast<size_t>(paramCount) ||
         data.size() < static_cast<size_t>(pointCount) || x.size() < static_cast<size_t>(pointCount))
@@ -229,15 +259,19 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
     const size_t nf = freeIndex.size();
     const TLevMarWork w{data,       x,          model,
                         paramCount, pointCount, weighted && weights.size() >= static_cast<size_t>(pointCount),
-                        weights};
+                        weights,    batch};
 
     iterations = 0;
     done = false;
     double lambda = 0.001;
     CVector r(static_cast<size_t>(pointCount)), trialR(r.size());
-    chiSquare = Residuals(w, params, r);
-    CMatrix jac(static_cast<size_t>(pointCount), CVector(nf));
-    Jacobian(w, params, freeIndex, jac);
+    // The Jacobian row by row: jac[i * nf + a] is the derivative at point i for free parameter a.
+    CVector jac(static_cast<size_t>(pointCount) * nf), trialJac;
+    if (!BatchResiduals(w, params, freeIndex, r, jac, chiSquare)) {
+        chiSquare = Residuals(w, params, r);
+        Jacobian(w, params, freeIndex, jac);
+    }
+    if (batch) trialJac = jac;
     std::array<double, 5> history{};
     CMatrix A(nf, CVector(nf));
     CVector g(nf);
@@ -280,7 +314,12 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
                     sigmas[freeIndex[a]] = std::sqrt(std::fabs(A[a][a].Re));
             return true;
         }
-        const double trialChi = solved ? Residuals(w, trial, trialR) : 0;
+        double trialChi = 0;
+        bool trialJacobian = false;
+        if (solved) {
+            trialJacobian = BatchResiduals(w, trial, freeIndex, trialR, trialJac, trialChi);
+            if (!trialJacobian) trialChi = Residuals(w, trial, trialR);
+        }
         if (!solved || !AllFinite(trialChi) || trialChi >= chiSquare) {
             lambda *= 10;
         } else {
@@ -288,7 +327,10 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             params = trial;
             r.swap(trialR);
             chiSquare = trialChi;
-            Jacobian(w, params, freeIndex, jac);
+            if (trialJacobian)
+                jac.swap(trialJac);
+            else
+                Jacobian(w, params, freeIndex, jac);
         }
     }
 }

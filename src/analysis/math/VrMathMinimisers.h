@@ -52,6 +52,11 @@ void SimplexMinimize(SimplexState& s);
 // The model value at abscissa x for the parameters.
 using TComplexModel =
     std::function<void(const DVector& params, int32_t paramCount, Complex& result, double x)>;
+// The model at every point and its derivatives at once: values[i] at x[i] and jac[i * freeIndex.size() + a]
+// the derivative of values[i] with respect to params[freeIndex[a]] (both arrays come sized). False when it
+// cannot answer at these parameters: the point model and its central differences then serve that step.
+using TComplexBatchModel =
+    std::function<bool(const DVector& params, const IVector& freeIndex, CVector& values, CVector& jac)>;
 
 // Levenberg-Marquardt on complex residuals data - model over real parameters, damping on the diagonal of the
 // normal matrix Re(J^H W J) (W: the inverse weights). Only the parameters whose `free` byte is non-zero move;
@@ -61,10 +66,13 @@ using TComplexModel =
 // change by at most 0.001 relative each: sigmas then come from the undamped unweighted inverse (0 for fixed
 // parameters, and for all when that inverse fails). A trial whose solve fails or whose chi-square is not
 // finite is rejected like a worse one. No free parameter: done is set, no iteration. False only when an array
-// is shorter than its count (nothing changed).
+// is shorter than its count (nothing changed). With a batch model the values and the Jacobian come from it
+// (each trial set is evaluated with its derivatives, kept when the trial is); the iteration, the damping,
+// the stop rule and the sigmas are the same.
 bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
                       const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
                       int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,
-                      double convergenceSwitch, bool weighted, const DVector& weights);
+                      double convergenceSwitch, bool weighted, const DVector& weights,
+                      const TComplexBatchModel& batch = {});
 
 } // namespace lu::analysis

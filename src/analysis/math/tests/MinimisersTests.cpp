@@ -286,3 +286,83 @@ TEST(MathLevMar, FreeParametersWeightsAndStopping) {
     EXPECT_FALSE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, line, 2, 11, iterations, 30, done, chi,
                                   sigmas, 1, false, {}));
 }
+
+namespace {
+
+// The Randles model at every frequency with its exact derivatives, for the batch path.
+bool RandlesBatch(const DVector& x, const DVector& p, const IVector& freeIndex, CVector& values,
+                  CVector& jac) {
+    using C = std::complex<double>;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double w = 2 * M_PI * x[i];
+        const C zb = p[2] + p[3] * C(1, -1) / std::sqrt(w);
+        const C y = C(0, w * p[1]) + 1.0 / zb;
+        const C z = p[0] + 1.0 / y;
+        const C all[4] = {1, -C(0, w) / (y * y), 1.0 / (y * y * zb * zb),
+                          C(1, -1) / std::sqrt(w) / (y * y * zb * zb)};
+        values[i] = {z.real(), z.imag()};
+        for (size_t a = 0; a < freeIndex.size(); ++a)
+            jac[i * freeIndex.size() + a] = {all[freeIndex[a]].real(), all[freeIndex[a]].imag()};
+    }
+    return true;
+}
+
+} // namespace
+
+// A batch model with exact derivatives replaces the point model and its differences: same solution, same
+// stop rule; one that declines hands every step back to the point model, which then gives the very same fit.
+TEST(MathLevMar, BatchModelServesInPlaceOfThePointModel) {
+    const DVector truth{100, 1e-5, 1000, 100};
+    CVector data;
+    DVector freq, weights;
+    for (int k = 0; k <= 70; ++k) {
+        const double f = 1e5 * std::pow(10.0, -k / 10.0);
+        Complex z;
+        RandlesModel(truth, 4, z, f);
+        z = {z.Re * (1 + 0.01 * std::sin(k)), z.Im * (1 + 0.01 * std::cos(3.0 * k))};
+        data.push_back(z);
+        freq.push_back(f);
+        weights.push_back(CAbs2(z));
+    }
+    struct TRun {
+        DVector params{130, 0.7e-5, 1300, 70}, sigmas = DVector(4);
+        int32_t iterations = 0;
+        bool done = false;
+        double chi = 0;
+    };
+    int pointCalls = 0;
+    const TComplexModel counted = [&](const DVector& p, int32_t n, Complex& z, double f) {
+        ++pointCalls;
+        RandlesModel(p, n, z, f);
+    };
+    auto fit = [&](TRun& run, const I8Vector& free, const TComplexBatchModel& batch) {
+        pointCalls = 0;
+        ASSERT_TRUE(ComplexLevMarFit(data, freq, run.params, free, counted, 4, 71, run.iterations, 100,
+                                     run.done, run.chi, run.sigmas, 1, true, weights, batch));
+    };
+    const TComplexBatchModel exact = [&](const DVector& p, const IVector& freeIndex, CVector& values,
+                                         CVector& jac) {
+        return RandlesBatch(freq, p, freeIndex, values, jac);
+    };
+    const TComplexBatchModel declining = [](const DVector&, const IVector&, CVector&, CVector&) {
+        return false;
+    };
+    for (const I8Vector& free : {I8Vector{1, 1, 1, 1}, I8Vector{1, 0, 1, 1}}) {
+        TRun plain, batch, declined;
+        fit(plain, free, {});
+        fit(batch, free, exact);
+        EXPECT_EQ(pointCalls, 0);
+        fit(declined, free, declining);
+        EXPECT_GT(pointCalls, 0);
+        EXPECT_TRUE(plain.done && batch.done);
+        EXPECT_EQ(batch.iterations, plain.iterations);
+        EXPECT_NEAR(batch.chi, plain.chi, 1e-9 * plain.chi);
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(batch.params[k], plain.params[k], 1e-7 * truth[k]) << k;
+            EXPECT_NEAR(batch.sigmas[k], plain.sigmas[k], 1e-5 * plain.sigmas[k]) << k;
+        }
+        EXPECT_EQ(declined.params, plain.params);
+        EXPECT_EQ(declined.sigmas, plain.sigmas);
+        EXPECT_EQ(declined.iterations, plain.iterations);
+    }
+}

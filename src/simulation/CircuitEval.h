@@ -1,0 +1,75 @@
+#pragma once
+// A parsed circuit compiled for a fixed list of frequencies, for the fits that evaluate the same circuit at
+// the same frequencies thousands of times: the tree becomes a flat list of series and parallel steps, the
+// terms that depend on the frequency alone (w, ln w, 1/sqrt(w), sqrt(2w)) are computed once, and one pass
+// gives the impedance at every frequency with its derivatives with respect to any of the parameters (the
+// derivative of the root with respect to each element's impedance is carried back down the steps). Double
+// precision throughout; the tree walk of CircuitImpedance stays the reference and reports the errors.
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "analysis/math/VrMathTypes.h"
+#include "simulation/Circuit.h"
+
+namespace lu::simulation {
+
+// What the element formulas need of one frequency (w = 2 pi f in rad/s) and of one element's values.
+struct TCircuitFrequencyTerms {
+    double W = 0, InvW = 0, LnW = 0, InvSqrtW = 0, SqrtTwoW = 0;
+};
+struct TCircuitElementTerms {
+    double P0 = 0, P1 = 0;
+    double InvP0 = 0;        // C, Q
+    double Cos = 0, Sin = 0; // Q: cos and sin of a pi / 2
+    double SqrtAbsP1 = 0;    // Wd, M
+    double HalfInvP1 = 0;    // Wd, M: dx / dtd = x / (2 td)
+    double SignP1 = 0;       // G
+};
+
+class TCircuitProgram {
+public:
+    // Compiles the model's shape and element types for the frequencies (Hz, taken as 32-bit values like
+    // CircuitImpedance's). False (nothing compiled) without a model, for a node or an index the tree walk
+    // would refuse, or an unknown element type.
+    bool Compile(const TCircuitModel* model, std::span<const double> frequencies);
+    // The number of circuit parameters (ParamIndexToElement order) that Evaluate reads.
+    int ParamCount() const { return static_cast<int>(ParamSlots.size()); }
+
+    // The impedance at every frequency (z sized to their count) from the parameter values (ParamCount of
+    // them) and, for each index k listed in `derivatives`, dz[i * derivatives.size() + a] = d z[i] /
+    // d value[derivatives[a]] (dz sized to match). False, with z and dz undefined, when a divisor is zero or
+    // a value or a derivative is not finite at some frequency, or a listed index is outside the parameters:
+    // the caller then turns to the tree walk, which tells which error it is. Uses the program's work space:
+    // one program serves one thread.
+    bool Evaluate(std::span<const double> values, const analysis::IVector& derivatives, analysis::CVector& z,
+                  analysis::CVector& dz);
+
+private:
+    struct TStep {
+        uint8_t Op = kOpSeries;
+        uint16_t First = 0, Second = 0, Out = 0; // slots: the elements first, then the steps' results
+    };
+    struct TSlot {
+        uint16_t Element = 0;
+        uint8_t Param = 0;
+    };
+
+    int AddNode(const TCircuitModel& model, size_t node, int depth);
+    int AddOperand(const TCircuitModel& model, const TCircuitOperand& operand, int depth);
+
+    std::vector<uint8_t> ElementTypes;
+    std::vector<uint16_t> UsedElements; // those the steps reach
+    std::vector<TSlot> ParamSlots;
+    std::vector<TStep> Steps;
+    std::vector<TCircuitFrequencyTerms> Points;
+    std::vector<TCircuitElementTerms> Terms;
+    int PointCount = 0;
+    int Root = 0;
+    // Work space, one value per slot and frequency (slot s, frequency i at s * PointCount + i): the
+    // impedance, the derivative of the root with respect to it and, for a parallel step's result, the share
+    // Z2 / (Z1 + Z2); per element the derivatives of its impedance with respect to its two parameters.
+    std::vector<analysis::Complex> Z, Adjoint, Share, DZ0, DZ1;
+};
+
+} // namespace lu::simulation
