@@ -454,9 +454,38 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     page->cmboStopIterOption_ZF->setCurrentIndex(1);
     page->cmboStopIterOption_ZFClick();
     page->tStopIter_ZF->setText("100");
+    // The points marked in cycle 2 give the frequencies fitted in every cycle.
+    constexpr int kMarked = 10;
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(3, 3 + kMarked - 1));
+    bool autoX = false, autoY1 = false, autoY2 = false;
+    g->Controler()->SetAutoScaleFlags(true, true, false);
     frm->btMinimize->click();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(page->lCycleNum_ZF->text(), "5");
+    EXPECT_FALSE(g->FitRunning) << "the busy mark is cleared";
+    g->Controler()->TakeAutoScaleFlags(autoX, autoY1, autoY2);
+    EXPECT_TRUE(autoX && autoY1 && !autoY2) << "the automatic scales come back after the run";
+    EXPECT_EQ(trace->GetInfo().HLightSel, 2);
+    EXPECT_EQ(trace->GetInfo().HLightNum, 5);
+    graphs::TTraceValueDynArray marked;
+    bool contiguous = false;
+    ASSERT_TRUE(trace->ModelTrace().GetAnalysisPoints(true, marked, contiguous, false));
+    ASSERT_EQ(marked.size(), static_cast<size_t>(kMarked)) << "the same frequencies marked in cycle 5";
+    EXPECT_EQ(marked.front().DataIndex, 3 * kPerCycle + 3);
+    // The result trace shows the fitted cycle.
+    graphs::TChartTrace* fitted = analysis::FindTraceByFileName(g, Tmp.Root() + "data/cycles_zfit.kxp");
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_EQ(fitted->GetInfo().HLightSel, 2);
+    EXPECT_EQ(fitted->GetInfo().HLightNum, 5);
+    auto visiblePoints = [](const graphs::TChartTrace* t) {
+        const graphs::TTraceSeries& main = t->ModelTrace().Main;
+        int n = 0;
+        for (int i = 0; i < main.Count(); ++i)
+            n += main.IsNull(i) ? 0 : 1;
+        return n;
+    };
+    EXPECT_EQ(fitted->ModelTrace().GetInfo().HLightNum, 5);
+    EXPECT_EQ(visiblePoints(fitted), kMarked);
 
     const std::string params = Tmp.Root() + "data/cycles_zfitparam.kxp";
     datafiles::TFileVarRec header;
@@ -477,7 +506,7 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     }
     datafiles::TFileVarRec result;
     ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/cycles_zfit.kxp", result, rec));
-    EXPECT_EQ(result.NbPoints, kPerCycle * kCycles) << "the fitted curve of every cycle";
+    EXPECT_EQ(result.NbPoints, kMarked * kCycles) << "the fitted curve of every cycle";
     EXPECT_EQ(result.VarIds[result.NbVar - 1], 24);
     auto* win = dynamic_cast<graphs::TTeeGraphWin*>(g->GraphWin());
     ASSERT_NE(win, nullptr);
@@ -486,6 +515,7 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     EXPECT_TRUE(page->ZFitParamGraph->ContainsFile(params));
     ASSERT_EQ(page->ZFitParamGraph->TraceCount(), 1);
     EXPECT_EQ(page->ZFitParamGraph->Traces()->At(0)->FilePointCount(), kCycles);
+    EXPECT_EQ(visiblePoints(page->ZFitParamGraph->Traces()->At(0)), kCycles) << "reloaded after each cycle";
     EXPECT_TRUE(page->ZFitParamGraph->Traces()->At(0)->GetLineStyle().DrawPoints) << "one point per cycle";
     lu::test::Pump(200);
     page->ZFitParamGraph->DataChart2D()->toPixmap(640, 480).save(
