@@ -8,12 +8,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <complex>
 #include <filesystem>
+#include <fstream>
 
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -467,6 +471,11 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     EXPECT_TRUE(autoX && autoY1 && !autoY2) << "the automatic scales come back after the run";
     EXPECT_EQ(trace->GetInfo().HLightSel, 2);
     EXPECT_EQ(trace->GetInfo().HLightNum, 5);
+    std::ifstream fitResults(Tmp.Root() + "data/cycles.fit");
+    int blocks = 0;
+    for (std::string line; std::getline(fitResults, line);)
+        blocks += line.rfind("=== ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(blocks, kCycles) << "the results of every cycle saved";
     graphs::TTraceValueDynArray marked;
     bool contiguous = false;
     ASSERT_TRUE(trace->ModelTrace().GetAnalysisPoints(true, marked, contiguous, false));
@@ -486,6 +495,10 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     };
     EXPECT_EQ(fitted->ModelTrace().GetInfo().HLightNum, 5);
     EXPECT_EQ(visiblePoints(fitted), kMarked);
+    QStringList legends;
+    for (int i = 0; i < g->DataChart2D()->plottableCount(); ++i)
+        legends << g->DataChart2D()->plottable(i)->name();
+    EXPECT_TRUE(legends.contains("cycles_zfit.kxp, cycle 5")) << legends.join("|").toStdString();
 
     const std::string params = Tmp.Root() + "data/cycles_zfitparam.kxp";
     datafiles::TFileVarRec header;
@@ -520,6 +533,13 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     lu::test::Pump(200);
     page->ZFitParamGraph->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("app-zfit-params.png")));
+    QPixmap both(1280, 480);
+    {
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, g->DataChart2D()->toPixmap(640, 480));
+        painter.drawPixmap(640, 0, page->ZFitParamGraph->DataChart2D()->toPixmap(640, 480));
+    }
+    both.save(QString::fromStdString(ShotPath("app-zfit-cycles.png")));
 
     std::optional<simulation::TCircuitModel> model;
     int code = 0;
@@ -528,6 +548,19 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     ASSERT_TRUE(simulation::SaveZFitParamFile(trace->ModelTrace(), *model, 4, 2, name));
     ASSERT_TRUE(datafiles::OpenFileData(params, header, rec));
     EXPECT_EQ(header.NbPoints, 3) << "cycles 2 and 3 kept, 4 written again";
+
+    // The analysed graph removed while the run lets messages through: the run ends as if stopped.
+    QPointer<graphs::TTeeGraph> watched(g);
+    QTimer::singleShot(0, [&] {
+        win->RemoveGraph(g);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    frm->btMinimize->click();
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_FALSE(analysis::AnalysisState().ZFitMinimizing);
+    EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+    EXPECT_EQ(page->lCycleNum_ZF->text(), "2") << "no further cycle";
     frm->close();
     QApplication::processEvents();
 }

@@ -119,7 +119,8 @@ void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
     if (!graph || fileName.empty()) return;
     if (graphs::TChartTrace* result = analysis::FindTraceByFileName(graph, fileName)) {
         if (trace) MatchResultTraceAxes(*result, *trace, fileName);
-        if (cycle >= 0 && graph->Traces()) {
+        const bool byCycle = cycle >= 0 && graph->Traces();
+        if (byCycle) {
             const std::string resultFile = result->FileRecord().FileName;
             for (int i = 0; i < graph->Traces()->Count(); ++i) {
                 graphs::TChartTrace* shown = graph->Traces()->At(i);
@@ -131,6 +132,8 @@ void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
             }
         }
         graphs::GraphWinManager().ReloadFileFrom(fileName, graph);
+        // The legends name the cycle the reloaded file shows.
+        if (byCycle && graph->Controler()) graph->Controler()->RefreshTraceTitles();
         return;
     }
     if (trace) {

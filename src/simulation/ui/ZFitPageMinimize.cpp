@@ -389,8 +389,10 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         } else {
             platform::MessageBoxes().Beep(platform::EBeepKind::Default);
         }
-        if (ZFitRunAlive(run))
-            analysis::AnalysisState().ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
+        if (!ZFitRunAlive(run)) return true;
+        analysis::AnalysisState().ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
+        // Cycle by cycle, the results of every cycle go to the fit results file.
+        if (run.AllCycles) window.SaveResults();
         return true;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string("Z fit error : ") + e.what() + " !", foundation::kProductCaption);
