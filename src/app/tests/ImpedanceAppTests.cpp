@@ -463,7 +463,10 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     ASSERT_TRUE(trace->ModelTrace().SelectRange(3, 3 + kMarked - 1));
     bool autoX = false, autoY1 = false, autoY2 = false;
     g->Controler()->SetAutoScaleFlags(true, true, false);
+    g->DataChart2D()->xAxis->setRange(10, 60); // zoomed in: the run keeps the view
     frm->btMinimize->click();
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, 10);
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().upper, 60);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(page->lCycleNum_ZF->text(), "5");
     EXPECT_FALSE(g->FitRunning) << "the busy mark is cleared";
