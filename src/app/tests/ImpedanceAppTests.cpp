@@ -460,13 +460,14 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     page->tStopIter_ZF->setText("100");
     // The points marked in cycle 2 give the frequencies fitted in every cycle.
     constexpr int kMarked = 10;
-    ASSERT_TRUE(trace->ModelTrace().SelectRange(3, 3 + kMarked - 1));
+    constexpr int kFirstMarked = 8;
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(kFirstMarked, kFirstMarked + kMarked - 1));
     bool autoX = false, autoY1 = false, autoY2 = false;
     g->Controler()->SetAutoScaleFlags(true, true, false);
-    g->DataChart2D()->xAxis->setRange(10, 60); // zoomed in: the run keeps the view
+    g->DataChart2D()->xAxis->setRange(0, 300); // the user's view, kept by the run
     frm->btMinimize->click();
-    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, 10);
-    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().upper, 60);
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, 0);
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().upper, 300);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(page->lCycleNum_ZF->text(), "5");
     EXPECT_FALSE(g->FitRunning) << "the busy mark is cleared";
@@ -483,7 +484,7 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     bool contiguous = false;
     ASSERT_TRUE(trace->ModelTrace().GetAnalysisPoints(true, marked, contiguous, false));
     ASSERT_EQ(marked.size(), static_cast<size_t>(kMarked)) << "the same frequencies marked in cycle 5";
-    EXPECT_EQ(marked.front().DataIndex, 3 * kPerCycle + 3);
+    EXPECT_EQ(marked.front().DataIndex, 3 * kPerCycle + kFirstMarked);
     // The result trace shows the fitted cycle.
     graphs::TChartTrace* fitted = analysis::FindTraceByFileName(g, Tmp.Root() + "data/cycles_zfit.kxp");
     ASSERT_NE(fitted, nullptr);
