@@ -44,6 +44,8 @@ public:
     void EnableButtons(bool enabled, int tool);
     // The Minimize button: the page's minimisation on the active graph and trace.
     void btMinimizeClick();
+    // Save: the current page's results block appended to the fit results file of ResultsSourceFile.
+    void SaveResults();
     // Copies a page's controls into its tool's settings; false for a tool without settings.
     bool GetToolSettings(int tool);
     // Whether the tool's page was shown since the window was created (its settings are written at close).
@@ -60,7 +62,6 @@ private:
     void ShowToolPage(int tool);
     void WriteToolSettings();
     void CopyResults();
-    void SaveResults();
     bool FCalculating = false;
     bool SaveWarned = false;
     std::array<bool, kAnalysisToolCount> FToolShown{};

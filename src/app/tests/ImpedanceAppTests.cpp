@@ -8,12 +8,16 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
 #include <complex>
 #include <filesystem>
+#include <fstream>
 
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -454,9 +458,51 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     page->cmboStopIterOption_ZF->setCurrentIndex(1);
     page->cmboStopIterOption_ZFClick();
     page->tStopIter_ZF->setText("100");
+    // The points marked in cycle 2 give the frequencies fitted in every cycle.
+    constexpr int kMarked = 10;
+    constexpr int kFirstMarked = 8;
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(kFirstMarked, kFirstMarked + kMarked - 1));
+    bool autoX = false, autoY1 = false, autoY2 = false;
+    g->Controler()->SetAutoScaleFlags(true, true, false);
+    g->DataChart2D()->xAxis->setRange(0, 300); // the user's view, kept by the run
     frm->btMinimize->click();
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, 0);
+    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().upper, 300);
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(page->lCycleNum_ZF->text(), "5");
+    EXPECT_FALSE(g->FitRunning) << "the busy mark is cleared";
+    g->Controler()->TakeAutoScaleFlags(autoX, autoY1, autoY2);
+    EXPECT_TRUE(autoX && autoY1 && !autoY2) << "the automatic scales come back after the run";
+    EXPECT_EQ(trace->GetInfo().HLightSel, 2);
+    EXPECT_EQ(trace->GetInfo().HLightNum, 5);
+    std::ifstream fitResults(Tmp.Root() + "data/cycles.fit");
+    int blocks = 0;
+    for (std::string line; std::getline(fitResults, line);)
+        blocks += line.rfind("=== ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(blocks, kCycles) << "the results of every cycle saved";
+    graphs::TTraceValueDynArray marked;
+    bool contiguous = false;
+    ASSERT_TRUE(trace->ModelTrace().GetAnalysisPoints(true, marked, contiguous, false));
+    ASSERT_EQ(marked.size(), static_cast<size_t>(kMarked)) << "the same frequencies marked in cycle 5";
+    EXPECT_EQ(marked.front().DataIndex, 3 * kPerCycle + kFirstMarked);
+    // The result trace shows the fitted cycle.
+    graphs::TChartTrace* fitted = analysis::FindTraceByFileName(g, Tmp.Root() + "data/cycles_zfit.kxp");
+    ASSERT_NE(fitted, nullptr);
+    EXPECT_EQ(fitted->GetInfo().HLightSel, 2);
+    EXPECT_EQ(fitted->GetInfo().HLightNum, 5);
+    auto visiblePoints = [](const graphs::TChartTrace* t) {
+        const graphs::TTraceSeries& main = t->ModelTrace().Main;
+        int n = 0;
+        for (int i = 0; i < main.Count(); ++i)
+            n += main.IsNull(i) ? 0 : 1;
+        return n;
+    };
+    EXPECT_EQ(fitted->ModelTrace().GetInfo().HLightNum, 5);
+    EXPECT_EQ(visiblePoints(fitted), kMarked);
+    QStringList legends;
+    for (int i = 0; i < g->DataChart2D()->plottableCount(); ++i)
+        legends << g->DataChart2D()->plottable(i)->name();
+    EXPECT_TRUE(legends.contains("cycles_zfit.kxp, cycle 5")) << legends.join("|").toStdString();
 
     const std::string params = Tmp.Root() + "data/cycles_zfitparam.kxp";
     datafiles::TFileVarRec header;
@@ -477,7 +523,7 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     }
     datafiles::TFileVarRec result;
     ASSERT_TRUE(datafiles::OpenFileData(Tmp.Root() + "data/cycles_zfit.kxp", result, rec));
-    EXPECT_EQ(result.NbPoints, kPerCycle * kCycles) << "the fitted curve of every cycle";
+    EXPECT_EQ(result.NbPoints, kMarked * kCycles) << "the fitted curve of every cycle";
     EXPECT_EQ(result.VarIds[result.NbVar - 1], 24);
     auto* win = dynamic_cast<graphs::TTeeGraphWin*>(g->GraphWin());
     ASSERT_NE(win, nullptr);
@@ -486,10 +532,18 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     EXPECT_TRUE(page->ZFitParamGraph->ContainsFile(params));
     ASSERT_EQ(page->ZFitParamGraph->TraceCount(), 1);
     EXPECT_EQ(page->ZFitParamGraph->Traces()->At(0)->FilePointCount(), kCycles);
+    EXPECT_EQ(visiblePoints(page->ZFitParamGraph->Traces()->At(0)), kCycles) << "reloaded after each cycle";
     EXPECT_TRUE(page->ZFitParamGraph->Traces()->At(0)->GetLineStyle().DrawPoints) << "one point per cycle";
     lu::test::Pump(200);
     page->ZFitParamGraph->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("app-zfit-params.png")));
+    QPixmap both(1280, 480);
+    {
+        QPainter painter(&both);
+        painter.drawPixmap(0, 0, g->DataChart2D()->toPixmap(640, 480));
+        painter.drawPixmap(640, 0, page->ZFitParamGraph->DataChart2D()->toPixmap(640, 480));
+    }
+    both.save(QString::fromStdString(ShotPath("app-zfit-cycles.png")));
 
     std::optional<simulation::TCircuitModel> model;
     int code = 0;
@@ -498,6 +552,19 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     ASSERT_TRUE(simulation::SaveZFitParamFile(trace->ModelTrace(), *model, 4, 2, name));
     ASSERT_TRUE(datafiles::OpenFileData(params, header, rec));
     EXPECT_EQ(header.NbPoints, 3) << "cycles 2 and 3 kept, 4 written again";
+
+    // The analysed graph removed while the run lets messages through: the run ends as if stopped.
+    QPointer<graphs::TTeeGraph> watched(g);
+    QTimer::singleShot(0, [&] {
+        win->RemoveGraph(g);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+    frm->btMinimize->click();
+    EXPECT_TRUE(watched.isNull());
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_FALSE(analysis::AnalysisState().ZFitMinimizing);
+    EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+    EXPECT_EQ(page->lCycleNum_ZF->text(), "2") << "no further cycle";
     frm->close();
     QApplication::processEvents();
 }

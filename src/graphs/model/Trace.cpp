@@ -254,6 +254,7 @@ bool TTrace::SetLineStyle(const TTraceLineStyle& style) {
 bool TTrace::SetInfo(const TTraceParams& info) {
     if (!CheckTraceInfo(info, false)) return false;
     TTraceParams taken = info;
+    WantedHighlight = info.HLightNum;
     const TTraceFilterBase* filters[] = {nullptr, &Filter.Loops, &Filter.Cycles, &Filter.Pads, &Filter.Shots};
     if (taken.HLightSel >= 1 && taken.HLightSel <= 4) {
         const TTraceFilterBase* f = filters[taken.HLightSel];

@@ -248,6 +248,8 @@ public:
     bool SelectDataRange(int32_t firstData, int32_t lastData);
     bool SelectRangeAndShow(int32_t first, int32_t last, TCursorPoint cursorA, TCursorPoint cursorB);
     bool SelectPointsBetween(int32_t firstCycle, int32_t lastCycle);
+    // Marks the visible points whose frequency is one of the list's (within 0.1 %); false when none is.
+    bool SelectPointsOfFrequencies(const std::vector<float>& frequencies);
     bool SelectIndexRange(int32_t a, int32_t b);
     bool GetSelectionRanges(int32_t& first1, int32_t& last1, int32_t& first2, int32_t& last2) const;
     void MergeSelectionRanges();
@@ -326,6 +328,9 @@ private:
     TTraceHost* Host;
     TTraceLineStyle LineStyle{};
     TTraceParams Info{};
+    // The loop, cycle, pad or shot number last asked: each rebuild limits it to the file's range anew,
+    // so that one the file gains later is shown once it is there.
+    int32_t WantedHighlight = 0;
     bool Selected = false;
     bool Rebuilding = false;
     bool ThreeD = false;

@@ -396,7 +396,7 @@ void TTraceRebuilder::SetUpFilters() {
         TTraceFilterBase* h = byKind[T.Info.HLightSel];
         if (h->Active) {
             T.Info.HLightNum =
-                std::clamp(T.Info.HLightNum, std::min(h->Min, h->Max), std::max(h->Min, h->Max));
+                std::clamp(T.WantedHighlight, std::min(h->Min, h->Max), std::max(h->Min, h->Max));
             Highlight = h;
         } else {
             T.Info.HLightSel = 0;

@@ -181,6 +181,26 @@ bool TTrace::SelectPointsBetween(int32_t firstCycle, int32_t lastCycle) {
     }
 }
 
+bool TTrace::SelectPointsOfFrequencies(const std::vector<float>& frequencies) {
+    try {
+        ClearSelection();
+        PrepareMarkSeries(0);
+        const int column = StandardColumns[scFreq];
+        if (column < 1 || frequencies.empty()) return false;
+        MarkVisible(*this, 0, Main.Count() - 1, [&](int32_t i) {
+            const int32_t d = TraceToDataIndex(i);
+            double f = 0;
+            return d >= 0 && datafiles::GetPointValue(d, column, FileVariables, FileRecord, f) &&
+                   InSingleListPerMil(frequencies, static_cast<float>(f));
+        });
+        Marked.Active = !MarkedPoints.empty();
+        return Marked.Active;
+    } catch (const std::exception& e) {
+        ReportMarkingFailure(e);
+        return false;
+    }
+}
+
 bool TTrace::SelectIndexRange(int32_t a, int32_t b) {
     if (a == -1 || b == -1 || a == b || a < 0 || b < 0 || a >= Main.Count() || b >= Main.Count())
         return false;

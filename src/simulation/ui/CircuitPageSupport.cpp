@@ -10,6 +10,7 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
 #include "foundation/UserSettings.h"
 #include "datafiles/VarAvailability.h"
 #include "graphs/model/GraphRepresentation.h"
@@ -113,11 +114,26 @@ void MatchResultTraceAxes(graphs::TChartTrace& result, const graphs::TChartTrace
 } // namespace
 
 void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, graphs::TChartTrace* twin,
-                           const std::string& fileName) {
+                           const std::string& fileName, int32_t cycle) {
+    constexpr uint8_t kResultShowsCycle = 2;
     if (!graph || fileName.empty()) return;
     if (graphs::TChartTrace* result = analysis::FindTraceByFileName(graph, fileName)) {
         if (trace) MatchResultTraceAxes(*result, *trace, fileName);
+        const bool byCycle = cycle >= 0 && graph->Traces();
+        if (byCycle) {
+            const std::string resultFile = result->FileRecord().FileName;
+            for (int i = 0; i < graph->Traces()->Count(); ++i) {
+                graphs::TChartTrace* shown = graph->Traces()->At(i);
+                if (!foundation::SameText(shown->FileRecord().FileName, resultFile)) continue;
+                graphs::TTraceParams info = shown->GetInfo();
+                info.HLightSel = kResultShowsCycle;
+                info.HLightNum = cycle;
+                shown->SetInfo(info);
+            }
+        }
         graphs::GraphWinManager().ReloadFileFrom(fileName, graph);
+        // The legends name the cycle the reloaded file shows.
+        if (byCycle && graph->Controler()) graph->Controler()->RefreshTraceTitles();
         return;
     }
     if (trace) {
@@ -142,13 +158,17 @@ void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, co
     if (!win || !trace || fileName.empty()) return;
     if (paramGraph && win->GraphSlot(paramGraph) < 0) paramGraph = nullptr;
     bool added = false;
-    // The file is rewritten for every cycle: a graph that shows it takes it anew.
-    graphs::TTeeGraph* shown = nullptr;
-    graphs::TChartTrace* shownTrace = nullptr;
-    if (!paramGraph && win->FindFileGraph(fileName, shown, shownTrace)) paramGraph = shown;
     if (paramGraph) {
+        // The graph that shows the file takes its new points when the file is reloaded.
+        if (paramGraph->ContainsFile(fileName)) return;
         paramGraph->ClearTraces(false);
     } else {
+        graphs::TTeeGraph* shown = nullptr;
+        graphs::TChartTrace* shownTrace = nullptr;
+        if (win->FindFileGraph(fileName, shown, shownTrace)) {
+            paramGraph = shown;
+            return;
+        }
         if (win->GraphCount() >= kZParamMaxGraphs) {
             for (int slot = 1; slot <= win->GraphCount() && !paramGraph; ++slot)
                 if (win->GetGraph(slot) != graph) paramGraph = win->GetGraph(slot);

@@ -28,11 +28,11 @@ std::string CircuitComboText(const QComboBox* combo);
 // The value column of a grid read into the model (cells that are not numbers keep their values).
 void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, int valueColumn);
 
-// Shows a written result file in the graph: reloaded where the graph shows it already; otherwise a trace
-// of it with the analysed trace's axes (and one with the twin's), or, without a trace, Re(Z) against
-// -Im(Z).
+// Shows a written result file in the graph: reloaded where the graph shows it already (its traces there
+// limited to `cycle` when it is 0 or more); otherwise a trace of it with the analysed trace's axes (and one
+// with the twin's), or, without a trace, Re(Z) against -Im(Z).
 void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, graphs::TChartTrace* twin,
-                           const std::string& fileName);
+                           const std::string& fileName, int32_t cycle = -1);
 // Shows the fitted-parameters file of a cycle-by-cycle Z fit in another graph of the graph's window (the
 // file taken anew): the kept graph, a graph that shows it, the first other graph of a full window, or a
 // new graph. Y is the first parameter; X the average Ewe, the average current or the

@@ -359,10 +359,13 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGra
             std::string paramFile;
             if (!SaveZFitParamFile(trace->ModelTrace(), *model, fitCycle, firstCycle, paramFile))
                 return false;
-            ShowZFitParamGraph(graph, trace, paramFile, ZFitParamGraph);
+            graphs::TTeeGraph* paramGraph = ZFitParamGraph;
+            ShowZFitParamGraph(graph, trace, paramFile, paramGraph);
+            ZFitParamGraph = paramGraph;
             analysis::AnalysisState().LastResultFile = fileName;
         }
-        ShowCircuitResultFile(graph, trace, twin, fileName);
+        // Cycle by cycle, the result traces show the fitted cycle.
+        ShowCircuitResultFile(graph, trace, twin, fileName, savePerCycle ? fitCycle : -1);
         std::string xUnit, yUnit, ratioUnit, productUnit;
         analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
         lCycleNum0_ZF->setText(cycle >= 0 ? QString::number(cycle) : QString(kZFitCleared));

@@ -6,6 +6,8 @@
 #include "analysis/ui/AnalysisPage.h"
 #include <optional>
 
+#include <QPointer>
+
 #include "simulation/ZFit.h"
 
 class QComboBox;
@@ -65,7 +67,7 @@ public:
     // The seed of Randomize (the clock's when none).
     std::optional<uint32_t> RandomSeed;
     // The graph that shows the fitted parameters of a cycle-by-cycle run, kept between runs.
-    graphs::TTeeGraph* ZFitParamGraph = nullptr;
+    QPointer<graphs::TTeeGraph> ZFitParamGraph;
 
     analysis::TSelectionLabels Selection;
     QLabel* lCycleNum0_ZF = nullptr;
@@ -87,6 +89,12 @@ private:
     bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph*& graph,
                      graphs::TChartTrace*& trace, TZFitRun& run);
     bool FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle);
+    bool PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedance& measured);
+    // Whether the run's graph and trace are still there; when not, the run is stopped.
+    bool ZFitRunAlive(TZFitRun& run);
+    void RestoreZFitScales(TZFitRun& run);
+    // Every graph that shows the fitted-parameters file of a cycle-by-cycle run reloads it.
+    void ReloadZFitParamFile(const TZFitRun& run);
     bool ReadStopValue(double& tolerance, int32_t& limit);
     void ShowZFitDeviations(const std::vector<double>& deviations);
     bool ZFitStopCycles = false;

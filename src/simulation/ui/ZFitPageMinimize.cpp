@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 #include <limits>
@@ -15,6 +16,7 @@
 #include "analysis/ui/TraceTools.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/LoopIndexes.h"
+#include "datafiles/VarIds.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
@@ -22,6 +24,8 @@
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -48,7 +52,8 @@ void ZMinProcessMessages() {
 } // namespace
 
 struct TZFitPage::TZFitRun {
-    graphs::TTeeGraph* Graph = nullptr;
+    // The graph window may close while the run lets messages through: the graph is watched.
+    QPointer<graphs::TTeeGraph> Graph;
     graphs::TChartTrace* Trace = nullptr;
     TCircuitModel Model;
     int Method = 0;
@@ -56,7 +61,36 @@ struct TZFitPage::TZFitRun {
     int32_t FirstCycle = 0, LastCycle = 0;
     double Tolerance = 0;
     int32_t Limit = 0;
+    // The frequencies of the analysed points: the same ones are fitted in every cycle.
+    std::vector<float> Frequencies;
+    // The graph's automatic scales, taken for the cycle so that the result writes keep the view.
+    bool AutoX = false, AutoY1 = false, AutoY2 = false, ScalesTaken = false;
 };
+
+bool TZFitPage::ZFitRunAlive(TZFitRun& run) {
+    const bool alive = run.Graph && !run.Graph->Closing && run.Graph->Traces() &&
+                       run.Graph->Traces()->IndexOf(run.Trace) >= 0;
+    if (!alive) {
+        // Gone with its window: the run ends as if stopped.
+        ZFitStopCycles = true;
+        if (RunningFit) RunningFit->Stop = RunningFit->Abort = true;
+    }
+    return alive;
+}
+
+void TZFitPage::RestoreZFitScales(TZFitRun& run) {
+    if (!run.ScalesTaken) return;
+    run.ScalesTaken = false;
+    if (run.Graph && run.Graph->Controler())
+        run.Graph->Controler()->SetAutoScaleFlags(run.AutoX, run.AutoY1, run.AutoY2);
+}
+
+void TZFitPage::ReloadZFitParamFile(const TZFitRun& run) {
+    if (!run.AllCycles || !run.Graph || !run.Trace) return;
+    const std::string source = datafiles::GetFileOrigName(run.Trace->FileRecord());
+    std::string name;
+    if (MakeZFitParamFileName(source, name)) graphs::GraphWinManager().ReloadFileEverywhere(name);
+}
 
 void TZFitPage::EnableZFitControls(analysis::TTeeAnalysisFrm& window, bool on) {
     for (QWidget* w : std::initializer_list<QWidget*>{cModel_ZF, cbCycle_ZF, cMethod_ZF, GridParam_ZF,
@@ -135,6 +169,18 @@ bool TZFitPage::PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph
             throw std::runtime_error("do not find Re(Z) into input file");
         if (!datafiles::FindVarPosition(model.FileVariables, vars[1], column))
             throw std::runtime_error("do not find -Im(Z) into input file");
+        run.Frequencies.clear();
+        if (run.AllCycles &&
+            datafiles::FindVarPosition(model.FileVariables, datafiles::kVarFreq_Hz, column)) {
+            // The frequencies of the analysed points (a failed read leaves the list empty).
+            graphs::TTraceValueDynArray points;
+            bool contiguous = false;
+            TMeasuredImpedance measured;
+            std::string error;
+            if (model.GetAnalysisPoints(true, points, contiguous, true) &&
+                ReadMeasuredImpedance(model, points, measured, error))
+                run.Frequencies = std::move(measured.Frequencies);
+        }
         std::optional<TCircuitModel> parsed;
         int code = 0;
         if (!ParseCircuit(CircuitComboText(cModel_ZF), parsed, code))
@@ -167,25 +213,34 @@ void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* g
     EnableZFitControls(window, false);
     window.btMinimize->setText("Stop");
     window.btMinimize->setEnabled(true);
+    run.Graph->FitRunning = true; // no second analysis on the graph meanwhile
     for (int32_t c = run.FirstCycle;; ++c) {
+        const graphs::TTraceParams& info = run.Trace->GetInfo();
         if (run.AllCycles)
             lCycleNum_ZF->setText(QString::number(c));
+        else if (info.HLightSel == kZMinShowCycle)
+            lCycleNum_ZF->setText(QString::number(info.HLightNum));
         else
             lCycleNum_ZF->setText(analysis::kNotComputed);
         if (!FitZCycle(window, run, c)) break;
-        if (!run.AllCycles || c + 1 > run.LastCycle || ZFitStopCycles) break;
+        if (!run.AllCycles || c + 1 > run.LastCycle || ZFitStopCycles || !ZFitRunAlive(run)) break;
     }
     EnableZFitControls(window, true);
     bEditModel_ZF->setEnabled(editEnabled);
     window.btMinimize->setText("&Minimize");
+    if (run.Graph) run.Graph->FitRunning = false;
     state.ZFitMinimizing = false;
 }
 
-bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle) {
+bool TZFitPage::PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedance& measured) {
     graphs::TTeeGraph* graph = run.Graph;
     graphs::TChartTrace* trace = run.Trace;
-    TMeasuredImpedance measured;
     try {
+        if (graph->Controler()) {
+            graph->Controler()->TakeAutoScaleFlags(run.AutoX, run.AutoY1, run.AutoY2);
+            run.ScalesTaken = true;
+        }
+        graph->ClearCursorsAndTools();
         // The points of the cycle, read as Re(Z) and -Im(Z) whatever the plot shows.
         const std::array<int, 4> vars = ImpedanceVariablesOf(trace->GetInfo().XVar, trace->GetInfo().YVar);
         foundation::TUserSettings& settings = foundation::UserSettings();
@@ -195,11 +250,12 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                                 "correspond to the selected representation !",
                                 foundation::kProductCaption);
             settings.ZfitWarnNyquist = false;
+            if (!ZFitRunAlive(run)) return false;
         }
         if (run.AllCycles) {
+            // The cycle alone, with the analysed frequencies marked in it.
             graph->Traces()->SelectTrace(trace);
-            graph->SelectTraceCycle(kZMinShowCycle, cycle, 0);
-            trace->ModelTrace().ClearSelection(); // every point of the cycle
+            graph->SelectTraceCycle(kZMinShowCycle, cycle, 0, &run.Frequencies);
         }
         graphs::TTraceValueDynArray points;
         bool contiguous = false;
@@ -210,10 +266,26 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         std::string error;
         if (!ReadMeasuredImpedance(trace->ModelTrace(), points, measured, error))
             throw std::runtime_error(error);
+        return true;
     } catch (const std::exception& e) {
+        measured = {};
         foundation::MsgBoxW(std::string("Error : ") + e.what() + " !", foundation::kProductCaption);
         return false;
     }
+}
+
+bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle) {
+    // In every case the cycle gives the graph its automatic scales back.
+    struct TScalesGuard {
+        TZFitPage& Page;
+        TZFitRun& Run;
+        ~TScalesGuard() { Page.RestoreZFitScales(Run); }
+    } scales{*this, run};
+    if (!ZFitRunAlive(run)) return false;
+    TMeasuredImpedance measured;
+    if (!PrepareZFitCycle(run, cycle, measured)) return false;
+    graphs::TTeeGraph* graph = run.Graph;
+    graphs::TChartTrace* trace = run.Trace;
 
     const TZFitData data = MakeZFitData(measured);
     TZFitMinimizer fit(run.Model, data, run.WeightModulus);
@@ -229,8 +301,9 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         selCells.push_back(platform::ToWin1252(GridParam_ZF->CellText(row, kZMinSelColumn)));
         signCells.push_back(platform::ToWin1252(GridParam_ZF->CellText(row, kZMinSignColumn)));
     }
-    // The page follows the model: values, chi-square and the written curve.
+    // The page follows the model: values, chi-square and the written curve. False stops the stage.
     auto showStage = [&](const char* suffix) {
+        if (!ZFitRunAlive(run)) return false;
         FillZFitParamGrid(&run.Model, false, false);
         const TZFitChiSquares sums = fit.Sums;
         if (!CalculateZFit(window, graph, trace, false, run.WeightModulus, !run.WeightModulus, false,
@@ -241,8 +314,9 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         ChiSquares.PointCount = sums.PointCount;
         ShowZFitChiSquare();
         lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? suffix : ""));
+        ReloadZFitParamFile(run);
         ZMinProcessMessages();
-        return true;
+        return ZFitRunAlive(run);
     };
 
     try {
@@ -259,26 +333,30 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             else
                 rng.Reseed();
             fit.OnDraw = [&](bool improved) {
-                if (!improved) {
-                    lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? " (Randomize)" : ""));
-                    ZMinProcessMessages();
-                    return;
-                }
-                FillZFitParamGrid(&run.Model, false, false);
-                ChiSquares = fit.Sums;
-                ShowZFitChiSquare();
+                if (!ZFitRunAlive(run)) return;
                 lNbIt_ZF->setText(QString::number(fit.Iterations) + (combined ? " (Randomize)" : ""));
-                if (!CalculateZFit(window, graph, trace, false, false, false, false, &run.Model,
-                                   run.AllCycles, run.FirstCycle, cycle))
-                    fit.Abort = true;
+                if (improved) {
+                    FillZFitParamGrid(&run.Model, false, false);
+                    ChiSquares = fit.Sums;
+                    ShowZFitChiSquare();
+                    if (!CalculateZFit(window, graph, trace, false, false, false, false, &run.Model,
+                                       run.AllCycles, run.FirstCycle, cycle))
+                        fit.Abort = true;
+                }
+                ReloadZFitParamFile(run);
                 ZMinProcessMessages();
+                ZFitRunAlive(run);
             };
             const TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
             std::string error;
             if (!fit.Randomize(static_cast<int32_t>(std::lround(neNbIterRand_ZF->Value())), params, rng,
                                error))
                 foundation::MsgBoxW("Randomize error : " + error + " !", foundation::kProductCaption);
+            if (!ZFitRunAlive(run)) return true;
+            ReloadZFitParamFile(run);
             analysis::AnalysisState().ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
+            graph->FocusParentForm();
+            RestoreZFitScales(run);
             if (fit.Abort || method == kZMinMethodRandomize) return true;
         }
         TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
@@ -311,7 +389,10 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         } else {
             platform::MessageBoxes().Beep(platform::EBeepKind::Default);
         }
+        if (!ZFitRunAlive(run)) return true;
         analysis::AnalysisState().ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
+        // Cycle by cycle, the results of every cycle go to the fit results file.
+        if (run.AllCycles) window.SaveResults();
         return true;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string("Z fit error : ") + e.what() + " !", foundation::kProductCaption);

@@ -145,6 +145,20 @@ TEST_F(TraceTest, CyclesBreakOnlyOffTheTimeAxis) {
     EXPECT_TRUE(byEwe->Main.IsNull(0));
     EXPECT_FALSE(byEwe->Main.IsNull(4));
     EXPECT_EQ(byEwe->DataToTraceIndex(3), 4);
+
+    // A cycle the file does not hold yet is shown once the rewritten file holds it.
+    info.HLightNum = 3;
+    byEwe->SetInfo(info);
+    EXPECT_EQ(byEwe->GetInfo().HLightNum, 2) << "the last cycle until then";
+    f.Points.push_back({9, 0, 9, 3});
+    f.Points.push_back({10, 1, 10, 3});
+    Write(f);
+    ASSERT_TRUE(byEwe->Rebuild(true));
+    EXPECT_EQ(byEwe->GetInfo().HLightNum, 3);
+    ASSERT_EQ(byEwe->Main.Count(), 14);
+    EXPECT_TRUE(byEwe->Main.IsNull(10));
+    EXPECT_FALSE(byEwe->Main.IsNull(12));
+    EXPECT_FALSE(byEwe->Main.IsNull(13));
 }
 
 TEST_F(TraceTest, ZeroFrequencyPointIsSkippedInAnImpedancePlot) {

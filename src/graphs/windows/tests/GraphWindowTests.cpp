@@ -195,10 +195,12 @@ TEST_F(GraphWindowTest, ReloadFileRescalesAllButTheSparedGraph) {
     TTeeGraphWin* w = FrameWindow();
     TTeeGraph* g1 = w->AddGraph();
     TTeeGraph* g2 = w->AddGraph();
+    TTeeGraph* other = w->AddGraph();
     const std::string path = WriteTimeEweFile(Folder, "r.kxr", 10);
     ASSERT_TRUE(Show(g1, path));
     ASSERT_TRUE(Show(g2, path));
-    for (TTeeGraph* g : {g1, g2})
+    ASSERT_TRUE(Show(other, WriteTimeEweFile(Folder, "other.kxr", 10)));
+    for (TTeeGraph* g : {g1, g2, other})
         g->DataChart2D()->xAxis->setRange(100, 200);
     ReplaceFile(path, DataFileBytes({kTimeVar, kEweVar}, 30, 6, [](int, int i) { return i; }));
     GraphWinManager().ReloadFile(path, g2);
@@ -206,6 +208,7 @@ TEST_F(GraphWindowTest, ReloadFileRescalesAllButTheSparedGraph) {
     EXPECT_EQ(g2->Traces()->At(0)->PointCount(), 30);
     EXPECT_LT(g1->DataChart2D()->xAxis->range().upper, 100);
     EXPECT_DOUBLE_EQ(g2->DataChart2D()->xAxis->range().lower, 100);
+    EXPECT_DOUBLE_EQ(other->DataChart2D()->xAxis->range().lower, 100) << "a graph without the file";
 }
 
 } // namespace

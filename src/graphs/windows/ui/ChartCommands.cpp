@@ -419,7 +419,8 @@ void TTeeGraph::UpdateCycleLoopSelection(TChartTrace* trace) {
         Host->UpdateCycleLoopControls();
 }
 
-void TTeeGraph::SelectTraceCycle(uint8_t kind, int32_t number, int32_t step) {
+void TTeeGraph::SelectTraceCycle(uint8_t kind, int32_t number, int32_t step,
+                                 const std::vector<float>* frequencies) {
     TChartTrace* selected = Traces2D ? Traces2D->SelectedTrace() : nullptr;
     if (!selected) return;
     RefreshEnabled = false;
@@ -449,6 +450,7 @@ void TTeeGraph::SelectTraceCycle(uint8_t kind, int32_t number, int32_t step) {
         t->ModelTrace().ClearSelection();
         t->Rebuild();
     }
+    if (frequencies && !frequencies->empty()) selected->ModelTrace().SelectPointsOfFrequencies(*frequencies);
     RefreshEnabled = true;
     Controler2D->RefreshTraceTitles();
     RefreshMarks();

@@ -295,8 +295,10 @@ public:
     void mnuDisplayChannelSettingsClick();
     void mnuLoadSettingsOnChannelClick(int channel);
     void UpdateCycleLoopSelection(TChartTrace* trace);
-    // The cycle, loop, pad or shot shown by the traces of the selected trace's file (kind 0: all).
-    void SelectTraceCycle(uint8_t kind, int32_t number, int32_t step);
+    // The cycle, loop, pad or shot shown by the traces of the selected trace's file (kind 0: all). With a
+    // frequency list, the selected trace's points of those frequencies are marked in what it shows.
+    void SelectTraceCycle(uint8_t kind, int32_t number, int32_t step,
+                          const std::vector<float>* frequencies = nullptr);
     // "0" for a label that reads as 0 against the span; a blank ahead of a Y2 label.
     static std::string AxisLabel(const std::string& label, double min, double max, bool rightAxis);
     // The axis's value range per pixel of its length; 0 without an axis or pixels.

@@ -534,7 +534,8 @@ void TTeeGraphWin::ClearCursors() {
 void TTeeGraphWin::ReloadFileInGraphs(const std::string& fileName, TTeeGraph* spare) {
     for (TTeeGraph* g : Graphs) {
         if (Closing()) return;
-        if (!g) continue;
+        // A graph without the file has nothing to reload and keeps its scales.
+        if (!g || !g->ContainsFile(fileName)) continue;
         g->RefreshFile(fileName);
         if (g != spare) g->Controler()->AutoScale(1);
     }
