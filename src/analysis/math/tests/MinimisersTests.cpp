@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 
@@ -35,6 +36,21 @@ void RandlesModel(const DVector& p, int32_t, Complex& z, double f) {
 // The value rounded to 32 bits.
 double RoundedToSingle(double v) {
     return static_cast<float>(v);
+}
+
+// The model at 71 frequencies from 100 kHz to 10 mHz, 10 a decade, each value passed through `measured`
+// (point index k); the weights are the measured |Z|^2.
+void RandlesSpectrum(const DVector& truth, CVector& data, DVector& freq, DVector& weights,
+                     const std::function<Complex(Complex, int)>& measured) {
+    for (int k = 0; k <= 70; ++k) {
+        const double f = 1e5 * std::pow(10.0, -k / 10.0);
+        Complex z;
+        RandlesModel(truth, 4, z, f);
+        z = measured(z, k);
+        data.push_back(z);
+        freq.push_back(f);
+        weights.push_back(CAbs2(z));
+    }
 }
 
 // Pairs rounded to 32 bits in one loop, the shape the compiler's straight-line vectoriser once got wrong.
@@ -134,15 +150,9 @@ TEST(MathLevMar, RandlesRoundTrip) {
     const DVector truth{100, 1e-5, 1000, 100};
     CVector data;
     DVector freq, weights;
-    for (int k = 0; k <= 70; ++k) {
-        const double f = 1e5 * std::pow(10.0, -k / 10.0);
-        Complex z;
-        RandlesModel(truth, 4, z, f);
-        z = {RoundedToSingle(z.Re), RoundedToSingle(z.Im)};
-        data.push_back(z);
-        freq.push_back(f);
-        weights.push_back(CAbs2(z));
-    }
+    RandlesSpectrum(truth, data, freq, weights, [](Complex z, int) {
+        return Complex{RoundedToSingle(z.Re), RoundedToSingle(z.Im)};
+    });
     DVector params{130, 0.7e-5, 1300, 70}, sigmas(4);
     int32_t iterations = 0;
     bool done = false;
@@ -315,15 +325,9 @@ TEST(MathLevMar, BatchModelServesInPlaceOfThePointModel) {
     const DVector truth{100, 1e-5, 1000, 100};
     CVector data;
     DVector freq, weights;
-    for (int k = 0; k <= 70; ++k) {
-        const double f = 1e5 * std::pow(10.0, -k / 10.0);
-        Complex z;
-        RandlesModel(truth, 4, z, f);
-        z = {z.Re * (1 + 0.01 * std::sin(k)), z.Im * (1 + 0.01 * std::cos(3.0 * k))};
-        data.push_back(z);
-        freq.push_back(f);
-        weights.push_back(CAbs2(z));
-    }
+    RandlesSpectrum(truth, data, freq, weights, [](Complex z, int k) {
+        return Complex{z.Re * (1 + 0.01 * std::sin(k)), z.Im * (1 + 0.01 * std::cos(3.0 * k))};
+    });
     struct TRun {
         DVector params{130, 0.7e-5, 1300, 70}, sigmas = DVector(4);
         int32_t iterations = 0;
