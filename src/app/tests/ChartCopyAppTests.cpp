@@ -163,6 +163,8 @@ TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
         d.findChild<QPushButton*>("btnOK")->click();
     });
     EXPECT_EQ(g->CutLabelText, QString("E = 0.1 V"));
+    QApplication::processEvents();
+    window->grab().save(QString::fromStdString(ShotPath("app-3d-cutting-plane.png")));
 
     // Copy Data of the 3D chart: X, Y and the depth on each line.
     g->PopupMnu3D()->findChild<QAction*>("mnuCopyData3D")->trigger();

@@ -168,7 +168,8 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
     };
     auto project = [&](const TPoint3D& p) { return unit(p.X, p.Y, p.Z); };
     // The axes: X along the bottom front edge, Y up the left front edge, the depth along the bottom
-    // left edge, each with its ticks and (multi-line) title.
+    // right edge (away from the corner where X and Y label their minima), each with its ticks and
+    // (multi-line) title.
     const QFont tickFont = Chart3D->xAxis->tickLabelFont();
     const QFontMetricsF tickMetrics(tickFont);
     QFont titleFont = Chart3D->xAxis->labelFont();
@@ -178,12 +179,28 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
         const TAxisRange* Range;
         QString Title;
         QPointF Out; // direction of labels
+        bool Beside; // labels and title start beside the axis instead of centred on Out
     };
+    // The cutting plane's label stands beside the depth axis at the cut, in bold; the depth ticks
+    // give way to it.
+    const double cutZ = CuttingPlanPtr && CuttingPlanPtr->IsActive()
+                            ? ViewUnit3D(box.Z, CuttingPlanPtr->CutValue)
+                            : std::numeric_limits<double>::quiet_NaN();
+    const bool cutLabel = any && CuttingPlanPtr && CuttingPlanPtr->LabelShown && std::fabs(cutZ) <= 0.5;
+    QFont cutFont = CutLabelFont.family().isEmpty() ? tickFont : CutLabelFont;
+    cutFont.setBold(true);
+    const QString cutText = !cutLabel                ? QString()
+                            : CutLabelText.isEmpty() ? TickText(CuttingPlanPtr->CutValue)
+                                                     : CutLabelText;
+    const QRectF cutRect = cutLabel
+                               ? QRectF(unit(0.5, -0.5, cutZ) + QPointF(8, -8),
+                                        QSizeF(QFontMetricsF(cutFont).horizontalAdvance(cutText) + 2, 16))
+                               : QRectF();
     const QPointF o = unit(-0.5, -0.5, -0.5);
     const TAxis3D axes[] = {
-        {o, unit(0.5, -0.5, -0.5), &box.X, Chart3D->xAxis->label(), QPointF(0, 14)},
-        {o, unit(-0.5, 0.5, -0.5), &box.Y, Chart3D->yAxis->label(), QPointF(-30, 0)},
-        {o, unit(-0.5, -0.5, 0.5), &box.Z, Chart3D->yAxis2->label(), QPointF(-20, 10)},
+        {o, unit(0.5, -0.5, -0.5), &box.X, Chart3D->xAxis->label(), QPointF(0, 14), false},
+        {o, unit(-0.5, 0.5, -0.5), &box.Y, Chart3D->yAxis->label(), QPointF(-30, 0), false},
+        {unit(0.5, -0.5, -0.5), unit(0.5, -0.5, 0.5), &box.Z, Chart3D->yAxis2->label(), QPointF(8, 0), true},
     };
     painter->setFont(tickFont);
     for (const TAxis3D& a : axes) {
@@ -208,23 +225,37 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
             painter->drawLine(p, p + a.Out * 0.2);
             const bool shown = k == 0 || (every <= kView3DTicks &&
                                           (k == kView3DTicks || (k % every == 0 && apart(kView3DTicks - k))));
-            if (shown)
+            if (!shown) continue;
+            if (a.Beside) {
+                const QRectF r(p + a.Out - QPointF(0, 7),
+                               QSizeF(tickMetrics.horizontalAdvance(labels[k]) + 2, 14));
+                if (!r.intersects(cutRect)) painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter, labels[k]);
+            } else {
                 painter->drawText(QRectF(p + a.Out - QPointF(30, 7), QSizeF(60, 14)), Qt::AlignCenter,
                                   labels[k]);
+            }
         }
         painter->setFont(titleFont);
-        const QPointF mid = (a.From + a.To) / 2 + a.Out * 2.4;
         const QStringList lines = a.Title.split(QRegularExpression("[\r\n]+"));
-        for (int i = 0; i < lines.size(); ++i)
-            painter->drawText(QRectF(mid - QPointF(80, 8 - 14 * i), QSizeF(160, 16)), Qt::AlignCenter,
-                              lines[i]);
+        for (int i = 0; i < lines.size(); ++i) {
+            if (a.Beside) { // after the widest of its labels
+                const QPointF at =
+                    (a.From + a.To) / 2 + a.Out + QPointF(std::max(widest, cutRect.width()) + 6, 0);
+                painter->drawText(QRectF(at - QPointF(0, 8 - 14 * i), QSizeF(160, 16)),
+                                  Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+            } else {
+                const QPointF mid = (a.From + a.To) / 2 + a.Out * 2.4;
+                painter->drawText(QRectF(mid - QPointF(80, 8 - 14 * i), QSizeF(160, 16)), Qt::AlignCenter,
+                                  lines[i]);
+            }
+        }
         painter->setFont(tickFont);
     }
     // The back frame of the box, light.
     painter->setPen(QPen(QColor(192, 192, 192), 1));
     painter->drawLine(unit(-0.5, -0.5, 0.5), unit(0.5, -0.5, 0.5));
     painter->drawLine(unit(-0.5, -0.5, 0.5), unit(-0.5, 0.5, 0.5));
-    painter->drawLine(unit(0.5, -0.5, -0.5), unit(0.5, -0.5, 0.5));
+    painter->drawLine(o, unit(-0.5, -0.5, 0.5));
     if (!any) return;
     // The slices in the trace's style, cut at the box as a 2D chart cuts at its axes. A slice's depth
     // size gives its line a second edge behind the first, joined to it at each point, and its markers
@@ -305,15 +336,10 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
         painter->setPen(QPen(Qt::red, 2));
         for (const QPolygonF& run : red.Lines)
             painter->drawPolyline(run);
-        if (CuttingPlanPtr->LabelShown && std::fabs(z) <= 0.5) {
-            QFont bold = CutLabelFont.family().isEmpty() ? tickFont : CutLabelFont;
-            bold.setBold(true);
-            painter->setFont(bold);
+        if (cutLabel) {
+            painter->setFont(cutFont);
             painter->setPen(CutLabelColor.isValid() ? CutLabelColor : kPlaneGreen);
-            const QPointF p = unit(-0.5, -0.5, z) + QPointF(-70, 0);
-            const QString text = CutLabelText.isEmpty() ? TickText(CuttingPlanPtr->CutValue) : CutLabelText;
-            painter->drawText(QRectF(p - QPointF(0, 8), QSizeF(64, 16)), Qt::AlignRight | Qt::AlignVCenter,
-                              text);
+            painter->drawText(cutRect, Qt::AlignLeft | Qt::AlignVCenter, cutText);
         }
     }
 }
