@@ -10,6 +10,8 @@
 
 #include "foundation/LuUnits.h"
 #include "foundation/ui/LuUtilsUi.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -37,6 +39,11 @@ TSelectionTexts TSelectionLabels::Texts() const {
 void TSelectionLabels::Clear(const QString& text) {
     for (QLabel* l : {TraceName, Cursor1Index, Cursor1X, Cursor1Y, Cursor2Index, Cursor2X, Cursor2Y, NbPts})
         if (l) l->setText(text);
+}
+
+bool GraphStillShows(const QPointer<graphs::TTeeGraph>& graph, const graphs::TChartTrace* trace) {
+    if (!graph || graph->Closing || !graph->Traces()) return false;
+    return !trace || graph->Traces()->IndexOf(trace) >= 0;
 }
 
 // ---- pages -----------------------------------------------------------------------------------------

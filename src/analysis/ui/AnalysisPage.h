@@ -3,6 +3,7 @@
 // The window dispatches to a page: its calculation, its minimisation, its settings, its circuit combo
 // (which follows the user between the impedance pages) and its part of the results text. Pages of
 // later subsystems derive from it and reach the window through the analysis services' page factories.
+#include <QPointer>
 #include <QWidget>
 
 #include "analysis/ResultsText.h"
@@ -61,6 +62,12 @@ struct TFrequencyListControls {
 // in the rows "fi :", "ff :", "N :" and "spacing :".
 QGridLayout* BuildFrequencyListGrid(QWidget* parent, QWidget* fi, QWidget* ff, QWidget* n,
                                     const TFrequencyListNames& names, TFrequencyListControls& controls);
+
+// A long tool lets messages through between its stages, and the user may meanwhile close the window of the
+// graph it works on, remove the graph or remove its trace. True while the graph is open and still holds the
+// trace (any graph content when no trace is given); once false, the tool ends as if stopped and touches
+// neither again.
+bool GraphStillShows(const QPointer<graphs::TTeeGraph>& graph, const graphs::TChartTrace* trace);
 
 // The client width of the plain pages and of the Tafel page.
 inline constexpr int kPlainPageWidth = 193, kTafelPageWidth = 234;

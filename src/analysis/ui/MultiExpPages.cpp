@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <cmath>
 #include <stdexcept>
@@ -453,6 +454,17 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
         if (!trace) throw std::runtime_error("No trace selected");
         graph->ClearCursorsAndTools();
         FindResultTrace(graph, trace);
+        // The graph may go while a message is shown or the fit lets messages through: the fit then ends
+        // as if stopped.
+        const QPointer<TTeeGraph> watched(graph);
+        bool gone = false;
+        auto stillShown = [&] {
+            if (!gone && !GraphStillShows(watched, trace)) {
+                gone = true;
+                AnalysisState().StopRequested = true;
+            }
+            return !gone;
+        };
         AnalysisState().ResultsSourceFile = trace->DataFileName();
         bool contiguous = false;
         if (!trace->ModelTrace().GetAnalysisPoints(false, points.Measured, contiguous, true)) return false;
@@ -479,6 +491,7 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
                     loop.ShowFirst = true;
                 } else {
                     foundation::MsgBoxW(kMultiExpEstimateRefusal, foundation::kProductCaption);
+                    if (!stillShown()) return false;
                 }
             }
         }
@@ -497,6 +510,7 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
         const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
         bool failed = false;
         loop.Show = [&](bool minimizing, int32_t evaluations) {
+            if (gone) return;
             const size_t n = std::min(points.Measured.size(), points.Simulated.size());
             lChi2_MEF->setText(FromWin1252(MesSignificant(lastChi)));
             lChiN_MEF->setText(
@@ -527,9 +541,10 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
                                    points.Measured.front().X, false);
             if (minimizing) foundation::WaitProcessingMessages(kMefWaitMs);
             if (OnDisplay) OnDisplay();
+            stillShown();
         };
         loop.Run();
-        return !failed;
+        return !failed && !gone;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kMultiExpFitCaption);
         return false;

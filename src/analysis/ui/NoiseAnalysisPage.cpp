@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -545,11 +546,18 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
                 break;
             }
             frm.repaint();
+            // Between cycles the user may close the graph's window or remove a graph: without the
+            // analysed graph and trace the analysis ends after this cycle; a removed result graph is
+            // added again at the next one.
+            const QPointer<graphs::TTeeGraph> watched(graph), psdWatched(psdGraph), resWatched(resGraph);
             QElapsedTimer pause;
             pause.start();
             while (pause.elapsed() < kNoisePauseMs)
                 QApplication::processEvents(QEventLoop::AllEvents, kNoisePauseMs);
             AppendFitResults(FitResultsFileName(opened), ResultsText(NoiseNow()));
+            if (!GraphStillShows(watched, trace)) return false;
+            if (!GraphStillShows(psdWatched, nullptr)) psdGraph = nullptr;
+            if (!GraphStillShows(resWatched, nullptr)) resGraph = nullptr;
             if (n >= lastCycle) break;
         }
         return true;

@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <algorithm>
@@ -371,6 +372,7 @@ void TQcmFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrac
     try {
         graphs::TTraceValueDynArray measured;
         if (!PrepareQcmFit(graph, trace, measured)) return;
+        const QPointer<TTeeGraph> watched(graph);
         TQcmParams p = GetQcmFitParams();
         TQcmFitOptions options;
         options.Method = std::clamp(cbMethod_QF->currentIndex(), 0, static_cast<int>(kQcmCorrCs));
@@ -408,6 +410,8 @@ void TQcmFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrac
             lrtol_QF->setText(spread >= 0 ? FromWin1252(QcmSignificant(spread)) : QString(kNotComputed));
             lnbIt_QF->setText(QString::number(evaluations));
             foundation::WaitProcessingMessages(kQcmWaitMs);
+            // The graph closed meanwhile: the fit ends here, the graph untouched.
+            if (!GraphStillShows(watched, trace)) throw TQcmQuietEnd{};
         });
     } catch (const TQcmQuietEnd&) {
     } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <cmath>
@@ -186,6 +187,17 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
         if (!trace) throw std::runtime_error("No trace selected");
         graph->ClearCursorsAndTools();
         FindResultTrace(graph, trace);
+        // The graph may go while a question is open or the fit lets messages through: the fit then ends
+        // as if stopped.
+        const QPointer<TTeeGraph> watched(graph);
+        bool gone = false;
+        auto stillShown = [&] {
+            if (!gone && !GraphStillShows(watched, trace)) {
+                gone = true;
+                AnalysisState().StopRequested = true;
+            }
+            return !gone;
+        };
         graphs::TTraceParams info = trace->GetInfo();
         const bool xOk = info.XVar == datafiles::kVarSinAmpl_V || info.XVar == datafiles::kVarAbsEwe_V;
         const bool yOk = info.YVar == datafiles::kVarRp_Ohm || info.YVar == datafiles::kVarAbsZ_Ohm;
@@ -197,7 +209,8 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
             if (foundation::MyMessageBox("Cannot the perform analysis with the representation selected.\r\n"
                                          "Switch the representation to Rp vs. sin ampl ?",
                                          foundation::kProductCaption,
-                                         platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
+                                         platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES ||
+                !stillShown())
                 return false;
             graphs::TAxisStyle xs, ys;
             trace->ModelTrace().GetAxisStyles(xs, ys);
@@ -232,6 +245,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
         datafiles::TDataFileRec rec = trace->FileRecord();
         bool failed = false, firstWrite = true;
         loop.Show = [&](bool minimizing, int32_t evaluations) {
+            if (gone) return;
             const size_t n = points.Measured.size();
             lChi2_RS->setText(FromWin1252(VaspSignificant(lastChi)));
             lChiN_RS->setText(
@@ -271,6 +285,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
                 AnalysisState().StopRequested = true;
                 return;
             }
+            if (!stillShown()) return;
             ShowWrittenFile(graph, name, trace, datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm, false);
             if (contiguous && !points.Measured.empty())
                 trace->ModelTrace().SelectRange(points.Measured.front().TraceIndex,
@@ -278,9 +293,10 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
             trace->ModelTrace().SetSelected(true);
             if (minimizing) foundation::WaitProcessingMessages(kVaspWaitMs);
             if (OnDisplay) OnDisplay();
+            stillShown();
         };
         loop.Run();
-        return !failed;
+        return !failed && !gone;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kVaspCaption);
         return false;

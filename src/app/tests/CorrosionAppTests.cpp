@@ -8,8 +8,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -506,6 +508,89 @@ TEST_F(AppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     EXPECT_NE(fit->lChi2_QF->text(), "xxxx");
     frm->grab().save(QString::fromStdString(ShotPath("h49-qcm-fit-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-qcm-fit-graph.png")));
+    frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(AppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
+    graphs::TTeeGraph* g = manager.GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolCorrSim));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    QPointer<graphs::TTeeGraph> watched;
+    // The fit's graph removed while the fit lets messages through (the window closing with its last one).
+    auto removeGraph = [&] {
+        g->GraphWin()->RemoveGraph(g);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    auto expectCleanEnd = [&](QWidget* fitBox) {
+        EXPECT_TRUE(watched.isNull());
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_TRUE(frm->btMinimize->isEnabled());
+        EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
+        EXPECT_TRUE(frm->btClose->isEnabled());
+        EXPECT_TRUE(fitBox->isEnabled());
+    };
+
+    // QCM fit on the first of two graphs, whose pause lets a queued removal run.
+    frm->SetupToolPage(foundation::kToolQcmSim);
+    frm->btCalculate->click();
+    graphs::TChartTrace* response =
+        analysis::FindTraceByFileName(g, analysis::SimulatedFileName(foundation::kToolQcmSim));
+    ASSERT_NE(response, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    g->Traces()->SelectTrace(response);
+    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
+        legend.bOKClick();
+        return legend.result();
+    };
+    g->mnuAddGraphClick(); // a second graph with the same traces, which keeps the window open
+    manager.ShowLegendModal = nullptr;
+    frm->SetupToolPage(foundation::kToolQcmFit);
+    auto* qcm = static_cast<analysis::TQcmFitPage*>(frm->Page(foundation::kToolQcmFit));
+    qcm->cbMethod_QF->setCurrentIndex(analysis::kQcmHeuristic);
+    for (QCheckBox* box : {qcm->cbRs_QF, qcm->cbL_QF, qcm->cbCs_QF, qcm->cbCp_QF})
+        box->setChecked(true);
+    watched = g;
+    QTimer::singleShot(0, removeGraph);
+    frm->btMinimize->click();
+    expectCleanEnd(qcm->gb_Fit_QF);
+    EXPECT_FALSE(analysis::AnalysisState().QcmFitMinimizing);
+
+    // Multi-exponential fit on the graph left, removed at the fit's first display.
+    g = manager.GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolMultiExpSim));
+    auto* mes = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
+    mes->SetMesSettings(foundation::TMultiExpSimSettings{});
+    mes->cbAddNoise_MES->setChecked(false);
+    frm->btCalculate->click();
+    graphs::TChartTrace* decay =
+        analysis::FindTraceByFileName(g, analysis::SimulatedFileName(foundation::kToolMultiExpSim));
+    ASSERT_NE(decay, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    g->Traces()->SelectTrace(decay);
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolMultiExpFit));
+    auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
+    foundation::TMultiExpFitSettings from;
+    from.c[0] = 0.5f;
+    from.k[0] = 2;
+    mef->SetMefSettings(from, true);
+    watched = g;
+    int displays = 0;
+    mef->OnDisplay = [&] {
+        if (++displays == 1) removeGraph();
+    };
+    frm->btMinimize->click();
+    mef->OnDisplay = nullptr;
+    EXPECT_EQ(displays, 1) << "no display after the graph went";
+    expectCleanEnd(mef->gb_Fit_MEF);
     frm->close();
     QApplication::processEvents();
 }

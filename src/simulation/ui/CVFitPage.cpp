@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -311,12 +312,23 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
     TCVfitContext ctx;
     ctx.Fit = &CVfitParams();
     bool result = false;
+    // The graph may go while a question is open or the fit lets messages through: the fit then ends as if
+    // stopped, the graph untouched.
+    bool gone = false;
     try {
         if (fit && ctx.Fit->Selection.empty()) throw TCVsimError("no variable to fit");
         if (!graph) throw TCVsimError("no graph selected");
         if (!trace) throw TCVsimError("no trace selected");
         graph->ClearCursorsAndTools();
         analysis::FindResultTrace(graph, trace);
+        const QPointer<graphs::TTeeGraph> watched(graph);
+        auto stillShown = [&] {
+            if (!gone && !analysis::GraphStillShows(watched, trace)) {
+                gone = true;
+                state.StopRequested = true;
+            }
+            return !gone;
+        };
         graphs::TTrace& model = trace->ModelTrace();
         const std::string dataFile = trace->DataFileName();
         int yVar = 0;
@@ -331,6 +343,7 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
                                          foundation::kProductCaption,
                                          platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES)
                 throw TCVfitEnded{}; // declined: no message
+            if (!stillShown()) throw TCVfitEnded{};
             analysis::ShowTraceAlone(graph, trace, datafiles::kVarEwe_V, static_cast<uint16_t>(yVar),
                                      graphs::kProcessNone, graphs::kProcessNone);
         }
@@ -373,6 +386,7 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
                 written = false;
                 return false;
             }
+            if (!stillShown()) return false;
             ShowSimulatedTrace(graph, trace, yVar, name);
             if (marked) model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
             model.SetSelected(true);
@@ -388,10 +402,10 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
                 Significant4(std::sqrt(progress.Objective / static_cast<double>(points.size()))));
             lDuration_CVF->setText(platform::FromWin1252(CVfitDuration(clock.elapsed())));
             foundation::WaitProcessingMessages(kCVfitDisplayWaitMs);
-            return !state.StopRequested;
+            return stillShown() && !state.StopRequested;
         };
         TCVfitProgress progress;
-        result = simulation::CalculateCVfit(ctx, options, progress) && written;
+        result = simulation::CalculateCVfit(ctx, options, progress) && written && !gone;
     } catch (const TCVfitEnded&) {
         result = false; // the user declined, or the trace's own refusal was shown
     } catch (const std::exception& e) {

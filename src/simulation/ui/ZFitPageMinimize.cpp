@@ -68,8 +68,7 @@ struct TZFitPage::TZFitRun {
 };
 
 bool TZFitPage::ZFitRunAlive(TZFitRun& run) {
-    const bool alive = run.Graph && !run.Graph->Closing && run.Graph->Traces() &&
-                       run.Graph->Traces()->IndexOf(run.Trace) >= 0;
+    const bool alive = analysis::GraphStillShows(run.Graph, run.Trace);
     if (!alive) {
         // Gone with its window: the run ends as if stopped.
         ZFitStopCycles = true;
