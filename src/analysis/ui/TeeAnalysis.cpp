@@ -344,6 +344,15 @@ void TTeeAnalysisFrm::btMinimizeClick() {
     TTeeGraph* graph = nullptr;
     TChartTrace* trace = nullptr;
     if (!GetActiveGraphAndTrace(graph, trace, false)) return;
+    // Not every fit counts among the running ones: the window stays open until its Minimize returns.
+    // (The same button stops a running fit, so the flag is restored, not cleared.)
+    const bool wasMinimizing = FMinimizing;
+    FMinimizing = true;
+    struct TGuard {
+        bool& flag;
+        bool was;
+        ~TGuard() { flag = was; }
+    } guard{FMinimizing, wasMinimizing};
     Page(CurrentTool())->Minimize(*this, graph, trace);
 }
 
@@ -429,7 +438,7 @@ void TTeeAnalysisFrm::SaveResults() {
 
 void TTeeAnalysisFrm::closeEvent(QCloseEvent* event) {
     // A long tool lets the message loop run: the window must outlive it.
-    if (FCalculating || AnalysisState().AnyFitRunning()) {
+    if (FCalculating || FMinimizing || AnalysisState().AnyFitRunning()) {
         event->ignore();
         return;
     }

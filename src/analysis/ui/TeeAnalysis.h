@@ -63,6 +63,7 @@ private:
     void WriteToolSettings();
     void CopyResults();
     bool FCalculating = false;
+    bool FMinimizing = false; // a page's Minimize runs (and may let messages through)
     bool SaveWarned = false;
     std::array<bool, kAnalysisToolCount> FToolShown{};
     friend bool ShowAnalysis(int tool);

@@ -585,13 +585,15 @@ TEST_F(AppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
     watched = g;
     int displays = 0;
     mef->OnDisplay = [&] {
-        if (++displays == 1) removeGraph();
+        if (++displays > 1) return;
+        EXPECT_FALSE(frm->close()) << "the analysis window outlives a running Minimize";
+        removeGraph();
     };
     frm->btMinimize->click();
     mef->OnDisplay = nullptr;
     EXPECT_EQ(displays, 1) << "no display after the graph went";
     expectCleanEnd(mef->gb_Fit_MEF);
-    frm->close();
+    EXPECT_TRUE(frm->close());
     QApplication::processEvents();
 }
 
