@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "analysis/AnalysisTools.h"
 #include "foundation/LuUnits.h"
 #include "foundation/ui/LuUtilsUi.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -44,6 +45,17 @@ void TSelectionLabels::Clear(const QString& text) {
 bool GraphStillShows(const QPointer<graphs::TTeeGraph>& graph, const graphs::TChartTrace* trace) {
     if (!graph || graph->Closing || !graph->Traces()) return false;
     return !trace || graph->Traces()->IndexOf(trace) >= 0;
+}
+
+TFitGraphWatch::TFitGraphWatch(graphs::TTeeGraph* graph, const graphs::TChartTrace* trace)
+    : Graph(graph), Trace(trace) {}
+
+bool TFitGraphWatch::StillShown() {
+    if (!FGone && !GraphStillShows(Graph, Trace)) {
+        FGone = true;
+        AnalysisState().StopRequested = true;
+    }
+    return !FGone;
 }
 
 // ---- pages -----------------------------------------------------------------------------------------

@@ -69,6 +69,20 @@ QGridLayout* BuildFrequencyListGrid(QWidget* parent, QWidget* fi, QWidget* ff, Q
 // neither again.
 bool GraphStillShows(const QPointer<graphs::TTeeGraph>& graph, const graphs::TChartTrace* trace);
 
+// The graph of a fit that stops through AnalysisState().StopRequested: `StillShown` stays true while
+// GraphStillShows does; the first time it is not, the fit is asked to stop.
+class TFitGraphWatch {
+public:
+    TFitGraphWatch(graphs::TTeeGraph* graph, const graphs::TChartTrace* trace);
+    bool StillShown();
+    bool Gone() const { return FGone; }
+
+private:
+    QPointer<graphs::TTeeGraph> Graph;
+    const graphs::TChartTrace* Trace;
+    bool FGone = false;
+};
+
 // The client width of the plain pages and of the Tafel page.
 inline constexpr int kPlainPageWidth = 193, kTafelPageWidth = 234;
 

@@ -456,15 +456,7 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
         FindResultTrace(graph, trace);
         // The graph may go while a message is shown or the fit lets messages through: the fit then ends
         // as if stopped.
-        const QPointer<TTeeGraph> watched(graph);
-        bool gone = false;
-        auto stillShown = [&] {
-            if (!gone && !GraphStillShows(watched, trace)) {
-                gone = true;
-                AnalysisState().StopRequested = true;
-            }
-            return !gone;
-        };
+        TFitGraphWatch watch(graph, trace);
         AnalysisState().ResultsSourceFile = trace->DataFileName();
         bool contiguous = false;
         if (!trace->ModelTrace().GetAnalysisPoints(false, points.Measured, contiguous, true)) return false;
@@ -491,7 +483,7 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
                     loop.ShowFirst = true;
                 } else {
                     foundation::MsgBoxW(kMultiExpEstimateRefusal, foundation::kProductCaption);
-                    if (!stillShown()) return false;
+                    if (!watch.StillShown()) return false;
                 }
             }
         }
@@ -510,7 +502,7 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
         const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
         bool failed = false;
         loop.Show = [&](bool minimizing, int32_t evaluations) {
-            if (gone) return;
+            if (watch.Gone()) return;
             const size_t n = std::min(points.Measured.size(), points.Simulated.size());
             lChi2_MEF->setText(FromWin1252(MesSignificant(lastChi)));
             lChiN_MEF->setText(
@@ -541,10 +533,10 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
                                    points.Measured.front().X, false);
             if (minimizing) foundation::WaitProcessingMessages(kMefWaitMs);
             if (OnDisplay) OnDisplay();
-            stillShown();
+            watch.StillShown();
         };
         loop.Run();
-        return !failed && !gone;
+        return !failed && !watch.Gone();
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kMultiExpFitCaption);
         return false;

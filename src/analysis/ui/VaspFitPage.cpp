@@ -189,15 +189,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
         FindResultTrace(graph, trace);
         // The graph may go while a question is open or the fit lets messages through: the fit then ends
         // as if stopped.
-        const QPointer<TTeeGraph> watched(graph);
-        bool gone = false;
-        auto stillShown = [&] {
-            if (!gone && !GraphStillShows(watched, trace)) {
-                gone = true;
-                AnalysisState().StopRequested = true;
-            }
-            return !gone;
-        };
+        TFitGraphWatch watch(graph, trace);
         graphs::TTraceParams info = trace->GetInfo();
         const bool xOk = info.XVar == datafiles::kVarSinAmpl_V || info.XVar == datafiles::kVarAbsEwe_V;
         const bool yOk = info.YVar == datafiles::kVarRp_Ohm || info.YVar == datafiles::kVarAbsZ_Ohm;
@@ -210,7 +202,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
                                          "Switch the representation to Rp vs. sin ampl ?",
                                          foundation::kProductCaption,
                                          platform::MB_YESNO | platform::MB_ICONWARNING) != platform::IDYES ||
-                !stillShown())
+                !watch.StillShown())
                 return false;
             graphs::TAxisStyle xs, ys;
             trace->ModelTrace().GetAxisStyles(xs, ys);
@@ -245,7 +237,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
         datafiles::TDataFileRec rec = trace->FileRecord();
         bool failed = false, firstWrite = true;
         loop.Show = [&](bool minimizing, int32_t evaluations) {
-            if (gone) return;
+            if (watch.Gone()) return;
             const size_t n = points.Measured.size();
             lChi2_RS->setText(FromWin1252(VaspSignificant(lastChi)));
             lChiN_RS->setText(
@@ -285,7 +277,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
                 AnalysisState().StopRequested = true;
                 return;
             }
-            if (!stillShown()) return;
+            if (!watch.StillShown()) return;
             ShowWrittenFile(graph, name, trace, datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm, false);
             if (contiguous && !points.Measured.empty())
                 trace->ModelTrace().SelectRange(points.Measured.front().TraceIndex,
@@ -293,10 +285,10 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
             trace->ModelTrace().SetSelected(true);
             if (minimizing) foundation::WaitProcessingMessages(kVaspWaitMs);
             if (OnDisplay) OnDisplay();
-            stillShown();
+            watch.StillShown();
         };
         loop.Run();
-        return !failed && !gone;
+        return !failed && !watch.Gone();
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kVaspCaption);
         return false;
