@@ -297,16 +297,24 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     QApplication::processEvents();
 }
 
-TEST_F(AppTest, VaspAndMultiExponentialFitsRunAndStop) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
-                  }));
-    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
-    graphs::TTeeGraph* g = manager.GetActiveGraph();
+// The program started with a ramp of 20 points (time, Ewe rising by 10 mV, I by 1 mA a step) shown as Ewe
+// against time; the graph that shows it.
+class FitRampAppTest : public AppTest {
+protected:
+    graphs::TTeeGraph* StartWithRampFile() {
+        Start();
+        ShowMainWindow();
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
+        return graphs::GraphWinManager().GetActiveGraph();
+    }
+};
+
+TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
+    graphs::TTeeGraph* g = StartWithRampFile();
     ASSERT_NE(g, nullptr);
 
     // Rp against the sine amplitude from Corr. Sim, then the VASP fit from other values, stopped.
@@ -440,15 +448,8 @@ TEST_F(AppTest, VaspAndMultiExponentialFitsRunAndStop) {
     QApplication::processEvents();
 }
 
-TEST_F(AppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
-                  }));
-    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
-    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
+    graphs::TTeeGraph* g = StartWithRampFile();
     ASSERT_NE(g, nullptr);
     EXPECT_FALSE(analysis::ShowAnalysis(foundation::kToolQcmSim)) << "kept closed by its build switch";
     EXPECT_FALSE(analysis::ShowAnalysis(foundation::kToolQcmFit));
@@ -512,16 +513,9 @@ TEST_F(AppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     QApplication::processEvents();
 }
 
-TEST_F(AppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
-                  }));
+TEST_F(FitRampAppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 4, 6);
-    graphs::TTeeGraph* g = manager.GetActiveGraph();
+    graphs::TTeeGraph* g = StartWithRampFile();
     ASSERT_NE(g, nullptr);
     ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolCorrSim));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
