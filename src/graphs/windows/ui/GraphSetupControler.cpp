@@ -739,31 +739,24 @@ bool TGraphSetupControler::DataRange3D(const QCPAxis* axis, double& lo, double& 
 
 void TGraphSetupControler::FitAxisToSeries(QCPAxis* axis) {
     if (!axis || !Traces) return;
-    if (View3D) {
-        double lo = 0, hi = 0;
-        if (!DataRange3D(axis, lo, hi)) return;
-        if (auto r = FittedAxisRange(lo, hi, IsLog(axis), lo == hi)) {
-            if (r->Min == r->Max)
-                SetAxisSingleValue(axis, r->Min);
-            else
-                axis->setRange(r->Min, r->Max);
-        }
-        return;
-    }
-    const bool alongX = axis->orientation() == Qt::Horizontal;
     bool any = false;
     double lo = 0, hi = 0;
-    for (int i = 0; i < Traces->Count(); ++i) {
-        const TChartTrace* t = Traces->At(i);
-        if (!alongX && t->ValueAxis() != axis) continue;
-        double a = 0, b = 0;
-        if (!t->DataRange(alongX, a, b)) continue;
-        if (!any) lo = a, hi = b, any = true;
-        lo = std::min(lo, a);
-        hi = std::max(hi, b);
+    if (View3D) {
+        any = DataRange3D(axis, lo, hi);
+    } else {
+        const bool alongX = axis->orientation() == Qt::Horizontal;
+        for (int i = 0; i < Traces->Count(); ++i) {
+            const TChartTrace* t = Traces->At(i);
+            if (!alongX && t->ValueAxis() != axis) continue;
+            double a = 0, b = 0;
+            if (!t->DataRange(alongX, a, b)) continue;
+            if (!any) lo = a, hi = b, any = true;
+            lo = std::min(lo, a);
+            hi = std::max(hi, b);
+        }
     }
     if (!any) return;
-    if (auto r = FittedAxisRange(lo, hi, IsLog(axis), SinglePoint())) {
+    if (auto r = FittedAxisRange(lo, hi, IsLog(axis), View3D ? lo == hi : SinglePoint())) {
         if (r->Min == r->Max)
             SetAxisSingleValue(axis, r->Min);
         else
