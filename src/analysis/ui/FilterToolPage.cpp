@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -301,12 +300,7 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
         FindResultTrace(graph, trace);
         // The graph may go while the filter lets messages through or a question is open: the filter then
         // stops as if Stop were pressed, and the graph is not touched again.
-        const QPointer<graphs::TTeeGraph> watched(graph);
-        auto stillShown = [&] {
-            if (GraphStillShows(watched, trace)) return true;
-            AnalysisState().StopRequested = true;
-            return false;
-        };
+        TFitGraphWatch watch(graph, trace);
         graphs::TTrace& model = trace->ModelTrace();
         int timeColumn = 0;
         if (!datafiles::FindVarPosition(model.FileVariables, datafiles::kVarTime_s, timeColumn))
@@ -338,9 +332,9 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
             input.DataIndex.push_back(p.DataIndex);
         }
         const TFilterOutput out = FilterPoints(input, settings, [&](int32_t stage, int32_t percent) {
-            return FilterProgress(stage, percent) && stillShown();
+            return FilterProgress(stage, percent) && watch.StillShown();
         });
-        if (!stillShown()) return false;
+        if (!watch.StillShown()) return false;
         if (IsFrequencyFilter(settings.method)) {
             lfmin_FIL->setText(platform::FromWin1252(
                 "Freq. min : " + foundation::FormatSignificant(out.Df, 4, false) + " Hz"));
@@ -370,7 +364,7 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
         std::string name;
         if (!MakeResultFileName(source, foundation::kToolFilter, info, name, true)) return false;
         AnalysisState().LastResultSource = source;
-        if (!WriteResultFile(name, vars, columns, true) || !stillShown()) return false;
+        if (!WriteResultFile(name, vars, columns, true) || !watch.StillShown()) return false;
         AnalysisState().LastResultFile = name;
         if (graph->FindFileTrace(name)) {
             graphs::GraphWinManager().ReloadFile(name, nullptr);

@@ -7,7 +7,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -15,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultFiles.h"
@@ -314,21 +314,15 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
     bool result = false;
     // The graph may go while a question is open or the fit lets messages through: the fit then ends as if
     // stopped, the graph untouched.
-    bool gone = false;
+    std::optional<analysis::TFitGraphWatch> watch;
     try {
         if (fit && ctx.Fit->Selection.empty()) throw TCVsimError("no variable to fit");
         if (!graph) throw TCVsimError("no graph selected");
         if (!trace) throw TCVsimError("no trace selected");
         graph->ClearCursorsAndTools();
         analysis::FindResultTrace(graph, trace);
-        const QPointer<graphs::TTeeGraph> watched(graph);
-        auto stillShown = [&] {
-            if (!gone && !analysis::GraphStillShows(watched, trace)) {
-                gone = true;
-                state.StopRequested = true;
-            }
-            return !gone;
-        };
+        watch.emplace(graph, trace);
+        auto stillShown = [&] { return watch->StillShown(); };
         graphs::TTrace& model = trace->ModelTrace();
         const std::string dataFile = trace->DataFileName();
         int yVar = 0;
@@ -405,7 +399,7 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
             return stillShown() && !state.StopRequested;
         };
         TCVfitProgress progress;
-        result = simulation::CalculateCVfit(ctx, options, progress) && written && !gone;
+        result = simulation::CalculateCVfit(ctx, options, progress) && written && !watch->Gone();
     } catch (const TCVfitEnded&) {
         result = false; // the user declined, or the trace's own refusal was shown
     } catch (const std::exception& e) {
