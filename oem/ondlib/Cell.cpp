@@ -13,6 +13,9 @@ constexpr double KFirstStep_cm = 2e-6;   // grid spacing at the electrode
 constexpr double KGrowth = 1.08;         // grid expansion factor
 constexpr double KGridDepth_cm = 2.0;    // far boundary (held at bulk)
 constexpr double KMaxExponent = 100.0;
+// The second-order differences stay stable while a step is at most this many times the one before
+// (variable-step BDF2 is zero-stable below 1 + sqrt 2); a longer step is a backward Euler one.
+constexpr double KMaxStepRatio = 2.0;
 
 double ClampedExp(double x) {
     return std::exp(std::clamp(x, -KMaxExponent, KMaxExponent));
@@ -78,6 +81,8 @@ void TCell::BuildGrid() {
     Ctot_ = Params_.COx + Params_.CRed;
     Cox_.assign(X_.size(), Params_.COx);
     Work_ = Cox_;
+    Prev_ = Cox_;
+    LastDt_ = 0.0;
     const size_t m = X_.size();
     A_.assign(m, 0.0);
     B_.assign(m, 0.0);
@@ -87,6 +92,21 @@ void TCell::BuildGrid() {
 
 double TCell::F() const {
     return Params_.N * KFaraday / (KGas * Params_.T);
+}
+
+TCell::TDerivative TCell::DerivativeOver(double dt) const {
+    TDerivative d;
+    const double ratio = LastDt_ > 0 ? dt / LastDt_ : 0.0;
+    if (ratio <= 0 || ratio > KMaxStepRatio) {
+        d.Scale = 1.0 / dt;
+        return d;
+    }
+    // Variable-step BDF2: dC/dt = ((1 + 2r) C - (1 + r)^2 C_n + r^2 C_n-1) / ((1 + r) dt), r = dt / dt_n.
+    const double a = 1.0 + 2.0 * ratio;
+    d.Scale = a / ((1.0 + ratio) * dt);
+    d.Now = (1.0 + ratio) * (1.0 + ratio) / a;
+    d.Before = ratio * ratio / a;
+    return d;
 }
 
 double TCell::SolveFaradaic(double edl, double dt) {
@@ -101,17 +121,19 @@ double TCell::SolveFaradaic(double edl, double dt) {
     const size_t m = X_.size();
     const size_t last = m - 2; // node m-1 is held at the bulk value
     const double h0 = X_[1] - X_[0];
-    B_[0] = h0 / (2.0 * dt) + d / h0 + kb + kf;
+    const TDerivative deriv = DerivativeOver(dt);
+    auto base = [&](size_t i) { return deriv.Now * Cox_[i] - deriv.Before * Prev_[i]; };
+    B_[0] = h0 / 2.0 * deriv.Scale + d / h0 + kb + kf;
     C_[0] = -d / h0;
-    R_[0] = h0 / (2.0 * dt) * Cox_[0] + kb * Ctot_;
+    R_[0] = h0 / 2.0 * deriv.Scale * base(0) + kb * Ctot_;
     for (size_t i = 1; i <= last; ++i) {
         const double hl = X_[i] - X_[i - 1];
         const double hr = X_[i + 1] - X_[i];
         const double w = 0.5 * (hl + hr);
         A_[i] = -d / hl;
-        B_[i] = w / dt + d / hl + d / hr;
+        B_[i] = w * deriv.Scale + d / hl + d / hr;
         C_[i] = -d / hr;
-        R_[i] = w / dt * Cox_[i];
+        R_[i] = w * deriv.Scale * base(i);
     }
     R_[last] -= C_[last] * Cox_[m - 1];
     // Thomas algorithm.
@@ -128,7 +150,7 @@ double TCell::SolveFaradaic(double edl, double dt) {
         Work_[i] = std::clamp(Work_[i], 0.0, Ctot_);
     // Production of O at the surface from the mass balance of the first half cell (no cancellation of the
     // large rate terms).
-    const double v = h0 / 2.0 * (Work_[0] - Cox_[0]) / dt - d * (Work_[1] - Work_[0]) / h0;
+    const double v = h0 / 2.0 * deriv.Scale * (Work_[0] - base(0)) - d * (Work_[1] - Work_[0]) / h0;
     return Params_.N * KFaraday * Params_.Area * v;
 }
 
@@ -190,9 +212,11 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double& ie
     return e;
 }
 
-void TCell::Commit(double edl) {
+void TCell::Commit(double edl, double dt) {
     Edl_ = edl;
+    Prev_.swap(Cox_);
     Cox_.swap(Work_);
+    LastDt_ = dt;
 }
 
 double TCell::StepPotentiostatic(double ewe, double dt, double iMax) {
@@ -205,7 +229,7 @@ double TCell::StepPotentiostatic(double ewe, double dt, double iMax) {
         Limited_ = true;
         return I_;
     }
-    Commit(edl);
+    Commit(edl, dt);
     I_ = i;
     Ewe_ = ewe;
     Limited_ = false;
@@ -221,7 +245,7 @@ double TCell::StepCoupled(double eSource, double rSeries, double dt) {
     double i = 0.0;
     const double edl = FindEdl(dt, true, eSource, i);
     Rcomp_ = saved;
-    Commit(edl);
+    Commit(edl, dt);
     I_ = i;
     Ewe_ = eSource - i * rSeries;
     Limited_ = false;
@@ -238,13 +262,13 @@ double TCell::StepGalvanostatic(double i, double dt, double eMin, double eMax) {
         // The potential stays at the limit it met; the cell takes what current that gives.
         const double limit = ewe > eMax ? eMax : eMin;
         double current = 0.0;
-        Commit(FindEdl(dt, true, limit, current));
+        Commit(FindEdl(dt, true, limit, current), dt);
         I_ = current;
         Ewe_ = limit;
         Limited_ = true;
         return Ewe_;
     }
-    Commit(edl);
+    Commit(edl, dt);
     I_ = i;
     Ewe_ = ewe;
     Limited_ = false;

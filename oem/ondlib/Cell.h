@@ -5,8 +5,10 @@
 //                +--- redox couple O + n e <-> R (Butler-Volmer at the surface, semi-infinite diffusion)
 //
 // The couple's concentrations live on an expanding finite-difference grid (equal diffusion coefficients,
-// so C_O + C_R stays uniform); each time step is implicit (backward Euler) in the double-layer potential and
-// the concentrations. Currents are anodic positive, in amperes; potentials in volts vs the reference.
+// so C_O + C_R stays uniform); each time step is implicit in the double-layer potential (backward Euler)
+// and the concentrations (second-order backward differences over the last two steps, which follow a
+// diffusion transient to a fraction of a per cent where backward Euler overstated it by several). Currents
+// are anodic positive, in amperes; potentials in volts vs the reference.
 #pragma once
 
 #include <complex>
@@ -84,10 +86,16 @@ private:
     double F() const; // nF/RT, 1/V
     // Solves one implicit diffusion step for the given double-layer potential into Work_; returns i_f (A).
     double SolveFaradaic(double edl, double dt);
+    // The time derivative of the concentrations over a step of dt: dC/dt = Scale (C - Base), with Base
+    // from the last two steps' concentrations (backward Euler after a reset or a much shorter step).
+    struct TDerivative {
+        double Scale = 0, Now = 1, Before = 0; // Base = Now C_n - Before C_n-1
+    };
+    TDerivative DerivativeOver(double dt) const;
     // Solves one step for the double-layer potential without keeping it (Work_ holds its concentrations);
     // iext receives the current through the cell.
     double FindEdl(double dt, bool potentiostatic, double control, double& iext);
-    void Commit(double edl);
+    void Commit(double edl, double dt);
 
     TCellParams Params_;
     double Rcomp_ = 0.0;
@@ -99,6 +107,8 @@ private:
     std::vector<double> X_;    // node positions, cm
     std::vector<double> Cox_;  // concentration of O at the nodes, mol/cm3
     std::vector<double> Work_; // concentrations of the last solve
+    std::vector<double> Prev_; // concentration of O one step before Cox_
+    double LastDt_ = 0.0;      // the step that led to Cox_ (0: none since the reset)
     std::vector<double> A_, B_, C_, R_;
     std::mt19937 Rng_{12345};
 };

@@ -290,6 +290,27 @@ private:
         ScanFirst_ = true;
     }
 
+    // Sets up the sweep from the present potential to a vertex; false when there is nothing to sweep.
+    // Increments of at most 0.25 mV and KMaxScanStep_s, shrunk to divide the recording step.
+    bool BeginSegment(const TVertex& target) {
+        const double span = std::fabs(target.Level - Value_);
+        if (span < 1e-9 || !(target.Rate > 0)) return false;
+        double inc = std::min(0.00025, target.Rate * KMaxScanStep_s);
+        PerRecord_ = 1;
+        if (RecordDE_ > 0) {
+            PerRecord_ =
+                std::max<int64_t>(1, static_cast<int64_t>(std::ceil(RecordDE_ / inc * (1.0 - 1e-6))));
+            inc = RecordDE_ / static_cast<double>(PerRecord_);
+        }
+        Inc_ = inc;
+        SubSteps_ = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(span / inc * (1.0 - 1e-6))));
+        Done_ = 0;
+        From_ = Value_;
+        Sign_ = target.Level > Value_ ? 1.0 : -1.0;
+        SegmentReady_ = true;
+        return true;
+    }
+
     // A hold at HoldLevel_; with firstPoint its first point one time base after it starts (after the
     // rest), else none (it goes on from the scan's point at this instant).
     void BeginHold(TRunContext& ctx, double duration, bool firstPoint) {
@@ -318,23 +339,21 @@ private:
             return true;
         }
         const TVertex& target = Vertices_[Vertex_ + 1];
-        const double remaining = target.Level - Value_;
-        if (std::fabs(remaining) < 1e-9 || target.Rate <= 0) {
+        if (!SegmentReady_ && !BeginSegment(target)) {
             Value_ = target.Level;
             ++Vertex_;
             return true;
         }
-        double inc = 0.00025;
-        if (RecordDE_ > 0) inc = std::min(inc, RecordDE_ / std::ceil(RecordDE_ / inc));
-        double dv = std::min(std::fabs(remaining), inc);
-        const double dt = std::min(dv / target.Rate, KMaxScanStep_s);
+        // The potential moves in equal increments that divide the recording step, counted from the
+        // segment's start: the points lie on whole multiples of "Record_every_dE" from there.
+        const bool vertex = Done_ + 1 >= SubSteps_;
+        const double next = vertex ? target.Level : From_ + Sign_ * static_cast<double>(Done_ + 1) * Inc_;
+        const double dt = std::fabs(next - Value_) / target.Rate;
         if (ctx.Now() + dt > tEnd + 1e-12) return false;
-        dv = std::min(std::fabs(remaining), dt * target.Rate);
         const double before = RecordDE_ > 0 ? std::fabs(Value_ - LastRecorded_) / RecordDE_ : 1.0;
-        Value_ += remaining > 0 ? dv : -dv;
-        // Within a nanovolt the vertex is reached: the increments add up with rounding errors.
-        const bool vertex = std::fabs(target.Level - Value_) < 1e-9;
-        if (vertex) Value_ = target.Level;
+        ++Done_;
+        Value_ = next;
+        if (vertex) SegmentReady_ = false;
         ctx.AdvanceCell(EControl::Potential, Value_, dt);
         const double after = RecordDE_ > 0 ? std::fabs(Value_ - LastRecorded_) / RecordDE_ : 1.0;
         const double mid = 0.5 * (before + after);
@@ -346,12 +365,13 @@ private:
         const bool pitting = Pitting_ > 0 && std::fabs(i) >= Pitting_ && Vertex_ == 0;
         // A vertex a hair beyond the last recorded point (the recording step is a single) adds no point;
         // the pitting current, which stops or turns the scan, records where it did.
-        if ((RecordDE_ <= 0 || after >= 1.0 - 1e-6 || (vertex && after > 0.01) ||
+        if ((RecordDE_ <= 0 || Done_ % PerRecord_ == 0 || (vertex && after > 0.01) ||
              (pitting && (Model_ == "pdp" || Model_ == "cpp"))) &&
             ctx.NewTimeStamp())
             Emit(ctx, SumT_ > 0 ? Sum_ / SumT_ : i);
         if (Model_ == "pdp" && pitting) {
             HoldLevel_ = Value_;
+            SegmentReady_ = false;
             BeginHold(ctx, HoldTime_, false);
             return true;
         }
@@ -360,6 +380,7 @@ private:
             return true;
         }
         if (vertex || (Model_ == "cpp" && pitting)) {
+            SegmentReady_ = false;
             Vertex_ = vertex ? Vertex_ + 1 : 1; // at the pitting current the scan turns back at once
             if (Model_ == "cpp" && Vertex_ == 1) {
                 Vertices_[1].Level = Value_;
@@ -434,6 +455,11 @@ private:
     std::vector<TVertex> Vertices_;
     size_t Vertex_ = 0;
     double Value_ = 0, LastRecorded_ = 0, Sum_ = 0, SumT_ = 0;
+    // The sweep to the next vertex: from From_ by Inc_ in direction Sign_, SubSteps_ increments in all
+    // (the last one ends on the vertex), Done_ of them taken, a point every PerRecord_.
+    bool SegmentReady_ = false;
+    double From_ = 0, Sign_ = 1, Inc_ = 0;
+    int64_t SubSteps_ = 0, Done_ = 0, PerRecord_ = 1;
 };
 
 // An element channel of a stack. The stack is one series string of identical elements driven by the

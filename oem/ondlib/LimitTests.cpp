@@ -41,6 +41,39 @@ bool LimitReached(const TLoadedTechnique& t, size_t step, TRunContext& ctx) {
     return any && result;
 }
 
+bool HasLimits(const TLoadedTechnique& t, size_t step) {
+    for (const char* config : KConfigs)
+        if (t.Has(config) && (static_cast<uint32_t>(t.Int(config, step, 0)) & KTestActive) != 0) return true;
+    return false;
+}
+
+bool StepToLimit(TRunContext& ctx, EControl control, double level, double dt,
+                 const std::function<bool()>& met) {
+    TRunState before = ctx.SaveState();
+    ctx.AdvanceCell(control, level, dt);
+    if (!met()) return false;
+    // It holds at hi, not at lo: bisect on the time stamps between them.
+    const double margin = 1e-3 * ctx.TimeBase();
+    double lo = before.Time, hi = ctx.Now();
+    TRunState at = ctx.SaveState();
+    for (;;) {
+        double mid = ctx.StampAtOrAfter(0.5 * (lo + hi));
+        if (!(mid < hi - margin)) mid = ctx.StampAtOrAfter(lo + margin);
+        if (!(mid > lo + margin && mid < hi - margin)) break; // no time stamp between them
+        ctx.RestoreState(before);
+        ctx.AdvanceCell(control, level, mid - lo);
+        if (met()) {
+            hi = mid;
+            at = ctx.SaveState();
+        } else {
+            lo = mid;
+            before = ctx.SaveState();
+        }
+    }
+    ctx.RestoreState(at);
+    return true;
+}
+
 ELimitExit LimitExit(const TLoadedTechnique& t, size_t step) {
     switch (t.Int("Exit_Cond", step, 0)) {
     case static_cast<int32_t>(ELimitExit::NextTechnique):

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace lu::oem {
 
@@ -26,6 +27,13 @@ inline constexpr uint32_t KQuantityCharge = 4u;
 // 1 and 2 the analog inputs, which read 0 V here, 3 the current in A, 4 the charge since the technique
 // began in C). A technique without limit tests never stops on them.
 bool LimitReached(const TLoadedTechnique& technique, size_t step, TRunContext& ctx);
+// Whether that step has an active test.
+bool HasLimits(const TLoadedTechnique& technique, size_t step);
+// Advances the channel dt seconds with its control at `level`. When `met` (a test of the channel's present
+// state) holds after the step, the instrument would have seen it at its own sampling: the channel goes back
+// and, halving the step, stops at the first time stamp where it holds. True when it holds.
+bool StepToLimit(TRunContext& ctx, EControl control, double level, double dt,
+                 const std::function<bool()>& met);
 // The measured quantity that a test word names, and whether the word's comparison with limit holds.
 double TestedQuantity(uint32_t word, TRunContext& ctx);
 bool TestHolds(uint32_t word, double limit, TRunContext& ctx);

@@ -84,9 +84,15 @@ public:
                 Begin(ctx);
             }
             const double end = Start_ + Seg_.Duration;
-            double dt = std::min(Dt_, end - ctx.Now());
-            if (Seg_.RecordDT > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
-            dt = std::max(dt, 1e-9);
+            double dt = 0;
+            if (Held()) {
+                const double stop = Seg_.RecordDT > 0 ? std::min(end, NextRecord_) : end;
+                dt = HoldStep(ctx.Now() - Start_, stop - ctx.Now(), MaxDt_);
+            } else {
+                dt = std::min(Dt_, end - ctx.Now());
+                if (Seg_.RecordDT > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
+                dt = std::max(dt, 1e-9);
+            }
             if (ctx.Now() + dt > tEnd + 1e-12) return false;
             // A segment cut short (the master of a pair leaving) ends exactly there.
             bool stop = false;
@@ -96,11 +102,17 @@ public:
                 dt = cut - ctx.Now();
             }
             if (dt > 1e-12) {
+                const double before = ctx.Now();
                 const double value = ControlAt(ctx, ctx.Now() + dt - Start_);
-                ctx.AdvanceCell(Seg_.Control, value, dt);
+                // A held level with a stop test tests it at every sample: it stops at the first one where
+                // the test holds.
+                if (!stop && Held() && HasStop())
+                    stop = StepToLimit(ctx, Seg_.Control, value, dt, [&] { return Stop(ctx); });
+                else
+                    ctx.AdvanceCell(Seg_.Control, value, dt);
                 Value_ = value;
-                SumI_ += ctx.Cell().I() * dt;
-                SumT_ += dt;
+                SumI_ += ctx.Cell().I() * (ctx.Now() - before);
+                SumT_ += ctx.Now() - before;
             }
             Dt_ = std::min(Dt_ * 1.25, MaxDt_);
             const double now = ctx.Now();
@@ -125,6 +137,8 @@ protected:
     virtual bool Next(TRunContext& ctx, TSegment& seg) = 0;
     // True when the segment ends now (limits); checked after each step.
     virtual bool Stop(TRunContext&) { return false; }
+    // Whether the segment has a stop test.
+    virtual bool HasStop() const { return false; }
     // Where the segment must end at the latest when the next step reaches `until` (infinity: no cut).
     virtual double CutAt(TRunContext&, double) { return KInfinite; }
     // After a segment (stopped: by Stop).
@@ -139,6 +153,9 @@ protected:
     bool Averaged = true; // <I> is the mean current since the last point (else the present one)
 
 private:
+    // A level held (neither swept nor modulated): its steps follow the time since it was set.
+    bool Held() const { return Seg_.Slope == 0 && !(Seg_.Freq > 0); }
+
     // Whether the segment about to begin records a point where it starts.
     bool FirstPointDue(const TRunContext& ctx) const {
         if (Seg_.Continues || Seg_.Process < 0) return false;
@@ -446,9 +463,9 @@ protected:
     }
     // The charge test ends a potential step.
     bool Stop(TRunContext& ctx) override {
-        return (Test_ & 1u) != 0 && Segment().Control == EControl::Potential &&
-               TestHolds(Test_, T_.Single("Test_Value", 0, 0.0), ctx);
+        return HasStop() && TestHolds(Test_, T_.Single("Test_Value", 0, 0.0), ctx);
     }
+    bool HasStop() const override { return (Test_ & 1u) != 0 && Segment().Control == EControl::Potential; }
 
 private:
     const TLoadedTechnique& T_;
@@ -457,12 +474,15 @@ private:
     uint32_t Test_ = 0;
 };
 
-// CV linear: Ei -> E1 -> E2, then E1 -> E2 again for each further cycle, then Ef, at the scan rate; a
-// point every "Record_every_dT" and every "Record_every_dE" of sweep (whichever comes first) and at each
-// vertex.
-class TCvLinearRunner : public TSegmentRunner {
+// CV linear: the ramp of the linear scan board, Ei -> E1 -> E2, then E1 -> E2 again for each further
+// cycle, then Ef, at the scan rate. The instrument samples the ramp on its time stamps: a point at the first
+// stamp at or after each "Record_every_dT" and each "Record_every_dE" of sweep (whichever comes first,
+// counted from the start) and after each vertex, each with the ramp's potential at its stamp; the ramp stays
+// at Ef until the stamp at or after its end, the last point. (With a time base longer than the recording
+// interval, a point at every stamp.)
+class TCvLinearRunner : public TRunner {
 public:
-    TCvLinearRunner(const TLoadedTechnique& t, TRunContext& ctx) : T_(t) {
+    TCvLinearRunner(const TLoadedTechnique& t, TRunContext& ctx) {
         const double eoc = ctx.Cell().Ewe();
         const size_t n = std::max<size_t>(1, t.Steps("Voltage_step"));
         std::vector<double> levels;
@@ -482,41 +502,101 @@ public:
             }
             Path_.push_back(levels[3]);
         }
-        Level_ = levels[0];
-        Averaged = t.Int("Average", 0, 0) != 0;
+        Start_ = ctx.Now();
+        Times_.push_back(Start_);
+        for (size_t k = 1; k < Path_.size(); ++k)
+            Times_.push_back(Times_.back() + (Rate_ > 0 ? std::fabs(Path_[k] - Path_[k - 1]) / Rate_ : 0.0));
+        const double dT = t.Single("Record_every_dT", 0, 0.0);
+        const double dE = std::fabs(t.Single("Record_every_dE", 0, 0.0));
+        Interval_ = std::min(dT > 0 ? dT : KInfinite, dE > 0 && Rate_ > 0 ? dE / Rate_ : KInfinite);
+        if (!std::isfinite(Interval_)) Interval_ = 0;
+        MaxDt_ = Rate_ > 0 ? std::min(KMaxStep_s, 0.00025 / Rate_) : KMaxStep_s;
+        Averaged_ = t.Int("Average", 0, 0) != 0;
+        Last_ = Start_;
     }
 
-protected:
-    bool Next(TRunContext&, TSegment& s) override {
-        while (Vertex_ + 1 < Path_.size()) {
-            const double to = Path_[++Vertex_];
-            const double span = to - Level_;
-            if (std::fabs(span) < 1e-12 || !(Rate_ > 0)) {
-                Level_ = to;
+    bool Advance(TRunContext& ctx, double tEnd) override {
+        // Nothing to sweep: the technique ends at once.
+        if (!(Rate_ > 0) || Times_.back() <= Start_) return true;
+        for (;;) {
+            if (ctx.MemoryFull()) return false;
+            if (!(Sample_ > Last_)) Sample_ = NextSample(ctx);
+            const double now = ctx.Now();
+            if (now >= Sample_ - 1e-12) {
+                if (ctx.NewTimeStamp()) {
+                    TPoint p;
+                    p.Control = PotentialAt(now);
+                    if (Averaged_ && SumT_ > 0) p.MeanI = SumI_ / SumT_;
+                    p.Ns = static_cast<int32_t>(SegmentAt(now));
+                    ctx.Emit(0, p);
+                }
+                SumI_ = SumT_ = 0;
+                Last_ = Sample_;
+                if (Sample_ >= Times_.back() - Margin(ctx)) return true;
                 continue;
             }
-            s = TSegment();
-            s.Control = EControl::Potential;
-            s.Level = Level_;
-            s.Slope = span > 0 ? Rate_ : -Rate_;
-            s.Duration = std::fabs(span) / Rate_;
-            const double dT = T_.Single("Record_every_dT", 0, 0.0);
-            const double dE = std::fabs(T_.Single("Record_every_dE", 0, 0.0));
-            s.RecordDT = std::min(dT > 0 ? dT : KInfinite, dE > 0 ? dE / Rate_ : KInfinite);
-            if (!std::isfinite(s.RecordDT)) s.RecordDT = 0;
-            s.Ns = static_cast<int32_t>(Vertex_);
-            s.Continues = Vertex_ > 1;
-            Level_ = to;
-            return true;
+            // Equal steps up to the next point, never across a vertex.
+            double stop = Sample_;
+            for (const double v : Times_)
+                if (v > now + 1e-12) {
+                    stop = std::min(stop, v);
+                    break;
+                }
+            const double left = stop - now;
+            const double dt = std::max(left / std::ceil(left / MaxDt_ - 1e-9), 1e-9);
+            if (now + dt > tEnd + 1e-12) return false;
+            ctx.AdvanceCell(EControl::Potential, PotentialAt(now + dt), dt);
+            SumI_ += ctx.Cell().I() * dt;
+            SumT_ += dt;
         }
-        return false;
     }
 
 private:
-    const TLoadedTechnique& T_;
-    std::vector<double> Path_;
-    size_t Vertex_ = 0;
-    double Rate_ = 0, Level_ = 0;
+    // The ramp's potential at channel time t (Ef after its end).
+    double PotentialAt(double t) const {
+        const size_t k = SegmentAt(t);
+        if (t >= Times_[k]) return Path_[k];
+        const double span = Times_[k] - Times_[k - 1];
+        return Path_[k - 1] + (Path_[k] - Path_[k - 1]) * (span > 0 ? (t - Times_[k - 1]) / span : 1.0);
+    }
+
+    // The segment (the index of the vertex it sweeps to) that holds channel time t; its end belongs to it.
+    size_t SegmentAt(double t) const {
+        for (size_t k = 1; k < Times_.size(); ++k)
+            if (t <= Times_[k] + 1e-12) return k;
+        return Times_.size() - 1;
+    }
+
+    // The stamp of the next point after the last one: the first point one time base after the start, then
+    // the earliest of the next recording time, the next vertex and the end.
+    double NextSample(const TRunContext& ctx) const {
+        const double margin = Margin(ctx);
+        double due = Start_ + FirstStep(ctx);
+        if (Last_ > Start_) {
+            due = Times_.back();
+            if (Interval_ > 0) {
+                const double k = std::floor((Last_ + margin - Start_) / Interval_) + 1.0;
+                due = std::min(due, Start_ + k * Interval_);
+            }
+            for (const double v : Times_)
+                if (v > Last_ + margin) {
+                    due = std::min(due, v);
+                    break;
+                }
+        }
+        double sample = ctx.StampAtOrAfter(due);
+        if (sample <= Last_ + margin) sample = ctx.StampAtOrAfter(Last_ + ctx.TimeBase());
+        return sample;
+    }
+
+    // Two times closer than this share a time stamp.
+    static double Margin(const TRunContext& ctx) { return 1e-3 * ctx.TimeBase(); }
+
+    std::vector<double> Path_, Times_; // the vertices and the channel times the ramp reaches them
+    double Rate_ = 0, Interval_ = 0, MaxDt_ = KMaxStep_s, Start_ = 0;
+    double Last_ = 0, Sample_ = 0; // the last point's stamp, the next one's
+    double SumI_ = 0, SumT_ = 0;
+    bool Averaged_ = false;
 };
 
 // Trigger in: waits at open circuit for the awaited level ("Trigger_Logic", 0 low, 1 high) on the

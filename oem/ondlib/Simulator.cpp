@@ -215,6 +215,33 @@ int64_t TChannel::TickNow() const {
     return ticks > 0 ? static_cast<int64_t>(ticks) : 0;
 }
 
+double TChannel::StampAtOrAfter(double t) const {
+    const double tb = TimeBase();
+    // A time within a thousandth of a time base of a stamp is that stamp.
+    const double ticks = std::ceil((t - TechStart_) / tb - 1e-3);
+    return TechStart_ + std::max(0.0, ticks) * tb;
+}
+
+TRunState TChannel::SaveState() const {
+    TRunState s;
+    s.Cell = Cell_;
+    s.Time = T_;
+    s.Charge = Charge_;
+    s.Control = Control_;
+    s.EOverflow = EOverflowSeen_;
+    s.IOverflow = IOverflowSeen_;
+    return s;
+}
+
+void TChannel::RestoreState(const TRunState& s) {
+    Cell_ = s.Cell;
+    T_ = s.Time;
+    Charge_ = s.Charge;
+    Control_ = s.Control;
+    EOverflowSeen_ = s.EOverflow;
+    IOverflowSeen_ = s.IOverflow;
+}
+
 void TChannel::EndTechnique() {
     const TLoadedTechnique& t = Sequence_[Current_];
     Runner_.reset();

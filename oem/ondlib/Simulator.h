@@ -95,6 +95,9 @@ public:
     void UseTimeBase(double tb) override {
         if (tb > 0) LastTimeBase_ = static_cast<float>(tb);
     }
+    double StampAtOrAfter(double t) const override;
+    TRunState SaveState() const override;
+    void RestoreState(const TRunState& state) override;
 
 private:
     void BeginTechnique();

@@ -113,19 +113,24 @@ public:
             // The internal steps never depend on how far the caller asks (tEnd): a step that would pass
             // it waits for the next call, so the run is the same whatever the polling cadence.
             const double stepEnd = StepStart_ + Duration_;
-            double dt = std::min(Dt_, stepEnd - ctx.Now());
-            if (RecordDT_ > 0) dt = std::min(dt, NextRecord_ - ctx.Now());
-            dt = std::max(dt, 1e-9);
+            double stop = stepEnd;
+            if (RecordDT_ > 0) stop = std::min(stop, NextRecord_);
+            if (First_) stop = std::min(stop, FirstAt_);
+            const double dt = HoldStep(ctx.Now() - StepStart_, stop - ctx.Now(), MaxDt_);
             if (ctx.Now() + dt > tEnd + 1e-12) return false;
-            ctx.AdvanceCell(Control_, Level_, dt);
-            Dt_ = std::min(Dt_ * 1.25, MaxDt_);
+            // A step with limits tests them at every sample: it ends at the first one where they hold (and
+            // records where it ended).
+            bool limit = false;
+            if (Limits_)
+                limit = StepToLimit(ctx, Control_, Level_, dt, [&] { return LimitReached(T_, Step_, ctx); });
+            else
+                ctx.AdvanceCell(Control_, Level_, dt);
             const double now = ctx.Now();
             TCell& cell = ctx.Cell();
-            bool record = First_ || (RecordDT_ > 0 && now >= NextRecord_ - 1e-9) ||
+            bool record = (First_ && now >= FirstAt_ - 1e-12) ||
+                          (RecordDT_ > 0 && now >= NextRecord_ - 1e-9) ||
                           (RecordDI_ > 0 && std::fabs(cell.I() - LastI_) >= RecordDI_) ||
                           (RecordDE_ > 0 && std::fabs(cell.Ewe() - LastE_) >= RecordDE_);
-            // A step with limits ends on them (and records where it ended).
-            const bool limit = LimitReached(T_, Step_, ctx);
             const bool stepDone = limit || now >= stepEnd - 1e-12;
             if (stepDone) record = true; // where the step ends
             if (record && ctx.NewTimeStamp()) {
@@ -184,8 +189,9 @@ private:
         // interval on.
         First_ = !Begun_;
         Begun_ = true;
-        Dt_ = First_ ? FirstStep(ctx) : KFirstStep_s;
+        FirstAt_ = StepStart_ + FirstStep(ctx);
         MaxDt_ = RecordDT_ > 0 ? std::min(RecordDT_, KMaxStep_s) : KMaxStep_s;
+        Limits_ = HasLimits(T_, Step_);
         Active_ = true;
         return true;
     }
@@ -199,11 +205,10 @@ private:
     int32_t Cycles_ = 1, Cycle_ = 0;
     double RecordDT_ = 0, RecordDI_ = 0, RecordDE_ = 0;
     double AtStart_ = 0, IAtStart_ = 0, Initial_ = 0, Previous_ = 0;
-    double Level_ = 0, Duration_ = 0, StepStart_ = 0, NextRecord_ = 0, Dt_ = KFirstStep_s,
-           MaxDt_ = KMaxStep_s;
+    double Level_ = 0, Duration_ = 0, StepStart_ = 0, NextRecord_ = 0, FirstAt_ = 0, MaxDt_ = KMaxStep_s;
     int64_t Records_ = 0;
     double LastI_ = 0, LastE_ = 0;
-    bool Active_ = false, First_ = true, Begun_ = false;
+    bool Active_ = false, First_ = true, Begun_ = false, Limits_ = false;
 };
 
 // Linear sweeps between vertices: CV (cycles Ei -> E1 -> E2 -> Ei, then Ef), PDYN and GDYN (each step's

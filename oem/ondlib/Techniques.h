@@ -6,6 +6,7 @@
 #include "Cell.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -34,6 +35,20 @@ inline constexpr int32_t Previous = 2;
 // The runners' integration steps: the first one of a part, and the longest.
 inline constexpr double KFirstStep_s = 1e-5;
 inline constexpr double KMaxStep_s = 0.05;
+
+// A held level steps at most this fraction of the time since it was set: the diffusion transient after a
+// jump is followed to a few hundredths of a per cent (Cottrell's current from the first milliseconds).
+inline constexpr double KHoldStepFraction = 0.05;
+
+// The next internal step of a level held since `elapsed` seconds, towards the next instant the runner stops
+// at (`left` seconds away: a recording time, the level's end): equal steps up to there, each at most
+// KHoldStepFraction of the time since the level was set and `longest`, at least KFirstStep_s.
+inline double HoldStep(double elapsed, double left, double longest) {
+    const double most = std::max(std::min(KHoldStepFraction * elapsed, longest), KFirstStep_s);
+    if (!(left > most)) return std::max(left, 1e-9);
+    if (!std::isfinite(left)) return most;
+    return left / std::ceil(left / most - 1e-9);
+}
 
 struct TLoadedTechnique {
     vqc::TTechniqueFileSpec Spec;
@@ -73,6 +88,15 @@ struct TStackSample {
 // Coupled: the working electrode joined to the counter electrode through no resistance.
 enum class EControl { Potential, Current, Rest, Coupled };
 
+// What a channel is at one instant of a run: a runner that looks for the instant a limit was met steps
+// again from the state before.
+struct TRunState {
+    TCell Cell;
+    double Time = 0, Charge = 0;
+    EControl Control = EControl::Rest;
+    bool EOverflow = false, IOverflow = false;
+};
+
 // What a runner sees of its channel.
 class TRunContext {
 public:
@@ -107,6 +131,11 @@ public:
     // Counts the present technique's time stamps in another time base (an element channel of a stack
     // takes its master's).
     virtual void UseTimeBase(double) {}
+    // The channel time of the first time stamp at or after channel time t.
+    virtual double StampAtOrAfter(double t) const { return t; }
+
+    virtual TRunState SaveState() const = 0;
+    virtual void RestoreState(const TRunState& state) = 0;
 };
 
 // An impedance line takes at least this long (the instrument sets up, settles and measures), so that two

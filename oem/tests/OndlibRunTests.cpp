@@ -195,31 +195,42 @@ protected:
     std::map<int32_t, std::vector<int32_t>> Columns;
 };
 
+// On a clean cell (no resistance, no background) the current of a diffusion-limited potential step follows
+// Cottrell from the first milliseconds, whatever the recording: every millisecond, or every second and on
+// each microampere of change.
 TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
-    Cell("Rct", 1e12); // no background process: the couple alone
-    ASSERT_EQ(Load(0, "ca.vqc", CaParams(0.6f, 5.0f, 0.01f), true), 0);
-    ASSERT_EQ(Start(0), 0);
-    const auto rows = RunAndRead(0, 10.0);
-    ASSERT_GT(rows.size(), 400u);
-    // Cottrell: i = nFAC sqrt(D / (pi t)) for a diffusion-limited oxidation of R.
-    const double expected = KF * 0.0707 * 1e-6 * std::sqrt(1e-5 / M_PI);
-    int checked = 0;
-    double previous = 1e9;
-    for (const auto& r : rows) {
-        EXPECT_EQ(r.TechIndex, 0);
-        EXPECT_EQ(r.TechID, 101);
-        EXPECT_NEAR(r.Values.at(6), 0.6, 1e-6);
-        const double i = r.Values.at(8);
-        if (r.Time >= 0.2) {
+    struct TCase {
+        float Duration, RecordDT, RecordDI;
+        size_t MinChecked; // points from 1 ms on
+    };
+    for (const TCase& c : {TCase{2.0f, 0.001f, 0.0f, 2000}, TCase{20.0f, 1.0f, 1e-6f, 100}}) {
+        SCOPED_TRACE(c.RecordDT);
+        Cell("Ru", 0.0);
+        Cell("Rct", 1e12); // no background process: the couple alone
+        auto p = CaParams(0.6f, c.Duration, c.RecordDT);
+        for (auto& q : p)
+            if (std::string(q.Label) == "Record_every_dI") q = SingleParam("Record_every_dI", c.RecordDI);
+        ASSERT_EQ(Load(0, "ca.vqc", p, true), 0);
+        ASSERT_EQ(Start(0), 0);
+        const auto rows = RunAndRead(0, c.Duration + 1.0);
+        ASSERT_FALSE(rows.empty());
+        // Cottrell: i = nFAC sqrt(D / (pi t)) for a diffusion-limited oxidation of R.
+        const double expected = KF * 0.0707 * 1e-6 * std::sqrt(1e-5 / M_PI);
+        size_t checked = 0;
+        double previous = 1e9;
+        for (const auto& r : rows) {
+            EXPECT_EQ(r.TechID, 101);
+            EXPECT_NEAR(r.Values.at(6), 0.6, 1e-6);
+            const double i = r.Values.at(8);
             EXPECT_LT(i, previous * 1.0001) << r.Time; // decays monotonically
-            EXPECT_NEAR(i * std::sqrt(r.Time) / expected, 1.0, 0.03) << "t=" << r.Time;
+            previous = i;
+            if (r.Time < 1e-3 - 1e-7) continue;
+            EXPECT_NEAR(i * std::sqrt(r.Time) / expected, 1.0, 0.005) << "t=" << r.Time;
             ++checked;
         }
-        previous = i;
+        EXPECT_GE(checked, c.MinChecked);
+        EXPECT_NEAR(rows.back().Time, c.Duration, 1e-5);
     }
-    EXPECT_GT(checked, 400);
-    EXPECT_NEAR(rows.back().Time, 5.0, 0.011);
-    EXPECT_NEAR(rows[100].Time - rows[99].Time, 0.01, 1e-6);
 }
 
 TEST_F(OndlibRun, CyclicVoltammetryPeaksFollowTheReversibleCouple) {
@@ -684,6 +695,34 @@ TEST_F(OndlibRun, LinearPolarisationGivesThePolarisationResistance) {
     const auto& first = scan[1];
     const double rp = (scan.back().first - first.first) / (scan.back().second - first.second);
     EXPECT_NEAR(rp / 10100.0, 1.0, 0.05);
+}
+
+// A slow scan (the default linear polarisation: 0.167 mV/s, a point every mV) records on whole multiples of
+// its step counted from where it starts, however its internal steps fall.
+TEST_F(OndlibRun, SlowScansRecordOnTheirPotentialGrid) {
+    constexpr double kStep = 0.001;
+    std::vector<TVqcParam> p = Params({{"Rest_time_T", 1.0f},
+                                       {"Record_every_dEr", 0.0f},
+                                       {"Record_every_dTr", 0.5f},
+                                       {"Record_every_dE", static_cast<float>(kStep)},
+                                       {"Begin_measuring_I", 0.5f},
+                                       {"End_measuring_I", 1.0f}},
+                                      {{"Scan_number", 0}});
+    for (int k = 0; k < 2; ++k) {
+        p.push_back(SingleParam("Voltage_scan", k == 0 ? -0.025f : 0.025f, k));
+        p.push_back(IntParam("vs_initial_scan", 2, k)); // against the open-circuit potential
+        p.push_back(SingleParam("Scan_Rate", 0.000167f, k));
+    }
+    p.push_back(BoolParam("Average_over_dE", true));
+    ASSERT_EQ(Load(0, "lp.vqc", p, true), 0);
+    ASSERT_EQ(Start(0), 0);
+    const auto rows = RunAndRead(0, 400.0);
+    std::vector<double> scan;
+    for (const auto& r : rows)
+        if (r.Process == 1) scan.push_back(r.Values.at(6));
+    ASSERT_EQ(scan.size(), 51u);
+    for (size_t k = 0; k < scan.size(); ++k)
+        EXPECT_NEAR(scan[k] - scan.front(), kStep * static_cast<double>(k), 1e-6) << k;
 }
 
 TEST_F(OndlibRun, CorrosionTechniquesRestThenPolarise) {

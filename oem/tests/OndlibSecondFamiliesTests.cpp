@@ -212,6 +212,45 @@ TEST_F(OndlibSecondFamilies, AStepLimitWithStopExperimentEndsTheRun) {
     EXPECT_LT(rows.back().Time, 0.5);
 }
 
+// A step tests its limits at the instrument's own sampling, not at its recording points: "I < 55 uA" ends a
+// chronoamperometry where the current crosses 55 uA (about 4.8 s on the default cell, its background
+// current falling to the couple's diffusion-limited one) to within a millisecond, whether it records every
+// 10 ms or every second, and records that end.
+TEST_F(OndlibSecondFamilies, StepLimitsAreTestedAtEverySample) {
+    constexpr double kLimit = 55e-6;
+    auto run = [&](float recordDT, float duration, bool limit) {
+        Cell("Rct", 10e3); // a fresh cell at rest, of the default parameters
+        std::vector<TVqcParam> p = {SingleParam("Voltage_step", 0.6f),
+                                    IntParam("vs_initial", 0),
+                                    SingleParam("Duration_step", duration),
+                                    SingleParam("Record_every_dT", recordDT),
+                                    IntParam("Test1_Config", limit ? Word(false, 0, 3) : 0),
+                                    SingleParam("Test1_Value", static_cast<float>(kLimit)),
+                                    IntParam("Exit_Cond", 1)};
+        Load(0, {{"calimit.vqc", p}});
+        Start({0});
+        const auto rows = Read(0, 20.0);
+        Specs.clear();
+        return rows;
+    };
+    // Where the current crosses, to a millisecond: the first point below the limit of a run without it.
+    const auto free = run(0.001f, 5.0f, false);
+    const auto below =
+        std::find_if(free.begin(), free.end(), [&](const TPadRow& r) { return r.Values.at(8) < kLimit; });
+    ASSERT_NE(below, free.end());
+    const double crossing = below->Time;
+    EXPECT_GT(crossing, 3.0);
+    EXPECT_LT(crossing, 5.0);
+    for (const float recordDT : {0.01f, 1.0f}) {
+        SCOPED_TRACE(recordDT);
+        const auto rows = run(recordDT, 10.0f, true);
+        ASSERT_GE(rows.size(), 6u);
+        EXPECT_LT(rows.back().Values.at(8), kLimit); // the end, where the test holds, is recorded
+        EXPECT_GT(rows[rows.size() - 2].Values.at(8), kLimit);
+        EXPECT_NEAR(rows.back().Time, crossing, 0.0015);
+    }
+}
+
 // The current scan with limits: GDYN L leaves its step when Ewe passes the limit.
 TEST_F(OndlibSecondFamilies, CurrentScanLeavesItsStepWhereEwePassesTheLimit) {
     Cell("CRed", 0.0);
@@ -449,6 +488,63 @@ TEST_F(OndlibSecondFamilies, CvLinearSweepsItsFourPotentials) {
         }
         EXPECT_EQ(turns, 4); // at 0.5, -0.5, 0.5 and -0.5 V
         EXPECT_NEAR(rows.back().Values.at(6), 0.2, 1e-6);
+    }
+}
+
+// CV linear on a series-4 instrument: the instrument samples the ramp on its time stamps (20 ms for the
+// standard technique, whose recording interval is shorter here), each point with the ramp's potential at its
+// own time; the ramp stays at Ef until the stamp at or after its end, the last point. The fast technique
+// (its time base 20 us) follows the same rule.
+TEST_F(OndlibSecondFamilies, CvLinearRecordsTheRampAtEachTimeStampAndEndsOnEf) {
+    struct TCase {
+        const char* File;
+        double TimeBase;
+        float Ef;
+        int32_t EfReference; // 0 the reference electrode, 2 the open-circuit potential
+    };
+    constexpr double kEoc = 0.1, kRate = 1.0;
+    ASSERT_EQ(L.SimCtl_DefineInstrument("VIRTUAL12", 12, 16), 0);
+    TDeviceInfos info{};
+    ASSERT_EQ(L.Vr_Connect("VIRTUAL12", 5, &Id, &info), 0);
+    for (const TCase& c : {TCase{"cva4.vqc", 0.02, 2.5f, 0}, TCase{"cva4.vqc", 0.02, 0.0f, 2},
+                           TCase{"cvau4.vqc", 2e-5, 2.5f, 0}}) {
+        SCOPED_TRACE(std::string(c.File) + " " + std::to_string(c.Ef));
+        // A fresh cell without the couple: at rest at 0.1 V.
+        ASSERT_EQ(L.SimCtl_SetCellParameter("VIRTUAL12", 255, "CRed", 0.0), 0);
+        const std::vector<float> steps = {0.0f, 1.0123f, -0.4567f, c.Ef};
+        std::vector<TVqcParam> p;
+        Steps(p, "Voltage_step", steps);
+        IntSteps(p, "vs_initial", {2, 0, 0, c.EfReference});
+        Steps(p, "Scan_Rate", {1.0f, 1.0f, 1.0f, 1.0f});
+        p.push_back(SingleParam("Record_every_dE", 0.0f));
+        p.push_back(SingleParam("Record_every_dT", 0.001f));
+        p.push_back(IntParam("N_Cycles", 0));
+        Load(0, {{c.File, p}});
+        Start({0});
+        const auto rows = Read(0, 10.0);
+        Specs.clear();
+        // The ramp through its vertices, from the technique's start.
+        const std::vector<double> path = {kEoc, steps[1], steps[2], c.Ef + (c.EfReference == 2 ? kEoc : 0.0)};
+        std::vector<double> at = {0.0};
+        for (size_t k = 1; k < path.size(); ++k)
+            at.push_back(at.back() + std::fabs(path[k] - path[k - 1]) / kRate);
+        auto ramp = [&](double t) {
+            for (size_t k = 1; k < path.size(); ++k)
+                if (t <= at[k])
+                    return path[k - 1] + (path[k] - path[k - 1]) * (t - at[k - 1]) / (at[k] - at[k - 1]);
+            return path.back();
+        };
+        ASSERT_GT(rows.size(), 100u);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_NEAR(rows[k].Values.at(6), ramp(rows[k].Time), 2e-6) << "t=" << rows[k].Time;
+            // One point a time stamp while the recording interval is shorter than the time base.
+            if (k > 0 && c.TimeBase > 0.001) {
+                EXPECT_NEAR(rows[k].Time - rows[k - 1].Time, c.TimeBase, 1e-6) << k;
+            }
+        }
+        EXPECT_NEAR(rows.back().Values.at(6), path.back(), 1e-6);
+        EXPECT_GE(rows.back().Time, at.back() - 1e-6);
+        EXPECT_LT(rows.back().Time, at.back() + c.TimeBase);
     }
 }
 
