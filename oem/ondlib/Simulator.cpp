@@ -223,14 +223,7 @@ double TChannel::StampAtOrAfter(double t) const {
 }
 
 TRunState TChannel::SaveState() const {
-    TRunState s;
-    s.Cell = Cell_;
-    s.Time = T_;
-    s.Charge = Charge_;
-    s.Control = Control_;
-    s.EOverflow = EOverflowSeen_;
-    s.IOverflow = IOverflowSeen_;
-    return s;
+    return TRunState{Cell_, T_, Charge_, Control_, EOverflowSeen_, IOverflowSeen_};
 }
 
 void TChannel::RestoreState(const TRunState& s) {

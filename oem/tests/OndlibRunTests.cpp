@@ -658,71 +658,51 @@ TEST_F(OndlibRun, PulseTrainsGiveTwoPointsPerPeriod) {
     }
 }
 
-TEST_F(OndlibRun, LinearPolarisationGivesThePolarisationResistance) {
-    Cell("CRed", 0.0); // the background process alone: Rp = Ru + Rct
-    Cell("COx", 0.0);
-    std::vector<TVqcParam> p = Params({{"Rest_time_T", 1.0f},
-                                       {"Record_every_dEr", 0.1f},
-                                       {"Record_every_dTr", 0.5f},
-                                       {"Record_every_dE", 0.001f},
-                                       {"Begin_measuring_I", 0.8f},
-                                       {"End_measuring_I", 1.0f}},
-                                      {{"Scan_number", 0}});
-    for (int k = 0; k < 2; ++k) {
-        p.push_back(SingleParam("Voltage_scan", k == 0 ? -0.025f : 0.025f, k));
-        p.push_back(IntParam("vs_initial_scan", 2, k)); // against the open-circuit potential
-        p.push_back(SingleParam("Scan_Rate", 0.001f, k));
-    }
-    p.push_back(BoolParam("Average_over_dE", true));
-    ASSERT_EQ(Load(0, "lp.vqc", p, true), 0);
-    ASSERT_EQ(Start(0), 0);
-    const auto rows = RunAndRead(0, 200.0);
-    std::vector<std::pair<double, double>> scan; // (E, <I>)
-    int rest = 0;
-    for (const auto& r : rows) {
-        EXPECT_EQ(r.TechID, 134);
-        if (r.Process == 0) {
-            ++rest;
-            continue;
-        }
-        scan.emplace_back(r.Values.at(19), r.Values.at(11));
-    }
-    EXPECT_EQ(rest, 3); // at 0, 0.5 and 1 s
-    ASSERT_GE(scan.size(), 50u);
-    EXPECT_NEAR(scan.back().first - scan.front().first, 0.05, 1e-4);
-    // The first point carries the charging of the step from the open-circuit potential: the slope is
-    // taken from the second point on.
-    const auto& first = scan[1];
-    const double rp = (scan.back().first - first.first) / (scan.back().second - first.second);
-    EXPECT_NEAR(rp / 10100.0, 1.0, 0.05);
-}
-
-// A slow scan (the default linear polarisation: 0.167 mV/s, a point every mV) records on whole multiples of
-// its step counted from where it starts, however its internal steps fall.
-TEST_F(OndlibRun, SlowScansRecordOnTheirPotentialGrid) {
+// A linear polarisation records on whole multiples of its step counted from where its scan starts, however
+// slow the scan (0.167 mV/s, a point every mV, is the default) and however its internal steps fall; its
+// slope is the polarisation resistance.
+TEST_F(OndlibRun, LinearPolarisationRecordsOnItsGridAndGivesThePolarisationResistance) {
     constexpr double kStep = 0.001;
-    std::vector<TVqcParam> p = Params({{"Rest_time_T", 1.0f},
-                                       {"Record_every_dEr", 0.0f},
-                                       {"Record_every_dTr", 0.5f},
-                                       {"Record_every_dE", static_cast<float>(kStep)},
-                                       {"Begin_measuring_I", 0.5f},
-                                       {"End_measuring_I", 1.0f}},
-                                      {{"Scan_number", 0}});
-    for (int k = 0; k < 2; ++k) {
-        p.push_back(SingleParam("Voltage_scan", k == 0 ? -0.025f : 0.025f, k));
-        p.push_back(IntParam("vs_initial_scan", 2, k)); // against the open-circuit potential
-        p.push_back(SingleParam("Scan_Rate", 0.000167f, k));
+    for (const float rate : {0.001f, 0.000167f}) {
+        SCOPED_TRACE(rate);
+        Cell("CRed", 0.0); // the background process alone: Rp = Ru + Rct
+        Cell("COx", 0.0);
+        std::vector<TVqcParam> p = Params({{"Rest_time_T", 1.0f},
+                                           {"Record_every_dEr", 0.1f},
+                                           {"Record_every_dTr", 0.5f},
+                                           {"Record_every_dE", static_cast<float>(kStep)},
+                                           {"Begin_measuring_I", 0.8f},
+                                           {"End_measuring_I", 1.0f}},
+                                          {{"Scan_number", 0}});
+        for (int k = 0; k < 2; ++k) {
+            p.push_back(SingleParam("Voltage_scan", k == 0 ? -0.025f : 0.025f, k));
+            p.push_back(IntParam("vs_initial_scan", 2, k)); // against the open-circuit potential
+            p.push_back(SingleParam("Scan_Rate", rate, k));
+        }
+        p.push_back(BoolParam("Average_over_dE", true));
+        ASSERT_EQ(Load(0, "lp.vqc", p, true), 0);
+        ASSERT_EQ(Start(0), 0);
+        const auto rows = RunAndRead(0, 1.0 + 0.06 / rate);
+        std::vector<std::pair<double, double>> scan; // (E, <I>)
+        int rest = 0;
+        for (const auto& r : rows) {
+            EXPECT_EQ(r.TechID, 134);
+            if (r.Process == 0) {
+                ++rest;
+                continue;
+            }
+            scan.emplace_back(r.Values.at(6), r.Values.at(11));
+        }
+        EXPECT_EQ(rest, 3); // at 0, 0.5 and 1 s
+        ASSERT_EQ(scan.size(), 51u);
+        for (size_t k = 0; k < scan.size(); ++k)
+            EXPECT_NEAR(scan[k].first - scan.front().first, kStep * static_cast<double>(k), 1e-6) << k;
+        // The first point carries the charging of the step from the open-circuit potential: the slope is
+        // taken from the second point on.
+        const auto& first = scan[1];
+        const double rp = (scan.back().first - first.first) / (scan.back().second - first.second);
+        EXPECT_NEAR(rp / 10100.0, 1.0, 0.05);
     }
-    p.push_back(BoolParam("Average_over_dE", true));
-    ASSERT_EQ(Load(0, "lp.vqc", p, true), 0);
-    ASSERT_EQ(Start(0), 0);
-    const auto rows = RunAndRead(0, 400.0);
-    std::vector<double> scan;
-    for (const auto& r : rows)
-        if (r.Process == 1) scan.push_back(r.Values.at(6));
-    ASSERT_EQ(scan.size(), 51u);
-    for (size_t k = 0; k < scan.size(); ++k)
-        EXPECT_NEAR(scan[k] - scan.front(), kStep * static_cast<double>(k), 1e-6) << k;
 }
 
 TEST_F(OndlibRun, CorrosionTechniquesRestThenPolarise) {
