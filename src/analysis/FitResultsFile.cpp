@@ -9,31 +9,61 @@ namespace lu::analysis {
 
 namespace {
 
+constexpr const char* kHeaderStart = "=== ";
+
 bool IsBlockHeader(const std::string& line) {
-    return line.compare(0, 4, "=== ") == 0;
+    return line.compare(0, 4, kHeaderStart) == 0;
 }
 
-bool ReadLine(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return false;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return true;
-}
+// The file's lines without their CR LF. A save cut short by a full disk once left a line without its
+// end, and the next block's header went on at its end: "=== " is found nowhere but at a header's start,
+// so a line holding it further on is read as the lines before it and the header.
+class TFitLineReader {
+public:
+    explicit TFitLineReader(std::istream& in) : In(in) {}
 
-// The first non-empty line; false at the end of the file.
-bool ReadNonEmptyLine(std::istream& in, std::string& line) {
-    while (ReadLine(in, line))
-        if (!line.empty()) return true;
-    return false;
-}
+    bool Next(std::string& line) {
+        if (Rest.empty()) {
+            if (!std::getline(In, Rest)) return false;
+            if (!Rest.empty() && Rest.back() == '\r') Rest.pop_back();
+            From = 0;
+        }
+        const size_t glued = Rest.find(kHeaderStart, From + 1);
+        if (glued == std::string::npos) {
+            line = Rest.substr(From);
+            Rest.clear();
+        } else {
+            line = Rest.substr(From, glued - From);
+            From = glued;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    }
+
+    // The next non-empty line; false at the end of the file.
+    bool NextNonEmpty(std::string& line) {
+        while (Next(line))
+            if (!line.empty()) return true;
+        return false;
+    }
+
+    bool Failed() const { return In.bad(); }
+
+private:
+    std::istream& In;
+    std::string Rest; // what is left of the line read last, from From on
+    size_t From = 0;
+};
 
 } // namespace
 
 TFitBlockWalk ReadFitBlock(const std::string& fileName, int n) {
     TFitBlockWalk walk;
     std::ifstream in(fileName, std::ios::binary);
+    TFitLineReader lines(in);
     std::string line;
-    if (!in || !ReadLine(in, line) || !platform::SameTextW1252(line, kFitResultsHead)) return walk;
-    if (!ReadNonEmptyLine(in, line)) return walk;
+    if (!in || !lines.Next(line) || !platform::SameTextW1252(line, kFitResultsHead)) return walk;
+    if (!lines.NextNonEmpty(line)) return walk;
     walk.Valid = true;
     bool more = true;
     while (more) {
@@ -44,7 +74,7 @@ TFitBlockWalk ReadFitBlock(const std::string& fileName, int n) {
         } else if (walk.Headers == n) {
             walk.Lines.push_back(line);
         }
-        more = ReadNonEmptyLine(in, line);
+        more = lines.NextNonEmpty(line);
     }
     walk.ReachedEnd = true;
     return walk;
@@ -55,11 +85,12 @@ bool DeleteFitBlock(const std::string& fileName, const std::string& tempFile, in
     {
         std::ifstream in(fileName, std::ios::binary);
         std::ofstream out(tempFile, std::ios::binary | std::ios::trunc);
+        TFitLineReader lines(in);
         std::string line;
-        bool ok = in && out && ReadLine(in, line);
+        bool ok = in && out && lines.Next(line);
         if (ok) out << line << "\r\n";
         int block = 0;
-        while (ok && ReadNonEmptyLine(in, line)) {
+        while (ok && lines.NextNonEmpty(line)) {
             if (IsBlockHeader(line)) {
                 ++block;
                 if (block != n) out << "\r\n";
@@ -67,7 +98,7 @@ bool DeleteFitBlock(const std::string& fileName, const std::string& tempFile, in
             if (block > 0 && block != n) out << line << "\r\n";
             ok = static_cast<bool>(out);
         }
-        ok = ok && !in.bad();
+        ok = ok && !lines.Failed();
         out.close();
         if (!ok || out.fail()) {
             std::filesystem::remove(tempFile, ec);

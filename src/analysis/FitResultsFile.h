@@ -1,7 +1,8 @@
 #pragma once
 // Reading and pruning the fit results file (see ResultsText.h for its format), for the Analysis Results
 // window, which works on a copy of it. Lines are read whole, without their CR LF; lines before the first
-// block header are skipped, a missing final empty line is no fault.
+// block header are skipped, a missing final empty line is no fault. A block header found further on in a
+// line (glued onto a line that a failed save cut short) starts a line of its own.
 #include <string>
 
 #include "analysis/ResultsText.h"

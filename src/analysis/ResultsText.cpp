@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <optional>
+
+#include "platform/Files.h"
 
 namespace lu::analysis {
 
@@ -59,16 +61,23 @@ std::string FitResultsFileName(const std::string& dataFile) {
 
 bool AppendFitResults(const std::string& fitFile, const TTextLines& block) {
     std::error_code ec;
-    const bool exists = std::filesystem::exists(fitFile, ec);
-    std::ofstream out(fitFile, std::ios::binary | std::ios::app);
-    if (!out) return false;
-    if (!exists) out << kFitResultsHead << "\r\n\r\n";
-    for (const auto& line : block) {
-        out << line << "\r\n";
-        if (!out) return false;
+    std::string text;
+    if (std::filesystem::exists(fitFile, ec)) {
+        std::optional<std::string> old = platform::ReadWholeFile(fitFile);
+        if (!old) return false;
+        text = std::move(*old);
+        // A line cut short (a save that failed half-way before saves were made whole) gets its end, so
+        // that the new block's header starts a line.
+        if (!text.empty() && text.back() != '\n') text += "\r\n";
+    } else {
+        text = std::string(kFitResultsHead) + "\r\n\r\n";
     }
-    out.close();
-    return !out.fail();
+    text += JoinResultsLines(block);
+    return platform::ReplaceFileAtomically(fitFile, text);
+}
+
+std::string FitResultsSaveFailure(const std::string& fitFile) {
+    return "The results could not be written to " + fitFile + " !";
 }
 
 } // namespace lu::analysis

@@ -41,8 +41,12 @@ std::string JoinResultsLines(const TTextLines& lines);
 // The fit results file of a data file: its extension replaced by ".fit".
 std::string FitResultsFileName(const std::string& dataFile);
 
-// Appends a block to `fitFile`, creating it with its head when it does not exist. False when the file
-// cannot be opened or a write fails; what was written stays.
+// Appends a block to `fitFile`, creating it with its head when it does not exist. The file with the
+// block is written beside it and then replaces it, so a save that fails (a full disk) or is cut short
+// (the program killed) leaves the file as it was. False when the file cannot be read or the new one
+// cannot be written.
 bool AppendFitResults(const std::string& fitFile, const TTextLines& block);
+// What the user is told when a save into `fitFile` failed.
+std::string FitResultsSaveFailure(const std::string& fitFile);
 
 } // namespace lu::analysis

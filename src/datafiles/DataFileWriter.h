@@ -4,8 +4,8 @@
 // the comments module.
 //
 // Every append writes the points first, then the count and the length (8 bytes), so a reader sees
-// the old count or the new one; a reader that finds them disagreeing on a last data module recovers
-// the count from the data present (see OpenDataFileHeader).
+// the old count or the new one; cut short between these writes, a last data module still counts every
+// whole point present (see OpenDataFileHeader), and the next append goes after them.
 #include <cstdint>
 #include <string>
 
@@ -47,8 +47,9 @@ bool AppendCommentsModule(const std::string& fileName, const std::string& text);
 
 // Appends whole points to the data module of the file named in `rec` and updates its count. Every
 // refusal and correction is logged with the channel and the file name. A count that lags behind the
-// file is corrected from the file; a partly written point is overwritten. Refused when another module
-// follows the data module (appending would overwrite it).
+// file is corrected from the file (whole points past the stored count included); only a partly
+// written point is overwritten. Refused when another module follows the data module (appending would
+// overwrite it).
 bool AppendDataToFile(const uint8_t* points, int32_t byteCount, TFileVarRec& header, int channel,
                       TDataFileRec& rec);
 // Writes the point count at dataOffset - 405 and the module length (points x pointSize + 405) at

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/FileAccess.h"
@@ -148,34 +149,46 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
     const int64_t expected = static_cast<int64_t>(header.NbPoints) * rec.PointSize;
     const int64_t fileSize = FileSizeByName(fileName);
     const int64_t held = fileSize < 0 ? expected : std::max<int64_t>(fileSize - rec.DataOffset, 0);
-    if (expected == dataSize && expected <= held) return true;
-    if (expected == dataSize) {
-        const int32_t points = static_cast<int32_t>(held / rec.PointSize);
-        DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) +
-                " : the data module is cut short, " + std::to_string(points) + " of " +
-                std::to_string(header.NbPoints) + " points recovered !");
+    const auto wholePoints = [&](int64_t bytes) {
+        return static_cast<int32_t>(std::min<int64_t>(bytes / rec.PointSize, INT32_MAX));
+    };
+    // `count` names the points recovered: "<points> of <count>" or "<points>".
+    const auto recovered = [&](int32_t points, const std::string& why, const std::string& count) {
+        DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : " + why + ", " + count +
+                " points recovered !");
         header.NbPoints = points;
         dataSize = static_cast<int64_t>(points) * rec.PointSize;
         return true;
+    };
+    if (expected == dataSize && expected > held) {
+        const int32_t points = wholePoints(held);
+        return recovered(points, "the data module is cut short",
+                         std::to_string(points) + " of " + std::to_string(header.NbPoints));
     }
-    // An append cut short between the count and the length leaves them disagreeing. With another
-    // module after the data module nothing can be recovered; otherwise every whole point that either
-    // of them covers and whose bytes reached the file is kept.
+    // An append writes its points, then the count, then the length: cut short between them, whole
+    // points lie past the count, or the count and the length disagree. In a data module that ends the
+    // file every whole point present is a point of the file; with another module after it nothing
+    // past the length is.
     const int64_t moduleEnd = pos + static_cast<int64_t>(mh.Length);
+    if (expected == dataSize && held - expected < rec.PointSize) return true;
     if (moduleEnd < fileSize) {
         char tag[6];
-        if (FileSeek(handle, moduleEnd, 0) != moduleEnd || !ReadExact(handle, tag, 6) ||
-            std::string(tag, 6) == "MODULE")
+        const bool tagRead = FileSeek(handle, moduleEnd, 0) == moduleEnd && ReadExact(handle, tag, 6);
+        if ((tagRead && std::string(tag, 6) == "MODULE") || (!tagRead && fileSize - moduleEnd >= 6)) {
+            if (expected == dataSize) return true;
             return refuse("The point count of the data module does not match its length.");
+        }
     }
-    const int64_t present = std::min<int64_t>(std::max<int64_t>(dataSize, expected), held);
-    const int32_t points = static_cast<int32_t>(std::max<int64_t>(present, 0) / rec.PointSize);
-    DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : NbPts = " +
-            std::to_string(header.NbPoints) + " does not correspond to the data module length, " +
-            std::to_string(points) + " points recovered !");
-    header.NbPoints = points;
-    dataSize = static_cast<int64_t>(points) * rec.PointSize;
-    return true;
+    const int32_t points = wholePoints(held);
+    if (expected == dataSize)
+        return recovered(points,
+                         std::to_string(points - header.NbPoints) +
+                             " whole points lie past NbPts = " + std::to_string(header.NbPoints),
+                         std::to_string(points));
+    return recovered(points,
+                     "NbPts = " + std::to_string(header.NbPoints) +
+                         " does not correspond to the data module length",
+                     std::to_string(points));
 }
 
 bool CompleteFileData(TDataFileRec& rec, const TFileVarRec& header, int32_t bufferBytes, bool limit) {

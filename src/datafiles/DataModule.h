@@ -46,8 +46,10 @@ TFileVarRec DecodeDataHeader(const uint8_t* bytes, int32_t moduleVersion);
 // Opens the file, reads the experiment code of its settings module (0 without one) and the data
 // module's header; fills data offset, point size, offsets and experiment code of the record. True
 // only when the data module was read, lists at least one variable and its length matches the
-// points. When the data module is the last module and its point count disagrees with its length
-// (an append cut short), the count is recovered from the data actually present, with a log line.
+// points. When the data module is the last module, every whole point present is a point of the file:
+// whole points past the count, or a count that disagrees with the length (an append cut short between
+// its writes), give the count of the data actually present, with a log line; a file cut inside its
+// points keeps its whole ones.
 // `dataSize` is the data module length minus the header. The handle stays open (close it).
 bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& header, int64_t& dataSize,
                         TDataFileRec& rec);

@@ -64,7 +64,9 @@ bool CreateEmptyFile(const std::string& path) {
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-    std::string tmpl = folder + ".~" + path.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    // A short name of fixed length: one made from the target's name would exceed the longest name the
+    // file system takes when the target's name is near it.
+    std::string tmpl = folder + ".~luXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
     const int fd = ::mkstemp(name.data());

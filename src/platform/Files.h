@@ -9,9 +9,9 @@ namespace lu::platform {
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> ReadWholeFile(const std::string& path);
 
-// Replaces the file with `contents`: written to a temporary file in the same folder, flushed, then
-// renamed over the target, so a crash leaves either the old or the new file. False on failure (the
-// old file is then untouched).
+// Replaces the file with `contents`: written to a temporary file in the same folder (".~lu" and six
+// characters, whatever the length of the target's name), flushed, then renamed over the target, so a
+// crash leaves either the old or the new file. False on failure (the old file is then untouched).
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents);
 
 // Creates a new empty file with a unique name "<prefix>XXXXXX.tmp" in the folder and returns its

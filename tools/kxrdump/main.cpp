@@ -72,7 +72,21 @@ bool Dump(const std::string& path, int maxPoints) {
         std::printf("module \"%s\" \"%s\" version %d, data at %lld, length %d, date %s\n",
                     Text(m.Header.ShortName).c_str(), Text(m.Header.LongName).c_str(), m.Header.Version,
                     static_cast<long long>(m.DataPos), m.Header.Length, Text(m.Header.Date).c_str());
-    if (!chainOk) std::printf("module chain: %s\n", error.c_str());
+    TFileVarRec header;
+    TDataFileRec rec;
+    const bool dataOk = !modules.empty() && OpenFileData(path, header, rec);
+    // Points of an append cut short before their count lie past the data module's stored length, where
+    // the chain would go on: they are points of the file when the data module is its last module.
+    const TModuleEntry* last = modules.empty() ? nullptr : &modules.back();
+    const bool pointsPastLength =
+        dataOk && last->Header.ShortName == kDataShort &&
+        last->DataPos + DataHeaderSizeForVersion(last->Header.Version) == rec.DataOffset &&
+        rec.DataOffset + static_cast<int64_t>(header.NbPoints) * rec.PointSize >
+            last->DataPos + static_cast<int64_t>(last->Header.Length);
+    if (pointsPastLength)
+        std::printf("module chain: the data module's points go on past its stored length\n");
+    else if (!chainOk)
+        std::printf("module chain: %s\n", error.c_str());
     if (modules.empty()) return false;
     PrintSettings(path);
     std::string comment;
@@ -86,9 +100,7 @@ bool Dump(const std::string& path, int maxPoints) {
                     head.RunInfo.U8(389));
     CloseFileSafe(h);
 
-    TFileVarRec header;
-    TDataFileRec rec;
-    if (!OpenFileData(path, header, rec)) {
+    if (!dataOk) {
         std::printf("data: not readable\n");
         for (const auto& line : TakeDataLogLines())
             std::printf("  %s\n", line.c_str());

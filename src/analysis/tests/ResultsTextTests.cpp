@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "FaultProcess.h"
+#include "analysis/FitResultsFile.h"
 #include "analysis/ResultsText.h"
 
 using namespace lu::analysis;
@@ -94,4 +96,46 @@ TEST(ResultsText, IndentedSelectionWithCycleLine) {
 TEST(ResultsText, SaveIntoAMissingFolderFails) {
     QTemporaryDir dir;
     EXPECT_FALSE(AppendFitResults(dir.path().toStdString() + "/none/cv.fit", {"x", ""}));
+}
+
+// A save either lands whole or leaves the file as it was: a disk that fills up during the save, the
+// program killed while it writes or just before the new file takes the old one's place.
+TEST(ResultsText, AFailedOrKilledSaveLeavesTheFileAsItWas) {
+    using lu::test::EChildEnd;
+    QTemporaryDir dir;
+    const std::string fit = dir.path().toStdString() + "/cv.fit";
+    const auto block = LineFitResultsText(LineFitSelection(), "2.5", "1.25", "0.9999", "03/07/25 14:05");
+    ASSERT_TRUE(AppendFitResults(fit, block));
+    const std::string before = ReadWholeFile(fit);
+    const auto save = [&] { return AppendFitResults(fit, block); };
+    const struct {
+        const char* Fault;
+        EChildEnd End;
+    } cases[] = {{"full disk", EChildEnd::Failed},
+                 {"killed writing", EChildEnd::Killed},
+                 {"killed replacing", EChildEnd::Killed}};
+    for (const auto& c : cases) {
+        const std::string fault = c.Fault;
+        EChildEnd end = EChildEnd::NotStarted;
+        if (fault == "full disk")
+            end = lu::test::RunWithFileSizeLimit(static_cast<int64_t>(before.size()) + 40, save);
+        else if (fault == "killed writing")
+            end = lu::test::RunUntilKilled(lu::test::EKillAt::WriteOfBytes,
+                                           before.size() + JoinResultsLines(block).size(), save);
+        else
+            end = lu::test::RunUntilKilled(lu::test::EKillAt::Rename, 0, save);
+        if (end == EChildEnd::NotStarted) GTEST_SKIP() << "this system refuses the fault: " << fault;
+        EXPECT_EQ(end, c.End) << fault;
+        EXPECT_EQ(ReadWholeFile(fit), before) << fault;
+        EXPECT_EQ(ReadFitBlock(fit, 9).Headers, 1) << fault;
+    }
+    ASSERT_TRUE(AppendFitResults(fit, block));
+    EXPECT_EQ(ReadWholeFile(fit), before + JoinResultsLines(block));
+
+    // A file that a failed save of old left cut inside a line: the next block starts a line of its own.
+    std::ofstream(fit, std::ios::binary | std::ios::app) << "=== Line Fit (03/07/25 14:06) ===\r\nres";
+    const std::string cut = ReadWholeFile(fit);
+    ASSERT_TRUE(AppendFitResults(fit, block));
+    EXPECT_EQ(ReadWholeFile(fit), cut + "\r\n" + JoinResultsLines(block));
+    EXPECT_EQ(ReadFitBlock(fit, 9).Headers, 4);
 }

@@ -126,6 +126,41 @@ TEST(FitResultsFile, WalkStopsAfterTheAskedBlockAndCountsAtTheEnd) {
     EXPECT_FALSE(ReadFitBlock(path + ".missing", 1).Valid);
 }
 
+// A save that once failed half-way left a line without its end, and the next block's header went on at
+// its end (also after a header cut short, and twice in a row): every header is found, and deleting a
+// block writes each of the others back on lines of their own.
+TEST(FitResultsFile, HeadersGluedOntoACutLineAreFound) {
+    QTemporaryDir dir;
+    const std::string path = dir.path().toStdString() + "/a.~fit";
+    const std::string temp = dir.path().toStdString() + "/a.~~it";
+    WriteFitFile(path, "Ondrix fit results file\r\n\r\n" + FitBlock(1) +
+                           "=== Line Fit (03/07/25 14:02) ===\r\nresults:\r\n   slo" + FitBlock(3) +
+                           "=== Line Fit (03/07/25 14:0" + "=== Line Fit (03/07/25 14:05) ===\r\n   sl\r" +
+                           FitBlock(6));
+    TFitBlockWalk w = ReadFitBlock(path, 99);
+    EXPECT_TRUE(w.ReachedEnd);
+    EXPECT_EQ(w.Headers, 6);
+    const struct {
+        int Block;
+        std::string Title;
+        TTextLines Lines;
+    } cases[] = {{2, "=== Line Fit (03/07/25 14:02) ===", {"results:", "   slo"}},
+                 {3, "=== Line Fit (03/07/25 14:03) ===", {"results:", "   slope = 3"}},
+                 {4, "=== Line Fit (03/07/25 14:0", {}},
+                 {5, "=== Line Fit (03/07/25 14:05) ===", {"   sl"}},
+                 {6, "=== Line Fit (03/07/25 14:06) ===", {"results:", "   slope = 6"}}};
+    for (const auto& c : cases) {
+        w = ReadFitBlock(path, c.Block);
+        EXPECT_EQ(w.Title, c.Title) << c.Block;
+        EXPECT_EQ(w.Lines, c.Lines) << c.Block;
+    }
+    ASSERT_TRUE(DeleteFitBlock(path, temp, 4));
+    EXPECT_EQ(FitFileText(path), "Ondrix fit results file\r\n\r\n" + FitBlock(1) +
+                                     "=== Line Fit (03/07/25 14:02) ===\r\nresults:\r\n   slo\r\n\r\n" +
+                                     FitBlock(3) + "=== Line Fit (03/07/25 14:05) ===\r\n   sl\r\n\r\n" +
+                                     FitBlock(6).substr(0, FitBlock(6).size() - 2));
+}
+
 TEST(FitResultsFile, DeletingABlockKeepsTheOthersEachAfterOneEmptyLine) {
     QTemporaryDir dir;
     const std::string path = dir.path().toStdString() + "/a.~fit";

@@ -335,6 +335,7 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
         }
     } restore{frm, *this};
     bool warned = false;
+    bool saveWarned = false; // a failed save of the fit results is told once over the cycles
     try {
         if (!graph || !trace) throw TSpectrumError("No trace selected !");
         if (!NoiseLastTrendFile().empty() &&
@@ -554,7 +555,11 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
             pause.start();
             while (pause.elapsed() < kNoisePauseMs)
                 QApplication::processEvents(QEventLoop::AllEvents, kNoisePauseMs);
-            AppendFitResults(FitResultsFileName(opened), ResultsText(NoiseNow()));
+            const std::string fitFile = FitResultsFileName(opened);
+            if (!AppendFitResults(fitFile, ResultsText(NoiseNow())) && !saveWarned) {
+                saveWarned = true;
+                foundation::MsgBoxW(FitResultsSaveFailure(fitFile), foundation::kProductCaption);
+            }
             if (!GraphStillShows(watched, trace)) return false;
             if (!GraphStillShows(psdWatched, nullptr)) psdGraph = nullptr;
             if (!GraphStillShows(resWatched, nullptr)) resGraph = nullptr;

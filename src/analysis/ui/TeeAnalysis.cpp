@@ -432,7 +432,7 @@ void TTeeAnalysisFrm::SaveResults() {
     const std::string fitFile = FitResultsFileName(source);
     if (!AppendFitResults(fitFile, list) && !SaveWarned) {
         SaveWarned = true;
-        AnalysisWarning("The results could not be written to " + fitFile + " !");
+        AnalysisWarning(FitResultsSaveFailure(fitFile));
     }
 }
 

@@ -2,6 +2,7 @@
 // instrument: its surface corrected (written into the file's settings and LOG, there after reopening),
 // its LOG read and copied, its page printed to a PDF file, and a report made from the shipped template.
 #include "AppFixture.h"
+#include "FaultProcess.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,11 +10,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/Recording.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/ModularFile.h"
@@ -31,6 +35,7 @@
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/TeePrint.h"
 #include "graphs/windows/ui/WarnSurf.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
 
 namespace lu::app::test {
 namespace {
@@ -136,6 +141,55 @@ TEST_F(ChartWindowsApp, SurfaceLogPrintAndReportOfARecordedFile) {
     ASSERT_TRUE(std::filesystem::exists(report));
     EXPECT_NE(Tmp.ReadFile(std::filesystem::relative(report, Tmp.Root()).string()).find("Ann"),
               std::string::npos);
+}
+
+// A recording killed after its last points reached the file, before their count did: the graph shows
+// every point, and kxrdump counts the same.
+TEST_F(ChartWindowsApp, PointsOfARecordingKilledBeforeTheirCountAreShown) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const auto value = [](int var, int i) { return var == 4 ? 0.1 * i : var == 6 ? 0.01 * i : 1e-3; };
+    const std::string twenty = graphs::test::DataFileBytes({4, 6, 8}, 20, 18, value);
+    const std::string thirty = graphs::test::DataFileBytes({4, 6, 8}, 30, 18, value);
+    Tmp.WriteFile("data/killed.kxr", twenty);
+    const std::string path = Tmp.Root() + "data/killed.kxr";
+    datafiles::TFileVarRec vars;
+    datafiles::TDataFileRec rec;
+    int64_t dataSize = 0;
+    int handle = -1;
+    ASSERT_TRUE(datafiles::OpenDataFileHeader(path, handle, vars, dataSize, rec));
+    datafiles::CloseFileSafe(handle);
+    const std::string ten = thirty.substr(twenty.size());
+    const auto end = lu::test::RunUntilKilled(lu::test::EKillAt::WriteOfBytes, 4, [&] {
+        std::string reason;
+        return datafiles::AppendDataToSaveFile(path, vars, reinterpret_cast<const uint8_t*>(ten.data()),
+                                               static_cast<int32_t>(ten.size()), reason);
+    });
+    if (end == lu::test::EChildEnd::NotStarted) GTEST_SKIP() << "this system cannot kill at a write";
+    ASSERT_EQ(end, lu::test::EChildEnd::Killed);
+    ASSERT_EQ(Tmp.ReadFile("data/killed.kxr").size(), thirty.size());
+
+    ShowFileWithAxes("", path, 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(path);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* graph = nullptr;
+    graphs::TChartTrace* trace = nullptr;
+    ASSERT_TRUE(window->FindFileGraph(path, graph, trace));
+    EXPECT_EQ(trace->PointCount(), 30);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    const char* bin = std::getenv("LU_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    QProcess dump;
+    dump.start(QString::fromStdString(std::string(bin) + "/kxrdump"), {QString::fromStdString(path)});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    const std::string out = dump.readAllStandardOutput().toStdString();
+    EXPECT_EQ(dump.exitCode(), 0) << out;
+    EXPECT_NE(out.find("data: 30 point(s)"), std::string::npos) << out;
+    EXPECT_NE(out.find("module chain: the data module's points go on past its stored length"),
+              std::string::npos)
+        << out;
 }
 
 } // namespace

@@ -288,6 +288,36 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     frm->close();
 }
 
+// Cycle by cycle, the noise analysis saves each cycle's results: when they cannot be written (a folder
+// holds the results file's name), the user is told once and every cycle is still analysed.
+TEST_F(SpectraApp, NoiseAnalysisTellsOnceThatItsResultsCannotBeSaved) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data/unsaved.fit");
+    std::vector<std::vector<double>> cols(5);
+    for (int i = 0; i < 60; ++i) {
+        cols[0].push_back(6); // measured
+        cols[1].push_back(0.1 * i);
+        cols[2].push_back(-0.2 + 0.001 * std::sin(1.3 * i));
+        cols[3].push_back(0.01 + 1e-4 * std::cos(0.7 * i));
+        cols[4].push_back(i < 30 ? 1 : 2);
+    }
+    const std::string file = Tmp.Root() + "data/unsaved.kxp";
+    ASSERT_TRUE(analysis::WriteTitledResultFile(file, {1, 4, 6, 8, 24}, {}, cols));
+    ASSERT_NE(ShowAgainst(file, 4, 6), nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolENA));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    Find<QComboBox>(frm, "cmboMethod_ENA")->setCurrentIndex(0); // "Standard Deviation"
+    Find<QComboBox>(frm, "cbCycleSel_ENA")->setCurrentIndex(1); // all cycles
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(Boxes.Shown()[0].Text,
+              "The results could not be written to " + Tmp.Root() + "data/unsaved.fit !");
+    Boxes.Clear();
+    EXPECT_EQ(Find<QLabel>(frm, "lbCycleNum_ENA")->text(), "2");
+    frm->close();
+}
+
 TEST_F(SpectraApp, CaspFitOfTheSimulatedFileGivesBackTheCorrosionParameters) {
     Start();
     ShowMainWindow();

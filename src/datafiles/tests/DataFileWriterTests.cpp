@@ -191,33 +191,39 @@ TEST_F(DataFileWriterTest, UpdatePointCountChangesEightBytes) {
     EXPECT_EQ(GetI32(reinterpret_cast<const uint8_t*>(after.data()) + rec.DataOffset - 405), 0x01020304);
 }
 
+// An append stopped after its points, before their count: the whole point it left is kept, the part
+// of a point after it is written over.
 TEST_F(DataFileWriterTest, AppendRepairsAPartlyRecordedFile) {
     TFileSettings s = Settings();
     TFileVarRec h = Header({1, 4, 6, 8});
     TDataFileRec rec;
     const auto path = Create("rep.kxr", s, h, rec);
-    const auto pts = Points(4, 17, 1);
+    const auto pts = Points(5, 17, 1);
     ASSERT_TRUE(AppendDataToFile(pts.data(), 3 * 17, h, 2, rec));
-    // A fourth point reached the file, its count did not.
     {
         int handle = OpenFileShared(path, fmReadWrite);
         FileSeek(handle, 0, 2);
-        FileWrite(handle, pts.data() + 3 * 17, 17);
+        FileWrite(handle, pts.data() + 3 * 17, 17 + 8);
         CloseFileSafe(handle);
     }
     TakeDataLogLines();
     const auto fresh = Points(1, 17, 100);
     ASSERT_TRUE(AppendDataToFile(fresh.data(), 17, h, 2, rec));
-    EXPECT_EQ(h.NbPoints, 4);
-    const auto lines = TakeDataLogLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0],
-              "AppendDataToFile() error on file rep.kxr, channel 2 : file size = " +
-                  std::to_string(rec.DataOffset + 4 * 17) +
-                  " does not corresponds to Offset + NbPts * PointSize = " + std::to_string(rec.DataOffset) +
-                  " + 3 * 17 = " + std::to_string(rec.DataOffset + 3 * 17) + ", corrected !");
+    EXPECT_EQ(h.NbPoints, 5);
+    EXPECT_EQ(
+        TakeDataLogLines(),
+        (std::vector<std::string>{
+            "OpenDataFileHeader() file rep.kxr : 1 whole points lie past NbPts = 3, 4 points recovered !",
+            "AppendDataToFile() error on file rep.kxr, channel 2 : NbPts = 3 does not corresponds to the "
+            "file number of points = 4, corrected !",
+            "AppendDataToFile() error on file rep.kxr, channel 2 : file size = " +
+                std::to_string(rec.DataOffset + 4 * 17 + 8) +
+                " does not corresponds to Offset + NbPts * PointSize = " + std::to_string(rec.DataOffset) +
+                " + 4 * 17 = " + std::to_string(rec.DataOffset + 4 * 17) + ", corrected !"}));
     const std::string bytes = Folder.ReadFile("rep.kxr");
-    EXPECT_EQ(bytes.size(), static_cast<size_t>(rec.DataOffset + 4 * 17));
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(rec.DataOffset + 5 * 17));
+    EXPECT_EQ(bytes.substr(static_cast<size_t>(rec.DataOffset), 4 * 17),
+              std::string(pts.begin(), pts.begin() + 4 * 17));
     EXPECT_EQ(bytes.substr(bytes.size() - 17), std::string(fresh.begin(), fresh.end()));
 }
 

@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FaultProcess.h"
 #include "RawFileMaker.h"
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
+#include "datafiles/DataFileWriter.h"
 #include "datafiles/DataFilesReport.h"
+#include "datafiles/LeBytes.h"
 #include "datafiles/ModularFile.h"
 #include "datafiles/ProcessedFiles.h"
 #include "datafiles/RecordedFiles.h"
@@ -187,6 +190,66 @@ TEST_F(ProcessedFilesTest, TheRecordingKeepsTheChannelTablesOfItsFiles) {
     ASSERT_TRUE(BuildProcessedFile(Ids({7}), grown, raw.Rec, pr, ph));
     EXPECT_TRUE(Rewritten(companion)) << "complete once the run is over";
     EXPECT_EQ(ph.NbPoints, 4);
+}
+
+// A writer killed after its points reached the file, before it wrote their 4-byte count, with the
+// recording's writer and with the data-file writer: the reader and the companion built from the file
+// count every point it left, and the next append, from a header that knew of them or not, goes after
+// them.
+TEST_F(ProcessedFilesTest, PointsOfAnAppendKilledBeforeTheirCountAreKept) {
+    for (const bool recording : {true, false}) {
+        const std::string name = recording ? "killed_rec.kxr" : "killed_file.kxr";
+        TRawFile raw;
+        MakeCa(name, 2, raw);
+        std::vector<uint8_t> three;
+        for (int i = 2; i < 5; ++i) {
+            const auto p = EncodePoint(raw.Header, raw.Rec, {i * 1.0, 2.0, 1.5});
+            three.insert(three.end(), p.begin(), p.end());
+        }
+        const auto size = static_cast<int32_t>(three.size());
+        const auto end = lu::test::RunUntilKilled(lu::test::EKillAt::WriteOfBytes, 4, [&] {
+            std::string reason;
+            TFileVarRec h = raw.Header;
+            TDataFileRec r = raw.Rec;
+            return recording ? AppendDataToSaveFile(raw.Name, raw.Header, three.data(), size, reason)
+                             : AppendDataToFile(three.data(), size, h, 0, r);
+        });
+        if (end == lu::test::EChildEnd::NotStarted) GTEST_SKIP() << "this system cannot kill at a write";
+        ASSERT_EQ(end, lu::test::EChildEnd::Killed) << name;
+        const std::string bytes = Folder.ReadFile(name);
+        const auto offset = static_cast<size_t>(raw.Rec.DataOffset);
+        const auto pointSize = static_cast<size_t>(raw.Rec.PointSize);
+        ASSERT_EQ(bytes.size(), offset + 5 * pointSize) << name;
+        EXPECT_EQ(GetI32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset - 405), 2) << name;
+
+        TFileVarRec h;
+        TDataFileRec r;
+        ASSERT_TRUE(OpenFileData(raw.Name, h, r)) << name;
+        EXPECT_EQ(h.NbPoints, 5) << name;
+        TFileVarRec ph;
+        TDataFileRec pr;
+        ASSERT_TRUE(BuildProcessedFile(Ids({4, 7}), h, r, pr, ph)) << name;
+        EXPECT_EQ(ph.NbPoints, 5) << name;
+        double t = -1;
+        ASSERT_TRUE(ValueAt(pr.FileName, 4, 4, t)) << name;
+        EXPECT_EQ(t, 4.0) << name;
+
+        // The header the killed writer started from still says 2 points.
+        const auto next = EncodePoint(raw.Header, raw.Rec, {5.0, 2.0, 1.5});
+        std::string reason;
+        ASSERT_TRUE(recording ? AppendDataToSaveFile(raw.Name, raw.Header, next.data(),
+                                                     static_cast<int32_t>(next.size()), reason)
+                              : AppendDataToFile(next.data(), static_cast<int32_t>(next.size()), raw.Header,
+                                                 0, raw.Rec))
+            << name << reason;
+        ASSERT_TRUE(OpenFileData(raw.Name, h, r)) << name;
+        ASSERT_EQ(h.NbPoints, 6) << name;
+        for (int32_t i = 0; i < 6; ++i) {
+            ASSERT_TRUE(ValueAt(raw.Name, 4, i, t)) << name << i;
+            EXPECT_EQ(t, i) << name;
+        }
+        TakeDataLogLines();
+    }
 }
 
 // A file cut at any length of its data module, whose count and module length still agree, holds only

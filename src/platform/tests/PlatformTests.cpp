@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <iterator>
 #include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -44,6 +46,17 @@ TEST(Files, ReplaceAtomicallyKeepsNoTemporaryAndReadsBack) {
     EXPECT_EQ(ReadWholeFile(path).value(), "two\r\n");
     EXPECT_EQ(FileSize(path), 5);
     EXPECT_FALSE(ReplaceFileAtomically(tmp.Root() + "missing/a.txt", "x"));
+    // Names up to the longest one a folder takes, each replaced twice; nothing else stays beside them.
+    ASSERT_TRUE(CreateFolders(tmp.Root() + "long"));
+    for (size_t length : {size_t{1}, size_t{246}, size_t{247}, size_t{255}}) {
+        const std::string name = tmp.Root() + "long/" + std::string(length - 1, 'n') + "e";
+        ASSERT_TRUE(ReplaceFileAtomically(name, "first")) << length;
+        ASSERT_TRUE(ReplaceFileAtomically(name, "second")) << length;
+        EXPECT_EQ(ReadWholeFile(name).value_or(""), "second") << length;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Root() + "long"),
+                            std::filesystem::directory_iterator()),
+              4);
     const std::string t = CreateUniqueTempFile(tmp.Root(), "XLQ");
     EXPECT_TRUE(FileExists(t));
     EXPECT_EQ(ReadWholeFile(t).value(), "");
