@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean format check-format
+.PHONY: run test build deps configure clean format check-format check-layers
 
 deps:
 	@bash scripts/install-deps
@@ -27,3 +27,6 @@ format: deps
 
 check-format: deps
 	@bash scripts/check-format
+
+check-layers: deps
+	@python3 scripts/check-layers

@@ -1,8 +1,10 @@
-# lu_add_library(<target> SOURCES ... [DEPS ...] [PCH <kind>])
+# lu_add_library(<target> SOURCES ... [PUBLIC_DEPS ...] [DEPS ...] [PCH <kind>])
 # One static library per subsystem; our own code builds warning-free with -Wall -Wextra. PCH names the
 # shared precompiled header it compiles with (cmake/LuPrecompiledHeaders.cmake): none unless told.
+# PUBLIC_DEPS are the libraries the target's headers include, which its users need too; DEPS the ones only
+# its sources use (still linked into every program that links the target, as it is static).
 function(lu_add_library target)
-    cmake_parse_arguments(ARG "" "PCH" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PCH" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
     if(NOT ARG_PCH)
         set(ARG_PCH none)
     endif()
@@ -11,8 +13,11 @@ function(lu_add_library target)
     lu_unity_build(${target} ${LU_LIB_UNITY_BATCH})
     target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
     target_compile_options(${target} PRIVATE -Wall -Wextra)
+    if(ARG_PUBLIC_DEPS)
+        target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS})
+    endif()
     if(ARG_DEPS)
-        target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+        target_link_libraries(${target} PRIVATE ${ARG_DEPS})
     endif()
 endfunction()
 
@@ -63,13 +68,14 @@ function(lu_add_test target)
         TIMEOUT 600)
 endfunction()
 
-# lu_subsystem(<name> [DEPS ...] [UI_DEPS ...] [TEST_DEPS ...] [UI_PCH <kind>] [TEST_PCH <kind>])
+# lu_subsystem(<name> [PUBLIC_DEPS ...] [DEPS ...] [UI_PUBLIC_DEPS ...] [UI_DEPS ...] [TEST_DEPS ...]
+#              [UI_PCH <kind>] [TEST_PCH <kind>])
 # The usual folder: *.cpp build lu_<name>, ui/*.cpp build lu_<name>_ui (linked with Qt Widgets), and
 # tests/*.cpp build <name>_tests. Sources are picked up by glob, so adding a file needs no edit here.
 # The library compiles without a precompiled header, the widgets with UI_PCH (widgets unless told), the
 # tests with TEST_PCH (tests unless told).
 function(lu_subsystem name)
-    cmake_parse_arguments(ARG "" "UI_PCH;TEST_PCH" "DEPS;UI_DEPS;TEST_DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "UI_PCH;TEST_PCH" "PUBLIC_DEPS;DEPS;UI_PUBLIC_DEPS;UI_DEPS;TEST_DEPS" ${ARGN})
     if(NOT ARG_UI_PCH)
         set(ARG_UI_PCH widgets)
     endif()
@@ -79,17 +85,19 @@ function(lu_subsystem name)
     file(GLOB lib_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
     file(GLOB ui_headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h")
     if(lib_sources)
-        lu_add_library(lu_${name} SOURCES ${lib_sources} ${lib_headers} DEPS ${ARG_DEPS})
+        lu_add_library(lu_${name} SOURCES ${lib_sources} ${lib_headers}
+                       PUBLIC_DEPS ${ARG_PUBLIC_DEPS} DEPS ${ARG_DEPS})
     else()
         # Nothing to compile yet: headers only.
         add_library(lu_${name} INTERFACE)
         target_include_directories(lu_${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
-        target_link_libraries(lu_${name} INTERFACE ${ARG_DEPS})
+        target_link_libraries(lu_${name} INTERFACE ${ARG_PUBLIC_DEPS} ${ARG_DEPS})
     endif()
     set(test_libs lu_${name})
     if(ui_sources)
         lu_add_library(lu_${name}_ui SOURCES ${ui_sources} ${ui_headers}
-                       DEPS lu_${name} ${ARG_UI_DEPS} Qt6::Widgets PCH ${ARG_UI_PCH})
+                       PUBLIC_DEPS lu_${name} ${ARG_UI_PUBLIC_DEPS} Qt6::Widgets DEPS ${ARG_UI_DEPS}
+                       PCH ${ARG_UI_PCH})
         list(APPEND test_libs lu_${name}_ui)
     endif()
     if(test_sources)

@@ -5,6 +5,7 @@
 
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
+#include "platform/LocalTime.h"
 
 namespace lu::datafiles {
 
@@ -88,10 +89,9 @@ TModuleHeader DecodeModuleHeader(const uint8_t* b) {
 }
 
 std::string ModuleDateText() {
-    std::time_t now = std::time(nullptr);
-    std::tm tmv{};
+    const std::optional<std::tm> local = platform::LocalTime(std::time(nullptr));
     char buf[16] = {};
-    if (localtime_r(&now, &tmv) == nullptr || std::strftime(buf, sizeof buf, "%m/%d/%y", &tmv) == 0)
+    if (!local || std::strftime(buf, sizeof buf, "%m/%d/%y", &*local) == 0)
         return "##/##/##";
     return std::string(buf).substr(0, 8);
 }

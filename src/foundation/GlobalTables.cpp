@@ -3,6 +3,7 @@
 #include "foundation/GlobalsLog.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
+#include "platform/LocalTime.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -55,8 +56,7 @@ void CheckChannel(int channel) {
 uint64_t MillisecondsSinceMidnight() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t t = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
+    const std::tm local = platform::LocalTime(t).value_or(std::tm{});
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     return (uint64_t(local.tm_hour) * 3600 + uint64_t(local.tm_min) * 60 + uint64_t(local.tm_sec)) * 1000 +

@@ -1,4 +1,5 @@
 #include "foundation/LuFormat.h"
+#include "platform/LocalTime.h"
 
 #include <algorithm>
 #include <bit>
@@ -927,8 +928,7 @@ bool TryStrToTime(const std::string& text, TDateTime& value) {
 TDateTime NowDateTime() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = platform::LocalTime(seconds).value_or(std::tm{});
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     TDateTime value = 0;

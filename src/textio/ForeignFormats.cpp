@@ -318,14 +318,14 @@ uint8_t ColumnTypeOfVar(int id, float factor, uint8_t customType) {
         return 17;
     case kVarIDelta_uA:
         return 8;
-    case 69:
-        return 30; // R/Ohm
+    case kVarR_Ohm:
+        return 30;
     case kVarEStep_V:
         return 5;
-    case 83:
-        return 9; // I/A/cm2
-    case 160:
-        return 29; // dt/dE/s/V
+    case kVarI_Acm2:
+        return 9;
+    case kVarDtDE_sV:
+        return 29;
     default:
         return kColumnSkip;
     }

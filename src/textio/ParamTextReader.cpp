@@ -14,6 +14,7 @@
 #include "techniques/catalogue/ParamBlocks.h"
 #include "techniques/catalogue/ParamCodes.h"
 #include "techniques/catalogue/ValueVocabulary.h"
+#include "ondlib_codes.h"
 #include "techniques/history/LayoutEngine.h"
 
 namespace lu::textio {
@@ -417,26 +418,26 @@ bool ReopenAtParamLine(TTextLineSource& source, const TLineMark& mark) {
 
 bool IsModelWithAmplifiers(int32_t model) {
     switch (model) {
-    case 1:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 13:
-    case 14:
-    case 17:
-    case 18:
-    case 19:
-    case 22:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
+    case ondlib::model::XLQ2:
+    case ondlib::model::TolmarAlias:
+    case ondlib::model::Hx61:
+    case ondlib::model::XLQ3:
+    case ondlib::model::Rk:
+    case ondlib::model::Pn31:
+    case ondlib::model::Wd41:
+    case ondlib::model::Wd42:
+    case ondlib::model::Tolmar:
+    case ondlib::model::Fq72S:
+    case ondlib::model::Tz11:
+    case ondlib::model::Tz13:
+    case ondlib::model::Yr51:
+    case ondlib::model::Pn32:
+    case ondlib::model::Yr52:
+    case ondlib::model::Dw2:
+    case ondlib::model::Dw21:
+    case ondlib::model::Dw22:
+    case ondlib::model::Dw23:
+    case ondlib::model::Dw24:
         return true;
     default:
         return false;

@@ -13,6 +13,7 @@
 #include "foundation/LuUtils.h"
 #include "foundation/SettingChoices.h"
 #include "instruments/InstrumentCatalogue.h"
+#include "ondlib_codes.h"
 #include "platform/Folders.h"
 #include "techniques/catalogue/TechniqueTables.h"
 #include "textio/ParamTable.h"
@@ -125,13 +126,13 @@ bool WriteAdvancedLines(TSettingsOutput& out, const TAdvancedParams& adv, const 
 
 bool IsCableModel(int model) {
     switch (model) {
-    case 12:
-    case 16:
-    case 20:
-    case 21:
-    case 23:
-    case 24:
-    case 27:
+    case ondlib::model::XLQ4:
+    case ondlib::model::Tz16:
+    case ondlib::model::Rk16:
+    case ondlib::model::Tz14:
+    case ondlib::model::Tz12:
+    case ondlib::model::OptelL:
+    case ondlib::model::Tz15:
         return true;
     default:
         return false;

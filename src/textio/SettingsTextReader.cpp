@@ -16,6 +16,7 @@
 #include "instruments/InstrumentCatalogue.h"
 #include "platform/MessageBoxService.h"
 #include "techniques/catalogue/ParamCodes.h"
+#include "techniques/catalogue/TechniqueCodes.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::textio {
@@ -663,16 +664,16 @@ void SetRecordFlagsForTechnique(int expCode, uint8_t amplifier, TRecordOptions& 
     using R = TRecordOptions;
     const bool high = amplifier == kHighCurrentAmplifier;
     switch (expCode) {
-    case 3:
-    case 18:
+    case catalogue::expcode::MUIC:
+    case catalogue::expcode::OldZRA:
         rec.SetU8(R::oRecEce, high ? 1 : 0);
         break;
-    case 12:
-    case 19:
+    case catalogue::expcode::GCPL2:
+    case catalogue::expcode::GCPL3:
         rec.SetU8(R::oRecEce, high ? 1 : 0);
         rec.SetU8(R::oCalcEweEce, high ? 0 : 1);
         break;
-    case 36:
+    case catalogue::expcode::CPW:
         rec.SetU8(R::oRecPower, 1);
         break;
     default:

@@ -46,8 +46,8 @@ bool IsMergedColumnLeftOut(int id) {
     case datafiles::kVarError:
     case datafiles::kVarControlChanges:
     case datafiles::kVarNsChanges:
-    case 49:
-    case 65:
+    case datafiles::kVarFlag49:
+    case datafiles::kVarCounterInc:
         return true;
     default:
         return false;

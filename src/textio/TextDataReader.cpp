@@ -77,11 +77,11 @@ constexpr TOlderTitle kOlderTitles[] = {
 const char* OlderFirstTitle(const TOlderTitle& t) {
     if (!foundation::AsciiMicro) return t.First;
     switch (t.Id) {
-    case 46:
+    case datafiles::kVarQAnodic_Ccm2:
         return "Q anodic (C/cm\xB2)";
-    case 47:
+    case datafiles::kVarQCathodic_Ccm2:
         return "Q cathodic (C/cm\xB2)";
-    case 68:
+    case datafiles::kVarIDelta_uA:
         return "I delta/\xB5"
                "A";
     default:
