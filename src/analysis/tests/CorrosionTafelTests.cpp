@@ -9,6 +9,7 @@
 #include "analysis/CorrosionSim.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/TafelFit.h"
+#include "analysis/TafelFitRun.h"
 #include "analysis/math/VrRandom.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
@@ -302,4 +303,58 @@ TEST(TafelFit, TheCurveKeepsTheTechniqueAndCellOfItsMeasurement) {
     ASSERT_TRUE(WriteResultFile(plain, {df::kVarEwe_V, df::kVarI_mA}, {e, i}, false));
     ASSERT_TRUE(tafelCurve(plain, plainResult));
     EXPECT_FALSE(df::LoadCellCharOfFile(plainResult, back, code));
+}
+
+TEST(TafelFit, TheConstructionOnTwoRangesFindsTheSimulatedCorrosionBack) {
+    lu::test::TTempProgramFolder folder;
+    lu::datafiles::InitialiseVarCatalogue();
+    const std::string file = folder.Root() + "CorrSim.kxr";
+    const TTafelSamples samples = CorrSimSamples(file);
+    ASSERT_EQ(samples.size(), 1000u);
+    // log|I| (mA) vs. Ewe (V), the ranges found around the minimum.
+    lu::graphs::TTraceValueDynArray points;
+    for (size_t i = 0; i < samples.size(); ++i)
+        points.push_back({samples[i].E, std::log10(std::fabs(samples[i].I)), static_cast<int32_t>(i),
+                          static_cast<int32_t>(i)});
+    int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+    std::string message;
+    ASSERT_TRUE(FindTafelRanges(points, true, 1, f1, l1, f2, l2, message)) << message;
+    TTafelRangesInput in;
+    in.Range1.assign(points.begin() + f1, points.begin() + l1 + 1);
+    in.Range2.assign(points.begin() + f2, points.begin() + l2 + 1);
+    ASSERT_TRUE(lu::datafiles::OpenFileData(file, in.Header, in.Record));
+    in.EweColumn = 1;
+    in.CurrentColumn = 2;
+    in.ModeColumn = -1;
+    TTafelRangesFit fit = FitTafelRanges(in);
+    ASSERT_TRUE(fit.Done);
+    EXPECT_EQ(fit.Lines, 2);
+    EXPECT_NEAR(fit.Ecorr, 120, 5);
+    EXPECT_NEAR(fit.Icorr, 34, 10);
+    EXPECT_NEAR(fit.Ba, 80, 15);
+    EXPECT_NEAR(fit.Bc, 190, 30);
+    EXPECT_EQ(fit.First, f1);
+    EXPECT_EQ(fit.Last, l2);
+    EXPECT_LT(fit.ChiSquare, 1e3) << "over the file's points between the ranges";
+    // In mV and µA shown, the same values.
+    for (auto* range : {&in.Range1, &in.Range2})
+        for (auto& p : *range) {
+            p.X *= 1000;
+            p.Y += 3;
+        }
+    in.Volt = 0.001;
+    in.MilliAmp = 0.001;
+    const TTafelRangesFit shown = FitTafelRanges(in);
+    ASSERT_TRUE(shown.Done);
+    EXPECT_NEAR(shown.Ecorr, fit.Ecorr, 1e-6);
+    EXPECT_NEAR(shown.Icorr, fit.Icorr, 1e-6 * fit.Icorr);
+    EXPECT_NEAR(shown.Ba, fit.Ba, 1e-6);
+
+    // Parallel lines draw their lines and nothing else; an empty range nothing at all.
+    in.Range2 = in.Range1;
+    fit = FitTafelRanges(in);
+    EXPECT_EQ(fit.Lines, 2);
+    EXPECT_FALSE(fit.Crossed || fit.Done);
+    in.Range2.clear();
+    EXPECT_EQ(FitTafelRanges(in).Lines, 0);
 }
