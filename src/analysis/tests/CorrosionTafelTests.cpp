@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -357,4 +358,56 @@ TEST(TafelFit, TheConstructionOnTwoRangesFindsTheSimulatedCorrosionBack) {
     EXPECT_FALSE(fit.Crossed || fit.Done);
     in.Range2.clear();
     EXPECT_EQ(FitTafelRanges(in).Lines, 0);
+}
+
+TEST(TafelFit, TheRefinementOfAFileRangeAsksOnceAndGivesItsLines) {
+    lu::test::TTempProgramFolder folder;
+    lu::test::TScriptedMessageBoxes boxes;
+    lu::datafiles::InitialiseVarCatalogue();
+    const std::string file = folder.Root() + "CorrSim.kxr";
+    const TTafelSamples samples = CorrSimSamples(file);
+    TTafelMinimizeInput in;
+    ASSERT_TRUE(lu::datafiles::OpenFileData(file, in.Header, in.Record));
+    in.EweColumn = 1;
+    in.CurrentColumn = 2;
+    in.ModeColumn = -1;
+    in.FileName = file;
+    in.First = 0;
+    in.Last = static_cast<int32_t>(samples.size()) - 1;
+    in.Start = {100, 20, 100, 150};
+    in.Selection = {true, true, true, true};
+    in.Ftol = 1e-20;
+    in.MaxEvaluations = 1000;
+    TTafelQuestions questions;
+    TTafelMinimizeRun run;
+    ASSERT_TRUE(MinimizeTafelRange(in, questions, run));
+    EXPECT_TRUE(boxes.Shown().empty()) << "a wide range that is not linear";
+    EXPECT_NEAR(run.Result.Ecorr, 120, 0.12);
+    EXPECT_NEAR(run.Result.Bc, 190, 0.19);
+    ASSERT_TRUE(run.HasLines && run.Crossed);
+    double eMin = samples[0].E, eMax = eMin;
+    for (const TTafelSample& s : samples)
+        eMin = std::min(eMin, s.E), eMax = std::max(eMax, s.E);
+    EXPECT_DOUBLE_EQ(run.X1, eMin);
+    EXPECT_DOUBLE_EQ(run.X2, eMax);
+    EXPECT_NEAR(run.Construction.Ecorr, 0.120, 1e-3) << "the lines cross at Ecorr (V shown)";
+
+    // A range too narrow around Ecorr asks; a No ends the run, the same range is not asked again.
+    int32_t minimum = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::fabs(samples[i].I) < std::fabs(samples[static_cast<size_t>(minimum)].I))
+            minimum = static_cast<int32_t>(i);
+    in.First = minimum - 20;
+    in.Last = minimum + 20;
+    boxes.Answer({lu::platform::IDNO});
+    EXPECT_FALSE(MinimizeTafelRange(in, questions, run));
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], kTafelRangeQuestion);
+    boxes.Clear();
+    boxes.AllowUnscripted();
+    MinimizeTafelRange(in, questions, run);
+    for (const std::string& text : boxes.Texts())
+        EXPECT_NE(text, kTafelRangeQuestion);
+    in.Last = static_cast<int32_t>(samples.size()) + 5;
+    EXPECT_FALSE(MinimizeTafelRange(in, questions, run)) << "points outside the file";
 }

@@ -265,8 +265,10 @@ TEST(PeakAnalysis, TheRunGivesTheValuesAndTheMarksOfEachBaseline) {
     // The cubic's series: its values, the raised baseline (a gap, both crossings and the points between
     // them, 47 of them) and, drawn too, the points less the baseline after another gap.
     const TCase cases[] = {
-        {kPeakBaselineNone, false, 1, 0, 0, 2},       {kPeakBaselineManual, false, 4, 0, 0, 2},
-        {kPeakBaselineFree, true, 3, 0, 0, 2},        {kPeakBaselineRegression, true, 3, 0, 0, 2},
+        {kPeakBaselineNone, false, 1, 0, 0, 2},
+        {kPeakBaselineManual, false, 4, 0, 0, 2},
+        {kPeakBaselineFree, true, 3, 0, 0, 2},
+        {kPeakBaselineRegression, true, 3, 0, 0, 2},
         {kPeakBaselinePoly, false, 1, 601 + 1 + 2 + 47 + 1 + 601, 601, 601},
     };
     for (const TCase& c : cases) {
@@ -310,8 +312,8 @@ TEST(PeakAnalysis, TheRunGivesTheValuesAndTheMarksOfEachBaseline) {
         EXPECT_EQ(run.Series[1].size(), c.Series1);
         EXPECT_EQ(run.SurfaceX.size(), in.Points.size());
         EXPECT_EQ(run.BaselineX.size(), c.BaselinePoints);
-        EXPECT_NEAR(run.BaselineY.front(), c.Kind == kPeakBaselineNone ? 0 : run.Peak.Baseline.Value(in.Points[0].X),
-                    1e-12);
+        EXPECT_NEAR(run.BaselineY.front(),
+                    c.Kind == kPeakBaselineNone ? 0 : run.Peak.Baseline.Value(in.Points[0].X), 1e-12);
     }
     TPeakRunInput none;
     TPeakRun run;

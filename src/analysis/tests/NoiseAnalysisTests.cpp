@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "NoiseTestFile.h"
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "analysis/FourierTool.h"
@@ -39,25 +40,11 @@ TENASettings NoiseMethod(int method) {
 
 namespace df = lu::datafiles;
 
-// A file of mode, time, Ewe, current and cycle number: two cycles of 30 points (numbered 1 and 3, cycle 2
-// has none); in each only the points whose mode has its low bits at 2 count (the first 20 of cycle 1; 21 of
-// cycle 3, from its first to its last point, at irregular times).
+// The noise record of the tests written as a processed file.
 std::string NoiseCycledFile(const std::string& folder) {
-    std::vector<std::vector<double>> cols(5);
-    for (int i = 0; i < 60; ++i) {
-        const bool second = i >= 30;
-        const int k = i % 30;
-        const bool measured = second ? k % 3 != 0 || k == 0 : k < 20;
-        cols[0].push_back(measured ? 6 : 5); // 6 & 3 = 2
-        cols[1].push_back(0.1 * i);
-        cols[2].push_back(-0.2 + 0.001 * std::sin(1.3 * i));
-        cols[3].push_back(0.01 + 1e-4 * std::cos(0.7 * i));
-        cols[4].push_back(second ? 3 : 1);
-    }
     const std::string file = folder + "noise.kxp";
-    EXPECT_TRUE(WriteTitledResultFile(file, {df::kVarMode, df::kVarTime_s, df::kVarEwe_V, df::kVarI_mA,
-                                             df::kVarCycleNumber},
-                                      {}, cols));
+    EXPECT_TRUE(WriteTitledResultFile(file, lu::analysis::test::kNoiseRecordVars, {},
+                                      lu::analysis::test::NoiseRecordColumns()));
     return file;
 }
 
@@ -166,10 +153,11 @@ TEST(NoiseAnalysis, EveryCycleIsAnalysedOnItsMeasuredPointsIntoTheResultFiles) {
         return true;
     };
     boxes.Answer({lu::platform::IDYES});
-    const TNoiseRun run = RunNoiseAnalysis(*plan, header, rec, s, {}, false, hooks, [&](int32_t, int32_t percent) {
-        percents.push_back(percent);
-        return true;
-    });
+    const TNoiseRun run =
+        RunNoiseAnalysis(*plan, header, rec, s, {}, false, hooks, [&](int32_t, int32_t percent) {
+            percents.push_back(percent);
+            return true;
+        });
     EXPECT_EQ(run.End, ENoiseRunEnd::Done) << run.Error;
     EXPECT_EQ(run.Blocks, 2);
     EXPECT_EQ(asked, (std::vector<int32_t>{1, 2, 3}));

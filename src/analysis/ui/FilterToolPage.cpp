@@ -337,7 +337,8 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
         } else {
             foundation::TFileVarRec header;
             foundation::TDataFileRec rec;
-            if (datafiles::OpenFileData(file.Name, header, rec)) graph->AddTrace(header, rec, info, false, true);
+            if (datafiles::OpenFileData(file.Name, header, rec))
+                graph->AddTrace(header, rec, info, false, true);
         }
         model.SetSelected(true);
         graph->Traces()->SelectTrace(trace);

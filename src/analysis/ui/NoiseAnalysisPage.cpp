@@ -229,7 +229,8 @@ TNoiseGraphs NoisePrepareGraphs(graphs::TTeeGraph* graph, graphs::TChartTrace* t
     if (s.ITrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, plan.FitFile, plan.CurrentVar);
     auto resultGraph = [&](const std::string& file, std::string& last) {
         graphs::TTeeGraph* found = NoiseGraphOf(graph, file);
-        if (!found && !last.empty() && (found = NoiseGraphOf(graph, last))) NoiseRemoveAllFileTraces(found, last);
+        if (!found && !last.empty() && (found = NoiseGraphOf(graph, last)))
+            NoiseRemoveAllFileTraces(found, last);
         last = file;
         return found;
     };
@@ -259,7 +260,8 @@ void NoiseShowBlockFiles(TNoiseGraphs& g, const TNoisePlan& plan, const TNoiseBl
     if (block.FitWritten) {
         if (r.EweDetrended)
             NoiseShowFile(g.Main, plan.FitFile, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0, cycle);
-        if (r.IDetrended) NoiseShowFile(g.Main, plan.FitFile, datafiles::kVarTime_s, plan.CurrentVar, 1, cycle);
+        if (r.IDetrended)
+            NoiseShowFile(g.Main, plan.FitFile, datafiles::kVarTime_s, plan.CurrentVar, 1, cycle);
     }
     if (block.PsdWritten) {
         g.Psd = AddResultGraph(g.Main, g.Psd);
@@ -474,7 +476,8 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
         trace = NoiseAnalysedTrace(graph, trace);
         graphs::TTrace& model = trace->ModelTrace();
         std::string error;
-        const std::optional<TNoisePlan> plan = PlanNoiseAnalysis(model.FileVariables, model.FileRecord, s, error);
+        const std::optional<TNoisePlan> plan =
+            PlanNoiseAnalysis(model.FileVariables, model.FileRecord, s, error);
         if (!plan) return refuse(error);
         AnalysisState().ResultsSourceFile = plan->DataFile;
         const bool marked = model.HasSelection();

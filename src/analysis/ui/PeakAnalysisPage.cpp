@@ -59,9 +59,9 @@ std::string PeakPolynomeText(const std::array<double, 4>& c) {
 }
 
 // The baseline and peak values of the run in the page's labels, in the units of the selection.
-void PeakShowRun(TPeakAnalysisPage& page, const TPeakRun& run, uint8_t kind, const graphs::TTraceValueDynArray& basePoints,
-                                    const std::string& xUnit, const std::string& yUnit,
-                                    const std::string& ratioUnit) {
+void PeakShowRun(TPeakAnalysisPage& page, const TPeakRun& run, uint8_t kind,
+                 const graphs::TTraceValueDynArray& basePoints, const std::string& xUnit,
+                 const std::string& yUnit, const std::string& ratioUnit) {
     const TPeakBaseline& bl = run.Peak.Baseline;
     if (kind == kPeakBaselineRegression) {
         const auto& b0 = basePoints.front();
@@ -79,7 +79,8 @@ void PeakShowRun(TPeakAnalysisPage& page, const TPeakRun& run, uint8_t kind, con
     if (kind != kPeakBaselineNone && kind != kPeakBaselinePoly) {
         page.lblSlope_PA->setText(FromWin1252(MeasureText(bl.Slope) + ratioUnit));
         page.lblOffset_PA->setText(FromWin1252(MeasureText(bl.Offset) + yUnit));
-        if (run.Peak.CorrelationValid) page.lblCorrelation_PA->setText(FromWin1252(MeasureText(run.Peak.Correlation)));
+        if (run.Peak.CorrelationValid)
+            page.lblCorrelation_PA->setText(FromWin1252(MeasureText(run.Peak.Correlation)));
     } else if (kind == kPeakBaselinePoly) {
         page.lblPolynome_PA->setText(FromWin1252(PeakPolynomeText(bl.Coef)));
     }
@@ -92,8 +93,8 @@ void PeakShowRun(TPeakAnalysisPage& page, const TPeakRun& run, uint8_t kind, con
 // What the analysis takes from the page and the trace: the baseline kind, the points (the regression
 // kind's two ranges marked first unless recalculating), the free baseline's ends (the cursors' when
 // recalculating), the times for the charges. False when refused (said) or the points cannot be taken.
-bool PeakGatherInput(TPeakAnalysisPage& page, graphs::TTeeGraph* graph, graphs::TChartTrace* trace, bool autoCalc,
-                     TPeakRunInput& in) {
+bool PeakGatherInput(TPeakAnalysisPage& page, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                     bool autoCalc, TPeakRunInput& in) {
     if (!graph || !trace) throw std::runtime_error("no trace selected");
     graph->ClearCursorsAndTools();
     bool logX = false, logY = false;

@@ -53,6 +53,11 @@ const char* const kTafelCleared = "....";
 const char* const kTafelReprA = "log|I| vs. Ewe";
 const char* const kTafelReprB = "Ewe vs. log|I|";
 
+// The Minimize questions already asked, remembered while the program runs.
+TTafelQuestions& TafelQuestions() {
+    static TTafelQuestions questions;
+    return questions;
+}
 
 TNumEdit* TafelNumEdit(QWidget* parent, const char* name, int digits) {
     auto* edit = new TNumEdit(parent);
@@ -304,24 +309,25 @@ bool TafelEnsureRepresentation(TTeeGraph* graph, TChartTrace* trace, uint16_t cu
     const graphs::TTraceParams info = trace->GetInfo();
     const int reprA = TafelRepresentationIndex(kTafelReprA), reprB = TafelRepresentationIndex(kTafelReprB);
     uint8_t& preferred = foundation::UserSettings().DfltTafelRepr;
-    if (info.XVar == datafiles::kVarEwe_V && xs.ProcessID == graphs::kProcessNone && info.YVar == currentVar &&
-        ys.ProcessID == graphs::kProcessLogAbs) {
+    if (info.XVar == datafiles::kVarEwe_V && xs.ProcessID == graphs::kProcessNone &&
+        info.YVar == currentVar && ys.ProcessID == graphs::kProcessLogAbs) {
         preferred = static_cast<uint8_t>(reprA);
         return true;
     }
-    if (info.XVar == currentVar && xs.ProcessID == graphs::kProcessLogAbs && info.YVar == datafiles::kVarEwe_V &&
-        ys.ProcessID == graphs::kProcessNone) {
+    if (info.XVar == currentVar && xs.ProcessID == graphs::kProcessLogAbs &&
+        info.YVar == datafiles::kVarEwe_V && ys.ProcessID == graphs::kProcessNone) {
         preferred = static_cast<uint8_t>(reprB);
         return true;
     }
     const bool remembered = preferred == reprA || preferred == reprB;
     int candidate = remembered ? preferred : (graphs::AppliedCurrentConv() ? reprA : reprB);
     auto ask = [&](int repr) {
-        return foundation::MyMessageBox(std::string("Cannot perform tafel fit with the representation selected.\r\n"
-                                                    "Switch the representation to ") +
-                                            (repr == reprA ? kTafelReprA : kTafelReprB) + " ?",
-                                        foundation::kProductCaption,
-                                        platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
+        return foundation::MyMessageBox(
+                   std::string("Cannot perform tafel fit with the representation selected.\r\n"
+                               "Switch the representation to ") +
+                       (repr == reprA ? kTafelReprA : kTafelReprB) + " ?",
+                   foundation::kProductCaption,
+                   platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
     };
     if (!ask(candidate)) {
         if (remembered) return false;
@@ -330,16 +336,18 @@ bool TafelEnsureRepresentation(TTeeGraph* graph, TChartTrace* trace, uint16_t cu
     }
     preferred = static_cast<uint8_t>(candidate);
     if (candidate == reprA)
-        ShowTraceAlone(graph, trace, datafiles::kVarEwe_V, currentVar, graphs::kProcessNone, graphs::kProcessLogAbs);
+        ShowTraceAlone(graph, trace, datafiles::kVarEwe_V, currentVar, graphs::kProcessNone,
+                       graphs::kProcessLogAbs);
     else
-        ShowTraceAlone(graph, trace, currentVar, datafiles::kVarEwe_V, graphs::kProcessLogAbs, graphs::kProcessNone);
+        ShowTraceAlone(graph, trace, currentVar, datafiles::kVarEwe_V, graphs::kProcessLogAbs,
+                       graphs::kProcessNone);
     return true;
 }
 
 } // namespace
 
-// The two ranges marked automatically around the current minimum (`volt`: the displayed potential unit), and the corrosion parameters of the
-// file's cell (0 without them). False when the points do not allow it (said).
+// The two ranges marked automatically around the current minimum (`volt`: the displayed potential unit), and
+// the corrosion parameters of the file's cell (0 without them). False when the points do not allow it (said).
 bool TTafelFitPage::MarkTafelRanges(TChartTrace* trace, bool reprA, double volt) {
     graphs::TTrace& model = trace->ModelTrace();
     graphs::TTraceValueDynArray points;
@@ -357,7 +365,8 @@ bool TTafelFitPage::MarkTafelRanges(TChartTrace* trace, bool reprA, double volt)
     if (datafiles::LoadCellCharOfFile(trace->FileRecord().FileName, cell, expCode)) {
         neSurfaceArea_TA->SetValueNoBeep(
             cell.F32(datafiles::TCellCharacteristics::oSurface) *
-            foundation::AreaUnitConvFactor(cell.U8(datafiles::TCellCharacteristics::oSurfaceUnit), kTafelAreaCm2));
+            foundation::AreaUnitConvFactor(cell.U8(datafiles::TCellCharacteristics::oSurfaceUnit),
+                                           kTafelAreaCm2));
         neEqWeight_TA->SetValueNoBeep(cell.F32(datafiles::TCellCharacteristics::oEqWeight));
         neDensity_TA->SetValueNoBeep(cell.F32(datafiles::TCellCharacteristics::oDensity));
     } else {
@@ -405,7 +414,8 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartT
         if (!fit.Done) return false;
         model.SelectPointRanges(in.Range1.front().TraceIndex, in.Range1.back().TraceIndex,
                                 in.Range2.front().TraceIndex, in.Range2.back().TraceIndex, false);
-        ShowTafelResults(graph, trace, fit.First, fit.Last, fit.Ecorr, fit.Icorr, fit.Bc, fit.Ba, fit.ChiSquare);
+        ShowTafelResults(graph, trace, fit.First, fit.Last, fit.Ecorr, fit.Icorr, fit.Bc, fit.Ba,
+                         fit.ChiSquare);
         lblEcorrUnit->setText(trace->FileRecord().RefElectrodeIndex ? "mV vs. Ref" : "mV");
         std::string unit = foundation::CurrentUnitName(2);
         if (normalisation != 0) unit += "/" + foundation::AreaOrMassUnitName(normalisation);
@@ -471,13 +481,14 @@ void TTafelFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTr
         uint8_t normalisation = 0;
         TafelDisplayFactors(graph, in.Volt, in.MilliAmp, normalisation);
         TTafelMinimizeRun run;
-        if (!MinimizeTafelRange(in, Questions, run)) return;
+        if (!MinimizeTafelRange(in, TafelQuestions(), run)) return;
         const TTafelValues& r = run.Result;
         ShowTafelResults(graph, trace, in.First, in.Last, r.Ecorr, r.Icorr, r.Bc, r.Ba, run.ChiSquare);
         if (run.HasLines) {
-            graph->DrawFitLine(trace, false, run.Lines.CathodicSlope, run.Lines.CathodicOffset, run.X1, run.X2,
+            graph->DrawFitLine(trace, false, run.Lines.CathodicSlope, run.Lines.CathodicOffset, run.X1,
+                               run.X2, false);
+            graph->DrawFitLine(trace, false, run.Lines.AnodicSlope, run.Lines.AnodicOffset, run.X1, run.X2,
                                false);
-            graph->DrawFitLine(trace, false, run.Lines.AnodicSlope, run.Lines.AnodicOffset, run.X1, run.X2, false);
         }
         if (run.Crossed) TafelDrawDrop(graph, trace, in.ReprA, run.Construction.X, run.Construction.Y);
     } catch (const std::exception& e) {

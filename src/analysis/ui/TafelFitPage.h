@@ -3,7 +3,6 @@
 // trace, the Butler-Volmer simplex fit of the marked points, and the corrosion rate from Icorr.
 #include <string>
 
-#include "analysis/TafelFit.h"
 #include "analysis/ui/AnalysisPage.h"
 
 class QCheckBox;
@@ -48,7 +47,6 @@ public:
 private:
     void EnableTafelControls(TTeeAnalysisFrm& window, bool enable);
     bool MarkTafelRanges(graphs::TChartTrace* trace, bool reprA, double volt);
-    TTafelQuestions Questions; // the Minimize questions already asked
 };
 
 } // namespace lu::analysis
