@@ -77,6 +77,10 @@ struct TTafelWarningMemory {
     // True when the question is to be asked for this triple (which is then remembered).
     bool AskFor(uint16_t checksum, int32_t first, int32_t last);
 };
+// The questions of Minimize already asked, each by file and range.
+struct TTafelQuestions {
+    TTafelWarningMemory Range, Linear;
+};
 // The questions of Minimize.
 inline constexpr const char* kTafelRangeQuestion =
     "The potential range should be at least of 200 mV around Ecorr to perform the Tafel fit !\r\n"

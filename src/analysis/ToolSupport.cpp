@@ -104,12 +104,16 @@ bool BuildFrequencyList(const TFrequencyRange& range, graphs::TTraceValueDynArra
     return true;
 }
 
-int32_t PointCycle(graphs::TTrace& trace, int32_t dataIndex) {
+int32_t PointCycle(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t dataIndex) {
     int column = 0;
-    if (!datafiles::FindVarPosition(trace.FileVariables, datafiles::kVarCycleNumber, column)) return -1;
+    if (!datafiles::FindVarPosition(header, datafiles::kVarCycleNumber, column)) return -1;
     double value = 0;
-    if (!datafiles::GetPointValue(dataIndex, column, trace.FileVariables, trace.FileRecord, value)) return -1;
+    if (!datafiles::GetPointValue(dataIndex, column, header, rec, value)) return -1;
     return static_cast<int32_t>(std::lround(value));
+}
+
+int32_t PointCycle(graphs::TTrace& trace, int32_t dataIndex) {
+    return PointCycle(trace.FileVariables, trace.FileRecord, dataIndex);
 }
 
 bool GetSelectionCycle(graphs::TTrace& trace, const graphs::TTraceValueDynArray& points, int32_t& cycle) {

@@ -36,7 +36,8 @@ double FrequencyUnitFactor(const std::string& unit);
 // an empty list when the range cannot be built (a frequency of 0 with "per decade").
 bool BuildFrequencyList(const TFrequencyRange& range, graphs::TTraceValueDynArray& list);
 
-// The cycle number of a point of the trace's data file; -1 when the file has no cycle numbers.
+// The cycle number of a point of the data file (of the trace's); -1 when the file has no cycle numbers.
+int32_t PointCycle(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t dataIndex);
 int32_t PointCycle(graphs::TTrace& trace, int32_t dataIndex);
 // True when the first and the last point lie in different cycles; `cycle` is the first point's (-1 when
 // the file has no cycle numbers).

@@ -1,7 +1,11 @@
 #include "simulation/MottSchottky.h"
 
 #include <cmath>
+#include <stdexcept>
 
+#include "analysis/LinearRegression.h"
+#include "datafiles/LoopIndexes.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
 
@@ -12,6 +16,7 @@ namespace {
 constexpr double kMsKelvinOffset = 273.15, kMsBoltzmannScaled = 1.38065e-4, kMsChargeScaled = 1.60218;
 constexpr double kMsDonorConstant = 1.41e20;
 constexpr uint8_t kMsAreaCm2 = 2; // area unit index of cm²
+constexpr double kMsCycleRounding = 0.25;
 
 } // namespace
 
@@ -35,6 +40,45 @@ std::vector<std::string> MottSchottkyBlock(const std::string& frequencyText, dou
         lines.push_back("Donor density:\t?");
     lines.emplace_back();
     return lines;
+}
+
+bool MottSchottkyCycles(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t firstIndex,
+                        int32_t lastIndex, int32_t& firstCycle, int32_t& lastCycle) {
+    int column = 0;
+    int32_t first = 0, last = 0;
+    if (!datafiles::FindVarPosition(header, datafiles::kVarCycleNumber, column) ||
+        datafiles::GetCycleRange(header, rec, first, last) == 0)
+        return false;
+    double v1 = 0, v2 = 0;
+    if (!datafiles::GetPointValue(firstIndex, column, header, rec, v1) ||
+        !datafiles::GetPointValue(lastIndex, column, header, rec, v2))
+        throw std::runtime_error("can not read cycle variable");
+    firstCycle = static_cast<int32_t>(std::nearbyint(v1 + kMsCycleRounding));
+    lastCycle = static_cast<int32_t>(std::nearbyint(v2 + kMsCycleRounding));
+    return true;
+}
+
+bool MottSchottkyOfPoints(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
+                          const graphs::TTraceValueDynArray& points, const std::string& frequencyText,
+                          const TMottSchottkyParams& params, const std::string& referenceName,
+                          std::vector<std::string>& block) {
+    int eColumn = 0, cColumn = 0;
+    if (!datafiles::FindVarPosition(header, kMsVarMeanEwe, eColumn))
+        datafiles::FindVarPosition(header, datafiles::kVarEwe_V, eColumn);
+    datafiles::FindVarPosition(header, datafiles::kVarCs2_uF2, cColumn);
+    graphs::TTraceValueDynArray fileValues;
+    for (const graphs::TTraceValue& p : points) {
+        double e = 0, invC2 = 0;
+        if (!datafiles::GetPointValue(p.DataIndex, eColumn, header, rec, e) ||
+            !datafiles::GetPointValue(p.DataIndex, cColumn, header, rec, invC2))
+            throw std::runtime_error("cannot read point " + std::to_string(p.DataIndex));
+        fileValues.push_back({e, invC2, p.DataIndex, p.TraceIndex});
+    }
+    analysis::TRegressionResult line;
+    if (!analysis::LinearRegression(fileValues, false, false, line)) return false;
+    block = MottSchottkyBlock(frequencyText, line.Slope, line.Offset, params.Dielectric, params.TemperatureC,
+                              params.SurfaceCm2, referenceName);
+    return true;
 }
 
 double SurfaceInSquareCentimetres(float surface, uint8_t unit) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "analysis/CorrosionSim.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/TafelFit.h"
+#include "analysis/TafelFitRun.h"
 #include "analysis/math/VrRandom.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
@@ -302,4 +304,110 @@ TEST(TafelFit, TheCurveKeepsTheTechniqueAndCellOfItsMeasurement) {
     ASSERT_TRUE(WriteResultFile(plain, {df::kVarEwe_V, df::kVarI_mA}, {e, i}, false));
     ASSERT_TRUE(tafelCurve(plain, plainResult));
     EXPECT_FALSE(df::LoadCellCharOfFile(plainResult, back, code));
+}
+
+TEST(TafelFit, TheConstructionOnTwoRangesFindsTheSimulatedCorrosionBack) {
+    lu::test::TTempProgramFolder folder;
+    lu::datafiles::InitialiseVarCatalogue();
+    const std::string file = folder.Root() + "CorrSim.kxr";
+    const TTafelSamples samples = CorrSimSamples(file);
+    ASSERT_EQ(samples.size(), 1000u);
+    // log|I| (mA) vs. Ewe (V), the ranges found around the minimum.
+    lu::graphs::TTraceValueDynArray points;
+    for (size_t i = 0; i < samples.size(); ++i)
+        points.push_back({samples[i].E, std::log10(std::fabs(samples[i].I)), static_cast<int32_t>(i),
+                          static_cast<int32_t>(i)});
+    int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+    std::string message;
+    ASSERT_TRUE(FindTafelRanges(points, true, 1, f1, l1, f2, l2, message)) << message;
+    TTafelRangesInput in;
+    in.Range1.assign(points.begin() + f1, points.begin() + l1 + 1);
+    in.Range2.assign(points.begin() + f2, points.begin() + l2 + 1);
+    ASSERT_TRUE(lu::datafiles::OpenFileData(file, in.Header, in.Record));
+    in.EweColumn = 1;
+    in.CurrentColumn = 2;
+    in.ModeColumn = -1;
+    TTafelRangesFit fit = FitTafelRanges(in);
+    ASSERT_TRUE(fit.Done);
+    EXPECT_EQ(fit.Lines, 2);
+    EXPECT_NEAR(fit.Ecorr, 120, 5);
+    EXPECT_NEAR(fit.Icorr, 34, 10);
+    EXPECT_NEAR(fit.Ba, 80, 15);
+    EXPECT_NEAR(fit.Bc, 190, 30);
+    EXPECT_EQ(fit.First, f1);
+    EXPECT_EQ(fit.Last, l2);
+    EXPECT_LT(fit.ChiSquare, 1e3) << "over the file's points between the ranges";
+    // In mV and µA shown, the same values.
+    for (auto* range : {&in.Range1, &in.Range2})
+        for (auto& p : *range) {
+            p.X *= 1000;
+            p.Y += 3;
+        }
+    in.Volt = 0.001;
+    in.MilliAmp = 0.001;
+    const TTafelRangesFit shown = FitTafelRanges(in);
+    ASSERT_TRUE(shown.Done);
+    EXPECT_NEAR(shown.Ecorr, fit.Ecorr, 1e-6);
+    EXPECT_NEAR(shown.Icorr, fit.Icorr, 1e-6 * fit.Icorr);
+    EXPECT_NEAR(shown.Ba, fit.Ba, 1e-6);
+
+    // Parallel lines draw their lines and nothing else; an empty range nothing at all.
+    in.Range2 = in.Range1;
+    fit = FitTafelRanges(in);
+    EXPECT_EQ(fit.Lines, 2);
+    EXPECT_FALSE(fit.Crossed || fit.Done);
+    in.Range2.clear();
+    EXPECT_EQ(FitTafelRanges(in).Lines, 0);
+}
+
+TEST(TafelFit, TheRefinementOfAFileRangeAsksOnceAndGivesItsLines) {
+    lu::test::TTempProgramFolder folder;
+    lu::test::TScriptedMessageBoxes boxes;
+    lu::datafiles::InitialiseVarCatalogue();
+    const std::string file = folder.Root() + "CorrSim.kxr";
+    const TTafelSamples samples = CorrSimSamples(file);
+    TTafelMinimizeInput in;
+    ASSERT_TRUE(lu::datafiles::OpenFileData(file, in.Header, in.Record));
+    in.EweColumn = 1;
+    in.CurrentColumn = 2;
+    in.ModeColumn = -1;
+    in.FileName = file;
+    in.First = 0;
+    in.Last = static_cast<int32_t>(samples.size()) - 1;
+    in.Start = {100, 20, 100, 150};
+    in.Selection = {true, true, true, true};
+    in.Ftol = 1e-20;
+    in.MaxEvaluations = 1000;
+    TTafelQuestions questions;
+    TTafelMinimizeRun run;
+    ASSERT_TRUE(MinimizeTafelRange(in, questions, run));
+    EXPECT_TRUE(boxes.Shown().empty()) << "a wide range that is not linear";
+    EXPECT_NEAR(run.Result.Ecorr, 120, 0.12);
+    EXPECT_NEAR(run.Result.Bc, 190, 0.19);
+    ASSERT_TRUE(run.HasLines && run.Crossed);
+    double eMin = samples[0].E, eMax = eMin;
+    for (const TTafelSample& s : samples)
+        eMin = std::min(eMin, s.E), eMax = std::max(eMax, s.E);
+    EXPECT_DOUBLE_EQ(run.X1, eMin);
+    EXPECT_DOUBLE_EQ(run.X2, eMax);
+    EXPECT_NEAR(run.Construction.Ecorr, 0.120, 1e-3) << "the lines cross at Ecorr (V shown)";
+
+    // A range too narrow around Ecorr asks; a No ends the run, the same range is not asked again.
+    int32_t minimum = 0;
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (std::fabs(samples[i].I) < std::fabs(samples[static_cast<size_t>(minimum)].I))
+            minimum = static_cast<int32_t>(i);
+    in.First = minimum - 20;
+    in.Last = minimum + 20;
+    boxes.Answer({lu::platform::IDNO});
+    EXPECT_FALSE(MinimizeTafelRange(in, questions, run));
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], kTafelRangeQuestion);
+    boxes.Clear();
+    boxes.AllowUnscripted();
+    MinimizeTafelRange(in, questions, run);
+    for (const std::string& text : boxes.Texts())
+        EXPECT_NE(text, kTafelRangeQuestion);
+    in.Last = static_cast<int32_t>(samples.size()) + 5;
+    EXPECT_FALSE(MinimizeTafelRange(in, questions, run)) << "points outside the file";
 }

@@ -12,6 +12,13 @@
 #include "ScriptedMessageBoxes.h"
 #include "analysis/AnalysisTools.h"
 #include "analysis/FilterTool.h"
+#include "analysis/FilterToolRun.h"
+#include "analysis/ResultFiles.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
+#include "TempProgramFolder.h"
+#include "platform/MessageBoxService.h"
 #include "analysis/ui/FilterToolPage.h"
 
 using namespace lu::analysis;
@@ -191,4 +198,81 @@ TEST(FilterToolPage, MethodsShowTheirParametersAndTheWindowStaysOdd) {
     EXPECT_FLOAT_EQ(back.Fc, 2500);
     EXPECT_EQ(back.Fc_unit, 1);
     EXPECT_EQ(back.window, 15);
+}
+
+TEST(FilterTool, ATracesPointsAreReadFromItsFileAndTheResultWrittenBesideIt) {
+    namespace df = lu::datafiles;
+    lu::test::TTempProgramFolder folder;
+    lu::test::TScriptedMessageBoxes boxes;
+    df::InitialiseVarCatalogue();
+    AnalysisState().StopRequested = false;
+    // 65 points at 0.01 s: Ewe rising, the current a slow sine; cycle 1 then 2.
+    std::vector<std::vector<double>> cols(4);
+    lu::graphs::TTraceValueDynArray againstEwe, againstTime;
+    for (int i = 0; i < 65; ++i) {
+        const double t = 0.01 * i, e = 0.1 + 0.002 * i, current = std::sin(2 * std::numbers::pi * t);
+        cols[0].push_back(t);
+        cols[1].push_back(e);
+        cols[2].push_back(current);
+        cols[3].push_back(i < 40 ? 1 : 2);
+        againstEwe.push_back({e, current, i, i});
+        againstTime.push_back({t, current, i, i});
+    }
+    const std::string source = folder.Root() + "cv.kxp";
+    ASSERT_TRUE(WriteTitledResultFile(
+        source, {df::kVarTime_s, df::kVarEwe_V, df::kVarI_mA, df::kVarCycleNumber}, {}, cols));
+    df::TFileVarRec header;
+    df::TDataFileRec rec;
+    ASSERT_TRUE(df::OpenFileData(source, header, rec));
+    TChannelFilterSettings s;
+    s.method = kFilterMovingAverage;
+    struct TCase {
+        int XVar;
+        const lu::graphs::TTraceValueDynArray* Points;
+        std::vector<int> Vars;
+    };
+    const TCase cases[] = {
+        {df::kVarEwe_V, &againstEwe, {df::kVarTime_s, df::kVarEwe_V, df::kVarI_mA, df::kVarCycleNumber}},
+        {df::kVarTime_s, &againstTime, {df::kVarTime_s, df::kVarI_mA, df::kVarCycleNumber}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.XVar);
+        const TFilterOutput out = FilterTracePoints(header, rec, c.XVar, *c.Points, s, {});
+        ASSERT_FALSE(out.Time.empty());
+        EXPECT_NEAR(out.Time.back(), 0.64, 1e-6) << "on the file's times (32-bit)";
+        lu::graphs::TTraceParams info;
+        info.XVar = static_cast<uint16_t>(c.XVar);
+        info.YVar = df::kVarI_mA;
+        if (c.XVar == df::kVarTime_s) boxes.Answer({lu::platform::IDOK}); // "Rewrite ... ?"
+        const TFilterFile file = WriteFilterResult(header, rec, info, out);
+        ASSERT_EQ(file.State, EFilterFile::Written);
+        EXPECT_EQ(file.Source, source);
+        EXPECT_EQ(file.Name, folder.Root() + "cv_filter.kxp");
+        df::TFileVarRec written;
+        df::TDataFileRec writtenRec;
+        ASSERT_TRUE(df::OpenFileData(file.Name, written, writtenRec));
+        EXPECT_EQ(written.NbPoints, static_cast<int32_t>(out.Time.size()));
+        ASSERT_EQ(written.NbVar, c.Vars.size());
+        for (size_t k = 0; k < c.Vars.size(); ++k)
+            EXPECT_EQ(written.VarIds[k], c.Vars[k]);
+        int column = 0;
+        double first = 0, last = 0;
+        ASSERT_TRUE(df::FindVarPosition(written, df::kVarCycleNumber, column));
+        ASSERT_TRUE(df::GetPointValue(0, column, written, writtenRec, first));
+        ASSERT_TRUE(df::GetPointValue(written.NbPoints - 1, column, written, writtenRec, last));
+        EXPECT_EQ(first, 1) << "the cycle of each record's source point";
+        EXPECT_EQ(last, 2);
+    }
+    // A point beyond the file, and a file without time.
+    lu::graphs::TTraceValueDynArray beyond = againstEwe;
+    beyond.push_back({0.3, 0, 70, 65});
+    try {
+        FilterTracePoints(header, rec, df::kVarEwe_V, beyond, s, {});
+        ADD_FAILURE();
+    } catch (const TFilterError& e) {
+        EXPECT_STREQ(e.what(), "Cannot read point #65 time from input file");
+    }
+    ASSERT_TRUE(WriteTitledResultFile(source, {df::kVarEwe_V, df::kVarI_mA}, {}, {cols[1], cols[2]}));
+    ASSERT_TRUE(df::OpenFileData(source, header, rec));
+    EXPECT_THROW(FilterTracePoints(header, rec, df::kVarEwe_V, againstEwe, s, {}), TFilterError);
 }

@@ -9,6 +9,7 @@
 #include "analysis/IntegralTools.h"
 #include "analysis/MinMax.h"
 #include "analysis/PeakAnalysis.h"
+#include "analysis/PeakAnalysisRun.h"
 #include "analysis/Photovoltaic.h"
 #include "analysis/Smooth.h"
 #include "analysis/WaveAnalysis.h"
@@ -251,6 +252,82 @@ TEST(PeakAnalysis, RegressionAndPolynomialBaselinesFindTheSamePeak) {
     EXPECT_NEAR(r.Yp - r.BaseY, 5, 1e-6);
     EXPECT_NEAR(r.Baseline.Coef[1], 0.1, 1e-6);
     EXPECT_NEAR(r.Baseline.Coef[3], 0, 1e-6);
+}
+
+TEST(PeakAnalysis, TheRunGivesTheValuesAndTheMarksOfEachBaseline) {
+    const TTraceValueDynArray pts = GaussianPeak();
+    const double width = 2 * std::sqrt(2 * std::log(2.0)) * 0.02;
+    struct TCase {
+        uint8_t Kind;
+        bool Line;
+        size_t Segments, Series0, Series1, BaselinePoints;
+    };
+    // The cubic's series: its values, the raised baseline (a gap, both crossings and the points between
+    // them, 47 of them) and, drawn too, the points less the baseline after another gap.
+    const TCase cases[] = {
+        {kPeakBaselineNone, false, 1, 0, 0, 2},
+        {kPeakBaselineManual, false, 4, 0, 0, 2},
+        {kPeakBaselineFree, true, 3, 0, 0, 2},
+        {kPeakBaselineRegression, true, 3, 0, 0, 2},
+        {kPeakBaselinePoly, false, 1, 601 + 1 + 2 + 47 + 1 + 601, 601, 601},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Kind));
+        TPeakRunInput in;
+        in.Kind = c.Kind;
+        in.Points = pts;
+        if (c.Kind == kPeakBaselineRegression) {
+            in.Points.assign(pts.begin() + 104, pts.end());
+            in.BasePoints.assign(pts.begin(), pts.begin() + 75);
+        }
+        in.FreeA = {0.6, 1.06}; // given right to left
+        in.FreeB = {0, 1};
+        in.DrawResult = true; // drawn with the cubic only
+        in.XIsPotential = true;
+        for (const auto& p : in.Points)
+            in.Times.push_back(p.X / 0.1);
+        TPeakRun run;
+        std::string error;
+        ASSERT_TRUE(RunPeakAnalysis(in, run, error)) << error;
+        EXPECT_NEAR(run.Peak.Ep, 0.3, 1e-12);
+        if (c.Kind == kPeakBaselineNone) {
+            EXPECT_NEAR(run.Height, 6.03, 1e-6) << "from 0";
+        } else {
+            EXPECT_NEAR(run.Height, 5, 1e-6);
+            ASSERT_TRUE(run.Width && run.HalfWidth);
+            EXPECT_NEAR(*run.Width, width, width * 1e-3);
+            EXPECT_NEAR(*run.HalfWidth, width / 2, width / 2 * 1e-3);
+            const double charge = 5 * 0.02 * std::sqrt(2 * M_PI) / 0.1;
+            ASSERT_TRUE(run.ChargePos);
+            EXPECT_NEAR(*run.ChargePos, charge, charge * 2e-3);
+        }
+        EXPECT_EQ(run.BaseLine.has_value(), c.Line);
+        if (run.BaseLine) {
+            EXPECT_NEAR(run.BaseLine->Slope, 0.1, 1e-9);
+            EXPECT_EQ(run.BaseLine->X1, 0);
+            EXPECT_NEAR(run.BaseLine->X2, c.Kind == kPeakBaselineFree ? 0.6 : 0.074, 1e-12);
+        }
+        EXPECT_EQ(run.Segments.size(), c.Segments);
+        EXPECT_EQ(run.Series[0].size(), c.Series0);
+        EXPECT_EQ(run.Series[1].size(), c.Series1);
+        EXPECT_EQ(run.SurfaceX.size(), in.Points.size());
+        EXPECT_EQ(run.BaselineX.size(), c.BaselinePoints);
+        EXPECT_NEAR(run.BaselineY.front(),
+                    c.Kind == kPeakBaselineNone ? 0 : run.Peak.Baseline.Value(in.Points[0].X), 1e-12);
+    }
+    TPeakRunInput none;
+    TPeakRun run;
+    std::string error;
+    EXPECT_FALSE(RunPeakAnalysis(none, run, error)) << "no points";
+    EXPECT_EQ(error, "");
+    none.Points = pts;
+    none.Kind = kPeakBaselineRegression;
+    EXPECT_FALSE(RunPeakAnalysis(none, run, error)) << "no baseline points";
+    none.XIsPotential = false;
+    none.Kind = kPeakBaselineManual;
+    ASSERT_TRUE(RunPeakAnalysis(none, run, error));
+    EXPECT_FALSE(run.HalfWidth) << "Ep-Ep/2 of a potential only";
+    EXPECT_FALSE(run.ChargePos) << "no charges without times";
 }
 
 TEST(PeakAnalysis, RefusalsAndCandidates) {

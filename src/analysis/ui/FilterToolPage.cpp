@@ -17,6 +17,7 @@
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/FilterTool.h"
+#include "analysis/FilterToolRun.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -302,9 +303,7 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
         // stops as if Stop were pressed, and the graph is not touched again.
         TFitGraphWatch watch(graph, trace);
         graphs::TTrace& model = trace->ModelTrace();
-        int timeColumn = 0;
-        if (!datafiles::FindVarPosition(model.FileVariables, datafiles::kVarTime_s, timeColumn))
-            throw TFilterError("Input file must have time variable to be filtered");
+        FilterTimeColumn(model.FileVariables);
         graphs::TTraceValueDynArray points;
         bool contiguous = false;
         const bool marked = model.HasSelection();
@@ -316,24 +315,11 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
         if (contiguous) model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
 
         const graphs::TTraceParams info = model.GetInfo();
-        TFilterInput input;
-        input.HasX = info.XVar != datafiles::kVarTime_s;
-        for (size_t i = 0; i < points.size(); ++i) {
-            const graphs::TTraceValue& p = points[i];
-            double t = p.X;
-            if (input.HasX) {
-                if (!datafiles::GetPointValue(p.DataIndex, timeColumn, model.FileVariables, model.FileRecord,
-                                              t))
-                    throw TFilterError("Cannot read point #" + std::to_string(i) + " time from input file");
-                input.X.push_back(p.X);
-            }
-            input.Time.push_back(t);
-            input.Value.push_back(p.Y);
-            input.DataIndex.push_back(p.DataIndex);
-        }
-        const TFilterOutput out = FilterPoints(input, settings, [&](int32_t stage, int32_t percent) {
-            return FilterProgress(stage, percent) && watch.StillShown();
-        });
+        const TFilterOutput out =
+            FilterTracePoints(model.FileVariables, model.FileRecord, info.XVar, points, settings,
+                              [&](int32_t stage, int32_t percent) {
+                                  return FilterProgress(stage, percent) && watch.StillShown();
+                              });
         if (!watch.StillShown()) return false;
         if (IsFrequencyFilter(settings.method)) {
             lfmin_FIL->setText(platform::FromWin1252(
@@ -341,37 +327,18 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
             lfmax_FIL->setText(platform::FromWin1252(
                 "Freq. max : " + foundation::FormatSignificant(out.Nyquist, 4, false) + " Hz"));
         }
-
-        // The result file: (time, X,) Y, and the source point's cycle when the source has cycles.
-        std::vector<int> vars;
-        std::vector<std::vector<double>> columns;
-        if (input.HasX) {
-            vars = {datafiles::kVarTime_s, info.XVar, info.YVar};
-            columns = {out.Time, out.X, out.Value};
-        } else {
-            vars = {info.XVar, info.YVar};
-            columns = {out.Time, out.Value};
-        }
-        int cycleColumn = 0;
-        if (datafiles::FindVarPosition(model.FileVariables, datafiles::kVarCycleNumber, cycleColumn)) {
-            vars.push_back(datafiles::kVarCycleNumber);
-            std::vector<double> cycles;
-            for (int32_t index : out.DataIndex)
-                cycles.push_back(PointCycle(model, index));
-            columns.push_back(cycles);
-        }
-        const std::string source = datafiles::GetFileOrigName(model.FileRecord);
-        std::string name;
-        if (!MakeResultFileName(source, foundation::kToolFilter, info, name, true)) return false;
-        AnalysisState().LastResultSource = source;
-        if (!WriteResultFile(name, vars, columns, true) || !watch.StillShown()) return false;
-        AnalysisState().LastResultFile = name;
-        if (graph->FindFileTrace(name)) {
-            graphs::GraphWinManager().ReloadFile(name, nullptr);
+        const TFilterFile file = WriteFilterResult(model.FileVariables, model.FileRecord, info, out);
+        if (file.State == EFilterFile::NoName) return false;
+        AnalysisState().LastResultSource = file.Source;
+        if (file.State != EFilterFile::Written || !watch.StillShown()) return false;
+        AnalysisState().LastResultFile = file.Name;
+        if (graph->FindFileTrace(file.Name)) {
+            graphs::GraphWinManager().ReloadFile(file.Name, nullptr);
         } else {
             foundation::TFileVarRec header;
             foundation::TDataFileRec rec;
-            if (datafiles::OpenFileData(name, header, rec)) graph->AddTrace(header, rec, info, false, true);
+            if (datafiles::OpenFileData(file.Name, header, rec))
+                graph->AddTrace(header, rec, info, false, true);
         }
         model.SetSelected(true);
         graph->Traces()->SelectTrace(trace);

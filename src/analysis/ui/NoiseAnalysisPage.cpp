@@ -13,19 +13,19 @@
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/FilterTool.h"
 #include "analysis/FourierTool.h"
-#include "analysis/ResultFiles.h"
 #include "analysis/NoiseAnalysis.h"
+#include "analysis/NoiseAnalysisRun.h"
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/FourierToolPage.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/TraceTools.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
-#include "datafiles/LoopIndexes.h"
 #include "datafiles/VarIds.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
@@ -43,8 +43,6 @@ namespace lu::analysis {
 
 namespace {
 
-constexpr int kNoiseZraExpCode = 18;
-constexpr uint8_t kNoiseModeMask = 3, kNoiseModeMeasured = 2;
 constexpr int kNoisePauseMs = 500;
 constexpr int kNoiseMaxMemOrder = 1000;
 const char* const kNoiseCaption = "Electrochemical Noise Analysis error";
@@ -205,13 +203,143 @@ void NoiseRemoveGraph(graphs::TTeeGraph* main, graphs::TTeeGraph*& graph) {
     graph = nullptr;
 }
 
-// The columns of a result file grown cycle after cycle (rewritten whole, so its count always matches).
-struct TNoiseColumns {
-    std::vector<int> Vars;
-    std::vector<std::vector<double>> Columns;
-    void Reset(const std::vector<int>& vars) {
-        Vars = vars;
-        Columns.assign(vars.size(), {});
+// The trace to analyse: after a trend removal the graph's selected trace may be the trend's; the data file
+// analysed last is then taken again.
+graphs::TChartTrace* NoiseAnalysedTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace) {
+    if (!NoiseLastTrendFile().empty() && foundation::SameText(trace->DataFileName(), NoiseLastTrendFile()) &&
+        std::filesystem::exists(NoiseLastDataFile()))
+        if (graphs::TChartTrace* t = FindTraceByFileName(graph, NoiseLastDataFile())) return t;
+    return trace;
+}
+
+// The graphs the results are shown on, and the file's other signal (Ewe or current) beside the analysed one.
+struct TNoiseGraphs {
+    graphs::TTeeGraph *Main = nullptr, *Psd = nullptr, *Res = nullptr;
+    graphs::TChartTrace* Other = nullptr;
+};
+
+// Trend traces of the signals left alone go, and the graphs of results not produced. A result graph of the
+// previous calculation (another data file) takes the new results in its place. The main graph shows the
+// file's Ewe and current against time on stacked axes.
+TNoiseGraphs NoisePrepareGraphs(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const TNoisePlan& plan,
+                                const foundation::TENASettings& s) {
+    TNoiseGraphs g;
+    g.Main = graph;
+    if (s.EweTrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, plan.FitFile, datafiles::kVarEwe_V);
+    if (s.ITrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, plan.FitFile, plan.CurrentVar);
+    auto resultGraph = [&](const std::string& file, std::string& last) {
+        graphs::TTeeGraph* found = NoiseGraphOf(graph, file);
+        if (!found && !last.empty() && (found = NoiseGraphOf(graph, last)))
+            NoiseRemoveAllFileTraces(found, last);
+        last = file;
+        return found;
+    };
+    g.Psd = resultGraph(plan.PsdFile, NoiseLastPsdFile());
+    g.Res = resultGraph(plan.ResFile, NoiseLastResFile());
+    if (g.Res == g.Psd) g.Res = nullptr;
+    if (s.Method == kNoiseStdDev) NoiseRemoveGraph(graph, g.Psd);
+    if (!plan.AllCycles) NoiseRemoveGraph(graph, g.Res);
+    NoiseLastDataFile() = plan.DataFile;
+    NoiseLastTrendFile() =
+        s.EweTrendCorr != kNoiseTrendNone || s.ITrendCorr != kNoiseTrendNone ? plan.FitFile : "";
+    NoiseSetGraphXVariable(graph, datafiles::kVarTime_s);
+    graphs::TChartTrace* eweTrace = NoiseEnsureFileTrace(graph, trace, false, datafiles::kVarEwe_V);
+    graphs::TChartTrace* curTrace = NoiseEnsureFileTrace(graph, trace, true, plan.CurrentVar);
+    g.Other = trace->GetInfo().YVar == datafiles::kVarEwe_V ? curTrace : eweTrace;
+    NoiseSetGraphXVariable(g.Psd, datafiles::kVarFreq_Hz);
+    for (graphs::TTeeGraph* shown : {g.Main, g.Psd, g.Res})
+        if (shown) shown->ClearCursorsAndTools();
+    return g;
+}
+
+// The result files the block wrote, shown: the trends on the main graph, the spectra on their graph, Rn
+// against the cycle number over every cycle analysed so far on the per-cycle graph.
+void NoiseShowBlockFiles(TNoiseGraphs& g, const TNoisePlan& plan, const TNoiseBlock& block) {
+    const int32_t cycle = plan.AllCycles ? block.Cycle : -1;
+    const TNoiseResult& r = block.Result;
+    if (block.FitWritten) {
+        if (r.EweDetrended)
+            NoiseShowFile(g.Main, plan.FitFile, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0, cycle);
+        if (r.IDetrended)
+            NoiseShowFile(g.Main, plan.FitFile, datafiles::kVarTime_s, plan.CurrentVar, 1, cycle);
+    }
+    if (block.PsdWritten) {
+        g.Psd = AddResultGraph(g.Main, g.Psd);
+        graphs::TChartTrace* ewePsd =
+            NoiseShowFile(g.Psd, plan.PsdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsEwe_V, 0, cycle);
+        NoiseShowFile(g.Psd, plan.PsdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsI_A, 1, cycle);
+        if (g.Psd) {
+            StackGraphYAxes(g.Psd);
+            if (ewePsd) g.Psd->Traces()->SelectTrace(ewePsd);
+            g.Psd->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
+        }
+    }
+    if (block.ResWritten) {
+        g.Res = AddResultGraph(g.Main, g.Res);
+        NoiseShowFile(g.Res, plan.ResFile, datafiles::kVarCycleNumber, datafiles::kVarCustom01 + 4, 0, -1);
+    }
+}
+
+// Shows the run on the page and the graphs as it goes: each cycle on the file's traces, each block's
+// result files and values.
+struct TNoiseShow {
+    TNoiseAnalysisPage& Page;
+    TTeeAnalysisFrm& Frm;
+    graphs::TTeeGraph* Graph;
+    graphs::TChartTrace* Trace;
+    const TNoisePlan& Plan;
+    TNoiseGraphs& Shown;
+    bool& Contiguous;
+    bool Marked; // the analysed range is marked on both signals after a calculation on marked points
+    bool SaveWarned = false; // a failed save of the fit results is told once over the cycles
+
+    // Every trace of the file shows cycle n; its points are the cycle's.
+    std::optional<graphs::TTraceValueDynArray> CyclePoints(int32_t n) {
+        ShowTraceCycle(Graph, Trace, n);
+        graphs::TTrace& model = Trace->ModelTrace();
+        graphs::TTraceValueDynArray points;
+        bool any = false;
+        for (int i = 0; i < model.Main.Count() && !any; ++i)
+            any = !model.Main.IsNull(i);
+        if (!any) return points;
+        if (!model.GetAnalysisPoints(true, points, Contiguous, true)) return std::nullopt;
+        if (points.empty()) throw TSpectrumError("No point selected !");
+        ReloadOriginalData(model, points);
+        return points;
+    }
+
+    bool BlockDone(const TNoiseBlock& block) {
+        NoiseShowBlockFiles(Shown, Plan, block);
+        std::string xUnit, yUnit, ratioUnit, productUnit;
+        ShowSelectionInfo(Trace, block.Used, Page.Selection, xUnit, yUnit, ratioUnit, productUnit);
+        Page.ShowNoiseBlock(block);
+        if (!Plan.AllCycles) {
+            if (Contiguous && Marked) {
+                if (Shown.Other && Shown.Other != Trace)
+                    Shown.Other->ModelTrace().SelectDataRange(block.Used.front().DataIndex,
+                                                              block.Used.back().DataIndex);
+                Trace->ModelTrace().SelectRange(block.Used.front().TraceIndex, block.Used.back().TraceIndex);
+            }
+            return true;
+        }
+        Frm.repaint();
+        // Between cycles the user may close the graph's window or remove a graph: without the analysed
+        // graph and trace the analysis ends after this cycle; a removed result graph is added again at the
+        // next one.
+        const QPointer<graphs::TTeeGraph> watched(Graph), psdWatched(Shown.Psd), resWatched(Shown.Res);
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < kNoisePauseMs)
+            QApplication::processEvents(QEventLoop::AllEvents, kNoisePauseMs);
+        const std::string fitFile = FitResultsFileName(Plan.DataFile);
+        if (!AppendFitResults(fitFile, Page.ResultsText(NoiseNow())) && !SaveWarned) {
+            SaveWarned = true;
+            foundation::MsgBoxW(FitResultsSaveFailure(fitFile), foundation::kProductCaption);
+        }
+        if (!GraphStillShows(watched, Trace)) return false;
+        if (!GraphStillShows(psdWatched, nullptr)) Shown.Psd = nullptr;
+        if (!GraphStillShows(resWatched, nullptr)) Shown.Res = nullptr;
+        return true;
     }
 };
 
@@ -318,6 +446,16 @@ TTextLines TNoiseAnalysisPage::ResultsText(const std::string& date) const {
     return list;
 }
 
+void TNoiseAnalysisPage::ShowNoiseBlock(const TNoiseBlock& block) {
+    const TNoiseResult& r = block.Result;
+    lbCycleNum_ENA->setText(block.Cycle < 0 ? QString("....") : QString::number(block.Cycle));
+    lbEweAver_ENA->setText(platform::FromWin1252(NoiseSig(r.MeanEwe) + " V"));
+    lbIAver_ENA->setText(platform::FromWin1252(NoiseSig(r.MeanI * 0.001) + " A"));
+    lbStdDevEwe_ENA->setText(platform::FromWin1252(NoiseSig(r.SigmaEwe) + " V"));
+    lbStdDevI_ENA->setText(platform::FromWin1252(NoiseSig(r.SigmaI) + " A"));
+    lbRn_ENA->setText(platform::FromWin1252(NoiseSig(r.Rn) + " Ohm"));
+}
+
 bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
                                    bool autoCalc) {
     StoreSettings();
@@ -334,241 +472,39 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
             QApplication::restoreOverrideCursor();
         }
     } restore{frm, *this};
-    bool warned = false;
-    bool saveWarned = false; // a failed save of the fit results is told once over the cycles
-    try {
-        if (!graph || !trace) throw TSpectrumError("No trace selected !");
-        if (!NoiseLastTrendFile().empty() &&
-            foundation::SameText(trace->DataFileName(), NoiseLastTrendFile()) &&
-            std::filesystem::exists(NoiseLastDataFile()))
-            if (graphs::TChartTrace* t = FindTraceByFileName(graph, NoiseLastDataFile())) trace = t;
-        graphs::TTrace& model = trace->ModelTrace();
-        datafiles::TFileVarRec& header = model.FileVariables;
-        datafiles::TDataFileRec& rec = model.FileRecord;
-        int eweCol = 0, curCol = 0, modeCol = 0, timeCol = 0, cycleCol = 0;
-        if (!datafiles::FindVarPosition(header, datafiles::kVarEwe_V, eweCol))
-            throw TSpectrumError("Do not find Ewe variable into input file !");
-        int curVar = datafiles::kVarMeanI_mA;
-        if (!datafiles::FindVarPosition(header, curVar, curCol)) {
-            curVar = datafiles::kVarI_mA;
-            if (!datafiles::FindVarPosition(header, curVar, curCol))
-                throw TSpectrumError("Do not find I variable into input file !");
-        }
-        const bool hasMode = datafiles::FindVarPosition(header, datafiles::kVarMode, modeCol);
-        int16_t expCode = 0;
-        if (!hasMode && datafiles::ReadFileTechID(rec.FileName, expCode) && expCode == kNoiseZraExpCode)
-            throw TSpectrumError("Do not find mode variable into input file !");
-        if (!datafiles::FindVarPosition(header, datafiles::kVarTime_s, timeCol))
-            throw TSpectrumError("Do not find time variable into input file !");
-        const bool hasCycles = datafiles::FindVarPosition(header, datafiles::kVarCycleNumber, cycleCol);
-        int32_t firstCycle = -1, lastCycle = -1;
-        const bool allCycles = s.SelCycles == 1 && hasCycles &&
-                               datafiles::GetCycleRange(header, rec, firstCycle, lastCycle) >= 0 &&
-                               lastCycle >= firstCycle;
-        // The cycle loop is bounded by the file's points (a damaged cycle range cannot run it away).
-        if (allCycles) lastCycle = std::min<int64_t>(lastCycle, int64_t{firstCycle} + header.NbPoints);
-
-        const std::string opened = datafiles::GetFileOrigName(rec);
-        const std::string fitFile = MakeSuffixedFileName(opened, "_ena_fit");
-        const std::string psdFile = MakeSuffixedFileName(opened, "_ena_psd");
-        const std::string resFile = MakeSuffixedFileName(opened, "_ena_res");
-        AnalysisState().ResultsSourceFile = opened;
-        const bool marked = model.HasSelection();
-        // Graphs: trend traces of the signals left alone go, and the graphs of results not produced. A
-        // result graph of the previous calculation (another data file) takes the new results in its place.
-        if (s.EweTrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, fitFile, datafiles::kVarEwe_V);
-        if (s.ITrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, fitFile, curVar);
-        auto resultGraph = [&](const std::string& file, std::string& last) {
-            graphs::TTeeGraph* g = NoiseGraphOf(graph, file);
-            if (!g && !last.empty() && (g = NoiseGraphOf(graph, last))) NoiseRemoveAllFileTraces(g, last);
-            last = file;
-            return g;
-        };
-        graphs::TTeeGraph* psdGraph = resultGraph(psdFile, NoiseLastPsdFile());
-        graphs::TTeeGraph* resGraph = resultGraph(resFile, NoiseLastResFile());
-        if (resGraph == psdGraph) resGraph = nullptr;
-        if (s.Method == kNoiseStdDev) NoiseRemoveGraph(graph, psdGraph);
-        if (!allCycles) NoiseRemoveGraph(graph, resGraph);
-        NoiseLastDataFile() = opened;
-        NoiseLastTrendFile() =
-            s.EweTrendCorr != kNoiseTrendNone || s.ITrendCorr != kNoiseTrendNone ? fitFile : "";
-        // The main graph shows the file's Ewe and current against time on stacked axes.
-        NoiseSetGraphXVariable(graph, datafiles::kVarTime_s);
-        graphs::TChartTrace* eweTrace = NoiseEnsureFileTrace(graph, trace, false, datafiles::kVarEwe_V);
-        graphs::TChartTrace* curTrace = NoiseEnsureFileTrace(graph, trace, true, curVar);
-        graphs::TChartTrace* other = trace->GetInfo().YVar == datafiles::kVarEwe_V ? curTrace : eweTrace;
-        NoiseSetGraphXVariable(psdGraph, datafiles::kVarFreq_Hz);
-        for (graphs::TTeeGraph* g : {graph, psdGraph, resGraph})
-            if (g) g->ClearCursorsAndTools();
-
-        graphs::TTraceValueDynArray points;
-        bool contiguous = false;
-        int32_t cycle = -1;
-        if (!allCycles) {
-            if (!model.GetAnalysisPoints(true, points, contiguous, true)) return false;
-            if (points.empty()) throw TSpectrumError("No point selected !");
-            CheckSingleCycle(graph, trace, points, contiguous, cycle);
-            ReloadOriginalData(model, points);
-        }
-
-        TNoiseColumns fitCols, psdCols, resCols;
-        const bool needTime = true;
-        for (int32_t n = allCycles ? firstCycle : cycle;; ++n) {
-            if (allCycles) {
-                // Every trace of the file shows cycle n; its points are the cycle's (a cycle number
-                // without points is passed over).
-                ShowTraceCycle(graph, trace, n);
-                points.clear();
-                bool shown = false;
-                for (int i = 0; i < model.Main.Count() && !shown; ++i)
-                    shown = !model.Main.IsNull(i);
-                if (shown) {
-                    if (!model.GetAnalysisPoints(true, points, contiguous, true)) return false;
-                    if (points.empty()) throw TSpectrumError("No point selected !");
-                    ReloadOriginalData(model, points);
-                }
-                if (points.empty()) {
-                    if (n >= lastCycle) break;
-                    continue;
-                }
-            }
-            const int32_t shownCycle = allCycles ? n : -1;
-            TNoiseInput in;
-            size_t firstUsed = points.size(), lastUsed = 0;
-            for (size_t i = 0; i < points.size(); ++i) {
-                const int32_t index = points[i].DataIndex;
-                if (hasMode) {
-                    uint8_t mode = 0;
-                    if (!datafiles::GetPointByte(index, modeCol, header, rec, mode))
-                        throw TSpectrumError("Cannot read point " + std::to_string(index) + " mode !");
-                    if ((mode & kNoiseModeMask) != kNoiseModeMeasured) continue;
-                }
-                float e = 0;
-                double c = 0, t = 0;
-                if (!datafiles::GetPointSingle(index, eweCol, header, rec, e))
-                    throw TSpectrumError("Cannot read point " + std::to_string(index) + " Ewe !");
-                if (!datafiles::GetPointValue(index, curCol, header, rec, c))
-                    throw TSpectrumError("Cannot read point " + std::to_string(index) + " current !");
-                if (needTime && !datafiles::GetPointValue(index, timeCol, header, rec, t))
-                    throw TSpectrumError("Cannot read point " + std::to_string(index) + " time !");
-                in.Ewe.push_back(e);
-                in.I.push_back(static_cast<float>(c));
-                in.Time.push_back(static_cast<float>(t));
-                firstUsed = std::min(firstUsed, i);
-                lastUsed = i;
-            }
-            if (in.Ewe.size() <= 10)
-                throw TSpectrumError("The number of selected points must be greater then 10 !");
-            if ((s.Method == kNoisePsdDft || s.Method == kNoisePsdMem) &&
-                !CheckRegularIntervals(in.Time, static_cast<int32_t>(in.Time.size()), true, warned, "s",
-                                       "time", autoCalc))
-                return false;
-            const std::vector<float> times = in.Time;
-            const TNoiseResult r = AnalyseNoise(in, s);
-            const bool first = !allCycles || n == firstCycle;
-            if (r.EweDetrended || r.IDetrended) {
-                std::vector<int> vars{datafiles::kVarTime_s};
-                if (r.EweDetrended) vars.push_back(datafiles::kVarEwe_V);
-                if (r.IDetrended) vars.push_back(curVar);
-                if (allCycles) vars.push_back(datafiles::kVarCycleNumber);
-                if (first || fitCols.Vars != vars) fitCols.Reset(vars);
-                for (size_t i = 0; i < times.size(); ++i) {
-                    size_t k = 0;
-                    fitCols.Columns[k++].push_back(times[i]);
-                    if (r.EweDetrended) fitCols.Columns[k++].push_back(r.EweTrend[i]);
-                    if (r.IDetrended) fitCols.Columns[k++].push_back(r.ITrend[i]);
-                    if (allCycles) fitCols.Columns[k++].push_back(n);
-                }
-                if (WriteTitledResultFile(fitFile, fitCols.Vars, {}, fitCols.Columns)) {
-                    if (r.EweDetrended)
-                        NoiseShowFile(graph, fitFile, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0,
-                                      shownCycle);
-                    if (r.IDetrended)
-                        NoiseShowFile(graph, fitFile, datafiles::kVarTime_s, curVar, 1, shownCycle);
-                }
-            }
-            if (r.Half > 0) {
-                std::vector<int> vars{datafiles::kVarFreq_Hz, datafiles::kVarAbsEwe_V, datafiles::kVarAbsI_A};
-                if (allCycles) vars.push_back(datafiles::kVarCycleNumber);
-                if (first) psdCols.Reset(vars);
-                for (int32_t i = 0; i < r.Half; ++i) {
-                    const auto k = static_cast<size_t>(i);
-                    psdCols.Columns[0].push_back(r.Freq[k]);
-                    psdCols.Columns[1].push_back(r.EwePsd[k]);
-                    psdCols.Columns[2].push_back(r.IPsd[k]);
-                    if (allCycles) psdCols.Columns[3].push_back(n);
-                }
-                if (WriteTitledResultFile(psdFile, psdCols.Vars, {}, psdCols.Columns)) {
-                    psdGraph = AddResultGraph(graph, psdGraph);
-                    graphs::TChartTrace* ewePsd = NoiseShowFile(psdGraph, psdFile, datafiles::kVarFreq_Hz,
-                                                                datafiles::kVarAbsEwe_V, 0, shownCycle);
-                    NoiseShowFile(psdGraph, psdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsI_A, 1,
-                                  shownCycle);
-                    if (psdGraph) {
-                        StackGraphYAxes(psdGraph);
-                        if (ewePsd) psdGraph->Traces()->SelectTrace(ewePsd);
-                        psdGraph->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
-                    }
-                }
-            }
-            if (allCycles) {
-                if (first)
-                    resCols.Reset({datafiles::kVarCustom01, datafiles::kVarCustom01 + 1,
-                                   datafiles::kVarCustom01 + 2, datafiles::kVarCustom01 + 3,
-                                   datafiles::kVarCustom01 + 4, datafiles::kVarCycleNumber});
-                const double values[] = {r.MeanEwe, r.MeanI * 0.001, r.SigmaEwe, r.SigmaI, r.Rn, double(n)};
-                for (size_t k = 0; k < resCols.Columns.size(); ++k)
-                    resCols.Columns[k].push_back(values[k]);
-                if (WriteTitledResultFile(resFile, resCols.Vars,
-                                          {"<Ewe>/V", "<I>/A", "StdDev(Ewe)/V", "StdDev(I)/A", "Rn/Ohm"},
-                                          resCols.Columns)) {
-                    resGraph = AddResultGraph(graph, resGraph);
-                    // Rn against the cycle number over every cycle analysed so far.
-                    NoiseShowFile(resGraph, resFile, datafiles::kVarCycleNumber, datafiles::kVarCustom01 + 4,
-                                  0, -1);
-                }
-            }
-            graphs::TTraceValueDynArray used(points.begin() + static_cast<std::ptrdiff_t>(firstUsed),
-                                             points.begin() + static_cast<std::ptrdiff_t>(lastUsed) + 1);
-            std::string xUnit, yUnit, ratioUnit, productUnit;
-            ShowSelectionInfo(trace, used, Selection, xUnit, yUnit, ratioUnit, productUnit);
-            lbCycleNum_ENA->setText(n < 0 ? QString("....") : QString::number(n));
-            lbEweAver_ENA->setText(platform::FromWin1252(NoiseSig(r.MeanEwe) + " V"));
-            lbIAver_ENA->setText(platform::FromWin1252(NoiseSig(r.MeanI * 0.001) + " A"));
-            lbStdDevEwe_ENA->setText(platform::FromWin1252(NoiseSig(r.SigmaEwe) + " V"));
-            lbStdDevI_ENA->setText(platform::FromWin1252(NoiseSig(r.SigmaI) + " A"));
-            lbRn_ENA->setText(platform::FromWin1252(NoiseSig(r.Rn) + " Ohm"));
-            if (!allCycles) {
-                if (contiguous && marked) {
-                    if (other && other != trace)
-                        other->ModelTrace().SelectDataRange(used.front().DataIndex, used.back().DataIndex);
-                    model.SelectRange(used.front().TraceIndex, used.back().TraceIndex);
-                }
-                break;
-            }
-            frm.repaint();
-            // Between cycles the user may close the graph's window or remove a graph: without the
-            // analysed graph and trace the analysis ends after this cycle; a removed result graph is
-            // added again at the next one.
-            const QPointer<graphs::TTeeGraph> watched(graph), psdWatched(psdGraph), resWatched(resGraph);
-            QElapsedTimer pause;
-            pause.start();
-            while (pause.elapsed() < kNoisePauseMs)
-                QApplication::processEvents(QEventLoop::AllEvents, kNoisePauseMs);
-            const std::string fitFile = FitResultsFileName(opened);
-            if (!AppendFitResults(fitFile, ResultsText(NoiseNow())) && !saveWarned) {
-                saveWarned = true;
-                foundation::MsgBoxW(FitResultsSaveFailure(fitFile), foundation::kProductCaption);
-            }
-            if (!GraphStillShows(watched, trace)) return false;
-            if (!GraphStillShows(psdWatched, nullptr)) psdGraph = nullptr;
-            if (!GraphStillShows(resWatched, nullptr)) resGraph = nullptr;
-            if (n >= lastCycle) break;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        foundation::MyMessageBox(e.what(), kNoiseCaption, platform::MB_ICONWARNING);
+    auto refuse = [](const std::string& text) {
+        foundation::MyMessageBox(text, kNoiseCaption, platform::MB_ICONWARNING);
         return false;
+    };
+    try {
+        if (!graph || !trace) return refuse("No trace selected !");
+        trace = NoiseAnalysedTrace(graph, trace);
+        graphs::TTrace& model = trace->ModelTrace();
+        std::string error;
+        const std::optional<TNoisePlan> plan =
+            PlanNoiseAnalysis(model.FileVariables, model.FileRecord, s, error);
+        if (!plan) return refuse(error);
+        AnalysisState().ResultsSourceFile = plan->DataFile;
+        const bool marked = model.HasSelection();
+        TNoiseGraphs shown = NoisePrepareGraphs(graph, trace, *plan, s);
+        TNoiseMarked selection;
+        bool contiguous = false;
+        if (!plan->AllCycles) {
+            if (!model.GetAnalysisPoints(true, selection.Points, contiguous, true)) return false;
+            if (selection.Points.empty()) return refuse("No point selected !");
+            CheckSingleCycle(graph, trace, selection.Points, contiguous, selection.Cycle);
+            ReloadOriginalData(model, selection.Points);
+        }
+        TNoiseShow show{*this, frm, graph, trace, *plan, shown, contiguous, marked};
+        TNoiseRunHooks hooks;
+        hooks.CyclePoints = [&show](int32_t n) { return show.CyclePoints(n); };
+        hooks.BlockDone = [&show](const TNoiseBlock& block) { return show.BlockDone(block); };
+        const TNoiseRun run =
+            RunNoiseAnalysis(*plan, model.FileVariables, model.FileRecord, s, selection, autoCalc, hooks, {});
+        if (run.End == ENoiseRunEnd::Refused) return refuse(run.Error);
+        return run.End == ENoiseRunEnd::Done;
+    } catch (const std::exception& e) {
+        return refuse(e.what());
     }
 }
 

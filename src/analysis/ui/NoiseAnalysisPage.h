@@ -9,6 +9,8 @@ class QSpinBox;
 
 namespace lu::analysis {
 
+struct TNoiseBlock;
+
 class TNoiseAnalysisPage : public TAnalysisPage {
 public:
     explicit TNoiseAnalysisPage(QWidget* parent);
@@ -22,6 +24,8 @@ public:
     // The page's settings can be edited (the window and MEM order only for the methods using them) and
     // the window's buttons used; off while a calculation runs.
     void EnableENAControls(bool enabled);
+    // The block's cycle and results in the labels.
+    void ShowNoiseBlock(const TNoiseBlock& block);
 
     TSelectionLabels Selection;
     QComboBox *cmboEweTimeDeriveCorr_ENA = nullptr, *cmboITimeDeriveCorr_ENA = nullptr,

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "analysis/PeakAnalysis.h"
+#include "analysis/PeakAnalysisRun.h"
 #include "analysis/ui/MeasurementPageSupport.h"
 #include "analysis/ui/MeasurementPages.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -55,6 +56,126 @@ std::string PeakPolynomeText(const std::array<double, 4>& c) {
     for (size_t k = 1; k < 4; ++k)
         text += (c[k] < 0 ? " - " : " + ") + MeasureText(std::fabs(c[k]), 3) + powers[k - 1];
     return text;
+}
+
+// The baseline and peak values of the run in the page's labels, in the units of the selection.
+void PeakShowRun(TPeakAnalysisPage& page, const TPeakRun& run, uint8_t kind,
+                 const graphs::TTraceValueDynArray& basePoints, const std::string& xUnit,
+                 const std::string& yUnit, const std::string& ratioUnit) {
+    const TPeakBaseline& bl = run.Peak.Baseline;
+    if (kind == kPeakBaselineRegression) {
+        const auto& b0 = basePoints.front();
+        const auto& b1 = basePoints.back();
+        page.lblFromPtIndexBL_PA->setText(QString::number(b0.DataIndex));
+        page.lblFromXBL_PA->setText(FromWin1252(MeasureText(b0.X) + xUnit));
+        page.lblFromYBL_PA->setText(FromWin1252(MeasureText(b0.Y) + yUnit));
+        page.lblToPtIndexBL_PA->setText(QString::number(b1.DataIndex));
+        page.lblToXBL_PA->setText(FromWin1252(MeasureText(b1.X) + xUnit));
+        page.lblToYBL_PA->setText(FromWin1252(MeasureText(b1.Y) + yUnit));
+        page.lblTotalPointsBL_PA->setText(QString::number(basePoints.size()));
+    } else if (kind == kPeakBaselineManual || kind == kPeakBaselineFree) {
+        page.lblTotalPointsBL_PA->setText("2");
+    }
+    if (kind != kPeakBaselineNone && kind != kPeakBaselinePoly) {
+        page.lblSlope_PA->setText(FromWin1252(MeasureText(bl.Slope) + ratioUnit));
+        page.lblOffset_PA->setText(FromWin1252(MeasureText(bl.Offset) + yUnit));
+        if (run.Peak.CorrelationValid)
+            page.lblCorrelation_PA->setText(FromWin1252(MeasureText(run.Peak.Correlation)));
+    } else if (kind == kPeakBaselinePoly) {
+        page.lblPolynome_PA->setText(FromWin1252(PeakPolynomeText(bl.Coef)));
+    }
+    page.lbPosition_PA->setText(FromWin1252(MeasureText(run.Peak.Ep) + xUnit));
+    page.lbHeight_PA->setText(FromWin1252(MeasureText(run.Height) + yUnit));
+    if (run.Width) page.lbWidth_PA->setText(FromWin1252(MeasureText(*run.Width) + xUnit));
+    if (run.HalfWidth) page.lbHalfWidth_PA->setText(FromWin1252(MeasureText(*run.HalfWidth) + xUnit));
+}
+
+// What the analysis takes from the page and the trace: the baseline kind, the points (the regression
+// kind's two ranges marked first unless recalculating), the free baseline's ends (the cursors' when
+// recalculating), the times for the charges. False when refused (said) or the points cannot be taken.
+bool PeakGatherInput(TPeakAnalysisPage& page, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+                     bool autoCalc, TPeakRunInput& in) {
+    if (!graph || !trace) throw std::runtime_error("no trace selected");
+    graph->ClearCursorsAndTools();
+    bool logX = false, logY = false;
+    GetTraceLogModes(trace, logX, logY);
+    if (logX || logY) {
+        MeasureWarning("Cannot perform peak analysis with a logarithmic representation of axes !");
+        return false;
+    }
+    const int kind = page.BaselineKind();
+    if (kind < 0) {
+        MeasureWarning("Unknown selected baseline !");
+        return false;
+    }
+    in.Kind = static_cast<uint8_t>(kind);
+    graphs::TTrace& model = trace->ModelTrace();
+    bool contiguous = false;
+    if (!(kind == kPeakBaselineRegression && autoCalc))
+        if (!model.GetAnalysisPoints(false, in.Points, contiguous, false) || in.Points.empty()) return false;
+    std::string error;
+    in.DrawResult = page.cbDrawResultingTrace->isChecked() && kind == kPeakBaselinePoly;
+    if (kind == kPeakBaselinePoly || in.DrawResult) graph->ResultSeries(0, trace);
+    if (kind == kPeakBaselineRegression) {
+        if (!autoCalc) {
+            std::array<int32_t, 2> peakRange{}, baseRange{};
+            if (!DefineCursorPosition_LinearBL(in.Points, peakRange, baseRange, error)) {
+                MeasureWarning(error);
+                return false;
+            }
+            model.SelectPointRanges(peakRange[0], peakRange[1], baseRange[0], baseRange[1], false);
+        }
+        if (!model.GetSelectedValues(in.Points, in.BasePoints)) return false;
+    } else if (kind == kPeakBaselineFree) {
+        std::array<graphs::TCursorPoint, 4> cursors;
+        if (autoCalc && graph->GetCursorPositions(cursors)) {
+            in.FreeA = cursors[2];
+            in.FreeB = cursors[3];
+        } else if (!InitialFreeBaseline(in.Points, in.FreeA, in.FreeB, error)) {
+            MeasureWarning(error);
+            return false;
+        }
+        if (in.FreeB.X < in.FreeA.X) std::swap(in.FreeA, in.FreeB);
+    }
+    in.XIsPotential = datafiles::IsPotentialVar(model.GetInfo().XVar);
+    // Charges over the file's time, in the graph's current unit.
+    const graphs::TGraphUnits units = model.GetUnitSettings();
+    if (datafiles::IsCurrentVar(model.GetInfo().YVar) &&
+        !ReadPointsVariable(model, in.Points, datafiles::kVarTime_s, in.Times))
+        in.Times.clear();
+    in.ChargeFactor = units.Use_unit_I ? foundation::CurrentUnitToMilliAmp(units.Unit_I) : 1;
+    return true;
+}
+
+// The baseline, height and half-height marks and the result series.
+void PeakDrawRun(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const TPeakRun& run) {
+    if (run.BaseLine)
+        graph->DrawFitLine(trace, false, run.BaseLine->Slope, run.BaseLine->Offset, run.BaseLine->X1,
+                           run.BaseLine->X2, true);
+    for (const auto& segment : run.Segments)
+        graph->DrawSegment(trace, segment[0], false, segment[1]);
+    if (!run.Series[1].empty()) graph->ResultSeries(1, trace);
+    for (int n : {0, 1})
+        for (const TPeakSeriesPoint& p : run.Series[static_cast<size_t>(n)])
+            graph->AddResultPoint(n, p.X, p.Y, p.Visible);
+}
+
+// The analysed points marked (with the regression kind's baseline range, or the free baseline's ends) and
+// the charge shaded.
+void PeakMarkRun(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const TPeakRunInput& in,
+                 const TPeakRun& run) {
+    graphs::TTrace& model = trace->ModelTrace();
+    const auto& first = in.Points.front();
+    const auto& last = in.Points.back();
+    if (in.Kind == kPeakBaselineRegression)
+        model.SelectPointRanges(first.TraceIndex, last.TraceIndex, in.BasePoints.front().TraceIndex,
+                                in.BasePoints.back().TraceIndex, true);
+    else if (in.Kind == kPeakBaselineFree)
+        model.SelectRangeAndShow(first.TraceIndex, last.TraceIndex, in.FreeA, in.FreeB);
+    else
+        model.SelectRange(first.TraceIndex, last.TraceIndex);
+    graph->RefreshMarks();
+    graph->ShowSurfaceOf(trace, run.SurfaceX, run.SurfaceY, run.BaselineX, run.BaselineY);
 }
 
 } // namespace
@@ -187,172 +308,28 @@ TTextLines TPeakAnalysisPage::ResultsText(const std::string& date) const {
 bool TPeakAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
                                   bool autoCalc) {
     try {
-        if (!graph || !trace) throw std::runtime_error("no trace selected");
-        graph->ClearCursorsAndTools();
-        bool logX = false, logY = false;
-        GetTraceLogModes(trace, logX, logY);
-        if (logX || logY) {
-            MeasureWarning("Cannot perform peak analysis with a logarithmic representation of axes !");
-            return false;
-        }
-        const int kind = BaselineKind();
-        if (kind < 0) {
-            MeasureWarning("Unknown selected baseline !");
-            return false;
-        }
-        graphs::TTrace& model = trace->ModelTrace();
-        graphs::TTraceValueDynArray points, basePoints;
-        bool contiguous = false;
-        if (!(kind == kPeakBaselineRegression && autoCalc))
-            if (!model.GetAnalysisPoints(false, points, contiguous, false) || points.empty()) return false;
+        TPeakRunInput in;
+        if (!PeakGatherInput(*this, graph, trace, autoCalc, in)) return false;
+        TPeakRun run;
         std::string error;
-        const bool drawResult = cbDrawResultingTrace->isChecked() && kind == kPeakBaselinePoly;
-        if (kind == kPeakBaselinePoly || drawResult) graph->ResultSeries(0, trace);
-
-        graphs::TCursorPoint freeA, freeB;
-        if (kind == kPeakBaselineRegression) {
-            if (!autoCalc) {
-                std::array<int32_t, 2> peakRange{}, baseRange{};
-                if (!DefineCursorPosition_LinearBL(points, peakRange, baseRange, error)) {
-                    MeasureWarning(error);
-                    return false;
-                }
-                model.SelectPointRanges(peakRange[0], peakRange[1], baseRange[0], baseRange[1], false);
-            }
-            if (!model.GetSelectedValues(points, basePoints)) return false;
-        } else if (kind == kPeakBaselineFree) {
-            std::array<graphs::TCursorPoint, 4> cursors;
-            if (autoCalc && graph->GetCursorPositions(cursors)) {
-                freeA = cursors[2];
-                freeB = cursors[3];
-            } else if (!InitialFreeBaseline(points, freeA, freeB, error)) {
-                MeasureWarning(error);
-                return false;
-            }
-            if (freeB.X < freeA.X) std::swap(freeA, freeB);
-        }
-        TPeakResult r;
-        if (!AnalysePeak(points, basePoints, static_cast<uint8_t>(kind), freeA, freeB, r, error)) {
+        if (!RunPeakAnalysis(in, run, error)) {
             if (!error.empty()) MeasureWarning(error);
             return false;
         }
-        const TPeakBaseline& bl = r.Baseline;
-        const auto& first = points.front();
-        const auto& last = points.back();
-        // Baseline, height and half-height marks.
-        switch (kind) {
-        case kPeakBaselineNone:
-            graph->DrawSegment(trace, {r.Ep, 0}, false, {r.Ep, r.Yp});
-            break;
-        case kPeakBaselineManual:
-            graph->DrawSegment(trace, {first.X, first.Y}, false, {last.X, last.Y});
-            break;
-        case kPeakBaselineFree:
-            graph->DrawFitLine(trace, false, bl.Slope, bl.Offset, first.X, last.X, true);
-            break;
-        case kPeakBaselineRegression:
-            graph->DrawFitLine(trace, false, bl.Slope, bl.Offset, basePoints.front().X, basePoints.back().X,
-                               true);
-            break;
-        default:
-            graph->ResultSeries(1, trace);
-            for (const auto& p : points) {
-                graph->AddResultPoint(0, p.X, bl.Value(p.X));
-                graph->AddResultPoint(1, p.X, bl.Value(p.X));
-            }
-            break;
-        }
-        if (kind != kPeakBaselineNone) graph->DrawSegment(trace, {r.Ep, r.BaseY}, false, {r.Ep, r.Yp});
-        const THalfHeight& h = r.Half;
-        const TPeakBaseline& hl = r.HalfLine;
-        if (kind == kPeakBaselinePoly) {
-            // The raised baseline between the crossings that were found.
-            graph->AddResultPoint(0, h.Found1 ? h.X1 : r.Ep, 0, false);
-            if (h.Found1) graph->AddResultPoint(0, h.X1, hl.Value(h.X1));
-            for (const auto& p : points) {
-                const bool left = h.Found1 && p.X >= std::min(h.X1, r.Ep) && p.X <= std::max(h.X1, r.Ep);
-                const bool right = h.Found2 && p.X >= std::min(r.Ep, h.X2) && p.X <= std::max(r.Ep, h.X2);
-                if (left || right) graph->AddResultPoint(0, p.X, hl.Value(p.X));
-            }
-            if (h.Found2) graph->AddResultPoint(0, h.X2, hl.Value(h.X2));
-        } else if (kind != kPeakBaselineNone) {
-            if (h.Found1) graph->DrawSegment(trace, {h.X1, hl.Value(h.X1)}, false, {r.Ep, hl.Value(r.Ep)});
-            if (h.Found2) graph->DrawSegment(trace, {r.Ep, hl.Value(r.Ep)}, false, {h.X2, hl.Value(h.X2)});
-        }
-        if (drawResult) {
-            graph->AddResultPoint(0, first.X, 0, false);
-            for (const auto& p : points)
-                graph->AddResultPoint(0, p.X, p.Y - bl.Value(p.X));
-        }
-
+        PeakDrawRun(graph, trace, run);
         std::string xUnit, yUnit, ratioUnit, productUnit;
-        ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
-        if (kind == kPeakBaselineRegression) {
-            const auto& b0 = basePoints.front();
-            const auto& b1 = basePoints.back();
-            lblFromPtIndexBL_PA->setText(QString::number(b0.DataIndex));
-            lblFromXBL_PA->setText(FromWin1252(MeasureText(b0.X) + xUnit));
-            lblFromYBL_PA->setText(FromWin1252(MeasureText(b0.Y) + yUnit));
-            lblToPtIndexBL_PA->setText(QString::number(b1.DataIndex));
-            lblToXBL_PA->setText(FromWin1252(MeasureText(b1.X) + xUnit));
-            lblToYBL_PA->setText(FromWin1252(MeasureText(b1.Y) + yUnit));
-            lblTotalPointsBL_PA->setText(QString::number(basePoints.size()));
-        } else if (kind == kPeakBaselineManual || kind == kPeakBaselineFree) {
-            lblTotalPointsBL_PA->setText("2");
-        }
-        if (kind != kPeakBaselineNone && kind != kPeakBaselinePoly) {
-            lblSlope_PA->setText(FromWin1252(MeasureText(bl.Slope) + ratioUnit));
-            lblOffset_PA->setText(FromWin1252(MeasureText(bl.Offset) + yUnit));
-            if (r.CorrelationValid) lblCorrelation_PA->setText(FromWin1252(MeasureText(r.Correlation)));
-        } else if (kind == kPeakBaselinePoly) {
-            lblPolynome_PA->setText(FromWin1252(PeakPolynomeText(bl.Coef)));
-        }
-        Selection.NbPts->setText(QString::number(points.size()));
-        lbPosition_PA->setText(FromWin1252(MeasureText(r.Ep) + xUnit));
-        lbHeight_PA->setText(FromWin1252(MeasureText(std::fabs(r.Yp - r.BaseY)) + yUnit));
-        if (h.Found1 && h.Found2)
-            lbWidth_PA->setText(FromWin1252(MeasureText(std::fabs(h.X2 - h.X1)) + xUnit));
-        if (h.Found1 && datafiles::IsPotentialVar(model.GetInfo().XVar))
-            lbHalfWidth_PA->setText(FromWin1252(MeasureText(std::fabs(r.Ep - h.X1)) + xUnit));
-
-        // Charges over the file's time, in the graph's current unit.
-        std::vector<double> times;
-        if (datafiles::IsCurrentVar(model.GetInfo().YVar) &&
-            ReadPointsVariable(model, points, datafiles::kVarTime_s, times)) {
-            const graphs::TGraphUnits units = model.GetUnitSettings();
-            const double factor = units.Use_unit_I ? foundation::CurrentUnitToMilliAmp(units.Unit_I) : 1;
+        ShowSelectionInfo(trace, in.Points, Selection, xUnit, yUnit, ratioUnit, productUnit);
+        Selection.NbPts->setText(QString::number(in.Points.size()));
+        PeakShowRun(*this, run, in.Kind, in.BasePoints, xUnit, yUnit, ratioUnit);
+        if (run.ChargePos && run.ChargeNeg) {
+            const graphs::TGraphUnits units = trace->ModelTrace().GetUnitSettings();
             std::string unit = " mC";
             if (units.Use_unit_I && units.Unit_I_div != 0)
                 unit += "/" + foundation::AreaOrMassUnitName(units.Unit_I_div);
-            double qpos = 0, qneg = 0;
-            PeakCharges(points, times, bl, factor, qpos, qneg);
-            lbChargePos_PA->setText(FromWin1252(MeasureText(qpos) + unit));
-            lbChargeNeg_PA->setText(FromWin1252(MeasureText(qneg) + unit));
+            lbChargePos_PA->setText(FromWin1252(MeasureText(*run.ChargePos) + unit));
+            lbChargeNeg_PA->setText(FromWin1252(MeasureText(*run.ChargeNeg) + unit));
         }
-
-        // Marks and the shaded charge.
-        if (kind == kPeakBaselineRegression)
-            model.SelectPointRanges(points.front().TraceIndex, points.back().TraceIndex,
-                                    basePoints.front().TraceIndex, basePoints.back().TraceIndex, true);
-        else if (kind == kPeakBaselineFree)
-            model.SelectRangeAndShow(first.TraceIndex, last.TraceIndex, freeA, freeB);
-        else
-            model.SelectRange(first.TraceIndex, last.TraceIndex);
-        graph->RefreshMarks();
-        std::vector<double> xs, ys, bx, by;
-        for (const auto& p : points) {
-            xs.push_back(p.X);
-            ys.push_back(p.Y);
-            if (kind == kPeakBaselinePoly) {
-                bx.push_back(p.X);
-                by.push_back(bl.Value(p.X));
-            }
-        }
-        if (kind != kPeakBaselinePoly) {
-            bx = {first.X, last.X};
-            by = {bl.Value(first.X), bl.Value(last.X)};
-        }
-        graph->ShowSurfaceOf(trace, xs, ys, bx, by);
+        PeakMarkRun(graph, trace, in, run);
         return true;
     } catch (const std::exception& e) {
         MeasureWarning(std::string("Peak analysis error : ") + e.what() + " !");

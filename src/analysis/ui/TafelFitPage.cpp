@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "analysis/LinearRegression.h"
+#include "analysis/TafelFitRun.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/TafelFit.h"
 #include "analysis/ui/CorrosionSimPage.h"
@@ -52,13 +53,10 @@ const char* const kTafelCleared = "....";
 const char* const kTafelReprA = "log|I| vs. Ewe";
 const char* const kTafelReprB = "Ewe vs. log|I|";
 
-TTafelWarningMemory& TafelRangeMemory() {
-    static TTafelWarningMemory memory;
-    return memory;
-}
-TTafelWarningMemory& TafelLinearMemory() {
-    static TTafelWarningMemory memory;
-    return memory;
+// The Minimize questions already asked, remembered while the program runs.
+TTafelQuestions& TafelQuestions() {
+    static TTafelQuestions questions;
+    return questions;
 }
 
 TNumEdit* TafelNumEdit(QWidget* parent, const char* name, int digits) {
@@ -301,6 +299,83 @@ void TTafelFitPage::ShowTafelResults(TTeeGraph* graph, TChartTrace* trace, int32
     ShowWrittenFile(graph, name, trace, 0, 0, false);
 }
 
+namespace {
+
+// Whether the trace shows log|I| vs. Ewe or Ewe vs. log|I|; else the user is asked to switch it to the
+// preferred one, or the other, which then becomes the preferred one. False when both are declined.
+bool TafelEnsureRepresentation(TTeeGraph* graph, TChartTrace* trace, uint16_t currentVar) {
+    graphs::TAxisStyle xs, ys;
+    trace->ModelTrace().GetAxisStyles(xs, ys);
+    const graphs::TTraceParams info = trace->GetInfo();
+    const int reprA = TafelRepresentationIndex(kTafelReprA), reprB = TafelRepresentationIndex(kTafelReprB);
+    uint8_t& preferred = foundation::UserSettings().DfltTafelRepr;
+    if (info.XVar == datafiles::kVarEwe_V && xs.ProcessID == graphs::kProcessNone &&
+        info.YVar == currentVar && ys.ProcessID == graphs::kProcessLogAbs) {
+        preferred = static_cast<uint8_t>(reprA);
+        return true;
+    }
+    if (info.XVar == currentVar && xs.ProcessID == graphs::kProcessLogAbs &&
+        info.YVar == datafiles::kVarEwe_V && ys.ProcessID == graphs::kProcessNone) {
+        preferred = static_cast<uint8_t>(reprB);
+        return true;
+    }
+    const bool remembered = preferred == reprA || preferred == reprB;
+    int candidate = remembered ? preferred : (graphs::AppliedCurrentConv() ? reprA : reprB);
+    auto ask = [&](int repr) {
+        return foundation::MyMessageBox(
+                   std::string("Cannot perform tafel fit with the representation selected.\r\n"
+                               "Switch the representation to ") +
+                       (repr == reprA ? kTafelReprA : kTafelReprB) + " ?",
+                   foundation::kProductCaption,
+                   platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
+    };
+    if (!ask(candidate)) {
+        if (remembered) return false;
+        candidate = candidate == reprA ? reprB : reprA;
+        if (!ask(candidate)) return false;
+    }
+    preferred = static_cast<uint8_t>(candidate);
+    if (candidate == reprA)
+        ShowTraceAlone(graph, trace, datafiles::kVarEwe_V, currentVar, graphs::kProcessNone,
+                       graphs::kProcessLogAbs);
+    else
+        ShowTraceAlone(graph, trace, currentVar, datafiles::kVarEwe_V, graphs::kProcessLogAbs,
+                       graphs::kProcessNone);
+    return true;
+}
+
+} // namespace
+
+// The two ranges marked automatically around the current minimum (`volt`: the displayed potential unit), and
+// the corrosion parameters of the file's cell (0 without them). False when the points do not allow it (said).
+bool TTafelFitPage::MarkTafelRanges(TChartTrace* trace, bool reprA, double volt) {
+    graphs::TTrace& model = trace->ModelTrace();
+    graphs::TTraceValueDynArray points;
+    bool contiguous = false;
+    if (!model.GetAnalysisPoints(false, points, contiguous, true)) return false;
+    int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
+    std::string message;
+    if (!FindTafelRanges(points, reprA, 1.0 / volt, f1, l1, f2, l2, message)) {
+        foundation::MsgBoxW(message, foundation::kProductCaption);
+        return false;
+    }
+    model.SelectPointRanges(f1, l1, f2, l2, false);
+    datafiles::TCellCharacteristics cell;
+    int16_t expCode = 0;
+    if (datafiles::LoadCellCharOfFile(trace->FileRecord().FileName, cell, expCode)) {
+        neSurfaceArea_TA->SetValueNoBeep(
+            cell.F32(datafiles::TCellCharacteristics::oSurface) *
+            foundation::AreaUnitConvFactor(cell.U8(datafiles::TCellCharacteristics::oSurfaceUnit),
+                                           kTafelAreaCm2));
+        neEqWeight_TA->SetValueNoBeep(cell.F32(datafiles::TCellCharacteristics::oEqWeight));
+        neDensity_TA->SetValueNoBeep(cell.F32(datafiles::TCellCharacteristics::oDensity));
+    } else {
+        for (TNumEdit* e : {neSurfaceArea_TA, neEqWeight_TA, neDensity_TA})
+            e->SetValueNoBeep(0);
+    }
+    return true;
+}
+
 bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool quiet) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
@@ -309,119 +384,38 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartT
         const bool userSelection = model.HasGraphSelection();
         graph->ClearCursorsAndTools();
         const graphs::TStandardColumns& columns = model.StandardColumns;
-        const std::string fileName = trace->DataFileName();
         if (columns[graphs::scEwe] < 1 || (columns[graphs::scI] < 1 && columns[graphs::scMeanI] < 1)) {
-            foundation::MsgBoxW("Cannot find Ewe and I variables into " + fileName + " !",
+            foundation::MsgBoxW("Cannot find Ewe and I variables into " + trace->DataFileName() + " !",
                                 foundation::kProductCaption);
             return false;
         }
-        datafiles::TCellCharacteristics cell;
-        int16_t expCode = 0;
-        const bool cellLoaded = datafiles::LoadCellCharOfFile(trace->FileRecord().FileName, cell, expCode);
         const uint16_t currentVar = columns[graphs::scI] > 0 ? datafiles::kVarI_mA : datafiles::kVarMeanI_mA;
-        if (!quiet && !userSelection) {
-            graphs::TAxisStyle xs, ys;
-            model.GetAxisStyles(xs, ys);
-            const graphs::TTraceParams info = trace->GetInfo();
-            const int reprA = TafelRepresentationIndex(kTafelReprA),
-                      reprB = TafelRepresentationIndex(kTafelReprB);
-            uint8_t& preferred = foundation::UserSettings().DfltTafelRepr;
-            if (info.XVar == datafiles::kVarEwe_V && xs.ProcessID == graphs::kProcessNone &&
-                info.YVar == currentVar && ys.ProcessID == graphs::kProcessLogAbs) {
-                preferred = static_cast<uint8_t>(reprA);
-            } else if (info.XVar == currentVar && xs.ProcessID == graphs::kProcessLogAbs &&
-                       info.YVar == datafiles::kVarEwe_V && ys.ProcessID == graphs::kProcessNone) {
-                preferred = static_cast<uint8_t>(reprB);
-            } else {
-                const bool remembered = preferred == reprA || preferred == reprB;
-                int candidate = remembered ? preferred : (graphs::AppliedCurrentConv() ? reprA : reprB);
-                auto ask = [&](int repr) {
-                    return foundation::MyMessageBox(
-                               std::string("Cannot perform tafel fit with the representation selected.\r\n"
-                                           "Switch the representation to ") +
-                                   (repr == reprA ? kTafelReprA : kTafelReprB) + " ?",
-                               foundation::kProductCaption,
-                               platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
-                };
-                if (!ask(candidate)) {
-                    if (remembered) return false;
-                    candidate = candidate == reprA ? reprB : reprA;
-                    if (!ask(candidate)) return false;
-                }
-                preferred = static_cast<uint8_t>(candidate);
-                if (candidate == reprA)
-                    ShowTraceAlone(graph, trace, datafiles::kVarEwe_V, currentVar, graphs::kProcessNone,
-                                   graphs::kProcessLogAbs);
-                else
-                    ShowTraceAlone(graph, trace, currentVar, datafiles::kVarEwe_V, graphs::kProcessLogAbs,
-                                   graphs::kProcessNone);
-            }
-        }
+        const bool automatic = !quiet && !userSelection;
+        if (automatic && !TafelEnsureRepresentation(graph, trace, currentVar)) return false;
         const graphs::TTraceParams info = trace->GetInfo();
-        const bool reprA = info.XVar == datafiles::kVarEwe_V && IsCurrentVar(info.YVar);
-        double volt = 1, milliAmp = 1;
+        TTafelRangesInput in;
+        in.ReprA = info.XVar == datafiles::kVarEwe_V && IsCurrentVar(info.YVar);
         uint8_t normalisation = 0;
-        TafelDisplayFactors(graph, volt, milliAmp, normalisation);
-        if (!quiet && !userSelection) {
-            graphs::TTraceValueDynArray points;
-            bool contiguous = false;
-            if (!model.GetAnalysisPoints(false, points, contiguous, true)) return false;
-            int32_t f1 = 0, l1 = 0, f2 = 0, l2 = 0;
-            std::string message;
-            if (!FindTafelRanges(points, reprA, 1.0 / volt, f1, l1, f2, l2, message)) {
-                foundation::MsgBoxW(message, foundation::kProductCaption);
-                return false;
-            }
-            model.SelectPointRanges(f1, l1, f2, l2, false);
-            if (cellLoaded) {
-                neSurfaceArea_TA->SetValueNoBeep(
-                    cell.F32(datafiles::TCellCharacteristics::oSurface) *
-                    foundation::AreaUnitConvFactor(cell.U8(datafiles::TCellCharacteristics::oSurfaceUnit),
-                                                   kTafelAreaCm2));
-                neEqWeight_TA->SetValueNoBeep(cell.F32(datafiles::TCellCharacteristics::oEqWeight));
-                neDensity_TA->SetValueNoBeep(cell.F32(datafiles::TCellCharacteristics::oDensity));
-            } else {
-                for (TNumEdit* e : {neSurfaceArea_TA, neEqWeight_TA, neDensity_TA})
-                    e->SetValueNoBeep(0);
-            }
-        }
-        graphs::TTraceValueDynArray v1, v2;
-        if (!model.GetSelectedValues(v1, v2) || v1.empty() || v2.empty()) return false;
-        TRegressionResult r1, r2;
-        if (!LinearRegression(v1, false, false, r1)) return false;
+        TafelDisplayFactors(graph, in.Volt, in.MilliAmp, normalisation);
+        if (automatic && !MarkTafelRanges(trace, in.ReprA, in.Volt)) return false;
+        if (!model.GetSelectedValues(in.Range1, in.Range2)) return false;
+        in.Header = model.FileVariables;
+        in.Record = trace->FileRecord();
+        in.EweColumn = columns[graphs::scEwe];
+        in.CurrentColumn = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
+        in.ModeColumn = columns[graphs::scMode];
+        const TTafelRangesFit fit = FitTafelRanges(in);
         double minX = 0, maxX = 0;
         trace->DataRange(true, minX, maxX);
-        graph->DrawFitLine(trace, false, r1.Slope, r1.Offset, minX, maxX, true);
-        if (!LinearRegression(v2, false, false, r2)) return false;
-        graph->DrawFitLine(trace, false, r2.Slope, r2.Offset, minX, maxX, true);
-        TTafelConstruction c;
-        if (!TafelConstruction(r1.Slope, r1.Offset, r2.Slope, r2.Offset, reprA, c)) return false;
-        TafelDrawDrop(graph, trace, reprA, c.X, c.Y);
-        const double ecorr = c.Ecorr * volt * 1000;
-        const double icorr = std::pow(10.0, c.LogIcorr) * milliAmp * 1000;
-        if (!std::isfinite(icorr)) return false;
-        const double ba = c.Ba * volt, bc = c.Bc * volt;
-        model.SelectPointRanges(v1.front().TraceIndex, v1.back().TraceIndex, v2.front().TraceIndex,
-                                v2.back().TraceIndex, false);
-        int32_t first = std::min(v1.front().DataIndex, v1.back().DataIndex);
-        int32_t last = std::max(v1.front().DataIndex, v1.back().DataIndex);
-        for (int32_t index : {v2.front().DataIndex, v2.back().DataIndex}) {
-            if (index >= 0 && index < first)
-                first = index;
-            else if (index > last)
-                last = index;
-        }
-        double chi = kTafelNoChiSquare;
-        if (first < last) {
-            datafiles::TFileVarRec header = model.FileVariables;
-            datafiles::TDataFileRec rec = trace->FileRecord();
-            const int current = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
-            TTafelSamples samples;
-            if (ReadTafelSamples(header, rec, columns[graphs::scEwe], current, columns[graphs::scMode], first,
-                                 last, samples))
-                TafelChiSquare(samples, ecorr, icorr, ba, bc, chi);
-        }
-        ShowTafelResults(graph, trace, first, last, ecorr, icorr, bc, ba, chi);
+        for (const TRegressionResult* line : {&fit.Line1, &fit.Line2})
+            if (line == &fit.Line1 ? fit.Lines >= 1 : fit.Lines >= 2)
+                graph->DrawFitLine(trace, false, line->Slope, line->Offset, minX, maxX, true);
+        if (fit.Crossed) TafelDrawDrop(graph, trace, in.ReprA, fit.Construction.X, fit.Construction.Y);
+        if (!fit.Done) return false;
+        model.SelectPointRanges(in.Range1.front().TraceIndex, in.Range1.back().TraceIndex,
+                                in.Range2.front().TraceIndex, in.Range2.back().TraceIndex, false);
+        ShowTafelResults(graph, trace, fit.First, fit.Last, fit.Ecorr, fit.Icorr, fit.Bc, fit.Ba,
+                         fit.ChiSquare);
         lblEcorrUnit->setText(trace->FileRecord().RefElectrodeIndex ? "mV vs. Ref" : "mV");
         std::string unit = foundation::CurrentUnitName(2);
         if (normalisation != 0) unit += "/" + foundation::AreaOrMassUnitName(normalisation);
@@ -458,82 +452,45 @@ void TTafelFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTr
     try {
         if (!model.HasSelection()) throw std::runtime_error("select points before running the analysis");
         model.GetSelectionRanges(f1, l1, f2, l2);
-        int32_t a = model.TraceToDataIndex(f1), b = model.TraceToDataIndex(l1);
-        int32_t first = std::min(a, b), last = std::max(a, b);
-        for (int32_t t : {f2, l2}) {
-            const int32_t index = t >= 0 ? model.TraceToDataIndex(t) : -1;
-            if (index >= 0 && index < first)
-                first = index;
-            else if (index > last)
-                last = index;
-        }
-        if (last < first) throw std::runtime_error("no point selected");
+        TTafelMinimizeInput in;
+        TafelDataSpan(model.TraceToDataIndex(f1), model.TraceToDataIndex(l1),
+                      f2 >= 0 ? model.TraceToDataIndex(f2) : -1, l2 >= 0 ? model.TraceToDataIndex(l2) : -1,
+                      in.First, in.Last);
+        if (in.Last < in.First) throw std::runtime_error("no point selected");
         const graphs::TTraceParams info = trace->GetInfo();
-        const bool reprA = info.XVar == datafiles::kVarEwe_V && IsCurrentVar(info.YVar);
+        in.ReprA = info.XVar == datafiles::kVarEwe_V && IsCurrentVar(info.YVar);
         const bool reprB = IsCurrentVar(info.XVar) && info.YVar == datafiles::kVarEwe_V;
-        if (!reprA && !reprB)
+        if (!in.ReprA && !reprB)
             throw std::runtime_error("you must select Log|I| vs. Ewe or Ewe vs. Log|I| representations");
         const graphs::TStandardColumns& columns = model.StandardColumns;
-        const int current = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
-        if (columns[graphs::scEwe] < 1 || current < 1)
+        in.CurrentColumn = columns[graphs::scI] > 0 ? columns[graphs::scI] : columns[graphs::scMeanI];
+        in.EweColumn = columns[graphs::scEwe];
+        in.ModeColumn = columns[graphs::scMode];
+        if (in.EweColumn < 1 || in.CurrentColumn < 1)
             throw std::runtime_error("Cannot find Ewe and I variables into " + trace->DataFileName());
-        datafiles::TFileVarRec header = model.FileVariables;
-        datafiles::TDataFileRec rec = trace->FileRecord();
-        TTafelSamples samples;
-        if (!ReadTafelSamples(header, rec, columns[graphs::scEwe], current, columns[graphs::scMode], first,
-                              last, samples))
-            return;
-        const uint16_t checksum = FileNameChecksum(trace->DataFileName());
-        auto ask = [](const char* text) {
-            return foundation::MyMessageBox(text, foundation::kProductCaption,
-                                            platform::MB_YESNO | platform::MB_ICONWARNING) == platform::IDYES;
-        };
-        if (TafelRangeTooNarrow(samples) && TafelRangeMemory().AskFor(checksum, first, last) &&
-            !ask(kTafelRangeQuestion))
-            return;
-        if (TafelLooksLinear(samples) && TafelLinearMemory().AskFor(checksum, first, last) &&
-            !ask(kTafelLinearQuestion))
-            return;
-        const TTafelValues start{static_cast<float>(neEcorr_TA->Value()),
-                                 static_cast<float>(neIcorr_TA->Value()),
-                                 static_cast<float>(neBa_TA->Value()), static_cast<float>(neBc_TA->Value())};
-        const TTafelSelection sel{cbSelEcorr_TA->isChecked(), cbSelIcorr_TA->isChecked(),
-                                  cbSelBa_TA->isChecked(), cbSelBc_TA->isChecked()};
+        in.Header = model.FileVariables;
+        in.Record = trace->FileRecord();
+        in.FileName = trace->DataFileName();
+        in.Start = {static_cast<float>(neEcorr_TA->Value()), static_cast<float>(neIcorr_TA->Value()),
+                    static_cast<float>(neBa_TA->Value()), static_cast<float>(neBc_TA->Value())};
+        in.Selection = {cbSelEcorr_TA->isChecked(), cbSelIcorr_TA->isChecked(), cbSelBa_TA->isChecked(),
+                        cbSelBc_TA->isChecked()};
         StoreSettings();
-        const foundation::TTafelSettings& settings = foundation::AnalysisToolSettings().Tafel;
-        TTafelValues result;
-        double chi = kTafelNoChiSquare;
-        int32_t evaluations = 0;
-        if (!MinimizeTafelValues(samples, start, sel, settings.ftol, settings.nfuncmax, result, chi,
-                                 evaluations))
-            return;
-        ShowTafelResults(graph, trace, first, last, result.Ecorr, result.Icorr, result.Bc, result.Ba, chi);
-        double volt = 1, milliAmp = 1;
+        in.Ftol = foundation::AnalysisToolSettings().Tafel.ftol;
+        in.MaxEvaluations = foundation::AnalysisToolSettings().Tafel.nfuncmax;
         uint8_t normalisation = 0;
-        TafelDisplayFactors(graph, volt, milliAmp, normalisation);
-        TTafelLines lines;
-        if (TafelLinesOf(result.Ecorr, result.Icorr, result.Ba, result.Bc, volt, milliAmp, reprA, lines)) {
-            double eMin = samples.front().E, eMax = eMin;
-            for (const TTafelSample& s : samples) {
-                eMin = std::min(eMin, s.E);
-                eMax = std::max(eMax, s.E);
-            }
-            double x1 = eMin / volt, x2 = eMax / volt;
-            if (!reprA) {
-                x1 = std::log10(1e-300 + std::fabs(samples.front().I));
-                x2 = x1;
-                for (const TTafelSample& s : samples) {
-                    const double l = std::log10(std::fabs(s.I) / milliAmp);
-                    if (std::isfinite(l)) x1 = std::min(x1, l), x2 = std::max(x2, l);
-                }
-            }
-            graph->DrawFitLine(trace, false, lines.CathodicSlope, lines.CathodicOffset, x1, x2, false);
-            graph->DrawFitLine(trace, false, lines.AnodicSlope, lines.AnodicOffset, x1, x2, false);
-            TTafelConstruction c;
-            if (TafelConstruction(lines.CathodicSlope, lines.CathodicOffset, lines.AnodicSlope,
-                                  lines.AnodicOffset, reprA, c))
-                TafelDrawDrop(graph, trace, reprA, c.X, c.Y);
+        TafelDisplayFactors(graph, in.Volt, in.MilliAmp, normalisation);
+        TTafelMinimizeRun run;
+        if (!MinimizeTafelRange(in, TafelQuestions(), run)) return;
+        const TTafelValues& r = run.Result;
+        ShowTafelResults(graph, trace, in.First, in.Last, r.Ecorr, r.Icorr, r.Bc, r.Ba, run.ChiSquare);
+        if (run.HasLines) {
+            graph->DrawFitLine(trace, false, run.Lines.CathodicSlope, run.Lines.CathodicOffset, run.X1,
+                               run.X2, false);
+            graph->DrawFitLine(trace, false, run.Lines.AnodicSlope, run.Lines.AnodicOffset, run.X1, run.X2,
+                               false);
         }
+        if (run.Crossed) TafelDrawDrop(graph, trace, in.ReprA, run.Construction.X, run.Construction.Y);
     } catch (const std::exception& e) {
         TafelError(e.what());
     }

@@ -46,6 +46,7 @@ public:
 
 private:
     void EnableTafelControls(TTeeAnalysisFrm& window, bool enable);
+    bool MarkTafelRanges(graphs::TChartTrace* trace, bool reprA, double volt);
 };
 
 } // namespace lu::analysis

@@ -23,6 +23,7 @@
 #include "analysis/ResultFiles.h"
 #include "datafiles/DataModule.h"
 #include "analysis/ui/FilterToolPage.h"
+#include "analysis/tests/NoiseTestFile.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFolders.h"
@@ -182,21 +183,10 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Electrochemical Noise Analysis error");
     Boxes.Clear();
 
-    // Two cycles of 30 points (numbered 1 and 3); in each only the points whose mode has its low bits at 2
-    // count (20, and 21 at irregular times).
-    std::vector<std::vector<double>> cols(5);
-    for (int i = 0; i < 60; ++i) {
-        const bool second = i >= 30;
-        const int k = i % 30;
-        const bool measured = second ? k % 3 != 0 || k == 0 : k < 20;
-        cols[0].push_back(measured ? 6 : 5); // 6 & 3 = 2
-        cols[1].push_back(0.1 * i);
-        cols[2].push_back(-0.2 + 0.001 * std::sin(1.3 * i));
-        cols[3].push_back(0.01 + 1e-4 * std::cos(0.7 * i));
-        cols[4].push_back(second ? 3 : 1); // cycle 2 has no points
-    }
     const std::string noisy = Tmp.Root() + "data/noise.kxp";
-    ASSERT_TRUE(analysis::WriteTitledResultFile(noisy, {1, 4, 6, 8, 24}, {}, cols));
+    // Two cycles (numbered 1 and 3) of measured points among others.
+    ASSERT_TRUE(analysis::WriteTitledResultFile(noisy, analysis::test::kNoiseRecordVars, {},
+                                                analysis::test::NoiseRecordColumns()));
     graphs::TChartTrace* trace = ShowAgainst(noisy, 4, 6);
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(noisy);

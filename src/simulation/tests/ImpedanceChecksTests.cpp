@@ -4,7 +4,10 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "analysis/ResultFiles.h"
+#include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/VarIds.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuFormat.h"
 #include "simulation/KramersKronig.h"
@@ -124,6 +127,47 @@ TEST(MottSchottky, FlatbandPotentialAndDonorDensity) {
     EXPECT_EQ(MottSchottkyBlock("1 kHz", 1.41e5, -0.5 * 1.41e5, 10, 25, 0, "")[2], "Donor density:\t?");
     EXPECT_EQ(MottSchottkyBlock("1 kHz", 1.41e5, -0.5 * 1.41e5, 0, 25, 1, "")[1],
               "Flatband potential:\t0.4743 V");
+}
+
+TEST(MottSchottky, OneFrequencyIsFittedOnTheFilesPotentialAndItsCyclesRead) {
+    namespace df = lu::datafiles;
+    df::InitialiseVarCatalogue();
+    QTemporaryDir dir;
+    // 1/C² = 1.41e5 (<Ewe> - 0.5) over two cycles; the trace shows other values (its own axes).
+    std::vector<std::vector<double>> cols(3);
+    lu::graphs::TTraceValueDynArray points;
+    for (int i = 0; i < 10; ++i) {
+        const double e = 0.6 + 0.05 * i;
+        cols[0].push_back(e);
+        cols[1].push_back(1.41e5 * (e - 0.5));
+        cols[2].push_back(i < 5 ? 1 : 2);
+        points.push_back({double(i), double(i), i, i});
+    }
+    const std::string file = dir.path().toStdString() + "/ms.kxp";
+    ASSERT_TRUE(lu::analysis::WriteTitledResultFile(
+        file, {kMsVarMeanEwe, df::kVarCs2_uF2, df::kVarCycleNumber}, {}, cols));
+    df::TFileVarRec header;
+    df::TDataFileRec rec;
+    ASSERT_TRUE(df::OpenFileData(file, header, rec));
+    std::vector<std::string> block;
+    ASSERT_TRUE(MottSchottkyOfPoints(header, rec, points, "1 kHz", {10, 25, 1}, "SCE", block));
+    EXPECT_EQ(block, MottSchottkyBlock("1 kHz", 1.41e5, -0.5 * 1.41e5, 10, 25, 1, "SCE"));
+    EXPECT_FALSE(MottSchottkyOfPoints(header, rec, {points[0]}, "1 kHz", {}, "", block)) << "one point";
+    try {
+        MottSchottkyOfPoints(header, rec, {{0, 0, 10, 10}, points[0]}, "1 kHz", {}, "", block);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "cannot read point 10");
+    }
+    int32_t c1 = 0, c2 = 0;
+    ASSERT_TRUE(MottSchottkyCycles(header, rec, 3, 7, c1, c2));
+    EXPECT_EQ(c1, 1);
+    EXPECT_EQ(c2, 2);
+    EXPECT_THROW(MottSchottkyCycles(header, rec, 3, 10, c1, c2), std::runtime_error);
+    ASSERT_TRUE(
+        lu::analysis::WriteTitledResultFile(file, {kMsVarMeanEwe, df::kVarCs2_uF2}, {}, {cols[0], cols[1]}));
+    ASSERT_TRUE(df::OpenFileData(file, header, rec));
+    EXPECT_FALSE(MottSchottkyCycles(header, rec, 3, 7, c1, c2)) << "no cycles";
 }
 
 TEST(MottSchottky, SurfaceInSquareCentimetresAndResultsBlock) {

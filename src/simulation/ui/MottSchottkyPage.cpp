@@ -39,9 +39,7 @@ namespace {
 
 using foundation::TNumEdit;
 
-constexpr int kMsVarMeanEwe = 77; // "<Ewe>/V" of the impedance files
 constexpr uint8_t kMsPointSelectionMode = 2;
-constexpr double kMsCycleRounding = 0.25;
 constexpr double kMsDefaultDielectric = 1.0, kMsDefaultTemperature = 25.0;
 
 TNumEdit* MsNumEdit(QWidget* parent, QFormLayout* form, const char* caption, const char* name, double value,
@@ -177,21 +175,13 @@ bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph*
         if (!model.GetAnalysisPoints(false, points, contiguous, false) || points.empty()) return false;
         model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
         const double x1 = points.front().X, x2 = points.back().X;
-        int cycleColumn = 0;
-        int32_t firstCycle = 0, lastCycle = 0;
-        if (!datafiles::FindVarPosition(vars, datafiles::kVarCycleNumber, cycleColumn) ||
-            datafiles::GetCycleRange(vars, rec, firstCycle, lastCycle) == 0) {
+        int32_t c1 = 0, c2 = 0;
+        if (!MottSchottkyCycles(vars, rec, points.front().DataIndex, points.back().DataIndex, c1, c2)) {
             foundation::MsgBoxW(
                 "Cannot perform Mott-Schottky analysis : no cycle defined in the selected trace !",
                 foundation::kProductCaption);
             return false;
         }
-        double v1 = 0, v2 = 0;
-        if (!datafiles::GetPointValue(points.front().DataIndex, cycleColumn, vars, rec, v1) ||
-            !datafiles::GetPointValue(points.back().DataIndex, cycleColumn, vars, rec, v2))
-            throw std::runtime_error("can not read cycle variable");
-        const auto c1 = static_cast<int32_t>(std::nearbyint(v1 + kMsCycleRounding));
-        const auto c2 = static_cast<int32_t>(std::nearbyint(v2 + kMsCycleRounding));
 
         std::string xUnit, yUnit, yPerX, yTimesX;
         model.GetAxisTexts(xUnit, yUnit, yPerX, yTimesX);
@@ -201,8 +191,8 @@ bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph*
                      ""};
         ShowMemo();
         const std::string analysedFile = rec.FileName;
-        const double dielectric = neDielectricCst_MS->Value(), temperature = neTemperature_MS->Value();
-        const double surface = neSurfaceArea_MS->Value();
+        const TMottSchottkyParams params{neDielectricCst_MS->Value(), neTemperature_MS->Value(),
+                                         neSurfaceArea_MS->Value()};
         for (int i = 0; i < graph->TraceCount(); ++i) {
             graphs::TChartTrace* t = graph->Traces()->At(i);
             graphs::TTrace& m = t->ModelTrace();
@@ -213,25 +203,14 @@ bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph*
             if (t != trace) m.SelectPointsBetween(c1, c2);
             graphs::TTraceValueDynArray own;
             if (!m.GetAnalysisPoints(true, own, contiguous, false) || own.empty()) return false;
-            int eColumn = 0, cColumn = 0;
-            if (!datafiles::FindVarPosition(m.FileVariables, kMsVarMeanEwe, eColumn))
-                datafiles::FindVarPosition(m.FileVariables, datafiles::kVarEwe_V, eColumn);
-            datafiles::FindVarPosition(m.FileVariables, datafiles::kVarCs2_uF2, cColumn);
-            graphs::TTraceValueDynArray fileValues;
-            for (const graphs::TTraceValue& p : own) {
-                double e = 0, invC2 = 0;
-                if (!datafiles::GetPointValue(p.DataIndex, eColumn, m.FileVariables, m.FileRecord, e) ||
-                    !datafiles::GetPointValue(p.DataIndex, cColumn, m.FileVariables, m.FileRecord, invC2))
-                    throw std::runtime_error("cannot read point " + std::to_string(p.DataIndex));
-                fileValues.push_back({e, invC2, p.DataIndex, p.TraceIndex});
-            }
+            std::vector<std::string> block;
+            const bool fitted = MottSchottkyOfPoints(
+                m.FileVariables, m.FileRecord, own, foundation::FrequencyToText(m.GetInfo().frequency),
+                params, foundation::GetRefElectrodeShortName(m.FileRecord.RefElectrodeIndex), block);
             analysis::TRegressionResult line;
             if (analysis::LinearRegression(own, false, false, line))
                 graph->DrawFitLine(t, false, line.Slope, line.Offset, own.back().X, own.front().X, true);
-            if (!analysis::LinearRegression(fileValues, false, false, line)) continue;
-            const std::vector<std::string> block = MottSchottkyBlock(
-                foundation::FrequencyToText(m.GetInfo().frequency), line.Slope, line.Offset, dielectric,
-                temperature, surface, foundation::GetRefElectrodeShortName(m.FileRecord.RefElectrodeIndex));
+            if (!fitted) continue;
             MemoLines.insert(MemoLines.end(), block.begin(), block.end());
             ShowMemo();
         }
