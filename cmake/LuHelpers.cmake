@@ -101,6 +101,8 @@ function(lu_subsystem name)
         list(APPEND test_libs lu_${name}_ui)
     endif()
     if(test_sources)
-        lu_add_test(${name}_tests SOURCES ${test_sources} DEPS ${test_libs} ${ARG_TEST_DEPS} PCH ${ARG_TEST_PCH})
+        # The tests see all that their library and its widgets use, private links included.
+        lu_add_test(${name}_tests SOURCES ${test_sources}
+                    DEPS ${test_libs} ${ARG_DEPS} ${ARG_UI_DEPS} ${ARG_TEST_DEPS} PCH ${ARG_TEST_PCH})
     endif()
 endfunction()
