@@ -11,7 +11,8 @@
 
 namespace lu::fuzz {
 
-// Once per process; cheap afterwards.
+// Once per process; cheap afterwards. It also makes the start-up pass over the technique tables
+// (FinishTechniqueTables), which must run only once.
 void Prepare();
 // The scratch folder, with a trailing "/".
 const std::string& ScratchFolder();

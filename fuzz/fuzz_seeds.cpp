@@ -355,7 +355,6 @@ void ForeignTexts(const fs::path& folder) {
 // the technique's place among the techniques with a table, then the mode (bit 0 builds the block, bit 1
 // strict, bits 4-5 the sequences of a change entry's block less one) and the instrument.
 bool ParamTables(const fs::path& folder) {
-    catalogue::FinishTechniqueTables();
     datafiles::DataFilesServices().CurrentRangeName.Bind(
         [](int entry) { return instruments::CurrentRangeName(entry); });
     std::vector<int> codes;
@@ -421,27 +420,12 @@ bool ParamTables(const fs::path& folder) {
 // one holding them all.
 bool FitResults(const fs::path& folder) {
     analysis::TSelectionTexts sel{"1", "2", "0", "0.1 s", "1 mA", "99", "9.9 s", "2 mA", "100"};
-    simulation::TZFitPageTexts zfit;
-    zfit.Selection = sel;
-    zfit.Circuit = "R1+C1/R2";
-    zfit.Rows = {{"R1", "10.5", "Ohm", "0.1 %"}, {"C1", "1e-6", "F", "2 %"}, {"R2", "100", "Ohm", "1.5 %"}};
-    zfit.Cycles = "1";
-    zfit.Method = "Randomize + Simplex";
-    zfit.Randomize = "1";
-    zfit.RandomizeIterations = "10000";
-    zfit.StopValue = "1e-6";
-    zfit.StopOption = "fit";
-    zfit.Weight = "|Z|";
-    simulation::TZSimPageTexts zsim;
-    zsim.Fi = "100";
-    zsim.FiUnit = "kHz";
-    zsim.Ff = "10";
-    zsim.FfUnit = "mHz";
-    zsim.Points = "6";
-    zsim.PointsOption = "per decade";
-    zsim.Spacing = "Logarithmic";
-    zsim.Circuit = zfit.Circuit;
-    zsim.Rows = zfit.Rows;
+    const std::vector<simulation::TZFitPageTexts::TRow> rows = {
+        {"R1", "10.5", "Ohm", "0.1 %"}, {"C1", "1e-6", "F", "2 %"}, {"R2", "100", "Ohm", "1.5 %"}};
+    const simulation::TZFitPageTexts zfit{sel, "R1+C1/R2", rows,   "1",   "Randomize + Simplex",
+                                          "1", "10000",    "1e-6", "fit", "|Z|"};
+    const simulation::TZSimPageTexts zsim{"100",        "kHz",         "10",         "mHz", "6",
+                                          "per decade", "Logarithmic", zfit.Circuit, rows};
     const std::string date = "12/14/26 10:20";
     const std::vector<std::pair<const char*, analysis::TTextLines>> blocks = {
         {"linefit", analysis::LineFitResultsText(sel, "2.5 mA/s", "-0.1 mA", "0.999", date)},
