@@ -1,7 +1,8 @@
 // The main of a fuzz target in the ordinary build, where no fuzzing engine links: it runs the target
 // over the files and folders it is given (its seed corpus), each file whole and then cut at up to 64
-// lengths spread over it, so every CI run builds the targets and finds a reader that a change made crash,
-// hang or read past its input. Exit code 0 when every input ran, 2 when an input cannot be read.
+// lengths spread over it (fewer for a corpus of many files: about kRunsPerCorpus runs in all), so every
+// CI run builds the targets and finds a reader that a change made crash, hang or read past its input. Exit
+// code 0 when every input ran, 2 when an input cannot be read.
 //   fuzz_<target> <file or folder>...
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kCutsPerInput = 64;
+constexpr size_t kRunsPerCorpus = 1024;
 
 bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -28,14 +30,14 @@ bool ReadWhole(const fs::path& path, std::vector<uint8_t>& bytes) {
 }
 
 // The input whole and its first `length` bytes for a spread of lengths (every length of a short input).
-void Replay(const std::vector<uint8_t>& bytes) {
+void Replay(const std::vector<uint8_t>& bytes, size_t cutsPerInput) {
     // A copy of exactly the bytes run, so that a read past them lands outside the allocation.
     const auto run = [&](size_t length) {
         std::vector<uint8_t> input(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
         LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
     };
     run(bytes.size());
-    const size_t cuts = std::min(kCutsPerInput, bytes.size());
+    const size_t cuts = std::min(cutsPerInput, bytes.size());
     for (size_t k = 0; k < cuts; ++k)
         run(bytes.size() * k / std::max<size_t>(cuts, 1));
 }
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: no input\n", argv[0]);
         return 2;
     }
+    const size_t cutsPerInput = std::clamp<size_t>(kRunsPerCorpus / inputs.size(), 1, kCutsPerInput);
     for (const auto& path : inputs) {
         std::vector<uint8_t> bytes;
         if (!ReadWhole(path, bytes)) {
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::fprintf(stderr, "replaying %s (%zu bytes)\n", path.c_str(), bytes.size());
-        Replay(bytes);
+        Replay(bytes, cutsPerInput);
     }
     std::fprintf(stderr, "%zu input(s) replayed\n", inputs.size());
     return 0;

@@ -10,6 +10,7 @@
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
+#include "datafiles/Services.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/CodeConverters.h"
@@ -20,6 +21,8 @@
 #include "platform/MessageBoxService.h"
 #include "platform/Services.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
+#include "techniques/catalogue/TechniqueTables.h"
+#include "techniques/history/LayoutConverters.h"
 
 namespace lu::fuzz {
 namespace {
@@ -63,7 +66,9 @@ void Prepare() {
         foundation::InitialiseSettingChoices();
         foundation::InitialiseTechIDTable();
         catalogue::InitialiseTechniqueCatalogue();
+        catalogue::FinishTechniqueTables();
         datafiles::InitialiseVarCatalogue();
+        datafiles::DataFilesServices().ParamConverters.Bind(&history::FindLayoutConverter);
         return true;
     }();
     (void)ready;
@@ -85,6 +90,13 @@ std::string WriteInput(const uint8_t* data, size_t size, const std::string& name
 }
 
 bool WriteSampleDataFile(const std::string& path) {
+    datafiles::TFileSettings settings;
+    settings.ExpCode = 55;
+    settings.CustomUnits = {"T/K"};
+    return WriteSampleDataFile(path, settings);
+}
+
+bool WriteSampleDataFile(const std::string& path, datafiles::TFileSettings& settings) {
     std::error_code folderError;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), folderError);
     datafiles::TDataFileRec rec;
@@ -92,9 +104,6 @@ bool WriteSampleDataFile(const std::string& path) {
     datafiles::ClearFileRecord(header, rec);
     for (int id : {1, 4, 6, 8})
         header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);
-    datafiles::TFileSettings settings;
-    settings.ExpCode = 55;
-    settings.CustomUnits = {"T/K"};
     rec.FileName = path;
     int handle = -1;
     int64_t dataSize = 0;

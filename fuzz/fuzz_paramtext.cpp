@@ -19,7 +19,6 @@ constexpr size_t kChoiceBytes = 4;
 
 const std::vector<int>& TableCodes() {
     static const std::vector<int> codes = [] {
-        catalogue::FinishTechniqueTables();
         std::vector<int> found;
         for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
             if (catalogue::NB_PARAM_GRID[code] > 0) found.push_back(code);

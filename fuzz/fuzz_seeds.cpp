@@ -5,24 +5,38 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <vector>
 
 #include "FuzzSupport.h"
 #include "TechniqueTable.h"
 #include "VqcFile.h"
+#include "analysis/ResultsText.h"
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/LeBytes.h"
 #include "datafiles/ProcessedFiles.h"
+#include "datafiles/StoredParamBlocks.h"
 #include "datafiles/Services.h"
 #include "datafiles/VarAvailability.h"
+#include "foundation/AnalysisSettings.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphLayout.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "instruments/InstrumentCatalogue.h"
+#include "simulation/CVSimExamples.h"
+#include "simulation/CircuitLists.h"
+#include "simulation/MottSchottky.h"
+#include "simulation/SimulationServices.h"
+#include "simulation/ZFit.h"
 #include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/ParamCodes.h"
+#include "techniques/history/LayoutEngine.h"
 #include "techniques/catalogue/TechniqueTables.h"
 #include "textio/ForeignFormats.h"
 #include "textio/ParamTable.h"
@@ -37,20 +51,113 @@ void Text(const fs::path& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
+// A data file of that technique whose settings hold `block`; its version byte then set to `version`
+// (the writer gives every block the current one), as a file of an older release has it.
+bool TechniqueDataFile(const fs::path& path, int code, datafiles::TParamBlock block, uint8_t version) {
+    datafiles::TFileSettings settings;
+    settings.ExpCode = static_cast<int16_t>(code);
+    settings.Params = std::move(block);
+    if (!fuzz::WriteSampleDataFile(path.string(), settings)) return false;
+    const uint8_t current = datafiles::ParamBlockVersion(code);
+    if (version == current) return true;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::string head(9, '\0');
+    head[0] = static_cast<char>(current);
+    datafiles::PutI32(reinterpret_cast<uint8_t*>(head.data() + 1), settings.Params.BufSize + 260);
+    datafiles::PutI16(reinterpret_cast<uint8_t*>(head.data() + 5),
+                      static_cast<int16_t>(settings.Params.NbSweep));
+    datafiles::PutI16(reinterpret_cast<uint8_t*>(head.data() + 7),
+                      static_cast<int16_t>(settings.Params.NbParam));
+    const size_t at = bytes.find(head);
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "%s: no parameter block found\n", path.c_str());
+        return false;
+    }
+    bytes[at] = static_cast<char>(version);
+    Text(path, bytes);
+    return true;
+}
+
+// Values that are no zeros: byte k of the block is k * 37 + 11.
+datafiles::TParamBlock PatternBlock(int sweeps, int count, size_t bytes) {
+    datafiles::TParamBlock block;
+    block.NbSweep = static_cast<uint16_t>(sweeps);
+    block.NbParam = static_cast<uint16_t>(count);
+    block.pBuf.resize(bytes);
+    for (size_t k = 0; k < bytes; ++k)
+        block.pBuf[k] = static_cast<uint8_t>(k * 37 + 11);
+    block.BufSize = static_cast<int32_t>(bytes);
+    return block;
+}
+
+// Every older parameter layout the data files read, once per technique and converter: the version and
+// stored count that lead to it.
+struct TOldLayoutSeed {
+    int Code;
+    uint8_t Version;
+    int Count;
+    datafiles::TOldLayout Layout;
+};
+
+std::vector<TOldLayoutSeed> OlderLayouts() {
+    std::vector<TOldLayoutSeed> found;
+    std::set<std::pair<int, std::string>> seen;
+    const auto keep = [&](int code, uint8_t version, int count) {
+        const datafiles::TOldLayout layout = datafiles::FindOldLayout(code, version, count);
+        if (!layout.Converter.empty() && seen.insert({code, layout.Converter}).second)
+            found.push_back({code, version, count, layout});
+    };
+    constexpr uint8_t kVersions = 32;
+    for (int code = 1; code <= catalogue::kMaxExpCode; ++code) {
+        for (uint8_t version = 0; version < kVersions; ++version) {
+            const datafiles::TOldLayout layout = datafiles::FindOldLayout(code, version, -1);
+            if (!layout.Converter.empty()) keep(code, version, layout.OldCount);
+        }
+        for (int count = 0; count <= catalogue::NB_PARAM_MAX; ++count)
+            keep(code, datafiles::ParamBlockVersion(code), count);
+    }
+    return found;
+}
+
+// Data files as runs record them: one of every technique in its current layout (two sequences), one of
+// every older layout the reader converts (one sequence and two), and one with a comment module.
 bool DataFiles(const fs::path& folder) {
     if (!fuzz::WriteSampleDataFile((folder / "recorded.kxr").string())) return false;
     fs::copy_file(folder / "recorded.kxr", folder / "commented.kxr", fs::copy_options::overwrite_existing);
-    return datafiles::AppendCommentsModule((folder / "commented.kxr").string(), "a comment\r\non two lines");
+    bool ok =
+        datafiles::AppendCommentsModule((folder / "commented.kxr").string(), "a comment\r\non two lines");
+    for (int code = 1; code <= catalogue::kMaxExpCode; ++code) {
+        const int count = catalogue::NB_PARAM_GRID[code];
+        if (count <= 0) continue;
+        datafiles::TParamBlock block = PatternBlock(2, count, 0);
+        block.BufSize = catalogue::AllocParamBuffer(block.pBuf, code, 2, catalogue::PARAM_TYPE_FILE, count);
+        if (block.BufSize < 0) continue;
+        block = PatternBlock(2, count, static_cast<size_t>(block.BufSize));
+        ok = TechniqueDataFile(folder / ("technique_" + std::to_string(code) + ".kxr"), code,
+                               std::move(block), datafiles::ParamBlockVersion(code)) &&
+             ok;
+    }
+    for (const TOldLayoutSeed& old : OlderLayouts()) {
+        const int sweeps = old.Code % 2 + 1;
+        ok = TechniqueDataFile(
+                 folder / ("older_" + std::to_string(old.Code) + "_" + old.Layout.Converter + ".kxr"),
+                 old.Code,
+                 PatternBlock(sweeps, old.Count, static_cast<size_t>(old.Layout.OldSweepSize) * sweeps),
+                 old.Version) &&
+             ok;
+    }
+    return ok;
 }
 
-// Processed companions as a graph builds them from a recorded file: copied and derived variables.
-bool Companions(const fs::path& folder) {
+// Processed companions as a graph builds them from a recorded file: copied and derived variables, and
+// from the data file of every technique and older layout of `dataFiles`.
+bool Companions(const fs::path& folder, const fs::path& dataFiles) {
     const fs::path scratch = fs::path(fuzz::ScratchFolder()) / "seeds";
     fs::create_directories(scratch);
     const std::string raw = (scratch / "run.kxr").string();
-    if (!fuzz::WriteSampleDataFile(raw)) return false;
-    int made = 0;
-    for (const auto& ids : {std::vector<int>{4, 6, 8}, std::vector<int>{4, 6, 7, 13}}) {
+    const auto build = [&](const std::vector<int>& ids, const std::string& name) {
         datafiles::TFileVarRec rawHeader, requested, procHeader;
         datafiles::TDataFileRec rawRec, procRec;
         if (!datafiles::OpenFileDataCache(raw, rawHeader, rawRec)) return false;
@@ -61,10 +168,23 @@ bool Companions(const fs::path& folder) {
         if (!datafiles::BuildProcessedFile(requested, rawHeader, rawRec, procRec, procHeader) ||
             rawRec.ProcessedFailed != 0)
             return false;
-        fs::copy_file(scratch / "run.~kxp", folder / ("run" + std::to_string(++made) + ".~kxp"),
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(scratch / "run.~kxp", folder / name, fs::copy_options::overwrite_existing);
+        return true;
+    };
+    if (!fuzz::WriteSampleDataFile(raw)) return false;
+    bool ok = build({4, 6, 8}, "run1.~kxp") && build({4, 6, 7, 13}, "run2.~kxp");
+    std::vector<fs::path> recorded;
+    for (const auto& entry : fs::directory_iterator(dataFiles))
+        if (entry.path().extension() == ".kxr") recorded.push_back(entry.path());
+    std::sort(recorded.begin(), recorded.end());
+    for (const fs::path& file : recorded) {
+        fs::copy_file(file, raw, fs::copy_options::overwrite_existing);
+        if (!build({4, 6, 7, 13}, file.stem().string() + ".~kxp")) {
+            std::fprintf(stderr, "%s: no companion built\n", file.c_str());
+            ok = false;
+        }
     }
-    return true;
+    return ok;
 }
 
 bool GraphStyles(const fs::path& folder) {
@@ -235,16 +355,14 @@ void ForeignTexts(const fs::path& folder) {
 // the technique's place among the techniques with a table, then the mode (bit 0 builds the block, bit 1
 // strict, bits 4-5 the sequences of a change entry's block less one) and the instrument.
 bool ParamTables(const fs::path& folder) {
-    catalogue::FinishTechniqueTables();
     datafiles::DataFilesServices().CurrentRangeName.Bind(
         [](int entry) { return instruments::CurrentRangeName(entry); });
     std::vector<int> codes;
     for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
         if (catalogue::NB_PARAM_GRID[code] > 0) codes.push_back(code);
     bool ok = true;
-    for (const int code : {6, 11, 115}) {
+    for (const int code : codes) {
         const auto place = std::find(codes.begin(), codes.end(), code);
-        if (place == codes.end()) continue;
         for (const int sweeps : {1, 3}) {
             datafiles::TParamBlock block;
             block.NbSweep = static_cast<uint16_t>(sweeps);
@@ -268,7 +386,114 @@ bool ParamTables(const fs::path& folder) {
             Text(folder / (name + "_change.txt"), std::string(change, 4) + table + "\r\n");
         }
     }
+    // Tables of two sequences printed with the labels of every older layout, as older releases wrote
+    // them: every value "2", durations "0:00:02".
+    const auto cell = [](std::string text) {
+        if (text.size() < textio::kParamColumnWidth)
+            text.append(textio::kParamColumnWidth - text.size(), ' ');
+        return text;
+    };
+    for (const history::TLabelSet* set : history::AllLabelSets()) {
+        auto tables = std::make_unique<history::TOldTitleTables>();
+        history::FillLabelSet(*set, *tables);
+        for (size_t place = 0; place < codes.size(); ++place) {
+            const int code = codes[place];
+            if (tables->Counts[code] == 0) continue;
+            std::string table = cell("Ns") + cell("0") + cell("1") + "\r\n";
+            for (int i = 0; i < tables->Counts[code]; ++i) {
+                const uint8_t type = tables->Types[code][i];
+                const bool duration =
+                    type == catalogue::ptype::DoubleHMS || type == catalogue::ptype::SingleHMS;
+                const std::string value = duration ? "0:00:02" : "2";
+                table += cell(tables->Titles[code][i]) + cell(value) + cell(value) + "\r\n";
+            }
+            const char full[] = {static_cast<char>(place), 0x03, 0, 0};
+            Text(folder / ("older_" + std::string(set->Name) + "_" + std::to_string(code) + ".txt"),
+                 std::string(full, 4) + table + "\r\nafter the table\r\n");
+        }
+    }
     datafiles::DataFilesServices().CurrentRangeName.Unbind();
+    return ok;
+}
+
+// Fit results files as the analysis tools append to them: one of each block the library builds, and
+// one holding them all.
+bool FitResults(const fs::path& folder) {
+    analysis::TSelectionTexts sel{"1", "2", "0", "0.1 s", "1 mA", "99", "9.9 s", "2 mA", "100"};
+    const std::vector<simulation::TZFitPageTexts::TRow> rows = {
+        {"R1", "10.5", "Ohm", "0.1 %"}, {"C1", "1e-6", "F", "2 %"}, {"R2", "100", "Ohm", "1.5 %"}};
+    const simulation::TZFitPageTexts zfit{sel, "R1+C1/R2", rows,   "1",   "Randomize + Simplex",
+                                          "1", "10000",    "1e-6", "fit", "|Z|"};
+    const simulation::TZSimPageTexts zsim{"100",        "kHz",         "10",         "mHz", "6",
+                                          "per decade", "Logarithmic", zfit.Circuit, rows};
+    const std::string date = "12/14/26 10:20";
+    const std::vector<std::pair<const char*, analysis::TTextLines>> blocks = {
+        {"linefit", analysis::LineFitResultsText(sel, "2.5 mA/s", "-0.1 mA", "0.999", date)},
+        {"zfit", simulation::ZFitResultsText(zfit, date)},
+        {"zsim", simulation::ZSimResultsText(zsim, date)},
+        {"mottschottky", simulation::MottSchottkyResultsText("25", "78.5", "1 cm\xB2",
+                                                             {"Fb = -0.5 V", "Nd = 1e17 cm-3"}, date)},
+    };
+    bool ok = true;
+    for (const auto& [name, block] : blocks) {
+        ok = analysis::AppendFitResults((folder / (std::string(name) + ".fit")).string(), block) && ok;
+        ok = analysis::AppendFitResults((folder / "all.fit").string(), block) && ok;
+    }
+    return ok;
+}
+
+// User settings files holding circuits: every predefined circuit as the user's own with a filter by
+// count, and a few with a filter by letters.
+bool CircuitFiles(const fs::path& folder) {
+    foundation::TMemoryRepresentationStore store;
+    foundation::FoundationServices().RepresentationStore.Bind(&store);
+    foundation::FoundationServices().UserCircuits.Bind(&simulation::UserCircuits);
+    bool ok = true;
+    const auto save = [&](const std::string& name, const std::vector<std::string>& circuits, uint8_t filter) {
+        foundation::UserSettings() = foundation::TUserSettings();
+        foundation::UserSettings().DisplayCircuitOpt = filter;
+        foundation::UserSettings().CurCircuit = 3;
+        foundation::UserCircuitList() = circuits;
+        ok = foundation::SaveUserSettings((folder / name).string()) && ok;
+    };
+    save("predefined.ini", simulation::PredefinedCircuits(), simulation::kFilterByCount);
+    save("own.ini", {"R1+C1", "R1+(C1/R2)", "L1+R1+Q1/(R2+C3/R3)", "Wd1+M2/G3"},
+         simulation::kFilterByLetters);
+    foundation::UserCircuitList().clear();
+    foundation::UserSettings() = foundation::TUserSettings();
+    foundation::FoundationServices().UserCircuits.Unbind();
+    foundation::FoundationServices().RepresentationStore.Unbind();
+    return ok;
+}
+
+// The examples file with custom examples written as the examples window saves them, for the simulation
+// and the fit page.
+bool CVExamples(const fs::path& folder) {
+    foundation::InitIniFilePaths();
+    const std::string file = foundation::SimulationSettingsPath();
+    bool ok = true;
+    for (const int page : {simulation::kCVSimPage, simulation::kCVFitPage}) {
+        std::error_code error;
+        fs::remove(file, error);
+        Text(file, "");
+        constexpr int kCustom = 3;
+        ok = simulation::WriteCVsimExample(0, simulation::ECVExampleWrite::Count,
+                                           {nullptr, page, kCustom, {}}) &&
+             ok;
+        for (int n = 0; n < kCustom; ++n) {
+            const int index = simulation::kCVBuiltInExamples + n;
+            simulation::TCVsimParam params;
+            ok = simulation::LoadCVsimExample(n * 4, page, params) && ok;
+            simulation::TCVExampleData data{&params, page, 0, {}};
+            ok = simulation::WriteCVsimExample(index, simulation::ECVExampleWrite::Settings, data) && ok;
+            data.Text = simulation::CustomExampleTitle(params);
+            ok = simulation::WriteCVsimExample(index, simulation::ECVExampleWrite::Title, data) && ok;
+            data.Text = "first line\r\nsecond line";
+            ok = simulation::WriteCVsimExample(index, simulation::ECVExampleWrite::Comments, data) && ok;
+        }
+        fs::copy_file(file, folder / ("page" + std::to_string(page) + ".ini"),
+                      fs::copy_options::overwrite_existing);
+    }
     return ok;
 }
 
@@ -286,7 +511,7 @@ int main(int argc, char** argv) {
         return root / target;
     };
     bool ok = DataFiles(folder("datafile"));
-    ok = Companions(folder("companion")) && ok;
+    ok = Companions(folder("companion"), folder("datafile")) && ok;
     ok = TechniqueFiles(folder("techvqc"), argv[2]) && ok;
     ok = GraphStyles(folder("graphstyle")) && ok;
     ok = GraphLayouts(folder("graphlayout")) && ok;
@@ -298,6 +523,9 @@ int main(int argc, char** argv) {
     MatrixFiles(folder("matrix"));
     ForeignTexts(folder("foreigntext"));
     ok = ParamTables(folder("paramtext")) && ok;
+    ok = FitResults(folder("fitresults")) && ok;
+    ok = CircuitFiles(folder("circuits")) && ok;
+    ok = CVExamples(folder("cvexamples")) && ok;
     if (!ok) std::fprintf(stderr, "fuzz_seeds: some seeds could not be written\n");
     return ok ? 0 : 1;
 }

@@ -17,7 +17,6 @@ constexpr int kMaxChanges = 1000;
 
 void PrepareTables() {
     static const bool ready = [] {
-        catalogue::FinishTechniqueTables();
         datafiles::DataFilesServices().CurrentRangeName.Bind(
             [](int entry) { return instruments::CurrentRangeName(entry); });
         return true;

@@ -1,11 +1,11 @@
 #include "editors/LuMatrixConfig.h"
 
 #include <QDomDocument>
-#include <QFile>
 #include <QXmlStreamReader>
 #include <algorithm>
 
 #include "editors/DataGrid.h"
+#include "fileio/XmlText.h"
 #include "foundation/LuException.h"
 #include "platform/Win1252.h"
 #include "techniques/catalogue/FileParameters.h"
@@ -51,6 +51,10 @@ bool IsMatrixConfigFile(const QDomDocument& doc) {
 // The files we write nest three levels (fileinfo, matrice, the electrodes); a generous margin above
 // that is refused before any tree is built, since building and freeing a tree recurses per level.
 constexpr int kMaxMatrixNesting = 16;
+// An electrode's element holds five attributes and the others fewer: sixteen is a generous margin. The
+// largest matrix (kMaxMatrixCells electrodes of some 100 bytes each) is far below a mebibyte.
+constexpr int kMaxMatrixAttributes = 16;
+constexpr int64_t kMaxMatrixFileBytes = 1024 * 1024;
 
 // The deepest element nesting of an XML text, read as a stream (no tree); stops counting once past the
 // limit. Malformed text is left to the tree builder to report.
@@ -209,9 +213,11 @@ void TMatrixConfig::LoadConfig(const std::string& fileName) {
             return;
         }
         FileName = fileName;
-        QFile file(QString::fromStdString(fileName));
-        if (!file.open(QIODevice::ReadOnly)) throw EResult::CreateText("cannot open the file");
-        const QByteArray bytes = file.readAll();
+        std::string reason;
+        const std::optional<std::string> text =
+            fileio::ReadXmlFileForParser(fileName, kMaxMatrixFileBytes, kMaxMatrixAttributes, reason);
+        if (!text) throw EResult::CreateText("matrix configuration file refused: " + reason);
+        const QByteArray bytes = QByteArray::fromStdString(*text);
         if (NestingDepth(bytes) > kMaxMatrixNesting)
             throw EResult::CreateText("matrix configuration file nested deeper than " +
                                       std::to_string(kMaxMatrixNesting) + " levels: not read");

@@ -453,6 +453,7 @@ std::string TInternetManager::DownloadFolder() const {
 TInternetManager::~TInternetManager() {
     requestInterruption();
     wait();
+    (void)RunEnded.load(std::memory_order_acquire);
 }
 
 bool TInternetManager::DefineWebURL() {
@@ -535,6 +536,7 @@ void TInternetManager::run() {
             return; // busy until ThreadCompletion has run
         Busy = false;
     });
+    RunEnded.store(true, std::memory_order_release);
 }
 
 void TInternetManager::ThreadCompletion() {

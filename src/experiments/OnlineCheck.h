@@ -145,6 +145,10 @@ private:
 
     std::atomic<bool> Busy{false};
     std::atomic<bool> Found{false};
+    // The thread's last act on the manager. QThread::wait() orders all the thread did before what
+    // follows it, but Qt is not built with the thread sanitizer, which cannot see that order: the
+    // destructor reads this after wait(), which shows it the same order.
+    std::atomic<bool> RunEnded{false};
     bool Requesting = false;
 };
 

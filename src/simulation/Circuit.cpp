@@ -294,6 +294,10 @@ bool CircuitTextsEqualIgnoringCase(const std::string& a, const std::string& b) {
 
 bool ParseCircuit(const std::string& text, std::optional<TCircuitModel>& model, int& code) {
     model.reset();
+    if (text.size() > kMaxCircuitText) {
+        code = kCircuitTooLong;
+        return false;
+    }
     int operators = 0, elements = 0;
     code = CheckCircuitSyntax(text, operators, elements);
     if (code != kCircuitOk) return false;
@@ -340,6 +344,8 @@ std::string CircuitErrorText(int code) {
         return "overflow";
     case kCircuitDuplicate:
         return "all circuits elements must be different";
+    case kCircuitTooLong:
+        return "circuit longer than " + std::to_string(kMaxCircuitText) + " characters";
     default:
         return "unkonwn error (" + std::to_string(code) + ")";
     }

@@ -42,9 +42,11 @@ enum ECircuitError : int {
     kCircuitDepth = 7,
     kCircuitOverflow = 8,
     kCircuitDuplicate = 9,
+    kCircuitTooLong = 10,
 };
 
-// The longest circuit text; callers cut longer texts before parsing.
+// The longest circuit text: the parser refuses a longer one (kCircuitTooLong), whose nested parentheses
+// would cost it time growing with the square of the length; the windows cut longer texts.
 inline constexpr size_t kMaxCircuitText = 255;
 
 struct TCircuitOperand {

@@ -33,6 +33,18 @@ std::string Repeat(const std::string& text, size_t times) {
         out += text;
     return out;
 }
+// An electrode with `count` attributes of distinct names (letters: "a", "b", ..., "ba", ...) beside its
+// own five.
+std::string WideElectrode(int count) {
+    std::string element = R"(<elec Row="0" Col="0" numelec="1" numpad="1" idwell="0")";
+    for (int k = 0; k < count; ++k) {
+        std::string name;
+        for (int n = k; name.empty() || n > 0; n /= 26)
+            name.insert(name.begin(), static_cast<char>('a' + n % 26));
+        element += " " + name + "=\"\"";
+    }
+    return element + "/>\n";
+}
 const std::string k2x2 = R"(configname="Plate A" colonne="2" ligne="2" nbelec="4" nbwell="1")";
 
 class MatrixConfig : public ::testing::Test {
@@ -119,10 +131,15 @@ TEST_F(MatrixConfig, MalformedFilesChangeNothingOrStopWhereTheyFail) {
         {"text size", MatrixXml(R"(configname="B" colonne="two" ligne="3" nbelec="1" nbwell="1")", ""),
          "LoadConfig"},
         // Deeply nested elements overflowed the stack while the tree was freed: refused unread.
-        {"nested", MatrixXml(k2x2, Repeat("<a>", 200000) + Repeat("</a>", 200000)),
+        {"nested", MatrixXml(k2x2, Repeat("<a>", 100000) + Repeat("</a>", 100000)),
          "matrix configuration file nested deeper than 16 levels: not read"},
-        {"nested unclosed", MatrixXml(k2x2, Repeat("<a>", 200000)),
+        {"nested unclosed", MatrixXml(k2x2, Repeat("<a>", 100000)),
          "matrix configuration file nested deeper than 16 levels: not read"},
+        // 100,000 attributes in one element kept a parser busy for a minute: refused before parsing.
+        {"wide element", MatrixXml(k2x2, WideElectrode(100000)),
+         "matrix configuration file refused: an element with more than 16 attributes (line 4)"},
+        {"over a mebibyte", MatrixXml(k2x2, Entry(0, 0, 1) + "<!--" + std::string(1024 * 1024, ' ') + "-->"),
+         "matrix configuration file refused: larger than 1048576 bytes: not read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -72,6 +72,9 @@ public:
     ~TEndlessServer() override {
         quit();
         wait();
+        // Shows the thread sanitizer the order wait() gives (Qt is not built with it): the object's
+        // memory is the test's stack, used again after this.
+        (void)RunEnded.load(std::memory_order_acquire);
     }
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(Port.load()); }
     int64_t Sent() const { return SentBytes.load(); }
@@ -97,6 +100,7 @@ protected:
         });
         Ready.release();
         exec();
+        RunEnded.store(true, std::memory_order_release);
     }
 
 private:
@@ -113,6 +117,7 @@ private:
     QSemaphore Ready;
     std::atomic<int> Port{0};
     std::atomic<int64_t> SentBytes{0};
+    std::atomic<bool> RunEnded{false};
 };
 
 class TRecordingWindows : public IOnlineCheckWindows {

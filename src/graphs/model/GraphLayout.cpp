@@ -3,6 +3,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include "fileio/XmlText.h"
 #include "foundation/LuException.h"
 #include "foundation/OptionsFile.h"
 #include "platform/Files.h"
@@ -330,10 +331,10 @@ bool TMGRWindows::LoadFromXML(const TLayoutNode& windows) {
 }
 
 TLayoutNode ReadLayoutTree(const std::string& fileName) {
-    if (platform::FileSize(fileName) > kMaxLayoutFileBytes)
-        throw foundation::EResult::CreateText("layout file too big: not read");
-    const std::optional<std::string> text = platform::ReadWholeFile(fileName);
-    if (!text) throw foundation::EResult::CreateText("cannot read the file");
+    std::string reason;
+    const std::optional<std::string> text =
+        fileio::ReadXmlFileForParser(fileName, kMaxLayoutFileBytes, kMaxLayoutAttributes, reason);
+    if (!text) throw foundation::EResult::CreateText("layout file refused: " + reason);
     QXmlStreamReader reader(QByteArray::fromStdString(*text));
     TLayoutNode document;
     std::vector<TLayoutNode*> open = {&document};

@@ -108,6 +108,9 @@ std::string WriteLayoutTree(const TLayoutNode& root);
 inline constexpr int64_t kMaxLayoutFileBytes = 16 * 1024 * 1024;
 inline constexpr int kMaxLayoutNesting = 32;
 inline constexpr int kMaxLayoutElements = 20000;
+// Attributes of one element: twice the most any element of ours holds. The parser's time grows with the
+// square of a tag's attributes, so this and the element count bound the time of any file.
+inline constexpr int kMaxLayoutAttributes = 64;
 
 class TMGR {
 public:

@@ -86,7 +86,8 @@ TEST(CircuitParser, RefusalsGiveTheirCodeAndNoModel) {
         EXPECT_FALSE(m.has_value()) << c.Text;
     }
     EXPECT_EQ(CircuitErrorText(9), "all circuits elements must be different");
-    EXPECT_EQ(CircuitErrorText(10), "unkonwn error (10)");
+    EXPECT_EQ(CircuitErrorText(10), "circuit longer than 255 characters");
+    EXPECT_EQ(CircuitErrorText(11), "unkonwn error (11)");
     EXPECT_EQ(CircuitErrorText(3), "syntax error (parenthesis)");
 }
 
@@ -117,11 +118,20 @@ TEST(CircuitParser, RandomTextsGiveACodeAndNeverAModelOnFailure) {
             CircuitImpedance(&*m, z, zc, 10.0f); // any code, no crash
         }
     }
-    std::optional<TCircuitModel> m;
-    int code = 0;
-    std::string deep(300, '(');
-    deep += "R1" + std::string(300, ')');
-    EXPECT_TRUE(ParseCircuit(deep, m, code));
+}
+
+// Nested parentheses cost the parser time growing with the square of the text (100,000 of them took
+// over a minute): the longest text it reads is kMaxCircuitText, whatever the caller cut.
+TEST(CircuitParser, TextsOverTheLongestAreRefusedUnread) {
+    for (const size_t depth : {size_t{126}, size_t{127}, size_t{100000}}) {
+        const std::string deep = std::string(depth, '(') + "R1" + std::string(depth, ')');
+        std::optional<TCircuitModel> m;
+        int code = -1;
+        const bool fits = deep.size() <= kMaxCircuitText;
+        EXPECT_EQ(ParseCircuit(deep, m, code), fits) << depth;
+        EXPECT_EQ(code, fits ? kCircuitOk : kCircuitTooLong) << depth;
+        EXPECT_EQ(m.has_value(), fits) << depth;
+    }
 }
 
 TEST(CircuitWriter, WritesTheShortestTextAndEveryPredefinedCircuitBack) {

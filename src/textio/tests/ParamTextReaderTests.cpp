@@ -323,7 +323,9 @@ TEST_F(ParamTextReaderTest, OlderLayoutAttemptsInheritKindsAndPassOverRefusals) 
     static const history::TLabelSet kSecond{"second", {kReaderSpareCode, 0, 0}, kWithoutKinds, 5};
     static const history::TMapRow kCopyRows[] = {
         {0, 1, 0, 4, cat::ptype::Single, history::ESource::Old, history::EFixUp::Copy, 0},
-        {1, 1, 4, 1, cat::ptype::Byte, history::ESource::Old, history::EFixUp::Copy, 4}};
+        {1, 1, 4, 1, cat::ptype::Byte, history::ESource::Old, history::EFixUp::Copy, 4},
+        history::Constant(2, 5, 4, cat::ptype::Single, 0),
+        history::Constant(3, 9, 1, cat::ptype::Byte, 0)};
     static const history::TMapRow kOutsideRows[] = {
         {0, 1, 200, 4, cat::ptype::Single, history::ESource::Old, history::EFixUp::Copy, 0}};
     static const history::TConverterRecord kCopy{"copy", kReaderSpareCode, 2, 5, 4, 10, "second", kCopyRows};

@@ -5,8 +5,10 @@
 #include <QDomElement>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 #include "TempProgramFolder.h"
+#include "foundation/LuException.h"
 #include "graphs/model/GraphLayout.h"
 #include "graphs/model/GraphProperties.h"
 
@@ -275,6 +277,41 @@ TEST_F(GraphLayoutTest, SavingAgainKeepsTheLayoutAndOtherVersionsAndRefusesForei
         EXPECT_FALSE(layout.SaveToXML(Path("foreign.xml"))) << foreign;
         EXPECT_EQ(Tmp.ReadFile("foreign.xml"), foreign);
     }
+}
+
+// An element of 200,000 attributes kept a parser busy for minutes: refused before parsing, the windows
+// and the file as they were, with the reason. Every element a layout of ours writes holds at most half
+// the limit.
+TEST_F(GraphLayoutTest, AnElementOfManyAttributesIsRefusedUnparsed) {
+    TMGR layout;
+    FillLayout(layout);
+    ASSERT_TRUE(layout.SaveToXML(Path("layout.xml")));
+    const std::string ours = Tmp.ReadFile("layout.xml");
+    QXmlStreamReader reader(QByteArray::fromStdString(ours));
+    qsizetype most = 0;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement)
+            most = std::max(most, reader.attributes().size());
+    EXPECT_LE(most * 2, kMaxLayoutAttributes);
+
+    std::string wide = "<Windows Num=\"1\"";
+    for (int k = 0; k < 200000; ++k)
+        wide += " a" + std::to_string(k) + "=\"\"";
+    const std::string hostile = "<Configuration>\n<Configuration Num=\"1\" Version=\"1\">\n" + wide +
+                                "/>\n</Configuration>\n</Configuration>\n";
+    Tmp.WriteFile("wide.xml", hostile);
+    try {
+        ReadLayoutTree(Path("wide.xml"));
+        ADD_FAILURE() << "read";
+    } catch (const lu::foundation::EResult& e) {
+        EXPECT_EQ(e.ResultText, "layout file refused: an element with more than 64 attributes (line 3)");
+    }
+    EXPECT_FALSE(layout.LoadFromXML(Path("wide.xml")));
+    ASSERT_EQ(layout.Windows.size(), 1u);
+    EXPECT_EQ(layout.Windows[0]->Graphs[0]->TracesStyle.size(), 2u);
+    EXPECT_EQ(std::get<std::string>(layout.FileName.PropValue()), "");
+    EXPECT_FALSE(layout.SaveToXML(Path("wide.xml")));
+    EXPECT_EQ(Tmp.ReadFile("wide.xml"), hostile);
 }
 
 TEST_F(GraphLayoutTest, AFailedWindowSaveLeavesTheFileAsItWas) {

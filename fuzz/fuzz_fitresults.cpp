@@ -1,0 +1,23 @@
+// The fit results file beside a data file, as the Analysis Results window reads it: every block walked
+// to, then a block deleted (the file rewritten through a temporary file).
+#include <algorithm>
+#include <climits>
+
+#include "FuzzSupport.h"
+#include "analysis/FitResultsFile.h"
+
+using namespace lu;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::Prepare();
+    const std::string path = fuzz::WriteInput(data, size, "results/run.fit");
+    const analysis::TFitBlockWalk all = analysis::ReadFitBlock(path, INT_MAX);
+    constexpr int kBlocksWalked = 64;
+    for (int n = 1; n <= std::min(all.Headers, kBlocksWalked); ++n)
+        analysis::ReadFitBlock(path, n);
+    const std::string temp = fuzz::ScratchFolder() + "results/run.fit.tmp";
+    analysis::DeleteFitBlock(path, temp, std::max(all.Headers, 1));
+    analysis::DeleteFitBlock(path, temp, 1);
+    analysis::ReadFitBlock(path, 1);
+    return 0;
+}
