@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -90,6 +91,30 @@ std::string CreateUniqueTempFile(const std::string& folder, const std::string& p
     if (fd < 0) return std::string();
     ::close(fd);
     return std::string(name.data());
+}
+
+bool PutFileInPlace(const std::string& written, const std::string& path, std::string* reason) {
+    auto fail = [&] {
+        if (reason) *reason = LastErrorText();
+        return false;
+    };
+    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail();
+    struct stat st {};
+    const bool synced = ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644) == 0 &&
+                        ::fsync(fd) == 0;
+    if (!synced) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return fail();
+    }
+    if (::close(fd) != 0 || std::rename(written.c_str(), path.c_str()) != 0) return fail();
+    return true;
+}
+
+std::string LastErrorText() {
+    return std::strerror(errno);
 }
 
 namespace {

@@ -18,6 +18,15 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents)
 // path; empty on failure.
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix);
 
+// Puts `written`, a whole new file made in the folder of `path` (CreateUniqueTempFile), in the place of
+// `path`: flushed to the disk, given the permissions of the file it replaces (else the usual ones), then
+// renamed over it, so a crash leaves either the old or the new file. False with the system's reason in
+// `reason` when one of these fails: `path` is then untouched and `written` is left to the caller.
+bool PutFileInPlace(const std::string& written, const std::string& path, std::string* reason = nullptr);
+
+// The text of the system's last error (errno), e.g. "No space left on device".
+std::string LastErrorText();
+
 // What tells whether a file changed since it was last seen: size, file identity and modification time.
 struct TFileStamp {
     int64_t Size = -1; // -1: no such file

@@ -31,6 +31,7 @@
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/VariableUnits.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "techniques/catalogue/TechniqueTables.h"
@@ -52,6 +53,8 @@ constexpr int64_t kHeaderCountOffset = 37; // where the count is written: after 
 constexpr const char* kUnavailable = "XXX";
 constexpr int kMaxTimeDecimals = 6;
 constexpr const char* kDateFormat = "mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss";
+// The new text is written beside the target under a hidden temporary name of this start.
+constexpr const char* kTextExportTempPrefix = ".~kxt";
 constexpr const char* kWarningDateFormat = "mm\"/\"dd\"/\"yyyy hh\"/\"nn\"/\"ss";
 
 // Worker threads that run the chunks of one job at a time: each of them, and the thread that finishes the
@@ -311,8 +314,17 @@ public:
         datafiles::ClearFileRecord(Header, Rec);
     }
     bool Run();
+    // Why the target could not be written (the system's reason), empty when the cause lies elsewhere.
+    std::string WriteFailure;
 
 private:
+    // Writes at the target's position; a failure keeps the system's reason.
+    bool Put(const void* data, size_t count) {
+        if (datafiles::FileWrite(Out, data, count)) return true;
+        if (WriteFailure.empty()) WriteFailure = platform::LastErrorText();
+        return false;
+    }
+    bool PutLine(const std::string& text) { return Put((text + "\r\n").data(), text.size() + 2); }
     bool WriteOwnHeader();
     bool OpenExportSource();
     bool WritePoints();
@@ -372,7 +384,10 @@ bool TTextExporter::Run() {
     } else {
         if (!OpenExportSource()) return false;
         Out = datafiles::CreateFileRetry(Target);
-        if (Out < 0) return false;
+        if (Out < 0) {
+            WriteFailure = platform::LastErrorText();
+            return false;
+        }
         if (Format == kFormatStelvane) {
             float factor = 1;
             const std::string unit = ConductivityUnit(Header, Rec, Request.Kcell, factor);
@@ -383,14 +398,14 @@ bool TTextExporter::Run() {
                                      "\r\n" + q + "_UNITX" + q + "\t" + q + "s" + q + "\r\n" + q + "_UNITY" +
                                      q + "\t" + q + "Conductivity/" + unit + q + "\r\n" + q + "_DELTAX" + q +
                                      "\t0\r\n" + q + "_DATA" + q + "\r\n";
-            if (!datafiles::FileWrite(Out, head.data(), head.size())) return false;
+            if (!Put(head.data(), head.size())) return false;
         }
     }
     if (!WritePoints()) return false;
     if (Format == kFormatZSimpWin || Format == kFormatZView) {
         std::string text = Format == kFormatZSimpWin ? std::to_string(Written) + "\r\n" : std::string();
         text += MemoryText + "\r\n";
-        if (!datafiles::FileWrite(Out, text.data(), text.size())) return false;
+        if (!Put(text.data(), text.size())) return false;
     }
     datafiles::CloseFileSafe(Out);
     if (StoredCount > Header.NbPoints) AskRepair();
@@ -422,7 +437,7 @@ bool TTextExporter::WriteOwnHeader() {
         Context.ModelCode = writer.RunRecord.U8(TRunRecord::oModel);
     } else {
         Out = datafiles::CreateFileRetry(Target);
-        if (Out < 0 || !datafiles::FileWrite(Out, header.data(), header.size())) return false;
+        if (Out < 0 || !Put(header.data(), header.size())) return false;
         TSettingsOutput units;
         units.Target = datafiles::stFile;
         units.FileHandle = Out;
@@ -442,11 +457,11 @@ bool TTextExporter::WriteOwnHeader() {
     // Loop table, when the whole file is written.
     if (HasLoops && (!Request.Selection || Request.Selection->Kind == TLoopCycleSelection::All)) {
         const size_t loops = Loops.size() - 1;
-        if (!datafiles::WriteLnToFile(Out, "") ||
-            !datafiles::WriteLnToFile(Out, "Number of loops : " + std::to_string(loops)))
+        if (!PutLine("") ||
+            !PutLine("Number of loops : " + std::to_string(loops)))
             return false;
         for (size_t k = 0; k < loops; ++k)
-            if (!datafiles::WriteLnToFile(Out, "Loop " + std::to_string(k) + " from point number " +
+            if (!PutLine("Loop " + std::to_string(k) + " from point number " +
                                                    std::to_string(Loops[k]) + " to " +
                                                    std::to_string(static_cast<int64_t>(Loops[k + 1]) - 1)))
                 return false;
@@ -484,13 +499,13 @@ bool TTextExporter::WriteOwnHeader() {
         }
     }
     const std::string titleLine = "\r\n" + titles + "\r\n";
-    if (!datafiles::FileWrite(Out, titleLine.data(), titleLine.size())) return false;
+    if (!Put(titleLine.data(), titleLine.size())) return false;
     // The number of header lines, over the placeholder.
     datafiles::CloseFileSafe(Out);
     const std::string count = std::to_string(datafiles::CountTextLines(Target) - 1);
     Out = datafiles::OpenFileShared(Target, datafiles::fmReadWrite);
     return Out >= 0 && datafiles::FileSeek(Out, kHeaderCountOffset, 0) == kHeaderCountOffset &&
-           datafiles::FileWrite(Out, count.data(), count.size()) && datafiles::FileSeek(Out, 0, 2) >= 0;
+           Put(count.data(), count.size()) && datafiles::FileSeek(Out, 0, 2) >= 0;
 }
 
 bool TTextExporter::OpenExportSource() {
@@ -755,7 +770,7 @@ bool TTextExporter::WritePoints() {
             if (inMemory)
                 MemoryText.append(chunk.Text.data(), chunk.Used);
             else
-                ok = chunk.Used == 0 || datafiles::FileWrite(Out, chunk.Text.data(), chunk.Used);
+                ok = chunk.Used == 0 || Put(chunk.Text.data(), chunk.Used);
         }
         batch.ChunkCount = 0;
         return ok;
@@ -849,13 +864,33 @@ void TTextExporter::AskRepair() {
 } // namespace
 
 bool WriteTextDataFile(const std::string& targetName, const std::string& dataFileName,
-                       const TTextExportRequest& request) {
-    try {
-        TTextExporter exporter(targetName, dataFileName, request);
-        return exporter.Run();
-    } catch (...) {
+                       const TTextExportRequest& request, std::string* failure) {
+    // The text goes to a new file beside the target, which takes the target's place once whole: a full
+    // disk, a fault or a kill on the way leaves the earlier file as it was.
+    const size_t slash = targetName.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : targetName.substr(0, slash + 1);
+    auto fail = [&](const std::string& reason) {
+        if (failure) *failure = reason.empty() ? std::string() : "Cannot write " + targetName + ": " + reason;
         return false;
+    };
+    if (dataFileName.empty() || targetName.empty() || targetName.back() == '/') return fail("");
+    const std::string written = platform::CreateUniqueTempFile(folder, kTextExportTempPrefix);
+    if (written.empty()) return fail(platform::LastErrorText());
+    bool ok = false;
+    std::string reason;
+    try {
+        TTextExporter exporter(written, dataFileName, request);
+        ok = exporter.Run();
+        reason = exporter.WriteFailure;
+    } catch (...) {
+        ok = false;
     }
+    if (ok && !platform::PutFileInPlace(written, targetName, &reason)) ok = false;
+    if (!ok) {
+        platform::DeleteFile(written);
+        return fail(reason);
+    }
+    return true;
 }
 
 } // namespace lu::textio
