@@ -337,10 +337,10 @@ TEST_F(TextDataExportTest, LongExportBytesArePinned) {
         uint64_t Hash;
     };
     const TPinnedExport pins[] = {
-        {kAutoDigits, '.', 0, 0},
-        {3, '.', 0, 0},
-        {9, ',', 0, 0},
-        {kAutoDigits, ',', 0, 0},
+        {kAutoDigits, '.', 2053055, 18374694062723198147ull},
+        {3, '.', 1280375, 5038467016688178172ull},
+        {9, ',', 2270375, 1808562675825691997ull},
+        {kAutoDigits, ',', 2053055, 10114536179610030359ull},
     };
     for (const TPinnedExport& pin : pins) {
         foundation::SetDecimalSeparator(pin.Separator);
