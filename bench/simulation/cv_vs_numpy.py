@@ -73,11 +73,12 @@ def main():
         lines = {l.split(":")[0]: l for l in out.splitlines() if l.startswith("cv-")}
         for line in lines.values():
             print(line)
-        ours_e = float(lines["cv-E"].split()[1])
-        ours_5 = float(lines["cv-EEEEE"].split()[1])
+        ours_e, ours_e_cpu = float(lines["cv-E"].split()[1]), float(lines["cv-E"].split()[4])
+        ours_5, ours_5_cpu = float(lines["cv-EEEEE"].split()[1]), float(lines["cv-EEEEE"].split()[4])
         peak = float(lines["cv-E"].split("peak ")[1].split()[0])
-        print(f"E against numpy: {ours_e / numpy_s:.3f} (goal <= 0.2); EEEEE against E: {ours_5 / ours_e:.2f} "
-              f"(goal <= 5); peak difference {abs(peak - current.min()) / abs(current.min()):.1e}")
+        print(f"E against numpy: {ours_e / numpy_s:.3f} elapsed, {ours_e_cpu / numpy_cpu:.3f} processor (goal <= 0.2)")
+        print(f"EEEEE against E: {ours_5 / ours_e:.2f} elapsed, {ours_5_cpu / ours_e_cpu:.2f} processor (goal <= 5)")
+        print(f"peak current relative difference: {abs(peak - current.min()) / abs(current.min()):.1e}")
 
 
 if __name__ == "__main__":

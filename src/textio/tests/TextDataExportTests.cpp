@@ -276,8 +276,9 @@ TEST_F(TextDataExportTest, LoopsSelectedOrTabled) {
     EXPECT_FALSE(IsIndexSelected(cycles, 4));
 }
 
-// A long file of stored columns only is formatted in batches by several threads: every point comes once,
-// in order, including around the batches' and the threads' bounds, with or without a loop selection.
+// A long file is formatted a chunk of points at a time into a buffer written whenever full: every point
+// comes once, in order, including around the chunks' and the writes' bounds, with or without a loop
+// selection.
 TEST_F(TextDataExportTest, LongFileKeepsItsPointsInOrder) {
     constexpr int kLongPoints = 70'000;
     constexpr int kLoopPoints = 10'000;
