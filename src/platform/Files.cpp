@@ -98,18 +98,9 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
         if (reason) *reason = LastErrorText();
         return false;
     };
-    const int fd = ::open(written.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail();
     struct stat st {};
-    const bool synced = ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644) == 0 &&
-                        ::fsync(fd) == 0;
-    if (!synced) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return fail();
-    }
-    if (::close(fd) != 0 || std::rename(written.c_str(), path.c_str()) != 0) return fail();
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    if (::chmod(written.c_str(), mode) != 0 || std::rename(written.c_str(), path.c_str()) != 0) return fail();
     return true;
 }
 

@@ -467,8 +467,13 @@ TEST_F(TextDataExportTest, FullDiskOrKillLeavesTheEarlierTarget) {
         WriteTextDataFile(target, file, request);
     }));
     EXPECT_EQ(Folder.ReadFile("kept.kxt"), earlier);
+    // The whole text then takes the place of the earlier file, with its permissions.
+    namespace fs = std::filesystem;
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     Boxes.Answer({platform::IDNO});
     ASSERT_TRUE(WriteTextDataFile(target, file, request));
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const auto lines = SplitCrLf(Folder.ReadFile("kept.kxt"));
     ASSERT_EQ(lines.size(), 3u + kKeptPoints - 1);
     EXPECT_EQ(lines.back().substr(0, 8), "9999.00\t");
