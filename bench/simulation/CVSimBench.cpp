@@ -113,8 +113,8 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     for (const auto& [name, t] : {std::pair{"cv-E", CVTimesE}, std::pair{"cv-EEEEE", CVTimesEEEEE}})
         if (t.Elapsed > 0)
-            std::printf("%s: %.4f s elapsed, %.4f s processor, %d points, peak %.9g mA\n", name, t.Elapsed, t.Cpu,
-                        CVBenchTotal, t.Peak);
+            std::printf("%s: %.4f s elapsed, %.4f s processor, %d points, peak %.9g mA\n", name, t.Elapsed,
+                        t.Cpu, CVBenchTotal, t.Peak);
     if (CVTimesE.Cpu > 0 && CVTimesEEEEE.Cpu > 0)
         std::printf("EEEEE against E: %.2f elapsed, %.2f processor (goal <= 5)\n",
                     CVTimesEEEEE.Elapsed / CVTimesE.Elapsed, CVTimesEEEEE.Cpu / CVTimesE.Cpu);

@@ -83,7 +83,8 @@ void TOnlineConvolution::Take(int i) {
     for (size_t p = 0; p < Pairs.size(); ++p)
         Values[p][static_cast<size_t>(i)] = (*Pairs[p].X)[static_cast<size_t>(i)];
     for (const TBand& band : Bands) {
-        if ((i + 1) % band.L != 0) break; // the widths double: a wider band completes only where this one does
+        if ((i + 1) % band.L != 0)
+            break; // the widths double: a wider band completes only where this one does
         const int start = i + 1 - band.L;
         if (start + band.L >= N) continue; // every sum it feeds lies past the end
         if (band.Fourier)

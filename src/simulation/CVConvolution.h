@@ -4,8 +4,8 @@
 //
 //     S(m) = sum over i = 1 .. m-1 of x[i] w[m - i]
 //
-// for one or two pairs of a series x and its weights w (two pairs share each transform). The plain sums cost m products at every step, n^2 / 2
-// in all. Here the pairs (i, m) are split by their distance d = m - i:
+// for one or two pairs of a series x and its weights w (two pairs share each transform). The plain sums cost
+// m products at every step, n^2 / 2 in all. Here the pairs (i, m) are split by their distance d = m - i:
 //
 //     d  1 ....... B-1 | B ..... 2B-1 | 2B .......... 4B-1 | ...
 //        every step    | blocks of B  | blocks of 2B        |
@@ -49,10 +49,10 @@ private:
 
     std::vector<TPair> Pairs;
     int N = 0;
-    int Taken = 1;                                       // x[1 .. Taken-1] copied into Values
-    std::array<std::vector<double>, kMaxPairs> Values;   // x, with x[0] = 0
-    std::array<std::vector<double>, kMaxPairs> Near;     // w[0 .. B-1]
-    std::array<std::vector<double>, kMaxPairs> Far;      // the band sums added so far, by m
+    int Taken = 1;                                     // x[1 .. Taken-1] copied into Values
+    std::array<std::vector<double>, kMaxPairs> Values; // x, with x[0] = 0
+    std::array<std::vector<double>, kMaxPairs> Near;   // w[0 .. B-1]
+    std::array<std::vector<double>, kMaxPairs> Far;    // the band sums added so far, by m
     std::vector<TBand> Bands;
     // Twiddles of the transforms: for a stage of half-length h, entries h .. 2h-1 hold exp(-i pi j / h).
     std::vector<double> TwRe, TwIm;

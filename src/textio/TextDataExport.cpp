@@ -377,13 +377,10 @@ bool TTextExporter::WriteOwnHeader() {
     // Loop table, when the whole file is written.
     if (HasLoops && (!Request.Selection || Request.Selection->Kind == TLoopCycleSelection::All)) {
         const size_t loops = Loops.size() - 1;
-        if (!PutLine("") ||
-            !PutLine("Number of loops : " + std::to_string(loops)))
-            return false;
+        if (!PutLine("") || !PutLine("Number of loops : " + std::to_string(loops))) return false;
         for (size_t k = 0; k < loops; ++k)
-            if (!PutLine("Loop " + std::to_string(k) + " from point number " +
-                                                   std::to_string(Loops[k]) + " to " +
-                                                   std::to_string(static_cast<int64_t>(Loops[k + 1]) - 1)))
+            if (!PutLine("Loop " + std::to_string(k) + " from point number " + std::to_string(Loops[k]) +
+                         " to " + std::to_string(static_cast<int64_t>(Loops[k + 1]) - 1)))
                 return false;
     }
     // Titles.
@@ -729,7 +726,8 @@ bool WriteTextDataFile(const std::string& targetName, const std::string& dataFil
     // The text goes to a new file beside the target, which takes the target's place once whole: a full
     // disk, a fault or a kill on the way leaves the earlier file as it was.
     const size_t slash = targetName.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string("./") : targetName.substr(0, slash + 1);
+    const std::string folder =
+        slash == std::string::npos ? std::string("./") : targetName.substr(0, slash + 1);
     auto fail = [&](const std::string& reason) {
         if (failure) *failure = reason.empty() ? std::string() : "Cannot write " + targetName + ": " + reason;
         return false;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 
-
 namespace lu::test {
 
 // While alive, no file of the test's process may grow past `bytes`: a write beyond fails as on a full

@@ -338,7 +338,8 @@ bool TCVSimPage::CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* t
                 }
                 return analysis::GraphStillShows(watched, nullptr);
             };
-            if (!SimulateCV(p, grid, TCVnoise{p.AddNoise, p.INoise, p.EweNoise, std::nullopt}, out, in, progress))
+            if (!SimulateCV(p, grid, TCVnoise{p.AddNoise, p.INoise, p.EweNoise, std::nullopt}, out, in,
+                            progress))
                 throw TCVsimStopped{};
             std::vector<int> vars;
             std::vector<std::vector<double>> columns;

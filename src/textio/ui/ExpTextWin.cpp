@@ -547,7 +547,8 @@ bool TExpTextWin::ExportOneFile(const std::string& fileName, uint8_t kind, int32
         written = WriteTextDataFile(target, fileName, request, &failure);
     }
     // The reason of a failed write follows, with the target named (an earlier target stays as it was).
-    if (!written) Warn("Cannot copy " + fileName + " into text format !" + (failure.empty() ? "" : "\r\n" + failure));
+    if (!written)
+        Warn("Cannot copy " + fileName + " into text format !" + (failure.empty() ? "" : "\r\n" + failure));
     return true;
 }
 
