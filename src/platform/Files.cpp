@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -92,6 +93,21 @@ std::string CreateUniqueTempFile(const std::string& folder, const std::string& p
     if (fd < 0) return std::string();
     ::close(fd);
     return std::string(name.data());
+}
+
+bool PutFileInPlace(const std::string& written, const std::string& path, std::string* reason) {
+    auto fail = [&] {
+        if (reason) *reason = LastErrorText();
+        return false;
+    };
+    struct stat st {};
+    const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    if (::chmod(written.c_str(), mode) != 0 || std::rename(written.c_str(), path.c_str()) != 0) return fail();
+    return true;
+}
+
+std::string LastErrorText() {
+    return std::strerror(errno);
 }
 
 namespace {

@@ -6,11 +6,13 @@
 #include "analysis/math/VrRandom.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuMessages.h"
+#include "simulation/CVConvolution.h"
 #include "simulation/SimulationServices.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 
 namespace lu::simulation {
@@ -27,6 +29,8 @@ constexpr const char* kCVDivisionByZero = "Floating point division by zero";
 constexpr const char* kCVInvalidOperation = "Invalid floating point operation";
 // Distance that the initial potential keeps from every standard potential when the product is absent.
 constexpr double kCVEiMargin = 0.299;
+// How often (in points) a run tells its progress.
+constexpr int kCVProgressSteps = 256;
 // Below this ratio of the diffusion length to the radius the spherical kernel takes its power series.
 constexpr double kCVKernelSeriesLimit = 0.5;
 
@@ -50,9 +54,16 @@ struct TCVRun {
     // Step currents in A; for one step the faradaic current itself.
     std::array<DVector*, kCVMaxSteps> I{};
     std::array<DVector, kCVMaxSteps> OwnI;
-    // Sums of the current time step (already divided by dt).
+    // What leaves the product of each step by diffusion: its own current over z less the next step's.
+    std::array<DVector, kCVMaxSteps> Y;
+    int YFilled = 1; // Y[k][1 .. YFilled-1] formed
+    // Sums of the current time step over the earlier points (already divided by dt): the reactant's
+    // (currents of step 1 against WA) and each product's (Y[k] against WP[k]).
     double SA = 0;
-    std::array<double, kCVMaxSteps> SSelf{}, SNext{};
+    std::array<double, kCVMaxSteps> SP{};
+    // The sums, formed as the currents come: the pairs (I[0], WA), (Y[0], WP[0]), (Y[1], WP[1]) ... two
+    // to an object.
+    std::vector<std::unique_ptr<TOnlineConvolution>> Sums;
     DMatrix M;
     DVector Rhs;
 
@@ -60,19 +71,41 @@ struct TCVRun {
 
     double Z(int k) const { return P.Steps[static_cast<size_t>(k)].z; }
 
-    static double Conv(const DVector& current, const DVector& w, int m, double dt) {
-        double s = 0;
-        for (int j = 1; j <= m - 1; ++j)
-            s += current[static_cast<size_t>(m - j)] * w[static_cast<size_t>(j)];
-        return s / dt;
+    // Y[k] at point m from the step currents.
+    double YAt(int k, int m) const {
+        const auto i = static_cast<size_t>(m);
+        return (*I[k])[i] / Z(k) - (k + 1 < nE ? (*I[k + 1])[i] / Z(k + 1) : 0.0);
     }
 
-    void UpdateSums(int m) {
-        SA = Conv(*I[0], WA, m, dt);
+    // Starts the sums from the first point (again).
+    void StartSums() {
+        std::vector<TOnlineConvolution::TPair> pairs{{I[0], &WA}};
         for (int k = 0; k < nE; ++k) {
-            SSelf[k] = Conv(*I[k], WP[k], m, dt);
-            SNext[k] = k + 1 < nE ? Conv(*I[k + 1], WP[k], m, dt) : 0;
+            Y[k].assign(static_cast<size_t>(n), 0.0);
+            pairs.push_back({&Y[k], &WP[k]});
         }
+        YFilled = 1;
+        Sums.clear();
+        for (size_t first = 0; first < pairs.size(); first += TOnlineConvolution::kMaxPairs) {
+            const auto last = std::min(pairs.size(), first + TOnlineConvolution::kMaxPairs);
+            Sums.push_back(std::make_unique<TOnlineConvolution>(
+                std::vector<TOnlineConvolution::TPair>(pairs.begin() + static_cast<ptrdiff_t>(first),
+                                                       pairs.begin() + static_cast<ptrdiff_t>(last)),
+                n));
+        }
+    }
+
+    // The sums at m, from the currents of the points before m (final by now).
+    void UpdateSums(int m) {
+        for (; YFilled < m; ++YFilled)
+            for (int k = 0; k < nE; ++k)
+                Y[k][static_cast<size_t>(YFilled)] = YAt(k, YFilled);
+        std::array<double, kCVMaxSteps + 1> sums{};
+        for (size_t s = 0; s < Sums.size(); ++s)
+            Sums[s]->SumsAt(m, sums.data() + s * TOnlineConvolution::kMaxPairs);
+        SA = sums[0] / dt;
+        for (int k = 0; k < nE; ++k)
+            SP[k] = sums[static_cast<size_t>(k) + 1] / dt;
     }
 
     // theta and kf of every step at point m with the ohmic drop Rohm x (x in A). Values that are not
@@ -92,9 +125,8 @@ struct TCVRun {
             if (k > 0) M[k][k - 1] = -K1P[k - 1] / (Z(k - 1) * dt);
             M[k][k] = (1 / Kf[k] + (K1P[k] / Theta[k] + K1React) / dt) / Z(k);
             if (k + 1 < nE) M[k][k + 1] = -K1P[k] / (Z(k + 1) * Theta[k] * dt);
-            double rhs =
-                k == 0 ? FA * P.Steps[0].CA0 - SA / Z(0) : SSelf[k - 1] / Z(k - 1) - SNext[k - 1] / Z(k);
-            rhs += ((k + 1 < nE ? SNext[k] / Z(k + 1) : 0) - SSelf[k] / Z(k)) / Theta[k];
+            double rhs = k == 0 ? FA * P.Steps[0].CA0 - SA / Z(0) : SP[k - 1];
+            rhs -= SP[k] / Theta[k];
             if (nE == 1) rhs -= FA * P.Steps[0].CB0 / Theta[k];
             Rhs[k] = rhs;
         }
@@ -129,6 +161,11 @@ void ComputeConvolutionWeights(const TCVMechanismParam& p, const DVector& time, 
     K1 = K[1];
     for (size_t j = 1; j + 1 < n; ++j)
         w[j] = K[j + 1] - 2 * K[j] + K[j - 1];
+}
+
+bool Stopped(TCVsimDataOut& out) {
+    out.Clear();
+    return false;
 }
 
 int MechanismCode(int nE, float rohm) {
@@ -315,13 +352,15 @@ double DiffusionKernelIntegral(uint8_t geometry, double radius, double D, double
     return std::isfinite(K) ? K : 0.0;
 }
 
-void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoise& noise, TCVsimDataOut& out,
-                TCVsimDataIn& in) {
+bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoise& noise, TCVsimDataOut& out,
+                TCVsimDataIn& in, const TCVsimProgress& progress) {
     out.Clear();
     const int nE = std::min<int>(CountElectronTransfers(p.Mechanism), kCVMaxSteps);
     const int n =
         std::min<int>(std::max(grid.n, 0), static_cast<int>(std::min(in.Time.size(), in.Ewe.size())));
-    if (nE < 1 || n < 1) return;
+    if (nE < 1 || n < 1) return true;
+    // Whether the caller asks to stop at point m (asked every kCVProgressSteps points).
+    auto stopAt = [&](int m) { return progress && m % kCVProgressSteps == 0 && !progress(m, n); };
     TCVRun run(p, in.Ewe);
     run.n = n;
     run.nE = nE;
@@ -353,6 +392,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
     const double aMinus = rc - 1, aPlus = rc + 1;
     run.M.assign(static_cast<size_t>(nE), DVector(static_cast<size_t>(nE), 0.0));
     run.Rhs.assign(static_cast<size_t>(nE), 0.0);
+    run.StartSums();
     auto dEdtAt = [&](int m) { return run.dEdt ? (*run.dEdt)[static_cast<size_t>(m)] : 0.0; };
     const double cdl = p.Cdl;
     DVector& If = out.Faradaic;
@@ -368,9 +408,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
         const double z1 = run.Z(0);
         C[0][m] = p.Steps[0].CA0 - (run.SA + run.K1A * (*run.I[0])[m] / run.dt) / (z1 * FA);
         for (int k = 0; k < nE; ++k) {
-            double c = (run.SSelf[k] + run.K1P[k] * (*run.I[k])[m] / run.dt) / (run.Z(k) * FA);
-            if (k + 1 < nE)
-                c -= (run.SNext[k] + run.K1P[k] * (*run.I[k + 1])[m] / run.dt) / (run.Z(k + 1) * FA);
+            double c = (run.SP[k] + run.K1P[k] * run.YAt(k, m) / run.dt) / FA;
             if (k + 1 == nE && nE == 1) c += p.Steps[0].CB0;
             C[static_cast<size_t>(k + 1)][m] = c;
         }
@@ -380,6 +418,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
     const bool concentrationsWhileSolving = !noise.Add;
 
     if (code % 2 == 1) {
+        DVector x(static_cast<size_t>(nE), 0.0);
         for (int m = 1; m < n; ++m) {
             run.UpdateSums(m);
             run.UpdateRateFactors(m, 0);
@@ -389,7 +428,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
                 If[m] = run.Rhs[0] / run.M[0][0];
             } else {
                 // The band of the previous step is overwritten: only its three diagonals are ever set.
-                DVector x = run.Rhs;
+                x = run.Rhs;
                 if (nE == 2)
                     analysis::Solve2x2(run.M, x);
                 else
@@ -404,6 +443,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
             }
             if (!std::isfinite(If[m])) throw TCVsimError(kCVInvalidOperation);
             if (concentrationsWhileSolving) concentrationsAt(m);
+            if (stopAt(m)) return Stopped(out);
         }
     } else if (code == 2) {
         out.Total.assign(static_cast<size_t>(n), 0.0);
@@ -442,6 +482,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
             prevTol = 1e-6 * (largest - smallest);
             a = root - half;
             b = root + half;
+            if (stopAt(m)) return Stopped(out);
         }
         if (cdl == 0) out.Total.clear();
     } else {
@@ -482,6 +523,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
             If[m] = sum;
             Itot[m] = x[static_cast<size_t>(nE)];
             if (concentrationsWhileSolving) concentrationsAt(m);
+            if (stopAt(m)) return Stopped(out);
         }
     }
 
@@ -506,11 +548,13 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
             out.Total[i] += (rng.Next() - 0.5) * currentLevel;
     }
 
-    if (!concentrationsWhileSolving)
+    if (!concentrationsWhileSolving) {
+        run.StartSums();
         for (int m = 1; m < n; ++m) {
             run.UpdateSums(m);
             concentrationsAt(m);
         }
+    }
 
     for (auto& v : out.Total)
         v *= 1000;
@@ -519,6 +563,7 @@ void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
     for (int sp = 0; sp <= nE; ++sp)
         for (auto& v : C[static_cast<size_t>(sp)])
             v *= 1000;
+    return true;
 }
 
 void MechanismFromSettings(const foundation::TCVMechanismSettings& s, TCVMechanismParam& p) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -108,10 +109,12 @@ bool ValidateCVsimParams(const TCVsimParam& p);
 // signs the rate and may cut grid.n where the last sweep ends. Throws TCVsimError for a scan of no duration
 // or an infinite one.
 void BuildCVScan(TCVsimParam& p, TCVsimGrid& grid, TCVsimDataIn& in);
+// Told every few hundred points how many of the total are done; false stops the run.
+using TCVsimProgress = std::function<bool(int32_t done, int32_t total)>;
 // Runs the engine on in's time and potential (and dE/dt). The noise, when added, changes in.Ewe too.
-// Throws TCVsimError on a floating-point fault.
-void SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoise& noise, TCVsimDataOut& out,
-                TCVsimDataIn& in);
+// Throws TCVsimError on a floating-point fault. False when `progress` asked to stop (out is then empty).
+bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoise& noise, TCVsimDataOut& out,
+                TCVsimDataIn& in, const TCVsimProgress& progress = {});
 
 // The double time integral of the diffusion kernel at t for a species of coefficient D (0 when the
 // spherical evaluation fails).

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <string_view>
-#include <thread>
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataFileWriter.h"
@@ -31,6 +26,7 @@
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/VariableUnits.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "techniques/catalogue/TechniqueTables.h"
@@ -52,82 +48,9 @@ constexpr int64_t kHeaderCountOffset = 37; // where the count is written: after 
 constexpr const char* kUnavailable = "XXX";
 constexpr int kMaxTimeDecimals = 6;
 constexpr const char* kDateFormat = "mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss";
+// The new text is written beside the target under a hidden temporary name of this start.
+constexpr const char* kTextExportTempPrefix = ".~kxt";
 constexpr const char* kWarningDateFormat = "mm\"/\"dd\"/\"yyyy hh\"/\"nn\"/\"ss";
-
-// Worker threads that run the chunks of one job at a time: each of them, and the thread that finishes the
-// job, takes the next chunk nobody took until none is left. A job is started only when no thread is still
-// in the one before, so the job and its count change only while no thread reads them.
-class TChunkWorkers {
-public:
-    explicit TChunkWorkers(unsigned threads) {
-        Threads.reserve(threads);
-        for (unsigned t = 0; t < threads; ++t)
-            Threads.emplace_back([this] { Serve(); });
-    }
-    TChunkWorkers(const TChunkWorkers&) = delete;
-    TChunkWorkers& operator=(const TChunkWorkers&) = delete;
-    ~TChunkWorkers() {
-        {
-            std::lock_guard<std::mutex> lock(M);
-            Stopping = true;
-        }
-        Wake.notify_all();
-        for (std::thread& t : Threads)
-            t.join();
-    }
-    // Offers `count` chunks to the workers; the job must not throw. Finish follows before the next job.
-    void Start(size_t count, std::function<void(size_t)> job) {
-        {
-            std::unique_lock<std::mutex> lock(M);
-            Idle.wait(lock, [&] { return Busy == 0; });
-            Job = std::move(job);
-            Count = count;
-            Next = 0;
-            ++Generation;
-        }
-        Wake.notify_all();
-    }
-    // Runs chunks on the calling thread until none is left, then waits until the workers' chunks are done.
-    void Finish() {
-        RunChunks();
-        std::unique_lock<std::mutex> lock(M);
-        Idle.wait(lock, [&] { return Busy == 0; });
-    }
-
-private:
-    void RunChunks() {
-        for (size_t k = Next.fetch_add(1); k < Count; k = Next.fetch_add(1))
-            Job(k);
-    }
-    void Serve() {
-        uint64_t seen = 0;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(M);
-                Wake.wait(lock, [&] { return Stopping || Generation != seen; });
-                if (Stopping) return;
-                seen = Generation;
-                ++Busy;
-            }
-            RunChunks();
-            {
-                std::lock_guard<std::mutex> lock(M);
-                --Busy;
-            }
-            Idle.notify_all();
-        }
-    }
-
-    std::mutex M;
-    std::condition_variable Wake, Idle;
-    std::vector<std::thread> Threads;
-    std::function<void(size_t)> Job;
-    size_t Count = 0;
-    std::atomic<size_t> Next{0};
-    uint64_t Generation = 0;
-    int Busy = 0; // workers inside the current job
-    bool Stopping = false;
-};
 
 // The stored point count of the data module the record reads (the count OpenDataFileHeader may have
 // lowered to the points present); -1 when it cannot be read.
@@ -311,8 +234,17 @@ public:
         datafiles::ClearFileRecord(Header, Rec);
     }
     bool Run();
+    // Why the target could not be written (the system's reason), empty when the cause lies elsewhere.
+    std::string WriteFailure;
 
 private:
+    // Writes at the target's position; a failure keeps the system's reason.
+    bool Put(const void* data, size_t count) {
+        if (datafiles::FileWrite(Out, data, count)) return true;
+        if (WriteFailure.empty()) WriteFailure = platform::LastErrorText();
+        return false;
+    }
+    bool PutLine(const std::string& text) { return Put((text + "\r\n").data(), text.size() + 2); }
     bool WriteOwnHeader();
     bool OpenExportSource();
     bool WritePoints();
@@ -372,7 +304,10 @@ bool TTextExporter::Run() {
     } else {
         if (!OpenExportSource()) return false;
         Out = datafiles::CreateFileRetry(Target);
-        if (Out < 0) return false;
+        if (Out < 0) {
+            WriteFailure = platform::LastErrorText();
+            return false;
+        }
         if (Format == kFormatStelvane) {
             float factor = 1;
             const std::string unit = ConductivityUnit(Header, Rec, Request.Kcell, factor);
@@ -383,14 +318,14 @@ bool TTextExporter::Run() {
                                      "\r\n" + q + "_UNITX" + q + "\t" + q + "s" + q + "\r\n" + q + "_UNITY" +
                                      q + "\t" + q + "Conductivity/" + unit + q + "\r\n" + q + "_DELTAX" + q +
                                      "\t0\r\n" + q + "_DATA" + q + "\r\n";
-            if (!datafiles::FileWrite(Out, head.data(), head.size())) return false;
+            if (!Put(head.data(), head.size())) return false;
         }
     }
     if (!WritePoints()) return false;
     if (Format == kFormatZSimpWin || Format == kFormatZView) {
         std::string text = Format == kFormatZSimpWin ? std::to_string(Written) + "\r\n" : std::string();
         text += MemoryText + "\r\n";
-        if (!datafiles::FileWrite(Out, text.data(), text.size())) return false;
+        if (!Put(text.data(), text.size())) return false;
     }
     datafiles::CloseFileSafe(Out);
     if (StoredCount > Header.NbPoints) AskRepair();
@@ -422,7 +357,7 @@ bool TTextExporter::WriteOwnHeader() {
         Context.ModelCode = writer.RunRecord.U8(TRunRecord::oModel);
     } else {
         Out = datafiles::CreateFileRetry(Target);
-        if (Out < 0 || !datafiles::FileWrite(Out, header.data(), header.size())) return false;
+        if (Out < 0 || !Put(header.data(), header.size())) return false;
         TSettingsOutput units;
         units.Target = datafiles::stFile;
         units.FileHandle = Out;
@@ -442,13 +377,10 @@ bool TTextExporter::WriteOwnHeader() {
     // Loop table, when the whole file is written.
     if (HasLoops && (!Request.Selection || Request.Selection->Kind == TLoopCycleSelection::All)) {
         const size_t loops = Loops.size() - 1;
-        if (!datafiles::WriteLnToFile(Out, "") ||
-            !datafiles::WriteLnToFile(Out, "Number of loops : " + std::to_string(loops)))
-            return false;
+        if (!PutLine("") || !PutLine("Number of loops : " + std::to_string(loops))) return false;
         for (size_t k = 0; k < loops; ++k)
-            if (!datafiles::WriteLnToFile(Out, "Loop " + std::to_string(k) + " from point number " +
-                                                   std::to_string(Loops[k]) + " to " +
-                                                   std::to_string(static_cast<int64_t>(Loops[k + 1]) - 1)))
+            if (!PutLine("Loop " + std::to_string(k) + " from point number " + std::to_string(Loops[k]) +
+                         " to " + std::to_string(static_cast<int64_t>(Loops[k + 1]) - 1)))
                 return false;
     }
     // Titles.
@@ -484,13 +416,13 @@ bool TTextExporter::WriteOwnHeader() {
         }
     }
     const std::string titleLine = "\r\n" + titles + "\r\n";
-    if (!datafiles::FileWrite(Out, titleLine.data(), titleLine.size())) return false;
+    if (!Put(titleLine.data(), titleLine.size())) return false;
     // The number of header lines, over the placeholder.
     datafiles::CloseFileSafe(Out);
     const std::string count = std::to_string(datafiles::CountTextLines(Target) - 1);
     Out = datafiles::OpenFileShared(Target, datafiles::fmReadWrite);
     return Out >= 0 && datafiles::FileSeek(Out, kHeaderCountOffset, 0) == kHeaderCountOffset &&
-           datafiles::FileWrite(Out, count.data(), count.size()) && datafiles::FileSeek(Out, 0, 2) >= 0;
+           Put(count.data(), count.size()) && datafiles::FileSeek(Out, 0, 2) >= 0;
 }
 
 bool TTextExporter::OpenExportSource() {
@@ -655,60 +587,41 @@ bool TTextExporter::WritePoints() {
     const size_t lineRoom = 2 + columns * (kMaxNumberChars + 1) + kNumberSlackChars;
     datafiles::TFieldDecoder cycleDecoder;
     if (CyclePosition > 0) datafiles::MakeFieldDecoder(Header, Rec, CyclePosition, cycleDecoder);
-
-    // The selected points are gathered in batches. A batch's lines are formatted in chunks that worker
-    // threads and this thread take in turn when every column comes from the point's own bytes (computed
-    // and companion columns read shared caches: this thread alone then); the chunks of the batch before
-    // are written, in order, meanwhile.
-    constexpr size_t kBatchPoints = 32768;
-    constexpr size_t kChunkPoints = 1024;
-    constexpr size_t kChunks = kBatchPoints / kChunkPoints;
-    const bool ownBytesOnly =
-        Context.CalcIds.empty() && CompanionPositions.empty() && Format != kFormatStelvane;
-    const unsigned workers = ownBytesOnly && Header.NbPoints > static_cast<int32_t>(2 * kChunkPoints)
-                                 ? std::clamp(std::thread::hardware_concurrency(), 1u, 8u) - 1
-                                 : 0;
     const size_t pointSize = static_cast<size_t>(Rec.PointSize);
-    struct TChunkText {
-        std::vector<char> Text;
-        size_t Used = 0;
-        std::vector<TNineDigits> Nine; // digits of the quick columns, point by point
-        std::vector<TFixedDigits> Fixed;
-    };
-    struct TBatch {
-        std::vector<uint8_t> Bytes;
-        std::vector<int32_t> Indices;
-        std::vector<TChunkText> Chunks = std::vector<TChunkText>(kChunks);
-        size_t ChunkCount = 0;    // formatted (or being formatted), not yet written
-        bool FirstOfFile = false; // its first line is the file's first point line
-        std::atomic<bool> Failed{false};
-    };
-    std::array<TBatch, 2> batches;
-    size_t filling = 0; // the batch being gathered; the other is formatted, then written
-    for (TBatch& batch : batches) {
-        batch.Bytes.reserve(kBatchPoints * pointSize);
-        batch.Indices.reserve(kBatchPoints);
-    }
+
+    // The lines are formatted a chunk of points at a time (the digits of the quick columns a column of the
+    // chunk at a time) into one large buffer, which is written whenever it is full: a few big writes cost
+    // the system far less than many small ones.
+    constexpr size_t kChunkPoints = 1024;
+    constexpr size_t kWriteBytes = size_t{1} << 21;
+    std::vector<char> text(kWriteBytes + lineRoom);
+    size_t used = 0;
     ChooseQuickColumns();
     const size_t nineCount = NineColumns.size(), fixedCount = FixedColumns.size();
-
-    auto formatChunk = [&](TBatch& batch, size_t chunk) {
-        TChunkText& out = batch.Chunks[chunk];
-        const size_t from = chunk * kChunkPoints;
-        const size_t to = std::min(batch.Indices.size(), from + kChunkPoints);
-        if (out.Nine.size() < kChunkPoints * nineCount) out.Nine.resize(kChunkPoints * nineCount);
+    std::vector<TNineDigits> nine(kChunkPoints * nineCount);
+    std::vector<TFixedDigits> fixed(kChunkPoints * fixedCount);
+    auto flush = [&] {
+        bool ok = true;
+        if (inMemory)
+            MemoryText.append(text.data(), used);
+        else if (used > 0)
+            ok = Put(text.data(), used);
+        used = 0;
+        return ok;
+    };
+    // The lines of `count` points (at most kChunkPoints) whose bytes follow one another from `bytes`.
+    auto formatChunk = [&](const uint8_t* bytes, const int32_t* indices, size_t count) {
         for (size_t q = 0; q < nineCount; ++q) {
-            const uint8_t* at = batch.Bytes.data() + from * pointSize + Decoders[NineColumns[q]].Offset;
-            for (size_t k = 0; k < to - from; ++k, at += pointSize)
-                out.Nine[k * nineCount + q] = SingleNineDigits(datafiles::GetU32(at));
+            const uint8_t* at = bytes + Decoders[NineColumns[q]].Offset;
+            for (size_t k = 0; k < count; ++k, at += pointSize)
+                nine[k * nineCount + q] = SingleNineDigits(datafiles::GetU32(at));
         }
-        if (out.Fixed.size() < kChunkPoints * fixedCount) out.Fixed.resize(kChunkPoints * fixedCount);
         for (size_t q = 0; q < fixedCount; ++q) {
             const TQuickColumn& column = FixedColumns[q];
             const datafiles::TFieldDecoder& decoder = Decoders[column.Position];
-            const uint8_t* at = batch.Bytes.data() + from * pointSize;
-            for (size_t k = 0; k < to - from; ++k, at += pointSize) {
-                TFixedDigits& digits = out.Fixed[k * fixedCount + q];
+            const uint8_t* at = bytes;
+            for (size_t k = 0; k < count; ++k, at += pointSize) {
+                TFixedDigits& digits = fixed[k * fixedCount + q];
                 double v = 0;
                 bool outOfRange = false;
                 if (!decoder.Decode(at, v, outOfRange)) {
@@ -725,70 +638,28 @@ bool TTextExporter::WritePoints() {
                 digits = FixedDigits(v, column.Decimals);
             }
         }
-        size_t used = 0;
-        for (size_t k = from; k < to; ++k) {
-            if (out.Text.size() < used + lineRoom)
-                out.Text.resize(std::max(out.Text.size() * 2, used + lineRoom));
-            char* at = out.Text.data() + used;
-            if (!batch.FirstOfFile || k > 0) {
+        for (size_t k = 0; k < count; ++k) {
+            if (used + lineRoom > text.size() && !flush()) return false;
+            char* at = text.data() + used;
+            if (Written > 0) {
                 *at++ = '\r';
                 *at++ = '\n';
             }
-            at = WritePointLine(batch.Indices[k], batch.Bytes.data() + k * pointSize, at,
-                                out.Nine.data() + (k - from) * nineCount,
-                                out.Fixed.data() + (k - from) * fixedCount);
-            used = static_cast<size_t>(at - out.Text.data());
+            at = WritePointLine(indices[k], bytes + k * pointSize, at, nine.data() + k * nineCount,
+                                fixed.data() + k * fixedCount);
+            used = static_cast<size_t>(at - text.data());
+            ++Written;
         }
-        out.Used = used;
-    };
-    // Declared after what its jobs use: on an early return, its end waits for the chunks under way.
-    TChunkWorkers pool(workers);
-    bool formatting = false; // a batch's chunks are offered to the workers
-    auto finishFormatting = [&]() {
-        if (formatting) pool.Finish();
-        formatting = false;
-    };
-    auto writeFormatted = [&](TBatch& batch) {
-        bool ok = !batch.Failed;
-        for (size_t c = 0; c < batch.ChunkCount && ok; ++c) {
-            const TChunkText& chunk = batch.Chunks[c];
-            if (inMemory)
-                MemoryText.append(chunk.Text.data(), chunk.Used);
-            else
-                ok = chunk.Used == 0 || datafiles::FileWrite(Out, chunk.Text.data(), chunk.Used);
-        }
-        batch.ChunkCount = 0;
-        return ok;
-    };
-    // Offers the gathered batch to the workers once the one before is formatted, then writes that one; the
-    // next batch is gathered in its room while the workers format.
-    auto formatBatch = [&]() {
-        TBatch& batch = batches[filling];
-        TBatch& before = batches[1 - filling];
-        const size_t count = batch.Indices.size();
-        if (count == 0) return true;
-        finishFormatting();
-        batch.ChunkCount = (count + kChunkPoints - 1) / kChunkPoints;
-        batch.FirstOfFile = Written == 0;
-        batch.Failed = false;
-        pool.Start(batch.ChunkCount, [&batch, &formatChunk](size_t chunk) {
-            try {
-                formatChunk(batch, chunk);
-            } catch (...) {
-                batch.Failed = true;
-            }
-        });
-        formatting = true;
-        Written += static_cast<int32_t>(count);
-        filling = 1 - filling;
-        const bool written = writeFormatted(before);
-        before.Bytes.clear();
-        before.Indices.clear();
-        return written;
+        return true;
     };
 
-    // Every point when nothing is selected: whole runs of the block are taken at once.
+    // Every point when nothing is selected: whole runs of the block are taken at once; else the selected
+    // points are gathered.
     const bool everyPoint = !byLoop && !byCycle;
+    std::vector<int32_t> indices(kChunkPoints);
+    std::vector<uint8_t> chosen;
+    chosen.reserve(kChunkPoints * pointSize);
+    size_t chosenCount = 0;
     int64_t loop = 0, cycle = 0;
     for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
         const int32_t want = std::min(blockPoints, Header.NbPoints - first);
@@ -798,19 +669,18 @@ bool TTextExporter::WritePoints() {
             Header.NbPoints = first + got;
             StoredCount = std::max(StoredCount, first + want);
         }
-        for (int32_t j = 0; j < got;) {
-            const int32_t i = first + j;
-            const uint8_t* point = block.data() + static_cast<size_t>(j) * pointSize;
-            TBatch& batch = batches[filling];
-            if (everyPoint) {
-                const auto run = static_cast<int32_t>(
-                    std::min<size_t>(static_cast<size_t>(got - j), kBatchPoints - batch.Indices.size()));
-                batch.Bytes.insert(batch.Bytes.end(), point, point + static_cast<size_t>(run) * pointSize);
-                for (int32_t r = 0; r < run; ++r)
-                    batch.Indices.push_back(i + r);
-                j += run;
-            } else {
-                ++j;
+        if (everyPoint) {
+            for (int32_t j = 0; j < got; j += static_cast<int32_t>(kChunkPoints)) {
+                const size_t count = std::min(kChunkPoints, static_cast<size_t>(got - j));
+                for (size_t r = 0; r < count; ++r)
+                    indices[r] = first + j + static_cast<int32_t>(r);
+                if (!formatChunk(block.data() + static_cast<size_t>(j) * pointSize, indices.data(), count))
+                    return false;
+            }
+        } else {
+            for (int32_t j = 0; j < got; ++j) {
+                const int32_t i = first + j;
+                const uint8_t* point = block.data() + static_cast<size_t>(j) * pointSize;
                 if (HasLoops)
                     while (static_cast<size_t>(loop + 1) < Loops.size() &&
                            static_cast<int64_t>(Loops[loop + 1]) <= i)
@@ -824,16 +694,19 @@ bool TTextExporter::WritePoints() {
                 if ((byLoop && !IsIndexSelected(*selection, loop)) ||
                     (byCycle && !IsIndexSelected(*selection, cycle)))
                     continue;
-                batch.Indices.push_back(i);
-                batch.Bytes.insert(batch.Bytes.end(), point, point + pointSize);
+                indices[chosenCount++] = i;
+                chosen.insert(chosen.end(), point, point + pointSize);
+                if (chosenCount == kChunkPoints) {
+                    if (!formatChunk(chosen.data(), indices.data(), chosenCount)) return false;
+                    chosen.clear();
+                    chosenCount = 0;
+                }
             }
-            if (batch.Indices.size() == kBatchPoints && !formatBatch()) return false;
         }
         if (got < want) break;
     }
-    if (!formatBatch()) return false;
-    finishFormatting();
-    return writeFormatted(batches[1 - filling]);
+    if (chosenCount > 0 && !formatChunk(chosen.data(), indices.data(), chosenCount)) return false;
+    return flush();
 }
 
 void TTextExporter::AskRepair() {
@@ -849,13 +722,34 @@ void TTextExporter::AskRepair() {
 } // namespace
 
 bool WriteTextDataFile(const std::string& targetName, const std::string& dataFileName,
-                       const TTextExportRequest& request) {
-    try {
-        TTextExporter exporter(targetName, dataFileName, request);
-        return exporter.Run();
-    } catch (...) {
+                       const TTextExportRequest& request, std::string* failure) {
+    // The text goes to a new file beside the target, which takes the target's place once whole: a full
+    // disk, a fault or a kill on the way leaves the earlier file as it was.
+    const size_t slash = targetName.find_last_of('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string("./") : targetName.substr(0, slash + 1);
+    auto fail = [&](const std::string& reason) {
+        if (failure) *failure = reason.empty() ? std::string() : "Cannot write " + targetName + ": " + reason;
         return false;
+    };
+    if (dataFileName.empty() || targetName.empty() || targetName.back() == '/') return fail("");
+    const std::string written = platform::CreateUniqueTempFile(folder, kTextExportTempPrefix);
+    if (written.empty()) return fail(platform::LastErrorText());
+    bool ok = false;
+    std::string reason;
+    try {
+        TTextExporter exporter(written, dataFileName, request);
+        ok = exporter.Run();
+        reason = exporter.WriteFailure;
+    } catch (...) {
+        ok = false;
     }
+    if (ok && !platform::PutFileInPlace(written, targetName, &reason)) ok = false;
+    if (!ok) {
+        platform::DeleteFile(written);
+        return fail(reason);
+    }
+    return true;
 }
 
 } // namespace lu::textio

@@ -34,11 +34,13 @@ struct TTextExportRequest {
 };
 
 // Writes the data file as text. The time column is elapsed seconds, or dates when the shared option
-// TextExportAbsoluteTime is set. False when the data file cannot be read or the target written (what
-// was written stays). A data file shorter than its point count has its points written, then the user
-// is asked whether to repair the count; the export still succeeds.
+// TextExportAbsoluteTime is set. The text is written to a new file in the target's folder that replaces
+// the target only once whole. False when the data file cannot be read or the target written: an earlier
+// target is then as it was, and `failure` (when given) receives "Cannot write <target>: <the system's
+// reason>" when writing failed, else nothing. A data file shorter than its point count has its points
+// written, then the user is asked whether to repair the count; the export still succeeds.
 bool WriteTextDataFile(const std::string& targetName, const std::string& dataFileName,
-                       const TTextExportRequest& request);
+                       const TTextExportRequest& request, std::string* failure = nullptr);
 
 // The values of one point as text, shared by the exports.
 struct TPointTextContext {

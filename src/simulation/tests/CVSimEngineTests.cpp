@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace lu::simulation;
 
@@ -324,6 +325,29 @@ TEST(CVSimEngine, FloatingPointFaultsAreReported) {
     TCVsimParam flat = CVExampleOne();
     flat.E2 = flat.E1; // a sweep of no duration
     EXPECT_THROW(RunCV(flat), TCVsimError);
+}
+
+// A run tells the points done as it goes, and stops when asked, leaving no results.
+TEST(CVSimEngine, RunTellsItsProgressAndStopsWhenAsked) {
+    TCVsimParam p = CVExampleOne();
+    TCVsimGrid grid;
+    TCVsimDataIn in;
+    TCVsimDataOut out;
+    BuildCVScan(p, grid, in);
+    std::vector<int32_t> told;
+    EXPECT_TRUE(SimulateCV(p, grid, {}, out, in, [&](int32_t done, int32_t total) {
+        EXPECT_EQ(total, grid.n);
+        told.push_back(done);
+        return true;
+    }));
+    EXPECT_EQ(out.Faradaic.size(), static_cast<size_t>(grid.n));
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_LT(told.back(), grid.n);
+    int calls = 0;
+    EXPECT_FALSE(SimulateCV(p, grid, {}, out, in, [&](int32_t, int32_t) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(out.Faradaic.empty());
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -17,6 +19,7 @@
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultFiles.h"
 #include "analysis/ResultsText.h"
+#include "analysis/ui/AnalysisPage.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
@@ -41,7 +44,11 @@ namespace {
 // Variables of the simulated voltammogram beyond the standard ones.
 constexpr int kCVVarFaradaic = 196, kCVVarCharging = 197, kCVVarFirstConcentration = 198;
 constexpr int kCVSinusoidalItem = 1;
+// A simulation stopped before its end.
+struct TCVsimStopped {};
 constexpr const char* kCVsimRunErrorCaption = "CV sim error ";
+// While a simulation runs, the points done are shown and messages let through at this pace.
+constexpr qint64 kCVsimProgressMs = 50;
 
 } // namespace
 
@@ -319,7 +326,21 @@ bool TCVSimPage::CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* t
             TCVsimDataOut out;
             TCVsimParam& p = CVsimParams();
             BuildCVScan(p, grid, in);
-            SimulateCV(p, grid, TCVnoise{p.AddNoise, p.INoise, p.EweNoise, std::nullopt}, out, in);
+            // The points done show in the points label; the graph may go meanwhile, which stops the run.
+            const QPointer<graphs::TTeeGraph> watched(graph);
+            QElapsedTimer shown;
+            shown.start();
+            auto progress = [&](int32_t done, int32_t total) {
+                if (shown.elapsed() >= kCVsimProgressMs) {
+                    lN_CVS->setText(QString("%1 / %2").arg(done).arg(total));
+                    QApplication::processEvents();
+                    shown.restart();
+                }
+                return analysis::GraphStillShows(watched, nullptr);
+            };
+            if (!SimulateCV(p, grid, TCVnoise{p.AddNoise, p.INoise, p.EweNoise, std::nullopt}, out, in,
+                            progress))
+                throw TCVsimStopped{};
             std::vector<int> vars;
             std::vector<std::vector<double>> columns;
             CVsimFileColumns(in, out, p.Mechanism, vars, columns);
@@ -334,6 +355,8 @@ bool TCVSimPage::CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* t
         } else {
             result = false;
         }
+    } catch (const TCVsimStopped&) {
+        result = false; // the graph went: nothing to show it on
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kCVsimRunErrorCaption);
         result = false;

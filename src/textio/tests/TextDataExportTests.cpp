@@ -12,6 +12,7 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
+#include "WriteFaults.h"
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/VarIds.h"
@@ -19,6 +20,7 @@
 #include "datafiles/tests/TestTables.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
+#include "platform/Services.h"
 #include "textio/NumberTexts.h"
 #include "textio/SettingsDescription.h"
 #include "textio/TextDataExport.h"
@@ -274,8 +276,9 @@ TEST_F(TextDataExportTest, LoopsSelectedOrTabled) {
     EXPECT_FALSE(IsIndexSelected(cycles, 4));
 }
 
-// A long file of stored columns only is formatted in batches by several threads: every point comes once,
-// in order, including around the batches' and the threads' bounds, with or without a loop selection.
+// A long file is formatted a chunk of points at a time into a buffer written whenever full: every point
+// comes once, in order, including around the chunks' and the writes' bounds, with or without a loop
+// selection.
 TEST_F(TextDataExportTest, LongFileKeepsItsPointsInOrder) {
     constexpr int kLongPoints = 70'000;
     constexpr int kLoopPoints = 10'000;
@@ -314,6 +317,44 @@ TEST_F(TextDataExportTest, LongFileKeepsItsPointsInOrder) {
     for (int i = 0; i < kLongPoints; ++i)
         if (const int loop = i / kLoopPoints; loop == 1 || (loop >= 3 && loop <= 5)) expected.push_back(i);
     EXPECT_EQ(pointsOf(request), expected);
+}
+
+// The bytes of long exports of six columns (elapsed time, singles of every size) pinned as the program
+// wrote them (size and FNV-1a hash), with automatic and fixed digits and either separator: a faster writer
+// must give the same bytes.
+TEST_F(TextDataExportTest, LongExportBytesArePinned) {
+    constexpr int kPinnedPoints = 30'000;
+    std::vector<std::vector<double>> points;
+    points.reserve(kPinnedPoints);
+    for (int i = 0; i < kPinnedPoints; ++i)
+        points.push_back({i * 0.001 + (i % 7) * 1e-7, 0.5 + 1e-6 * i, -0.25 + 2e-7 * i, 1.0 / (1 + i % 97),
+                          3.14159 * (i % 13) * std::pow(10.0, i % 23 - 11), -1e-3 * (i % 1000)});
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("pinned.kxr"), kExportCvCode, {4, 5, 9, 16, 17, 18}, points, f));
+    struct TPinnedExport {
+        uint8_t Digits;
+        char Separator;
+        size_t Size;
+        uint64_t Hash;
+    };
+    const TPinnedExport pins[] = {
+        {kAutoDigits, '.', 2053055, 18374694062723198147ull},
+        {3, '.', 1280375, 5038467016688178172ull},
+        {9, ',', 2270375, 1808562675825691997ull},
+        {kAutoDigits, ',', 2053055, 10114536179610030359ull},
+    };
+    for (const TPinnedExport& pin : pins) {
+        foundation::SetDecimalSeparator(pin.Separator);
+        TTextExportRequest request;
+        request.StartTime = 1;
+        request.Digits = pin.Digits;
+        const std::string text = Export(f.Name, request);
+        uint64_t hash = 14695981039346656037ull;
+        for (const char c : text)
+            hash = (hash ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+        EXPECT_EQ(text.size(), pin.Size) << int{pin.Digits} << pin.Separator;
+        EXPECT_EQ(hash, pin.Hash) << int{pin.Digits} << pin.Separator;
+    }
 }
 
 TEST_F(TextDataExportTest, ImpedanceColumns) {
@@ -380,6 +421,63 @@ TEST_F(TextDataExportTest, ShortFileIsWrittenThenRepaired) {
     Boxes.Clear();
     EXPECT_EQ(SplitCrLf(Export(file, request)).size(), 6u);
     EXPECT_TRUE(Boxes.Texts().empty());
+}
+
+// A message box service that ends the process at the first box, as a kill at that moment would.
+class TKillAtFirstBox final : public platform::IMessageBoxService {
+public:
+    TKillAtFirstBox() { platform::PlatformServices().MessageBoxes.Bind(this); }
+    int ShowMessageBox(const std::string&, const std::string&, uint32_t) override { test::KillThisProcess(); }
+    int ShowDontShowAgain(const std::string&, const std::string&, platform::EDialogType, uint32_t,
+                          bool&) override {
+        test::KillThisProcess();
+    }
+    void Beep(platform::EBeepKind) override {}
+};
+
+// The text goes to a new file that takes the target's place only once whole: a disk that fills up, or a
+// kill before the end, leaves the earlier target as it was, and a failed write names the target and why.
+TEST_F(TextDataExportTest, FullDiskOrKillLeavesTheEarlierTarget) {
+    constexpr int kKeptPoints = 20'000; // about 600 KB of text
+    const std::string file = CvFile("kept.kxr", kKeptPoints);
+    const std::string target = Path("kept.kxt"), earlier = "an earlier export\r\n";
+    Folder.WriteFile("kept.kxt", earlier);
+    const auto temporaries = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder.Root()))
+            count += entry.path().filename().string().starts_with(".~") ? 1 : 0;
+        return count;
+    };
+    TTextExportRequest request;
+    request.StartTime = 1;
+    {
+        test::TFileSizeLimit full(64 * 1024);
+        std::string failure;
+        EXPECT_FALSE(WriteTextDataFile(target, file, request, &failure));
+        EXPECT_EQ(failure, "Cannot write " + target + ": File too large");
+    }
+    EXPECT_EQ(Folder.ReadFile("kept.kxt"), earlier);
+    EXPECT_EQ(temporaries(), 0);
+
+    // A cut data file: every line is written, then the repair question comes before the new text takes
+    // the target's place; the process is killed there.
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 20);
+    EXPECT_TRUE(test::EndsKilled([&] {
+        TKillAtFirstBox killer;
+        WriteTextDataFile(target, file, request);
+    }));
+    EXPECT_EQ(Folder.ReadFile("kept.kxt"), earlier);
+    // The whole text then takes the place of the earlier file, with its permissions.
+    namespace fs = std::filesystem;
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Boxes.Answer({platform::IDNO});
+    ASSERT_TRUE(WriteTextDataFile(target, file, request));
+    EXPECT_EQ(fs::status(target).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto lines = SplitCrLf(Folder.ReadFile("kept.kxt"));
+    ASSERT_EQ(lines.size(), 3u + kKeptPoints - 1);
+    EXPECT_EQ(lines.back().substr(0, 8), "9999.00\t");
+    EXPECT_EQ(Boxes.Texts().size(), 1u);
 }
 
 TEST_F(TextDataExportTest, SettingsAndCommentsOfADataFile) {

@@ -533,6 +533,7 @@ bool TExpTextWin::ExportOneFile(const std::string& fileName, uint8_t kind, int32
     selection.Ranges[0] = {index, index};
     selection.Count = 1;
     bool written = false;
+    std::string failure;
     if (digiElch) {
         written = ExportDigiElchFile(target, fileName, &selection, NumberOfDigits());
     } else {
@@ -543,9 +544,11 @@ bool TExpTextWin::ExportOneFile(const std::string& fileName, uint8_t kind, int32
         request.Digits = NumberOfDigits();
         request.UserUnits = rUsersUnits->isChecked();
         request.Selection = selection;
-        written = WriteTextDataFile(target, fileName, request);
+        written = WriteTextDataFile(target, fileName, request, &failure);
     }
-    if (!written) Warn("Cannot copy " + fileName + " into text format !");
+    // The reason of a failed write follows, with the target named (an earlier target stays as it was).
+    if (!written)
+        Warn("Cannot copy " + fileName + " into text format !" + (failure.empty() ? "" : "\r\n" + failure));
     return true;
 }
 
