@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/Files.h"
 #include "platform/IniFile.h"
 
 namespace lu::analysis {
@@ -114,16 +115,7 @@ bool DeleteFitBlock(const std::string& fileName, const std::string& tempFile, in
 }
 
 bool ReplaceFileWithCopy(const std::string& destination, const std::string& source) {
-    const std::string part = destination + ".part";
-    std::error_code ec;
-    std::filesystem::copy_file(source, part, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) std::filesystem::rename(part, destination, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        return false;
-    }
-    return true;
+    return platform::CopyFileAtomically(source, destination);
 }
 
 } // namespace lu::analysis

@@ -106,6 +106,19 @@ bool PutFileInPlace(const std::string& written, const std::string& path, std::st
     return true;
 }
 
+bool CopyFileAtomically(const std::string& source, const std::string& target) {
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
+    const std::string temp = CreateUniqueTempFile(folder, ".~lu");
+    if (temp.empty()) return false;
+    std::error_code ec;
+    if (std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec) &&
+        PutFileInPlace(temp, target))
+        return true;
+    std::filesystem::remove(temp, ec);
+    return false;
+}
+
 std::string LastErrorText() {
     return std::strerror(errno);
 }

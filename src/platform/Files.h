@@ -26,6 +26,11 @@ std::string CreateUniqueTempFile(const std::string& folder, const std::string& p
 // `reason` when one of these fails: `path` is then untouched and `written` is left to the caller.
 bool PutFileInPlace(const std::string& written, const std::string& path, std::string* reason = nullptr);
 
+// Copies `source` byte for byte to a new file in the folder of `target` (a short temporary name, whatever
+// the length of the target's) and puts it in place as PutFileInPlace does: a failed copy leaves neither a
+// half file nor a damaged target. False on failure.
+bool CopyFileAtomically(const std::string& source, const std::string& target);
+
 // The text of the system's last error (errno), e.g. "No space left on device".
 std::string LastErrorText();
 

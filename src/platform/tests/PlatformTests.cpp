@@ -53,7 +53,11 @@ TEST(Files, ReplaceAtomicallyKeepsNoTemporaryAndReadsBack) {
         ASSERT_TRUE(ReplaceFileAtomically(name, "first")) << length;
         ASSERT_TRUE(ReplaceFileAtomically(name, "second")) << length;
         EXPECT_EQ(ReadWholeFile(name).value_or(""), "second") << length;
+        ASSERT_TRUE(CopyFileAtomically(path, name)) << length; // a copy over it takes the same road
+        EXPECT_EQ(ReadWholeFile(name).value_or(""), "two\r\n") << length;
     }
+    EXPECT_FALSE(CopyFileAtomically(tmp.Root() + "missing.txt", path));
+    EXPECT_EQ(ReadWholeFile(path).value(), "two\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.Root() + "long"),
                             std::filesystem::directory_iterator()),
               4);

@@ -12,7 +12,7 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
-#include "WriteFaults.h"
+#include "FaultProcess.h"
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/VarIds.h"
@@ -423,20 +423,9 @@ TEST_F(TextDataExportTest, ShortFileIsWrittenThenRepaired) {
     EXPECT_TRUE(Boxes.Texts().empty());
 }
 
-// A message box service that ends the process at the first box, as a kill at that moment would.
-class TKillAtFirstBox final : public platform::IMessageBoxService {
-public:
-    TKillAtFirstBox() { platform::PlatformServices().MessageBoxes.Bind(this); }
-    int ShowMessageBox(const std::string&, const std::string&, uint32_t) override { test::KillThisProcess(); }
-    int ShowDontShowAgain(const std::string&, const std::string&, platform::EDialogType, uint32_t,
-                          bool&) override {
-        test::KillThisProcess();
-    }
-    void Beep(platform::EBeepKind) override {}
-};
-
 // The text goes to a new file that takes the target's place only once whole: a disk that fills up, or a
-// kill before the end, leaves the earlier target as it was, and a failed write names the target and why.
+// kill before the new file is put in place, leaves the earlier target as it was, and a failed write names
+// the target and why.
 TEST_F(TextDataExportTest, FullDiskOrKillLeavesTheEarlierTarget) {
     constexpr int kKeptPoints = 20'000; // about 600 KB of text
     const std::string file = CvFile("kept.kxr", kKeptPoints);
@@ -450,23 +439,24 @@ TEST_F(TextDataExportTest, FullDiskOrKillLeavesTheEarlierTarget) {
     };
     TTextExportRequest request;
     request.StartTime = 1;
-    {
-        test::TFileSizeLimit full(64 * 1024);
+    const auto full = test::RunWithFileSizeLimit(64 * 1024, [&] {
         std::string failure;
-        EXPECT_FALSE(WriteTextDataFile(target, file, request, &failure));
-        EXPECT_EQ(failure, "Cannot write " + target + ": File too large");
-    }
+        return !WriteTextDataFile(target, file, request, &failure) &&
+               failure == "Cannot write " + target + ": File too large";
+    });
+    if (full == test::EChildEnd::NotStarted) GTEST_SKIP() << "this system refuses a file size limit";
+    EXPECT_EQ(full, test::EChildEnd::Returned);
     EXPECT_EQ(Folder.ReadFile("kept.kxt"), earlier);
     EXPECT_EQ(temporaries(), 0);
 
-    // A cut data file: every line is written, then the repair question comes before the new text takes
-    // the target's place; the process is killed there.
-    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 20);
-    EXPECT_TRUE(test::EndsKilled([&] {
-        TKillAtFirstBox killer;
-        WriteTextDataFile(target, file, request);
-    }));
+    // Every line is written, then the process is killed as the new text is to take the target's place.
+    const auto killed =
+        test::RunUntilKilled(test::EKillAt::Rename, 0, [&] { return WriteTextDataFile(target, file, request); });
+    if (killed == test::EChildEnd::NotStarted) GTEST_SKIP() << "this system refuses to kill at a rename";
+    EXPECT_EQ(killed, test::EChildEnd::Killed);
     EXPECT_EQ(Folder.ReadFile("kept.kxt"), earlier);
+    // The cut data file asks its repair question (answered No) before the whole text takes the place.
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 20);
     // The whole text then takes the place of the earlier file, with its permissions.
     namespace fs = std::filesystem;
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

@@ -462,7 +462,8 @@ TEST_F(ChartInteractionTest, SaveDataFileAs) {
     Graph->FunctionExecute(33);
     EXPECT_EQ(bytes(Folder.Root() + "copy.KXP"), original);
     EXPECT_EQ(t->FileRecord().FileName, chosen);
-    EXPECT_FALSE(std::filesystem::exists(Folder.Root() + "copy.KXP.part"));
+    for (const auto& entry : std::filesystem::directory_iterator(Folder.Root())) // no temporary copy left
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".~")) << entry.path();
     EXPECT_EQ(lu::foundation::UserSettings().SaveFilterIndex, 3);
     // ".KXT": the text export writes it and the trace shows the text file.
     GraphModelServices().TextExport.Bind([&](const std::string&, const std::string& target) {

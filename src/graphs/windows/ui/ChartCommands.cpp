@@ -26,6 +26,7 @@
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeePrint.h"
+#include "platform/Files.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "techniques/catalogue/TechniqueTables.h"
@@ -50,24 +51,6 @@ bool SameFile(const std::string& a, const std::string& b) {
     if (std::filesystem::exists(a, ec) && std::filesystem::exists(b, ec))
         return std::filesystem::equivalent(a, b, ec);
     return std::filesystem::weakly_canonical(a, ec) == std::filesystem::weakly_canonical(b, ec);
-}
-
-// The source copied byte for byte beside the target, then renamed onto it: a failed copy leaves
-// neither a half file nor a damaged target.
-bool CopyThroughTemporary(const std::string& source, const std::string& target) {
-    std::error_code ec;
-    const std::filesystem::path temp = target + ".part";
-    std::filesystem::remove(temp, ec);
-    if (!std::filesystem::copy_file(source, temp, std::filesystem::copy_options::overwrite_existing, ec)) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -391,14 +374,14 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
     };
     if (!ontoSource) {
         if (targetExt == ".KXR" || targetExt == ".KXP") {
-            ok = CopyThroughTemporary(dataName, target);
+            ok = platform::CopyFileAtomically(dataName, target);
             if (ok) renameTraces(target, "");
         } else {
             if (sourceExt != ".KXT") {
                 const auto exportText = GraphModelServices().TextExport.Get();
                 ok = exportText && exportText(dataName, target);
             } else {
-                ok = CopyThroughTemporary(textName, target);
+                ok = platform::CopyFileAtomically(textName, target);
             }
             if (ok) renameTraces(dataName, target);
         }
