@@ -17,15 +17,19 @@
 #include "datafiles/Services.h"
 #include "datafiles/VarAvailability.h"
 #include "foundation/OptionsFile.h"
+#include "experiments/OnlineCheckSettings.h"
 #include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphLayout.h"
+#include "graphs/model/GraphSettings.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "instruments/InstrumentCatalogue.h"
+#include "simulation/CircuitSettings.h"
 #include "techniques/catalogue/ParamBlocks.h"
 #include "techniques/catalogue/TechniqueTables.h"
 #include "textio/ForeignFormats.h"
 #include "textio/ParamTable.h"
+#include "textio/TextImportSettings.h"
 #include "vqc_key.h"
 
 namespace fs = std::filesystem;
@@ -86,14 +90,21 @@ bool GraphLayouts(const fs::path& folder) {
 }
 
 bool IniFiles(const fs::path& folder) {
-    foundation::TMemoryRepresentationStore store;
-    foundation::FoundationServices().RepresentationStore.Bind(&store);
-    foundation::UserCircuitList() = {"R1+C1", "R1+(C1/R2)"};
+    foundation::TUserSettings values;
+    graphs::TMemoryRepresentationStore store;
+    std::vector<std::string> circuits{"R1+C1", "R1+(C1/R2)"};
+    experiments::TOnlineCheckSettings onlineCheck;
+    foundation::TCustomUnitsSection units;
+    foundation::TOptionsSection optionsSection(values);
+    foundation::TFileSection file(values);
+    graphs::TGraphSettingsSection graph(values, store);
+    textio::TTextImportSection textImport(values);
+    simulation::TCircuitSettingsSection circuitSection(values, circuits);
+    experiments::TOnlineCheckSection update(onlineCheck);
     const std::string path = (folder / "OndrixLuvenor.ini").string();
     foundation::TIniOptions options;
-    const bool ok = options.Save(path) && foundation::SaveUserSettings(path);
-    foundation::FoundationServices().RepresentationStore.Unbind();
-    return ok;
+    return options.Save(path) && foundation::SaveUserSettings(path, {&units, &optionsSection, &file, &graph,
+                                                                     &textImport, &circuitSection, &update});
 }
 
 // The kernel parameter files of a few techniques of the table, as the build writes them (and the
