@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "simulation/Circuit.h"
 #include "simulation/CircuitEditor.h"
 #include "simulation/CircuitLists.h"
-#include "simulation/SimulationServices.h"
+#include "simulation/CircuitSettings.h"
 
 using namespace lu;
 
@@ -42,21 +41,13 @@ void UseCircuit(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Prepare();
-    static foundation::TMemoryRepresentationStore store;
-    static const bool ready = [] {
-        foundation::FoundationServices().RepresentationStore.Bind(&store);
-        foundation::FoundationServices().UserCircuits.Bind(&simulation::UserCircuits);
-        return true;
-    }();
-    (void)ready;
     UseCircuit(std::string(reinterpret_cast<const char*>(data), size));
 
     const std::string path = fuzz::WriteInput(data, size, "OndrixLuvenor.ini");
-    foundation::UserSettings() = foundation::TUserSettings();
-    store.User.clear();
-    foundation::LoadUserSettings(path);
-    const std::vector<std::string> circuits = foundation::UserCircuitList();
-    const auto& settings = foundation::UserSettings();
+    foundation::TUserSettings settings;
+    std::vector<std::string> circuits;
+    simulation::TCircuitSettingsSection section(settings, circuits);
+    foundation::LoadUserSettings(path, {&section});
     for (const std::string& circuit : circuits)
         UseCircuit(circuit);
     simulation::TCircuitListEditor editor;

@@ -1,18 +1,18 @@
-// The options file and the user settings file (the same ini file of the program folder), and the ini
-// reader under them.
+// The options file and the sections of the user settings (the same ini file of the program folder),
+// each subsystem's section as the program lists them, and the ini reader under them.
 #include "FuzzSupport.h"
+#include "experiments/OnlineCheckSettings.h"
 #include "foundation/OptionsFile.h"
-#include "foundation/Services.h"
 #include "foundation/UserSettings.h"
+#include "graphs/model/GraphSettings.h"
 #include "platform/IniFile.h"
+#include "simulation/CircuitSettings.h"
+#include "textio/TextImportSettings.h"
 
 using namespace lu::foundation;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lu::fuzz::Prepare();
-    static TMemoryRepresentationStore store;
-    static const bool ready = (FoundationServices().RepresentationStore.Bind(&store), true);
-    (void)ready;
     const std::string path = lu::fuzz::WriteInput(data, size, "OndrixLuvenor.ini");
     {
         const lu::platform::TIniFile ini(path);
@@ -21,8 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     TIniOptions options;
     options.Load(path);
-    UserSettings() = TUserSettings();
-    store.User.clear();
-    LoadUserSettings(path);
+    TUserSettings values;
+    lu::graphs::TMemoryRepresentationStore store;
+    std::vector<std::string> circuits;
+    lu::experiments::TOnlineCheckSettings onlineCheck;
+    TCustomUnitsSection units;
+    TOptionsSection optionsSection(values);
+    TFileSection file(values);
+    lu::graphs::TGraphSettingsSection graph(values, store);
+    lu::textio::TTextImportSection textImport(values);
+    lu::simulation::TCircuitSettingsSection circuitSection(values, circuits);
+    TChannelsSection channels;
+    lu::experiments::TOnlineCheckSection update(onlineCheck);
+    LoadUserSettings(
+        path, {&units, &optionsSection, &file, &graph, &textImport, &circuitSection, &channels, &update});
     return 0;
 }

@@ -24,9 +24,11 @@
 #include "datafiles/VarAvailability.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/OptionsFile.h"
+#include "experiments/OnlineCheckSettings.h"
 #include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphLayout.h"
+#include "graphs/model/GraphSettings.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "simulation/CVSimExamples.h"
@@ -34,12 +36,14 @@
 #include "simulation/MottSchottky.h"
 #include "simulation/SimulationServices.h"
 #include "simulation/ZFit.h"
+#include "simulation/CircuitSettings.h"
 #include "techniques/catalogue/ParamBlocks.h"
 #include "techniques/catalogue/ParamCodes.h"
 #include "techniques/history/LayoutEngine.h"
 #include "techniques/catalogue/TechniqueTables.h"
 #include "textio/ForeignFormats.h"
 #include "textio/ParamTable.h"
+#include "textio/TextImportSettings.h"
 #include "vqc_key.h"
 
 namespace fs = std::filesystem;
@@ -206,14 +210,21 @@ bool GraphLayouts(const fs::path& folder) {
 }
 
 bool IniFiles(const fs::path& folder) {
-    foundation::TMemoryRepresentationStore store;
-    foundation::FoundationServices().RepresentationStore.Bind(&store);
-    foundation::UserCircuitList() = {"R1+C1", "R1+(C1/R2)"};
+    foundation::TUserSettings values;
+    graphs::TMemoryRepresentationStore store;
+    std::vector<std::string> circuits{"R1+C1", "R1+(C1/R2)"};
+    experiments::TOnlineCheckSettings onlineCheck;
+    foundation::TCustomUnitsSection units;
+    foundation::TOptionsSection optionsSection(values);
+    foundation::TFileSection file(values);
+    graphs::TGraphSettingsSection graph(values, store);
+    textio::TTextImportSection textImport(values);
+    simulation::TCircuitSettingsSection circuitSection(values, circuits);
+    experiments::TOnlineCheckSection update(onlineCheck);
     const std::string path = (folder / "OndrixLuvenor.ini").string();
     foundation::TIniOptions options;
-    const bool ok = options.Save(path) && foundation::SaveUserSettings(path);
-    foundation::FoundationServices().RepresentationStore.Unbind();
-    return ok;
+    return options.Save(path) && foundation::SaveUserSettings(path, {&units, &optionsSection, &file, &graph,
+                                                                     &textImport, &circuitSection, &update});
 }
 
 // The kernel parameter files of a few techniques of the table, as the build writes them (and the
@@ -445,24 +456,17 @@ bool FitResults(const fs::path& folder) {
 // User settings files holding circuits: every predefined circuit as the user's own with a filter by
 // count, and a few with a filter by letters.
 bool CircuitFiles(const fs::path& folder) {
-    foundation::TMemoryRepresentationStore store;
-    foundation::FoundationServices().RepresentationStore.Bind(&store);
-    foundation::FoundationServices().UserCircuits.Bind(&simulation::UserCircuits);
     bool ok = true;
-    const auto save = [&](const std::string& name, const std::vector<std::string>& circuits, uint8_t filter) {
-        foundation::UserSettings() = foundation::TUserSettings();
-        foundation::UserSettings().DisplayCircuitOpt = filter;
-        foundation::UserSettings().CurCircuit = 3;
-        foundation::UserCircuitList() = circuits;
-        ok = foundation::SaveUserSettings((folder / name).string()) && ok;
+    const auto save = [&](const std::string& name, std::vector<std::string> circuits, uint8_t filter) {
+        foundation::TUserSettings values;
+        values.DisplayCircuitOpt = filter;
+        values.CurCircuit = 3;
+        simulation::TCircuitSettingsSection section(values, circuits);
+        ok = foundation::SaveUserSettings((folder / name).string(), {&section}) && ok;
     };
     save("predefined.ini", simulation::PredefinedCircuits(), simulation::kFilterByCount);
     save("own.ini", {"R1+C1", "R1+(C1/R2)", "L1+R1+Q1/(R2+C3/R3)", "Wd1+M2/G3"},
          simulation::kFilterByLetters);
-    foundation::UserCircuitList().clear();
-    foundation::UserSettings() = foundation::TUserSettings();
-    foundation::FoundationServices().UserCircuits.Unbind();
-    foundation::FoundationServices().RepresentationStore.Unbind();
     return ok;
 }
 

@@ -1,4 +1,5 @@
-// Loading a user settings file of N user circuits: the time per circuit stays flat as N grows.
+// Loading a user settings file of N numbered keys (the custom units; the circuits read theirs the same
+// way, through foundation::TIniSectionValues): the time per key stays flat as N grows.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,22 +11,22 @@
 
 namespace {
 
-void LoadUserCircuits(benchmark::State& state) {
+void LoadCustomUnitKeys(benchmark::State& state) {
     lu::test::TTempProgramFolder folder;
     lu::foundation::InitialiseGlobalTables();
     lu::foundation::InitialiseSettingChoices();
     const auto count = static_cast<int>(state.range(0));
-    std::string text = "[Circuit]\r\nCircuitNb=" + std::to_string(count) + "\r\n";
+    std::string text = "[External Device]\r\nCustomUnitNb=" + std::to_string(count) + "\r\n";
     for (int i = 0; i < count; ++i)
-        text += "Circuit" + std::to_string(i) + "=R1+(C1/R2)+Q" + std::to_string(i) + "\r\n";
+        text += "CustomUnit" + std::to_string(i) + "=unit" + std::to_string(i) + "/V\r\n";
     folder.WriteFile("bin/OndrixLuvenor.ini", text);
     const std::string path = folder.ProgramFolder() + "OndrixLuvenor.ini";
     for (auto _ : state)
-        benchmark::DoNotOptimize(lu::foundation::LoadUserSettings(path));
+        benchmark::DoNotOptimize(lu::foundation::LoadCustomUnits(path));
     state.SetItemsProcessed(state.iterations() * count);
     lu::foundation::FinaliseGlobalTables();
 }
-BENCHMARK(LoadUserCircuits)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadCustomUnitKeys)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -76,12 +76,8 @@ void InstallServices(TProgram& program) {
     auto& foundationSeams = foundation::FoundationServices();
     foundationSeams.ErrorDialog.Bind(&foundation::ShowErrorDialog);
     foundationSeams.BuiltInRepresentationName.Bind(&graphs::IsStandardRepresentationName);
-    foundationSeams.RepresentationStore.Bind(&graphs::GraphRepresentationStore());
     foundationSeams.CircuitParamName.Bind(&simulation::CheckParamName);
-    foundationSeams.UserCircuits.Bind(&simulation::UserCircuits);
     foundationSeams.AccessoryNames.Bind(&instruments::AccessoryNames);
-    foundationSeams.ApplyScreenRatio.Bind(&graphs::ApplyScreenRatioName);
-    foundationSeams.CurrentScreenRatioName.Bind(&graphs::CurrentScreenRatioName);
 
     // Technique catalogue: the settings of data files.
     catalogue::CatalogueServices().FileSettingsLoader.Bind(&datafiles::DataFileSettingsLoader());

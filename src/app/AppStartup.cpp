@@ -1,6 +1,7 @@
 #include "app/AppStartup.h"
 
 #include "app/AppServices.h"
+#include "app/ProgramSettings.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "instruments/DeviceErrors.h"
 
@@ -23,6 +24,7 @@
 #include "foundation/OptionsFile.h"
 #include "foundation/RefElectrodes.h"
 #include "foundation/SettingChoices.h"
+#include "foundation/UserSettings.h"
 #include "foundation/WindowMessages.h"
 #include "graphs/model/GraphModel.h"
 #include "graphs/model/GraphRepresentation.h"
@@ -130,6 +132,7 @@ TProgram::TProgram(const TProgramOptions& options) {
     Choosers = options.FileChoosers ? options.FileChoosers : OwnChoosers.get();
     InternetCheck = std::make_unique<experiments::TInternetManager>();
     InternetCheck->ProgramDir = foundation::ProgramFolder();
+    OptionsSections = std::make_unique<TProgramSettings>(foundation::UserSettings(), InternetCheck->Settings);
     // The web server of the online check: configurable, none by default (the installed fallback file
     // then decides).
     if (const char* web = std::getenv("LU_WEB_BASE_URL")) experiments::SetWebServerAddresses(web, "");
@@ -151,7 +154,7 @@ TProgram::TProgram(const TProgramOptions& options) {
     // The graph types come first: the graph the main window builds starts from the default one.
     graphs::LoadGraphTypes();
     // The browser's graph frame docks the graph window as the main window is built.
-    Form = std::make_unique<experiments::TfMainForm>(Splash.get());
+    Form = std::make_unique<experiments::TfMainForm>(Splash.get(), OptionsSections->Sections());
     InstallWindowServices(*this);
     LogPendingSeams(); // debug mode: what is not built yet, by name (the debug window shows it too)
     catalogue::FinishTechniqueTables(); // the start-up pass over the tables, once the window exists
@@ -172,6 +175,7 @@ TProgram::~TProgram() {
     });
     RemoveServices();
     Graphs.reset();
+    OptionsSections.reset();
     InternetCheck.reset();
     OwnChoosers.reset();
     OwnBoxes.reset();

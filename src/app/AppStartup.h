@@ -18,6 +18,8 @@ class TInternetManager;
 
 namespace lu::app {
 
+class TProgramSettings;
+
 // The application object: a failure that leaves an event handler (nobody caught it) goes to the
 // exception logger's top-level handler, which logs it and shows the "Application error" dialog,
 // instead of crossing the event loop.
@@ -54,6 +56,8 @@ public:
     experiments::TInternetManager& Internet() { return *InternetCheck; }
     platform::IMessageBoxService& MessageBoxes() { return *Boxes; }
     platform::IFileChooserService& FileChoosers() { return *Choosers; }
+    // The sections of the options file.
+    TProgramSettings& Settings() { return *OptionsSections; }
 
 private:
     std::unique_ptr<platform::IMessageBoxService> OwnBoxes;
@@ -61,6 +65,7 @@ private:
     platform::IMessageBoxService* Boxes = nullptr;
     platform::IFileChooserService* Choosers = nullptr;
     std::unique_ptr<experiments::TInternetManager> InternetCheck;
+    std::unique_ptr<TProgramSettings> OptionsSections;
     std::unique_ptr<experiments::TGraphWindowServices> Graphs;
     std::unique_ptr<experiments::TfLuAbout> Splash;
     std::unique_ptr<experiments::TfMainForm> Form;

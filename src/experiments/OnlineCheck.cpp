@@ -17,7 +17,6 @@
 
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
-#include "foundation/UserSettings.h"
 #include "foundation/WindowMessages.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
@@ -376,11 +375,11 @@ bool IsNewerVersion(const std::string& remote, const std::string& own) {
 
 bool IsUpdateCheckDue(int frequency, double days) {
     switch (frequency) {
-    case foundation::updatefreq::Week:
+    case updatefreq::Week:
         return days >= 7;
-    case foundation::updatefreq::Month:
+    case updatefreq::Month:
         return days >= 30;
-    case foundation::updatefreq::HalfYear:
+    case updatefreq::HalfYear:
         return days >= 180;
     default:
         return false;
@@ -541,7 +540,7 @@ void TInternetManager::run() {
 
 void TInternetManager::ThreadCompletion() {
     foundation::GuardedVoid(kOnlineCheckClass, "ThreadCompletion", {}, [&] {
-        auto& settings = foundation::UserSettings();
+        auto& settings = Settings;
         if (NewsInfo.Enabled && NewsInfo.Version > settings.NewsletterVersion) {
             if (IOnlineCheckWindows* w = CheckWindows()) w->ShowNewsletterPage(NewsInfo);
             settings.NewsletterVersion = NewsInfo.Version;
@@ -600,9 +599,9 @@ void TInternetManager::ShowUpdate() {
         RunRequest({}, [&] {
             DefineWebURL();
             if (GetIniFile(true, UpdateInfo, NewsInfo)) {
-                uint8_t frequency = foundation::UserSettings().UpdateFrequency;
+                uint8_t frequency = Settings.UpdateFrequency;
                 if (IOnlineCheckWindows* w = CheckWindows()) w->ShowUpdateWindow(UpdateInfo, true, frequency);
-                foundation::UserSettings().UpdateFrequency = frequency;
+                Settings.UpdateFrequency = frequency;
             }
         });
     });

@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "experiments/OnlineCheckSettings.h"
 #include "platform/PostedMessages.h"
 
 namespace lu::experiments {
@@ -111,6 +112,8 @@ public:
     // Today as a day count since 30/12/1899 (injectable for tests).
     std::function<double()> Today;
 
+    // Its section of the options file (the program gives it to the options file).
+    TOnlineCheckSettings Settings;
     TUpdateInfo UpdateInfo;
     TNewsInfo NewsInfo;
 

@@ -18,8 +18,6 @@
 #include "fileio/DataRecords.h"
 #include "foundation/SettingsRecords.h"
 
-class QObject;
-
 namespace lu::foundation {
 
 inline constexpr int kChannelCount = 16;
@@ -86,9 +84,8 @@ struct TDeviceExtraValues {
 };
 
 struct TDeviceRecord {
-    uint8_t GroupNumber = 0;        // channel group, 0 none
-    uint8_t GroupRole = 0;          // role in the group; 2 makes FindChannelOfFile compare numbered names
-    QObject* GraphWindow = nullptr; // graph window showing the channel's files (not owned)
+    uint8_t GroupNumber = 0; // channel group, 0 none
+    uint8_t GroupRole = 0;   // role in the group; 2 makes FindChannelOfFile compare numbered names
     std::array<uint8_t, kFileEntryCount> ExpFolderCodes{};
     uint8_t CurrentEntry = 1; // 1..20
     uint8_t SecondEntry = 1;  // 1..20

@@ -47,6 +47,31 @@ std::string ReadIniText(const TIniFileP& ini, const std::string& section, const 
     return ini.ReadString(section, key, def).substr(0, kShortStringCapacity);
 }
 
+std::vector<std::string> SplitIniFields(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const auto at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        if (at == std::string::npos) return parts;
+        start = at + 1;
+    }
+}
+
+int32_t IniIntegerOr(const std::string& text, int32_t def) {
+    return platform::ParseIniInteger(text).value_or(def);
+}
+
+TIniSectionValues::TIniSectionValues(const TIniFileP& ini, const char* section) {
+    for (auto& [key, value] : ini.ReadSectionValues(section))
+        Values.emplace(platform::FoldTextW1252(key), std::move(value));
+}
+
+const std::string* TIniSectionValues::Find(const std::string& key) const {
+    const auto it = Values.find(platform::FoldTextW1252(key));
+    return it == Values.end() ? nullptr : &it->second;
+}
+
 TIniOptions* TIniOptions::GetInstance() {
     return Guarded("TIniOptions", "GetInstance", {}, static_cast<TIniOptions*>(nullptr), [] {
         if (!gInstance) {
@@ -159,9 +184,9 @@ void FinaliseOptionsFile() {
     TIniOptions::DestroyInstance();
 }
 
-void LoadINIoptions() {
+void LoadINIoptions(const TSettingsSections& sections) {
     gReadWasGood = false;
-    GuardedVoid("", "LoadINIoptions", {}, [] {
+    GuardedVoid("", "LoadINIoptions", {}, [&] {
         const std::string path = OptionsFilePath();
         bool good = true;
         if (!platform::FileExists(path)) {
@@ -173,19 +198,19 @@ void LoadINIoptions() {
         TIniOptions* options = TIniOptions::GetInstance();
         if (!options) throw EResult::CreateText("No options");
         good = options->Load(path) && good;
-        good = LoadUserSettings(path) && good;
+        good = LoadUserSettings(path, sections) && good;
         gReadWasGood = good;
     });
 }
 
-bool SaveINIoptions(const TDeviceConnectionInfo* connection) {
+bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSections& sections) {
     return Guarded("", "SaveINIoptions", {}, false, [&] {
         const std::string path = OptionsFilePath();
         TIniOptions* options = TIniOptions::GetInstance();
         if (!options) throw EResult::CreateText("No options");
         options->SetFromDevice(connection);
         if (!options->Save(path)) return false;
-        if (!SaveUserSettings(path)) return false;
+        if (!SaveUserSettings(path, sections)) return false;
         if (!gReadWasGood) return false;
         return TIniOptions::CopyFileIntoWinDir(path);
     });

@@ -1,16 +1,21 @@
 #pragma once
 // The options file "OndrixLuvenor.ini" beside the program: the connection options of the last
 // instrument and the splitter sizes of the main window (sections "Configuration" and "IHM"); the
-// user settings and the analysis-tool settings live in the same file (UserSettings.h,
-// AnalysisSettings.h). A backup copy is kept in the per-user folder (our stand-in for the Windows
-// folder): written after every good save at close, restored at start-up when the file is missing.
+// sections of the user settings, each kept by the subsystem it belongs to (SettingsSection.h), and the
+// analysis-tool settings live in the same file. A backup copy is kept in the per-user folder (our stand-in
+// for the Windows folder): written after every good save at close, restored at start-up when the file is
+// missing.
 //
 // Ini values everywhere: integers as decimal text, booleans "1"/"0", floats in the general form
 // with the locale's decimal separator (DecimalSeparator()) and read with "." or ",", texts of at most
 // 255 characters; an absent key gives the reader's default; keys the program does not know survive.
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "foundation/SettingsSection.h"
 #include "platform/IniFile.h"
 
 namespace lu::foundation {
@@ -31,6 +36,26 @@ void WriteIniFloat(TIniFileP& ini, const std::string& section, const std::string
 // Texts read are cut to 255 characters.
 std::string ReadIniText(const TIniFileP& ini, const std::string& section, const std::string& key,
                         const std::string& def);
+
+// The fields of a value that lists several, split at each separator (an empty text is one empty field).
+std::vector<std::string> SplitIniFields(const std::string& text, char separator);
+// The text as an integer; the default when it is no integer.
+int32_t IniIntegerOr(const std::string& text, int32_t def);
+
+// The keys of a section read once, for sections of many numbered keys: looking each key up in the file
+// would make loading quadratic in the file's size.
+class TIniSectionValues {
+public:
+    TIniSectionValues(const TIniFileP& ini, const char* section);
+    // The number of keys, at most 1,000,000: a count read from the file never reaches beyond it.
+    int32_t Count() const { return static_cast<int32_t>(std::min<size_t>(Values.size(), 1'000'000)); }
+    // The value of a key (matched as the ini file matches keys, the first of repeated keys), nullptr
+    // when absent.
+    const std::string* Find(const std::string& key) const;
+
+private:
+    std::unordered_map<std::string, std::string> Values;
+};
 
 // What the options file takes from an instrument connection when the program closes (the
 // instruments subsystem fills it from its connection).
@@ -89,14 +114,15 @@ void InitialiseOptionsFile();
 void FinaliseOptionsFile();
 
 // When the main window is created: restores a missing options file from its backup, then reads the
-// connection options and the user settings. A failure is logged under "LoadINIoptions" and the
+// connection options and the sections of the user settings (SettingsSection.h) that the program
+// gives, in their order. A failure is logged under "LoadINIoptions" and the
 // start-up goes on with what was read.
-void LoadINIoptions();
+void LoadINIoptions(const TSettingsSections& sections);
 // When closing is accepted (after the splitter sizes were stored): takes the connection options from
-// the selected experiment's connection (or nullptr), writes the options and the user settings and,
+// the selected experiment's connection (or nullptr), writes the options and the sections and,
 // only when both were written and the start-up read was good, refreshes the backup. False when the
 // backup was not refreshed. Failures are logged under "SaveINIoptions".
-bool SaveINIoptions(const TDeviceConnectionInfo* connection);
+bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSections& sections);
 
 // Whether the last LoadINIoptions read the file (or found none and no backup): false after an
 // unreadable file, a failed restore or a failed read, so that the close does not overwrite the

@@ -6,7 +6,6 @@
 #include "foundation/LuLOG.h"
 #include "foundation/LuUtils.h"
 #include "foundation/SettingChoices.h"
-#include "foundation/UserSettings.h"
 #include "platform/Seam.h"
 
 #include <functional>
@@ -34,18 +33,6 @@ struct TFoundationServices : platform::TSeamList {
     // one of them. Unbound: no names.
     TSeam<std::function<std::vector<std::string>()>> AccessoryNames{*this, "foundation.AccessoryNames",
                                                                     ESeam::Required};
-    // The monitor format: set the current ratio from a format name / the name of the current ratio.
-    // Unbound: the name is only kept.
-    TSeam<std::function<void(const std::string&)>> ApplyScreenRatio{*this, "foundation.ApplyScreenRatio",
-                                                                    ESeam::Required};
-    TSeam<std::function<std::string()>> CurrentScreenRatioName{*this, "foundation.CurrentScreenRatioName",
-                                                               ESeam::Required};
-    // The user's equivalent-circuit list. Unbound: a list of the user settings' own.
-    TSeam<std::function<std::vector<std::string>&()>> UserCircuits{*this, "foundation.UserCircuits",
-                                                                   ESeam::Optional};
-    // The user representations of the graph model. Unbound: a store in memory.
-    TSeam<IRepresentationStore*> RepresentationStore{*this, "foundation.RepresentationStore",
-                                                     ESeam::Required};
     // The clock of the general logs (days since 30/12/1899). Unbound: the system clock.
     TSeam<std::function<double()>> LogClock{*this, "foundation.LogClock", ESeam::Optional};
 };

@@ -1,72 +1,20 @@
 #pragma once
-// The user settings: preferences of the graph windows, file dialogs, file selection window, text
-// import, impedance circuit tools and online check, the user's graph representations, the custom
-// units and two groups of values kept per channel record. They live in the options file
-// (OptionsFile.h), are read once at start-up and written once at close.
+// The user settings the foundation keeps: the custom units, the display and warning options, the file
+// dialogs' choices and two groups of values kept per channel record, each a section of the options
+// file (SettingsSection.h, OptionsFile.h) read once at start-up and written once at close. The other
+// subsystems keep their own sections (graph representations, text import, circuits, online check).
 //
-// The values that belong to later subsystems are held here (UserSettings()); the few that live in
-// those subsystems' own objects are reached through services they register at start-up
-// (representations, user circuits, screen-ratio names, accessory names). Until one is registered a
-// neutral stand-in keeps what was read so that it is written back unchanged. Main thread only.
+// The fields of TUserSettings below "Graph" are the values of the graph, text-import and circuit
+// sections, which their subsystems read and write. Main thread only.
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/OptionsFile.h"
+#include "foundation/SettingsSection.h"
 
 namespace lu::foundation {
-
-// How often the online check looks for a newer version (TUserSettings::UpdateFrequency).
-namespace updatefreq {
-inline constexpr uint8_t Week = 0;     // every 7 days
-inline constexpr uint8_t Month = 1;    // every 30 days
-inline constexpr uint8_t HalfYear = 2; // every 180 days
-} // namespace updatefreq
-
-struct TRepresentationAxis {
-    uint16_t Variable = 0; // variable id 0..440, 0 none
-    uint8_t Process = 0;   // process code 0..9
-    std::string AxisText;  // at most 40 characters
-    bool operator==(const TRepresentationAxis&) const = default;
-};
-
-// What the settings store of a graph representation.
-struct TRepresentationEntry {
-    std::string Name;                        // at most 30 characters
-    std::string FreeText;                    // at most 255 characters
-    std::array<TRepresentationAxis, 3> Axes; // X, Y1, Y2
-    bool OptionFlag = false;
-    bool AdvancedFlag = false;
-    std::vector<int32_t> Techniques; // experiment codes 0..134, at most 134
-    bool operator==(const TRepresentationEntry&) const = default;
-};
-
-// The graph model's two representation lists, as the settings need them.
-class IRepresentationStore {
-public:
-    virtual ~IRepresentationStore() = default;
-    virtual void ClearUserRepresentations() = 0;
-    // Appends (the store drops the experiment codes whose technique cannot show the axes).
-    virtual void AddUserRepresentation(const TRepresentationEntry& entry) = 0;
-    virtual std::vector<TRepresentationEntry> UserRepresentations() const = 0;
-    virtual std::vector<TRepresentationEntry> BuiltInRepresentations() const = 0;
-    // Replaces the built-in representation of the same name (any case); nothing when none.
-    virtual void ReplaceBuiltInRepresentation(const TRepresentationEntry& entry) = 0;
-};
-
-// The stand-in store: plain lists, no technique check.
-class TMemoryRepresentationStore : public IRepresentationStore {
-public:
-    std::vector<TRepresentationEntry> User;
-    std::vector<TRepresentationEntry> BuiltIn;
-    void ClearUserRepresentations() override { User.clear(); }
-    void AddUserRepresentation(const TRepresentationEntry& entry) override { User.push_back(entry); }
-    std::vector<TRepresentationEntry> UserRepresentations() const override { return User; }
-    std::vector<TRepresentationEntry> BuiltInRepresentations() const override { return BuiltIn; }
-    void ReplaceBuiltInRepresentation(const TRepresentationEntry& entry) override;
-};
 
 inline constexpr int kMaxImportColumns = 116;
 
@@ -116,42 +64,71 @@ struct TUserSettings {
     uint8_t DisplayCircuitOpt = 0;
     uint8_t DisplayCircuitNbElts = 4;
     std::string DisplayCircuitElts = "R,C";
-    // "Update", "Newsletter"
-    uint8_t UpdateFrequency = updatefreq::Week; // updatefreq::
-    double PreviousTest = 0;                    // day count of the previous check
-    int32_t NewsletterVersion = 0;
 };
 
 TUserSettings& UserSettings();
 
-// What later subsystems give (FoundationServices(), foundation/Services.h): the user representations,
-// the user's circuit list and the name of the current monitor format.
-IRepresentationStore& RepresentationStore();
-std::vector<std::string>& UserCircuitList();
-std::string ScreenRatioName();
+// The sections of the user settings that the foundation keeps, in the order the program writes them
+// around the other subsystems' sections (SettingsSection.h):
+// "External Device": the custom units (CustomUnitList()). A count that is no integer counts as 1;
+// titles that are the program's own, an accessory's or repeated are skipped.
+class TCustomUnitsSection : public ISettingsSection {
+public:
+    std::string SectionName() const override { return "External Device"; }
+    void Read(const TIniFileP& ini) override;
+    void Write(TIniFileP& ini) const override;
+};
 
-// Reads every section (the custom units first). A key that is absent or no number takes its default;
-// a section that fails is logged and the others are still read. False for an empty path, an
-// unreadable file or a failed section.
-bool LoadUserSettings(const std::string& path);
-// Writes every section (the custom units first). False for an empty path or any failure (logged).
-bool SaveUserSettings(const std::string& path);
+// "Options": the display and warning options. The key "ScreenRatio" in its place among them belongs to
+// the section given (the graph windows'); without one the key is left as the file has it.
+class TOptionsSection : public ISettingsSection {
+public:
+    TOptionsSection(TUserSettings& values, ISettingsSection* screenRatio = nullptr)
+        : Values(values), ScreenRatio(screenRatio) {}
+    std::string SectionName() const override { return "Options"; }
+    void Read(const TIniFileP& ini) override;
+    void Write(TIniFileP& ini) const override;
 
-// The section "External Device". A count that is no integer counts as 1.
+private:
+    TUserSettings& Values;
+    ISettingsSection* ScreenRatio;
+};
+
+// "File": the file dialogs' folder and filters.
+class TFileSection : public ISettingsSection {
+public:
+    explicit TFileSection(TUserSettings& values) : Values(values) {}
+    std::string SectionName() const override { return "File"; }
+    void Read(const TIniFileP& ini) override;
+    void Write(TIniFileP& ini) const override;
+
+private:
+    TUserSettings& Values;
+};
+
+// "Channel n filter" and "Channel" + n for the channels 1..16 of the channel tables: the data filter
+// and the experiment-folder codes. Written only for the channels present; nothing while the tables
+// are not allocated.
+class TChannelsSection : public ISettingsSection {
+public:
+    std::string SectionName() const override { return "Channel"; }
+    void Read(const TIniFileP& ini) override;
+    void Write(TIniFileP& ini) const override;
+};
+
+// Reads every section of the list from the file at `path` (each on its own: one that fails is logged
+// and the others are still read). False for an empty path, an unreadable file or a failed section.
+bool LoadUserSettings(const std::string& path, const TSettingsSections& sections);
+// Writes every section of the list into the file at `path`. False for an empty path or any failure
+// (logged).
+bool SaveUserSettings(const std::string& path, const TSettingsSections& sections);
+
+// The section "External Device" alone.
 bool LoadCustomUnits(const std::string& path);
-bool SaveCustomUnits(const std::string& path);
 
 // One "Channel" + n section (n 1..16): the twenty experiment-folder codes of record n. Nothing when
 // the channel tables are not allocated or n is out of range.
 void ReadChannelExpFolderCodes(const TIniFileP& ini, int n);
 void WriteChannelExpFolderCodes(TIniFileP& ini, int n);
-
-// The entry texts of a representation ("Representation" + i, "RepresentationAdv" + i and the
-// built-in "DefRepresentationAdv" + i); exposed for the tests of their formats.
-bool ParseUserRepresentation(const std::string& main, const std::string& advanced,
-                             TRepresentationEntry& entry);
-std::string FormatRepresentationMain(const TRepresentationEntry& entry);
-std::string FormatRepresentationAdv(const TRepresentationEntry& entry);
-std::string FormatBuiltInRepresentationAdv(const TRepresentationEntry& entry);
 
 } // namespace lu::foundation

@@ -13,6 +13,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "experiments/OnlineCheck.h"
+#include "foundation/LuFormat.h"
 #include "foundation/UserSettings.h"
 #include "foundation/WindowMessages.h"
 #include "platform/Folders.h"
@@ -157,7 +158,6 @@ protected:
         SetDownloadTimeout(5000);
         Manager.ProgramDir = Folder.ProgramFolder();
         Manager.Today = [] { return 42000.0; };
-        foundation::UserSettings() = foundation::TUserSettings{};
     }
     void TearDown() override {
         ExperimentsServices().OnlineCheckWindows.Bind(nullptr);
@@ -295,14 +295,14 @@ TEST_F(OnlineCheckTest, WithoutNetworkTheFallbackFileDecidesAndNoUpdateIsShown) 
         "[Ondrix Luvenor newsletter]\r\nenabled=1\r\nversion=2\r\nurl=Newsletter\\news.html\r\n");
     Folder.WriteFile("bin/Newsletter/news.html", "<html>news</html>");
     UseNoServer();
-    foundation::UserSettings().NewsletterVersion = 1;
-    foundation::UserSettings().PreviousTest = 0;
+    Manager.Settings.NewsletterVersion = 1;
+    Manager.Settings.PreviousTest = 0;
     ASSERT_TRUE(Manager.GetIniFile(false, Manager.UpdateInfo, Manager.NewsInfo));
     Manager.ThreadCompletion();
     EXPECT_EQ(Windows.UpdateShown, 0);
     ASSERT_EQ(Windows.Pages.size(), 1u);
     EXPECT_EQ(Windows.Pages[0].Url, Folder.ProgramFolder() + "Newsletter/news.html");
-    EXPECT_EQ(foundation::UserSettings().NewsletterVersion, 2);
+    EXPECT_EQ(Manager.Settings.NewsletterVersion, 2);
     // Shown once: the same version is not shown at the next start.
     Manager.ThreadCompletion();
     EXPECT_EQ(Windows.Pages.size(), 1u);
@@ -332,7 +332,7 @@ TEST_F(OnlineCheckTest, PreviousTestMovesOnlyWhenTheNoticeWasDue) {
     Server.Put("/version.ini", "[Ondrix Luvenor update]\r\nenabled=1\r\nversion=5.56\r\n");
     UseServer();
     ASSERT_TRUE(Manager.GetIniFile(false, Manager.UpdateInfo, Manager.NewsInfo));
-    auto& settings = foundation::UserSettings();
+    auto& settings = Manager.Settings;
     settings.UpdateFrequency = 0;
     settings.PreviousTest = 42000 - 6;
     Manager.ThreadCompletion();
@@ -381,7 +381,7 @@ TEST_F(OnlineCheckTest, AskingTwiceForTheNewsletterShowsTheOpenWindowAgain) {
     Manager.ShowNewsletter();
     EXPECT_EQ(Server.Requests("/version.ini"), 1);
     EXPECT_EQ(Windows.Pages.size(), 1u);
-    EXPECT_EQ(foundation::UserSettings().NewsletterVersion, 0); // the menu does not store the version
+    EXPECT_EQ(Manager.Settings.NewsletterVersion, 0); // the menu does not store the version
     Manager.ShowNewsletter();
     EXPECT_EQ(Server.Requests("/version.ini"), 1);
     EXPECT_EQ(Windows.Raised, 1);
@@ -426,3 +426,23 @@ TEST_F(OnlineCheckTest, TheCheckStopsAtOnceWhenTheProgramCloses) {
 
 } // namespace
 } // namespace lu::experiments
+
+// Its section of the options file: the day count read with either separator and written with the
+// locale's.
+TEST(OnlineCheckSettings, TheSectionRoundTrips) {
+    lu::test::TTempProgramFolder folder;
+    lu::foundation::SetDecimalSeparator('.');
+    const std::string path = folder.Root() + "o.ini";
+    folder.WriteFile("o.ini",
+                     "[Update]\r\nFrequency=2\r\nPreviousTest=41877,5\r\n[Newsletter]\r\nversion=7\r\n");
+    lu::experiments::TOnlineCheckSettings values;
+    lu::experiments::TOnlineCheckSection section(values);
+    ASSERT_TRUE(lu::foundation::LoadUserSettings(path, {&section}));
+    EXPECT_EQ(values.UpdateFrequency, lu::experiments::updatefreq::HalfYear);
+    EXPECT_EQ(values.PreviousTest, 41877.5);
+    EXPECT_EQ(values.NewsletterVersion, 7);
+    values.NewsletterVersion = 8;
+    ASSERT_TRUE(lu::foundation::SaveUserSettings(path, {&section}));
+    EXPECT_EQ(folder.ReadFile("o.ini"),
+              "[Update]\r\nFrequency=2\r\nPreviousTest=41877.5\r\n[Newsletter]\r\nversion=8\r\n");
+}

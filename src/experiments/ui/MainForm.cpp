@@ -69,7 +69,8 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const char* text) {
 
 } // namespace
 
-TfMainForm::TfMainForm(TfLuAbout* splash) : Splash(splash) {
+TfMainForm::TfMainForm(TfLuAbout* splash, foundation::TSettingsSections settings)
+    : Splash(splash), SettingsSections(std::move(settings)) {
     setObjectName(QStringLiteral("fMainForm"));
     Receiver = std::make_unique<platform::TMessageReceiver>(
         [this](const platform::TPostedMessage& m) { HandleMessage(m); });
@@ -292,7 +293,7 @@ void TfMainForm::FormCreate() {
         AdaptFormSizeToScreenRes();
         foundation::SetDataFolder(foundation::GetDataDir());
         foundation::PrepareTempFolder();
-        foundation::LoadINIoptions();
+        foundation::LoadINIoptions(SettingsSections);
         AsciifyVarTables();
         CheckWindows = std::make_unique<TOnlineCheckWindows>();
         if (foundation::DebugMode()) {
@@ -562,7 +563,7 @@ bool TfMainForm::FormCloseQuery() {
         TExperiment* e = FBrowser->GetCurExperiment();
         const foundation::TDeviceConnectionInfo info =
             e ? e->DeviceComm().ConnectionInfo() : foundation::TDeviceConnectionInfo{};
-        foundation::SaveINIoptions(e ? &info : nullptr);
+        foundation::SaveINIoptions(e ? &info : nullptr, SettingsSections);
         foundation::AppClosing = true;
         TimerRunState->stop();
         if (FBrowser->RightFrame()) FBrowser->RightFrame()->GraphFrame()->StopGraphThread();

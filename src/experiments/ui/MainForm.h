@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/SettingsSection.h"
 #include "platform/PostedMessages.h"
 
 class QLabel;
@@ -36,7 +37,9 @@ class TfMainForm : public QMainWindow {
 public:
     // splash: the about window shown while the program starts (owned by the caller until the start-up
     // timer releases it; may be null).
-    explicit TfMainForm(TfLuAbout* splash = nullptr);
+    // `settings`: the sections of the options file the window reads when it is built and writes when
+    // closing is accepted (the program's, in writing order; not owned).
+    explicit TfMainForm(TfLuAbout* splash = nullptr, foundation::TSettingsSections settings = {});
     ~TfMainForm() override;
 
     TBrowser* Browser() const { return FBrowser.get(); }
@@ -95,6 +98,7 @@ private:
     std::unique_ptr<TOnlineCheckWindows> CheckWindows;
     std::unique_ptr<foundation::TfDebugForm> DebugWindow;
     TfLuAbout* Splash = nullptr;
+    foundation::TSettingsSections SettingsSections;
     bool Closing = false;
     bool SplashTimerDone = false;
     bool FStartupDone = false;

@@ -24,13 +24,11 @@ protected:
         InitialiseCodeConverters();
         InitialiseGlobalTables();
         InitialiseSettingChoices();
-        UserSettings() = TUserSettings();
-        FoundationServices().RepresentationStore.Bind(&Store);
+        Values = TUserSettings();
         InitialiseOptionsFile();
     }
     void TearDown() override {
         FinaliseOptionsFile();
-        FoundationServices().RepresentationStore.Bind(nullptr);
         FinaliseGlobalTables();
         SetDecimalSeparator('.');
     }
@@ -43,14 +41,17 @@ protected:
     std::string BackupFile() const { return Tmp.ReadFile("config/OndrixLuvenor.ini"); }
 
     lu::test::TTempProgramFolder Tmp;
-    TMemoryRepresentationStore Store;
     const std::string Path = Tmp.ProgramFolder() + "OndrixLuvenor.ini";
+    TUserSettings Values;
+    TOptionsSection Options{Values};
+    TFileSection File{Values};
+    TSettingsSections Sections{&Options, &File};
 };
 
 } // namespace
 
 TEST_F(OptionsTest, NoFileGivesTheDefaults) {
-    LoadINIoptions();
+    LoadINIoptions(Sections);
     const TIniOptions& o = *GetIniOptions();
     EXPECT_EQ(o.Device, 255);
     EXPECT_EQ(o.CommType, 1);
@@ -131,60 +132,59 @@ TEST_F(OptionsTest, FloatsAreWrittenWithTheLocaleSeparatorAndReadWithEither) {
 TEST_F(OptionsTest, KeysTheProgramDoesNotKnowSurviveTheClose) {
     Tmp.WriteFile("bin/OndrixLuvenor.ini", "[Configuration]\r\nFuture=keep me\r\n\r\n[Position]\r\n"
                                            "AnalysisFrm_Left=40\r\n");
-    LoadINIoptions();
-    ASSERT_TRUE(SaveINIoptions(nullptr));
+    LoadINIoptions(Sections);
+    ASSERT_TRUE(SaveINIoptions(nullptr, Sections));
     const std::string bytes = ProgramFile();
     EXPECT_NE(bytes.find("[Configuration]\r\nFuture=keep me\r\nSoftwareVersion=5.56\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("[Position]\r\nAnalysisFrm_Left=40\r\n"), std::string::npos);
 }
 
 TEST_F(OptionsTest, CloseWritesBothCopiesAndTheNextStartReadsThemBack) {
-    LoadINIoptions();
+    LoadINIoptions(Sections);
     GetIniOptions()->CommTimeout = 17;
-    UserSettings().ScrollGraph = true;
-    ASSERT_TRUE(SaveINIoptions(nullptr));
+    Values.ScrollGraph = true;
+    ASSERT_TRUE(SaveINIoptions(nullptr, Sections));
     EXPECT_EQ(ProgramFile(), BackupFile());
     EXPECT_NE(ProgramFile().find("CommTimeout=17\r\n"), std::string::npos);
 
     Restart();
     EXPECT_EQ(GetIniOptions()->CommTimeout, 5);
-    LoadINIoptions();
+    LoadINIoptions(Sections);
     EXPECT_EQ(GetIniOptions()->CommTimeout, 17);
-    EXPECT_TRUE(UserSettings().ScrollGraph);
+    EXPECT_TRUE(Values.ScrollGraph);
 
     // Lost from the program folder: restored from the backup first.
     ASSERT_TRUE(lu::platform::DeleteFile(Path));
     Restart();
-    LoadINIoptions();
+    LoadINIoptions(Sections);
     EXPECT_EQ(GetIniOptions()->CommTimeout, 17);
     EXPECT_EQ(ProgramFile(), BackupFile());
 }
 
 TEST_F(OptionsTest, AFailedUserSettingsWriteLeavesTheBackupAsItWas) {
     Tmp.WriteFile("config/OndrixLuvenor.ini", "[Configuration]\r\nCommTimeout=9\r\n");
-    LoadINIoptions();
+    LoadINIoptions(Sections);
     EXPECT_EQ(GetIniOptions()->CommTimeout, 9);
 
-    struct TFailingStore final : TMemoryRepresentationStore {
-        std::vector<TRepresentationEntry> UserRepresentations() const override {
-            throw std::runtime_error("boom");
-        }
+    struct TFailingSection final : ISettingsSection {
+        std::string SectionName() const override { return "Failing"; }
+        void Read(const TIniFileP&) override {}
+        void Write(TIniFileP&) const override { throw std::runtime_error("boom"); }
     } failing;
-    FoundationServices().RepresentationStore.Bind(&failing);
+    Sections.push_back(&failing);
     GetIniOptions()->CommTimeout = 1;
-    EXPECT_FALSE(SaveINIoptions(nullptr));
-    FoundationServices().RepresentationStore.Bind(&Store);
+    EXPECT_FALSE(SaveINIoptions(nullptr, Sections));
     EXPECT_EQ(BackupFile(), "[Configuration]\r\nCommTimeout=9\r\n");
 }
 
 TEST_F(OptionsTest, AnUnreadableFileGivesDefaultsAndNeverReplacesTheBackup) {
     Tmp.WriteFile("config/OndrixLuvenor.ini", "[Configuration]\r\nCommTimeout=9\r\n");
     std::filesystem::create_directories(Path); // there, but no file that can be read
-    LoadINIoptions();
+    LoadINIoptions(Sections);
     EXPECT_EQ(GetIniOptions()->CommTimeout, 5);
     EXPECT_FALSE(OptionsReadWasGood());
     std::filesystem::remove(Path);
-    EXPECT_FALSE(SaveINIoptions(nullptr));
+    EXPECT_FALSE(SaveINIoptions(nullptr, Sections));
     EXPECT_TRUE(std::filesystem::exists(Path)); // the options are still written
     EXPECT_EQ(BackupFile(), "[Configuration]\r\nCommTimeout=9\r\n");
 }

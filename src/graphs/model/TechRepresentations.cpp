@@ -227,13 +227,8 @@ void InitialiseTechRepresentations() {
     ExpRepresentations().Clear();
 }
 
-foundation::IRepresentationStore& GraphRepresentationStore() {
-    static TGraphRepresentationStore store;
-    return store;
-}
-
-foundation::TRepresentationEntry ToSettingsEntry(const TGraphRepresentation& rec) {
-    foundation::TRepresentationEntry e;
+TRepresentationEntry ToSettingsEntry(const TGraphRepresentation& rec) {
+    TRepresentationEntry e;
     e.Name = rec.Name;
     e.FreeText = rec.GraphType;
     e.Axes[0] = {static_cast<uint16_t>(rec.XVar), rec.XProcess, rec.XFormula};
@@ -246,7 +241,7 @@ foundation::TRepresentationEntry ToSettingsEntry(const TGraphRepresentation& rec
     return e;
 }
 
-void FromSettingsEntry(const foundation::TRepresentationEntry& e, TGraphRepresentation& rec) {
+void FromSettingsEntry(const TRepresentationEntry& e, TGraphRepresentation& rec) {
     rec.Name = e.Name.substr(0, kRepresentationNameCapacity);
     rec.GraphType = e.FreeText.substr(0, kGraphTypeCapacity);
     rec.XVar = static_cast<int16_t>(e.Axes[0].Variable);
@@ -271,22 +266,22 @@ void TGraphRepresentationStore::ClearUserRepresentations() {
     graphs::UserRepresentations().Clear();
 }
 
-void TGraphRepresentationStore::AddUserRepresentation(const foundation::TRepresentationEntry& entry) {
+void TGraphRepresentationStore::AddUserRepresentation(const TRepresentationEntry& entry) {
     TGraphRepresentation rec;
     FromSettingsEntry(entry, rec);
     if (!rec.Name.empty()) graphs::UserRepresentations().Add(rec);
 }
 
-std::vector<foundation::TRepresentationEntry> TGraphRepresentationStore::UserRepresentations() const {
-    std::vector<foundation::TRepresentationEntry> out;
+std::vector<TRepresentationEntry> TGraphRepresentationStore::UserRepresentations() const {
+    std::vector<TRepresentationEntry> out;
     const auto& list = graphs::UserRepresentations();
     for (int i = 0; i < list.Count(); ++i)
         out.push_back(ToSettingsEntry(list.GetRepresentation(i)));
     return out;
 }
 
-std::vector<foundation::TRepresentationEntry> TGraphRepresentationStore::BuiltInRepresentations() const {
-    std::vector<foundation::TRepresentationEntry> out;
+std::vector<TRepresentationEntry> TGraphRepresentationStore::BuiltInRepresentations() const {
+    std::vector<TRepresentationEntry> out;
     const auto& list = StandardRepresentations();
     for (int i = 0; i < list.Count(); ++i)
         out.push_back(ToSettingsEntry(list.GetRepresentation(i)));
@@ -295,7 +290,7 @@ std::vector<foundation::TRepresentationEntry> TGraphRepresentationStore::BuiltIn
 
 // Only the name, graph type, separate-traces switch and techniques of a standard representation
 // come from the settings; its axes never do.
-void TGraphRepresentationStore::ReplaceBuiltInRepresentation(const foundation::TRepresentationEntry& entry) {
+void TGraphRepresentationStore::ReplaceBuiltInRepresentation(const TRepresentationEntry& entry) {
     int index = -1;
     if (!StandardRepresentations().FindByName(entry.Name, index)) return;
     TGraphRepresentation rec = StandardRepresentations().GetRepresentation(index);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "foundation/UserSettings.h"
+#include "graphs/model/GraphSettings.h"
 #include "graphs/model/GraphRepresentation.h"
 
 namespace lu::graphs {
@@ -74,19 +74,17 @@ TExpRepresentation& ExpRepresentations();
 // Start-up after InitialiseGraphRepresentations: the indexes and the 11 technique groups. Re-runnable.
 void InitialiseTechRepresentations();
 
-// The settings layer's view of the two lists.
-class TGraphRepresentationStore : public foundation::IRepresentationStore {
+// The graph section's view of the two lists (GraphSettings.h).
+class TGraphRepresentationStore : public IRepresentationStore {
 public:
     void ClearUserRepresentations() override;
-    void AddUserRepresentation(const foundation::TRepresentationEntry& entry) override;
-    std::vector<foundation::TRepresentationEntry> UserRepresentations() const override;
-    std::vector<foundation::TRepresentationEntry> BuiltInRepresentations() const override;
-    void ReplaceBuiltInRepresentation(const foundation::TRepresentationEntry& entry) override;
+    void AddUserRepresentation(const TRepresentationEntry& entry) override;
+    std::vector<TRepresentationEntry> UserRepresentations() const override;
+    std::vector<TRepresentationEntry> BuiltInRepresentations() const override;
+    void ReplaceBuiltInRepresentation(const TRepresentationEntry& entry) override;
 };
-// The one store the user settings read and write the representations through.
-foundation::IRepresentationStore& GraphRepresentationStore();
-foundation::TRepresentationEntry ToSettingsEntry(const TGraphRepresentation& rec);
+TRepresentationEntry ToSettingsEntry(const TGraphRepresentation& rec);
 // Axes, name, graph type, flags and techniques of the entry into a record.
-void FromSettingsEntry(const foundation::TRepresentationEntry& entry, TGraphRepresentation& rec);
+void FromSettingsEntry(const TRepresentationEntry& entry, TGraphRepresentation& rec);
 
 } // namespace lu::graphs

@@ -1,6 +1,6 @@
 #include "graphs/windows/ScreenRatio.h"
 
-#include "foundation/UserSettings.h"
+#include "foundation/OptionsFile.h"
 
 #include <cmath>
 
@@ -51,6 +51,14 @@ void ApplyScreenRatioName(const std::string& name) {
 
 std::string CurrentScreenRatioName() {
     return ScreenRatioToName(CurrentScreenRatio);
+}
+
+void TScreenRatioSection::Read(const platform::TIniFile& ini) {
+    ApplyScreenRatioName(foundation::ReadIniText(ini, "Options", "ScreenRatio", "-1"));
+}
+
+void TScreenRatioSection::Write(platform::TIniFile& ini) const {
+    ini.WriteString("Options", "ScreenRatio", CurrentScreenRatioName());
 }
 
 } // namespace lu::graphs

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/SettingsSection.h"
+
 namespace lu::graphs {
 
 // The seven format names in table order: "auto", "3/2", "4/3", "5/4", "9/5", "16/9", "16/10".
@@ -18,9 +20,18 @@ extern double CurrentScreenRatio;
 
 // Start-up: no ratio chosen yet. Re-runnable.
 void InitialiseScreenRatio();
-// What the user settings read and write as "ScreenRatio": the ratio set from a format name, and the
-// name of the current ratio.
+// The ratio set from a format name, and the name of the current ratio.
 void ApplyScreenRatioName(const std::string& name);
 std::string CurrentScreenRatioName();
+
+// The key "ScreenRatio" of the options section "Options" (foundation::TOptionsSection keeps its place
+// among the other options): read, it sets the current ratio ("-1" and unknown names: automatic);
+// written, it is the name of the current ratio.
+class TScreenRatioSection : public foundation::ISettingsSection {
+public:
+    std::string SectionName() const override { return "Options"; }
+    void Read(const platform::TIniFile& ini) override;
+    void Write(platform::TIniFile& ini) const override;
+};
 
 } // namespace lu::graphs

@@ -91,14 +91,15 @@ TEST(GraphOptions, SettingsKeys) {
     const auto saved = s;
     s.ScrollGraphPoints = 0;
     folder.WriteFile("a.ini", "[Options]\r\nColorAttenuationFactor=-0.5\r\n");
-    ASSERT_TRUE(lu::foundation::LoadUserSettings(folder.Root() + "a.ini"));
+    lu::foundation::TOptionsSection options(s);
+    ASSERT_TRUE(lu::foundation::LoadUserSettings(folder.Root() + "a.ini", {&options}));
     EXPECT_EQ(s.ScrollGraphPoints, 20000);
     EXPECT_FLOAT_EQ(ColorAttenuationFactor(), 0.5f);
     folder.WriteFile("b.ini", "[Options]\r\nColorAttenuationFactor=0,75\r\n");
-    ASSERT_TRUE(lu::foundation::LoadUserSettings(folder.Root() + "b.ini"));
+    ASSERT_TRUE(lu::foundation::LoadUserSettings(folder.Root() + "b.ini", {&options}));
     EXPECT_FLOAT_EQ(ColorAttenuationFactor(), 0.75f);
     SetAppliedCurrentConv(false);
-    ASSERT_TRUE(lu::foundation::SaveUserSettings(folder.Root() + "b.ini"));
+    ASSERT_TRUE(lu::foundation::SaveUserSettings(folder.Root() + "b.ini", {&options}));
     EXPECT_NE(folder.ReadFile("b.ini").find("AppliedCurrentConv=0"), std::string::npos);
     s = saved;
 }
@@ -123,7 +124,6 @@ TEST(GraphModel, StartUpAndShutdownKeepUserTypesWithoutFactorySet) {
     FinaliseGraphModel();
     EXPECT_EQ(folder.ReadFile("bin/GraphType1.kgr"), "user file");
     EXPECT_EQ(FormulaParser(), nullptr);
-    lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr);
 }
 
 } // namespace

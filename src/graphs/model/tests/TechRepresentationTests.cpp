@@ -1,5 +1,4 @@
 #include "graphs/model/TechRepresentations.h"
-#include "foundation/Services.h"
 
 #include "foundation/UserSettings.h"
 #include "ScriptedMessageBoxes.h"
@@ -16,9 +15,7 @@ protected:
     void SetUp() override {
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
     }
-    void TearDown() override { lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr); }
 };
 
 TEST_F(TechRepresentationTest, StandardIndexesAndGroups) {
@@ -107,7 +104,10 @@ TEST_F(TechRepresentationTest, UserRepresentationsFromTheSettings) {
                                      "RepresentationAdv2=2*x|||Fancy|-1|2|6|50\r\n"
                                      "Representation3=bad process,4,10,6,0,0,0,0\r\n"
                                      "Representation4=bad id,441,0,6,0,0,0,0\r\n");
-    ASSERT_TRUE(lu::foundation::LoadUserSettings(path));
+    lu::foundation::TUserSettings values;
+    TGraphRepresentationStore store;
+    TGraphSettingsSection section(values, store);
+    ASSERT_TRUE(lu::foundation::LoadUserSettings(path, {&section}));
     ASSERT_EQ(UserRepresentations().Count(), 2);
     const TGraphRepresentation first = UserRepresentations().GetRepresentation(0);
     EXPECT_EQ(first.Name, "user #1");
@@ -124,9 +124,9 @@ TEST_F(TechRepresentationTest, UserRepresentationsFromTheSettings) {
     EXPECT_EQ(second.TechniqueCount, 2);
     EXPECT_EQ(second.Techniques[1], 50);
     // Written back and read again: the same lists.
-    ASSERT_TRUE(lu::foundation::SaveUserSettings(path));
+    ASSERT_TRUE(lu::foundation::SaveUserSettings(path, {&section}));
     UserRepresentations().Clear();
-    ASSERT_TRUE(lu::foundation::LoadUserSettings(path));
+    ASSERT_TRUE(lu::foundation::LoadUserSettings(path, {&section}));
     ASSERT_EQ(UserRepresentations().Count(), 2);
     EXPECT_EQ(UserRepresentations().GetRepresentation(1), second);
     EXPECT_EQ(StandardRepresentations().Count(), 38);

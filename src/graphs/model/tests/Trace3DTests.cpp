@@ -32,14 +32,10 @@ protected:
         InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
         InitialiseFormulaParser();
         InitGraphSetup(Host.Setup);
     }
-    void TearDown() override {
-        FinaliseFormulaParser();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr);
-    }
+    void TearDown() override { FinaliseFormulaParser(); }
     // A trace of the file, 3D with the depth variable when z is given.
     TTrace* Open(const test::TFixtureFile& f, uint16_t x, uint16_t y, uint16_t z, int32_t code,
                  float frequency = 0) {

@@ -44,7 +44,6 @@ protected:
         lu::foundation::InitialiseCodeConverters();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
         InitialiseFormulaParser();
         InitGraphSetup(Host.Setup);
         Saved = lu::foundation::UserSettings();
@@ -58,7 +57,6 @@ protected:
     void TearDown() override {
         lu::foundation::UserSettings() = Saved;
         FinaliseFormulaParser();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr);
     }
     TTrace* Open(const test::TFixtureFile& f, uint16_t x, uint16_t y, int32_t expCode = 1) {
         const std::string path = Folder.Root() + "copy" + std::to_string(++Files) + ".kxr";

@@ -34,7 +34,6 @@ protected:
         lu::datafiles::InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
         InitialiseFormulaParser();
         InitGraphSetup(Host.Setup);
         Saved = lu::foundation::UserSettings();
@@ -43,7 +42,6 @@ protected:
         GraphModelServices().PointsSelection.Unbind();
         lu::foundation::UserSettings() = Saved;
         FinaliseFormulaParser();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr);
     }
     // A selected trace of a ramp of `points` points (x = i, y = i + 0.5), built.
     TTrace* Ramp(int points) {

@@ -32,7 +32,6 @@ protected:
         lu::datafiles::InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
         InitialiseFormulaParser();
         InitGraphSetup(Host.Setup);
         Saved = lu::foundation::UserSettings();
@@ -43,7 +42,6 @@ protected:
         GraphModelServices().FileRunning.Bind(nullptr);
         MaxTimeDisplayed().Clear();
         FinaliseFormulaParser();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(nullptr);
     }
     std::string Write(const test::TFixtureFile& f, const std::string& name = "run.kxr") {
         const std::string path = Folder.Root() + name;

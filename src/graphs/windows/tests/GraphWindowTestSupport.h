@@ -94,7 +94,6 @@ protected:
         ChartFixture::SetUp();
         foundation::InitialiseGlobalTables();
         InitialiseTechRepresentations();
-        lu::foundation::FoundationServices().RepresentationStore.Bind(&GraphRepresentationStore());
         auto& m = GraphWinManager();
         m.Reset();
         m.Legend();

@@ -1,5 +1,4 @@
 #include "foundation/UserSettings.h"
-#include "foundation/Services.h"
 #include "graphs/windows/PrintLayout.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "platform/IniFile.h"
@@ -36,17 +35,22 @@ TEST(ScreenRatio, NamesAndRatios) {
 TEST(ScreenRatio, TheUserSettingsKeepTheCurrentRatio) {
     lu::test::TTempProgramFolder tmp;
     InitialiseScreenRatio();
-    lu::foundation::FoundationServices().ApplyScreenRatio.Bind(&ApplyScreenRatioName);
-    lu::foundation::FoundationServices().CurrentScreenRatioName.Bind(&CurrentScreenRatioName);
+    lu::foundation::TUserSettings values;
+    TScreenRatioSection ratio;
+    lu::foundation::TOptionsSection options(values, &ratio);
     const std::string path = tmp.ProgramFolder() + "OndrixLuvenor.ini";
     tmp.WriteFile("bin/OndrixLuvenor.ini", "[Options]\r\nScreenRatio=16/10\r\n");
-    ASSERT_TRUE(lu::foundation::LoadUserSettings(path));
+    ASSERT_TRUE(lu::foundation::LoadUserSettings(path, {&options}));
     EXPECT_EQ(CurrentScreenRatio, 1.6);
     CurrentScreenRatio = 1.25;
-    ASSERT_TRUE(lu::foundation::SaveUserSettings(path));
+    ASSERT_TRUE(lu::foundation::SaveUserSettings(path, {&options}));
     EXPECT_EQ(lu::platform::TIniFile(path).ReadString("Options", "ScreenRatio", ""), "5/4");
-    lu::foundation::FoundationServices().ApplyScreenRatio.Unbind();
-    lu::foundation::FoundationServices().CurrentScreenRatioName.Unbind();
+    // "-1" (what a new file gets) and unknown names are automatic, written back as "auto".
+    tmp.WriteFile("bin/OndrixLuvenor.ini", "[Options]\r\nScreenRatio=-1\r\n");
+    ASSERT_TRUE(lu::foundation::LoadUserSettings(path, {&options}));
+    EXPECT_EQ(CurrentScreenRatio, -1.0);
+    ASSERT_TRUE(lu::foundation::SaveUserSettings(path, {&options}));
+    EXPECT_EQ(lu::platform::TIniFile(path).ReadString("Options", "ScreenRatio", ""), "auto");
 }
 
 // The printed page: the graph rectangle for the graph size chosen (a landscape chart spans the whole

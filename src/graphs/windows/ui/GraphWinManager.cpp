@@ -148,10 +148,21 @@ TLegendWin& TTeeGraphWinManager::Legend() {
     return *LegendPtr;
 }
 
+TTeeGraphWin* TTeeGraphWinManager::ChannelWindow(int n) const {
+    if (n < 1 || n > foundation::kChannelCount) return nullptr;
+    return ChannelWindows[static_cast<size_t>(n - 1)].data();
+}
+
+void TTeeGraphWinManager::SetChannelWindow(int n, TTeeGraphWin* window) {
+    if (n < 1 || n > foundation::kChannelCount) return;
+    ChannelWindows[static_cast<size_t>(n - 1)] = window;
+}
+
 void TTeeGraphWinManager::Reset() {
     for (const auto& w : Windows)
         if (w) delete w.data();
     Windows.clear();
+    ChannelWindows.fill(nullptr);
     GraphFrameWin = nullptr;
     GraphPanel = nullptr;
     delete LegendPtr;
@@ -209,7 +220,7 @@ void TTeeGraphWinManager::ChannelGraphCaption(int n) {
         for (int k = 1; k <= 16; ++k)
             groups.push_back(foundation::DeviceTable(k).GroupNumber);
         const std::string caption = ChannelCaptionText(n, groups);
-        auto* window = qobject_cast<TTeeGraphWin*>(foundation::DeviceTable(n).GraphWindow);
+        TTeeGraphWin* window = ChannelWindow(n);
         if (!window) return;
         window->BringParentToFront();
         window->setWindowTitle(platform::FromWin1252(caption));

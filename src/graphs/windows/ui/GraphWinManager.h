@@ -5,6 +5,7 @@
 // The main window registers its graph panel and its own graph window (the active window); every
 // file opened, every analysis result and every live refresh goes there. The open dialog and the
 // modal file selection dialog are slots that tests replace, so that nothing blocks.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -85,6 +86,10 @@ public:
                              bool stackOrBipotentiostat);
     // Captions the window of channel slot n ("Channels 2, 3 and 5 - Graph").
     void ChannelGraphCaption(int n);
+    // The window showing the files of channel n (1..16), nullptr when none (or n out of range).
+    TTeeGraphWin* ChannelWindow(int n) const;
+    // Nothing for n out of range.
+    void SetChannelWindow(int n, TTeeGraphWin* window);
 
     // Forgets every window and the dialog (tests).
     void Reset();
@@ -93,6 +98,7 @@ private:
     std::vector<QPointer<TTeeGraphWin>> Windows;
     QPointer<QWidget> GraphPanel;
     QPointer<TTeeGraphWin> GraphFrameWin;
+    std::array<QPointer<TTeeGraphWin>, foundation::kChannelCount> ChannelWindows;
     TLegendWin* LegendPtr = nullptr;
 };
 

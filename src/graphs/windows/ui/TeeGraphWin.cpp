@@ -261,13 +261,8 @@ TTeeGraphWin::TTeeGraphWin(QWidget* parent) : QWidget(parent) {
 }
 
 TTeeGraphWin::~TTeeGraphWin() {
-    try {
-        if (foundation::GlobalTablesReady())
-            for (int n = 1; n <= 16; ++n)
-                if (foundation::DeviceTable(n).GraphWindow == this)
-                    foundation::DeviceTable(n).GraphWindow = nullptr;
-    } catch (...) {
-    }
+    for (int n = 1; n <= foundation::kChannelCount; ++n)
+        if (GraphWinManager().ChannelWindow(n) == this) GraphWinManager().SetChannelWindow(n, nullptr);
     GraphWinManager().Remove(this);
     for (TTeeGraph*& g : Graphs)
         if (g) {
@@ -611,7 +606,7 @@ void TTeeGraphWin::RefreshGraphTraces() {
 int TTeeGraphWin::ChannelSlotOf() const {
     if (!foundation::GlobalTablesReady()) return 0;
     for (int n = 1; n <= 16; ++n)
-        if (foundation::DeviceTable(n).GraphWindow == this) return n;
+        if (GraphWinManager().ChannelWindow(n) == this) return n;
     return 0;
 }
 
@@ -631,14 +626,13 @@ bool TTeeGraphWin::BindToChannels() {
     }
     if (bound.empty()) return false;
     for (int n : bound) {
-        QObject* other = foundation::DeviceTable(n).GraphWindow;
-        foundation::DeviceTable(n).GraphWindow = this;
+        TTeeGraphWin* other = GraphWinManager().ChannelWindow(n);
+        GraphWinManager().SetChannelWindow(n, this);
         if (other && other != this) {
-            auto* win = qobject_cast<TTeeGraphWin*>(other);
             bool stillBound = false;
-            for (int k = 1; k <= 16; ++k)
-                if (foundation::DeviceTable(k).GraphWindow == other) stillBound = true;
-            if (win && !stillBound && win->ContainerKind == 2) win->CloseWindow();
+            for (int k = 1; k <= foundation::kChannelCount; ++k)
+                if (GraphWinManager().ChannelWindow(k) == other) stillBound = true;
+            if (!stillBound && other->ContainerKind == 2) other->CloseWindow();
         }
         GraphWinManager().ChannelGraphCaption(n);
     }

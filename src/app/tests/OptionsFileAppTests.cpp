@@ -1,0 +1,68 @@
+// The options file through the assembled program: the sections each subsystem keeps, read when the
+// main window is built and written when closing is accepted, come back byte for byte.
+#include "AppFixture.h"
+
+#include "experiments/ui/MainForm.h"
+
+namespace lu::app::test {
+namespace {
+
+class OptionsFileApp : public AppTest {
+protected:
+    // Starts the program on the options file there is, and closes it as a user does.
+    std::string RunAndClose() {
+        if (Started) {
+            Program.reset();
+            FinaliseSubsystems();
+            Started = false;
+        }
+        Start();
+        ShowMainWindow();
+        Program->MainForm().close();
+        return Tmp.ReadFile("bin/OndrixLuvenor.ini");
+    }
+    static void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    }
+    // The part of the file that the sections write (the connection and splitter sections before it
+    // follow the window).
+    static std::string Sections(const std::string& text) {
+        return text.substr(text.find("[External Device]"));
+    }
+};
+
+} // namespace
+
+TEST_F(OptionsFileApp, AFullOptionsFileReadAndWrittenBackIsByteIdentical) {
+    std::string full = RunAndClose();
+    ReplaceOnce(full, "CustomUnit0=custom unit\r\n", "CustomUnit0=pH\r\nCustomUnit1=O2/ppm\r\n");
+    ReplaceOnce(full, "CustomUnitNb=1", "CustomUnitNb=2");
+    ReplaceOnce(full, "ScrollGraph=0", "ScrollGraph=1");
+    ReplaceOnce(full, "ColorAttenuationFactor=0.90", "ColorAttenuationFactor=0.75");
+    ReplaceOnce(full, "ScreenRatio=auto", "ScreenRatio=16/9");
+    ReplaceOnce(full, "LoadFilterIndex=1", "LoadFilterIndex=3");
+    ReplaceOnce(full,
+                "UserRepresentationArrayNb=1\r\nRepresentation1=user "
+                "#1,4,0,6,2,0,0,0\r\nRepresentationAdv1=||||0|0\r\n",
+                "UserRepresentationArrayNb=2\r\nRepresentation1=user "
+                "#1,4,0,6,2,0,0,0\r\nRepresentationAdv1=||||0|0\r\n"
+                "Representation2=I, E and t,4,0,6,2,7,0,-1\r\nRepresentationAdv2=time|I|E|free|-1|0\r\n");
+    ReplaceOnce(full, "DefRepresentationAdv2=Ewe vs. t||0|0", "DefRepresentationAdv2=Ewe vs. t|Fancy|-1|0");
+    ReplaceOnce(full, "LastFitSelected=\r\n", "LastFitSelected=Linear\r\n");
+    ReplaceOnce(full, "ColumnSeparator=Tab", "ColumnSeparator=;");
+    ReplaceOnce(full, "NumberOfColmuns=1\r\nCol1=18\r\nCurrentColumn=1",
+                "NumberOfColmuns=3\r\nCol1=4\r\nCol2=6\r\nCol3=18\r\nCurrentColumn=2");
+    ReplaceOnce(full, "CircuitNb=0\r\n", "CircuitNb=2\r\nCircuit0=R1+C1\r\nCircuit1=R1+Q1/R2\r\n");
+    ReplaceOnce(full, "CurCircuit=0", "CurCircuit=1");
+    ReplaceOnce(full, "[Channel 3 filter]\r\nFilterOn=0", "[Channel 3 filter]\r\nFilterOn=1");
+    ReplaceOnce(full, "[Channel2]\r\nExpFldrCode=0,0,0", "[Channel2]\r\nExpFldrCode=5,0,7");
+    ReplaceOnce(full, "Frequency=0\r\nPreviousTest=0", "Frequency=2\r\nPreviousTest=41877.5");
+    ReplaceOnce(full, "version=0", "version=3");
+    Tmp.WriteFile("bin/OndrixLuvenor.ini", full);
+
+    EXPECT_EQ(Sections(RunAndClose()), Sections(full));
+}
+
+} // namespace lu::app::test
