@@ -62,8 +62,6 @@ void Prepare() {
         foundation::InitialiseGlobalTables();
         foundation::InitialiseSettingChoices();
         foundation::InitialiseTechIDTable();
-        catalogue::InitialiseTechniqueCatalogue();
-        datafiles::InitialiseVarCatalogue();
         return true;
     }();
     (void)ready;

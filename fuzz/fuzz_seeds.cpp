@@ -235,12 +235,11 @@ void ForeignTexts(const fs::path& folder) {
 // the technique's place among the techniques with a table, then the mode (bit 0 builds the block, bit 1
 // strict, bits 4-5 the sequences of a change entry's block less one) and the instrument.
 bool ParamTables(const fs::path& folder) {
-    catalogue::FinishTechniqueTables();
     datafiles::DataFilesServices().CurrentRangeName.Bind(
         [](int entry) { return instruments::CurrentRangeName(entry); });
     std::vector<int> codes;
     for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
-        if (catalogue::NB_PARAM_GRID[code] > 0) codes.push_back(code);
+        if (catalogue::TechniqueTables().NB_PARAM_GRID[code] > 0) codes.push_back(code);
     bool ok = true;
     for (const int code : {6, 11, 115}) {
         const auto place = std::find(codes.begin(), codes.end(), code);
@@ -248,9 +247,9 @@ bool ParamTables(const fs::path& folder) {
         for (const int sweeps : {1, 3}) {
             datafiles::TParamBlock block;
             block.NbSweep = static_cast<uint16_t>(sweeps);
-            block.NbParam = catalogue::NB_PARAM_GRID[code];
-            block.BufSize = catalogue::AllocParamBuffer(block.pBuf, code, sweeps, catalogue::PARAM_TYPE_FILE,
-                                                        block.NbParam);
+            block.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[code];
+            block.BufSize = catalogue::AllocParamBuffer(
+                block.pBuf, code, sweeps, catalogue::TechniqueTables().PARAM_TYPE_FILE, block.NbParam);
             if (block.BufSize <= 0) {
                 ok = false;
                 continue;
@@ -259,7 +258,9 @@ bool ParamTables(const fs::path& folder) {
             std::string table;
             datafiles::TSettingsOutput out;
             out.Text = &table;
-            ok = textio::DisplayParameter(out, 0, code, block, nullptr, false) && ok;
+            ok =
+                textio::DisplayParameter(catalogue::TechniqueTables(), out, 0, code, block, nullptr, false) &&
+                ok;
             const auto index = static_cast<char>(place - codes.begin());
             const char full[] = {index, 0x03, 0, 0};
             const char change[] = {index, static_cast<char>(0x10 * (sweeps - 1)), 0, 0};

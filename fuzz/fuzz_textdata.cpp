@@ -15,7 +15,6 @@ using namespace lu;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Prepare();
     static const bool tables = [] {
-        catalogue::FinishTechniqueTables();
         datafiles::DataFilesServices().CurrentRangeName.Bind(
             [](int entry) { return instruments::CurrentRangeName(entry); });
         return true;

@@ -72,9 +72,9 @@ TEST_F(TextDataReaderApp, LoadedTextDataFileShowsItsSettings) {
     head.LogRecord.SetI32(textio::TRunChannelInfo::oSerial, -1);
     head.RunInfo.SetU8(textio::TRunRecord::oModel, 2);
     head.Params.NbSweep = 1;
-    head.Params.NbParam = catalogue::NB_PARAM_GRID[kAppCvCode];
-    head.Params.BufSize = catalogue::AllocParamBuffer(head.Params.pBuf, kAppCvCode, 1,
-                                                      catalogue::PARAM_TYPE_FILE, head.Params.NbParam);
+    head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[kAppCvCode];
+    head.Params.BufSize = catalogue::AllocParamBuffer(
+        head.Params.pBuf, kAppCvCode, 1, catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
     ASSERT_GT(head.Params.BufSize, 0);
     std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
     datafiles::TSettingsOutput out;

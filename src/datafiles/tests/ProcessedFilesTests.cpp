@@ -27,7 +27,6 @@ namespace {
 class ProcessedFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitialiseVarCatalogue();
         lu::foundation::InitRefElectrodes();
         lu::foundation::InitialiseGlobalTables();
     }
