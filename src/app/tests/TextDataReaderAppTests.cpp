@@ -79,7 +79,8 @@ TEST_F(TextDataReaderApp, LoadedTextDataFileShowsItsSettings) {
     std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
     datafiles::TSettingsOutput out;
     out.Target = datafiles::stFile;
-    ASSERT_TRUE(textio::WriteRunInfo(out, "Ondrix ASCII FILE\r\nNb header lines : 0", file, head, {}, {}));
+    ASSERT_TRUE(textio::WriteRunInfo(catalogue::TechniqueTables(), out,
+                                     "Ondrix ASCII FILE\r\nNb header lines : 0", file, head, {}, {}));
     Tmp.WriteFile("data/described.kxt", Tmp.ReadFile("data/described.kxt") +
                                             "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n");
 
