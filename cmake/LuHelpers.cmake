@@ -46,8 +46,9 @@ endfunction()
 set(LU_TEST_COMPILE_OPTIONS -g0 -Og)
 
 # lu_add_test(<target> SOURCES ... [DEPS ...] [PCH <kind>])
-# One GoogleTest executable per library, registered with CTest as one test, run offscreen. PCH: the shared
-# precompiled header, tests unless told (charttests for the tests that draw charts).
+# One GoogleTest executable per library, registered with CTest as one test, run offscreen with its tests
+# in a random order (GoogleTest prints the seed: rerun one order with --gtest_random_seed=<seed>). PCH: the
+# shared precompiled header, tests unless told (charttests for the tests that draw charts).
 function(lu_add_test target)
     if(NOT LU_BUILD_TESTS)
         return()
@@ -64,7 +65,7 @@ function(lu_add_test target)
     target_link_libraries(${target} PRIVATE ${ARG_DEPS} lu_testsupport GTest::gtest GTest::gmock)
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LU_BIN_DIR=${LU_BIN_DIR}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LU_BIN_DIR=${LU_BIN_DIR};GTEST_SHUFFLE=1"
         TIMEOUT 600)
 endfunction()
 

@@ -65,9 +65,6 @@ void Prepare() {
         foundation::InitialiseGlobalTables();
         foundation::InitialiseSettingChoices();
         foundation::InitialiseTechIDTable();
-        catalogue::InitialiseTechniqueCatalogue();
-        catalogue::FinishTechniqueTables();
-        datafiles::InitialiseVarCatalogue();
         datafiles::DataFilesServices().ParamConverters.Bind(&history::FindLayoutConverter);
         return true;
     }();

@@ -1,4 +1,5 @@
 // Multi-electrode matrix configuration files (.mtrx, XML).
+#include "techniques/catalogue/TechniqueTables.h"
 #include "FuzzSupport.h"
 #include "editors/LuMatrixConfig.h"
 #include "techniques/catalogue/FileParameters.h"
@@ -10,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = lu::fuzz::WriteInput(data, size, "input.mtrx");
     TMatrixConfig config("");
     config.LoadConfig(path);
-    lu::catalogue::TFileParameters params(94);
+    lu::catalogue::TFileParameters params(lu::catalogue::TechniqueTables(), 94);
     params.SetNbSteps(32);
     config.UpdateToParams(params);
     config.UpdateFromParams(params);

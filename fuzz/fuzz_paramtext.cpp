@@ -21,7 +21,7 @@ const std::vector<int>& TableCodes() {
     static const std::vector<int> codes = [] {
         std::vector<int> found;
         for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
-            if (catalogue::NB_PARAM_GRID[code] > 0) found.push_back(code);
+            if (catalogue::TechniqueTables().NB_PARAM_GRID[code] > 0) found.push_back(code);
         return found;
     }();
     return codes;
@@ -51,9 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!allocate) {
         // A change entry overwrites the block of the full description read before it.
         const int sweeps = 1 + (choice[1] >> 4) % 3;
-        const int nbParam = std::min<int>(catalogue::NB_PARAM_GRID[code], catalogue::NB_PARAM_MAX);
-        block.BufSize =
-            catalogue::AllocParamBuffer(block.pBuf, code, sweeps, catalogue::PARAM_TYPE_FILE, nbParam);
+        const int nbParam =
+            std::min<int>(catalogue::TechniqueTables().NB_PARAM_GRID[code], catalogue::NB_PARAM_MAX);
+        block.BufSize = catalogue::AllocParamBuffer(block.pBuf, code, sweeps,
+                                                    catalogue::TechniqueTables().PARAM_TYPE_FILE, nbParam);
         if (block.BufSize <= 0) return 0;
         std::fill(block.pBuf.begin(), block.pBuf.end(), uint8_t{0});
         block.NbSweep = static_cast<uint16_t>(sweeps);
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (textio::OpenTextLineSource(source, path) &&
         (!source.Line.empty() || textio::ReadNextTextLine(source))) {
         static const float extras[2] = {-2.5f, 7.5f};
-        textio::ReadTechniqueParamsText(source, code, block, allocate, strict, instrument, extras);
+        textio::ReadTechniqueParamsText(catalogue::TechniqueTables(), source, code, block, allocate, strict,
+                                        instrument, extras);
     }
     textio::CloseTextLineSource(source);
     return 0;

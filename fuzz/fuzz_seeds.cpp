@@ -370,16 +370,16 @@ bool ParamTables(const fs::path& folder) {
         [](int entry) { return instruments::CurrentRangeName(entry); });
     std::vector<int> codes;
     for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
-        if (catalogue::NB_PARAM_GRID[code] > 0) codes.push_back(code);
+        if (catalogue::TechniqueTables().NB_PARAM_GRID[code] > 0) codes.push_back(code);
     bool ok = true;
     for (const int code : codes) {
         const auto place = std::find(codes.begin(), codes.end(), code);
         for (const int sweeps : {1, 3}) {
             datafiles::TParamBlock block;
             block.NbSweep = static_cast<uint16_t>(sweeps);
-            block.NbParam = catalogue::NB_PARAM_GRID[code];
-            block.BufSize = catalogue::AllocParamBuffer(block.pBuf, code, sweeps, catalogue::PARAM_TYPE_FILE,
-                                                        block.NbParam);
+            block.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[code];
+            block.BufSize = catalogue::AllocParamBuffer(
+                block.pBuf, code, sweeps, catalogue::TechniqueTables().PARAM_TYPE_FILE, block.NbParam);
             if (block.BufSize <= 0) {
                 ok = false;
                 continue;
@@ -388,7 +388,9 @@ bool ParamTables(const fs::path& folder) {
             std::string table;
             datafiles::TSettingsOutput out;
             out.Text = &table;
-            ok = textio::DisplayParameter(out, 0, code, block, nullptr, false) && ok;
+            ok =
+                textio::DisplayParameter(catalogue::TechniqueTables(), out, 0, code, block, nullptr, false) &&
+                ok;
             const auto index = static_cast<char>(place - codes.begin());
             const char full[] = {index, 0x03, 0, 0};
             const char change[] = {index, static_cast<char>(0x10 * (sweeps - 1)), 0, 0};

@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     datafiles::TSettingsOutput out;
     out.Target = datafiles::stList;
     out.Form = &memo;
-    textio::TSettingsHistoryWriter writer(out, "", "", settings.ExtDevice, settings.CustomUnits);
+    textio::TSettingsHistoryWriter writer(catalogue::TechniqueTables(), out, "", "", settings.ExtDevice,
+                                          settings.CustomUnits);
     textio::TSettingsHistoryReader reader;
     datafiles::RenderTextLogFile(path, reader, writer);
     return 0;

@@ -22,7 +22,6 @@ constexpr int kIntplBenchPoints = 1000000;
 struct TIntplBenchFile {
     std::string Folder, Source;
     TIntplBenchFile() {
-        df::InitialiseVarCatalogue();
         Folder = (std::filesystem::temp_directory_path() / "lu_intpl_bench").string() + "/";
         std::filesystem::create_directories(Folder);
         Source = Folder + "cell.kxr";

@@ -31,7 +31,6 @@ std::string Image(int points) {
 
 struct TFixture {
     TFixture() {
-        lu::datafiles::InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
         InitialiseFormulaParser();

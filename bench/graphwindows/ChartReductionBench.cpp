@@ -312,10 +312,8 @@ public:
 
 int main(int argc, char** argv) {
     TRatioReporter reporter;
-    const int failed = lu::bench::RunOffscreenBenchmarks(argc, argv, &reporter, [] {
-        InitialiseVarCatalogue();
-        InitialiseGraphRepresentations();
-    });
+    const int failed =
+        lu::bench::RunOffscreenBenchmarks(argc, argv, &reporter, [] { InitialiseGraphRepresentations(); });
     if (failed) return failed;
     const double a = reporter.At("BM_A_OpenAndDrawTimeFile"), b = reporter.At("BM_B_OpenAndDrawVoltammogram");
     const double qa = reporter.At("BM_A_LibraryAloneTime"),

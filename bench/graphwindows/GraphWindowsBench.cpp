@@ -159,7 +159,6 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
 
 void BM_WindowLiveRefreshThousandPoints(benchmark::State& state) {
     constexpr int kStart = 100'000, kStep = 1000;
-    lu::datafiles::InitialiseVarCatalogue();
     InitialiseGraphRepresentations();
     QTemporaryDir dir;
     const std::string path = dir.filePath("live.kxr").toStdString();
@@ -232,7 +231,6 @@ std::string ImpedanceFileBytes(int spectra, int frequencies) {
 
 void BM_Draw3DViewOf15000PointFile(benchmark::State& state) {
     using namespace lu::datafiles;
-    InitialiseVarCatalogue();
     InitialiseGraphRepresentations();
     QTemporaryDir dir;
     const std::string path = dir.filePath("eis.kxr").toStdString();

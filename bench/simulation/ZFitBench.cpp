@@ -77,7 +77,6 @@ void BM_ZFitDefaultRun(benchmark::State& state) {
 BENCHMARK(BM_ZFitDefaultRun)->Unit(benchmark::kMillisecond);
 
 void BM_ZFitDefaultRunWithResultWrites(benchmark::State& state) {
-    lu::datafiles::InitialiseVarCatalogue();
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "lu-zfit-bench";
     std::filesystem::create_directories(dir);
     const std::string source = (dir / "randles.kxr").string();

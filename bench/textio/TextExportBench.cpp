@@ -43,7 +43,6 @@ size_t ExportBytes = 0;
 
 // time, control, Ece and three analog inputs: six stored variables, none computed from them.
 void MakeDataFile() {
-    lu::datafiles::InitialiseVarCatalogue();
     dt::TRawFile f;
     std::vector<std::vector<double>> none;
     if (!dt::MakeRawFile(Folder->Tmp.Root() + "big.kxr", kBenchCode, {4, 5, 9, 16, 17, 18}, none, f))

@@ -57,7 +57,6 @@ void ImportMillionLines(benchmark::State& state) {
     const std::string output = folder + "import-1m.tmp";
     WriteInput(input);
     lu::test::TScriptedMessageBoxes boxes;
-    lu::datafiles::InitialiseVarCatalogue();
     lu::foundation::InitialiseSettingChoices();
     lu::foundation::UserSettings() = lu::foundation::TUserSettings{};
     for (auto _ : state) {
@@ -95,7 +94,6 @@ void ConvertOwnTextMillionLines(benchmark::State& state) {
     const std::string output = folder + "own-1m.tmp";
     WriteOwnText(input);
     lu::test::TScriptedMessageBoxes boxes;
-    lu::datafiles::InitialiseVarCatalogue();
     for (auto _ : state) {
         if (!lu::textio::TextDataConverter().ConvertTextToModular(output, input)) {
             state.SkipWithError("the conversion failed");

@@ -25,7 +25,7 @@ const char* const kIntplSuffix = "_intpl";
 const char* const kIntplExtension = ".kxp";
 
 std::string IntplVarName(int id) {
-    return id >= 1 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)]
+    return id >= 1 && id <= datafiles::kMaxVarId ? datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(id)]
                                                  : std::string();
 }
 

@@ -56,6 +56,7 @@
 #include "textio/SettingsTextReader.h"
 #include "datafiles/SettingsModule.h"
 #include "textio/ui/ExpTextWin.h"
+#include "techniques/catalogue/TechniqueTables.h"
 
 #include <QPointer>
 
@@ -121,7 +122,7 @@ void InstallServices(TProgram& program) {
     graphSeams.SurfaceMassRequested.Bind(&graphs::QueueSurfaceMassRequests);
     // The LOG viewer's and the print page's texts: a file's settings, its history and text logs.
     graphSeams.WriteFileSettings.Bind([](datafiles::TSettingsOutput& out, const std::string& dataFile) {
-        return textio::WriteFileSettings(out, dataFile, std::string(), false);
+        return textio::WriteFileSettings(catalogue::TechniqueTables(), out, dataFile, std::string(), false);
     });
     graphSeams.HistoryWriter.Bind([](datafiles::TSettingsOutput& out, const std::string& dataFile) {
         datafiles::TExtDevConfig extDevice;
@@ -129,7 +130,8 @@ void InstallServices(TProgram& program) {
         datafiles::LoadFileExtDevice(dataFile, extDevice);
         datafiles::LoadFileCustomUnits(dataFile, customUnits);
         return std::unique_ptr<datafiles::ISettingsHistoryWriter>(
-            std::make_unique<textio::TSettingsHistoryWriter>(out, datafiles::kLogFileHeader, std::string(),
+            std::make_unique<textio::TSettingsHistoryWriter>(catalogue::TechniqueTables(), out,
+                                                             datafiles::kLogFileHeader, std::string(),
                                                              extDevice, customUnits));
     });
     graphSeams.HistoryReader.Bind([] {

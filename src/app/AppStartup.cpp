@@ -80,11 +80,8 @@ void InitialiseSubsystems(int argc, const char* const* argv) {
     foundation::InitialiseTechIDTable();
     foundation::InitialiseOptionsFile();
     foundation::InitRefElectrodes();
-    // Technique catalogue: the older definitions, then the program's own registrations.
-    catalogue::InitialiseTechniqueCatalogue();
     techniques::InitialiseTechniqueFactory();
     // Services that later subsystems give the foundation.
-    datafiles::InitialiseVarCatalogue();
     graphs::InitialiseGraphModel(); // formula engine, graph types, representations of the techniques
     instruments::InitialiseInstrumentCatalogue();
     graphs::InitialiseGraphRepresentations();
@@ -157,7 +154,7 @@ TProgram::TProgram(const TProgramOptions& options) {
     Form = std::make_unique<experiments::TfMainForm>(Splash.get(), OptionsSections->Sections());
     InstallWindowServices(*this);
     LogPendingSeams(); // debug mode: what is not built yet, by name (the debug window shows it too)
-    catalogue::FinishTechniqueTables(); // the start-up pass over the tables, once the window exists
+    catalogue::CheckTechniqueTables(catalogue::TechniqueTables()); // the row check, once the window exists
 }
 
 TProgram::~TProgram() {

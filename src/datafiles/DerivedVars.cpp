@@ -87,7 +87,8 @@ bool ReadFlags(int32_t i, const TColumnMap& m, TFileVarRec& h, TDataFileRec& r, 
 std::string JoinMissing(const TColumnMap& m, std::initializer_list<int> ids) {
     std::string text;
     for (int id : ids)
-        if (!Stored(m, id)) text += (text.empty() ? "" : " or ") + VAR_NAME[static_cast<size_t>(id)];
+        if (!Stored(m, id))
+            text += (text.empty() ? "" : " or ") + VarCatalogue().VAR_NAME[static_cast<size_t>(id)];
     return text;
 }
 
@@ -237,7 +238,7 @@ bool CheckDerivedSources(const TFileVarRec& raw, const TFileVarRec& processed, c
     xFactor = x0 = 0;
     auto fail = [&](const std::string& missing, int id) {
         DataWarning("Cannot find " + missing + " variable(s) into " + rawFileName + " file to calculate " +
-                    VAR_NAME[static_cast<size_t>(id)] + " !");
+                    VarCatalogue().VAR_NAME[static_cast<size_t>(id)] + " !");
         return false;
     };
     const int n = std::min<int>(processed.NbVar, kMaxFileVars);

@@ -6,6 +6,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/StoredParamBlocks.h"
+#include "techniques/catalogue/TechniqueTables.h"
 #include "foundation/LuDurations.h"
 
 namespace lu::datafiles {
@@ -126,7 +127,7 @@ bool ReadLogModuleHead(int& handle, const std::string& fileName, bool openFile, 
     if (model == 0 || model == 2 || model == 255) h.AdvParams.SetU8(TAdvancedParams::oEweRangeSet, 0);
     float extras[2] = {h.AdvParams.F32(TAdvancedParams::oEweMin), h.AdvParams.F32(TAdvancedParams::oEweMax)};
     ClearParamRecord(h.Params);
-    return ReadTechParamBlock(handle, h.ExpCode, extras, h.Params);
+    return ReadTechParamBlock(catalogue::TechniqueTables(), handle, h.ExpCode, extras, h.Params);
 }
 
 bool ReadLogChange(int handle, int expCode, TLogChange& c) {
@@ -138,7 +139,7 @@ bool ReadLogChange(int handle, int expCode, TLogChange& c) {
     if (!ReadCellCharRecord(handle, expCode, c.CellChar) || !ReadInstrumentBlock(handle, c.Instrument))
         return false;
     ClearParamRecord(c.Params);
-    return ReadTechParamBlock(handle, expCode, nullptr, c.Params);
+    return ReadTechParamBlock(catalogue::TechniqueTables(), handle, expCode, nullptr, c.Params);
 }
 
 bool ReadFileDeviceInfo(const TDataFileRec& rec, int& modelCode, int& version1, int& version2) {

@@ -33,8 +33,8 @@ bool UndefinedDouble(double v) {
     return std::bit_cast<uint64_t>(v) == 0xFFFFFFFFFFFFFFFFull;
 }
 
-int Decimals(int code, int p) {
-    return ValidSlot(code, p) ? std::min(std::abs(static_cast<int>(PARAM_PRECISION[code][p])), 15) : 0;
+int Decimals(const catalogue::TTechniqueTables& tables, int code, int p) {
+    return ValidSlot(code, p) ? std::min(std::abs(static_cast<int>(tables.PARAM_PRECISION[code][p])), 15) : 0;
 }
 
 std::string Fixed(double v, int decimals) {
@@ -77,11 +77,12 @@ void UnknownType(const char* routine, const char* table, int code, int p, int ty
 }
 
 // The companion byte of kind `kind` nearest at or below p.
-bool KindByte(int code, int p, int step, const TDecodedParamTable* table, const TParamBlock* block,
-              bool decoded, uint8_t kind, uint8_t& out) {
+bool KindByte(const catalogue::TTechniqueTables& tables, int code, int p, int step,
+              const TDecodedParamTable* table, const TParamBlock* block, bool decoded, uint8_t kind,
+              uint8_t& out) {
     out = 0;
-    if (decoded) return table && GetTableParamByCode(code, p, step, out, *table, kind);
-    return block && GetParamByCode(code, p, step, out, *block, kind);
+    if (decoded) return table && GetTableParamByCode(tables, code, p, step, out, *table, kind);
+    return block && GetParamByCode(tables, code, p, step, out, *block, kind);
 }
 
 // The quantities whose unit a companion byte chooses; the first eight in the order of the limit
@@ -179,9 +180,10 @@ int ByRecord(uint8_t q) { // record quantity (kind 51): 1..5 as the limit codes,
 }
 
 // The factor that brings a single of the decoded table to the unit of its companion; 0 when none.
-double DisplayFactor(int code, int p, int step, const TDecodedParamTable& t) {
+double DisplayFactor(const catalogue::TTechniqueTables& tables, int code, int p, int step,
+                     const TDecodedParamTable& t) {
     if (p + 1 >= t.NbParams || p + 1 >= NB_PARAM_MAX) return 0;
-    const uint8_t k = PARAM_KIND[code][p], next = PARAM_KIND[code][p + 1];
+    const uint8_t k = tables.PARAM_KIND[code][p], next = tables.PARAM_KIND[code][p + 1];
     const uint8_t* slot = t.Slot(step, p + 1);
     if (!slot) return 0;
     const uint8_t unit = slot[0];
@@ -193,17 +195,17 @@ double DisplayFactor(int code, int p, int step, const TDecodedParamTable& t) {
     if (pair(pkind::Power, pkind::PowerUnit)) return UnitFactor(qPower, unit);
     if (pair(pkind::Resistance, pkind::ResistanceUnit)) return UnitFactor(qResistance, unit);
     if (pair(pkind::Control1Value, pkind::Control1Unit) &&
-        GetTableParamByCode(code, p, step, c, t, pkind::ControlType))
+        GetTableParamByCode(tables, code, p, step, c, t, pkind::ControlType))
         return UnitFactor(ByControlType(c), unit);
     if ((pair(pkind::Control2Value, pkind::Control2Unit) ||
          pair(pkind::Control3Value, pkind::Control3Unit)) &&
-        GetTableParamByCode(code, p, step, c, t, pkind::ControlType))
+        GetTableParamByCode(tables, code, p, step, c, t, pkind::ControlType))
         return UnitFactor(ByControlTypeRate(c), unit);
     if (pair(pkind::LimitValue, pkind::LimitUnit) &&
-        GetTableParamByCode(code, p, step, c, t, pkind::LimitQuantity))
+        GetTableParamByCode(tables, code, p, step, c, t, pkind::LimitQuantity))
         return UnitFactor(ByLimit(c), unit);
     if (pair(pkind::RecordValue, pkind::RecordUnit) &&
-        GetTableParamByCode(code, p, step, c, t, pkind::RecordQuantity))
+        GetTableParamByCode(tables, code, p, step, c, t, pkind::RecordQuantity))
         return UnitFactor(ByRecord(c), unit);
     return 0;
 }
@@ -216,35 +218,36 @@ const uint8_t* TDecodedParamTable::Slot(int step, int p) const {
     return at < Slots.size() ? Slots[at].data() : nullptr;
 }
 
-std::string FormatParamSingle(int code, int p, float value) {
-    return UndefinedSingle(value) ? "pass" : Fixed(value, Decimals(code, p));
+std::string FormatParamSingle(const catalogue::TTechniqueTables& tables, int code, int p, float value) {
+    return UndefinedSingle(value) ? "pass" : Fixed(value, Decimals(tables, code, p));
 }
 
-std::string FormatParamDouble(int code, int p, double value) {
-    return UndefinedDouble(value) ? "pass" : Fixed(value, Decimals(code, p));
+std::string FormatParamDouble(const catalogue::TTechniqueTables& tables, int code, int p, double value) {
+    return UndefinedDouble(value) ? "pass" : Fixed(value, Decimals(tables, code, p));
 }
 
-bool GetParamByCode(int code, int limit, int step, uint8_t& out, const TParamBlock& block, uint8_t kind) {
+bool GetParamByCode(const catalogue::TTechniqueTables& tables, int code, int limit, int step, uint8_t& out,
+                    const TParamBlock& block, uint8_t kind) {
     out = 0;
     if (code < 1 || code > kMaxExpCode || limit >= NB_PARAM_MAX || step < 0 || step >= block.NbSweep)
         return false;
     for (int p = limit; p >= 0; --p)
-        if (PARAM_TYPE_FILE[code][p] == 1 && PARAM_KIND[code][p] == kind) {
+        if (tables.PARAM_TYPE_FILE[code][p] == 1 && tables.PARAM_KIND[code][p] == kind) {
             uint8_t bytes[8] = {};
-            if (!GetParam(code, p, step, bytes, block)) return false;
+            if (!GetParam(tables, code, p, step, bytes, block)) return false;
             out = bytes[0];
             return true;
         }
     return false;
 }
 
-bool GetTableParamByCode(int code, int limit, int step, uint8_t& out, const TDecodedParamTable& table,
-                         uint8_t kind) {
+bool GetTableParamByCode(const catalogue::TTechniqueTables& tables, int code, int limit, int step,
+                         uint8_t& out, const TDecodedParamTable& table, uint8_t kind) {
     out = 0;
     if (code < 1 || code > kMaxExpCode || limit >= NB_PARAM_MAX || step < 0 || step >= table.NbSteps)
         return false;
     for (int p = limit; p >= 0; --p)
-        if (PARAM_TYPE[code][p] == 1 && PARAM_KIND[code][p] == kind) {
+        if (tables.PARAM_TYPE[code][p] == 1 && tables.PARAM_KIND[code][p] == kind) {
             const uint8_t* slot = table.Slot(step, p);
             if (!slot) return false;
             out = slot[0];
@@ -253,10 +256,11 @@ bool GetTableParamByCode(int code, int limit, int step, uint8_t& out, const TDec
     return false;
 }
 
-std::string ParamValueToText(int code, int p, int step, const TDecodedParamTable* table,
-                             const TParamBlock* block, bool decoded, uint8_t kind, uint8_t v) {
+std::string ParamValueToText(const catalogue::TTechniqueTables& tables, int code, int p, int step,
+                             const TDecodedParamTable* table, const TParamBlock* block, bool decoded,
+                             uint8_t kind, uint8_t v) {
     uint8_t c = 0;
-    auto companion = [&](uint8_t k) { return KindByte(code, p, step, table, block, decoded, k, c); };
+    auto companion = [&](uint8_t k) { return KindByte(tables, code, p, step, table, block, decoded, k, c); };
     bool valid = false;
     switch (kind) {
     case pkind::CurrentUnit:
@@ -346,10 +350,11 @@ std::string ParamValueToText(int code, int p, int step, const TDecodedParamTable
     }
 }
 
-bool GetParamStr(int code, int p, int step, std::string& text, const TParamBlock& block, uint8_t mode) {
+bool GetParamStr(const catalogue::TTechniqueTables& tables, int code, int p, int step, std::string& text,
+                 const TParamBlock& block, uint8_t mode) {
     text.clear();
     if (!ValidSlot(code, p)) return false;
-    const int type = PARAM_TYPE_FILE[code][p];
+    const int type = tables.PARAM_TYPE_FILE[code][p];
     switch (type) {
     case ptype::Byte:
     case ptype::Single:
@@ -377,18 +382,19 @@ bool GetParamStr(int code, int p, int step, std::string& text, const TParamBlock
         return false;
     }
     uint8_t b[8] = {};
-    if (!GetParam(code, p, step, b, block)) return false;
+    if (!GetParam(tables, code, p, step, b, block)) return false;
     const float f = GetF32(b);
     const double d = GetF64(b);
     switch (type) {
     case ptype::Byte:
-        text = ParamValueToText(code, p, step, nullptr, &block, false, PARAM_KIND[code][p], b[0]);
+        text =
+            ParamValueToText(tables, code, p, step, nullptr, &block, false, tables.PARAM_KIND[code][p], b[0]);
         break;
     case ptype::Single:
-        text = FormatParamSingle(code, p, f);
+        text = FormatParamSingle(tables, code, p, f);
         break;
     case ptype::Double:
-        text = FormatParamDouble(code, p, d);
+        text = FormatParamDouble(tables, code, p, d);
         break;
     case ptype::Word:
         text = std::to_string(GetU16(b));
@@ -418,7 +424,7 @@ bool GetParamStr(int code, int p, int step, std::string& text, const TParamBlock
         break;
     case ptype::ControlSingle:
     case ptype::FixedSingle:
-        text = UndefinedSingle(f) ? "pass" : Fixed(f, Decimals(code, p));
+        text = UndefinedSingle(f) ? "pass" : Fixed(f, Decimals(tables, code, p));
         break;
     case ptype::SingleHM:
         text = UndefinedSingle(f) ? "pass" : HM(f, mode);
@@ -441,26 +447,27 @@ bool GetParamStr(int code, int p, int step, std::string& text, const TParamBlock
     return true;
 }
 
-bool GetsParamStr(int code, int p, int step, std::string& text, const TDecodedParamTable& table,
-                  uint8_t mode) {
+bool GetsParamStr(const catalogue::TTechniqueTables& tables, int code, int p, int step, std::string& text,
+                  const TDecodedParamTable& table, uint8_t mode) {
     text.clear();
     if (!ValidSlot(code, p) || p >= table.NbParams || step < 0 || step >= table.NbSteps) return false;
     const uint8_t* b = table.Slot(step, p);
     if (!b) return false;
-    const int type = PARAM_TYPE[code][p];
+    const int type = tables.PARAM_TYPE[code][p];
     const float f = GetF32(b);
     switch (type) {
     case ptype::Byte:
-        text = ParamValueToText(code, p, step, &table, nullptr, true, PARAM_KIND[code][p], b[0]);
+        text =
+            ParamValueToText(tables, code, p, step, &table, nullptr, true, tables.PARAM_KIND[code][p], b[0]);
         break;
     case ptype::Single: {
         if (UndefinedSingle(f)) {
             text = "pass";
             break;
         }
-        const double factor = DisplayFactor(code, p, step, table);
-        text =
-            FormatParamSingle(code, p, static_cast<float>(f * (factor != 0 ? factor : PARAM_SCALE[code][p])));
+        const double factor = DisplayFactor(tables, code, p, step, table);
+        text = FormatParamSingle(
+            tables, code, p, static_cast<float>(f * (factor != 0 ? factor : tables.PARAM_SCALE[code][p])));
         break;
     }
     case ptype::Word:
@@ -491,7 +498,8 @@ bool GetsParamStr(int code, int p, int step, std::string& text, const TDecodedPa
         break;
     case ptype::ControlSingle:
     case ptype::FixedSingle:
-        text = UndefinedSingle(f) ? "pass" : Fixed(f * PARAM_SCALE[code][p], Decimals(code, p));
+        text =
+            UndefinedSingle(f) ? "pass" : Fixed(f * tables.PARAM_SCALE[code][p], Decimals(tables, code, p));
         break;
     case ptype::SingleDate:
         text = foundation::SafeDateToStr(f);

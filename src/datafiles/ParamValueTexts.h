@@ -10,6 +10,10 @@
 
 #include "fileio/DataRecords.h"
 
+namespace lu::catalogue {
+struct TTechniqueTables;
+}
+
 namespace lu::datafiles {
 
 // The current layout's values: per step one 4-byte slot per parameter (bytes in the slot's first
@@ -21,21 +25,25 @@ struct TDecodedParamTable {
     const uint8_t* Slot(int step, int p) const;
 };
 
+// Every routine reads the layout of `expCode` from `tables`.
 // Text of value p of step `step` of a stored block; false (empty text) when it cannot be read. An
 // unknown stored type warns once and gives no text. `mode` is the rounding of h:m:s texts.
-bool GetParamStr(int expCode, int p, int step, std::string& text, const TParamBlock& block, uint8_t mode = 0);
+bool GetParamStr(const catalogue::TTechniqueTables& tables, int expCode, int p, int step, std::string& text,
+                 const TParamBlock& block, uint8_t mode = 0);
 // Text of value p of step `step` of the decoded table, singles in the unit their companion chooses.
-bool GetsParamStr(int expCode, int p, int step, std::string& text, const TDecodedParamTable& table,
-                  uint8_t mode = 0);
+bool GetsParamStr(const catalogue::TTechniqueTables& tables, int expCode, int p, int step, std::string& text,
+                  const TDecodedParamTable& table, uint8_t mode = 0);
 // Text of a byte value by the parameter's kind; decoded: the layout of the decoded table, else stored.
-std::string ParamValueToText(int expCode, int p, int step, const TDecodedParamTable* table,
-                             const TParamBlock* block, bool decoded, uint8_t kind, uint8_t value);
+std::string ParamValueToText(const catalogue::TTechniqueTables& tables, int expCode, int p, int step,
+                             const TDecodedParamTable* table, const TParamBlock* block, bool decoded,
+                             uint8_t kind, uint8_t value);
 // The nearest parameter at or below `limit` of type byte (1) and kind `kind`, read for the step.
-bool GetParamByCode(int expCode, int limit, int step, uint8_t& out, const TParamBlock& block, uint8_t kind);
-bool GetTableParamByCode(int expCode, int limit, int step, uint8_t& out, const TDecodedParamTable& table,
-                         uint8_t kind);
-std::string FormatParamSingle(int expCode, int p, float value);
-std::string FormatParamDouble(int expCode, int p, double value);
+bool GetParamByCode(const catalogue::TTechniqueTables& tables, int expCode, int limit, int step, uint8_t& out,
+                    const TParamBlock& block, uint8_t kind);
+bool GetTableParamByCode(const catalogue::TTechniqueTables& tables, int expCode, int limit, int step,
+                         uint8_t& out, const TDecodedParamTable& table, uint8_t kind);
+std::string FormatParamSingle(const catalogue::TTechniqueTables& tables, int expCode, int p, float value);
+std::string FormatParamDouble(const catalogue::TTechniqueTables& tables, int expCode, int p, double value);
 
 // Where the lines of a listing go. Targets 1 printer, 2 a form's canvas, 3 a form's list and 5 the
 // clipboard go through an ISettingsLineTarget (windows); 4 is a file, 6 a string.

@@ -178,8 +178,8 @@ bool GetParamsFromFile(const std::string& fileName, int32_t& techID, TParamBlock
         settings.UpdateERangeFromAdvParam();
         if (!foundation::TechIDTable().GetTechID(s.ExpCode, techID) || techID == 0) {
             reason = "Cannot load settings of file " + name + " ! " + "\r\n" +
-                     catalogue::TechniqueName(s.ExpCode) + " is not compatible with " + "Ondrix Luvenor" +
-                     " !";
+                     catalogue::TechniqueTables().TechniqueName(s.ExpCode) + " is not compatible with " +
+                     "Ondrix Luvenor" + " !";
             return false;
         }
         return true;

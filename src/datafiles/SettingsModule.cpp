@@ -404,7 +404,7 @@ bool ReadSettingsRecords(int handle, const std::string& fileName, int64_t pos, c
     float extras[2] = {s.AdvParams.F32(A::oEweMin), s.AdvParams.F32(A::oEweMax)};
     std::string why;
     if (q < 0 || FileSeek(handle, p, 0) != p ||
-        !ReadTechParamBlock(handle, s.ExpCode, extras, s.Params, &why)) {
+        !ReadTechParamBlock(catalogue::TechniqueTables(), handle, s.ExpCode, extras, s.Params, &why)) {
         if (reason) *reason = "parameter block: " + why;
         return false;
     }

@@ -95,9 +95,9 @@ bool WriteTechParamBlock(int handle, TParamBlock& block, int expCode) {
 namespace {
 
 // The older-layout path; `fallback` tells the caller it may still read the block as current.
-bool ReadOldParamBlock(int handle, TParamBlock& block, int expCode, const TOldLayout& layout,
-                       const float* extras, int32_t storedLength, int16_t nbSweep, int64_t left,
-                       bool& fallback, std::string* reason) {
+bool ReadOldParamBlock(const catalogue::TTechniqueTables& tables, int handle, TParamBlock& block, int expCode,
+                       const TOldLayout& layout, const float* extras, int32_t storedLength, int16_t nbSweep,
+                       int64_t left, bool& fallback, std::string* reason) {
     fallback = layout.FallsBackToCurrent;
     const int64_t oldSize = static_cast<int64_t>(nbSweep) * layout.OldSweepSize;
     if (oldSize <= 0 || storedLength != oldSize + 260 || storedLength > left) {
@@ -120,11 +120,11 @@ bool ReadOldParamBlock(int handle, TParamBlock& block, int expCode, const TOldLa
         SetReason(reason, "short read");
         return false;
     }
-    block.NbParam = catalogue::NB_PARAM_GRID[expCode];
+    block.NbParam = tables.NB_PARAM_GRID[expCode];
     block.BufSize =
-        catalogue::AllocParamBuffer(block.pBuf, expCode, nbSweep, catalogue::PARAM_TYPE_FILE, block.NbParam);
+        catalogue::AllocParamBuffer(block.pBuf, expCode, nbSweep, tables.PARAM_TYPE_FILE, block.NbParam);
     if (block.BufSize > 0) std::fill(block.pBuf.begin(), block.pBuf.end(), 0);
-    const int32_t sweep = catalogue::StepSize(expCode, block.NbParam, catalogue::PARAM_TYPE_FILE);
+    const int32_t sweep = catalogue::StepSize(expCode, block.NbParam, tables.PARAM_TYPE_FILE);
     if (!convert(block, old, sweep, layout.OldSweepSize, extras)) {
         // A refused conversion leaves no half-set values behind.
         std::fill(block.pBuf.begin(), block.pBuf.end(), 0);
@@ -137,8 +137,8 @@ bool ReadOldParamBlock(int handle, TParamBlock& block, int expCode, const TOldLa
 
 } // namespace
 
-bool ReadTechParamBlock(int handle, int expCode, const float* extras, TParamBlock& block,
-                        std::string* reason) {
+bool ReadTechParamBlock(const catalogue::TTechniqueTables& tables, int handle, int expCode,
+                        const float* extras, TParamBlock& block, std::string* reason) {
     SetReason(reason, {});
     block.pBuf.clear();
     block.BufSize = 0;
@@ -164,8 +164,8 @@ bool ReadTechParamBlock(int handle, int expCode, const float* extras, TParamBloc
     bool current = layout.Converter.empty();
     if (!current) {
         bool fallback = false;
-        if (!ReadOldParamBlock(handle, block, expCode, layout, extras, storedLength, nbSweep, left, fallback,
-                               reason)) {
+        if (!ReadOldParamBlock(tables, handle, block, expCode, layout, extras, storedLength, nbSweep, left,
+                               fallback, reason)) {
             if (!fallback) return false;
             block.pBuf.clear();
             block.BufSize = 0;
@@ -176,15 +176,15 @@ bool ReadTechParamBlock(int handle, int expCode, const float* extras, TParamBloc
     }
     if (current) {
         const int64_t size = knownCode ? static_cast<int64_t>(nbSweep) *
-                                             catalogue::StepSize(expCode, nbParam, catalogue::PARAM_TYPE_FILE)
+                                             catalogue::StepSize(expCode, nbParam, tables.PARAM_TYPE_FILE)
                                        : 0;
         if (storedLength != size + 260 || storedLength > left) {
             SetReason(reason, "stored length " + std::to_string(storedLength) + " does not fit the layout");
             return false;
         }
         if (size > 0) {
-            block.BufSize = catalogue::AllocParamBuffer(block.pBuf, expCode, nbSweep,
-                                                        catalogue::PARAM_TYPE_FILE, nbParam);
+            block.BufSize =
+                catalogue::AllocParamBuffer(block.pBuf, expCode, nbSweep, tables.PARAM_TYPE_FILE, nbParam);
             if (block.BufSize != size || !ReadExact(handle, block.pBuf.data(), static_cast<size_t>(size))) {
                 SetReason(reason, "short read");
                 return false;
@@ -233,10 +233,11 @@ void NormalizeValueUnit(float& value, uint8_t& index, uint8_t limit) {
     value = static_cast<float>(v);
 }
 
-bool GetParam(int expCode, int p, int s, uint8_t* out, const TParamBlock& block) {
+bool GetParam(const catalogue::TTechniqueTables& tables, int expCode, int p, int s, uint8_t* out,
+              const TParamBlock& block) {
     if (expCode < 1 || expCode > catalogue::kMaxExpCode || p < 0 || p >= catalogue::NB_PARAM_MAX || s < 0)
         return false;
-    const auto& types = catalogue::PARAM_TYPE_FILE;
+    const auto& types = tables.PARAM_TYPE_FILE;
     int64_t offset = catalogue::StepSize(expCode, p, types);
     if (s > 0) offset += static_cast<int64_t>(s) * catalogue::StepSize(expCode, block.NbParam, types);
     const int width = catalogue::ParamTypeSize(expCode, p, types);

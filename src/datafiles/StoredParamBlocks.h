@@ -13,6 +13,10 @@
 
 #include "fileio/DataRecords.h"
 
+namespace lu::catalogue {
+struct TTechniqueTables;
+}
+
 namespace lu::datafiles {
 
 // A converter fills every value of `newBlock` (fresh buffer of the current layout, NbSweep as
@@ -42,16 +46,17 @@ uint8_t ParamBlockVersion(int expCode);
 bool WriteTechParamBlock(int handle, TParamBlock& block, int expCode);
 
 // Reads one block at the handle's position into `block`, in the current layout. False on a short
-// read, a length that fits no layout, counts out of range, a missing converter or a conversion the
-// converter refused (the values are then zero). `reason` says why.
-bool ReadTechParamBlock(int handle, int expCode, const float* extras, TParamBlock& block,
-                        std::string* reason = nullptr);
+// read, a length that fits no layout (by the rows of `tables`), counts out of range, a missing converter or a
+// conversion the converter refused (the values are then zero). `reason` says why.
+bool ReadTechParamBlock(const catalogue::TTechniqueTables& tables, int handle, int expCode,
+                        const float* extras, TParamBlock& block, std::string* reason = nullptr);
 
 // Brings a single to a convenient prefix: unit index steps of 1000, at most up to `limit`.
 void NormalizeValueUnit(float& value, uint8_t& unitIndex, uint8_t limit);
 
 // Reads value p of sequence s. `out` receives 1, 2, 4 or 8 bytes by the stored type (give it 8).
 // False outside the buffer and for a type without a value (after a warning).
-bool GetParam(int expCode, int p, int s, uint8_t* out, const TParamBlock& block);
+bool GetParam(const catalogue::TTechniqueTables& tables, int expCode, int p, int s, uint8_t* out,
+              const TParamBlock& block);
 
 } // namespace lu::datafiles

@@ -330,7 +330,7 @@ void GetFileFrequencies(TFileVarRec& header, TDataFileRec& rec, foundation::TSin
 }
 
 std::string GetVarTitle(int id) {
-    return (id >= 0 && id <= kMaxVarId) ? VAR_NAME[static_cast<size_t>(id)] : std::string();
+    return (id >= 0 && id <= kMaxVarId) ? VarCatalogue().VAR_NAME[static_cast<size_t>(id)] : std::string();
 }
 
 std::string GetCustomVarTitle(int id, const TTextIDstrDynArray& customUnits) {
@@ -410,7 +410,8 @@ std::string BuildVarTitle(int id, const TExtDevConfig* config, bool withSpecials
 }
 
 std::string GetVarUnit(int id, const TExtDevConfig* config, const TTextIDstrDynArray* customUnits) {
-    std::string unit = (id >= 0 && id <= kMaxVarId) ? VAR_UNIT[static_cast<size_t>(id)] : std::string();
+    std::string unit =
+        (id >= 0 && id <= kMaxVarId) ? VarCatalogue().VAR_UNIT[static_cast<size_t>(id)] : std::string();
     if (config) {
         if (id >= kVarAnalogIn1_V && id <= kVarAnalogIn3_V) {
             const std::string t = AnalogInputTitle(*config, id - kVarAnalogIn1_V + 1);

@@ -3,12 +3,9 @@
 #include <cctype>
 
 #include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
 
 namespace lu::datafiles {
-
-std::array<std::string, kMaxVarId + 1> VAR_NAME;
-std::array<std::string, kMaxVarId + 1> VAR_UNIT;
-std::array<uint8_t, kMaxVarId + 1> VAR_TYPE{};
 
 const std::array<uint8_t, 14> CALC_VAR_ID = {66, 67, 68, 79, 119, 120, 121, 122, 80, 170, 37, 38, 11, 70};
 
@@ -60,25 +57,48 @@ bool OneOf(const std::string& unit, std::initializer_list<const char*> texts) {
     return false;
 }
 
+void AsciifyVarText(std::string& text) {
+    for (char& c : text) {
+        if (c == '\xB2')
+            c = '2';
+        else if (c == '\xB5')
+            c = 'u';
+    }
+}
+
 bool IsCompound(const std::string& unit) {
     return unit.find_first_of("-./") != std::string::npos;
 }
 
 } // namespace
 
-void InitialiseVarCatalogue() {
-    VAR_NAME.fill({});
-    VAR_UNIT.fill({});
-    VAR_TYPE.fill(0);
+TVarCatalogue BuildVarCatalogue(bool asciiMicro) {
+    TVarCatalogue c;
     for (const auto& r : kRows) {
-        VAR_NAME[r.Id] = r.Title;
-        VAR_UNIT[r.Id] = r.Unit;
-        VAR_TYPE[r.Id] = r.Type;
+        c.VAR_NAME[r.Id] = r.Title;
+        c.VAR_UNIT[r.Id] = r.Unit;
+        c.VAR_TYPE[r.Id] = r.Type;
     }
+    if (asciiMicro)
+        for (int id = 1; id <= kMaxVarId; ++id) {
+            AsciifyVarText(c.VAR_NAME[static_cast<size_t>(id)]);
+            AsciifyVarText(c.VAR_UNIT[static_cast<size_t>(id)]);
+        }
+    return c;
+}
+
+const TVarCatalogue& VarCatalogue() {
+    // One immutable catalogue for each setting of the ASCII texts, each built once (thread-safe statics).
+    if (foundation::AsciiMicro.load()) {
+        static const TVarCatalogue ascii = BuildVarCatalogue(true);
+        return ascii;
+    }
+    static const TVarCatalogue plain = BuildVarCatalogue(false);
+    return plain;
 }
 
 uint8_t VarType(int id) {
-    return id >= 1 && id <= kMaxVarId ? VAR_TYPE[id] : 0;
+    return id >= 1 && id <= kMaxVarId ? VarCatalogue().VAR_TYPE[static_cast<size_t>(id)] : 0;
 }
 
 uint8_t FlagMask(int id) {
@@ -283,7 +303,7 @@ bool IsCapacitanceUnit(int id, const std::string& u) {
 
 int FindVarIdByTitle(const std::string& title) {
     for (int id = 0; id <= kMaxVarId; ++id) {
-        const std::string& name = VAR_NAME[id];
+        const std::string& name = VarCatalogue().VAR_NAME[static_cast<size_t>(id)];
         if (name.size() != title.size()) continue;
         bool same = true;
         for (size_t i = 0; i < name.size() && same; ++i)

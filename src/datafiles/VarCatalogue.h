@@ -1,8 +1,8 @@
 #pragma once
 // The variable catalogue: every quantity a data file can hold, recorded or derived, by id 1..440,
 // with its title, its unit and its storage class (how many bytes it takes in a point and how they
-// decode). Entry 0 exists and stays empty. Filled by InitialiseVarCatalogue at start-up; read-only
-// afterwards except for the ASCII-units replacement of the settings-text subsystem.
+// decode). Entry 0 exists and stays empty. Built whole by BuildVarCatalogue and never written
+// afterwards; VarCatalogue() gives the program's own.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,17 +22,23 @@ enum : uint8_t {
 };
 
 // Titles are at most 30 characters, units at most 20 (Windows-1252).
-extern std::array<std::string, kMaxVarId + 1> VAR_NAME;
-extern std::array<std::string, kMaxVarId + 1> VAR_UNIT;
-extern std::array<uint8_t, kMaxVarId + 1> VAR_TYPE;
+struct TVarCatalogue {
+    std::array<std::string, kMaxVarId + 1> VAR_NAME;
+    std::array<std::string, kMaxVarId + 1> VAR_UNIT;
+    std::array<uint8_t, kMaxVarId + 1> VAR_TYPE{};
+};
+
+// The catalogue's rows; under `asciiMicro` titles and units take their ASCII texts ("\xB2" -> "2",
+// "\xB5" -> "u"), as on systems whose language is Chinese, Japanese or Korean.
+TVarCatalogue BuildVarCatalogue(bool asciiMicro);
+// The program's catalogue, built on first use with the ASCII texts as foundation::AsciiMicro says at
+// that moment (one for each setting), never written afterwards.
+const TVarCatalogue& VarCatalogue();
 
 // The computable variables, in the order the readers offer them.
 extern const std::array<uint8_t, 14> CALC_VAR_ID;
 // 16 groups of equivalent variables, 0 marking an empty place.
 extern const std::array<std::array<int16_t, 6>, 16> VAR_GROUP;
-
-// Fills the tables (again, when called again).
-void InitialiseVarCatalogue();
 
 // Storage class of an id, 0 outside 1..440.
 uint8_t VarType(int id);

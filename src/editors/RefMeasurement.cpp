@@ -39,7 +39,7 @@ constexpr TRefKind kRefKinds[] = {{"rabs.vqc", techid::RABS},
 
 double StepZero(const techniques::TTechniqueSv& t, const char* entry) {
     const catalogue::TFileParameters& params = *t.FileParams;
-    const int32_t slot = catalogue::OwnSlot(params.ExpCode(), entry);
+    const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
     if (slot < 0 || params.GetNbSteps() == 0) return 0;
     return NumberOf(params.GetValue(slot, 0));
 }
@@ -248,7 +248,7 @@ bool TThreadRefSv::GetBlank() {
         // One shot, without waiting for a trigger (the form writes its own controls back later).
         catalogue::TFileParameters& params = *Technique->FileParams;
         for (const auto& [entry, value] : {std::pair<const char*, double>{"Trigger", 0}, {"Shots Nb", 1}}) {
-            const int32_t slot = catalogue::OwnSlot(params.ExpCode(), entry);
+            const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
             if (slot >= 0 && params.GetNbSteps() > 0)
                 params.SetValue(slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), value));
         }

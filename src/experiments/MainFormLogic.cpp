@@ -128,7 +128,7 @@ std::vector<TTechniqueTreeEntry> TechniqueTreeEntries() {
             if (code == expcode::None || code == expcode::MUXLOOP || code == expcode::UCVANALOG) continue;
             e.ExpCode = code;
             e.Text = shortName;
-            const std::string tableName = catalogue::TechniqueName(code);
+            const std::string tableName = catalogue::TechniqueTables().TechniqueName(code);
             if (tableName != shortName) e.Text = shortName + " - " + tableName;
             if (!e.LongName.empty()) e.Text = variant;
             entries.push_back(std::move(e));

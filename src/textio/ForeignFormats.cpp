@@ -423,7 +423,7 @@ TTitleMatch LongestTitleAt(std::string_view rest, bool customAllowed) {
         }
     }
     for (int id = 1; id <= kMaxVarId; ++id) {
-        const std::string& name = VAR_NAME[static_cast<size_t>(id)];
+        const std::string& name = VarCatalogue().VAR_NAME[static_cast<size_t>(id)];
         if (name.size() > best.Length && name.size() <= rest.size() &&
             TitleMatchesVarName(name, rest.substr(0, name.size()))) {
             best = TTitleMatch{name.size(), id, 1};

@@ -34,8 +34,9 @@ enum class ECompare { Equal, Differ, Invalid };
 
 // Two stored values of one parameter by its stored type; undefined floats (every bit set) are equal to
 // each other and differ from any defined value.
-ECompare CompareValues(int code, int p, int s, const TParamBlock& a, const TParamBlock& b) {
-    const int type = PARAM_TYPE_FILE[code][p];
+ECompare CompareValues(const TTechniqueTables& tables, int code, int p, int s, const TParamBlock& a,
+                       const TParamBlock& b) {
+    const int type = tables.PARAM_TYPE_FILE[code][p];
     int width = 0;
     bool isFloat = false;
     switch (type) {
@@ -75,7 +76,7 @@ ECompare CompareValues(int code, int p, int s, const TParamBlock& a, const TPara
         return ECompare::Invalid;
     }
     uint8_t va[8] = {}, vb[8] = {};
-    if (!datafiles::GetParam(code, p, s, va, a) || !datafiles::GetParam(code, p, s, vb, b))
+    if (!datafiles::GetParam(tables, code, p, s, va, a) || !datafiles::GetParam(tables, code, p, s, vb, b))
         return ECompare::Differ;
     const uint64_t x = Bits(va, width), y = Bits(vb, width);
     if (!isFloat) return x == y ? ECompare::Equal : ECompare::Differ;
@@ -96,14 +97,15 @@ ECompare CompareValues(int code, int p, int s, const TParamBlock& a, const TPara
     return dx == dy ? ECompare::Equal : ECompare::Differ;
 }
 
-bool RowChanged(int code, int p, const TParamBlock& block, const TParamBlock& previous) {
+bool RowChanged(const TTechniqueTables& tables, int code, int p, const TParamBlock& block,
+                const TParamBlock& previous) {
     for (int s = 0; s < block.NbSweep; ++s) {
-        const ECompare c = CompareValues(code, p, s, block, previous);
+        const ECompare c = CompareValues(tables, code, p, s, block, previous);
         if (c == ECompare::Invalid) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "DisplayParameter() : PARAM_TYPE_FILE[%d,%d] = %d invalid type !", code, p,
-                          PARAM_TYPE_FILE[code][p]);
+                          tables.PARAM_TYPE_FILE[code][p]);
             datafiles::DataWarning(text);
             return true;
         }
@@ -128,20 +130,21 @@ bool DrawAt(TSettingsOutput& out, int x, const std::string& text, bool advance) 
 
 } // namespace
 
-bool GetParamCellText(int expCode, int p, int sequence, int modelCode, bool changesOnly,
-                      const TParamBlock& block, const TParamBlock* previous, std::string& text) {
+bool GetParamCellText(const TTechniqueTables& tables, int expCode, int p, int sequence, int modelCode,
+                      bool changesOnly, const TParamBlock& block, const TParamBlock* previous,
+                      std::string& text) {
     const auto mode = static_cast<uint8_t>(modelCode);
-    if (!datafiles::GetParamStr(expCode, p, sequence, text, block, mode)) return false;
+    if (!datafiles::GetParamStr(tables, expCode, p, sequence, text, block, mode)) return false;
     if (changesOnly && previous) {
         std::string before;
-        if (datafiles::GetParamStr(expCode, p, sequence, before, *previous, mode) && before == text)
+        if (datafiles::GetParamStr(tables, expCode, p, sequence, before, *previous, mode) && before == text)
             text.clear();
     }
     return true;
 }
 
-bool DisplayParameter(TSettingsOutput& out, int modelCode, int expCode, const TParamBlock& block,
-                      const TParamBlock* previous, bool changesOnly) {
+bool DisplayParameter(const TTechniqueTables& tables, TSettingsOutput& out, int modelCode, int expCode,
+                      const TParamBlock& block, const TParamBlock* previous, bool changesOnly) {
     if (block.BufSize <= 0 || block.NbSweep == 0 || block.pBuf.empty()) return false;
     if (expCode < 1 || expCode > kMaxExpCode) return false;
     const int rows = std::min<int>(block.NbParam, NB_PARAM_MAX);
@@ -152,7 +155,7 @@ bool DisplayParameter(TSettingsOutput& out, int modelCode, int expCode, const TP
     if (changeForm) {
         bool any = false;
         for (int p = 0; p < rows; ++p) {
-            shown[static_cast<size_t>(p)] = RowChanged(expCode, p, block, *previous);
+            shown[static_cast<size_t>(p)] = RowChanged(tables, expCode, p, block, *previous);
             any = any || shown[static_cast<size_t>(p)];
         }
         if (!any) return true;
@@ -168,10 +171,10 @@ bool DisplayParameter(TSettingsOutput& out, int modelCode, int expCode, const TP
         }
         for (int p = 0; p < rows; ++p) {
             if (!shown[static_cast<size_t>(p)]) continue;
-            std::string line = PadTo(PARAM_TITLE[expCode][p], kParamColumnWidth);
+            std::string line = PadTo(tables.PARAM_TITLE[expCode][p], kParamColumnWidth);
             for (int k = 0; k < sweeps; ++k) {
                 std::string cell;
-                if (!GetParamCellText(expCode, p, k, modelCode, changeForm, block, old, cell)) {
+                if (!GetParamCellText(tables, expCode, p, k, modelCode, changeForm, block, old, cell)) {
                     // The row is still shown with the cells that could be had.
                     datafiles::WriteSettingsLine(out, line);
                     return false;
@@ -192,10 +195,11 @@ bool DisplayParameter(TSettingsOutput& out, int modelCode, int expCode, const TP
     int column = width("Ns");
     for (int p = 0; p < rows; ++p) {
         if (!shown[static_cast<size_t>(p)]) continue;
-        column = std::max(column, width(PARAM_TITLE[expCode][p]));
+        column = std::max(column, width(tables.PARAM_TITLE[expCode][p]));
         for (int k = 0; k < sweeps; ++k) {
             std::string cell;
-            if (!GetParamCellText(expCode, p, k, modelCode, changeForm, block, old, cell)) return false;
+            if (!GetParamCellText(tables, expCode, p, k, modelCode, changeForm, block, old, cell))
+                return false;
             column = std::max(column, width(cell));
             cells[static_cast<size_t>(p)].push_back(cell);
         }
@@ -208,7 +212,7 @@ bool DisplayParameter(TSettingsOutput& out, int modelCode, int expCode, const TP
     }
     for (int p = 0; p < rows; ++p) {
         const auto& row = cells[static_cast<size_t>(p)];
-        if (!DrawAt(out, x, PARAM_TITLE[expCode][p], row.empty())) return false;
+        if (!DrawAt(out, x, tables.PARAM_TITLE[expCode][p], row.empty())) return false;
         for (size_t k = 0; k < row.size(); ++k)
             if (!DrawAt(out, x + static_cast<int>(k + 1) * column, row[k], k + 1 == row.size())) return false;
     }

@@ -6,22 +6,24 @@
 
 #include "datafiles/ParamValueTexts.h"
 #include "fileio/DataRecords.h"
+#include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::textio {
 
 inline constexpr size_t kParamColumnWidth = 20;
 
-// Writes the table of `block`. With `changesOnly` and a previous block of the same shape, only the rows
-// whose values changed are shown and unchanged cells are blank. False when the block is empty or a
-// line or a cell cannot be written; true also when a change entry finds nothing changed.
-bool DisplayParameter(datafiles::TSettingsOutput& out, int modelCode, int expCode,
-                      const datafiles::TParamBlock& block, const datafiles::TParamBlock* previous,
-                      bool changesOnly);
+// Writes the table of `block` (titles and stored layout from `tables`). With `changesOnly` and a previous
+// block of the same shape, only the rows whose values changed are shown and unchanged cells are blank. False
+// when the block is empty or a line or a cell cannot be written; true also when a change entry finds nothing
+// changed.
+bool DisplayParameter(const catalogue::TTechniqueTables& tables, datafiles::TSettingsOutput& out,
+                      int modelCode, int expCode, const datafiles::TParamBlock& block,
+                      const datafiles::TParamBlock* previous, bool changesOnly);
 
 // The text of one cell; empty in the change form when the previous block gives the same text. False when
 // the value's text cannot be had.
-bool GetParamCellText(int expCode, int p, int sequence, int modelCode, bool changesOnly,
-                      const datafiles::TParamBlock& block, const datafiles::TParamBlock* previous,
-                      std::string& text);
+bool GetParamCellText(const catalogue::TTechniqueTables& tables, int expCode, int p, int sequence,
+                      int modelCode, bool changesOnly, const datafiles::TParamBlock& block,
+                      const datafiles::TParamBlock* previous, std::string& text);
 
 } // namespace lu::textio

@@ -487,8 +487,8 @@ instruments::TIRangeSet TableIRangeSet(const TRunInstrument& instrument) {
     return set;
 }
 
-TParamTables CurrentParamTables() {
-    return {NB_PARAM_GRID, PARAM_TITLE, &PARAM_TYPE_FILE, PARAM_KIND};
+TParamTables CurrentParamTables(const TTechniqueTables& t) {
+    return {t.NB_PARAM_GRID, t.PARAM_TITLE, &t.PARAM_TYPE_FILE, t.PARAM_KIND};
 }
 
 bool FindParamLabel(const std::string& line, int expCode, const TParamTables& tables, int& index) {
@@ -627,19 +627,20 @@ bool ReadParamTable(TTextLineSource& source, int expCode, TParamBlock& block, bo
     return true;
 }
 
-bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& block, bool allocate,
-                             bool strict, const TRunInstrument& instrument, const float* extras) {
-    return ReadTechniqueParamsText(source, expCode, block, allocate, strict, instrument, extras,
+bool ReadTechniqueParamsText(const TTechniqueTables& t, TTextLineSource& source, int expCode,
+                             TParamBlock& block, bool allocate, bool strict, const TRunInstrument& instrument,
+                             const float* extras) {
+    return ReadTechniqueParamsText(t, source, expCode, block, allocate, strict, instrument, extras,
                                    history::TextAttempts(expCode));
 }
 
-bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& block, bool allocate,
-                             bool strict, const TRunInstrument& instrument, const float* extras,
-                             const std::vector<history::TResolvedAttempt>& attempts) {
+bool ReadTechniqueParamsText(const TTechniqueTables& t, TTextLineSource& source, int expCode,
+                             TParamBlock& block, bool allocate, bool strict, const TRunInstrument& instrument,
+                             const float* extras, const std::vector<history::TResolvedAttempt>& attempts) {
     if (expCode < 1 || expCode > kMaxExpCode) return false;
     const TLineMark firstLine = MarkCurrentLine(source);
     const instruments::TIRangeSet ranges = TableIRangeSet(instrument);
-    const TParamTables current = CurrentParamTables();
+    const TParamTables current = CurrentParamTables(t);
     if (ReadParamTable(source, expCode, block, allocate, strict, current, ranges)) return true;
 
     // The local tables are cleared once: a kind a later label set leaves unwritten keeps what an
@@ -648,10 +649,10 @@ bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& 
     for (const auto& patches : history::RespelledLabels(expCode)) {
         if (!ReopenAtParamLine(source, firstLine)) return false;
         for (int i = 0; i < NB_PARAM_MAX; ++i)
-            local->Titles[expCode][i] = PARAM_TITLE[expCode][i];
+            local->Titles[expCode][i] = t.PARAM_TITLE[expCode][i];
         for (const auto& patch : patches)
             if (patch.Slot < NB_PARAM_MAX) local->Titles[expCode][patch.Slot] = patch.Label;
-        const TParamTables respelled{NB_PARAM_GRID, local->Titles, &PARAM_TYPE_FILE, PARAM_KIND};
+        const TParamTables respelled{t.NB_PARAM_GRID, local->Titles, &t.PARAM_TYPE_FILE, t.PARAM_KIND};
         if (ReadParamTable(source, expCode, block, allocate, strict, respelled, ranges)) return true;
     }
     for (int i = 0; i < NB_PARAM_MAX; ++i)
@@ -667,9 +668,9 @@ bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, TParamBlock& 
         if (!allocate) continue;
         // The block of the current layout that the converter fills: the table's sequences, zero-filled.
         TParamBlock converted;
-        const int nbParam = std::min<int>(NB_PARAM_GRID[expCode], NB_PARAM_MAX);
+        const int nbParam = std::min<int>(t.NB_PARAM_GRID[expCode], NB_PARAM_MAX);
         const int32_t size =
-            AllocParamBuffer(converted.pBuf, expCode, oldBlock.NbSweep, PARAM_TYPE_FILE, nbParam);
+            AllocParamBuffer(converted.pBuf, expCode, oldBlock.NbSweep, t.PARAM_TYPE_FILE, nbParam);
         if (size <= 0) continue;
         std::fill(converted.pBuf.begin(), converted.pBuf.end(), uint8_t{0});
         converted.NbSweep = oldBlock.NbSweep;

@@ -54,8 +54,8 @@ struct TParamTables {
     const catalogue::TParamTypeTable* Types;
     const uint8_t (*Kinds)[catalogue::NB_PARAM_MAX];
 };
-// The current tables (NB_PARAM_GRID, PARAM_TITLE, PARAM_TYPE_FILE, PARAM_KIND).
-TParamTables CurrentParamTables();
+// The current layouts of the technique tables (NB_PARAM_GRID, PARAM_TITLE, PARAM_TYPE_FILE, PARAM_KIND).
+TParamTables CurrentParamTables(const catalogue::TTechniqueTables& tables);
 
 // Reads the table that begins at the source's current line into `block`. `allocate` (full
 // description): the block is rebuilt from the table; otherwise (change entry) it must already have the
@@ -64,13 +64,15 @@ TParamTables CurrentParamTables();
 // go to the converters of older layouts; may be null. On success the source stands on the first line
 // after the table. A refused conversion of an older layout leads to the next one; when none fits or
 // converts the result is false.
-bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, datafiles::TParamBlock& block,
-                             bool allocate, bool strict, const TRunInstrument& instrument,
-                             const float* extras);
+// The current layout is the one of `tables`.
+bool ReadTechniqueParamsText(const catalogue::TTechniqueTables& tables, TTextLineSource& source, int expCode,
+                             datafiles::TParamBlock& block, bool allocate, bool strict,
+                             const TRunInstrument& instrument, const float* extras);
 // The same with the older layouts given: each label set with its converter, tried in order.
-bool ReadTechniqueParamsText(TTextLineSource& source, int expCode, datafiles::TParamBlock& block,
-                             bool allocate, bool strict, const TRunInstrument& instrument,
-                             const float* extras, const std::vector<history::TResolvedAttempt>& attempts);
+bool ReadTechniqueParamsText(const catalogue::TTechniqueTables& tables, TTextLineSource& source, int expCode,
+                             datafiles::TParamBlock& block, bool allocate, bool strict,
+                             const TRunInstrument& instrument, const float* extras,
+                             const std::vector<history::TResolvedAttempt>& attempts);
 
 // One attempt with one set of tables (see ReadTechniqueParamsText).
 bool ReadParamTable(TTextLineSource& source, int expCode, datafiles::TParamBlock& block, bool allocate,

@@ -324,9 +324,9 @@ bool WriteExtDevConfig(TSettingsOutput& out, const TExtDevConfig& dev) {
     return true;
 }
 
-bool BeginSettingsText(TSettingsOutput& out, const std::string& outputFileName, const std::string* header,
-                       int expCode) {
-    return OpenSettingsTarget(out, outputFileName, header) && Line(out, catalogue::TechniqueName(expCode)) &&
+bool BeginSettingsText(const catalogue::TTechniqueTables& tables, TSettingsOutput& out,
+                       const std::string& outputFileName, const std::string* header, int expCode) {
+    return OpenSettingsTarget(out, outputFileName, header) && Line(out, tables.TechniqueName(expCode)) &&
            Line(out, "");
 }
 
@@ -416,27 +416,28 @@ bool WriteCustomUnits(TSettingsOutput& out, bool leadingEmptyLine, const TTextID
     return true;
 }
 
-bool WriteSettingsDescription(TSettingsOutput& out, const std::string& outputFileName,
-                              const datafiles::TFileSettings& s, bool endDoc) {
+bool WriteSettingsDescription(const catalogue::TTechniqueTables& tables, TSettingsOutput& out,
+                              const std::string& outputFileName, const datafiles::TFileSettings& s,
+                              bool endDoc) {
     const int model = s.Instrument.U8(TInstrumentBlock::oModelCode);
-    bool ok = BeginSettingsText(out, outputFileName, nullptr, s.ExpCode);
+    bool ok = BeginSettingsText(tables, out, outputFileName, nullptr, s.ExpCode);
     ok = ok && (model >= kMaxModelCode || Line(out, "Device : " + instruments::GetDeviceTypeName(model)));
     ok = ok && WriteAdvancedLines(out, s.AdvParams, s.IRComp, s.CellChar);
     ok = ok && WriteCellCharacteristics(out, model, false, s.CellChar, s.CellChar);
     ok = ok && WriteSettingsBlocks(out, s.ExpCode, s.RecordOptions, s.Instrument, s.ExtDevice, s.CustomUnits);
-    ok = ok && Line(out, "") && DisplayParameter(out, model, s.ExpCode, s.Params, nullptr, false);
+    ok = ok && Line(out, "") && DisplayParameter(tables, out, model, s.ExpCode, s.Params, nullptr, false);
     CloseSettingsTarget(out, endDoc);
     return ok;
 }
 
-bool WriteRunInfo(TSettingsOutput& out, const std::string& header, const std::string& outputFileName,
-                  const datafiles::TLogHead& head, const TExtDevConfig& extDevice,
-                  const TTextIDstrDynArray& customUnits) {
+bool WriteRunInfo(const catalogue::TTechniqueTables& tables, TSettingsOutput& out, const std::string& header,
+                  const std::string& outputFileName, const datafiles::TLogHead& head,
+                  const TExtDevConfig& extDevice, const TTextIDstrDynArray& customUnits) {
     using RC = TRunChannelInfo;
     using RR = TRunRecord;
     const auto& chan = head.LogRecord;
     const auto& run = head.RunInfo;
-    bool ok = BeginSettingsText(out, outputFileName, &header, head.ExpCode);
+    bool ok = BeginSettingsText(tables, out, outputFileName, &header, head.ExpCode);
     const int channel = chan.U8(RC::oChannel);
     std::string line = "Run on channel : " + std::to_string(channel);
     const int32_t serial = chan.I32(RC::oSerial);
@@ -492,15 +493,15 @@ bool WriteRunInfo(TSettingsOutput& out, const std::string& header, const std::st
     ok = ok && WriteCellCharacteristics(out, runModel, false, head.CellChar, head.CellChar);
     ok = ok &&
          WriteSettingsBlocks(out, head.ExpCode, head.RecordOptions, head.Instrument, extDevice, customUnits);
-    ok = ok && DisplayParameter(out, head.Instrument.U8(TInstrumentBlock::oModelCode), head.ExpCode,
+    ok = ok && DisplayParameter(tables, out, head.Instrument.U8(TInstrumentBlock::oModelCode), head.ExpCode,
                                 head.Params, nullptr, false);
     if (out.Target == datafiles::stFile) datafiles::CloseFileSafe(out.FileHandle);
     return ok;
 }
 
-bool WriteSettingsChange(TSettingsOutput& out, int modelCode, const datafiles::TLogChange& previous,
-                         const datafiles::TLogChange& change, int expCode,
-                         const std::string& outputFileName) {
+bool WriteSettingsChange(const catalogue::TTechniqueTables& tables, TSettingsOutput& out, int modelCode,
+                         const datafiles::TLogChange& previous, const datafiles::TLogChange& change,
+                         int expCode, const std::string& outputFileName) {
     const bool cellChanged = !datafiles::SameCellCharacteristics(change.CellChar, previous.CellChar);
     const bool paramsChanged = ParamBlocksDiffer(change.Params, previous.Params);
     const bool averagingChanged = AveragingDiffers(change.Instrument, previous.Instrument);
@@ -521,8 +522,8 @@ bool WriteSettingsChange(TSettingsOutput& out, int modelCode, const datafiles::T
         ok = WriteCellCharacteristics(out, modelCode, true, change.CellChar, previous.CellChar);
     if (ok && averagingChanged) ok = WriteAveraging(out, true, true, change.Instrument, previous.Instrument);
     if (ok && paramsChanged)
-        ok = DisplayParameter(out, change.Instrument.U8(TInstrumentBlock::oModelCode), expCode, change.Params,
-                              &previous.Params, true);
+        ok = DisplayParameter(tables, out, change.Instrument.U8(TInstrumentBlock::oModelCode), expCode,
+                              change.Params, &previous.Params, true);
     CloseAppended(out);
     return ok;
 }
@@ -540,12 +541,12 @@ bool WriteCellCharChange(TSettingsOutput& out, int modelCode, const TCellCharact
     return ok;
 }
 
-bool WriteFileSettings(TSettingsOutput& out, const std::string& dataFileName,
-                       const std::string& outputFileName, bool endDoc) {
+bool WriteFileSettings(const catalogue::TTechniqueTables& tables, TSettingsOutput& out,
+                       const std::string& dataFileName, const std::string& outputFileName, bool endDoc) {
     datafiles::TFileSettings settings;
     int handle = -1;
     if (!datafiles::LoadFileSettings(handle, dataFileName, true, settings)) return false;
-    WriteSettingsDescription(out, outputFileName, settings, endDoc);
+    WriteSettingsDescription(tables, out, outputFileName, settings, endDoc);
     return true;
 }
 
@@ -565,22 +566,23 @@ bool WriteFileComments(TSettingsOutput& out, const std::string& dataFileName,
     return true;
 }
 
-TSettingsHistoryWriter::TSettingsHistoryWriter(TSettingsOutput& out, std::string header,
+TSettingsHistoryWriter::TSettingsHistoryWriter(const catalogue::TTechniqueTables& tables,
+                                               TSettingsOutput& out, std::string header,
                                                std::string outputFileName, TExtDevConfig extDevice,
                                                TTextIDstrDynArray customUnits)
-    : Out(out), Header(std::move(header)), OutputFileName(std::move(outputFileName)), ExtDevice(extDevice),
-      CustomUnits(std::move(customUnits)) {}
+    : Tables(tables), Out(out), Header(std::move(header)), OutputFileName(std::move(outputFileName)),
+      ExtDevice(extDevice), CustomUnits(std::move(customUnits)) {}
 
 bool TSettingsHistoryWriter::WriteRunInfo(const datafiles::TLogHead& head) {
     RunRecord = head.RunInfo;
-    HeadWritten = textio::WriteRunInfo(Out, Header, OutputFileName, head, ExtDevice, CustomUnits);
+    HeadWritten = textio::WriteRunInfo(Tables, Out, Header, OutputFileName, head, ExtDevice, CustomUnits);
     return HeadWritten;
 }
 
 bool TSettingsHistoryWriter::WriteSettingsChange(const datafiles::TLogChange& previous,
                                                  const datafiles::TLogChange& change, int expCode) {
-    return textio::WriteSettingsChange(Out, RunRecord.U8(TRunRecord::oModel), previous, change, expCode,
-                                       OutputFileName);
+    return textio::WriteSettingsChange(Tables, Out, RunRecord.U8(TRunRecord::oModel), previous, change,
+                                       expCode, OutputFileName);
 }
 
 void TSettingsHistoryWriter::EndDocument() {

@@ -14,6 +14,10 @@
 #include "datafiles/ParamValueTexts.h"
 #include "datafiles/SettingsModule.h"
 
+namespace lu::catalogue {
+struct TTechniqueTables;
+}
+
 namespace lu::textio {
 
 // The highest amplifier code a description names, and the amplifier that doubles the compliance span.
@@ -81,18 +85,21 @@ bool OpenSettingsTarget(TSettingsOutput& out, const std::string& outputFileName,
 void CloseSettingsTarget(TSettingsOutput& out, bool endDoc);
 
 // The short form of a data file's settings; the target is opened and closed here.
-bool WriteSettingsDescription(TSettingsOutput& out, const std::string& outputFileName,
-                              const datafiles::TFileSettings& settings, bool endDoc);
+bool WriteSettingsDescription(const catalogue::TTechniqueTables& tables, TSettingsOutput& out,
+                              const std::string& outputFileName, const datafiles::TFileSettings& settings,
+                              bool endDoc);
 // The full form: the run information, then the settings. A file target is created with the header and
 // closed at the end; a printer document stays open for the change entries. True only when every line,
 // the parameter table included, was written.
-bool WriteRunInfo(TSettingsOutput& out, const std::string& header, const std::string& outputFileName,
-                  const datafiles::TLogHead& head, const datafiles::TExtDevConfig& extDevice,
+bool WriteRunInfo(const catalogue::TTechniqueTables& tables, TSettingsOutput& out, const std::string& header,
+                  const std::string& outputFileName, const datafiles::TLogHead& head,
+                  const datafiles::TExtDevConfig& extDevice,
                   const datafiles::TTextIDstrDynArray& customUnits);
 // One change entry when anything differs (IR compensation, cell, averaging, parameters); true also when
 // nothing was written. A file target is reopened and appended to.
-bool WriteSettingsChange(TSettingsOutput& out, int modelCode, const datafiles::TLogChange& previous,
-                         const datafiles::TLogChange& change, int expCode, const std::string& outputFileName);
+bool WriteSettingsChange(const catalogue::TTechniqueTables& tables, TSettingsOutput& out, int modelCode,
+                         const datafiles::TLogChange& previous, const datafiles::TLogChange& change,
+                         int expCode, const std::string& outputFileName);
 // A change entry of the cell characteristics alone.
 bool WriteCellCharChange(TSettingsOutput& out, int modelCode, const datafiles::TCellCharacteristics& previous,
                          const datafiles::TCellCharacteristics& cell, double changeDate,
@@ -100,8 +107,8 @@ bool WriteCellCharChange(TSettingsOutput& out, int modelCode, const datafiles::T
 
 // The short form of the named data file's settings; false and nothing written when they cannot be
 // loaded.
-bool WriteFileSettings(TSettingsOutput& out, const std::string& dataFileName,
-                       const std::string& outputFileName, bool endDoc);
+bool WriteFileSettings(const catalogue::TTechniqueTables& tables, TSettingsOutput& out,
+                       const std::string& dataFileName, const std::string& outputFileName, bool endDoc);
 // "General Comments : " and the file's comment; false and nothing written when it cannot be read.
 bool WriteFileComments(TSettingsOutput& out, const std::string& dataFileName,
                        const std::string& outputFileName, bool alreadyOpen, bool endDoc);
@@ -115,8 +122,10 @@ bool WriteCustomUnits(TSettingsOutput& out, bool leadingEmptyLine,
 // entries. The external device and custom units come from the data file, the rest from the log.
 class TSettingsHistoryWriter : public datafiles::ISettingsHistoryWriter {
 public:
-    TSettingsHistoryWriter(TSettingsOutput& out, std::string header, std::string outputFileName,
-                           datafiles::TExtDevConfig extDevice, datafiles::TTextIDstrDynArray customUnits);
+    // `tables` (the technique names and parameter layouts) must outlive the writer.
+    TSettingsHistoryWriter(const catalogue::TTechniqueTables& tables, TSettingsOutput& out,
+                           std::string header, std::string outputFileName, datafiles::TExtDevConfig extDevice,
+                           datafiles::TTextIDstrDynArray customUnits);
     bool WriteRunInfo(const datafiles::TLogHead& head) override;
     bool WriteSettingsChange(const datafiles::TLogChange& previous, const datafiles::TLogChange& change,
                              int expCode) override;
@@ -127,6 +136,7 @@ public:
     bool HeadWritten = false;
 
 private:
+    const catalogue::TTechniqueTables& Tables;
     TSettingsOutput& Out;
     std::string Header, OutputFileName;
     datafiles::TExtDevConfig ExtDevice;

@@ -111,7 +111,8 @@ bool TechniqueNameToExpCode(const std::string& line, int16_t& expCode) {
             return true;
         }
     for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
-        if (!catalogue::OrgrmString[code].empty() && line == catalogue::OrgrmString[code]) {
+        if (!catalogue::TechniqueTables().OrgrmString[code].empty() &&
+            line == catalogue::TechniqueTables().OrgrmString[code]) {
             expCode = static_cast<int16_t>(code);
             return true;
         }
@@ -1198,7 +1199,8 @@ bool ReadSettingsText(TTextLineSource& source, const std::string& fileName, cons
     if (!ReadExtDevConfigText(r, s.ExtDevice) || !ReadCustomUnits(r, s.CustomUnits)) return false;
     datafiles::ClearParamRecord(s.Params);
     const float extras[] = {s.AdvParams.EweCtrlMin(), s.AdvParams.EweCtrlMax()};
-    return ReadTechniqueParamsText(source, s.ExpCode, s.Params, true, true, s.Instrument(), extras);
+    return ReadTechniqueParamsText(catalogue::TechniqueTables(), source, s.ExpCode, s.Params, true, true,
+                                   s.Instrument(), extras);
 }
 
 bool ReadSettingsFile(const std::string& fileName, TSettingsText& settings) {
@@ -1232,8 +1234,8 @@ bool ReadSettingsChange(TTextLineSource& source, const TSettingsText& settings, 
     const bool ok = ReadTriggersText(r) && ReadIRCompensationText(r, change.IRComp) &&
                     ReadCellCharacteristicsText(r, false, change.CellChar, amplifierLine) &&
                     ReadAveragingText(r, change.Instrument) &&
-                    ReadTechniqueParamsText(source, settings.ExpCode, change.Params, false, false,
-                                            settings.Instrument(), extras);
+                    ReadTechniqueParamsText(catalogue::TechniqueTables(), source, settings.ExpCode,
+                                            change.Params, false, false, settings.Instrument(), extras);
     return ok || (source.Reader.EndOfFile && !r.BadValue);
 }
 

@@ -189,7 +189,7 @@ bool ExportMergedText(const std::vector<std::string>& files, const std::string& 
     for (size_t s = 0; s < files.size(); ++s)
         text += "\t" + std::to_string(s + 1) + " : " + files[s] + "\r\n";
     const int abscissaId = allFreq ? datafiles::kVarFreq_Hz : datafiles::kVarTime_s;
-    text += "\r\n" + datafiles::VAR_NAME[static_cast<size_t>(abscissaId)];
+    text += "\r\n" + datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(abscissaId)];
     for (size_t s = 0; s < slots.size(); ++s)
         for (int k : slots[s].Columns)
             text += "\t" + ColumnTitle(slots[s].File->Header.VarIds[static_cast<size_t>(k - 1)]) +

@@ -121,7 +121,7 @@ char* WriteVarValue(char* p, const TPointTextContext& c, int id, double value, b
         factor = c.Factors[static_cast<size_t>(position - 1)];
         offset = c.Offsets[static_cast<size_t>(position - 1)];
     }
-    switch (datafiles::VAR_TYPE[static_cast<size_t>(id)]) {
+    switch (datafiles::VarCatalogue().VAR_TYPE[static_cast<size_t>(id)]) {
     case datafiles::kVarByte:
     case datafiles::kVarInt16:
         return std::to_chars(p, p + kMaxNumberChars, static_cast<int>(value)).ptr;
@@ -182,7 +182,7 @@ std::string FormatPointVarText(TPointTextContext& c, int32_t point, int position
 
 std::string ColumnTitle(int variableId) {
     if (variableId < 1 || variableId > datafiles::kMaxVarId) return "Unknown";
-    return datafiles::VAR_NAME[static_cast<size_t>(variableId)];
+    return datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(variableId)];
 }
 
 bool IsIndexSelected(const TLoopCycleSelection& s, int64_t index) {
@@ -341,7 +341,7 @@ bool TTextExporter::WriteOwnHeader() {
     datafiles::LoadFileCustomUnits(DataFile, customUnits);
     TSettingsOutput out;
     out.Target = datafiles::stFile;
-    TSettingsHistoryWriter writer(out, header, Target, extDevice, customUnits);
+    TSettingsHistoryWriter writer(catalogue::TechniqueTables(), out, header, Target, extDevice, customUnits);
     bool rendered = datafiles::RenderDataFileLog(DataFile, writer) && writer.HeadWritten;
     if (!rendered) {
         // A file without a LOG module may have its run's text log beside it.
@@ -486,7 +486,7 @@ void TTextExporter::ChooseQuickColumns() {
             column.Factor = Context.Factors[k];
             column.Offset = Context.Offsets[k];
         }
-        const uint8_t type = datafiles::VAR_TYPE[static_cast<size_t>(id)];
+        const uint8_t type = datafiles::VarCatalogue().VAR_TYPE[static_cast<size_t>(id)];
         column.Single = type == datafiles::kVarSingle;
         column.Time = type == datafiles::kVarDouble && id == datafiles::kVarTime_s;
         if (column.Single && digits == kAutoDigits) {

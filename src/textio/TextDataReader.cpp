@@ -115,7 +115,7 @@ std::vector<TCandidate> BuildCandidates() {
     std::vector<TCandidate> list;
     const std::string micro = MicroText();
     for (int v = 1; v <= datafiles::kMaxVarId; ++v) {
-        const std::string& name = datafiles::VAR_NAME[static_cast<size_t>(v)];
+        const std::string& name = datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(v)];
         if (!name.empty()) list.push_back({name, v, 1.0});
         for (const auto& t : kOlderTitles)
             if (t.Id == v) {

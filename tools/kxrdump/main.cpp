@@ -43,7 +43,7 @@ void PrintSettings(const std::string& path) {
     }
     using C = TCellCharacteristics;
     std::printf("settings: exp code %d (%s)\n", s.ExpCode,
-                Text(lu::catalogue::TechniqueName(s.ExpCode)).c_str());
+                Text(lu::catalogue::TechniqueTables().TechniqueName(s.ExpCode)).c_str());
     std::printf("  cell: electrode \"%s\", electrolyte \"%s\", reference \"%s\" %.4g V\n",
                 Text(s.CellChar.Str(C::oMaterial, 80)).c_str(),
                 Text(s.CellChar.Str(C::oElectrolyte, 80)).c_str(),
@@ -111,7 +111,7 @@ bool Dump(const std::string& path, int maxPoints) {
     for (int k = 1; k <= header.NbVar; ++k) {
         const int id = header.VarIds[static_cast<size_t>(k - 1)];
         std::printf("  %3d: id %3d at %3d  %s\n", k, id, rec.VarOffsets[static_cast<size_t>(k)],
-                    Text(id <= kMaxVarId ? VAR_NAME[id] : std::string("?")).c_str());
+                    Text(id <= kMaxVarId ? VarCatalogue().VAR_NAME[id] : std::string("?")).c_str());
     }
     const int n = maxPoints < 0 ? header.NbPoints : std::min(maxPoints, header.NbPoints);
     for (int i = 0; i < n; ++i) {
@@ -147,11 +147,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kxrdump [--points N | --all] file...\n");
         return 2;
     }
-    InitialiseVarCatalogue();
     lu::foundation::InitRefElectrodes();
     lu::foundation::InitialiseTechIDTable();
-    lu::catalogue::InitialiseTechniqueCatalogue();
-    lu::catalogue::FinishTechniqueTables();
     bool ok = true;
     for (const auto& f : files)
         ok = Dump(f, maxPoints) && ok;

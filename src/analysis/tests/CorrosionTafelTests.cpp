@@ -109,7 +109,6 @@ TEST(CorrosionSim, SettingsAreRefusedWithTheirTexts) {
 TEST(CorrosionSim, OutputsWriteTheirFilesAndNoiseComesFromTheSeededGenerator) {
     lu::test::TTempProgramFolder folder;
     lu::test::TScriptedMessageBoxes boxes;
-    lu::datafiles::InitialiseVarCatalogue();
     const std::string file = folder.Root() + "CorrSim.kxr";
 
     lu::graphs::TTraceValueDynArray points;
@@ -227,7 +226,6 @@ TEST(TafelFit, ConstructionRatesAndGuardsKeepToTheirRules) {
 
 TEST(TafelFit, MinimizeRefusesAndFindsTheSimulatedValuesBack) {
     lu::test::TTempProgramFolder folder;
-    lu::datafiles::InitialiseVarCatalogue();
     const TTafelSamples samples = CorrSimSamples(folder.Root() + "CorrSim.kxr");
     ASSERT_EQ(samples.size(), 1000u);
     EXPECT_FALSE(TafelRangeTooNarrow(samples));
@@ -267,7 +265,6 @@ TEST(TafelFit, TheCurveKeepsTheTechniqueAndCellOfItsMeasurement) {
     namespace df = lu::datafiles;
     using C = df::TCellCharacteristics;
     lu::test::TTempProgramFolder folder;
-    df::InitialiseVarCatalogue();
     std::vector<double> e, i;
     for (int k = 0; k <= 40; ++k) {
         e.push_back(-0.2 + 0.01 * k);

@@ -137,7 +137,6 @@ TEST(FourierTool, DftColumnsFollowTheTraceVariables) {
 }
 
 TEST(FourierTool, TitledResultFilesKeepTheirTitlesAndPoints) {
-    lu::datafiles::InitialiseVarCatalogue();
     QTemporaryDir dir;
     const std::string name = dir.path().toStdString() + "/run_dft.kxp";
     const std::string longTitle(40, 'a');

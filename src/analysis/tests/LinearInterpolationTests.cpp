@@ -19,7 +19,6 @@ const std::vector<double> kIntplTestTimes = {0, 1, 2, 3, 4, 6, 8, 9, 10};
 constexpr int kIntplNsPoint = 5;
 
 std::string MakeIntplSource(const std::string& folder) {
-    df::InitialiseVarCatalogue();
     const std::string file = folder + "cell.kxr";
     const std::vector<int> vars = {
         df::kVarMode,        df::kVarNsChanges, df::kVarTime_s,          df::kVarEwe_V,
@@ -83,7 +82,6 @@ TEST(LinearInterpolation, GridSizeFromPointsOrStepAndTheNamesOfTheResult) {
 
 TEST(LinearInterpolation, RefusesFilesWithoutTimeAndSelectionsOfTwoPoints) {
     lu::test::TTempProgramFolder folder;
-    df::InitialiseVarCatalogue();
     const std::string noTime = folder.Root() + "eis.kxr";
     ASSERT_TRUE(
         WriteResultFile(noTime, {df::kVarFreq_Hz, df::kVarReZ_Ohm}, {{1, 2, 3, 4}, {5, 6, 7, 8}}, false));

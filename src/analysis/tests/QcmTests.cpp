@@ -54,7 +54,6 @@ TEST(Qcm, SeriesResonanceAndTheHeuristicFitOfExactAndStoredResponses) {
     ExpectCoefficients(got, want, 1e-6);
 
     lu::test::TTempProgramFolder folder;
-    lu::datafiles::InitialiseVarCatalogue();
     TFrequencyRange range;
     range.Fi = 8;
     range.FiUnit = "MHz";

@@ -77,7 +77,6 @@ TEST(ResultFiles, StoreValueRefusesColumnsOutsideTheList) {
 TEST(ResultFiles, AResultFileIsReadBackAndRewrittenOnlyAfterOk) {
     lu::test::TTempProgramFolder folder;
     lu::test::TScriptedMessageBoxes boxes;
-    lu::datafiles::InitialiseVarCatalogue();
     const std::string file = folder.Root() + "Zsim.kxr";
     const std::vector<int> vars = {32, 37, 38, 36, 35};
     std::vector<std::vector<double>> columns(5);

@@ -38,7 +38,6 @@ TRpFile RpFile(const std::string& name, int count,
 
 TEST(RpFit, EcorrComesFromTheOpenCircuitPeriodOrTheChangeOfSign) {
     lu::test::TTempProgramFolder folder;
-    lu::datafiles::InitialiseVarCatalogue();
     // 20 open-circuit points drifting from 0.25 V, then a rising sweep through zero current at 0.3 V.
     TRpFile ocv = RpFile(folder.Root() + "ocv.kxr", 60, [](int i, double& mode, double& e, double& current) {
         mode = i < 20 ? 3 : 1;

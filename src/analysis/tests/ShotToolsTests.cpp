@@ -24,7 +24,6 @@ namespace {
 // Time, y and the shot number of each point (stored a little off the integer, as recorded).
 std::string MakeShotFile(const std::string& path, const std::vector<double>& shots,
                          int shotVar = df::kVarShotNumber, double y = 0) {
-    df::InitialiseVarCatalogue();
     std::vector<std::vector<double>> c(3);
     for (size_t i = 0; i < shots.size(); ++i) {
         c[0].push_back(static_cast<double>(i % 4));

@@ -62,7 +62,6 @@ TFileSubstractionSettings SubSettings(uint8_t opt, int32_t n = 100, float dt = 0
 } // namespace
 
 TEST(SubtractFiles, ThePairIsCheckedInOrder) {
-    df::InitialiseVarCatalogue();
     using namespace df;
     const int32_t cv = lu::catalogue::expcode::CV;
     struct TCase {
@@ -243,7 +242,6 @@ TEST(CvScanMatching, UniformPotentialGridOverThePairs) {
 
 TEST(CvScanMatching, LeadingRestPointsBelongToNoScan) {
     lu::test::TTempProgramFolder folder;
-    df::InitialiseVarCatalogue();
     const std::string file = folder.Root() + "cv.kxr";
     std::vector<std::vector<double>> c(4);
     std::vector<int32_t> indexes;

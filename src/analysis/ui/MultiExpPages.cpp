@@ -86,7 +86,8 @@ void MesUnits(TParameterGrid* grid, int n, int column, const std::string& xUnit,
 }
 
 std::string MesVarUnit(int id) {
-    return id >= 0 && id <= kMultiExpMaxVarId ? datafiles::VAR_UNIT[static_cast<size_t>(id)] : std::string();
+    return id >= 0 && id <= kMultiExpMaxVarId ? datafiles::VarCatalogue().VAR_UNIT[static_cast<size_t>(id)]
+                                              : std::string();
 }
 
 // Values of the grid's rows: x0, a, b, c1, k1, ...
@@ -157,8 +158,8 @@ TMultiExpSimPage::TMultiExpSimPage(QWidget* parent) : TAnalysisPage(foundation::
     cbUnitY_MES = new QComboBox(gbOutput_MES);
     cbUnitY_MES->setObjectName("cbUnitY_MES");
     for (int id : kMesVarIds) {
-        cbUnitX_MES->addItem(FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(id)]));
-        cbUnitY_MES->addItem(FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(id)]));
+        cbUnitX_MES->addItem(FromWin1252(datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(id)]));
+        cbUnitY_MES->addItem(FromWin1252(datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(id)]));
     }
     output->addRow("X :", cbUnitX_MES);
     output->addRow("Y :", cbUnitY_MES);
@@ -211,8 +212,10 @@ void TMultiExpSimPage::SetMesSettings(const foundation::TMultiExpSimSettings& se
     neN_MES->SetValueNoBeep(s.N);
     MesRowNames(GridParam_MES, s.N);
     MesWriteValues(GridParam_MES, kMesValueColumn, MultiExpModelOf(s), true);
-    cbUnitX_MES->setCurrentText(FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(s.XUnit)]));
-    cbUnitY_MES->setCurrentText(FromWin1252(datafiles::VAR_NAME[static_cast<size_t>(s.YUnit)]));
+    cbUnitX_MES->setCurrentText(
+        FromWin1252(datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(s.XUnit)]));
+    cbUnitY_MES->setCurrentText(
+        FromWin1252(datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(s.YUnit)]));
     neXmin_MES->SetValueNoBeep(s.Xmin);
     neXmax_MES->SetValueNoBeep(s.Xmax);
     neNbPts_MES->SetValueNoBeep(s.NbPts);

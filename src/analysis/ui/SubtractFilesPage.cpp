@@ -194,7 +194,7 @@ void TSubtractFilesPage::UpdateSelection() {
                           ? datafiles::kVarFreq_Hz
                           : t->ModelTrace().GetInfo().XVar;
         if (x >= 1 && x <= datafiles::kMaxVarId)
-            lXunit_Diff->setText(FromWin1252(datafiles::VAR_UNIT[static_cast<size_t>(x)]));
+            lXunit_Diff->setText(FromWin1252(datafiles::VarCatalogue().VAR_UNIT[static_cast<size_t>(x)]));
     }
 }
 

@@ -24,7 +24,6 @@ class ChartReductionApp : public AppTest {};
 
 TEST_F(ChartReductionApp, ALargeFileIsDrawnFromTheVisiblePointsAColumn) {
     constexpr int kPoints = 300000;
-    datafiles::InitialiseVarCatalogue(); // the storage widths the file is written with
     const std::string path = Tmp.Root() + "long-ocv.kxr";
     {
         const std::string bytes = graphs::test::DataFileBytes({4, 6}, kPoints, 6, [](int id, int i) {

@@ -72,14 +72,15 @@ TEST_F(TextDataReaderApp, LoadedTextDataFileShowsItsSettings) {
     head.LogRecord.SetI32(textio::TRunChannelInfo::oSerial, -1);
     head.RunInfo.SetU8(textio::TRunRecord::oModel, 2);
     head.Params.NbSweep = 1;
-    head.Params.NbParam = catalogue::NB_PARAM_GRID[kAppCvCode];
-    head.Params.BufSize = catalogue::AllocParamBuffer(head.Params.pBuf, kAppCvCode, 1,
-                                                      catalogue::PARAM_TYPE_FILE, head.Params.NbParam);
+    head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[kAppCvCode];
+    head.Params.BufSize = catalogue::AllocParamBuffer(
+        head.Params.pBuf, kAppCvCode, 1, catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
     ASSERT_GT(head.Params.BufSize, 0);
     std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
     datafiles::TSettingsOutput out;
     out.Target = datafiles::stFile;
-    ASSERT_TRUE(textio::WriteRunInfo(out, "Ondrix ASCII FILE\r\nNb header lines : 0", file, head, {}, {}));
+    ASSERT_TRUE(textio::WriteRunInfo(catalogue::TechniqueTables(), out,
+                                     "Ondrix ASCII FILE\r\nNb header lines : 0", file, head, {}, {}));
     Tmp.WriteFile("data/described.kxt", Tmp.ReadFile("data/described.kxt") +
                                             "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n");
 

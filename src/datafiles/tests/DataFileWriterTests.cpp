@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "techniques/catalogue/TechniqueTables.h"
 #include "datafiles/FileSettingsLoader.h"
 #include "DataFileBuilder.h"
 #include "ScriptedMessageBoxes.h"
@@ -21,10 +22,13 @@ namespace {
 class DataFileWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitialiseVarCatalogue();
         lu::foundation::InitRefElectrodes();
-        DefineSingles(6, 11);
         TakeDataLogLines();
+    }
+    // Bytes of two steps of exp code 6 in its stored layout.
+    static int ParamBytes() {
+        const auto& t = lu::catalogue::TechniqueTables();
+        return 2 * lu::catalogue::StepSize(6, t.NB_PARAM_GRID[6], t.PARAM_TYPE_FILE);
     }
     TFileSettings Settings() {
         TFileSettings s;
@@ -38,12 +42,13 @@ protected:
         s.RecordOptions.SetF32(TRecordOptions::oAin1Max, 2.5f);
         s.Instrument.SetU8(TInstrumentBlock::oModelCode, 12);
         s.Instrument.SetU8(TInstrumentBlock::oAverageAll, 1);
+        // Two steps of the real layout of the exp code, bytes 0, 1, 2 ...
         s.Params.NbSweep = 2;
-        s.Params.NbParam = 11;
-        s.Params.pBuf.assign(88, 0);
-        for (size_t i = 0; i < 88; ++i)
+        s.Params.NbParam = lu::catalogue::TechniqueTables().NB_PARAM_GRID[6];
+        s.Params.pBuf.assign(static_cast<size_t>(ParamBytes()), 0);
+        for (size_t i = 0; i < s.Params.pBuf.size(); ++i)
             s.Params.pBuf[i] = static_cast<uint8_t>(i);
-        s.Params.BufSize = 88;
+        s.Params.BufSize = ParamBytes();
         s.IRComp.SetU8(TIRCompensation::oPresent, 1);
         s.IRComp.SetF32(TIRCompensation::oResistance, 12.5f);
         s.IRComp.SetU8(TIRCompensation::oSelected, 1);
@@ -96,7 +101,7 @@ TEST_F(DataFileWriterTest, ARawFileReadsBackWhatWasWritten) {
     ASSERT_TRUE(ListModules(path, modules, error)) << error;
     ASSERT_EQ(modules.size(), 4u);
     EXPECT_EQ(modules[0].Header.ShortName, kSetShort);
-    EXPECT_EQ(modules[0].Header.Length, 1800 + 88 + 79);
+    EXPECT_EQ(modules[0].Header.Length, 1800 + ParamBytes() + 79);
     EXPECT_EQ(modules[1].Header.ShortName, kExtDevShort);
     EXPECT_EQ(modules[1].Header.Length, 439);
     EXPECT_EQ(modules[2].Header.ShortName, kCustUnShort);
@@ -169,8 +174,8 @@ TEST_F(DataFileWriterTest, SettingsModuleWithoutResistanceHasNoIRBlock) {
     std::string error;
     ASSERT_TRUE(ListModules(path, modules, error));
     ASSERT_EQ(modules.size(), 2u); // no external device, no custom units
-    EXPECT_EQ(modules[0].Header.Length, 1800 + 88);
-    EXPECT_EQ(modules[1].DataPos, modules[0].DataPos + 1800 + 88 + 57);
+    EXPECT_EQ(modules[0].Header.Length, 1800 + ParamBytes());
+    EXPECT_EQ(modules[1].DataPos, modules[0].DataPos + 1800 + ParamBytes() + 57);
 }
 
 TEST_F(DataFileWriterTest, UpdatePointCountChangesEightBytes) {

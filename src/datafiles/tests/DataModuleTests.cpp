@@ -36,7 +36,6 @@ std::vector<uint8_t> Point146(uint8_t flags, double t, float ewe) {
 
 class DataModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override { InitialiseVarCatalogue(); }
     std::string Write(const std::string& name, const TDataFileBuilder& b) {
         Folder.WriteFile(name, b.Text());
         return Folder.Root() + name;

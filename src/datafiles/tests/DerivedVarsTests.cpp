@@ -19,7 +19,6 @@ namespace {
 class DerivedVarsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitialiseVarCatalogue();
         lu::foundation::InitRefElectrodes();
         lu::foundation::InitialiseGlobalTables();
     }

@@ -68,10 +68,7 @@ public:
 
 class LogHistoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InitialiseVarCatalogue();
-        DefineSingles(9, 0);
-    }
+    void SetUp() override {}
     std::string DataFile(const std::string& name) {
         TFileVarRec h;
         h.VarIds[0] = 4;

@@ -19,10 +19,7 @@ namespace {
 
 class LoopIndexesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InitialiseVarCatalogue();
-        lu::foundation::InitRefElectrodes();
-    }
+    void SetUp() override { lu::foundation::InitRefElectrodes(); }
     std::string Path(const std::string& name) const { return Folder.Root() + name; }
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(Path(name), std::ios::binary) << text;

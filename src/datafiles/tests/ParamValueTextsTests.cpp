@@ -23,19 +23,18 @@ constexpr int kCode = 120;
 class ParamValueTextsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        DefineRow(kCode, {1, 7, 2, 1, 1, 8});
+        DefineRow(T, kCode, {1, 7, 2, 1, 1, 8});
         const uint8_t kinds[] = {8, 0, 3, 6, 34, 0};
         for (int p = 0; p < 6; ++p) {
-            cat::PARAM_KIND[kCode][p] = kinds[p];
-            cat::PARAM_PRECISION[kCode][p] = 3;
-            cat::PARAM_SCALE[kCode][p] = 1.0;
+            T.PARAM_KIND[kCode][p] = kinds[p];
+            T.PARAM_PRECISION[kCode][p] = 3;
+            T.PARAM_SCALE[kCode][p] = 1.0;
         }
         DataFilesServices().CurrentRangeName.Bind([](int entry) { return "range " + std::to_string(entry); });
     }
-    void TearDown() override {
-        DataFilesServices().CurrentRangeName.Unbind();
-        cat::ClearTechnique(kCode);
-    }
+    void TearDown() override { DataFilesServices().CurrentRangeName.Unbind(); }
+    std::unique_ptr<cat::TTechniqueTables> Tables = cat::BuildTechniqueTables(false);
+    cat::TTechniqueTables& T = *Tables;
     // One stored step: byte, double, single, byte, byte (the unknown type takes no bytes).
     static TParamBlock Block(uint8_t range, uint64_t durationBits, float current, uint8_t unit,
                              uint8_t filter) {
@@ -69,58 +68,58 @@ protected:
 TEST_F(ParamValueTextsTest, StoredAndDecodedValues) {
     std::string text;
     const TParamBlock undefined = Block(3, ~0ull, 1.5f, 2, 0);
-    ASSERT_TRUE(GetParamStr(kCode, 1, 0, text, undefined));
+    ASSERT_TRUE(GetParamStr(T, kCode, 1, 0, text, undefined));
     EXPECT_EQ(text, "pass");
     uint64_t bits = 0;
     const double seconds = 3725.5;
     std::memcpy(&bits, &seconds, 8);
-    ASSERT_TRUE(GetParamStr(kCode, 1, 0, text, Block(3, bits, 1.5f, 2, 0)));
+    ASSERT_TRUE(GetParamStr(T, kCode, 1, 0, text, Block(3, bits, 1.5f, 2, 0)));
     EXPECT_EQ(text, "1:02:05.5000");
 
     // Current ranges: a stored block counts from 0, the decoded table from 1.
-    ASSERT_TRUE(GetParamStr(kCode, 0, 0, text, undefined));
+    ASSERT_TRUE(GetParamStr(T, kCode, 0, 0, text, undefined));
     EXPECT_EQ(text, "range 4");
-    ASSERT_TRUE(GetsParamStr(kCode, 0, 0, text, Table(3, 1.5f, 2, 0)));
+    ASSERT_TRUE(GetsParamStr(T, kCode, 0, 0, text, Table(3, 1.5f, 2, 0)));
     EXPECT_EQ(text, "range 3");
-    ASSERT_TRUE(GetParamStr(kCode, 0, 0, text, Block(0, 0, 0, 0, 0)));
+    ASSERT_TRUE(GetParamStr(T, kCode, 0, 0, text, Block(0, 0, 0, 0, 0)));
     EXPECT_EQ(text, "range 1");
-    ASSERT_TRUE(GetsParamStr(kCode, 0, 0, text, Table(0, 0, 0, 0)));
+    ASSERT_TRUE(GetsParamStr(T, kCode, 0, 0, text, Table(0, 0, 0, 0)));
     EXPECT_EQ(text, "range 1");
 
     // A current in mA shown in the unit its companion chooses (2: µA); stored blocks keep mA.
-    ASSERT_TRUE(GetsParamStr(kCode, 2, 0, text, Table(0, 1.5f, 2, 0)));
+    ASSERT_TRUE(GetsParamStr(T, kCode, 2, 0, text, Table(0, 1.5f, 2, 0)));
     EXPECT_EQ(text, "1500.000");
-    ASSERT_TRUE(GetParamStr(kCode, 2, 0, text, undefined));
+    ASSERT_TRUE(GetParamStr(T, kCode, 2, 0, text, undefined));
     EXPECT_EQ(text, "1.500");
-    ASSERT_TRUE(GetsParamStr(kCode, 3, 0, text, Table(0, 1.5f, 2, 0)));
+    ASSERT_TRUE(GetsParamStr(T, kCode, 3, 0, text, Table(0, 1.5f, 2, 0)));
     EXPECT_EQ(text, "\xB5"
                     "A");
 
     const std::pair<uint8_t, const char*> filters[] = {{0, "400 kHz"}, {3, "400 kHz"}, {2, "4 kHz"},
                                                        {4, "360 Hz"},  {1, "36 kHz"},  {9, "36 kHz"}};
     for (const auto& [code, expected] : filters) {
-        ASSERT_TRUE(GetParamStr(kCode, 4, 0, text, Block(0, 0, 0, 0, code)));
+        ASSERT_TRUE(GetParamStr(T, kCode, 4, 0, text, Block(0, 0, 0, 0, code)));
         EXPECT_EQ(text, expected) << int(code);
     }
 
     // Out of the block or the table: no text.
-    EXPECT_FALSE(GetParamStr(kCode, 2, 1, text, undefined));
+    EXPECT_FALSE(GetParamStr(T, kCode, 2, 1, text, undefined));
     EXPECT_EQ(text, "");
     TParamBlock cut = undefined;
     cut.BufSize = 10;
-    EXPECT_FALSE(GetParamStr(kCode, 2, 0, text, cut));
-    EXPECT_FALSE(GetsParamStr(kCode, 2, 1, text, Table(0, 0, 0, 0)));
-    EXPECT_FALSE(GetsParamStr(kCode, 6, 0, text, Table(0, 0, 0, 0)));
-    EXPECT_FALSE(GetsParamStr(0, 2, 0, text, Table(0, 0, 0, 0)));
+    EXPECT_FALSE(GetParamStr(T, kCode, 2, 0, text, cut));
+    EXPECT_FALSE(GetsParamStr(T, kCode, 2, 1, text, Table(0, 0, 0, 0)));
+    EXPECT_FALSE(GetsParamStr(T, kCode, 6, 0, text, Table(0, 0, 0, 0)));
+    EXPECT_FALSE(GetsParamStr(T, 0, 2, 0, text, Table(0, 0, 0, 0)));
     TDecodedParamTable shortTable = Table(0, 0, 0, 0);
     shortTable.Slots.resize(2);
-    EXPECT_FALSE(GetsParamStr(kCode, 4, 0, text, shortTable));
+    EXPECT_FALSE(GetsParamStr(T, kCode, 4, 0, text, shortTable));
 }
 
 TEST_F(ParamValueTextsTest, UnknownStoredTypeWarnsOncePerValue) {
     std::string text = "old";
     Boxes.Answer({lu::platform::IDOK});
-    EXPECT_FALSE(GetParamStr(kCode, 5, 0, text, Block(0, 0, 0, 0, 0)));
+    EXPECT_FALSE(GetParamStr(T, kCode, 5, 0, text, Block(0, 0, 0, 0, 0)));
     EXPECT_EQ(text, "");
     ASSERT_EQ(Boxes.Texts().size(), 1u);
     EXPECT_EQ(Boxes.Texts()[0], "GetParamStr() : unknown parameter type (PARAM_TYPE_FILE[120,5] = 8) !");

@@ -30,7 +30,6 @@ namespace {
 class ProcessedFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitialiseVarCatalogue();
         lu::foundation::InitRefElectrodes();
         lu::foundation::InitialiseGlobalTables();
     }

@@ -4,6 +4,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "TestTables.h"
+#include "techniques/catalogue/TechniqueTables.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataFilesReport.h"
@@ -28,7 +29,7 @@ namespace {
 
 class TFakeTechnique : public IRecordedTechnique {
 public:
-    explicit TFakeTechnique(int32_t techID, int expCode) : TechID(techID), Tech(expCode) {}
+    explicit TFakeTechnique(int32_t techID, int expCode) : TechID(techID), Code(expCode), Tech(expCode) {}
     int32_t GetTechID() const override { return TechID; }
     void InitFileVar(TFileVarRec& header, bool, bool) override {
         size_t k = 0;
@@ -36,15 +37,21 @@ public:
             header.VarIds[k++] = static_cast<uint16_t>(id);
         header.NbVar = static_cast<uint8_t>(k);
     }
+    // One step of the technique's stored layout, every byte 1.
     bool GetParams(TParamBlock& block) override {
         block.NbSweep = 1;
-        block.NbParam = 3;
-        block.pBuf.assign(12, 1);
-        block.BufSize = 12;
+        block.NbParam = lu::catalogue::TechniqueTables().NB_PARAM_GRID[Code];
+        block.pBuf.assign(static_cast<size_t>(StepBytes(Code)), 1);
+        block.BufSize = StepBytes(Code);
         return true;
+    }
+    static int StepBytes(int code) {
+        const auto& t = lu::catalogue::TechniqueTables();
+        return lu::catalogue::StepSize(code, t.NB_PARAM_GRID[code], t.PARAM_TYPE_FILE);
     }
     TTechniqueSettings& Settings() override { return Tech; }
     int32_t TechID;
+    int Code;
     std::vector<int> Ids = {4, 6, 8, 24};
     TTechniqueSettings Tech;
 };
@@ -65,13 +72,11 @@ std::vector<uint8_t> Points(int n, int first, double cycle = 0) {
 class RecordingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitialiseVarCatalogue();
         lu::foundation::InitRefElectrodes();
         lu::foundation::InitialiseTechIDTable();
         int32_t techID = 0;
         ASSERT_TRUE(lu::foundation::TechIDTable().GetTechID(124, techID));
         TechID = techID;
-        DefineSingles(124, 3);
         TakeDataLogLines();
     }
     std::string NewRawFile(const std::string& name, TFakeTechnique& t) {
@@ -174,7 +179,7 @@ TEST_F(RecordingTest, SettingsComeBackFromTheFile) {
     std::string reason;
     ASSERT_TRUE(GetParamsFromFile(path, techID, block, back, reason)) << reason;
     EXPECT_EQ(techID, TechID);
-    EXPECT_EQ(block.pBuf, std::vector<uint8_t>(12, 1));
+    EXPECT_EQ(block.pBuf, std::vector<uint8_t>(static_cast<size_t>(TFakeTechnique::StepBytes(124)), 1));
     EXPECT_FLOAT_EQ(back.ERange->Emin, -2.5f);
     EXPECT_EQ(back.CellChar, t.Tech.CellChar);
     EXPECT_FALSE(GetParamsFromFile(Folder.Root() + "no.kxr", techID, block, back, reason));
@@ -188,7 +193,6 @@ TEST_F(RecordingTest, SettingsComeBackFromTheFile) {
             code = static_cast<int16_t>(c);
     }
     ASSERT_NE(code, 0);
-    DefineSingles(code, 0);
     TDataFileRec rec;
     rec.FileName = Folder.Root() + "old.kxr";
     TFileVarRec h = Vars({4, 6});
@@ -197,7 +201,8 @@ TEST_F(RecordingTest, SettingsComeBackFromTheFile) {
     std::string error;
     ASSERT_TRUE(CreateEmptyDataFile(rec, h, cell, code, error)) << error;
     EXPECT_FALSE(GetParamsFromFile(rec.FileName, techID, block, back, reason));
-    EXPECT_EQ(reason, "Cannot load settings of file old.kxr ! \r\n" + lu::catalogue::TechniqueName(code) +
+    EXPECT_EQ(reason, "Cannot load settings of file old.kxr ! \r\n" +
+                          lu::catalogue::TechniqueTables().TechniqueName(code) +
                           " is not compatible with Ondrix Luvenor !");
 }
 

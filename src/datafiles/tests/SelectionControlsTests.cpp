@@ -26,10 +26,7 @@ namespace {
 
 class SelectionControlsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InitialiseVarCatalogue();
-        lu::foundation::InitRefElectrodes();
-    }
+    void SetUp() override { lu::foundation::InitRefElectrodes(); }
     std::string Path(const std::string& name) const { return Folder.Root() + name; }
     std::string ShotPath(const std::string& name) const {
         const QString dir = qEnvironmentVariable("LU_SHOT_DIR");

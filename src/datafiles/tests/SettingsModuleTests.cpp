@@ -62,10 +62,7 @@ struct TModuleParts {
 
 class SettingsModuleTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        lu::foundation::InitRefElectrodes();
-        DefineSingles(9, 2);
-    }
+    void SetUp() override { lu::foundation::InitRefElectrodes(); }
     bool Load(const TModuleParts& parts, TFileSettings& s, std::string* why = nullptr) {
         Folder.WriteFile("s.kxr", parts.File());
         int h = -1;
@@ -135,7 +132,6 @@ TEST_F(SettingsModuleTest, RecordOptionsVersions) {
         cell[596] = 255;
         p.Cell = Versioned(7, 843, cell);
         p.Options = Versioned(k.version, 272, std::vector<uint8_t>(272, 0xAB));
-        DefineSingles(k.expCode, 2);
         p.Params[0] = ParamBlockVersion(k.expCode); // stored in the current layout
         std::vector<uint8_t> d = {static_cast<uint8_t>(k.expCode), 0};
         for (const auto* part : {&p.Cell, &p.Options, &p.Instrument, &p.Params, &p.Advanced})
@@ -190,7 +186,6 @@ TEST_F(SettingsModuleTest, AdvancedParametersVersionZero) {
 }
 
 TEST_F(SettingsModuleTest, BatteryCellLayout) {
-    DefineSingles(4, 2);
     TModuleParts p;
     std::vector<uint8_t> old(534, 0);
     old[0] = 2, old[1] = 'h', old[2] = 'i';

@@ -37,13 +37,14 @@ protected:
             return it == Converters.end() ? TParamConverter{} : it->second;
         });
         // Current layouts with the sweep sizes the stored formats give these codes.
-        DefineSingles(4, 23); // 92 + 1 byte below = 93
-        lu::catalogue::PARAM_TYPE_FILE[4][23] = 1;
-        lu::catalogue::NB_PARAM_GRID[4] = 24;
-        DefineSingles(6, 11);                                            // 44
-        DefineRow(24, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1}); // 61
+        DefineSingles(T, 4, 23); // 92 + 1 byte below = 93
+        T.PARAM_TYPE_FILE[4][23] = 1;
+        T.NB_PARAM_GRID[4] = 24;
+        DefineSingles(T, 6, 11);                                            // 44
+        DefineRow(T, 24, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1}); // 61
         DefineRow(
-            32, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 1}); // 48 + 8 + ... = 61? only used for the choice
+            T, 32,
+            {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 1}); // 48 + 8 + ... = 61? only used for the choice
     }
     void TearDown() override { DataFilesServices().ParamConverters.Unbind(); }
 
@@ -53,7 +54,7 @@ protected:
         Folder.WriteFile("b.bin", std::string(bytes.begin(), bytes.end()));
         int h = OpenFileShared(Folder.Root() + "b.bin", fmRead);
         float extras[2] = {-10, 10};
-        bool ok = ReadTechParamBlock(h, code, extras, block, reason);
+        bool ok = ReadTechParamBlock(T, h, code, extras, block, reason);
         CloseFileSafe(h);
         return ok;
     }
@@ -72,6 +73,8 @@ protected:
     lu::test::TScriptedMessageBoxes Boxes;
     std::vector<std::string> Called;
     std::vector<int> Sweeps;
+    std::unique_ptr<lu::catalogue::TTechniqueTables> Tables = lu::catalogue::BuildTechniqueTables(false);
+    lu::catalogue::TTechniqueTables& T = *Tables;
 };
 
 TEST_F(StoredParamBlockTest, ConverterChoice) {
@@ -167,7 +170,7 @@ TEST_F(StoredParamBlockTest, CurrentLayoutRoundTripAndBadBlocks) {
 }
 
 TEST_F(StoredParamBlockTest, GetParamReadsOneValue) {
-    DefineRow(40, {1, 5, 2, 3, 0});
+    DefineRow(T, 40, {1, 5, 2, 3, 0});
     TParamBlock b;
     b.NbParam = 4;
     b.NbSweep = 2;
@@ -176,12 +179,12 @@ TEST_F(StoredParamBlockTest, GetParamReadsOneValue) {
     PutF32(&b.pBuf[15 + 3], 2.5f);
     PutU64(&b.pBuf[15 + 7], 0xFFFFFFFFFFFFFFFFull);
     uint8_t out[8] = {};
-    ASSERT_TRUE(GetParam(40, 2, 1, out, b));
+    ASSERT_TRUE(GetParam(T, 40, 2, 1, out, b));
     EXPECT_FLOAT_EQ(GetF32(out), 2.5f);
-    ASSERT_TRUE(GetParam(40, 3, 1, out, b));
+    ASSERT_TRUE(GetParam(T, 40, 3, 1, out, b));
     EXPECT_TRUE(IsUndefinedBits64(GetU64(out)));
-    EXPECT_FALSE(GetParam(40, 2, 2, out, b)); // beyond the buffer
-    EXPECT_FALSE(GetParam(40, 4, 0, out, b)); // a type without value
+    EXPECT_FALSE(GetParam(T, 40, 2, 2, out, b)); // beyond the buffer
+    EXPECT_FALSE(GetParam(T, 40, 4, 0, out, b)); // a type without value
     ASSERT_EQ(Boxes.Texts().size(), 1u);
     EXPECT_EQ(Boxes.Texts()[0], "GetParam() : unknown parameter type (PARAM_TYPE_FILE[40,4] = 0) !");
 }

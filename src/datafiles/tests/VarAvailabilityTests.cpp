@@ -17,10 +17,7 @@ namespace {
 
 class VarAvailabilityTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InitialiseVarCatalogue();
-        lu::foundation::InitRefElectrodes();
-    }
+    void SetUp() override { lu::foundation::InitRefElectrodes(); }
     static TDataFileRec Rec(int code) {
         TDataFileRec r;
         r.ExpCode = static_cast<int16_t>(code);

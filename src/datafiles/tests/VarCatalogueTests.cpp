@@ -10,21 +10,20 @@ namespace {
 
 class CatalogueEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { InitialiseVarCatalogue(); }
 };
 const auto* const kCatalogueEnv = ::testing::AddGlobalTestEnvironment(new CatalogueEnvironment);
 
 TEST(VarCatalogue, EveryIdHasAStorageClassAndShortTexts) {
     int counts[7] = {};
     for (int id = 1; id <= kMaxVarId; ++id) {
-        const uint8_t t = VAR_TYPE[id];
+        const uint8_t t = VarCatalogue().VAR_TYPE[id];
         ASSERT_TRUE(t == 1 || t == 2 || t == 3 || t == 5 || t == 6) << id;
         ++counts[t];
-        EXPECT_LE(VAR_NAME[id].size(), 30u) << id;
-        EXPECT_LE(VAR_UNIT[id].size(), 20u) << id;
+        EXPECT_LE(VarCatalogue().VAR_NAME[id].size(), 30u) << id;
+        EXPECT_LE(VarCatalogue().VAR_UNIT[id].size(), 20u) << id;
     }
-    EXPECT_TRUE(VAR_NAME[0].empty());
-    EXPECT_EQ(VAR_TYPE[0], 0);
+    EXPECT_TRUE(VarCatalogue().VAR_NAME[0].empty());
+    EXPECT_EQ(VarCatalogue().VAR_TYPE[0], 0);
     EXPECT_EQ(counts[1], 9);  // seven flag ids plus 15 and 48
     EXPECT_EQ(counts[5], 2);  // 39 and 131
     EXPECT_EQ(counts[6], 2);  // 158 and 159
@@ -69,10 +68,10 @@ TEST(VarCatalogue, FamiliesAndSpecialTitles) {
         {440, "time discharge/s", "s"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(VAR_NAME[c.id], c.title) << c.id;
-        EXPECT_EQ(VAR_UNIT[c.id], c.unit) << c.id;
+        EXPECT_EQ(VarCatalogue().VAR_NAME[c.id], c.title) << c.id;
+        EXPECT_EQ(VarCatalogue().VAR_UNIT[c.id], c.unit) << c.id;
     }
-    EXPECT_EQ(VAR_NAME[26].size(), 8u);
+    EXPECT_EQ(VarCatalogue().VAR_NAME[26].size(), 8u);
 }
 
 TEST(VarCatalogue, WidthsAndFlagBits) {
@@ -82,7 +81,7 @@ TEST(VarCatalogue, WidthsAndFlagBits) {
         EXPECT_EQ(VarStorageWidth(id), 4) << id;
     uint8_t all = 0;
     for (int id : {1, 2, 3, 21, 31, 49, 65}) {
-        EXPECT_EQ(VAR_TYPE[id], kVarByte);
+        EXPECT_EQ(VarCatalogue().VAR_TYPE[id], kVarByte);
         EXPECT_EQ(all & FlagMask(id), 0) << id;
         all |= FlagMask(id);
     }
@@ -97,16 +96,16 @@ TEST(VarCatalogue, TitleLookup) {
     EXPECT_EQ(FindVarIdByTitle(""), 0);
     EXPECT_EQ(FindVarIdByTitle("no such title"), 0);
     for (int id : {15, 48, 49, 165, 166})
-        EXPECT_TRUE(VAR_NAME[id].empty()) << id;
+        EXPECT_TRUE(VarCatalogue().VAR_NAME[id].empty()) << id;
     // Titles that repeat (control/°C at 28 and 71 ...) resolve to the first id.
     std::set<std::string> seen;
     for (int id = 1; id <= kMaxVarId; ++id) {
-        if (VAR_NAME[id].empty()) continue;
-        std::string key = VAR_NAME[id];
+        if (VarCatalogue().VAR_NAME[id].empty()) continue;
+        std::string key = VarCatalogue().VAR_NAME[id];
         for (auto& ch : key)
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         if (seen.insert(key).second) { // titles equal but for case (dq, dQ, DQ) resolve to the first
-            EXPECT_EQ(FindVarIdByTitle(VAR_NAME[id]), id) << id;
+            EXPECT_EQ(FindVarIdByTitle(VarCatalogue().VAR_NAME[id]), id) << id;
         }
     }
 }

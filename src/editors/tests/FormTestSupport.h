@@ -34,7 +34,6 @@ protected:
         foundation::SetDecimalSeparator('.');
         foundation::InitialiseCodeConverters();
         foundation::InitialiseTechIDTable();
-        catalogue::InitialiseTechniqueCatalogue();
         InitialiseTechniqueForms();
     }
     void TearDown() override {
@@ -48,7 +47,8 @@ protected:
         uint16_t expCode = 0;
         foundation::TechIDTable().GetExpCode(techID, expCode);
         auto technique = std::make_unique<techniques::TTechnique>(nullptr, static_cast<uint8_t>(expCode));
-        technique->FileParams = std::make_unique<catalogue::TFileParameters>(static_cast<uint8_t>(expCode));
+        technique->FileParams = std::make_unique<catalogue::TFileParameters>(catalogue::TechniqueTables(),
+                                                                             static_cast<uint8_t>(expCode));
         technique->FileParams->SetNbSteps(steps);
         for (int32_t i = 0; i < technique->FileParams->count(); ++i)
             technique->FileParams->SetValue(i, ValueLike({}, technique->FileParams->GetType(i), 0));
@@ -57,7 +57,7 @@ protected:
         return technique;
     }
     static int32_t Slot(const techniques::TTechnique& t, const char* entry) {
-        return catalogue::OwnSlot(t.FileParams->ExpCode(), entry);
+        return catalogue::TechniqueTables().OwnSlot(t.FileParams->ExpCode(), entry);
     }
     static void Set(techniques::TTechnique& t, const char* entry, double value) {
         const int32_t slot = Slot(t, entry);

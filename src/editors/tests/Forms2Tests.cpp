@@ -71,10 +71,10 @@ TEST(RecordCriteriaRules, ChargeLimitWord) {
 }
 
 TEST(RecordCriteriaRules, OffValueGoesToEveryStepWithUnitA) {
-    catalogue::TFileParameters params(120);
+    catalogue::TFileParameters params(catalogue::TechniqueTables(), 120);
     params.SetNbSteps(3);
-    const int32_t dI = catalogue::OwnSlot(120, "dI");
-    const int32_t unit = catalogue::OwnSlot(120, "unit dI");
+    const int32_t dI = catalogue::TechniqueTables().OwnSlot(120, "dI");
+    const int32_t unit = catalogue::TechniqueTables().OwnSlot(120, "unit dI");
     for (int32_t s = 0; s < 3; ++s)
         params.SetValue(unit, s, ValueLike({}, params.GetType(unit), 4));
     WriteRecordOff(params, dI, unit);
@@ -82,7 +82,7 @@ TEST(RecordCriteriaRules, OffValueGoesToEveryStepWithUnitA) {
         EXPECT_EQ(NumberOf(params.GetValue(dI, s)), 50000);
         EXPECT_EQ(NumberOf(params.GetValue(unit, s)), 0);
     }
-    catalogue::TFileParameters empty(120);
+    catalogue::TFileParameters empty(catalogue::TechniqueTables(), 120);
     empty.SetNbSteps(0);
     WriteRecordOff(empty, dI, unit); // no step: nothing written, nothing fails
     EXPECT_EQ(empty.GetNbSteps(), 0);
@@ -91,7 +91,6 @@ TEST(RecordCriteriaRules, OffValueGoesToEveryStepWithUnitA) {
 
 // The entries the forms name stand for the slots of the layouts.
 TEST(RecordCriteriaRules, EntriesNameTheLayoutsSlots) {
-    catalogue::InitialiseTechniqueCatalogue();
     const std::tuple<int, const char*, int32_t> cases[] = {
         {121, "vs. init. / t", 3},
         {121, "t / t unit", 4},
@@ -109,7 +108,7 @@ TEST(RecordCriteriaRules, EntriesNameTheLayoutsSlots) {
         {120, "dt (s)", 23},
     };
     for (const auto& [code, entry, slot] : cases)
-        EXPECT_EQ(catalogue::OwnSlot(code, entry), slot) << code << " " << entry;
+        EXPECT_EQ(catalogue::TechniqueTables().OwnSlot(code, entry), slot) << code << " " << entry;
 }
 
 // ---- Forms ------------------------------------------------------------------------------------------

@@ -54,7 +54,6 @@ protected:
         foundation::InitialiseApplicationLog();
         foundation::InitialiseCodeConverters();
         foundation::InitialiseTechIDTable();
-        catalogue::InitialiseTechniqueCatalogue();
     }
     void TearDown() override {
         foundation::FinaliseApplicationLog();
@@ -79,7 +78,7 @@ protected:
     }
     // The MUX parameter list with its 32 "Electrode" steps.
     static std::unique_ptr<catalogue::TFileParameters> MuxParams() {
-        auto params = std::make_unique<catalogue::TFileParameters>(94);
+        auto params = std::make_unique<catalogue::TFileParameters>(catalogue::TechniqueTables(), 94);
         params->SetNbSteps(32);
         for (int32_t p = 0; p < params->count(); ++p)
             params->SetValue(p, catalogue::TVariant(int32_t(0)));

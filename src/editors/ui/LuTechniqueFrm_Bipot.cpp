@@ -220,15 +220,15 @@ void TBipotForm::CriterionClick(size_t index, bool checked) {
             if (QWidget* control = ControlNamed(name)) control->setEnabled(checked);
         if (checked || !Technique || !Technique->FileParams) return;
         const uint8_t code = Technique->FileParams->ExpCode();
-        WriteRecordOff(*Technique->FileParams, catalogue::OwnSlot(code, c.ValueEntry),
-                       c.UnitEntry ? catalogue::OwnSlot(code, c.UnitEntry) : -1);
+        WriteRecordOff(*Technique->FileParams, catalogue::TechniqueTables().OwnSlot(code, c.ValueEntry),
+                       c.UnitEntry ? catalogue::TechniqueTables().OwnSlot(code, c.UnitEntry) : -1);
     });
 }
 
 void TBipotForm::WriteEveryStep(const char* entry, double number) {
     if (!Technique || !Technique->FileParams) return;
     catalogue::TFileParameters& params = *Technique->FileParams;
-    const int32_t slot = catalogue::OwnSlot(params.ExpCode(), entry);
+    const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
     if (slot < 0 || params.GetNbSteps() == 0) return;
     params.SetValue(slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), number));
 }

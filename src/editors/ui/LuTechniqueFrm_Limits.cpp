@@ -181,8 +181,8 @@ TLimitTestForm::TLimitTestForm(const TFormDef& def, bool sweep, IFormDevice* dev
             row.Logic = r < 2 ? dynamic_cast<QComboBox*>(ControlNamed(kLogic[r])) : nullptr;
             row.Value = ControlNamed(kValue[r]);
             row.Unit = ControlNamed(kUnit[r]);
-            row.WordSlot = catalogue::OwnSlot(expCode, kWordEntries[r]);
-            row.ValueSlot = catalogue::OwnSlot(expCode, kValueEntries[r]);
+            row.WordSlot = catalogue::TechniqueTables().OwnSlot(expCode, kWordEntries[r]);
+            row.ValueSlot = catalogue::TechniqueTables().OwnSlot(expCode, kValueEntries[r]);
             if (row.Active)
                 QObject::connect(row.Active, &QCheckBox::clicked, this,
                                  [this, r](bool checked) { TestActiveClick(r, checked); });
@@ -190,7 +190,7 @@ TLimitTestForm::TLimitTestForm(const TFormDef& def, bool sweep, IFormDevice* dev
                 QObject::connect(row.Var, &QComboBox::currentIndexChanged, this, [this, r] { ShowUnit(r); });
         }
         Exit = dynamic_cast<QComboBox*>(ControlNamed("cmbExit"));
-        ExitSlot = catalogue::OwnSlot(expCode, kExitEntry);
+        ExitSlot = catalogue::TechniqueTables().OwnSlot(expCode, kExitEntry);
     });
 }
 

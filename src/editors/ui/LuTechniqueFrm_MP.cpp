@@ -111,12 +111,12 @@ uint8_t UnitOf(QComboBox* list) {
 
 double TMPStepForm::Value(const char* entry, int32_t step) const {
     const catalogue::TFileParameters& params = *Technique->FileParams;
-    return NumberOf(params.GetValue(catalogue::OwnSlot(params.ExpCode(), entry), step));
+    return NumberOf(params.GetValue(catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry), step));
 }
 
 void TMPStepForm::Write(const char* entry, int32_t step, double number) {
     catalogue::TFileParameters& params = *Technique->FileParams;
-    const int32_t slot = catalogue::OwnSlot(params.ExpCode(), entry);
+    const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
     if (slot < 0 || step < 0 || step >= params.GetNbSteps()) return;
     params.SetValue(slot, step, ValueLike(params.GetValue(slot, step), params.GetType(slot), number));
 }
@@ -385,8 +385,8 @@ void TfTechniqueFrm_MP::DisplayStepParameters(int32_t step) {
         TabSetSteps->setCurrentIndex(shown);
         ShownTab = shown;
         const catalogue::TFileParameters& params = *Technique->FileParams;
-        const double mode =
-            NumberOf(params.GetValue(catalogue::OwnSlot(params.ExpCode(), "Pot / Gal"), shown));
+        const double mode = NumberOf(
+            params.GetValue(catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Pot / Gal"), shown));
         ModeCmbo->SelectCode(static_cast<int32_t>(mode));
         if (mode == kPotentiostatic) {
             DisplayMPPOTfrm();
@@ -407,7 +407,7 @@ void TfTechniqueFrm_MP::ReadSelectedStepParameters() {
             throw foundation::EResult::CreateText(kWrongMode); // the stored mode stays
         const int32_t code = ModeCmbo->ReadCode();
         catalogue::TFileParameters& params = *Technique->FileParams;
-        const int32_t slot = catalogue::OwnSlot(params.ExpCode(), "Pot / Gal");
+        const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Pot / Gal");
         params.SetValue(slot, ShownTab,
                         ValueLike(params.GetValue(slot, ShownTab), params.GetType(slot), code));
         if (code == kPotentiostatic) {
@@ -424,7 +424,7 @@ void TfTechniqueFrm_MP::ShowRanges() {
     const catalogue::TFileParameters& params = *Technique->FileParams;
     auto code = [&](const char* entry) {
         return static_cast<int32_t>(
-            NumberOf(params.GetValue(catalogue::OwnSlot(params.ExpCode(), entry), 0)));
+            NumberOf(params.GetValue(catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry), 0)));
     };
     IRangeCmbo->SelectCode(code(catalogue::entry::IRange));
     ERangeCmbo->SelectCode(code(catalogue::entry::ERange));
@@ -437,7 +437,8 @@ bool TfTechniqueFrm_MP::DisplayParameters() {
         const catalogue::TFileParameters& params = *Technique->FileParams;
         if (params.GetNbSteps() > 0) {
             auto value = [&](const char* entry) {
-                return NumberOf(params.GetValue(catalogue::OwnSlot(params.ExpCode(), entry), 0));
+                return NumberOf(
+                    params.GetValue(catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry), 0));
             };
             ne_NumberOfCycles->SetValueNoBeep(value("nc cycles"));
             ne_RecordEveryRC->SetValueNoBeep(value("rc cycles"));
@@ -455,7 +456,7 @@ bool TfTechniqueFrm_MP::ReadParameters() {
         catalogue::TFileParameters& params = *Technique->FileParams;
         if (params.GetNbSteps() == 0) return true;
         auto write = [&](const char* entry, double number) {
-            const int32_t slot = catalogue::OwnSlot(params.ExpCode(), entry);
+            const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
             params.SetValue(slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), number));
         };
         write("nc cycles", ne_NumberOfCycles->Value());

@@ -187,7 +187,7 @@ bool TfTechniqueFrm_MUX::ReadParameters() {
         catalogue::TFileParameters& params = *Technique->FileParams;
         if (params.GetNbSteps() == 0) return true;
         for (const char* entry : {"Direction", "Type"}) {
-            const int32_t slot = catalogue::OwnSlot(params.ExpCode(), entry);
+            const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
             if (slot >= 0)
                 params.SetValue(slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), 0));
         }

@@ -300,14 +300,14 @@ void TOpticalForm::Finish() {
 
 double TOpticalForm::Stored(const char* entry) const {
     const catalogue::TFileParameters& params = *Technique->FileParams;
-    const int32_t slot = catalogue::OwnSlot(params.ExpCode(), entry);
+    const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
     if (slot < 0 || params.GetNbSteps() == 0) return std::nan("");
     return NumberOf(params.GetValue(slot, 0));
 }
 
 void TOpticalForm::SetStored(const char* entry, double value) {
     catalogue::TFileParameters& params = *Technique->FileParams;
-    const int32_t slot = catalogue::OwnSlot(params.ExpCode(), entry);
+    const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), entry);
     if (slot < 0 || params.GetNbSteps() == 0) return;
     params.SetValue(slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), value));
 }
@@ -488,8 +488,8 @@ void TOpticalForm::Measure(ERoutine routine) {
         }
         UpdateStates();
         if (copy) {
-            technique->RefParams =
-                std::make_unique<catalogue::TFileParameters>(technique->FileParams->ExpCode());
+            technique->RefParams = std::make_unique<catalogue::TFileParameters>(
+                catalogue::TechniqueTables(), technique->FileParams->ExpCode());
             technique->RefParams->Assign(*technique->FileParams);
         }
         if (static_cast<QAbstractButton*>(ControlNamed("ckbShowValues"))->isChecked())

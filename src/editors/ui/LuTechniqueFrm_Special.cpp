@@ -314,7 +314,7 @@ bool TfTechniqueFrm_CVANALOG::ReadParameters() {
     return Guarded<bool>(FormClassName(), "ReadParameters", {}, false, [&] {
         // The final potential follows the initial one.
         catalogue::TFileParameters& params = *Technique->FileParams;
-        const int32_t slot = catalogue::OwnSlot(params.ExpCode(), "Ef (V)");
+        const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Ef (V)");
         if (slot >= 0 && params.GetNbSteps() > 0)
             params.SetValue(
                 slot, ValueLike(params.GetValue(slot, 0), params.GetType(slot), Edit("ne_Ei")->Value()));
@@ -357,7 +357,7 @@ bool TfTechniqueFrm_SCC::DisplayParameters() {
     if (!TTableForm::DisplayParameters()) return false;
     return Guarded<bool>(FormClassName(), "DisplayParameters", {}, false, [&] {
         const catalogue::TFileParameters& params = *Technique->FileParams;
-        const int32_t slot = catalogue::OwnSlot(params.ExpCode(), "Test_Config");
+        const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Test_Config");
         if (slot < 0 || params.GetNbSteps() == 0) return true;
         const TChargeLimit limit = ReadChargeLimitWord(
             static_cast<uint32_t>(static_cast<int64_t>(NumberOf(params.GetValue(slot, 0)))));
@@ -373,7 +373,7 @@ bool TfTechniqueFrm_SCC::ReadParameters() {
     if (!TTableForm::ReadParameters()) return false;
     return Guarded<bool>(FormClassName(), "ReadParameters", {}, false, [&] {
         catalogue::TFileParameters& params = *Technique->FileParams;
-        const int32_t slot = catalogue::OwnSlot(params.ExpCode(), "Test_Config");
+        const int32_t slot = catalogue::TechniqueTables().OwnSlot(params.ExpCode(), "Test_Config");
         if (slot < 0 || params.GetNbSteps() == 0) return true;
         const int shown = static_cast<QComboBox*>(ControlNamed("cmbTestSign"))->currentIndex();
         const bool active = static_cast<QAbstractButton*>(ControlNamed("cb_TestQActive"))->isChecked();

@@ -371,8 +371,8 @@ void TTableForm::Build() {
             TField field;
             field.Def = &def;
             field.Control = MakeControl(def);
-            if (def.Entry) field.Slot = catalogue::OwnSlot(expCode, def.Entry);
-            if (def.UnitEntry) field.UnitSlot = catalogue::OwnSlot(expCode, def.UnitEntry);
+            if (def.Entry) field.Slot = catalogue::TechniqueTables().OwnSlot(expCode, def.Entry);
+            if (def.UnitEntry) field.UnitSlot = catalogue::TechniqueTables().OwnSlot(expCode, def.UnitEntry);
             Fields.push_back(field);
         }
         for (TField& field : Fields)

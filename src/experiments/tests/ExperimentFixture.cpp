@@ -29,9 +29,7 @@ void ExperimentTest::SetUp() {
     foundation::InitialiseCodeConverters();
     foundation::InitialiseTechIDTable();
     foundation::InitialiseOptionsFile();
-    catalogue::InitialiseTechniqueCatalogue();
     techniques::InitialiseTechniqueFactory();
-    datafiles::InitialiseVarCatalogue();
     foundation::GetIniOptions()->Browser = true;
     foundation::UserSettings().ShowTzboardWarning = true;
 }

@@ -37,7 +37,8 @@ using techniques::TTechnique;
 // A technique the factory does not make (TTL, multiplexer, stack ...), with its parameter list.
 std::unique_ptr<TTechnique> Bare(int32_t techID, int32_t expCode, techniques::ICapabilities* caps = nullptr) {
     auto t = std::make_unique<TTechnique>(caps, static_cast<uint8_t>(expCode));
-    t->FileParams = std::make_unique<catalogue::TFileParameters>(static_cast<uint8_t>(expCode));
+    t->FileParams = std::make_unique<catalogue::TFileParameters>(catalogue::TechniqueTables(),
+                                                                 static_cast<uint8_t>(expCode));
     t->KernelParams = std::make_unique<techniques::TKernelParameters>(techID, caps);
     t->Settings = std::make_unique<datafiles::TTechniqueSettings>(expCode);
     return t;
@@ -166,32 +167,37 @@ TEST_F(Experiments, OnFarEastSystemsTheTablesAreWrittenWithoutMicroAndSquareSign
     const auto hasSign = [](const std::string& t) {
         return t.find('\xB5') != std::string::npos || t.find('\xB2') != std::string::npos;
     };
-    const auto count = [&] {
+    const auto count = [&](const catalogue::TTechniqueTables& tables, const datafiles::TVarCatalogue& vars) {
         int n = 0;
         for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
             for (int slot = 0; slot < catalogue::NB_PARAM_MAX; ++slot)
-                n += hasSign(catalogue::PARAM_TITLE[code][slot]);
+                n += hasSign(tables.PARAM_TITLE[code][slot]);
         for (int id = 1; id <= datafiles::kMaxVarId; ++id)
-            n += hasSign(datafiles::VAR_NAME[static_cast<size_t>(id)]) +
-                 hasSign(datafiles::VAR_UNIT[static_cast<size_t>(id)]);
+            n += hasSign(vars.VAR_NAME[static_cast<size_t>(id)]) +
+                 hasSign(vars.VAR_UNIT[static_cast<size_t>(id)]);
+        return n;
+    };
+    const auto rangeSigns = [&] {
+        int n = 0;
         for (int row = 1; row <= instruments::kCurrentRangeNameCount; ++row)
             n += hasSign(instruments::CurrentRangeName(row));
         return n;
     };
-    const std::string cs = datafiles::VAR_NAME[78] + "/" + datafiles::VAR_UNIT[78];
-    ASSERT_GT(count(), 0);
+    EXPECT_GT(count(*catalogue::BuildTechniqueTables(false), datafiles::BuildVarCatalogue(false)), 0);
+    const datafiles::TVarCatalogue ascii = datafiles::BuildVarCatalogue(true);
+    EXPECT_EQ(count(*catalogue::BuildTechniqueTables(true), ascii), 0);
+    EXPECT_EQ(ascii.VAR_NAME[78], "Cs-2/uF-2");
+    EXPECT_EQ(ascii.VAR_UNIT[78], "uF-2");
+
+    ASSERT_GT(rangeSigns(), 0);
     foundation::AsciiMicro = false;
     AsciifyVarTables(); // not such a system: nothing changes
-    EXPECT_EQ(datafiles::VAR_NAME[78] + "/" + datafiles::VAR_UNIT[78], cs);
+    EXPECT_GT(rangeSigns(), 0);
     foundation::AsciiMicro = true;
     AsciifyVarTables();
     foundation::AsciiMicro = false;
-    EXPECT_EQ(count(), 0);
-    EXPECT_EQ(datafiles::VAR_NAME[78], "Cs-2/uF-2");
-    EXPECT_EQ(datafiles::VAR_UNIT[78], "uF-2");
-    // The start-up tables again for the other tests.
-    catalogue::InitialiseTechniqueCatalogue();
-    datafiles::InitialiseVarCatalogue();
+    EXPECT_EQ(rangeSigns(), 0);
+    // The start-up names again for the other tests.
     instruments::InitialiseInstrumentCatalogue();
 }
 

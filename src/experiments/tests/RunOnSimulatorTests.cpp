@@ -411,7 +411,7 @@ TEST_F(RunOnSimulator, ARefusedConversionNamesTheTechniqueAndTheParameterAndStar
     e->UpdateTechSettings();
     // The CV's scan rate has no value left: its conversion cannot be made.
     techniques::TTechnique& cv = *e->Techniques().GetItem(1);
-    cv.FileParams->SetValues(catalogue::OwnSlot(cv.GetExpCode(), "dE/dt (mV/s)"), {});
+    cv.FileParams->SetValues(catalogue::TechniqueTables().OwnSlot(cv.GetExpCode(), "dE/dt (mV/s)"), {});
     e->SetRunSelected(true);
     e->SetDataFilePath(Tmp.Root() + "conv.kxr");
     std::string reason;
@@ -446,8 +446,9 @@ TEST_F(RunOnSimulator, AnUnwritableDataFolderKeepsTheQueueBoundedAndTellsOncePer
     e->SetClock([&] { return now; });
     ASSERT_TRUE(e->AddTechnique(100));
     techniques::TTechnique& ocv = *e->Techniques().GetItem(0);
-    ocv.FileParams->SetValue(catalogue::OwnSlot(ocv.GetExpCode(), "tR (s)"), catalogue::TVariant(200.0));
-    ocv.FileParams->SetValue(catalogue::OwnSlot(ocv.GetExpCode(), "tR unit"),
+    ocv.FileParams->SetValue(catalogue::TechniqueTables().OwnSlot(ocv.GetExpCode(), "tR (s)"),
+                             catalogue::TVariant(200.0));
+    ocv.FileParams->SetValue(catalogue::TechniqueTables().OwnSlot(ocv.GetExpCode(), "tR unit"),
                              catalogue::TVariant(int32_t{3}));
     const std::string folder = Tmp.Root() + "ro/";
     std::filesystem::create_directories(folder);
@@ -647,7 +648,9 @@ TEST_F(RunOnSimulator, EveryTechniqueRecordsOnOneGrid) {
         techniques::TTechnique& t = *e->Techniques().GetItem(0);
         t.FileParams->SetNbSteps(c.Steps);
         for (const auto& [label, value] : c.Values)
-            ASSERT_TRUE(t.FileParams->SetValue(catalogue::OwnSlot(t.GetExpCode(), label), value)) << label;
+            ASSERT_TRUE(
+                t.FileParams->SetValue(catalogue::TechniqueTables().OwnSlot(t.GetExpCode(), label), value))
+                << label;
         Run(*e, Tmp.Root() + "grid" + std::to_string(c.TechID) + "/run.kxr", 2.0);
         const auto vars = ReadVars(e->SaveFiles().Channels()[0].Files[0].FileName);
         std::vector<double> times;
@@ -697,7 +700,9 @@ TEST_F(RunOnSimulator, DifferentialPulsePeaksHalfAPulseBeforeTheHalfWavePotentia
                                                      {"PH (mV)", kPH * 1000}, {"PW (ms)", 50.0},
                                                      {"SH (mV)", kSH * 1000}, {"ST (ms)", 200.0}};
     for (const auto& [label, value] : values)
-        ASSERT_TRUE(t.FileParams->SetValue(catalogue::OwnSlot(t.GetExpCode(), label), value)) << label;
+        ASSERT_TRUE(
+            t.FileParams->SetValue(catalogue::TechniqueTables().OwnSlot(t.GetExpCode(), label), value))
+            << label;
     Run(*e, Tmp.Root() + "dpv/run.kxr", 2.0);
     ExpectEveryPointAtItsOwnTime(*e);
 
@@ -903,7 +908,9 @@ TEST_F(RunOnSimulator, CvLinearEndsAtItsFinalPotentialAgainstTheOpenCircuit) {
     auto e = Connected("127.0.0.12", {1});
     ASSERT_TRUE(e->AddTechnique(172)); // the form for a recording every millisecond
     techniques::TTechnique& t = *e->Techniques().GetItem(0);
-    const auto slot = [&](const char* entry) { return catalogue::OwnSlot(t.GetExpCode(), entry); };
+    const auto slot = [&](const char* entry) {
+        return catalogue::TechniqueTables().OwnSlot(t.GetExpCode(), entry);
+    };
     ASSERT_TRUE(t.FileParams->SetValue(slot("Ei (V) / vs. init."), uint8_t{0})); // Ei = 0 V vs. Eref
     ASSERT_TRUE(t.FileParams->SetValue(slot("Ef (V)"), 0.05));                   // Ef = 50 mV vs. Eoc
     Run(*e, Tmp.Root() + "cvlin/run.kxr", 5.0);

@@ -35,7 +35,7 @@ bool NegatedByConvention(uint16_t id) {
 }
 
 std::string VarTitle(uint16_t id) {
-    return id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[id] : std::string();
+    return id <= datafiles::kMaxVarId ? datafiles::VarCatalogue().VAR_NAME[id] : std::string();
 }
 
 } // namespace

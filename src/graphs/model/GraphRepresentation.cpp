@@ -197,7 +197,7 @@ void TGraphRepresentationManager::CheckTechniques(TGraphRepresentation& rec, boo
     if (showMessage) {
         std::vector<std::string> names;
         for (int32_t code : refused)
-            names.push_back(catalogue::TechniqueShortName(code));
+            names.push_back(catalogue::TechniqueTables().TechniqueShortName(code));
         const std::string text =
             std::string(refused.size() == 1 ? "Cannot display technique " : "Cannot display techniques ") +
             JoinNames(names) + " for selected representation !";

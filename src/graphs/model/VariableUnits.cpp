@@ -21,7 +21,7 @@ using namespace lu::datafiles;
 using namespace lu::foundation;
 
 std::string CatalogueUnit(uint16_t id) {
-    return id <= kMaxVarId ? VAR_UNIT[id].substr(0, 20) : std::string();
+    return id <= kMaxVarId ? VarCatalogue().VAR_UNIT[id].substr(0, 20) : std::string();
 }
 
 // "cm²" -> "cm-2" (or "cm4" for the -2 powers); a name without a final square gets the suffix.

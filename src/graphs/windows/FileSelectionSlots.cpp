@@ -33,7 +33,7 @@ TIntList& AxisList(TFileSlot& s, int axis) {
 }
 
 std::string Title(int id) {
-    return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)]
+    return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(id)]
                                                  : std::string();
 }
 

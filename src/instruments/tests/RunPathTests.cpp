@@ -204,7 +204,6 @@ class RunPathWithTechniques : public RunPath {
 protected:
     void SetUp() override {
         RunPath::SetUp();
-        catalogue::InitialiseTechniqueCatalogue();
         techniques::InitialiseTechniqueFactory();
     }
 };

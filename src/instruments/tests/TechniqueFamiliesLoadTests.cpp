@@ -21,7 +21,6 @@ protected:
     void SetUp() override {
         SimulatedInstrumentTest::SetUp();
         foundation::InitialiseTechIDTable();
-        catalogue::InitialiseTechniqueCatalogue();
         techniques::InitialiseTechniqueFactory();
         namespace fs = std::filesystem;
         fs::create_directories(Oem());

@@ -95,7 +95,6 @@ TEST_F(CVFitTest, IterationAndTimeLimitsEndTheChunks) {
 }
 
 TEST_F(CVFitTest, MeasuredDataNeedTimePotentialCurrentAndCycle) {
-    lu::datafiles::InitialiseVarCatalogue();
     lu::test::TTempProgramFolder tmp;
     const std::string withCycle = tmp.Root() + "cv.kxr", without = tmp.Root() + "nocycle.kxr";
     ASSERT_TRUE(lu::analysis::WriteResultFile(withCycle, {4, 6, 8, 24},

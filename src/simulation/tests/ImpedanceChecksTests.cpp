@@ -79,7 +79,6 @@ TEST(KramersKronig, ZeroImaginaryPointsTwoCyclesAndAdmittance) {
 }
 
 TEST(KramersKronig, ResultFileHoldsTheImpedanceWithTheDeviationsOfItsMode) {
-    lu::datafiles::InitialiseVarCatalogue();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string source = dir.path().toStdString() + "/rc.kxr";

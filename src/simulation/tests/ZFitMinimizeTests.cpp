@@ -174,7 +174,6 @@ TEST(ZFitStages, IterationLimitsGiveStagesOfAHundred) {
 TEST(ZFitStages, SimplexAndLevenbergMarquardtFindTheSimulatedValues) {
     lu::test::TTempProgramFolder folder;
     lu::test::TScriptedMessageBoxes boxes;
-    lu::datafiles::InitialiseVarCatalogue();
     const TCircuitModel truth = MinimizeRandles();
     const double* values = kRandlesValues;
     TTraceValueDynArray freqs, points;

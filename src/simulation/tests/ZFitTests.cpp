@@ -124,7 +124,6 @@ TEST(ZFitChiSquare, BothWeightsAndTheirTexts) {
 TEST(ZSim, SeventyOnePointsOverSevenDecadesIntoZsim) {
     lu::test::TTempProgramFolder folder;
     lu::test::TScriptedMessageBoxes boxes;
-    lu::datafiles::InitialiseVarCatalogue();
     lu::analysis::TFrequencyRange range;
     range.Fi = 100, range.FiUnit = "kHz", range.Ff = 10, range.FfUnit = "mHz", range.N = 10;
     range.PointsOption = lu::analysis::kFreqPerDecade;

@@ -78,22 +78,22 @@ uint32_t DoubleToFloatBits(double value) {
 }
 
 // The width and type checks shared by encoding and decoding; returns the width of slot i.
-int CheckedWidth(int code, int slot, int32_t position, int32_t bufSize) {
-    const int width = ParamTypeSize(code, slot, PARAM_TYPE);
+int CheckedWidth(const TParamTypeTable& types, int code, int slot, int32_t position, int32_t bufSize) {
+    const int width = ParamTypeSize(code, slot, types);
     if (width == 0)
         throw Refusal(kResultUndefinedWidth, "parameter " + std::to_string(slot) + " is undefined !");
     if (static_cast<int64_t>(position) + width > bufSize)
         throw Refusal(kResultBeyondData, "parameter " + std::to_string(slot) + " index exeeds buffer size (" +
                                              std::to_string(bufSize) + ") !");
     // clang-format off
-    switch (PARAM_TYPE[code][slot]) {
+    switch (types[code][slot]) {
     case ptype::Byte: case ptype::Selection: case ptype::ModeByte: case ptype::CheckBox: case ptype::Single:
     case ptype::ControlSingle: case ptype::FixedSingle: case ptype::Double: case ptype::Word:
     case ptype::SmallInt: case ptype::Integer: case ptype::Cardinal:
         return width;
     default:
         throw Refusal(kResultUnknownType, "unknown parameter type (PARAM_TYPE = " +
-                                              std::to_string(PARAM_TYPE[code][slot]) + ") !");
+                                              std::to_string(types[code][slot]) + ") !");
     }
 }
 // clang-format on
@@ -144,18 +144,18 @@ int64_t VarToInt64(const TVariant& v) {
         v);
 }
 
-TFileParameters::TFileParameters(uint8_t expCode) {
+TFileParameters::TFileParameters(const TTechniqueTables& tables, uint8_t expCode) : Tables(&tables) {
     Logged("create", {static_cast<int>(expCode)}, [&] {
         Code = expCode;
         if (expCode > kMaxExpCode || expCode == 0) return;
-        for (int s = 0; s < NB_PARAM[expCode] && s < NB_PARAM_MAX; ++s) {
+        for (int s = 0; s < tables.NB_PARAM[expCode] && s < NB_PARAM_MAX; ++s) {
             TFileParameter p;
             p.Index = s;
-            p.Label = PARAM_TITLE[expCode][s];
-            p.Precision = PARAM_PRECISION[expCode][s];
-            p.Type = PARAM_TYPE[expCode][s];
-            p.Kind = PARAM_KIND[expCode][s];
-            p.Scale = PARAM_SCALE[expCode][s];
+            p.Label = tables.PARAM_TITLE[expCode][s];
+            p.Precision = tables.PARAM_PRECISION[expCode][s];
+            p.Type = tables.PARAM_TYPE[expCode][s];
+            p.Kind = tables.PARAM_KIND[expCode][s];
+            p.Scale = tables.PARAM_SCALE[expCode][s];
             Parameters.push_back(std::move(p));
         }
     });
@@ -305,7 +305,8 @@ std::vector<TDynArrayOfVariant> TFileParameters::Decode(const datafiles::TParamB
     const int32_t nbParam = block.NbParam;
     if (Parameters.empty() || nbParam != static_cast<int32_t>(Parameters.size()))
         throw Refusal(kResultInvalidDefinition, "invalid parameters definition !");
-    const int64_t expected = static_cast<int64_t>(block.NbSweep) * StepSize(Code, nbParam, PARAM_TYPE);
+    const int64_t expected =
+        static_cast<int64_t>(block.NbSweep) * StepSize(Code, nbParam, Tables->PARAM_TYPE);
     // The declared size must match the layout and the data actually present.
     if (expected != block.BufSize || block.BufSize < 0 ||
         static_cast<size_t>(block.BufSize) > block.pBuf.size())
@@ -314,10 +315,10 @@ std::vector<TDynArrayOfVariant> TFileParameters::Decode(const datafiles::TParamB
     int32_t position = 0;
     for (int32_t step = 0; step < block.NbSweep; ++step) {
         for (int32_t i = 0; i < nbParam; ++i) {
-            const int width = CheckedWidth(Code, i, position, block.BufSize);
+            const int width = CheckedWidth(Tables->PARAM_TYPE, Code, i, position, block.BufSize);
             const uint64_t raw = ReadLE(block.pBuf.data() + position, width);
             TVariant& value = fresh[static_cast<size_t>(i)][static_cast<size_t>(step)];
-            switch (PARAM_TYPE[Code][i]) {
+            switch (Tables->PARAM_TYPE[Code][i]) {
             case ptype::Byte:
             case ptype::Selection:
             case ptype::ModeByte:
@@ -368,20 +369,20 @@ void TFileParameters::Encode(datafiles::TParamBlock& block) const {
         throw Refusal(kResultInvalidDefinition, "invalid parameters definition !");
     block.NbSweep = static_cast<uint16_t>(nbSweep);
     block.NbParam = static_cast<uint16_t>(nbParam);
-    const int32_t size = AllocParamBuffer(block.pBuf, Code, nbSweep, PARAM_TYPE, nbParam);
+    const int32_t size = AllocParamBuffer(block.pBuf, Code, nbSweep, Tables->PARAM_TYPE, nbParam);
     if (size <= 0) throw Refusal(kResultNoMemory, "cannot allocate memory !");
     block.BufSize = size;
     int32_t position = 0;
     for (int32_t step = 0; step < nbSweep; ++step) {
         for (int32_t i = 0; i < nbParam; ++i) {
-            const int width = CheckedWidth(Code, i, position, size);
+            const int width = CheckedWidth(Tables->PARAM_TYPE, Code, i, position, size);
             const TDynArrayOfVariant& values = Parameters[static_cast<size_t>(i)].Values;
             // A parameter given fewer steps than the first one (SetValues) writes empty values.
             const TVariant empty;
             const TVariant& value =
                 static_cast<size_t>(step) < values.size() ? values[static_cast<size_t>(step)] : empty;
             uint64_t raw = 0;
-            switch (PARAM_TYPE[Code][i]) {
+            switch (Tables->PARAM_TYPE[Code][i]) {
             case ptype::Single:
             case ptype::ControlSingle:
             case ptype::FixedSingle:

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "fileio/DataRecords.h"
+#include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::catalogue {
 
@@ -73,7 +74,8 @@ public:
     static constexpr int32_t kPadVariable = 209;
     static constexpr int32_t kExtraVariable = 168;
 
-    explicit TFileParameters(uint8_t expCode);
+    // The list of `expCode`'s row of `tables`, which must outlive the list.
+    TFileParameters(const TTechniqueTables& tables, uint8_t expCode);
     ~TFileParameters();
     TFileParameters(const TFileParameters&) = delete;
     TFileParameters& operator=(const TFileParameters&) = delete;
@@ -117,6 +119,7 @@ public:
     void Convert(uint8_t expCode);
 
 private:
+    const TTechniqueTables* Tables;
     uint8_t Code = 0;
     std::vector<TFileParameter> Parameters;
     std::vector<int32_t> Vars;

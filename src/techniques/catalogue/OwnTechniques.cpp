@@ -17,12 +17,6 @@ using foundation::LogException;
 
 constexpr int32_t kMaxRecordBytes = 1000;
 
-// Index records by the exp code that owns them.
-std::map<int, TIndexRecord>& Records() {
-    static std::map<int, TIndexRecord> records;
-    return records;
-}
-
 const TIndexRecord& EmptyRecord() {
     static const TIndexRecord empty;
     return empty;
@@ -65,19 +59,19 @@ int32_t TIndexRecord::Slot(std::string_view name) const {
     return i < 0 ? -1 : Entries[static_cast<size_t>(i)];
 }
 
-const TIndexRecord& IndexRecord(int expCode) {
+const TIndexRecord& TTechniqueTables::IndexRecord(int expCode) const {
     const TTechniqueDef* def = FindTechniqueDef(expCode);
     if (def == nullptr || def->Tag == nullptr) return EmptyRecord();
-    auto it = Records().find(def->IndexRecordOf);
-    return it == Records().end() ? EmptyRecord() : it->second;
+    auto it = IndexRecords.find(def->IndexRecordOf);
+    return it == IndexRecords.end() ? EmptyRecord() : it->second;
 }
 
-int32_t OwnSlot(int expCode, std::string_view entryName) {
+int32_t TTechniqueTables::OwnSlot(int expCode, std::string_view entryName) const {
     return IndexRecord(expCode).Slot(entryName);
 }
 
-void InitialiseOwnIndexRecords() {
-    auto& records = Records();
+void InitialiseOwnIndexRecords(TTechniqueTables& tables) {
+    auto& records = tables.IndexRecords;
     records.clear();
     for (const auto& group : OwnLayoutGroups())
         for (const auto& def : group)
@@ -92,20 +86,21 @@ void ClearFileIndex(std::span<int32_t> record, int32_t sizeInBytes) {
     });
 }
 
-void InitFParam(int code, uint8_t count, const std::string& longName, const std::string& shortName) {
+void InitFParam(TTechniqueTables& tables, int code, uint8_t count, const std::string& longName,
+                const std::string& shortName) {
     foundation::GuardedVoid({}, "InitFParam", {code, static_cast<int>(count), longName, shortName}, [&] {
         if (code < 1 || code > kMaxExpCode) throw EResult::CreateText("Invalid expcode");
-        ClearTechnique(code);
-        OrgrmString[code] = CutText(longName, kLongNameCapacity);
-        OrgrmShortName[code] = CutText(shortName, kShortNameCapacity);
-        NB_PARAM[code] = count;
-        NB_PARAM_GRID[code] = count;
-        NB_PARAM_SLOTS[code] = count;
+        ClearTechnique(tables, code);
+        tables.OrgrmString[code] = CutText(longName, kLongNameCapacity);
+        tables.OrgrmShortName[code] = CutText(shortName, kShortNameCapacity);
+        tables.NB_PARAM[code] = count;
+        tables.NB_PARAM_GRID[code] = count;
+        tables.NB_PARAM_SLOTS[code] = count;
     });
 }
 
-void DefineFParam(int code, int slot, int32_t& entry, const std::string& title, int16_t precision,
-                  uint8_t type, uint8_t kind, double scale) {
+void DefineFParam(TTechniqueTables& tables, int code, int slot, int32_t& entry, const std::string& title,
+                  int16_t precision, uint8_t type, uint8_t kind, double scale) {
     foundation::GuardedVoid({}, "DefineFParam",
                             {code, slot, title, static_cast<int>(precision), static_cast<int>(type),
                              static_cast<int>(kind), scale},
@@ -115,29 +110,29 @@ void DefineFParam(int code, int slot, int32_t& entry, const std::string& title, 
                                 if (slot < 0 || slot >= NB_PARAM_MAX)
                                     throw EResult::CreateText("Invalid slot");
                                 entry = slot;
-                                PARAM_TITLE[code][slot] = CutText(title, kTitleCapacity);
-                                PARAM_PRECISION[code][slot] = precision;
-                                PARAM_TYPE[code][slot] = type;
-                                PARAM_KIND[code][slot] = kind;
-                                PARAM_SCALE[code][slot] = scale;
+                                tables.PARAM_TITLE[code][slot] = CutText(title, kTitleCapacity);
+                                tables.PARAM_PRECISION[code][slot] = precision;
+                                tables.PARAM_TYPE[code][slot] = type;
+                                tables.PARAM_KIND[code][slot] = kind;
+                                tables.PARAM_SCALE[code][slot] = scale;
                             });
 }
 
-void ReplaceDouble(int code) {
+void ReplaceDouble(TTechniqueTables& tables, int code) {
     foundation::GuardedVoid({}, "ReplaceDouble", {},
-                            [&] { CopyParamTypes(code, PARAM_TYPE, PARAM_TYPE_FILE); });
+                            [&] { CopyParamTypes(code, tables.PARAM_TYPE, tables.PARAM_TYPE_FILE); });
 }
 
-std::string TestFileDefinition(int code) {
+std::string TestFileDefinition(const TTechniqueTables& tables, int code) {
     return RunTest("TestFileDefinition", {code}, [&] {
         if (code > kMaxExpCode || code < 1) throw EResult::CreateText("Invalid expcode");
-        if (OrgrmString[code].empty() || OrgrmShortName[code].empty())
+        if (tables.OrgrmString[code].empty() || tables.OrgrmShortName[code].empty())
             throw EResult::CreateText("Invalid OrgrmString[]");
-        if (NB_PARAM[code] == 0 || NB_PARAM[code] != NB_PARAM_GRID[code] ||
-            NB_PARAM[code] != NB_PARAM_SLOTS[code])
+        if (tables.NB_PARAM[code] == 0 || tables.NB_PARAM[code] != tables.NB_PARAM_GRID[code] ||
+            tables.NB_PARAM[code] != tables.NB_PARAM_SLOTS[code])
             throw EResult::CreateText("Invalid NB_PARAM[]");
-        for (int s = 0; s < NB_PARAM[code] && s < NB_PARAM_MAX; ++s)
-            if (PARAM_TITLE[code][s].empty()) throw EResult::CreateText("Invalid PARAM_TITLE[]");
+        for (int s = 0; s < tables.NB_PARAM[code] && s < NB_PARAM_MAX; ++s)
+            if (tables.PARAM_TITLE[code][s].empty()) throw EResult::CreateText("Invalid PARAM_TITLE[]");
     });
 }
 
@@ -153,7 +148,7 @@ std::string TestRecIndex(std::span<const int32_t> record, int32_t sizeInBytes) {
     });
 }
 
-bool DefineFileParam(std::string_view tag, bool asciiMicro) {
+bool DefineFileParam(TTechniqueTables& tables, std::string_view tag, bool asciiMicro) {
     const TTechniqueDef* def = nullptr;
     for (const auto& group : OwnLayoutGroups())
         for (const auto& candidate : group)
@@ -164,30 +159,30 @@ bool DefineFileParam(std::string_view tag, bool asciiMicro) {
         {}, routine.c_str(), {static_cast<int>(def->Code), static_cast<int>(def->NbParam)}, false, [&] {
             const int code = def->Code;
             const char* longName = asciiMicro && def->LongNameAscii ? def->LongNameAscii : def->LongName;
-            InitFParam(code, def->NbParam, longName, def->ShortName);
-            auto it = Records().find(def->IndexRecordOf);
-            if (it == Records().end()) throw EResult::CreateText("Invalid record index");
+            InitFParam(tables, code, def->NbParam, longName, def->ShortName);
+            auto it = tables.IndexRecords.find(def->IndexRecordOf);
+            if (it == tables.IndexRecords.end()) throw EResult::CreateText("Invalid record index");
             TIndexRecord& record = it->second;
             ClearFileIndex({record.Data(), record.Count()}, record.SizeInBytes());
             for (const TSlotDef& slot : SlotsOf(*def)) {
                 if (slot.Slot >= record.Count()) throw EResult::CreateText("Invalid record index");
-                DefineFParam(code, slot.Slot, record.Data()[slot.Slot], slot.Title, slot.Precision, slot.Type,
-                             slot.Kind, slot.Scale);
+                DefineFParam(tables, code, slot.Slot, record.Data()[slot.Slot], slot.Title, slot.Precision,
+                             slot.Type, slot.Kind, slot.Scale);
             }
-            ReplaceDouble(code);
-            const bool rowOk = TestFileDefinition(code).empty();
+            ReplaceDouble(tables, code);
+            const bool rowOk = TestFileDefinition(tables, code).empty();
             const bool recordOk = TestRecIndex(record.Values(), record.SizeInBytes()).empty();
             return rowOk && recordOk;
         });
 }
 
-void RegisterOwnTechniques(bool asciiMicro) {
-    InitialiseOwnIndexRecords();
+void RegisterOwnTechniques(TTechniqueTables& tables, bool asciiMicro) {
+    InitialiseOwnIndexRecords(tables);
     for (const TRegistration& registration : RegistrationOrder())
-        DefineFileParam(registration.Tag, asciiMicro);
+        DefineFileParam(tables, registration.Tag, asciiMicro);
 }
 
-bool GetIRangeParamIndexes(int code, std::vector<int32_t>& indexes) {
+bool TTechniqueTables::GetIRangeParamIndexes(int code, std::vector<int32_t>& indexes) const {
     indexes.clear();
     if (std::find(std::begin(kIRangeCodes), std::end(kIRangeCodes), code) == std::end(kIRangeCodes))
         return false;
@@ -198,7 +193,7 @@ bool GetIRangeParamIndexes(int code, std::vector<int32_t>& indexes) {
     return !indexes.empty();
 }
 
-bool GetRcompModeParamIndex(int code, int32_t& index) {
+bool TTechniqueTables::GetRcompModeParamIndex(int code, int32_t& index) const {
     index = (code == expcode::MIR || code == expcode::PZIR || code == expcode::GZIR)
                 ? OwnSlot(code, entry::RcompMode)
                 : -1;

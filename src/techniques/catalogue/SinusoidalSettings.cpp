@@ -40,7 +40,7 @@ ELoad LoadBlock(const std::string& fileName, int code, int nbParam, int stepSize
         ok = false;
     }
     if (!ok || expCode != code || block.pBuf.empty() || block.NbParam != nbParam ||
-        StepSize(code, nbParam, PARAM_TYPE_FILE) != stepSize ||
+        StepSize(code, nbParam, TechniqueTables().PARAM_TYPE_FILE) != stepSize ||
         block.pBuf.size() < static_cast<size_t>(stepSize))
         return ELoad::Refused;
     return ELoad::Loaded;

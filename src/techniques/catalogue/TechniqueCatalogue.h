@@ -1,14 +1,15 @@
 #pragma once
-// Start-up of the technique catalogue. Main thread only, before any worker thread exists.
+// Building the technique tables (TechniqueTables.h declares BuildTechniqueTables and
+// TechniqueTables()).
+#include "techniques/catalogue/TechniqueTables.h"
+
 namespace lu::catalogue {
 
 // Writes the rows of the older techniques from their layouts (names, counts, slots, copies).
-void DefineOlderTechniques();
+void DefineOlderTechniques(TTechniqueTables& tables);
 
-// Clears every table, defines the older techniques and registers the own techniques (with their
-// index records). Re-runnable: each call starts from empty tables. Under AsciiMicro (set by the
-// formatting start-up before) the three sinusoidal micro-polarization techniques take their ASCII
-// long names ("u" for the micro sign).
-void InitialiseTechniqueCatalogue();
+// "\xB2" becomes "2" and "\xB5" becomes "u" in every parameter title (the ASCII texts of systems
+// whose language is Chinese, Japanese or Korean).
+void AsciifyParamTitles(TTechniqueTables& tables);
 
 } // namespace lu::catalogue

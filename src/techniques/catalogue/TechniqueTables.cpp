@@ -11,18 +11,6 @@
 
 namespace lu::catalogue {
 
-std::string OrgrmString[kMaxExpCode + 1];
-std::string OrgrmShortName[kMaxExpCode + 1];
-uint8_t NB_PARAM[kMaxExpCode + 1];
-uint8_t NB_PARAM_GRID[kMaxExpCode + 1];
-uint8_t NB_PARAM_SLOTS[kMaxExpCode + 1];
-std::string PARAM_TITLE[kMaxExpCode + 1][NB_PARAM_MAX];
-TParamTypeTable PARAM_TYPE;
-TParamTypeTable PARAM_TYPE_FILE;
-uint8_t PARAM_KIND[kMaxExpCode + 1][NB_PARAM_MAX];
-int16_t PARAM_PRECISION[kMaxExpCode + 1][NB_PARAM_MAX];
-double PARAM_SCALE[kMaxExpCode + 1][NB_PARAM_MAX];
-
 namespace {
 
 using foundation::EResult;
@@ -75,67 +63,49 @@ std::string CutText(const std::string& text, size_t capacity) {
     return text.size() <= capacity ? text : text.substr(0, capacity);
 }
 
-void ResetTechniqueTables() {
-    for (int c = 0; c <= kMaxExpCode; ++c) {
-        OrgrmString[c].clear();
-        OrgrmShortName[c].clear();
-        for (int s = 0; s < NB_PARAM_MAX; ++s)
-            PARAM_TITLE[c][s].clear();
-    }
-    std::memset(NB_PARAM, 0, sizeof NB_PARAM);
-    std::memset(NB_PARAM_GRID, 0, sizeof NB_PARAM_GRID);
-    std::memset(NB_PARAM_SLOTS, 0, sizeof NB_PARAM_SLOTS);
-    std::memset(PARAM_TYPE, 0, sizeof PARAM_TYPE);
-    std::memset(PARAM_TYPE_FILE, 0, sizeof PARAM_TYPE_FILE);
-    std::memset(PARAM_KIND, 0, sizeof PARAM_KIND);
-    std::memset(PARAM_PRECISION, 0, sizeof PARAM_PRECISION);
-    for (auto& row : PARAM_SCALE)
-        std::fill(std::begin(row), std::end(row), 0.0);
-}
-
-void ClearTechnique(int code) {
+void ClearTechnique(TTechniqueTables& t, int code) {
     if (code < 0 || code > kMaxExpCode) return;
-    OrgrmString[code].clear();
-    OrgrmShortName[code].clear();
+    t.OrgrmString[code].clear();
+    t.OrgrmShortName[code].clear();
     if (code == 0) return;
-    NB_PARAM[code] = 0;
-    NB_PARAM_GRID[code] = 0;
-    NB_PARAM_SLOTS[code] = 0;
+    t.NB_PARAM[code] = 0;
+    t.NB_PARAM_GRID[code] = 0;
+    t.NB_PARAM_SLOTS[code] = 0;
     for (int s = 0; s < NB_PARAM_MAX; ++s) {
-        PARAM_TITLE[code][s].clear();
-        PARAM_PRECISION[code][s] = 0;
-        PARAM_SCALE[code][s] = 1.0;
-        PARAM_TYPE[code][s] = 0;
-        PARAM_TYPE_FILE[code][s] = 0;
-        PARAM_KIND[code][s] = 0;
+        t.PARAM_TITLE[code][s].clear();
+        t.PARAM_PRECISION[code][s] = 0;
+        t.PARAM_SCALE[code][s] = 1.0;
+        t.PARAM_TYPE[code][s] = 0;
+        t.PARAM_TYPE_FILE[code][s] = 0;
+        t.PARAM_KIND[code][s] = 0;
     }
 }
 
-void CopyTechniqueDefinition(int target, int source) {
+void CopyTechniqueDefinition(TTechniqueTables& t, int target, int source) {
     foundation::GuardedVoid({}, "CopyTechniqueDefinition", {target, source}, [&] {
         if (!IsTechniqueCode(target) || !IsTechniqueCode(source))
             throw EResult::CreateText("Invalid expcode");
-        NB_PARAM[target] = NB_PARAM[source];
-        NB_PARAM_GRID[target] = NB_PARAM_GRID[source];
-        NB_PARAM_SLOTS[target] = NB_PARAM_SLOTS[source];
+        t.NB_PARAM[target] = t.NB_PARAM[source];
+        t.NB_PARAM_GRID[target] = t.NB_PARAM_GRID[source];
+        t.NB_PARAM_SLOTS[target] = t.NB_PARAM_SLOTS[source];
         for (int s = 0; s < NB_PARAM_MAX; ++s) {
-            PARAM_TITLE[target][s] = PARAM_TITLE[source][s];
-            PARAM_PRECISION[target][s] = PARAM_PRECISION[source][s];
-            PARAM_SCALE[target][s] = PARAM_SCALE[source][s];
-            PARAM_TYPE[target][s] = PARAM_TYPE[source][s];
-            PARAM_TYPE_FILE[target][s] = PARAM_TYPE_FILE[source][s];
-            PARAM_KIND[target][s] = PARAM_KIND[source][s];
+            t.PARAM_TITLE[target][s] = t.PARAM_TITLE[source][s];
+            t.PARAM_PRECISION[target][s] = t.PARAM_PRECISION[source][s];
+            t.PARAM_SCALE[target][s] = t.PARAM_SCALE[source][s];
+            t.PARAM_TYPE[target][s] = t.PARAM_TYPE[source][s];
+            t.PARAM_TYPE_FILE[target][s] = t.PARAM_TYPE_FILE[source][s];
+            t.PARAM_KIND[target][s] = t.PARAM_KIND[source][s];
         }
     });
 }
 
-std::string TechniqueName(int code) {
+std::string TTechniqueTables::TechniqueName(int code) const {
     if (code == 0) return "<None>";
     if (code < 0 || code > kMaxExpCode) return "<Unknown (" + std::to_string(code) + ")>";
     return OrgrmString[code];
 }
 
-std::string TechniqueShortName(int code) {
+std::string TTechniqueTables::TechniqueShortName(int code) const {
     if (code < 0 || code > kMaxExpCode) return "UNK" + std::to_string(code);
     return OrgrmShortName[code];
 }
@@ -171,7 +141,7 @@ int StepSize(int code, int count, const TParamTypeTable& table) {
     return size;
 }
 
-bool IsTimeParameter(int code, int slot) {
+bool TTechniqueTables::IsTimeParameter(int code, int slot) const {
     return IsTechniqueCode(code) && slot >= 0 && slot < NB_PARAM_MAX && slot < NB_PARAM_GRID[code] &&
            PARAM_KIND[code][slot] == pkind::Time;
 }
@@ -205,23 +175,23 @@ bool IsOwnTechnique(int32_t code) {
            (code >= VASP && code <= CPR);
 }
 
-bool CheckTechniqueDefinition(int code) {
+bool CheckTechniqueDefinition(const TTechniqueTables& t, int code) {
     if (code > kMaxExpCode || code < 0) {
         ShowRowMessage("Invalid technique code (" + std::to_string(code) + ") !");
         return false;
     }
     if (IsOwnTechnique(code)) return true;
-    const std::string& name = OrgrmShortName[code];
-    const int grid = NB_PARAM_GRID[code];
+    const std::string& name = t.OrgrmShortName[code];
+    const int grid = t.NB_PARAM_GRID[code];
     if (grid >= NB_PARAM_MAX) {
         ShowRowMessage(Format("%s NB_PARAM_GRID[%d] (%d) >= NB_PARAM_MAX (%d) !", name.c_str(), code, grid,
                               NB_PARAM_MAX));
         return false;
     }
     for (int s = 0; s < grid; ++s) {
-        const uint8_t kind = PARAM_KIND[code][s];
-        const uint8_t type = PARAM_TYPE[code][s];
-        const std::string& title = PARAM_TITLE[code][s];
+        const uint8_t kind = t.PARAM_KIND[code][s];
+        const uint8_t type = t.PARAM_TYPE[code][s];
+        const std::string& title = t.PARAM_TITLE[code][s];
         const bool badType = (IsCodeKind(kind) && type != ptype::Byte) ||
                              (IsFloatKind(kind) && type != ptype::Single) ||
                              (title.compare(0, 6, "unit I") == 0 && kind != pkind::CurrentUnit) ||
@@ -234,8 +204,8 @@ bool CheckTechniqueDefinition(int code) {
             return false;
         }
         const bool badPair =
-            (kind == pkind::ERangeMin && (s == grid - 1 || PARAM_KIND[code][s + 1] != pkind::ERangeMax)) ||
-            (kind == pkind::ERangeMax && (s == 0 || PARAM_KIND[code][s - 1] != pkind::ERangeMin));
+            (kind == pkind::ERangeMin && (s == grid - 1 || t.PARAM_KIND[code][s + 1] != pkind::ERangeMax)) ||
+            (kind == pkind::ERangeMax && (s == 0 || t.PARAM_KIND[code][s - 1] != pkind::ERangeMin));
         if (badPair) {
             ShowRowMessage(Format("%s parmeter %d (%s) error !", name.c_str(), s, title.c_str()));
             return false;
@@ -252,11 +222,9 @@ void CopyParamTypes(int code, TParamTypeTable& types, TParamTypeTable& fileTypes
     }
 }
 
-void FinishTechniqueTables() {
-    for (int code = 1; code <= kMaxExpCode; ++code) {
-        CheckTechniqueDefinition(code);
-        CopyParamTypes(code, PARAM_TYPE, PARAM_TYPE_FILE);
-    }
+void CheckTechniqueTables(const TTechniqueTables& tables) {
+    for (int code = 1; code <= kMaxExpCode; ++code)
+        CheckTechniqueDefinition(tables, code);
 }
 
 } // namespace lu::catalogue

@@ -137,7 +137,9 @@ void TTechnique::AssignExpSettings(const datafiles::TExperimentSettings& source)
 bool TTechnique::IsIRangeAutoSelected() const {
     return Guarded<bool>(kTechniqueClass, "IsIRangeAutoSelected", {}, false, [&] {
         std::vector<int32_t> indexes;
-        if (!FileParams || !catalogue::GetIRangeParamIndexes(FileParams->ExpCode(), indexes)) return false;
+        if (!FileParams ||
+            !catalogue::TechniqueTables().GetIRangeParamIndexes(FileParams->ExpCode(), indexes))
+            return false;
         for (int32_t i : indexes)
             if (VarToInt64(FileParams->GetValue(i, 0)) == ondlib::irange::Auto) return true;
         return false;
@@ -147,7 +149,8 @@ bool TTechnique::IsIRangeAutoSelected() const {
 bool TTechnique::IsHardCompModeSelected() const {
     return Guarded<bool>(kTechniqueClass, "IsHardCompModeSelected", {}, false, [&] {
         int32_t i = -1;
-        if (!FileParams || !catalogue::GetRcompModeParamIndex(FileParams->ExpCode(), i)) return false;
+        if (!FileParams || !catalogue::TechniqueTables().GetRcompModeParamIndex(FileParams->ExpCode(), i))
+            return false;
         return VarToInt64(FileParams->GetValue(i, 0)) == 1;
     });
 }

@@ -26,14 +26,14 @@ constexpr int32_t KRegistrationOrder[] = {
     1000, 1001, 1005, 1006, 159, 160, 161, 163, 165, 167, 168, 172, 169, 170, 171, 500, 501, 502, 173};
 
 int32_t SlotOf(uint8_t expCode, const std::string& entry) {
-    const int32_t slot = catalogue::OwnSlot(expCode, entry);
+    const int32_t slot = catalogue::TechniqueTables().OwnSlot(expCode, entry);
     if (slot < 0) throw EModelError("no parameter \"" + entry + "\" for exp code " + std::to_string(expCode));
     return slot;
 }
 
 // A default in the form the slot's type keeps.
 TVariant DefaultValue(uint8_t expCode, int32_t slot, double v) {
-    switch (catalogue::PARAM_TYPE[expCode][slot]) {
+    switch (catalogue::TechniqueTables().PARAM_TYPE[expCode][slot]) {
     case catalogue::ptype::Single:
     case catalogue::ptype::Double:
     case catalogue::ptype::ControlSingle:
@@ -83,7 +83,7 @@ std::unique_ptr<TTechnique> CreateFromRecord(const TTechniqueRecord& r, ICapabil
         t->AutoIRangeAllowed = r.AutoIRangeAllowed;
         t->OnPCToKernel = r.Conversion;
 
-        t->FileParams = std::make_unique<catalogue::TFileParameters>(r.ExpCode);
+        t->FileParams = std::make_unique<catalogue::TFileParameters>(catalogue::TechniqueTables(), r.ExpCode);
         catalogue::TFileParameters& pc = *t->FileParams;
         pc.DefineFileVar(r.FileVars);
         pc.SetNbSteps(r.Steps);
@@ -122,12 +122,14 @@ std::unique_ptr<TTechnique> CreateFromRecord(const TTechniqueRecord& r, ICapabil
         }
         if (r.Optical) {
             auto& sv = static_cast<TTechniqueSv&>(*t);
-            sv.RefParams = std::make_unique<catalogue::TFileParameters>(r.ExpCode);
+            sv.RefParams =
+                std::make_unique<catalogue::TFileParameters>(catalogue::TechniqueTables(), r.ExpCode);
             sv.RefParams->Assign(pc);
         }
         const bool secondPCList = r.Second == ESecondSet::Slave || r.Second == ESecondSet::SlaveWithComm;
         if (secondPCList) {
-            t->FileParams2 = std::make_unique<catalogue::TFileParameters>(r.ExpCode);
+            t->FileParams2 =
+                std::make_unique<catalogue::TFileParameters>(catalogue::TechniqueTables(), r.ExpCode);
             t->FileParams2->Assign(pc);
             t->FileParams2->DefineFileVar(r.FileVars2);
         }

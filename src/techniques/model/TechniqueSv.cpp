@@ -93,7 +93,7 @@ bool TTechniqueSv::TestBKDuration(int32_t p1, int32_t p2, int32_t p3, int32_t p4
     return foundation::Guarded<bool>(kTechniqueSvClass, "TestBKDuration", {p1, p2, p3, p4}, false, [&] {
         if (!DeviceComm || !DeviceComm->IsConnected()) return true;
         if (p1 < 0 || p1 >= catalogue::NB_PARAM_MAX) throw EModelError("no such parameter");
-        if (catalogue::PARAM_TYPE[TestExpCode()][p1] != 2) return true;
+        if (catalogue::TechniqueTables().PARAM_TYPE[TestExpCode()][p1] != 2) return true;
         if (Seconds(*FileParams, p1, p2) < kLongestRecording_s) return true;
         msg = "The recording time  must be lower than 50000";
         return false;

@@ -2,6 +2,8 @@
 // the DigiElch export and the merged text of several files.
 #include <gtest/gtest.h>
 
+#include "techniques/catalogue/TechniqueTables.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -32,17 +34,15 @@ constexpr int kWinEisCode = 29;
 
 class ExpTextWinTest : public ::testing::Test {
 protected:
+    // Tables of the test's own, with the rows it defines.
+    std::unique_ptr<lu::catalogue::TTechniqueTables> Tables = lu::catalogue::BuildTechniqueTables(false);
+    lu::catalogue::TTechniqueTables& T = *Tables;
     void SetUp() override {
-        datafiles::InitialiseVarCatalogue();
         foundation::SetDecimalSeparator('.');
         for (int code : {kWinCvCode, kWinEisCode})
-            dt::DefineSingles(code, 1);
+            dt::DefineSingles(T, code, 1);
     }
-    void TearDown() override {
-        foundation::SetDecimalSeparator('.');
-        cat::ClearTechnique(kWinCvCode);
-        cat::ClearTechnique(kWinEisCode);
-    }
+    void TearDown() override { foundation::SetDecimalSeparator('.'); }
     std::string Path(const std::string& name) { return Folder.Root() + name; }
     // A CV of n points (time, Ewe, <I>, cycle number) with `loops` loops of one point each when asked.
     std::string Cv(const std::string& name, int n, int loops = 0, double current = 2.5) {

@@ -21,7 +21,6 @@ namespace {
 class ForeignFormatsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        datafiles::InitialiseVarCatalogue();
         foundation::InitialiseSettingChoices();
         foundation::UserSettings() = foundation::TUserSettings{};
         TextImportHooks() = TTextImportHooks{};

@@ -28,7 +28,6 @@ namespace {
 class ForeignImportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        datafiles::InitialiseVarCatalogue();
         foundation::InitialiseSettingChoices();
         foundation::UserSettings() = foundation::TUserSettings{};
         TextImportHooks() = TTextImportHooks{};

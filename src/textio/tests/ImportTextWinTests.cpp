@@ -59,7 +59,6 @@ template <class T> T* Child(QWidget* root, const char* name) {
 class ImportTextWinTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        datafiles::InitialiseVarCatalogue();
         foundation::InitialiseSettingChoices();
         foundation::UserSettings() = foundation::TUserSettings{};
     }

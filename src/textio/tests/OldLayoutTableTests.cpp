@@ -43,16 +43,16 @@ std::string OldTableCell(const std::string& text) {
 // The current slot holding byte i of a block (sweeps one after the other).
 std::string SlotAt(int code, size_t i) {
     size_t sweep = 0;
-    for (int k = 0; k < cat::NB_PARAM_GRID[code]; ++k)
-        sweep += cat::TypeWidth(cat::PARAM_TYPE_FILE[code][k]);
+    for (int k = 0; k < cat::TechniqueTables().NB_PARAM_GRID[code]; ++k)
+        sweep += cat::TypeWidth(cat::TechniqueTables().PARAM_TYPE_FILE[code][k]);
     if (sweep == 0) return "?";
     size_t at = i % sweep, offset = 0;
-    for (int k = 0; k < cat::NB_PARAM_GRID[code]; ++k) {
-        const size_t w = cat::TypeWidth(cat::PARAM_TYPE_FILE[code][k]);
+    for (int k = 0; k < cat::TechniqueTables().NB_PARAM_GRID[code]; ++k) {
+        const size_t w = cat::TypeWidth(cat::TechniqueTables().PARAM_TYPE_FILE[code][k]);
         if (at < offset + w)
-            return std::to_string(k) + " " + cat::PARAM_TITLE[code][k] + " type " +
-                   std::to_string(cat::PARAM_TYPE_FILE[code][k]) + " kind " +
-                   std::to_string(cat::PARAM_KIND[code][k]);
+            return std::to_string(k) + " " + cat::TechniqueTables().PARAM_TITLE[code][k] + " type " +
+                   std::to_string(cat::TechniqueTables().PARAM_TYPE_FILE[code][k]) + " kind " +
+                   std::to_string(cat::TechniqueTables().PARAM_KIND[code][k]);
         offset += w;
     }
     return "?";
@@ -81,8 +81,8 @@ void OldValue(int code, uint8_t type, uint8_t kind, int slot, int s, std::vector
             v = static_cast<uint8_t>(s % 2);
             if (kind == pk::CurrentUnit || kind == pk::ChargeUnit) v = static_cast<uint8_t>(1 + s);
             if (kind == pk::EReference) v = static_cast<uint8_t>((slot + s) % 5);
-            const std::string named =
-                datafiles::ParamValueToText(code, slot, s, nullptr, nullptr, false, kind, v);
+            const std::string named = datafiles::ParamValueToText(cat::TechniqueTables(), code, slot, s,
+                                                                  nullptr, nullptr, false, kind, v);
             if (!named.empty()) text = named;
         }
         bytes.push_back(v);
@@ -146,8 +146,6 @@ class OldLayoutTables : public ::testing::Test {
 protected:
     void SetUp() override {
         foundation::SetDecimalSeparator('.');
-        cat::InitialiseTechniqueCatalogue();
-        cat::FinishTechniqueTables();
         datafiles::DataFilesServices().CurrentRangeName.Bind(
             [](int entry) { return instruments::CurrentRangeName(entry); });
     }
@@ -194,7 +192,8 @@ protected:
             TTextLineSource source;
             if (!OpenTextLineSource(source, Folder.Root() + "old.txt") || !ReadNextTextLine(source))
                 return false;
-            const bool ok = ReadTechniqueParamsText(source, code, read, true, true, {}, kOldTableExtras);
+            const bool ok = ReadTechniqueParamsText(catalogue::TechniqueTables(), source, code, read, true,
+                                                    true, {}, kOldTableExtras);
             CloseTextLineSource(source);
             return ok;
         };

@@ -51,8 +51,6 @@ class OldLayoutText : public ::testing::Test {
 protected:
     void SetUp() override {
         foundation::SetDecimalSeparator('.');
-        hcat::InitialiseTechniqueCatalogue();
-        hcat::FinishTechniqueTables();
         datafiles::DataFilesServices().CurrentRangeName.Bind(
             [](int entry) { return instruments::CurrentRangeName(entry); });
     }
@@ -77,14 +75,16 @@ protected:
         TTextLineSource source;
         EXPECT_TRUE(OpenTextLineSource(source, Folder.Root() + "old.txt"));
         EXPECT_TRUE(ReadNextTextLine(source));
-        const bool ok = ReadTechniqueParamsText(source, code, block, true, true, TRunInstrument{}, Extras);
+        const bool ok = ReadTechniqueParamsText(catalogue::TechniqueTables(), source, code, block, true, true,
+                                                TRunInstrument{}, Extras);
         CloseTextLineSource(source);
         return ok;
     }
     static float FieldSingle(const datafiles::TParamBlock& b, int code, int sweep, int field) {
-        const int size = hcat::StepSize(code, hcat::NB_PARAM_GRID[code], hcat::PARAM_TYPE_FILE);
+        const int size = hcat::StepSize(code, hcat::TechniqueTables().NB_PARAM_GRID[code],
+                                        hcat::TechniqueTables().PARAM_TYPE_FILE);
         return datafiles::GetF32(b.pBuf.data() + sweep * size +
-                                 hcat::StepSize(code, field, hcat::PARAM_TYPE_FILE));
+                                 hcat::StepSize(code, field, hcat::TechniqueTables().PARAM_TYPE_FILE));
     }
 
     test::TTempProgramFolder Folder;
@@ -110,7 +110,7 @@ TEST_F(OldLayoutText, AmplitudeLabelDecidesTheLayout) {
         ASSERT_TRUE(
             ReadOld(c.Code, OldLayoutTable(labels, types, {{"Va (mV)", "20"}, {"Vpp (mV)", "20"}}), block));
         ASSERT_EQ(block.NbSweep, 2);
-        EXPECT_EQ(block.NbParam, hcat::NB_PARAM_GRID[c.Code]);
+        EXPECT_EQ(block.NbParam, hcat::TechniqueTables().NB_PARAM_GRID[c.Code]);
         for (int s = 0; s < 2; ++s)
             EXPECT_FLOAT_EQ(FieldSingle(block, c.Code, s, c.VaField), c.Va);
     }
@@ -159,7 +159,7 @@ TEST_F(OldLayoutText, WaitOlderSpellings) {
     ASSERT_EQ(labels.size(), 14u);
     datafiles::TParamBlock block;
     ASSERT_TRUE(ReadOld(kWait, OldLayoutTable(labels, types, {{"dt (s)", "0.5"}}), block));
-    EXPECT_EQ(block.NbParam, hcat::NB_PARAM_GRID[kWait]);
+    EXPECT_EQ(block.NbParam, hcat::TechniqueTables().NB_PARAM_GRID[kWait]);
     EXPECT_FLOAT_EQ(FieldSingle(block, kWait, 1, 10), 0.5f);
     labels[6] = "date (m/d/y)";
     EXPECT_FALSE(ReadOld(kWait, OldLayoutTable(labels, types, {}), block));

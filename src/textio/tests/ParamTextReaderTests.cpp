@@ -37,21 +37,22 @@ std::string Cell(const std::string& text) {
     return t;
 }
 
-std::string TableText(int code, const TParamBlock& block) {
+std::string TableText(const lu::catalogue::TTechniqueTables& T, int code, const TParamBlock& block) {
     std::string text;
     datafiles::TSettingsOutput out;
     out.Text = &text;
-    EXPECT_TRUE(DisplayParameter(out, 0, code, block, nullptr, false));
+    EXPECT_TRUE(DisplayParameter(T, out, 0, code, block, nullptr, false));
     // The lines are written each after a line end: the table begins after the first.
     return text.substr(text.rfind("\r\n", 0) == 0 ? 2 : 0) + "\r\n";
 }
 
 class ParamTextReaderTest : public ::testing::Test {
 protected:
+    // Tables of the test's own, with the rows it defines.
+    std::unique_ptr<lu::catalogue::TTechniqueTables> Tables = lu::catalogue::BuildTechniqueTables(false);
+    lu::catalogue::TTechniqueTables& T = *Tables;
     void SetUp() override {
         foundation::SetDecimalSeparator('.');
-        cat::InitialiseTechniqueCatalogue();
-        cat::FinishTechniqueTables();
         datafiles::DataFilesServices().CurrentRangeName.Bind(
             [](int entry) { return instruments::CurrentRangeName(entry); });
     }
@@ -67,22 +68,21 @@ protected:
         ASSERT_TRUE(ReadNextTextLine(Source));
     }
     bool Read(int code, TParamBlock& block, bool allocate = true, bool strict = true) {
-        const bool ok = ReadTechniqueParamsText(Source, code, block, allocate, strict, Instrument, Extras);
+        const bool ok = ReadTechniqueParamsText(T, Source, code, block, allocate, strict, Instrument, Extras);
         CloseTextLineSource(Source);
         return ok;
     }
     // A row of its own: a single "E (V)", a byte "Bandwidth", a single "dE (mV)", a kind-32 edge.
     void DefineSpareRow() {
-        cat::ClearTechnique(kReaderSpareCode);
         const uint8_t types[] = {cat::ptype::Single, cat::ptype::Byte, cat::ptype::Single, cat::ptype::Byte};
         const uint8_t kinds[] = {cat::pkind::Potential, cat::pkind::Bandwidth, cat::pkind::Potential,
                                  cat::pkind::TriggerEdge};
         const char* labels[] = {"E (V)", "Bandwidth", "dE (mV)", "edge"};
-        cat::NB_PARAM[kReaderSpareCode] = cat::NB_PARAM_GRID[kReaderSpareCode] = 4;
+        T.NB_PARAM[kReaderSpareCode] = T.NB_PARAM_GRID[kReaderSpareCode] = 4;
         for (int p = 0; p < 4; ++p) {
-            cat::PARAM_TYPE_FILE[kReaderSpareCode][p] = cat::PARAM_TYPE[kReaderSpareCode][p] = types[p];
-            cat::PARAM_KIND[kReaderSpareCode][p] = kinds[p];
-            cat::PARAM_TITLE[kReaderSpareCode][p] = labels[p];
+            T.PARAM_TYPE_FILE[kReaderSpareCode][p] = T.PARAM_TYPE[kReaderSpareCode][p] = types[p];
+            T.PARAM_KIND[kReaderSpareCode][p] = kinds[p];
+            T.PARAM_TITLE[kReaderSpareCode][p] = labels[p];
         }
     }
     static float SingleAt(const TParamBlock& b, size_t offset) {
@@ -104,17 +104,16 @@ TEST_F(ParamTextReaderTest, WrittenTableReadsBackToTheSameText) {
         foundation::SetDecimalSeparator(separator);
         TParamBlock block;
         block.NbSweep = 3;
-        block.NbParam = cat::NB_PARAM_GRID[kReaderCvCode];
-        block.BufSize =
-            cat::AllocParamBuffer(block.pBuf, kReaderCvCode, 3, cat::PARAM_TYPE_FILE, block.NbParam);
+        block.NbParam = T.NB_PARAM_GRID[kReaderCvCode];
+        block.BufSize = cat::AllocParamBuffer(block.pBuf, kReaderCvCode, 3, T.PARAM_TYPE_FILE, block.NbParam);
         ASSERT_GT(block.BufSize, 0);
         std::fill(block.pBuf.begin(), block.pBuf.end(), uint8_t{0});
-        const int sweep = cat::StepSize(kReaderCvCode, block.NbParam, cat::PARAM_TYPE_FILE);
+        const int sweep = cat::StepSize(kReaderCvCode, block.NbParam, T.PARAM_TYPE_FILE);
         for (int s = 0; s < 3; ++s) {
             int offset = s * sweep;
             for (int p = 0; p < block.NbParam; ++p) {
                 uint8_t* f = block.pBuf.data() + offset;
-                switch (cat::PARAM_TYPE_FILE[kReaderCvCode][p]) {
+                switch (T.PARAM_TYPE_FILE[kReaderCvCode][p]) {
                 case cat::ptype::Single:
                     datafiles::PutF32(f, 0.25f * static_cast<float>(p + s) - 1.0f);
                     break;
@@ -124,19 +123,19 @@ TEST_F(ParamTextReaderTest, WrittenTableReadsBackToTheSameText) {
                 default:
                     break;
                 }
-                offset += cat::ParamTypeSize(kReaderCvCode, p, cat::PARAM_TYPE_FILE);
+                offset += cat::ParamTypeSize(kReaderCvCode, p, T.PARAM_TYPE_FILE);
             }
         }
-        const std::string text = TableText(kReaderCvCode, block);
+        const std::string text = TableText(T, kReaderCvCode, block);
         EXPECT_NE(text.find(instruments::CurrentRangeName(5)), std::string::npos);
         OpenTable(text + "after the table\r\n");
         TParamBlock read;
-        ASSERT_TRUE(ReadTechniqueParamsText(Source, kReaderCvCode, read, true, true, Instrument, Extras));
+        ASSERT_TRUE(ReadTechniqueParamsText(T, Source, kReaderCvCode, read, true, true, Instrument, Extras));
         EXPECT_EQ(Source.Line, "after the table");
         CloseTextLineSource(Source);
         EXPECT_EQ(read.NbSweep, 3);
         EXPECT_EQ(read.NbParam, block.NbParam);
-        EXPECT_EQ(TableText(kReaderCvCode, read), text);
+        EXPECT_EQ(TableText(T, kReaderCvCode, read), text);
     }
 }
 
@@ -167,10 +166,10 @@ TEST_F(ParamTextReaderTest, OldLabelSetIsConverted) {
         OpenTable(line);
         TParamBlock block;
         ASSERT_TRUE(Read(c.Code, block));
-        ASSERT_EQ(block.NbParam, cat::NB_PARAM_GRID[c.Code]);
+        ASSERT_EQ(block.NbParam, T.NB_PARAM_GRID[c.Code]);
         EXPECT_FLOAT_EQ(SingleAt(block, 0), c.First);
         if (c.RangeFromExtras) {
-            const int sweep = cat::StepSize(c.Code, block.NbParam, cat::PARAM_TYPE_FILE);
+            const int sweep = cat::StepSize(c.Code, block.NbParam, T.PARAM_TYPE_FILE);
             EXPECT_FLOAT_EQ(SingleAt(block, static_cast<size_t>(sweep - 8)), Extras[0]);
             EXPECT_FLOAT_EQ(SingleAt(block, static_cast<size_t>(sweep - 4)), Extras[1]);
         }
@@ -202,17 +201,19 @@ TEST_F(ParamTextReaderTest, OldTablesOfEitherLayoutConvertLikeTheirBlocks) {
         SCOPED_TRACE(t.LabelSet);
         const auto oldSlots = history::LabelSetSlots(*history::FindLabelSet(t.LabelSet));
         const int count = static_cast<int>(oldSlots.size());
-        // The old row as the older version had it, and a block of two sequences in it.
+        // The old row as the older version had it (tables of its own), and a block of two sequences in it.
+        const auto oldTables = cat::BuildTechniqueTables(false);
+        cat::TTechniqueTables& O = *oldTables;
         for (int p = 0; p < count; ++p) {
-            cat::PARAM_TITLE[t.Code][p] = oldSlots[p].Label;
-            cat::PARAM_TYPE_FILE[t.Code][p] = cat::PARAM_TYPE[t.Code][p] = oldSlots[p].Type;
-            cat::PARAM_KIND[t.Code][p] = static_cast<uint8_t>(std::max<int16_t>(oldSlots[p].Kind, 0));
+            O.PARAM_TITLE[t.Code][p] = oldSlots[p].Label;
+            O.PARAM_TYPE_FILE[t.Code][p] = O.PARAM_TYPE[t.Code][p] = oldSlots[p].Type;
+            O.PARAM_KIND[t.Code][p] = static_cast<uint8_t>(std::max<int16_t>(oldSlots[p].Kind, 0));
         }
-        cat::NB_PARAM[t.Code] = cat::NB_PARAM_GRID[t.Code] = static_cast<uint8_t>(count);
+        O.NB_PARAM[t.Code] = O.NB_PARAM_GRID[t.Code] = static_cast<uint8_t>(count);
         TParamBlock old;
         old.NbSweep = 2;
         old.NbParam = static_cast<uint16_t>(count);
-        old.BufSize = cat::AllocParamBuffer(old.pBuf, t.Code, 2, cat::PARAM_TYPE_FILE, count);
+        old.BufSize = cat::AllocParamBuffer(old.pBuf, t.Code, 2, O.PARAM_TYPE_FILE, count);
         size_t at = 0;
         for (int s = 0; s < 2; ++s)
             for (int p = 0; p < count; ++p) {
@@ -224,15 +225,13 @@ TEST_F(ParamTextReaderTest, OldTablesOfEitherLayoutConvertLikeTheirBlocks) {
                     old.pBuf[at] = static_cast<uint8_t>(1 + s);
                 at += oldSlots[p].Width;
             }
-        const std::string text = TableText(t.Code, old);
-        cat::InitialiseTechniqueCatalogue();
-        cat::FinishTechniqueTables();
+        const std::string text = TableText(O, t.Code, old);
 
         TParamBlock want;
         want.NbSweep = 2;
-        want.NbParam = cat::NB_PARAM_GRID[t.Code];
-        want.BufSize = cat::AllocParamBuffer(want.pBuf, t.Code, 2, cat::PARAM_TYPE_FILE, want.NbParam);
-        const int sweep = cat::StepSize(t.Code, want.NbParam, cat::PARAM_TYPE_FILE);
+        want.NbParam = T.NB_PARAM_GRID[t.Code];
+        want.BufSize = cat::AllocParamBuffer(want.pBuf, t.Code, 2, T.PARAM_TYPE_FILE, want.NbParam);
+        const int sweep = cat::StepSize(t.Code, want.NbParam, T.PARAM_TYPE_FILE);
         ASSERT_TRUE(history::FindLayoutConverter(t.Converter)(want, old, sweep, old.BufSize / 2, Extras));
         OpenTable(text);
         TParamBlock read;
@@ -287,16 +286,16 @@ TEST_F(ParamTextReaderTest, RespelledLabelsReadLikeTheirOriginals) {
 
     TParamBlock ocv;
     ocv.NbSweep = 1;
-    ocv.NbParam = cat::NB_PARAM_GRID[kReaderOcvCode];
-    ocv.BufSize = cat::AllocParamBuffer(ocv.pBuf, kReaderOcvCode, 1, cat::PARAM_TYPE_FILE, ocv.NbParam);
+    ocv.NbParam = T.NB_PARAM_GRID[kReaderOcvCode];
+    ocv.BufSize = cat::AllocParamBuffer(ocv.pBuf, kReaderOcvCode, 1, T.PARAM_TYPE_FILE, ocv.NbParam);
     ASSERT_GT(ocv.BufSize, 0);
     std::fill(ocv.pBuf.begin(), ocv.pBuf.end(), uint8_t{0});
     datafiles::PutF32(ocv.pBuf.data() + 8, 2.5f);
-    std::string table = TableText(kReaderOcvCode, ocv);
+    std::string table = TableText(T, kReaderOcvCode, ocv);
     const auto patches = history::RespelledLabels(kReaderOcvCode);
     ASSERT_FALSE(patches.empty());
     for (const auto& patch : patches.front()) {
-        const std::string current = cat::PARAM_TITLE[kReaderOcvCode][patch.Slot];
+        const std::string current = T.PARAM_TITLE[kReaderOcvCode][patch.Slot];
         const size_t at = table.find(Cell(current));
         ASSERT_NE(at, std::string::npos) << current;
         table.replace(at, kParamColumnWidth, Cell(patch.Label));
@@ -336,7 +335,7 @@ TEST_F(ParamTextReaderTest, OlderLayoutAttemptsInheritKindsAndPassOverRefusals) 
 
     OpenTable(text);
     TParamBlock block;
-    ASSERT_TRUE(ReadTechniqueParamsText(Source, kReaderSpareCode, block, true, true, Instrument, Extras,
+    ASSERT_TRUE(ReadTechniqueParamsText(T, Source, kReaderSpareCode, block, true, true, Instrument, Extras,
                                         {{&kFirst, &kCopy}, {&kSecond, &kRefused}, {&kSecond, &kCopy}}));
     CloseTextLineSource(Source);
     EXPECT_FLOAT_EQ(SingleAt(block, 0), 1.5f);
@@ -345,13 +344,13 @@ TEST_F(ParamTextReaderTest, OlderLayoutAttemptsInheritKindsAndPassOverRefusals) 
 
     // Without the first set the edge is a number that does not convert.
     OpenTable(text);
-    ASSERT_TRUE(ReadTechniqueParamsText(Source, kReaderSpareCode, block, true, true, Instrument, Extras,
+    ASSERT_TRUE(ReadTechniqueParamsText(T, Source, kReaderSpareCode, block, true, true, Instrument, Extras,
                                         {{&kSecond, &kCopy}}));
     CloseTextLineSource(Source);
     EXPECT_EQ(block.pBuf[4], 0);
 
     OpenTable(text);
-    EXPECT_FALSE(ReadTechniqueParamsText(Source, kReaderSpareCode, block, true, true, Instrument, Extras,
+    EXPECT_FALSE(ReadTechniqueParamsText(T, Source, kReaderSpareCode, block, true, true, Instrument, Extras,
                                          {{&kFirst, &kCopy}, {&kSecond, &kRefused}}));
     CloseTextLineSource(Source);
 }

@@ -2,6 +2,8 @@
 // technique parameter table, written to a memo's lines, a file and a string.
 #include <gtest/gtest.h>
 
+#include "techniques/catalogue/TechniqueTables.h"
+
 #include <algorithm>
 
 #include "ScriptedMessageBoxes.h"
@@ -51,15 +53,18 @@ bool HasPrefix(const std::vector<std::string>& lines, const std::string& prefix)
 
 class SettingsDescriptionTest : public ::testing::Test {
 protected:
+    // Tables of the test's own, with the rows it defines.
+    std::unique_ptr<lu::catalogue::TTechniqueTables> Tables = lu::catalogue::BuildTechniqueTables(false);
+    lu::catalogue::TTechniqueTables& T = *Tables;
     void SetUp() override {
         foundation::SetDecimalSeparator('.');
         for (int code : {kCvCode, kFineCode}) {
-            datafiles::test::DefineSingles(code, 3);
-            cat::OrgrmString[code] = code == kCvCode ? "Cyclic Voltammetry" : "Fine Technique";
+            datafiles::test::DefineSingles(T, code, 3);
+            T.OrgrmString[code] = code == kCvCode ? "Cyclic Voltammetry" : "Fine Technique";
             const char* titles[] = {"Ei (V)", "dE/dt (mV/s)", "E1 (V)"};
             for (int p = 0; p < 3; ++p) {
-                cat::PARAM_TITLE[code][p] = titles[p];
-                cat::PARAM_PRECISION[code][p] = 3;
+                T.PARAM_TITLE[code][p] = titles[p];
+                T.PARAM_PRECISION[code][p] = 3;
             }
         }
         Settings.ExpCode = kCvCode;
@@ -68,17 +73,13 @@ protected:
         Settings.Instrument.SetU8(datafiles::TInstrumentBlock::oModelCode, 255);
         Settings.Params = SinglesBlock({{0.1f, 20.0f, 1.0f}});
     }
-    void TearDown() override {
-        foundation::SetDecimalSeparator('.');
-        cat::ClearTechnique(kCvCode);
-        cat::ClearTechnique(kFineCode);
-    }
+    void TearDown() override { foundation::SetDecimalSeparator('.'); }
     std::vector<std::string> Short() {
         TLinesTarget memo;
         TSettingsOutput out;
         out.Target = datafiles::stList;
         out.Form = &memo;
-        EXPECT_TRUE(WriteSettingsDescription(out, "", Settings, true));
+        EXPECT_TRUE(WriteSettingsDescription(T, out, "", Settings, true));
         return memo.Lines;
     }
     datafiles::TLogHead Head() {
@@ -96,7 +97,7 @@ protected:
         TSettingsOutput out;
         out.Target = datafiles::stList;
         out.Form = &memo;
-        EXPECT_TRUE(WriteRunInfo(out, "", "", head, Settings.ExtDevice, Settings.CustomUnits));
+        EXPECT_TRUE(WriteRunInfo(T, out, "", "", head, Settings.ExtDevice, Settings.CustomUnits));
         return memo.Lines;
     }
     datafiles::TFileSettings Settings;
@@ -202,7 +203,7 @@ TEST_F(SettingsDescriptionTest, ChangeEntries) {
         TSettingsOutput out;
         out.Target = datafiles::stList;
         out.Form = &memo;
-        ASSERT_TRUE(WriteSettingsChange(out, 0, before, after, kCvCode, ""));
+        ASSERT_TRUE(WriteSettingsChange(T, out, 0, before, after, kCvCode, ""));
         EXPECT_EQ(memo.Lines, (std::vector<std::string>{"", "Modify on : 12/13/2026 10:05",
                                                         separator == '.' ? "IR compensation : 0.000 ohms"
                                                                          : "IR compensation : 0,000 ohms"}));
@@ -213,17 +214,17 @@ TEST_F(SettingsDescriptionTest, ChangeEntries) {
     std::string text;
     TSettingsOutput out;
     out.Text = &text;
-    EXPECT_TRUE(WriteSettingsChange(out, 0, before, after, kCvCode, ""));
+    EXPECT_TRUE(WriteSettingsChange(T, out, 0, before, after, kCvCode, ""));
     EXPECT_EQ(text, "");
 }
 
 TEST_F(SettingsDescriptionTest, ParameterTableLayouts) {
-    auto table = [](const TParamBlock& block, const TParamBlock* previous, bool changesOnly) {
+    auto table = [this](const TParamBlock& block, const TParamBlock* previous, bool changesOnly) {
         TLinesTarget memo;
         TSettingsOutput out;
         out.Target = datafiles::stList;
         out.Form = &memo;
-        EXPECT_TRUE(DisplayParameter(out, 0, kCvCode, block, previous, changesOnly));
+        EXPECT_TRUE(DisplayParameter(T, out, 0, kCvCode, block, previous, changesOnly));
         return memo.Lines;
     };
     const std::string blank(20, ' ');
@@ -251,22 +252,22 @@ TEST_F(SettingsDescriptionTest, ParameterTableLayouts) {
     std::string text;
     TSettingsOutput out;
     out.Text = &text;
-    EXPECT_TRUE(DisplayParameter(out, 0, kCvCode, u2, &u1, true));
+    EXPECT_TRUE(DisplayParameter(T, out, 0, kCvCode, u2, &u1, true));
     EXPECT_EQ(text, "");
     EXPECT_EQ(table(zero, &u1, true), (std::vector<std::string>{"Ei (V)              0.000               "}));
     // An empty block writes nothing and fails.
-    EXPECT_FALSE(DisplayParameter(out, 0, kCvCode, TParamBlock{}, nullptr, false));
+    EXPECT_FALSE(DisplayParameter(T, out, 0, kCvCode, TParamBlock{}, nullptr, false));
 }
 
 TEST_F(SettingsDescriptionTest, InvalidStoredTypeIsReportedAndItsRowShown) {
-    cat::PARAM_TYPE_FILE[kCvCode][1] = 8;
+    T.PARAM_TYPE_FILE[kCvCode][1] = 8;
     Boxes.AllowUnscripted();
     TLinesTarget memo;
     TSettingsOutput out;
     out.Target = datafiles::stList;
     out.Form = &memo;
     const TParamBlock a = SinglesBlock({{0.1f, 20, 1}}), b = SinglesBlock({{0.2f, 20, 1}});
-    EXPECT_FALSE(DisplayParameter(out, 0, kCvCode, b, &a, true));
+    EXPECT_FALSE(DisplayParameter(T, out, 0, kCvCode, b, &a, true));
     const auto texts = Boxes.Texts();
     EXPECT_TRUE(Has(texts, "DisplayParameter() : PARAM_TYPE_FILE[6,1] = 8 invalid type !"))
         << ::testing::PrintToString(texts);
@@ -278,13 +279,13 @@ TEST_F(SettingsDescriptionTest, FileTargetsAndUnreadableFiles) {
     const std::string name = Folder.Root() + "sub/desc.txt";
     TSettingsOutput out;
     out.Target = datafiles::stFile;
-    ASSERT_TRUE(WriteSettingsDescription(out, name, Settings, true));
+    ASSERT_TRUE(WriteSettingsDescription(T, out, name, Settings, true));
     const auto text = platform::ReadWholeFile(name);
     ASSERT_TRUE(text);
     EXPECT_EQ(text->rfind("Cyclic Voltammetry\r\n\r\n", 0), 0u);
     EXPECT_EQ(out.FileHandle, -1);
     // A folder two levels down is not made: nothing written.
-    EXPECT_FALSE(WriteSettingsDescription(out, Folder.Root() + "a/b/desc.txt", Settings, true));
+    EXPECT_FALSE(WriteSettingsDescription(T, out, Folder.Root() + "a/b/desc.txt", Settings, true));
     EXPECT_FALSE(platform::FileExists(Folder.Root() + "a/b/desc.txt"));
     // Settings that cannot be loaded: false and nothing written.
     Folder.WriteFile("broken.kxr", "not a data file");
@@ -293,7 +294,7 @@ TEST_F(SettingsDescriptionTest, FileTargetsAndUnreadableFiles) {
     list.Target = datafiles::stList;
     list.Form = &memo;
     memo.Lines = {"kept"};
-    EXPECT_FALSE(WriteFileSettings(list, Folder.Root() + "broken.kxr", "", true));
+    EXPECT_FALSE(WriteFileSettings(T, list, Folder.Root() + "broken.kxr", "", true));
     EXPECT_EQ(memo.Lines, std::vector<std::string>{"kept"});
 }
 

@@ -2,6 +2,8 @@
 // the columns of the table as drawn.
 #include <gtest/gtest.h>
 
+#include "techniques/catalogue/TechniqueTables.h"
+
 #include <QPrinter>
 #include <filesystem>
 
@@ -57,14 +59,16 @@ datafiles::TParamBlock PrintBlock(std::initializer_list<float> values, int sweep
 
 class SettingsPrinterTest : public ::testing::Test {
 protected:
+    // Tables of the test's own, with the rows it defines.
+    std::unique_ptr<lu::catalogue::TTechniqueTables> Tables = lu::catalogue::BuildTechniqueTables(false);
+    lu::catalogue::TTechniqueTables& T = *Tables;
     void SetUp() override {
-        datafiles::test::DefineSingles(kPrintCode, 2);
-        cat::OrgrmString[kPrintCode] = "Cyclic Voltammetry";
-        cat::PARAM_TITLE[kPrintCode][0] = "Ei (V)";
-        cat::PARAM_TITLE[kPrintCode][1] = "E1 (V)";
-        cat::PARAM_PRECISION[kPrintCode][0] = cat::PARAM_PRECISION[kPrintCode][1] = 1;
+        datafiles::test::DefineSingles(T, kPrintCode, 2);
+        T.OrgrmString[kPrintCode] = "Cyclic Voltammetry";
+        T.PARAM_TITLE[kPrintCode][0] = "Ei (V)";
+        T.PARAM_TITLE[kPrintCode][1] = "E1 (V)";
+        T.PARAM_PRECISION[kPrintCode][0] = T.PARAM_PRECISION[kPrintCode][1] = 1;
     }
-    void TearDown() override { cat::ClearTechnique(kPrintCode); }
     test::TTempProgramFolder Folder;
     test::TScriptedMessageBoxes Boxes;
 };
@@ -77,7 +81,7 @@ TEST_F(SettingsPrinterTest, TableColumnsAndUnchangedRowTitles) {
     ASSERT_TRUE(OpenSettingsTarget(out, "", nullptr));
     const auto before = PrintBlock({0.1f, 1.0f, 0.2f, 1.0f}, 2),
                after = PrintBlock({0.1f, 1.0f, 0.3f, 1.0f}, 2);
-    ASSERT_TRUE(DisplayParameter(out, 0, kPrintCode, after, &before, true));
+    ASSERT_TRUE(DisplayParameter(T, out, 0, kPrintCode, after, &before, true));
     // Columns of the widest text ("Ei (V)" and five blanks: 110); the unchanged row keeps its title.
     using D = TRecordingPrinter::TDrawn;
     EXPECT_EQ(printer.Drawn, (std::vector<D>{{80, 0, "Ns"},
@@ -103,7 +107,7 @@ TEST_F(SettingsPrinterTest, ShortDescriptionPrintedToPdf) {
     datafiles::InitCellCharacteristics(settings.CellChar);
     datafiles::ClearExtDevConfig(settings.ExtDevice);
     settings.Params = PrintBlock({0.1f, 1.0f}, 1);
-    ASSERT_TRUE(WriteSettingsDescription(out, "", settings, true));
+    ASSERT_TRUE(WriteSettingsDescription(T, out, "", settings, true));
     EXPECT_GT(out.X, 0);
     EXPECT_GT(out.LineHeight, 0);
     ASSERT_TRUE(std::filesystem::exists(pdf));
@@ -121,7 +125,7 @@ TEST_F(SettingsPrinterTest, FullDescriptionWithAChangePrintedToPdf) {
     out.Form = &printer;
     datafiles::TExtDevConfig device;
     datafiles::ClearExtDevConfig(device);
-    TSettingsHistoryWriter writer(out, "", "", device, {"speed/rpm"});
+    TSettingsHistoryWriter writer(T, out, "", "", device, {"speed/rpm"});
     datafiles::TLogHead head;
     head.ExpCode = kPrintCode;
     datafiles::InitCellCharacteristics(head.CellChar);

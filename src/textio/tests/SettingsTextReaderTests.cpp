@@ -23,10 +23,7 @@ namespace {
 
 class SettingsTextReaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        catalogue::InitialiseTechniqueCatalogue();
-        catalogue::FinishTechniqueTables();
-    }
+    void SetUp() override {}
     int Check(const std::string& text, int16_t& code, bool skipLine = false) {
         Folder.WriteFile("log.txt", text);
         TTextLineSource source;
@@ -42,7 +39,7 @@ protected:
 };
 
 TEST_F(SettingsTextReaderTest, HeaderAndTechnique) {
-    const std::string cv = catalogue::OrgrmString[6];
+    const std::string cv = catalogue::TechniqueTables().OrgrmString[6];
     struct TCase {
         std::string Text;
         int Result;
@@ -53,7 +50,7 @@ TEST_F(SettingsTextReaderTest, HeaderAndTechnique) {
         {"ondrix log file\r\nCyclic Voltametry\r\nRun on channel : 1\r\n", shOk, 6},
         {"XLQ LOG FILE\r\nPotentio Electrochmical Impedance Spectroscopy\r\nRun on channel : 1\r\n", shOk,
          29},
-        {"Ondrix LOG FILE\r\n" + catalogue::OrgrmString[115], shOk, 115},
+        {"Ondrix LOG FILE\r\n" + catalogue::TechniqueTables().OrgrmString[115], shOk, 115},
         {"ondrix luvenor setting file\r\n" + cv + "\r\n", shSettingsFile, 0},
         {"\r\nOndrix LOG FILE\r\n" + cv + "\r\nRun on channel : 1\r\n", shFailed, 0},
         {"Ondrix LOG FILE\n" + cv + "\nRun on channel : 1\n", shFailed, 0},
@@ -226,16 +223,17 @@ protected:
     static datafiles::TParamBlock CvBlock(int sweeps) {
         datafiles::TParamBlock b;
         b.NbSweep = static_cast<uint16_t>(sweeps);
-        b.NbParam = cat::NB_PARAM_GRID[kDescCvCode];
-        b.BufSize = cat::AllocParamBuffer(b.pBuf, kDescCvCode, sweeps, cat::PARAM_TYPE_FILE, b.NbParam);
+        b.NbParam = cat::TechniqueTables().NB_PARAM_GRID[kDescCvCode];
+        b.BufSize = cat::AllocParamBuffer(b.pBuf, kDescCvCode, sweeps, cat::TechniqueTables().PARAM_TYPE_FILE,
+                                          b.NbParam);
         std::fill(b.pBuf.begin(), b.pBuf.end(), uint8_t{0});
-        const int step = cat::StepSize(kDescCvCode, b.NbParam, cat::PARAM_TYPE_FILE);
+        const int step = cat::StepSize(kDescCvCode, b.NbParam, cat::TechniqueTables().PARAM_TYPE_FILE);
         for (int s = 0; s < sweeps; ++s) {
             int offset = s * step;
             for (int p = 0; p < b.NbParam; ++p) {
-                if (cat::PARAM_TYPE_FILE[kDescCvCode][p] == cat::ptype::Single)
+                if (cat::TechniqueTables().PARAM_TYPE_FILE[kDescCvCode][p] == cat::ptype::Single)
                     datafiles::PutF32(b.pBuf.data() + offset, 0.5f * static_cast<float>(p + s) - 1.0f);
-                offset += cat::ParamTypeSize(kDescCvCode, p, cat::PARAM_TYPE_FILE);
+                offset += cat::ParamTypeSize(kDescCvCode, p, cat::TechniqueTables().PARAM_TYPE_FILE);
             }
         }
         return b;
@@ -266,7 +264,8 @@ protected:
                          const datafiles::TTextIDstrDynArray& units) {
         datafiles::TSettingsOutput out;
         out.Target = datafiles::stFile;
-        EXPECT_TRUE(WriteRunInfo(out, "Ondrix LOG FILE", Folder.Root() + name, head, dev, units));
+        EXPECT_TRUE(WriteRunInfo(cat::TechniqueTables(), out, "Ondrix LOG FILE", Folder.Root() + name, head,
+                                 dev, units));
         return Folder.Root() + name;
     }
     static std::vector<std::string> Lines(const datafiles::TLogHead& head, const TExtDevConfig& dev,
@@ -275,15 +274,15 @@ protected:
         datafiles::TSettingsOutput out;
         out.Target = datafiles::stList;
         out.Form = &memo;
-        EXPECT_TRUE(WriteRunInfo(out, "", "", head, dev, units));
+        EXPECT_TRUE(WriteRunInfo(cat::TechniqueTables(), out, "", "", head, dev, units));
         return memo.Lines;
     }
     // A hand-made description of a Pause (no parameter lines): `run` after the user line, `device` after
     // the address line.
     static std::string Pause(const std::string& run, const std::string& device = "",
                              const std::string& channel = "Run on channel : 3\r\n") {
-        return "Ondrix LOG FILE\r\n\r\n" + cat::OrgrmString[kDescPauseCode] + "\r\n\r\n" + channel +
-               "User : me\r\n" + run +
+        return "Ondrix LOG FILE\r\n\r\n" + cat::TechniqueTables().OrgrmString[kDescPauseCode] + "\r\n\r\n" +
+               channel + "User : me\r\n" + run +
                "Acquisition started on : 12/14/2026 10:20:30\r\nSaved on :\r\n\tFile : a.kxr\r\n"
                "\tDirectory : /d/\r\n\tHost : h\r\nAddress : here\r\n" +
                device + "end\r\n";
@@ -446,7 +445,8 @@ TEST_F(SettingsDescriptionReaderTest, TextLogChanges) {
     previous.Params = head.Params;
     datafiles::TSettingsOutput out;
     out.Target = datafiles::stFile;
-    ASSERT_TRUE(WriteSettingsChange(out, kDescModel, previous, change, kDescCvCode, path));
+    ASSERT_TRUE(
+        WriteSettingsChange(cat::TechniqueTables(), out, kDescModel, previous, change, kDescCvCode, path));
     std::string text = Folder.ReadFile("log.kxl");
     text += "\r\nModify on : 12/14/2026 11:00:15\r\nIR compensation : unselected\r\nComments : cut";
     Folder.WriteFile("log.kxl", text);
@@ -480,7 +480,7 @@ TEST_F(SettingsDescriptionReaderTest, TextLogChanges) {
     datafiles::TSettingsOutput shown;
     shown.Target = datafiles::stList;
     shown.Form = &memo;
-    TSettingsHistoryWriter writer(shown, "", "", Thermostat(), {});
+    TSettingsHistoryWriter writer(cat::TechniqueTables(), shown, "", "", Thermostat(), {});
     TSettingsHistoryReader again;
     ASSERT_TRUE(datafiles::RenderTextLogFile(path, again, writer));
     const auto& lines = memo.Lines;

@@ -2,6 +2,8 @@
 // the data files' writer, compared with the bytes expected.
 #include <gtest/gtest.h>
 
+#include "techniques/catalogue/TechniqueTables.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -50,22 +52,22 @@ std::vector<std::string> SplitCrLf(const std::string& text) {
 
 class TextDataExportTest : public ::testing::Test {
 protected:
+    // Tables of the test's own, with the rows it defines.
+    std::unique_ptr<lu::catalogue::TTechniqueTables> Tables = lu::catalogue::BuildTechniqueTables(false);
+    lu::catalogue::TTechniqueTables& T = *Tables;
     void SetUp() override {
-        datafiles::InitialiseVarCatalogue();
         foundation::SetDecimalSeparator('.');
         foundation::SharedOptions().TextExportAbsoluteTime = false;
         for (int code : {kExportCvCode, kExportEisCode}) {
-            dt::DefineSingles(code, 2);
-            cat::OrgrmString[code] = code == kExportCvCode ? "Cyclic Voltammetry" : "Impedance";
-            cat::PARAM_TITLE[code][0] = "Ei (V)";
-            cat::PARAM_TITLE[code][1] = "dE/dt (mV/s)";
+            dt::DefineSingles(T, code, 2);
+            T.OrgrmString[code] = code == kExportCvCode ? "Cyclic Voltammetry" : "Impedance";
+            T.PARAM_TITLE[code][0] = "Ei (V)";
+            T.PARAM_TITLE[code][1] = "dE/dt (mV/s)";
         }
     }
     void TearDown() override {
         foundation::SetDecimalSeparator('.');
         foundation::SharedOptions().TextExportAbsoluteTime = false;
-        cat::ClearTechnique(kExportCvCode);
-        cat::ClearTechnique(kExportEisCode);
     }
     std::string Path(const std::string& name) { return Folder.Root() + name; }
     // time, Ewe, <I> of n points: t = 0.5 i, Ewe = 0.01 i, <I> = 2.5.
@@ -88,12 +90,13 @@ protected:
         head.RunInfo.SetU8(TRunRecord::oModel, 2);
         head.Instrument.SetU8(datafiles::TInstrumentBlock::oModelCode, 2);
         if (withParams) {
+            // One step of the technique's stored layout (the export reads the program's tables).
+            const auto& tables = cat::TechniqueTables();
             head.Params.NbSweep = 1;
-            head.Params.NbParam = 2;
-            head.Params.pBuf.assign(8, 0);
+            head.Params.NbParam = tables.NB_PARAM_GRID[code];
+            head.Params.BufSize = cat::StepSize(code, head.Params.NbParam, tables.PARAM_TYPE_FILE);
+            head.Params.pBuf.assign(static_cast<size_t>(head.Params.BufSize), 0);
             datafiles::PutF32(head.Params.pBuf.data(), 0.25f);
-            datafiles::PutF32(head.Params.pBuf.data() + 4, 20.0f);
-            head.Params.BufSize = 8;
         }
         std::vector<datafiles::TLogChange> changes(1);
         changes[0].DateTime = start + 1.0 / 24;
@@ -145,7 +148,7 @@ TEST_F(TextDataExportTest, OwnTextWithLogCountsItsHeaderLines) {
     EXPECT_EQ(lines[count], "0.00\t0\t2.5\t0");
     EXPECT_EQ(lines.back(), "1.00\t0.0199999996\t2.5\t4.99999987e-05");
     EXPECT_EQ(lines[2], "");
-    EXPECT_EQ(lines[3], "Cyclic Voltammetry");
+    EXPECT_EQ(lines[3], cat::TechniqueTables().TechniqueName(kExportCvCode));
     EXPECT_EQ(lines[5], "Run on channel : 1");
     EXPECT_NE(std::find(lines.begin(), lines.end(),
                         "Modify on : " + foundation::SafeFormatDateTime("mm\"/\"dd\"/\"yyyy hh\":\"nn",
@@ -477,7 +480,7 @@ TEST_F(TextDataExportTest, SettingsAndCommentsOfADataFile) {
     TSettingsOutput out;
     out.Target = datafiles::stList;
     out.Form = &memo;
-    ASSERT_TRUE(WriteFileSettings(out, file, "", true));
+    ASSERT_TRUE(WriteFileSettings(T, out, file, "", true));
     ASSERT_FALSE(memo.Lines.empty());
     EXPECT_EQ(memo.Lines[0], "Cyclic Voltammetry");
     ASSERT_TRUE(WriteFileComments(out, file, "", true, true));
@@ -498,7 +501,6 @@ namespace {
 // The quick writer of values gives what the exact printer gives, for singles of every magnitude and
 // fixed decimals.
 TEST(TextValueFormatTest, QuickDigitsMatchTheExactPrinter) {
-    lu::datafiles::InitialiseVarCatalogue();
     TPointTextContext c;
     uint32_t seed = 12345;
     auto next = [&] {

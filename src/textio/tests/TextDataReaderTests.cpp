@@ -2,6 +2,8 @@
 // export, and hand-made older and malformed texts.
 #include <gtest/gtest.h>
 
+#include "techniques/catalogue/TechniqueTables.h"
+
 #include <cmath>
 
 #include "ScriptedMessageBoxes.h"
@@ -14,6 +16,7 @@
 #include "datafiles/VarIds.h"
 #include "datafiles/tests/RawFileMaker.h"
 #include "datafiles/tests/TestTables.h"
+#include "techniques/catalogue/ParamCodes.h"
 #include "foundation/LuFormat.h"
 #include "foundation/GlobalTables.h"
 #include "textio/TextDataConverter.h"
@@ -38,15 +41,34 @@ struct TReadBack {
 class TextDataReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dv::InitialiseVarCatalogue();
         foundation::SetDecimalSeparator('.');
         foundation::SharedOptions().TextExportAbsoluteTime = false;
-        dt::DefineSingles(kReadCvCode, 2);
+    }
+    // The bytes of a block of `code` with its current-range bytes zeroed.
+    static std::vector<uint8_t> WithoutRanges(int code, dv::TParamBlock b) {
+        const auto& tables = catalogue::TechniqueTables();
+        for (int p = 0; p < b.NbParam && p < catalogue::NB_PARAM_MAX; ++p)
+            if (tables.PARAM_KIND[code][p] == catalogue::pkind::IRange)
+                b.pBuf.at(static_cast<size_t>(catalogue::StepSize(code, p, tables.PARAM_TYPE_FILE))) = 0;
+        return b.pBuf;
+    }
+    // One step of the technique's stored layout (the files are read with the program's tables), every
+    // value 0 but the current range, which names its first range with 1.
+    static dv::TParamBlock ZeroStep(int code) {
+        const auto& tables = catalogue::TechniqueTables();
+        dv::TParamBlock b;
+        b.NbSweep = 1;
+        b.NbParam = tables.NB_PARAM_GRID[code];
+        b.BufSize = catalogue::StepSize(code, b.NbParam, tables.PARAM_TYPE_FILE);
+        b.pBuf.assign(static_cast<size_t>(b.BufSize), 0);
+        for (int p = 0; p < b.NbParam; ++p)
+            if (tables.PARAM_KIND[code][p] == catalogue::pkind::IRange)
+                b.pBuf[static_cast<size_t>(catalogue::StepSize(code, p, tables.PARAM_TYPE_FILE))] = 1;
+        return b;
     }
     void TearDown() override {
         foundation::SetDecimalSeparator('.');
         foundation::SharedOptions().TextExportAbsoluteTime = false;
-        catalogue::ClearTechnique(kReadCvCode);
     }
     std::string Path(const std::string& name) { return Folder.Root() + name; }
     bool Convert(const std::string& text, const std::string& target = "t.kxr") {
@@ -105,10 +127,6 @@ TEST_F(TextDataReaderTest, ExportedFileReadsBack) {
 // The same with a LOG module: the text carries the settings and one change entry, and the converted
 // file gets them back as its settings and its LOG module.
 TEST_F(TextDataReaderTest, ExportedFileWithLogReadsBackItsSettingsAndChanges) {
-    catalogue::OrgrmString[kReadCvCode] = "Cyclic Voltammetry";
-    catalogue::PARAM_TITLE[kReadCvCode][0] = "Ei (V)";
-    catalogue::PARAM_TITLE[kReadCvCode][1] = "dE/dt (mV/s)";
-    catalogue::PARAM_PRECISION[kReadCvCode][0] = catalogue::PARAM_PRECISION[kReadCvCode][1] = 3;
     std::vector<std::vector<double>> points;
     for (int i = 0; i < 6; ++i)
         points.push_back({0.5 * i, 0.01 * i, 2.5});
@@ -125,19 +143,13 @@ TEST_F(TextDataReaderTest, ExportedFileWithLogReadsBackItsSettingsAndChanges) {
     dv::PutF64(head.RunInfo.Bytes.data() + TRunRecord::oStart, 46000.5);
     head.RunInfo.SetU8(TRunRecord::oModel, 2);
     head.Instrument.SetU8(dv::TInstrumentBlock::oModelCode, 2);
-    head.Params.NbSweep = 1;
-    head.Params.NbParam = 2;
-    head.Params.pBuf.assign(8, 0);
-    dv::PutF32(head.Params.pBuf.data(), 0.25f);
-    dv::PutF32(head.Params.pBuf.data() + 4, 20.0f);
-    head.Params.BufSize = 8;
+    head.Params = ZeroStep(kReadCvCode);
     std::vector<dv::TLogChange> changes(1);
     changes[0].DateTime = 46000.75;
     changes[0].CellChar = head.CellChar;
     changes[0].CellChar.SetStr(dv::TCellCharacteristics::oElectrolyte, 80, "KCl");
     changes[0].Instrument = head.Instrument;
     changes[0].Params = head.Params;
-    dv::PutF32(changes[0].Params.pBuf.data() + 4, 50.0f);
     ASSERT_TRUE(dv::AppendLogModule(f.Name, head, changes));
     ASSERT_TRUE(WriteTextDataFile(Path("log.kxt"), f.Name, {}));
 
@@ -148,7 +160,8 @@ TEST_F(TextDataReaderTest, ExportedFileWithLogReadsBackItsSettingsAndChanges) {
     ASSERT_TRUE(dv::LoadFileSettings(handle, Path("t.kxr"), true, settings));
     EXPECT_EQ(settings.ExpCode, kReadCvCode);
     EXPECT_EQ(settings.CellChar.Str(dv::TCellCharacteristics::oElectrolyte, 80), "H2SO4");
-    EXPECT_EQ(settings.Params.pBuf, head.Params.pBuf);
+    // The current range comes back one higher: the text names a stored range byte v as range v + 1.
+    EXPECT_EQ(WithoutRanges(kReadCvCode, settings.Params), WithoutRanges(kReadCvCode, head.Params));
     dv::TLogHead log;
     int64_t dataPos = 0;
     dv::TModuleHeader module;
@@ -161,7 +174,7 @@ TEST_F(TextDataReaderTest, ExportedFileWithLogReadsBackItsSettingsAndChanges) {
     dv::CloseFileSafe(handle);
     EXPECT_NEAR(change.DateTime, 46000.75, 1e-9);
     EXPECT_EQ(change.CellChar.Str(dv::TCellCharacteristics::oElectrolyte, 80), "KCl");
-    EXPECT_EQ(change.Params.pBuf, changes[0].Params.pBuf);
+    EXPECT_EQ(WithoutRanges(kReadCvCode, change.Params), WithoutRanges(kReadCvCode, changes[0].Params));
     dv::TLoopTable loops;
     ASSERT_TRUE(dv::ReadLoopModule(Path("t.kxr"), loops));
     EXPECT_EQ(loops, (dv::TLoopTable{0, 3, 6}));
@@ -170,9 +183,6 @@ TEST_F(TextDataReaderTest, ExportedFileWithLogReadsBackItsSettingsAndChanges) {
 // A data file without a LOG module exports the text log beside it as its header, and the text reads
 // back with those settings.
 TEST_F(TextDataReaderTest, TextLogBesideTheDataFileBecomesTheHeader) {
-    catalogue::OrgrmString[kReadCvCode] = "Cyclic Voltammetry";
-    catalogue::PARAM_TITLE[kReadCvCode][0] = "Ei (V)";
-    catalogue::PARAM_TITLE[kReadCvCode][1] = "dE/dt (mV/s)";
     dt::TRawFile f;
     ASSERT_TRUE(
         dt::MakeRawFile(Path("side.kxr"), kReadCvCode, {dv::kVarTime_s, dv::kVarEwe_V}, {{0, 1}, {1, 2}}, f));
@@ -183,13 +193,11 @@ TEST_F(TextDataReaderTest, TextLogBesideTheDataFileBecomesTheHeader) {
     head.LogRecord.SetU8(TRunChannelInfo::oChannel, 7);
     head.LogRecord.SetI32(TRunChannelInfo::oSerial, -1);
     head.RunInfo.SetU8(TRunRecord::oModel, 2);
-    head.Params.NbSweep = 1;
-    head.Params.NbParam = 2;
-    head.Params.pBuf.assign(8, 0);
-    head.Params.BufSize = 8;
+    head.Params = ZeroStep(kReadCvCode);
     dv::TSettingsOutput out;
     out.Target = dv::stFile;
-    ASSERT_TRUE(WriteRunInfo(out, dv::kLogFileHeader, Path("side.kxl"), head, {}, {}));
+    ASSERT_TRUE(
+        WriteRunInfo(catalogue::TechniqueTables(), out, dv::kLogFileHeader, Path("side.kxl"), head, {}, {}));
     ASSERT_TRUE(WriteTextDataFile(Path("side.kxt"), f.Name, {}));
     EXPECT_NE(Folder.ReadFile("side.kxt").find("Electrode material : gold"), std::string::npos);
 

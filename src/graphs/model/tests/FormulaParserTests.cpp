@@ -174,7 +174,6 @@ TEST_F(FormulaTest, CStyleSpellings) {
 class AxisProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lu::datafiles::InitialiseVarCatalogue();
         InitialiseFormulaParser();
         SetAppliedCurrentConv(true);
     }

@@ -29,7 +29,6 @@ namespace {
 class Trace3DTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
         InitialiseFormulaParser();

@@ -40,7 +40,6 @@ std::vector<std::string> SplitCopyLines(const std::string& text, const std::stri
 class TraceCopyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitialiseVarCatalogue();
         lu::foundation::InitialiseCodeConverters();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();

@@ -32,7 +32,6 @@ TEST(TraceFilter, GetNumStepsThroughValues) {
 
 class FilterFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { lu::datafiles::InitialiseVarCatalogue(); }
     std::string Write(const test::TFixtureFile& f, const std::string& name) {
         const std::string path = Folder.Root() + name;
         const auto bytes = f.Build();

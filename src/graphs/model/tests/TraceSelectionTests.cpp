@@ -31,7 +31,6 @@ namespace {
 class TraceSelectionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lu::datafiles::InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
         InitialiseFormulaParser();

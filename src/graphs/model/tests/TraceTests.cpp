@@ -29,7 +29,6 @@ constexpr double kNaNTrace = std::numeric_limits<double>::quiet_NaN();
 class TraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lu::datafiles::InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
         InitialiseTechRepresentations();
         InitialiseFormulaParser();

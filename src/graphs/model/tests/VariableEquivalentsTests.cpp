@@ -18,7 +18,6 @@ lu::datafiles::TFileVarRec Header(std::initializer_list<int> ids) {
 
 class VariableEquivalentsTest : public ::testing::Test {
 protected:
-    void SetUp() override { lu::datafiles::InitialiseVarCatalogue(); }
     lu::datafiles::TDataFileRec Rec(int16_t expCode) {
         lu::datafiles::TDataFileRec r;
         r.ExpCode = expCode;

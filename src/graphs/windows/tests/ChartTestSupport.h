@@ -50,7 +50,6 @@ inline bool OpenForTrace(const std::string& path, foundation::TFileVarRec& vars,
 class ChartFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        datafiles::InitialiseVarCatalogue();
         InitialiseGraphRepresentations();
         GraphModelServices().InstalledFont.Bind(&IsInstalledFontName);
     }

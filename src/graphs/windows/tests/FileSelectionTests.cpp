@@ -251,9 +251,9 @@ TEST_F(FileSelectionTest, PickingARepresentationSelectsItsAxesInEveryFileThatHas
     TFileSelectionSlots sel;
     sel.LoadFiles(Files(1));
     EXPECT_FALSE(sel.SelectVarPair(kTimeVar, 36, true, true, true, true));
-    EXPECT_EQ(Texts(),
-              std::vector<std::string>{"Current file must have " + lu::datafiles::VAR_NAME[kTimeVar] +
-                                       " and " + lu::datafiles::VAR_NAME[36] + " units !"});
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Current file must have " +
+                                                lu::datafiles::VarCatalogue().VAR_NAME[kTimeVar] + " and " +
+                                                lu::datafiles::VarCatalogue().VAR_NAME[36] + " units !"});
 }
 
 TEST_F(FileSelectionTest, CompanionFilesPreselectTheirVariables) {

@@ -139,7 +139,6 @@ struct TChartPair {
     void ReadFromFile(const std::vector<double>& x, const std::vector<double>& y) {
         const bool time = std::is_sorted(x.begin(), x.end());
         const int xVar = time ? 4 : 6, yVar = time ? 6 : 8;
-        lu::datafiles::InitialiseVarCatalogue(); // the storage widths the file is written with
         const std::string path = Dir.filePath("trace.kxr").toStdString();
         const std::string bytes = test::DataFileBytes({xVar, yVar}, int(x.size()), 6, [&](int var, int i) {
             return var == xVar ? x[size_t(i)] : y[size_t(i)];

@@ -48,7 +48,6 @@ TEST(IntList, SlotsNeverShareTheirItems) {
 }
 
 TEST(SelectionDialogs, StackElementsOfAFile) {
-    lu::datafiles::InitialiseVarCatalogue();
     lu::datafiles::TFileVarRec vars;
     vars.NbVar = 4;
     vars.VarIds = {4, 211, 212, 214}; // time, then elements 1, 2 and 4 of the first family

@@ -148,7 +148,8 @@ TEST_F(TechSelTest, ATechniqueThatCannotShowTheAxesIsDroppedAndNamed) {
     f.StoreSelection(List, 1);
     EXPECT_EQ(Codes(List.GetRepresentation(1)), (std::vector<int32_t>{kSelB, expcode::LOOP}));
     ASSERT_EQ(Boxes.Texts().size(), 1u);
-    EXPECT_EQ(Boxes.Texts()[0], "Cannot display technique " + lu::catalogue::TechniqueShortName(kSelC) +
+    EXPECT_EQ(Boxes.Texts()[0], "Cannot display technique " +
+                                    lu::catalogue::TechniqueTables().TechniqueShortName(kSelC) +
                                     " for selected representation !");
 }
 
@@ -172,7 +173,8 @@ TEST_F(TechSelTest, TheEditorStoresTheTickedTechniquesOnOkAndNothingOnCancel) {
     run(true);
     EXPECT_EQ(Codes(w.UserCopy.GetRepresentation(1)), (std::vector<int32_t>{kSelB, kSelC, expcode::LOOP}));
     ASSERT_EQ(w.TechniquesListView->count(), 3);
-    EXPECT_EQ(w.TechniquesListView->item(1)->text().toStdString(), lu::catalogue::TechniqueShortName(kSelC));
+    EXPECT_EQ(w.TechniquesListView->item(1)->text().toStdString(),
+              lu::catalogue::TechniqueTables().TechniqueShortName(kSelC));
 }
 
 } // namespace

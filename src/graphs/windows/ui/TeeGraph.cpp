@@ -566,8 +566,9 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
         const TGraphRepresentation r = manager.GetRepresentation(index);
         const bool hasY2 = r.Y2Var != 0;
         auto title = [](int id) {
-            return id >= 0 && id <= datafiles::kMaxVarId ? datafiles::VAR_NAME[static_cast<size_t>(id)]
-                                                         : std::string();
+            return id >= 0 && id <= datafiles::kMaxVarId
+                       ? datafiles::VarCatalogue().VAR_NAME[static_cast<size_t>(id)]
+                       : std::string();
         };
         // Each file with the ids it gives for the axes (an equivalent may stand for a variable).
         struct TFileCopy {

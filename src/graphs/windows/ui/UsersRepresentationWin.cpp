@@ -468,7 +468,7 @@ void TUsersRepresentationWin::ShowRepresentation(const TGraphRepresentation& rec
     TechniquesListView->clear();
     for (int slot = 1; slot <= std::clamp(rec.TechniqueCount, 0, kRepresentationTechniqueSlots); ++slot)
         TechniquesListView->addItem(platform::FromWin1252(
-            catalogue::TechniqueShortName(rec.Techniques[static_cast<size_t>(slot - 1)])));
+            catalogue::TechniqueTables().TechniqueShortName(rec.Techniques[static_cast<size_t>(slot - 1)])));
     Showing = false;
 }
 

@@ -18,11 +18,9 @@ using foundation::EResult;
 
 class FileParametersTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitialiseTechniqueCatalogue();
-        FinishTechniqueTables();
-    }
     test::TScriptedMessageBoxes Boxes;
+    std::unique_ptr<TTechniqueTables> Tables = BuildTechniqueTables(false);
+    TTechniqueTables& T = *Tables;
 };
 
 // Text of the EResult that an operation raises ("" when it raises none).
@@ -52,10 +50,10 @@ TVariant SampleValue(uint8_t type, int step, int slot) {
 
 // clang-format on
 // Fills a list of the code with two steps of sample values; false when a slot has no stored form.
-bool FillSamples(TFileParameters& list, int code) {
+bool FillSamples(const TTechniqueTables& T, TFileParameters& list, int code) {
     list.SetNbSteps(2);
     for (int i = 0; i < list.count(); ++i) {
-        const uint8_t type = PARAM_TYPE[code][i];
+        const uint8_t type = T.PARAM_TYPE[code][i];
         if (std::holds_alternative<std::monostate>(SampleValue(type, 0, 0)))
             return false; // no stored form (durations, dates, empty slots)
         for (int step = 0; step < 2; ++step)
@@ -65,14 +63,14 @@ bool FillSamples(TFileParameters& list, int code) {
 }
 
 TEST_F(FileParametersTest, CreateCopiesTheRow) {
-    TFileParameters list(54);
+    TFileParameters list(T, 54);
     ASSERT_EQ(list.count(), 11);
     EXPECT_EQ(list.GetTitle(0), "Ewe (V)");
     EXPECT_EQ(list.GetTitle(10), "Bandwidth");
     EXPECT_EQ(list.Parameter(8).Kind, 8);
     EXPECT_EQ(list.GetNbSteps(), 0);
-    EXPECT_EQ(TFileParameters(135).count(), 0);
-    TFileParameters older(4); // NB_PARAM 35 over 33 typed slots
+    EXPECT_EQ(TFileParameters(T, 135).count(), 0);
+    TFileParameters older(T, 4); // NB_PARAM 35 over 33 typed slots
     ASSERT_EQ(older.count(), 35);
     EXPECT_EQ(older.GetType(33), 0);
     EXPECT_EQ(older.GetTitle(33), "");
@@ -82,21 +80,21 @@ TEST_F(FileParametersTest, CreateCopiesTheRow) {
     EXPECT_EQ(Refusal([&] { older.GetParams(block); }), "unknown parameter type (PARAM_TYPE = 17) !");
 
     // A list longer than its typed slots is refused at the first untyped one.
-    ClearTechnique(117);
-    NB_PARAM[117] = 3;
-    PARAM_TYPE[117][0] = 2;
-    TFileParameters scratch(117);
+    ClearTechnique(T, 117);
+    T.NB_PARAM[117] = 3;
+    T.PARAM_TYPE[117][0] = 2;
+    TFileParameters scratch(T, 117);
     scratch.SetNbSteps(1);
     EXPECT_EQ(Refusal([&] { scratch.GetParams(block); }), "parameter 1 is undefined !");
-    ClearTechnique(117);
+    ClearTechnique(T, 117);
 }
 
 // Every code whose parameter list has a stored form round-trips through a block byte for byte.
 TEST_F(FileParametersTest, EveryCodeRoundTripsByteForByte) {
     int roundTripped = 0;
     for (int code = 1; code <= kMaxExpCode; ++code) {
-        TFileParameters list(static_cast<uint8_t>(code));
-        if (list.count() == 0 || !FillSamples(list, code)) {
+        TFileParameters list(T, static_cast<uint8_t>(code));
+        if (list.count() == 0 || !FillSamples(T, list, code)) {
             EXPECT_FALSE(IsOwnTechnique(code)) << code; // every own technique has a stored form
             continue;
         }
@@ -104,8 +102,8 @@ TEST_F(FileParametersTest, EveryCodeRoundTripsByteForByte) {
         TParamBlock block;
         ASSERT_TRUE(list.GetParams(block));
         EXPECT_EQ(block.NbSweep, 2);
-        EXPECT_EQ(block.BufSize, 2 * StepSize(code, list.count(), PARAM_TYPE));
-        TFileParameters back(static_cast<uint8_t>(code));
+        EXPECT_EQ(block.BufSize, 2 * StepSize(code, list.count(), T.PARAM_TYPE));
+        TFileParameters back(T, static_cast<uint8_t>(code));
         ASSERT_TRUE(back.AssignParams(block));
         TParamBlock again;
         ASSERT_TRUE(back.GetParams(again));
@@ -119,7 +117,7 @@ TEST_F(FileParametersTest, EveryCodeRoundTripsByteForByte) {
 }
 
 TEST_F(FileParametersTest, OneStepSizesAndLayoutOfCA) {
-    TFileParameters ca(54);
+    TFileParameters ca(T, 54);
     ca.SetNbSteps(1);
     ca.SetValue(0, 0, 0.1);
     ca.SetValue(1, 0, uint8_t{1});
@@ -133,20 +131,20 @@ TEST_F(FileParametersTest, OneStepSizesAndLayoutOfCA) {
     EXPECT_EQ(f, 0.1f);
     EXPECT_EQ(block.pBuf[4], 1);
     // 0.1 comes back as the 64-bit float nearest to the 32-bit value.
-    TFileParameters back(54);
+    TFileParameters back(T, 54);
     ASSERT_TRUE(back.AssignParams(block));
     EXPECT_EQ(std::get<double>(back.GetValue(0, 0)), static_cast<double>(0.1f));
     EXPECT_EQ(std::get<int32_t>(back.GetValue(8, 0)), 12);
     EXPECT_TRUE(std::holds_alternative<int32_t>(back.GetValue(7, 0))); // an empty value stored as 0
 
-    TFileParameters cv(57);
+    TFileParameters cv(T, 57);
     cv.SetNbSteps(1);
     ASSERT_TRUE(cv.GetParams(block));
     EXPECT_EQ(block.BufSize, 53);
 }
 
 TEST_F(FileParametersTest, ByteValuesAndRounding) {
-    TFileParameters ca(54);
+    TFileParameters ca(T, 54);
     ca.SetNbSteps(1);
     TParamBlock block;
     ASSERT_TRUE(ca.GetParams(block));
@@ -162,7 +160,7 @@ TEST_F(FileParametersTest, ByteValuesAndRounding) {
     ca.SetValue(8, 0, 3.5);
     ca.SetValue(1, 0, int32_t{257});
     ASSERT_TRUE(ca.GetParams(block));
-    TFileParameters back(54);
+    TFileParameters back(T, 54);
     ASSERT_TRUE(back.AssignParams(block));
     EXPECT_EQ(std::get<int32_t>(back.GetValue(7, 0)), 2);
     EXPECT_EQ(std::get<int32_t>(back.GetValue(8, 0)), 4);
@@ -170,19 +168,19 @@ TEST_F(FileParametersTest, ByteValuesAndRounding) {
 }
 
 TEST_F(FileParametersTest, UndefinedValueKeepsItsBitPattern) {
-    TFileParameters ca(54);
+    TFileParameters ca(T, 54);
     ca.SetNbSteps(1);
     ca.SetValue(0, 0, std::bit_cast<double>(~uint64_t{0}));
     TParamBlock block;
     ASSERT_TRUE(ca.GetParams(block));
     EXPECT_EQ(block.pBuf[0] & block.pBuf[1] & block.pBuf[2] & block.pBuf[3], 0xFF);
-    TFileParameters back(54);
+    TFileParameters back(T, 54);
     ASSERT_TRUE(back.AssignParams(block));
     EXPECT_EQ(std::bit_cast<uint64_t>(std::get<double>(back.GetValue(0, 0))), ~uint64_t{0});
 }
 
 TEST_F(FileParametersTest, RefusedBlocksChangeNothing) {
-    TFileParameters ca(54);
+    TFileParameters ca(T, 54);
     ca.SetNbSteps(1);
     ca.SetValue(0, 0, 1.5);
     TParamBlock good;
@@ -215,26 +213,27 @@ TEST_F(FileParametersTest, RefusedBlocksChangeNothing) {
     none.BufSize = 1;
     none.pBuf.assign(1, 0);
     EXPECT_EQ(Refusal([&] { ca.AssignParams(none); }), "invalid parameters definition !");
-    EXPECT_EQ(Refusal([&] { TFileParameters(135).AssignParams(good); }), "invalid parameters definition !");
+    EXPECT_EQ(Refusal([&] { TFileParameters(T, 135).AssignParams(good); }),
+              "invalid parameters definition !");
 }
 
 TEST_F(FileParametersTest, RefusedTypesAndEncodingWithoutSteps) {
-    TFileParameters ca(54);
+    TFileParameters ca(T, 54);
     TParamBlock block;
     EXPECT_EQ(Refusal([&] { ca.GetParams(block); }), "cannot allocate memory !");
-    TFileParameters copy(1);
+    TFileParameters copy(T, 1);
     copy.Assign(ca);
     copy.SetNbSteps(1);
     EXPECT_EQ(Refusal([&] { copy.GetParams(block); }), "cannot allocate memory !");
 
     // A type that has a width but no stored form, on a scratch row.
-    ClearTechnique(117);
-    NB_PARAM[117] = 2;
-    PARAM_TITLE[117][0] = "a";
-    PARAM_TITLE[117][1] = "b";
-    PARAM_TYPE[117][0] = 6;
-    PARAM_TYPE[117][1] = 17;
-    TFileParameters scratch(117);
+    ClearTechnique(T, 117);
+    T.NB_PARAM[117] = 2;
+    T.PARAM_TITLE[117][0] = "a";
+    T.PARAM_TITLE[117][1] = "b";
+    T.PARAM_TYPE[117][0] = 6;
+    T.PARAM_TYPE[117][1] = 17;
+    TFileParameters scratch(T, 117);
     scratch.SetNbSteps(1);
     EXPECT_EQ(Refusal([&] { scratch.GetParams(block); }), "unknown parameter type (PARAM_TYPE = 17) !");
     block = TParamBlock{};
@@ -243,11 +242,11 @@ TEST_F(FileParametersTest, RefusedTypesAndEncodingWithoutSteps) {
     block.BufSize = 8;
     block.pBuf.assign(8, 0);
     EXPECT_EQ(Refusal([&] { scratch.AssignParams(block); }), "unknown parameter type (PARAM_TYPE = 17) !");
-    ClearTechnique(117);
+    ClearTechnique(T, 117);
 }
 
 TEST_F(FileParametersTest, StepsAreInsertedCopiedAndRemoved) {
-    TFileParameters loop(68);
+    TFileParameters loop(T, 68);
     loop.SetValues(0, {int32_t{1}, int32_t{2}});
     loop.SetValues(1, {int32_t{10}, int32_t{20}});
     loop.AddStep(0);
@@ -268,7 +267,7 @@ TEST_F(FileParametersTest, StepsAreInsertedCopiedAndRemoved) {
 }
 
 TEST_F(FileParametersTest, BadIndexesAreRefusedBeforeAnythingIsWritten) {
-    TFileParameters loop(68);
+    TFileParameters loop(T, 68);
     loop.SetNbSteps(1);
     for (auto attempt : std::initializer_list<std::function<void()>>{
              [&] { loop.SetValue(2, 0, int32_t{1}); }, [&] { loop.SetValue(-1, int32_t{1}); },
@@ -285,7 +284,7 @@ TEST_F(FileParametersTest, BadIndexesAreRefusedBeforeAnythingIsWritten) {
 }
 
 TEST_F(FileParametersTest, FileVariables) {
-    TFileParameters ca(54);
+    TFileParameters ca(T, 54);
     datafiles::TFileVarRec rec;
     ca.GetFileVar(rec, true);
     auto bytes = rec.ToBytes();
@@ -317,7 +316,7 @@ TEST_F(FileParametersTest, FileVariables) {
 }
 
 TEST_F(FileParametersTest, DefinitionValidityAssignAndTests) {
-    TFileParameters ca(54);
+    TFileParameters ca(T, 54);
     EXPECT_FALSE(ca.IsDefinitionValid()); // no steps
     ca.SetNbSteps(1);
     EXPECT_TRUE(ca.IsDefinitionValid());
@@ -330,7 +329,7 @@ TEST_F(FileParametersTest, DefinitionValidityAssignAndTests) {
         1, 2, [](int32_t, int32_t, int32_t, int32_t, std::string&) { return true; }, 3, 4);
     ca.SetValue(0, 0, 0.25);
 
-    TFileParameters copy(1);
+    TFileParameters copy(T, 1);
     copy.Assign(ca);
     EXPECT_EQ(copy.ExpCode(), 0);
     EXPECT_TRUE(copy.FileVars().empty());
@@ -344,7 +343,7 @@ TEST_F(FileParametersTest, DefinitionValidityAssignAndTests) {
     EXPECT_TRUE(ca.GetTest(0, check, a, b, c, d));
     EXPECT_EQ(a + b + c + d, 10);
 
-    TFileParameters cv(124);
+    TFileParameters cv(T, 124);
     cv.Convert(133);
     EXPECT_EQ(cv.ExpCode(), 133);
     EXPECT_EQ(cv.count(), 20);
@@ -352,10 +351,10 @@ TEST_F(FileParametersTest, DefinitionValidityAssignAndTests) {
 
 TEST_F(FileParametersTest, AllocParamBufferAndConversionCheck) {
     std::vector<uint8_t> data;
-    EXPECT_EQ(AllocParamBuffer(data, 57, 3, PARAM_TYPE_FILE, 17), 3 * 53);
+    EXPECT_EQ(AllocParamBuffer(data, 57, 3, T.PARAM_TYPE_FILE, 17), 3 * 53);
     EXPECT_EQ(data.size(), 159u);
     std::vector<uint8_t> untouched{1};
-    EXPECT_EQ(AllocParamBuffer(untouched, 57, 0, PARAM_TYPE_FILE, 17), 0);
+    EXPECT_EQ(AllocParamBuffer(untouched, 57, 0, T.PARAM_TYPE_FILE, 17), 0);
     EXPECT_EQ(untouched.size(), 1u);
 
     TParamBlock oldBlock, newBlock;

@@ -14,11 +14,6 @@ namespace {
 
 class OwnTechniquesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        foundation::InitialiseApplicationLog();
-        InitialiseTechniqueCatalogue();
-        FinishTechniqueTables();
-    }
     void TearDown() override { foundation::FinaliseApplicationLog(); }
 
     std::vector<std::string> ExceptionLines() const {
@@ -30,6 +25,10 @@ protected:
 
     test::TTempProgramFolder Tmp;
     test::TScriptedMessageBoxes Boxes;
+    // The tables are built with the log on, so a failing registration shows in ExceptionLines.
+    bool LogOn = (foundation::InitialiseApplicationLog(), true);
+    std::unique_ptr<TTechniqueTables> Tables = BuildTechniqueTables(false);
+    TTechniqueTables& T = *Tables;
 };
 
 TEST_F(OwnTechniquesTest, RegistrationLogsNothingAndFillsEveryRecord) {
@@ -39,7 +38,7 @@ TEST_F(OwnTechniquesTest, RegistrationLogsNothingAndFillsEveryRecord) {
         SCOPED_TRACE(r.Tag);
         const TTechniqueDef* def = FindTechniqueDef(r.Code);
         ASSERT_NE(def, nullptr);
-        const TIndexRecord& record = IndexRecord(r.Code);
+        const TIndexRecord& record = T.IndexRecord(r.Code);
         ASSERT_GE(record.Count(), def->NbParam);
         // Entry i names slot i: the record holds exactly the slots, then spare entries at -1.
         for (size_t i = 0; i < record.Count(); ++i)
@@ -50,52 +49,52 @@ TEST_F(OwnTechniquesTest, RegistrationLogsNothingAndFillsEveryRecord) {
 
 TEST_F(OwnTechniquesTest, SpareEntriesAndSharedRecords) {
     for (auto [code, params, entries] : {std::tuple{100, 13, 16}, {101, 14, 16}, {113, 19, 20}}) {
-        const TIndexRecord& r = IndexRecord(code);
+        const TIndexRecord& r = T.IndexRecord(code);
         EXPECT_EQ(static_cast<int>(r.Count()), entries) << code;
-        EXPECT_EQ(NB_PARAM[code], params);
+        EXPECT_EQ(T.NB_PARAM[code], params);
         EXPECT_EQ(r.Slot("spare 1"), -1);
     }
     for (auto [second, first] : {std::pair{129, 55}, {130, 54}, {131, 56}, {133, 124}})
-        EXPECT_EQ(&IndexRecord(second), &IndexRecord(first)) << second;
-    EXPECT_EQ(IndexRecord(4).Count(), 0u); // older techniques have none
+        EXPECT_EQ(&T.IndexRecord(second), &T.IndexRecord(first)) << second;
+    EXPECT_EQ(T.IndexRecord(4).Count(), 0u); // older techniques have none
 }
 
 TEST_F(OwnTechniquesTest, SlotsByEntryName) {
-    EXPECT_EQ(OwnSlot(54, "I Range"), 8);
-    EXPECT_EQ(OwnSlot(130, "I Range"), 8);
-    EXPECT_EQ(OwnSlot(57, "E1 (V) / vs. init."), 3);
-    EXPECT_EQ(OwnSlot(68, entry::LoopNtTimes), 1);
-    EXPECT_EQ(OwnSlot(57, entry::Bandwidth), 16);
-    EXPECT_EQ(OwnSlot(83, entry::RcompMode), 2);
-    EXPECT_EQ(OwnSlot(54, "no such parameter"), -1);
-    EXPECT_EQ(OwnSlot(11, "I Range"), -1);
+    EXPECT_EQ(T.OwnSlot(54, "I Range"), 8);
+    EXPECT_EQ(T.OwnSlot(130, "I Range"), 8);
+    EXPECT_EQ(T.OwnSlot(57, "E1 (V) / vs. init."), 3);
+    EXPECT_EQ(T.OwnSlot(68, entry::LoopNtTimes), 1);
+    EXPECT_EQ(T.OwnSlot(57, entry::Bandwidth), 16);
+    EXPECT_EQ(T.OwnSlot(83, entry::RcompMode), 2);
+    EXPECT_EQ(T.OwnSlot(54, "no such parameter"), -1);
+    EXPECT_EQ(T.OwnSlot(11, "I Range"), -1);
 }
 
 TEST_F(OwnTechniquesTest, CurrentRangeAndCompensationQueries) {
     std::vector<int32_t> slots{99};
-    EXPECT_TRUE(GetIRangeParamIndexes(120, slots));
+    EXPECT_TRUE(T.GetIRangeParamIndexes(120, slots));
     EXPECT_EQ(slots, (std::vector<int32_t>{14, 24}));
-    EXPECT_TRUE(GetIRangeParamIndexes(121, slots));
+    EXPECT_TRUE(T.GetIRangeParamIndexes(121, slots));
     EXPECT_EQ(slots, (std::vector<int32_t>{8, 19}));
-    EXPECT_TRUE(GetIRangeParamIndexes(122, slots));
+    EXPECT_TRUE(T.GetIRangeParamIndexes(122, slots));
     EXPECT_EQ(slots, (std::vector<int32_t>{8, 19}));
-    EXPECT_TRUE(GetIRangeParamIndexes(131, slots));
+    EXPECT_TRUE(T.GetIRangeParamIndexes(131, slots));
     EXPECT_EQ(slots, (std::vector<int32_t>{8}));
     // STCC's current range is reported too, so its automatic range is seen.
-    EXPECT_TRUE(GetIRangeParamIndexes(134, slots));
+    EXPECT_TRUE(T.GetIRangeParamIndexes(134, slots));
     EXPECT_EQ(slots, (std::vector<int32_t>{14}));
-    EXPECT_FALSE(GetIRangeParamIndexes(55, slots));
+    EXPECT_FALSE(T.GetIRangeParamIndexes(55, slots));
     EXPECT_TRUE(slots.empty());
-    EXPECT_FALSE(GetIRangeParamIndexes(76, slots));
+    EXPECT_FALSE(T.GetIRangeParamIndexes(76, slots));
 
     int32_t index = 0;
-    EXPECT_TRUE(GetRcompModeParamIndex(84, index));
+    EXPECT_TRUE(T.GetRcompModeParamIndex(84, index));
     EXPECT_EQ(index, 6);
-    EXPECT_TRUE(GetRcompModeParamIndex(83, index));
+    EXPECT_TRUE(T.GetRcompModeParamIndex(83, index));
     EXPECT_EQ(index, 2);
-    EXPECT_TRUE(GetRcompModeParamIndex(85, index));
+    EXPECT_TRUE(T.GetRcompModeParamIndex(85, index));
     EXPECT_EQ(index, 7);
-    EXPECT_FALSE(GetRcompModeParamIndex(86, index));
+    EXPECT_FALSE(T.GetRcompModeParamIndex(86, index));
     EXPECT_EQ(index, -1);
 }
 
@@ -116,40 +115,40 @@ TEST_F(OwnTechniquesTest, TestRecIndexSizes) {
 }
 
 TEST_F(OwnTechniquesTest, TestFileDefinitionReasons) {
-    EXPECT_EQ(TestFileDefinition(54), "");
-    EXPECT_EQ(TestFileDefinition(135), "Invalid expcode");
-    OrgrmShortName[54] = "";
-    EXPECT_EQ(TestFileDefinition(54), "Invalid OrgrmString[]");
-    OrgrmShortName[54] = "CA";
-    NB_PARAM_SLOTS[54] = 10;
-    EXPECT_EQ(TestFileDefinition(54), "Invalid NB_PARAM[]");
-    NB_PARAM_SLOTS[54] = 11;
-    PARAM_TITLE[54][3] = "";
-    EXPECT_EQ(TestFileDefinition(54), "Invalid PARAM_TITLE[]");
+    EXPECT_EQ(TestFileDefinition(T, 54), "");
+    EXPECT_EQ(TestFileDefinition(T, 135), "Invalid expcode");
+    T.OrgrmShortName[54] = "";
+    EXPECT_EQ(TestFileDefinition(T, 54), "Invalid OrgrmString[]");
+    T.OrgrmShortName[54] = "CA";
+    T.NB_PARAM_SLOTS[54] = 10;
+    EXPECT_EQ(TestFileDefinition(T, 54), "Invalid NB_PARAM[]");
+    T.NB_PARAM_SLOTS[54] = 11;
+    T.PARAM_TITLE[54][3] = "";
+    EXPECT_EQ(TestFileDefinition(T, 54), "Invalid PARAM_TITLE[]");
     EXPECT_EQ(ExceptionLines().size(), 4u);
 }
 
 TEST_F(OwnTechniquesTest, DefineFParamRefusesOutOfBounds) {
     int32_t entry = 42;
-    DefineFParam(135, 0, entry, "x", 0, 2, 0, 1.0);
-    DefineFParam(54, 62, entry, "x", 0, 2, 0, 1.0);
-    DefineFParam(0, 0, entry, "x", 0, 2, 0, 1.0);
+    DefineFParam(T, 135, 0, entry, "x", 0, 2, 0, 1.0);
+    DefineFParam(T, 54, 62, entry, "x", 0, 2, 0, 1.0);
+    DefineFParam(T, 0, 0, entry, "x", 0, 2, 0, 1.0);
     EXPECT_EQ(entry, 42);
     const auto lines = ExceptionLines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[1].find("classname.DefineFParam"), std::string::npos) << lines[1];
 
-    DefineFParam(117, 5, entry, "A title of 21 chars..", -3, 2, 2, 1.0);
+    DefineFParam(T, 117, 5, entry, "A title of 21 chars..", -3, 2, 2, 1.0);
     EXPECT_EQ(entry, 5);
-    EXPECT_EQ(PARAM_TITLE[117][5], "A title of 21 chars.");
-    EXPECT_EQ(PARAM_PRECISION[117][5], -3);
+    EXPECT_EQ(T.PARAM_TITLE[117][5], "A title of 21 chars.");
+    EXPECT_EQ(T.PARAM_PRECISION[117][5], -3);
 }
 
 TEST_F(OwnTechniquesTest, InitFParamCutsNames) {
-    InitFParam(117, 3, std::string(81, 'L'), "SEVENCH");
-    EXPECT_EQ(OrgrmString[117].size(), 80u);
-    EXPECT_EQ(OrgrmShortName[117], "SEVENC");
-    EXPECT_EQ(NB_PARAM[117] + NB_PARAM_GRID[117] + NB_PARAM_SLOTS[117], 9);
+    InitFParam(T, 117, 3, std::string(81, 'L'), "SEVENCH");
+    EXPECT_EQ(T.OrgrmString[117].size(), 80u);
+    EXPECT_EQ(T.OrgrmShortName[117], "SEVENC");
+    EXPECT_EQ(T.NB_PARAM[117] + T.NB_PARAM_GRID[117] + T.NB_PARAM_SLOTS[117], 9);
 }
 
 TEST_F(OwnTechniquesTest, ClearFileIndexSetsEveryEntryToMinusOne) {
@@ -161,18 +160,15 @@ TEST_F(OwnTechniquesTest, ClearFileIndexSetsEveryEntryToMinusOne) {
 }
 
 TEST_F(OwnTechniquesTest, AsciiLongNames) {
-    RegisterOwnTechniques(true);
-    EXPECT_EQ(TechniqueName(126), "Constant Amplitude Sinusoidal uPolarization");
-    EXPECT_EQ(TechniqueName(125), "Constant Amplitude Sinusoidal uGalvanopolarization");
-    EXPECT_EQ(TechniqueName(128), "Variable Amplitude Sinusoidal uPolarization");
-    RegisterOwnTechniques(false);
-    EXPECT_EQ(TechniqueName(128), "Variable Amplitude Sinusoidal \xB5Polarization");
-    foundation::AsciiMicro = true;
-    InitialiseTechniqueCatalogue();
-    foundation::AsciiMicro = false;
-    EXPECT_EQ(TechniqueName(126), "Constant Amplitude Sinusoidal uPolarization");
-    EXPECT_FALSE(DefineFileParam("NOSUCH", false));
-    EXPECT_TRUE(DefineFileParam("CA", false));
+    RegisterOwnTechniques(T, true);
+    EXPECT_EQ(T.TechniqueName(126), "Constant Amplitude Sinusoidal uPolarization");
+    EXPECT_EQ(T.TechniqueName(125), "Constant Amplitude Sinusoidal uGalvanopolarization");
+    EXPECT_EQ(T.TechniqueName(128), "Variable Amplitude Sinusoidal uPolarization");
+    RegisterOwnTechniques(T, false);
+    EXPECT_EQ(T.TechniqueName(128), "Variable Amplitude Sinusoidal \xB5Polarization");
+    EXPECT_EQ(BuildTechniqueTables(true)->TechniqueName(126), "Constant Amplitude Sinusoidal uPolarization");
+    EXPECT_FALSE(DefineFileParam(T, "NOSUCH", false));
+    EXPECT_TRUE(DefineFileParam(T, "CA", false));
 }
 
 } // namespace

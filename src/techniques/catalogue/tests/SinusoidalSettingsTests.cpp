@@ -51,8 +51,6 @@ public:
 class SinusoidalSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        InitialiseTechniqueCatalogue();
-        FinishTechniqueTables();
         CatalogueServices().FileSettingsLoader.Bind(&Loader);
         Tmp.WriteFile("data/run.kxr", "x");
         File = Tmp.Root() + "data/run.kxr";

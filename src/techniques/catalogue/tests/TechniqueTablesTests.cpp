@@ -12,32 +12,27 @@ namespace {
 
 class TechniqueTablesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        InitialiseTechniqueCatalogue();
-        FinishTechniqueTables();
-        Boxes.Clear();
-    }
     test::TScriptedMessageBoxes Boxes;
+    std::unique_ptr<TTechniqueTables> Tables = BuildTechniqueTables(false);
+    TTechniqueTables& T = *Tables;
 };
 
-int FileStepSize(int code) {
-    return StepSize(code, NB_PARAM_GRID[code], PARAM_TYPE_FILE);
+int FileStepSize(const TTechniqueTables& t, int code) {
+    return StepSize(code, t.NB_PARAM_GRID[code], t.PARAM_TYPE_FILE);
 }
 
 TEST_F(TechniqueTablesTest, StartUpPassReportsNothingAndLeavesUndefinedCodesEmpty) {
     test::TScriptedMessageBoxes boxes;
-    InitialiseTechniqueCatalogue();
-    FinishTechniqueTables();
     EXPECT_TRUE(boxes.Texts().empty()) << (boxes.Texts().empty() ? "" : boxes.Texts().front());
 
     int defined = 0;
     for (int code = 1; code <= kMaxExpCode; ++code)
-        if (!OrgrmShortName[code].empty()) ++defined;
+        if (!T.OrgrmShortName[code].empty()) ++defined;
     EXPECT_EQ(defined, 132);
     for (int code : {117, 118}) {
-        EXPECT_EQ(TechniqueName(code), "");
-        EXPECT_EQ(NB_PARAM_SLOTS[code], 0);
-        EXPECT_EQ(PARAM_TYPE[code][0], 0);
+        EXPECT_EQ(T.TechniqueName(code), "");
+        EXPECT_EQ(T.NB_PARAM_SLOTS[code], 0);
+        EXPECT_EQ(T.PARAM_TYPE[code][0], 0);
     }
 }
 
@@ -50,13 +45,13 @@ TEST_F(TechniqueTablesTest, CountsOfSelectedCodes) {
                           {91, 15, 16, 18}, {6, 16, 17, 19}, {38, 4, 2, 3}, {54, 11, 11, 11}}) {
         // clang-format on
         SCOPED_TRACE(c.Code);
-        EXPECT_EQ(NB_PARAM[c.Code], c.NbParam);
-        EXPECT_EQ(NB_PARAM_GRID[c.Code], c.Grid);
-        EXPECT_EQ(NB_PARAM_SLOTS[c.Code], c.Slots);
+        EXPECT_EQ(T.NB_PARAM[c.Code], c.NbParam);
+        EXPECT_EQ(T.NB_PARAM_GRID[c.Code], c.Grid);
+        EXPECT_EQ(T.NB_PARAM_SLOTS[c.Code], c.Slots);
     }
-    EXPECT_EQ(PARAM_TYPE[132][33], 2);
-    EXPECT_EQ(PARAM_TYPE[132][34], 2);
-    EXPECT_EQ(PARAM_TYPE[4][33], 0);
+    EXPECT_EQ(T.PARAM_TYPE[132][33], 2);
+    EXPECT_EQ(T.PARAM_TYPE[132][34], 2);
+    EXPECT_EQ(T.PARAM_TYPE[4][33], 0);
 }
 
 // One stored step of every code, in bytes: the widths of PARAM_TYPE_FILE over slots
@@ -84,21 +79,21 @@ TEST_F(TechniqueTablesTest, OneStepSizeOfEveryCode) {
     // clang-format on
     EXPECT_EQ(expected.size(), 132u);
     for (const auto& [code, size] : expected)
-        EXPECT_EQ(FileStepSize(code), size) << "exp code " << code;
+        EXPECT_EQ(FileStepSize(T, code), size) << "exp code " << code;
 }
 
-void ExpectSameRow(int a, int b) {
+void ExpectSameRow(const TTechniqueTables& T, int a, int b) {
     SCOPED_TRACE(testing::Message() << a << " vs " << b);
-    EXPECT_EQ(NB_PARAM[a], NB_PARAM[b]);
-    EXPECT_EQ(NB_PARAM_GRID[a], NB_PARAM_GRID[b]);
-    EXPECT_EQ(NB_PARAM_SLOTS[a], NB_PARAM_SLOTS[b]);
+    EXPECT_EQ(T.NB_PARAM[a], T.NB_PARAM[b]);
+    EXPECT_EQ(T.NB_PARAM_GRID[a], T.NB_PARAM_GRID[b]);
+    EXPECT_EQ(T.NB_PARAM_SLOTS[a], T.NB_PARAM_SLOTS[b]);
     for (int s = 0; s < NB_PARAM_MAX; ++s) {
-        EXPECT_EQ(PARAM_TITLE[a][s], PARAM_TITLE[b][s]) << s;
-        EXPECT_EQ(PARAM_TYPE[a][s], PARAM_TYPE[b][s]) << s;
-        EXPECT_EQ(PARAM_TYPE_FILE[a][s], PARAM_TYPE_FILE[b][s]) << s;
-        EXPECT_EQ(PARAM_KIND[a][s], PARAM_KIND[b][s]) << s;
-        EXPECT_EQ(PARAM_PRECISION[a][s], PARAM_PRECISION[b][s]) << s;
-        EXPECT_EQ(PARAM_SCALE[a][s], PARAM_SCALE[b][s]) << s;
+        EXPECT_EQ(T.PARAM_TITLE[a][s], T.PARAM_TITLE[b][s]) << s;
+        EXPECT_EQ(T.PARAM_TYPE[a][s], T.PARAM_TYPE[b][s]) << s;
+        EXPECT_EQ(T.PARAM_TYPE_FILE[a][s], T.PARAM_TYPE_FILE[b][s]) << s;
+        EXPECT_EQ(T.PARAM_KIND[a][s], T.PARAM_KIND[b][s]) << s;
+        EXPECT_EQ(T.PARAM_PRECISION[a][s], T.PARAM_PRECISION[b][s]) << s;
+        EXPECT_EQ(T.PARAM_SCALE[a][s], T.PARAM_SCALE[b][s]) << s;
     }
 }
 
@@ -115,62 +110,62 @@ TEST_F(TechniqueTablesTest, CopiesEqualTheirSourceButKeepTheirNames) {
                                 {130, 54},
                                 {131, 56},
                                 {133, 124}})
-        ExpectSameRow(copy, source);
-    EXPECT_EQ(TechniqueName(48), "Ecorr vs. Time");
-    EXPECT_EQ(TechniqueShortName(48), "EVT");
-    EXPECT_EQ(TechniqueName(11), "Open Circuit Voltage");
-    EXPECT_EQ(TechniqueShortName(18), "ZRA");
-    EXPECT_EQ(TechniqueShortName(110), "IVC");
-    EXPECT_EQ(TechniqueName(133), TechniqueName(124));
+        ExpectSameRow(T, copy, source);
+    EXPECT_EQ(T.TechniqueName(48), "Ecorr vs. Time");
+    EXPECT_EQ(T.TechniqueShortName(48), "EVT");
+    EXPECT_EQ(T.TechniqueName(11), "Open Circuit Voltage");
+    EXPECT_EQ(T.TechniqueShortName(18), "ZRA");
+    EXPECT_EQ(T.TechniqueShortName(110), "IVC");
+    EXPECT_EQ(T.TechniqueName(133), T.TechniqueName(124));
 }
 
 TEST_F(TechniqueTablesTest, TitleQuirksAreKeptByteForByte) {
-    EXPECT_EQ(PARAM_TITLE[114][7], "Enable dAU ");
-    EXPECT_EQ(PARAM_TITLE[126][4], "Ampitude (V)");
-    EXPECT_EQ(PARAM_TITLE[125][0], "i");
-    EXPECT_EQ(PARAM_TITLE[14][10], "E2 (s)");
-    EXPECT_EQ(PARAM_TITLE[9][3], "E cell(V)");
-    EXPECT_EQ(OrgrmString[45].size(), 73u);
-    EXPECT_EQ(OrgrmString[126], "Constant Amplitude Sinusoidal \xB5Polarization");
+    EXPECT_EQ(T.PARAM_TITLE[114][7], "Enable dAU ");
+    EXPECT_EQ(T.PARAM_TITLE[126][4], "Ampitude (V)");
+    EXPECT_EQ(T.PARAM_TITLE[125][0], "i");
+    EXPECT_EQ(T.PARAM_TITLE[14][10], "E2 (s)");
+    EXPECT_EQ(T.PARAM_TITLE[9][3], "E cell(V)");
+    EXPECT_EQ(T.OrgrmString[45].size(), 73u);
+    EXPECT_EQ(T.OrgrmString[126], "Constant Amplitude Sinusoidal \xB5Polarization");
     bool found = false;
-    for (int s = 0; s < NB_PARAM_GRID[8]; ++s)
-        if (PARAM_TITLE[8][s] == "dI/dt (\xB5"
-                                 "A/s)") {
+    for (int s = 0; s < T.NB_PARAM_GRID[8]; ++s)
+        if (T.PARAM_TITLE[8][s] == "dI/dt (\xB5"
+                                   "A/s)") {
             found = true;
-            EXPECT_EQ(PARAM_TITLE[8][s].size(), 12u);
-            EXPECT_EQ(PARAM_SCALE[8][s], 1000.0);
+            EXPECT_EQ(T.PARAM_TITLE[8][s].size(), 12u);
+            EXPECT_EQ(T.PARAM_SCALE[8][s], 1000.0);
         }
     EXPECT_TRUE(found);
-    EXPECT_EQ(PARAM_TITLE[17][0], "Ti (\xB0"
-                                  "C)");
+    EXPECT_EQ(T.PARAM_TITLE[17][0], "Ti (\xB0"
+                                    "C)");
 }
 
 TEST_F(TechniqueTablesTest, DurationsOfTypeSeventeenHaveScaleZeroUnlessNotTitledHms) {
     int checked = 0;
     for (int code = 1; code <= kMaxExpCode; ++code)
-        for (int s = 0; s < NB_PARAM_GRID[code]; ++s)
-            if (PARAM_TYPE[code][s] == 17) {
-                const bool hms = PARAM_TITLE[code][s].find("(h:m:s)") != std::string::npos;
-                EXPECT_EQ(PARAM_SCALE[code][s], hms ? 0.0 : 1.0) << code << "/" << s;
+        for (int s = 0; s < T.NB_PARAM_GRID[code]; ++s)
+            if (T.PARAM_TYPE[code][s] == 17) {
+                const bool hms = T.PARAM_TITLE[code][s].find("(h:m:s)") != std::string::npos;
+                EXPECT_EQ(T.PARAM_SCALE[code][s], hms ? 0.0 : 1.0) << code << "/" << s;
                 ++checked;
             }
     EXPECT_GT(checked, 20);
     for (auto [code, slot] : {std::pair{16, 2}, {16, 5}, {50, 13}, {87, 16}})
-        EXPECT_EQ(PARAM_SCALE[code][slot], 1.0) << code << "/" << slot;
+        EXPECT_EQ(T.PARAM_SCALE[code][slot], 1.0) << code << "/" << slot;
 }
 
 TEST_F(TechniqueTablesTest, DeclaredDoublesStayDoublesOnlyInTheFileTypes) {
     for (int slot : {42, 48}) {
-        EXPECT_EQ(PARAM_TYPE_FILE[17][slot], 3);
-        EXPECT_EQ(PARAM_TYPE[17][slot], 2);
-        EXPECT_EQ(ParamTypeSize(17, slot, PARAM_TYPE_FILE), 8);
-        EXPECT_EQ(ParamTypeSize(17, slot, PARAM_TYPE), 4);
+        EXPECT_EQ(T.PARAM_TYPE_FILE[17][slot], 3);
+        EXPECT_EQ(T.PARAM_TYPE[17][slot], 2);
+        EXPECT_EQ(ParamTypeSize(17, slot, T.PARAM_TYPE_FILE), 8);
+        EXPECT_EQ(ParamTypeSize(17, slot, T.PARAM_TYPE), 4);
     }
     for (int code = 1; code <= kMaxExpCode; ++code)
         for (int s = 0; s < NB_PARAM_MAX; ++s) {
-            ASSERT_NE(PARAM_TYPE[code][s], 3);
-            if (PARAM_TYPE_FILE[code][s] != 3) {
-                ASSERT_EQ(PARAM_TYPE_FILE[code][s], PARAM_TYPE[code][s]);
+            ASSERT_NE(T.PARAM_TYPE[code][s], 3);
+            if (T.PARAM_TYPE_FILE[code][s] != 3) {
+                ASSERT_EQ(T.PARAM_TYPE_FILE[code][s], T.PARAM_TYPE[code][s]);
             }
         }
 }
@@ -180,30 +175,30 @@ TEST_F(TechniqueTablesTest, OwnTechniquesHaveEqualCountsAndUnitScales) {
     for (int code = 1; code <= kMaxExpCode; ++code) {
         if (!IsOwnTechnique(code)) continue;
         ++own;
-        EXPECT_EQ(NB_PARAM[code], NB_PARAM_GRID[code]) << code;
-        EXPECT_EQ(NB_PARAM[code], NB_PARAM_SLOTS[code]) << code;
-        for (int s = 0; s < NB_PARAM[code]; ++s) {
-            EXPECT_FALSE(PARAM_TITLE[code][s].empty()) << code << "/" << s;
-            EXPECT_EQ(PARAM_SCALE[code][s], 1.0) << code << "/" << s;
+        EXPECT_EQ(T.NB_PARAM[code], T.NB_PARAM_GRID[code]) << code;
+        EXPECT_EQ(T.NB_PARAM[code], T.NB_PARAM_SLOTS[code]) << code;
+        for (int s = 0; s < T.NB_PARAM[code]; ++s) {
+            EXPECT_FALSE(T.PARAM_TITLE[code][s].empty()) << code << "/" << s;
+            EXPECT_EQ(T.PARAM_SCALE[code][s], 1.0) << code << "/" << s;
         }
     }
     EXPECT_EQ(own, 59);
 }
 
 TEST_F(TechniqueTablesTest, NameFallbacks) {
-    EXPECT_EQ(TechniqueName(0), "<None>");
-    EXPECT_EQ(TechniqueName(135), "<Unknown (135)>");
-    EXPECT_EQ(TechniqueName(54), "Chronoamperometry");
-    EXPECT_EQ(TechniqueShortName(0), "");
-    EXPECT_EQ(TechniqueShortName(255), "UNK255");
-    EXPECT_EQ(TechniqueShortName(124), "CV Lin");
+    EXPECT_EQ(T.TechniqueName(0), "<None>");
+    EXPECT_EQ(T.TechniqueName(135), "<Unknown (135)>");
+    EXPECT_EQ(T.TechniqueName(54), "Chronoamperometry");
+    EXPECT_EQ(T.TechniqueShortName(0), "");
+    EXPECT_EQ(T.TechniqueShortName(255), "UNK255");
+    EXPECT_EQ(T.TechniqueShortName(124), "CV Lin");
 }
 
 TEST_F(TechniqueTablesTest, ParamTypeSizeBounds) {
-    EXPECT_EQ(ParamTypeSize(0, 0, PARAM_TYPE), 0);
-    EXPECT_EQ(ParamTypeSize(54, 62, PARAM_TYPE), 0);
-    EXPECT_EQ(ParamTypeSize(54, -1, PARAM_TYPE), 0);
-    EXPECT_EQ(ParamTypeSize(135, 0, PARAM_TYPE), 0);
+    EXPECT_EQ(ParamTypeSize(0, 0, T.PARAM_TYPE), 0);
+    EXPECT_EQ(ParamTypeSize(54, 62, T.PARAM_TYPE), 0);
+    EXPECT_EQ(ParamTypeSize(54, -1, T.PARAM_TYPE), 0);
+    EXPECT_EQ(ParamTypeSize(135, 0, T.PARAM_TYPE), 0);
     EXPECT_EQ(TypeWidth(8), 0);
     EXPECT_EQ(TypeWidth(22), 0);
     EXPECT_EQ(TypeWidth(7), 8);
@@ -211,34 +206,34 @@ TEST_F(TechniqueTablesTest, ParamTypeSizeBounds) {
 }
 
 TEST_F(TechniqueTablesTest, ClearTechniqueResetsOneRow) {
-    ClearTechnique(0);
-    EXPECT_EQ(OrgrmString[0], "");
-    ClearTechnique(135); // ignored, nothing to crash on
-    ClearTechnique(5);
-    EXPECT_EQ(TechniqueName(5), "");
-    EXPECT_EQ(NB_PARAM_SLOTS[5], 0);
+    ClearTechnique(T, 0);
+    EXPECT_EQ(T.OrgrmString[0], "");
+    ClearTechnique(T, 135); // ignored, nothing to crash on
+    ClearTechnique(T, 5);
+    EXPECT_EQ(T.TechniqueName(5), "");
+    EXPECT_EQ(T.NB_PARAM_SLOTS[5], 0);
     for (int s = 0; s < NB_PARAM_MAX; ++s) {
-        EXPECT_EQ(PARAM_SCALE[5][s], 1.0);
-        EXPECT_EQ(PARAM_TITLE[5][s], "");
+        EXPECT_EQ(T.PARAM_SCALE[5][s], 1.0);
+        EXPECT_EQ(T.PARAM_TITLE[5][s], "");
     }
-    EXPECT_EQ(TechniqueName(4), "Galvanostatic Cycling with Potential Limitation");
+    EXPECT_EQ(T.TechniqueName(4), "Galvanostatic Cycling with Potential Limitation");
 }
 
 TEST_F(TechniqueTablesTest, CopyTechniqueDefinitionRefusesCodesOutOfRange) {
-    const std::string before = PARAM_TITLE[54][0];
-    CopyTechniqueDefinition(0, 54);
-    CopyTechniqueDefinition(135, 54);
-    CopyTechniqueDefinition(54, 200);
-    EXPECT_EQ(PARAM_TITLE[54][0], before);
-    CopyTechniqueDefinition(117, 54);
-    ExpectSameRow(117, 54);
+    const std::string before = T.PARAM_TITLE[54][0];
+    CopyTechniqueDefinition(T, 0, 54);
+    CopyTechniqueDefinition(T, 135, 54);
+    CopyTechniqueDefinition(T, 54, 200);
+    EXPECT_EQ(T.PARAM_TITLE[54][0], before);
+    CopyTechniqueDefinition(T, 117, 54);
+    ExpectSameRow(T, 117, 54);
 }
 
 TEST_F(TechniqueTablesTest, TimeParameterAndTechniqueSets) {
-    EXPECT_TRUE(IsTimeParameter(54, 2));
-    EXPECT_FALSE(IsTimeParameter(54, 0));
-    EXPECT_FALSE(IsTimeParameter(54, 11)); // beyond NB_PARAM_GRID
-    EXPECT_FALSE(IsTimeParameter(0, 0));
+    EXPECT_TRUE(T.IsTimeParameter(54, 2));
+    EXPECT_FALSE(T.IsTimeParameter(54, 0));
+    EXPECT_FALSE(T.IsTimeParameter(54, 11)); // beyond NB_PARAM_GRID
+    EXPECT_FALSE(T.IsTimeParameter(0, 0));
     EXPECT_TRUE(IsImpedanceTechnique(128));
     EXPECT_FALSE(IsImpedanceTechnique(125));
     EXPECT_TRUE(IsBatteryTechnique(4));
@@ -269,16 +264,16 @@ TEST_F(TechniqueTablesTest, RowCheckMessages) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Title);
-        ClearTechnique(117);
-        OrgrmShortName[117] = "XX";
-        NB_PARAM_GRID[117] = 2;
-        PARAM_TITLE[117][0] = PARAM_TITLE[117][1] = "x";
-        PARAM_TYPE[117][0] = PARAM_TYPE[117][1] = 2;
-        PARAM_TITLE[117][c.Slot] = c.Title;
-        PARAM_TYPE[117][c.Slot] = c.Type;
-        PARAM_KIND[117][c.Slot] = c.Kind;
+        ClearTechnique(T, 117);
+        T.OrgrmShortName[117] = "XX";
+        T.NB_PARAM_GRID[117] = 2;
+        T.PARAM_TITLE[117][0] = T.PARAM_TITLE[117][1] = "x";
+        T.PARAM_TYPE[117][0] = T.PARAM_TYPE[117][1] = 2;
+        T.PARAM_TITLE[117][c.Slot] = c.Title;
+        T.PARAM_TYPE[117][c.Slot] = c.Type;
+        T.PARAM_KIND[117][c.Slot] = c.Kind;
         Boxes.Clear();
-        EXPECT_EQ(CheckTechniqueDefinition(117), c.Message == nullptr);
+        EXPECT_EQ(CheckTechniqueDefinition(T, 117), c.Message == nullptr);
         if (c.Message == nullptr) {
             EXPECT_TRUE(Boxes.Texts().empty());
         } else {
@@ -291,31 +286,31 @@ TEST_F(TechniqueTablesTest, RowCheckMessages) {
 }
 
 TEST_F(TechniqueTablesTest, RowCheckGridLimit) {
-    ClearTechnique(117);
-    OrgrmShortName[117] = "XX";
-    NB_PARAM_GRID[117] = 61;
+    ClearTechnique(T, 117);
+    T.OrgrmShortName[117] = "XX";
+    T.NB_PARAM_GRID[117] = 61;
     for (int s = 0; s < 61; ++s) {
-        PARAM_TITLE[117][s] = "x";
-        PARAM_TYPE[117][s] = 2;
+        T.PARAM_TITLE[117][s] = "x";
+        T.PARAM_TYPE[117][s] = 2;
     }
-    EXPECT_TRUE(CheckTechniqueDefinition(117));
-    NB_PARAM_GRID[117] = 62;
-    EXPECT_FALSE(CheckTechniqueDefinition(117));
+    EXPECT_TRUE(CheckTechniqueDefinition(T, 117));
+    T.NB_PARAM_GRID[117] = 62;
+    EXPECT_FALSE(CheckTechniqueDefinition(T, 117));
     ASSERT_EQ(Boxes.Texts().size(), 1u);
     EXPECT_EQ(Boxes.Texts()[0], "XX NB_PARAM_GRID[117] (62) >= NB_PARAM_MAX (62) !");
     Boxes.Clear();
-    EXPECT_FALSE(CheckTechniqueDefinition(135));
+    EXPECT_FALSE(CheckTechniqueDefinition(T, 135));
     EXPECT_EQ(Boxes.Texts().at(0), "Invalid technique code (135) !");
-    EXPECT_TRUE(CheckTechniqueDefinition(54)); // own techniques are exempt
+    EXPECT_TRUE(CheckTechniqueDefinition(T, 54)); // own techniques are exempt
 }
 
-TEST_F(TechniqueTablesTest, InitialisationIsRerunnable) {
-    OrgrmString[54] = "changed";
-    PARAM_TITLE[117][0] = "junk";
-    InitialiseTechniqueCatalogue();
-    FinishTechniqueTables();
-    EXPECT_EQ(TechniqueName(54), "Chronoamperometry");
-    EXPECT_EQ(PARAM_TITLE[117][0], "");
+TEST_F(TechniqueTablesTest, EachBuildStartsFromEmptyTables) {
+    T.OrgrmString[54] = "changed";
+    T.PARAM_TITLE[117][0] = "junk";
+    const auto fresh = BuildTechniqueTables(false);
+    EXPECT_EQ(fresh->TechniqueName(54), "Chronoamperometry");
+    EXPECT_EQ(fresh->PARAM_TITLE[117][0], "");
+    EXPECT_EQ(TechniqueTables().TechniqueName(54), "Chronoamperometry"); // the program's are its own
     EXPECT_TRUE(Boxes.Texts().empty());
 }
 

@@ -382,12 +382,14 @@ std::map<int, double> Assignments(const std::string& text) {
 }
 
 double CurrentField(int code, const std::vector<uint8_t>& sweep, int field) {
-    const uint8_t* p = sweep.data() + catalogue::StepSize(code, field, catalogue::PARAM_TYPE_FILE);
-    switch (catalogue::ParamTypeSize(code, field, catalogue::PARAM_TYPE_FILE)) {
+    const uint8_t* p =
+        sweep.data() + catalogue::StepSize(code, field, catalogue::TechniqueTables().PARAM_TYPE_FILE);
+    switch (catalogue::ParamTypeSize(code, field, catalogue::TechniqueTables().PARAM_TYPE_FILE)) {
     case 1:
         return p[0];
     case 4:
-        if (catalogue::PARAM_TYPE_FILE[code][field] == catalogue::ptype::Integer) return datafiles::GetI32(p);
+        if (catalogue::TechniqueTables().PARAM_TYPE_FILE[code][field] == catalogue::ptype::Integer)
+            return datafiles::GetI32(p);
         return datafiles::GetF32(p);
     default:
         return datafiles::GetF64(p);
@@ -440,8 +442,8 @@ TEST_F(CyclingCorrosionHistory, BlocksWithoutAnEntryAreReadAsCurrent) {
                            {108, 2}, {110, 1}, {102, 0}, {103, 5}, {104, 200}, {105, 1}};
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "code " << c.Code << " version " << c.Version);
-        const int count = catalogue::NB_PARAM_GRID[c.Code];
-        const int size = catalogue::StepSize(c.Code, count, catalogue::PARAM_TYPE_FILE);
+        const int count = catalogue::TechniqueTables().NB_PARAM_GRID[c.Code];
+        const int size = catalogue::StepSize(c.Code, count, catalogue::TechniqueTables().PARAM_TYPE_FILE);
         ASSERT_GT(size, 0);
         std::vector<TSweepValues> sweeps(2);
         for (int s = 0; s < 2; ++s)

@@ -32,8 +32,6 @@ std::vector<uint8_t> LASVVersion0Block() {
 TEST(LayoutConverters, AnOlderLASVBlockReadsInTheCurrentLayout) {
     lu::test::TTempProgramFolder folder;
     lu::test::TScriptedMessageBoxes boxes;
-    catalogue::InitialiseTechniqueCatalogue();
-    catalogue::FinishTechniqueTables();
     const auto bytes = LASVVersion0Block();
     folder.WriteFile("lasv.bin", std::string(bytes.begin(), bytes.end()));
     const float extras[2] = {-1.5f, 2.5f};
@@ -43,13 +41,13 @@ TEST(LayoutConverters, AnOlderLASVBlockReadsInTheCurrentLayout) {
     TParamBlock block;
     std::string reason;
     int h = OpenFileShared(folder.Root() + "lasv.bin", fmRead);
-    EXPECT_FALSE(ReadTechParamBlock(h, 91, extras, block, &reason));
+    EXPECT_FALSE(ReadTechParamBlock(catalogue::TechniqueTables(), h, 91, extras, block, &reason));
     CloseFileSafe(h);
     EXPECT_NE(reason.find("CopyLASVparam0_1"), std::string::npos) << reason;
 
     DataFilesServices().ParamConverters.Bind(&FindLayoutConverter);
     h = OpenFileShared(folder.Root() + "lasv.bin", fmRead);
-    ASSERT_TRUE(ReadTechParamBlock(h, 91, extras, block, &reason)) << reason;
+    ASSERT_TRUE(ReadTechParamBlock(catalogue::TechniqueTables(), h, 91, extras, block, &reason)) << reason;
     CloseFileSafe(h);
     DataFilesServices().ParamConverters.Unbind();
     ASSERT_EQ(block.NbParam, 16);

@@ -17,16 +17,11 @@
 namespace lu::history {
 namespace {
 
-using catalogue::NB_PARAM_GRID;
-using catalogue::PARAM_TYPE_FILE;
-
 class LayoutTables : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         lu::test::TScriptedMessageBoxes boxes;
         boxes.AllowUnscripted();
-        catalogue::InitialiseTechniqueCatalogue();
-        catalogue::FinishTechniqueTables();
     }
     static std::vector<const TConverterRecord*> RowConverters() {
         std::vector<const TConverterRecord*> out;
@@ -90,17 +85,20 @@ TEST_F(LayoutTables, RowsTileTheCurrentLayout) {
         SCOPED_TRACE(c->Name);
         const int code = c->Code;
         ASSERT_TRUE(code >= 1 && code <= catalogue::kMaxExpCode);
-        EXPECT_EQ(c->NbParam, NB_PARAM_GRID[code]);
-        EXPECT_EQ(c->SweepSize, catalogue::StepSize(code, NB_PARAM_GRID[code], PARAM_TYPE_FILE));
+        EXPECT_EQ(c->NbParam, catalogue::TechniqueTables().NB_PARAM_GRID[code]);
+        EXPECT_EQ(c->SweepSize, catalogue::StepSize(code, catalogue::TechniqueTables().NB_PARAM_GRID[code],
+                                                    catalogue::TechniqueTables().PARAM_TYPE_FILE));
         EXPECT_TRUE(RowsFit(*c));
         std::vector<int> bytes(c->SweepSize, 0), fields(c->NbParam, 0);
         for (const TMapRow& r : c->Rows) {
             SCOPED_TRACE(::testing::Message() << "current field " << int(r.Field));
             ASSERT_LE(r.Field + r.Count, c->NbParam);
-            EXPECT_EQ(r.To, catalogue::StepSize(code, r.Field, PARAM_TYPE_FILE));
-            EXPECT_EQ(r.Width, catalogue::StepSize(code, r.Field + r.Count, PARAM_TYPE_FILE) - r.To);
+            EXPECT_EQ(r.To, catalogue::StepSize(code, r.Field, catalogue::TechniqueTables().PARAM_TYPE_FILE));
+            EXPECT_EQ(r.Width, catalogue::StepSize(code, r.Field + r.Count,
+                                                   catalogue::TechniqueTables().PARAM_TYPE_FILE) -
+                                   r.To);
             if (r.Count == 1)
-                EXPECT_EQ(r.Type, PARAM_TYPE_FILE[code][r.Field]);
+                EXPECT_EQ(r.Type, catalogue::TechniqueTables().PARAM_TYPE_FILE[code][r.Field]);
             else
                 EXPECT_EQ(r.FixUp, EFixUp::Copy);
             for (int f = r.Field; f < r.Field + r.Count; ++f)
@@ -183,7 +181,8 @@ TEST_F(LayoutTables, SourcesFollowTheOldLayout) {
                 // The old fields of the run have the widths of the current fields, one by one.
                 int at = r.From;
                 for (int f = r.Field; f < r.Field + r.Count; ++f) {
-                    const int w = catalogue::ParamTypeSize(c->Code, f, PARAM_TYPE_FILE);
+                    const int w =
+                        catalogue::ParamTypeSize(c->Code, f, catalogue::TechniqueTables().PARAM_TYPE_FILE);
                     EXPECT_EQ(widthAt(at), w) << "old +" << at;
                     at += w;
                 }
@@ -223,9 +222,11 @@ TEST_F(LayoutTables, RegistryRowsAgree) {
             }
             if (!names) continue;
             ++rows;
-            EXPECT_EQ(NB_PARAM_GRID[code], c->NbParam) << code;
+            EXPECT_EQ(catalogue::TechniqueTables().NB_PARAM_GRID[code], c->NbParam) << code;
             const uint8_t current = datafiles::ParamBlockVersion(code);
-            EXPECT_TRUE(datafiles::FindOldLayout(code, current, NB_PARAM_GRID[code]).Converter.empty())
+            EXPECT_TRUE(
+                datafiles::FindOldLayout(code, current, catalogue::TechniqueTables().NB_PARAM_GRID[code])
+                    .Converter.empty())
                 << code;
             if (!kNamedBeforeTheCurrentLayout.count(name)) {
                 EXPECT_EQ(name.substr(name.rfind('_') + 1), std::to_string(current)) << code;
@@ -258,7 +259,7 @@ TEST_F(LayoutTables, AttemptsPairALabelSetWithItsConverter) {
             EXPECT_EQ(tables->Counts[code], a.Converter->OldNbParam);
             EXPECT_EQ(catalogue::StepSize(code, tables->Counts[code], tables->Types),
                       a.Converter->OldSweepSize);
-            EXPECT_EQ(NB_PARAM_GRID[code], a.Converter->NbParam);
+            EXPECT_EQ(catalogue::TechniqueTables().NB_PARAM_GRID[code], a.Converter->NbParam);
         }
     }
 }
@@ -270,8 +271,8 @@ TEST_F(LayoutTables, RespelledRowsNameCurrentSlots) {
         for (std::span<const TLabelPatch> row : RespelledLabels(code)) {
             int respelled = 0;
             for (const TLabelPatch& p : row) {
-                EXPECT_LT(p.Slot, NB_PARAM_GRID[code]) << code;
-                respelled += std::string(p.Label) != catalogue::PARAM_TITLE[code][p.Slot];
+                EXPECT_LT(p.Slot, catalogue::TechniqueTables().NB_PARAM_GRID[code]) << code;
+                respelled += std::string(p.Label) != catalogue::TechniqueTables().PARAM_TITLE[code][p.Slot];
             }
             EXPECT_GE(respelled, 1) << code;
         }

@@ -123,8 +123,6 @@ class OldBlockTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Boxes.AllowUnscripted();
-        catalogue::InitialiseTechniqueCatalogue();
-        catalogue::FinishTechniqueTables();
         Boxes.Clear();
         datafiles::DataFilesServices().ParamConverters.Bind(&FindLayoutConverter);
     }
@@ -135,7 +133,8 @@ protected:
                     std::string* reason = nullptr) {
         Folder.WriteFile("block.bin", std::string(bytes.begin(), bytes.end()));
         int h = datafiles::OpenFileShared(Folder.Root() + "block.bin", datafiles::fmRead);
-        const bool ok = datafiles::ReadTechParamBlock(h, code, kTestExtras, block, reason);
+        const bool ok =
+            datafiles::ReadTechParamBlock(catalogue::TechniqueTables(), h, code, kTestExtras, block, reason);
         datafiles::CloseFileSafe(h);
         return ok;
     }
@@ -149,7 +148,7 @@ protected:
                                block, &reason))
             << reason;
         EXPECT_EQ(block.NbSweep, old.size());
-        EXPECT_EQ(block.NbParam, catalogue::NB_PARAM_GRID[code]);
+        EXPECT_EQ(block.NbParam, catalogue::TechniqueTables().NB_PARAM_GRID[code]);
         const std::vector<uint8_t> want = SweepsBytes(expected);
         EXPECT_EQ(block.BufSize, static_cast<int32_t>(want.size()));
         ASSERT_EQ(block.pBuf.size(), want.size());

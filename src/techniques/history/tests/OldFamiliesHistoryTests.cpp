@@ -285,7 +285,8 @@ TEST_F(OldFamiliesHistory, NormalisedCurrentsAndCharges) {
         const TSweepValues old = FamOldSweep(FamWords(c.Old), 0, n.Old);
         ASSERT_TRUE(ReadStored(c.Code, StoredBlock(c.Version, 1, c.StoredCount, {old}), block));
         for (size_t i = 0; i < n.Values.size(); ++i) {
-            const int at = catalogue::StepSize(c.Code, n.Values[i].first, catalogue::PARAM_TYPE_FILE);
+            const int at =
+                catalogue::StepSize(c.Code, n.Values[i].first, catalogue::TechniqueTables().PARAM_TYPE_FILE);
             EXPECT_FLOAT_EQ(datafiles::GetF32(block.pBuf.data() + at), n.Values[i].second);
             EXPECT_EQ(block.pBuf.at(static_cast<size_t>(at) + 4), n.Units[i]);
         }
@@ -311,8 +312,8 @@ TEST_F(OldFamiliesHistory, MalformedBlocks) {
             Boxes.Clear();
         }
         // The current layout under a version byte no entry takes (VASP: every version byte).
-        const int count = catalogue::NB_PARAM_GRID[code];
-        const int size = catalogue::StepSize(code, count, catalogue::PARAM_TYPE_FILE);
+        const int count = catalogue::TechniqueTables().NB_PARAM_GRID[code];
+        const int size = catalogue::StepSize(code, count, catalogue::TechniqueTables().PARAM_TYPE_FILE);
         TSweepValues sweep;
         for (int b = 0; b < size; ++b)
             sweep.push_back(u8(b + 1));
@@ -402,9 +403,9 @@ TEST_F(OldFamiliesHistory, TextAttempts) {
     ASSERT_EQ(peis.size(), 18u);
     for (size_t i = 0; i < peis.size(); ++i) {
         const int field = static_cast<int>(i < 3 ? i : i + 1);
-        EXPECT_EQ(peis[i].Label, catalogue::PARAM_TITLE[60][field]) << i;
-        EXPECT_EQ(peis[i].Type, catalogue::PARAM_TYPE_FILE[60][field]) << i;
-        EXPECT_EQ(peis[i].Kind, catalogue::PARAM_KIND[60][field]) << i;
+        EXPECT_EQ(peis[i].Label, catalogue::TechniqueTables().PARAM_TITLE[60][field]) << i;
+        EXPECT_EQ(peis[i].Type, catalogue::TechniqueTables().PARAM_TYPE_FILE[60][field]) << i;
+        EXPECT_EQ(peis[i].Kind, catalogue::TechniqueTables().PARAM_KIND[60][field]) << i;
     }
 }
 

@@ -190,11 +190,13 @@ const TFamilyCase kFamilyCases[] = {
 class FamilyHistory : public OldBlockTest {
 protected:
     static int SweepBytes(int code) {
-        return catalogue::StepSize(code, catalogue::NB_PARAM_GRID[code], catalogue::PARAM_TYPE_FILE);
+        return catalogue::StepSize(code, catalogue::TechniqueTables().NB_PARAM_GRID[code],
+                                   catalogue::TechniqueTables().PARAM_TYPE_FILE);
     }
     static size_t FieldAt(int code, int sweep, int field) {
-        return static_cast<size_t>(sweep * SweepBytes(code) +
-                                   catalogue::StepSize(code, field, catalogue::PARAM_TYPE_FILE));
+        return static_cast<size_t>(
+            sweep * SweepBytes(code) +
+            catalogue::StepSize(code, field, catalogue::TechniqueTables().PARAM_TYPE_FILE));
     }
     static float SingleOf(const datafiles::TParamBlock& b, int code, int sweep, int field) {
         return datafiles::GetF32(b.pBuf.data() + FieldAt(code, sweep, field));
@@ -531,7 +533,7 @@ TEST_F(FamilyHistory, MalformedBlocks) {
         datafiles::TParamBlock block;
         EXPECT_FALSE(ReadStored(c.Code, StoredBlock(c.Version, 2, count, {{raw(data)}}), block));
 
-        const int n = catalogue::NB_PARAM_GRID[c.Code];
+        const int n = catalogue::TechniqueTables().NB_PARAM_GRID[c.Code];
         std::vector<uint8_t> current(2u * static_cast<size_t>(SweepBytes(c.Code)));
         for (size_t i = 0; i < current.size(); ++i)
             current[i] = static_cast<uint8_t>(i * 5 + 3);

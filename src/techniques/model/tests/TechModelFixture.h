@@ -75,7 +75,6 @@ protected:
         foundation::InitialiseApplicationLog();
         foundation::InitialiseCodeConverters();
         foundation::InitialiseTechIDTable();
-        catalogue::InitialiseTechniqueCatalogue();
         InitialiseTechniqueFactory();
     }
     void TearDown() override { foundation::FinaliseApplicationLog(); }
@@ -107,7 +106,7 @@ protected:
         return TechniqueFactory().CreateTech(techID, comm);
     }
     static int32_t Slot(const TTechnique& t, const char* entry) {
-        return catalogue::OwnSlot(t.FileParams->ExpCode(), entry);
+        return catalogue::TechniqueTables().OwnSlot(t.FileParams->ExpCode(), entry);
     }
     // A kernel value of the master (or second) set, as a number.
     static double KValue(const TKernelParameters& set, const std::string& name, int32_t step = 0) {

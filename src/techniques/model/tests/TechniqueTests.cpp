@@ -14,7 +14,7 @@ protected:
     // A bare technique of an exp code with a master set of a technique id (no file needed).
     static std::unique_ptr<TTechnique> Bare(uint8_t expCode, int32_t techID, ICapabilities* comm = nullptr) {
         auto t = std::make_unique<TTechnique>(comm, expCode);
-        t->FileParams = std::make_unique<catalogue::TFileParameters>(expCode);
+        t->FileParams = std::make_unique<catalogue::TFileParameters>(catalogue::TechniqueTables(), expCode);
         t->FileParams->SetNbSteps(1);
         t->SetKernelParameters(std::make_unique<TKernelParameters>(techID, comm));
         return t;
