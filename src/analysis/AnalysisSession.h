@@ -4,10 +4,10 @@
 // through its constructor. It holds the tools' remembered settings, the stop request of the long tools,
 // the running flags of the fits, the files of the last result and the graph windows the tools work on.
 // Main thread only (the stop request may be read from a worker).
-#include <atomic>
 #include <string>
 
-#include "foundation/AnalysisSettings.h"
+#include "analysis/AnalysisToolSettings.h"
+#include "analysis/StopToken.h"
 
 namespace lu::graphs {
 class IAnalysisTargets;
@@ -15,22 +15,18 @@ class IAnalysisTargets;
 
 namespace lu::analysis {
 
-// The stop request of a long tool: the window's Stop button (or a graph that went) asks, the tool
-// polls it between its steps and ends as if stopped.
-class TStopToken {
-public:
-    bool StopRequested() const { return Requested.load(std::memory_order_relaxed); }
-    void RequestStop() { Requested.store(true, std::memory_order_relaxed); }
-    void Reset() { Requested.store(false, std::memory_order_relaxed); }
-
-private:
-    std::atomic<bool> Requested{false};
-};
-
 // The files of the last result: the file a tool wrote (LastResultFile) from the data file it analysed
 // (LastResultSource), and the file whose fit results file "Save" appends to (ResultsSourceFile).
 struct TAnalysisResultFiles {
     std::string LastResultFile, LastResultSource, ResultsSourceFile;
+    // The last Fourier transform's file and the data file it was made from: the transform run on the DFT
+    // trace works on that data file again.
+    std::string DftFile, DftSourceFile;
+    // A tool wrote `file` from the data file `source` (empty for a simulation).
+    void Record(const std::string& source, const std::string& file) {
+        LastResultSource = source;
+        LastResultFile = file;
+    }
     // Forgets the last result (the window turned to another page or closed).
     void ClearLastResult() {
         LastResultFile.clear();
@@ -49,7 +45,7 @@ public:
     graphs::IAnalysisTargets& Targets() const { return *TargetsRef; }
 
     // The tools' remembered settings (read when the window opens, written when it closes).
-    foundation::TAnalysisToolSettings Settings;
+    TAnalysisToolSettings Settings;
     TStopToken Stop;
     TAnalysisResultFiles Results;
 

@@ -9,6 +9,14 @@ class IMessageBoxService;
 class IFileChooserService;
 } // namespace lu::platform
 
+namespace lu::graphs {
+class IAnalysisTargets;
+} // namespace lu::graphs
+
+namespace lu::analysis {
+class TAnalysisSession;
+} // namespace lu::analysis
+
 namespace lu::experiments {
 class TfMainForm;
 class TfLuAbout;
@@ -54,6 +62,8 @@ public:
     experiments::TInternetManager& Internet() { return *InternetCheck; }
     platform::IMessageBoxService& MessageBoxes() { return *Boxes; }
     platform::IFileChooserService& FileChoosers() { return *Choosers; }
+    // The analysis window's session: the tools' settings, stop request and last results.
+    analysis::TAnalysisSession& AnalysisSession() { return *Analysis; }
 
 private:
     std::unique_ptr<platform::IMessageBoxService> OwnBoxes;
@@ -62,6 +72,8 @@ private:
     platform::IFileChooserService* Choosers = nullptr;
     std::unique_ptr<experiments::TInternetManager> InternetCheck;
     std::unique_ptr<experiments::TGraphWindowServices> Graphs;
+    std::unique_ptr<graphs::IAnalysisTargets> AnalysisTargets; // the graph windows as the tools see them
+    std::unique_ptr<analysis::TAnalysisSession> Analysis;
     std::unique_ptr<experiments::TfLuAbout> Splash;
     std::unique_ptr<experiments::TfMainForm> Form;
 };

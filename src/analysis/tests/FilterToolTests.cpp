@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/tests/NoAnalysisTargets.h"
 #include "ScriptedMessageBoxes.h"
 #include "analysis/AnalysisTools.h"
 #include "analysis/FilterTool.h"
@@ -45,12 +46,12 @@ TChannelFilterSettings LowPass(float cutoff) {
 } // namespace
 
 TEST(FilterTool, LowPassKeepsTheSlowSineAndWritesOneRecordPerFilteredValue) {
-    AnalysisState().StopRequested = false;
     std::vector<int32_t> stages;
-    const TFilterOutput out = FilterPoints(TwoSines(false), LowPass(20), [&](int32_t stage, int32_t) {
-        stages.push_back(stage);
-        return true;
-    });
+    const TFilterOutput out =
+        FilterPoints(TwoSines(false), LowPass(20), TStopToken(), [&](int32_t stage, int32_t) {
+            stages.push_back(stage);
+            return true;
+        });
     // An odd count gives a transform of one value fewer: one record per filtered value.
     ASSERT_EQ(out.Value.size(), 1024u);
     ASSERT_EQ(out.Time.size(), 1024u);
@@ -66,14 +67,13 @@ TEST(FilterTool, LowPassKeepsTheSlowSineAndWritesOneRecordPerFilteredValue) {
 }
 
 TEST(FilterTool, AnXOtherThanTimeIsResampledOnTheSameTimeGrid) {
-    AnalysisState().StopRequested = false;
     TChannelFilterSettings s;
     s.method = kFilterMovingAverage;
     s.window = 5;
     TFilterInput in = TwoSines(true);
     // An irregular time grid: the records still lie on the regular one, X interpolated there.
     in.Time[1] = 0.5 / 1024.0;
-    const TFilterOutput out = FilterPoints(in, s, {});
+    const TFilterOutput out = FilterPoints(in, s, TStopToken(), {});
     ASSERT_EQ(out.X.size(), 1025u);
     for (size_t k = 0; k < out.X.size(); k += 64)
         EXPECT_NEAR(out.X[k], 1 + 2 * out.Time[k], 1e-5) << k;
@@ -81,7 +81,6 @@ TEST(FilterTool, AnXOtherThanTimeIsResampledOnTheSameTimeGrid) {
 }
 
 TEST(FilterTool, RefusalsNameTheirCause) {
-    AnalysisState().StopRequested = false;
     struct TCase {
         TChannelFilterSettings Settings;
         bool Stop;
@@ -95,10 +94,10 @@ TEST(FilterTool, RefusalsNameTheirCause) {
         {invalid, false, "Invalid filter method"},
     };
     for (const TCase& c : cases) {
-        AnalysisState().StopRequested = false;
+        TStopToken stop;
         try {
-            FilterPoints(TwoSines(false), c.Settings, [&](int32_t, int32_t) {
-                if (c.Stop) AnalysisState().StopRequested = true;
+            FilterPoints(TwoSines(false), c.Settings, stop, [&](int32_t, int32_t) {
+                if (c.Stop) stop.RequestStop();
                 return !c.Stop;
             });
             ADD_FAILURE() << c.Text;
@@ -106,12 +105,11 @@ TEST(FilterTool, RefusalsNameTheirCause) {
             EXPECT_STREQ(e.what(), c.Text);
         }
     }
-    AnalysisState().StopRequested = false;
     TFilterInput one;
     one.Time = {0};
     one.Value = {1};
     one.DataIndex = {0};
-    EXPECT_THROW(FilterPoints(one, LowPass(20), {}), TFilterError);
+    EXPECT_THROW(FilterPoints(one, LowPass(20), TStopToken(), {}), TFilterError);
 }
 
 TEST(FilterTool, ProgressRunsThroughTwoStagesForTheFrequencyFilters) {
@@ -154,7 +152,8 @@ TEST(FilterTool, WindowSizesAreOdd) {
 
 TEST(FilterToolPage, MethodsShowTheirParametersAndTheWindowStaysOdd) {
     lu::test::TScriptedMessageBoxes boxes;
-    TFilterToolPage page(nullptr);
+    lu::test::TTestAnalysisSession fresh;
+    TFilterToolPage page(fresh.Session, nullptr);
     page.show();
     page.cmboMethod_FIL->setCurrentIndex(kFilterBandPass);
     page.cmboMethod_FILClick();

@@ -7,7 +7,7 @@
 #include "analysis/math/VrRandom.h"
 
 using namespace lu::analysis;
-using lu::foundation::TENASettings;
+using lu::analysis::TENASettings;
 
 namespace {
 

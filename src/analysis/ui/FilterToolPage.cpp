@@ -27,10 +27,6 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -75,7 +71,8 @@ void FilterShowFrequency(QDoubleSpinBox* edit, QComboBox* unit, float hertz, uin
 
 } // namespace
 
-TFilterToolPage::TFilterToolPage(QWidget* parent) : TAnalysisPage(foundation::kToolFilter, parent) {
+TFilterToolPage::TFilterToolPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolFilter, parent) {
     Selection = AddSelectionBox("FIL");
     gb_parameters_FIL = new QGroupBox(" Parameters ", this);
     gb_parameters_FIL->setObjectName("gb_parameters_FIL");
@@ -254,12 +251,12 @@ void TFilterToolPage::SetFilterSettings(const foundation::TChannelFilterSettings
 }
 
 bool TFilterToolPage::StoreSettings() {
-    foundation::AnalysisToolSettings().Filter = GetFilterSettings();
+    Session.Settings.Filter = GetFilterSettings();
     return true;
 }
 
 void TFilterToolPage::LoadSettings() {
-    SetFilterSettings(foundation::AnalysisToolSettings().Filter);
+    SetFilterSettings(Session.Settings.Filter);
 }
 
 void TFilterToolPage::ClearResults() {
@@ -272,11 +269,11 @@ bool TFilterToolPage::FilterProgress(int32_t stage, int32_t percent) {
     pbStep_FIL->setValue(std::clamp(percent, 0, 100));
     pgGlobal_FIL->setValue(FilterOverallPercent(stage, FilterStageCount(RunningMethod), percent));
     if (QWidget* w = window()) w->repaint();
-    return !AnalysisState().StopRequested;
+    return !Session.Stop.StopRequested();
 }
 
-bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                                bool) {
+bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* graph,
+                                graphs::IAnalysisTrace* trace, bool) {
     frm.EnableButtons(false, foundation::kToolFilter);
     gb_parameters_FIL->setEnabled(false);
     frm.btStop->setEnabled(true);
@@ -291,16 +288,16 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
         }
     } restore{frm, *this};
     const foundation::TChannelFilterSettings settings = GetFilterSettings();
-    foundation::AnalysisToolSettings().Filter = settings;
+    Session.Settings.Filter = settings;
     RunningMethod = settings.method;
-    AnalysisState().StopRequested = false;
+    Session.Stop.Reset();
     try {
         if (!graph || !trace) throw TFilterError("No trace selected");
         graph->ClearCursorsAndTools();
-        FindResultTrace(graph, trace);
+        FindResultTrace(Session.Results, graph, trace);
         // The graph may go while the filter lets messages through or a question is open: the filter then
         // stops as if Stop were pressed, and the graph is not touched again.
-        TFitGraphWatch watch(graph, trace);
+        TFitGraphWatch watch(Session.Stop, graph, trace);
         graphs::TTrace& model = trace->ModelTrace();
         int timeColumn = 0;
         if (!datafiles::FindVarPosition(model.FileVariables, datafiles::kVarTime_s, timeColumn))
@@ -331,9 +328,10 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
             input.Value.push_back(p.Y);
             input.DataIndex.push_back(p.DataIndex);
         }
-        const TFilterOutput out = FilterPoints(input, settings, [&](int32_t stage, int32_t percent) {
-            return FilterProgress(stage, percent) && watch.StillShown();
-        });
+        const TFilterOutput out =
+            FilterPoints(input, settings, Session.Stop, [&](int32_t stage, int32_t percent) {
+                return FilterProgress(stage, percent) && watch.StillShown();
+            });
         if (!watch.StillShown()) return false;
         if (IsFrequencyFilter(settings.method)) {
             lfmin_FIL->setText(platform::FromWin1252(
@@ -363,18 +361,18 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
         const std::string source = datafiles::GetFileOrigName(model.FileRecord);
         std::string name;
         if (!MakeResultFileName(source, foundation::kToolFilter, info, name, true)) return false;
-        AnalysisState().LastResultSource = source;
+        Session.Results.LastResultSource = source;
         if (!WriteResultFile(name, vars, columns, true) || !watch.StillShown()) return false;
-        AnalysisState().LastResultFile = name;
+        Session.Results.LastResultFile = name;
         if (graph->FindFileTrace(name)) {
-            graphs::GraphWinManager().ReloadFile(name, nullptr);
+            Session.Targets().ReloadFile(name, nullptr);
         } else {
             foundation::TFileVarRec header;
             foundation::TDataFileRec rec;
             if (datafiles::OpenFileData(name, header, rec)) graph->AddTrace(header, rec, info, false, true);
         }
         model.SetSelected(true);
-        graph->Traces()->SelectTrace(trace);
+        graph->SelectTrace(trace);
         if (contiguous) model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
         return true;
     } catch (const std::exception& e) {

@@ -27,15 +27,10 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/LoopIndexes.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
-#include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -83,10 +78,10 @@ std::string NoiseSig(double v) {
 }
 
 // The trace of the file showing y in the graph, or nullptr.
-graphs::TChartTrace* NoiseFileTrace(graphs::TTeeGraph* graph, const std::string& file, int y) {
-    if (!graph || !graph->Traces()) return nullptr;
-    for (int i = 0; i < graph->Traces()->Count(); ++i) {
-        graphs::TChartTrace* t = graph->Traces()->At(i);
+graphs::IAnalysisTrace* NoiseFileTrace(graphs::IAnalysisGraph* graph, const std::string& file, int y) {
+    if (!graph || !graph->Setup()) return nullptr;
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        graphs::IAnalysisTrace* t = graph->TraceAt(i);
         if (foundation::SameText(t->ModelTrace().DataFileName(), file) && t->GetInfo().YVar == y) return t;
     }
     return nullptr;
@@ -94,12 +89,12 @@ graphs::TChartTrace* NoiseFileTrace(graphs::TTeeGraph* graph, const std::string&
 
 // Shows y against x of the file in the graph: a trace already there is reloaded (with every trace of the
 // file), else one is added. With a cycle number (not -1) the file's traces then show that cycle only.
-graphs::TChartTrace* NoiseShowFile(graphs::TTeeGraph* graph, const std::string& file, int x, int y,
-                                   uint8_t y2, int32_t cycle) {
+graphs::IAnalysisTrace* NoiseShowFile(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
+                                      const std::string& file, int x, int y, uint8_t y2, int32_t cycle) {
     if (!graph) return nullptr;
-    graphs::TChartTrace* shown = NoiseFileTrace(graph, file, y);
+    graphs::IAnalysisTrace* shown = NoiseFileTrace(graph, file, y);
     if (shown) {
-        graphs::GraphWinManager().ReloadFile(file, nullptr);
+        targets.ReloadFile(file, nullptr);
         shown = NoiseFileTrace(graph, file, y);
     } else {
         foundation::TFileVarRec header;
@@ -129,10 +124,11 @@ bool NoiseIsCurrent(int y) {
 }
 
 // The file's Ewe trace in the graph (Y = Ewe), or its current trace (Y = either current variable).
-graphs::TChartTrace* NoiseSignalTrace(graphs::TTeeGraph* graph, const std::string& file, bool current) {
-    if (!graph || !graph->Traces()) return nullptr;
-    for (int i = 0; i < graph->Traces()->Count(); ++i) {
-        graphs::TChartTrace* t = graph->Traces()->At(i);
+graphs::IAnalysisTrace* NoiseSignalTrace(graphs::IAnalysisGraph* graph, const std::string& file,
+                                         bool current) {
+    if (!graph || !graph->Setup()) return nullptr;
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        graphs::IAnalysisTrace* t = graph->TraceAt(i);
         const int y = t->GetInfo().YVar;
         if (foundation::SameText(t->ModelTrace().DataFileName(), file) &&
             (current ? NoiseIsCurrent(y) : y == datafiles::kVarEwe_V))
@@ -142,11 +138,11 @@ graphs::TChartTrace* NoiseSignalTrace(graphs::TTeeGraph* graph, const std::strin
 }
 
 // Every trace of the graph drawn against x; the graph's Y axes stacked.
-void NoiseSetGraphXVariable(graphs::TTeeGraph* graph, int x) {
-    if (!graph || !graph->Traces()) return;
+void NoiseSetGraphXVariable(graphs::IAnalysisGraph* graph, int x) {
+    if (!graph || !graph->Setup()) return;
     bool changed = false;
-    for (int i = 0; i < graph->Traces()->Count(); ++i) {
-        graphs::TChartTrace* t = graph->Traces()->At(i);
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        graphs::IAnalysisTrace* t = graph->TraceAt(i);
         graphs::TTraceParams info = t->GetInfo();
         if (info.XVar == x) continue;
         info.XVar = static_cast<uint16_t>(x);
@@ -159,48 +155,47 @@ void NoiseSetGraphXVariable(graphs::TTeeGraph* graph, int x) {
 
 // The analysed file's Ewe (or current) trace of the graph; when missing, one is added against time on the
 // second Y axis and the analysed trace is selected again. nullptr when the graph has no room.
-graphs::TChartTrace* NoiseEnsureFileTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* analysed,
-                                          bool current, int y) {
+graphs::IAnalysisTrace* NoiseEnsureFileTrace(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* analysed,
+                                             bool current, int y) {
     graphs::TTrace& model = analysed->ModelTrace();
-    if (graphs::TChartTrace* t = NoiseSignalTrace(graph, model.DataFileName(), current)) return t;
+    if (graphs::IAnalysisTrace* t = NoiseSignalTrace(graph, model.DataFileName(), current)) return t;
     graphs::TTraceParams info;
     info.XVar = datafiles::kVarTime_s;
     info.YVar = static_cast<uint16_t>(y);
     info.Y2Axis = 1;
-    graphs::TChartTrace* added = graph->AddTrace(model.FileVariables, model.FileRecord, info, false, false);
-    graph->Traces()->SelectTrace(analysed);
+    graphs::IAnalysisTrace* added =
+        graph->AddTrace(model.FileVariables, model.FileRecord, info, false, false);
+    graph->SelectTrace(analysed);
     return added;
 }
 
 // Every trace of the file leaves the graph.
-void NoiseRemoveAllFileTraces(graphs::TTeeGraph* graph, const std::string& file) {
-    if (!graph || !graph->Traces()) return;
-    for (int i = graph->Traces()->Count() - 1; i >= 0; --i)
-        if (foundation::SameText(graph->Traces()->At(i)->ModelTrace().DataFileName(), file))
-            graph->Traces()->RemoveTrace(graph->Traces()->At(i));
+void NoiseRemoveAllFileTraces(graphs::IAnalysisGraph* graph, const std::string& file) {
+    if (!graph || !graph->Setup()) return;
+    for (int i = graph->TraceCount() - 1; i >= 0; --i)
+        if (foundation::SameText(graph->TraceAt(i)->ModelTrace().DataFileName(), file))
+            graph->RemoveTrace(graph->TraceAt(i));
 }
 
-void NoiseRemoveFileTraces(graphs::TTeeGraph* graph, const std::string& file, int y) {
-    while (graphs::TChartTrace* t = NoiseFileTrace(graph, file, y))
-        graph->Traces()->RemoveTrace(t);
+void NoiseRemoveFileTraces(graphs::IAnalysisGraph* graph, const std::string& file, int y) {
+    while (graphs::IAnalysisTrace* t = NoiseFileTrace(graph, file, y))
+        graph->RemoveTrace(t);
 }
 
 // The first graph of the window, other than the main graph, showing the file.
-graphs::TTeeGraph* NoiseGraphOf(graphs::TTeeGraph* main, const std::string& file) {
-    auto* win = main ? dynamic_cast<graphs::TTeeGraphWin*>(main->GraphWin()) : nullptr;
-    if (!win) return nullptr;
-    for (int slot = 1; slot <= win->GraphCount(); ++slot) {
-        graphs::TTeeGraph* g = win->GetGraph(slot);
+graphs::IAnalysisGraph* NoiseGraphOf(graphs::IAnalysisGraph* main, const std::string& file) {
+    if (!main) return nullptr;
+    for (int slot = 1; slot <= main->WindowGraphCount(); ++slot) {
+        graphs::IAnalysisGraph* g = main->WindowGraph(slot);
         if (g && g != main && g->ContainsFile(file)) return g;
     }
     return nullptr;
 }
 
-void NoiseRemoveGraph(graphs::TTeeGraph* main, graphs::TTeeGraph*& graph) {
-    auto* win = main ? dynamic_cast<graphs::TTeeGraphWin*>(main->GraphWin()) : nullptr;
-    if (win && graph) {
-        win->RemoveGraph(graph);
-        win->SetActiveGraph(main);
+void NoiseRemoveGraph(graphs::IAnalysisGraph* main, graphs::IAnalysisGraph*& graph) {
+    if (main && graph && main->WindowGraphCount() > 0) {
+        main->RemoveWindowGraph(graph);
+        main->ActivateInWindow();
     }
     graph = nullptr;
 }
@@ -217,7 +212,8 @@ struct TNoiseColumns {
 
 } // namespace
 
-TNoiseAnalysisPage::TNoiseAnalysisPage(QWidget* parent) : TAnalysisPage(foundation::kToolENA, parent) {
+TNoiseAnalysisPage::TNoiseAnalysisPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolENA, parent) {
     Selection = AddSelectionBox("ENA");
     lbCycleNum_ENA = AddValueRow("cycle :", "lbCycleNum_ENA", "....");
     auto* params = new QGroupBox(" Parameters ", this);
@@ -266,7 +262,7 @@ void TNoiseAnalysisPage::EnableENAControls(bool enabled) {
 }
 
 bool TNoiseAnalysisPage::StoreSettings() {
-    foundation::TENASettings& s = foundation::AnalysisToolSettings().ENA;
+    TENASettings& s = Session.Settings.ENA;
     s.EweTrendCorr = std::max(0, cmboEweTimeDeriveCorr_ENA->currentIndex());
     s.ITrendCorr = std::max(0, cmboITimeDeriveCorr_ENA->currentIndex());
     s.SelCycles = static_cast<uint8_t>(std::max(0, cbCycleSel_ENA->currentIndex()));
@@ -277,7 +273,7 @@ bool TNoiseAnalysisPage::StoreSettings() {
 }
 
 void TNoiseAnalysisPage::LoadSettings() {
-    const foundation::TENASettings& s = foundation::AnalysisToolSettings().ENA;
+    const TENASettings& s = Session.Settings.ENA;
     cmboEweTimeDeriveCorr_ENA->setCurrentIndex(std::clamp(s.EweTrendCorr, 0, 2));
     cmboITimeDeriveCorr_ENA->setCurrentIndex(std::clamp(s.ITrendCorr, 0, 2));
     cbCycleSel_ENA->setCurrentIndex(std::clamp<int>(s.SelCycles, 0, 1));
@@ -318,10 +314,10 @@ TTextLines TNoiseAnalysisPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                                   bool autoCalc) {
+bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* graph,
+                                   graphs::IAnalysisTrace* trace, bool autoCalc) {
     StoreSettings();
-    const foundation::TENASettings s = foundation::AnalysisToolSettings().ENA;
+    const TENASettings s = Session.Settings.ENA;
     EnableENAControls(false);
     frm.EnableButtons(false, foundation::kToolENA);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -340,7 +336,7 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
         if (!NoiseLastTrendFile().empty() &&
             foundation::SameText(trace->DataFileName(), NoiseLastTrendFile()) &&
             std::filesystem::exists(NoiseLastDataFile()))
-            if (graphs::TChartTrace* t = FindTraceByFileName(graph, NoiseLastDataFile())) trace = t;
+            if (graphs::IAnalysisTrace* t = FindTraceByFileName(graph, NoiseLastDataFile())) trace = t;
         graphs::TTrace& model = trace->ModelTrace();
         datafiles::TFileVarRec& header = model.FileVariables;
         datafiles::TDataFileRec& rec = model.FileRecord;
@@ -371,20 +367,20 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
         const std::string fitFile = MakeSuffixedFileName(opened, "_ena_fit");
         const std::string psdFile = MakeSuffixedFileName(opened, "_ena_psd");
         const std::string resFile = MakeSuffixedFileName(opened, "_ena_res");
-        AnalysisState().ResultsSourceFile = opened;
+        Session.Results.ResultsSourceFile = opened;
         const bool marked = model.HasSelection();
         // Graphs: trend traces of the signals left alone go, and the graphs of results not produced. A
         // result graph of the previous calculation (another data file) takes the new results in its place.
         if (s.EweTrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, fitFile, datafiles::kVarEwe_V);
         if (s.ITrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, fitFile, curVar);
         auto resultGraph = [&](const std::string& file, std::string& last) {
-            graphs::TTeeGraph* g = NoiseGraphOf(graph, file);
+            graphs::IAnalysisGraph* g = NoiseGraphOf(graph, file);
             if (!g && !last.empty() && (g = NoiseGraphOf(graph, last))) NoiseRemoveAllFileTraces(g, last);
             last = file;
             return g;
         };
-        graphs::TTeeGraph* psdGraph = resultGraph(psdFile, NoiseLastPsdFile());
-        graphs::TTeeGraph* resGraph = resultGraph(resFile, NoiseLastResFile());
+        graphs::IAnalysisGraph* psdGraph = resultGraph(psdFile, NoiseLastPsdFile());
+        graphs::IAnalysisGraph* resGraph = resultGraph(resFile, NoiseLastResFile());
         if (resGraph == psdGraph) resGraph = nullptr;
         if (s.Method == kNoiseStdDev) NoiseRemoveGraph(graph, psdGraph);
         if (!allCycles) NoiseRemoveGraph(graph, resGraph);
@@ -393,11 +389,11 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
             s.EweTrendCorr != kNoiseTrendNone || s.ITrendCorr != kNoiseTrendNone ? fitFile : "";
         // The main graph shows the file's Ewe and current against time on stacked axes.
         NoiseSetGraphXVariable(graph, datafiles::kVarTime_s);
-        graphs::TChartTrace* eweTrace = NoiseEnsureFileTrace(graph, trace, false, datafiles::kVarEwe_V);
-        graphs::TChartTrace* curTrace = NoiseEnsureFileTrace(graph, trace, true, curVar);
-        graphs::TChartTrace* other = trace->GetInfo().YVar == datafiles::kVarEwe_V ? curTrace : eweTrace;
+        graphs::IAnalysisTrace* eweTrace = NoiseEnsureFileTrace(graph, trace, false, datafiles::kVarEwe_V);
+        graphs::IAnalysisTrace* curTrace = NoiseEnsureFileTrace(graph, trace, true, curVar);
+        graphs::IAnalysisTrace* other = trace->GetInfo().YVar == datafiles::kVarEwe_V ? curTrace : eweTrace;
         NoiseSetGraphXVariable(psdGraph, datafiles::kVarFreq_Hz);
-        for (graphs::TTeeGraph* g : {graph, psdGraph, resGraph})
+        for (graphs::IAnalysisGraph* g : {graph, psdGraph, resGraph})
             if (g) g->ClearCursorsAndTools();
 
         graphs::TTraceValueDynArray points;
@@ -480,10 +476,11 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
                 }
                 if (WriteTitledResultFile(fitFile, fitCols.Vars, {}, fitCols.Columns)) {
                     if (r.EweDetrended)
-                        NoiseShowFile(graph, fitFile, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0,
-                                      shownCycle);
+                        NoiseShowFile(Session.Targets(), graph, fitFile, datafiles::kVarTime_s,
+                                      datafiles::kVarEwe_V, 0, shownCycle);
                     if (r.IDetrended)
-                        NoiseShowFile(graph, fitFile, datafiles::kVarTime_s, curVar, 1, shownCycle);
+                        NoiseShowFile(Session.Targets(), graph, fitFile, datafiles::kVarTime_s, curVar, 1,
+                                      shownCycle);
                 }
             }
             if (r.Half > 0) {
@@ -499,14 +496,15 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
                 }
                 if (WriteTitledResultFile(psdFile, psdCols.Vars, {}, psdCols.Columns)) {
                     psdGraph = AddResultGraph(graph, psdGraph);
-                    graphs::TChartTrace* ewePsd = NoiseShowFile(psdGraph, psdFile, datafiles::kVarFreq_Hz,
-                                                                datafiles::kVarAbsEwe_V, 0, shownCycle);
-                    NoiseShowFile(psdGraph, psdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsI_A, 1,
-                                  shownCycle);
+                    graphs::IAnalysisTrace* ewePsd =
+                        NoiseShowFile(Session.Targets(), psdGraph, psdFile, datafiles::kVarFreq_Hz,
+                                      datafiles::kVarAbsEwe_V, 0, shownCycle);
+                    NoiseShowFile(Session.Targets(), psdGraph, psdFile, datafiles::kVarFreq_Hz,
+                                  datafiles::kVarAbsI_A, 1, shownCycle);
                     if (psdGraph) {
                         StackGraphYAxes(psdGraph);
-                        if (ewePsd) psdGraph->Traces()->SelectTrace(ewePsd);
-                        psdGraph->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
+                        if (ewePsd) psdGraph->SelectTrace(ewePsd);
+                        psdGraph->AutoScaleAll();
                     }
                 }
             }
@@ -523,8 +521,8 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
                                           resCols.Columns)) {
                     resGraph = AddResultGraph(graph, resGraph);
                     // Rn against the cycle number over every cycle analysed so far.
-                    NoiseShowFile(resGraph, resFile, datafiles::kVarCycleNumber, datafiles::kVarCustom01 + 4,
-                                  0, -1);
+                    NoiseShowFile(Session.Targets(), resGraph, resFile, datafiles::kVarCycleNumber,
+                                  datafiles::kVarCustom01 + 4, 0, -1);
                 }
             }
             graphs::TTraceValueDynArray used(points.begin() + static_cast<std::ptrdiff_t>(firstUsed),
@@ -549,7 +547,7 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
             // Between cycles the user may close the graph's window or remove a graph: without the
             // analysed graph and trace the analysis ends after this cycle; a removed result graph is
             // added again at the next one.
-            const QPointer<graphs::TTeeGraph> watched(graph), psdWatched(psdGraph), resWatched(resGraph);
+            const graphs::TAnalysisGraphRef watched(graph), psdWatched(psdGraph), resWatched(resGraph);
             QElapsedTimer pause;
             pause.start();
             while (pause.elapsed() < kNoisePauseMs)

@@ -20,8 +20,6 @@
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuUnits.h"
 #include "foundation/LuFormat.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
@@ -59,7 +57,8 @@ std::string PeakPolynomeText(const std::array<double, 4>& c) {
 
 } // namespace
 
-TPeakAnalysisPage::TPeakAnalysisPage(QWidget* parent) : TAnalysisPage(foundation::kToolPeakAnalysis, parent) {
+TPeakAnalysisPage::TPeakAnalysisPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolPeakAnalysis, parent) {
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("PageControlPA");
     Layout->addWidget(tabs, 1);
@@ -184,8 +183,8 @@ TTextLines TPeakAnalysisPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TPeakAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                                  bool autoCalc) {
+bool TPeakAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
+                                  graphs::IAnalysisTrace* trace, bool autoCalc) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
         graph->ClearCursorsAndTools();
@@ -207,7 +206,7 @@ bool TPeakAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, gr
             if (!model.GetAnalysisPoints(false, points, contiguous, false) || points.empty()) return false;
         std::string error;
         const bool drawResult = cbDrawResultingTrace->isChecked() && kind == kPeakBaselinePoly;
-        if (kind == kPeakBaselinePoly || drawResult) graph->ResultSeries(0, trace);
+        if (kind == kPeakBaselinePoly || drawResult) graph->StartResultSeries(0, trace);
 
         graphs::TCursorPoint freeA, freeB;
         if (kind == kPeakBaselineRegression) {
@@ -255,7 +254,7 @@ bool TPeakAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, gr
                                true);
             break;
         default:
-            graph->ResultSeries(1, trace);
+            graph->StartResultSeries(1, trace);
             for (const auto& p : points) {
                 graph->AddResultPoint(0, p.X, bl.Value(p.X));
                 graph->AddResultPoint(1, p.X, bl.Value(p.X));

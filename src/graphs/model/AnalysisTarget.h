@@ -109,6 +109,8 @@ public:
     // The plot area in pixels.
     virtual int GetPlotWidth() const = 0;
     virtual int GetPlotHeight() const = 0;
+    // The width over the height of one pixel of the graph's screen (1 when the screen does not tell).
+    virtual double ScreenPixelAspect() const = 0;
     // The ranges of the axes that carry the trace; false for a trace not in the graph.
     virtual bool TraceAxisRanges(const IAnalysisTrace* trace, TTraceAxisRanges& ranges) const = 0;
     // Gives the keyboard focus back to the graph's window when it can take it.
@@ -117,6 +119,10 @@ public:
     // ---- the graph's setup ----
     // The graph record (units, styles, processes), nullptr while the graph has none.
     virtual const TGraphSetup* Setup() const = 0;
+    // The graph record read back from what the chart shows now (styles, look, traces).
+    virtual TGraphSetup ReadSetup() = 0;
+    // The graph takes a changed record, its traces' data kept.
+    virtual void ApplySetup(const TGraphSetup& setup) = 0;
     // Every axis fitted to its traces.
     virtual void AutoScaleAll() = 0;
     virtual void TakeAutoScaleFlags(bool& x, bool& y1, bool& y2) = 0;

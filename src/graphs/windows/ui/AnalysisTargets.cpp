@@ -3,6 +3,7 @@
 #include <qcustomplot.h>
 
 #include "graphs/model/GraphRepresentation.h"
+#include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
@@ -139,6 +140,12 @@ int TGraphAnalysisTarget::GetPlotHeight() const {
     return Graph.GetPlotHeight();
 }
 
+double TGraphAnalysisTarget::ScreenPixelAspect() const {
+    const TScreenGeometry g = ScreenGeometryOf(&Graph);
+    if (g.WidthPx <= 0 || g.HeightPx <= 0 || !(g.WidthMm > 0) || !(g.HeightMm > 0)) return 1;
+    return (g.WidthMm / g.WidthPx) / (g.HeightMm / g.HeightPx);
+}
+
 bool TGraphAnalysisTarget::TraceAxisRanges(const IAnalysisTrace* trace, TTraceAxisRanges& ranges) const {
     TChartTrace* own = Graph.ChartTraceOf(trace);
     QCPAxis* y = own ? own->ValueAxis() : nullptr;
@@ -155,6 +162,16 @@ void TGraphAnalysisTarget::FocusParentForm() {
 
 const TGraphSetup* TGraphAnalysisTarget::Setup() const {
     return Graph.Controler() ? &Graph.Controler()->Current() : nullptr;
+}
+
+TGraphSetup TGraphAnalysisTarget::ReadSetup() {
+    TGraphSetup setup;
+    if (Graph.Controler()) Graph.Controler()->GetSetup(setup);
+    return setup;
+}
+
+void TGraphAnalysisTarget::ApplySetup(const TGraphSetup& setup) {
+    if (Graph.Controler()) Graph.Controler()->ApplySetup(setup, true);
 }
 
 void TGraphAnalysisTarget::AutoScaleAll() {

@@ -47,10 +47,13 @@ public:
     void SetCircleShape(bool show, const TCircleShape& shape) override;
     int GetPlotWidth() const override;
     int GetPlotHeight() const override;
+    double ScreenPixelAspect() const override;
     bool TraceAxisRanges(const IAnalysisTrace* trace, TTraceAxisRanges& ranges) const override;
     void FocusParentForm() override;
 
     const TGraphSetup* Setup() const override;
+    TGraphSetup ReadSetup() override;
+    void ApplySetup(const TGraphSetup& setup) override;
     void AutoScaleAll() override;
     void TakeAutoScaleFlags(bool& x, bool& y1, bool& y2) override;
     void SetAutoScaleFlags(bool x, bool y1, bool y2) override;
