@@ -34,7 +34,7 @@ void BM_FilterLowPass(benchmark::State& state) {
     s.method = kFilterLowPass;
     s.Fc = 20;
     for (auto _ : state)
-        benchmark::DoNotOptimize(FilterPoints(in, s, {}));
+        benchmark::DoNotOptimize(FilterPoints(in, s, TStopToken(), {}));
 }
 
 void BM_NoisePsdWithDft(benchmark::State& state) {
@@ -45,7 +45,7 @@ void BM_NoisePsdWithDft(benchmark::State& state) {
         base.Ewe.push_back(static_cast<float>(0.001 * SpectraBenchSignal(i, 0.01)));
         base.I.push_back(static_cast<float>(0.0001 * SpectraBenchSignal(i + 7, 0.01)));
     }
-    lu::foundation::TENASettings s;
+    lu::analysis::TENASettings s;
     s.Method = kNoisePsdDft;
     for (auto _ : state) {
         TNoiseInput in = base;

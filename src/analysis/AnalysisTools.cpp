@@ -53,9 +53,4 @@ bool ToolSwitchedOff(int tool) {
     }
 }
 
-TAnalysisState& AnalysisState() {
-    static TAnalysisState state;
-    return state;
-}
-
 } // namespace lu::analysis

@@ -1,7 +1,6 @@
 #pragma once
-// The analysis tools by number (the analysis window's pages) and the state that the tools share while
-// the window exists: the running flags of the long fits, the stop request and the files of the last result.
-// Main thread only.
+// The analysis tools by number (the analysis window's pages): their captions and build switches. What
+// the tools share while the program runs is the analysis session (AnalysisSession.h).
 #include <array>
 #include <string>
 
@@ -20,15 +19,5 @@ extern const std::array<const char*, kAnalysisToolCount> kAnalysisPageCaptions;
 
 // Whether a build switch keeps the tool closed (Smooth, QCM Sim, QCM Fit, CV Fit).
 bool ToolSwitchedOff(int tool);
-
-struct TAnalysisState {
-    bool ZFitMinimizing = false, TafelMinimizing = false, QcmFitMinimizing = false, CvFitRunning = false;
-    bool StopRequested = false;
-    std::string LastResultFile, LastResultSource, ResultsSourceFile;
-    bool AnyFitRunning() const {
-        return ZFitMinimizing || TafelMinimizing || QcmFitMinimizing || CvFitRunning;
-    }
-};
-TAnalysisState& AnalysisState();
 
 } // namespace lu::analysis

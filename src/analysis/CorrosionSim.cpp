@@ -21,11 +21,11 @@ double CorrNoise(TRandomGenerator* noise, float level) {
 
 } // namespace
 
-TRpVaModel RpVaModelOf(const foundation::TCorrSimSettings& s) {
+TRpVaModel RpVaModelOf(const TCorrSimSettings& s) {
     return {s.Icorr, s.UseBeta, s.Ba, s.Bc};
 }
 
-TRpVaModel RpVaModelOf(const foundation::TRpSinAmplSettings& s) {
+TRpVaModel RpVaModelOf(const TRpSinAmplSettings& s) {
     return {s.Icorr, s.UseBeta, s.Ba, s.Bc};
 }
 
@@ -63,7 +63,7 @@ double ConvertBetaForm(double value) {
     return value > 0 ? kCorrLn10 * 1000.0 / value : value;
 }
 
-std::string CheckCorrSimSettings(const foundation::TCorrSimSettings& s) {
+std::string CheckCorrSimSettings(const TCorrSimSettings& s) {
     if (s.Icorr < 0) return "Icorr must be positive";
     if (s.Icorr == 0) return "Icorr cannot be null";
     if (s.Ba < 0 || s.Bc < 0) return "Ba and Bc must be positive";
@@ -106,7 +106,7 @@ const std::vector<int>& CorrSimYVariables(int output) {
     return output == kCorrOutputVASP ? vasp : output == kCorrOutputCASP ? casp : lp;
 }
 
-void SimulateLinearScan(const foundation::TCorrSimSettings& s, TRandomGenerator* noise,
+void SimulateLinearScan(const TCorrSimSettings& s, TRandomGenerator* noise,
                         graphs::TTraceValueDynArray& points) {
     double ka = 0, kc = 0;
     TafelCoefficients(RpVaModelOf(s), ka, kc);
@@ -126,7 +126,7 @@ void SimulateLinearScan(const foundation::TCorrSimSettings& s, TRandomGenerator*
     }
 }
 
-void MakeVaGrid(const foundation::TCorrSimSettings& s, graphs::TTraceValueDynArray& points) {
+void MakeVaGrid(const TCorrSimSettings& s, graphs::TTraceValueDynArray& points) {
     points.clear();
     if (s.NbPts <= 0) return;
     const int n = s.NbPts;
@@ -147,7 +147,7 @@ void SimulateRpVsVa(const TRpVaModel& m, TRandomGenerator* noise, graphs::TTrace
         p.Y = VaspRp(p.X * 1000.0, kc * kc, ka * ka, kc, ka, m.Icorr) + CorrNoise(noise, level);
 }
 
-void SimulateSinusScan(const foundation::TCorrSimSettings& s, TRandomGenerator* noise,
+void SimulateSinusScan(const TCorrSimSettings& s, TRandomGenerator* noise,
                        std::vector<TCorrSinusPoint>& points) {
     double ka = 0, kc = 0;
     TafelCoefficients(RpVaModelOf(s), ka, kc);
@@ -194,8 +194,8 @@ bool WriteCorrSimFile(const std::string& fileName, int output, const graphs::TTr
     return WriteResultFile(fileName, vars, columns, !OverwritesWithoutAsking(foundation::kToolCorrSim));
 }
 
-std::string RunCorrosionSimulation(const foundation::TCorrSimSettings& s, TRandomGenerator& generator,
-                                   bool reseed, const std::string& fileName, bool& written) {
+std::string RunCorrosionSimulation(const TCorrSimSettings& s, TRandomGenerator& generator, bool reseed,
+                                   const std::string& fileName, bool& written) {
     written = false;
     const std::string refusal = CheckCorrSimSettings(s);
     if (!refusal.empty()) return refusal;

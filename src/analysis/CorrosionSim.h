@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "graphs/model/Trace.h"
 
@@ -23,8 +24,8 @@ struct TRpVaModel {
     bool UseBeta = true;
     float Ba = 80, Bc = 190;
 };
-TRpVaModel RpVaModelOf(const foundation::TCorrSimSettings& s);
-TRpVaModel RpVaModelOf(const foundation::TRpSinAmplSettings& s);
+TRpVaModel RpVaModelOf(const TCorrSimSettings& s);
+TRpVaModel RpVaModelOf(const TRpSinAmplSettings& s);
 
 // The exponential coefficients per mV of the anodic and cathodic branches.
 void TafelCoefficients(const TRpVaModel& m, double& ka, double& kc);
@@ -41,20 +42,20 @@ struct TCorrSinusPoint {
 };
 
 // The first refusal of the settings ("" when they are accepted); the texts are shown with " !".
-std::string CheckCorrSimSettings(const foundation::TCorrSimSettings& s);
+std::string CheckCorrSimSettings(const TCorrSimSettings& s);
 int CorrSimMinimumPoints(int output);
 // The variables that traces of an output may show (the first of each list is the default).
 const std::vector<int>& CorrSimXVariables(int output);
 const std::vector<int>& CorrSimYVariables(int output);
 
 // The simulations; `noise` (nullptr for none) is the generator already seeded for this run.
-void SimulateLinearScan(const foundation::TCorrSimSettings& s, TRandomGenerator* noise,
+void SimulateLinearScan(const TCorrSimSettings& s, TRandomGenerator* noise,
                         graphs::TTraceValueDynArray& points);
-void MakeVaGrid(const foundation::TCorrSimSettings& s, graphs::TTraceValueDynArray& points);
+void MakeVaGrid(const TCorrSimSettings& s, graphs::TTraceValueDynArray& points);
 // y := Rp(x x 1000) for each point, x the amplitude in V; y in Ohm.
 void SimulateRpVsVa(const TRpVaModel& m, TRandomGenerator* noise, graphs::TTraceValueDynArray& points,
                     float level);
-void SimulateSinusScan(const foundation::TCorrSimSettings& s, TRandomGenerator* noise,
+void SimulateSinusScan(const TCorrSimSettings& s, TRandomGenerator* noise,
                        std::vector<TCorrSinusPoint>& points);
 
 // Writes the simulated data file of an output (the data folder's "CorrSim.kxr", asking before it
@@ -64,7 +65,7 @@ bool WriteCorrSimFile(const std::string& fileName, int output, const graphs::TTr
 
 // Runs the simulation of the settings into its file: the refusal text (without " !") or "" when written;
 // `written` is false when the writer refused (without message).
-std::string RunCorrosionSimulation(const foundation::TCorrSimSettings& s, TRandomGenerator& generator,
-                                   bool reseed, const std::string& fileName, bool& written);
+std::string RunCorrosionSimulation(const TCorrSimSettings& s, TRandomGenerator& generator, bool reseed,
+                                   const std::string& fileName, bool& written);
 
 } // namespace lu::analysis

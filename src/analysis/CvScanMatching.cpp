@@ -281,8 +281,7 @@ void SubtractCvOnMergedGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDyn
 }
 
 void SubtractCvOnUniformGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDynArray& b,
-                             const foundation::TFileSubstractionSettings& settings,
-                             TTrace3ValueDynArray& result) {
+                             const TFileSubstractionSettings& settings, TTrace3ValueDynArray& result) {
     result.clear();
     if (settings.PtsPerDecade) CvFail("devalidate the option : 'points per decade' with CV files");
     if (settings.LogSpacing) CvFail("devalidate the option : Log spacing with CV files");

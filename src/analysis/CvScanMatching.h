@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafiles/DataModule.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 
 namespace lu::analysis {
@@ -53,7 +54,6 @@ void SubtractCvOnMergedGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDyn
                             TTrace3ValueDynArray& result);
 // A regular potential grid over every scan pair: a number of points or a step (settings' choice).
 void SubtractCvOnUniformGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDynArray& b,
-                             const foundation::TFileSubstractionSettings& settings,
-                             TTrace3ValueDynArray& result);
+                             const TFileSubstractionSettings& settings, TTrace3ValueDynArray& result);
 
 } // namespace lu::analysis

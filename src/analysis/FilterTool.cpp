@@ -101,7 +101,7 @@ int32_t HigherOddWindow(int32_t value) {
 }
 
 TFilterOutput FilterPoints(const TFilterInput& input, const foundation::TChannelFilterSettings& settings,
-                           const TProgressCallback& progress) {
+                           const TStopToken& stop, const TProgressCallback& progress) {
     const auto n = static_cast<int32_t>(std::min(input.Time.size(), input.Value.size()));
     std::vector<float> t(input.Time.begin(), input.Time.begin() + n);
     std::vector<float> v(input.Value.begin(), input.Value.begin() + n);
@@ -123,7 +123,7 @@ TFilterOutput FilterPoints(const TFilterInput& input, const foundation::TChannel
     double fs = 0;
     vr.resize(static_cast<size_t>(n));
     if (!ApplyFilterMethod(settings, vr, n, out.Nyquist, out.Df, fs, filtered, progress, dt)) {
-        if (AnalysisState().StopRequested) throw TFilterError("Process stopped by the user");
+        if (stop.StopRequested()) throw TFilterError("Process stopped by the user");
         throw TFilterError("Cannot filter data");
     }
     // A frequency filter returns one value fewer for an odd count: one record per filtered value.

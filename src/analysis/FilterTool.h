@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/StopToken.h"
 #include "analysis/math/VrMathProgress.h"
 #include "analysis/math/VrMathTypes.h"
 #include "foundation/GlobalTables.h"
@@ -64,8 +65,8 @@ struct TFilterOutput {
 };
 // Resamples, filters and builds the records. Raises TFilterError: "Cannot interpolate input trace at
 // regular time intervals",
-// "Cannot filter data"; "Process stopped by the user" when the Stop button was pressed.
+// "Cannot filter data"; "Process stopped by the user" when `stop` was requested.
 TFilterOutput FilterPoints(const TFilterInput& input, const foundation::TChannelFilterSettings& settings,
-                           const TProgressCallback& progress);
+                           const TStopToken& stop, const TProgressCallback& progress);
 
 } // namespace lu::analysis

@@ -17,7 +17,7 @@ int FilterTimeColumn(const datafiles::TFileVarRec& header) {
 
 TFilterOutput FilterTracePoints(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int xVar,
                                 const graphs::TTraceValueDynArray& points,
-                                const foundation::TChannelFilterSettings& settings,
+                                const foundation::TChannelFilterSettings& settings, const TStopToken& stop,
                                 const TProgressCallback& progress) {
     const int timeColumn = FilterTimeColumn(header);
     TFilterInput input;
@@ -34,7 +34,7 @@ TFilterOutput FilterTracePoints(datafiles::TFileVarRec& header, datafiles::TData
         input.Value.push_back(p.Y);
         input.DataIndex.push_back(p.DataIndex);
     }
-    return FilterPoints(input, settings, progress);
+    return FilterPoints(input, settings, stop, progress);
 }
 
 TFilterFile WriteFilterResult(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,

@@ -18,7 +18,7 @@ int FilterTimeColumn(const datafiles::TFileVarRec& header);
 // input file", and those of FilterPoints.
 TFilterOutput FilterTracePoints(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int xVar,
                                 const graphs::TTraceValueDynArray& points,
-                                const foundation::TChannelFilterSettings& settings,
+                                const foundation::TChannelFilterSettings& settings, const TStopToken& stop,
                                 const TProgressCallback& progress);
 
 enum class EFilterFile : uint8_t {

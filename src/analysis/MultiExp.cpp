@@ -28,15 +28,15 @@ template <typename T> TMultiExpModel MultiExpModelFrom(const T& s) {
 
 } // namespace
 
-TMultiExpModel MultiExpModelOf(const foundation::TMultiExpSimSettings& s) {
+TMultiExpModel MultiExpModelOf(const TMultiExpSimSettings& s) {
     return MultiExpModelFrom(s);
 }
 
-TMultiExpModel MultiExpModelOf(const foundation::TMultiExpFitSettings& s) {
+TMultiExpModel MultiExpModelOf(const TMultiExpFitSettings& s) {
     return MultiExpModelFrom(s);
 }
 
-void StoreMultiExpModel(const TMultiExpModel& m, foundation::TMultiExpFitSettings& s) {
+void StoreMultiExpModel(const TMultiExpModel& m, TMultiExpFitSettings& s) {
     s.N = m.N;
     s.a = m.a;
     s.b = m.b;
@@ -59,7 +59,7 @@ void MultiExpModel(const TMultiExpModel& m, TRandomGenerator* noise, graphs::TTr
     }
 }
 
-void MakeMesGrid(const foundation::TMultiExpSimSettings& s, graphs::TTraceValueDynArray& points) {
+void MakeMesGrid(const TMultiExpSimSettings& s, graphs::TTraceValueDynArray& points) {
     const int n = std::max(s.NbPts, 0);
     points.assign(static_cast<size_t>(n), {});
     const float step = n > 1 ? (s.Xmax - s.Xmin) / static_cast<float>(n - 1) : 0.0f;
@@ -76,18 +76,18 @@ std::string CheckMultiExp(int32_t n, int32_t points) {
     return "";
 }
 
-std::string CheckMultiExpSim(const foundation::TMultiExpSimSettings& s) {
+std::string CheckMultiExpSim(const TMultiExpSimSettings& s) {
     std::string refusal = CheckMultiExp(s.N, s.NbPts);
     if (refusal.empty() && s.Xmin >= s.Xmax) refusal = "X min must be superior to X max";
     return refusal;
 }
 
-void ClampMultiExpUnits(foundation::TMultiExpSimSettings& s) {
+void ClampMultiExpUnits(TMultiExpSimSettings& s) {
     s.XUnit = std::min(s.XUnit, kMultiExpMaxVarId);
     s.YUnit = std::min(s.YUnit, kMultiExpMaxVarId);
 }
 
-bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, foundation::TMultiExpFitSettings& s) {
+bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, TMultiExpFitSettings& s) {
     const int count = static_cast<int>(points.size());
     if (count < kMefMinPoints) return false;
     const int m = std::max(count / 3, kMefMinPoints);
@@ -130,7 +130,7 @@ bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, foundation:
     return true;
 }
 
-std::vector<uint8_t> MefParamCodes(const foundation::TMultiExpFitSettings& s) {
+std::vector<uint8_t> MefParamCodes(const TMultiExpFitSettings& s) {
     std::vector<uint8_t> codes;
     if (s.sel_a) AppendParamCode(codes, kMefCodeA);
     if (s.sel_b) AppendParamCode(codes, kMefCodeB);
@@ -142,7 +142,7 @@ std::vector<uint8_t> MefParamCodes(const foundation::TMultiExpFitSettings& s) {
 }
 
 namespace {
-float& MefParam(foundation::TMultiExpFitSettings& s, uint8_t code) {
+float& MefParam(TMultiExpFitSettings& s, uint8_t code) {
     if (code == kMefCodeA) return s.a;
     if (code == kMefCodeB) return s.b;
     if (code < kMefCodeK1) return s.c[static_cast<size_t>(code - kMefCodeC1)];
@@ -150,28 +150,25 @@ float& MefParam(foundation::TMultiExpFitSettings& s, uint8_t code) {
 }
 } // namespace
 
-void MefStartVector(const foundation::TMultiExpFitSettings& s, const std::vector<uint8_t>& codes,
-                    TSimplexPoint& start) {
+void MefStartVector(const TMultiExpFitSettings& s, const std::vector<uint8_t>& codes, TSimplexPoint& start) {
     start.fill(0);
-    foundation::TMultiExpFitSettings copy = s;
+    TMultiExpFitSettings copy = s;
     for (size_t k = 0; k < codes.size(); ++k)
         start[k] = MefParam(copy, codes[k]);
 }
 
-void MefApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes,
-                    foundation::TMultiExpFitSettings& s) {
+void MefApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes, TMultiExpFitSettings& s) {
     for (size_t k = 0; k < codes.size(); ++k)
         MefParam(s, codes[k]) = static_cast<float>(p[k]);
 }
 
-double MefChiSquare(const foundation::TMultiExpFitSettings& s, TModelFitPoints& points) {
+double MefChiSquare(const TMultiExpFitSettings& s, TModelFitPoints& points) {
     MultiExpModel(MultiExpModelOf(s), nullptr, points.Simulated, 0);
     return points.ChiSquare();
 }
 
-void RunMefSimplex(foundation::TMultiExpFitSettings& s, TModelFitPoints& points, TModelSimplexRun& run,
-                   int32_t budget, double ftol, bool initialise, double& chi, double& spread,
-                   int32_t& evaluations) {
+void RunMefSimplex(TMultiExpFitSettings& s, TModelFitPoints& points, TModelSimplexRun& run, int32_t budget,
+                   double ftol, bool initialise, double& chi, double& spread, int32_t& evaluations) {
     RunModelSimplex(s, points, run, kMefSimplexAdditive, kMefSimplexStep, budget, ftol, initialise, chi,
                     spread, evaluations, MefParamCodes, MefStartVector, MefApplyParams, MefChiSquare);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/VaspFit.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "graphs/model/Trace.h"
 
@@ -27,35 +28,32 @@ struct TMultiExpModel {
     std::array<float, 6> c{1, 1, 1, 1, 1, 1}, k{1, 1, 1, 1, 1, 1};
     float x0 = 0;
 };
-TMultiExpModel MultiExpModelOf(const foundation::TMultiExpSimSettings& s);
-TMultiExpModel MultiExpModelOf(const foundation::TMultiExpFitSettings& s);
-void StoreMultiExpModel(const TMultiExpModel& m, foundation::TMultiExpFitSettings& s);
+TMultiExpModel MultiExpModelOf(const TMultiExpSimSettings& s);
+TMultiExpModel MultiExpModelOf(const TMultiExpFitSettings& s);
+void StoreMultiExpModel(const TMultiExpModel& m, TMultiExpFitSettings& s);
 
 // y of every point from its x; `noise` (nullptr for none) adds (u - 0.5) level.
 void MultiExpModel(const TMultiExpModel& m, TRandomGenerator* noise, graphs::TTraceValueDynArray& points,
                    float level);
 // NbPts points from Xmin to Xmax (the step as a 32-bit float).
-void MakeMesGrid(const foundation::TMultiExpSimSettings& s, graphs::TTraceValueDynArray& points);
+void MakeMesGrid(const TMultiExpSimSettings& s, graphs::TTraceValueDynArray& points);
 // The first refusal of N and the point count ("" when accepted); X limits only for the simulation.
 std::string CheckMultiExp(int32_t n, int32_t points);
-std::string CheckMultiExpSim(const foundation::TMultiExpSimSettings& s);
+std::string CheckMultiExpSim(const TMultiExpSimSettings& s);
 // XUnit and YUnit above 440 become 440.
-void ClampMultiExpUnits(foundation::TMultiExpSimSettings& s);
+void ClampMultiExpUnits(TMultiExpSimSettings& s);
 
 // The automatic estimate of the ticked parameters from the points; false when it cannot be made (the
 // caller shows kMultiExpEstimateRefusal and keeps the parameters).
-bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, foundation::TMultiExpFitSettings& s);
+bool AutoEstimateMultiExp(const graphs::TTraceValueDynArray& points, TMultiExpFitSettings& s);
 
 // Parameter codes: 0 a, 1 b, 2..7 c1..c6, 8..13 k1..k6.
-std::vector<uint8_t> MefParamCodes(const foundation::TMultiExpFitSettings& s);
-void MefStartVector(const foundation::TMultiExpFitSettings& s, const std::vector<uint8_t>& codes,
-                    TSimplexPoint& start);
-void MefApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes,
-                    foundation::TMultiExpFitSettings& s);
-double MefChiSquare(const foundation::TMultiExpFitSettings& s, TModelFitPoints& points);
+std::vector<uint8_t> MefParamCodes(const TMultiExpFitSettings& s);
+void MefStartVector(const TMultiExpFitSettings& s, const std::vector<uint8_t>& codes, TSimplexPoint& start);
+void MefApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes, TMultiExpFitSettings& s);
+double MefChiSquare(const TMultiExpFitSettings& s, TModelFitPoints& points);
 // One run of the fit's simplex; raises std::runtime_error("no variable selected") without codes.
-void RunMefSimplex(foundation::TMultiExpFitSettings& s, TModelFitPoints& points, TModelSimplexRun& run,
-                   int32_t budget, double ftol, bool initialise, double& chi, double& spread,
-                   int32_t& evaluations);
+void RunMefSimplex(TMultiExpFitSettings& s, TModelFitPoints& points, TModelSimplexRun& run, int32_t budget,
+                   double ftol, bool initialise, double& chi, double& spread, int32_t& evaluations);
 
 } // namespace lu::analysis

@@ -59,7 +59,7 @@ bool DetrendSeries(int type, const std::vector<float>& time, std::vector<float>&
     return true;
 }
 
-TNoiseResult AnalyseNoise(TNoiseInput& in, const foundation::TENASettings& s) {
+TNoiseResult AnalyseNoise(TNoiseInput& in, const TENASettings& s) {
     const auto k = static_cast<int32_t>(std::min({in.Time.size(), in.Ewe.size(), in.I.size()}));
     if (k < kNoiseMinimumPoints)
         throw TSpectrumError("The number of selected points must be greater then 10 !");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "analysis/math/VrMathTypes.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 
 namespace lu::analysis {
@@ -37,6 +38,6 @@ bool DetrendSeries(int type, const std::vector<float>& time, std::vector<float>&
 
 // The analysis of the points (the input is detrended in place). Raises TSpectrumError with the tool's texts
 // (ending with " !"): more than 10 points are needed; resampling and spectra failures.
-TNoiseResult AnalyseNoise(TNoiseInput& input, const foundation::TENASettings& settings);
+TNoiseResult AnalyseNoise(TNoiseInput& input, const TENASettings& settings);
 
 } // namespace lu::analysis

@@ -114,7 +114,7 @@ struct TNoiseFiles {
 } // namespace
 
 std::optional<TNoisePlan> PlanNoiseAnalysis(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
-                                            const foundation::TENASettings& settings, std::string& error) {
+                                            const TENASettings& settings, std::string& error) {
     TNoisePlan plan;
     auto refuse = [&error](const char* text) {
         error = text;
@@ -153,7 +153,7 @@ std::optional<TNoisePlan> PlanNoiseAnalysis(datafiles::TFileVarRec& header, data
 }
 
 TNoiseRun RunNoiseAnalysis(const TNoisePlan& plan, datafiles::TFileVarRec& header,
-                           datafiles::TDataFileRec& rec, const foundation::TENASettings& settings,
+                           datafiles::TDataFileRec& rec, const TENASettings& settings,
                            const TNoiseMarked& marked, bool automatic, const TNoiseRunHooks& hooks,
                            const TProgressCallback& progress) {
     TNoiseRun run;

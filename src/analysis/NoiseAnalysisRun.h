@@ -12,7 +12,7 @@
 #include "analysis/NoiseAnalysis.h"
 #include "analysis/math/VrMathProgress.h"
 #include "datafiles/DataModule.h"
-#include "foundation/AnalysisSettings.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "graphs/model/Trace.h"
 
 namespace lu::analysis {
@@ -32,7 +32,7 @@ struct TNoisePlan {
 // The plan of the file for these settings. Nothing with the text to show when the file lacks Ewe, a
 // current, time, or (a ZRA record) its mode variable: "Do not find ... variable into input file !".
 std::optional<TNoisePlan> PlanNoiseAnalysis(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec,
-                                            const foundation::TENASettings& settings, std::string& error);
+                                            const TENASettings& settings, std::string& error);
 
 // One analysed block (the marked points, or one cycle).
 struct TNoiseBlock {
@@ -74,7 +74,7 @@ struct TNoiseMarked {
 // Fewer than 11 measured points in a block, an unreadable point or a failed spectrum refuse the run with the
 // tool's text.
 TNoiseRun RunNoiseAnalysis(const TNoisePlan& plan, datafiles::TFileVarRec& header,
-                           datafiles::TDataFileRec& rec, const foundation::TENASettings& settings,
+                           datafiles::TDataFileRec& rec, const TENASettings& settings,
                            const TNoiseMarked& marked, bool automatic, const TNoiseRunHooks& hooks,
                            const TProgressCallback& progress);
 

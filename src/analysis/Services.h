@@ -10,9 +10,10 @@ class QWidget;
 namespace lu::analysis {
 
 class TAnalysisPage; // analysis/ui/AnalysisPage.h
+class TAnalysisSession;
 
 // Makes a tool page as a child of `parent` (the window's page stack).
-using TAnalysisPageFactory = TAnalysisPage* (*)(QWidget* parent);
+using TAnalysisPageFactory = TAnalysisPage* (*)(TAnalysisSession& session, QWidget* parent);
 
 struct TAnalysisServices : platform::TSeamList {
     TAnalysisServices() : TSeamList("analysis") {}
@@ -20,12 +21,12 @@ struct TAnalysisServices : platform::TSeamList {
     using ESeam = platform::ESeam;
     template <class T> using TSeam = platform::TSeam<T>;
 
-    TSeam<TAnalysisPageFactory> MottSchottkyPage{*this, "analysis.MottSchottkyPage", ESeam::Pending};
+    TSeam<TAnalysisPageFactory> MottSchottkyPage{*this, "analysis.MottSchottkyPage", ESeam::Required};
     TSeam<TAnalysisPageFactory> ZFitPage{*this, "analysis.ZFitPage", ESeam::Required};
     TSeam<TAnalysisPageFactory> ZSimPage{*this, "analysis.ZSimPage", ESeam::Required};
-    TSeam<TAnalysisPageFactory> KramersKronigPage{*this, "analysis.KramersKronigPage", ESeam::Pending};
-    TSeam<TAnalysisPageFactory> CVSimPage{*this, "analysis.CVSimPage", ESeam::Pending};
-    TSeam<TAnalysisPageFactory> CVFitPage{*this, "analysis.CVFitPage", ESeam::Pending};
+    TSeam<TAnalysisPageFactory> KramersKronigPage{*this, "analysis.KramersKronigPage", ESeam::Required};
+    TSeam<TAnalysisPageFactory> CVSimPage{*this, "analysis.CVSimPage", ESeam::Required};
+    TSeam<TAnalysisPageFactory> CVFitPage{*this, "analysis.CVFitPage", ESeam::Required};
 
     // The registered factory of a tool's page, or nullptr (the window builds the page itself).
     TAnalysisPageFactory PageFactory(int tool) const;

@@ -182,8 +182,7 @@ void SubtractOnMergedGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDynAr
 }
 
 void SubtractOnUniformGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDynArray& b,
-                           const foundation::TFileSubstractionSettings& settings,
-                           TTrace3ValueDynArray& result) {
+                           const TFileSubstractionSettings& settings, TTrace3ValueDynArray& result) {
     result.clear();
     int32_t fa = 0, la = 0, fb = 0, lb = 0;
     CommonXRange(a, b, fa, la);
@@ -230,8 +229,8 @@ void SubtractOnUniformGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDynA
     }
 }
 
-void SubtractPoints(ESubtractKind kind, const foundation::TFileSubstractionSettings& settings,
-                    TTrace3ValueDynArray file1, TTrace3ValueDynArray file2, TTrace3ValueDynArray& result) {
+void SubtractPoints(ESubtractKind kind, const TFileSubstractionSettings& settings, TTrace3ValueDynArray file1,
+                    TTrace3ValueDynArray file2, TTrace3ValueDynArray& result) {
     result.clear();
     if (file1.size() < kSubMinPoints) SubFail("File 1 must have at least 2 points");
     if (file2.size() < kSubMinPoints) SubFail("File 2 must have at least 2 points");

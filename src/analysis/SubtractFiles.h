@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/CvScanMatching.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 
 namespace lu::analysis {
@@ -43,14 +44,13 @@ void SubtractOnGridOf(const TTrace3ValueDynArray& a, const TTrace3ValueDynArray&
 void SubtractOnMergedGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDynArray& b,
                           TTrace3ValueDynArray& result);
 void SubtractOnUniformGrid(const TTrace3ValueDynArray& a, const TTrace3ValueDynArray& b,
-                           const foundation::TFileSubstractionSettings& settings,
-                           TTrace3ValueDynArray& result);
+                           const TFileSubstractionSettings& settings, TTrace3ValueDynArray& result);
 
 // The difference file 1 - file 2 for the settings' sampling choice. Impedance files are brought to
 // rising frequencies and the result back into file 1's order; a file 1 or 2 that is not regular in x
 // is refused.
-void SubtractPoints(ESubtractKind kind, const foundation::TFileSubstractionSettings& settings,
-                    TTrace3ValueDynArray file1, TTrace3ValueDynArray file2, TTrace3ValueDynArray& result);
+void SubtractPoints(ESubtractKind kind, const TFileSubstractionSettings& settings, TTrace3ValueDynArray file1,
+                    TTrace3ValueDynArray file2, TTrace3ValueDynArray& result);
 
 // The impedance points of a file at these data indexes (frequency, Re(Z), -Im(Z) at the 1-based
 // columns given).

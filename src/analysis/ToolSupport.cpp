@@ -7,6 +7,7 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuUnits.h"
 #include "instruments/InstrumentCatalogue.h"
@@ -40,7 +41,7 @@ int OriginalColumn(const graphs::TTrace& trace, int id) {
 } // namespace
 
 bool ToolHasSettings(int tool) {
-    return !foundation::AnalysisToolSection(tool).empty();
+    return !AnalysisToolSection(tool).empty();
 }
 
 int FileModelCode(const std::string& fileName) {

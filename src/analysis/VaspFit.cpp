@@ -81,7 +81,7 @@ int32_t TModelFitLoop::Run() {
     return total;
 }
 
-std::vector<uint8_t> VaspParamCodes(const foundation::TRpSinAmplSettings& s) {
+std::vector<uint8_t> VaspParamCodes(const TRpSinAmplSettings& s) {
     std::vector<uint8_t> codes;
     if (s.sel_Icorr) AppendParamCode(codes, kVaspCodeIcorr);
     if (s.sel_Ba) AppendParamCode(codes, kVaspCodeBa);
@@ -89,15 +89,13 @@ std::vector<uint8_t> VaspParamCodes(const foundation::TRpSinAmplSettings& s) {
     return codes;
 }
 
-void VaspStartVector(const foundation::TRpSinAmplSettings& s, const std::vector<uint8_t>& codes,
-                     TSimplexPoint& start) {
+void VaspStartVector(const TRpSinAmplSettings& s, const std::vector<uint8_t>& codes, TSimplexPoint& start) {
     start.fill(0);
     for (size_t k = 0; k < codes.size(); ++k)
         start[k] = codes[k] == kVaspCodeIcorr ? s.Icorr : codes[k] == kVaspCodeBa ? s.Ba : s.Bc;
 }
 
-void VaspApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes,
-                     foundation::TRpSinAmplSettings& s) {
+void VaspApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes, TRpSinAmplSettings& s) {
     for (size_t k = 0; k < codes.size(); ++k) {
         const float v = static_cast<float>(p[k]);
         if (codes[k] == kVaspCodeIcorr)
@@ -109,14 +107,13 @@ void VaspApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes,
     }
 }
 
-double VaspChiSquare(const foundation::TRpSinAmplSettings& s, TModelFitPoints& points) {
+double VaspChiSquare(const TRpSinAmplSettings& s, TModelFitPoints& points) {
     SimulateRpVsVa(RpVaModelOf(s), nullptr, points.Simulated, 0);
     return points.ChiSquare();
 }
 
-void RunVaspSimplex(foundation::TRpSinAmplSettings& s, TModelFitPoints& points, TModelSimplexRun& run,
-                    int32_t budget, double ftol, bool initialise, double& chi, double& spread,
-                    int32_t& evaluations) {
+void RunVaspSimplex(TRpSinAmplSettings& s, TModelFitPoints& points, TModelSimplexRun& run, int32_t budget,
+                    double ftol, bool initialise, double& chi, double& spread, int32_t& evaluations) {
     RunModelSimplex(s, points, run, kVaspSimplexRelative, kVaspSimplexStep, budget, ftol, initialise, chi,
                     spread, evaluations, VaspParamCodes, VaspStartVector, VaspApplyParams, VaspChiSquare);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/math/VrMathMinimisers.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "graphs/model/Trace.h"
 
@@ -92,16 +93,13 @@ struct TModelFitLoop {
 };
 
 inline constexpr uint8_t kVaspCodeIcorr = 0, kVaspCodeBa = 1, kVaspCodeBc = 2;
-std::vector<uint8_t> VaspParamCodes(const foundation::TRpSinAmplSettings& s);
-void VaspStartVector(const foundation::TRpSinAmplSettings& s, const std::vector<uint8_t>& codes,
-                     TSimplexPoint& start);
-void VaspApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes,
-                     foundation::TRpSinAmplSettings& s);
+std::vector<uint8_t> VaspParamCodes(const TRpSinAmplSettings& s);
+void VaspStartVector(const TRpSinAmplSettings& s, const std::vector<uint8_t>& codes, TSimplexPoint& start);
+void VaspApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes, TRpSinAmplSettings& s);
 // The model Rp of the settings at every measured x, and its chi-square.
-double VaspChiSquare(const foundation::TRpSinAmplSettings& s, TModelFitPoints& points);
+double VaspChiSquare(const TRpSinAmplSettings& s, TModelFitPoints& points);
 // One run of the VASP simplex; raises std::runtime_error("no variable selected") without codes.
-void RunVaspSimplex(foundation::TRpSinAmplSettings& s, TModelFitPoints& points, TModelSimplexRun& run,
-                    int32_t budget, double ftol, bool initialise, double& chi, double& spread,
-                    int32_t& evaluations);
+void RunVaspSimplex(TRpSinAmplSettings& s, TModelFitPoints& points, TModelSimplexRun& run, int32_t budget,
+                    double ftol, bool initialise, double& chi, double& spread, int32_t& evaluations);
 
 } // namespace lu::analysis

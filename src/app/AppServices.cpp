@@ -1,6 +1,7 @@
 #include "app/AppServices.h"
 
 #include "app/AppStartup.h"
+#include "analysis/AnalysisSession.h"
 #include "analysis/Services.h"
 #include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/TeeAnalysis.h"
@@ -204,13 +205,16 @@ void InstallWindowServices(TProgram& program) {
         window.exec();
     });
     // The analysis window, opened from the graph windows' Analysis menus.
-    graphs::GraphModelServices().ShowAnalysis.Bind([](int tool) { analysis::ShowAnalysis(tool); });
+    analysis::TAnalysisSession& session = program.AnalysisSession();
+    graphs::GraphModelServices().ShowAnalysis.Bind(
+        [&session](int tool) { analysis::ShowAnalysis(session, tool); });
     analysis::AnalysisServices().CVSimPage.Bind(&simulation::MakeCVSimPage);
     analysis::AnalysisServices().CVFitPage.Bind(&simulation::MakeCVFitPage);
     graphs::GraphModelServices().AnalysisCalculate.Bind(
         [](bool autoCalc) { analysis::AnalysisCalculate(autoCalc); });
     graphs::GraphModelServices().UpdateAnalysisSelection.Bind([] { analysis::UpdateAnalysisSelection(); });
-    graphs::GraphModelServices().ShowAnalysisResults.Bind([] { analysis::ShowAnalysisResults(); });
+    graphs::GraphModelServices().ShowAnalysisResults.Bind(
+        [&session] { analysis::ShowAnalysisResults(session.Targets()); });
     graphs::GraphModelServices().AnalysisResultsText.Bind(
         [](std::string& text) { return analysis::AnalysisResultsText(text); });
     // The impedance pages of the analysis window.

@@ -1,6 +1,7 @@
 #include "app/AppStartup.h"
 
 #include "app/AppServices.h"
+#include "analysis/AnalysisSession.h"
 #include "app/ProgramSettings.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "instruments/DeviceErrors.h"
@@ -29,6 +30,8 @@
 #include "graphs/model/GraphModel.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/windows/ScreenRatio.h"
+#include "graphs/windows/ui/AnalysisTargets.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
@@ -134,6 +137,8 @@ TProgram::TProgram(const TProgramOptions& options) {
     // then decides).
     if (const char* web = std::getenv("LU_WEB_BASE_URL")) experiments::SetWebServerAddresses(web, "");
     Graphs = std::make_unique<experiments::TGraphWindowServices>();
+    AnalysisTargets = std::make_unique<graphs::TGraphWindowsTargets>(graphs::GraphWinManager());
+    Analysis = std::make_unique<analysis::TAnalysisSession>(*AnalysisTargets);
     InstallServices(*this);
     // The device error manager was made before the application: its one-second timer starts now.
     if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager())
@@ -171,6 +176,8 @@ TProgram::~TProgram() {
         Splash.reset();
     });
     RemoveServices();
+    Analysis.reset();
+    AnalysisTargets.reset();
     Graphs.reset();
     OptionsSections.reset();
     InternetCheck.reset();

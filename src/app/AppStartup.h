@@ -9,6 +9,14 @@ class IMessageBoxService;
 class IFileChooserService;
 } // namespace lu::platform
 
+namespace lu::graphs {
+class IAnalysisTargets;
+} // namespace lu::graphs
+
+namespace lu::analysis {
+class TAnalysisSession;
+} // namespace lu::analysis
+
 namespace lu::experiments {
 class TfMainForm;
 class TfLuAbout;
@@ -58,6 +66,8 @@ public:
     platform::IFileChooserService& FileChoosers() { return *Choosers; }
     // The sections of the options file.
     TProgramSettings& Settings() { return *OptionsSections; }
+    // The analysis window's session: the tools' settings, stop request and last results.
+    analysis::TAnalysisSession& AnalysisSession() { return *Analysis; }
 
 private:
     std::unique_ptr<platform::IMessageBoxService> OwnBoxes;
@@ -67,6 +77,8 @@ private:
     std::unique_ptr<experiments::TInternetManager> InternetCheck;
     std::unique_ptr<TProgramSettings> OptionsSections;
     std::unique_ptr<experiments::TGraphWindowServices> Graphs;
+    std::unique_ptr<graphs::IAnalysisTargets> AnalysisTargets; // the graph windows as the tools see them
+    std::unique_ptr<analysis::TAnalysisSession> Analysis;
     std::unique_ptr<experiments::TfLuAbout> Splash;
     std::unique_ptr<experiments::TfMainForm> Form;
 };

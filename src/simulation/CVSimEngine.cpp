@@ -4,6 +4,7 @@
 #include "analysis/math/VrMathSpecial.h"
 #include "analysis/math/VrMathStats.h"
 #include "analysis/math/VrRandom.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuMessages.h"
 #include "simulation/CVConvolution.h"
@@ -566,7 +567,7 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
     return true;
 }
 
-void MechanismFromSettings(const foundation::TCVMechanismSettings& s, TCVMechanismParam& p) {
+void MechanismFromSettings(const analysis::TCVMechanismSettings& s, TCVMechanismParam& p) {
     p.Mechanism = s.Mechanism.substr(0, 10);
     for (size_t k = 0; k < p.Steps.size(); ++k) {
         const auto& from = s.Steps[k];
@@ -587,7 +588,7 @@ void MechanismFromSettings(const foundation::TCVMechanismSettings& s, TCVMechani
     p.Cdl = s.Cdl;
 }
 
-void MechanismToSettings(const TCVMechanismParam& p, foundation::TCVMechanismSettings& s) {
+void MechanismToSettings(const TCVMechanismParam& p, analysis::TCVMechanismSettings& s) {
     s.Mechanism = p.Mechanism;
     for (size_t k = 0; k < p.Steps.size(); ++k) {
         const auto& from = p.Steps[k];
@@ -608,7 +609,7 @@ void MechanismToSettings(const TCVMechanismParam& p, foundation::TCVMechanismSet
     s.Cdl = p.Cdl;
 }
 
-void ScanFromSettings(const foundation::TCVScanSettings& s, TCVsimParam& p) {
+void ScanFromSettings(const analysis::TCVScanSettings& s, TCVsimParam& p) {
     p.ScanType = s.ScanType;
     p.Rate = s.vb;
     p.Ei = s.Ei;
@@ -622,7 +623,7 @@ void ScanFromSettings(const foundation::TCVScanSettings& s, TCVsimParam& p) {
     p.EweNoise = s.EweNoise;
 }
 
-void ScanToSettings(const TCVsimParam& p, foundation::TCVScanSettings& s) {
+void ScanToSettings(const TCVsimParam& p, analysis::TCVScanSettings& s) {
     s.ScanType = p.ScanType;
     s.vb = p.Rate;
     s.Ei = p.Ei;

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-namespace lu::foundation {
+namespace lu::analysis {
 struct TCVMechanismSettings;
 struct TCVScanSettings;
-} // namespace lu::foundation
+} // namespace lu::analysis
 
 namespace lu::simulation {
 
@@ -121,9 +121,9 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
 double DiffusionKernelIntegral(uint8_t geometry, double radius, double D, double t);
 
 // The records filled from and written back to the stored settings.
-void MechanismFromSettings(const foundation::TCVMechanismSettings& s, TCVMechanismParam& p);
-void MechanismToSettings(const TCVMechanismParam& p, foundation::TCVMechanismSettings& s);
-void ScanFromSettings(const foundation::TCVScanSettings& s, TCVsimParam& p);
-void ScanToSettings(const TCVsimParam& p, foundation::TCVScanSettings& s);
+void MechanismFromSettings(const analysis::TCVMechanismSettings& s, TCVMechanismParam& p);
+void MechanismToSettings(const TCVMechanismParam& p, analysis::TCVMechanismSettings& s);
+void ScanFromSettings(const analysis::TCVScanSettings& s, TCVsimParam& p);
+void ScanToSettings(const TCVsimParam& p, analysis::TCVScanSettings& s);
 
 } // namespace lu::simulation

@@ -1,5 +1,6 @@
 #include "simulation/CVSimExamples.h"
 
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
@@ -269,25 +270,25 @@ int BoundedCount(const platform::TIniFile& ini, const std::string& key) {
 
 void ReadCustomSettings(const platform::TIniFile& ini, int index, int page, TCVsimParam& p) {
     const std::string prefix = CustomPrefix(index);
-    foundation::TCVMechanismSettings mechanism;
-    foundation::ReadCVMechanismSettings(ini, kCVExamplesSection, prefix, mechanism);
+    analysis::TCVMechanismSettings mechanism;
+    analysis::ReadCVMechanismSettings(ini, kCVExamplesSection, prefix, mechanism);
     MechanismFromSettings(mechanism, p);
     if (page == kCVSimPage) {
-        foundation::TCVScanSettings scan;
-        foundation::ReadCVScanSettings(ini, kCVExamplesSection, prefix, scan);
+        analysis::TCVScanSettings scan;
+        analysis::ReadCVScanSettings(ini, kCVExamplesSection, prefix, scan);
         ScanFromSettings(scan, p);
     }
 }
 
 void WriteCustomSettings(platform::TIniFile& ini, int index, int page, const TCVsimParam& p) {
     const std::string prefix = CustomPrefix(index);
-    foundation::TCVMechanismSettings mechanism;
+    analysis::TCVMechanismSettings mechanism;
     MechanismToSettings(p, mechanism);
-    foundation::WriteCVMechanismSettings(ini, kCVExamplesSection, prefix, mechanism);
+    analysis::WriteCVMechanismSettings(ini, kCVExamplesSection, prefix, mechanism);
     if (page == kCVSimPage) {
-        foundation::TCVScanSettings scan;
+        analysis::TCVScanSettings scan;
         ScanToSettings(p, scan);
-        foundation::WriteCVScanSettings(ini, kCVExamplesSection, prefix, scan);
+        analysis::WriteCVScanSettings(ini, kCVExamplesSection, prefix, scan);
     }
 }
 

@@ -144,7 +144,6 @@ bool SaveKramersKronigTrace(const std::string& source, const graphs::TTraceParam
     fileName.clear();
     const size_t n = measured.size();
     if (n == 0 || result.Re.size() != n || result.MinusIm.size() != n) return false;
-    analysis::AnalysisState().LastResultSource = source;
     if (!analysis::MakeResultFileName(source, foundation::kToolKramersKronig, info, fileName, true))
         return false;
     std::vector<std::vector<double>> columns(9);
@@ -175,7 +174,6 @@ bool SaveKramersKronigTrace(const std::string& source, const graphs::TTraceParam
         vars.insert(vars.end(), {kKkDeltaReY, kKkDeltaMinusImY, kKkDeltaAbsY, kKkDeltaPhaseY});
     else
         vars.insert(vars.end(), {kKkDeltaReZ, kKkDeltaMinusImZ, kKkDeltaAbsZ, kKkDeltaPhaseZ});
-    analysis::AnalysisState().LastResultFile = fileName;
     return analysis::WriteResultFile(fileName, vars, columns,
                                      !analysis::OverwritesWithoutAsking(foundation::kToolKramersKronig));
 }

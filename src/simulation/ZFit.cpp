@@ -250,7 +250,6 @@ bool SaveZSimFile(const TTraceValueDynArray& frequencies, const TTraceValueDynAr
         columns[4].push_back(phase);
     }
     using namespace datafiles;
-    analysis::AnalysisState().LastResultFile = fileName;
     return analysis::WriteResultFile(
         fileName, {kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarAbsZ_Ohm, kVarPhaseZ_deg}, columns,
         !noRewritePrompt);
@@ -263,7 +262,6 @@ bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
     if (circuit.empty() || measured.Points.size() != circuit.size() ||
         measured.Frequencies.size() != circuit.size())
         return false;
-    analysis::AnalysisState().LastResultSource = source;
     if (!analysis::MakeResultFileName(source, foundation::kToolZfit, info, fileName, true)) return false;
     const std::array<int, 4> kind = ImpedanceVariablesOf(info.XVar, info.YVar);
     std::vector<std::vector<double>> columns(9);
@@ -282,7 +280,6 @@ bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
         columns[7].push_back(analysis::RelativeDeviation(mModulus, modulus));
         columns[8].push_back(phase - mPhase);
     }
-    analysis::AnalysisState().LastResultFile = fileName;
     std::vector<int> vars = {datafiles::kVarFreq_Hz,
                              kind[0],
                              kind[1],

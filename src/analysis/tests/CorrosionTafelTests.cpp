@@ -21,7 +21,7 @@
 #include "techniques/catalogue/TechniqueCodes.h"
 
 using namespace lu::analysis;
-using lu::foundation::TCorrSimSettings;
+using lu::analysis::TCorrSimSettings;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/tests/NoAnalysisTargets.h"
 #include "ScriptedMessageBoxes.h"
 #include "analysis/AnalysisTools.h"
 #include "analysis/FilterTool.h"
@@ -52,12 +53,12 @@ TChannelFilterSettings LowPass(float cutoff) {
 } // namespace
 
 TEST(FilterTool, LowPassKeepsTheSlowSineAndWritesOneRecordPerFilteredValue) {
-    AnalysisState().StopRequested = false;
     std::vector<int32_t> stages;
-    const TFilterOutput out = FilterPoints(TwoSines(false), LowPass(20), [&](int32_t stage, int32_t) {
-        stages.push_back(stage);
-        return true;
-    });
+    const TFilterOutput out =
+        FilterPoints(TwoSines(false), LowPass(20), TStopToken(), [&](int32_t stage, int32_t) {
+            stages.push_back(stage);
+            return true;
+        });
     // An odd count gives a transform of one value fewer: one record per filtered value.
     ASSERT_EQ(out.Value.size(), 1024u);
     ASSERT_EQ(out.Time.size(), 1024u);
@@ -73,14 +74,13 @@ TEST(FilterTool, LowPassKeepsTheSlowSineAndWritesOneRecordPerFilteredValue) {
 }
 
 TEST(FilterTool, AnXOtherThanTimeIsResampledOnTheSameTimeGrid) {
-    AnalysisState().StopRequested = false;
     TChannelFilterSettings s;
     s.method = kFilterMovingAverage;
     s.window = 5;
     TFilterInput in = TwoSines(true);
     // An irregular time grid: the records still lie on the regular one, X interpolated there.
     in.Time[1] = 0.5 / 1024.0;
-    const TFilterOutput out = FilterPoints(in, s, {});
+    const TFilterOutput out = FilterPoints(in, s, TStopToken(), {});
     ASSERT_EQ(out.X.size(), 1025u);
     for (size_t k = 0; k < out.X.size(); k += 64)
         EXPECT_NEAR(out.X[k], 1 + 2 * out.Time[k], 1e-5) << k;
@@ -88,7 +88,6 @@ TEST(FilterTool, AnXOtherThanTimeIsResampledOnTheSameTimeGrid) {
 }
 
 TEST(FilterTool, RefusalsNameTheirCause) {
-    AnalysisState().StopRequested = false;
     struct TCase {
         TChannelFilterSettings Settings;
         bool Stop;
@@ -102,10 +101,10 @@ TEST(FilterTool, RefusalsNameTheirCause) {
         {invalid, false, "Invalid filter method"},
     };
     for (const TCase& c : cases) {
-        AnalysisState().StopRequested = false;
+        TStopToken stop;
         try {
-            FilterPoints(TwoSines(false), c.Settings, [&](int32_t, int32_t) {
-                if (c.Stop) AnalysisState().StopRequested = true;
+            FilterPoints(TwoSines(false), c.Settings, stop, [&](int32_t, int32_t) {
+                if (c.Stop) stop.RequestStop();
                 return !c.Stop;
             });
             ADD_FAILURE() << c.Text;
@@ -113,12 +112,11 @@ TEST(FilterTool, RefusalsNameTheirCause) {
             EXPECT_STREQ(e.what(), c.Text);
         }
     }
-    AnalysisState().StopRequested = false;
     TFilterInput one;
     one.Time = {0};
     one.Value = {1};
     one.DataIndex = {0};
-    EXPECT_THROW(FilterPoints(one, LowPass(20), {}), TFilterError);
+    EXPECT_THROW(FilterPoints(one, LowPass(20), TStopToken(), {}), TFilterError);
 }
 
 TEST(FilterTool, ProgressRunsThroughTwoStagesForTheFrequencyFilters) {
@@ -161,7 +159,8 @@ TEST(FilterTool, WindowSizesAreOdd) {
 
 TEST(FilterToolPage, MethodsShowTheirParametersAndTheWindowStaysOdd) {
     lu::test::TScriptedMessageBoxes boxes;
-    TFilterToolPage page(nullptr);
+    lu::test::TTestAnalysisSession fresh;
+    TFilterToolPage page(fresh.Session, nullptr);
     page.show();
     page.cmboMethod_FIL->setCurrentIndex(kFilterBandPass);
     page.cmboMethod_FILClick();
@@ -237,7 +236,7 @@ TEST(FilterTool, ATracesPointsAreReadFromItsFileAndTheResultWrittenBesideIt) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.XVar);
-        const TFilterOutput out = FilterTracePoints(header, rec, c.XVar, *c.Points, s, {});
+        const TFilterOutput out = FilterTracePoints(header, rec, c.XVar, *c.Points, s, TStopToken{}, {});
         ASSERT_FALSE(out.Time.empty());
         EXPECT_NEAR(out.Time.back(), 0.64, 1e-6) << "on the file's times (32-bit)";
         lu::graphs::TTraceParams info;
@@ -267,12 +266,12 @@ TEST(FilterTool, ATracesPointsAreReadFromItsFileAndTheResultWrittenBesideIt) {
     lu::graphs::TTraceValueDynArray beyond = againstEwe;
     beyond.push_back({0.3, 0, 70, 65});
     try {
-        FilterTracePoints(header, rec, df::kVarEwe_V, beyond, s, {});
+        FilterTracePoints(header, rec, df::kVarEwe_V, beyond, s, TStopToken{}, {});
         ADD_FAILURE();
     } catch (const TFilterError& e) {
         EXPECT_STREQ(e.what(), "Cannot read point #65 time from input file");
     }
     ASSERT_TRUE(WriteTitledResultFile(source, {df::kVarEwe_V, df::kVarI_mA}, {}, {cols[1], cols[2]}));
     ASSERT_TRUE(df::OpenFileData(source, header, rec));
-    EXPECT_THROW(FilterTracePoints(header, rec, df::kVarEwe_V, againstEwe, s, {}), TFilterError);
+    EXPECT_THROW(FilterTracePoints(header, rec, df::kVarEwe_V, againstEwe, s, TStopToken{}, {}), TFilterError);
 }

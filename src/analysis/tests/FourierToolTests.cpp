@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "analysis/tests/NoAnalysisTargets.h"
 #include "ScriptedMessageBoxes.h"
 #include "analysis/FourierTool.h"
 #include "analysis/ResultFiles.h"
@@ -208,7 +209,8 @@ TEST(CaspFit, HarmonicsOfATafelCurrentGiveItsCorrosionParameters) {
 }
 
 TEST(FourierToolPage, FrequencyEditsOnlyWithoutAuto) {
-    TFourierToolPage page(nullptr);
+    lu::test::TTestAnalysisSession fresh;
+    TFourierToolPage page(fresh.Session, nullptr);
     page.LoadSettings();
     page.cbFreqAuto_FOUR->setChecked(true);
     page.cbFreqAuto_FOURClick();
@@ -226,7 +228,8 @@ TEST(FourierToolPage, FrequencyEditsOnlyWithoutAuto) {
 }
 
 TEST(CaspFitPage, InputEditsFollowAutoDetectAndTheCalculation) {
-    TCaspFitPage page(nullptr);
+    lu::test::TTestAnalysisSession fresh;
+    TCaspFitPage page(fresh.Session, nullptr);
     page.show();
     page.cbAutoDetect_HAR->setChecked(true);
     EXPECT_FALSE(page.neE0_HAR->isEnabled());

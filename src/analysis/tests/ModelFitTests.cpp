@@ -8,13 +8,13 @@
 #include "analysis/VaspFit.h"
 
 using namespace lu::analysis;
-using lu::foundation::TRpSinAmplSettings;
+using lu::analysis::TRpSinAmplSettings;
 
 namespace {
 
 // The Corr. Sim "VASP" output with the defaults and no noise as measured points.
 TModelFitPoints VaspMeasured() {
-    lu::foundation::TCorrSimSettings sim;
+    TCorrSimSettings sim;
     sim.Output = kCorrOutputVASP;
     sim.AddNoise = false;
     TModelFitPoints points;
@@ -109,7 +109,7 @@ TEST(VaspFit, TheLoopStopsOnRequestAndCalculateRunsOnce) {
 }
 
 TEST(MultiExp, DefaultsLineAndRefusals) {
-    lu::foundation::TMultiExpSimSettings s;
+    TMultiExpSimSettings s;
     s.AddNoise = false;
     lu::graphs::TTraceValueDynArray points;
     MakeMesGrid(s, points);
@@ -142,14 +142,14 @@ TEST(MultiExp, DefaultsLineAndRefusals) {
 }
 
 TEST(MultiExp, AutoEstimateTakesTheLastThirdAndNeedsTenPoints) {
-    lu::foundation::TMultiExpFitSettings s;
+    TMultiExpFitSettings s;
     auto points = [](int count, int lineFrom) {
         lu::graphs::TTraceValueDynArray p;
         for (int i = 0; i < count; ++i)
             p.push_back({static_cast<double>(i), i >= lineFrom ? 1.0 + 0.5 * i : 100.0, i, i});
         return p;
     };
-    const lu::foundation::TMultiExpFitSettings before = s;
+    const TMultiExpFitSettings before = s;
     EXPECT_FALSE(AutoEstimateMultiExp(points(9, 0), s));
     EXPECT_EQ(s.a, before.a);
     for (auto [count, m] : {std::pair{30, 10}, std::pair{60, 20}}) {
@@ -163,12 +163,12 @@ TEST(MultiExp, AutoEstimateTakesTheLastThirdAndNeedsTenPoints) {
 }
 
 TEST(MultiExp, MinimizeFindsTheDefaultSimulationBack) {
-    lu::foundation::TMultiExpSimSettings sim;
+    TMultiExpSimSettings sim;
     TModelFitPoints points;
     MakeMesGrid(sim, points.Measured);
     MultiExpModel(MultiExpModelOf(sim), nullptr, points.Measured, 0);
     points.CopyPointsX();
-    lu::foundation::TMultiExpFitSettings s;
+    TMultiExpFitSettings s;
     s.a = 0.03f;
     s.b = 1.5f;
     s.c[0] = 0.5f;

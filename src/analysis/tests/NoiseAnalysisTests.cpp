@@ -16,7 +16,7 @@
 #include "platform/MessageBoxService.h"
 
 using namespace lu::analysis;
-using lu::foundation::TENASettings;
+using lu::analysis::TENASettings;
 
 namespace {
 

@@ -159,7 +159,7 @@ TEST(ShotTools, TheDeleteShotsDialogKeepsTheUncheckedShots) {
     lu::test::TScriptedMessageBoxes boxes;
     const std::string single = MakeShotFile(folder.Root() + "single.kxr", {2, 2, 2});
     const std::string in = MakeShotFile(folder.Root() + "k.kxr", {1, 1, 2, 2, 3, 3}, df::kVarCycleNumber);
-    auto* dialog = new TfSvdeleteshot(nullptr);
+    auto* dialog = new TfSvdeleteshot(nullptr, nullptr);
     dialog->ShowInputFile(single);
     EXPECT_EQ(dialog->lCycles->text(), "<not found>");
     EXPECT_FALSE(dialog->bExtract->isEnabled());

@@ -11,7 +11,7 @@
 
 using namespace lu::analysis;
 namespace df = lu::datafiles;
-using lu::foundation::TFileSubstractionSettings;
+using lu::analysis::TFileSubstractionSettings;
 
 namespace {
 

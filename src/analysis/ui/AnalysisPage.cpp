@@ -11,8 +11,6 @@
 #include "analysis/AnalysisTools.h"
 #include "foundation/LuUnits.h"
 #include "foundation/ui/LuUtilsUi.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -42,25 +40,28 @@ void TSelectionLabels::Clear(const QString& text) {
         if (l) l->setText(text);
 }
 
-bool GraphStillShows(const QPointer<graphs::TTeeGraph>& graph, const graphs::TChartTrace* trace) {
-    if (!graph || graph->Closing || !graph->Traces()) return false;
-    return !trace || graph->Traces()->IndexOf(trace) >= 0;
+bool GraphStillShows(const graphs::TAnalysisGraphRef& graph, const graphs::IAnalysisTrace* trace) {
+    graphs::IAnalysisGraph* g = graph.Get();
+    if (!g || g->Closing()) return false;
+    return !trace || g->TraceIndexOf(trace) >= 0;
 }
 
-TFitGraphWatch::TFitGraphWatch(graphs::TTeeGraph* graph, const graphs::TChartTrace* trace)
-    : Graph(graph), Trace(trace) {}
+TFitGraphWatch::TFitGraphWatch(TStopToken& stop, graphs::IAnalysisGraph* graph,
+                               const graphs::IAnalysisTrace* trace)
+    : Stop(stop), Graph(graph), Trace(trace) {}
 
 bool TFitGraphWatch::StillShown() {
     if (!FGone && !GraphStillShows(Graph, Trace)) {
         FGone = true;
-        AnalysisState().StopRequested = true;
+        Stop.RequestStop();
     }
     return !FGone;
 }
 
 // ---- pages -----------------------------------------------------------------------------------------
 
-TAnalysisPage::TAnalysisPage(int tool, QWidget* parent) : QWidget(parent), ToolNumber(tool) {
+TAnalysisPage::TAnalysisPage(TAnalysisSession& session, int tool, QWidget* parent)
+    : QWidget(parent), Session(session), ToolNumber(tool) {
     setObjectName(QString("Page%1").arg(tool));
     Layout = new QVBoxLayout(this);
     Layout->setContentsMargins(4, 4, 4, 4);
@@ -166,11 +167,11 @@ TSelectionLabels TAnalysisPage::AddSelectionBox(const QString& suffix) {
     return s;
 }
 
-bool TAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph*, graphs::TChartTrace*, bool) {
+bool TAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph*, graphs::IAnalysisTrace*, bool) {
     return false;
 }
 
-void TAnalysisPage::Minimize(TTeeAnalysisFrm&, graphs::TTeeGraph*, graphs::TChartTrace*) {
+void TAnalysisPage::Minimize(TTeeAnalysisFrm&, graphs::IAnalysisGraph*, graphs::IAnalysisTrace*) {
     platform::MessageBoxes().Beep(platform::EBeepKind::Default);
 }
 

@@ -6,17 +6,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "analysis/AnalysisSession.h"
 #include "analysis/ResultsText.h"
+#include "graphs/model/AnalysisTarget.h"
 
 class QComboBox;
 class QGridLayout;
 class QLabel;
 class QVBoxLayout;
-
-namespace lu::graphs {
-class TTeeGraph;
-class TChartTrace;
-} // namespace lu::graphs
 
 namespace lu::analysis {
 
@@ -67,19 +64,20 @@ QGridLayout* BuildFrequencyListGrid(QWidget* parent, QWidget* fi, QWidget* ff, Q
 // graph it works on, remove the graph or remove its trace. True while the graph is open and still holds the
 // trace (any graph content when no trace is given); once false, the tool ends as if stopped and touches
 // neither again.
-bool GraphStillShows(const QPointer<graphs::TTeeGraph>& graph, const graphs::TChartTrace* trace);
+bool GraphStillShows(const graphs::TAnalysisGraphRef& graph, const graphs::IAnalysisTrace* trace);
 
-// The graph of a fit that stops through AnalysisState().StopRequested: `StillShown` stays true while
-// GraphStillShows does; the first time it is not, the fit is asked to stop.
+// The graph of a fit that stops through the stop token: `StillShown` stays true while GraphStillShows
+// does; the first time it is not, the fit is asked to stop.
 class TFitGraphWatch {
 public:
-    TFitGraphWatch(graphs::TTeeGraph* graph, const graphs::TChartTrace* trace);
+    TFitGraphWatch(TStopToken& stop, graphs::IAnalysisGraph* graph, const graphs::IAnalysisTrace* trace);
     bool StillShown();
     bool Gone() const { return FGone; }
 
 private:
-    QPointer<graphs::TTeeGraph> Graph;
-    const graphs::TChartTrace* Trace;
+    TStopToken& Stop;
+    graphs::TAnalysisGraphRef Graph;
+    const graphs::IAnalysisTrace* Trace;
     bool FGone = false;
 };
 
@@ -88,15 +86,18 @@ inline constexpr int kPlainPageWidth = 193, kTafelPageWidth = 234;
 
 class TAnalysisPage : public QWidget {
 public:
-    TAnalysisPage(int tool, QWidget* parent);
+    // The session outlives the page.
+    TAnalysisPage(TAnalysisSession& session, int tool, QWidget* parent);
     int Tool() const { return ToolNumber; }
+    TAnalysisSession& AnalysisSession() const { return Session; }
 
     // Runs the tool on the active graph and trace (the trace may be nullptr for the simulations); true
     // when it produced results. A page without a tool produces nothing.
-    virtual bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                           bool autoCalc);
+    virtual bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                           graphs::IAnalysisTrace* trace, bool autoCalc);
     // The page's minimisation; the pages without one beep.
-    virtual void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace);
+    virtual void Minimize(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                          graphs::IAnalysisTrace* trace);
     // The window's "PseudoC" button (shown on the Z Fit page only).
     virtual void PseudoCapacitance() {}
     // Copies the page's controls into the tool's saved settings before they are written; false when
@@ -120,6 +121,7 @@ public:
     virtual std::vector<QLabel*> UnitLabels() const { return {}; }
 
 protected:
+    TAnalysisSession& Session;
     QVBoxLayout* Layout = nullptr;
     // Adds a "caption value" row whose value label is named `name` and shows `initial`.
     QLabel* AddValueRow(const char* caption, const QString& name, const char* initial);

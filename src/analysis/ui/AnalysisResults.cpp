@@ -23,11 +23,10 @@
 #include "analysis/FitResultsFile.h"
 #include "datafiles/ParamValueTexts.h"
 #include "datafiles/ui/SettingsLineTargets.h"
+#include "graphs/model/AnalysisTarget.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/GraphWinManager.h"
 #include "platform/FileChooserService.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
@@ -105,7 +104,7 @@ std::function<int(TAnalysisResultsWin&)>& TAnalysisResultsWin::ShowModal() {
     return show;
 }
 
-TAnalysisResultsWin::TAnalysisResultsWin(QWidget* parent) : QDialog(parent) {
+TAnalysisResultsWin::TAnalysisResultsWin(const std::string& activeFile, QWidget* parent) : QDialog(parent) {
     setObjectName("AnalysisResultsWin");
     setWindowTitle("Analysis Results");
     auto* layout = new QVBoxLayout(this);
@@ -167,8 +166,7 @@ TAnalysisResultsWin::TAnalysisResultsWin(QWidget* parent) : QDialog(parent) {
     connect(bExit, &QToolButton::clicked, this, [this] { bExitClick(); });
 
     ResetView();
-    if (graphs::TChartTrace* trace = graphs::GraphWinManager().GetActiveTrace())
-        OpenResultsOf(trace->DataFileName());
+    if (!activeFile.empty()) OpenResultsOf(activeFile);
     if (DataFile.empty()) bOpenClick();
     DeleteResultTempFiles(".~~it");
 }
@@ -431,8 +429,9 @@ void TAnalysisResultsWin::DeleteResultTempFiles(const std::string& extension) {
     std::filesystem::remove(WithExtension(DataFile, extension.c_str()), ec);
 }
 
-void ShowAnalysisResults() {
-    TAnalysisResultsWin window(nullptr);
+void ShowAnalysisResults(const graphs::IAnalysisTargets& targets) {
+    const graphs::IAnalysisTrace* trace = targets.ActiveTrace();
+    TAnalysisResultsWin window(trace ? trace->DataFileName() : std::string());
     OpenWindow() = &window;
     if (TAnalysisResultsWin::ShowModal()) TAnalysisResultsWin::ShowModal()(window);
 }

@@ -5,6 +5,10 @@
 #include <functional>
 #include <string>
 
+namespace lu::graphs {
+class IAnalysisTargets;
+} // namespace lu::graphs
+
 class QLabel;
 class QPlainTextEdit;
 class QPrinter;
@@ -16,7 +20,8 @@ namespace lu::analysis {
 class TAnalysisResultsWin : public QDialog {
 public:
     // Opens the results of the active trace's data file, or asks for a data file when there is none.
-    explicit TAnalysisResultsWin(QWidget* parent = nullptr);
+    // Opens the results of `activeFile` (the active trace's data file), else asks for a file.
+    explicit TAnalysisResultsWin(const std::string& activeFile = {}, QWidget* parent = nullptr);
     ~TAnalysisResultsWin() override;
 
     void bHomeClick();
@@ -65,7 +70,7 @@ private:
 };
 
 // The window shown modally and released.
-void ShowAnalysisResults();
+void ShowAnalysisResults(const graphs::IAnalysisTargets& targets);
 // The open window's text, empty with false when none is open.
 bool AnalysisResultsText(std::string& text);
 

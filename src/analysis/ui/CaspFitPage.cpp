@@ -24,15 +24,13 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "techniques/catalogue/SinusoidalSettings.h"
@@ -55,8 +53,8 @@ std::string CaspSig(double v) {
 
 } // namespace
 
-bool DetectCASPSignal(graphs::TTrace& trace, const graphs::TTraceValueDynArray& points, float& va,
-                      float& fs) {
+bool DetectCASPSignal(const TCorrSimSettings& sim, graphs::TTrace& trace,
+                      const graphs::TTraceValueDynArray& points, float& va, float& fs) {
     const std::string& file = trace.FileRecord.FileName;
     float freq = 0, amplitude = 0, e1 = 0, e2 = 0;
     uint8_t ref1 = 0, ref2 = 0;
@@ -109,7 +107,6 @@ bool DetectCASPSignal(graphs::TTrace& trace, const graphs::TTraceValueDynArray& 
     }
     // The simulated file gives back the simulation's own amplitude and frequency.
     const std::string dataDir = foundation::GetDataDir();
-    const foundation::TCorrSimSettings& sim = foundation::AnalysisToolSettings().CorrSim;
     if (!dataDir.empty() && std::filesystem::is_directory(dataDir) &&
         foundation::SameText(file, SimulatedFileName(foundation::kToolCorrSim)) &&
         foundation::SameSingleRel(va, sim.E0, kCaspSameSettings) &&
@@ -166,7 +163,8 @@ QPixmap EweSinusPicture(const QColor& ink) {
     return picture;
 }
 
-TCaspFitPage::TCaspFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolHarmonics, parent) {
+TCaspFitPage::TCaspFitPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolHarmonics, parent) {
     Selection = AddSelectionBox("HAR");
     auto* input = new QGroupBox(" Input potential ", this);
     auto* in = new QVBoxLayout(input);
@@ -220,7 +218,7 @@ void TCaspFitPage::EnableDFTControls(bool enabled) {
 }
 
 bool TCaspFitPage::StoreSettings() {
-    foundation::THarmonicsSettings& s = foundation::AnalysisToolSettings().Harmonics;
+    THarmonicsSettings& s = Session.Settings.Harmonics;
     s.AutoDetect = cbAutoDetect_HAR->isChecked();
     s.E0 = static_cast<float>(neE0_HAR->value());
     s.fs = static_cast<float>(nefs_HAR->value());
@@ -228,7 +226,7 @@ bool TCaspFitPage::StoreSettings() {
 }
 
 void TCaspFitPage::LoadSettings() {
-    const foundation::THarmonicsSettings& s = foundation::AnalysisToolSettings().Harmonics;
+    const THarmonicsSettings& s = Session.Settings.Harmonics;
     cbAutoDetect_HAR->setChecked(s.AutoDetect);
     neE0_HAR->setValue(s.E0);
     nefs_HAR->setValue(s.fs);
@@ -263,8 +261,8 @@ TTextLines TCaspFitPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TCaspFitPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                             bool autoCalc) {
+bool TCaspFitPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* graph,
+                             graphs::IAnalysisTrace* trace, bool autoCalc) {
     EnableDFTControls(false);
     frm.EnableButtons(false, foundation::kToolHarmonics);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -289,7 +287,7 @@ bool TCaspFitPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, gra
     run.Params.NbFreq = kCaspFrequencies;
     run.Automatic = autoCalc;
     run.Labels = &Selection;
-    run.BeforePoints = [](graphs::TTeeGraph* g, graphs::TChartTrace* t) {
+    run.BeforePoints = [](graphs::IAnalysisGraph* g, graphs::IAnalysisTrace* t) {
         graphs::TTrace& model = t->ModelTrace();
         int column = 0;
         int current = datafiles::kVarI_mA;
@@ -306,14 +304,15 @@ bool TCaspFitPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, gra
         info.XVar = datafiles::kVarTime_s;
         info.YVar = static_cast<uint16_t>(current);
         t->SetInfo(info);
-        g->Traces()->SelectTrace(t);
+        g->SelectTrace(t);
         g->RefreshTraces();
         return true;
     };
-    run.AfterPoints = [this](graphs::TChartTrace* t, const graphs::TTraceValueDynArray& points, TDftRun& r) {
+    run.AfterPoints = [this](graphs::IAnalysisTrace* t, const graphs::TTraceValueDynArray& points,
+                             TDftRun& r) {
         if (!cbAutoDetect_HAR->isChecked()) return true;
         float va = static_cast<float>(neE0_HAR->value()), fs = static_cast<float>(nefs_HAR->value());
-        if (DetectCASPSignal(t->ModelTrace(), points, va, fs)) {
+        if (DetectCASPSignal(Session.Settings.CorrSim, t->ModelTrace(), points, va, fs)) {
             neE0_HAR->setValue(va);
             nefs_HAR->setValue(fs);
             StoreSettings();
@@ -328,7 +327,7 @@ bool TCaspFitPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, gra
         return true;
     };
     try {
-        if (!RunDft(graph, trace, run)) return false;
+        if (!RunDft(Session, graph, trace, run)) return false;
         double i1 = 0, i2 = 0, i3 = 0;
         FindHarmonics(run.Result, run.SineFrequency, i1, i2, i3);
         const TCaspResult c = CorrosionFromHarmonics(i1, i2, i3, neE0_HAR->value());

@@ -13,16 +13,14 @@
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarIds.h"
 #include "graphs/model/AxisProcesses.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
 
 using platform::FromWin1252;
 
-TCircleFitPage::TCircleFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolCircleFit, parent) {
+TCircleFitPage::TCircleFitPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolCircleFit, parent) {
     Selection = AddSelectionBox("CF");
     chkBxIterative = new QCheckBox("Iterative algorithm", this);
     chkBxIterative->setObjectName("chkBxIterative");
@@ -70,7 +68,8 @@ TTextLines TCircleFitPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TCircleFitPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace, bool) {
+bool TCircleFitPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
+                               bool) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
         graph->ClearCursorsAndTools();
@@ -89,7 +88,7 @@ bool TCircleFitPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graph
             refusal = "Cannot perform circle fit with a logarithmic representation of axes !";
         else if (model.GetInfo().Y2Axis != 0)
             refusal = "Cannot perform circle fit on Y2 axis !";
-        else if (graph->Controler()->Current().Style.XY1prop == 0)
+        else if (graph->Setup()->Style.XY1prop == 0)
             refusal = "Cannot perform circle fit if XY1proportionnal options is not selected !";
         if (refusal) {
             MeasureWarning(refusal);

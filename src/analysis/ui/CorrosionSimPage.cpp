@@ -18,18 +18,13 @@
 #include "foundation/LuUnits.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/AxisProcesses.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
 
 using foundation::TNumEdit;
-using graphs::TChartTrace;
-using graphs::TTeeGraph;
+using graphs::IAnalysisGraph;
+using graphs::IAnalysisTrace;
 
 namespace {
 
@@ -55,24 +50,25 @@ bool CorrVarListed(const std::vector<int>& ids, int id) {
 
 } // namespace
 
-void RemoveIncompatibleTraces(TTeeGraph* graph, TChartTrace*& trace, const std::vector<int>& xVars,
+void RemoveIncompatibleTraces(IAnalysisGraph* graph, IAnalysisTrace*& trace, const std::vector<int>& xVars,
                               const std::vector<int>& yVars) {
-    if (!graph || !graph->Traces()) return;
-    for (int i = graph->Traces()->Count() - 1; i >= 0; --i) {
-        TChartTrace* t = graph->Traces()->At(i);
+    if (!graph || !graph->Setup()) return;
+    for (int i = graph->TraceCount() - 1; i >= 0; --i) {
+        IAnalysisTrace* t = graph->TraceAt(i);
         const graphs::TTraceParams info = t->GetInfo();
         if (CorrVarListed(xVars, info.XVar) && CorrVarListed(yVars, info.YVar)) continue;
         if (t == trace) trace = nullptr;
-        graph->Traces()->RemoveTrace(t);
+        graph->RemoveTrace(t);
     }
 }
 
-TChartTrace* ShowWrittenFile(TTeeGraph* graph, const std::string& fileName, TChartTrace* templateTrace,
-                             int xVar, int yVar, bool simulation) {
+IAnalysisTrace* ShowWrittenFile(graphs::IAnalysisTargets& targets, IAnalysisGraph* graph,
+                                const std::string& fileName, IAnalysisTrace* templateTrace, int xVar,
+                                int yVar, bool simulation) {
     if (!graph) return nullptr;
-    TChartTrace* shown = nullptr;
+    IAnalysisTrace* shown = nullptr;
     if (graph->ContainsFile(fileName)) {
-        graphs::GraphWinManager().ReloadFile(fileName, graph);
+        targets.ReloadFile(fileName, graph);
         shown = graph->FindFileTrace(fileName);
     } else {
         datafiles::TFileVarRec vars;
@@ -86,24 +82,24 @@ TChartTrace* ShowWrittenFile(TTeeGraph* graph, const std::string& fileName, TCha
             info.YVar = static_cast<uint16_t>(yVar);
         }
         shown = graph->AddTrace(vars, rec, info, true, false);
-        if (simulation && graph->Controler()) {
-            const graphs::TGraphSetup& setup = graph->Controler()->Current();
+        if (simulation && graph->Setup()) {
+            const graphs::TGraphSetup& setup = *graph->Setup();
             if (setup.XAxis.ProcessID != graphs::kProcessNone ||
                 setup.Y1Axis.ProcessID != graphs::kProcessNone) {
-                graph->Controler()->SetAxisProcesses(graphs::kProcessNone, graphs::kProcessNone,
-                                                     graphs::kProcessNone);
+                graph->SetAxisProcesses(graphs::kProcessNone, graphs::kProcessNone, graphs::kProcessNone);
                 graph->RefreshTraces();
             }
         }
     }
-    if (simulation && graph->Controler()) {
-        if (graph->Controler()->GetEqualScale()) graph->Controler()->SetEqualScale(false);
-        graph->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
+    if (simulation && graph->Setup()) {
+        if (graph->GetEqualScale()) graph->SetEqualScale(false);
+        graph->AutoScaleAll();
     }
     return shown;
 }
 
-TCorrSimPage::TCorrSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolCorrSim, parent) {
+TCorrSimPage::TCorrSimPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolCorrSim, parent) {
     gbParam_CS = new QGroupBox("Parameters", this);
     gbParam_CS->setObjectName("gbParam_CS");
     auto* params = new QFormLayout(gbParam_CS);
@@ -203,7 +199,7 @@ TCorrSimPage::TCorrSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolCor
     connect(rbUseBeta_CS, &QRadioButton::clicked, this, [this] { UseBetaChanged(true, true); });
     connect(rbUseB_CS, &QRadioButton::clicked, this, [this] { UseBetaChanged(false, true); });
     connect(cmbOutput_CS, &QComboBox::activated, this, [this] { OutputChanged(); });
-    SetCorrSimSettings(foundation::TCorrSimSettings{});
+    SetCorrSimSettings(TCorrSimSettings{});
 }
 
 void TCorrSimPage::UseBetaChanged(bool useBeta, bool converting) {
@@ -234,7 +230,7 @@ void TCorrSimPage::OutputChanged() {
     pEweNoiseLevel->setVisible(output == kCorrOutputCASP);
 }
 
-void TCorrSimPage::GetCorrSimSettings(foundation::TCorrSimSettings& s) const {
+void TCorrSimPage::GetCorrSimSettings(TCorrSimSettings& s) const {
     s.Ecorr = static_cast<float>(neEcorr_CS->Value());
     s.Icorr = static_cast<float>(neIcorr_CS->Value());
     s.UseBeta = rbUseBeta_CS->isChecked();
@@ -252,7 +248,7 @@ void TCorrSimPage::GetCorrSimSettings(foundation::TCorrSimSettings& s) const {
     s.EweNoiseLevel = static_cast<float>(neNoiseLevelEwe_CS->Value());
 }
 
-void TCorrSimPage::SetCorrSimSettings(const foundation::TCorrSimSettings& s) {
+void TCorrSimPage::SetCorrSimSettings(const TCorrSimSettings& s) {
     neEcorr_CS->SetValueNoBeep(s.Ecorr);
     neIcorr_CS->SetValueNoBeep(s.Icorr);
     neBa_CS->SetValueNoBeep(s.Ba);
@@ -271,12 +267,12 @@ void TCorrSimPage::SetCorrSimSettings(const foundation::TCorrSimSettings& s) {
 }
 
 bool TCorrSimPage::StoreSettings() {
-    GetCorrSimSettings(foundation::AnalysisToolSettings().CorrSim);
+    GetCorrSimSettings(Session.Settings.CorrSim);
     return true;
 }
 
 void TCorrSimPage::LoadSettings() {
-    SetCorrSimSettings(foundation::AnalysisToolSettings().CorrSim);
+    SetCorrSimSettings(Session.Settings.CorrSim);
 }
 
 TTextLines TCorrSimPage::ResultsText(const std::string& date) const {
@@ -316,7 +312,7 @@ void TCorrSimPage::EnableCorrSimControls(TTeeAnalysisFrm& window, bool enable) {
         box->setEnabled(enable);
 }
 
-bool TCorrSimPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {
+bool TCorrSimPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace, bool) {
     EnableCorrSimControls(window, false);
     struct TRestore {
         TCorrSimPage* Page;
@@ -326,7 +322,7 @@ bool TCorrSimPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTr
     try {
         if (!graph) throw std::runtime_error("No graph selected");
         graph->ClearCursorsAndTools();
-        foundation::TCorrSimSettings s;
+        TCorrSimSettings s;
         GetCorrSimSettings(s);
         const std::string refusal = CheckCorrSimSettings(s);
         if (!refusal.empty()) throw std::runtime_error(refusal);
@@ -336,8 +332,8 @@ bool TCorrSimPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTr
         bool written = false;
         RunCorrosionSimulation(s, Generator, !NoiseSeed, fileName, written);
         if (!written) return false;
-        AnalysisState().LastResultFile = fileName;
-        ShowWrittenFile(graph, fileName, trace, CorrSimXVariables(s.Output).front(),
+        Session.Results.LastResultFile = fileName;
+        ShowWrittenFile(Session.Targets(), graph, fileName, trace, CorrSimXVariables(s.Output).front(),
                         CorrSimYVariables(s.Output).front(), true);
         return true;
     } catch (const std::exception& e) {

@@ -10,6 +10,7 @@
 
 #include "analysis/math/VrRandom.h"
 #include "analysis/ui/AnalysisPage.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 
 class QCheckBox;
@@ -26,25 +27,26 @@ namespace lu::analysis {
 
 // Removes from the graph, last to first, each trace whose X is not one of xVars or whose Y is not one
 // of yVars (equivalent variables accepted); `trace` becomes nullptr when it was one of them.
-void RemoveIncompatibleTraces(graphs::TTeeGraph* graph, graphs::TChartTrace*& trace,
+void RemoveIncompatibleTraces(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace*& trace,
                               const std::vector<int>& xVars, const std::vector<int>& yVars);
 // Shows a written file on the graph: every graph showing it reloads it, else it is added as a trace
 // with the template's information (or X and Y alone without one). With `simulation`, axis processes
 // are reset, equal scales cleared and all axes rescaled. The added or reloaded trace, or nullptr.
-graphs::TChartTrace* ShowWrittenFile(graphs::TTeeGraph* graph, const std::string& fileName,
-                                     graphs::TChartTrace* templateTrace, int xVar, int yVar, bool simulation);
+graphs::IAnalysisTrace* ShowWrittenFile(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
+                                        const std::string& fileName, graphs::IAnalysisTrace* templateTrace,
+                                        int xVar, int yVar, bool simulation);
 
 class TCorrSimPage : public TAnalysisPage {
 public:
-    explicit TCorrSimPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TCorrSimPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;
     TTextLines ResultsText(const std::string& date) const override;
 
-    void GetCorrSimSettings(foundation::TCorrSimSettings& s) const;
-    void SetCorrSimSettings(const foundation::TCorrSimSettings& s);
+    void GetCorrSimSettings(TCorrSimSettings& s) const;
+    void SetCorrSimSettings(const TCorrSimSettings& s);
     // The beta/b switch; `converting` when the user clicked it (the coefficients are converted).
     void UseBetaChanged(bool useBeta, bool converting);
     void OutputChanged();

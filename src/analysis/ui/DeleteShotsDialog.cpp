@@ -16,13 +16,10 @@
 
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
+#include "graphs/model/AnalysisTarget.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/FileChooserService.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
@@ -51,7 +48,8 @@ QString ShotShort(const std::string& name) {
 
 } // namespace
 
-TfSvdeleteshot::TfSvdeleteshot(QWidget* parent) : QDialog(parent) {
+TfSvdeleteshot::TfSvdeleteshot(graphs::IAnalysisTargets* targets, QWidget* parent)
+    : QDialog(parent), Targets(targets) {
     setObjectName("fSvdeleteshot");
     setWindowTitle("Delete shots");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -102,7 +100,7 @@ TfSvdeleteshot::TfSvdeleteshot(QWidget* parent) : QDialog(parent) {
     connect(bDisplayProcFile, &QPushButton::clicked, this, [this] { bDisplayProcFileClick(); });
     connect(bClose, &QPushButton::clicked, this, &QWidget::close);
     connect(cbAllShots, &QCheckBox::clicked, this, [this] { cbAllShotsClick(); });
-    if (graphs::TChartTrace* trace = graphs::GraphWinManager().GetActiveTrace())
+    if (graphs::IAnalysisTrace* trace = Targets ? Targets->ActiveTrace() : nullptr)
         ShowInputFile(trace->DataFileName());
 }
 
@@ -206,9 +204,7 @@ void TfSvdeleteshot::bDisplayProcFileClick() {
         return;
     }
     hide();
-    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    if (!manager.ActivateFileWindow(OutputFile) && !manager.OpenFileWithGraphStyle(OutputFile, false))
-        manager.OpenFileInNewGraph(OutputFile);
+    if (Targets) Targets->ShowFile(OutputFile);
 }
 
 void TfSvdeleteshot::closeEvent(QCloseEvent* event) {
@@ -223,16 +219,15 @@ void TfSvdeleteshot::reject() {
     if (!FRunning) QDialog::reject();
 }
 
-TfSvdeleteshot* ShowDeleteShots() {
-    if (!ShotDialogRef()) ShotDialogRef() = new TfSvdeleteshot(nullptr);
+TfSvdeleteshot* ShowDeleteShots(graphs::IAnalysisTargets& targets) {
+    if (!ShotDialogRef()) ShotDialogRef() = new TfSvdeleteshot(&targets, nullptr);
     ShotDialogRef()->show();
     return ShotDialogRef().data();
 }
 
-void AverageShots() {
-    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
-    graphs::TTeeGraph* graph = manager.GetActiveGraph();
-    graphs::TChartTrace* trace = graph ? manager.GetActiveTrace() : nullptr;
+void AverageShots(graphs::IAnalysisTargets& targets) {
+    graphs::IAnalysisGraph* graph = targets.ActiveGraph();
+    graphs::IAnalysisTrace* trace = graph ? targets.ActiveTrace() : nullptr;
     if (!graph || !trace) {
         foundation::MsgBoxW(graph ? "No trace selected !" : "No graph selected !", "Average Files Error");
         return;
@@ -240,8 +235,8 @@ void AverageShots() {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     try {
         std::vector<TAverageSource> files;
-        for (int i = 0; i < graph->Traces()->Count(); ++i) {
-            graphs::TChartTrace* t = graph->Traces()->At(i);
+        for (int i = 0; i < graph->TraceCount(); ++i) {
+            graphs::IAnalysisTrace* t = graph->TraceAt(i);
             bool listed = false;
             for (const TAverageSource& f : files)
                 listed = listed || foundation::SameText(f.OrigName, t->DataFileName());
@@ -254,7 +249,7 @@ void AverageShots() {
         if (WriteAverageFile(files, result)) {
             const std::string name = AverageFileName(files);
             if (graph->FindFileTrace(name)) {
-                manager.ReloadFile(name, nullptr);
+                targets.ReloadFile(name, nullptr);
             } else {
                 datafiles::TFileVarRec header;
                 datafiles::TDataFileRec rec;

@@ -7,6 +7,10 @@
 
 #include "analysis/ShotTools.h"
 
+namespace lu::graphs {
+class IAnalysisTargets;
+} // namespace lu::graphs
+
 class QCheckBox;
 class QLabel;
 class QListWidget;
@@ -17,7 +21,8 @@ namespace lu::analysis {
 
 class TfSvdeleteshot : public QDialog {
 public:
-    explicit TfSvdeleteshot(QWidget* parent = nullptr);
+    // Shows the file of the active trace of `targets` (none without).
+    explicit TfSvdeleteshot(graphs::IAnalysisTargets* targets, QWidget* parent = nullptr);
 
     // Shows the file, its default output (the ".kxp" beside it) and its shots.
     void ShowInputFile(const std::string& fileName);
@@ -43,12 +48,13 @@ protected:
 
 private:
     TShotList Shots;
+    graphs::IAnalysisTargets* Targets = nullptr;
     bool FRunning = false, FStopRequested = false;
 };
 
 // Opens the dialog (once) on the active trace's file.
-TfSvdeleteshot* ShowDeleteShots();
+TfSvdeleteshot* ShowDeleteShots(graphs::IAnalysisTargets& targets);
 // Averages the shots of the files of the active graph into "<file>_Average.kxp" and shows it.
-void AverageShots();
+void AverageShots(graphs::IAnalysisTargets& targets);
 
 } // namespace lu::analysis

@@ -28,10 +28,6 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -76,7 +72,8 @@ void FilterShowFrequency(QDoubleSpinBox* edit, QComboBox* unit, float hertz, uin
 
 } // namespace
 
-TFilterToolPage::TFilterToolPage(QWidget* parent) : TAnalysisPage(foundation::kToolFilter, parent) {
+TFilterToolPage::TFilterToolPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolFilter, parent) {
     Selection = AddSelectionBox("FIL");
     gb_parameters_FIL = new QGroupBox(" Parameters ", this);
     gb_parameters_FIL->setObjectName("gb_parameters_FIL");
@@ -255,12 +252,12 @@ void TFilterToolPage::SetFilterSettings(const foundation::TChannelFilterSettings
 }
 
 bool TFilterToolPage::StoreSettings() {
-    foundation::AnalysisToolSettings().Filter = GetFilterSettings();
+    Session.Settings.Filter = GetFilterSettings();
     return true;
 }
 
 void TFilterToolPage::LoadSettings() {
-    SetFilterSettings(foundation::AnalysisToolSettings().Filter);
+    SetFilterSettings(Session.Settings.Filter);
 }
 
 void TFilterToolPage::ClearResults() {
@@ -273,11 +270,11 @@ bool TFilterToolPage::FilterProgress(int32_t stage, int32_t percent) {
     pbStep_FIL->setValue(std::clamp(percent, 0, 100));
     pgGlobal_FIL->setValue(FilterOverallPercent(stage, FilterStageCount(RunningMethod), percent));
     if (QWidget* w = window()) w->repaint();
-    return !AnalysisState().StopRequested;
+    return !Session.Stop.StopRequested();
 }
 
-bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                                bool) {
+bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* graph,
+                                graphs::IAnalysisTrace* trace, bool) {
     frm.EnableButtons(false, foundation::kToolFilter);
     gb_parameters_FIL->setEnabled(false);
     frm.btStop->setEnabled(true);
@@ -292,16 +289,16 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
         }
     } restore{frm, *this};
     const foundation::TChannelFilterSettings settings = GetFilterSettings();
-    foundation::AnalysisToolSettings().Filter = settings;
+    Session.Settings.Filter = settings;
     RunningMethod = settings.method;
-    AnalysisState().StopRequested = false;
+    Session.Stop.Reset();
     try {
         if (!graph || !trace) throw TFilterError("No trace selected");
         graph->ClearCursorsAndTools();
-        FindResultTrace(graph, trace);
+        FindResultTrace(Session.Results, graph, trace);
         // The graph may go while the filter lets messages through or a question is open: the filter then
         // stops as if Stop were pressed, and the graph is not touched again.
-        TFitGraphWatch watch(graph, trace);
+        TFitGraphWatch watch(Session.Stop, graph, trace);
         graphs::TTrace& model = trace->ModelTrace();
         FilterTimeColumn(model.FileVariables);
         graphs::TTraceValueDynArray points;
@@ -316,7 +313,7 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
 
         const graphs::TTraceParams info = model.GetInfo();
         const TFilterOutput out =
-            FilterTracePoints(model.FileVariables, model.FileRecord, info.XVar, points, settings,
+            FilterTracePoints(model.FileVariables, model.FileRecord, info.XVar, points, settings, Session.Stop,
                               [&](int32_t stage, int32_t percent) {
                                   return FilterProgress(stage, percent) && watch.StillShown();
                               });
@@ -329,11 +326,11 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
         }
         const TFilterFile file = WriteFilterResult(model.FileVariables, model.FileRecord, info, out);
         if (file.State == EFilterFile::NoName) return false;
-        AnalysisState().LastResultSource = file.Source;
+        Session.Results.LastResultSource = file.Source;
         if (file.State != EFilterFile::Written || !watch.StillShown()) return false;
-        AnalysisState().LastResultFile = file.Name;
+        Session.Results.LastResultFile = file.Name;
         if (graph->FindFileTrace(file.Name)) {
-            graphs::GraphWinManager().ReloadFile(file.Name, nullptr);
+            Session.Targets().ReloadFile(file.Name, nullptr);
         } else {
             foundation::TFileVarRec header;
             foundation::TDataFileRec rec;
@@ -341,7 +338,7 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, 
                 graph->AddTrace(header, rec, info, false, true);
         }
         model.SetSelected(true);
-        graph->Traces()->SelectTrace(trace);
+        graph->SelectTrace(trace);
         if (contiguous) model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
         return true;
     } catch (const std::exception& e) {

@@ -17,8 +17,8 @@ namespace lu::analysis {
 
 class TFilterToolPage : public TAnalysisPage {
 public:
-    explicit TFilterToolPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TFilterToolPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;

@@ -19,14 +19,10 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
-#include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -37,55 +33,38 @@ namespace {
 constexpr int kDftMaxGraphs = 4;
 constexpr int kDftMinFrequencies = 10, kDftMaxFrequencies = 1000000;
 
-// The names that let a user who clicked the DFT trace analyse its data again.
-std::string& DftLastDataFile() {
-    static std::string name;
-    return name;
-}
-std::string& DftLastFile() {
-    static std::string name;
-    return name;
-}
-
-graphs::TTeeGraphWin* DftWindowOf(graphs::TTeeGraph* graph) {
-    return graph ? dynamic_cast<graphs::TTeeGraphWin*>(graph->GraphWin()) : nullptr;
-}
-
 // The trace of the analysed data file when the active trace is the last DFT file's.
-void FindOriginalDataTrace(graphs::TTeeGraph*& graph, graphs::TChartTrace*& trace) {
-    if (DftLastFile().empty() || trace->DataFileName() != DftLastFile()) return;
-    if (!std::filesystem::exists(DftLastDataFile())) return;
-    graphs::TTeeGraphWin* win = DftWindowOf(graph);
-    if (!win) return;
-    for (int slot = 1; slot <= win->GraphCount(); ++slot)
-        if (graphs::TTeeGraph* g = win->GetGraph(slot))
-            if (graphs::TChartTrace* t = FindTraceByFileName(g, DftLastDataFile())) {
+void FindOriginalDataTrace(const TAnalysisResultFiles& last, graphs::IAnalysisGraph*& graph,
+                           graphs::IAnalysisTrace*& trace) {
+    if (last.DftFile.empty() || trace->DataFileName() != last.DftFile) return;
+    if (!std::filesystem::exists(last.DftSourceFile)) return;
+    for (int slot = 1; slot <= graph->WindowGraphCount(); ++slot)
+        if (graphs::IAnalysisGraph* g = graph->WindowGraph(slot))
+            if (graphs::IAnalysisTrace* t = FindTraceByFileName(g, last.DftSourceFile)) {
                 graph = g;
                 trace = t;
             }
 }
 
 // The first trace, in graph order, of the DFT file in another graph of the window.
-void FindDFTTrace(graphs::TTeeGraph* graph, const std::string& dftFile, graphs::TTeeGraph*& dftGraph,
-                  graphs::TChartTrace*& dftTrace) {
+void FindDFTTrace(graphs::IAnalysisGraph* graph, const std::string& dftFile,
+                  graphs::IAnalysisGraph*& dftGraph, graphs::IAnalysisTrace*& dftTrace) {
     dftGraph = nullptr;
     dftTrace = nullptr;
-    graphs::TTeeGraphWin* win = DftWindowOf(graph);
-    if (!win) return;
-    for (int slot = 1; slot <= win->GraphCount(); ++slot) {
-        graphs::TTeeGraph* g = win->GetGraph(slot);
-        if (!g || g == graph || !g->Traces()) continue;
-        for (int i = 0; i < g->Traces()->Count(); ++i)
-            if (foundation::SameText(g->Traces()->At(i)->ModelTrace().DataFileName(), dftFile)) {
+    for (int slot = 1; slot <= graph->WindowGraphCount(); ++slot) {
+        graphs::IAnalysisGraph* g = graph->WindowGraph(slot);
+        if (!g || g == graph || !g->Setup()) continue;
+        for (int i = 0; i < g->TraceCount(); ++i)
+            if (foundation::SameText(g->TraceAt(i)->ModelTrace().DataFileName(), dftFile)) {
                 dftGraph = g;
-                dftTrace = g->Traces()->At(i);
+                dftTrace = g->TraceAt(i);
                 return;
             }
     }
 }
 
-void ShowDFTTrace(graphs::TTeeGraph* dftGraph, graphs::TChartTrace* dftTrace, const std::string& fileName,
-                  int xVar, int yVar) {
+void ShowDFTTrace(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* dftGraph,
+                  graphs::IAnalysisTrace* dftTrace, const std::string& fileName, int xVar, int yVar) {
     if (!dftGraph) return;
     if (!dftTrace) {
         dftGraph->ClearTraces(false);
@@ -98,8 +77,8 @@ void ShowDFTTrace(graphs::TTeeGraph* dftGraph, graphs::TChartTrace* dftTrace, co
         dftGraph->AddTrace(header, rec, info, true, true);
         return;
     }
-    for (int i = dftGraph->Traces()->Count() - 1; i >= 0; --i)
-        if (dftGraph->Traces()->At(i) != dftTrace) dftGraph->Traces()->RemoveTrace(dftGraph->Traces()->At(i));
+    for (int i = dftGraph->TraceCount() - 1; i >= 0; --i)
+        if (dftGraph->TraceAt(i) != dftTrace) dftGraph->RemoveTrace(dftGraph->TraceAt(i));
     graphs::TTraceParams info = dftTrace->GetInfo();
     if (info.XVar != xVar || info.YVar != yVar) {
         info.XVar = static_cast<uint16_t>(xVar);
@@ -107,9 +86,9 @@ void ShowDFTTrace(graphs::TTeeGraph* dftGraph, graphs::TChartTrace* dftTrace, co
         info.Y2Axis = 0;
         dftTrace->SetInfo(info);
     }
-    graphs::GraphWinManager().ReloadFile(fileName, nullptr);
+    targets.ReloadFile(fileName, nullptr);
     dftGraph->RefreshTraces();
-    if (dftGraph->Traces()->Count() > 0) dftGraph->Traces()->SelectTrace(dftGraph->Traces()->At(0));
+    if (dftGraph->TraceCount() > 0) dftGraph->SelectTrace(dftGraph->TraceAt(0));
 }
 
 void DftVarNameUnit(graphs::TTrace& model, int id, std::string& name, std::string& unit) {
@@ -120,34 +99,37 @@ void DftVarNameUnit(graphs::TTrace& model, int id, std::string& name, std::strin
 
 } // namespace
 
-graphs::TTeeGraph* AddResultGraph(graphs::TTeeGraph* mainGraph, graphs::TTeeGraph* resultGraph) {
+graphs::IAnalysisGraph* AddResultGraph(graphs::IAnalysisGraph* mainGraph,
+                                       graphs::IAnalysisGraph* resultGraph) {
     if (resultGraph) return resultGraph;
-    graphs::TTeeGraphWin* win = DftWindowOf(mainGraph);
-    if (!win || win->GraphCount() >= kDftMaxGraphs) return nullptr;
-    graphs::TTeeGraph* added = win->AddGraph();
-    win->SetActiveGraph(mainGraph);
+    if (!mainGraph || mainGraph->WindowGraphCount() == 0 || mainGraph->WindowGraphCount() >= kDftMaxGraphs)
+        return nullptr;
+    graphs::IAnalysisGraph* added = mainGraph->AddWindowGraph();
+    mainGraph->ActivateInWindow();
     return added;
 }
 
-bool RunDft(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, TDftRun& run) {
+bool RunDft(TAnalysisSession& session, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
+            TDftRun& run) {
     if (!graph || !trace) throw TSpectrumError("No trace selected");
-    FindOriginalDataTrace(graph, trace);
+    FindOriginalDataTrace(session.Results, graph, trace);
     graph->ClearCursorsAndTools();
     graphs::TTrace& model = trace->ModelTrace();
     const std::string opened = datafiles::GetFileOrigName(model.FileRecord);
-    AnalysisState().ResultsSourceFile = opened;
+    session.Results.ResultsSourceFile = opened;
     const std::string dftFile = MakeSuffixedFileName(opened, "_dft");
-    graphs::TTeeGraph* dftGraph = nullptr;
-    graphs::TChartTrace* dftTrace = nullptr;
+    graphs::IAnalysisGraph* dftGraph = nullptr;
+    graphs::IAnalysisTrace* dftTrace = nullptr;
     FindDFTTrace(graph, dftFile, dftGraph, dftTrace);
     if (dftGraph) dftGraph->ClearCursorsAndTools();
     struct TRemember {
+        TAnalysisResultFiles& Last;
         std::string Data, Dft;
         ~TRemember() {
-            DftLastDataFile() = Data;
-            DftLastFile() = Dft;
+            Last.DftSourceFile = Data;
+            Last.DftFile = Dft;
         }
-    } remember{opened, dftFile};
+    } remember{session.Results, opened, dftFile};
     if (run.BeforePoints && !run.BeforePoints(graph, trace)) return false;
     const graphs::TTraceParams info = model.GetInfo();
     graphs::TTraceValueDynArray points;
@@ -182,7 +164,7 @@ bool RunDft(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, TDftRun& run) 
     if (WriteTitledResultFile(dftFile, plan.Vars, plan.Titles,
                               {run.Result.Freq, run.Result.Cos, run.Result.Sin, modulus})) {
         dftGraph = AddResultGraph(graph, dftGraph);
-        ShowDFTTrace(dftGraph, dftTrace, dftFile, plan.Vars.front(), plan.Vars.back());
+        ShowDFTTrace(session.Targets(), dftGraph, dftTrace, dftFile, plan.Vars.front(), plan.Vars.back());
     } else {
         foundation::MyMessageBox("Cannot save the DFT !", foundation::kProductCaption,
                                  platform::MB_ICONWARNING);
@@ -191,7 +173,8 @@ bool RunDft(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, TDftRun& run) 
     return true;
 }
 
-TFourierToolPage::TFourierToolPage(QWidget* parent) : TAnalysisPage(foundation::kToolFourier, parent) {
+TFourierToolPage::TFourierToolPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolFourier, parent) {
     Selection = AddSelectionBox("FOUR");
     auto* windowRow = new QHBoxLayout;
     windowRow->addWidget(new QLabel("Window", this));
@@ -243,7 +226,7 @@ void TFourierToolPage::cbFreqAuto_FOURClick() {
 }
 
 bool TFourierToolPage::StoreSettings() {
-    foundation::TFourierSettings& s = foundation::AnalysisToolSettings().Fourier;
+    TFourierSettings& s = Session.Settings.Fourier;
     s.ApoWin = std::max(0, cmboApoWin_FOUR->currentIndex());
     s.AutoFreq = cbFreqAuto_FOUR->isChecked();
     s.FreqMin = static_cast<float>(neFreqMin_FOUR->value());
@@ -253,7 +236,7 @@ bool TFourierToolPage::StoreSettings() {
 }
 
 void TFourierToolPage::LoadSettings() {
-    const foundation::TFourierSettings& s = foundation::AnalysisToolSettings().Fourier;
+    const TFourierSettings& s = Session.Settings.Fourier;
     cmboApoWin_FOUR->setCurrentIndex(
         std::clamp(s.ApoWin, 0, static_cast<int32_t>(FilterWindowTexts().size()) - 1));
     cbFreqAuto_FOUR->setChecked(s.AutoFreq);
@@ -267,8 +250,8 @@ void TFourierToolPage::ClearResults() {
     Selection.Clear("....");
 }
 
-bool TFourierToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                                 bool autoCalc) {
+bool TFourierToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* graph,
+                                 graphs::IAnalysisTrace* trace, bool autoCalc) {
     frm.EnableButtons(false, foundation::kToolFourier);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     struct TRestore {
@@ -288,7 +271,7 @@ bool TFourierToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph,
     run.Labels = &Selection;
     StoreSettings();
     try {
-        if (!RunDft(graph, trace, run)) return false;
+        if (!RunDft(Session, graph, trace, run)) return false;
     } catch (const std::exception& e) {
         foundation::MyMessageBox(std::string(e.what()) + " !", "Fourier analysis error",
                                  platform::MB_ICONWARNING);

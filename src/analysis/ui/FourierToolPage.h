@@ -18,12 +18,13 @@ namespace lu::analysis {
 
 // The graph of the graph window that shows a result beside the main graph: added when missing while the
 // window has fewer than 4 graphs (the main graph stays active); nullptr when there is no room.
-graphs::TTeeGraph* AddResultGraph(graphs::TTeeGraph* mainGraph, graphs::TTeeGraph* resultGraph);
+graphs::IAnalysisGraph* AddResultGraph(graphs::IAnalysisGraph* mainGraph,
+                                       graphs::IAnalysisGraph* resultGraph);
 
 class TFourierToolPage : public TAnalysisPage {
 public:
-    explicit TFourierToolPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TFourierToolPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;
@@ -49,13 +50,14 @@ struct TDftRun {
     const TSelectionLabels* Labels = nullptr;
     // The harmonic analysis' own steps: before the points are taken (the representation), and after (the
     // detection of the sine); false ends the calculation silently.
-    std::function<bool(graphs::TTeeGraph*, graphs::TChartTrace*)> BeforePoints;
-    std::function<bool(graphs::TChartTrace*, const graphs::TTraceValueDynArray&, TDftRun&)> AfterPoints;
+    std::function<bool(graphs::IAnalysisGraph*, graphs::IAnalysisTrace*)> BeforePoints;
+    std::function<bool(graphs::IAnalysisTrace*, const graphs::TTraceValueDynArray&, TDftRun&)> AfterPoints;
     // Filled by the run.
     TDftResult Result;
     std::string XName, XUnit, YName, YUnit;
-    graphs::TTeeGraph* DftGraph = nullptr;
+    graphs::IAnalysisGraph* DftGraph = nullptr;
 };
-bool RunDft(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, TDftRun& run);
+bool RunDft(TAnalysisSession& session, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
+            TDftRun& run);
 
 } // namespace lu::analysis

@@ -17,19 +17,17 @@
 #include "analysis/math/VrMathStats.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/ui/NumEdit.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
 
-using graphs::TChartTrace;
-using graphs::TTeeGraph;
+using graphs::IAnalysisGraph;
+using graphs::IAnalysisTrace;
 using platform::FromWin1252;
 
 namespace {
@@ -39,7 +37,7 @@ constexpr double kIntplMaxPoints = 100000000;
 
 // What the selection of the interpolated trace gives.
 struct TIntplSelection {
-    TChartTrace* ResultTrace = nullptr;
+    IAnalysisTrace* ResultTrace = nullptr;
     std::vector<float> Times;
     int32_t FirstData = 0, LastData = 0, FirstTrace = 0, LastTrace = 0;
     bool SingleRange = false;
@@ -50,14 +48,14 @@ std::string IntplSignificant3(double v) {
 }
 
 // When the user selected the interpolated trace, the tool works on its source trace instead.
-void FindInterpolationTraces(const std::string& lastSource, const std::string& lastResult, TTeeGraph* graph,
-                             TChartTrace*& trace, TChartTrace*& resultTrace) {
+void FindInterpolationTraces(const std::string& lastSource, const std::string& lastResult,
+                             IAnalysisGraph* graph, IAnalysisTrace*& trace, IAnalysisTrace*& resultTrace) {
     resultTrace = nullptr;
     if (!graph || !trace) return;
     std::error_code ec;
     if (trace->DataFileName() == lastResult && !lastSource.empty() &&
         std::filesystem::exists(lastSource, ec)) {
-        if (TChartTrace* source = FindTraceByFileName(graph, lastSource)) {
+        if (IAnalysisTrace* source = FindTraceByFileName(graph, lastSource)) {
             resultTrace = trace;
             trace = source;
             return;
@@ -69,8 +67,8 @@ void FindInterpolationTraces(const std::string& lastSource, const std::string& l
 
 } // namespace
 
-TLinearInterpolationPage::TLinearInterpolationPage(QWidget* parent)
-    : TAnalysisPage(foundation::kToolLinearInterpolation, parent) {
+TLinearInterpolationPage::TLinearInterpolationPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolLinearInterpolation, parent) {
     Selection = AddSelectionBox("INTPL");
     auto* samplingRow = new QWidget(this);
     auto* sr = new QHBoxLayout(samplingRow);
@@ -118,7 +116,7 @@ TLinearInterpolationPage::TLinearInterpolationPage(QWidget* parent)
 }
 
 bool TLinearInterpolationPage::StoreSettings() {
-    foundation::TInterpolationSettings& s = foundation::AnalysisToolSettings().Interpolation;
+    TInterpolationSettings& s = Session.Settings.Interpolation;
     s.SelNbPts = rbNbPts_INTPL->isChecked();
     s.NbPts = static_cast<int32_t>(std::lround(std::max(0.0, neNbPts_INTPL->Value())));
     s.Sampling = static_cast<float>(neDX_INTPL->Value());
@@ -126,7 +124,7 @@ bool TLinearInterpolationPage::StoreSettings() {
 }
 
 void TLinearInterpolationPage::LoadSettings() {
-    const foundation::TInterpolationSettings& s = foundation::AnalysisToolSettings().Interpolation;
+    const TInterpolationSettings& s = Session.Settings.Interpolation;
     (s.SelNbPts ? rbNbPts_INTPL : rbDX_INTPL)->setChecked(true);
     neNbPts_INTPL->SetValueNoBeep(s.NbPts);
     neDX_INTPL->SetValueNoBeep(s.Sampling);
@@ -145,14 +143,14 @@ namespace {
 
 // The marked points of the trace (or its source when the interpolated trace is selected) and their
 // times; false with the reason, nothing shown.
-bool GetInterpolationSelection(TLinearInterpolationPage& page, TTeeGraph* graph, TChartTrace*& trace,
+bool GetInterpolationSelection(TLinearInterpolationPage& page, IAnalysisGraph* graph, IAnalysisTrace*& trace,
                                bool allowDialog, std::string& error, TIntplSelection& sel) {
     if (!graph || !trace) {
         error = "No trace selected !";
         return false;
     }
-    FindInterpolationTraces(AnalysisState().LastResultSource, AnalysisState().LastResultFile, graph, trace,
-                            sel.ResultTrace);
+    FindInterpolationTraces(page.AnalysisSession().Results.LastResultSource,
+                            page.AnalysisSession().Results.LastResultFile, graph, trace, sel.ResultTrace);
     graph->ClearCursorsAndTools();
     graphs::TTrace& model = trace->ModelTrace();
     if (!model.GetSelectionBounds(true, true, sel.SingleRange, sel.FirstTrace, sel.LastTrace, sel.FirstData,
@@ -192,15 +190,15 @@ bool GetInterpolationSelection(TLinearInterpolationPage& page, TTeeGraph* graph,
 } // namespace
 
 void TLinearInterpolationPage::UpdateSelection() {
-    TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
-    TChartTrace* trace = graph ? graphs::GraphWinManager().GetActiveTrace() : nullptr;
+    IAnalysisGraph* graph = Session.Targets().ActiveGraph();
+    IAnalysisTrace* trace = graph ? Session.Targets().ActiveTrace() : nullptr;
     std::string error;
     TIntplSelection sel;
     GetInterpolationSelection(*this, graph, trace, false, error, sel);
 }
 
-bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace,
-                                         bool) {
+bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph,
+                                         IAnalysisTrace* trace, bool) {
     EnablePage(&window, false);
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     std::string error, source, result;
@@ -209,7 +207,7 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* gra
     do {
         if (!GetInterpolationSelection(*this, graph, trace, true, error, sel)) break;
         StoreSettings();
-        const foundation::TInterpolationSettings& s = foundation::AnalysisToolSettings().Interpolation;
+        const TInterpolationSettings& s = Session.Settings.Interpolation;
         int32_t count = 0;
         float dt = 0;
         if (!InterpolationGridSize(s.SelNbPts, s.NbPts, s.Sampling, sel.Times, count, dt, error)) break;
@@ -236,8 +234,8 @@ bool TLinearInterpolationPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* gra
         if (sel.SingleRange) trace->ModelTrace().SelectRange(sel.FirstTrace, sel.LastTrace);
         ok = true;
     } while (false);
-    if (!source.empty()) AnalysisState().LastResultSource = source;
-    if (!result.empty()) AnalysisState().LastResultFile = result;
+    if (!source.empty()) Session.Results.LastResultSource = source;
+    if (!result.empty()) Session.Results.LastResultFile = result;
     EnablePage(&window, true);
     QApplication::restoreOverrideCursor();
     if (!ok) foundation::MsgBoxW(error, foundation::kProductCaption);

@@ -15,8 +15,8 @@ namespace lu::analysis {
 
 class TLinearInterpolationPage : public TAnalysisPage {
 public:
-    explicit TLinearInterpolationPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TLinearInterpolationPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;

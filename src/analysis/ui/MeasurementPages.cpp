@@ -11,8 +11,6 @@
 #include "analysis/ui/MeasurementPageSupport.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "foundation/AnalysisSettings.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
@@ -48,7 +46,8 @@ TIntegralKind IntegralKindOf(int tool) {
 
 // ---- Integral, Average Display, RMS ----------------------------------------------------------------
 
-TIntegralPage::TIntegralPage(int tool, QWidget* parent) : TAnalysisPage(tool, parent) {
+TIntegralPage::TIntegralPage(TAnalysisSession& session, int tool, QWidget* parent)
+    : TAnalysisPage(session, tool, parent) {
     const TIntegralKind kind = IntegralKindOf(tool);
     Selection = AddSelectionBox(kind.Suffix);
     auto* box = new QGroupBox("results", this);
@@ -73,7 +72,8 @@ TTextLines TIntegralPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TIntegralPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace, bool) {
+bool TIntegralPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
+                              bool) {
     const TIntegralKind kind = IntegralKindOf(Tool());
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
@@ -128,7 +128,8 @@ bool TIntegralPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs
 
 // ---- Min Max ---------------------------------------------------------------------------------------
 
-TMinMaxPage::TMinMaxPage(QWidget* parent) : TAnalysisPage(foundation::kToolMinMax, parent) {
+TMinMaxPage::TMinMaxPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolMinMax, parent) {
     Selection = AddSelectionBox("MM");
     auto* box = new QGroupBox("results", this);
     auto* rows = new QVBoxLayout(box);
@@ -160,7 +161,8 @@ TTextLines TMinMaxPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TMinMaxPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace, bool) {
+bool TMinMaxPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
+                            bool) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected ");
         graph->ClearCursorsAndTools();

@@ -14,8 +14,8 @@ namespace lu::analysis {
 
 class TCircleFitPage : public TAnalysisPage {
 public:
-    explicit TCircleFitPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TCircleFitPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
@@ -30,8 +30,8 @@ public:
 // mean and RMS deviation of y over their span.
 class TIntegralPage : public TAnalysisPage {
 public:
-    TIntegralPage(int tool, QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TIntegralPage(TAnalysisSession& session, int tool, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
@@ -41,8 +41,8 @@ public:
 
 class TMinMaxPage : public TAnalysisPage {
 public:
-    explicit TMinMaxPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TMinMaxPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
@@ -53,8 +53,8 @@ public:
 
 class TPeakAnalysisPage : public TAnalysisPage {
 public:
-    explicit TPeakAnalysisPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TPeakAnalysisPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
@@ -75,8 +75,8 @@ public:
 
 class TWaveAnalysisPage : public TAnalysisPage {
 public:
-    explicit TWaveAnalysisPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TWaveAnalysisPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
@@ -90,8 +90,8 @@ public:
 
 class TPhotovoltaicPage : public TAnalysisPage {
 public:
-    explicit TPhotovoltaicPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TPhotovoltaicPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
@@ -108,8 +108,8 @@ public:
 // result and shown with the data (a tool closed by its build switch: nothing opens this page).
 class TSmoothPage : public TAnalysisPage {
 public:
-    explicit TSmoothPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TSmoothPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
     TSelectionLabels Selection;

@@ -24,15 +24,13 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "foundation/ui/NumEdit.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
 
 using foundation::TNumEdit;
-using graphs::TChartTrace;
-using graphs::TTeeGraph;
+using graphs::IAnalysisGraph;
+using graphs::IAnalysisTrace;
 using platform::FromWin1252;
 using platform::ToWin1252;
 
@@ -130,7 +128,8 @@ std::string MesCell(const TParameterGrid* grid, int row, int column) {
 
 // ---- simulation ------------------------------------------------------------------------------------
 
-TMultiExpSimPage::TMultiExpSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolMultiExpSim, parent) {
+TMultiExpSimPage::TMultiExpSimPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolMultiExpSim, parent) {
     gbParam_MES = new QGroupBox("Parameters", this);
     gbParam_MES->setObjectName("gbParam_MES");
     auto* params = new QFormLayout(gbParam_MES);
@@ -187,11 +186,11 @@ TMultiExpSimPage::TMultiExpSimPage(QWidget* parent) : TAnalysisPage(foundation::
     neN_MES->OnChange = [this](TNumEdit&) { NChanged(); };
     connect(cbUnitX_MES, &QComboBox::activated, this, [this] { UpdateMesUnits(); });
     connect(cbUnitY_MES, &QComboBox::activated, this, [this] { UpdateMesUnits(); });
-    SetMesSettings(foundation::TMultiExpSimSettings{});
+    SetMesSettings(TMultiExpSimSettings{});
 }
 
 void TMultiExpSimPage::NChanged() {
-    foundation::TMultiExpSimSettings s;
+    TMultiExpSimSettings s;
     GetMesSettings(s, true);
     MesRowNames(GridParam_MES, s.N);
     MesWriteValues(GridParam_MES, kMesValueColumn, MultiExpModelOf(s), true);
@@ -199,15 +198,15 @@ void TMultiExpSimPage::NChanged() {
 }
 
 void TMultiExpSimPage::UpdateMesUnits() {
-    foundation::TMultiExpSimSettings s;
+    TMultiExpSimSettings s;
     GetMesSettings(s, false);
     lNoiseLevelUnit_MES->setText(FromWin1252(datafiles::VarTitleUnit(ToWin1252(cbUnitY_MES->currentText()))));
     MesUnits(GridParam_MES, static_cast<int>(std::lround(neN_MES->Value())), kMesUnitColumn,
              MesVarUnit(s.XUnit), MesVarUnit(s.YUnit));
 }
 
-void TMultiExpSimPage::SetMesSettings(const foundation::TMultiExpSimSettings& settings) {
-    foundation::TMultiExpSimSettings s = settings;
+void TMultiExpSimPage::SetMesSettings(const TMultiExpSimSettings& settings) {
+    TMultiExpSimSettings s = settings;
     ClampMultiExpUnits(s);
     neN_MES->SetValueNoBeep(s.N);
     MesRowNames(GridParam_MES, s.N);
@@ -224,7 +223,7 @@ void TMultiExpSimPage::SetMesSettings(const foundation::TMultiExpSimSettings& se
     UpdateMesUnits();
 }
 
-void TMultiExpSimPage::GetMesSettings(foundation::TMultiExpSimSettings& s, bool full) const {
+void TMultiExpSimPage::GetMesSettings(TMultiExpSimSettings& s, bool full) const {
     if (full) {
         s.N = static_cast<int32_t>(std::lround(neN_MES->Value()));
         TMultiExpModel m = MultiExpModelOf(s);
@@ -247,12 +246,12 @@ void TMultiExpSimPage::GetMesSettings(foundation::TMultiExpSimSettings& s, bool 
 }
 
 bool TMultiExpSimPage::StoreSettings() {
-    GetMesSettings(foundation::AnalysisToolSettings().MultiExpSim, true);
+    GetMesSettings(Session.Settings.MultiExpSim, true);
     return true;
 }
 
 void TMultiExpSimPage::LoadSettings() {
-    SetMesSettings(foundation::AnalysisToolSettings().MultiExpSim);
+    SetMesSettings(Session.Settings.MultiExpSim);
 }
 
 TTextLines TMultiExpSimPage::ResultsText(const std::string& date) const {
@@ -276,7 +275,8 @@ TTextLines TMultiExpSimPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TMultiExpSimPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {
+bool TMultiExpSimPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace,
+                                 bool) {
     window.EnableButtons(false, Tool());
     for (QGroupBox* box : {gbParam_MES, gbOutput_MES, gbNoise_MES})
         box->setEnabled(false);
@@ -292,7 +292,7 @@ bool TMultiExpSimPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TCha
     try {
         if (!graph) throw std::runtime_error("No graph selected");
         graph->ClearCursorsAndTools();
-        foundation::TMultiExpSimSettings s;
+        TMultiExpSimSettings s;
         GetMesSettings(s, true);
         const std::string refusal = CheckMultiExpSim(s);
         if (!refusal.empty()) throw std::runtime_error(refusal);
@@ -317,8 +317,8 @@ bool TMultiExpSimPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TCha
         if (!WriteResultFile(fileName, {s.XUnit, s.YUnit}, columns,
                              !OverwritesWithoutAsking(foundation::kToolMultiExpSim)))
             return false;
-        AnalysisState().LastResultFile = fileName;
-        ShowWrittenFile(graph, fileName, trace, s.XUnit, s.YUnit, true);
+        Session.Results.LastResultFile = fileName;
+        ShowWrittenFile(Session.Targets(), graph, fileName, trace, s.XUnit, s.YUnit, true);
         return true;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string(e.what()) + " !", kMultiExpSimCaption);
@@ -328,7 +328,8 @@ bool TMultiExpSimPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TCha
 
 // ---- fit -------------------------------------------------------------------------------------------
 
-TMultiExpFitPage::TMultiExpFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolMultiExpFit, parent) {
+TMultiExpFitPage::TMultiExpFitPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolMultiExpFit, parent) {
     Selection = AddSelectionBox("MEF");
     auto* params = new QGroupBox("Parameters", this);
     params->setObjectName("gbParam_MEF");
@@ -362,16 +363,16 @@ TMultiExpFitPage::TMultiExpFitPage(QWidget* parent) : TAnalysisPage(foundation::
     Layout->addStretch(1);
     neN_MEF->OnChange = [this](TNumEdit&) { NChanged(); };
     connect(calc, &QPushButton::clicked, this, [] { AnalysisCalculate(false); });
-    SetMefSettings(foundation::TMultiExpFitSettings{}, true);
+    SetMefSettings(TMultiExpFitSettings{}, true);
 }
 
 void TMultiExpFitPage::NChanged() {
-    foundation::TMultiExpFitSettings s;
+    TMultiExpFitSettings s;
     GetMefSettings(s);
     SetMefSettings(s, true);
 }
 
-void TMultiExpFitPage::SetMefSettings(const foundation::TMultiExpFitSettings& s, bool full) {
+void TMultiExpFitPage::SetMefSettings(const TMultiExpFitSettings& s, bool full) {
     neN_MEF->SetValueNoBeep(s.N);
     MesRowNames(GridParam_MEF, s.N);
     if (full) {
@@ -387,7 +388,7 @@ void TMultiExpFitPage::SetMefSettings(const foundation::TMultiExpFitSettings& s,
     MesWriteValues(GridParam_MEF, kMefValueColumn, MultiExpModelOf(s), full);
 }
 
-void TMultiExpFitPage::GetMefSettings(foundation::TMultiExpFitSettings& s) const {
+void TMultiExpFitPage::GetMefSettings(TMultiExpFitSettings& s) const {
     s.N = static_cast<int32_t>(std::lround(neN_MEF->Value()));
     auto sel = [&](int row) { return GridParam_MEF->CellText(row, kMefSelColumn) == "1"; };
     s.sel_a = sel(2);
@@ -403,12 +404,12 @@ void TMultiExpFitPage::GetMefSettings(foundation::TMultiExpFitSettings& s) const
 }
 
 bool TMultiExpFitPage::StoreSettings() {
-    GetMefSettings(foundation::AnalysisToolSettings().MultiExpFit);
+    GetMefSettings(Session.Settings.MultiExpFit);
     return true;
 }
 
 void TMultiExpFitPage::LoadSettings() {
-    SetMefSettings(foundation::AnalysisToolSettings().MultiExpFit, true);
+    SetMefSettings(Session.Settings.MultiExpFit, true);
 }
 
 TTextLines TMultiExpFitPage::ResultsText(const std::string& date) const {
@@ -430,16 +431,17 @@ TTextLines TMultiExpFitPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TMultiExpFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {
+bool TMultiExpFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace,
+                                 bool) {
     return CalculateMultiExpFit(window, graph, trace, false);
 }
 
-void TMultiExpFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace) {
+void TMultiExpFitPage::Minimize(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace) {
     CalculateMultiExpFit(window, graph, trace, true);
 }
 
-bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace,
-                                            bool minimize) {
+bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, IAnalysisGraph* graph,
+                                            IAnalysisTrace* trace, bool minimize) {
     window.EnableButtons(false, Tool());
     window.btStop->setEnabled(true);
     gb_Fit_MEF->setEnabled(false);
@@ -456,11 +458,11 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
         if (!graph) throw std::runtime_error("No graph selected");
         if (!trace) throw std::runtime_error("No trace selected");
         graph->ClearCursorsAndTools();
-        FindResultTrace(graph, trace);
+        FindResultTrace(Session.Results, graph, trace);
         // The graph may go while a message is shown or the fit lets messages through: the fit then ends
         // as if stopped.
-        TFitGraphWatch watch(graph, trace);
-        AnalysisState().ResultsSourceFile = trace->DataFileName();
+        TFitGraphWatch watch(Session.Stop, graph, trace);
+        Session.Results.ResultsSourceFile = trace->DataFileName();
         bool contiguous = false;
         if (!trace->ModelTrace().GetAnalysisPoints(false, points.Measured, contiguous, true)) return false;
         ReloadOriginalData(trace->ModelTrace(), points.Measured);
@@ -469,7 +471,7 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
                                        FromWin1252(MesSignificant(points.Measured.front().X)));
         std::string xUnit, yUnit, ratio, product;
         ShowSelectionInfo(trace, points.Measured, Selection, xUnit, yUnit, ratio, product);
-        foundation::TMultiExpFitSettings s;
+        TMultiExpFitSettings s;
         GetMefSettings(s);
         const graphs::TTraceParams info = trace->GetInfo();
         MesUnits(GridParam_MEF, s.N, kMefUnitColumn, MesVarUnit(info.XVar), MesVarUnit(info.YVar));
@@ -479,7 +481,7 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
         loop.Minimize = minimize;
         loop.Passes = minimize ? kMefPasses : 1;
         if (minimize) {
-            AnalysisState().StopRequested = false;
+            Session.Stop.Reset();
             if (s.InitOpt == 1) {
                 if (AutoEstimateMultiExp(points.Measured, s)) {
                     loop.Passes = kMefEstimatedPasses;
@@ -495,7 +497,7 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
         QElapsedTimer clock;
         clock.start();
         loop.Clock = [&clock] { return clock.elapsed(); };
-        loop.Stop = [] { return AnalysisState().StopRequested; };
+        loop.Stop = [this] { return Session.Stop.StopRequested(); };
         double lastChi = 0;
         loop.Model = [&](double& chi) { chi = lastChi = MefChiSquare(s, points); };
         loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
@@ -521,12 +523,12 @@ bool TMultiExpFitPage::CalculateMultiExpFit(TTeeAnalysisFrm& window, TTeeGraph* 
             if (!MakeResultFileName(source, foundation::kToolMultiExpFit, info, name, true) ||
                 !WriteResultFile(name, {info.XVar, info.YVar}, columns, false)) {
                 failed = true;
-                AnalysisState().StopRequested = true;
+                Session.Stop.RequestStop();
                 return;
             }
-            AnalysisState().LastResultSource = source;
-            AnalysisState().LastResultFile = name;
-            ShowWrittenFile(graph, name, trace, info.XVar, info.YVar, false);
+            Session.Results.LastResultSource = source;
+            Session.Results.LastResultFile = name;
+            ShowWrittenFile(Session.Targets(), graph, name, trace, info.XVar, info.YVar, false);
             if (contiguous && !points.Measured.empty())
                 trace->ModelTrace().SelectRange(points.Measured.front().TraceIndex,
                                                 points.Measured.back().TraceIndex);

@@ -6,6 +6,7 @@
 
 #include "analysis/math/VrRandom.h"
 #include "analysis/ui/AnalysisPage.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 
 class QCheckBox;
@@ -22,14 +23,14 @@ class TParameterGrid;
 
 class TMultiExpSimPage : public TAnalysisPage {
 public:
-    explicit TMultiExpSimPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TMultiExpSimPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;
     TTextLines ResultsText(const std::string& date) const override;
-    void SetMesSettings(const foundation::TMultiExpSimSettings& s);
-    void GetMesSettings(foundation::TMultiExpSimSettings& s, bool full) const;
+    void SetMesSettings(const TMultiExpSimSettings& s);
+    void GetMesSettings(TMultiExpSimSettings& s, bool full) const;
     void NChanged();
     void UpdateMesUnits();
 
@@ -48,17 +49,18 @@ private:
 
 class TMultiExpFitPage : public TAnalysisPage {
 public:
-    explicit TMultiExpFitPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TMultiExpFitPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
-    void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace) override;
+    void Minimize(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                  graphs::IAnalysisTrace* trace) override;
     bool StoreSettings() override;
     void LoadSettings() override;
     TTextLines ResultsText(const std::string& date) const override;
-    bool CalculateMultiExpFit(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                              bool minimize);
-    void SetMefSettings(const foundation::TMultiExpFitSettings& s, bool full);
-    void GetMefSettings(foundation::TMultiExpFitSettings& s) const;
+    bool CalculateMultiExpFit(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                              graphs::IAnalysisTrace* trace, bool minimize);
+    void SetMefSettings(const TMultiExpFitSettings& s, bool full);
+    void GetMefSettings(TMultiExpFitSettings& s) const;
     void NChanged();
 
     std::function<void()> OnDisplay;

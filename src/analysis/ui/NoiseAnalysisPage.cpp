@@ -27,15 +27,10 @@
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
-#include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
@@ -81,10 +76,10 @@ std::string NoiseSig(double v) {
 }
 
 // The trace of the file showing y in the graph, or nullptr.
-graphs::TChartTrace* NoiseFileTrace(graphs::TTeeGraph* graph, const std::string& file, int y) {
-    if (!graph || !graph->Traces()) return nullptr;
-    for (int i = 0; i < graph->Traces()->Count(); ++i) {
-        graphs::TChartTrace* t = graph->Traces()->At(i);
+graphs::IAnalysisTrace* NoiseFileTrace(graphs::IAnalysisGraph* graph, const std::string& file, int y) {
+    if (!graph || !graph->Setup()) return nullptr;
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        graphs::IAnalysisTrace* t = graph->TraceAt(i);
         if (foundation::SameText(t->ModelTrace().DataFileName(), file) && t->GetInfo().YVar == y) return t;
     }
     return nullptr;
@@ -92,12 +87,12 @@ graphs::TChartTrace* NoiseFileTrace(graphs::TTeeGraph* graph, const std::string&
 
 // Shows y against x of the file in the graph: a trace already there is reloaded (with every trace of the
 // file), else one is added. With a cycle number (not -1) the file's traces then show that cycle only.
-graphs::TChartTrace* NoiseShowFile(graphs::TTeeGraph* graph, const std::string& file, int x, int y,
-                                   uint8_t y2, int32_t cycle) {
+graphs::IAnalysisTrace* NoiseShowFile(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
+                                      const std::string& file, int x, int y, uint8_t y2, int32_t cycle) {
     if (!graph) return nullptr;
-    graphs::TChartTrace* shown = NoiseFileTrace(graph, file, y);
+    graphs::IAnalysisTrace* shown = NoiseFileTrace(graph, file, y);
     if (shown) {
-        graphs::GraphWinManager().ReloadFile(file, nullptr);
+        targets.ReloadFile(file, nullptr);
         shown = NoiseFileTrace(graph, file, y);
     } else {
         foundation::TFileVarRec header;
@@ -127,10 +122,11 @@ bool NoiseIsCurrent(int y) {
 }
 
 // The file's Ewe trace in the graph (Y = Ewe), or its current trace (Y = either current variable).
-graphs::TChartTrace* NoiseSignalTrace(graphs::TTeeGraph* graph, const std::string& file, bool current) {
-    if (!graph || !graph->Traces()) return nullptr;
-    for (int i = 0; i < graph->Traces()->Count(); ++i) {
-        graphs::TChartTrace* t = graph->Traces()->At(i);
+graphs::IAnalysisTrace* NoiseSignalTrace(graphs::IAnalysisGraph* graph, const std::string& file,
+                                         bool current) {
+    if (!graph || !graph->Setup()) return nullptr;
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        graphs::IAnalysisTrace* t = graph->TraceAt(i);
         const int y = t->GetInfo().YVar;
         if (foundation::SameText(t->ModelTrace().DataFileName(), file) &&
             (current ? NoiseIsCurrent(y) : y == datafiles::kVarEwe_V))
@@ -140,11 +136,11 @@ graphs::TChartTrace* NoiseSignalTrace(graphs::TTeeGraph* graph, const std::strin
 }
 
 // Every trace of the graph drawn against x; the graph's Y axes stacked.
-void NoiseSetGraphXVariable(graphs::TTeeGraph* graph, int x) {
-    if (!graph || !graph->Traces()) return;
+void NoiseSetGraphXVariable(graphs::IAnalysisGraph* graph, int x) {
+    if (!graph || !graph->Setup()) return;
     bool changed = false;
-    for (int i = 0; i < graph->Traces()->Count(); ++i) {
-        graphs::TChartTrace* t = graph->Traces()->At(i);
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        graphs::IAnalysisTrace* t = graph->TraceAt(i);
         graphs::TTraceParams info = t->GetInfo();
         if (info.XVar == x) continue;
         info.XVar = static_cast<uint16_t>(x);
@@ -157,78 +153,77 @@ void NoiseSetGraphXVariable(graphs::TTeeGraph* graph, int x) {
 
 // The analysed file's Ewe (or current) trace of the graph; when missing, one is added against time on the
 // second Y axis and the analysed trace is selected again. nullptr when the graph has no room.
-graphs::TChartTrace* NoiseEnsureFileTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* analysed,
-                                          bool current, int y) {
+graphs::IAnalysisTrace* NoiseEnsureFileTrace(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* analysed,
+                                             bool current, int y) {
     graphs::TTrace& model = analysed->ModelTrace();
-    if (graphs::TChartTrace* t = NoiseSignalTrace(graph, model.DataFileName(), current)) return t;
+    if (graphs::IAnalysisTrace* t = NoiseSignalTrace(graph, model.DataFileName(), current)) return t;
     graphs::TTraceParams info;
     info.XVar = datafiles::kVarTime_s;
     info.YVar = static_cast<uint16_t>(y);
     info.Y2Axis = 1;
-    graphs::TChartTrace* added = graph->AddTrace(model.FileVariables, model.FileRecord, info, false, false);
-    graph->Traces()->SelectTrace(analysed);
+    graphs::IAnalysisTrace* added =
+        graph->AddTrace(model.FileVariables, model.FileRecord, info, false, false);
+    graph->SelectTrace(analysed);
     return added;
 }
 
 // Every trace of the file leaves the graph.
-void NoiseRemoveAllFileTraces(graphs::TTeeGraph* graph, const std::string& file) {
-    if (!graph || !graph->Traces()) return;
-    for (int i = graph->Traces()->Count() - 1; i >= 0; --i)
-        if (foundation::SameText(graph->Traces()->At(i)->ModelTrace().DataFileName(), file))
-            graph->Traces()->RemoveTrace(graph->Traces()->At(i));
+void NoiseRemoveAllFileTraces(graphs::IAnalysisGraph* graph, const std::string& file) {
+    if (!graph || !graph->Setup()) return;
+    for (int i = graph->TraceCount() - 1; i >= 0; --i)
+        if (foundation::SameText(graph->TraceAt(i)->ModelTrace().DataFileName(), file))
+            graph->RemoveTrace(graph->TraceAt(i));
 }
 
-void NoiseRemoveFileTraces(graphs::TTeeGraph* graph, const std::string& file, int y) {
-    while (graphs::TChartTrace* t = NoiseFileTrace(graph, file, y))
-        graph->Traces()->RemoveTrace(t);
+void NoiseRemoveFileTraces(graphs::IAnalysisGraph* graph, const std::string& file, int y) {
+    while (graphs::IAnalysisTrace* t = NoiseFileTrace(graph, file, y))
+        graph->RemoveTrace(t);
 }
 
 // The first graph of the window, other than the main graph, showing the file.
-graphs::TTeeGraph* NoiseGraphOf(graphs::TTeeGraph* main, const std::string& file) {
-    auto* win = main ? dynamic_cast<graphs::TTeeGraphWin*>(main->GraphWin()) : nullptr;
-    if (!win) return nullptr;
-    for (int slot = 1; slot <= win->GraphCount(); ++slot) {
-        graphs::TTeeGraph* g = win->GetGraph(slot);
+graphs::IAnalysisGraph* NoiseGraphOf(graphs::IAnalysisGraph* main, const std::string& file) {
+    if (!main) return nullptr;
+    for (int slot = 1; slot <= main->WindowGraphCount(); ++slot) {
+        graphs::IAnalysisGraph* g = main->WindowGraph(slot);
         if (g && g != main && g->ContainsFile(file)) return g;
     }
     return nullptr;
 }
 
-void NoiseRemoveGraph(graphs::TTeeGraph* main, graphs::TTeeGraph*& graph) {
-    auto* win = main ? dynamic_cast<graphs::TTeeGraphWin*>(main->GraphWin()) : nullptr;
-    if (win && graph) {
-        win->RemoveGraph(graph);
-        win->SetActiveGraph(main);
+void NoiseRemoveGraph(graphs::IAnalysisGraph* main, graphs::IAnalysisGraph*& graph) {
+    if (main && graph && main->WindowGraphCount() > 0) {
+        main->RemoveWindowGraph(graph);
+        main->ActivateInWindow();
     }
     graph = nullptr;
 }
 
 // The trace to analyse: after a trend removal the graph's selected trace may be the trend's; the data file
 // analysed last is then taken again.
-graphs::TChartTrace* NoiseAnalysedTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace) {
+graphs::IAnalysisTrace* NoiseAnalysedTrace(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace) {
     if (!NoiseLastTrendFile().empty() && foundation::SameText(trace->DataFileName(), NoiseLastTrendFile()) &&
         std::filesystem::exists(NoiseLastDataFile()))
-        if (graphs::TChartTrace* t = FindTraceByFileName(graph, NoiseLastDataFile())) return t;
+        if (graphs::IAnalysisTrace* t = FindTraceByFileName(graph, NoiseLastDataFile())) return t;
     return trace;
 }
 
 // The graphs the results are shown on, and the file's other signal (Ewe or current) beside the analysed one.
 struct TNoiseGraphs {
-    graphs::TTeeGraph *Main = nullptr, *Psd = nullptr, *Res = nullptr;
-    graphs::TChartTrace* Other = nullptr;
+    graphs::IAnalysisGraph *Main = nullptr, *Psd = nullptr, *Res = nullptr;
+    graphs::IAnalysisTrace* Other = nullptr;
 };
 
 // Trend traces of the signals left alone go, and the graphs of results not produced. A result graph of the
 // previous calculation (another data file) takes the new results in its place. The main graph shows the
 // file's Ewe and current against time on stacked axes.
-TNoiseGraphs NoisePrepareGraphs(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const TNoisePlan& plan,
-                                const foundation::TENASettings& s) {
+TNoiseGraphs NoisePrepareGraphs(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace, const TNoisePlan& plan,
+                                const TENASettings& s) {
     TNoiseGraphs g;
     g.Main = graph;
     if (s.EweTrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, plan.FitFile, datafiles::kVarEwe_V);
     if (s.ITrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, plan.FitFile, plan.CurrentVar);
     auto resultGraph = [&](const std::string& file, std::string& last) {
-        graphs::TTeeGraph* found = NoiseGraphOf(graph, file);
+        graphs::IAnalysisGraph* found = NoiseGraphOf(graph, file);
         if (!found && !last.empty() && (found = NoiseGraphOf(graph, last)))
             NoiseRemoveAllFileTraces(found, last);
         last = file;
@@ -243,11 +238,11 @@ TNoiseGraphs NoisePrepareGraphs(graphs::TTeeGraph* graph, graphs::TChartTrace* t
     NoiseLastTrendFile() =
         s.EweTrendCorr != kNoiseTrendNone || s.ITrendCorr != kNoiseTrendNone ? plan.FitFile : "";
     NoiseSetGraphXVariable(graph, datafiles::kVarTime_s);
-    graphs::TChartTrace* eweTrace = NoiseEnsureFileTrace(graph, trace, false, datafiles::kVarEwe_V);
-    graphs::TChartTrace* curTrace = NoiseEnsureFileTrace(graph, trace, true, plan.CurrentVar);
+    graphs::IAnalysisTrace* eweTrace = NoiseEnsureFileTrace(graph, trace, false, datafiles::kVarEwe_V);
+    graphs::IAnalysisTrace* curTrace = NoiseEnsureFileTrace(graph, trace, true, plan.CurrentVar);
     g.Other = trace->GetInfo().YVar == datafiles::kVarEwe_V ? curTrace : eweTrace;
     NoiseSetGraphXVariable(g.Psd, datafiles::kVarFreq_Hz);
-    for (graphs::TTeeGraph* shown : {g.Main, g.Psd, g.Res})
+    for (graphs::IAnalysisGraph* shown : {g.Main, g.Psd, g.Res})
         if (shown) shown->ClearCursorsAndTools();
     return g;
 }
@@ -265,12 +260,12 @@ void NoiseShowBlockFiles(TNoiseGraphs& g, const TNoisePlan& plan, const TNoiseBl
     }
     if (block.PsdWritten) {
         g.Psd = AddResultGraph(g.Main, g.Psd);
-        graphs::TChartTrace* ewePsd =
+        graphs::IAnalysisTrace* ewePsd =
             NoiseShowFile(g.Psd, plan.PsdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsEwe_V, 0, cycle);
         NoiseShowFile(g.Psd, plan.PsdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsI_A, 1, cycle);
         if (g.Psd) {
             StackGraphYAxes(g.Psd);
-            if (ewePsd) g.Psd->Traces()->SelectTrace(ewePsd);
+            if (ewePsd) g.Psd->SelectTrace(ewePsd);
             g.Psd->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
         }
     }
@@ -285,8 +280,8 @@ void NoiseShowBlockFiles(TNoiseGraphs& g, const TNoisePlan& plan, const TNoiseBl
 struct TNoiseShow {
     TNoiseAnalysisPage& Page;
     TTeeAnalysisFrm& Frm;
-    graphs::TTeeGraph* Graph;
-    graphs::TChartTrace* Trace;
+    graphs::IAnalysisGraph* Graph;
+    graphs::IAnalysisTrace* Trace;
     const TNoisePlan& Plan;
     TNoiseGraphs& Shown;
     bool& Contiguous;
@@ -326,7 +321,7 @@ struct TNoiseShow {
         // Between cycles the user may close the graph's window or remove a graph: without the analysed
         // graph and trace the analysis ends after this cycle; a removed result graph is added again at the
         // next one.
-        const QPointer<graphs::TTeeGraph> watched(Graph), psdWatched(Shown.Psd), resWatched(Shown.Res);
+        const graphs::TAnalysisGraphRef watched(Graph), psdWatched(Shown.Psd), resWatched(Shown.Res);
         QElapsedTimer pause;
         pause.start();
         while (pause.elapsed() < kNoisePauseMs)
@@ -345,7 +340,8 @@ struct TNoiseShow {
 
 } // namespace
 
-TNoiseAnalysisPage::TNoiseAnalysisPage(QWidget* parent) : TAnalysisPage(foundation::kToolENA, parent) {
+TNoiseAnalysisPage::TNoiseAnalysisPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolENA, parent) {
     Selection = AddSelectionBox("ENA");
     lbCycleNum_ENA = AddValueRow("cycle :", "lbCycleNum_ENA", "....");
     auto* params = new QGroupBox(" Parameters ", this);
@@ -394,7 +390,7 @@ void TNoiseAnalysisPage::EnableENAControls(bool enabled) {
 }
 
 bool TNoiseAnalysisPage::StoreSettings() {
-    foundation::TENASettings& s = foundation::AnalysisToolSettings().ENA;
+    TENASettings& s = Session.Settings.ENA;
     s.EweTrendCorr = std::max(0, cmboEweTimeDeriveCorr_ENA->currentIndex());
     s.ITrendCorr = std::max(0, cmboITimeDeriveCorr_ENA->currentIndex());
     s.SelCycles = static_cast<uint8_t>(std::max(0, cbCycleSel_ENA->currentIndex()));
@@ -405,7 +401,7 @@ bool TNoiseAnalysisPage::StoreSettings() {
 }
 
 void TNoiseAnalysisPage::LoadSettings() {
-    const foundation::TENASettings& s = foundation::AnalysisToolSettings().ENA;
+    const TENASettings& s = Session.Settings.ENA;
     cmboEweTimeDeriveCorr_ENA->setCurrentIndex(std::clamp(s.EweTrendCorr, 0, 2));
     cmboITimeDeriveCorr_ENA->setCurrentIndex(std::clamp(s.ITrendCorr, 0, 2));
     cbCycleSel_ENA->setCurrentIndex(std::clamp<int>(s.SelCycles, 0, 1));
@@ -456,10 +452,10 @@ void TNoiseAnalysisPage::ShowNoiseBlock(const TNoiseBlock& block) {
     lbRn_ENA->setText(platform::FromWin1252(NoiseSig(r.Rn) + " Ohm"));
 }
 
-bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                                    bool autoCalc) {
     StoreSettings();
-    const foundation::TENASettings s = foundation::AnalysisToolSettings().ENA;
+    const TENASettings s = Session.Settings.ENA;
     EnableENAControls(false);
     frm.EnableButtons(false, foundation::kToolENA);
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -484,7 +480,7 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::TTeeGraph* grap
         const std::optional<TNoisePlan> plan =
             PlanNoiseAnalysis(model.FileVariables, model.FileRecord, s, error);
         if (!plan) return refuse(error);
-        AnalysisState().ResultsSourceFile = plan->DataFile;
+        Session.Results.ResultsSourceFile = plan->DataFile;
         const bool marked = model.HasSelection();
         TNoiseGraphs shown = NoisePrepareGraphs(graph, trace, *plan, s);
         TNoiseMarked selection;

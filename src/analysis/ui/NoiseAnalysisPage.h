@@ -13,8 +13,8 @@ struct TNoiseBlock;
 
 class TNoiseAnalysisPage : public TAnalysisPage {
 public:
-    explicit TNoiseAnalysisPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TNoiseAnalysisPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;

@@ -21,8 +21,6 @@
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuUnits.h"
 #include "foundation/LuFormat.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
@@ -93,7 +91,7 @@ void PeakShowRun(TPeakAnalysisPage& page, const TPeakRun& run, uint8_t kind,
 // What the analysis takes from the page and the trace: the baseline kind, the points (the regression
 // kind's two ranges marked first unless recalculating), the free baseline's ends (the cursors' when
 // recalculating), the times for the charges. False when refused (said) or the points cannot be taken.
-bool PeakGatherInput(TPeakAnalysisPage& page, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+bool PeakGatherInput(TPeakAnalysisPage& page, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                      bool autoCalc, TPeakRunInput& in) {
     if (!graph || !trace) throw std::runtime_error("no trace selected");
     graph->ClearCursorsAndTools();
@@ -115,7 +113,7 @@ bool PeakGatherInput(TPeakAnalysisPage& page, graphs::TTeeGraph* graph, graphs::
         if (!model.GetAnalysisPoints(false, in.Points, contiguous, false) || in.Points.empty()) return false;
     std::string error;
     in.DrawResult = page.cbDrawResultingTrace->isChecked() && kind == kPeakBaselinePoly;
-    if (kind == kPeakBaselinePoly || in.DrawResult) graph->ResultSeries(0, trace);
+    if (kind == kPeakBaselinePoly || in.DrawResult) graph->StartResultSeries(0, trace);
     if (kind == kPeakBaselineRegression) {
         if (!autoCalc) {
             std::array<int32_t, 2> peakRange{}, baseRange{};
@@ -148,13 +146,13 @@ bool PeakGatherInput(TPeakAnalysisPage& page, graphs::TTeeGraph* graph, graphs::
 }
 
 // The baseline, height and half-height marks and the result series.
-void PeakDrawRun(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const TPeakRun& run) {
+void PeakDrawRun(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace, const TPeakRun& run) {
     if (run.BaseLine)
         graph->DrawFitLine(trace, false, run.BaseLine->Slope, run.BaseLine->Offset, run.BaseLine->X1,
                            run.BaseLine->X2, true);
     for (const auto& segment : run.Segments)
         graph->DrawSegment(trace, segment[0], false, segment[1]);
-    if (!run.Series[1].empty()) graph->ResultSeries(1, trace);
+    if (!run.Series[1].empty()) graph->StartResultSeries(1, trace);
     for (int n : {0, 1})
         for (const TPeakSeriesPoint& p : run.Series[static_cast<size_t>(n)])
             graph->AddResultPoint(n, p.X, p.Y, p.Visible);
@@ -162,7 +160,7 @@ void PeakDrawRun(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const TPe
 
 // The analysed points marked (with the regression kind's baseline range, or the free baseline's ends) and
 // the charge shaded.
-void PeakMarkRun(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const TPeakRunInput& in,
+void PeakMarkRun(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace, const TPeakRunInput& in,
                  const TPeakRun& run) {
     graphs::TTrace& model = trace->ModelTrace();
     const auto& first = in.Points.front();
@@ -180,7 +178,8 @@ void PeakMarkRun(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const TPe
 
 } // namespace
 
-TPeakAnalysisPage::TPeakAnalysisPage(QWidget* parent) : TAnalysisPage(foundation::kToolPeakAnalysis, parent) {
+TPeakAnalysisPage::TPeakAnalysisPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolPeakAnalysis, parent) {
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("PageControlPA");
     Layout->addWidget(tabs, 1);
@@ -305,8 +304,8 @@ TTextLines TPeakAnalysisPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TPeakAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                                  bool autoCalc) {
+bool TPeakAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
+                                  graphs::IAnalysisTrace* trace, bool autoCalc) {
     try {
         TPeakRunInput in;
         if (!PeakGatherInput(*this, graph, trace, autoCalc, in)) return false;

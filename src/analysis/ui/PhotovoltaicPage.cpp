@@ -12,11 +12,10 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
@@ -45,8 +44,8 @@ std::vector<QLabel*> TPhotovoltaicPage::UnitLabels() const {
     return LabelsWithUnitSigns(this);
 }
 
-TPhotovoltaicPage::TPhotovoltaicPage(QWidget* parent)
-    : TAnalysisPage(foundation::kToolPhotovoltaicFit, parent) {
+TPhotovoltaicPage::TPhotovoltaicPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolPhotovoltaicFit, parent) {
     Selection = AddSelectionBox("PF");
     auto* params = new QGroupBox(" Parameters ", this);
     auto* paramForm = new QFormLayout(params);
@@ -72,13 +71,13 @@ TPhotovoltaicPage::TPhotovoltaicPage(QWidget* parent)
 }
 
 void TPhotovoltaicPage::LoadSettings() {
-    const foundation::TPhotovoltaicSettings& s = foundation::AnalysisToolSettings().Photovoltaic;
+    const TPhotovoltaicSettings& s = Session.Settings.Photovoltaic;
     nePS_PF->setValue(s.Ps);
     neS_PF->setValue(s.S);
 }
 
 bool TPhotovoltaicPage::StoreSettings() {
-    foundation::TPhotovoltaicSettings& s = foundation::AnalysisToolSettings().Photovoltaic;
+    TPhotovoltaicSettings& s = Session.Settings.Photovoltaic;
     s.Ps = static_cast<float>(nePS_PF->value());
     s.S = static_cast<float>(neS_PF->value());
     return true;
@@ -106,8 +105,8 @@ TTextLines TPhotovoltaicPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TPhotovoltaicPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                                  bool) {
+bool TPhotovoltaicPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
+                                  graphs::IAnalysisTrace* trace, bool) {
     try {
         if (!graph || !trace) throw std::runtime_error("No trace selected");
         graph->ClearCursorsAndTools();

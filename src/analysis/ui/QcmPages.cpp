@@ -28,15 +28,13 @@
 #include "foundation/LuUtils.h"
 #include "foundation/ui/LuUtilsUi.h"
 #include "foundation/ui/NumEdit.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
 
 using foundation::TNumEdit;
-using graphs::TChartTrace;
-using graphs::TTeeGraph;
+using graphs::IAnalysisGraph;
+using graphs::IAnalysisTrace;
 using platform::FromWin1252;
 using platform::ToWin1252;
 
@@ -78,7 +76,8 @@ std::string QcmSignificant(double v) {
 
 // ---- QCM Sim ---------------------------------------------------------------------------------------
 
-TQcmSimPage::TQcmSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolQcmSim, parent) {
+TQcmSimPage::TQcmSimPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolQcmSim, parent) {
     auto* params = new QGroupBox("Parameters", this);
     auto* grid = new QGridLayout(params);
     rbUseEiRRsLCsCp_QS = new QRadioButton("Use Ei, R, Rs, L, Cs and Cp", params);
@@ -182,7 +181,7 @@ TFrequencyRange TQcmSimPage::Range() const {
     return range;
 }
 
-bool TQcmSimPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* trace, bool) {
+bool TQcmSimPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTrace* trace, bool) {
     try {
         if (!graph) throw std::runtime_error("no graph selected");
         graph->ClearCursorsAndTools();
@@ -199,13 +198,14 @@ bool TQcmSimPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* tra
         const std::string refusal = CalculateQcm(Params(), rbUseBCDEF_QS->isChecked() ? &texts : nullptr,
                                                  Range(), noise, neNoiseLevel_QS->Value(), fileName);
         if (!refusal.empty()) throw std::runtime_error(refusal);
-        AnalysisState().LastResultFile = fileName;
+        Session.Results.LastResultFile = fileName;
         // A trace of other variables cannot lend its information to the response.
-        TChartTrace* shape = trace && trace->GetInfo().XVar == datafiles::kVarFreq_Hz &&
-                                     trace->GetInfo().YVar == datafiles::kVarAbsZ_Ohm
-                                 ? trace
-                                 : nullptr;
-        ShowWrittenFile(graph, fileName, shape, datafiles::kVarFreq_Hz, datafiles::kVarAbsZ_Ohm, true);
+        IAnalysisTrace* shape = trace && trace->GetInfo().XVar == datafiles::kVarFreq_Hz &&
+                                        trace->GetInfo().YVar == datafiles::kVarAbsZ_Ohm
+                                    ? trace
+                                    : nullptr;
+        ShowWrittenFile(Session.Targets(), graph, fileName, shape, datafiles::kVarFreq_Hz,
+                        datafiles::kVarAbsZ_Ohm, true);
         return true;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(std::string("QCM sim error : ") + e.what() + " !", foundation::kProductCaption);
@@ -215,7 +215,8 @@ bool TQcmSimPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* tra
 
 // ---- QCM Fit ---------------------------------------------------------------------------------------
 
-TQcmFitPage::TQcmFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolQcmFit, parent) {
+TQcmFitPage::TQcmFitPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolQcmFit, parent) {
     gb_param_QF = new QGroupBox("Parameters", this);
     gb_param_QF->setObjectName("gb_param_QF");
     auto* grid = new QGridLayout(gb_param_QF);
@@ -310,17 +311,17 @@ void TQcmFitPage::ShowQcmCoefficients(const TQcmCoefficients& c) {
         labels[i]->setText(FromWin1252(QcmSignificant(values[i])));
 }
 
-bool TQcmFitPage::PrepareQcmFit(TTeeGraph* graph, TChartTrace*& trace,
+bool TQcmFitPage::PrepareQcmFit(IAnalysisGraph* graph, IAnalysisTrace*& trace,
                                 graphs::TTraceValueDynArray& measured) {
     if (!graph) throw std::runtime_error("no graph selected");
     if (!trace) throw std::runtime_error("no trace selected");
     graph->ClearCursorsAndTools();
-    FindResultTrace(graph, trace);
+    FindResultTrace(Session.Results, graph, trace);
     bool contiguous = false;
     return trace->ModelTrace().GetAnalysisPoints(true, measured, contiguous, true) && !measured.empty();
 }
 
-void TQcmFitPage::SaveQcmTrace(TTeeGraph* graph, TChartTrace* trace,
+void TQcmFitPage::SaveQcmTrace(IAnalysisGraph* graph, IAnalysisTrace* trace,
                                const graphs::TTraceValueDynArray& curve) {
     const graphs::TTraceParams info = trace->GetInfo();
     const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
@@ -333,12 +334,12 @@ void TQcmFitPage::SaveQcmTrace(TTeeGraph* graph, TChartTrace* trace,
     if (!MakeResultFileName(source, foundation::kToolQcmFit, info, name, true) ||
         !WriteResultFile(name, {info.XVar, info.YVar}, columns, false))
         throw TQcmQuietEnd{};
-    AnalysisState().LastResultSource = source;
-    AnalysisState().LastResultFile = name;
-    ShowWrittenFile(graph, name, trace, info.XVar, info.YVar, false);
+    Session.Results.LastResultSource = source;
+    Session.Results.LastResultFile = name;
+    ShowWrittenFile(Session.Targets(), graph, name, trace, info.XVar, info.YVar, false);
 }
 
-bool TQcmFitPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* trace, bool) {
+bool TQcmFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTrace* trace, bool) {
     try {
         graphs::TTraceValueDynArray measured;
         if (!PrepareQcmFit(graph, trace, measured)) return false;
@@ -356,23 +357,22 @@ bool TQcmFitPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* tra
     }
 }
 
-void TQcmFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace) {
-    TAnalysisState& state = AnalysisState();
-    if (state.QcmFitMinimizing) return;
-    state.QcmFitMinimizing = true;
+void TQcmFitPage::Minimize(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace) {
+    if (Session.QcmFitMinimizing) return;
+    Session.QcmFitMinimizing = true;
     EnableQcmControls(window, false);
     struct TRestore {
         TQcmFitPage* Page;
         TTeeAnalysisFrm& Window;
         ~TRestore() {
             Page->EnableQcmControls(Window, true);
-            AnalysisState().QcmFitMinimizing = false;
+            Page->Session.QcmFitMinimizing = false;
         }
     } restore{this, window};
     try {
         graphs::TTraceValueDynArray measured;
         if (!PrepareQcmFit(graph, trace, measured)) return;
-        const QPointer<TTeeGraph> watched(graph);
+        const graphs::TAnalysisGraphRef watched(graph);
         TQcmParams p = GetQcmFitParams();
         TQcmFitOptions options;
         options.Method = std::clamp(cbMethod_QF->currentIndex(), 0, static_cast<int>(kQcmCorrCs));

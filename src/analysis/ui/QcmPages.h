@@ -22,8 +22,8 @@ namespace lu::analysis {
 
 class TQcmSimPage : public TAnalysisPage {
 public:
-    explicit TQcmSimPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TQcmSimPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void LoadSettings() override;
     TQcmParams Params() const;
@@ -47,10 +47,11 @@ private:
 
 class TQcmFitPage : public TAnalysisPage {
 public:
-    explicit TQcmFitPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TQcmFitPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
-    void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace) override;
+    void Minimize(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                  graphs::IAnalysisTrace* trace) override;
     void LoadSettings() override;
     TTextLines ResultsText(const std::string& date) const override;
     TQcmParams GetQcmFitParams() const;
@@ -70,10 +71,10 @@ public:
 
 private:
     // The measured points of the trace (all of them when none is marked) and the trace written from.
-    bool PrepareQcmFit(graphs::TTeeGraph* graph, graphs::TChartTrace*& trace,
+    bool PrepareQcmFit(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace*& trace,
                        graphs::TTraceValueDynArray& measured);
     // Writes the computed curve at the measured frequencies as the trace's "_qcmfit" file and shows it.
-    void SaveQcmTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    void SaveQcmTrace(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                       const graphs::TTraceValueDynArray& curve);
     void ShowQcmCoefficients(const TQcmCoefficients& c);
 };

@@ -15,17 +15,14 @@
 #include "foundation/LuUnits.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/AxisProcesses.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
 
 using foundation::TNumEdit;
-using graphs::TChartTrace;
-using graphs::TTeeGraph;
+using graphs::IAnalysisGraph;
+using graphs::IAnalysisTrace;
 using platform::FromWin1252;
 
 namespace {
@@ -47,7 +44,8 @@ TNumEdit* RpNumEdit(QWidget* parent, const char* name, double value) {
 
 } // namespace
 
-TRpFitPage::TRpFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolRpFit, parent) {
+TRpFitPage::TRpFitPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolRpFit, parent) {
     Selection = AddSelectionBox("RP");
     auto* form = new QFormLayout;
     neRange_RP = RpNumEdit(this, "neRange_RP", kRpDefaultRange);
@@ -94,7 +92,7 @@ TTextLines TRpFitPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TRpFitPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* trace, bool autoCalc) {
+bool TRpFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTrace* trace, bool autoCalc) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
         graph->ClearCursorsAndTools();
@@ -149,8 +147,8 @@ bool TRpFitPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* trac
         graph->DrawFitLine(trace, false, r.Slope, r.Offset, points.front().X, points.back().X, true);
         double fE = 1, fI = 1;
         std::string area; // the area unit of a current density shown on the Y axis
-        if (graph->Controler()) {
-            const graphs::TGraphUnits& u = graph->Controler()->Current().Units;
+        if (graph->Setup()) {
+            const graphs::TGraphUnits& u = graph->Setup()->Units;
             if (u.Use_unit_E) fE = foundation::VoltageUnitToVolt(u.Unit_E);
             if (u.Use_unit_I) fI = foundation::CurrentUnitToMilliAmp(u.Unit_I);
             if (u.Use_unit_I && u.Unit_I_div >= kRpFirstAreaDivisor && u.Unit_I_div <= kRpLastAreaDivisor)

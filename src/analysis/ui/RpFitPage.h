@@ -11,8 +11,8 @@ namespace lu::analysis {
 
 class TRpFitPage : public TAnalysisPage {
 public:
-    explicit TRpFitPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TRpFitPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;

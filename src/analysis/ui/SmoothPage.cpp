@@ -14,8 +14,6 @@
 #include "datafiles/DataFileOpen.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuMessages.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 
 namespace lu::analysis {
@@ -26,7 +24,8 @@ constexpr int kSmoothLargestWindow = 100000;
 
 } // namespace
 
-TSmoothPage::TSmoothPage(QWidget* parent) : TAnalysisPage(foundation::kToolSmooth, parent) {
+TSmoothPage::TSmoothPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolSmooth, parent) {
     Selection = AddSelectionBox("SM");
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Window size : ", this));
@@ -45,7 +44,7 @@ void TSmoothPage::ClearResults() {
     Selection.Clear("....");
 }
 
-bool TSmoothPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+bool TSmoothPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                             bool autoCalc) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
@@ -56,7 +55,7 @@ bool TSmoothPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::
                 return false;
             tSmooothWindow_SM->setValue(++window);
         }
-        FindResultTrace(graph, trace);
+        FindResultTrace(Session.Results, graph, trace);
         graph->ClearCursorsAndTools();
         graphs::TTrace& model = trace->ModelTrace();
         graphs::TTraceValueDynArray points, smoothed;
@@ -73,10 +72,10 @@ bool TSmoothPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::
             columns[0].push_back(p.X);
             columns[1].push_back(p.Y);
         }
-        AnalysisState().LastResultSource = source;
+        Session.Results.LastResultSource = source;
         if (!WriteResultFile(name, {info.XVar, info.YVar}, columns, !autoCalc)) return false;
-        AnalysisState().LastResultFile = name;
-        ShowWrittenFile(graph, name, trace, info.XVar, info.YVar, false);
+        Session.Results.LastResultFile = name;
+        ShowWrittenFile(Session.Targets(), graph, name, trace, info.XVar, info.YVar, false);
         std::string xUnit, yUnit, ratioUnit, productUnit;
         ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
         if (contiguous) model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);

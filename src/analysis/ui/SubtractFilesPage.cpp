@@ -20,22 +20,19 @@
 #include "datafiles/DataModule.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/ui/NumEdit.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "techniques/catalogue/TechniqueTables.h"
 
 namespace lu::analysis {
 
-using graphs::TChartTrace;
-using graphs::TTeeGraph;
+using graphs::IAnalysisGraph;
+using graphs::IAnalysisTrace;
 using platform::FromWin1252;
 using platform::ToWin1252;
 
@@ -49,7 +46,7 @@ std::string SubFileOnly(const std::string& name) {
     return std::filesystem::path(name).filename().string();
 }
 
-TSubtractFileInfo SubInfoOf(TChartTrace* trace) {
+TSubtractFileInfo SubInfoOf(IAnalysisTrace* trace) {
     const graphs::TTrace& m = trace->ModelTrace();
     TSubtractFileInfo info;
     info.XVar = m.GetInfo().XVar;
@@ -75,8 +72,8 @@ std::vector<int32_t> SubDataIndexes(const graphs::TTraceValueDynArray& points) {
 
 } // namespace
 
-TSubtractFilesPage::TSubtractFilesPage(QWidget* parent)
-    : TAnalysisPage(foundation::kToolSubtractFiles, parent) {
+TSubtractFilesPage::TSubtractFilesPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolSubtractFiles, parent) {
     gbSel_DIFF = new QGroupBox(" Selection ", this);
     gbSel_DIFF->setObjectName("gbSel_DIFF");
     auto* sel = new QGridLayout(gbSel_DIFF);
@@ -138,7 +135,7 @@ TSubtractFilesPage::TSubtractFilesPage(QWidget* parent)
 }
 
 bool TSubtractFilesPage::StoreSettings() {
-    foundation::TFileSubstractionSettings& s = foundation::AnalysisToolSettings().FileSubstraction;
+    TFileSubstractionSettings& s = Session.Settings.FileSubstraction;
     s.opt = rbFile1Sampling_DIFF->isChecked()    ? kSubtractOnFile1
             : rbFile2Sampling_DIFF->isChecked()  ? kSubtractOnFile2
             : rbFile12Sampling_DIFF->isChecked() ? kSubtractOnBoth
@@ -153,7 +150,7 @@ bool TSubtractFilesPage::StoreSettings() {
 }
 
 void TSubtractFilesPage::LoadSettings() {
-    const foundation::TFileSubstractionSettings& s = foundation::AnalysisToolSettings().FileSubstraction;
+    const TFileSubstractionSettings& s = Session.Settings.FileSubstraction;
     QRadioButton* r = s.opt == kSubtractOnFile2    ? rbFile2Sampling_DIFF
                       : s.opt == kSubtractOnBoth   ? rbFile12Sampling_DIFF
                       : s.opt == kSubtractNbPoints ? rbNbPtsSampling_DIFF
@@ -167,14 +164,14 @@ void TSubtractFilesPage::LoadSettings() {
 }
 
 void TSubtractFilesPage::UpdateSelection() {
-    TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
-    if (!graph || !graph->Traces()) return;
+    IAnalysisGraph* graph = Session.Targets().ActiveGraph();
+    if (!graph || !graph->Setup()) return;
     const QString text1 = cmboFile1_DIFF->currentText(), text2 = cmboFile2_DIFF->currentText();
     SubtractFileList.clear();
     cmboFile1_DIFF->clear();
     cmboFile2_DIFF->clear();
-    for (int i = 0; i < graph->Traces()->Count(); ++i) {
-        const std::string name = graph->Traces()->At(i)->DataFileName();
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        const std::string name = graph->TraceAt(i)->DataFileName();
         bool listed = false;
         for (const std::string& f : SubtractFileList)
             listed = listed || foundation::SameText(f, name);
@@ -189,7 +186,7 @@ void TSubtractFilesPage::UpdateSelection() {
     cmboFile2_DIFF->setCurrentIndex(i2 >= 0 ? i2 : (cmboFile2_DIFF->count() > 1 ? 1 : -1));
     const int index = cmboFile1_DIFF->currentIndex();
     if (index < 0 || index >= static_cast<int>(SubtractFileList.size())) return;
-    if (TChartTrace* t = FindTraceByFileName(graph, SubtractFileList[static_cast<size_t>(index)])) {
+    if (IAnalysisTrace* t = FindTraceByFileName(graph, SubtractFileList[static_cast<size_t>(index)])) {
         const int x = catalogue::IsImpedanceTechnique(t->ModelTrace().FileRecord.ExpCode)
                           ? datafiles::kVarFreq_Hz
                           : t->ModelTrace().GetInfo().XVar;
@@ -206,20 +203,20 @@ void TSubtractFilesPage::EnablePage(TTeeAnalysisFrm& window, bool enabled) {
 
 namespace {
 
-TChartTrace* ResolveSubtractFile(int n, TTeeGraph* graph, QComboBox* combo, QComboBox* combo1,
-                                 const std::vector<std::string>& list, int& index) {
+IAnalysisTrace* ResolveSubtractFile(int n, IAnalysisGraph* graph, QComboBox* combo, QComboBox* combo1,
+                                    const std::vector<std::string>& list, int& index) {
     const std::string number = std::to_string(n);
     index = combo->currentIndex();
     if (index < 0) throw TSubtractError("file " + number + " not selected");
     if (index >= static_cast<int>(list.size()) || index >= combo1->count())
         throw TSubtractError("invalid file " + number + " index");
-    TChartTrace* t = FindTraceByFileName(graph, list[static_cast<size_t>(index)]);
+    IAnalysisTrace* t = FindTraceByFileName(graph, list[static_cast<size_t>(index)]);
     if (!t) throw TSubtractError("cannot find " + number + " trace");
     return t;
 }
 
 // The points of a trace in the representation of the pair.
-TTrace3ValueDynArray SubReadPoints(ESubtractKind kind, TChartTrace* trace,
+TTrace3ValueDynArray SubReadPoints(ESubtractKind kind, IAnalysisTrace* trace,
                                    graphs::TTraceValueDynArray& points, int fileNumber) {
     graphs::TTrace& m = trace->ModelTrace();
     TTrace3ValueDynArray out;
@@ -249,7 +246,8 @@ TTrace3ValueDynArray SubReadPoints(ESubtractKind kind, TChartTrace* trace,
 
 } // namespace
 
-bool TSubtractFilesPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {
+bool TSubtractFilesPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace,
+                                   bool) {
     EnablePage(window, false);
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     struct TRestore {
@@ -266,9 +264,9 @@ bool TSubtractFilesPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TC
             static_cast<int>(SubtractFileList.size()) != cmboFile2_DIFF->count())
             throw TSubtractError("invalid file list");
         int index1 = 0, index2 = 0;
-        TChartTrace* t1 =
+        IAnalysisTrace* t1 =
             ResolveSubtractFile(1, graph, cmboFile1_DIFF, cmboFile1_DIFF, SubtractFileList, index1);
-        TChartTrace* t2 =
+        IAnalysisTrace* t2 =
             ResolveSubtractFile(2, graph, cmboFile2_DIFF, cmboFile1_DIFF, SubtractFileList, index2);
         if (index1 == index2) throw TSubtractError("file 1 must be different from File 2");
         const TSubtractFileInfo f1 = SubInfoOf(t1), f2 = SubInfoOf(t2);
@@ -280,7 +278,7 @@ bool TSubtractFilesPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TC
             return false;
         const ESubtractKind kind = CheckSubtractPair(f1, f2);
         StoreSettings();
-        const foundation::TFileSubstractionSettings& s = foundation::AnalysisToolSettings().FileSubstraction;
+        const TFileSubstractionSettings& s = Session.Settings.FileSubstraction;
         graphs::TTraceValueDynArray p1, p2;
         bool contiguous = false;
         if (!t1->ModelTrace().GetAnalysisPoints(true, p1, contiguous, true) ||
@@ -297,10 +295,10 @@ bool TSubtractFilesPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TC
         const std::string cycleSource =
             (s.opt == kSubtractOnFile2 ? t2 : t1)->ModelTrace().FileRecord.FileName;
         if (!WriteSubtractFile(name, kind, result, f1.XVar, f1.YVar, cycleSource)) return false;
-        AnalysisState().LastResultSource = t1->DataFileName();
-        AnalysisState().LastResultFile = name;
+        Session.Results.LastResultSource = t1->DataFileName();
+        Session.Results.LastResultFile = name;
         if (FindTraceByFileName(graph, name)) {
-            graphs::GraphWinManager().ReloadFile(name, nullptr);
+            Session.Targets().ReloadFile(name, nullptr);
         } else {
             datafiles::TFileVarRec header;
             datafiles::TDataFileRec rec;

@@ -18,8 +18,8 @@ namespace lu::analysis {
 
 class TSubtractFilesPage : public TAnalysisPage {
 public:
-    explicit TSubtractFilesPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TSubtractFilesPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;

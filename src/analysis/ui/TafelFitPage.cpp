@@ -20,6 +20,7 @@
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
@@ -29,17 +30,14 @@
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/model/GraphRepresentation.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
 
 using foundation::TNumEdit;
-using graphs::TChartTrace;
-using graphs::TTeeGraph;
+using graphs::IAnalysisGraph;
+using graphs::IAnalysisTrace;
 using platform::FromWin1252;
 
 namespace {
@@ -85,11 +83,11 @@ bool IsCurrentVar(int id) {
 }
 
 // The displayed potential unit in V and current unit in mA (1 without the graph's unit switches).
-void TafelDisplayFactors(TTeeGraph* graph, double& volt, double& milliAmp, uint8_t& normalisation) {
+void TafelDisplayFactors(IAnalysisGraph* graph, double& volt, double& milliAmp, uint8_t& normalisation) {
     volt = milliAmp = 1;
     normalisation = 0;
-    if (!graph || !graph->Controler()) return;
-    const graphs::TGraphUnits& u = graph->Controler()->Current().Units;
+    if (!graph || !graph->Setup()) return;
+    const graphs::TGraphUnits& u = graph->Setup()->Units;
     if (u.Use_unit_E) volt = foundation::VoltageUnitToVolt(u.Unit_E);
     if (u.Use_unit_I) {
         milliAmp = foundation::CurrentUnitToMilliAmp(u.Unit_I);
@@ -98,7 +96,7 @@ void TafelDisplayFactors(TTeeGraph* graph, double& volt, double& milliAmp, uint8
 }
 
 // The segment from the intersection down to the potential axis.
-void TafelDrawDrop(TTeeGraph* graph, TChartTrace* trace, bool reprA, double x, double y) {
+void TafelDrawDrop(IAnalysisGraph* graph, IAnalysisTrace* trace, bool reprA, double x, double y) {
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     trace->DataRange(true, minX, maxX);
     trace->DataRange(false, minY, maxY);
@@ -110,7 +108,8 @@ void TafelDrawDrop(TTeeGraph* graph, TChartTrace* trace, bool reprA, double x, d
 
 } // namespace
 
-TTafelFitPage::TTafelFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolTafelFit, parent) {
+TTafelFitPage::TTafelFitPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolTafelFit, parent) {
     lbTraceName_TA = new QLabel(kNotComputed, this);
     lbTraceName_TA->setObjectName("lbTraceName_TA");
     Layout->addWidget(lbTraceName_TA);
@@ -227,14 +226,14 @@ std::vector<QLabel*> TTafelFitPage::UnitLabels() const {
 }
 
 bool TTafelFitPage::StoreSettings() {
-    foundation::TTafelSettings& s = foundation::AnalysisToolSettings().Tafel;
+    TTafelSettings& s = Session.Settings.Tafel;
     s.ftol = neFtol_TA->Value();
     s.nfuncmax = static_cast<int32_t>(std::lround(neFuncMax_TA->Value()));
     return true;
 }
 
 void TTafelFitPage::LoadSettings() {
-    const foundation::TTafelSettings& s = foundation::AnalysisToolSettings().Tafel;
+    const TTafelSettings& s = Session.Settings.Tafel;
     neFtol_TA->SetValueNoBeep(s.ftol);
     neFuncMax_TA->SetValueNoBeep(s.nfuncmax);
 }
@@ -253,8 +252,9 @@ void TTafelFitPage::UpdateCorrosionRate() {
         lbCR_TA->setText(FromWin1252(foundation::FormatSignificant(rate, 6, true)));
 }
 
-void TTafelFitPage::ShowTafelResults(TTeeGraph* graph, TChartTrace* trace, int32_t first, int32_t last,
-                                     double ecorr, double icorr, double bc, double ba, double chiSquare) {
+void TTafelFitPage::ShowTafelResults(IAnalysisGraph* graph, IAnalysisTrace* trace, int32_t first,
+                                     int32_t last, double ecorr, double icorr, double bc, double ba,
+                                     double chiSquare) {
     lbTraceName_TA->setText(FromWin1252(trace->ModelTrace().GetCaption()));
     foundation::SetNumEditAutoDigits(neEcorr_TA, 3, ecorr);
     neEcorr_TA->SetValueNoBeep(ecorr);
@@ -291,19 +291,19 @@ void TTafelFitPage::ShowTafelResults(TTeeGraph* graph, TChartTrace* trace, int32
     const std::string source = datafiles::GetFileOrigName(rec);
     std::string name;
     if (!MakeResultFileName(source, foundation::kToolTafelFit, trace->GetInfo(), name, true)) return;
-    AnalysisState().LastResultSource = source;
-    AnalysisState().LastResultFile = name;
+    Session.Results.LastResultSource = source;
+    Session.Results.LastResultFile = name;
     datafiles::TFileVarRec header = trace->ModelTrace().FileVariables;
     datafiles::TDataFileRec data = rec;
     if (!WriteTafelTraceFile(name, header, data, first, last, ba, bc, current, ecorr)) return;
-    ShowWrittenFile(graph, name, trace, 0, 0, false);
+    ShowWrittenFile(Session.Targets(), graph, name, trace, 0, 0, false);
 }
 
 namespace {
 
 // Whether the trace shows log|I| vs. Ewe or Ewe vs. log|I|; else the user is asked to switch it to the
 // preferred one, or the other, which then becomes the preferred one. False when both are declined.
-bool TafelEnsureRepresentation(TTeeGraph* graph, TChartTrace* trace, uint16_t currentVar) {
+bool TafelEnsureRepresentation(IAnalysisGraph* graph, IAnalysisTrace* trace, uint16_t currentVar) {
     graphs::TAxisStyle xs, ys;
     trace->ModelTrace().GetAxisStyles(xs, ys);
     const graphs::TTraceParams info = trace->GetInfo();
@@ -348,7 +348,7 @@ bool TafelEnsureRepresentation(TTeeGraph* graph, TChartTrace* trace, uint16_t cu
 
 // The two ranges marked automatically around the current minimum (`volt`: the displayed potential unit), and
 // the corrosion parameters of the file's cell (0 without them). False when the points do not allow it (said).
-bool TTafelFitPage::MarkTafelRanges(TChartTrace* trace, bool reprA, double volt) {
+bool TTafelFitPage::MarkTafelRanges(IAnalysisTrace* trace, bool reprA, double volt) {
     graphs::TTrace& model = trace->ModelTrace();
     graphs::TTraceValueDynArray points;
     bool contiguous = false;
@@ -376,10 +376,10 @@ bool TTafelFitPage::MarkTafelRanges(TChartTrace* trace, bool reprA, double volt)
     return true;
 }
 
-bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool quiet) {
+bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace, bool quiet) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
-        FindResultTrace(graph, trace);
+        FindResultTrace(Session.Results, graph, trace);
         graphs::TTrace& model = trace->ModelTrace();
         const bool userSelection = model.HasGraphSelection();
         graph->ClearCursorsAndTools();
@@ -429,22 +429,22 @@ bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartT
     }
 }
 
-void TTafelFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace) {
-    TAnalysisState& state = AnalysisState();
+void TTafelFitPage::Minimize(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace) {
+    TAnalysisSession& state = Session;
     if (state.TafelMinimizing || !graph || !trace) return;
     state.TafelMinimizing = true;
     EnableTafelControls(window, false);
     bool autoX = false, autoY1 = false, autoY2 = false;
-    if (graph->Controler()) graph->Controler()->TakeAutoScaleFlags(autoX, autoY1, autoY2);
+    graph->TakeAutoScaleFlags(autoX, autoY1, autoY2);
     graph->ClearCursorsAndTools();
-    FindResultTrace(graph, trace);
+    FindResultTrace(Session.Results, graph, trace);
     graphs::TTrace& model = trace->ModelTrace();
     int32_t f1 = -1, l1 = -1, f2 = -1, l2 = -1;
     struct TRestore {
         std::function<void()> Run;
         ~TRestore() { Run(); }
     } restore{[&] {
-        if (graph->Controler()) graph->Controler()->SetAutoScaleFlags(autoX, autoY1, autoY2);
+        graph->SetAutoScaleFlags(autoX, autoY1, autoY2);
         EnableTafelControls(window, true);
         if (f1 >= 0) model.SelectPointRanges(f1, l1, f2, l2, false);
         state.TafelMinimizing = false;
@@ -476,8 +476,8 @@ void TTafelFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTr
         in.Selection = {cbSelEcorr_TA->isChecked(), cbSelIcorr_TA->isChecked(), cbSelBa_TA->isChecked(),
                         cbSelBc_TA->isChecked()};
         StoreSettings();
-        in.Ftol = foundation::AnalysisToolSettings().Tafel.ftol;
-        in.MaxEvaluations = foundation::AnalysisToolSettings().Tafel.nfuncmax;
+        in.Ftol = Session.Settings.Tafel.ftol;
+        in.MaxEvaluations = Session.Settings.Tafel.nfuncmax;
         uint8_t normalisation = 0;
         TafelDisplayFactors(graph, in.Volt, in.MilliAmp, normalisation);
         TTafelMinimizeRun run;

@@ -18,10 +18,11 @@ namespace lu::analysis {
 
 class TTafelFitPage : public TAnalysisPage {
 public:
-    explicit TTafelFitPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TTafelFitPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
-    void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace) override;
+    void Minimize(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                  graphs::IAnalysisTrace* trace) override;
     bool StoreSettings() override;
     void LoadSettings() override;
     int ClientWidth() const override { return kTafelPageWidth; }
@@ -29,8 +30,8 @@ public:
     TTextLines ResultsText(const std::string& date) const override;
     std::vector<QLabel*> UnitLabels() const override;
 
-    void ShowTafelResults(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int32_t first, int32_t last,
-                          double ecorr, double icorr, double bc, double ba, double chiSquare);
+    void ShowTafelResults(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace, int32_t first,
+                          int32_t last, double ecorr, double icorr, double bc, double ba, double chiSquare);
     void UpdateCorrosionRate();
 
     QLabel *lbTraceName_TA = nullptr, *lbChi2_TA = nullptr, *lbChiN_TA = nullptr, *lbCR_TA = nullptr,
@@ -46,7 +47,7 @@ public:
 
 private:
     void EnableTafelControls(TTeeAnalysisFrm& window, bool enable);
-    bool MarkTafelRanges(graphs::TChartTrace* trace, bool reprA, double volt);
+    bool MarkTafelRanges(graphs::IAnalysisTrace* trace, bool reprA, double volt);
 };
 
 } // namespace lu::analysis

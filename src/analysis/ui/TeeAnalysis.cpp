@@ -39,13 +39,9 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/AxisProcesses.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
 #include "foundation/ui/LuUtilsUi.h"
-#include "graphs/windows/ui/ChartTraces.h"
 #include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
@@ -53,8 +49,8 @@
 
 namespace lu::analysis {
 
-using graphs::TChartTrace;
-using graphs::TTeeGraph;
+using graphs::IAnalysisGraph;
+using graphs::IAnalysisTrace;
 using platform::FromWin1252;
 using platform::ToWin1252;
 
@@ -106,7 +102,8 @@ std::string NowForResults() {
 
 } // namespace
 
-TLineFitPage::TLineFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolLinearFit, parent) {
+TLineFitPage::TLineFitPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolLinearFit, parent) {
     Selection = AddSelectionBox("LF");
     auto* results = new QLabel("results:", this);
     Layout->addWidget(results);
@@ -130,60 +127,61 @@ TTextLines TLineFitPage::ResultsText(const std::string& date) const {
 // ---- the window ------------------------------------------------------------------------------------
 
 // The pages of the tools built beside the window; a tool without one shows the empty page.
-static TAnalysisPage* MakeBuiltInPage(int tool, QWidget* parent) {
+static TAnalysisPage* MakeBuiltInPage(TAnalysisSession& session, int tool, QWidget* parent) {
     switch (tool) {
     case foundation::kToolLinearFit:
-        return new TLineFitPage(parent);
+        return new TLineFitPage(session, parent);
     case foundation::kToolCorrSim:
-        return new TCorrSimPage(parent);
+        return new TCorrSimPage(session, parent);
     case foundation::kToolTafelFit:
-        return new TTafelFitPage(parent);
+        return new TTafelFitPage(session, parent);
     case foundation::kToolRpFit:
-        return new TRpFitPage(parent);
+        return new TRpFitPage(session, parent);
     case foundation::kToolRpSinAmplFit:
-        return new TVaspFitPage(parent);
+        return new TVaspFitPage(session, parent);
     case foundation::kToolMultiExpSim:
-        return new TMultiExpSimPage(parent);
+        return new TMultiExpSimPage(session, parent);
     case foundation::kToolMultiExpFit:
-        return new TMultiExpFitPage(parent);
+        return new TMultiExpFitPage(session, parent);
     case foundation::kToolQcmSim:
-        return new TQcmSimPage(parent);
+        return new TQcmSimPage(session, parent);
     case foundation::kToolQcmFit:
-        return new TQcmFitPage(parent);
+        return new TQcmFitPage(session, parent);
     case foundation::kToolLinearInterpolation:
-        return new TLinearInterpolationPage(parent);
+        return new TLinearInterpolationPage(session, parent);
     case foundation::kToolSubtractFiles:
-        return new TSubtractFilesPage(parent);
+        return new TSubtractFilesPage(session, parent);
     case foundation::kToolCircleFit:
-        return new TCircleFitPage(parent);
+        return new TCircleFitPage(session, parent);
     case foundation::kToolIntegral:
     case foundation::kToolAverageDisplay:
     case foundation::kToolRMS:
-        return new TIntegralPage(tool, parent);
+        return new TIntegralPage(session, tool, parent);
     case foundation::kToolMinMax:
-        return new TMinMaxPage(parent);
+        return new TMinMaxPage(session, parent);
     case foundation::kToolPeakAnalysis:
-        return new TPeakAnalysisPage(parent);
+        return new TPeakAnalysisPage(session, parent);
     case foundation::kToolWaveAnalysis:
-        return new TWaveAnalysisPage(parent);
+        return new TWaveAnalysisPage(session, parent);
     case foundation::kToolPhotovoltaicFit:
-        return new TPhotovoltaicPage(parent);
+        return new TPhotovoltaicPage(session, parent);
     case foundation::kToolSmooth:
-        return new TSmoothPage(parent);
+        return new TSmoothPage(session, parent);
     case foundation::kToolFilter:
-        return new TFilterToolPage(parent);
+        return new TFilterToolPage(session, parent);
     case foundation::kToolFourier:
-        return new TFourierToolPage(parent);
+        return new TFourierToolPage(session, parent);
     case foundation::kToolENA:
-        return new TNoiseAnalysisPage(parent);
+        return new TNoiseAnalysisPage(session, parent);
     case foundation::kToolHarmonics:
-        return new TCaspFitPage(parent);
+        return new TCaspFitPage(session, parent);
     default:
-        return new TAnalysisPage(tool, parent);
+        return new TAnalysisPage(session, tool, parent);
     }
 }
 
-TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
+TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Tool), Session(session) {
     setObjectName("TeeAnalysisFrm");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(" Unknown Analysis");
@@ -194,8 +192,9 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     layout->addWidget(Notebook1, 1);
     for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
         TAnalysisPage* page = nullptr;
-        if (TAnalysisPageFactory factory = AnalysisServices().PageFactory(tool)) page = factory(Notebook1);
-        if (!page) page = MakeBuiltInPage(tool, Notebook1);
+        if (TAnalysisPageFactory factory = AnalysisServices().PageFactory(tool))
+            page = factory(Session, Notebook1);
+        if (!page) page = MakeBuiltInPage(Session, tool, Notebook1);
         Notebook1->addWidget(page);
     }
     auto* plButtons = new QWidget(this);
@@ -220,7 +219,7 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
     connect(btCopyRes, &QPushButton::clicked, this, [this] { CopyResults(); });
     connect(btSave, &QPushButton::clicked, this, [this] { SaveResults(); });
     connect(btClose, &QPushButton::clicked, this, &QWidget::close);
-    connect(btStop, &QPushButton::clicked, this, [] { AnalysisState().StopRequested = true; });
+    connect(btStop, &QPushButton::clicked, this, [this] { Session.Stop.RequestStop(); });
     connect(btMinimize, &QPushButton::clicked, this, [this] { btMinimizeClick(); });
     connect(btPseudoCapa, &QPushButton::clicked, this, [this] {
         if (TAnalysisPage* page = Page(CurrentTool())) page->PseudoCapacitance();
@@ -234,13 +233,13 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
              OnScreen(ini.ReadInteger(kPositionSection, "AnalysisFrm_Top", kDefaultWindowPos),
                       screen.height()));
         for (int tool = 0; tool < kAnalysisToolCount; ++tool)
-            foundation::ReadAnalysisToolSettings(tool, ini);
+            ReadAnalysisToolSettings(tool, ini, Session.Settings);
     } catch (const std::exception&) {
         move(kDefaultWindowPos, kDefaultWindowPos); // unreadable settings keep their defaults
     }
     FToolShown.fill(false);
-    AnalysisState().StopRequested = false;
-    AnalysisState().CvFitRunning = false;
+    Session.Stop.Reset();
+    Session.CvFitRunning = false;
     for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
         Page(tool)->ClearResults();
         Page(tool)->LoadSettings();
@@ -248,11 +247,9 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(QWidget* parent) : QWidget(parent, Qt::Tool) {
             for (QLabel* label : Page(tool)->UnitLabels())
                 foundation::LabelToAscii(label);
     }
-    AnalysisState().LastResultSource.clear();
-    AnalysisState().LastResultFile.clear();
-    AnalysisState().ResultsSourceFile.clear();
-    AnalysisState().ZFitMinimizing = AnalysisState().TafelMinimizing = AnalysisState().QcmFitMinimizing =
-        false;
+    Session.Results.ClearLastResult();
+    Session.Results.ResultsSourceFile.clear();
+    Session.ZFitMinimizing = Session.TafelMinimizing = Session.QcmFitMinimizing = false;
 }
 
 TTeeAnalysisFrm::~TTeeAnalysisFrm() {
@@ -271,7 +268,7 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
     using namespace foundation;
     setWindowTitle(" Unknown Analysis");
     if (tool < 0 || tool >= kAnalysisToolCount) return;
-    graphs::GraphWinManager().ClearAllCursors();
+    Session.Targets().ClearAllCursors();
     Notebook1->setCurrentIndex(tool);
     setWindowTitle(QString(" ") + QString::fromLatin1(kAnalysisPageCaptions[tool]));
     UpdateAnalysisSelection();
@@ -289,9 +286,9 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
     btCalculate->setVisible(tool != kToolZfit && tool != kToolMultiExpFit);
     btPseudoCapa->setVisible(tool == kToolZfit);
     resize(std::max(Page(tool)->ClientWidth(), minimumSizeHint().width()), sizeHint().height());
-    graphs::GraphWinManager().SetMouseMode(kMouseModeSelection);
-    AnalysisState().LastResultSource.clear();
-    AnalysisState().LastResultFile.clear();
+    Session.Targets().SetMouseMode(kMouseModeSelection);
+    Session.Results.LastResultSource.clear();
+    Session.Results.LastResultFile.clear();
     Page(tool)->PageShown();
 }
 
@@ -313,12 +310,12 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     for (int tool = 0; tool < kAnalysisToolCount; ++tool)
         Page(tool)->ClearResults();
     const int tool = CurrentTool();
-    TTeeGraph* graph = nullptr;
-    TChartTrace* trace = nullptr;
+    IAnalysisGraph* graph = nullptr;
+    IAnalysisTrace* trace = nullptr;
     const bool traceOptional = tool == foundation::kToolZsim || tool == foundation::kToolQcmSim ||
                                tool == foundation::kToolCorrSim || tool == foundation::kToolMultiExpSim ||
                                tool == foundation::kToolCVsim;
-    if (!GetActiveGraphAndTrace(graph, trace, traceOptional)) return;
+    if (!GetActiveGraphAndTrace(Session.Targets(), graph, trace, traceOptional)) return;
     if (trace) {
         const int model = FileModelCode(trace->FileRecord().FileName);
         if (!ToolAllowedForModel(tool, model)) {
@@ -335,15 +332,15 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
     // Corr. Sim may have removed the trace from its graph: its results belong to the simulated file.
     const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim ||
                            tool == foundation::kToolCorrSim || !trace;
-    AnalysisState().ResultsSourceFile = simulated ? AnalysisState().LastResultFile : trace->DataFileName();
+    Session.Results.ResultsSourceFile = simulated ? Session.Results.LastResultFile : trace->DataFileName();
     btSave->setEnabled(tool != foundation::kToolSmooth && tool != foundation::kToolCVfit);
     if (!autoCalc && graph) graph->FocusParentForm();
 }
 
 void TTeeAnalysisFrm::btMinimizeClick() {
-    TTeeGraph* graph = nullptr;
-    TChartTrace* trace = nullptr;
-    if (!GetActiveGraphAndTrace(graph, trace, false)) return;
+    IAnalysisGraph* graph = nullptr;
+    IAnalysisTrace* trace = nullptr;
+    if (!GetActiveGraphAndTrace(Session.Targets(), graph, trace, false)) return;
     // Not every fit counts among the running ones: the window stays open until its Minimize returns.
     // (The same button stops a running fit, so the flag is restored, not cleared.)
     const bool wasMinimizing = FMinimizing;
@@ -368,7 +365,8 @@ void TTeeAnalysisFrm::WriteToolSettings() {
     try {
         platform::TIniFile ini(AnalysisIniFileName());
         for (int tool = 0; tool < kAnalysisToolCount; ++tool)
-            if (ToolShown(tool) && GetToolSettings(tool)) foundation::WriteAnalysisToolSettings(tool, ini);
+            if (ToolShown(tool) && GetToolSettings(tool))
+                WriteAnalysisToolSettings(tool, ini, Session.Settings);
         ini.WriteInteger(kPositionSection, "AnalysisFrm_Left", x());
         ini.WriteInteger(kPositionSection, "AnalysisFrm_Top", y());
         ini.UpdateFile();
@@ -378,7 +376,7 @@ void TTeeAnalysisFrm::WriteToolSettings() {
         foundation::UserSettings().CurCircuit = combo->currentIndex();
 }
 
-bool TLineFitPage::Calculate(TTeeAnalysisFrm&, TTeeGraph* graph, TChartTrace* trace, bool) {
+bool TLineFitPage::Calculate(TTeeAnalysisFrm&, IAnalysisGraph* graph, IAnalysisTrace* trace, bool) {
     TLineFitPage* page = this;
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
@@ -425,7 +423,7 @@ void TTeeAnalysisFrm::SaveResults() {
         platform::MessageBoxes().Beep(platform::EBeepKind::Default);
         return;
     }
-    const std::string source = AnalysisState().ResultsSourceFile;
+    const std::string source = Session.Results.ResultsSourceFile;
     if (source.empty()) return;
     TTextLines list;
     GetResultsText(list);
@@ -438,13 +436,13 @@ void TTeeAnalysisFrm::SaveResults() {
 
 void TTeeAnalysisFrm::closeEvent(QCloseEvent* event) {
     // A long tool lets the message loop run: the window must outlive it.
-    if (FCalculating || FMinimizing || AnalysisState().AnyFitRunning()) {
+    if (FCalculating || FMinimizing || Session.AnyFitRunning()) {
         event->ignore();
         return;
     }
-    graphs::GraphWinManager().ClearAllCursors();
-    AnalysisState().LastResultSource.clear();
-    AnalysisState().LastResultFile.clear();
+    Session.Targets().ClearAllCursors();
+    Session.Results.LastResultSource.clear();
+    Session.Results.LastResultFile.clear();
     WriteToolSettings();
     event->accept();
 }
@@ -459,9 +457,9 @@ void ReleaseAnalysisWindow() {
     delete WindowRef().data();
 }
 
-bool ShowAnalysis(int tool) {
+bool ShowAnalysis(TAnalysisSession& session, int tool) {
     if (ToolSwitchedOff(tool)) return false;
-    if (AnalysisState().AnyFitRunning()) {
+    if (session.AnyFitRunning()) {
         AnalysisWarning("Cannot load the analysis window while a fit is running !");
         return false;
     }
@@ -475,7 +473,7 @@ bool ShowAnalysis(int tool) {
         if (WindowRef())
             if (QComboBox* combo = WindowRef()->Page(WindowRef()->CurrentTool())->CircuitCombo())
                 circuit = combo->currentIndex();
-        if (!WindowRef()) WindowRef() = new TTeeAnalysisFrm(nullptr);
+        if (!WindowRef()) WindowRef() = new TTeeAnalysisFrm(session, nullptr);
         TTeeAnalysisFrm* window = WindowRef();
         window->SetupToolPage(tool);
         if (QComboBox* combo = window->Page(tool)->CircuitCombo(); combo && circuit >= 0)
@@ -498,26 +496,26 @@ void UpdateAnalysisSelection() {
     if (TTeeAnalysisFrm* w = AnalysisWindow()) w->Page(w->CurrentTool())->UpdateSelection();
 }
 
-TChartTrace* FindTraceByFileName(TTeeGraph* graph, const std::string& fileName) {
-    if (!graph || !graph->Traces() || fileName.empty()) return nullptr;
-    for (int i = 0; i < graph->Traces()->Count(); ++i) {
-        TChartTrace* t = graph->Traces()->At(i);
+IAnalysisTrace* FindTraceByFileName(IAnalysisGraph* graph, const std::string& fileName) {
+    if (!graph || !graph->Setup() || fileName.empty()) return nullptr;
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        IAnalysisTrace* t = graph->TraceAt(i);
         if (foundation::SameText(t->DataFileName(), fileName)) return t;
     }
     return nullptr;
 }
 
-void FindResultTrace(TTeeGraph* graph, TChartTrace*& trace) {
-    const TAnalysisState& state = AnalysisState();
+void FindResultTrace(const TAnalysisResultFiles& state, IAnalysisGraph* graph, IAnalysisTrace*& trace) {
     if (!graph || !trace || state.LastResultSource.empty()) return;
     if (!foundation::SameText(trace->DataFileName(), state.LastResultFile)) return;
     if (!platform::FileExists(state.LastResultSource)) return;
-    if (TChartTrace* source = FindTraceByFileName(graph, state.LastResultSource)) trace = source;
+    if (IAnalysisTrace* source = FindTraceByFileName(graph, state.LastResultSource)) trace = source;
 }
 
-bool GetActiveGraphAndTrace(TTeeGraph*& graph, TChartTrace*& trace, bool traceOptional) {
-    graph = graphs::GraphWinManager().GetActiveGraph();
-    trace = graph ? graphs::GraphWinManager().GetActiveTrace() : nullptr;
+bool GetActiveGraphAndTrace(const graphs::IAnalysisTargets& targets, IAnalysisGraph*& graph,
+                            IAnalysisTrace*& trace, bool traceOptional) {
+    graph = targets.ActiveGraph();
+    trace = graph ? targets.ActiveTrace() : nullptr;
     if (!graph) {
         AnalysisWarning("No graph selected !");
         return false;
@@ -529,7 +527,7 @@ bool GetActiveGraphAndTrace(TTeeGraph*& graph, TChartTrace*& trace, bool traceOp
     return true;
 }
 
-void ShowSelectionInfo(TChartTrace* trace, const std::vector<graphs::TTraceValue>& points,
+void ShowSelectionInfo(IAnalysisTrace* trace, const std::vector<graphs::TTraceValue>& points,
                        const TSelectionLabels& labels, std::string& xUnit, std::string& yUnit,
                        std::string& ratioUnit, std::string& productUnit) {
     xUnit = yUnit = ratioUnit = productUnit = "";
@@ -553,7 +551,7 @@ void ShowSelectionInfo(TChartTrace* trace, const std::vector<graphs::TTraceValue
     if (labels.NbPts) labels.NbPts->setText(QString::number(b.TraceIndex - a.TraceIndex + 1));
 }
 
-void GetTraceLogModes(TChartTrace* trace, bool& logX, bool& logY) {
+void GetTraceLogModes(IAnalysisTrace* trace, bool& logX, bool& logY) {
     if (!trace) return;
     graphs::TAxisStyle x, y;
     trace->ModelTrace().GetAxisStyles(x, y);

@@ -10,7 +10,6 @@
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultsText.h"
 #include "analysis/ui/AnalysisPage.h"
-#include "graphs/model/Trace.h"
 
 class QLabel;
 class QPushButton;
@@ -20,8 +19,8 @@ namespace lu::analysis {
 
 class TLineFitPage : public TAnalysisPage {
 public:
-    explicit TLineFitPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TLineFitPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
@@ -31,7 +30,9 @@ public:
 
 class TTeeAnalysisFrm : public QWidget {
 public:
-    explicit TTeeAnalysisFrm(QWidget* parent = nullptr);
+    // The session outlives the window.
+    explicit TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent = nullptr);
+    TAnalysisSession& AnalysisSession() const { return Session; }
     ~TTeeAnalysisFrm() override;
 
     void SetupToolPage(int tool);
@@ -59,6 +60,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    TAnalysisSession& Session;
     void ShowToolPage(int tool);
     void WriteToolSettings();
     void CopyResults();
@@ -66,7 +68,7 @@ private:
     bool FMinimizing = false; // a page's Minimize runs (and may let messages through)
     bool SaveWarned = false;
     std::array<bool, kAnalysisToolCount> FToolShown{};
-    friend bool ShowAnalysis(int tool);
+    friend bool ShowAnalysis(TAnalysisSession& session, int tool);
 };
 
 // The open analysis window, or nullptr.
@@ -74,23 +76,25 @@ TTeeAnalysisFrm* AnalysisWindow();
 // Frees the open window without the closing steps (the program's end).
 void ReleaseAnalysisWindow();
 // Opens the window on a tool's page; false when refused (switched-off tools silently).
-bool ShowAnalysis(int tool);
+bool ShowAnalysis(TAnalysisSession& session, int tool);
 // The open window's calculation again (after a cursor drop: automatic).
 void AnalysisCalculate(bool autoCalc);
 // The open window's selection-dependent pages refreshed.
 void UpdateAnalysisSelection();
 
 // The active graph and trace of the graph windows; warns "No graph selected !" / "No trace selected !".
-bool GetActiveGraphAndTrace(graphs::TTeeGraph*& graph, graphs::TChartTrace*& trace, bool traceOptional);
+bool GetActiveGraphAndTrace(const graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph*& graph,
+                            graphs::IAnalysisTrace*& trace, bool traceOptional);
 // A trace of the data file in the graph (the name as the user opened it), or nullptr.
-graphs::TChartTrace* FindTraceByFileName(graphs::TTeeGraph* graph, const std::string& fileName);
+graphs::IAnalysisTrace* FindTraceByFileName(graphs::IAnalysisGraph* graph, const std::string& fileName);
 // Moves an analysis from the last result trace to the trace of the data file it was made from.
-void FindResultTrace(graphs::TTeeGraph* graph, graphs::TChartTrace*& trace);
+void FindResultTrace(const TAnalysisResultFiles& results, graphs::IAnalysisGraph* graph,
+                     graphs::IAnalysisTrace*& trace);
 // Shows the points taken from a trace in a page's selection labels; the unit texts come back.
-void ShowSelectionInfo(graphs::TChartTrace* trace, const std::vector<graphs::TTraceValue>& points,
+void ShowSelectionInfo(graphs::IAnalysisTrace* trace, const std::vector<graphs::TTraceValue>& points,
                        const TSelectionLabels& labels, std::string& xUnit, std::string& yUnit,
                        std::string& ratioUnit, std::string& productUnit);
 // Whether the chart axes that carry the trace's X and Y are logarithmic.
-void GetTraceLogModes(graphs::TChartTrace* trace, bool& logX, bool& logY);
+void GetTraceLogModes(graphs::IAnalysisTrace* trace, bool& logX, bool& logY);
 
 } // namespace lu::analysis

@@ -5,10 +5,6 @@
 
 #include "analysis/ToolSupport.h"
 #include "graphs/windows/AxisRules.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/TeeGraph.h"
 
 namespace lu::analysis {
 
@@ -19,34 +15,33 @@ constexpr double kStackedYAxesPercent = 50;
 
 } // namespace
 
-bool KeepOnlyTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace) {
-    if (!graph || !trace || !graph->Traces()) return false;
-    graphs::TChartTraces& traces = *graph->Traces();
-    const graphs::TTraceLineStyle style = traces.At(0) ? traces.At(0)->GetLineStyle() : trace->GetLineStyle();
-    for (int i = traces.Count() - 1; i >= 0; --i)
-        if (traces.At(i) != trace) traces.RemoveTrace(traces.At(i));
+bool KeepOnlyTrace(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace) {
+    if (!graph || !trace || !graph->Setup()) return false;
+    const graphs::TTraceLineStyle style =
+        graph->TraceAt(0) ? graph->TraceAt(0)->GetLineStyle() : trace->GetLineStyle();
+    for (int i = graph->TraceCount() - 1; i >= 0; --i)
+        if (graph->TraceAt(i) != trace) graph->RemoveTrace(graph->TraceAt(i));
     trace->SetLineStyle(style);
     return true;
 }
 
-bool ShowTraceAlone(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, uint16_t xVarId, uint16_t yVarId,
-                    uint8_t xProcess, uint8_t yProcess) {
+bool ShowTraceAlone(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace, uint16_t xVarId,
+                    uint16_t yVarId, uint8_t xProcess, uint8_t yProcess) {
     if (!graph || !trace) return false;
     graphs::TTraceParams info = trace->GetInfo();
     if (!KeepOnlyTrace(graph, trace)) return false;
-    graphs::TGraphSetupControler* controler = graph->Controler();
-    if (controler && controler->GetEqualScale()) controler->SetEqualScale(false);
+    if (graph->GetEqualScale()) graph->SetEqualScale(false);
     info.Y2Axis = 0;
     info.XVar = xVarId;
     info.YVar = yVarId;
     trace->SetInfo(info);
-    if (controler) controler->SetAxisProcesses(xProcess, yProcess, 0);
+    graph->SetAxisProcesses(xProcess, yProcess, 0);
     graph->RefreshTraces();
-    graph->Traces()->SelectTrace(trace);
-    return graph->Traces()->SelectedTrace() == trace;
+    graph->SelectTrace(trace);
+    return graph->SelectedTrace() == trace;
 }
 
-void CheckSingleCycle(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+void CheckSingleCycle(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                       graphs::TTraceValueDynArray& points, bool& contiguous, int32_t& cycle) {
     cycle = -1;
     if (!graph || !trace || points.empty()) return;
@@ -59,7 +54,7 @@ void CheckSingleCycle(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
             first = std::min(first, p.DataIndex);
             last = std::max(last, p.DataIndex);
         }
-    graph->Traces()->SelectTrace(trace);
+    graph->SelectTrace(trace);
     graph->SelectTraceCycle(kShowCycle, cycle, 0);
     if (last >= 0) model.SelectDataRange(first, last);
     points.clear();
@@ -69,24 +64,21 @@ void CheckSingleCycle(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
     if (GetSelectionCycle(model, points, again)) throw std::runtime_error("only one cycle must be selected");
 }
 
-void ShowTraceCycle(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int32_t n) {
+void ShowTraceCycle(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace, int32_t n) {
     if (n == -1 || !graph || !trace) return;
-    graphs::TChartTraces* traces = graph->Traces();
-    if (!traces) throw std::runtime_error("Do not find the trace list !");
-    graphs::TChartTrace* selected = traces->SelectedTrace();
-    traces->SelectTrace(trace);
+    if (!graph->Setup()) throw std::runtime_error("Do not find the trace list !");
+    graphs::IAnalysisTrace* selected = graph->SelectedTrace();
+    graph->SelectTrace(trace);
     graph->SelectTraceCycle(kShowCycle, n, 0);
-    if (selected && selected != trace) traces->SelectTrace(selected);
+    if (selected && selected != trace) graph->SelectTrace(selected);
 }
 
-void StackGraphYAxes(graphs::TTeeGraph* graph) {
-    graphs::TGraphSetupControler* controler = graph ? graph->Controler() : nullptr;
-    if (!controler) return;
-    graphs::TGraphSetup setup;
-    controler->GetSetup(setup);
+void StackGraphYAxes(graphs::IAnalysisGraph* graph) {
+    if (!graph || !graph->Setup()) return;
+    graphs::TGraphSetup setup = graph->ReadSetup();
     if (graphs::HasStackedYAxes(setup)) return;
     graphs::SetStackedYAxes(setup, true, kStackedYAxesPercent);
-    controler->ApplySetup(setup, true);
+    graph->ApplySetup(setup);
 }
 
 } // namespace lu::analysis

@@ -28,15 +28,13 @@
 #include "foundation/LuUnits.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphRepresentation.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
 
-using graphs::TChartTrace;
-using graphs::TTeeGraph;
+using graphs::IAnalysisGraph;
+using graphs::IAnalysisTrace;
 using platform::FromWin1252;
 
 namespace {
@@ -53,7 +51,8 @@ std::string VaspSignificant(double v) {
 
 } // namespace
 
-TVaspFitPage::TVaspFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolRpSinAmplFit, parent) {
+TVaspFitPage::TVaspFitPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolRpSinAmplFit, parent) {
     Selection = AddSelectionBox("RS");
     gbFit_RS = new QGroupBox("Fit", this);
     gbFit_RS->setObjectName("gbFit_RS");
@@ -87,7 +86,7 @@ TVaspFitPage::TVaspFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolRpS
     Layout->addStretch(1);
     connect(rbUseBeta_RS, &QRadioButton::clicked, this, [this] { UseBetaChanged(true, true); });
     connect(rbUseB_RS, &QRadioButton::clicked, this, [this] { UseBetaChanged(false, true); });
-    SetVaspSettings(foundation::TRpSinAmplSettings{}, true);
+    SetVaspSettings(TRpSinAmplSettings{}, true);
 }
 
 void TVaspFitPage::ClearResults() {}
@@ -119,7 +118,7 @@ void TVaspFitPage::UseBetaChanged(bool useBeta, bool converting) {
     for (int row : {2, 3})
         GridParam_RS->SetCellText(row, kVaspUnitColumn, useBeta ? "mV" : "V-1");
     if (converting) {
-        foundation::TRpSinAmplSettings s;
+        TRpSinAmplSettings s;
         GetVaspSettings(s);
         s.Ba = static_cast<float>(ConvertBetaForm(s.Ba));
         s.Bc = static_cast<float>(ConvertBetaForm(s.Bc));
@@ -127,7 +126,7 @@ void TVaspFitPage::UseBetaChanged(bool useBeta, bool converting) {
     }
 }
 
-void TVaspFitPage::SetVaspSettings(const foundation::TRpSinAmplSettings& s, bool full) {
+void TVaspFitPage::SetVaspSettings(const TRpSinAmplSettings& s, bool full) {
     if (full) UseBetaChanged(s.UseBeta, false);
     const float values[] = {s.Icorr, s.Ba, s.Bc};
     const bool flags[] = {s.sel_Icorr, s.sel_Ba, s.sel_Bc};
@@ -137,7 +136,7 @@ void TVaspFitPage::SetVaspSettings(const foundation::TRpSinAmplSettings& s, bool
     }
 }
 
-void TVaspFitPage::GetVaspSettings(foundation::TRpSinAmplSettings& s) const {
+void TVaspFitPage::GetVaspSettings(TRpSinAmplSettings& s) const {
     s.UseBeta = rbUseBeta_RS->isChecked();
     auto value = [&](int row) {
         return static_cast<float>(
@@ -152,23 +151,23 @@ void TVaspFitPage::GetVaspSettings(foundation::TRpSinAmplSettings& s) const {
 }
 
 bool TVaspFitPage::StoreSettings() {
-    GetVaspSettings(foundation::AnalysisToolSettings().RpSinAmpl);
+    GetVaspSettings(Session.Settings.RpSinAmpl);
     return true;
 }
 
 void TVaspFitPage::LoadSettings() {
-    SetVaspSettings(foundation::AnalysisToolSettings().RpSinAmpl, true);
+    SetVaspSettings(Session.Settings.RpSinAmpl, true);
 }
 
-bool TVaspFitPage::Calculate(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace, bool) {
+bool TVaspFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace, bool) {
     return CalculateVaspFit(window, graph, trace, false);
 }
 
-void TVaspFitPage::Minimize(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace) {
+void TVaspFitPage::Minimize(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace) {
     CalculateVaspFit(window, graph, trace, true);
 }
 
-bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, TChartTrace* trace,
+bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace,
                                     bool minimize) {
     window.EnableButtons(false, Tool());
     window.btStop->setEnabled(true);
@@ -186,10 +185,10 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
         if (!graph) throw std::runtime_error("No graph selected");
         if (!trace) throw std::runtime_error("No trace selected");
         graph->ClearCursorsAndTools();
-        FindResultTrace(graph, trace);
+        FindResultTrace(Session.Results, graph, trace);
         // The graph may go while a question is open or the fit lets messages through: the fit then ends
         // as if stopped.
-        TFitGraphWatch watch(graph, trace);
+        TFitGraphWatch watch(Session.Stop, graph, trace);
         graphs::TTraceParams info = trace->GetInfo();
         const bool xOk = info.XVar == datafiles::kVarSinAmpl_V || info.XVar == datafiles::kVarAbsEwe_V;
         const bool yOk = info.YVar == datafiles::kVarRp_Ohm || info.YVar == datafiles::kVarAbsZ_Ohm;
@@ -214,10 +213,10 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
         ReloadOriginalData(trace->ModelTrace(), points.Measured);
         std::string xu, yu, ru, pu;
         ShowSelectionInfo(trace, points.Measured, Selection, xu, yu, ru, pu);
-        foundation::TRpSinAmplSettings s;
+        TRpSinAmplSettings s;
         GetVaspSettings(s);
         points.CopyPointsX();
-        AnalysisState().StopRequested = false;
+        Session.Stop.Reset();
         TModelSimplexRun run;
         TModelFitLoop loop;
         loop.Minimize = minimize;
@@ -225,7 +224,7 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
         QElapsedTimer clock;
         clock.start();
         loop.Clock = [&clock] { return clock.elapsed(); };
-        loop.Stop = [] { return AnalysisState().StopRequested; };
+        loop.Stop = [this] { return Session.Stop.StopRequested(); };
         double lastChi = 0;
         loop.Model = [&](double& chi) { chi = lastChi = VaspChiSquare(s, points); };
         loop.Step = [&](bool init, int32_t budget, double& chi, double& spread, int32_t& evaluations) {
@@ -251,11 +250,11 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
             std::string name;
             if (!MakeResultFileName(source, foundation::kToolRpSinAmplFit, trace->GetInfo(), name, true)) {
                 failed = true;
-                AnalysisState().StopRequested = true;
+                Session.Stop.RequestStop();
                 return;
             }
-            AnalysisState().LastResultSource = source;
-            AnalysisState().LastResultFile = name;
+            Session.Results.LastResultSource = source;
+            Session.Results.LastResultFile = name;
             // A file of an earlier run is replaced after one question; the displays of this run rewrite it.
             const bool ask = firstWrite && !OverwritesWithoutAsking(foundation::kToolRpSinAmplFit);
             firstWrite = false;
@@ -274,11 +273,12 @@ bool TVaspFitPage::CalculateVaspFit(TTeeAnalysisFrm& window, TTeeGraph* graph, T
                                  {datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm, datafiles::kVarFreq_Hz},
                                  columns, ask)) {
                 failed = true;
-                AnalysisState().StopRequested = true;
+                Session.Stop.RequestStop();
                 return;
             }
             if (!watch.StillShown()) return;
-            ShowWrittenFile(graph, name, trace, datafiles::kVarSinAmpl_V, datafiles::kVarRp_Ohm, false);
+            ShowWrittenFile(Session.Targets(), graph, name, trace, datafiles::kVarSinAmpl_V,
+                            datafiles::kVarRp_Ohm, false);
             if (contiguous && !points.Measured.empty())
                 trace->ModelTrace().SelectRange(points.Measured.front().TraceIndex,
                                                 points.Measured.back().TraceIndex);

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "analysis/ui/AnalysisPage.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 
 class QGroupBox;
@@ -15,19 +16,20 @@ class TParameterGrid;
 
 class TVaspFitPage : public TAnalysisPage {
 public:
-    explicit TVaspFitPage(QWidget* parent);
-    bool Calculate(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    TVaspFitPage(TAnalysisSession& session, QWidget* parent);
+    bool Calculate(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
-    void Minimize(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace) override;
+    void Minimize(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                  graphs::IAnalysisTrace* trace) override;
     bool StoreSettings() override;
     void LoadSettings() override;
     void ClearResults() override;
     TTextLines ResultsText(const std::string& date) const override;
 
-    bool CalculateVaspFit(TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                          bool minimize);
-    void SetVaspSettings(const foundation::TRpSinAmplSettings& s, bool full);
-    void GetVaspSettings(foundation::TRpSinAmplSettings& s) const;
+    bool CalculateVaspFit(TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                          graphs::IAnalysisTrace* trace, bool minimize);
+    void SetVaspSettings(const TRpSinAmplSettings& s, bool full);
+    void GetVaspSettings(TRpSinAmplSettings& s) const;
     void UseBetaChanged(bool useBeta, bool converting);
 
     // Called after each display of a Minimize (tests press Stop there).

@@ -1,4 +1,3 @@
-#include <qcustomplot.h>
 
 #include <QFormLayout>
 #include <QLabel>
@@ -15,27 +14,14 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/UserSettings.h"
-#include "graphs/windows/ui/ChartHelpers.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
 
 using platform::FromWin1252;
 
-namespace {
-
-// Pixel width over pixel height in millimetres; 1 when the screen does not tell.
-double WavePixelAspect(const QWidget* widget) {
-    const graphs::TScreenGeometry g = graphs::ScreenGeometryOf(widget);
-    if (g.WidthPx <= 0 || g.HeightPx <= 0 || !(g.WidthMm > 0) || !(g.HeightMm > 0)) return 1;
-    return (g.WidthMm / g.WidthPx) / (g.HeightMm / g.HeightPx);
-}
-
-} // namespace
-
-TWaveAnalysisPage::TWaveAnalysisPage(QWidget* parent) : TAnalysisPage(foundation::kToolWaveAnalysis, parent) {
+TWaveAnalysisPage::TWaveAnalysisPage(TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolWaveAnalysis, parent) {
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName("PageControlWA");
     Layout->addWidget(tabs, 1);
@@ -88,8 +74,8 @@ TTextLines TWaveAnalysisPage::ResultsText(const std::string& date) const {
     return list;
 }
 
-bool TWaveAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                                  bool autoCalc) {
+bool TWaveAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
+                                  graphs::IAnalysisTrace* trace, bool autoCalc) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
         graphs::TTrace& model = trace->ModelTrace();
@@ -115,11 +101,11 @@ bool TWaveAnalysisPage::Calculate(TTeeAnalysisFrm&, graphs::TTeeGraph* graph, gr
         if (!LinearRegression(v2, false, false, l2)) return false;
         graph->DrawFitLine(trace, false, l2.Slope, l2.Offset, v2.front().X, v2.back().X, true);
 
-        const QCPRange xr = trace->ValueAxis()->axisRect()->axis(QCPAxis::atBottom)->range();
-        const QCPRange yr = trace->ValueAxis()->range();
-        const double aspect = PixelAspect > 0 ? PixelAspect : WavePixelAspect(graph);
-        const double ratio = WaveScaleRatio(xr.lower, xr.upper, yr.lower, yr.upper, graph->GetPlotWidth(),
-                                            graph->GetPlotHeight(), aspect);
+        graphs::TTraceAxisRanges axes;
+        if (!graph->TraceAxisRanges(trace, axes)) return false;
+        const double aspect = PixelAspect > 0 ? PixelAspect : graph->ScreenPixelAspect();
+        const double ratio = WaveScaleRatio(axes.XLower, axes.XUpper, axes.YLower, axes.YUpper,
+                                            graph->GetPlotWidth(), graph->GetPlotHeight(), aspect);
         double sb = 0, ob = 0;
         WaveBisector(l1.Slope, l1.Offset, l2.Slope, l2.Offset, ratio, sb, ob);
         const graphs::TTraceSeries& main = model.Main;

@@ -1,6 +1,7 @@
 // The analysis window reached from a graph window of the assembled program: the Analysis button's menu,
 // a Line Fit on the marked points of a loaded data file, Copy and Save into the fit results file.
 #include "AppFixture.h"
+#include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
 
@@ -139,7 +140,8 @@ public:
 // A page with a circuit combo, standing for the impedance pages of the simulation tools.
 class TCircuitPageFake : public analysis::TAnalysisPage {
 public:
-    TCircuitPageFake(int tool, QWidget* parent) : TAnalysisPage(tool, parent), Combo(new QComboBox(this)) {
+    TCircuitPageFake(analysis::TAnalysisSession& session, int tool, QWidget* parent)
+        : TAnalysisPage(session, tool, parent), Combo(new QComboBox(this)) {
         Combo->addItems({"R1+C1", "R1+R2/C2", "R1+Q1"});
         Combo->setCurrentIndex(0);
     }
@@ -238,13 +240,13 @@ TEST_F(AnalysisApp, SwitchedOffToolsNeverOpenAndARunningFitRefusesTheWindow) {
     Start();
     ShowMainWindow();
     for (int tool : {9, 17, 18, 26})
-        EXPECT_FALSE(analysis::ShowAnalysis(tool)) << tool;
+        EXPECT_FALSE(analysis::ShowAnalysis(Program->AnalysisSession(), tool)) << tool;
     EXPECT_EQ(analysis::AnalysisWindow(), nullptr);
     EXPECT_TRUE(Boxes.Texts().empty());
-    analysis::AnalysisState().TafelMinimizing = true;
-    EXPECT_FALSE(analysis::ShowAnalysis(0));
-    analysis::AnalysisState().TafelMinimizing = false;
-    EXPECT_FALSE(analysis::ShowAnalysis(30));
+    Program->AnalysisSession().TafelMinimizing = true;
+    EXPECT_FALSE(analysis::ShowAnalysis(Program->AnalysisSession(), 0));
+    Program->AnalysisSession().TafelMinimizing = false;
+    EXPECT_FALSE(analysis::ShowAnalysis(Program->AnalysisSession(), 30));
     ASSERT_EQ(Boxes.Texts().size(), 2u);
     EXPECT_EQ(Boxes.Texts()[0], "Cannot load the analysis window while a fit is running !");
     EXPECT_EQ(Boxes.Texts()[1], "Unknown analysis selected !");
@@ -261,7 +263,7 @@ TEST_F(AnalysisApp, WindowPositionIsKeptAndAnOffScreenOneComesBackAt100) {
         ini.WriteInteger("Position", "AnalysisFrm_Top", 200);
         ASSERT_TRUE(ini.UpdateFile());
     }
-    ASSERT_TRUE(analysis::ShowAnalysis(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 0));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     EXPECT_EQ(frm->pos(), QPoint(100, 200));
     frm->move(300, 250);
@@ -283,7 +285,7 @@ TEST_F(AnalysisApp, LineFitOnPointsOfOneXDrawsNothingAndLogsTheRegressionError) 
     graphs::TChartTrace* trace = ShowCellFile("flat.kxr");
     ASSERT_NE(trace, nullptr);
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_TRUE(analysis::ShowAnalysis(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 0));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_TRUE(trace->ModelTrace().SelectRange(5, 20));
     const int itemsBefore = g->DataChart2D()->itemCount();
@@ -306,7 +308,7 @@ TEST_F(AnalysisApp, FilesOfARestrictedInstrumentModelAllowOnlyTheSimpleTools) {
     ASSERT_TRUE(WriteModelFile(Tmp.Root() + "data/wd41.kxr", 8, 30));
     graphs::TChartTrace* trace = ShowCellFile("wd41.kxr");
     ASSERT_NE(trace, nullptr);
-    ASSERT_TRUE(analysis::ShowAnalysis(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 0));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_TRUE(trace->ModelTrace().SelectRange(2, 20));
     frm->btCalculate->click();
@@ -314,7 +316,7 @@ TEST_F(AnalysisApp, FilesOfARestrictedInstrumentModelAllowOnlyTheSimpleTools) {
     EXPECT_TRUE(frm->btSave->isEnabled()) << "Line Fit runs";
 
     for (int tool : {1, 11}) { // a fit, and a simulation while a trace is active
-        ASSERT_TRUE(analysis::ShowAnalysis(tool));
+        ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), tool));
         Boxes.Clear();
         frm->btCalculate->click();
         ASSERT_EQ(Boxes.Shown().size(), 1u) << tool;
@@ -324,7 +326,7 @@ TEST_F(AnalysisApp, FilesOfARestrictedInstrumentModelAllowOnlyTheSimpleTools) {
 
     // Minimize needs a trace, then goes to the page: Tafel Fit refuses a trace that is no Tafel plot.
     Boxes.Clear();
-    ASSERT_TRUE(analysis::ShowAnalysis(5));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 5));
     ASSERT_TRUE(frm->btMinimize->isVisible());
     frm->btMinimizeClick();
     EXPECT_EQ(Boxes.Texts(),
@@ -336,28 +338,32 @@ TEST_F(AnalysisApp, TheCircuitFollowsTheUserAndClosingWritesOnlyTheShownToolsSet
     Start();
     ShowMainWindow();
     analysis::AnalysisServices().ZFitPage.Bind(
-        [](QWidget* parent) -> analysis::TAnalysisPage* { return new TCircuitPageFake(10, parent); });
+        [](analysis::TAnalysisSession& session, QWidget* parent) -> analysis::TAnalysisPage* {
+            return new TCircuitPageFake(session, 10, parent);
+        });
     analysis::AnalysisServices().ZSimPage.Bind(
-        [](QWidget* parent) -> analysis::TAnalysisPage* { return new TCircuitPageFake(11, parent); });
-    ASSERT_TRUE(analysis::ShowAnalysis(10));
+        [](analysis::TAnalysisSession& session, QWidget* parent) -> analysis::TAnalysisPage* {
+            return new TCircuitPageFake(session, 11, parent);
+        });
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     EXPECT_EQ(frm->windowTitle(), " Z Fit");
     EXPECT_TRUE(frm->btPseudoCapa->isVisible());
     EXPECT_FALSE(frm->btCalculate->isVisible());
     frm->Page(10)->CircuitCombo()->setCurrentIndex(2);
-    ASSERT_TRUE(analysis::ShowAnalysis(11));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 11));
     EXPECT_EQ(frm->Page(11)->CircuitCombo()->currentIndex(), 2) << "Z Fit's circuit carried to Z Sim";
     frm->Page(11)->CircuitCombo()->setCurrentIndex(1);
-    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     EXPECT_EQ(frm->Page(10)->CircuitCombo()->currentIndex(), 1);
 
-    ASSERT_TRUE(analysis::ShowAnalysis(15));
-    ASSERT_TRUE(analysis::ShowAnalysis(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 15));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 0));
     EXPECT_TRUE(frm->ToolShown(15));
     EXPECT_FALSE(frm->ToolShown(5));
     // The page's controls are what the window writes.
     static_cast<analysis::TLinearInterpolationPage*>(frm->Page(15))->neNbPts_INTPL->SetValue(250);
-    foundation::AnalysisToolSettings().Tafel.nfuncmax = 77;
+    Program->AnalysisSession().Settings.Tafel.nfuncmax = 77;
     frm->close();
     QApplication::processEvents();
     ASSERT_EQ(analysis::AnalysisWindow(), nullptr);
@@ -503,7 +509,7 @@ TEST_F(AnalysisApp, SelectionHelpersKeepOneCycleShowATraceAloneAndReadStoredValu
     int32_t cycle = 0;
     EXPECT_TRUE(analysis::GetSelectionCycle(trace->ModelTrace(), points, cycle));
     EXPECT_EQ(cycle, 2);
-    analysis::CheckSingleCycle(g, trace, points, contiguous, cycle);
+    analysis::CheckSingleCycle(&g->AnalysisTarget(), trace, points, contiguous, cycle);
     EXPECT_EQ(cycle, 2);
     ASSERT_FALSE(points.empty());
     EXPECT_EQ(points.front().DataIndex, 12);
@@ -524,7 +530,7 @@ TEST_F(AnalysisApp, SelectionHelpersKeepOneCycleShowATraceAloneAndReadStoredValu
     trace->ModelTrace().SetInfo(info);
     EXPECT_THROW(analysis::ReloadOriginalData(trace->ModelTrace(), points), analysis::TReloadError);
 
-    EXPECT_TRUE(analysis::ShowTraceAlone(g, trace, 4, 11, 0, 0));
+    EXPECT_TRUE(analysis::ShowTraceAlone(&g->AnalysisTarget(), trace, 4, 11, 0, 0));
     ASSERT_EQ(g->TraceCount(), 1) << "the other file's trace is gone";
     EXPECT_EQ(g->Traces()->At(0), trace);
     EXPECT_EQ(trace->GetInfo().YVar, 11);

@@ -2,6 +2,7 @@
 // the simulated voltammogram "CVsim.kxr" drawn in the active graph, and its mechanism fitted back on the
 // CV Fit page (a tool kept closed by its build switch, reached through the window itself).
 #include "AppFixture.h"
+#include "analysis/AnalysisSession.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -47,7 +48,7 @@ TEST_F(CVSimApp, ExampleOneIsSimulatedIntoTheActiveGraph) {
     ASSERT_EQ(g->TraceCount(), 1);
     g->Traces()->SelectTrace(g->Traces()->At(0));
 
-    ASSERT_TRUE(analysis::ShowAnalysis(25));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(frm, nullptr);
     auto* page = dynamic_cast<simulation::TCVSimPage*>(frm->Page(25));
@@ -115,7 +116,7 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     g->Traces()->SelectTrace(g->Traces()->At(0));
 
     // Example 1 simulated into "CVsim.kxr" on the CV Sim page.
-    ASSERT_TRUE(analysis::ShowAnalysis(25));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     simulation::TCVsimParam example;
     ASSERT_TRUE(simulation::LoadCVsimExample(0, simulation::kCVSimPage, example));
@@ -123,11 +124,12 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     dynamic_cast<simulation::TCVSimPage*>(frm->Page(25))->ShowCVsimParams();
     frm->btCalculate->click();
     const std::string measured = analysis::SimulatedFileName(25);
-    graphs::TChartTrace* trace = analysis::FindTraceByFileName(g, measured);
+    graphs::TChartTrace* trace =
+        g->ChartTraceOf(analysis::FindTraceByFileName(&g->AnalysisTarget(), measured));
     ASSERT_NE(trace, nullptr);
 
     // The switch keeps the tool closed to the menus; its page is built and bound.
-    EXPECT_FALSE(analysis::ShowAnalysis(26));
+    EXPECT_FALSE(analysis::ShowAnalysis(Program->AnalysisSession(), 26));
     auto* page = dynamic_cast<simulation::TCVFitPage*>(frm->Page(26));
     ASSERT_NE(page, nullptr) << "the program binds the CV Fit page";
     simulation::TCVfitParam start;
@@ -158,7 +160,7 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     EXPECT_EQ(page->Mech.lExample->text().toStdString(), "");
     ASSERT_TRUE(frm->btMinimize->isVisible() && frm->btMinimize->isEnabled());
     // Shown against time, the trace is switched back to I vs. Ewe once the user agrees.
-    ASSERT_TRUE(analysis::ShowTraceAlone(g, trace, 4, 8, 0, 0));
+    ASSERT_TRUE(analysis::ShowTraceAlone(&g->AnalysisTarget(), trace, 4, 8, 0, 0));
     Boxes.Answer({platform::IDYES});
     frm->btMinimize->click();
     EXPECT_EQ(Boxes.Texts(),

@@ -1,6 +1,7 @@
 // The corrosion tools reached from a graph window of the assembled program: a Corr. Sim linear scan
 // written to "CorrSim.kxr" and shown, then Tafel Fit's construction and its simplex refinement on it.
 #include "AppFixture.h"
+#include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
 
@@ -27,6 +28,7 @@
 #include "analysis/ui/VaspFitPage.h"
 #include "datafiles/VarIds.h"
 #include "experiments/ui/MainForm.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
@@ -71,7 +73,7 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     ShowFileWithAxes(Tmp.Root() + "data/", "rp.kxr", 4, 6);
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolRpFit));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolRpFit));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* rp = static_cast<analysis::TRpFitPage*>(frm->Page(foundation::kToolRpFit));
     const std::string question =
@@ -153,7 +155,7 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
 
     // Tafel Fit declined twice: the representation last accepted is asked first, then the other one.
     trace->ModelTrace().SelectRange(0, 200);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolTafelFit));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
     Boxes.Answer({platform::IDNO, platform::IDNO});
     frm->btCalculate->click();
     ASSERT_EQ(Boxes.Texts().size(), 2u) << ::testing::PrintToString(Boxes.Texts());
@@ -172,7 +174,7 @@ TEST_F(AppTest, CorrosionPagesWriteTheirUnitsInAsciiOnFarEastSystems) {
         TAsciiGuard() { foundation::AsciiMicro = true; }
         ~TAsciiGuard() { foundation::AsciiMicro = false; }
     } ascii;
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolTafelFit));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
     auto* rp = static_cast<analysis::TRpFitPage*>(frm->Page(foundation::kToolRpFit));
@@ -217,11 +219,11 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     ASSERT_EQ(g->TraceCount(), 1);
 
     // Corr. Sim with the defaults, noise off, output "LP".
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolCorrSim));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(frm, nullptr);
     auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
-    sim->SetCorrSimSettings(foundation::TCorrSimSettings{});
+    sim->SetCorrSimSettings(analysis::TCorrSimSettings{});
     sim->cbAddNoise_CS->setChecked(false);
     EXPECT_EQ(sim->cmbOutput_CS->currentText(), "LP");
     frm->btCalculate->click();
@@ -244,7 +246,7 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
 
     // Tafel Fit: the representation is switched to log|I| vs. Ewe, the ranges are found and the lines drawn.
     g->Traces()->SelectTrace(trace);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolTafelFit));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
     auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
     Boxes.Answer({platform::IDYES});
     const int itemsBefore = g->DataChart2D()->itemCount();
@@ -283,7 +285,7 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     EXPECT_NEAR(tafel->neIcorr_TA->Value(), 34, 0.034);
     EXPECT_NEAR(tafel->neBa_TA->Value(), 80, 0.08);
     EXPECT_NEAR(tafel->neBc_TA->Value(), 190, 0.19);
-    EXPECT_FALSE(analysis::AnalysisState().TafelMinimizing);
+    EXPECT_FALSE(Program->AnalysisSession().TafelMinimizing);
     EXPECT_TRUE(frm->btCalculate->isEnabled()) << "controls come back";
     const analysis::TTextLines text = tafel->ResultsText("12/14/26 05:00");
     ASSERT_GE(text.size(), 6u);
@@ -318,10 +320,10 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     ASSERT_NE(g, nullptr);
 
     // Rp against the sine amplitude from Corr. Sim, then the VASP fit from other values, stopped.
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolCorrSim));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* sim = static_cast<analysis::TCorrSimPage*>(frm->Page(foundation::kToolCorrSim));
-    foundation::TCorrSimSettings settings;
+    analysis::TCorrSimSettings settings;
     settings.Output = 1;
     settings.AddNoise = false;
     sim->SetCorrSimSettings(settings);
@@ -332,9 +334,9 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     EXPECT_EQ(trace->GetInfo().XVar, 170);
     EXPECT_EQ(trace->GetInfo().YVar, 80);
     g->Traces()->SelectTrace(trace);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolRpSinAmplFit));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolRpSinAmplFit));
     auto* vasp = static_cast<analysis::TVaspFitPage*>(frm->Page(foundation::kToolRpSinAmplFit));
-    foundation::TRpSinAmplSettings start;
+    analysis::TRpSinAmplSettings start;
     start.Icorr = 25;
     start.Ba = 100;
     start.Bc = 150;
@@ -360,7 +362,7 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     Boxes.Answer({platform::IDOK});
     frm->btMinimize->click();
     Boxes.Clear();
-    foundation::TRpSinAmplSettings fitted;
+    analysis::TRpSinAmplSettings fitted;
     vasp->GetVaspSettings(fitted);
     EXPECT_NEAR(fitted.Icorr, 34, 34 * 0.005);
     analysis::TTextLines text = vasp->ResultsText("12/14/26 05:00");
@@ -390,9 +392,9 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-vasp-fit-graph.png")));
 
     // The default multi-exponential simulation, fitted from other values and stopped.
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolMultiExpSim));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpSim));
     auto* mes = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
-    mes->SetMesSettings(foundation::TMultiExpSimSettings{});
+    mes->SetMesSettings(analysis::TMultiExpSimSettings{});
     mes->cbAddNoise_MES->setChecked(false);
     frm->btCalculate->click();
     ASSERT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
@@ -411,9 +413,9 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     EXPECT_TRUE(foundation::SameText(trace->DataFileName(),
                                      analysis::SimulatedFileName(foundation::kToolMultiExpSim)));
     g->Traces()->SelectTrace(trace);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolMultiExpFit));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
     auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
-    foundation::TMultiExpFitSettings from;
+    analysis::TMultiExpFitSettings from;
     from.a = 0.03f;
     from.b = 1.5f;
     from.c[0] = 0.5f;
@@ -429,7 +431,7 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     mef->OnDisplay = nullptr;
     frm->btMinimize->click();
-    foundation::TMultiExpFitSettings result;
+    analysis::TMultiExpFitSettings result;
     mef->GetMefSettings(result);
     EXPECT_NEAR(result.a, 0.02, 1e-3);
     EXPECT_NEAR(result.k[0], 1, 1e-3);
@@ -451,11 +453,12 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
 TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     graphs::TTeeGraph* g = StartWithRampFile();
     ASSERT_NE(g, nullptr);
-    EXPECT_FALSE(analysis::ShowAnalysis(foundation::kToolQcmSim)) << "kept closed by its build switch";
-    EXPECT_FALSE(analysis::ShowAnalysis(foundation::kToolQcmFit));
+    EXPECT_FALSE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolQcmSim))
+        << "kept closed by its build switch";
+    EXPECT_FALSE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolQcmFit));
 
     // Shown as a switch turned on would show them: the default response written and shown.
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolCorrSim));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     frm->SetupToolPage(foundation::kToolQcmSim);
     auto* sim = static_cast<analysis::TQcmSimPage*>(frm->Page(foundation::kToolQcmSim));
@@ -464,7 +467,8 @@ TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     frm->btCalculate->click();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     const std::string simulated = analysis::SimulatedFileName(foundation::kToolQcmSim);
-    graphs::TChartTrace* response = analysis::FindTraceByFileName(g, simulated);
+    graphs::TChartTrace* response =
+        g->ChartTraceOf(analysis::FindTraceByFileName(&g->AnalysisTarget(), simulated));
     ASSERT_NE(response, nullptr);
     EXPECT_EQ(response->GetInfo().XVar, datafiles::kVarFreq_Hz);
     g->Traces()->SelectTrace(response);
@@ -491,7 +495,7 @@ TEST_F(FitRampAppTest, QcmPagesStayClosedButSimulateAndFitWhenShown) {
     // Rs comes from B + 2 sqrt(C), which the 32-bit values of the file cannot resolve.
     EXPECT_EQ(fit->lrtol_QF->text(), "xxxx") << "no spread without the simplex";
     EXPECT_NE(fit->lB_QF->text(), "xxxx");
-    EXPECT_FALSE(analysis::AnalysisState().QcmFitMinimizing);
+    EXPECT_FALSE(Program->AnalysisSession().QcmFitMinimizing);
     EXPECT_TRUE(frm->btCalculate->isEnabled());
     const analysis::TTextLines text = fit->ResultsText("12/14/26 05:00");
     ASSERT_GE(text.size(), 17u);
@@ -517,7 +521,7 @@ TEST_F(FitRampAppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
     graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
     graphs::TTeeGraph* g = StartWithRampFile();
     ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolCorrSim));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolCorrSim));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     QPointer<graphs::TTeeGraph> watched;
     // The fit's graph removed while the fit lets messages through (the window closing with its last one).
@@ -537,8 +541,8 @@ TEST_F(FitRampAppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
     // QCM fit on the first of two graphs, whose pause lets a queued removal run.
     frm->SetupToolPage(foundation::kToolQcmSim);
     frm->btCalculate->click();
-    graphs::TChartTrace* response =
-        analysis::FindTraceByFileName(g, analysis::SimulatedFileName(foundation::kToolQcmSim));
+    graphs::TChartTrace* response = g->ChartTraceOf(analysis::FindTraceByFileName(
+        &g->AnalysisTarget(), analysis::SimulatedFileName(foundation::kToolQcmSim)));
     ASSERT_NE(response, nullptr) << ::testing::PrintToString(Boxes.Texts());
     g->Traces()->SelectTrace(response);
     manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
@@ -556,23 +560,23 @@ TEST_F(FitRampAppTest, FitsEndAsIfStoppedWhenTheirGraphGoesMidRun) {
     QTimer::singleShot(0, removeGraph);
     frm->btMinimize->click();
     expectCleanEnd(qcm->gb_Fit_QF);
-    EXPECT_FALSE(analysis::AnalysisState().QcmFitMinimizing);
+    EXPECT_FALSE(Program->AnalysisSession().QcmFitMinimizing);
 
     // Multi-exponential fit on the graph left, removed at the fit's first display.
     g = manager.GetActiveGraph();
     ASSERT_NE(g, nullptr);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolMultiExpSim));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpSim));
     auto* mes = static_cast<analysis::TMultiExpSimPage*>(frm->Page(foundation::kToolMultiExpSim));
-    mes->SetMesSettings(foundation::TMultiExpSimSettings{});
+    mes->SetMesSettings(analysis::TMultiExpSimSettings{});
     mes->cbAddNoise_MES->setChecked(false);
     frm->btCalculate->click();
-    graphs::TChartTrace* decay =
-        analysis::FindTraceByFileName(g, analysis::SimulatedFileName(foundation::kToolMultiExpSim));
+    graphs::TChartTrace* decay = g->ChartTraceOf(analysis::FindTraceByFileName(
+        &g->AnalysisTarget(), analysis::SimulatedFileName(foundation::kToolMultiExpSim)));
     ASSERT_NE(decay, nullptr) << ::testing::PrintToString(Boxes.Texts());
     g->Traces()->SelectTrace(decay);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolMultiExpFit));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolMultiExpFit));
     auto* mef = static_cast<analysis::TMultiExpFitPage*>(frm->Page(foundation::kToolMultiExpFit));
-    foundation::TMultiExpFitSettings from;
+    analysis::TMultiExpFitSettings from;
     from.c[0] = 0.5f;
     from.k[0] = 2;
     mef->SetMefSettings(from, true);

@@ -1,6 +1,7 @@
 // The impedance pages of the analysis window in the assembled program: a Z Fit of an impedance file shown
 // in a Nyquist plot, its curve over the data and its chi-square, and a Z Sim written to "Zsim.kxr".
 #include "AppFixture.h"
+#include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
 
@@ -29,6 +30,7 @@
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/AnalysisTargets.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -109,7 +111,7 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
 
-    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
     ASSERT_NE(page, nullptr);
@@ -173,7 +175,7 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     Boxes.Clear();
 
     // Z Sim over seven decades, ten points a decade: 71 points into the data folder's Zsim.kxr.
-    ASSERT_TRUE(analysis::ShowAnalysis(11));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 11));
     auto* sim = dynamic_cast<simulation::TZSimPage*>(frm->Page(11));
     ASSERT_NE(sim, nullptr);
     EXPECT_EQ(sim->cModel_ZS->currentIndex(), randles) << "the circuit follows from Z Fit";
@@ -217,7 +219,7 @@ TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_NE(graphs::test::ShowFileTrace(g, Tmp.Root() + "data/eis.kxr", 32, 35, true, false), nullptr);
     g->Traces()->SelectTrace(modulus);
-    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
     ASSERT_NE(page, nullptr);
     page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/R2"));
@@ -252,7 +254,7 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
     graphs::TChartTrace* trace = ShowEis();
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
     ASSERT_NE(page, nullptr);
     page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+Q2/R2"));
@@ -318,7 +320,7 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
     // Z Sim on a graph without trace that shows the Bode representation: the simulated file takes it.
     g->ClearTraces(true);
     g->RepresentationIndex = graphs::StandardIndexes().BodeImpedance;
-    ASSERT_TRUE(analysis::ShowAnalysis(11));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 11));
     analysis::AnalysisWindow()->btCalculate->click();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     ASSERT_GE(g->TraceCount(), 1);
@@ -336,7 +338,7 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
     ShowMainWindow();
     ASSERT_NE(ShowEis(), nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
     ASSERT_NE(page, nullptr);
@@ -354,7 +356,7 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
     ASSERT_TRUE(frm->btMinimize->isEnabled());
     frm->btMinimize->click();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_FALSE(analysis::AnalysisState().ZFitMinimizing);
+    EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
     EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
     EXPECT_TRUE(page->cMethod_ZF->isEnabled());
     EXPECT_EQ(page->lNbIt_ZF->text(), "3000 (Simplex)");
@@ -444,7 +446,7 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     ASSERT_GE(g->TraceCount(), 1) << ::testing::PrintToString(Boxes.Texts());
     graphs::TChartTrace* trace = g->Traces()->At(0);
     g->Traces()->SelectTrace(trace);
-    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
     ASSERT_NE(page, nullptr);
@@ -486,7 +488,8 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     ASSERT_EQ(marked.size(), static_cast<size_t>(kMarked)) << "the same frequencies marked in cycle 5";
     EXPECT_EQ(marked.front().DataIndex, 3 * kPerCycle + kFirstMarked);
     // The result trace shows the fitted cycle.
-    graphs::TChartTrace* fitted = analysis::FindTraceByFileName(g, Tmp.Root() + "data/cycles_zfit.kxp");
+    graphs::TChartTrace* fitted = g->ChartTraceOf(
+        analysis::FindTraceByFileName(&g->AnalysisTarget(), Tmp.Root() + "data/cycles_zfit.kxp"));
     ASSERT_NE(fitted, nullptr);
     EXPECT_EQ(fitted->GetInfo().HLightSel, 2);
     EXPECT_EQ(fitted->GetInfo().HLightNum, 5);
@@ -528,20 +531,21 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     auto* win = dynamic_cast<graphs::TTeeGraphWin*>(g->GraphWin());
     ASSERT_NE(win, nullptr);
     EXPECT_EQ(win->GraphCount(), 2) << "the parameters in a graph of their own";
-    EXPECT_EQ(page->ZFitParamGraph, win->GetGraph(2));
-    EXPECT_TRUE(page->ZFitParamGraph->ContainsFile(params));
-    ASSERT_EQ(page->ZFitParamGraph->TraceCount(), 1);
-    EXPECT_EQ(page->ZFitParamGraph->Traces()->At(0)->FilePointCount(), kCycles);
-    EXPECT_EQ(visiblePoints(page->ZFitParamGraph->Traces()->At(0)), kCycles) << "reloaded after each cycle";
-    EXPECT_TRUE(page->ZFitParamGraph->Traces()->At(0)->GetLineStyle().DrawPoints) << "one point per cycle";
+    graphs::TTeeGraph* paramGraph = graphs::TGraphAnalysisTarget::GraphOf(page->ZFitParamGraph.Get());
+    EXPECT_EQ(paramGraph, win->GetGraph(2));
+    EXPECT_TRUE(paramGraph->ContainsFile(params));
+    ASSERT_EQ(paramGraph->TraceCount(), 1);
+    EXPECT_EQ(paramGraph->Traces()->At(0)->FilePointCount(), kCycles);
+    EXPECT_EQ(visiblePoints(paramGraph->Traces()->At(0)), kCycles) << "reloaded after each cycle";
+    EXPECT_TRUE(paramGraph->Traces()->At(0)->GetLineStyle().DrawPoints) << "one point per cycle";
     lu::test::Pump(200);
-    page->ZFitParamGraph->DataChart2D()->toPixmap(640, 480).save(
+    paramGraph->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("app-zfit-params.png")));
     QPixmap both(1280, 480);
     {
         QPainter painter(&both);
         painter.drawPixmap(0, 0, g->DataChart2D()->toPixmap(640, 480));
-        painter.drawPixmap(640, 0, page->ZFitParamGraph->DataChart2D()->toPixmap(640, 480));
+        painter.drawPixmap(640, 0, paramGraph->DataChart2D()->toPixmap(640, 480));
     }
     both.save(QString::fromStdString(ShotPath("app-zfit-cycles.png")));
 
@@ -562,7 +566,7 @@ TEST_F(ImpedanceApp, MinimizeCycleByCycleWritesTheFittedParametersFile) {
     frm->btMinimize->click();
     EXPECT_TRUE(watched.isNull());
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_FALSE(analysis::AnalysisState().ZFitMinimizing);
+    EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
     EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
     EXPECT_EQ(page->lCycleNum_ZF->text(), "2") << "no further cycle";
     frm->close();
@@ -583,7 +587,7 @@ TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
     g->Traces()->SelectTrace(trace);
     const int before = g->TraceCount();
 
-    ASSERT_TRUE(analysis::ShowAnalysis(10));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<simulation::TZFitPage*>(frm->Page(10));
     ASSERT_NE(page, nullptr);

@@ -2,6 +2,7 @@
 // Analysis on a recorded CV, Circle Fit on a Nyquist plot, Wave Analysis, Photovoltaic analysis, Integral and
 // Min Max on files of known curves.
 #include "AppFixture.h"
+#include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
 
@@ -118,7 +119,7 @@ TEST_F(MeasurementsApp, PeakAnalysisOnARecordedCvDrawsItsBaselineAndShadesTheCha
     ASSERT_GT(last - first, 20);
     ASSERT_TRUE(m.SelectRange(first, last));
 
-    ASSERT_TRUE(analysis::ShowAnalysis(6));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 6));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     frm->findChild<QRadioButton*>("rbLinearBaseline_PA")->setChecked(true);
     frm->findChild<QComboBox*>("cmboLinearBaseline_PA")->setCurrentIndex(1);
@@ -157,7 +158,7 @@ TEST_F(MeasurementsApp, CircleFitOnANyquistPlotDrawsTheCircleAndGivesRAndC) {
     ASSERT_NE(trace, nullptr);
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 40));
-    ASSERT_TRUE(analysis::ShowAnalysis(1));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 1));
     graphs::TGraphStyle style = g->Controler()->Current().Style;
     style.XY1prop = 0;
     g->Controler()->SetGraphStyle(style);
@@ -194,7 +195,7 @@ TEST_F(MeasurementsApp, WaveIntegralMinMaxAndPhotovoltaicOnKnownCurves) {
     ASSERT_NE(wave, nullptr);
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_TRUE(wave->ModelTrace().SelectRange(0, 400));
-    ASSERT_TRUE(analysis::ShowAnalysis(7));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 7));
     Calculate();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(LabelValue("lblE0_WA"), 0.2, 1e-4);
@@ -205,12 +206,12 @@ TEST_F(MeasurementsApp, WaveIntegralMinMaxAndPhotovoltaicOnKnownCurves) {
 
     // Min Max and Integral on the same wave.
     ASSERT_TRUE(wave->ModelTrace().SelectRange(0, 400));
-    ASSERT_TRUE(analysis::ShowAnalysis(3));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 3));
     Calculate();
     EXPECT_EQ(Label("lbPtIndexMin_MM"), "0");
     EXPECT_EQ(Label("lbPtIndexMax_MM"), "400");
     ASSERT_TRUE(wave->ModelTrace().SelectRange(200, 400));
-    ASSERT_TRUE(analysis::ShowAnalysis(2));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 2));
     Calculate();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     // the wave is odd about 0.2 V: the area from 0.2 to 0.4 V is that of 1 - 2 / (1 + exp(u)) over u in 0..20
@@ -224,7 +225,7 @@ TEST_F(MeasurementsApp, WaveIntegralMinMaxAndPhotovoltaicOnKnownCurves) {
             return var == kMeasureEwe ? e : 10 - 20 * e;
         });
     ASSERT_NE(cell, nullptr);
-    ASSERT_TRUE(analysis::ShowAnalysis(27));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 27));
     Calculate();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Label("lFF_PF"), "25 %");
@@ -246,7 +247,7 @@ TEST_F(MeasurementsApp, KramersKronigOnANyquistPlotShowsItsFourDeviations) {
                                                  kMeasureReZ, kMeasureMinusImZ, 81, value);
     ASSERT_NE(trace, nullptr);
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    ASSERT_TRUE(analysis::ShowAnalysis(12));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 12));
     Calculate();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Label("lAverDeltaReZ_KK"), "4.28 %");
@@ -283,8 +284,8 @@ TEST_F(MeasurementsApp, SmoothWritesItsResultFileAndWorksAgainOnItsSource) {
         });
     ASSERT_NE(trace, nullptr);
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    EXPECT_FALSE(analysis::ShowAnalysis(9)); // closed by its build switch
-    ASSERT_TRUE(analysis::ShowAnalysis(3));
+    EXPECT_FALSE(analysis::ShowAnalysis(Program->AnalysisSession(), 9)); // closed by its build switch
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 3));
     analysis::TTeeAnalysisFrm* window = analysis::AnalysisWindow();
     auto* page = window->Page(9);
     ASSERT_NE(page, nullptr);
@@ -292,13 +293,13 @@ TEST_F(MeasurementsApp, SmoothWritesItsResultFileAndWorksAgainOnItsSource) {
     ASSERT_NE(size, nullptr);
     size->setValue(2);
     Boxes.Answer({platform::IDCANCEL});
-    EXPECT_FALSE(page->Calculate(*window, g, trace, false));
+    EXPECT_FALSE(page->Calculate(*window, &g->AnalysisTarget(), trace, false));
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"The smooth window size must be an odd number !\r\n"
                                                       "Set the smooth window size to 3 and continue ? "});
     EXPECT_EQ(size->value(), 2);
     Boxes.Clear();
     Boxes.Answer({platform::IDOK});
-    ASSERT_TRUE(page->Calculate(*window, g, trace, false));
+    ASSERT_TRUE(page->Calculate(*window, &g->AnalysisTarget(), trace, false));
     EXPECT_EQ(size->value(), 3);
     Boxes.Clear();
     ASSERT_EQ(g->TraceCount(), 2);
@@ -312,7 +313,7 @@ TEST_F(MeasurementsApp, SmoothWritesItsResultFileAndWorksAgainOnItsSource) {
     EXPECT_NEAR(values[10].Y, 1 + 0.02 / 3 + 1.0 / 3, 1e-5);
     // on the smoothed trace it works on its source: the same file is written again, asking first
     Boxes.Answer({platform::IDOK});
-    ASSERT_TRUE(page->Calculate(*window, g, smooth, false));
+    ASSERT_TRUE(page->Calculate(*window, &g->AnalysisTarget(), smooth, false));
     EXPECT_EQ(Boxes.Texts().size(), 1u) << ::testing::PrintToString(Boxes.Texts()); // "Rewrite ... ?"
     EXPECT_EQ(g->TraceCount(), 2);
 }
@@ -341,7 +342,7 @@ TEST_F(MeasurementsApp, MottSchottkyGivesOneFlatbandPotentialPerFrequency) {
             checked = offered;
             return true;
         });
-    ASSERT_TRUE(analysis::ShowAnalysis(8));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 8));
     // No frequency chosen yet: the representation is applied again, one trace per frequency.
     Calculate();
     EXPECT_EQ(Boxes.Texts(),

@@ -2,6 +2,7 @@
 // Linear Interpolation of a marked range into "<file>_intpl.kxp" and Subtract Files of two CVs, each
 // result shown in the graph.
 #include "AppFixture.h"
+#include "analysis/AnalysisSession.h"
 
 #include "SimulatorControl.h"
 
@@ -66,7 +67,7 @@ TEST_F(ProcessedFilesApp, LinearInterpolationWritesTheIntplFileAndShowsItOnce) {
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
     ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
-    ASSERT_TRUE(analysis::ShowAnalysis(15));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 15));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(frm, nullptr);
     auto* page = dynamic_cast<analysis::TLinearInterpolationPage*>(frm->Page(15));
@@ -132,7 +133,7 @@ TEST_F(ProcessedFilesApp, SubtractFilesSubtractsTwoCvsScanByScan) {
                                           false),
               nullptr);
     g->Traces()->SelectTrace(t1);
-    ASSERT_TRUE(analysis::ShowAnalysis(16));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 16));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* page = dynamic_cast<analysis::TSubtractFilesPage*>(frm->Page(16));
     ASSERT_NE(page, nullptr);
@@ -207,7 +208,7 @@ TEST_F(ProcessedFilesApp, ARecordedCvIsInterpolatedAndSubtractedFromItsCopy) {
     g->Traces()->SelectTrace(t1);
 
     // The recorded CV minus its copy, scan by scan: 0 everywhere.
-    ASSERT_TRUE(analysis::ShowAnalysis(16));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 16));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     analysis::UpdateAnalysisSelection();
     frm->btCalculate->click();

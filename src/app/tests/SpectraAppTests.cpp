@@ -2,6 +2,7 @@
 // Transform adds the DFT graph to the graph window; Filter "Low pass" shows its progress, stops on Stop and
 // writes its "_filter" file; a file without time is refused.
 #include "AppFixture.h"
+#include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
 
@@ -83,7 +84,7 @@ TEST_F(SpectraApp, FourierAddsTheDftGraphAndLowPassFilterShowsProgressAndStops) 
     // Fourier Transform: the automatic list; the DFT graph holds the "_dft" file's modulus.
     Boxes.AllowUnscripted(); // the recorded times may ask about irregular intervals: the neutral answer
     Boxes.Answer({platform::IDYES});
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolFourier));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolFourier));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     ASSERT_NE(frm, nullptr);
     frm->btCalculate->click();
@@ -108,7 +109,7 @@ TEST_F(SpectraApp, FourierAddsTheDftGraphAndLowPassFilterShowsProgressAndStops) 
     Boxes.Clear();
 
     // Filter "Low pass" at ten times the transform's frequency step: Stop ends it without a file.
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolFilter));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolFilter));
     auto* page = dynamic_cast<analysis::TFilterToolPage*>(frm->Page(foundation::kToolFilter));
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(frm->btStop->isVisible());
@@ -157,7 +158,7 @@ TEST_F(SpectraApp, FilterRefusesAFileWithoutTime) {
                   }));
     graphs::TChartTrace* trace = ShowAgainst(Tmp.Root() + "data/notime.kxr", 6, 11);
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolFilter));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolFilter));
     analysis::AnalysisWindow()->btCalculate->click();
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(Boxes.Shown()[0].Text, "Input file must have time variable to be filtered !");
@@ -175,7 +176,7 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
                   }));
     graphs::TChartTrace* zra = ShowAgainst(Tmp.Root() + "data/zra.kxr", 4, 6);
     ASSERT_NE(zra, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolENA));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     frm->btCalculate->click();
     ASSERT_EQ(Boxes.Shown().size(), 1u) << ::testing::PrintToString(Boxes.Texts());
@@ -191,7 +192,7 @@ TEST_F(SpectraApp, NoiseAnalysisRunsCycleByCycleOnMeasuredPointsOnly) {
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(noisy);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolENA));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
     auto* method = Find<QComboBox>(frm, "cmboMethod_ENA");
     auto* cycles = Find<QComboBox>(frm, "cbCycleSel_ENA");
     method->setCurrentIndex(1); // "PSD with DFT"
@@ -327,7 +328,7 @@ TEST_F(SpectraApp, CaspFitOfTheSimulatedFileGivesBackTheCorrosionParameters) {
     graphs::TChartTrace* trace = ShowAgainst(sim, 4, 6);
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(sim);
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolHarmonics));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolHarmonics));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* autoDetect = Find<QCheckBox>(frm, "cbAutoDetect_HAR");
     auto* fs = Find<QDoubleSpinBox>(frm, "nefs_HAR");

@@ -1,9 +1,8 @@
 // The CV Sim page's controls offscreen: scan type conversion, the CB0 and Ei rules, one direction for
 // all steps, and the settings it stores; the CV Fit page's selection, stop options and refusals.
-#include "foundation/AnalysisSettings.h"
 #include "foundation/ui/NumEdit.h"
 #include "simulation/CVSimExamples.h"
-#include "analysis/AnalysisTools.h"
+#include "analysis/tests/NoAnalysisTargets.h"
 #include "simulation/ui/CVFitPage.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/CVSimPage.h"
@@ -27,11 +26,12 @@ namespace {
 class CVSimPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        lu::foundation::AnalysisToolSettings().CVsim = {};
         Page.LoadSettings();
         Page.show();
     }
-    TCVSimPage Page{nullptr};
+    lu::test::TTestAnalysisSession Fresh;
+    lu::analysis::TAnalysisSession& Session = Fresh.Session;
+    TCVSimPage Page{Session, nullptr};
 };
 
 TEST_F(CVSimPageTest, ScanTypeConvertsOnlyWhenTheUserSwitches) {
@@ -46,7 +46,7 @@ TEST_F(CVSimPageTest, ScanTypeConvertsOnlyWhenTheUserSwitches) {
     EXPECT_NEAR(Page.neVb_CVS->Value(), 0.1, 1e-9);
 
     // Stored settings are shown as they are.
-    auto& stored = lu::foundation::AnalysisToolSettings().CVsim.Scan;
+    auto& stored = Session.Settings.CVsim.Scan;
     stored.ScanType = kCVScanSinusoidal;
     stored.vb = 0.1f;
     Page.LoadSettings();
@@ -83,7 +83,7 @@ TEST_F(CVSimPageTest, OneDirectionForAllStepsAndTheStoredSettings) {
     Page.neNperBal_CVS->SetValue(801);
     Page.Mech.Steps[1].neDB->SetValue(3e-6);
     ASSERT_TRUE(Page.StoreSettings());
-    const auto& s = lu::foundation::AnalysisToolSettings().CVsim;
+    const auto& s = Session.Settings.CVsim;
     EXPECT_EQ(s.Mechanism.Mechanism, "EEE");
     EXPECT_EQ(s.Mechanism.Steps[2].z, 1);
     EXPECT_FLOAT_EQ(s.Mechanism.Steps[2].DA, 3e-6f) << "a later step's reactant is the previous product";
@@ -129,8 +129,9 @@ TEST(CVSimExWin, AddAsksBeforeADuplicateAndRemoveShrinksTheList) {
 }
 
 TEST(CVFitPage, SelectionStopOptionsSettingsAndRefusals) {
-    lu::foundation::AnalysisToolSettings().CVfit = {};
-    TCVFitPage page{nullptr};
+    lu::test::TTestAnalysisSession fresh;
+    lu::analysis::TAnalysisSession& session = fresh.Session;
+    TCVFitPage page{session, nullptr};
     page.LoadSettings();
     page.Mech.cbMecanism->setCurrentText("EE");
     // Ticked in any order, read step by step (E0, k0, af, D), then CA0 ... Cdl; step 3 lies beyond "EE".
@@ -157,7 +158,7 @@ TEST(CVFitPage, SelectionStopOptionsSettingsAndRefusals) {
     EXPECT_EQ(page.neMaxS_CVF->Value(), 4);
     page.bDefaultFitOpt_CVFClick();
     ASSERT_TRUE(page.StoreSettings());
-    const auto& stored = lu::foundation::AnalysisToolSettings().CVfit;
+    const auto& stored = session.Settings.CVfit;
     EXPECT_EQ(stored.SelVar, std::vector<uint8_t>{kCVfitRohm});
     EXPECT_EQ(stored.MaxIT, 1000);
     EXPECT_EQ(stored.MaxSeconds, 300);
@@ -171,7 +172,7 @@ TEST(CVFitPage, SelectionStopOptionsSettingsAndRefusals) {
     EXPECT_FALSE(page.CalculateCVfit(nullptr, nullptr, false, false));
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{" CV Fit error : no variable to fit !",
                                                        " CV Fit error : no graph selected !"}));
-    EXPECT_FALSE(lu::analysis::AnalysisState().CvFitRunning);
+    EXPECT_FALSE(session.CvFitRunning);
     EXPECT_TRUE(page.Mech.PageControl->isEnabled());
 }
 

@@ -1,6 +1,7 @@
 // The circuit model editor (its list, the checks before a circuit joins it, what OK writes, the pane of
 // the selected circuit, the completion of a typed circuit) and the pseudo-capacitance conversion with
 // its window, offscreen.
+#include "analysis/tests/NoAnalysisTargets.h"
 #include "simulation/CircuitEditor.h"
 #include "simulation/CircuitLists.h"
 #include "simulation/PseudoCapacitance.h"
@@ -260,7 +261,8 @@ TEST(PseudoCapacitance, ParallelPairsBecomeCapacitors) {
 }
 
 TEST_F(CircuitEditorTest, PseudoCapaWindowReadsTheZFitPage) {
-    TZFitPage page(nullptr);
+    lu::test::TTestAnalysisSession fresh;
+    TZFitPage page(fresh.Session, nullptr);
     page.cModel_ZF->setEditText("R1+Q2/R2");
     page.GridParam_ZF->SetCellText(1, 3, "10");
     page.GridParam_ZF->SetCellText(2, 3, "1e-5");

@@ -22,14 +22,13 @@
 #include "analysis/ui/TraceTools.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/AxisProcesses.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "simulation/CVSimExamples.h"
@@ -91,17 +90,18 @@ QString Significant4(double value) {
 TCVfitParam& CVfitParams() {
     static TCVfitParam params = [] {
         TCVfitParam p;
-        MechanismFromSettings(foundation::TCVMechanismSettings{}, p);
+        MechanismFromSettings(analysis::TCVMechanismSettings{}, p);
         return p;
     }();
     return params;
 }
 
-analysis::TAnalysisPage* MakeCVFitPage(QWidget* parent) {
-    return new TCVFitPage(parent);
+analysis::TAnalysisPage* MakeCVFitPage(analysis::TAnalysisSession& session, QWidget* parent) {
+    return new TCVFitPage(session, parent);
 }
 
-TCVFitPage::TCVFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolCVfit, parent) {
+TCVFitPage::TCVFitPage(analysis::TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolCVfit, parent) {
     BuildCVMechanismControls(this, Mech, kCVFitPage);
     Mech.ExampleTimer->setObjectName("TimerCVfitEx_CVF");
     auto* top = new QHBoxLayout;
@@ -294,17 +294,19 @@ void TCVFitPage::EnableCVfitPage(bool enable, bool fit) {
     Mech.PageControl->update();
 }
 
-bool TCVFitPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                           bool autoCalc) {
+bool TCVFitPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
+                           graphs::IAnalysisTrace* trace, bool autoCalc) {
     return CalculateCVfit(graph, trace, false, autoCalc);
 }
 
-void TCVFitPage::Minimize(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace) {
+void TCVFitPage::Minimize(analysis::TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
+                          graphs::IAnalysisTrace* trace) {
     CalculateCVfit(graph, trace, true, false);
 }
 
-bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, bool fit, bool quiet) {
-    analysis::TAnalysisState& state = analysis::AnalysisState();
+bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace, bool fit,
+                                bool quiet) {
+    analysis::TAnalysisSession& state = Session;
     if (state.CvFitRunning) return false;
     state.CvFitRunning = true;
     EnableCVfitPage(false, fit);
@@ -320,8 +322,8 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
         if (!graph) throw TCVsimError("no graph selected");
         if (!trace) throw TCVsimError("no trace selected");
         graph->ClearCursorsAndTools();
-        analysis::FindResultTrace(graph, trace);
-        watch.emplace(graph, trace);
+        analysis::FindResultTrace(Session.Results, graph, trace);
+        watch.emplace(Session.Stop, graph, trace);
         auto stillShown = [&] { return watch->StillShown(); };
         graphs::TTrace& model = trace->ModelTrace();
         const std::string dataFile = trace->DataFileName();
@@ -354,7 +356,7 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
         lDuration_CVF->setText("00:00:00");
         QElapsedTimer clock;
         clock.start();
-        if (fit) state.StopRequested = false;
+        if (fit) state.Stop.Reset();
 
         const std::string source = datafiles::GetFileOrigName(trace->FileRecord());
         bool written = true, firstWrite = true;
@@ -367,8 +369,8 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
                 written = false;
                 return false;
             }
-            state.LastResultSource = source;
-            state.LastResultFile = name;
+            state.Results.LastResultSource = source;
+            state.Results.LastResultFile = name;
             // The file of an earlier calculation is replaced after one question; the chunks of this one
             // rewrite it.
             const bool ask = firstWrite && !analysis::OverwritesWithoutAsking(foundation::kToolCVfit);
@@ -381,7 +383,7 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
                 return false;
             }
             if (!stillShown()) return false;
-            ShowSimulatedTrace(graph, trace, yVar, name);
+            ShowSimulatedTrace(Session.Targets(), graph, trace, yVar, name);
             if (marked) model.SelectRange(points.front().TraceIndex, points.back().TraceIndex);
             model.SetSelected(true);
             std::string xu, yu, ru, pu;
@@ -396,7 +398,7 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
                 Significant4(std::sqrt(progress.Objective / static_cast<double>(points.size()))));
             lDuration_CVF->setText(platform::FromWin1252(CVfitDuration(clock.elapsed())));
             foundation::WaitProcessingMessages(kCVfitDisplayWaitMs);
-            return stillShown() && !state.StopRequested;
+            return stillShown() && !state.Stop.StopRequested();
         };
         TCVfitProgress progress;
         result = simulation::CalculateCVfit(ctx, options, progress) && written && !watch->Gone();
@@ -415,7 +417,7 @@ bool TCVFitPage::CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* t
 bool TCVFitPage::StoreSettings() {
     ReadCVfitSelection();
     const TCVfitParam& p = CVfitParams();
-    auto& s = foundation::AnalysisToolSettings().CVfit;
+    auto& s = Session.Settings.CVfit;
     MechanismToSettings(p, s.Mechanism);
     s.SelVar = p.Selection;
     s.MaxIT = p.MaxIT;
@@ -425,7 +427,7 @@ bool TCVFitPage::StoreSettings() {
 }
 
 void TCVFitPage::LoadSettings() {
-    const auto& s = foundation::AnalysisToolSettings().CVfit;
+    const auto& s = Session.Settings.CVfit;
     TCVfitParam& p = CVfitParams();
     MechanismFromSettings(s.Mechanism, p);
     p.Selection = s.SelVar;

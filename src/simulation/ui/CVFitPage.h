@@ -18,12 +18,12 @@ TCVfitParam& CVfitParams();
 
 class TCVFitPage : public analysis::TAnalysisPage {
 public:
-    explicit TCVFitPage(QWidget* parent);
+    TCVFitPage(analysis::TAnalysisSession& session, QWidget* parent);
 
-    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                   bool autoCalc) override;
-    void Minimize(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
-                  graphs::TChartTrace* trace) override;
+    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                   graphs::IAnalysisTrace* trace, bool autoCalc) override;
+    void Minimize(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                  graphs::IAnalysisTrace* trace) override;
     bool StoreSettings() override;
     void LoadSettings() override;
     void PageShown() override;
@@ -31,7 +31,7 @@ public:
 
     void ReadCVfitSelection();
     void ShowCVfitSelection();
-    bool CalculateCVfit(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, bool fit, bool quiet);
+    bool CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace, bool fit, bool quiet);
     void EnableCVfitPage(bool enable, bool fit);
     void bDefaultFitOpt_CVFClick();
     void bExample_CVFClick();
@@ -52,6 +52,6 @@ private:
     bool FReading = false;
 };
 
-analysis::TAnalysisPage* MakeCVFitPage(QWidget* parent);
+analysis::TAnalysisPage* MakeCVFitPage(analysis::TAnalysisSession& session, QWidget* parent);
 
 } // namespace lu::simulation

@@ -23,15 +23,12 @@
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarIds.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
 #include "foundation/ui/NumEdit.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/SimulationServices.h"
@@ -55,22 +52,23 @@ constexpr qint64 kCVsimProgressMs = 50;
 TCVsimParam& CVsimParams() {
     static TCVsimParam params = [] {
         TCVsimParam p;
-        MechanismFromSettings(foundation::TCVMechanismSettings{}, p);
-        ScanFromSettings(foundation::TCVScanSettings{}, p);
+        MechanismFromSettings(analysis::TCVMechanismSettings{}, p);
+        ScanFromSettings(analysis::TCVScanSettings{}, p);
         return p;
     }();
     return params;
 }
 
-analysis::TAnalysisPage* MakeCVSimPage(QWidget* parent) {
-    return new TCVSimPage(parent);
+analysis::TAnalysisPage* MakeCVSimPage(analysis::TAnalysisSession& session, QWidget* parent) {
+    return new TCVSimPage(session, parent);
 }
 
 std::vector<QLabel*> TCVSimPage::UnitLabels() const {
     return analysis::LabelsWithUnitSigns(this);
 }
 
-TCVSimPage::TCVSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolCVsim, parent) {
+TCVSimPage::TCVSimPage(analysis::TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolCVsim, parent) {
     BuildCVMechanismControls(this, Mech, kCVSimPage);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel("Mechanism", this));
@@ -304,12 +302,12 @@ void TCVSimPage::bExample_CVSClick() {
     Mech.ExampleTimer->start();
 }
 
-bool TCVSimPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                           bool) {
+bool TCVSimPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
+                           graphs::IAnalysisTrace* trace, bool) {
     return CalculateCVsim(graph, trace);
 }
 
-bool TCVSimPage::CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* trace) {
+bool TCVSimPage::CalculateCVsim(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace) {
     if (FRunning) return false;
     FRunning = true;
     EnableCVsimPage(false);
@@ -327,7 +325,7 @@ bool TCVSimPage::CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* t
             TCVsimParam& p = CVsimParams();
             BuildCVScan(p, grid, in);
             // The points done show in the points label; the graph may go meanwhile, which stops the run.
-            const QPointer<graphs::TTeeGraph> watched(graph);
+            const graphs::TAnalysisGraphRef watched(graph);
             QElapsedTimer shown;
             shown.start();
             auto progress = [&](int32_t done, int32_t total) {
@@ -347,8 +345,8 @@ bool TCVSimPage::CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* t
             const std::string fileName = analysis::SimulatedFileName(foundation::kToolCVsim);
             if (analysis::WriteResultFile(fileName, vars, columns,
                                           !analysis::OverwritesWithoutAsking(foundation::kToolCVsim))) {
-                analysis::AnalysisState().LastResultFile = fileName;
-                ShowSimulatedTrace(graph, trace, datafiles::kVarI_mA, fileName);
+                Session.Results.LastResultFile = fileName;
+                ShowSimulatedTrace(Session.Targets(), graph, trace, datafiles::kVarI_mA, fileName);
             } else {
                 result = false;
             }
@@ -396,11 +394,11 @@ void CVsimFileColumns(const TCVsimDataIn& in, const TCVsimDataOut& out, const st
         c.resize(n);
 }
 
-void ShowSimulatedTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int yVar,
-                        const std::string& fileName) {
+void ShowSimulatedTrace(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
+                        graphs::IAnalysisTrace* trace, int yVar, const std::string& fileName) {
     if (!graph) return;
     if (graph->ContainsFile(fileName)) {
-        graphs::GraphWinManager().ReloadFileEverywhere(fileName);
+        targets.ReloadFileEverywhere(fileName);
     } else {
         foundation::TFileVarRec vars;
         foundation::TDataFileRec file;
@@ -414,14 +412,14 @@ void ShowSimulatedTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, in
         }
         graph->AddTrace(vars, file, params, trace == nullptr, true);
         uint8_t x = 0, y1 = 0, y2 = 0;
-        graph->Controler()->GetAxisProcesses(x, y1, y2);
+        graph->GetAxisProcesses(x, y1, y2);
         if (x != 0 || y1 != 0) {
-            graph->Controler()->SetAxisProcesses(0, 0, 0);
+            graph->SetAxisProcesses(0, 0, 0);
             graph->RefreshTraces();
         }
     }
-    if (graph->Controler()->GetEqualScale()) graph->Controler()->SetEqualScale(false);
-    graph->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
+    if (graph->GetEqualScale()) graph->SetEqualScale(false);
+    graph->AutoScaleAll();
 }
 
 analysis::TTextLines TCVSimPage::ResultsText(const std::string& date) const {
@@ -434,14 +432,14 @@ analysis::TTextLines TCVSimPage::ResultsText(const std::string& date) const {
 
 bool TCVSimPage::StoreSettings() {
     ReadCVsimParams();
-    auto& s = foundation::AnalysisToolSettings().CVsim;
+    auto& s = Session.Settings.CVsim;
     MechanismToSettings(CVsimParams(), s.Mechanism);
     ScanToSettings(CVsimParams(), s.Scan);
     return true;
 }
 
 void TCVSimPage::LoadSettings() {
-    const auto& s = foundation::AnalysisToolSettings().CVsim;
+    const auto& s = Session.Settings.CVsim;
     MechanismFromSettings(s.Mechanism, CVsimParams());
     ScanFromSettings(s.Scan, CVsimParams());
     Mech.lExample->clear();

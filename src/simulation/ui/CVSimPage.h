@@ -17,10 +17,10 @@ TCVsimParam& CVsimParams();
 
 class TCVSimPage : public analysis::TAnalysisPage {
 public:
-    explicit TCVSimPage(QWidget* parent);
+    TCVSimPage(analysis::TAnalysisSession& session, QWidget* parent);
 
-    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                   bool autoCalc) override;
+    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                   graphs::IAnalysisTrace* trace, bool autoCalc) override;
     bool StoreSettings() override;
     std::vector<QLabel*> UnitLabels() const override;
     void LoadSettings() override;
@@ -33,7 +33,7 @@ public:
     void ShowCVsimParams();
     void UpdateCB0Ei();
     void ShowSamplingLabels(const TCVsimGrid& grid, const std::string& prefix);
-    bool CalculateCVsim(graphs::TTeeGraph* graph, graphs::TChartTrace* trace);
+    bool CalculateCVsim(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace);
     void EnableCVsimPage(bool enable);
     // The example label: "(" + number + ") - " + title when the settings match an example, else empty.
     void TimerCVsimEx_CVSTimer();
@@ -68,9 +68,9 @@ void CVsimFileColumns(const TCVsimDataIn& in, const TCVsimDataOut& out, const st
 
 // Shows the simulated file just written in the graph: every graph showing it reloads it, else a trace of
 // it is added (X Ewe and the given Y variable without an active trace).
-void ShowSimulatedTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, int yVar,
-                        const std::string& fileName);
+void ShowSimulatedTrace(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
+                        graphs::IAnalysisTrace* trace, int yVar, const std::string& fileName);
 
-analysis::TAnalysisPage* MakeCVSimPage(QWidget* parent);
+analysis::TAnalysisPage* MakeCVSimPage(analysis::TAnalysisSession& session, QWidget* parent);
 
 } // namespace lu::simulation

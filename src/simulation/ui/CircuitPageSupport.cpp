@@ -14,12 +14,6 @@
 #include "foundation/UserSettings.h"
 #include "datafiles/VarAvailability.h"
 #include "graphs/model/GraphRepresentation.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
-#include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/ui/QtText.h"
 #include "simulation/CircuitLists.h"
 #include "simulation/SimulationServices.h"
@@ -55,11 +49,11 @@ void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, 
     ReadParamValues(model, cells);
 }
 
-graphs::TChartTrace* FindTwinTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace) {
-    if (!graph || !trace || !graph->Traces() || trace->GetInfo().XVar != datafiles::kVarFreq_Hz)
+graphs::IAnalysisTrace* FindTwinTrace(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace) {
+    if (!graph || !trace || !graph->Setup() || trace->GetInfo().XVar != datafiles::kVarFreq_Hz)
         return nullptr;
-    for (int i = 0; i < graph->Traces()->Count(); ++i) {
-        graphs::TChartTrace* other = graph->Traces()->At(i);
+    for (int i = 0; i < graph->TraceCount(); ++i) {
+        graphs::IAnalysisTrace* other = graph->TraceAt(i);
         if (other != trace && other->FileRecord().FileName == trace->FileRecord().FileName) return other;
     }
     return nullptr;
@@ -68,8 +62,8 @@ graphs::TChartTrace* FindTwinTrace(graphs::TTeeGraph* graph, graphs::TChartTrace
 namespace {
 
 // A trace of the file with the axes of `like` when the file has them, else Re(Z) against -Im(Z).
-void AddCircuitResultTrace(graphs::TTeeGraph* graph, const std::string& fileName,
-                           const graphs::TChartTrace* like) {
+void AddCircuitResultTrace(graphs::IAnalysisGraph* graph, const std::string& fileName,
+                           const graphs::IAnalysisTrace* like) {
     foundation::TFileVarRec vars;
     foundation::TDataFileRec file;
     if (!datafiles::OpenFileData(fileName, vars, file)) return;
@@ -92,7 +86,7 @@ void AddCircuitResultTrace(graphs::TTeeGraph* graph, const std::string& fileName
 // The result trace shows the analysed trace's quantities: its axes become the file's equivalents of the
 // analysed X and Y unless they are equivalent already and stored in the file; a file without an
 // equivalent of either leaves them.
-void MatchResultTraceAxes(graphs::TChartTrace& result, const graphs::TChartTrace& analysed,
+void MatchResultTraceAxes(graphs::IAnalysisTrace& result, const graphs::IAnalysisTrace& analysed,
                           const std::string& fileName) {
     foundation::TFileVarRec vars;
     foundation::TDataFileRec file;
@@ -113,17 +107,18 @@ void MatchResultTraceAxes(graphs::TChartTrace& result, const graphs::TChartTrace
 
 } // namespace
 
-void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, graphs::TChartTrace* twin,
+void ShowCircuitResultFile(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
+                           graphs::IAnalysisTrace* trace, graphs::IAnalysisTrace* twin,
                            const std::string& fileName, int32_t cycle) {
     constexpr uint8_t kResultShowsCycle = 2;
     if (!graph || fileName.empty()) return;
-    if (graphs::TChartTrace* result = analysis::FindTraceByFileName(graph, fileName)) {
+    if (graphs::IAnalysisTrace* result = analysis::FindTraceByFileName(graph, fileName)) {
         if (trace) MatchResultTraceAxes(*result, *trace, fileName);
-        const bool byCycle = cycle >= 0 && graph->Traces();
+        const bool byCycle = cycle >= 0 && graph->Setup();
         if (byCycle) {
             const std::string resultFile = result->FileRecord().FileName;
-            for (int i = 0; i < graph->Traces()->Count(); ++i) {
-                graphs::TChartTrace* shown = graph->Traces()->At(i);
+            for (int i = 0; i < graph->TraceCount(); ++i) {
+                graphs::IAnalysisTrace* shown = graph->TraceAt(i);
                 if (!foundation::SameText(shown->FileRecord().FileName, resultFile)) continue;
                 graphs::TTraceParams info = shown->GetInfo();
                 info.HLightSel = kResultShowsCycle;
@@ -131,9 +126,9 @@ void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
                 shown->SetInfo(info);
             }
         }
-        graphs::GraphWinManager().ReloadFileFrom(fileName, graph);
+        targets.ReloadFileFrom(fileName, graph);
         // The legends name the cycle the reloaded file shows.
-        if (byCycle && graph->Controler()) graph->Controler()->RefreshTraceTitles();
+        if (byCycle && graph->Setup()) graph->RefreshTraceTitles();
         return;
     }
     if (trace) {
@@ -144,38 +139,36 @@ void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
     // Without an analysed trace: Re(Z) against -Im(Z), then the graph's representation when it has one
     // that the file can show.
     AddCircuitResultTrace(graph, fileName, nullptr);
-    if (graph->RepresentationIndex >= 0)
-        graph->ApplyRepresentation(graph->RepresentationIndex, graphs::StandardRepresentations(), false,
-                                   false, false);
+    if (graph->RepresentationShown() >= 0)
+        graph->ApplyStandardRepresentation(graph->RepresentationShown(), false, false, false);
 }
 
-void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const std::string& fileName,
-                        graphs::TTeeGraph*& paramGraph) {
+void ShowZFitParamGraph(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
+                        const std::string& fileName, graphs::IAnalysisGraph*& paramGraph) {
     constexpr int kZParamMaxGraphs = 4, kZParamFirstVar = 134, kZParamAvgEwe = 77, kZParamAvgI = 76;
     constexpr int16_t kZParamTechAvgEwe = 45, kZParamTechAvgI = 46;
     constexpr uint8_t kZParamPointSize = 4;
-    auto* win = graph ? dynamic_cast<graphs::TTeeGraphWin*>(graph->GraphWin()) : nullptr;
-    if (!win || !trace || fileName.empty()) return;
-    if (paramGraph && win->GraphSlot(paramGraph) < 0) paramGraph = nullptr;
+    if (!graph || graph->WindowGraphCount() == 0 || !trace || fileName.empty()) return;
+    if (paramGraph && graph->WindowSlotOf(paramGraph) < 0) paramGraph = nullptr;
     bool added = false;
     if (paramGraph) {
         // The graph that shows the file takes its new points when the file is reloaded.
         if (paramGraph->ContainsFile(fileName)) return;
         paramGraph->ClearTraces(false);
     } else {
-        graphs::TTeeGraph* shown = nullptr;
-        graphs::TChartTrace* shownTrace = nullptr;
-        if (win->FindFileGraph(fileName, shown, shownTrace)) {
-            paramGraph = shown;
-            return;
-        }
-        if (win->GraphCount() >= kZParamMaxGraphs) {
-            for (int slot = 1; slot <= win->GraphCount() && !paramGraph; ++slot)
-                if (win->GetGraph(slot) != graph) paramGraph = win->GetGraph(slot);
+        for (int slot = 1; slot <= graph->WindowGraphCount(); ++slot)
+            if (graphs::IAnalysisGraph* shown = graph->WindowGraph(slot);
+                shown && shown->FindFileTrace(fileName)) {
+                paramGraph = shown;
+                return;
+            }
+        if (graph->WindowGraphCount() >= kZParamMaxGraphs) {
+            for (int slot = 1; slot <= graph->WindowGraphCount() && !paramGraph; ++slot)
+                if (graph->WindowGraph(slot) != graph) paramGraph = graph->WindowGraph(slot);
             if (!paramGraph) return;
             paramGraph->ClearTraces(false);
         } else {
-            paramGraph = win->AddGraph();
+            paramGraph = graph->AddWindowGraph();
             added = paramGraph != nullptr;
             if (!paramGraph) return;
         }
@@ -195,7 +188,7 @@ void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, co
         if (!datafiles::FindVarPosition(vars, params.XVar, position))
             params.XVar = vars.VarIds[vars.NbVar - 1];
         // One point per cycle, each cycle apart: the points are drawn.
-        if (graphs::TChartTrace* shownParams = paramGraph->AddTrace(vars, file, params, false, false)) {
+        if (graphs::IAnalysisTrace* shownParams = paramGraph->AddTrace(vars, file, params, false, false)) {
             graphs::TTraceLineStyle style = shownParams->GetLineStyle();
             style.DrawPoints = 1;
             style.FastDisplay = 0; // markers are drawn only outside the fast display
@@ -203,7 +196,7 @@ void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, co
             shownParams->SetLineStyle(style);
         }
     }
-    if (added) win->SetActiveGraph(graph);
+    if (added) graph->ActivateInWindow();
 }
 
 } // namespace lu::simulation

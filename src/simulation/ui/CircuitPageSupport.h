@@ -5,14 +5,10 @@
 #include <optional>
 #include <string>
 
+#include "graphs/model/AnalysisTarget.h"
 #include "simulation/Circuit.h"
 
 class QComboBox;
-
-namespace lu::graphs {
-class TTeeGraph;
-class TChartTrace;
-} // namespace lu::graphs
 
 namespace lu::analysis {
 class TParameterGrid;
@@ -31,15 +27,16 @@ void ReadGridValues(TCircuitModel& model, const analysis::TParameterGrid& grid, 
 // Shows a written result file in the graph: reloaded where the graph shows it already (its traces there
 // limited to `cycle` when it is 0 or more); otherwise a trace of it with the analysed trace's axes (and one
 // with the twin's), or, without a trace, Re(Z) against -Im(Z).
-void ShowCircuitResultFile(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, graphs::TChartTrace* twin,
+void ShowCircuitResultFile(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
+                           graphs::IAnalysisTrace* trace, graphs::IAnalysisTrace* twin,
                            const std::string& fileName, int32_t cycle = -1);
 // Shows the fitted-parameters file of a cycle-by-cycle Z fit in another graph of the graph's window (the
 // file taken anew): the kept graph, a graph that shows it, the first other graph of a full window, or a
 // new graph. Y is the first parameter; X the average Ewe, the average current or the
 // cycle number after the source's technique.
-void ShowZFitParamGraph(graphs::TTeeGraph* graph, graphs::TChartTrace* trace, const std::string& fileName,
-                        graphs::TTeeGraph*& paramGraph);
+void ShowZFitParamGraph(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
+                        const std::string& fileName, graphs::IAnalysisGraph*& paramGraph);
 // The other trace of the same file when the trace shows impedance against frequency, else nullptr.
-graphs::TChartTrace* FindTwinTrace(graphs::TTeeGraph* graph, graphs::TChartTrace* trace);
+graphs::IAnalysisTrace* FindTwinTrace(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace);
 
 } // namespace lu::simulation

@@ -14,9 +14,6 @@
 #include "datafiles/VarIds.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuMessages.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "simulation/KramersKronig.h"
 
 namespace lu::simulation {
@@ -25,7 +22,8 @@ namespace {
 
 class TKramersKronigPage : public analysis::TAnalysisPage {
 public:
-    explicit TKramersKronigPage(QWidget* parent) : TAnalysisPage(foundation::kToolKramersKronig, parent) {
+    TKramersKronigPage(analysis::TAnalysisSession& session, QWidget* parent)
+        : TAnalysisPage(session, foundation::kToolKramersKronig, parent) {
         auto* box = new QGroupBox("Results ", this);
         auto* form = new QFormLayout(box);
         const char* const names[4] = {"lDReZ_KK", "lDImZ_KK", "lDModZ_KK", "lDPhaseZ_KK"};
@@ -45,7 +43,7 @@ public:
         for (QLabel* l : Values)
             l->setText("....");
     }
-    bool Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    bool Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool) override;
 
 private:
@@ -57,10 +55,10 @@ private:
 
 // The result file shown with the data: reloaded where graphs show it already, else added to this graph
 // with the analysed trace's axes.
-void ShowKramersKronigFile(graphs::TTeeGraph* graph, const graphs::TChartTrace* trace,
-                           const std::string& name) {
+void ShowKramersKronigFile(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
+                           const graphs::IAnalysisTrace* trace, const std::string& name) {
     if (analysis::FindTraceByFileName(graph, name)) {
-        graphs::GraphWinManager().ReloadFileFrom(name, graph);
+        targets.ReloadFileFrom(name, graph);
         return;
     }
     foundation::TFileVarRec vars;
@@ -72,13 +70,13 @@ void ShowKramersKronigFile(graphs::TTeeGraph* graph, const graphs::TChartTrace* 
     graph->AddTrace(vars, file, params, false, false);
 }
 
-bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph,
-                                   graphs::TChartTrace* trace, bool) {
+bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
+                                   graphs::IAnalysisTrace* trace, bool) {
     try {
         if (!graph) throw std::runtime_error("no graph selected");
         if (!trace) throw std::runtime_error("no trace selected");
         graph->ClearCursorsAndTools();
-        analysis::FindResultTrace(graph, trace);
+        analysis::FindResultTrace(Session.Results, graph, trace);
         graphs::TTrace& model = trace->ModelTrace();
         graphs::TTraceValueDynArray points;
         bool contiguous = false;
@@ -114,7 +112,8 @@ bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph
         std::string fileName;
         if (!SaveKramersKronigTrace(trace->DataFileName(), model.GetInfo(), kk, result, admittance, fileName))
             return false;
-        ShowKramersKronigFile(graph, trace, fileName);
+        Session.Results.Record(trace->DataFileName(), fileName);
+        ShowKramersKronigFile(Session.Targets(), graph, trace, fileName);
         for (int i = 0; i < 4; ++i)
             Names[i]->setText(admittance ? kKkAdmittanceNames[i] : kKkImpedanceNames[i]);
         const double devs[4] = {result.DevRe, result.DevIm, result.DevMod, result.DevPhase};
@@ -130,8 +129,8 @@ bool TKramersKronigPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph
 
 } // namespace
 
-analysis::TAnalysisPage* MakeKramersKronigPage(QWidget* parent) {
-    return new TKramersKronigPage(parent);
+analysis::TAnalysisPage* MakeKramersKronigPage(analysis::TAnalysisSession& session, QWidget* parent) {
+    return new TKramersKronigPage(session, parent);
 }
 
 } // namespace lu::simulation

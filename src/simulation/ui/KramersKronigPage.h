@@ -10,6 +10,6 @@ class TAnalysisPage;
 namespace lu::simulation {
 
 // The page (the analysis window's page factory).
-analysis::TAnalysisPage* MakeKramersKronigPage(QWidget* parent);
+analysis::TAnalysisPage* MakeKramersKronigPage(analysis::TAnalysisSession& session, QWidget* parent);
 
 } // namespace lu::simulation

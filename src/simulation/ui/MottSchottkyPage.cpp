@@ -24,10 +24,6 @@
 #include "foundation/ui/NumEdit.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/TechRepresentations.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "simulation/MottSchottky.h"
@@ -61,7 +57,8 @@ std::string InvC2Text() {
 
 class TMottSchottkyPage : public analysis::TAnalysisPage {
 public:
-    explicit TMottSchottkyPage(QWidget* parent) : TAnalysisPage(foundation::kToolMottSchottky, parent) {
+    TMottSchottkyPage(analysis::TAnalysisSession& session, QWidget* parent)
+        : TAnalysisPage(session, foundation::kToolMottSchottky, parent) {
         auto* box = new QGroupBox(" Parameters ", this);
         auto* form = new QFormLayout(box);
         neDielectricCst_MS =
@@ -80,7 +77,7 @@ public:
                 if (!SettingSurface) analysis::AnalysisCalculate(true);
             };
     }
-    bool Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
+    bool Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
                    bool autoCalc) override;
     std::vector<QLabel*> UnitLabels() const override { return analysis::LabelsWithUnitSigns(this); }
     analysis::TTextLines ResultsText(const std::string& date) const override {
@@ -91,7 +88,7 @@ public:
 private:
     // The traces of the graph must all show 1/C² of impedance files at a chosen frequency; else the
     // representation is applied again. False when the tool goes no further.
-    bool CheckTraces(graphs::TTeeGraph* graph);
+    bool CheckTraces(graphs::IAnalysisGraph* graph);
     void ShowMemo() {
         std::string text;
         for (size_t i = 0; i < MemoLines.size(); ++i)
@@ -110,12 +107,12 @@ private:
     bool SettingSurface = false;
 };
 
-bool TMottSchottkyPage::CheckTraces(graphs::TTeeGraph* graph) {
+bool TMottSchottkyPage::CheckTraces(graphs::IAnalysisGraph* graph) {
     const int index = graphs::StandardIndexes().MottSchottky;
     const graphs::TGraphRepresentation wanted = graphs::StandardRepresentations().GetRepresentation(index);
     bool mismatch = false, noFrequency = false;
     for (int i = 0; i < graph->TraceCount(); ++i) {
-        graphs::TTrace& m = graph->Traces()->At(i)->ModelTrace();
+        graphs::TTrace& m = graph->TraceAt(i)->ModelTrace();
         if (!catalogue::IsImpedanceTechnique(m.FileRecord.ExpCode)) {
             foundation::MsgBoxW("The file " + m.GetFileName() + " does not contain impedance data !",
                                 foundation::kProductCaption);
@@ -147,13 +144,13 @@ bool TMottSchottkyPage::CheckTraces(graphs::TTeeGraph* graph) {
         foundation::MsgBoxW("Frequency must be selected for Mott-Schottky analysis",
                             foundation::kProductCaption);
     }
-    if (graph->ApplyRepresentation(index, graphs::StandardRepresentations(), false, false, true))
-        graphs::GraphWinManager().SetMouseMode(kMsPointSelectionMode);
+    if (graph->ApplyStandardRepresentation(index, false, false, true))
+        Session.Targets().SetMouseMode(kMsPointSelectionMode);
     return false;
 }
 
-bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph* graph,
-                                  graphs::TChartTrace* trace, bool autoCalc) {
+bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph,
+                                  graphs::IAnalysisTrace* trace, bool autoCalc) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
         graph->ClearCursorsAndTools();
@@ -194,7 +191,7 @@ bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph*
         const TMottSchottkyParams params{neDielectricCst_MS->Value(), neTemperature_MS->Value(),
                                          neSurfaceArea_MS->Value()};
         for (int i = 0; i < graph->TraceCount(); ++i) {
-            graphs::TChartTrace* t = graph->Traces()->At(i);
+            graphs::IAnalysisTrace* t = graph->TraceAt(i);
             graphs::TTrace& m = t->ModelTrace();
             if (!foundation::SameText(m.FileRecord.FileName, analysedFile)) {
                 m.ClearSelection();
@@ -224,8 +221,8 @@ bool TMottSchottkyPage::Calculate(analysis::TTeeAnalysisFrm&, graphs::TTeeGraph*
 
 } // namespace
 
-analysis::TAnalysisPage* MakeMottSchottkyPage(QWidget* parent) {
-    return new TMottSchottkyPage(parent);
+analysis::TAnalysisPage* MakeMottSchottkyPage(analysis::TAnalysisSession& session, QWidget* parent) {
+    return new TMottSchottkyPage(session, parent);
 }
 
 } // namespace lu::simulation

@@ -11,6 +11,6 @@ class TAnalysisPage;
 namespace lu::simulation {
 
 // The page (the analysis window's page factory).
-analysis::TAnalysisPage* MakeMottSchottkyPage(QWidget* parent);
+analysis::TAnalysisPage* MakeMottSchottkyPage(analysis::TAnalysisSession& session, QWidget* parent);
 
 } // namespace lu::simulation

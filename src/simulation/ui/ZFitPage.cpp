@@ -14,13 +14,12 @@
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/TraceTools.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "foundation/ui/LuUtilsUi.h"
 #include "foundation/ui/NumEdit.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "simulation/ui/CircuitPageSupport.h"
@@ -93,7 +92,8 @@ private:
 
 } // namespace
 
-TZFitPage::TZFitPage(QWidget* parent) : TAnalysisPage(foundation::kToolZfit, parent) {
+TZFitPage::TZFitPage(analysis::TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolZfit, parent) {
     Selection = AddSelectionBox("ZF");
     lCycleNum0_ZF = AddValueRow("cycle:", "lCycleNum0_ZF", analysis::kNotComputed);
 
@@ -279,7 +279,7 @@ void TZFitPage::cmboStopIterOption_ZFClick() {
 }
 
 void TZFitPage::LoadSettings() {
-    const foundation::TZfitSettings& s = foundation::AnalysisToolSettings().Zfit;
+    const analysis::TZfitSettings& s = Session.Settings.Zfit;
     foundation::SetComboIndex(cbCycle_ZF, s.SelCycle, 0);
     foundation::SetComboIndex(cMethod_ZF, s.method, kMethodSimplex);
     foundation::SetComboIndex(cbRandomizeCycle_ZF, s.RandCycle, 0);
@@ -296,7 +296,7 @@ void TZFitPage::LoadSettings() {
 }
 
 bool TZFitPage::StoreSettings() {
-    foundation::TZfitSettings& s = foundation::AnalysisToolSettings().Zfit;
+    analysis::TZfitSettings& s = Session.Settings.Zfit;
     s.SelCycle = static_cast<uint8_t>(std::max(0, cbCycle_ZF->currentIndex()));
     s.method = static_cast<uint8_t>(std::max(0, cMethod_ZF->currentIndex()));
     s.RandCycle = static_cast<uint8_t>(std::max(0, cbRandomizeCycle_ZF->currentIndex()));
@@ -315,26 +315,26 @@ bool TZFitPage::StoreSettings() {
     return true;
 }
 
-bool TZFitPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
-                          graphs::TChartTrace* trace, bool autoCalc) {
+bool TZFitPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                          graphs::IAnalysisTrace* trace, bool autoCalc) {
     lNbIt_ZF->setText(analysis::kNotComputed);
     return CalculateZFit(window, graph, trace, autoCalc, true, true, true, nullptr);
 }
 
-bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
-                              graphs::TChartTrace* trace, bool, bool sumWeightOne, bool sumWeightModulus,
+bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                              graphs::IAnalysisTrace* trace, bool, bool sumWeightOne, bool sumWeightModulus,
                               bool showChiSquare, const TCircuitModel* model, bool savePerCycle,
                               int32_t firstCycle, int32_t fitCycle) {
     try {
         if (!graph) throw std::runtime_error("no graph selected");
         if (!trace) throw std::runtime_error("no trace selected");
         graph->ClearCursorsAndTools();
-        analysis::FindResultTrace(graph, trace);
+        analysis::FindResultTrace(Session.Results, graph, trace);
         graphs::TTraceValueDynArray points, circuit;
         bool contiguous = false;
         if (!trace->ModelTrace().GetAnalysisPoints(true, points, contiguous, true) || points.empty())
             return false;
-        graphs::TChartTrace* twin = FindTwinTrace(graph, trace);
+        graphs::IAnalysisTrace* twin = FindTwinTrace(graph, trace);
         int32_t cycle = -1;
         analysis::CheckSingleCycle(graph, trace, points, contiguous, cycle);
         std::optional<TCircuitModel> parsed;
@@ -355,17 +355,18 @@ bool TZFitPage::CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGra
         if (!SaveZFitFile(trace->DataFileName(), trace->GetInfo(), measured, circuit, fileName, savePerCycle,
                           fitCycle, firstCycle))
             return false;
+        Session.Results.Record(trace->DataFileName(), fileName);
         if (savePerCycle) {
             std::string paramFile;
             if (!SaveZFitParamFile(trace->ModelTrace(), *model, fitCycle, firstCycle, paramFile))
                 return false;
-            graphs::TTeeGraph* paramGraph = ZFitParamGraph;
+            graphs::IAnalysisGraph* paramGraph = ZFitParamGraph.Get();
             ShowZFitParamGraph(graph, trace, paramFile, paramGraph);
-            ZFitParamGraph = paramGraph;
-            analysis::AnalysisState().LastResultFile = fileName;
+            ZFitParamGraph = graphs::TAnalysisGraphRef(paramGraph);
+            Session.Results.LastResultFile = fileName;
         }
         // Cycle by cycle, the result traces show the fitted cycle.
-        ShowCircuitResultFile(graph, trace, twin, fileName, savePerCycle ? fitCycle : -1);
+        ShowCircuitResultFile(Session.Targets(), graph, trace, twin, fileName, savePerCycle ? fitCycle : -1);
         std::string xUnit, yUnit, ratioUnit, productUnit;
         analysis::ShowSelectionInfo(trace, points, Selection, xUnit, yUnit, ratioUnit, productUnit);
         lCycleNum0_ZF->setText(cycle >= 0 ? QString::number(cycle) : QString(kZFitCleared));
@@ -404,8 +405,8 @@ analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {
     return ZFitResultsText(t, date);
 }
 
-analysis::TAnalysisPage* MakeZFitPage(QWidget* parent) {
-    return new TZFitPage(parent);
+analysis::TAnalysisPage* MakeZFitPage(analysis::TAnalysisSession& session, QWidget* parent) {
+    return new TZFitPage(session, parent);
 }
 
 } // namespace lu::simulation

@@ -28,9 +28,9 @@ class TZFitMinimizer;
 
 class TZFitPage : public analysis::TAnalysisPage {
 public:
-    explicit TZFitPage(QWidget* parent);
-    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                   bool autoCalc) override;
+    TZFitPage(analysis::TAnalysisSession& session, QWidget* parent);
+    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                   graphs::IAnalysisTrace* trace, bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;
     QComboBox* CircuitCombo() const override { return cModel_ZF; }
@@ -40,8 +40,8 @@ public:
 
     // The evaluation of a circuit against the analysed points (model nullptr: the combo's circuit with
     // the grid's values). True when the result was written and shown.
-    bool CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
-                       graphs::TChartTrace* trace, bool calculateFlag, bool sumWeightOne,
+    bool CalculateZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                       graphs::IAnalysisTrace* trace, bool calculateFlag, bool sumWeightOne,
                        bool sumWeightModulus, bool showChiSquare, const TCircuitModel* model,
                        bool savePerCycle = false, int32_t firstCycle = 0, int32_t cycle = 0);
     // The grid filled for the combo's circuit (or the model's values), the selection and sign columns
@@ -61,13 +61,13 @@ public:
 
     // Minimize, or Stop while a minimisation runs: the ticked parameters adjusted by the chosen method,
     // for the current cycle or cycle by cycle.
-    void Minimize(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
-                  graphs::TChartTrace* trace) override;
+    void Minimize(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                  graphs::IAnalysisTrace* trace) override;
     void EnableZFitControls(analysis::TTeeAnalysisFrm& window, bool on);
     // The seed of Randomize (the clock's when none).
     std::optional<uint32_t> RandomSeed;
     // The graph that shows the fitted parameters of a cycle-by-cycle run, kept between runs.
-    QPointer<graphs::TTeeGraph> ZFitParamGraph;
+    graphs::TAnalysisGraphRef ZFitParamGraph;
 
     analysis::TSelectionLabels Selection;
     QLabel* lCycleNum0_ZF = nullptr;
@@ -86,8 +86,8 @@ public:
 
 private:
     struct TZFitRun;
-    bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph*& graph,
-                     graphs::TChartTrace*& trace, TZFitRun& run);
+    bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph*& graph,
+                     graphs::IAnalysisTrace*& trace, TZFitRun& run);
     bool FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int32_t cycle);
     bool PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedance& measured);
     // Whether the run's graph and trace are still there; when not, the run is stopped.
@@ -105,6 +105,6 @@ private:
     int32_t NbIt = 5000;
 };
 
-analysis::TAnalysisPage* MakeZFitPage(QWidget* parent);
+analysis::TAnalysisPage* MakeZFitPage(analysis::TAnalysisSession& session, QWidget* parent);
 
 } // namespace lu::simulation

@@ -22,11 +22,6 @@
 #include "foundation/LuMessages.h"
 #include "foundation/UserSettings.h"
 #include "foundation/ui/NumEdit.h"
-#include "graphs/windows/ui/ChartTrace.h"
-#include "graphs/windows/ui/ChartTraces.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/GraphWinManager.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "simulation/ZFitMinimize.h"
@@ -53,8 +48,8 @@ void ZMinProcessMessages() {
 
 struct TZFitPage::TZFitRun {
     // The graph window may close while the run lets messages through: the graph is watched.
-    QPointer<graphs::TTeeGraph> Graph;
-    graphs::TChartTrace* Trace = nullptr;
+    graphs::TAnalysisGraphRef Graph;
+    graphs::IAnalysisTrace* Trace = nullptr;
     TCircuitModel Model;
     int Method = 0;
     bool AllCycles = false, WeightModulus = true;
@@ -80,15 +75,15 @@ bool TZFitPage::ZFitRunAlive(TZFitRun& run) {
 void TZFitPage::RestoreZFitScales(TZFitRun& run) {
     if (!run.ScalesTaken) return;
     run.ScalesTaken = false;
-    if (run.Graph && run.Graph->Controler())
-        run.Graph->Controler()->SetAutoScaleFlags(run.AutoX, run.AutoY1, run.AutoY2);
+    if (run.Graph.Get() && run.Graph.Get()->Setup())
+        run.Graph.Get()->SetAutoScaleFlags(run.AutoX, run.AutoY1, run.AutoY2);
 }
 
 void TZFitPage::ReloadZFitParamFile(const TZFitRun& run) {
-    if (!run.AllCycles || !run.Graph || !run.Trace) return;
+    if (!run.AllCycles || !run.Graph.Get() || !run.Trace) return;
     const std::string source = datafiles::GetFileOrigName(run.Trace->FileRecord());
     std::string name;
-    if (MakeZFitParamFileName(source, name)) graphs::GraphWinManager().ReloadFileEverywhere(name);
+    if (MakeZFitParamFileName(source, name)) Session.Targets().ReloadFileEverywhere(name);
 }
 
 void TZFitPage::EnableZFitControls(analysis::TTeeAnalysisFrm& window, bool on) {
@@ -132,14 +127,14 @@ void TZFitPage::ShowZFitDeviations(const std::vector<double>& deviations) {
                 : platform::FromWin1252(foundation::FormatSignificant(deviations[k], 4, false)));
 }
 
-bool TZFitPage::PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph*& graph,
-                            graphs::TChartTrace*& trace, TZFitRun& run) {
+bool TZFitPage::PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph*& graph,
+                            graphs::IAnalysisTrace*& trace, TZFitRun& run) {
     (void)window;
     try {
         if (!graph) throw std::runtime_error("no graph selected");
         if (!trace) throw std::runtime_error("no trace selected");
-        analysis::FindResultTrace(graph, trace);
-        run.Graph = graph;
+        analysis::FindResultTrace(Session.Results, graph, trace);
+        run.Graph = graphs::TAnalysisGraphRef(graph);
         run.Trace = trace;
         run.Method = cMethod_ZF->currentIndex();
         run.WeightModulus = cChi2Weight_ZF->currentIndex() == kChi2WeightModulus;
@@ -195,9 +190,9 @@ bool TZFitPage::PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph
     }
 }
 
-void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
-                         graphs::TChartTrace* trace) {
-    analysis::TAnalysisState& state = analysis::AnalysisState();
+void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                         graphs::IAnalysisTrace* trace) {
+    analysis::TAnalysisSession& state = Session;
     if (state.ZFitMinimizing) {
         ZFitStopCycles = true;
         if (RunningFit) RunningFit->Stop = RunningFit->Abort = true;
@@ -212,7 +207,7 @@ void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* g
     EnableZFitControls(window, false);
     window.btMinimize->setText("Stop");
     window.btMinimize->setEnabled(true);
-    run.Graph->FitRunning = true; // no second analysis on the graph meanwhile
+    run.Graph.Get()->SetFitRunning(true); // no second analysis on the graph meanwhile
     for (int32_t c = run.FirstCycle;; ++c) {
         const graphs::TTraceParams& info = run.Trace->GetInfo();
         if (run.AllCycles)
@@ -227,16 +222,16 @@ void TZFitPage::Minimize(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* g
     EnableZFitControls(window, true);
     bEditModel_ZF->setEnabled(editEnabled);
     window.btMinimize->setText("&Minimize");
-    if (run.Graph) run.Graph->FitRunning = false;
+    if (graphs::IAnalysisGraph* g = run.Graph.Get()) g->SetFitRunning(false);
     state.ZFitMinimizing = false;
 }
 
 bool TZFitPage::PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedance& measured) {
-    graphs::TTeeGraph* graph = run.Graph;
-    graphs::TChartTrace* trace = run.Trace;
+    graphs::IAnalysisGraph* graph = run.Graph.Get();
+    graphs::IAnalysisTrace* trace = run.Trace;
     try {
-        if (graph->Controler()) {
-            graph->Controler()->TakeAutoScaleFlags(run.AutoX, run.AutoY1, run.AutoY2);
+        if (graph->Setup()) {
+            graph->TakeAutoScaleFlags(run.AutoX, run.AutoY1, run.AutoY2);
             run.ScalesTaken = true;
         }
         graph->ClearCursorsAndTools();
@@ -253,7 +248,7 @@ bool TZFitPage::PrepareZFitCycle(TZFitRun& run, int32_t cycle, TMeasuredImpedanc
         }
         if (run.AllCycles) {
             // The cycle alone, with the analysed frequencies marked in it.
-            graph->Traces()->SelectTrace(trace);
+            graph->SelectTrace(trace);
             graph->SelectTraceCycle(kZMinShowCycle, cycle, 0, &run.Frequencies);
         }
         graphs::TTraceValueDynArray points;
@@ -283,8 +278,8 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
     if (!ZFitRunAlive(run)) return false;
     TMeasuredImpedance measured;
     if (!PrepareZFitCycle(run, cycle, measured)) return false;
-    graphs::TTeeGraph* graph = run.Graph;
-    graphs::TChartTrace* trace = run.Trace;
+    graphs::IAnalysisGraph* graph = run.Graph.Get();
+    graphs::IAnalysisTrace* trace = run.Trace;
 
     const TZFitData data = MakeZFitData(measured);
     TZFitMinimizer fit(run.Model, data, run.WeightModulus);
@@ -353,7 +348,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
                 foundation::MsgBoxW("Randomize error : " + error + " !", foundation::kProductCaption);
             if (!ZFitRunAlive(run)) return true;
             ReloadZFitParamFile(run);
-            analysis::AnalysisState().ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
+            Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
             graph->FocusParentForm();
             RestoreZFitScales(run);
             if (fit.Abort || method == kZMinMethodRandomize) return true;
@@ -389,7 +384,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             platform::MessageBoxes().Beep(platform::EBeepKind::Default);
         }
         if (!ZFitRunAlive(run)) return true;
-        analysis::AnalysisState().ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
+        Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
         // Cycle by cycle, the results of every cycle go to the fit results file.
         if (run.AllCycles) window.SaveResults();
         return true;

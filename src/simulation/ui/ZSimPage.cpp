@@ -10,13 +10,12 @@
 #include "analysis/ToolSupport.h"
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
+#include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnits.h"
 #include "foundation/ui/LuUtilsUi.h"
 #include "foundation/ui/NumEdit.h"
-#include "graphs/windows/ui/GraphSetupControler.h"
-#include "graphs/windows/ui/TeeGraph.h"
 #include "platform/ui/QtText.h"
 #include "simulation/ZFit.h"
 #include "simulation/ui/CircuitPageSupport.h"
@@ -59,7 +58,8 @@ void FillZSimGrid(analysis::TParameterGrid* grid, const std::string& circuit) {
 
 } // namespace
 
-TZSimPage::TZSimPage(QWidget* parent) : TAnalysisPage(foundation::kToolZsim, parent) {
+TZSimPage::TZSimPage(analysis::TAnalysisSession& session, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolZsim, parent) {
     QGridLayout* freq = nullptr;
     n_fi_ZS = ZSimNumEdit(this, "n_fi_ZS", true);
     n_ff_ZS = ZSimNumEdit(this, "n_ff_ZS", true);
@@ -123,7 +123,7 @@ void TZSimPage::RefreshCircuitCombo() {
 }
 
 void TZSimPage::LoadSettings() {
-    const foundation::TZsimSettings& s = foundation::AnalysisToolSettings().Zsim;
+    const analysis::TZsimSettings& s = Session.Settings.Zsim;
     n_fi_ZS->SetValueNoBeep(s.fi);
     n_ff_ZS->SetValueNoBeep(s.ff);
     n_N_ZS->SetValueNoBeep(s.NbPts);
@@ -134,7 +134,7 @@ void TZSimPage::LoadSettings() {
 }
 
 bool TZSimPage::StoreSettings() {
-    foundation::TZsimSettings& s = foundation::AnalysisToolSettings().Zsim;
+    analysis::TZsimSettings& s = Session.Settings.Zsim;
     s.fi = static_cast<float>(n_fi_ZS->Value());
     s.ff = static_cast<float>(n_ff_ZS->Value());
     s.NbPts = static_cast<int32_t>(n_N_ZS->Value());
@@ -145,12 +145,12 @@ bool TZSimPage::StoreSettings() {
     return true;
 }
 
-bool TZSimPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph,
-                          graphs::TChartTrace* trace, bool autoCalc) {
+bool TZSimPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                          graphs::IAnalysisTrace* trace, bool autoCalc) {
     try {
         if (!graph) throw std::runtime_error("no graph selected");
         graph->ClearCursorsAndTools();
-        analysis::FindResultTrace(graph, trace);
+        analysis::FindResultTrace(Session.Results, graph, trace);
         analysis::TFrequencyRange range;
         range.Fi = n_fi_ZS->Value();
         range.Ff = n_ff_ZS->Value();
@@ -175,8 +175,9 @@ bool TZSimPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* 
             throw std::runtime_error("circuit evaluation error : " + CircuitErrorText(code));
         std::string fileName;
         if (!SaveZSimFile(frequencies, circuit, autoCalc, fileName)) return false;
-        ShowCircuitResultFile(graph, trace, nullptr, fileName);
-        if (graph->Controler()) graph->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
+        Session.Results.LastResultFile = fileName;
+        ShowCircuitResultFile(Session.Targets(), graph, trace, nullptr, fileName);
+        graph->AutoScaleAll();
         return true;
     } catch (const std::exception& e) {
         foundation::MsgBoxW(ToWin1252(window.windowTitle()) + " error : " + e.what() + " !",
@@ -202,8 +203,8 @@ analysis::TTextLines TZSimPage::ResultsText(const std::string& date) const {
     return ZSimResultsText(t, date);
 }
 
-analysis::TAnalysisPage* MakeZSimPage(QWidget* parent) {
-    return new TZSimPage(parent);
+analysis::TAnalysisPage* MakeZSimPage(analysis::TAnalysisSession& session, QWidget* parent) {
+    return new TZSimPage(session, parent);
 }
 
 } // namespace lu::simulation

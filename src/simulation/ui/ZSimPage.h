@@ -17,9 +17,9 @@ namespace lu::simulation {
 
 class TZSimPage : public analysis::TAnalysisPage {
 public:
-    explicit TZSimPage(QWidget* parent);
-    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::TTeeGraph* graph, graphs::TChartTrace* trace,
-                   bool autoCalc) override;
+    TZSimPage(analysis::TAnalysisSession& session, QWidget* parent);
+    bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
+                   graphs::IAnalysisTrace* trace, bool autoCalc) override;
     bool StoreSettings() override;
     void LoadSettings() override;
     QComboBox* CircuitCombo() const override { return cModel_ZS; }
@@ -39,6 +39,6 @@ public:
     QPushButton *bEditModel_ZS = nullptr, *bShowCircuit_ZS = nullptr;
 };
 
-analysis::TAnalysisPage* MakeZSimPage(QWidget* parent);
+analysis::TAnalysisPage* MakeZSimPage(analysis::TAnalysisSession& session, QWidget* parent);
 
 } // namespace lu::simulation

@@ -11,6 +11,7 @@
 #include "datafiles/VarCatalogue.h"
 #include "foundation/GlobalTables.h"
 #include "graphs/model/TechRepresentations.h"
+#include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
 

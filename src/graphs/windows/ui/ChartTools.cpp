@@ -508,8 +508,8 @@ void TTeeGraph::SetCircleShape(bool show, const TCircleShape& shape) {
 
 void TTeeGraph::DrawCircle(QCPPainter* painter) {
     CirclePlan = {};
-    TChartTrace* t = CircleShapeRec.Trace;
-    if (!CircleShown || !t || !Traces2D || Traces2D->IndexOf(t) < 0) return;
+    TChartTrace* t = ChartTraceOf(CircleShapeRec.Trace);
+    if (!CircleShown || !t) return;
     try {
         QCPAxis* x = KeyAxisOf(t);
         QCPAxis* y = t->ValueAxis();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/GlobalTables.h"
+#include "graphs/model/AnalysisTarget.h"
 #include "graphs/model/GraphSetup.h"
 #include "graphs/model/Trace.h"
 
@@ -21,23 +22,23 @@ namespace lu::graphs {
 
 class TChartReduction;
 
-class TChartTrace {
+class TChartTrace final : public IAnalysisTrace {
 public:
     // The plottable is created on the chart's bottom axis and its left (or, with Y2Axis, right) axis.
     explicit TChartTrace(QCustomPlot* chart);
-    ~TChartTrace(); // takes its plottable off the chart
+    ~TChartTrace() override; // takes its plottable off the chart
     TChartTrace(const TChartTrace&) = delete;
     TChartTrace& operator=(const TChartTrace&) = delete;
 
     // Binds a copy of the file's records (its read cache emptied).
     void SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file);
-    void SetInfo(const TTraceParams& params);
+    void SetInfo(const TTraceParams& params) override;
     // Draws the points against the chart's current axes again (after the Y2 axis moved to or from
     // a stacked plot area).
     void RebindAxes();
-    TTraceParams GetInfo() const { return Params; }
-    void SetLineStyle(const TTraceLineStyle& style);
-    TTraceLineStyle GetLineStyle() const { return Line; }
+    TTraceParams GetInfo() const override { return Params; }
+    void SetLineStyle(const TTraceLineStyle& style) override;
+    TTraceLineStyle GetLineStyle() const override { return Line; }
 
     // The chart's graph record, whose display units, axis processes and filters the points follow
     // (nullptr: the default record). Not owned; it outlives the trace.
@@ -45,8 +46,8 @@ public:
     // Told when a rebuild starts or stops the X axis following the live points (scroll mode).
     std::function<void(bool)> LiveAxisScroll;
     // The graph model's trace behind the drawn points (index maps, marked and hidden points).
-    TTrace& ModelTrace() { return *Model; }
-    const TTrace& ModelTrace() const { return *Model; }
+    TTrace& ModelTrace() override { return *Model; }
+    const TTrace& ModelTrace() const override { return *Model; }
     TTraceHost& ModelHostOf() { return *ModelHost; }
     // Draws the model's points again (after the model rebuilt itself: hidden or shown points).
     void ShowModelPoints() { TakeModelPoints(false); }
@@ -84,13 +85,13 @@ public:
     bool OnY2() const { return Params.Y2Axis != 0; }
     QCPAxis* ValueAxis() const;
     const foundation::TFileVarRec& FileVars() const { return Vars; }
-    const foundation::TDataFileRec& FileRecord() const { return File; }
-    std::string DataFileName() const; // the name the user opened
-    std::string GetFileName() const;  // the same without its folder
-    std::string GetCaption() const;   // the title, else the file name without folder
+    const foundation::TDataFileRec& FileRecord() const override { return File; }
+    std::string DataFileName() const override; // the name the user opened
+    std::string GetFileName() const;           // the same without its folder
+    std::string GetCaption() const;            // the title, else the file name without folder
 
     // Extremes of the non-null points on X (alongX) or Y; false without any.
-    bool DataRange(bool alongX, double& min, double& max) const;
+    bool DataRange(bool alongX, double& min, double& max) const override;
     // Extremes on one coordinate of the points whose other coordinate lies in [otherMin, otherMax].
     bool VisibleDataRange(bool alongX, double otherMin, double otherMax, double& min, double& max) const;
 

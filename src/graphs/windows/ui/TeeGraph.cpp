@@ -1,4 +1,5 @@
 #include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/AnalysisTargets.h"
 
 #include <qcustomplot.h>
 
@@ -60,6 +61,7 @@ bool GraphFileExists(const std::string& name) {
 } // namespace
 
 TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent), Host(host) {
+    AnalysisTargetPtr = std::make_unique<TGraphAnalysisTarget>(*this);
     setObjectName("TeeGraph");
     setWindowTitle("Graphic Display");
     auto* layout = new QVBoxLayout(this);
@@ -126,6 +128,7 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
 }
 
 TTeeGraph::~TTeeGraph() {
+    AnalysisTargetPtr.reset(); // a tool that still holds the graph sees it gone
     RefreshEnabled = false;
     if (qApp && AppEvents) qApp->removeEventFilter(AppEvents);
     try {
@@ -734,6 +737,17 @@ bool TTeeGraph::LoadFilesWithSetup(const std::vector<std::string>& fileNames, co
 }
 
 // ---- accessors -----------------------------------------------------------------------------------
+
+IAnalysisGraph& TTeeGraph::AnalysisTarget() const {
+    return *AnalysisTargetPtr;
+}
+
+TChartTrace* TTeeGraph::ChartTraceOf(const IAnalysisTrace* trace) const {
+    if (!trace || !Traces2D) return nullptr;
+    for (int i = 0; i < Traces2D->Count(); ++i)
+        if (static_cast<const IAnalysisTrace*>(Traces2D->At(i)) == trace) return Traces2D->At(i);
+    return nullptr;
+}
 
 int TTeeGraph::TraceCount() const {
     return Traces2D ? Traces2D->Count() : 0;

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include "foundation/GlobalTables.h"
+#include "graphs/model/AnalysisTarget.h"
 #include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/GraphSetup.h"
 #include "graphs/model/CuttingPlan.h"
@@ -50,15 +51,6 @@ namespace lu::graphs {
 
 class TChartTrace;
 
-// The circle-fit drawing: centre and radius in X units, the arc and its chord (axis units).
-struct TCircleShape {
-    TChartTrace* Trace = nullptr;
-    double CentreX = 0, CentreY = 0, R = 0;
-    uint8_t Arc = 0;
-    TCursorPoint ArcStart, ArcEnd, LineStart, LineEnd;
-    uint8_t Direction1 = 0, Direction2 = 0;
-};
-
 class TChartTrace;
 class TChartComment;
 class TCuttingPlan;
@@ -68,6 +60,7 @@ class TGraphSetupControler;
 class TGraphZoom;
 class TGraphSelection;
 class TTeeGraph;
+class TGraphAnalysisTarget;
 
 // What a graph asks of the graph window that docks it. Every call has a neutral default so that a
 // graph works alone (tests, tools that build a graph of their own).
@@ -124,6 +117,10 @@ public:
     TGraphZoom* Zoom() const { return Zoom2D.get(); }
     TGraphZoom* Zoom3D() const { return Zoom3DPtr.get(); }
     TGraphSelection* Selection() const { return SelectionPtr.get(); }
+    // The graph as the analysis tools see it.
+    IAnalysisGraph& AnalysisTarget() const;
+    // The graph's chart trace that is `trace`, nullptr when the graph does not hold it.
+    TChartTrace* ChartTraceOf(const IAnalysisTrace* trace) const;
     QMenu* PopupMnu2D() const { return Popup2D; }
     QMenu* PopupMnu3D() const { return Popup3D; }
 
@@ -392,6 +389,7 @@ private:
     std::unique_ptr<TGraphSelection> SelectionPtr;
     QMenu* Popup2D = nullptr;
     QMenu* Popup3D = nullptr;
+    std::unique_ptr<TGraphAnalysisTarget> AnalysisTargetPtr;
     // Mouse and tools.
     void ChartMouseDown(QMouseEvent* e);
     void ChartMouseMove(QMouseEvent* e);
