@@ -203,8 +203,6 @@ TEST(FilterTool, ATracesPointsAreReadFromItsFileAndTheResultWrittenBesideIt) {
     namespace df = lu::datafiles;
     lu::test::TTempProgramFolder folder;
     lu::test::TScriptedMessageBoxes boxes;
-    df::InitialiseVarCatalogue();
-    AnalysisState().StopRequested = false;
     // 65 points at 0.01 s: Ewe rising, the current a slow sine; cycle 1 then 2.
     std::vector<std::vector<double>> cols(4);
     lu::graphs::TTraceValueDynArray againstEwe, againstTime;
