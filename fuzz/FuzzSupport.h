@@ -11,8 +11,7 @@
 
 namespace lu::fuzz {
 
-// Once per process; cheap afterwards. It also makes the start-up pass over the technique tables
-// (FinishTechniqueTables), which must run only once.
+// Once per process; cheap afterwards.
 void Prepare();
 // The scratch folder, with a trailing "/".
 const std::string& ScratchFolder();
