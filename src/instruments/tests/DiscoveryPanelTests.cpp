@@ -205,8 +205,10 @@ TEST_F(DiscoveryPanel, AMissingLibraryOrADiscoveryErrorIsShownWithTheProductCapt
     Panel.reset();
     SetText(nullptr);
     SetText = nullptr;
-    Control.Close(); // nothing holds the library any more
-    std::filesystem::remove(Folder->ProgramFolder() + "oem/libvrfind.so");
+    Control.Close();
+    // A program folder without the library, at a path never loaded before: whatever other tests of the
+    // process still hold, the library is not found there.
+    const lu::test::TTempProgramFolder bare;
     TfXLQadddevice alone(nullptr, nullptr, nullptr, nullptr);
     alone.Refresh();
     ASSERT_EQ(Boxes->Texts(), std::vector<std::string>{"libvrfind.so: file not found."});
