@@ -91,8 +91,7 @@ TModuleHeader DecodeModuleHeader(const uint8_t* b) {
 std::string ModuleDateText() {
     const std::optional<std::tm> local = platform::LocalTime(std::time(nullptr));
     char buf[16] = {};
-    if (!local || std::strftime(buf, sizeof buf, "%m/%d/%y", &*local) == 0)
-        return "##/##/##";
+    if (!local || std::strftime(buf, sizeof buf, "%m/%d/%y", &*local) == 0) return "##/##/##";
     return std::string(buf).substr(0, 8);
 }
 

@@ -271,5 +271,6 @@ TEST(FilterTool, ATracesPointsAreReadFromItsFileAndTheResultWrittenBesideIt) {
     }
     ASSERT_TRUE(WriteTitledResultFile(source, {df::kVarEwe_V, df::kVarI_mA}, {}, {cols[1], cols[2]}));
     ASSERT_TRUE(df::OpenFileData(source, header, rec));
-    EXPECT_THROW(FilterTracePoints(header, rec, df::kVarEwe_V, againstEwe, s, TStopToken{}, {}), TFilterError);
+    EXPECT_THROW(FilterTracePoints(header, rec, df::kVarEwe_V, againstEwe, s, TStopToken{}, {}),
+                 TFilterError);
 }

@@ -10,8 +10,9 @@
 
 namespace lu::analysis::test {
 
-inline const std::vector<int> kNoiseRecordVars{datafiles::kVarMode, datafiles::kVarTime_s, datafiles::kVarEwe_V,
-                                               datafiles::kVarI_mA, datafiles::kVarCycleNumber};
+inline const std::vector<int> kNoiseRecordVars{datafiles::kVarMode, datafiles::kVarTime_s,
+                                               datafiles::kVarEwe_V, datafiles::kVarI_mA,
+                                               datafiles::kVarCycleNumber};
 
 inline std::vector<std::vector<double>> NoiseRecordColumns() {
     std::vector<std::vector<double>> cols(5);

@@ -313,8 +313,8 @@ bool TFilterToolPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* gr
 
         const graphs::TTraceParams info = model.GetInfo();
         const TFilterOutput out =
-            FilterTracePoints(model.FileVariables, model.FileRecord, info.XVar, points, settings, Session.Stop,
-                              [&](int32_t stage, int32_t percent) {
+            FilterTracePoints(model.FileVariables, model.FileRecord, info.XVar, points, settings,
+                              Session.Stop, [&](int32_t stage, int32_t percent) {
                                   return FilterProgress(stage, percent) && watch.StillShown();
                               });
         if (!watch.StillShown()) return false;

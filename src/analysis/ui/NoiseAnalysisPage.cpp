@@ -216,8 +216,8 @@ struct TNoiseGraphs {
 // Trend traces of the signals left alone go, and the graphs of results not produced. A result graph of the
 // previous calculation (another data file) takes the new results in its place. The main graph shows the
 // file's Ewe and current against time on stacked axes.
-TNoiseGraphs NoisePrepareGraphs(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace, const TNoisePlan& plan,
-                                const TENASettings& s) {
+TNoiseGraphs NoisePrepareGraphs(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
+                                const TNoisePlan& plan, const TENASettings& s) {
     TNoiseGraphs g;
     g.Main = graph;
     if (s.EweTrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, plan.FitFile, datafiles::kVarEwe_V);
@@ -452,8 +452,8 @@ void TNoiseAnalysisPage::ShowNoiseBlock(const TNoiseBlock& block) {
     lbRn_ENA->setText(platform::FromWin1252(NoiseSig(r.Rn) + " Ohm"));
 }
 
-bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
-                                   bool autoCalc) {
+bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph* graph,
+                                   graphs::IAnalysisTrace* trace, bool autoCalc) {
     StoreSettings();
     const TENASettings s = Session.Settings.ENA;
     EnableENAControls(false);

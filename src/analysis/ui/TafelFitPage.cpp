@@ -376,7 +376,8 @@ bool TTafelFitPage::MarkTafelRanges(IAnalysisTrace* trace, bool reprA, double vo
     return true;
 }
 
-bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace, bool quiet) {
+bool TTafelFitPage::Calculate(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAnalysisTrace* trace,
+                              bool quiet) {
     try {
         if (!graph || !trace) throw std::runtime_error("no trace selected");
         FindResultTrace(Session.Results, graph, trace);

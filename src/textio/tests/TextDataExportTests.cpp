@@ -453,8 +453,8 @@ TEST_F(TextDataExportTest, FullDiskOrKillLeavesTheEarlierTarget) {
     EXPECT_EQ(temporaries(), 0);
 
     // Every line is written, then the process is killed as the new text is to take the target's place.
-    const auto killed =
-        test::RunUntilKilled(test::EKillAt::Rename, 0, [&] { return WriteTextDataFile(target, file, request); });
+    const auto killed = test::RunUntilKilled(test::EKillAt::Rename, 0,
+                                             [&] { return WriteTextDataFile(target, file, request); });
     if (killed == test::EChildEnd::NotStarted) GTEST_SKIP() << "this system refuses to kill at a rename";
     EXPECT_EQ(killed, test::EChildEnd::Killed);
     EXPECT_EQ(Folder.ReadFile("kept.kxt"), earlier);
