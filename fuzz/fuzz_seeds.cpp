@@ -132,11 +132,12 @@ bool DataFiles(const fs::path& folder) {
     fs::copy_file(folder / "recorded.kxr", folder / "commented.kxr", fs::copy_options::overwrite_existing);
     bool ok =
         datafiles::AppendCommentsModule((folder / "commented.kxr").string(), "a comment\r\non two lines");
+    const catalogue::TTechniqueTables& tables = catalogue::TechniqueTables();
     for (int code = 1; code <= catalogue::kMaxExpCode; ++code) {
-        const int count = catalogue::NB_PARAM_GRID[code];
+        const int count = tables.NB_PARAM_GRID[code];
         if (count <= 0) continue;
         datafiles::TParamBlock block = PatternBlock(2, count, 0);
-        block.BufSize = catalogue::AllocParamBuffer(block.pBuf, code, 2, catalogue::PARAM_TYPE_FILE, count);
+        block.BufSize = catalogue::AllocParamBuffer(block.pBuf, code, 2, tables.PARAM_TYPE_FILE, count);
         if (block.BufSize < 0) continue;
         block = PatternBlock(2, count, static_cast<size_t>(block.BufSize));
         ok = TechniqueDataFile(folder / ("technique_" + std::to_string(code) + ".kxr"), code,

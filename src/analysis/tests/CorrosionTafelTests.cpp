@@ -305,7 +305,6 @@ TEST(TafelFit, TheCurveKeepsTheTechniqueAndCellOfItsMeasurement) {
 
 TEST(TafelFit, TheConstructionOnTwoRangesFindsTheSimulatedCorrosionBack) {
     lu::test::TTempProgramFolder folder;
-    lu::datafiles::InitialiseVarCatalogue();
     const std::string file = folder.Root() + "CorrSim.kxr";
     const TTafelSamples samples = CorrSimSamples(file);
     ASSERT_EQ(samples.size(), 1000u);
@@ -360,7 +359,6 @@ TEST(TafelFit, TheConstructionOnTwoRangesFindsTheSimulatedCorrosionBack) {
 TEST(TafelFit, TheRefinementOfAFileRangeAsksOnceAndGivesItsLines) {
     lu::test::TTempProgramFolder folder;
     lu::test::TScriptedMessageBoxes boxes;
-    lu::datafiles::InitialiseVarCatalogue();
     const std::string file = folder.Root() + "CorrSim.kxr";
     const TTafelSamples samples = CorrSimSamples(file);
     TTafelMinimizeInput in;

@@ -121,7 +121,6 @@ TEST(NoiseAnalysis, TrendRemovalLeavesTheResidualsAndTheirAverages) {
 TEST(NoiseAnalysis, EveryCycleIsAnalysedOnItsMeasuredPointsIntoTheResultFiles) {
     lu::test::TTempProgramFolder folder;
     lu::test::TScriptedMessageBoxes boxes;
-    df::InitialiseVarCatalogue();
     const std::string file = NoiseCycledFile(folder.Root());
     df::TFileVarRec header;
     df::TDataFileRec rec;
@@ -187,7 +186,6 @@ TEST(NoiseAnalysis, EveryCycleIsAnalysedOnItsMeasuredPointsIntoTheResultFiles) {
 
 TEST(NoiseAnalysis, TheMarkedPointsNeedElevenMeasuredOnesAndAFileWithItsSignals) {
     lu::test::TTempProgramFolder folder;
-    df::InitialiseVarCatalogue();
     const std::string file = NoiseCycledFile(folder.Root());
     df::TFileVarRec header;
     df::TDataFileRec rec;

@@ -249,29 +249,32 @@ TNoiseGraphs NoisePrepareGraphs(graphs::IAnalysisGraph* graph, graphs::IAnalysis
 
 // The result files the block wrote, shown: the trends on the main graph, the spectra on their graph, Rn
 // against the cycle number over every cycle analysed so far on the per-cycle graph.
-void NoiseShowBlockFiles(TNoiseGraphs& g, const TNoisePlan& plan, const TNoiseBlock& block) {
+void NoiseShowBlockFiles(graphs::IAnalysisTargets& targets, TNoiseGraphs& g, const TNoisePlan& plan,
+                         const TNoiseBlock& block) {
     const int32_t cycle = plan.AllCycles ? block.Cycle : -1;
     const TNoiseResult& r = block.Result;
     if (block.FitWritten) {
         if (r.EweDetrended)
-            NoiseShowFile(g.Main, plan.FitFile, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0, cycle);
+            NoiseShowFile(targets, g.Main, plan.FitFile, datafiles::kVarTime_s, datafiles::kVarEwe_V, 0,
+                          cycle);
         if (r.IDetrended)
-            NoiseShowFile(g.Main, plan.FitFile, datafiles::kVarTime_s, plan.CurrentVar, 1, cycle);
+            NoiseShowFile(targets, g.Main, plan.FitFile, datafiles::kVarTime_s, plan.CurrentVar, 1, cycle);
     }
     if (block.PsdWritten) {
         g.Psd = AddResultGraph(g.Main, g.Psd);
-        graphs::IAnalysisTrace* ewePsd =
-            NoiseShowFile(g.Psd, plan.PsdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsEwe_V, 0, cycle);
-        NoiseShowFile(g.Psd, plan.PsdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsI_A, 1, cycle);
+        graphs::IAnalysisTrace* ewePsd = NoiseShowFile(targets, g.Psd, plan.PsdFile, datafiles::kVarFreq_Hz,
+                                                       datafiles::kVarAbsEwe_V, 0, cycle);
+        NoiseShowFile(targets, g.Psd, plan.PsdFile, datafiles::kVarFreq_Hz, datafiles::kVarAbsI_A, 1, cycle);
         if (g.Psd) {
             StackGraphYAxes(g.Psd);
             if (ewePsd) g.Psd->SelectTrace(ewePsd);
-            g.Psd->Controler()->AutoScale(graphs::TGraphSetupControler::kAutoScaleAll);
+            g.Psd->AutoScaleAll();
         }
     }
     if (block.ResWritten) {
         g.Res = AddResultGraph(g.Main, g.Res);
-        NoiseShowFile(g.Res, plan.ResFile, datafiles::kVarCycleNumber, datafiles::kVarCustom01 + 4, 0, -1);
+        NoiseShowFile(targets, g.Res, plan.ResFile, datafiles::kVarCycleNumber, datafiles::kVarCustom01 + 4,
+                      0, -1);
     }
 }
 
@@ -304,7 +307,7 @@ struct TNoiseShow {
     }
 
     bool BlockDone(const TNoiseBlock& block) {
-        NoiseShowBlockFiles(Shown, Plan, block);
+        NoiseShowBlockFiles(Page.AnalysisSession().Targets(), Shown, Plan, block);
         std::string xUnit, yUnit, ratioUnit, productUnit;
         ShowSelectionInfo(Trace, block.Used, Page.Selection, xUnit, yUnit, ratioUnit, productUnit);
         Page.ShowNoiseBlock(block);

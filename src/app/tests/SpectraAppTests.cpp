@@ -296,7 +296,7 @@ TEST_F(SpectraApp, NoiseAnalysisTellsOnceThatItsResultsCannotBeSaved) {
     const std::string file = Tmp.Root() + "data/unsaved.kxp";
     ASSERT_TRUE(analysis::WriteTitledResultFile(file, {1, 4, 6, 8, 24}, {}, cols));
     ASSERT_NE(ShowAgainst(file, 4, 6), nullptr) << ::testing::PrintToString(Boxes.Texts());
-    ASSERT_TRUE(analysis::ShowAnalysis(foundation::kToolENA));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolENA));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     Find<QComboBox>(frm, "cmboMethod_ENA")->setCurrentIndex(0); // "Standard Deviation"
     Find<QComboBox>(frm, "cbCycleSel_ENA")->setCurrentIndex(1); // all cycles

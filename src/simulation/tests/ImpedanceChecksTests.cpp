@@ -130,7 +130,6 @@ TEST(MottSchottky, FlatbandPotentialAndDonorDensity) {
 
 TEST(MottSchottky, OneFrequencyIsFittedOnTheFilesPotentialAndItsCyclesRead) {
     namespace df = lu::datafiles;
-    df::InitialiseVarCatalogue();
     QTemporaryDir dir;
     // 1/C² = 1.41e5 (<Ewe> - 0.5) over two cycles; the trace shows other values (its own axes).
     std::vector<std::vector<double>> cols(3);
