@@ -8,6 +8,7 @@
 
 #include "analysis/AnalysisToolSettings.h"
 #include "analysis/StopToken.h"
+#include "analysis/TafelFit.h"
 
 namespace lu::graphs {
 class IAnalysisTargets;
@@ -48,6 +49,8 @@ public:
     TAnalysisToolSettings Settings;
     TStopToken Stop;
     TAnalysisResultFiles Results;
+    // The Tafel Minimize questions already asked, remembered while the program runs.
+    TTafelQuestions TafelQuestions;
 
     // The long fits that run with messages let through; the window stays open while any runs.
     bool ZFitMinimizing = false, TafelMinimizing = false, QcmFitMinimizing = false, CvFitRunning = false;

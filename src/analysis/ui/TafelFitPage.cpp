@@ -51,12 +51,6 @@ const char* const kTafelCleared = "....";
 const char* const kTafelReprA = "log|I| vs. Ewe";
 const char* const kTafelReprB = "Ewe vs. log|I|";
 
-// The Minimize questions already asked, remembered while the program runs.
-TTafelQuestions& TafelQuestions() {
-    static TTafelQuestions questions;
-    return questions;
-}
-
 TNumEdit* TafelNumEdit(QWidget* parent, const char* name, int digits) {
     auto* edit = new TNumEdit(parent);
     edit->setObjectName(name);
@@ -482,7 +476,7 @@ void TTafelFitPage::Minimize(TTeeAnalysisFrm& window, IAnalysisGraph* graph, IAn
         uint8_t normalisation = 0;
         TafelDisplayFactors(graph, in.Volt, in.MilliAmp, normalisation);
         TTafelMinimizeRun run;
-        if (!MinimizeTafelRange(in, TafelQuestions(), run)) return;
+        if (!MinimizeTafelRange(in, Session.TafelQuestions, run)) return;
         const TTafelValues& r = run.Result;
         ShowTafelResults(graph, trace, in.First, in.Last, r.Ecorr, r.Icorr, r.Bc, r.Ba, run.ChiSquare);
         if (run.HasLines) {
