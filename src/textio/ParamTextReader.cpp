@@ -662,6 +662,7 @@ bool ReadTechniqueParamsText(const TTechniqueTables& t, TTextLineSource& source,
         if (!attempt.LabelSet || !attempt.Converter) continue;
         if (!ReopenAtParamLine(source, firstLine)) return false;
         history::FillLabelSet(*attempt.LabelSet, *local);
+        history::ReadCopiedIntegersAsSingles(*attempt.Converter, expCode, t, *local);
         const TParamTables old{local->Counts, local->Titles, &local->Types, local->Kinds};
         TParamBlock oldBlock;
         if (!ReadParamTable(source, expCode, oldBlock, allocate, strict, old, ranges)) continue;

@@ -381,12 +381,22 @@ const TAttemptList kAttempts[] = {
     {{2}, kGCAttempts},
     {{23}, kCPPAttempts},
 };
+
+// Tables of the current CPP layout printed with the scan rate per minute.
+const TLabelPatch kRespelled23[] = {
+    {4, "dE/dt (mV/mn)"},
+};
+
+const TRespelledRow kRespelled[] = {
+    {23, kRespelled23},
+};
 // clang-format on
 
 } // namespace
 
 const TLayoutFamily& CorrosionPolarizationLayouts() {
-    static const TLayoutFamily family{"corrosion polarization", kConverters, kLabelSets, kAttempts, {}};
+    static const TLayoutFamily family{"corrosion polarization", kConverters, kLabelSets, kAttempts,
+                                      kRespelled};
     return family;
 }
 

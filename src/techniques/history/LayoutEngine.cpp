@@ -1,5 +1,6 @@
 #include "techniques/history/LayoutEngine.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -9,6 +10,7 @@
 #include "datafiles/LeBytes.h"
 #include "foundation/LuUtils.h"
 #include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/ParamCodes.h"
 #include "techniques/history/LayoutFamilies.h"
 
 namespace lu::history {
@@ -450,6 +452,38 @@ std::vector<std::span<const TLabelPatch>> RespelledLabels(int code) {
         for (const TRespelledRow& r : f->Respelled)
             if (r.Code == code) out.push_back(r.Labels);
     return out;
+}
+
+namespace {
+
+bool IsSingleFieldType(uint8_t type) {
+    return type == catalogue::ptype::Single || type == catalogue::ptype::ControlSingle ||
+           type == catalogue::ptype::FixedSingle;
+}
+
+} // namespace
+
+void ReadCopiedIntegersAsSingles(const TConverterRecord& converter, int expCode,
+                                 const catalogue::TTechniqueTables& t, TOldTitleTables& local) {
+    std::vector<std::pair<int, uint8_t>> copiedInto; // old offset, type of the current field
+    for (const TMapRow& r : converter.Rows) {
+        if (r.Source != ESource::Old || r.FixUp != EFixUp::Copy || r.NormLimit > 0 || r.Then != EFixUp::None)
+            continue;
+        int old = r.From;
+        for (int f = r.Field; f < r.Field + r.Count && f < catalogue::NB_PARAM_MAX; ++f) {
+            copiedInto.emplace_back(old, t.PARAM_TYPE_FILE[expCode][f]);
+            old += catalogue::TypeWidth(t.PARAM_TYPE_FILE[expCode][f]);
+        }
+    }
+    int offset = 0;
+    for (int k = 0; k < std::min<int>(local.Counts[expCode], catalogue::NB_PARAM_MAX); ++k) {
+        uint8_t& type = local.Types[expCode][k];
+        const int width = catalogue::TypeWidth(type);
+        if (type == catalogue::ptype::Integer)
+            for (const auto& [at, current] : copiedInto)
+                if (at == offset && IsSingleFieldType(current)) type = current;
+        offset += width;
+    }
 }
 
 } // namespace lu::history

@@ -46,6 +46,13 @@ struct TResolvedAttempt {
 };
 std::vector<TResolvedAttempt> TextAttempts(int code);
 
+// A printed table shows each value in its real type. Where the label set just filled into `local` lists
+// as a 32-bit integer a field whose bytes `converter` copies unchanged into a single of the current layout
+// of `code` (the stored field was a single), its type becomes that single's, so that the printed number
+// is read as the single it was: read as an integer, its bytes would make a meaningless single.
+void ReadCopiedIntegersAsSingles(const TConverterRecord& converter, int code,
+                                 const catalogue::TTechniqueTables& tables, TOldTitleTables& local);
+
 // The respelled current-layout rows of a code, in order; empty when it has none.
 std::vector<std::span<const TLabelPatch>> RespelledLabels(int code);
 

@@ -165,6 +165,21 @@ const TMapRow kCopyCVALUparam0_1[] = {
     CopyRun(14, 9, 38, 33, 37),
 };
 
+// A printed CV ADV table of the old layout lists its fields in the label set's order ("Meas I from (%)"
+// and "to (%)" after "dE (V)", then "tf (s)", "ti (s)", "dI" to "dt (s)" and "Trigger"); its values are
+// taken by their labels into the current fields. NbParam 23 from 22, SweepSize 71 from 70.
+const TMapRow kCopyCVALUtable0_1[] = {
+    CopyRun(0, 8, 0, 20, 0),     // "Ei (V)" to the last "vs. init."
+    Copy(8, 20, 4, 2, 40),       // "ti (s)"
+    Copy(9, 24, 4, 2, 36),       // "tf (s)"
+    Copy(10, 28, 1, 20, 53),     // "Trigger"
+    CopyRun(11, 2, 29, 8, 20),   // "dE/dt (mV/s)", "dE (V)"
+    Constant(13, 37, 1, 20, 0),  // "Average"
+    CopyRun(14, 3, 38, 9, 44),   // "dI", "unit dI", "dt (s)"
+    CopyRun(17, 2, 47, 8, 28),   // "Meas I from (%)", "to (%)"
+    CopyRun(19, 4, 55, 16, 54),  // "nc cycles" to "Bandwidth"
+};
+
 // CopyDPVLUparam0_1: new NbParam 15, old NbParam 14, SweepSize 51, oSweepSize 50.
 const TMapRow kCopyDPVLUparam0_1[] = {
     CopyRun(0, 3, 0, 9, 0),
@@ -212,8 +227,10 @@ const TMapRow kCopyDPALUparam0_1[] = {
 const TConverterRecord kConverters[] = {
     {"CopyCVLUparam0_1", 57, 16, 52, 17, 53, "SetCVLUOldTitles0", kCopyCVLUparam0_1},
     // The CV ADV label set lists "Meas I from (%)" to "ti (s)" and "Trigger" in another order than the
-    // stored layout that this converter reads (the current order without "Average").
+    // stored layout that this converter reads (the current order without "Average"): a printed table
+    // goes through the converter that follows the label set.
     {"CopyCVALUparam0_1", 69, 22, 70, 23, 71, nullptr, kCopyCVALUparam0_1},
+    {"CopyCVALUtable0_1", 69, 22, 70, 23, 71, "SetCVALUOldTitles0", kCopyCVALUtable0_1},
     {"CopyDPVLUparam0_1", 70, 14, 50, 15, 51, "SetDPVLUOldTitles0", kCopyDPVLUparam0_1},
     {"CopyNPVLUparam0_1", 72, 13, 46, 14, 47, "SetNPVLUOldTitles0", kCopyNPVLUparam0_1},
     {"CopySWVLUparam0_1", 71, 13, 46, 14, 47, "SetSWVLUOldTitles0", kCopySWVLUparam0_1},
@@ -237,7 +254,7 @@ const TTextAttempt kCVAttempts[] = {
     {"SetCVLUOldTitles0", "CopyCVLUparam0_1"},
 };
 const TTextAttempt kCVAAttempts[] = {
-    {"SetCVALUOldTitles0", "CopyCVALUparam0_1"},
+    {"SetCVALUOldTitles0", "CopyCVALUtable0_1"},
 };
 const TTextAttempt kDPVAttempts[] = {
     {"SetDPVLUOldTitles0", "CopyDPVLUparam0_1"},

@@ -166,6 +166,8 @@ protected:
             }
         }
         ASSERT_NE(converter, nullptr);
+        // The types the reader reads the table with.
+        history::ReadCopiedIntegersAsSingles(*converter, code, catalogue::TechniqueTables(), *kinds);
         const std::span<const history::TOldSlot> oldSlots = history::LabelSetSlots(set);
         datafiles::TParamBlock old;
         old.NbSweep = kSequences;
@@ -176,7 +178,7 @@ protected:
             text += OldTableCell(std::to_string(s));
             for (size_t i = 0; i < oldSlots.size(); ++i) {
                 std::string cell;
-                OldValue(code, oldSlots[i].Type, kinds->Kinds[code][i], static_cast<int>(i), s, old.pBuf,
+                OldValue(code, kinds->Types[code][i], kinds->Kinds[code][i], static_cast<int>(i), s, old.pBuf,
                          cell);
                 if (s == 0) lines[i] = OldTableCell(kinds->Titles[code][i]);
                 lines[i] += OldTableCell(cell);

@@ -253,8 +253,7 @@ TEST_F(ParamTextReaderTest, OldTablesOfEitherLayoutConvertLikeTheirBlocks) {
     datafiles::DataFilesServices().ParamConverters.Unbind();
 }
 
-// Respelled labels read like the labels they respell: CV's older set 01b like its base set 01, and
-// the current OCV table under its older spellings like the table itself.
+// Respelled labels read like the labels they respell: CV's older set 01b like its base set 01.
 TEST_F(ParamTextReaderTest, RespelledLabelsReadLikeTheirOriginals) {
     const auto* base = history::FindLabelSet("SetCVOldTitles01");
     const auto* respelled = history::FindLabelSet("SetCVOldTitles01b");
@@ -283,27 +282,39 @@ TEST_F(ParamTextReaderTest, RespelledLabelsReadLikeTheirOriginals) {
     ASSERT_TRUE(Read(kReaderCvCode, fromRespelled));
     EXPECT_EQ(fromRespelled.pBuf, fromBase.pBuf);
     EXPECT_EQ(fromRespelled.NbSweep, fromBase.NbSweep);
+}
 
-    TParamBlock ocv;
-    ocv.NbSweep = 1;
-    ocv.NbParam = T.NB_PARAM_GRID[kReaderOcvCode];
-    ocv.BufSize = cat::AllocParamBuffer(ocv.pBuf, kReaderOcvCode, 1, T.PARAM_TYPE_FILE, ocv.NbParam);
-    ASSERT_GT(ocv.BufSize, 0);
-    std::fill(ocv.pBuf.begin(), ocv.pBuf.end(), uint8_t{0});
-    datafiles::PutF32(ocv.pBuf.data() + 8, 2.5f);
-    std::string table = TableText(T, kReaderOcvCode, ocv);
-    const auto patches = history::RespelledLabels(kReaderOcvCode);
-    ASSERT_FALSE(patches.empty());
-    for (const auto& patch : patches.front()) {
-        const std::string current = T.PARAM_TITLE[kReaderOcvCode][patch.Slot];
-        const size_t at = table.find(Cell(current));
-        ASSERT_NE(at, std::string::npos) << current;
-        table.replace(at, kParamColumnWidth, Cell(patch.Label));
+// The current table of each technique that has other spellings of its labels, printed with them, reads
+// as the table itself (the CPP scan rate per minute among them).
+TEST_F(ParamTextReaderTest, CurrentTablesUnderOtherSpellingsReadAsTheTableItself) {
+    for (const int code : {11, 23, 38, 39}) {
+        SCOPED_TRACE(code);
+        TParamBlock block;
+        block.NbSweep = 1;
+        block.NbParam = T.NB_PARAM_GRID[code];
+        block.BufSize = cat::AllocParamBuffer(block.pBuf, code, 1, T.PARAM_TYPE_FILE, block.NbParam);
+        ASSERT_GT(block.BufSize, 0);
+        std::fill(block.pBuf.begin(), block.pBuf.end(), uint8_t{0});
+        size_t offset = 0;
+        for (int k = 0; k < block.NbParam; ++k) {
+            if (T.PARAM_TYPE_FILE[code][k] == cat::ptype::Single)
+                datafiles::PutF32(block.pBuf.data() + offset, 0.5f * static_cast<float>(k + 1));
+            offset += cat::TypeWidth(T.PARAM_TYPE_FILE[code][k]);
+        }
+        std::string table = TableText(T, code, block);
+        const auto patches = history::RespelledLabels(code);
+        ASSERT_EQ(patches.size(), 1u);
+        for (const auto& patch : patches.front()) {
+            const std::string current = T.PARAM_TITLE[code][patch.Slot];
+            const size_t at = table.find(Cell(current));
+            ASSERT_NE(at, std::string::npos) << current;
+            table.replace(at, kParamColumnWidth, Cell(patch.Label));
+        }
+        OpenTable(table);
+        TParamBlock read;
+        ASSERT_TRUE(Read(code, read)) << table;
+        EXPECT_EQ(read.pBuf, block.pBuf);
     }
-    OpenTable(table);
-    TParamBlock read;
-    ASSERT_TRUE(Read(kReaderOcvCode, read));
-    EXPECT_EQ(read.pBuf, ocv.pBuf);
 }
 
 // Older layouts given to the reader: a set that does not fit leaves the kinds it wrote to the next set

@@ -388,6 +388,56 @@ TEST_F(SettingsDescriptionReaderTest, ValueRules) {
     EXPECT_EQ(s.Params.NbParam, 0);
 }
 
+// A whole description written by an older version of CA: its table has "t (s)" (seconds) where the
+// current one has "t" with its unit, and it reads as a CA run whose fields hold the values of their
+// labels, the unit being seconds.
+TEST_F(SettingsDescriptionReaderTest, WholeDescriptionWithAnOlderTable) {
+    constexpr int kCa = 54;
+    const auto& tables = cat::TechniqueTables();
+    datafiles::TLogHead head = FullHead();
+    head.ExpCode = kCa;
+    head.Params.NbSweep = 1;
+    head.Params.NbParam = tables.NB_PARAM_GRID[kCa];
+    head.Params.BufSize =
+        cat::AllocParamBuffer(head.Params.pBuf, kCa, 1, tables.PARAM_TYPE_FILE, head.Params.NbParam);
+    std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+    TSettingsText s;
+    ASSERT_TRUE(ReadSettingsFile(WriteLog("ca.kxl", head, Thermostat(), {}), s));
+    auto cell = [](const std::string& t) { return t + std::string(t.size() < 20 ? 20 - t.size() : 0, ' '); };
+    const std::pair<const char*, const char*> older[] = {
+        {"Ewe (V)", "0.4"}, {"vs. init.", "1"}, {"t (s)", "30"},  {"dI", "5"},      {"unit dI", "mA"},
+        {"dt (s)", "0.5"},  {"nc cycles", "3"}, {"I Range", "6"}, {"E Range", "2"}, {"Bandwidth", "5"}};
+    std::string table;
+    for (const auto& [label, value] : older)
+        table += cell(label) + value + "\r\n";
+    // The written table (one sequence: no "Ns" line) runs from the first label to the last.
+    std::string text = Folder.ReadFile("ca.kxl");
+    const size_t first = text.find("\r\nEwe (V)");
+    ASSERT_NE(first, std::string::npos) << text;
+    const size_t lastLine = text.find("\r\nBandwidth", first);
+    ASSERT_NE(lastLine, std::string::npos);
+    const size_t end = text.find("\r\n", lastLine + 2);
+    text.replace(first + 2, end - first, table);
+    ASSERT_TRUE(ReadText(text, s)) << text;
+    EXPECT_EQ(s.ExpCode, kCa);
+    ASSERT_EQ(s.Params.NbSweep, 1);
+    const uint8_t* p = s.Params.pBuf.data();
+    auto at = [&](int field) { return p + cat::StepSize(kCa, field, tables.PARAM_TYPE_FILE); };
+    // Current order: Ewe (V), vs. init., t, unit t, dI, unit dI, dt (s), nc cycles, I Range, E Range,
+    // Bandwidth.
+    EXPECT_FLOAT_EQ(datafiles::GetF32(at(0)), 0.4f);
+    EXPECT_EQ(*at(1), 1);
+    EXPECT_FLOAT_EQ(datafiles::GetF32(at(2)), 30.0f);
+    EXPECT_EQ(*at(3), 3); // seconds
+    EXPECT_FLOAT_EQ(datafiles::GetF32(at(4)), 5.0f);
+    EXPECT_FLOAT_EQ(datafiles::GetF32(at(6)), 0.5f);
+    EXPECT_EQ(datafiles::GetI32(at(7)), 3);
+    EXPECT_EQ(datafiles::GetI32(at(8)), 6);
+    EXPECT_EQ(datafiles::GetI32(at(9)), 2);
+    EXPECT_EQ(datafiles::GetI32(at(10)), 5);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
 // Truncated and malformed descriptions fail without a message; values that do not convert are logged.
 TEST_F(SettingsDescriptionReaderTest, TruncatedAndMalformedDescriptionsFail) {
     const std::string path = WriteLog("full.kxl", FullHead(), Thermostat(), {"pH"});

@@ -196,8 +196,9 @@ TEST_F(LayoutTables, SourcesFollowTheOldLayout) {
 // Converters that keep the name they had when an earlier layout was current.
 const std::set<std::string> kNamedBeforeTheCurrentLayout = {"CopyZIRparam0_2", "CopyZIRparam1_2",
                                                             "CopySPFCparam0_1", "CopySMPparam0_1"};
-// Converters of the text reader only: both layouts of their technique carry the same version byte.
-const std::set<std::string> kTextOnlyConverters = {"CopyTTLOUTparam0_1"};
+// Converters of the text reader only: both layouts of their technique carry the same version byte (TTL
+// out), or a printed table lists the fields in another order than the stored block (CV ADV).
+const std::set<std::string> kTextOnlyConverters = {"CopyTTLOUTparam0_1", "CopyCVALUtable0_1"};
 
 // The registry of the data files names the converters with the same counts and sizes; the block of
 // the current version is never converted, and the converter's name ends in that version.
@@ -262,6 +263,29 @@ TEST_F(LayoutTables, AttemptsPairALabelSetWithItsConverter) {
             EXPECT_EQ(catalogue::TechniqueTables().NB_PARAM_GRID[code], a.Converter->NbParam);
         }
     }
+}
+
+// A printed table is converted in the order of its own labels: the converter of each attempt reads the
+// layout that the attempt's label set describes. The PSP set describes none (its table never parses).
+TEST_F(LayoutTables, AttemptsConvertInTheOrderOfTheirLabelSet) {
+    std::set<std::string> without;
+    for (int code = 1; code <= catalogue::kMaxExpCode; ++code)
+        for (const TResolvedAttempt& a : TextAttempts(code)) {
+            ASSERT_NE(a.LabelSet, nullptr) << code;
+            ASSERT_NE(a.Converter, nullptr) << code;
+            if (!a.Converter->OldLayout) {
+                without.insert(a.Converter->Name);
+                continue;
+            }
+            // A set that respells another describes the other's layout.
+            auto layoutOf = [](const TLabelSet* set) {
+                return std::string(set->Base ? set->Base : set->Name);
+            };
+            const TLabelSet* read = FindLabelSet(a.Converter->OldLayout);
+            ASSERT_NE(read, nullptr) << a.Converter->OldLayout;
+            EXPECT_EQ(layoutOf(read), layoutOf(a.LabelSet)) << code << " " << a.LabelSet->Name;
+        }
+    EXPECT_EQ(without, std::set<std::string>{"CopyPSPLUparam0_1"});
 }
 
 // A respelled row names current slots and spells at least one of them otherwise (a row may also
