@@ -1,0 +1,108 @@
+// The "Description" page of the technique frame in the assembled main window: the build puts a text for
+// every technique in the techniques folder, named after its kernel parameter file, and the page shows the
+// text of the technique chosen in the experiment (no picture ships, so none is shown).
+#include "AppFixture.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <filesystem>
+
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/TechniqueSelectionFrame.h"
+#include "foundation/LuTechID.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int32_t kDescCvTechID = 103;
+constexpr int32_t kDescTriggerInTechID = 152;
+
+// The techniques folder of the build, beside its oem folder.
+std::string BuildTechniquesFolder() {
+    return lu::test::BuildOemFolder() + "../techniques/";
+}
+
+class TechniqueDescriptionApp : public AppTest {
+protected:
+    // The build's descriptions in the program folder of the test, as an installation has them.
+    void InstallDescriptions() {
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::directory_iterator(BuildTechniquesFolder()))
+            if (entry.path().extension() == ".txt")
+                fs::copy_file(entry.path(), Tmp.ProgramFolder() + "techniques/" + entry.path().filename().string());
+    }
+    // The description page after `techID` was added from the tree and chosen in the experiment.
+    QPlainTextEdit* DescriptionOf(experiments::TfMainForm& form, int32_t techID) {
+        experiments::TBrowser& browser = *form.Browser();
+        browser.ForceSelection(4);
+        if (!browser.RemoveTechniques() || !AddTechniqueFromTree(techID)) return nullptr;
+        browser.ForceSelection(5);
+        Pump(20);
+        return Find<QPlainTextEdit>(browser.RightFrame(), "mmotech");
+    }
+};
+
+// Every technique of the technique-id table (those the tree offers, MUX Loop and the second CV Linear,
+// which come with another) has its text.
+TEST_F(TechniqueDescriptionApp, EveryTechniqueHasADescription) {
+    Start();
+    const auto& table = foundation::TechIDTable();
+    int described = 0;
+    for (int32_t row = 0; row < table.GetCount(); ++row) {
+        std::string shortName, category, longName, variant;
+        uint16_t code = 0;
+        int32_t techID = 0, image = 0;
+        ASSERT_TRUE(table.Get(row, shortName, category, longName, code, techID, image, variant));
+        if (code == 0) continue;
+        const std::string vqc = table.GetVQCFName(techID, false, false);
+        ASSERT_FALSE(vqc.empty()) << shortName;
+        const std::string text = BuildTechniquesFolder() + std::filesystem::path(vqc).stem().string() + ".txt";
+        EXPECT_TRUE(std::filesystem::exists(text)) << shortName << ": " << text;
+        ++described;
+    }
+    EXPECT_EQ(described, 54);
+}
+
+TEST_F(TechniqueDescriptionApp, DescriptionPageShowsTheTextOfTheChosenTechnique) {
+    InstallDescriptions();
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    QPlainTextEdit* memo = DescriptionOf(form, kDescCvTechID);
+    ASSERT_NE(memo, nullptr);
+    auto* tabs = memo->parentWidget() ? memo->parentWidget()->parentWidget() : nullptr;
+    while (tabs && !qobject_cast<QTabWidget*>(tabs))
+        tabs = tabs->parentWidget();
+    ASSERT_NE(tabs, nullptr);
+    auto* pages = qobject_cast<QTabWidget*>(tabs);
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Description"));
+    pages->setCurrentIndex(1);
+    Pump(20);
+    EXPECT_TRUE(memo->isVisible());
+    EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("Cyclic Voltammetry (CV)\n")))
+        << memo->toPlainText().toStdString();
+    EXPECT_GT(memo->toPlainText().size(), 100);
+    EXPECT_FALSE(Find<QLabel>(form.Browser()->RightFrame(), "imgtech")->isVisible());
+    form.grab().save(QString::fromStdString(ShotPath("technique-description-cv.png")));
+
+    // Another technique replaces the text.
+    memo = DescriptionOf(form, kDescTriggerInTechID);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->toPlainText().startsWith(QStringLiteral("Trigger In (TI)\n")))
+        << memo->toPlainText().toStdString();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// Without an installed text the page hides its memo instead of showing an empty one.
+TEST_F(TechniqueDescriptionApp, WithoutItsTextThePageHidesTheMemo) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    QPlainTextEdit* memo = DescriptionOf(form, kDescCvTechID);
+    ASSERT_NE(memo, nullptr);
+    EXPECT_TRUE(memo->isHidden());
+}
+
+} // namespace
+} // namespace lu::app::test
