@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "foundation/LuLOG.h"
 #include "foundation/LuDurations.h"
@@ -1169,12 +1170,35 @@ datafiles::TFileSettings TSettingsText::FileSettings() const {
     return s;
 }
 
-bool ReadSettingsText(TTextLineSource& source, const std::string& fileName, const std::string& header1,
-                      const std::string& header2, bool skipLine, TSettingsText& s) {
+namespace {
+
+// The techniques after `expCode` that carry its long name (an own technique and the older one it
+// succeeds), in code order.
+std::vector<int16_t> LaterCodesOfTheSameName(int expCode) {
+    std::vector<int16_t> codes;
+    const auto& names = catalogue::TechniqueTables().OrgrmString;
+    if (expCode < 1 || expCode > catalogue::kMaxExpCode || names[expCode].empty()) return codes;
+    for (int code = expCode + 1; code <= catalogue::kMaxExpCode; ++code)
+        if (names[code] == names[expCode]) codes.push_back(static_cast<int16_t>(code));
+    return codes;
+}
+
+// One reading of the description, with the technique the header names or, for `alternative` n > 0, the
+// n-th later technique of the same long name; `alternatives` gets how many there are.
+bool ReadSettingsTextAs(TTextLineSource& source, const std::string& fileName, const std::string& header1,
+                        const std::string& header2, bool skipLine, TSettingsText& s, size_t alternative,
+                        size_t& alternatives) {
+    alternatives = 0;
     datafiles::ClearParamRecord(s.Params);
     s.ModelKnown = s.AmpKnown = false;
     if (CheckSettingsHeader(source, fileName, header1, header2, skipLine, true, s.ExpCode) != shOk)
         return false;
+    const std::vector<int16_t> later = LaterCodesOfTheSameName(s.ExpCode);
+    alternatives = later.size();
+    if (alternative > 0) {
+        if (alternative > later.size()) return false;
+        s.ExpCode = later[alternative - 1];
+    }
     TReader r{source};
     if (!ReadRunChannel(r, s.RunChannel)) return false;
     if (!ReadComplianceText(r, s.AdvParams) || !ReadElectrodeConnectionText(r, s.AdvParams) ||
@@ -1201,6 +1225,20 @@ bool ReadSettingsText(TTextLineSource& source, const std::string& fileName, cons
     const float extras[] = {s.AdvParams.EweCtrlMin(), s.AdvParams.EweCtrlMax()};
     return ReadTechniqueParamsText(catalogue::TechniqueTables(), source, s.ExpCode, s.Params, true, true,
                                    s.Instrument(), extras);
+}
+
+} // namespace
+
+bool ReadSettingsText(TTextLineSource& source, const std::string& fileName, const std::string& header1,
+                      const std::string& header2, bool skipLine, TSettingsText& s) {
+    // Several techniques may carry one long name: the first whose parameter table the description holds.
+    size_t alternatives = 0;
+    for (size_t alternative = 0;; ++alternative) {
+        if (ReadSettingsTextAs(source, fileName, header1, header2, skipLine, s, alternative, alternatives))
+            return true;
+        if (alternative >= alternatives) return false;
+        CloseTextLineSource(source);
+    }
 }
 
 bool ReadSettingsFile(const std::string& fileName, TSettingsText& settings) {

@@ -89,7 +89,9 @@ struct TSettingsText {
 };
 
 // Reads the description of `fileName` into `settings`: the first line must be `header1` or `header2`
-// (any case; "ONDRIX LUVENOR SETTING FILE" is refused), `skipLine` passes over the line after it.
+// (any case; "ONDRIX LUVENOR SETTING FILE" is refused), `skipLine` passes over the line after it. Where
+// several techniques carry the long name of the technique line (an own technique and the older one it
+// succeeds), the technique is the first of them whose parameter table the description holds.
 // The file stays open in `source` for the caller to close, positioned on the first line after the
 // parameter table. True when the whole description and the parameter table were read.
 bool ReadSettingsText(TTextLineSource& source, const std::string& fileName, const std::string& header1,

@@ -690,7 +690,8 @@ std::string OlderTableText(const char* rows) {
         const size_t end = all.find('\n', start);
         const std::string line = all.substr(start, end - start);
         const size_t a = line.find('|'), b = line.find('|', a + 1);
-        text += cell(line.substr(0, a)) + cell(line.substr(a + 1, b - a - 1)) + cell(line.substr(b + 1)) + "\r\n";
+        text +=
+            cell(line.substr(0, a)) + cell(line.substr(a + 1, b - a - 1)) + cell(line.substr(b + 1)) + "\r\n";
         start = end + 1;
     }
     return text;

@@ -388,6 +388,31 @@ TEST_F(SettingsDescriptionReaderTest, ValueRules) {
     EXPECT_EQ(s.Params.NbParam, 0);
 }
 
+// Own techniques carry the long names of the older ones they succeed ("Cyclic Voltammetry" is 6 and 57,
+// "Cyclic Voltammetry Advanced" 51 and 69): a written description reads back as the technique written,
+// into records that the writer prints the same.
+TEST_F(SettingsDescriptionReaderTest, TechniquesOfOneLongNameReadBackAsWritten) {
+    const auto& tables = cat::TechniqueTables();
+    for (const int code : {6, 57, 51, 69, 11, 55, 29, 60, 34, 70}) {
+        SCOPED_TRACE(code);
+        datafiles::TLogHead head = FullHead();
+        head.ExpCode = static_cast<int16_t>(code);
+        datafiles::TParamBlock& b = head.Params;
+        b.NbSweep = 1;
+        b.NbParam = tables.NB_PARAM_GRID[code];
+        b.BufSize = cat::AllocParamBuffer(b.pBuf, code, 1, tables.PARAM_TYPE_FILE, b.NbParam);
+        std::fill(b.pBuf.begin(), b.pBuf.end(), uint8_t{0});
+        for (int p = 0; p < b.NbParam; ++p)
+            if (tables.PARAM_TYPE_FILE[code][p] == cat::ptype::Single)
+                datafiles::PutF32(b.pBuf.data() + cat::StepSize(code, p, tables.PARAM_TYPE_FILE),
+                                  0.5f * static_cast<float>(p + 1));
+        TSettingsText s;
+        ASSERT_TRUE(ReadSettingsFile(WriteLog("named.kxl", head, Thermostat(), {}), s));
+        EXPECT_EQ(s.ExpCode, code);
+        EXPECT_EQ(Lines(s.LogHead(), s.ExtDevice, s.CustomUnits), Lines(head, Thermostat(), {}));
+    }
+}
+
 // A whole description written by an older version of CA: its table has "t (s)" (seconds) where the
 // current one has "t" with its unit, and it reads as a CA run whose fields hold the values of their
 // labels, the unit being seconds.
@@ -401,8 +426,7 @@ TEST_F(SettingsDescriptionReaderTest, WholeDescriptionWithAnOlderTable) {
     head.Params.BufSize =
         cat::AllocParamBuffer(head.Params.pBuf, kCa, 1, tables.PARAM_TYPE_FILE, head.Params.NbParam);
     std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
-    TSettingsText s;
-    ASSERT_TRUE(ReadSettingsFile(WriteLog("ca.kxl", head, Thermostat(), {}), s));
+    WriteLog("ca.kxl", head, Thermostat(), {});
     auto cell = [](const std::string& t) { return t + std::string(t.size() < 20 ? 20 - t.size() : 0, ' '); };
     const std::pair<const char*, const char*> older[] = {
         {"Ewe (V)", "0.4"}, {"vs. init.", "1"}, {"t (s)", "30"},  {"dI", "5"},      {"unit dI", "mA"},
@@ -418,6 +442,7 @@ TEST_F(SettingsDescriptionReaderTest, WholeDescriptionWithAnOlderTable) {
     ASSERT_NE(lastLine, std::string::npos);
     const size_t end = text.find("\r\n", lastLine + 2);
     text.replace(first + 2, end - first, table);
+    TSettingsText s;
     ASSERT_TRUE(ReadText(text, s)) << text;
     EXPECT_EQ(s.ExpCode, kCa);
     ASSERT_EQ(s.Params.NbSweep, 1);
