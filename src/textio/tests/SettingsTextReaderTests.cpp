@@ -413,53 +413,96 @@ TEST_F(SettingsDescriptionReaderTest, TechniquesOfOneLongNameReadBackAsWritten) 
     }
 }
 
-// A whole description written by an older version of CA: its table has "t (s)" (seconds) where the
-// current one has "t" with its unit, and it reads as a CA run whose fields hold the values of their
-// labels, the unit being seconds.
-TEST_F(SettingsDescriptionReaderTest, WholeDescriptionWithAnOlderTable) {
-    constexpr int kCa = 54;
+// Whole descriptions written by older versions. CA: its table has "t (s)" (seconds) where the current one
+// has "t" with its unit. CV ADV: its table lists "Meas I from (%)" and "to (%)" after "dE (V)", then
+// "tf (s)", "ti (s)", "dI" to "dt (s)" and "Trigger", without "Average". Each reads as a run of its
+// technique whose current fields hold the values of their labels.
+TEST_F(SettingsDescriptionReaderTest, WholeDescriptionsWithAnOlderTable) {
+    struct TOlderDescription {
+        int Code;
+        std::vector<std::pair<std::string, std::string>> Rows; // label, value
+        std::vector<std::pair<int, double>> Expected;          // current field, value
+    };
+    const TOlderDescription cases[] = {
+        {54,
+         {{"Ewe (V)", "0.4"},
+          {"vs. init.", "1"},
+          {"t (s)", "30"},
+          {"dI", "5"},
+          {"unit dI", "mA"},
+          {"dt (s)", "0.5"},
+          {"nc cycles", "3"},
+          {"I Range", "6"},
+          {"E Range", "2"},
+          {"Bandwidth", "5"}},
+         // Ewe (V), vs. init., t, unit t (seconds), dI, dt (s), nc cycles, I Range, E Range, Bandwidth.
+         {{0, 0.4}, {1, 1}, {2, 30}, {3, 3}, {4, 5}, {6, 0.5}, {7, 3}, {8, 6}, {9, 2}, {10, 5}}},
+        {69,
+         {{"Ei (V)", "0.1"},   {"vs. init.", "0"},        {"E1 (V)", "0.8"},
+          {"vs. init.", "0"},  {"E2 (V)", "-0.4"},        {"vs. init.", "1"},
+          {"Ef (V)", "0.2"},   {"vs. init.", "0"},        {"dE/dt (mV/s)", "50"},
+          {"dE (V)", "0.002"}, {"Meas I from (%)", "40"}, {"to (%)", "90"},
+          {"tf (s)", "3"},     {"ti (s)", "7"},           {"dI", "5"},
+          {"unit dI", "mA"},   {"dt (s)", "0.25"},        {"Trigger", "1"},
+          {"nc cycles", "4"},  {"I Range", "6"},          {"E Range", "2"},
+          {"Bandwidth", "5"}},
+         // Ei, vs., E1, vs., E2, vs., Ef, vs., ti, tf, Trigger, dE/dt, dE, Average, dI, unit dI, dt,
+         // Meas I from, to, nc cycles, I Range, E Range, Bandwidth.
+         {{0, 0.1},
+          {4, -0.4},
+          {5, 1},
+          {8, 7},
+          {9, 3},
+          {10, 1},
+          {11, 50},
+          {12, 0.002},
+          {13, 0},
+          {14, 5},
+          {16, 0.25},
+          {17, 40},
+          {18, 90},
+          {19, 4},
+          {20, 6},
+          {21, 2},
+          {22, 5}}},
+    };
     const auto& tables = cat::TechniqueTables();
-    datafiles::TLogHead head = FullHead();
-    head.ExpCode = kCa;
-    head.Params.NbSweep = 1;
-    head.Params.NbParam = tables.NB_PARAM_GRID[kCa];
-    head.Params.BufSize =
-        cat::AllocParamBuffer(head.Params.pBuf, kCa, 1, tables.PARAM_TYPE_FILE, head.Params.NbParam);
-    std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
-    WriteLog("ca.kxl", head, Thermostat(), {});
-    auto cell = [](const std::string& t) { return t + std::string(t.size() < 20 ? 20 - t.size() : 0, ' '); };
-    const std::pair<const char*, const char*> older[] = {
-        {"Ewe (V)", "0.4"}, {"vs. init.", "1"}, {"t (s)", "30"},  {"dI", "5"},      {"unit dI", "mA"},
-        {"dt (s)", "0.5"},  {"nc cycles", "3"}, {"I Range", "6"}, {"E Range", "2"}, {"Bandwidth", "5"}};
-    std::string table;
-    for (const auto& [label, value] : older)
-        table += cell(label) + value + "\r\n";
-    // The written table (one sequence: no "Ns" line) runs from the first label to the last.
-    std::string text = Folder.ReadFile("ca.kxl");
-    const size_t first = text.find("\r\nEwe (V)");
-    ASSERT_NE(first, std::string::npos) << text;
-    const size_t lastLine = text.find("\r\nBandwidth", first);
-    ASSERT_NE(lastLine, std::string::npos);
-    const size_t end = text.find("\r\n", lastLine + 2);
-    text.replace(first + 2, end - first, table);
-    TSettingsText s;
-    ASSERT_TRUE(ReadText(text, s)) << text;
-    EXPECT_EQ(s.ExpCode, kCa);
-    ASSERT_EQ(s.Params.NbSweep, 1);
-    const uint8_t* p = s.Params.pBuf.data();
-    auto at = [&](int field) { return p + cat::StepSize(kCa, field, tables.PARAM_TYPE_FILE); };
-    // Current order: Ewe (V), vs. init., t, unit t, dI, unit dI, dt (s), nc cycles, I Range, E Range,
-    // Bandwidth.
-    EXPECT_FLOAT_EQ(datafiles::GetF32(at(0)), 0.4f);
-    EXPECT_EQ(*at(1), 1);
-    EXPECT_FLOAT_EQ(datafiles::GetF32(at(2)), 30.0f);
-    EXPECT_EQ(*at(3), 3); // seconds
-    EXPECT_FLOAT_EQ(datafiles::GetF32(at(4)), 5.0f);
-    EXPECT_FLOAT_EQ(datafiles::GetF32(at(6)), 0.5f);
-    EXPECT_EQ(datafiles::GetI32(at(7)), 3);
-    EXPECT_EQ(datafiles::GetI32(at(8)), 6);
-    EXPECT_EQ(datafiles::GetI32(at(9)), 2);
-    EXPECT_EQ(datafiles::GetI32(at(10)), 5);
+    for (const TOlderDescription& c : cases) {
+        SCOPED_TRACE(c.Code);
+        datafiles::TLogHead head = FullHead();
+        head.ExpCode = static_cast<int16_t>(c.Code);
+        head.Params.NbSweep = 1;
+        head.Params.NbParam = tables.NB_PARAM_GRID[c.Code];
+        head.Params.BufSize =
+            cat::AllocParamBuffer(head.Params.pBuf, c.Code, 1, tables.PARAM_TYPE_FILE, head.Params.NbParam);
+        std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+        WriteLog("older.kxl", head, Thermostat(), {});
+        std::string table;
+        for (const auto& [label, value] : c.Rows)
+            table += label + std::string(label.size() < 20 ? 20 - label.size() : 0, ' ') + value + "\r\n";
+        // The written table (one sequence: no "Ns" line) runs from the first label to "Bandwidth".
+        std::string text = Folder.ReadFile("older.kxl");
+        const size_t first = text.find("\r\n" + c.Rows.front().first);
+        ASSERT_NE(first, std::string::npos) << text;
+        const size_t lastLine = text.find("\r\nBandwidth", first);
+        ASSERT_NE(lastLine, std::string::npos);
+        const size_t end = text.find("\r\n", lastLine + 2);
+        text.replace(first + 2, end - first, table);
+        TSettingsText s;
+        ASSERT_TRUE(ReadText(text, s)) << text;
+        EXPECT_EQ(s.ExpCode, c.Code);
+        ASSERT_EQ(s.Params.NbSweep, 1);
+        for (const auto& [field, value] : c.Expected) {
+            const uint8_t* p = s.Params.pBuf.data() + cat::StepSize(c.Code, field, tables.PARAM_TYPE_FILE);
+            const uint8_t type = tables.PARAM_TYPE_FILE[c.Code][field];
+            if (type == cat::ptype::Single)
+                EXPECT_FLOAT_EQ(datafiles::GetF32(p), static_cast<float>(value)) << field;
+            else if (type == cat::ptype::Integer)
+                EXPECT_EQ(datafiles::GetI32(p), static_cast<int32_t>(value)) << field;
+            else
+                EXPECT_EQ(*p, static_cast<uint8_t>(value)) << field;
+        }
+    }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
