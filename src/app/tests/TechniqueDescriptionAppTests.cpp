@@ -31,7 +31,8 @@ protected:
         namespace fs = std::filesystem;
         for (const auto& entry : fs::directory_iterator(BuildTechniquesFolder()))
             if (entry.path().extension() == ".txt")
-                fs::copy_file(entry.path(), Tmp.ProgramFolder() + "techniques/" + entry.path().filename().string());
+                fs::copy_file(entry.path(),
+                              Tmp.ProgramFolder() + "techniques/" + entry.path().filename().string());
     }
     // The description page after `techID` was added from the tree and chosen in the experiment.
     QPlainTextEdit* DescriptionOf(experiments::TfMainForm& form, int32_t techID) {
@@ -58,7 +59,8 @@ TEST_F(TechniqueDescriptionApp, EveryTechniqueHasADescription) {
         if (code == 0) continue;
         const std::string vqc = table.GetVQCFName(techID, false, false);
         ASSERT_FALSE(vqc.empty()) << shortName;
-        const std::string text = BuildTechniquesFolder() + std::filesystem::path(vqc).stem().string() + ".txt";
+        const std::string text =
+            BuildTechniquesFolder() + std::filesystem::path(vqc).stem().string() + ".txt";
         EXPECT_TRUE(std::filesystem::exists(text)) << shortName << ": " << text;
         ++described;
     }
