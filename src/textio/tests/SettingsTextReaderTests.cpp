@@ -389,11 +389,30 @@ TEST_F(SettingsDescriptionReaderTest, ValueRules) {
 }
 
 // Own techniques carry the long names of the older ones they succeed ("Cyclic Voltammetry" is 6 and 57,
-// "Cyclic Voltammetry Advanced" 51 and 69): a written description reads back as the technique written,
-// into records that the writer prints the same.
+// "Cyclic Voltammetry Advanced" 51 and 69): a written description of each own technique reads back as
+// that technique, into records that the writer prints the same.
 TEST_F(SettingsDescriptionReaderTest, TechniquesOfOneLongNameReadBackAsWritten) {
     const auto& tables = cat::TechniqueTables();
-    for (const int code : {6, 57, 51, 69, 11, 55, 29, 60, 34, 70}) {
+    // The later technique of each name whose table differs from the earlier one's (where the tables are
+    // the same, as for LOOP, TI and the two CV Linear codes, the text cannot tell them apart).
+    auto sameTable = [&](int a, int b) {
+        if (tables.NB_PARAM_GRID[a] != tables.NB_PARAM_GRID[b]) return false;
+        for (int p = 0; p < tables.NB_PARAM_GRID[a]; ++p)
+            if (tables.PARAM_TITLE[a][p] != tables.PARAM_TITLE[b][p]) return false;
+        return true;
+    };
+    // Trigger In (88) records no data: no description is written for it.
+    constexpr int kTriggerIn = 88;
+    std::vector<int> codes{6, 51};
+    for (int code = 1; code <= cat::kMaxExpCode; ++code)
+        for (int earlier = 1; earlier < code && code != kTriggerIn; ++earlier)
+            if (!tables.OrgrmString[code].empty() &&
+                tables.OrgrmString[earlier] == tables.OrgrmString[code] && !sameTable(earlier, code)) {
+                codes.push_back(code);
+                break;
+            }
+    EXPECT_EQ(codes.size(), 22u) << ::testing::PrintToString(codes);
+    for (const int code : codes) {
         SCOPED_TRACE(code);
         datafiles::TLogHead head = FullHead();
         head.ExpCode = static_cast<int16_t>(code);
