@@ -3,6 +3,7 @@
 #include "foundation/AnalysisSettings.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/UserSettings.h"
 #include "platform/Files.h"
@@ -170,7 +171,7 @@ bool TIniOptions::CopyFileFromWinDir(const std::string& path) {
 }
 
 std::string OptionsFilePath() {
-    return platform::ExecutableFolder() + kOptionsFileName;
+    return WritableFolder(platform::EUserFolder::Config) + kOptionsFileName;
 }
 
 void InitialiseOptionsFile() {

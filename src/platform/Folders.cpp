@@ -11,6 +11,9 @@ namespace fs = std::filesystem;
 namespace lu::platform {
 namespace {
 
+// The folder name of an installation below <prefix>/lib/ and <prefix>/share/.
+constexpr const char* kInstalledName = "OndrixLuvenor";
+
 std::mutex gMutex;
 std::string gExeFolderOverride;
 std::string gExeNameOverride = "OndrixLuvenor";
@@ -78,6 +81,17 @@ std::string UserCacheFolder() {
     return home.empty() ? std::string() : home + ".cache/OndrixLuvenor/";
 }
 
+std::string UserStateFolder() {
+    {
+        std::lock_guard lock(gMutex);
+        if (!gBackupOverride.empty()) return gBackupOverride + "State/";
+    }
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    if (xdg && *xdg == '/') return WithTrailingSlash(xdg) + "OndrixLuvenor/";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + ".local/state/OndrixLuvenor/";
+}
+
 std::string DocumentsFolder() {
     {
         std::lock_guard lock(gMutex);
@@ -91,6 +105,46 @@ void SetUserFoldersOverride(const std::string& backupFolder, const std::string& 
     std::lock_guard lock(gMutex);
     gBackupOverride = WithTrailingSlash(backupFolder);
     gDocumentsOverride = WithTrailingSlash(documentsFolder);
+}
+
+namespace {
+
+// "<prefix>/" of an executable folder "<prefix>/bin/"; empty for any other folder.
+std::string InstallPrefix() {
+    std::string folder = ExecutableFolder();
+    if (folder.size() < 5 || folder.compare(folder.size() - 5, 5, "/bin/") != 0) return std::string();
+    folder.resize(folder.size() - 4);
+    return FolderExists(folder + "share/" + kInstalledName + "/") ? folder : std::string();
+}
+
+} // namespace
+
+bool IsInstalledLayout() {
+    return !InstallPrefix().empty();
+}
+
+std::string FactoryFolder() {
+    const std::string prefix = InstallPrefix();
+    return prefix.empty() ? ExecutableFolder() : prefix + "share/" + kInstalledName + "/";
+}
+
+std::string LibraryFolder() {
+    const std::string prefix = InstallPrefix();
+    return prefix.empty() ? ExecutableFolder() : prefix + "lib/" + kInstalledName + "/";
+}
+
+std::string WritingFolder(EUserFolder kind) {
+    const std::string program = ExecutableFolder();
+    if (!IsInstalledLayout() && IsFolderWritable(program)) return program;
+    switch (kind) {
+    case EUserFolder::Config:
+        return UserBackupFolder();
+    case EUserFolder::Cache:
+        return UserCacheFolder();
+    case EUserFolder::State:
+        return UserStateFolder();
+    }
+    return std::string();
 }
 
 bool CreateFolders(const std::string& folder) {
