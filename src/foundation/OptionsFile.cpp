@@ -213,6 +213,8 @@ bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSect
         if (!options->Save(path)) return false;
         if (!SaveUserSettings(path, sections)) return false;
         if (!gReadWasGood) return false;
+        // Kept in the user's folder already (an installed program), the file is its own backup.
+        if (TIniOptions::BackupPathOf(path) == path) return true;
         return TIniOptions::CopyFileIntoWinDir(path);
     });
 }

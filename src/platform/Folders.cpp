@@ -26,6 +26,19 @@ std::string HomeFolder() {
     return home && *home ? WithTrailingSlash(home) : std::string();
 }
 
+// The program's folder below an XDG base folder: $<variable>/OndrixLuvenor/ when the variable holds an
+// absolute path, else <home>/<belowHome>OndrixLuvenor/; under the user folders' override, its subfolder.
+std::string UserXdgFolder(const char* variable, const char* belowHome, const char* underOverride) {
+    {
+        std::lock_guard lock(gMutex);
+        if (!gBackupOverride.empty()) return gBackupOverride + underOverride;
+    }
+    const char* xdg = std::getenv(variable);
+    if (xdg && *xdg == '/') return WithTrailingSlash(xdg) + kInstalledName + "/";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + belowHome + kInstalledName + "/";
+}
+
 } // namespace
 
 std::string WithTrailingSlash(std::string folder) {
@@ -71,25 +84,11 @@ std::string UserBackupFolder() {
 }
 
 std::string UserCacheFolder() {
-    {
-        std::lock_guard lock(gMutex);
-        if (!gBackupOverride.empty()) return gBackupOverride + "Cache/";
-    }
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && *xdg == '/') return WithTrailingSlash(xdg) + "OndrixLuvenor/";
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + ".cache/OndrixLuvenor/";
+    return UserXdgFolder("XDG_CACHE_HOME", ".cache/", "Cache/");
 }
 
 std::string UserStateFolder() {
-    {
-        std::lock_guard lock(gMutex);
-        if (!gBackupOverride.empty()) return gBackupOverride + "State/";
-    }
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg && *xdg == '/') return WithTrailingSlash(xdg) + "OndrixLuvenor/";
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + ".local/state/OndrixLuvenor/";
+    return UserXdgFolder("XDG_STATE_HOME", ".local/state/", "State/");
 }
 
 std::string DocumentsFolder() {

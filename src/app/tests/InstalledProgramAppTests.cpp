@@ -8,7 +8,9 @@
 #include <map>
 
 #include "datafiles/DataModule.h"
+#include "app/ProgramSettings.h"
 #include "experiments/ui/MainForm.h"
+#include "foundation/AnalysisSettings.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuLOG.h"
 #include "foundation/OptionsFile.h"
@@ -90,7 +92,14 @@ TEST_F(AppTest, InstalledReadOnlyProgramRecordsAndStartsAgain) {
     EXPECT_EQ(foundation::OptionsFilePath(), Tmp.BackupFolder() + "OndrixLuvenor.ini");
     EXPECT_EQ(foundation::ApplicationLogPath(), Tmp.BackupFolder() + "State/OndrixLuvenor.log");
     EXPECT_EQ(foundation::TempFolder(), Tmp.BackupFolder() + "Cache/temp/");
+    // The CV simulation's examples file starts as the factory copy, in the user's folder.
+    EXPECT_EQ(foundation::SimulationSettingsPath(), Tmp.BackupFolder() + "Ondrix.ini");
+    EXPECT_TRUE(fs::exists(Tmp.BackupFolder() + "Ondrix.ini"));
+    EXPECT_EQ(foundation::GetOEMLibraryDir(), prefix + "lib/OndrixLuvenor/oem/");
+    EXPECT_EQ(foundation::GetOEMDir(), prefix + "share/OndrixLuvenor/oem/");
     foundation::UserSettings().OpenDlgFilterIndx = 23; // a choice of this run, kept in the options
+    // The options file in the user's folder is its own backup: saving it reports success.
+    EXPECT_TRUE(foundation::SaveINIoptions(nullptr, Program->Settings().Sections()));
     form.close();
     Program.reset();
     FinaliseSubsystems();
