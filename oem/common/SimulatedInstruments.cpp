@@ -93,4 +93,15 @@ std::string FolderOfAddress(const void* address) {
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
+std::string SimulatedInstrumentsFile(const std::string& libraryFolder) {
+    const std::string name = "simulated-instruments.ini";
+    const std::string beside = libraryFolder + name;
+    const std::string installed = "/lib/OndrixLuvenor/oem/";
+    if (std::ifstream(beside).good() || libraryFolder.size() <= installed.size() ||
+        libraryFolder.compare(libraryFolder.size() - installed.size(), installed.size(), installed) != 0)
+        return beside;
+    return libraryFolder.substr(0, libraryFolder.size() - installed.size()) + "/share/OndrixLuvenor/oem/" +
+           name;
+}
+
 } // namespace lu::vqc

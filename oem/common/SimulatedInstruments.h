@@ -1,4 +1,5 @@
-// The simulated network instruments of simulated-instruments.ini (beside the libraries), shared by the
+// The simulated network instruments of simulated-instruments.ini (beside the libraries, or among an
+// installation's factory files), shared by the
 // control library (which answers at their addresses) and the discovery library (which lists them).
 //
 //   [127.0.0.1]            one section per address ("USB<n>" for a USB instrument)
@@ -42,5 +43,10 @@ std::string ModelName(int32_t code);
 
 // Folder of the shared library (or program) that holds `address`, with a trailing "/".
 std::string FolderOfAddress(const void* address);
+
+// The simulated-instruments.ini of the libraries in `libraryFolder` (with a trailing "/"): the one
+// beside them; for an installation's libraries (<prefix>/lib/OndrixLuvenor/oem/) without one, the
+// installation's factory copy <prefix>/share/OndrixLuvenor/oem/simulated-instruments.ini.
+std::string SimulatedInstrumentsFile(const std::string& libraryFolder);
 
 } // namespace lu::vqc

@@ -596,7 +596,7 @@ void TSimulator::EnsureConfig() {
     if (ConfigRead_) return;
     ConfigRead_ = true;
     const std::string folder = vqc::FolderOfAddress(reinterpret_cast<const void*>(&Vr_Connect));
-    Configs_ = vqc::ReadSimulatedInstruments(folder + "simulated-instruments.ini");
+    Configs_ = vqc::ReadSimulatedInstruments(vqc::SimulatedInstrumentsFile(folder));
 }
 
 void TSimulator::Reset() {

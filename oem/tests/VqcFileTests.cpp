@@ -1,4 +1,5 @@
 // The cipher, checksum line and value reader of the kernel parameter files, and the technique table.
+#include "SimulatedInstruments.h"
 #include "TechniqueTable.h"
 #include "VqcFile.h"
 #include "vqc_key.h"
@@ -6,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace lu::vqc {
@@ -82,6 +86,24 @@ TEST(VqcFile, SeriesFourNamesInsertTheDigitBeforeTheExtension) {
     EXPECT_EQ(Series4FileName("ca.vqc"), "ca4.vqc");
     EXPECT_EQ(Series4FileName("/a.b/stackpeismaster.vqc"), "/a.b/stackpeismaster4.vqc");
     EXPECT_EQ(Series4FileName("/a.b/noext"), "/a.b/noext4");
+}
+
+// The libraries read the instruments' file beside them; installed without one there
+// (<prefix>/lib/OndrixLuvenor/oem/), they read the installation's factory copy.
+TEST(SimulatedInstruments, FileBesideTheLibrariesElseTheInstallationsFactoryCopy) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "oemfolders-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::string root = tmpl + "/";
+    const std::string installed = root + "lib/OndrixLuvenor/oem/";
+    const std::string factory = root + "share/OndrixLuvenor/oem/simulated-instruments.ini";
+    const std::string copied = root + "opt/oem/";
+    EXPECT_EQ(SimulatedInstrumentsFile(installed), factory);
+    EXPECT_EQ(SimulatedInstrumentsFile(copied), copied + "simulated-instruments.ini");
+    fs::create_directories(installed);
+    std::ofstream(installed + "simulated-instruments.ini") << "[127.0.0.9]\n";
+    EXPECT_EQ(SimulatedInstrumentsFile(installed), installed + "simulated-instruments.ini");
+    fs::remove_all(root);
 }
 
 TEST(TechniqueTable, BlocksExpandHeadersAndRoundTripThroughTheFileLines) {

@@ -35,7 +35,7 @@ std::string Narrow(const char16_t* s, size_t max) {
 
 std::vector<lu::vqc::TSimInstrumentConfig> Instruments() {
     const std::string folder = lu::vqc::FolderOfAddress(reinterpret_cast<const void*>(&Vr_FindEChemDev));
-    return lu::vqc::ReadSimulatedInstruments(folder + "simulated-instruments.ini");
+    return lu::vqc::ReadSimulatedInstruments(lu::vqc::SimulatedInstrumentsFile(folder));
 }
 
 bool IsUsb(const std::string& address) {

@@ -295,8 +295,15 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
             foundation::MsgBoxError(fileName + " is an ONDRIX File and incompatible with ONDRIX Luvenor !");
             return;
         }
-        clear();
         const platform::TIniFile ini(fileName);
+        // A file that lists no technique (another text given the extension) would only empty the
+        // experiment: it is refused before anything is removed.
+        if (ReadTechniqueFromPlayList(ini, 0).empty()) {
+            foundation::MsgBoxError(fileName +
+                                    " is not an experiment settings file: it lists no technique !");
+            return;
+        }
+        clear();
         bool firstFile = true;
         std::string refused;
         for (int32_t i = 0;; ++i) {

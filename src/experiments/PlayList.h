@@ -14,7 +14,9 @@
 // i, p and s are decimal numbers written one after the other without separator, so two parameters
 // can fall on one key (technique 1 parameter 21 and technique 12 parameter 1 both give "PARAM121"):
 // the writer refuses such a file with the reason, before writing anything. The reader keeps a
-// technique's default value where a key is missing, with a log line.
+// technique's default value where a key is missing, with a log line. A file that lists no technique
+// ("TECHNIQUE0" missing or empty) is refused with an error box naming it, and the experiment is left
+// as it was.
 //
 // Failures are logged under the routine's name; the writers give false, the reader stops where it
 // failed (techniques added so far stay).

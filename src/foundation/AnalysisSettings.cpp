@@ -1,12 +1,15 @@
 #include "foundation/AnalysisSettings.h"
 
 #include "foundation/IniFields.h"
+#include "foundation/LuFolders.h"
+#include "platform/Files.h"
 #include "platform/Folders.h"
 
 namespace lu::foundation {
 namespace {
 
 std::string gSimulationSettingsPath;
+constexpr const char* kSimulationSettingsName = "Ondrix.ini";
 
 TIniFields FilterFields(TChannelFilterSettings& r) {
     return {{"method", &r.method, 1},     {"window", &r.window, 11},
@@ -34,7 +37,14 @@ void WriteFilterToolSettings(TIniFileP& ini, const std::string& section, const T
 }
 
 void InitIniFilePaths() {
-    gSimulationSettingsPath = platform::ExecutableFolder() + "Ondrix.ini";
+    // The examples file ships (empty) among the factory files and is used only where it exists: where
+    // the program writes elsewhere, the user's copy starts as the factory one.
+    const std::string factory = ProgramFolder() + kSimulationSettingsName;
+    const std::string folder = WritableFolder(platform::EUserFolder::Config);
+    gSimulationSettingsPath = folder.empty() ? factory : folder + kSimulationSettingsName;
+    if (gSimulationSettingsPath != factory && !platform::FileExists(gSimulationSettingsPath) &&
+        platform::FileExists(factory))
+        platform::CopyFileAtomically(factory, gSimulationSettingsPath);
 }
 
 const std::string& SimulationSettingsPath() {

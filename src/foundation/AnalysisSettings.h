@@ -54,7 +54,8 @@ TChannelFilterSettings FilterReadDefaults();
 
 void ReadFilterToolSettings(const TIniFileP& ini, const std::string& section, TChannelFilterSettings& rec);
 void WriteFilterToolSettings(TIniFileP& ini, const std::string& section, const TChannelFilterSettings& rec);
-// Start-up: the simulation settings path (program folder + "Ondrix.ini"). Re-runnable.
+// Start-up: the simulation settings path, WritableFolder(Config) + "Ondrix.ini" (the program folder's in
+// a build tree); a missing one there starts as a copy of the program folder's. Re-runnable.
 void InitIniFilePaths();
 const std::string& SimulationSettingsPath();
 

@@ -53,9 +53,15 @@ std::string SystemTempFolder() {
     return folder;
 }
 
+// The temporary files' folder: "temp/" in the folder the program writes its cache to.
+std::string TempFolderPath() {
+    const std::string folder = WritableFolder(platform::EUserFolder::Cache);
+    return folder.empty() ? std::string() : CutToCapacity(folder + "temp/");
+}
+
 // Where data goes when its own folder cannot be made: the first folder of these we may write in.
 std::string WritableFallbackFolder() {
-    for (const std::string& folder : {ProgramFolder(), TempFolder()})
+    for (const std::string& folder : {platform::WritingFolder(platform::EUserFolder::Cache), TempFolder()})
         if (!folder.empty() && platform::IsFolderWritable(folder)) return folder;
     return SystemTempFolder();
 }
@@ -75,6 +81,14 @@ void InitialiseFolders() {
 
 std::string ProgramFolder() {
     return GetProgramDir(true);
+}
+
+std::string WritableFolder(platform::EUserFolder kind) {
+    std::string folder = CutToCapacity(platform::WritingFolder(kind));
+    if (folder.empty()) return folder;
+    AddBackslash(folder);
+    platform::CreateFolders(folder);
+    return folder;
 }
 std::string WindowsFolder() {
     return GetWindowsDir();
@@ -110,7 +124,7 @@ void SetProgramKind(int32_t kind) {
 }
 
 std::string GetProgramDir(bool withBackslash) {
-    std::string folder = CutToCapacity(platform::ExecutableFolder());
+    std::string folder = CutToCapacity(platform::FactoryFolder());
     if (withBackslash) {
         AddBackslash(folder);
     } else {
@@ -163,6 +177,9 @@ std::string GetTechniquesDir() {
 std::string GetOEMDir() {
     return CutToCapacity(GetProgramDir(true) + "oem/");
 }
+std::string GetOEMLibraryDir() {
+    return CutToCapacity(platform::WithTrailingSlash(platform::LibraryFolder()) + "oem/");
+}
 
 bool ForceFileExt(std::string& name, size_t maxLength, const std::string& ext) {
     if (ext.size() <= 1) return false;
@@ -213,7 +230,7 @@ bool HasDebugSwitch() {
 }
 
 void PrepareTempFolder() {
-    const std::string folder = CutToCapacity(ProgramFolder() + "temp/");
+    const std::string folder = TempFolderPath();
     {
         std::lock_guard lock(gMutex);
         gFolders.Temp = folder;
@@ -225,7 +242,7 @@ void PrepareTempFolder() {
 }
 
 void ClearTempFolder() {
-    const std::string folder = ProgramFolder() + "temp/";
+    const std::string folder = TempFolderPath();
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;

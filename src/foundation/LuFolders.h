@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+#include "platform/Folders.h"
+
 namespace lu::foundation {
 
 // Start-up (re-runnable by tests, which call it again to leave no state behind): DataFolder := the
@@ -14,14 +16,21 @@ namespace lu::foundation {
 // characters), the same for the whole run.
 void InitialiseFolders();
 
-// Folder of the program file, with a trailing "/".
+// Folder of the program's own files (factory files: graph styles, kernel parameter files, techniques),
+// with a trailing "/": the folder of the program file, or <prefix>/share/OndrixLuvenor/ of an
+// installation (platform::FactoryFolder). Read there; what the program writes goes to WritableFolder.
 std::string ProgramFolder();
+// The folder where the program writes files of that kind (platform::WritingFolder: the program's
+// folder in a build tree, else the user's folder of the kind), created with its missing parents, with
+// a trailing "/". Empty when no such folder is known.
+std::string WritableFolder(platform::EUserFolder kind);
 // The per-user backup folder standing in for the Windows folder, with a trailing "/"; empty when unknown.
 std::string WindowsFolder();
 // The last folder from which a data file was chosen: the start folder of the data-file dialogs.
 std::string DataFolder();
 void SetDataFolder(const std::string& folder);
-// The folder of temporary files (ProgramFolder + "temp/") once PrepareTempFolder has run; empty before.
+// The folder of temporary files (WritableFolder(Cache) + "temp/") once PrepareTempFolder has run; empty
+// before.
 std::string TempFolder();
 // True when the program was started with the debug switch.
 bool DebugMode();
@@ -29,7 +38,7 @@ bool DebugMode();
 int32_t ProgramKind();
 void SetProgramKind(int32_t kind);
 
-// Folder of the program file; with a trailing "/" when asked.
+// ProgramFolder(); with a trailing "/" when asked.
 std::string GetProgramDir(bool withBackslash);
 // The Windows-folder stand-in (platform::UserBackupFolder()), with a trailing "/"; empty when unknown.
 std::string GetWindowsDir();
@@ -46,9 +55,12 @@ std::string GetDefaultDataDir();
 // with its missing parents. When it cannot be created, the failure is logged (once) and a writable
 // folder is returned instead: the program folder, else the temporary folder, else the system's one.
 std::string GetDataDir();
-// ProgramFolder + "techniques/" and ProgramFolder + "oem/".
+// ProgramFolder + "techniques/" and ProgramFolder + "oem/" (the kernel parameter files).
 std::string GetTechniquesDir();
 std::string GetOEMDir();
+// The folder of the instrument libraries: platform::LibraryFolder() + "oem/" (GetOEMDir() but in an
+// installation).
+std::string GetOEMLibraryDir();
 
 // Gives the file name the extension ext (point included, such as ".kxr"), compared without regard to
 // case: true when the name was changed (cut to maxLength). False and nothing changed when ext holds at
@@ -73,11 +85,10 @@ bool IsAmplifierConnected(int code);
 // True when one of the command-line arguments, upper-cased, equals "DEBUG".
 bool HasDebugSwitch();
 
-// TempFolder := ProgramFolder + "temp/"; when it exists, ClearTempFolder, otherwise create it with its
-// missing parents. Failures are swallowed.
+// TempFolder := WritableFolder(Cache) + "temp/"; when it exists, ClearTempFolder, otherwise create it
+// with its missing parents. Failures are swallowed.
 void PrepareTempFolder();
-// Deletes every file named "*.tmp" (any case) in the program's "temp/" folder; files that cannot be
-// deleted stay.
+// Deletes every file named "*.tmp" (any case) in that "temp/" folder; files that cannot be deleted stay.
 void ClearTempFolder();
 
 } // namespace lu::foundation

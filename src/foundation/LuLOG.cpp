@@ -118,18 +118,21 @@ std::string LogFileName() {
     return name + ".log";
 }
 
-// The log lies beside the program. A program folder that cannot be written (a read-only installation)
-// would lose every line: the log then goes to the user's folder, and `notice` says so.
+// The log lies beside the program while the program's folder is ours to write (a build tree), else in
+// the user's state folder. A copy of the program in a folder the user cannot write says so once, where
+// the log now is; an installation keeps it there without a word.
 std::string ProgramLogPath(std::string& notice) {
     notice.clear();
-    const std::string folder = platform::ExecutableFolder();
-    const std::string path = folder + LogFileName();
-    if (platform::IsFolderWritable(folder) && (!platform::FileExists(path) || platform::IsFileWritable(path)))
-        return path;
-    const std::string user = platform::UserBackupFolder();
-    if (user.empty() || !platform::CreateFolders(user)) return path;
-    notice = "The program folder " + folder + " cannot be written: the application log is kept in " + user +
-             LogFileName();
+    const std::string program = platform::ExecutableFolder();
+    const std::string beside = program + LogFileName();
+    if (platform::WritingFolder(platform::EUserFolder::State) == program &&
+        (!platform::FileExists(beside) || platform::IsFileWritable(beside)))
+        return beside;
+    const std::string user = platform::UserStateFolder();
+    if (user.empty() || !platform::CreateFolders(user)) return beside;
+    if (!platform::IsInstalledLayout())
+        notice = "The program folder " + program + " cannot be written: the application log is kept in " +
+                 user + LogFileName();
     return user + LogFileName();
 }
 

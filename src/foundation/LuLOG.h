@@ -1,5 +1,6 @@
 #pragma once
-// The application log: one file beside the program, named after the program file with the
+// The application log: one file beside the program (in the user's state folder when the program's
+// folder is not ours to write: platform::WritingFolder), named after the program file with the
 // extension ".log", lines "[<date time>]<kind with '>' doubled>><text>" CR LF, newest entries kept up
 // to about 50,000 characters (the file may hold older lines too until it is compacted). Writers of every
 // thread and every instance started from the same folder are serialised by a named lock; a writer that waits

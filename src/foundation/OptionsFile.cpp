@@ -3,6 +3,7 @@
 #include "foundation/AnalysisSettings.h"
 #include "foundation/CodeConverters.h"
 #include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/UserSettings.h"
 #include "platform/Files.h"
@@ -170,7 +171,7 @@ bool TIniOptions::CopyFileFromWinDir(const std::string& path) {
 }
 
 std::string OptionsFilePath() {
-    return platform::ExecutableFolder() + kOptionsFileName;
+    return WritableFolder(platform::EUserFolder::Config) + kOptionsFileName;
 }
 
 void InitialiseOptionsFile() {
@@ -212,6 +213,8 @@ bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSect
         if (!options->Save(path)) return false;
         if (!SaveUserSettings(path, sections)) return false;
         if (!gReadWasGood) return false;
+        // Kept in the user's folder already (an installed program), the file is its own backup.
+        if (TIniOptions::BackupPathOf(path) == path) return true;
         return TIniOptions::CopyFileIntoWinDir(path);
     });
 }

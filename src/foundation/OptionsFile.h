@@ -105,7 +105,8 @@ public:
 
 TIniOptions* GetIniOptions();
 
-// The program folder + "OndrixLuvenor.ini".
+// WritableFolder(Config) + "OndrixLuvenor.ini": beside the program in a build tree, else in the user's
+// configuration folder.
 std::string OptionsFilePath();
 
 // Start-up (re-runnable): the singleton with its defaults and the analysis settings paths.

@@ -58,7 +58,7 @@ void LoadOndlibLibrary(const std::string& oemFolder) {
 }
 
 void LoadOndlibLibrary() {
-    LoadOndlibLibrary(foundation::GetOEMDir());
+    LoadOndlibLibrary(foundation::GetOEMLibraryDir());
 }
 
 void FreeOndlibLibrary() {

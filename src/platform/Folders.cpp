@@ -11,6 +11,9 @@ namespace fs = std::filesystem;
 namespace lu::platform {
 namespace {
 
+// The folder name of an installation below <prefix>/lib/ and <prefix>/share/.
+constexpr const char* kInstalledName = "OndrixLuvenor";
+
 std::mutex gMutex;
 std::string gExeFolderOverride;
 std::string gExeNameOverride = "OndrixLuvenor";
@@ -21,6 +24,19 @@ std::vector<std::string> gArguments;
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     return home && *home ? WithTrailingSlash(home) : std::string();
+}
+
+// The program's folder below an XDG base folder: $<variable>/OndrixLuvenor/ when the variable holds an
+// absolute path, else <home>/<belowHome>OndrixLuvenor/; under the user folders' override, its subfolder.
+std::string UserXdgFolder(const char* variable, const char* belowHome, const char* underOverride) {
+    {
+        std::lock_guard lock(gMutex);
+        if (!gBackupOverride.empty()) return gBackupOverride + underOverride;
+    }
+    const char* xdg = std::getenv(variable);
+    if (xdg && *xdg == '/') return WithTrailingSlash(xdg) + kInstalledName + "/";
+    const std::string home = HomeFolder();
+    return home.empty() ? std::string() : home + belowHome + kInstalledName + "/";
 }
 
 } // namespace
@@ -68,14 +84,11 @@ std::string UserBackupFolder() {
 }
 
 std::string UserCacheFolder() {
-    {
-        std::lock_guard lock(gMutex);
-        if (!gBackupOverride.empty()) return gBackupOverride + "Cache/";
-    }
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    if (xdg && *xdg == '/') return WithTrailingSlash(xdg) + "OndrixLuvenor/";
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : home + ".cache/OndrixLuvenor/";
+    return UserXdgFolder("XDG_CACHE_HOME", ".cache/", "Cache/");
+}
+
+std::string UserStateFolder() {
+    return UserXdgFolder("XDG_STATE_HOME", ".local/state/", "State/");
 }
 
 std::string DocumentsFolder() {
@@ -91,6 +104,46 @@ void SetUserFoldersOverride(const std::string& backupFolder, const std::string& 
     std::lock_guard lock(gMutex);
     gBackupOverride = WithTrailingSlash(backupFolder);
     gDocumentsOverride = WithTrailingSlash(documentsFolder);
+}
+
+namespace {
+
+// "<prefix>/" of an executable folder "<prefix>/bin/"; empty for any other folder.
+std::string InstallPrefix() {
+    std::string folder = ExecutableFolder();
+    if (folder.size() < 5 || folder.compare(folder.size() - 5, 5, "/bin/") != 0) return std::string();
+    folder.resize(folder.size() - 4);
+    return FolderExists(folder + "share/" + kInstalledName + "/") ? folder : std::string();
+}
+
+} // namespace
+
+bool IsInstalledLayout() {
+    return !InstallPrefix().empty();
+}
+
+std::string FactoryFolder() {
+    const std::string prefix = InstallPrefix();
+    return prefix.empty() ? ExecutableFolder() : prefix + "share/" + kInstalledName + "/";
+}
+
+std::string LibraryFolder() {
+    const std::string prefix = InstallPrefix();
+    return prefix.empty() ? ExecutableFolder() : prefix + "lib/" + kInstalledName + "/";
+}
+
+std::string WritingFolder(EUserFolder kind) {
+    const std::string program = ExecutableFolder();
+    if (!IsInstalledLayout() && IsFolderWritable(program)) return program;
+    switch (kind) {
+    case EUserFolder::Config:
+        return UserBackupFolder();
+    case EUserFolder::Cache:
+        return UserCacheFolder();
+    case EUserFolder::State:
+        return UserStateFolder();
+    }
+    return std::string();
 }
 
 bool CreateFolders(const std::string& folder) {

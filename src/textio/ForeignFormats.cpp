@@ -713,6 +713,85 @@ const std::array<TFormatEntry, 20> ForeignFormatList = {{
     {"Voltamaster", 23},
 }};
 
+const char* const kImportFileFilter =
+    "Chi files (*.TXT)|*.TXT|CONDECON files (*.CVF)|*.CVF|CONDECON (Ewe/V, I/A) (*.CV))|*.CV|"
+    "CView ZView files (*.TXT)|*.TXT|Quimbo files (*.ELT)|*.ELT|Quimbo log files (*.LOG)|*.LOG|"
+    "FRA files (*.?00)|*.?00|Gamry files (*.DTA)|*.DTA|GPES files (*.O?W))|*.O?W|"
+    "GPES CV (Ewe/V, I/A) (*.OCW))|*.OCW|GPES CM (Time/s, I/A) (*.OXW))|*.OXW|"
+    "GPES VA (Ewe/V, I/A) (*.OEW))|*.OEW|GPES PSA (Ewe/V, dt/dE/s/V, Time/s) (*.OPW))|*.OPW|"
+    "GPES ECN (Time/s, Ewe/V, I/A) (*.ONW))|*.ONW|PowerSuite (*.TXT)|*.TXT|"
+    "PowerCorr (I/A, Ewe/V) (*.TXT)|*.TXT|PowerCV (Ewe/V, I/A) (*.TXT)|*.TXT|"
+    "PowerPulse (Estep/V Idelta/A) (*.TXT)|*.TXT|PowerSine (Re(Z)/Ohm, -Im(Z)/Ohm) (*.TXT)|*.TXT|"
+    "PowerStep (Time/s I/A) (*.TXT)|*.TXT|Voltamaster files (*.CRV)|*.CRV|"
+    "Text files (*.TXT, *.CSV)|*.TXT;*.CSV|All files (*.*)|*.*";
+
+namespace {
+
+bool WildcardMatches(std::string_view name, std::string_view pattern) {
+    size_t n = 0, p = 0, star = std::string_view::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
+
+// The patterns of the 1-based filter of an open-dialog filter text; empty when there is no such filter.
+std::string FilterPatterns(std::string_view filter, int index) {
+    int part = 0;
+    size_t start = 0;
+    while (start <= filter.size()) {
+        const size_t bar = std::min(filter.find('|', start), filter.size());
+        if (part == 2 * index - 1) return std::string(filter.substr(start, bar - start));
+        ++part;
+        start = bar + 1;
+    }
+    return std::string();
+}
+
+} // namespace
+
+bool FileNameMatchesPatterns(const std::string& fileName, const std::string& patterns) {
+    const size_t slash = fileName.find_last_of('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view(fileName)
+                                                             : std::string_view(fileName).substr(slash + 1);
+    size_t start = 0;
+    while (start <= patterns.size()) {
+        const size_t semicolon = std::min(patterns.find(';', start), patterns.size());
+        const std::string_view pattern = std::string_view(patterns).substr(start, semicolon - start);
+        if (pattern == "*.*" || (!pattern.empty() && WildcardMatches(name, pattern))) return true;
+        start = semicolon + 1;
+    }
+    return false;
+}
+
+int ImportFormatEntryOfFilter(int filter, const std::string& fileName) {
+    constexpr int kGpesCvVaEntry = 9, kGpesCmEntry = 10;
+    int entry = -1;
+    if (filter >= 1 && filter <= 9)
+        entry = filter - 1;
+    else if (filter == 10 || filter == 12)
+        entry = kGpesCvVaEntry;
+    else if (filter == 11)
+        entry = kGpesCmEntry;
+    else if (filter >= 13 && filter <= 21)
+        entry = filter - 2;
+    if (entry < 0 || !FileNameMatchesPatterns(fileName, FilterPatterns(kImportFileFilter, filter))) return -1;
+    return entry;
+}
+
 int FormatCodeOfName(const std::string& name) {
     for (const TFormatEntry& e : ForeignFormatList)
         if (name == e.Name) return e.Code;

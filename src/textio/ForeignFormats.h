@@ -80,6 +80,18 @@ struct TFormatEntry {
 extern const std::array<TFormatEntry, 20> ForeignFormatList;
 int FormatCodeOfName(const std::string& name); // 0 for any other text
 std::string FormatNameOfCode(int code);        // code 14 shows as code 12; "" for others
+// The import window's open-dialog filter ("description|patterns|..."): one entry per format, then
+// "Text files" (".TXT" and ".CSV") and "All files".
+extern const char* const kImportFileFilter;
+// The entry of the format list (0-based) that the open dialog's filter (1-based) chooses for the file
+// chosen under it; -1 for a filter without format ("Text files", "All files") and for a file that the
+// filter's patterns do not take (a name typed while another filter was shown): the filter then chose
+// nothing, and the format and its current convention stay as they are.
+int ImportFormatEntryOfFilter(int filter, const std::string& fileName);
+// Whether the file name (its part after the last "/") matches one of the ";"-separated patterns ("*"
+// any characters, "?" one character), ignoring ASCII case; "*.*" takes every name.
+bool FileNameMatchesPatterns(const std::string& fileName, const std::string& patterns);
+
 // Whether the code's default layout matches the settings as they stand: same separator, detection
 // and convention, and without detection the same columns with the same types.
 bool LayoutMatches(int code);

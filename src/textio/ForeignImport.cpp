@@ -587,6 +587,29 @@ std::vector<std::string> ReadForeignTextLines(const std::string& fileName, int32
     return lines;
 }
 
+int32_t FindForeignTitleLine(const std::string& fileName, int32_t maxLines, bool voltamaster,
+                             TImportLayout& layout, std::string& line) {
+    int32_t number = 0;
+    for (const std::string& text : ReadForeignTextLines(fileName, 1, maxLines)) {
+        ++number;
+        TProtocolNumbers protocol;
+        if (ReadProtocolLine(text, protocol)) continue;
+        if (ParseTitleLine(text, number, voltamaster, layout)) {
+            line = text;
+            return number;
+        }
+    }
+    return 0;
+}
+
+char TitleLineSeparator(const std::string& line, char current) {
+    // Blanks also stand inside titles ("Potential (V)"): they separate columns only when nothing else does.
+    if (current != ' ' && line.find(current) != std::string::npos) return current;
+    for (const char candidate : {';', ',', '\t'})
+        if (line.find(candidate) != std::string::npos) return candidate;
+    return current;
+}
+
 bool ImportForeignText(const std::string& inputName, const std::string& outputName, int formatCode,
                        bool inverted) {
     return foundation::Guarded(kClass, "ImportForeignText", {inputName, outputName, formatCode}, false, [&] {

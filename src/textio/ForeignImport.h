@@ -65,6 +65,17 @@ std::string GetNumberedFileBase(const std::string& name, int number);
 int32_t CountForeignTextLines(const std::string& fileName);
 std::vector<std::string> ReadForeignTextLines(const std::string& fileName, int32_t first, int32_t last);
 
+struct TImportLayout;
+// The first title line among the text's first `maxLines` lines (a Voltamaster text's title on its
+// second line when `voltamaster`), parsed as the run parses it: its columns are reported through
+// TextImportHooks().OnImportTitleLine and their types written to the user settings, and `line` takes
+// it. Its line number; 0 (nothing changed) when there is none or the text cannot be opened.
+int32_t FindForeignTitleLine(const std::string& fileName, int32_t maxLines, bool voltamaster,
+                             TImportLayout& layout, std::string& line);
+// The column separator a title line uses: `current` when the line holds it (a blank only when the line
+// holds none of the others), else the first of ";", "," and TAB that it holds, else `current`.
+char TitleLineSeparator(const std::string& line, char current);
+
 // Imports the text file `inputName` with the layout of the user settings ("Text Importation") into
 // modular data files: beside the input with derived names when `outputName` is empty, else into
 // `outputName`. `formatCode` 23 marks a Voltamaster file; `inverted`: the file's currents follow

@@ -62,7 +62,7 @@ constexpr int kDefaultWindowPos = 400, kOffScreenWindowPos = 100;
 const char* const kPositionSection = "Position";
 
 std::string AnalysisIniFileName() {
-    return platform::ExecutableFolder() + foundation::kOptionsFileName;
+    return foundation::OptionsFilePath();
 }
 
 // A saved coordinate below 0 or beyond the screen puts the window back at 100.

@@ -15,11 +15,15 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 
 #include <filesystem>
 #include <fstream>
 
+#include "datafiles/DataModule.h"
+#include "datafiles/VarAvailability.h"
+#include "datafiles/VarIds.h"
 #include "experiments/ui/MainForm.h"
 #include "foundation/LuFormat.h"
 #include "foundation/SettingChoices.h"
@@ -29,6 +33,7 @@
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
 #include "platform/ui/QtFileChooserService.h"
+#include "textio/ForeignFormats.h"
 #include "textio/ui/CustomUnitsWin.h"
 #include "textio/ui/ImportTextWin.h"
 
@@ -139,6 +144,71 @@ TEST_F(AppTest, ImportDataFileWindowImportsAndDisplaysAForeignTextFile) {
     EXPECT_NE(graphs::GraphWinManager().FindFileWin(output), nullptr);
     ASSERT_FALSE(chooser.Filters.empty());
     EXPECT_EQ(chooser.Filters[0].substr(0, 24), "Chi files (*.TXT)|*.TXT|");
+}
+
+// A plain CSV loaded with automatic detection keeps the sign of its currents whatever filter the open
+// dialog showed: only a format the user picks changes the convention. Before Import the window shows
+// the title's columns and their separator; the CSV is listed under the text filter.
+TEST_F(AppTest, ImportedCsvKeepsTheCurrentSign) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string input = Tmp.Root() + "cell.csv";
+    std::ofstream(input, std::ios::binary) << "time/s,Ewe/V,I/mA\r\n0.5,0.10,0.049917\r\n"
+                                              "1.0,0.20,-0.012500\r\n";
+    ASSERT_EQ(foundation::UserSettings().CurrentConv, 0);
+    struct TCase {
+        int Filter;
+        const char* What;
+    };
+    // "All files"; the text filter; the Chi filter still shown while the CSV's name was typed.
+    for (const TCase& c :
+         {TCase{23, "all files"}, TCase{22, "text files"}, TCase{1, "Chi filter left shown"}}) {
+        std::filesystem::remove(Tmp.Root() + "cell.kxr");
+        TTextImportChooser chooser;
+        chooser.Answer.Files = {input};
+        chooser.Answer.FilterIndex = c.Filter;
+        platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+        platform::PlatformServices().FileChoosers.Bind(&chooser);
+        std::string columnCount, columns, separator, format;
+        bool positiveOxidation = false;
+        QTimer::singleShot(0, [&] {
+            auto* win = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!win) return ADD_FAILURE() << "no import window";
+            Click(win, "bLoad");
+            columnCount = win->findChild<QLineEdit*>(QStringLiteral("tColNb"))->text().toStdString();
+            columns = WidgetText(win, "lColumns");
+            separator = WidgetText(win, "cColSep");
+            format = WidgetText(win, "cFileFormat");
+            positiveOxidation =
+                win->findChild<QRadioButton*>(QStringLiteral("rbEuropeanCurrentConv"))->isChecked();
+            if (c.Filter == 23) win->grab().save(QString::fromStdString(ShotPath("import-dialog.png")));
+            Click(win, "bImport");
+            Click(win, "bClose");
+        });
+        form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+        platform::PlatformServices().FileChoosers.Bind(before);
+
+        EXPECT_EQ(columnCount, "3") << c.What;
+        EXPECT_EQ(columns, "time/s,Ewe/V,I/mA") << c.What;
+        EXPECT_EQ(separator, ",") << c.What;
+        EXPECT_EQ(format, "") << c.What; // no format's layout reads commas with positive oxidation
+        EXPECT_TRUE(positiveOxidation) << c.What;
+        EXPECT_EQ(foundation::UserSettings().CurrentConv, 0) << c.What;
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        ASSERT_TRUE(datafiles::OpenFileDataCache(Tmp.Root() + "cell.kxr", header, rec)) << c.What;
+        int k = 0;
+        ASSERT_TRUE(datafiles::FindVarInHeader(datafiles::kVarI_mA, header, k)) << c.What;
+        double first = 0, second = 0;
+        ASSERT_TRUE(datafiles::GetPointValue(0, k, header, rec, first));
+        ASSERT_TRUE(datafiles::GetPointValue(1, k, header, rec, second));
+        EXPECT_NEAR(first, 0.049917, 1e-7) << c.What;
+        EXPECT_NEAR(second, -0.0125, 1e-7) << c.What;
+    }
+    // The text filter takes the CSV.
+    EXPECT_TRUE(textio::FileNameMatchesPatterns(input, "*.TXT;*.CSV"));
+    EXPECT_NE(std::string(textio::kImportFileFilter).find("|Text files (*.TXT, *.CSV)|*.TXT;*.CSV|"),
+              std::string::npos);
 }
 
 // The import window's filters were written for names that ignore case: the open dialog lists "data.txt"

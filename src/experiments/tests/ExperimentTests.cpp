@@ -524,6 +524,33 @@ TEST_F(Experiments, SettingsFileRefusals) {
                   Tmp.Root() + "none.kxs file does not exist !"}));
 }
 
+// A file given the settings extension that lists no technique is refused before the experiment loses
+// anything: one error box names the file and the reason.
+TEST_F(Experiments, SettingsFileWithoutTechniquesIsRefused) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"notes.kxs", "time/s,Ewe/V,I/mA\r\n0.1,0.2,0.049917\r\n"},
+        {"empty.kxs", ""},
+        {"header.kxs", "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\n"},
+        {"other.kxs", "ONDRIX LUVENOR SETTING FILE\r\n[OTHER]\r\nTECHNIQUE0=150\r\n"},
+        {"binary.kxs", std::string("\0\xff\x01[TECHNIQUES\n\0", 16)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        Tmp.WriteFile(name, bytes);
+        int cleared = 0, added = 0;
+        TExperiment target;
+        Boxes->Clear();
+        TPlayList::LoadPlaylist(
+            target, Tmp.Root() + name, [&] { ++cleared; },
+            [&](int32_t, const std::string&, bool, int32_t) { ++added; });
+        EXPECT_EQ(cleared, 0) << name;
+        EXPECT_EQ(added, 0) << name;
+        EXPECT_EQ(Boxes->Texts(),
+                  std::vector<std::string>{Tmp.Root() + name +
+                                           " is not an experiment settings file: it lists no technique !"})
+            << name;
+    }
+}
+
 TEST_F(Experiments, MultiplexerLoopsTakeTheirMultiplexer) {
     TExperiment e;
     Add(e, Bare(160, 109));

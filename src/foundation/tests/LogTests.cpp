@@ -89,16 +89,16 @@ TEST_F(LogTest, ApplicationLogLiesBesideTheProgramAndWritesItsLineFormat) {
 }
 
 // A program folder that cannot be written (a read-only installation; here: one that is not there) lost
-// every line without a word. The log goes to the user's folder, which the log's first line names.
+// every line without a word. The log goes to the user's state folder, which the log's first line names.
 TEST_F(LogTest, AProgramFolderThatCannotBeWrittenSendsTheLogToTheUserFolder) {
     FinaliseApplicationLog();
     const std::string readOnly = Tmp.Root() + "installed/bin/";
     lu::platform::SetExecutableFolderOverride(readOnly);
     InitialiseApplicationLog();
-    const std::string userLog = Tmp.BackupFolder() + "OndrixLuvenor.log";
+    const std::string userLog = Tmp.BackupFolder() + "State/OndrixLuvenor.log";
     EXPECT_EQ(ApplicationLogPath(), userLog);
     WriteLogMessage("Info", "kept");
-    const auto lines = SplitCrLf(Tmp.ReadFile("config/OndrixLuvenor.log"));
+    const auto lines = SplitCrLf(Tmp.ReadFile("config/State/OndrixLuvenor.log"));
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "[" + Stamp() + "]Warning>The program folder " + readOnly +
                             " cannot be written: the application log is kept in " + userLog);

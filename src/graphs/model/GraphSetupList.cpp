@@ -110,7 +110,9 @@ void TGraphSetupList::SaveAll(std::string folder) {
 }
 
 void TGraphSetupList::SaveToProgramFolder() {
-    SaveAll(foundation::ProgramFolder());
+    // An installed program keeps the factory styles to itself: the user's styles go to the folder the
+    // program writes in (the user's, which the Windows-folder copy is too).
+    SaveAll(foundation::WritableFolder(platform::EUserFolder::Config));
 }
 void TGraphSetupList::SaveToWindowsFolder() {
     SaveAll(foundation::WindowsFolder());

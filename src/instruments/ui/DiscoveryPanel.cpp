@@ -67,7 +67,7 @@ TfXLQadddevice::TfXLQadddevice(TOnSelect onSelect, std::function<void()> onDisco
     BuildWidgets();
     foundation::GuardedVoid(kDiscoveryPanelClass, "FormCreate", {}, [&] {
         Library.Release();
-        const bool complete = Library.Load(foundation::GetOEMDir());
+        const bool complete = Library.Load(foundation::GetOEMLibraryDir());
         btnModifyDevice->setEnabled(complete);
     });
     SetConnected(false);

@@ -125,6 +125,57 @@ private:
 
 // Lock files live in the user's own runtime folder (else a private folder of the user's), readable by
 // the user alone, and exist only while the lock is held: nobody else can hold them, none pile up.
+// A build tree (or a folder the user owns) keeps what the program writes beside it; an installation
+// (<prefix>/bin beside <prefix>/share/OndrixLuvenor) and a folder nobody may write send it to the
+// user's XDG folders, their defaults under the home folder when the variables are not set.
+TEST(Folders, WhatTheProgramWritesGoesBesideItOrToTheUsersFolders) {
+    lu::test::TTempProgramFolder tmp;
+    SetUserFoldersOverride("", "");
+    const std::string root = tmp.Root();
+    const std::string home = root + "home", config = root + "xdg-config", cache = root + "xdg-cache",
+                      state = root + "xdg-state";
+    TEnvironmentVariable h("HOME", &home);
+    struct TCase {
+        const char* What;
+        bool Xdg;
+        const char* Config;
+        const char* Cache;
+        const char* State;
+    };
+    for (const TCase& c : {TCase{"XDG variables", true, "xdg-config/", "xdg-cache/", "xdg-state/"},
+                           TCase{"defaults", false, "home/.config/", "home/.cache/", "home/.local/state/"}}) {
+        TEnvironmentVariable cf("XDG_CONFIG_HOME", c.Xdg ? &config : nullptr);
+        TEnvironmentVariable ch("XDG_CACHE_HOME", c.Xdg ? &cache : nullptr);
+        TEnvironmentVariable st("XDG_STATE_HOME", c.Xdg ? &state : nullptr);
+        const std::string user[] = {root + c.Config + "OndrixLuvenor/", root + c.Cache + "OndrixLuvenor/",
+                                    root + c.State + "OndrixLuvenor/"};
+        const EUserFolder kinds[] = {EUserFolder::Config, EUserFolder::Cache, EUserFolder::State};
+
+        // A build tree.
+        SetExecutableFolderOverride(tmp.ProgramFolder());
+        EXPECT_FALSE(IsInstalledLayout()) << c.What;
+        EXPECT_EQ(FactoryFolder(), tmp.ProgramFolder()) << c.What;
+        EXPECT_EQ(LibraryFolder(), tmp.ProgramFolder()) << c.What;
+        for (const EUserFolder kind : kinds)
+            EXPECT_EQ(WritingFolder(kind), tmp.ProgramFolder()) << c.What;
+
+        // A copied program folder nobody may write (here: one that is not there).
+        SetExecutableFolderOverride(root + "opt/ondrix/");
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(WritingFolder(kinds[k]), user[k]) << c.What << " " << k;
+
+        // An installation, though its folders may be written.
+        ASSERT_TRUE(CreateFolders(root + "share/OndrixLuvenor/"));
+        SetExecutableFolderOverride(tmp.ProgramFolder());
+        EXPECT_TRUE(IsInstalledLayout()) << c.What;
+        EXPECT_EQ(FactoryFolder(), root + "share/OndrixLuvenor/") << c.What;
+        EXPECT_EQ(LibraryFolder(), root + "lib/OndrixLuvenor/") << c.What;
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(WritingFolder(kinds[k]), user[k]) << c.What << " " << k;
+        std::filesystem::remove_all(root + "share");
+    }
+}
+
 TEST(NamedMutex, LockFilesArePrivateAndGoWithTheirLock) {
     lu::test::TTempProgramFolder tmp;
     const std::string runtime = tmp.Root() + "run";

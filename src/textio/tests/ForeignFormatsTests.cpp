@@ -60,6 +60,45 @@ protected:
     }
 };
 
+// The open dialog's filter picks a format only for a file its patterns list (names ignore case).
+TEST(ImportFilter, AFilterPicksItsFormatOnlyForAFileItLists) {
+    const struct {
+        int Filter;
+        const char* File;
+        int Entry;
+    } cases[] = {
+        {1, "/data/cv.TXT", 0}, {1, "/data/cv.txt", 0}, {1, "/data/cell.csv", -1},
+        {7, "r.100", 6},        {7, "r.10", -1},        {9, "run.o2w", 8},
+        {10, "run.OCW", 9},     {12, "run.oew", 9},     {11, "run.oxw", 10},
+        {21, "v.crv", 19},      {22, "cell.csv", -1},   {23, "cell.csv", -1},
+        {0, "cv.txt", -1},      {24, "cv.txt", -1},     {1, "", -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ImportFormatEntryOfFilter(c.Filter, c.File), c.Entry) << c.Filter << " " << c.File;
+    EXPECT_TRUE(FileNameMatchesPatterns("/a.b/cell.CSV", "*.TXT;*.CSV"));
+    EXPECT_TRUE(FileNameMatchesPatterns("noextension", "*.*"));
+    EXPECT_FALSE(FileNameMatchesPatterns("/a.txt/cell", "*.TXT"));
+    EXPECT_FALSE(FileNameMatchesPatterns("cell.csv", ""));
+}
+
+// The separator a title line shows: blanks inside titles separate nothing while another separator stands.
+TEST(ImportFilter, TheTitleLineShowsItsSeparator) {
+    const struct {
+        const char* Line;
+        char Current;
+        char Shown;
+    } cases[] = {
+        {"time/s,Ewe/V,I/mA", '\t', ','},
+        {"time/s\tEwe/V", '\t', '\t'},
+        {"Potential (V),Current (A)", ' ', ','},
+        {"Ewe/V I/mA", ' ', ' '},
+        {"Ewe/V;I/mA", ',', ';'},
+        {"Ewe/V", ',', ','},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TitleLineSeparator(c.Line, c.Current), c.Shown) << c.Line;
+}
+
 TEST_F(ForeignFormatsTest, TitleLinesGiveTheirVariables) {
     struct TCase {
         const char* Line;

@@ -43,28 +43,8 @@ namespace {
 constexpr const char* kClass = "TImportTextWin";
 constexpr int kPreviewLines = 5;
 constexpr int kListNameLength = 20;
-
-const char* const kImportFilter =
-    "Chi files (*.TXT)|*.TXT|CONDECON files (*.CVF)|*.CVF|CONDECON (Ewe/V, I/A) (*.CV))|*.CV|"
-    "CView ZView files (*.TXT)|*.TXT|Quimbo files (*.ELT)|*.ELT|Quimbo log files (*.LOG)|*.LOG|"
-    "FRA files (*.?00)|*.?00|Gamry files (*.DTA)|*.DTA|GPES files (*.O?W))|*.O?W|"
-    "GPES CV (Ewe/V, I/A) (*.OCW))|*.OCW|GPES CM (Time/s, I/A) (*.OXW))|*.OXW|"
-    "GPES VA (Ewe/V, I/A) (*.OEW))|*.OEW|GPES PSA (Ewe/V, dt/dE/s/V, Time/s) (*.OPW))|*.OPW|"
-    "GPES ECN (Time/s, Ewe/V, I/A) (*.ONW))|*.ONW|PowerSuite (*.TXT)|*.TXT|"
-    "PowerCorr (I/A, Ewe/V) (*.TXT)|*.TXT|PowerCV (Ewe/V, I/A) (*.TXT)|*.TXT|"
-    "PowerPulse (Estep/V Idelta/A) (*.TXT)|*.TXT|PowerSine (Re(Z)/Ohm, -Im(Z)/Ohm) (*.TXT)|*.TXT|"
-    "PowerStep (Time/s I/A) (*.TXT)|*.TXT|Voltamaster files (*.CRV)|*.CRV|Text files (*.TXT)|*.TXT|"
-    "All files (*.*)|*.*";
-
-// The entry of the format list (0-based) that an open-dialog filter (1-based) chooses; -1 for none.
-int FormatEntryOfFilter(int filter) {
-    constexpr int kGpesCvVaEntry = 9, kGpesCmEntry = 10;
-    if (filter >= 1 && filter <= 9) return filter - 1;
-    if (filter == 10 || filter == 12) return kGpesCvVaEntry;
-    if (filter == 11) return kGpesCmEntry;
-    if (filter >= 13 && filter <= 21) return filter - 2;
-    return -1;
-}
+// The lines of a loaded text in which its title line is looked for before the import runs.
+constexpr int32_t kTitleSearchLines = 100;
 
 void DefaultBeep() {
     platform::MessageBoxes().Beep(platform::EBeepKind::Default);
@@ -432,7 +412,7 @@ void TImportTextWin::bLoadClick() {
         auto& s = foundation::UserSettings();
         platform::TOpenFileRequest request;
         request.Title = "Open";
-        request.Filter = kImportFilter;
+        request.Filter = kImportFileFilter;
         request.FilterIndex = s.OpenDlgFilterIndx;
         request.InitialDir = foundation::DataFolder();
         request.HideReadOnly = true;
@@ -453,7 +433,7 @@ void TImportTextWin::bLoadClick() {
         bImport->setEnabled(true);
         ProgressBar1->setValue(0);
         if (cbAutoDetect->isChecked()) lColumns->clear();
-        const int entry = FormatEntryOfFilter(answer.FilterIndex);
+        const int entry = ImportFormatEntryOfFilter(answer.FilterIndex, FileName);
         if (entry >= 0 && entry != cFileFormat->currentIndex()) {
             cFileFormat->setCurrentIndex(entry);
             cFileFormatClick();
@@ -472,7 +452,22 @@ void TImportTextWin::bLoadClick() {
         sbTextFile->blockSignals(false);
         sbTextHor->setValue(0);
         ShowTextPreview();
+        if (cbAutoDetect->isChecked()) ShowDetectedTitle();
     });
+}
+
+void TImportTextWin::ShowDetectedTitle() {
+    // The title line shows its columns (through the run's title hook) and the separator between them;
+    // the format guess follows what the text shows. The convention stays as the user left it.
+    TImportLayout layout;
+    std::string title;
+    const bool voltamaster = FormatCodeOfName(S(cFileFormat->currentText())) == kFmtVoltamaster;
+    if (FindForeignTitleLine(FileName, kTitleSearchLines, voltamaster, layout, title) == 0) return;
+    const auto& s = foundation::UserSettings();
+    const char separator = TitleLineSeparator(title, s.ColumnSeparator);
+    if (separator != s.ColumnSeparator)
+        cColSep->setCurrentIndex(cColSep->findText(platform::FromWin1252(SeparatorText(separator))));
+    UpdateFormatGuess();
 }
 
 void TImportTextWin::sbTextFileChange() {

@@ -64,6 +64,7 @@ private:
     void UpdateHorizontalScroll();
     void ApplyFormatDefaults();
     void GuessFileFormat();
+    void ShowDetectedTitle();
     void UpdateFormatGuess();
     int ClampEditValue(QLineEdit* edit, int low, int high);
     void SetEditValue(QLineEdit* edit, int value);
