@@ -115,6 +115,34 @@ int RecordedTimeDecimals(double smallestStep) {
     return d;
 }
 
+double SmallestTimeStep(const TFileVarRec& header, const TDataFileRec& rec) {
+    double smallest = std::numeric_limits<double>::infinity();
+    int position = 0;
+    datafiles::TFieldDecoder time;
+    if (header.NbPoints < 2 || rec.PointSize <= 0 ||
+        !datafiles::FindVarPosition(header, datafiles::kVarTime_s, position) ||
+        !datafiles::MakeFieldDecoder(header, rec, position, time))
+        return smallest;
+    const int32_t blockPoints = std::max<int32_t>(1, datafiles::kReadCacheBytes / rec.PointSize);
+    datafiles::TPointBlockReader reader(rec);
+    std::vector<uint8_t> block;
+    std::vector<double> times;
+    double previous = std::numeric_limits<double>::quiet_NaN();
+    for (int32_t first = 0; first < header.NbPoints; first += blockPoints) {
+        const int32_t want = std::min(blockPoints, header.NbPoints - first);
+        const int32_t got = reader.Read(first, want, block);
+        times.resize(static_cast<size_t>(got));
+        if (got > 0) time.DecodeColumn(block.data(), rec.PointSize, got, times.data());
+        for (double t : times) {
+            const double step = std::fabs(t - previous);
+            if (step > 0 && step < smallest) smallest = step; // false for NaN
+            previous = t;
+        }
+        if (got < want) break;
+    }
+    return smallest;
+}
+
 int ContextTimeDecimals(const TPointTextContext& c) {
     const int d = TimeDecimals(c.Rec ? c.Rec->ExpCode : 0, c.ModelCode, c.Digits);
     return c.Digits == kAutoDigits ? std::max(d, c.RecordedTimeDecimals) : d;
@@ -533,32 +561,13 @@ void TTextExporter::ChooseQuickColumns() {
 void TTextExporter::FindRecordedTimeDecimals() {
     Context.RecordedTimeDecimals = 0;
     if (Context.Digits != kAutoDigits || (Format != kFormatOwnText && Format != kFormatStelvane)) return;
-    const auto time = std::find_if(Decoders.begin(), Decoders.end(), [](const datafiles::TFieldDecoder& d) {
-        return d.Id == datafiles::kVarTime_s;
-    });
-    if (time == Decoders.end() || Header.NbPoints < 2) return;
-    const int32_t blockPoints = std::max<int32_t>(1, datafiles::kReadCacheBytes / Rec.PointSize);
-    datafiles::TPointBlockReader reader(Rec);
-    std::vector<uint8_t> block;
-    std::vector<double> times;
-    double previous = std::numeric_limits<double>::quiet_NaN();
-    double smallest = std::numeric_limits<double>::infinity();
-    for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
-        const int32_t want = std::min(blockPoints, Header.NbPoints - first);
-        const int32_t got = reader.Read(first, want, block);
-        times.resize(static_cast<size_t>(got));
-        if (got > 0) time->DecodeColumn(block.data(), Rec.PointSize, got, times.data());
-        for (double t : times) {
-            const double step = std::fabs(t - previous);
-            if (step > 0 && step < smallest) smallest = step; // false for NaN
-            previous = t;
-        }
-        if (got < want) break;
-    }
+    double step = SmallestTimeStep(Header, Rec);
     // In the user's unit of time, as written.
-    const auto position = static_cast<size_t>(time - Decoders.begin());
-    if (position < Context.Factors.size()) smallest *= std::fabs(Context.Factors[position]);
-    Context.RecordedTimeDecimals = RecordedTimeDecimals(smallest);
+    int position = 0;
+    if (datafiles::FindVarPosition(Header, datafiles::kVarTime_s, position) &&
+        static_cast<size_t>(position) <= Context.Factors.size())
+        step *= std::fabs(Context.Factors[static_cast<size_t>(position - 1)]);
+    Context.RecordedTimeDecimals = RecordedTimeDecimals(step);
 }
 
 char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine,

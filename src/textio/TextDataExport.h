@@ -86,6 +86,9 @@ int TimeDecimals(int expCode, int modelCode, uint8_t digits);
 // is not positive and finite.
 inline constexpr int kMaxRecordedTimeDecimals = 9;
 int RecordedTimeDecimals(double smallestStep);
+// The smallest nonzero step (s) between the recorded times of successive points of the file, all read;
+// infinity when the file records no time, fewer than two distinct times, or cannot be read.
+double SmallestTimeStep(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec);
 // The decimals of the time column in this context: TimeDecimals, raised to RecordedTimeDecimals when the
 // digits are automatic.
 int ContextTimeDecimals(const TPointTextContext& context);
