@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,18 @@ bool HasLineStarting(const analysis::TTextLines& lines, const std::string& start
     for (const std::string& line : lines)
         if (line.rfind(start, 0) == 0) return true;
     return false;
+}
+
+// Minimize on the Tafel Fit page from these start values (Ecorr, Icorr, beta a, beta c), all four ticked.
+void MinimizeTafelFrom(analysis::TTeeAnalysisFrm& frm, analysis::TTafelFitPage& tafel,
+                       const std::array<double, 4>& start) {
+    tafel.neEcorr_TA->SetValue(start[0]);
+    tafel.neIcorr_TA->SetValue(start[1]);
+    tafel.neBa_TA->SetValue(start[2]);
+    tafel.neBc_TA->SetValue(start[3]);
+    for (QCheckBox* box : {tafel.cbSelEcorr_TA, tafel.cbSelIcorr_TA, tafel.cbSelBa_TA, tafel.cbSelBc_TA})
+        box->setChecked(true);
+    frm.btMinimize->click();
 }
 
 } // namespace
@@ -273,14 +286,8 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
         QString::fromStdString(ShotPath("h49-tafel-calculate-graph.png")));
 
     // Minimize from other start values refines all four back to the simulated ones.
-    tafel->neEcorr_TA->SetValue(100);
-    tafel->neIcorr_TA->SetValue(20);
-    tafel->neBa_TA->SetValue(100);
-    tafel->neBc_TA->SetValue(150);
-    for (QCheckBox* box : {tafel->cbSelEcorr_TA, tafel->cbSelIcorr_TA, tafel->cbSelBa_TA, tafel->cbSelBc_TA})
-        box->setChecked(true);
     Boxes.Clear();
-    frm->btMinimize->click();
+    MinimizeTafelFrom(*frm, *tafel, {100, 20, 100, 150});
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(tafel->neEcorr_TA->Value(), 120, 0.12);
     EXPECT_NEAR(tafel->neIcorr_TA->Value(), 34, 0.034);
@@ -323,14 +330,8 @@ TEST_F(AppTest, TafelMinimizeFitsCurrentsRoundedToTheMicroampere) {
     ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
     ASSERT_TRUE(frm->btMinimize->isEnabled());
 
-    tafel->neEcorr_TA->SetValue(-240);
-    tafel->neIcorr_TA->SetValue(5);
-    tafel->neBa_TA->SetValue(56);
-    tafel->neBc_TA->SetValue(140);
-    for (QCheckBox* box : {tafel->cbSelEcorr_TA, tafel->cbSelIcorr_TA, tafel->cbSelBa_TA, tafel->cbSelBc_TA})
-        box->setChecked(true);
     Boxes.Clear();
-    frm->btMinimize->click();
+    MinimizeTafelFrom(*frm, *tafel, {-240, 5, 56, 140});
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(tafel->neEcorr_TA->Value(), -250.3, 1);
     EXPECT_NEAR(tafel->neIcorr_TA->Value(), 3, 0.02 * 3);
