@@ -1,6 +1,8 @@
 #include "analysis/TafelFit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 
 #include "analysis/LinearRegression.h"
@@ -22,6 +24,8 @@ constexpr double kTafelLinearR = 0.9, kTafelLinearQuality = 90;
 constexpr uint8_t kTafelCodeEcorr = 1, kTafelCodeIcorr = 2, kTafelCodeBa = 3, kTafelCodeBc = 4;
 constexpr double kTafelSimplexStep = 0.01;
 constexpr uint8_t kTafelSimplexRelative = 1;
+// The smallest tenth of the nonzero readings share the largest weight of the chi-square.
+constexpr size_t kTafelFloorShare = 10;
 constexpr double kTafelKmmpy = 3272, kTafelKmpy = 128800;
 
 bool TafelCounts(const TTafelSample& s) {
@@ -64,17 +68,29 @@ bool ReadTafelSamples(datafiles::TFileVarRec& header, datafiles::TDataFileRec& r
     return true;
 }
 
+double TafelCurrentFloor(const TTafelSamples& samples) {
+    std::vector<double> currents;
+    currents.reserve(samples.size());
+    for (const TTafelSample& s : samples)
+        if (TafelCounts(s) && s.I != 0 && std::isfinite(s.I)) currents.push_back(std::fabs(s.I) * 1000.0);
+    if (currents.empty()) return 0;
+    const auto rank = currents.begin() + static_cast<std::ptrdiff_t>(currents.size() / kTafelFloorShare);
+    std::nth_element(currents.begin(), rank, currents.end());
+    return *rank;
+}
+
 bool TafelChiSquare(const TTafelSamples& samples, double ecorr, double icorr, double ba, double bc,
                     double& chiSquare) {
     chiSquare = 0;
     if (ba == 0 || bc == 0) return false;
+    const double least = TafelCurrentFloor(samples);
     double sum = 0;
     for (const TTafelSample& s : samples) {
         if (!TafelCounts(s)) continue;
         const double measured = s.I * 1000.0;
         const double eta = s.E * 1000.0 - ecorr;
         const double calc = icorr * std::pow(10.0, eta / ba) - icorr * std::pow(10.0, -eta / bc);
-        const double r = (measured - calc) / (std::fabs(measured) + 1e-9);
+        const double r = (measured - calc) / (std::max(std::fabs(measured), least) + 1e-9);
         sum += r * r;
     }
     if (!std::isfinite(sum)) {

@@ -1,6 +1,8 @@
 #include "textio/SpecialExports.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "datafiles/DataFileOpen.h"
@@ -175,6 +177,14 @@ bool ExportMergedText(const std::vector<std::string>& files, const std::string& 
         slot.Context.Digits = digits;
         slot.Context.Kcell = 1;
         slot.Context.Separator = foundation::DecimalSeparator();
+    }
+    // Every file's times keep their own texts, in one number of decimals for the whole column.
+    if (digits == kAutoDigits) {
+        double step = std::numeric_limits<double>::infinity();
+        for (const TSlot& slot : slots)
+            step = std::min(step, SmallestTimeStep(slot.File->Header, slot.File->Rec));
+        for (TSlot& slot : slots)
+            slot.Context.RecordedTimeDecimals = RecordedTimeDecimals(step);
     }
     if (!sameCount &&
         foundation::MyMessageBox(

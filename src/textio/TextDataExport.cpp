@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -104,6 +105,49 @@ int TimeDecimals(int expCode, int modelCode, uint8_t digits) {
     return std::min(d, kMaxTimeDecimals);
 }
 
+int RecordedTimeDecimals(double smallestStep) {
+    if (!(smallestStep > 0) || !std::isfinite(smallestStep)) return 0;
+    constexpr double kStepSlack = 1 + 1e-6;
+    int d = 0;
+    for (double resolution = 1; d < kMaxRecordedTimeDecimals && resolution > smallestStep * kStepSlack;
+         resolution /= 10)
+        ++d;
+    return d;
+}
+
+double SmallestTimeStep(const TFileVarRec& header, const TDataFileRec& rec) {
+    double smallest = std::numeric_limits<double>::infinity();
+    int position = 0;
+    datafiles::TFieldDecoder time;
+    if (header.NbPoints < 2 || rec.PointSize <= 0 ||
+        !datafiles::FindVarPosition(header, datafiles::kVarTime_s, position) ||
+        !datafiles::MakeFieldDecoder(header, rec, position, time))
+        return smallest;
+    const int32_t blockPoints = std::max<int32_t>(1, datafiles::kReadCacheBytes / rec.PointSize);
+    datafiles::TPointBlockReader reader(rec);
+    std::vector<uint8_t> block;
+    std::vector<double> times;
+    double previous = std::numeric_limits<double>::quiet_NaN();
+    for (int32_t first = 0; first < header.NbPoints; first += blockPoints) {
+        const int32_t want = std::min(blockPoints, header.NbPoints - first);
+        const int32_t got = reader.Read(first, want, block);
+        times.resize(static_cast<size_t>(got));
+        if (got > 0) time.DecodeColumn(block.data(), rec.PointSize, got, times.data());
+        for (double t : times) {
+            const double step = std::fabs(t - previous);
+            if (step > 0 && step < smallest) smallest = step; // false for NaN
+            previous = t;
+        }
+        if (got < want) break;
+    }
+    return smallest;
+}
+
+int ContextTimeDecimals(const TPointTextContext& c) {
+    const int d = TimeDecimals(c.Rec ? c.Rec->ExpCode : 0, c.ModelCode, c.Digits);
+    return c.Digits == kAutoDigits ? std::max(d, c.RecordedTimeDecimals) : d;
+}
+
 namespace {
 
 char* WriteText(char* p, std::string_view text) {
@@ -133,7 +177,7 @@ char* WriteVarValue(char* p, const TPointTextContext& c, int id, double value, b
     }
     case datafiles::kVarDouble: {
         if (id == datafiles::kVarTime_s) {
-            const int d = TimeDecimals(c.Rec ? c.Rec->ExpCode : 0, c.ModelCode, c.Digits);
+            const int d = ContextTimeDecimals(c);
             if (c.AbsoluteTime) return WriteText(p, AbsoluteTimeText(c.StartTime, value, d, c.Separator));
             return WriteNumberText(p, (value + offset) * factor, false, d, c.Separator);
         }
@@ -251,6 +295,7 @@ private:
     char* WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine = nullptr,
                          const TFixedDigits* fixed = nullptr);
     void ChooseQuickColumns();
+    void FindRecordedTimeDecimals();
     void AskRepair();
 
     std::string Target, DataFile;
@@ -499,8 +544,7 @@ void TTextExporter::ChooseQuickColumns() {
         }
         if (column.Time) {
             if (Context.AbsoluteTime) continue;
-            column.Decimals =
-                TimeDecimals(Context.Rec ? Context.Rec->ExpCode : 0, Context.ModelCode, Context.Digits);
+            column.Decimals = ContextTimeDecimals(Context);
         } else if ((column.Single || type == datafiles::kVarDouble) && digits != kAutoDigits) {
             column.Decimals = digits;
         } else {
@@ -510,6 +554,20 @@ void TTextExporter::ChooseQuickColumns() {
         QuickFixed[k] = true;
         FixedColumns.push_back(column);
     }
+}
+
+// The time column of a data file recorded every millisecond needs three decimals where the automatic rule
+// gives two: the smallest step between successive recorded times is found first, over every point.
+void TTextExporter::FindRecordedTimeDecimals() {
+    Context.RecordedTimeDecimals = 0;
+    if (Context.Digits != kAutoDigits || (Format != kFormatOwnText && Format != kFormatStelvane)) return;
+    double step = SmallestTimeStep(Header, Rec);
+    // In the user's unit of time, as written.
+    int position = 0;
+    if (datafiles::FindVarPosition(Header, datafiles::kVarTime_s, position) &&
+        static_cast<size_t>(position) <= Context.Factors.size())
+        step *= std::fabs(Context.Factors[static_cast<size_t>(position - 1)]);
+    Context.RecordedTimeDecimals = RecordedTimeDecimals(step);
 }
 
 char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine,
@@ -596,6 +654,7 @@ bool TTextExporter::WritePoints() {
     constexpr size_t kWriteBytes = size_t{1} << 21;
     std::vector<char> text(kWriteBytes + lineRoom);
     size_t used = 0;
+    FindRecordedTimeDecimals();
     ChooseQuickColumns();
     const size_t nineCount = NineColumns.size(), fixedCount = FixedColumns.size();
     std::vector<TNineDigits> nine(kChunkPoints * nineCount);

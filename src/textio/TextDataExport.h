@@ -55,6 +55,8 @@ struct TPointTextContext {
     double StartTime = 0;
     bool AbsoluteTime = false;
     char Separator = '.';
+    // With automatic digits, the time takes at least these decimals (RecordedTimeDecimals): 0 for none.
+    int RecordedTimeDecimals = 0;
 };
 // Text of the variable at `position` (1-based stored; beyond the stored count the computable one of that
 // rank; 0 or less the id given) of the point; "XXX" when it cannot be had, empty when there is no such
@@ -78,5 +80,17 @@ bool IsIndexSelected(const datafiles::TLoopCycleSelection& selection, int64_t in
 
 // The automatic number of decimals of the time column.
 int TimeDecimals(int expCode, int modelCode, uint8_t digits);
+// The fewest decimals (at most kMaxRecordedTimeDecimals) with which recorded times `smallestStep` seconds
+// or more apart keep distinct texts and each reads back within half a step of its value: the smallest d
+// with 10^-d <= smallestStep (a relative 1e-6 spared for the rounding of the step itself). 0 for a step that
+// is not positive and finite.
+inline constexpr int kMaxRecordedTimeDecimals = 9;
+int RecordedTimeDecimals(double smallestStep);
+// The smallest nonzero step (s) between the recorded times of successive points of the file, all read;
+// infinity when the file records no time, fewer than two distinct times, or cannot be read.
+double SmallestTimeStep(const datafiles::TFileVarRec& header, const datafiles::TDataFileRec& rec);
+// The decimals of the time column in this context: TimeDecimals, raised to RecordedTimeDecimals when the
+// digits are automatic.
+int ContextTimeDecimals(const TPointTextContext& context);
 
 } // namespace lu::textio

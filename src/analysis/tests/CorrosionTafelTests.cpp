@@ -406,3 +406,43 @@ TEST(TafelFit, TheRefinementOfAFileRangeAsksOnceAndGivesItsLines) {
     in.Last = static_cast<int32_t>(samples.size()) + 5;
     EXPECT_FALSE(MinimizeTafelRange(in, questions, run)) << "points outside the file";
 }
+
+TEST(TafelFit, MinimizeSurvivesReadingsUnderTheResolution) {
+    // Butler-Volmer currents every 2 mV over Ecorr ± 250 mV (Ecorr between two points): exact with the
+    // reading nearest Ecorr at 0, and all rounded to 1 µA (three readings of 0 and a few of ±1 µA).
+    constexpr double kEcorr = -250.3, kIcorr = 3, kBa = 70, kBc = 110;
+    struct TCase {
+        double Resolution; // µA, 0: exact
+        bool ZeroNearest;
+        int Zeros;
+    };
+    for (const TCase& c : {TCase{0, true, 1}, TCase{1, false, 3}}) {
+        TTafelSamples samples;
+        for (double e = -500; e <= 0; e += 2) {
+            const double eta = e - kEcorr;
+            double i = kIcorr * (std::pow(10, eta / kBa) - std::pow(10, -eta / kBc)); // µA
+            if (c.Resolution > 0) i = std::round(i / c.Resolution) * c.Resolution;
+            if (c.ZeroNearest && std::fabs(eta) < 1) i = 0;
+            samples.push_back(
+                {static_cast<float>(e / 1000), i / 1000, -1, static_cast<int32_t>(samples.size())});
+        }
+        EXPECT_EQ(
+            std::count_if(samples.begin(), samples.end(), [](const TTafelSample& s) { return s.I == 0; }),
+            c.Zeros);
+        TTafelValues result;
+        double chi = 0;
+        int32_t evaluations = 0;
+        ASSERT_TRUE(MinimizeTafelValues(samples, {-240, 5, 56, 140}, {true, true, true, true}, 1e-20, 1000,
+                                        result, chi, evaluations));
+        EXPECT_NEAR(result.Ecorr, kEcorr, 1) << c.Resolution;
+        EXPECT_NEAR(result.Icorr, kIcorr, 0.02 * kIcorr) << c.Resolution;
+        EXPECT_NEAR(result.Ba, kBa, 0.02 * kBa) << c.Resolution;
+        EXPECT_NEAR(result.Bc, kBc, 0.02 * kBc) << c.Resolution;
+    }
+    // The floor is the reading at the first tenth of the nonzero |I| ranked from the smallest.
+    TTafelSamples ramp;
+    for (int k = 0; k <= 20; ++k)
+        ramp.push_back({0.001f * static_cast<float>(k), (k % 2 ? -1e-3 : 1e-3) * k, -1, k});
+    EXPECT_DOUBLE_EQ(TafelCurrentFloor(ramp), 3);
+    EXPECT_EQ(TafelCurrentFloor({{0.0f, 0.0, -1, 0}}), 0);
+}

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -57,6 +59,18 @@ bool HasLineStarting(const analysis::TTextLines& lines, const std::string& start
     for (const std::string& line : lines)
         if (line.rfind(start, 0) == 0) return true;
     return false;
+}
+
+// Minimize on the Tafel Fit page from these start values (Ecorr, Icorr, beta a, beta c), all four ticked.
+void MinimizeTafelFrom(analysis::TTeeAnalysisFrm& frm, analysis::TTafelFitPage& tafel,
+                       const std::array<double, 4>& start) {
+    tafel.neEcorr_TA->SetValue(start[0]);
+    tafel.neIcorr_TA->SetValue(start[1]);
+    tafel.neBa_TA->SetValue(start[2]);
+    tafel.neBc_TA->SetValue(start[3]);
+    for (QCheckBox* box : {tafel.cbSelEcorr_TA, tafel.cbSelIcorr_TA, tafel.cbSelBa_TA, tafel.cbSelBc_TA})
+        box->setChecked(true);
+    frm.btMinimize->click();
 }
 
 } // namespace
@@ -272,14 +286,8 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
         QString::fromStdString(ShotPath("h49-tafel-calculate-graph.png")));
 
     // Minimize from other start values refines all four back to the simulated ones.
-    tafel->neEcorr_TA->SetValue(100);
-    tafel->neIcorr_TA->SetValue(20);
-    tafel->neBa_TA->SetValue(100);
-    tafel->neBc_TA->SetValue(150);
-    for (QCheckBox* box : {tafel->cbSelEcorr_TA, tafel->cbSelIcorr_TA, tafel->cbSelBa_TA, tafel->cbSelBc_TA})
-        box->setChecked(true);
     Boxes.Clear();
-    frm->btMinimize->click();
+    MinimizeTafelFrom(*frm, *tafel, {100, 20, 100, 150});
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_NEAR(tafel->neEcorr_TA->Value(), 120, 0.12);
     EXPECT_NEAR(tafel->neIcorr_TA->Value(), 34, 0.034);
@@ -295,6 +303,40 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     g->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("h49-tafel-minimize-graph.png")));
 
+    frm->close();
+    QApplication::processEvents();
+}
+
+TEST_F(AppTest, TafelMinimizeFitsCurrentsRoundedToTheMicroampere) {
+    // A polarisation curve (Ecorr -250.3 mV, Icorr 3 µA, beta a 70, beta c 110 mV) every 2 mV, its currents
+    // rounded to 1 µA: three readings of 0 near Ecorr.
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/rounded.kxr", graphs::test::DataFileBytes({4, 6, 8}, 251, 6, [](int var, int i) {
+                      const double e = -500 + 2.0 * i, eta = e + 250.3;
+                      const double current = 3 * (std::pow(10, eta / 70) - std::pow(10, -eta / 110));
+                      return var == 4 ? i : var == 6 ? e / 1000 : std::round(current) / 1000;
+                  }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "rounded.kxr", 6, 8);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
+    Boxes.Answer({platform::IDYES});
+    frm->btCalculate->click();
+    ASSERT_EQ(Boxes.Texts().size(), 1u) << "the switch to log|I| vs. Ewe";
+    ASSERT_TRUE(frm->btMinimize->isEnabled());
+
+    Boxes.Clear();
+    MinimizeTafelFrom(*frm, *tafel, {-240, 5, 56, 140});
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_NEAR(tafel->neEcorr_TA->Value(), -250.3, 1);
+    EXPECT_NEAR(tafel->neIcorr_TA->Value(), 3, 0.02 * 3);
+    EXPECT_NEAR(tafel->neBa_TA->Value(), 70, 0.02 * 70);
+    EXPECT_NEAR(tafel->neBc_TA->Value(), 110, 0.02 * 110);
     frm->close();
     QApplication::processEvents();
 }

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -123,6 +124,40 @@ TEST_F(TextExportApp, ARecordedCvIsSavedAsATextDataFile) {
     exportAsText->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(TextFileContents(text), kxt);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A file recorded every millisecond saved as a text data file: every time keeps its own text, which reads
+// back as the recorded time (the automatic decimals of the technique would give two).
+TEST_F(TextExportApp, MillisecondTimesKeepTheirOwnTexts) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < 500; ++i)
+        points.push_back({(2000 + i) / 1000.0, 0.1 + 1e-4 * i, 1.5});
+    datafiles::test::TRawFile raw;
+    ASSERT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/fast.kxr", 6, {4, 6, 11}, points, raw));
+    ShowFileWithAxes(Tmp.Root() + "data/", "fast.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw.Name);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    const std::string text = Tmp.Root() + "data/fast.kxt";
+    graphs::GraphModelServices().SaveDataFileChooser.Bind(
+        [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return text; });
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs")->trigger();
+    const std::string kxt = TextFileContents(text);
+    const size_t titles = kxt.find("time/s\t");
+    ASSERT_NE(titles, std::string::npos) << kxt.substr(0, 300);
+    size_t at = kxt.find("\r\n", titles) + 2;
+    for (const std::vector<double>& p : points) {
+        const size_t tab = kxt.find('\t', at);
+        ASSERT_NE(tab, std::string::npos);
+        const std::string time = kxt.substr(at, tab - at);
+        EXPECT_EQ(std::strtod(time.c_str(), nullptr), p[0]) << time;
+        at = kxt.find("\r\n", tab);
+        at = at == std::string::npos ? kxt.size() : at + 2;
+    }
+    EXPECT_EQ(at, kxt.size()) << "one line a point";
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

@@ -228,6 +228,24 @@ TEST_F(ExpTextWinTest, MergedTextOfFilesOfDifferentLengths) {
     EXPECT_EQ(Folder.ReadFile("m.txt"), expected);
 }
 
+// Files recorded every millisecond merged with automatic digits: each row keeps its own time.
+TEST_F(ExpTextWinTest, MergedMillisecondTimesKeepTheirRows) {
+    std::vector<std::string> files;
+    for (const char* name : {"ms1.kxr", "ms2.kxr"}) {
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < 4; ++i)
+            points.push_back({(1000 + i) / 1000.0, 0.5, 2.0, 0});
+        dt::TRawFile f;
+        ASSERT_TRUE(dt::MakeRawFile(Path(name), kWinCvCode, {4, 6, 11, 24}, points, f));
+        files.push_back(f.Name);
+    }
+    ASSERT_TRUE(ExportMergedText(files, Path("ms.txt"), kAutoDigits, "Text File Exportation"));
+    const std::string text = Folder.ReadFile("ms.txt");
+    const std::string rows = text.substr(text.find("cycle number2\r\n") + 15);
+    EXPECT_EQ(rows, "1.000\t0.5\t2\t0\t0.5\t2\t0\r\n1.001\t0.5\t2\t0\t0.5\t2\t0\r\n"
+                    "1.002\t0.5\t2\t0\t0.5\t2\t0\r\n1.003\t0.5\t2\t0\t0.5\t2\t0\r\n");
+}
+
 TEST_F(ExpTextWinTest, DigiElchVoltammogram) {
     const std::string cv = Cv("de.kxr", 4);
     foundation::SetDecimalSeparator(',');

@@ -184,6 +184,22 @@ TEST_F(TextDataExportTest, TimeColumns) {
     EXPECT_EQ(TimeDecimals(kExportCvCode, 2, kAutoDigits), 2);
     EXPECT_EQ(TimeDecimals(kExportCvCode, 5, kAutoDigits), 4);
     EXPECT_EQ(TimeDecimals(kExportCvCode, 5, 9), 6);
+    // The decimals that keep recorded times a step apart: a millisecond recorded through a single time base,
+    // or found between two large times, still takes three.
+    const std::pair<double, int> steps[] = {{1e-3, 3},
+                                            {50 * double(2e-5f), 3},
+                                            {1000.001 - 1000.0, 3},
+                                            {0.9994e-3, 4},
+                                            {0.5, 1},
+                                            {1, 0},
+                                            {3, 0},
+                                            {1e-12, 9},
+                                            {0, 0},
+                                            {-1e-3, 0},
+                                            {std::nan(""), 0},
+                                            {HUGE_VAL, 0}};
+    for (const auto& [step, decimals] : steps)
+        EXPECT_EQ(RecordedTimeDecimals(step), decimals) << step;
     // Absolute time, 4 digits: the start plus the whole seconds, then the fraction.
     std::vector<std::vector<double>> points = {{0, 0.1, 1}, {12.5, 0.2, 1}, {13.99996, 0.3, 1}};
     dt::TRawFile f;
@@ -207,7 +223,7 @@ TEST_F(TextDataExportTest, ColumnDigitsMatchTheExactPrinter) {
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::vector<double>> points = {
         {0.125, 1234567.125, 0.125},  {2.675, -0.0, -0.004}, {999.995, 0.1, 1e15},
-        {1e-5, std::nan(""), 2.5e-7}, {0.0, 1e-45, -inf},    {4.35, 3.4e38, 0.0001220703125}};
+        {1e-5, std::nan(""), 2.5e-7}, {7.5, 1e-45, -inf},    {4.35, 3.4e38, 0.0001220703125}};
     dt::TRawFile f;
     ASSERT_TRUE(dt::MakeRawFile(Path("awkward.kxr"), kExportCvCode, {4, 6, 11}, points, f));
     for (const uint8_t digits : {kAutoDigits, uint8_t{2}, uint8_t{6}}) {
@@ -324,7 +340,7 @@ TEST_F(TextDataExportTest, LongFileKeepsItsPointsInOrder) {
 
 // The bytes of long exports of six columns (elapsed time, singles of every size) pinned as the program
 // wrote them (size and FNV-1a hash), with automatic and fixed digits and either separator: a faster writer
-// must give the same bytes.
+// must give the same bytes. The times, some 0.9994 ms apart, take four decimals with automatic digits.
 TEST_F(TextDataExportTest, LongExportBytesArePinned) {
     constexpr int kPinnedPoints = 30'000;
     std::vector<std::vector<double>> points;
@@ -341,10 +357,10 @@ TEST_F(TextDataExportTest, LongExportBytesArePinned) {
         uint64_t Hash;
     };
     const TPinnedExport pins[] = {
-        {kAutoDigits, '.', 2053055, 18374694062723198147ull},
+        {kAutoDigits, '.', 2113050, 5249625616604245932ull},
         {3, '.', 1280375, 5038467016688178172ull},
         {9, ',', 2270375, 1808562675825691997ull},
-        {kAutoDigits, ',', 2053055, 10114536179610030359ull},
+        {kAutoDigits, ',', 2113050, 11465889448506977108ull},
     };
     for (const TPinnedExport& pin : pins) {
         foundation::SetDecimalSeparator(pin.Separator);

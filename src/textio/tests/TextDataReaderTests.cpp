@@ -124,6 +124,50 @@ TEST_F(TextDataReaderTest, ExportedFileReadsBack) {
     EXPECT_EQ(loops, (dv::TLoopTable{0, 4, 10}));
 }
 
+// Times recorded every millisecond (where the automatic rule gives two decimals) come back from the text
+// each distinct and within half a step of their value: bit for bit when they are whole milliseconds, like
+// the singles beside them; relative to the first when written as dates.
+TEST_F(TextDataReaderTest, MillisecondTimesReadBack) {
+    constexpr int kCount = 2000;
+    struct TCase {
+        const char* Name;
+        double Step; // s
+        bool Dates;
+    };
+    for (const TCase& c : {TCase{"ms.kxr", 1e-3, false}, TCase{"ticks.kxr", 50 * double(2e-5f), false},
+                           TCase{"dates.kxr", 1e-3, true}}) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < kCount; ++i) {
+            const double t = c.Step == 1e-3 ? (12500 + i) / 1000.0 : 12.5 + i * c.Step;
+            points.push_back({t, 0.2 + 1e-4 * std::sin(i), -1e-3 * std::cos(i)});
+        }
+        dt::TRawFile f;
+        ASSERT_TRUE(dt::MakeRawFile(Path(c.Name), kReadCvCode, {dv::kVarTime_s, dv::kVarEwe_V, dv::kVarI_mA},
+                                    points, f));
+        foundation::SharedOptions().TextExportAbsoluteTime = c.Dates;
+        TTextExportRequest request;
+        request.StartTime = 46000;
+        ASSERT_TRUE(WriteTextDataFile(Path("ms.kxt"), f.Name, request));
+        ASSERT_TRUE(TextDataConverter().ConvertTextToModular(Path("t.kxr"), Path("ms.kxt")));
+        const TReadBack r = Read();
+        ASSERT_EQ(r.Points.size(), points.size());
+        const double origin = c.Dates ? points[0][0] : 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            if (c.Step == 1e-3 && !c.Dates) {
+                EXPECT_EQ(r.Points[i][0], points[i][0]) << i;
+            } else {
+                EXPECT_NEAR(r.Points[i][0], points[i][0] - origin, 0.5e-3) << i;
+            }
+            if (i > 0) {
+                EXPECT_GT(r.Points[i][0], r.Points[i - 1][0]) << i;
+            }
+            EXPECT_EQ(static_cast<float>(r.Points[i][1]), static_cast<float>(points[i][1])) << i;
+            EXPECT_EQ(static_cast<float>(r.Points[i][2]), static_cast<float>(points[i][2])) << i;
+        }
+    }
+}
+
 // The same with a LOG module: the text carries the settings and one change entry, and the converted
 // file gets them back as its settings and its LOG module.
 TEST_F(TextDataReaderTest, ExportedFileWithLogReadsBackItsSettingsAndChanges) {
