@@ -37,7 +37,8 @@ public:
     bool WriteRunInfo(const lu::datafiles::TLogHead&) override {
         return PrintedLine(Out, "Run information", Targets);
     }
-    bool WriteSettingsChange(const lu::datafiles::TLogChange&, const lu::datafiles::TLogChange&, int) override {
+    bool WriteSettingsChange(const lu::datafiles::TLogChange&, const lu::datafiles::TLogChange&,
+                             int) override {
         return true;
     }
     void EndDocument() override {
@@ -145,7 +146,8 @@ TEST_F(LogViewerPrintTest, LongMemoPrintsOnSeveralPagesAndFailuresAreSaid) {
         ASSERT_TRUE(window.PrintFile(printer));
         ASSERT_EQ(printer.Texts().size(), 200u);
         EXPECT_GE(printer.Pages(), 3);
-        const int pageHeight = TRecordingPrintEngine::Layout().paintRectPixels(TRecordingPrintEngine::kDpi).height();
+        const int pageHeight =
+            TRecordingPrintEngine::Layout().paintRectPixels(TRecordingPrintEngine::kDpi).height();
         for (size_t k = 0; k < printer.Texts().size(); ++k) {
             const TPrintedText& t = printer.Texts()[k];
             EXPECT_EQ(t.Text, lines[static_cast<int>(k)]);

@@ -47,7 +47,7 @@ constexpr const char* kMissingValue = "error"; // the default of a key read; nev
 constexpr int kMaxReportValue = 255;
 constexpr size_t kOneLineKey = 17; // longer keys get a two-line label
 constexpr int kEditWidth = 185, kLabelLeft = 20, kLabelColumn = 90, kRowGap = 7;
-constexpr int kLabelGap = 6; // between a one-line label and its edit
+constexpr int kLabelGap = 6;           // between a one-line label and its edit
 constexpr int kCptTemperatureVar = 29; // °C
 constexpr uint8_t kModePotentiostatic = 2;
 constexpr uint8_t kModeRest = 3;

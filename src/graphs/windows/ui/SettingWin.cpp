@@ -107,7 +107,7 @@ EFileText RenderFirstFileText(std::initializer_list<EFileText> kinds, const std:
 
 constexpr std::initializer_list<EFileText> kHistoryKinds = {EFileText::LogModule, EFileText::TextLog};
 constexpr std::initializer_list<EFileText> kFileTextKinds = {EFileText::LogModule, EFileText::TextLog,
-                                                              EFileText::Settings};
+                                                             EFileText::Settings};
 
 std::string WithoutFolderName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -233,7 +233,8 @@ void TSettingWin::AddFile(const std::string& path, const std::string& pointCount
 int TSettingWin::SelectedFile() const {
     const int i = cbFileName->currentIndex();
     const size_t n = FilePaths.size();
-    if (i < 0 || PointCounts.size() != n || UserPaths.size() != n || static_cast<int>(n) != cbFileName->count())
+    if (i < 0 || PointCounts.size() != n || UserPaths.size() != n ||
+        static_cast<int>(n) != cbFileName->count())
         return -1;
     return i;
 }

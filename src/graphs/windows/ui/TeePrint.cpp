@@ -213,8 +213,9 @@ void TTeePrintFrm::cbxPrintersChange() {
     }
     // A printer gone since the list was made leaves the printer where it was (a PDF file, say): the
     // page must not go there.
-    ChosenPrinterMissing = name != kPdfPrinterItem && (PagePrinter->outputFormat() != QPrinter::NativeFormat ||
-                                                       PagePrinter->printerName() != name);
+    ChosenPrinterMissing =
+        name != kPdfPrinterItem &&
+        (PagePrinter->outputFormat() != QPrinter::NativeFormat || PagePrinter->printerName() != name);
 }
 
 bool TTeePrintFrm::ComposePage(int height, int width, QPicture& page, int resolution) {
