@@ -50,18 +50,7 @@ protected:
     // Triggers the chart menu's item and runs `act` on the modal window it opens.
     template <class W>
     void RunChartItem(graphs::TTeeGraph* g, const char* item, const std::function<void(W&)>& act) {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-            ASSERT_NE(w, nullptr) << item;
-            act(*w);
-            ran = true;
-            if (w->isVisible()) w->reject();
-        });
-        QAction* action = g->PopupMnu2D()->findChild<QAction*>(item);
-        ASSERT_NE(action, nullptr) << item;
-        action->trigger();
-        EXPECT_TRUE(ran) << item;
+        RunModal<W>(g->PopupMnu2D()->findChild<QAction*>(item), act);
     }
     // The full settings description of a CV recorded on channel 5 into `file`, after `header`.
     void WriteDescription(const std::string& file, const std::string& header) {
@@ -74,9 +63,9 @@ protected:
         head.RunInfo.SetStr(textio::TRunRecord::oPath, 255, "C:\\data\\described.kxr");
         head.Params.NbSweep = 1;
         head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[kPrintCvCode];
-        head.Params.BufSize = catalogue::AllocParamBuffer(head.Params.pBuf, kPrintCvCode, 1,
-                                                          catalogue::TechniqueTables().PARAM_TYPE_FILE,
-                                                          head.Params.NbParam);
+        head.Params.BufSize =
+            catalogue::AllocParamBuffer(head.Params.pBuf, kPrintCvCode, 1,
+                                        catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
         ASSERT_GT(head.Params.BufSize, 0);
         std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
         datafiles::TSettingsOutput out;
@@ -129,7 +118,8 @@ TEST_F(PrintAndReportApp, LogViewerOfATextDataFileNamesItAndPrintsThroughThePrin
         EXPECT_EQ(w.windowTitle().toStdString(), "described.kxt LOG");
         EXPECT_EQ(w.cbFileName->currentText().toStdString(), "described.kxt");
         EXPECT_EQ(w.lInfo->text().toStdString(),
-                  "2 points (" + foundation::InsertDigitSeparators(std::to_string(std::filesystem::file_size(file))) +
+                  "2 points (" +
+                      foundation::InsertDigitSeparators(std::to_string(std::filesystem::file_size(file))) +
                       " bytes)");
         const std::string memo = w.Memo->toPlainText().toStdString();
         EXPECT_EQ(memo.find(".tmp"), std::string::npos) << memo;
@@ -182,7 +172,8 @@ TEST_F(PrintAndReportApp, LogViewerOfATextDataFileNamesItAndPrintsThroughThePrin
     };
     RunChartItem<graphs::TSettingWin>(g, "mnuLOG", [&](graphs::TSettingWin& w) {
         showPlain(w);
-        EXPECT_EQ(w.Memo->toPlainText().toStdString(), "*** Do not find LOG and settings into " + plain + " file ***");
+        EXPECT_EQ(w.Memo->toPlainText().toStdString(),
+                  "*** Do not find LOG and settings into " + plain + " file ***");
         EXPECT_EQ(w.windowTitle().toStdString(), "LOG");
     });
     WriteDescription(Tmp.Root() + "data/plain.kxl", datafiles::kLogFileHeader);
