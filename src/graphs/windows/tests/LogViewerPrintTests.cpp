@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringList>
 
 #include "RecordingPrinter.h"
 #include "datafiles/LogHistory.h"

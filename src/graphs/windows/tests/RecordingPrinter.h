@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QString>
 #include <QTextItem>
+#include <climits>
 #include <vector>
 
 namespace lu::graphs::test {
