@@ -63,6 +63,16 @@ public:
     virtual bool Write(int x, int& y, int margin, const std::string& line) = 0;
 };
 
+// A target with a document: opening sets the left margin and the line height (the printer) or empties
+// the list (a memo); ending finishes the printer's document; widths lay out the printer's columns.
+class ISettingsDocument {
+public:
+    virtual ~ISettingsDocument() = default;
+    virtual bool Open(int& x, int& lineHeight) = 0;
+    virtual void End() {}
+    virtual int TextWidth(const std::string& text) { return static_cast<int>(text.size()); }
+};
+
 struct TSettingsOutput {
     int Target = stString;
     ISettingsLineTarget* Form = nullptr; // targets 1, 2, 3 and 5

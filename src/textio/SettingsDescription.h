@@ -26,15 +26,7 @@ inline constexpr uint8_t kHighCurrentAmplifier = 6;
 
 using datafiles::TSettingsOutput;
 
-// A target with a document: opening sets the left margin and the line height (the printer) or empties
-// the list (a memo); ending finishes the printer's document; widths lay out the printer's columns.
-class ISettingsDocument {
-public:
-    virtual ~ISettingsDocument() = default;
-    virtual bool Open(int& x, int& lineHeight) = 0;
-    virtual void End() {}
-    virtual int TextWidth(const std::string& text) { return static_cast<int>(text.size()); }
-};
+using datafiles::ISettingsDocument;
 
 // The lines of a memo (the list target): opening empties them.
 class TLinesTarget : public datafiles::ISettingsLineTarget, public ISettingsDocument {

@@ -3,9 +3,11 @@
 // files and simulated control library, the subsystems initialised as main does, and the program made
 // as main makes it, with scripted message boxes. The simulator's test control drives the same library
 // the program bound.
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +37,22 @@ template <class T> T* Find(QObject* root, const char* name) {
 std::string ShotPath(const char* name);
 
 using lu::test::Pump;
+
+// Triggers the item and runs `act` on the modal window of type W that it opens (rejected afterwards
+// when still shown).
+template <class W> void RunModal(QAction* item, const std::function<void(W&)>& act) {
+    ASSERT_NE(item, nullptr);
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
+        ASSERT_NE(w, nullptr) << item->objectName().toStdString();
+        act(*w);
+        ran = true;
+        if (w->isVisible()) w->reject();
+    });
+    item->trigger();
+    EXPECT_TRUE(ran) << item->objectName().toStdString();
+}
 
 class AppTest : public ::testing::Test {
 protected:

@@ -83,21 +83,6 @@ int PlaneGreenPixels(const QImage& image) {
     return n;
 }
 
-// Runs `act` on the modal window that the item opens.
-template <class W> void RunModal(QAction* item, const std::function<void(W&)>& act) {
-    ASSERT_NE(item, nullptr);
-    bool ran = false;
-    QTimer::singleShot(0, [&] {
-        W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-        ASSERT_NE(w, nullptr) << item->objectName().toStdString();
-        act(*w);
-        ran = true;
-        if (w->isVisible()) w->reject();
-    });
-    item->trigger();
-    EXPECT_TRUE(ran) << item->objectName().toStdString();
-}
-
 TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
     using namespace datafiles;
     Start();

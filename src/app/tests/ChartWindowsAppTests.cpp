@@ -47,18 +47,7 @@ protected:
     // Triggers the chart menu's item and runs `act` on the modal window it opens.
     template <class W>
     void RunFromMenu(graphs::TTeeGraph* g, const char* item, const std::function<void(W&)>& act) {
-        bool ran = false;
-        QTimer::singleShot(0, [&] {
-            W* w = dynamic_cast<W*>(QApplication::activeModalWidget());
-            ASSERT_NE(w, nullptr) << item;
-            act(*w);
-            ran = true;
-            if (w->isVisible()) w->reject();
-        });
-        QAction* action = g->PopupMnu2D()->findChild<QAction*>(item);
-        ASSERT_NE(action, nullptr) << item;
-        action->trigger();
-        EXPECT_TRUE(ran) << item;
+        RunModal<W>(g->PopupMnu2D()->findChild<QAction*>(item), act);
     }
 };
 

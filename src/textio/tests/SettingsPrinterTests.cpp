@@ -13,7 +13,7 @@
 #include "datafiles/tests/TestTables.h"
 #include "textio/ParamTable.h"
 #include "textio/SettingsDescription.h"
-#include "textio/ui/SettingsPrinter.h"
+#include "datafiles/ui/SettingsPrinter.h"
 
 using namespace lu;
 using namespace lu::textio;
@@ -98,7 +98,7 @@ TEST_F(SettingsPrinterTest, ShortDescriptionPrintedToPdf) {
     QPrinter qprinter(QPrinter::HighResolution);
     qprinter.setOutputFormat(QPrinter::PdfFormat);
     qprinter.setOutputFileName(QString::fromStdString(pdf));
-    TSettingsPrinter printer(qprinter);
+    datafiles::TSettingsPrinter printer(qprinter);
     TSettingsOutput out;
     out.Target = datafiles::stPrinter;
     out.Form = &printer;
@@ -119,7 +119,7 @@ TEST_F(SettingsPrinterTest, FullDescriptionWithAChangePrintedToPdf) {
     QPrinter qprinter(QPrinter::HighResolution);
     qprinter.setOutputFormat(QPrinter::PdfFormat);
     qprinter.setOutputFileName(QString::fromStdString(pdf));
-    TSettingsPrinter printer(qprinter);
+    datafiles::TSettingsPrinter printer(qprinter);
     TSettingsOutput out;
     out.Target = datafiles::stPrinter;
     out.Form = &printer;

@@ -6,14 +6,17 @@
 #include <QLabel>
 #include <QLocale>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -43,7 +46,8 @@ constexpr const char* kReportTemplate = "DefaultReport.rep";
 constexpr const char* kMissingValue = "error"; // the default of a key read; never written
 constexpr int kMaxReportValue = 255;
 constexpr size_t kOneLineKey = 17; // longer keys get a two-line label
-constexpr int kEditLeft = 110, kEditWidth = 185, kLabelLeft = 20, kWrappedLabelWidth = 90, kRowGap = 7;
+constexpr int kEditWidth = 185, kLabelLeft = 20, kLabelColumn = 90, kRowGap = 7;
+constexpr int kLabelGap = 6;           // between a one-line label and its edit
 constexpr int kCptTemperatureVar = 29; // °C
 constexpr uint8_t kModePotentiostatic = 2;
 constexpr uint8_t kModeRest = 3;
@@ -51,6 +55,28 @@ constexpr int32_t kCptSearchDepth = 5000;
 constexpr uint32_t kSecondButtonDefault = 0x100; // message box flag: No is the default of Yes/No
 
 TReportWin* OpenReport = nullptr; // one report window at a time
+
+// The column of the labels, from their left to the edits: 90 pixels, the room of 17 characters in the
+// form's own font; wider when this font needs it, so that a one-line label ends before its edit and a
+// longer key fits its two lines.
+int LabelColumnWidth(const std::vector<std::string>& keys, const QFontMetrics& metrics) {
+    int column = kLabelColumn;
+    for (const std::string& key : keys) {
+        const QString text = platform::FromWin1252(key);
+        if (key.size() <= kOneLineKey) {
+            column = std::max(column, metrics.horizontalAdvance(text) + kLabelGap);
+            continue;
+        }
+        const int whole = metrics.horizontalAdvance(text);
+        const auto lines = [&](int width) {
+            return metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text).height() /
+                   std::max(1, metrics.height());
+        };
+        while (column < whole && lines(column) > 2)
+            column += 2;
+    }
+    return column;
+}
 
 void ReportError(const std::string& text) {
     foundation::MyMessageBox(text, "Error", platform::MB_OK | platform::MB_ICONERROR);
@@ -142,6 +168,17 @@ bool TReportWin::BuildPages() {
     std::string dataFile = ReportPath;
     if (!datafiles::ChangeFileExtS(dataFile, 4096, ".kxr")) dataFile.clear();
     const std::vector<std::string> sections = ReportIni->ReadSections();
+    std::vector<std::vector<std::string>> keys;
+    std::vector<std::string> allKeys;
+    for (const std::string& section : sections) {
+        keys.emplace_back();
+        for (const auto& [key, stored] : ReportIni->ReadSectionValues(section)) {
+            keys.back().push_back(key);
+            allKeys.push_back(key);
+        }
+    }
+    const int column = LabelColumnWidth(allKeys, fontMetrics());
+    const int editLeft = kLabelLeft + column;
     for (size_t p = 0; p < sections.size(); ++p) {
         auto* scroll = new QScrollArea(MainPageControl);
         scroll->setFrameShape(QFrame::NoFrame);
@@ -149,7 +186,7 @@ bool TReportWin::BuildPages() {
         scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         auto* box = new QWidget(scroll);
         int q = 0, bottom = 0;
-        for (const auto& [key, stored] : ReportIni->ReadSectionValues(sections[p])) {
+        for (const std::string& key : keys[p]) {
             std::string value = ReportIni->ReadString(sections[p], key, kMissingValue);
             if (value.empty() && IsResultSection(sections[p])) {
                 if (key == "File-No." || key == "Fil-nr.")
@@ -164,14 +201,14 @@ bool TReportWin::BuildPages() {
             edit->setMaxLength(kMaxReportValue);
             edit->setProperty("page", static_cast<int>(p));
             const int h = edit->sizeHint().height();
-            edit->setGeometry(kEditLeft, q * (h + kRowGap) + kRowGap, kEditWidth, h);
+            edit->setGeometry(editLeft, q * (h + kRowGap) + kRowGap, kEditWidth, h);
             auto* label = new QLabel(platform::FromWin1252(key), box);
             label->setProperty("page", static_cast<int>(p));
             const int lh = label->sizeHint().height();
             if (key.size() > kOneLineKey) {
                 label->setWordWrap(true);
                 label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-                label->setGeometry(kLabelLeft, edit->y() + (h - 2 * lh) / 2, kWrappedLabelWidth, 2 * lh);
+                label->setGeometry(kLabelLeft, edit->y() + (h - 2 * lh) / 2, column, 2 * lh);
             } else {
                 label->setGeometry(kLabelLeft, edit->y() + (h - lh) / 2, label->sizeHint().width(), lh);
             }
@@ -180,8 +217,10 @@ bool TReportWin::BuildPages() {
             bottom = edit->y() + h + kRowGap;
             ++q;
         }
-        box->setMinimumSize(kEditLeft + kEditWidth + 10, bottom);
+        box->setMinimumSize(editLeft + kEditWidth + kRowGap, bottom);
         scroll->setWidget(box);
+        // No horizontal scroll bar: the page is as wide as its box.
+        scroll->setMinimumWidth(box->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
         MainPageControl->addTab(scroll, platform::FromWin1252(sections[p]));
         Pages.push_back(scroll);
     }

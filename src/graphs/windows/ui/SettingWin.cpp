@@ -6,7 +6,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -20,6 +19,7 @@
 #include "datafiles/LogHistory.h"
 #include "datafiles/ProcessedFiles.h"
 #include "datafiles/SettingsModule.h"
+#include "datafiles/ui/SettingsPrinter.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
@@ -62,16 +62,52 @@ std::string TextLogName(const std::string& base) {
     return datafiles::ChangeFileExtS(name, 4096, ".kxl") ? name : std::string();
 }
 
-bool WriteSettingsOf(const std::string& dataFile, std::vector<std::string>& lines) {
-    const auto write = GraphModelServices().WriteFileSettings.Get();
-    if (!write) return false;
-    std::vector<std::string> got;
-    TLinesTarget target(got);
-    datafiles::TSettingsOutput out = LinesOutput(target);
-    if (!write(out, dataFile)) return false;
-    lines.insert(lines.end(), got.begin(), got.end());
-    return true;
+// What the viewer shows of a file: its history (the LOG module, else the text log beside it), else its
+// settings description.
+enum class EFileText { LogModule, TextLog, Settings, None };
+
+// Writes the file's text of one kind to `out` (a printer's document is ended): false when the file has
+// no such text or a line could not be written.
+bool WriteFileText(EFileText kind, const std::string& dataFile, const std::string& textLogBase,
+                   datafiles::TSettingsOutput& out) {
+    if (kind == EFileText::Settings) {
+        const auto write = GraphModelServices().WriteFileSettings.Get();
+        const bool ok = write && write(out, dataFile);
+        if (auto* document = dynamic_cast<datafiles::ISettingsDocument*>(out.Form)) document->End();
+        return ok;
+    }
+    const auto makeWriter = GraphModelServices().HistoryWriter.Get();
+    if (!makeWriter) return false;
+    if (kind == EFileText::LogModule) {
+        std::unique_ptr<datafiles::ISettingsHistoryWriter> writer = makeWriter(out, dataFile);
+        return writer && datafiles::RenderDataFileLog(dataFile, *writer);
+    }
+    const std::string textLog = TextLogName(textLogBase);
+    const auto makeReader = GraphModelServices().HistoryReader.Get();
+    if (textLog.empty() || !makeReader || !platform::FileExists(textLog)) return false;
+    std::unique_ptr<datafiles::ISettingsHistoryReader> reader = makeReader();
+    std::unique_ptr<datafiles::ISettingsHistoryWriter> writer = makeWriter(out, dataFile);
+    return reader && writer && datafiles::RenderTextLogFile(textLog, *reader, *writer);
 }
+
+// The first of the kinds that the file has, its lines appended; None when it has none of them.
+EFileText RenderFirstFileText(std::initializer_list<EFileText> kinds, const std::string& dataFile,
+                              const std::string& textLogBase, std::vector<std::string>& lines) {
+    for (EFileText kind : kinds) {
+        std::vector<std::string> got;
+        TLinesTarget target(got);
+        datafiles::TSettingsOutput out = LinesOutput(target);
+        if (WriteFileText(kind, dataFile, textLogBase, out)) {
+            lines.insert(lines.end(), got.begin(), got.end());
+            return kind;
+        }
+    }
+    return EFileText::None;
+}
+
+constexpr std::initializer_list<EFileText> kHistoryKinds = {EFileText::LogModule, EFileText::TextLog};
+constexpr std::initializer_list<EFileText> kFileTextKinds = {EFileText::LogModule, EFileText::TextLog,
+                                                             EFileText::Settings};
 
 std::string WithoutFolderName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -107,26 +143,7 @@ bool IsProcessedFileName(const std::string& name) {
 
 bool RenderFileLog(const std::string& dataFile, const std::string& textLogBase,
                    std::vector<std::string>& lines) {
-    const auto makeWriter = GraphModelServices().HistoryWriter.Get();
-    if (!makeWriter) return false;
-    std::vector<std::string> got;
-    TLinesTarget target(got);
-    datafiles::TSettingsOutput out = LinesOutput(target);
-    std::unique_ptr<datafiles::ISettingsHistoryWriter> writer = makeWriter(out, dataFile);
-    if (!writer) return false;
-    bool ok = datafiles::RenderDataFileLog(dataFile, *writer);
-    if (!ok) {
-        got.clear();
-        const std::string textLog = TextLogName(textLogBase);
-        const auto makeReader = GraphModelServices().HistoryReader.Get();
-        if (!textLog.empty() && makeReader && platform::FileExists(textLog))
-            if (std::unique_ptr<datafiles::ISettingsHistoryReader> reader = makeReader()) {
-                writer = makeWriter(out, dataFile);
-                ok = writer && datafiles::RenderTextLogFile(textLog, *reader, *writer);
-            }
-    }
-    if (ok) lines.insert(lines.end(), got.begin(), got.end());
-    return ok;
+    return RenderFirstFileText(kHistoryKinds, dataFile, textLogBase, lines) != EFileText::None;
 }
 
 bool RenderFileHistory(const foundation::TDataFileRec& file, std::vector<std::string>& lines) {
@@ -138,7 +155,7 @@ bool RenderFileHistory(const foundation::TDataFileRec& file, std::vector<std::st
             const std::string raw = RawFileOfProcessedFile(file.FileName);
             base = raw.empty() ? file.FileName : raw;
         }
-        return RenderFileLog(file.FileName, base, lines) || WriteSettingsOf(file.FileName, lines);
+        return RenderFirstFileText(kFileTextKinds, file.FileName, base, lines) != EFileText::None;
     } catch (...) {
         return false;
     }
@@ -201,45 +218,55 @@ TSettingWin::TSettingWin(QWidget* parent) : QDialog(parent) {
 void TSettingWin::ClearFiles() {
     FilePaths.clear();
     PointCounts.clear();
+    UserPaths.clear();
     cbFileName->clear();
 }
 
-void TSettingWin::AddFile(const std::string& path, const std::string& pointCount, const std::string& name) {
+void TSettingWin::AddFile(const std::string& path, const std::string& pointCount, const std::string& name,
+                          const std::string& userPath) {
     FilePaths.push_back(path);
     PointCounts.push_back(pointCount);
+    UserPaths.push_back(userPath.empty() ? path : userPath);
     cbFileName->addItem(platform::FromWin1252(name));
 }
 
-void TSettingWin::cbFileNameClick() {
+int TSettingWin::SelectedFile() const {
     const int i = cbFileName->currentIndex();
-    if (i < 0 || FilePaths.size() != PointCounts.size() ||
-        static_cast<int>(FilePaths.size()) != cbFileName->count())
-        return;
+    const size_t n = FilePaths.size();
+    if (i < 0 || PointCounts.size() != n || UserPaths.size() != n ||
+        static_cast<int>(n) != cbFileName->count())
+        return -1;
+    return i;
+}
+
+void TSettingWin::cbFileNameClick() {
+    const int i = SelectedFile();
+    if (i < 0) return;
     const std::string& path = FilePaths[static_cast<size_t>(i)];
+    const std::string& userPath = UserPaths[static_cast<size_t>(i)];
     const std::string shown = platform::ToWin1252(cbFileName->currentText());
-    const int64_t size = platform::FileSize(path);
+    const int64_t size = platform::FileSize(userPath);
     lInfo->setText(platform::FromWin1252(
         PointCounts[static_cast<size_t>(i)] + " points (" +
         foundation::InsertDigitSeparators(std::to_string(size < 0 ? 0 : size)) + " bytes)"));
     std::vector<std::string> lines;
-    const bool history = RenderFileLog(path, path, lines);
-    bool settings = false;
-    if (history)
+    const EFileText text = RenderFirstFileText(kFileTextKinds, path, userPath, lines);
+    if (text == EFileText::Settings)
+        setWindowTitle(platform::FromWin1252(WithoutFolderName(userPath) + " Settings"));
+    else if (text != EFileText::None)
         setWindowTitle(platform::FromWin1252(shown + " LOG"));
-    else if ((settings = WriteSettingsOf(path, lines)))
-        setWindowTitle(platform::FromWin1252(WithoutFolderName(path) + " Settings"));
     const bool comments = WriteFileComments(path, lines);
-    if (comments && !history && !settings)
-        setWindowTitle(platform::FromWin1252(WithoutFolderName(path) + " Comments"));
-    if (history || settings || comments) {
-        std::string text;
+    if (comments && text == EFileText::None)
+        setWindowTitle(platform::FromWin1252(WithoutFolderName(userPath) + " Comments"));
+    if (text != EFileText::None || comments) {
+        std::string joined;
         for (size_t k = 0; k < lines.size(); ++k)
-            text += (k ? "\n" : "") + lines[k];
-        Memo->setPlainText(platform::FromWin1252(text));
+            joined += (k ? "\n" : "") + lines[k];
+        Memo->setPlainText(platform::FromWin1252(joined));
         Memo->moveCursor(QTextCursor::Start);
     } else {
         Memo->setPlainText(
-            platform::FromWin1252("*** Do not find LOG and settings into " + path + " file ***"));
+            platform::FromWin1252("*** Do not find LOG and settings into " + userPath + " file ***"));
         setWindowTitle("LOG");
     }
 }
@@ -250,40 +277,38 @@ void TSettingWin::bCopyClick() {
 }
 
 void TSettingWin::bPrintClick() {
-    const int i = cbFileName->currentIndex();
-    if (i < 0 || FilePaths.size() != PointCounts.size()) return;
-    PrintFile(i);
-}
-
-bool TSettingWin::PrintFile(int index) {
+    if (SelectedFile() < 0) return;
     QPrinter printer(QPrinter::HighResolution);
     const auto dialog = GraphWinServices().PrintDialog.Get();
-    if (dialog ? !dialog(printer) : QPrintDialog(&printer, this).exec() != QDialog::Accepted) return false;
+    if (dialog ? !dialog(printer) : QPrintDialog(&printer, this).exec() != QDialog::Accepted) return;
+    PrintFile(printer);
+}
+
+bool TSettingWin::PrintFile(QPrinter& printer) {
+    const int i = SelectedFile();
+    if (i < 0) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    // The history when there is one, else the settings, else what the memo holds; every line is
-    // printed, page after page.
-    std::vector<std::string> lines;
-    const std::string& path = FilePaths[static_cast<size_t>(index)];
-    if (!RenderFileLog(path, path, lines) && !WriteSettingsOf(path, lines)) {
+    const std::string& path = FilePaths[static_cast<size_t>(i)];
+    const std::string& userPath = UserPaths[static_cast<size_t>(i)];
+    datafiles::TSettingsPrinter document(printer);
+    datafiles::TSettingsOutput out;
+    out.Target = datafiles::stPrinter;
+    out.Form = &document;
+    // The history when there is one, else the settings, laid out for the printer (the parameter table
+    // in columns); else what the memo holds, in the same layout, page after page.
+    std::vector<std::string> probe;
+    const EFileText text = RenderFirstFileText(kFileTextKinds, path, userPath, probe);
+    bool ok = false;
+    if (text != EFileText::None) {
+        ok = WriteFileText(text, path, userPath, out);
+    } else if (document.Open(out.X, out.LineHeight)) {
+        ok = true;
         const QStringList memo = Memo->toPlainText().split('\n');
         for (const QString& line : memo)
-            lines.push_back(platform::ToWin1252(line));
+            ok = ok && datafiles::WriteSettingsLine(out, platform::ToWin1252(line));
     }
-    QPainter painter;
-    bool ok = painter.begin(&printer);
-    if (ok) {
-        painter.setFont(QFont("Arial", 10));
-        const int lineHeight = painter.fontMetrics().height();
-        const int left = painter.fontMetrics().horizontalAdvance("        ");
-        const int bottom = painter.viewport().height();
-        int y = lineHeight;
-        for (const std::string& line : lines) {
-            if (y > bottom && printer.newPage()) y = lineHeight;
-            painter.drawText(left, y, platform::FromWin1252(line));
-            y += lineHeight;
-        }
-        ok = painter.end();
-    }
+    document.End();
+    ok = ok && document.Printed();
     QApplication::restoreOverrideCursor();
     if (!ok)
         foundation::MyMessageBox("Printing failed !", "Error", platform::MB_OK | platform::MB_ICONWARNING);
@@ -309,7 +334,8 @@ void TTeeGraph::mnuLOGClick() {
         if (known) continue;
         listed.push_back(shownName);
         window.AddFile(trace->FileRecord().FileName,
-                       foundation::InsertDigitSeparators(std::to_string(trace->FilePointCount())), name);
+                       foundation::InsertDigitSeparators(std::to_string(trace->FilePointCount())), name,
+                       shownName);
     }
     const int at = window.cbFileName->findText(platform::FromWin1252(selectedName));
     window.cbFileName->setCurrentIndex(at >= 0 ? at : 0);

@@ -11,6 +11,7 @@
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 
 namespace lu::graphs {
@@ -22,23 +23,33 @@ public:
     // One entry per distinct data file, in the same order as the combo's file names.
     std::vector<std::string> FilePaths;
     std::vector<std::string> PointCounts; // with digit separators
+    // The path the user opened (the text file of data read through a temporary converted file): the
+    // name the captions and messages give, and the folder of the text log.
+    std::vector<std::string> UserPaths;
     bool ShowLog = true;
 
-    // Empties the two lists and the combo.
+    // Empties the lists and the combo.
     void ClearFiles();
-    void AddFile(const std::string& path, const std::string& pointCount, const std::string& name);
+    // `userPath` empty: the data file itself.
+    void AddFile(const std::string& path, const std::string& pointCount, const std::string& name,
+                 const std::string& userPath = {});
     // Shows the file selected in the combo (nothing when the lists disagree).
     void cbFileNameClick();
     void bCopyClick();
+    // After the print dialog: PrintFile.
     void bPrintClick();
+    // Prints the selected file's history, else its settings, through the printer layout of the
+    // settings listings, else the memo's lines in the same layout, page after page. False, with
+    // "Printing failed !", when the printer took no document or lost a page.
+    bool PrintFile(QPrinter& printer);
 
     QComboBox* cbFileName = nullptr;
     QLabel* lInfo = nullptr;
     QPlainTextEdit* Memo = nullptr;
 
 private:
-    // Writes the selected file's history (else settings, else memo lines) to the printer.
-    bool PrintFile(int index);
+    // The selected index, or -1 when nothing is selected or the lists disagree.
+    int SelectedFile() const;
 };
 
 // The history of a data file as lines: its LOG module, else the text log (".kxl") beside the raw file

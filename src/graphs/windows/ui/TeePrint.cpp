@@ -211,6 +211,11 @@ void TTeePrintFrm::cbxPrintersChange() {
         PagePrinter->setOutputFormat(QPrinter::NativeFormat);
         PagePrinter->setPrinterName(name);
     }
+    // A printer gone since the list was made leaves the printer where it was (a PDF file, say): the
+    // page must not go there.
+    ChosenPrinterMissing =
+        name != kPdfPrinterItem &&
+        (PagePrinter->outputFormat() != QPrinter::NativeFormat || PagePrinter->printerName() != name);
 }
 
 bool TTeePrintFrm::ComposePage(int height, int width, QPicture& page, int resolution) {
@@ -300,7 +305,8 @@ void TTeePrintFrm::BuildPreview() {
 
 bool TTeePrintFrm::PrintPage() {
     if (Busy) return false;
-    if (PagePrinter->outputFormat() == QPrinter::NativeFormat && !PagePrinter->isValid()) {
+    if (ChosenPrinterMissing ||
+        (PagePrinter->outputFormat() == QPrinter::NativeFormat && !PagePrinter->isValid())) {
         foundation::MyMessageBox("No printer is selected : nothing was printed !", "Ondrix",
                                  platform::MB_OK | platform::MB_ICONWARNING);
         return false;

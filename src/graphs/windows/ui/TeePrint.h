@@ -38,7 +38,8 @@ public:
     bool ComposePage(int height, int width, QPicture& page, int resolution);
     // The preview image of the page at the printer's proportions (891 or 630 pixels high).
     void BuildPreview();
-    // Prints the page; false (said) without a printer or when the printer fails.
+    // Prints the page; false (said) without a printer (none chosen, or the chosen one no longer there)
+    // or when the printer fails.
     bool PrintPage();
     // Stores the print choices.
     void StoreChoices();
@@ -64,6 +65,7 @@ private:
     QPicture PageImage;
     QImage Preview;
     bool Busy = false;
+    bool ChosenPrinterMissing = false; // the printer chosen in the list could not be selected
 };
 
 // The print dialog of the chart form, modal (through GraphWinServices().PrintModal when bound);

@@ -1,29 +1,35 @@
-#include "textio/ui/SettingsPrinter.h"
+#include "datafiles/ui/SettingsPrinter.h"
 
 #include <QFontMetrics>
 #include <QPrinter>
 
 #include "platform/ui/QtText.h"
 
-namespace lu::textio {
+namespace lu::datafiles {
 
 TSettingsPrinter::~TSettingsPrinter() {
     End();
 }
 
 bool TSettingsPrinter::Open(int& x, int& lineHeight) {
-    if (Painter.isActive() || !Painter.begin(&Printer)) return false;
+    if (Painter.isActive()) return false;
+    if (!Painter.begin(&Printer)) {
+        Failed = true;
+        return false;
+    }
+    Opened = true;
     Painter.setFont(QFont("Arial", 10));
     const QFontMetrics metrics = Painter.fontMetrics();
     x = metrics.horizontalAdvance(QStringLiteral("        "));
     lineHeight = metrics.boundingRect(QStringLiteral("Height")).height();
     PageHeight = Printer.pageLayout().paintRectPixels(Printer.resolution()).height();
     Ascent = metrics.ascent();
+    LineHeight = lineHeight;
     return true;
 }
 
 void TSettingsPrinter::End() {
-    if (Painter.isActive()) Painter.end();
+    if (Painter.isActive() && !Painter.end()) Failed = true;
 }
 
 int TSettingsPrinter::TextWidth(const std::string& text) {
@@ -33,14 +39,16 @@ int TSettingsPrinter::TextWidth(const std::string& text) {
 
 bool TSettingsPrinter::Write(int x, int& y, int margin, const std::string& line) {
     if (!Painter.isActive()) return false;
-    // A line at the foot of the page starts the next page at the margin.
-    if (y >= PageHeight - margin) {
+    // A line that would run past the foot starts the next page (a line cut at the foot is lost).
+    if (y > margin && y + LineHeight > PageHeight - margin) {
         y = margin;
-        if (!Printer.newPage()) return false;
+        if (!Printer.newPage()) {
+            Failed = true;
+            return false;
+        }
     }
-    // y is the top of the line.
     Painter.drawText(x, y + Ascent, platform::FromWin1252(line));
     return true;
 }
 
-} // namespace lu::textio
+} // namespace lu::datafiles

@@ -1,0 +1,232 @@
+// Printing and the report through the assembled program: the LOG viewer of a text data file names the
+// file the user opened and prints its settings, then the text LOG beside it, through the printer
+// layout (the parameter table in columns, the file's lines at twice the margin) to a PDF file or says
+// that printing failed; the print page refuses a printer that is gone; the report made from the
+// shipped template keeps each label left of its edit.
+#include "AppFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "datafiles/LogHistory.h"
+#include "foundation/LuFormat.h"
+#include "graphs/windows/Services.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/tests/RecordingPrinter.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/ReportWin.h"
+#include "graphs/windows/ui/SettingWin.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeePrint.h"
+#include "platform/MessageBoxService.h"
+#include "platform/ui/QtText.h"
+#include "techniques/catalogue/ParamBlocks.h"
+#include "techniques/catalogue/TechniqueTables.h"
+#include "textio/SettingsDescription.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int kPrintCvCode = 6;
+
+class PrintAndReportApp : public AppTest {
+protected:
+    void TearDown() override {
+        graphs::GraphWinServices().PrintDialog.Unbind();
+        AppTest::TearDown();
+    }
+    // Triggers the chart menu's item and runs `act` on the modal window it opens.
+    template <class W>
+    void RunChartItem(graphs::TTeeGraph* g, const char* item, const std::function<void(W&)>& act) {
+        RunModal<W>(g->PopupMnu2D()->findChild<QAction*>(item), act);
+    }
+    // The full settings description of a CV recorded on channel 5 into `file`, after `header`.
+    void WriteDescription(const std::string& file, const std::string& header) {
+        datafiles::TLogHead head;
+        head.ExpCode = kPrintCvCode;
+        datafiles::InitCellCharacteristics(head.CellChar);
+        head.LogRecord.SetU8(textio::TRunChannelInfo::oChannel, 5);
+        head.LogRecord.SetI32(textio::TRunChannelInfo::oSerial, -1);
+        head.RunInfo.SetU8(textio::TRunRecord::oModel, 2);
+        head.RunInfo.SetStr(textio::TRunRecord::oPath, 255, "C:\\data\\described.kxr");
+        head.Params.NbSweep = 1;
+        head.Params.NbParam = catalogue::TechniqueTables().NB_PARAM_GRID[kPrintCvCode];
+        head.Params.BufSize =
+            catalogue::AllocParamBuffer(head.Params.pBuf, kPrintCvCode, 1,
+                                        catalogue::TechniqueTables().PARAM_TYPE_FILE, head.Params.NbParam);
+        ASSERT_GT(head.Params.BufSize, 0);
+        std::fill(head.Params.pBuf.begin(), head.Params.pBuf.end(), uint8_t{0});
+        datafiles::TSettingsOutput out;
+        out.Target = datafiles::stFile;
+        ASSERT_TRUE(textio::WriteRunInfo(catalogue::TechniqueTables(), out, header, file, head, {}, {}));
+    }
+    // Prints the viewer's file on a recording printer: the texts drawn, by line (y) and place (x).
+    static std::map<double, std::map<double, std::string>> PrintedRows(graphs::TSettingWin& w) {
+        graphs::test::TRecordingPrinter printer;
+        EXPECT_TRUE(w.PrintFile(printer));
+        std::map<double, std::map<double, std::string>> rows;
+        for (const graphs::test::TPrintedText& t : printer.Texts()) {
+            EXPECT_EQ(t.Font.family().toStdString(), "Arial");
+            EXPECT_FALSE(t.Text.contains('\t')) << t.Text.toStdString();
+            rows[t.At.y() + 100000.0 * t.Page][t.At.x()] = t.Text.toStdString();
+        }
+        return rows;
+    }
+};
+
+TEST_F(PrintAndReportApp, LogViewerOfATextDataFileNamesItAndPrintsThroughThePrinterLayout) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string file = Tmp.Root() + "data/described.kxt";
+    WriteDescription(file, "Ondrix ASCII FILE\r\nNb header lines : 0");
+    const std::string points = "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n";
+    Tmp.WriteFile("data/described.kxt", Tmp.ReadFile("data/described.kxt") + points);
+    const auto load = [&](const std::string& path) {
+        return LoadDataFileFromMenu(path, [](graphs::TLegendWin& legend) {
+            EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
+            legend.bOKClick();
+            return legend.result();
+        });
+    };
+    ASSERT_EQ(load(file), 1) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(g->Traces()->SelectedTrace(), nullptr);
+    ASSERT_NE(g->Traces()->SelectedTrace()->FileRecord().FileName, file); // read through a converted copy
+
+    std::string printTo;
+    graphs::GraphWinServices().PrintDialog.Bind([&](QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(printTo));
+        return true;
+    });
+    RunChartItem<graphs::TSettingWin>(g, "mnuLOG", [&](graphs::TSettingWin& w) {
+        // The history of the file the user opened, not of the converted copy.
+        EXPECT_EQ(w.windowTitle().toStdString(), "described.kxt LOG");
+        EXPECT_EQ(w.cbFileName->currentText().toStdString(), "described.kxt");
+        EXPECT_EQ(w.lInfo->text().toStdString(),
+                  "2 points (" +
+                      foundation::InsertDigitSeparators(std::to_string(std::filesystem::file_size(file))) +
+                      " bytes)");
+        const std::string memo = w.Memo->toPlainText().toStdString();
+        EXPECT_EQ(memo.find(".tmp"), std::string::npos) << memo;
+        EXPECT_NE(memo.find("Ei (V)   "), std::string::npos) << memo; // one padded line on screen
+        w.grab().save(QString::fromStdString(ShotPath("h66-log-viewer-text-file.png")));
+
+        // On paper: the parameter table's values in a column of their own, the file's lines at twice
+        // the margin.
+        const auto rows = PrintedRows(w);
+        ASSERT_FALSE(rows.empty());
+        const double margin = rows.begin()->second.begin()->first;
+        std::vector<double> valueColumn;
+        bool fileLine = false;
+        for (const auto& [y, row] : rows) {
+            if (row.size() >= 2) valueColumn.push_back(std::next(row.begin())->first);
+            for (const auto& [x, text] : row)
+                if (text.rfind("File : ", 0) == 0) {
+                    fileLine = true;
+                    EXPECT_EQ(text, "File : described.kxr");
+                    EXPECT_DOUBLE_EQ(x, 2 * margin);
+                }
+        }
+        EXPECT_TRUE(fileLine);
+        ASSERT_GE(valueColumn.size(), 5u);
+        EXPECT_GT(valueColumn[0], margin);
+        EXPECT_EQ(std::count(valueColumn.begin(), valueColumn.end(), valueColumn[0]),
+                  static_cast<std::ptrdiff_t>(valueColumn.size()));
+
+        printTo = Tmp.Root() + "data/log.pdf";
+        Find<QPushButton>(&w, "bPrint")->click();
+        EXPECT_EQ(Tmp.ReadFile("data/log.pdf").rfind("%PDF", 0), 0u);
+        EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+        printTo = Tmp.Root() + "no-such-folder/log.pdf";
+        Find<QPushButton>(&w, "bPrint")->click();
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Printing failed !"});
+        Boxes.Clear();
+    });
+
+    // A text data file without a description: nothing known of it, under its own name; then the text
+    // LOG beside it.
+    const std::string plain = Tmp.Root() + "data/plain.kxt";
+    Tmp.WriteFile("data/plain.kxt", "Ondrix ASCII FILE\r\nNb header lines : 3\r\n" + points);
+    ASSERT_EQ(load(plain), 1) << ::testing::PrintToString(Boxes.Texts());
+    g = graphs::GraphWinManager().GetActiveGraph();
+    const auto showPlain = [&](graphs::TSettingWin& w) {
+        const int at = w.cbFileName->findText("plain.kxt");
+        ASSERT_GE(at, 0);
+        w.cbFileName->setCurrentIndex(at);
+        w.cbFileNameClick();
+    };
+    RunChartItem<graphs::TSettingWin>(g, "mnuLOG", [&](graphs::TSettingWin& w) {
+        showPlain(w);
+        EXPECT_EQ(w.Memo->toPlainText().toStdString(),
+                  "*** Do not find LOG and settings into " + plain + " file ***");
+        EXPECT_EQ(w.windowTitle().toStdString(), "LOG");
+    });
+    WriteDescription(Tmp.Root() + "data/plain.kxl", datafiles::kLogFileHeader);
+    RunChartItem<graphs::TSettingWin>(g, "mnuLOG", [&](graphs::TSettingWin& w) {
+        showPlain(w);
+        EXPECT_EQ(w.windowTitle().toStdString(), "plain.kxt LOG");
+        EXPECT_EQ(w.Memo->toPlainText().toStdString().rfind(datafiles::kLogFileHeader, 0), 0u);
+    });
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+TEST_F(PrintAndReportApp, PrintPageRefusesAPrinterGoneAndReportLabelsStayLeftOfTheirEdits) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const auto value = [](int var, int i) { return var == 4 ? 0.1 * i : 0.01 * i; };
+    Tmp.WriteFile("data/p.kxr", graphs::test::DataFileBytes({4, 6}, 20, kPrintCvCode, value));
+    const std::string path = Tmp.Root() + "data/p.kxr";
+    ShowFileWithAxes("", path, 4, 6);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+
+    // The printer chosen in the list is no longer there: nothing goes to the PDF file instead.
+    RunChartItem<graphs::TTeePrintFrm>(g, "mnuPrint", [&](graphs::TTeePrintFrm& w) {
+        w.cbxPrinters->setCurrentIndex(w.cbxPrinters->findText("PDF file"));
+        w.cbxPrinters->addItem("Gone printer");
+        w.cbxPrinters->setCurrentIndex(w.cbxPrinters->findText("Gone printer"));
+        Find<QPushButton>(&w, "bbtnPrint")->click();
+    });
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"No printer is selected : nothing was printed !"});
+    Boxes.Clear();
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/p.pdf"));
+
+    // The shipped template's rows.
+    const char* bin = std::getenv("LU_BIN_DIR");
+    ASSERT_NE(bin, nullptr);
+    std::filesystem::copy_file(std::string(bin) + "/DefaultReport.rep", graphs::DefaultReportPath(),
+                               std::filesystem::copy_options::overwrite_existing);
+    Boxes.Answer({platform::IDYES});
+    RunChartItem<graphs::TReportWin>(g, "mnuReport", [&](graphs::TReportWin& w) {
+        ASSERT_EQ(w.Labels.size(), w.Edits.size());
+        bool temperature = false;
+        for (size_t i = 0; i < w.Labels.size(); ++i) {
+            const std::string key = platform::ToWin1252(w.Labels[i]->text());
+            temperature = temperature || key == "Temperature (\xB0"
+                                                "C)";
+            EXPECT_LT(w.Labels[i]->geometry().right(), w.Edits[i]->x()) << key;
+        }
+        EXPECT_TRUE(temperature);
+        w.grab().save(QString::fromStdString(ShotPath("h66-report.png")));
+    });
+    Boxes.Clear();
+}
+
+} // namespace
+} // namespace lu::app::test

@@ -1,0 +1,113 @@
+#pragma once
+// A printer that prints nothing: it notes every text drawn (page, place, font) and counts its pages,
+// so that tests see what a print command laid out. Its page is A4 at 100 pixels per inch with margins
+// of 10 mm; a page break can be made to fail.
+#include <QFont>
+#include <QPaintEngine>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QString>
+#include <QTextItem>
+#include <climits>
+#include <vector>
+
+namespace lu::graphs::test {
+
+struct TPrintedText {
+    int Page = 0;
+    QPointF At;
+    QString Text;
+    QFont Font;
+};
+
+class TRecordingPaintEngine final : public QPaintEngine {
+public:
+    TRecordingPaintEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return Painting = true; }
+    bool end() override {
+        Painting = false;
+        return true;
+    }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawTextItem(const QPointF& at, const QTextItem& item) override {
+        Texts.push_back({Page, at, item.text(), item.font()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    int Page = 1;
+    bool Painting = false;
+    std::vector<TPrintedText> Texts;
+};
+
+class TRecordingPrintEngine final : public QPrintEngine {
+public:
+    explicit TRecordingPrintEngine(TRecordingPaintEngine& paint) : Paint(paint) {}
+    bool newPage() override {
+        if (FailNewPage) return false;
+        ++Paint.Page;
+        return true;
+    }
+    bool abort() override { return false; }
+    // A printer takes a new page only while a document is open.
+    QPrinter::PrinterState printerState() const override {
+        return Paint.Painting ? QPrinter::Active : QPrinter::Idle;
+    }
+    void setProperty(PrintEnginePropertyKey, const QVariant&) override {}
+    QVariant property(PrintEnginePropertyKey key) const override {
+        if (key == PPK_Resolution) return kDpi;
+        if (key == PPK_QPageLayout) return QVariant::fromValue(Layout());
+        return {};
+    }
+    int metric(QPaintDevice::PaintDeviceMetric m) const override {
+        const QRect page = Layout().paintRectPixels(kDpi);
+        switch (m) {
+        case QPaintDevice::PdmWidth:
+            return page.width();
+        case QPaintDevice::PdmHeight:
+            return page.height();
+        case QPaintDevice::PdmWidthMM:
+            return static_cast<int>(Layout().paintRect(QPageLayout::Millimeter).width());
+        case QPaintDevice::PdmHeightMM:
+            return static_cast<int>(Layout().paintRect(QPageLayout::Millimeter).height());
+        case QPaintDevice::PdmNumColors:
+            return INT_MAX;
+        case QPaintDevice::PdmDepth:
+            return 32;
+        case QPaintDevice::PdmDevicePixelRatio:
+            return 1;
+        case QPaintDevice::PdmDevicePixelRatioScaled:
+            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return kDpi; // the resolutions
+        }
+    }
+    static QPageLayout Layout() {
+        return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                           QPageLayout::Millimeter);
+    }
+
+    static constexpr int kDpi = 100;
+    bool FailNewPage = false;
+
+private:
+    TRecordingPaintEngine& Paint;
+};
+
+// The engines live before the printer and go after it.
+struct TRecordingEngines {
+    TRecordingPaintEngine Paint;
+    TRecordingPrintEngine Print{Paint};
+};
+
+class TRecordingPrinter final : private TRecordingEngines, public QPrinter {
+public:
+    TRecordingPrinter() { setEngines(&Print, &Paint); }
+    const std::vector<TPrintedText>& Texts() const { return Paint.Texts; }
+    int Pages() const { return Paint.Page; }
+    void FailPageBreaks() { Print.FailNewPage = true; }
+};
+
+} // namespace lu::graphs::test
