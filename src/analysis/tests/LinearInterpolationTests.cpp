@@ -163,11 +163,8 @@ TEST(LinearInterpolation, ResamplesLinearNearestAndChargeColumns) {
 TEST(LinearInterpolation, AWriteThatFailsLeavesThePointCountOfThePointsWritten) {
     lu::test::TTempProgramFolder folder;
     const std::string source = MakeIntplSource(folder.Root());
-    TIntplFile src;
-    ASSERT_TRUE(df::OpenFileDataCache(source, src.Header, src.Rec));
-    std::vector<float> times;
+    const std::vector<float> times(kIntplTestTimes.begin(), kIntplTestTimes.end()); // every point
     std::string error;
-    ASSERT_TRUE(ReadInterpolationTimes(src.Header, src.Rec, 0, 8, times, error));
     // Enough grid points for several flushes of the write cache; the whole file once, to size it.
     constexpr int32_t kManyPoints = 6000;
     const std::string out = InterpolationFileName(source);

@@ -88,6 +88,20 @@ protected:
         g->Traces()->SelectTrace(trace);
         return trace;
     }
+    // The main window's graph showing data/cell.kxr, whose Ewe rises by 0.01 V a second from -0.2 V, with
+    // the analysis window open on Line Fit; the trace, or nullptr.
+    graphs::TChartTrace* OpenLineFitOnARisingPotential() {
+        Start();
+        ShowMainWindow();
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                      }));
+        graphs::TChartTrace* trace = ShowCellFile("cell.kxr");
+        if (!trace) return nullptr;
+        graphs::GraphWinManager().GetActiveWin()->findChild<QAction*>("mnuLinearFit")->trigger();
+        return analysis::AnalysisWindow() ? trace : nullptr;
+    }
 };
 
 // A data file of time, Ewe and <I> recorded by an instrument of that model code.
@@ -241,20 +255,10 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
 }
 
 TEST_F(AnalysisApp, CalculateClearsTheMeasuringPagesOnlyAndTheGraphsRebuildCalculatesAgain) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    // Ewe rises by 0.01 V a second from -0.2 V.
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                  }));
-    graphs::TChartTrace* trace = ShowCellFile("cell.kxr");
+    graphs::TChartTrace* trace = OpenLineFitOnARisingPotential();
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
     graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
-    window->findChild<QAction*>("mnuLinearFit")->trigger();
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    ASSERT_NE(frm, nullptr);
     EXPECT_EQ(frm->btPseudoCapa->toolTip(), "replace Q/R by\nequivalents C/R");
 
     // What the Tafel and photovoltaic pages show before another page calculates.
@@ -584,17 +588,9 @@ TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
 }
 
 TEST_F(AnalysisApp, AFailedSaveOfTheAnalysisWindowWarnsOnce) {
-    Start();
-    ShowMainWindow();
-    std::filesystem::create_directories(Tmp.Root() + "data");
-    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
-                      return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
-                  }));
-    graphs::TChartTrace* trace = ShowCellFile("cell.kxr");
-    ASSERT_NE(trace, nullptr);
-    graphs::GraphWinManager().GetActiveWin()->findChild<QAction*>("mnuLinearFit")->trigger();
+    graphs::TChartTrace* trace = OpenLineFitOnARisingPotential();
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
-    ASSERT_NE(frm, nullptr);
     ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
     frm->btCalculate->click();
     ASSERT_TRUE(frm->btSave->isEnabled());
