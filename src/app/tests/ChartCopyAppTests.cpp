@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 
 #include "datafiles/VarIds.h"
 #include "foundation/UserSettings.h"
@@ -60,6 +61,24 @@ std::string WriteTwoRunSpectrum(const std::string& path) {
             }
         }));
     return path;
+}
+
+// "3D..." of the graph, the file selection window answered with -Im(Z) against Re(Z) and the potential in
+// depth, after `before` has looked at it.
+void TurnThreeDWithEweDepth(graphs::TTeeGraph* g, const std::function<void(graphs::TLegendWin&)>& before) {
+    using namespace datafiles;
+    auto& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        if (before) before(legend);
+        EXPECT_TRUE(legend.Model.SelectVarTriple(kVarReZ_Ohm, kVarMinusImZ_Ohm, graphs::test::kEweVar, false,
+                                                 true, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    g->PopupMnu2DPopup();
+    g->PopupMnu2D()->findChild<QAction*>("mnu3D")->trigger();
+    manager.ShowLegendModal = nullptr;
+    QApplication::processEvents();
 }
 
 TEST_F(ChartCopyAppTest, AFileIsHintedCopiedAndCommented) {
@@ -142,17 +161,7 @@ TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
     ASSERT_EQ(g->TraceCount(), 1);
 
     // "3D...": -Im(Z) against Re(Z), the potential in depth; OK gives the 2D/3D view.
-    auto& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarTriple(kVarReZ_Ohm, kVarMinusImZ_Ohm, graphs::test::kEweVar, false,
-                                                 true, true));
-        legend.bOKClick();
-        return legend.result();
-    };
-    g->PopupMnu2DPopup();
-    g->PopupMnu2D()->findChild<QAction*>("mnu3D")->trigger();
-    manager.ShowLegendModal = nullptr;
-    QApplication::processEvents();
+    TurnThreeDWithEweDepth(g, {});
     ASSERT_TRUE(g->Show3D);
     EXPECT_EQ(g->Split3D, 1);
     ASSERT_NE(g->Trace3DModel(), nullptr);
@@ -253,20 +262,13 @@ TEST_F(ChartCopyAppTest, ThreeDChoosesYAndZOfTheFileAndTheGraphsLoadFilesAfterwa
     // "3D...": the columns are X, Y and Z, the file list cannot change; OK without a Z asks for one.
     TLegendLook look;
     std::vector<std::string> refusals;
-    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+    TurnThreeDWithEweDepth(g, [&](graphs::TLegendWin& legend) {
         look = LookOf(legend);
         EXPECT_TRUE(legend.Model.SelectVarPair(kVarReZ_Ohm, kVarMinusImZ_Ohm, false, false, false, true));
         legend.bOKClick();
         refusals = Boxes.Texts();
         Boxes.Clear();
-        EXPECT_TRUE(legend.Model.SelectVarTriple(kVarReZ_Ohm, kVarMinusImZ_Ohm, graphs::test::kEweVar, false,
-                                                 true, true));
-        legend.bOKClick();
-        return legend.result();
-    };
-    g->PopupMnu2DPopup();
-    g->PopupMnu2D()->findChild<QAction*>("mnu3D")->trigger();
-    QApplication::processEvents();
+    });
     EXPECT_EQ(look.Y1, " Y");
     EXPECT_EQ(look.Y2, " Z");
     EXPECT_FALSE(look.Representation);
