@@ -5,6 +5,7 @@
 
 #include "analysis/FourierTool.h"
 #include "analysis/ResultFiles.h"
+#include "analysis/ToolSupport.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/LoopIndexes.h"
 #include "datafiles/VarIds.h"
@@ -139,10 +140,8 @@ std::optional<TNoisePlan> PlanNoiseAnalysis(datafiles::TFileVarRec& header, data
     plan.AllCycles = settings.SelCycles == kNoiseCyclesAll && hasCycles &&
                      datafiles::GetCycleRange(header, rec, plan.FirstCycle, plan.LastCycle) >= 0 &&
                      plan.LastCycle >= plan.FirstCycle;
-    // The cycle loop is bounded by the file's points (a damaged cycle range cannot run it away).
     if (plan.AllCycles)
-        plan.LastCycle = static_cast<int32_t>(
-            std::min<int64_t>(plan.LastCycle, int64_t{plan.FirstCycle} + header.NbPoints));
+        plan.LastCycle = BoundedLastCycle(plan.FirstCycle, plan.LastCycle, header.NbPoints);
     else
         plan.FirstCycle = plan.LastCycle = -1;
     plan.DataFile = datafiles::GetFileOrigName(rec);

@@ -133,7 +133,8 @@ std::string CalculateQcm(const TQcmParams& p, const TQcmCoefficients* coefficien
                          const TFrequencyRange& range, TRandomGenerator* noise, double level,
                          const std::string& fileName) {
     graphs::TTraceValueDynArray points;
-    if (!BuildFrequencyList(range, points)) return "cannot build the frequencies list";
+    std::string failure;
+    if (!BuildFrequencyList(range, points, &failure)) return failure;
     QcmSimulate(p.Ei * p.Ei, coefficients ? *coefficients : QcmCoefficients(p), noise, level, points);
     std::vector<std::vector<double>> columns(2);
     for (const graphs::TTraceValue& pt : points) {

@@ -122,6 +122,17 @@ double RmsFromSumSquares(int n, double sumOfSquares) {
     return n == 0 ? 0 : std::sqrt(sumOfSquares / n);
 }
 
+bool WarnCycleMismatch(const std::vector<double>& cycles, int32_t curCycle) {
+    for (double cycle : cycles)
+        if (std::isfinite(cycle) && std::llround(cycle) != curCycle) {
+            foundation::MsgBoxW("SaveFitTraceToFile: cycle_l=" + foundation::FormatFixed(cycle, 0) +
+                                    " <> CurCycle=" + std::to_string(curCycle) + " !",
+                                foundation::kProductCaption);
+            return true;
+        }
+    return false;
+}
+
 bool AddHeaderVar(int id, datafiles::TFileVarRec& header) {
     if (header.NbVar >= datafiles::kMaxFileVars) return false;
     header.VarIds[header.NbVar++] = static_cast<uint16_t>(id);

@@ -31,6 +31,10 @@ bool OverwritesWithoutAsking(int tool);
 double RelativeDeviation(double a, double b);
 // sqrt(sum / n), 0 when n is 0.
 double RmsFromSumSquares(int n, double sumOfSquares);
+// A result written cycle by cycle takes its cycle column from the source points, which should all belong
+// to the cycle being written: the first point of another cycle is reported ("SaveFitTraceToFile:
+// cycle_l=<cycle> <> CurCycle=<curCycle> !", once per result) and the writing goes on. True when reported.
+bool WarnCycleMismatch(const std::vector<double>& cycles, int32_t curCycle);
 // Appends a variable to the header's list; false when it holds 200 already.
 bool AddHeaderVar(int id, datafiles::TFileVarRec& header);
 // Stores x into column k (1..200) of point i of the file record's write cache, in the column's storage

@@ -1,5 +1,6 @@
 #include "analysis/ToolSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <iterator>
@@ -9,6 +10,7 @@
 #include "datafiles/VarIds.h"
 #include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
 #include "instruments/InstrumentCatalogue.h"
 
@@ -72,21 +74,30 @@ double FrequencyUnitFactor(const std::string& unit) {
     return unit == "uHz" ? kToHertz[kMicroHertz] : 1;
 }
 
-bool BuildFrequencyList(const TFrequencyRange& range, graphs::TTraceValueDynArray& list) {
+bool BuildFrequencyList(const TFrequencyRange& range, graphs::TTraceValueDynArray& list,
+                        std::string* failure) {
     list.clear();
+    auto fail = [failure](const std::string& text) {
+        if (failure) *failure = text;
+        return false;
+    };
+    const char* const cannotBuild = "cannot build the frequencies list";
     double f1 = range.Fi * FrequencyUnitFactor(range.FiUnit);
     double f2 = range.Ff * FrequencyUnitFactor(range.FfUnit);
     if (f1 < f2) std::swap(f1, f2);
     const double n = std::round(range.N);
     double count = n;
     if (range.PointsOption != kFreqFromFiToFf) {
-        if (f1 <= 0 || f2 <= 0) return false;
+        if (f1 <= 0 || f2 <= 0) return fail(cannotBuild);
         count = std::floor(std::fabs(std::log10(f1) - std::log10(f2)) * n) + 1;
     }
-    if (!std::isfinite(f1) || !std::isfinite(f2) || !std::isfinite(count) || count > INT32_MAX) return false;
+    if (!std::isfinite(f1) || !std::isfinite(f2) || !std::isfinite(count)) return fail(cannotBuild);
+    if (count > kMaxFrequencyPoints)
+        return fail("too many frequencies (" + foundation::FormatFixed(count, 0) + "), at most " +
+                    std::to_string(kMaxFrequencyPoints));
     const int points = static_cast<int>(count);
     if (std::fabs(f1 - f2) >= kSameFrequencyShare * std::fabs(f1 + f2) && points > 1) {
-        if (range.Spacing == kFreqLogSpacing && (f1 <= 0 || f2 <= 0)) return false;
+        if (range.Spacing == kFreqLogSpacing && (f1 <= 0 || f2 <= 0)) return fail(cannotBuild);
         const double ratio = range.Spacing == kFreqLogSpacing ? std::pow(f2 / f1, 1.0 / (points - 1)) : 0;
         const double step = (f2 - f1) / (points - 1);
         list.resize(static_cast<size_t>(points));
@@ -103,6 +114,11 @@ bool BuildFrequencyList(const TFrequencyRange& range, graphs::TTraceValueDynArra
         list.push_back(p);
     }
     return true;
+}
+
+int32_t BoundedLastCycle(int32_t first, int32_t last, int32_t points) {
+    const int64_t bound = int64_t{first} + std::max<int32_t>(points, 1) - 1;
+    return static_cast<int32_t>(std::min<int64_t>(last, bound));
 }
 
 int32_t PointCycle(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t dataIndex) {

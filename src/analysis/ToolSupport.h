@@ -32,9 +32,18 @@ inline constexpr int kFreqPerDecade = 0, kFreqFromFiToFf = 1;
 inline constexpr int kFreqLogSpacing = 0, kFreqLinearSpacing = 1;
 // Hertz of a frequency unit text ("MHz", "kHz", "Hz", "mHz", "µHz" or "uHz"; anything else is "Hz").
 double FrequencyUnitFactor(const std::string& unit);
+// The most frequencies a list holds: a mistyped count must not exhaust the memory.
+inline constexpr int kMaxFrequencyPoints = 100000;
 // The frequencies from the higher to the lower end, each as x with its index as data index; false and
-// an empty list when the range cannot be built (a frequency of 0 with "per decade").
-bool BuildFrequencyList(const TFrequencyRange& range, graphs::TTraceValueDynArray& list);
+// an empty list when the range cannot be built: "cannot build the frequencies list" (a frequency of 0
+// with "per decade") or "too many frequencies (<count>), at most 100000" in `failure` when given.
+bool BuildFrequencyList(const TFrequencyRange& range, graphs::TTraceValueDynArray& list,
+                        std::string* failure = nullptr);
+
+// The last cycle of a run over cycles first..last of a file of `points` points. A cycle has one point at
+// least, so a damaged cycle column cannot send the run over billions of empty cycles: at most `points`
+// cycles from the first (one when the file has no point).
+int32_t BoundedLastCycle(int32_t first, int32_t last, int32_t points);
 
 // The cycle number of a point of the data file (of the trace's); -1 when the file has no cycle numbers.
 int32_t PointCycle(datafiles::TFileVarRec& header, datafiles::TDataFileRec& rec, int32_t dataIndex);

@@ -291,6 +291,7 @@ bool SaveZFitFile(const std::string& source, const graphs::TTraceParams& info,
                              kVarDeltaPhaseZ_deg};
     if (byCycle && measured.Cycles.size() == circuit.size()) {
         vars.push_back(datafiles::kVarCycleNumber);
+        analysis::WarnCycleMismatch(measured.Cycles, curCycle);
         columns.push_back(measured.Cycles);
         return WriteCycleResultFile(fileName, vars, {}, columns, static_cast<int>(vars.size()), curCycle,
                                     firstCycle);

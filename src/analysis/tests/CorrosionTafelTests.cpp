@@ -446,3 +446,19 @@ TEST(TafelFit, MinimizeSurvivesReadingsUnderTheResolution) {
     EXPECT_DOUBLE_EQ(TafelCurrentFloor(ramp), 3);
     EXPECT_EQ(TafelCurrentFloor({{0.0f, 0.0, -1, 0}}), 0);
 }
+
+TEST(TafelFit, TheDataSpanOfTwoRangesTakesEveryEndFromPointZeroOn) {
+    struct TSpanCase {
+        int32_t A, B, C, D; // the ends of the two ranges; -1: no second range
+        int32_t First, Last;
+    };
+    for (const TSpanCase& c :
+         {TSpanCase{5, 10, -1, -1, 5, 10}, TSpanCase{10, 5, -1, -1, 5, 10}, TSpanCase{5, 10, 0, 3, 0, 10},
+          TSpanCase{3, 10, 0, -1, 0, 10}, TSpanCase{5, 10, 12, 20, 5, 20}, TSpanCase{0, 4, 8, 2, 0, 8},
+          TSpanCase{5, 10, 7, 8, 5, 10}, TSpanCase{0, 0, 0, 0, 0, 0}}) {
+        int32_t first = -7, last = -7;
+        TafelDataSpan(c.A, c.B, c.C, c.D, first, last);
+        EXPECT_EQ(first, c.First) << c.A << " " << c.B << " " << c.C << " " << c.D;
+        EXPECT_EQ(last, c.Last) << c.A << " " << c.B << " " << c.C << " " << c.D;
+    }
+}

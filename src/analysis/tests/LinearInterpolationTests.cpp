@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "FaultProcess.h"
 #include "TempProgramFolder.h"
 #include "analysis/LinearInterpolation.h"
 #include "analysis/ResultFiles.h"
@@ -157,4 +158,33 @@ TEST(LinearInterpolation, ResamplesLinearNearestAndChargeColumns) {
     ASSERT_TRUE(WriteInterpolatedFile(source, source, kFirst, times, 4, 3, out, error));
     ASSERT_TRUE(df::OpenFileDataCache(out, res.Header, res.Rec));
     EXPECT_EQ(res.Header.NbPoints, 4);
+}
+
+TEST(LinearInterpolation, AWriteThatFailsLeavesThePointCountOfThePointsWritten) {
+    lu::test::TTempProgramFolder folder;
+    const std::string source = MakeIntplSource(folder.Root());
+    const std::vector<float> times(kIntplTestTimes.begin(), kIntplTestTimes.end()); // every point
+    std::string error;
+    // Enough grid points for several flushes of the write cache; the whole file once, to size it.
+    constexpr int32_t kManyPoints = 6000;
+    const std::string out = InterpolationFileName(source);
+    ASSERT_TRUE(WriteInterpolatedFile(source, source, 0, times, kManyPoints, 0.001f, out, error)) << error;
+    TIntplFile whole;
+    ASSERT_TRUE(df::OpenFileDataCache(out, whole.Header, whole.Rec));
+    const int32_t capacity = df::kReadCacheBytes / whole.Rec.PointSize;
+    ASSERT_LT(2 * capacity, kManyPoints);
+    std::filesystem::remove(out);
+
+    // The disk fills up after the first cache of points: the file says how many it holds.
+    const int64_t limit = int64_t{whole.Rec.DataOffset} + int64_t{capacity} * whole.Rec.PointSize + 10;
+    const lu::test::EChildEnd end = lu::test::RunWithFileSizeLimit(limit, [&] {
+        std::string childError;
+        return WriteInterpolatedFile(source, source, 0, times, kManyPoints, 0.001f, out, childError);
+    });
+    if (end == lu::test::EChildEnd::NotStarted) GTEST_SKIP() << "this system refuses a file size limit";
+    EXPECT_EQ(end, lu::test::EChildEnd::Failed);
+    TIntplFile cut;
+    ASSERT_TRUE(df::OpenFileDataCache(out, cut.Header, cut.Rec));
+    EXPECT_EQ(cut.Header.NbPoints, capacity);
+    EXPECT_EQ(cut.At(capacity - 1, df::kVarTime_s), whole.At(capacity - 1, df::kVarTime_s));
 }

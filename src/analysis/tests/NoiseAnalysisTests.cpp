@@ -230,3 +230,36 @@ TEST(NoiseAnalysis, TheMarkedPointsNeedElevenMeasuredOnesAndAFileWithItsSignals)
         EXPECT_EQ(error, text);
     }
 }
+
+TEST(NoiseAnalysis, TheAllCyclesLoopOfADamagedCycleRangeIsBoundedByThePointCount) {
+    lu::test::TTempProgramFolder folder;
+    lu::test::TScriptedMessageBoxes boxes;
+    // The last point's cycle number is damaged: 2e9 cycles for 60 points.
+    std::vector<std::vector<double>> columns = lu::analysis::test::NoiseRecordColumns();
+    columns[4].back() = 2e9;
+    const std::string file = folder.Root() + "damaged.kxp";
+    ASSERT_TRUE(WriteTitledResultFile(file, lu::analysis::test::kNoiseRecordVars, {}, columns));
+    df::TFileVarRec header;
+    df::TDataFileRec rec;
+    ASSERT_TRUE(df::OpenFileData(file, header, rec));
+    TENASettings s = NoiseMethod(kNoiseStdDev);
+    s.SelCycles = 1;
+    std::string error;
+    const std::optional<TNoisePlan> plan = PlanNoiseAnalysis(header, rec, s, error);
+    ASSERT_TRUE(plan) << error;
+    EXPECT_TRUE(plan->AllCycles);
+    EXPECT_EQ(plan->FirstCycle, 1);
+    EXPECT_EQ(plan->LastCycle, 60) << "no more cycles than points";
+    int32_t asked = 0, last = 0;
+    TNoiseRunHooks hooks;
+    hooks.CyclePoints = [&](int32_t n) {
+        ++asked;
+        last = n;
+        return n == 1 ? NoisePoints(0, 29) : lu::graphs::TTraceValueDynArray{};
+    };
+    const TNoiseRun run = RunNoiseAnalysis(*plan, header, rec, s, {}, false, hooks, {});
+    EXPECT_EQ(run.End, ENoiseRunEnd::Done) << run.Error;
+    EXPECT_EQ(asked, 60);
+    EXPECT_EQ(last, 60);
+    EXPECT_EQ(run.Blocks, 1);
+}

@@ -107,3 +107,21 @@ TEST(ResultFiles, AResultFileIsReadBackAndRewrittenOnlyAfterOk) {
     ASSERT_TRUE(lu::datafiles::OpenFileData(file, header, rec));
     EXPECT_EQ(header.NbPoints, 1);
 }
+
+TEST(ResultFiles, ACycleByCycleResultReportsTheFirstPointOfAnotherCycleOnce) {
+    struct TCycleCase {
+        std::vector<double> Cycles;
+        const char* Warning; // nullptr: nothing reported
+    };
+    for (const TCycleCase& c : {
+             TCycleCase{{}, nullptr},
+             TCycleCase{{2, 2, 2}, nullptr},
+             TCycleCase{{2, 3, 2}, "SaveFitTraceToFile: cycle_l=3 <> CurCycle=2 !"},
+             TCycleCase{{1, 4, 5}, "SaveFitTraceToFile: cycle_l=1 <> CurCycle=2 !"},
+         }) {
+        lu::test::TScriptedMessageBoxes boxes;
+        EXPECT_EQ(WarnCycleMismatch(c.Cycles, 2), c.Warning != nullptr);
+        EXPECT_EQ(boxes.Texts(),
+                  c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
+    }
+}

@@ -89,8 +89,44 @@ TEST(ToolSupport, FrequencyListRunsFromTheHigherToTheLowerFrequency) {
         EXPECT_NEAR(list[0].X, c.Expected, 1e-6 * c.Expected);
     }
     TFrequencyRange zero{0, 10, "Hz", "Hz", 10, kFreqPerDecade, kFreqLogSpacing};
-    EXPECT_FALSE(BuildFrequencyList(zero, list));
+    std::string failure;
+    EXPECT_FALSE(BuildFrequencyList(zero, list, &failure));
     EXPECT_TRUE(list.empty());
+    EXPECT_EQ(failure, "cannot build the frequencies list");
+}
+
+TEST(ToolSupport, ACycleRangeHasNoMoreCyclesThanTheFileHasPoints) {
+    struct TCycleBound {
+        int32_t First, Last, Points, Bounded;
+    };
+    for (const TCycleBound& c :
+         {TCycleBound{1, 3, 60, 3}, TCycleBound{1, 2000000000, 60, 60}, TCycleBound{5, 2147483647, 10, 14},
+          TCycleBound{0, 7, 0, 0}, TCycleBound{2147483000, 2147483647, 2000000000, 2147483647}})
+        EXPECT_EQ(BoundedLastCycle(c.First, c.Last, c.Points), c.Bounded) << c.First << " " << c.Last;
+}
+
+TEST(ToolSupport, FrequencyListsAreBoundedWithAClearMessage) {
+    struct TCountCase {
+        TFrequencyRange Range;
+        const char* Failure; // nullptr: built with kMaxFrequencyPoints points
+    };
+    for (const TCountCase& c : {
+             TCountCase{{1, 100, "kHz", "Hz", 100000, kFreqFromFiToFf, kFreqLogSpacing}, nullptr},
+             TCountCase{{1, 100, "kHz", "Hz", 100001, kFreqFromFiToFf, kFreqLogSpacing},
+                        "too many frequencies (100001), at most 100000"},
+             TCountCase{{1, 100, "kHz", "Hz", 2147483648.0, kFreqFromFiToFf, kFreqLinearSpacing},
+                        "too many frequencies (2147483648), at most 100000"},
+             // 20000 a decade over seven decades.
+             TCountCase{{100, 10, "kHz", "mHz", 20000, kFreqPerDecade, kFreqLogSpacing},
+                        "too many frequencies (140001), at most 100000"},
+         }) {
+        lu::graphs::TTraceValueDynArray list;
+        std::string failure;
+        const bool built = BuildFrequencyList(c.Range, list, &failure);
+        EXPECT_EQ(built, c.Failure == nullptr) << c.Range.N;
+        EXPECT_EQ(failure, c.Failure ? c.Failure : "") << c.Range.N;
+        EXPECT_EQ(list.size(), c.Failure ? 0u : static_cast<size_t>(kMaxFrequencyPoints)) << c.Range.N;
+    }
 }
 
 TEST(FitResultsFile, WalkStopsAfterTheAskedBlockAndCountsAtTheEnd) {

@@ -7,6 +7,8 @@
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 
+#include "foundation/LuUtils.h"
+#include "foundation/ui/LuUtilsUi.h"
 #include "platform/MessageBoxService.h"
 
 namespace lu::analysis {
@@ -54,27 +56,39 @@ bool SignLocked(const QString& label) {
     return label.startsWith('a');
 }
 
-// The selection column's cells drawn as a ticked ("1") or empty box instead of their text.
-class TSelectionDelegate : public QStyledItemDelegate {
+// A label of the VASP grid's exponent rows that stands for a Greek beta ("Ba", "Bc").
+constexpr int kFirstBetaRow = 2, kLastBetaRow = 3;
+const QChar kBeta(0x03B2);
+
+// Every cell in the grid style (striped data rows, the title cells of the current row and column darker),
+// the selection column's data cells as a ticked ("1") or empty box instead of their text, and on the VASP
+// grid the "B..." labels of the exponents as a Greek beta followed by the label's second letter.
+class TParamCellDelegate : public QStyledItemDelegate {
 public:
-    TSelectionDelegate(int column, QObject* parent) : QStyledItemDelegate(parent), Column(column) {}
+    TParamCellDelegate(const TParameterGrid& grid, QObject* parent)
+        : QStyledItemDelegate(parent), Grid(grid) {}
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        if (index.column() != Column || index.row() < 1)
-            return QStyledItemDelegate::paint(painter, option, index);
-        QStyleOptionViewItem base = option;
-        initStyleOption(&base, index);
-        base.text.clear();
-        QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &base, painter);
-        QStyleOptionButton box;
-        box.rect = QRect(option.rect.topLeft() + QPoint(2, 2), QSize(13, 13));
-        box.state = QStyle::State_Enabled |
-                    (index.data().toString() == kSelected ? QStyle::State_On : QStyle::State_Off);
-        QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
+        if (foundation::AppClosing || !painter || !index.isValid()) return;
+        const int row = index.row(), column = index.column();
+        painter->save();
+        painter->fillRect(option.rect, Grid.CellColor(row, column));
+        if (Grid.ShowsPictures() && column == Grid.SelectionColumn() && row >= 1) {
+            QStyleOptionButton box;
+            box.rect = QRect(option.rect.topLeft() + QPoint(2, 2), QSize(13, 13));
+            box.state = QStyle::State_Enabled |
+                        (Grid.CellText(row, column) == kSelected ? QStyle::State_On : QStyle::State_Off);
+            QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter);
+        } else {
+            painter->setPen(option.palette.color(QPalette::Active, QPalette::Text));
+            painter->drawText(option.rect.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                              Grid.DrawnText(row, column));
+        }
+        painter->restore();
     }
 
 private:
-    int Column;
+    const TParameterGrid& Grid;
 };
 
 } // namespace
@@ -83,13 +97,11 @@ TParameterGrid::TParameterGrid(EParamGrid kind, int rows, int columns, QWidget* 
     : QTableWidget(rows, columns, parent), GridKind(kind) {
     const TGridRules rules = RulesOf(kind);
     setObjectName(rules.Name);
-    setAlternatingRowColors(true); // striped rows
     horizontalHeader()->hide();
     verticalHeader()->hide();
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    if (rules.Pictures)
-        setItemDelegateForColumn(rules.Selection, new TSelectionDelegate(rules.Selection, this));
+    setItemDelegate(new TParamCellDelegate(*this, this));
     for (int c = 0; c < columns; ++c) {
         auto* title = new QTableWidgetItem;
         title->setFlags(Qt::ItemIsEnabled);
@@ -108,6 +120,23 @@ void TParameterGrid::SetCellText(int row, int column, const QString& text) {
     QTableWidgetItem* cell = item(row, column);
     if (!cell) setItem(row, column, cell = new QTableWidgetItem);
     cell->setText(text);
+}
+
+bool TParameterGrid::ShowsPictures() const {
+    return RulesOf(GridKind).Pictures;
+}
+
+QString TParameterGrid::DrawnText(int row, int column) const {
+    const QString text = CellText(row, column);
+    if (ShowsPictures() && column == SelectionColumn() && row >= 1) return QString();
+    if (GridKind == EParamGrid::VaspFit && column == 0 && row >= kFirstBetaRow && row <= kLastBetaRow &&
+        text.startsWith('B'))
+        return QString(kBeta) + text.mid(1, 1);
+    return text;
+}
+
+QColor TParameterGrid::CellColor(int row, int column) const {
+    return foundation::GridCellColor(palette(), column, row, row < 1 || column < 1, true, MarkRow, MarkCol);
 }
 
 int TParameterGrid::SelectionColumn() const {
@@ -137,6 +166,8 @@ bool TParameterGrid::Editing() const {
 
 void TParameterGrid::SelectCell(int row, int column) {
     if (currentRow() != row || currentColumn() != column) setCurrentCell(row, column);
+    MarkRow = row;
+    MarkCol = column;
     setEditTriggers(column == EditableColumn(row) && column != kNoColumn
                         ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::AnyKeyPressed

@@ -27,6 +27,14 @@ public:
     void DoubleClicked();
     bool Editing() const;
 
+    // What a cell shows as text: nothing in a selection cell drawn as a box, a Greek beta for the "B..."
+    // exponent labels of the VASP grid (rows 2 and 3), else the cell's text.
+    QString DrawnText(int row, int column) const;
+    // The cell's fill: data rows striped, title cells (row 0, column 0) the button face, a shade darker in
+    // the current column and the current row.
+    QColor CellColor(int row, int column) const;
+    bool ShowsPictures() const;
+
     // Columns: -1 when the grid has none.
     int SelectionColumn() const;
     int SignColumn() const;
@@ -41,6 +49,7 @@ private:
     int FirstKeyRow() const;
     int FirstToggledRow() const;
     EParamGrid GridKind;
+    int MarkRow = -1, MarkCol = -1; // the current cell, whose title cells are drawn darker
 };
 
 } // namespace lu::analysis

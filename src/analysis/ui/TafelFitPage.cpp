@@ -192,7 +192,13 @@ TTafelFitPage::TTafelFitPage(TAnalysisSession& session, QWidget* parent)
     LoadSettings();
 }
 
-void TTafelFitPage::ClearResults() {}
+// The cell's equivalent weight, density and surface area stay: they are the user's (or the file's).
+void TTafelFitPage::ClearResults() {
+    for (QLabel* l : {lbTraceName_TA, lbChi2_TA, lbChiN_TA, lbCR_TA})
+        l->setText(kTafelCleared);
+    for (TNumEdit* e : {neEcorr_TA, neIcorr_TA, neBc_TA, neBa_TA})
+        e->SetValueNoBeep(0);
+}
 
 TTextLines TTafelFitPage::ResultsText(const std::string& date) const {
     auto mark = [](const QCheckBox* box) { return std::string(box->isChecked() ? "x" : " "); };

@@ -93,6 +93,13 @@ bool PageCopiesNothing(int tool) {
            tool == foundation::kToolSubtractFiles;
 }
 
+// The pages whose selection and result labels a calculation clears first (the other pages keep what they
+// show until their own tool runs again).
+constexpr int kPagesClearedByCalculate[] = {
+    foundation::kToolLinearFit,    foundation::kToolCircleFit,    foundation::kToolIntegral,
+    foundation::kToolMinMax,       foundation::kToolRpFit,        foundation::kToolTafelFit,
+    foundation::kToolPeakAnalysis, foundation::kToolWaveAnalysis, foundation::kToolENA};
+
 std::string NowForResults() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -214,6 +221,7 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
     btMinimize = button("btMinimize", "&Minimize", 1, 0);
     btStop = button("btStop", "&Stop", 1, 1);
     btPseudoCapa = button("btPseudoCapa", "&PseudoC", 1, 2);
+    btPseudoCapa->setToolTip("replace Q/R by\nequivalents C/R");
     layout->addWidget(plButtons);
     connect(btCalculate, &QPushButton::clicked, this, [this] { Calculate(false); });
     connect(btCopyRes, &QPushButton::clicked, this, [this] { CopyResults(); });
@@ -240,8 +248,8 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
     FToolShown.fill(false);
     Session.Stop.Reset();
     Session.CvFitRunning = false;
+    ClearResultLabels();
     for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
-        Page(tool)->ClearResults();
         Page(tool)->LoadSettings();
         if (foundation::AsciiMicro)
             for (QLabel* label : Page(tool)->UnitLabels())
@@ -292,6 +300,11 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
     Page(tool)->PageShown();
 }
 
+void TTeeAnalysisFrm::ClearResultLabels() {
+    for (int tool : kPagesClearedByCalculate)
+        Page(tool)->ClearResults();
+}
+
 void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {
     btCalculate->setEnabled(enabled);
     btClose->setEnabled(enabled);
@@ -307,8 +320,7 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
         bool& flag;
         ~TGuard() { flag = false; }
     } guard{FCalculating};
-    for (int tool = 0; tool < kAnalysisToolCount; ++tool)
-        Page(tool)->ClearResults();
+    ClearResultLabels();
     const int tool = CurrentTool();
     IAnalysisGraph* graph = nullptr;
     IAnalysisTrace* trace = nullptr;

@@ -43,6 +43,10 @@ public:
     bool Calculating() const { return FCalculating; }
     void GetResultsText(TTextLines& list) const;
     void EnableButtons(bool enabled, int tool);
+    // Shows "...." in the selection and result labels of the measuring pages (Line Fit, Circle Fit,
+    // Integral, Min Max, Rp Fit, Tafel Fit, Peak and Wave Analysis, Noise Analysis) before a calculation;
+    // the other pages keep their results.
+    void ClearResultLabels();
     // The Minimize button: the page's minimisation on the active graph and trace.
     void btMinimizeClick();
     // Save: the current page's results block appended to the fit results file of ResultsSourceFile.

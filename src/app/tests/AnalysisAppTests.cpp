@@ -23,7 +23,11 @@
 
 #include "analysis/Services.h"
 #include "analysis/ToolSupport.h"
+#include "analysis/ui/TafelFitPage.h"
 #include "analysis/ui/TraceTools.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
+#include <QCheckBox>
+#include <QTimer>
 #include "analysis/ui/AnalysisResults.h"
 #include "analysis/ui/LinearInterpolationPage.h"
 #include "foundation/ui/NumEdit.h"
@@ -83,6 +87,20 @@ protected:
         graphs::TChartTrace* trace = g->Traces()->At(g->TraceCount() - 1);
         g->Traces()->SelectTrace(trace);
         return trace;
+    }
+    // The main window's graph showing data/cell.kxr, whose Ewe rises by 0.01 V a second from -0.2 V, with
+    // the analysis window open on Line Fit; the trace, or nullptr.
+    graphs::TChartTrace* OpenLineFitOnARisingPotential() {
+        Start();
+        ShowMainWindow();
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                      }));
+        graphs::TChartTrace* trace = ShowCellFile("cell.kxr");
+        if (!trace) return nullptr;
+        graphs::GraphWinManager().GetActiveWin()->findChild<QAction*>("mnuLinearFit")->trigger();
+        return analysis::AnalysisWindow() ? trace : nullptr;
     }
 };
 
@@ -234,6 +252,70 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
     frm->close();
     QApplication::processEvents();
     EXPECT_EQ(analysis::AnalysisWindow(), nullptr) << "the window is freed when it closes";
+}
+
+TEST_F(AnalysisApp, CalculateClearsTheMeasuringPagesOnlyAndTheGraphsRebuildCalculatesAgain) {
+    graphs::TChartTrace* trace = OpenLineFitOnARisingPotential();
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    EXPECT_EQ(frm->btPseudoCapa->toolTip(), "replace Q/R by\nequivalents C/R");
+
+    // What the Tafel and photovoltaic pages show before another page calculates.
+    auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
+    tafel->neEcorr_TA->SetValueNoBeep(-250);
+    tafel->neIcorr_TA->SetValueNoBeep(1.5);
+    tafel->neBa_TA->SetValueNoBeep(60);
+    tafel->neBc_TA->SetValueNoBeep(120);
+    tafel->neEqWeight_TA->SetValueNoBeep(27.9);
+    tafel->neSurfaceArea_TA->SetValueNoBeep(2);
+    tafel->lbChi2_TA->setText("0.5");
+    tafel->lbCR_TA->setText("1.25");
+    QLabel* isc = frm->Page(foundation::kToolPhotovoltaicFit)->findChild<QLabel*>("lIsc_PF");
+    ASSERT_NE(isc, nullptr);
+    isc->setText("4.2 mA");
+    QLabel* averaged = frm->findChild<QLabel*>("lbCursor1Index_AD");
+    ASSERT_NE(averaged, nullptr);
+    averaged->setText("7");
+
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    std::string xUnit, yUnit, ratio, product;
+    trace->ModelTrace().GetAxisTexts(xUnit, yUnit, ratio, product);
+    auto label = [&](const char* name) { return frm->findChild<QLabel*>(name)->text().toStdString(); };
+    EXPECT_EQ(label("lbSlope_LF"), foundation::FormatSignificant(0.01, 4, false) + ratio);
+    for (const foundation::TNumEdit* e :
+         {tafel->neEcorr_TA, tafel->neIcorr_TA, tafel->neBa_TA, tafel->neBc_TA})
+        EXPECT_EQ(e->Value(), 0) << e->objectName().toStdString();
+    for (const QLabel* l : {tafel->lbTraceName_TA, tafel->lbChi2_TA, tafel->lbChiN_TA, tafel->lbCR_TA})
+        EXPECT_EQ(l->text(), "....") << l->objectName().toStdString();
+    EXPECT_EQ(tafel->neEqWeight_TA->Value(), 27.9) << "the cell's values stay";
+    EXPECT_EQ(tafel->neSurfaceArea_TA->Value(), 2);
+    EXPECT_EQ(isc->text(), "4.2 mA") << "a page outside the measuring ones keeps its results";
+    EXPECT_EQ(averaged->text(), "7");
+    EXPECT_EQ(frm->findChild<QLabel*>("lbCursor1Index_INT")->text(), "....");
+
+    // The potential shown in mV rebuilds the traces: the open Line Fit calculates again on the marked points.
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        graphs::TGraphPropertiesWin& w = graphs::GraphPropertiesWin();
+        Find<QCheckBox>(&w, "cbE")->setChecked(true);
+        auto* unit = Find<QComboBox>(&w, "cmbo_unit_E");
+        unit->setCurrentIndex(unit->findText("mV"));
+        Find<QPushButton>(&w, "bOK")->click();
+        ran = true;
+        if (w.isVisible()) w.reject();
+    });
+    g->PopupMnu2D()->findChild<QAction*>("mnuGraphProperties")->trigger();
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    trace->ModelTrace().GetAxisTexts(xUnit, yUnit, ratio, product);
+    EXPECT_EQ(label("lbSlope_LF"), foundation::FormatSignificant(10, 4, false) + ratio);
+    EXPECT_EQ(label("lbOffset_LF"), foundation::FormatSignificant(-200, 4, false) + yUnit);
+    EXPECT_EQ(label("lbNbPts_LF"), "31");
+    frm->close();
+    QApplication::processEvents();
 }
 
 TEST_F(AnalysisApp, SwitchedOffToolsNeverOpenAndARunningFitRefusesTheWindow) {
@@ -447,6 +529,81 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/cell.~fit")) << "the working copy is gone";
     std::string text;
     EXPECT_FALSE(graphs::GraphModelServices().AnalysisResultsText.Get()(text));
+}
+
+TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/cell.kxr", graphs::test::DataFileBytes({4, 6, 11}, 20, 6, [](int var, int i) {
+                      return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+                  }));
+    ASSERT_NE(ShowCellFile("cell.kxr"), nullptr);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    const std::string fitPath = Tmp.Root() + "data/cell.fit";
+    std::string fit = "Ondrix fit results file\r\n\r\n";
+    for (int n = 1; n <= 2; ++n)
+        fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
+               ") ===\r\nresults:\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    struct TFailedSave {
+        bool DeleteAll; // else one result deleted: the working copy replaces the file
+        std::string Warning;
+    };
+    for (const TFailedSave& c : {TFailedSave{false, "Cannot save the analysis results to " + fitPath + " !"},
+                                 TFailedSave{true, "Cannot delete " + fitPath + " !"}}) {
+        std::filesystem::remove_all(fitPath);
+        Tmp.WriteFile("data/cell.fit", fit);
+        bool shown = false;
+        analysis::TAnalysisResultsWin::ShowModal() = [&](analysis::TAnalysisResultsWin& w) -> int {
+            shown = true;
+            Boxes.Answer({platform::IDOK});
+            (c.DeleteAll ? w.bDeleteAll : w.bDelete)->click();
+            EXPECT_TRUE(w.bSave->isEnabled());
+            // The results file became a folder holding a file: it can be neither replaced nor deleted.
+            std::filesystem::remove(fitPath);
+            std::filesystem::create_directories(fitPath + "/held");
+            Boxes.Clear();
+            Boxes.Answer({platform::IDYES});
+            w.bSave->click();
+            EXPECT_EQ(Boxes.Texts(), (std::vector<std::string>{"Save analysis results ?", c.Warning}));
+            EXPECT_TRUE(w.bSave->isEnabled()) << "the deletions are kept for another save";
+            // Closing offers the save again; a failed one keeps the window open.
+            Boxes.Clear();
+            Boxes.Answer({platform::IDYES});
+            w.bExit->click();
+            EXPECT_EQ(Boxes.Texts(),
+                      (std::vector<std::string>{"Save the analysis results before closing the window ?",
+                                                c.Warning}));
+            EXPECT_EQ(w.result(), 0) << "still open";
+            Boxes.Clear();
+            Boxes.Answer({platform::IDNO});
+            w.bExit->click();
+            return 0;
+        };
+        window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
+        analysis::TAnalysisResultsWin::ShowModal() = nullptr;
+        EXPECT_TRUE(shown) << c.Warning;
+        Boxes.Clear();
+    }
+}
+
+TEST_F(AnalysisApp, AFailedSaveOfTheAnalysisWindowWarnsOnce) {
+    graphs::TChartTrace* trace = OpenLineFitOnARisingPotential();
+    ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(10, 40));
+    frm->btCalculate->click();
+    ASSERT_TRUE(frm->btSave->isEnabled());
+    // The results file cannot be written: a folder holding a file stands in its place.
+    const std::string fitPath = Tmp.Root() + "data/cell.fit";
+    std::filesystem::create_directories(fitPath + "/held");
+    for (int i = 0; i < 3; ++i)
+        frm->btSave->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath)});
+    EXPECT_TRUE(frm->btSave->isEnabled());
+    Boxes.Clear();
+    frm->close();
+    QApplication::processEvents();
 }
 
 TEST_F(AnalysisApp, DeletingTheOnlyResultAndSavingDeletesTheResultsFile) {

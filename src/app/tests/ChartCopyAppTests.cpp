@@ -1,5 +1,6 @@
 // What a user takes away from a chart of a data file in the main window's graph window: the cursor's
-// hint, the points copied as text, the chart copied as a picture, and a comment added to the chart.
+// hint, the points copied as text, the chart copied as a picture, and a comment added to the chart; the
+// 3D view of a spectrum and the file selection of a graph in its 3D view and back in 2D.
 #include "AppFixture.h"
 
 #include <qcustomplot.h>
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 
 #include "datafiles/VarIds.h"
 #include "foundation/UserSettings.h"
@@ -35,6 +38,48 @@ namespace lu::app::test {
 namespace {
 
 class ChartCopyAppTest : public AppTest {};
+
+// An impedance file: two runs of the same 20 frequencies at two potentials (0 and 0.1 V).
+std::string WriteTwoRunSpectrum(const std::string& path) {
+    using namespace datafiles;
+    const std::vector<int> vars{graphs::test::kTimeVar, kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm,
+                                graphs::test::kEweVar};
+    graphs::test::ReplaceFile(
+        path, graphs::test::DataFileBytes(vars, 40, catalogue::expcode::PEIS, [](int id, int i) {
+            const int k = i % 20, c = i / 20;
+            switch (id) {
+            case kVarFreq_Hz:
+                return 1000.0 / (k + 1);
+            case kVarReZ_Ohm:
+                return 10.0 + k;
+            case kVarMinusImZ_Ohm:
+                return 1 + k * (k % 5) * 0.3 + c;
+            case graphs::test::kEweVar:
+                return 0.1 * c;
+            default:
+                return double(i);
+            }
+        }));
+    return path;
+}
+
+// "3D..." of the graph, the file selection window answered with -Im(Z) against Re(Z) and the potential in
+// depth, after `before` has looked at it.
+void TurnThreeDWithEweDepth(graphs::TTeeGraph* g, const std::function<void(graphs::TLegendWin&)>& before) {
+    using namespace datafiles;
+    auto& manager = graphs::GraphWinManager();
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        if (before) before(legend);
+        EXPECT_TRUE(legend.Model.SelectVarTriple(kVarReZ_Ohm, kVarMinusImZ_Ohm, graphs::test::kEweVar, false,
+                                                 true, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    g->PopupMnu2DPopup();
+    g->PopupMnu2D()->findChild<QAction*>("mnu3D")->trigger();
+    manager.ShowLegendModal = nullptr;
+    QApplication::processEvents();
+}
 
 TEST_F(ChartCopyAppTest, AFileIsHintedCopiedAndCommented) {
     Start();
@@ -87,26 +132,7 @@ TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
     using namespace datafiles;
     Start();
     ShowMainWindow();
-    // Two runs of the same 20 frequencies at two potentials.
-    const std::vector<int> vars{graphs::test::kTimeVar, kVarFreq_Hz, kVarReZ_Ohm, kVarMinusImZ_Ohm,
-                                graphs::test::kEweVar};
-    const std::string path = Tmp.Root() + "eis.kxr";
-    graphs::test::ReplaceFile(
-        path, graphs::test::DataFileBytes(vars, 40, catalogue::expcode::PEIS, [](int id, int i) {
-            const int k = i % 20, c = i / 20;
-            switch (id) {
-            case kVarFreq_Hz:
-                return 1000.0 / (k + 1);
-            case kVarReZ_Ohm:
-                return 10.0 + k;
-            case kVarMinusImZ_Ohm:
-                return 1 + k * (k % 5) * 0.3 + c;
-            case graphs::test::kEweVar:
-                return 0.1 * c;
-            default:
-                return double(i);
-            }
-        }));
+    const std::string path = WriteTwoRunSpectrum(Tmp.Root() + "eis.kxr");
     // The file in a graph window of its own, -Im(Z) against Re(Z).
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().NewGraphWin(0);
     ASSERT_NE(window, nullptr);
@@ -120,17 +146,7 @@ TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
     ASSERT_EQ(g->TraceCount(), 1);
 
     // "3D...": -Im(Z) against Re(Z), the potential in depth; OK gives the 2D/3D view.
-    auto& manager = graphs::GraphWinManager();
-    manager.ShowLegendModal = [](graphs::TLegendWin& legend) {
-        EXPECT_TRUE(legend.Model.SelectVarTriple(kVarReZ_Ohm, kVarMinusImZ_Ohm, graphs::test::kEweVar, false,
-                                                 true, true));
-        legend.bOKClick();
-        return legend.result();
-    };
-    g->PopupMnu2DPopup();
-    g->PopupMnu2D()->findChild<QAction*>("mnu3D")->trigger();
-    manager.ShowLegendModal = nullptr;
-    QApplication::processEvents();
+    TurnThreeDWithEweDepth(g, {});
     ASSERT_TRUE(g->Show3D);
     EXPECT_EQ(g->Split3D, 1);
     ASSERT_NE(g->Trace3DModel(), nullptr);
@@ -187,6 +203,104 @@ TEST_F(ChartCopyAppTest, AnImpedanceFileIsCutInThreeDCopiedAndPrinted) {
     EXPECT_NE(fixed, automatic);
     fixed.save(QString::fromStdString(ShotPath("h43v-3d-fixed-x-range.png")));
     QGuiApplication::clipboard()->clear();
+}
+
+// What the file selection window showed when it opened.
+struct TLegendLook {
+    std::string Y1, Y2;
+    bool Representation = false, Load = false, Add = false, Remove = false, Clear = false;
+    int Files = 0;
+};
+
+TLegendLook LookOf(const graphs::TLegendWin& legend) {
+    return {legend.lblY1->text().toStdString(),
+            legend.lblY2->text().toStdString(),
+            legend.cbGraph->isVisibleTo(&legend),
+            legend.bLoad->isEnabled(),
+            legend.bAdd->isEnabled(),
+            legend.bRemove->isEnabled(),
+            legend.bClear->isEnabled(),
+            legend.Model.Count()};
+}
+
+TEST_F(ChartCopyAppTest, ThreeDChoosesYAndZOfTheFileAndTheGraphsLoadFilesAfterwardsIsTwoD) {
+    using namespace datafiles;
+    Start();
+    ShowMainWindow();
+    const std::string first = WriteTwoRunSpectrum(Tmp.Root() + "eis.kxr");
+    const std::string second = WriteTwoRunSpectrum(Tmp.Root() + "eis2.kxr");
+    // Two graphs in a window of their own, each -Im(Z) against Re(Z) of one file.
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    graphs::TTeeGraphWin* window = manager.NewGraphWin(0);
+    ASSERT_NE(window, nullptr);
+    window->SetGraphCount(2);
+    window->resize(760, 640);
+    window->show();
+    QApplication::processEvents();
+    graphs::TTeeGraph* g = window->GetGraph(1);
+    graphs::TTeeGraph* other = window->GetGraph(2);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_NE(graphs::test::ShowFileTrace(g, first, kVarReZ_Ohm, kVarMinusImZ_Ohm), nullptr);
+    ASSERT_NE(graphs::test::ShowFileTrace(other, second, kVarReZ_Ohm, kVarMinusImZ_Ohm), nullptr);
+
+    // "3D...": the columns are X, Y and Z, the file list cannot change; OK without a Z asks for one.
+    TLegendLook look;
+    std::vector<std::string> refusals;
+    TurnThreeDWithEweDepth(g, [&](graphs::TLegendWin& legend) {
+        look = LookOf(legend);
+        EXPECT_TRUE(legend.Model.SelectVarPair(kVarReZ_Ohm, kVarMinusImZ_Ohm, false, false, false, true));
+        legend.bOKClick();
+        refusals = Boxes.Texts();
+        Boxes.Clear();
+    });
+    EXPECT_EQ(look.Y1, " Y");
+    EXPECT_EQ(look.Y2, " Z");
+    EXPECT_FALSE(look.Representation);
+    EXPECT_FALSE(look.Load || look.Add || look.Remove || look.Clear);
+    EXPECT_EQ(look.Files, 1);
+    EXPECT_EQ(refusals, std::vector<std::string>{"Unit Z must be set"});
+    ASSERT_TRUE(g->Show3D);
+    ASSERT_NE(g->Trace3DModel(), nullptr);
+    EXPECT_EQ(g->Trace3DModel()->SliceVariable(), graphs::test::kEweVar);
+
+    // Load Files... of the other graph, a 2D one: X, Y1 and Y2, and the file goes into that graph.
+    const std::string third = WriteTwoRunSpectrum(Tmp.Root() + "eis3.kxr");
+    const auto openDialog = manager.OpenDialog;
+    manager.OpenDialog = [&](const std::string&) { return std::vector<std::string>{third, second}; };
+    manager.ShowLegendModal = [&](graphs::TLegendWin& legend) {
+        look = LookOf(legend);
+        EXPECT_TRUE(legend.Model.SelectVarPair(kVarReZ_Ohm, kVarMinusImZ_Ohm, true, false, false, true));
+        legend.bOKClick();
+        return legend.result();
+    };
+    other->PopupMnu2DPopup();
+    other->PopupMnu2D()->findChild<QAction*>("mnuLoadFiles")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(look.Y1, "Y1");
+    EXPECT_EQ(look.Y2, "Y2");
+    EXPECT_TRUE(look.Representation && look.Load && look.Add && look.Remove && look.Clear);
+    EXPECT_TRUE(other->ContainsFile(third));
+    EXPECT_FALSE(other->Show3D);
+    EXPECT_FALSE(g->ContainsFile(third)) << "the 3D graph keeps its file";
+    EXPECT_TRUE(g->Show3D);
+
+    // Back to 2D: the graph's own Load Files is a 2D selection again.
+    g->PopupMnu3D()->findChild<QAction*>("mnu2D")->trigger();
+    ASSERT_FALSE(g->Show3D);
+    g->PopupMnu2DPopup();
+    g->PopupMnu2D()->findChild<QAction*>("mnuLoadFiles")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(look.Y1, "Y1");
+    EXPECT_EQ(look.Y2, "Y2");
+    EXPECT_TRUE(look.Load);
+    EXPECT_EQ(look.Files, 2);
+    EXPECT_TRUE(g->ContainsFile(third));
+    EXPECT_FALSE(g->Show3D);
+    manager.ShowLegendModal = nullptr;
+    manager.OpenDialog = openDialog;
 }
 
 } // namespace

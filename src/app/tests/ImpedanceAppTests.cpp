@@ -1,6 +1,7 @@
 // The impedance pages of the analysis window in the assembled program: a Z Fit of an impedance file shown
 // in a Nyquist plot, its curve over the data and its chi-square, and a Z Sim written to "Zsim.kxr".
 #include "AppFixture.h"
+#include "analysis/ToolSupport.h"
 #include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
@@ -206,6 +207,16 @@ TEST_F(ImpedanceApp, ZFitOverlaysTheCircuitOnTheNyquistPlotAndZSimWritesZsim) {
     sim->n_ff_ZS->SetValue(0);
     frm->btCalculate->click();
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{" Z Sim error : cannot build the frequencies list !"});
+    Boxes.Clear();
+    // A mistyped point count: the edit keeps to the most points a list holds, and per decade the count
+    // over the decades is refused with its reason.
+    sim->n_ff_ZS->SetValue(10);
+    sim->n_N_ZS->SetValueNoBeep(3e9);
+    EXPECT_EQ(sim->n_N_ZS->Value(), analysis::kMaxFrequencyPoints);
+    sim->n_N_ZS->SetValueNoBeep(20000);
+    frm->btCalculate->click();
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{" Z Sim error : too many frequencies (140001), at most 100000 !"});
     Boxes.Clear();
     frm->close();
     QApplication::processEvents();

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "analysis/AnalysisTools.h"
+#include "analysis/ToolSupport.h"
 #include "analysis/ui/ParameterGrids.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "analysis/ui/TraceTools.h"
@@ -143,13 +144,9 @@ bool TZFitPage::PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysis
         if (cbCycle_ZF->currentIndex() == kZMinCyclesAll) {
             int32_t first = 0, last = 0;
             if (datafiles::GetCycleRange(model.FileVariables, model.FileRecord, first, last) > 0) {
-                // A damaged file may claim billions of cycles: a cycle has one point at least.
-                const int64_t points = std::max<int64_t>(model.FileVariables.NbPoints, 1);
-                if (static_cast<int64_t>(last) - first + 1 > points)
-                    last = static_cast<int32_t>(first + points - 1);
                 run.AllCycles = true;
                 run.FirstCycle = first;
-                run.LastCycle = last;
+                run.LastCycle = analysis::BoundedLastCycle(first, last, model.FileVariables.NbPoints);
             }
         }
         if (run.Method == kZMinMethodRandomize && run.AllCycles &&

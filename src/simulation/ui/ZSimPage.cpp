@@ -64,6 +64,7 @@ TZSimPage::TZSimPage(analysis::TAnalysisSession& session, QWidget* parent)
     n_fi_ZS = ZSimNumEdit(this, "n_fi_ZS", true);
     n_ff_ZS = ZSimNumEdit(this, "n_ff_ZS", true);
     n_N_ZS = ZSimNumEdit(this, "n_N_ZS", false);
+    n_N_ZS->SetMaxValue(analysis::kMaxFrequencyPoints);
     analysis::TFrequencyListControls list;
     freq = analysis::BuildFrequencyListGrid(this, n_fi_ZS, n_ff_ZS, n_N_ZS,
                                             {"c_unit_fi_ZS", "c_unit_ff_ZS", "cb_N_opt_ZS", "cb_lin_log_ZS"},
@@ -164,8 +165,8 @@ bool TZSimPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGr
                             ? analysis::kFreqLinearSpacing
                             : analysis::kFreqLogSpacing;
         graphs::TTraceValueDynArray frequencies, circuit;
-        if (!analysis::BuildFrequencyList(range, frequencies))
-            throw std::runtime_error("cannot build the frequencies list");
+        std::string failure;
+        if (!analysis::BuildFrequencyList(range, frequencies, &failure)) throw std::runtime_error(failure);
         std::optional<TCircuitModel> model;
         int code = 0;
         if (!ParseCircuit(CircuitComboText(cModel_ZS), model, code))

@@ -2,6 +2,8 @@
 // the DigiElch export and the merged text of several files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "techniques/catalogue/TechniqueTables.h"
 
 #include <QCheckBox>
@@ -182,7 +184,19 @@ TEST_F(ExpTextWinTest, MergedExportRefusals) {
         w.bExport->click();
     }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_TRUE(platform::FileExists(Path("sixteen.txt")));
+    ASSERT_TRUE(platform::FileExists(Path("sixteen.txt")));
+    // Sixteen files side by side make lines far longer than a short string: none is cut.
+    const std::string merged = Folder.ReadFile("sixteen.txt");
+    const size_t titles = merged.find("\r\n\r\n", merged.find("Original files")) + 4;
+    std::vector<std::string> lines;
+    for (size_t at = titles, end = 0; (end = merged.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(merged.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 1u + 3u);
+    EXPECT_GT(lines[0].size(), 255u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\t'),
+                  std::count(lines[0].begin(), lines[0].end(), '\t'))
+            << line;
 
     const std::string up = Eis("up.kxr", 3, 100, 10), down = Eis("down.kxr", 3, 100, -10),
                       single = Eis("one.kxr", 1, 1, 1);

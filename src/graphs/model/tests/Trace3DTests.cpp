@@ -114,6 +114,42 @@ TEST_F(Trace3DTest, SlicesPerCycleAndPerFrequency) {
     EXPECT_DOUBLE_EQ(centre.X, 19.5);
 }
 
+TEST_F(Trace3DTest, AnEmptyOrOnePointSpectrumAndACancelledBuildLeaveSlicesThatHold) {
+    namespace ec = lu::catalogue::expcode;
+    struct TSmallFile {
+        size_t Points;
+        size_t Slices; // one per cycle, then one per frequency
+        bool Bounds;
+    };
+    for (const TSmallFile& c : {TSmallFile{0, 0, false}, TSmallFile{1, 2, true}}) {
+        test::TFixtureFile f = Spectra();
+        f.Points.resize(c.Points);
+        TTrace* t = Open(f, kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarEwe_V, ec::PEIS);
+        EXPECT_EQ(t->Slices.size(), c.Slices) << c.Points;
+        TPoint3D lo, hi, centre;
+        EXPECT_EQ(GetDataBounds3D(*t, lo, hi, centre), c.Bounds) << c.Points;
+        if (c.Bounds) {
+            EXPECT_EQ(lo.X, 10);
+            EXPECT_EQ(hi.X, 10);
+            EXPECT_EQ(centre.Y, 1);
+        }
+        double depth = 3;
+        EXPECT_EQ(NearestSliceValue(*t, depth, 0), c.Points > 0) << c.Points;
+        t->ShowCuttingPlane(true, 0);
+        EXPECT_EQ(t->CutSeries.Count(), static_cast<int>(c.Points)) << c.Points;
+    }
+    // A graph that closes while the slices are built: the build stops, the trace is whole again next time.
+    TTrace* eis = Open(Spectra(), kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarEwe_V, ec::PEIS);
+    Host.Closing = true;
+    EXPECT_FALSE(eis->Rebuild(true)) << "cancelled";
+    TPoint3D lo, hi, centre;
+    GetDataBounds3D(*eis, lo, hi, centre);
+    Host.Closing = false;
+    ASSERT_TRUE(eis->Rebuild(true));
+    EXPECT_EQ(eis->Slices.size(), 22u);
+    EXPECT_EQ(Tagged(*eis), 20);
+}
+
 TEST_F(Trace3DTest, NearestSliceValue) {
     TTrace* cv = Open(ThreeCycles(), kVarEwe_V, kVarI_mA, kVarCycleNumber, lu::catalogue::expcode::CV);
     double v = 5;

@@ -36,6 +36,7 @@
 #include "foundation/LuUnits.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/GraphOptions.h"
+#include "graphs/model/Services.h"
 #include "graphs/windows/ChartCommandIds.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "graphs/windows/Services.h"
@@ -1228,6 +1229,11 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
         controler.AutoScale(TGraphSetupControler::kAutoScaleAll);
     else if (rebuild)
         controler.ApplySetup(controler.Current(), true); // the manual ranges over the rebuilt traces
+    // The open analysis tool works on the rebuilt points (new units, log scale, processes).
+    if (!rebuild || !controler.TracesList()) return;
+    const TChartTrace* selected = controler.TracesList()->SelectedTrace();
+    if (selected && selected->ModelTrace().HasGraphSelection())
+        if (const auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate(false);
 }
 
 // ---- entry points ---------------------------------------------------------------------------------------

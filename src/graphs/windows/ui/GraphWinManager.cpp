@@ -173,7 +173,7 @@ void TTeeGraphWinManager::Reset() {
 
 // ---- file opening ----------------------------------------------------------------------------------
 
-void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::string& name) {
+void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::string& name, TTeeGraph* graph) {
     const std::string full = folder + name;
     if (!name.empty() && FileExists(full)) {
         if (!ActivateFileWindow(full) && !OpenFileWithGraphStyle(full, true)) OpenFileInNewGraph(full);
@@ -188,7 +188,7 @@ void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::str
             (ActivateFileWindow(chosen.front()) || OpenFileWithGraphStyle(chosen.front(), true)))
             return;
     }
-    legend.InitForGraph(GetActiveGraph());
+    legend.InitForGraph(graph ? graph : GetActiveGraph());
     legend.ChosenFiles = chosen;
     legend.AddDialogFiles();
     if (legend.Model.Count() > 0) ShowLegendModal(legend);

@@ -66,7 +66,9 @@ public:
     void ClearAllCursors();
 
     // ---- file opening ----
-    void ShowDataFile(const std::string& folder, const std::string& name);
+    // Without a name the chosen files go through the file selection window bound to `graph` (the active
+    // graph when none is given).
+    void ShowDataFile(const std::string& folder, const std::string& name, TTeeGraph* graph = nullptr);
     bool OpenFileWithGraphStyle(const std::string& fileName, bool rememberFolder);
     void OpenFileInNewGraph(const std::string& fileName);
 

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "datafiles/DataModule.h"
 #include "datafiles/SettingsModule.h"
@@ -60,9 +61,14 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
         if (!Updating && row >= 0) SelectFile(row + 1);
     });
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel("X", this), 0, 1);
-    grid->addWidget(new QLabel("Y1", this), 0, 2);
-    grid->addWidget(new QLabel("Y2", this), 0, 3);
+    Label3 = new QLabel("X", this);
+    lblY1 = new QLabel("Y1", this);
+    lblY2 = new QLabel("Y2", this);
+    for (auto [label, name, column] :
+         {std::tuple{Label3, "Label3", 1}, std::tuple{lblY1, "lblY1", 2}, std::tuple{lblY2, "lblY2", 3}}) {
+        label->setObjectName(QString::fromLatin1(name));
+        grid->addWidget(label, 0, column);
+    }
     for (int r = 0; r < kVariableRows; ++r) {
         // Variable names such as "<I>/mA" are text, never markup.
         lUnit[static_cast<size_t>(r)] = new QLabel(this);
@@ -92,6 +98,9 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     cbGraph = new QComboBox(this);
     cbGraph->setObjectName("cbGraph");
     auto* representation = new QHBoxLayout;
+    Label2 = new QLabel("Representation :", this);
+    Label2->setObjectName("Label2");
+    representation->addWidget(Label2);
     representation->addWidget(cbGraph, 1);
     bEditUserSelection = new QPushButton("&Edit", this);
     bEditUserSelection->setObjectName("bEditUserSelection");
@@ -143,6 +152,14 @@ void TLegendWin::InitForGraph(TTeeGraph* graph) {
         GraphEqualScale = s.Style.XY1prop;
         Model.Mode3D = graph->Show3D;
     }
+    // A 3D view shows one file: Y and Z (the depth) are chosen for it, the file list stays as it is.
+    const bool flat = !Model.Mode3D;
+    lblY1->setText(flat ? "Y1" : " Y");
+    lblY2->setText(flat ? "Y2" : " Z");
+    cbGraph->setVisible(flat);
+    Label2->setVisible(flat);
+    for (QPushButton* b : {bLoad, bAdd, bRemove, bClear})
+        b->setEnabled(flat);
     Model.Clear();
     Model.TempFiles.clear();
     Model.SameUnits = cSameUnits->isChecked();

@@ -70,6 +70,9 @@ public:
     QCheckBox* cHideStateByte = nullptr;
     QCheckBox* ckbKeepPrevProc = nullptr;
     QCheckBox* ckbKeepPrevZoom = nullptr;
+    // The column titles: "X", "Y1", "Y2", or "X", " Y", " Z" for a graph in its 3D view.
+    QLabel *Label3 = nullptr, *lblY1 = nullptr, *lblY2 = nullptr;
+    QLabel* Label2 = nullptr; // "Representation :"
     QComboBox* cbGraph = nullptr;
     QPushButton* bEditUserSelection = nullptr;
     QPushButton *bLoad = nullptr, *bAdd = nullptr, *bRemove = nullptr, *bUndo = nullptr, *bClear = nullptr,

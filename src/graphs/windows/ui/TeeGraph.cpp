@@ -833,7 +833,7 @@ void TTeeGraph::mnuLoadFilesClick() {
     TRefreshPause pause(*this);
     if (!Host) return;
     Host->SaveGraphStyles();
-    Host->ShowDataFile();
+    Host->ShowDataFile(this);
     Controler2D->SetXExtended(false);
 }
 

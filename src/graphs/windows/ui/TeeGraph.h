@@ -79,8 +79,8 @@ public:
     virtual bool ShowFileSelection(TTeeGraph*) { return false; }
     // The file selection dialog's open dialog adding files; true when files were added and OK closed it.
     virtual bool AddFilesFromDialog(TTeeGraph*) { return false; }
-    // The open-file chain without a file name (open dialog, then the files are shown).
-    virtual void ShowDataFile() {}
+    // The open-file chain without a file name (open dialog, then the files are shown in this graph).
+    virtual void ShowDataFile(TTeeGraph*) {}
     virtual void FillRepresentationList() {}
     virtual void UpdateCycleLoopControls() {}
     // Whether the file is being recorded now.

@@ -690,8 +690,8 @@ bool TTeeGraphWin::AddFilesFromDialog(TTeeGraph* graph) {
     return GraphWinManager().ShowLegendModal(legend) == QDialog::Accepted;
 }
 
-void TTeeGraphWin::ShowDataFile() {
-    GraphWinManager().ShowDataFile(GraphWinManager().LoadPath, "");
+void TTeeGraphWin::ShowDataFile(TTeeGraph* graph) {
+    GraphWinManager().ShowDataFile(GraphWinManager().LoadPath, "", graph);
 }
 
 bool TTeeGraphWin::IsFileRunning(const std::string& fileName) const {

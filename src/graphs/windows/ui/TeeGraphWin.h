@@ -120,7 +120,7 @@ public:
     int GraphIndex(const TTeeGraph* graph) const override;
     bool ShowFileSelection(TTeeGraph* graph) override;
     bool AddFilesFromDialog(TTeeGraph* graph) override;
-    void ShowDataFile() override;
+    void ShowDataFile(TTeeGraph* graph) override;
     void FillRepresentationList() override;
     bool IsFileRunning(const std::string& fileName) const override;
     bool IsInActiveForm() const override;
