@@ -316,8 +316,8 @@ void TTeeAnalysisFrm::ResizeToPage(int tool) {
     const QMargins margins = layout()->contentsMargins();
     const int width = std::max({page->ClientWidth(), wanted.width() + margins.left() + margins.right(),
                                 plButtons->minimumSizeHint().width() + margins.left() + margins.right()});
-    const int height = margins.top() + wanted.height() + layout()->spacing() + plButtons->sizeHint().height() +
-                       margins.bottom();
+    const int height = margins.top() + wanted.height() + layout()->spacing() +
+                       plButtons->sizeHint().height() + margins.bottom();
     // A page taller than the screen scrolls: its scroll bar takes its room beside the page.
     const QScreen* screen = this->screen();
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);

@@ -93,7 +93,12 @@ std::string ScreenFitFault(QWidget* window) {
     const QRect area = window->screen()->availableGeometry();
     const QRect frame = window->frameGeometry();
     if (!area.contains(frame))
-        return "frame " + QString("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height()).toStdString();
+        return "frame " + QString("%1,%2 %3x%4")
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .toStdString();
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
         if (!button->isVisibleTo(window) || button->window() != window) continue;
         bool scrolled = false;
@@ -144,6 +149,15 @@ protected:
         g->Traces()->SelectTrace(trace);
         return trace;
     }
+    // The program started and its main window shown as at a first start (the size it takes itself).
+    experiments::TfMainForm& StartAtFirstStart() {
+        Start();
+        experiments::TfMainForm& form = Program->MainForm();
+        form.show();
+        form.TimerSplashScreenTimer();
+        Pump(50);
+        return form;
+    }
     // The analysis window on a tool's page, opened as the graph windows' menus open it.
     analysis::TTeeAnalysisFrm* OpenTool(int tool) {
         graphs::GraphModelServices().ShowAnalysis.Get()(tool);
@@ -154,12 +168,9 @@ protected:
 
 // Every window and dialog of the program, made as the program makes it, shown on its own.
 TEST_F(ScreenFitApp, EveryWindowAndDialogOpensInsideA1280x800Screen) {
-    if (!OnA1280x800Screen()) GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
-    Start();
-    experiments::TfMainForm& form = Program->MainForm();
-    form.show();
-    form.TimerSplashScreenTimer();
-    Pump(50);
+    if (!OnA1280x800Screen())
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    experiments::TfMainForm& form = StartAtFirstStart();
     EXPECT_EQ(ScreenFitFault(&form), "");
     ASSERT_NE(ShowScreenFitFile(), nullptr);
     graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
@@ -173,7 +184,9 @@ TEST_F(ScreenFitApp, EveryWindowAndDialogOpensInsideA1280x800Screen) {
         {"CurrentLimitBoards", [] { return new experiments::TfMsgCurrentLimitBoards; }},
         {"Batch", [&] { return new experiments::TfBatchFilesSelectionFrm(*form.Browser()); }},
         {"RunSelection",
-         [&] { return new experiments::TfExperimentSelectionFrm(experiments::ExperimentList(), synchro, {}); }},
+         [&] {
+             return new experiments::TfExperimentSelectionFrm(experiments::ExperimentList(), synchro, {});
+         }},
         {"Log", [] { return new foundation::TfLOGform; }},
         {"Exception", [] { return new foundation::TfException; }},
         {"Debug", [] { return new foundation::TfDebugForm(nullptr); }},
@@ -217,7 +230,8 @@ TEST_F(ScreenFitApp, EveryWindowAndDialogOpensInsideA1280x800Screen) {
         EXPECT_EQ(ScreenFitFault(frm), "") << analysis::kAnalysisPageCaptions[tool];
         EXPECT_GE(frm->sbPages->viewport()->height(), 100) << analysis::kAnalysisPageCaptions[tool];
     }
-    auto* zfit = dynamic_cast<simulation::TZFitPage*>(OpenTool(foundation::kToolZfit)->Page(foundation::kToolZfit));
+    auto* zfit =
+        dynamic_cast<simulation::TZFitPage*>(OpenTool(foundation::kToolZfit)->Page(foundation::kToolZfit));
     ASSERT_NE(zfit, nullptr);
     simulation::TPseudoCapaWin pseudo(zfit);
     pseudo.show();
@@ -237,11 +251,11 @@ TEST(ScreenFitFrames, AFrameIsShrunkThenMovedInsideTheArea) {
         QSize Minimum;
         QRect Fitted;
     } cases[] = {
-        {{100, 100, 400, 300}, {0, 0}, {100, 100, 400, 300}},   // inside: kept
-        {{400, 440, 480, 858}, {0, 0}, {400, 0, 480, 770}},     // taller than the area
-        {{1100, 600, 400, 300}, {0, 0}, {880, 470, 400, 300}},  // past the corner
-        {{-50, -20, 400, 300}, {0, 0}, {0, 0, 400, 300}},       // before it
-        {{0, 0, 400, 900}, {300, 800}, {0, 0, 400, 832}},       // the minimum wins: the top-left stays in
+        {{100, 100, 400, 300}, {0, 0}, {100, 100, 400, 300}},  // inside: kept
+        {{400, 440, 480, 858}, {0, 0}, {400, 0, 480, 770}},    // taller than the area
+        {{1100, 600, 400, 300}, {0, 0}, {880, 470, 400, 300}}, // past the corner
+        {{-50, -20, 400, 300}, {0, 0}, {0, 0, 400, 300}},      // before it
+        {{0, 0, 400, 900}, {300, 800}, {0, 0, 400, 832}},      // the minimum wins: the top-left stays in
     };
     for (const TCase& c : cases)
         EXPECT_EQ(platform::FittedFrame(c.Frame, decoration, c.Minimum, area), c.Fitted) << c.Frame.y();
@@ -276,7 +290,8 @@ TEST_F(ScreenFitApp, ToolWindowsStayInFrontOfTheMainWindowAndShowNamesAsWritten)
     EXPECT_TRUE(graphs::ShowPointsSelection(&trace->ModelTrace(), true));
     pointsForm.Unbind();
     ASSERT_TRUE(dialogParent.has_value());
-    EXPECT_EQ(*dialogParent, QApplication::activeWindow()) << "a dialog of the window the points were marked in";
+    EXPECT_EQ(*dialogParent, QApplication::activeWindow())
+        << "a dialog of the window the points were marked in";
     EXPECT_NE(*dialogParent, nullptr);
     EXPECT_TRUE(frm->isVisible()) << "the tool stays shown after OK";
 
@@ -400,17 +415,15 @@ TEST_F(ScreenFitApp, TheChannelArrowsOfTheCurrentValuesChangeTheChannel) {
 
 // The screenshots of Peak Analysis and Z Fit in front of the main window on a 1280 x 800 screen.
 TEST_F(ScreenFitApp, PeakAnalysisAndZFitScreenShotsAt1280x800) {
-    if (!OnA1280x800Screen()) GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
-    Start();
-    experiments::TfMainForm& form = Program->MainForm();
-    form.show();
-    form.TimerSplashScreenTimer();
-    Pump(50);
+    if (!OnA1280x800Screen())
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    experiments::TfMainForm& form = StartAtFirstStart();
     ASSERT_NE(ShowScreenFitFile(), nullptr);
     form.Browser()->ForceSelection(5); // the technique beside its graph
     Pump(50);
-    const std::pair<int, const char*> shots[] = {{foundation::kToolPeakAnalysis, "app-peak-analysis-1280x800.png"},
-                                                 {foundation::kToolZfit, "app-zfit-1280x800.png"}};
+    const std::pair<int, const char*> shots[] = {
+        {foundation::kToolPeakAnalysis, "app-peak-analysis-1280x800.png"},
+        {foundation::kToolZfit, "app-zfit-1280x800.png"}};
     for (const auto& [tool, file] : shots) {
         analysis::TTeeAnalysisFrm* frm = OpenTool(tool);
         ASSERT_NE(frm, nullptr);

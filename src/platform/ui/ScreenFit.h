@@ -17,7 +17,8 @@ namespace lu::platform {
 // The frame (decoration included) that a window of frame `frame` takes in `area`: no larger than the
 // area, its width and height at least the window's minimum plus the decoration, moved as little as
 // possible to lie inside it (its top-left corner inside whenever the minimum is larger than the area).
-QRect FittedFrame(const QRect& frame, const QMargins& decoration, const QSize& minimumSize, const QRect& area);
+QRect FittedFrame(const QRect& frame, const QMargins& decoration, const QSize& minimumSize,
+                  const QRect& area);
 
 // Resizes and moves a top-level window into the available area of its screen (the screen under its
 // centre, else the primary one). Maximised and full-screen windows are left as they are.

@@ -240,7 +240,8 @@ void TZFitPage::FitZFitGrid() {
         int wanted = kZFitColumnWidths[c];
         for (int row = 0; row < grid->rowCount(); ++row)
             if (const QTableWidgetItem* cell = grid->item(row, c))
-                wanted = std::max(wanted, grid->fontMetrics().horizontalAdvance(cell->text()) + kZFitCellPadding);
+                wanted =
+                    std::max(wanted, grid->fontMetrics().horizontalAdvance(cell->text()) + kZFitCellPadding);
         grid->setColumnWidth(c, wanted);
         width += wanted;
     }

@@ -12,7 +12,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-
 #include "foundation/LuMessages.h"
 #include "graphs/model/Services.h"
 #include "graphs/model/Trace.h"
