@@ -207,7 +207,7 @@ void InstallWindowServices(TProgram& program) {
     // The analysis window, opened from the graph windows' Analysis menus.
     analysis::TAnalysisSession& session = program.AnalysisSession();
     graphs::GraphModelServices().ShowAnalysis.Bind(
-        [&session](int tool) { analysis::ShowAnalysis(session, tool); });
+        [&session, guarded](int tool) { analysis::ShowAnalysis(session, tool, guarded.data()); });
     analysis::AnalysisServices().CVSimPage.Bind(&simulation::MakeCVSimPage);
     analysis::AnalysisServices().CVFitPage.Bind(&simulation::MakeCVFitPage);
     graphs::GraphModelServices().AnalysisCalculate.Bind(

@@ -36,6 +36,7 @@
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
 #include "platform/ui/QtFileChooserService.h"
+#include "platform/ui/ScreenFit.h"
 #include "simulation/SimulationServices.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
 #include "techniques/catalogue/TechniqueTables.h"
@@ -126,6 +127,8 @@ std::string MainWindowTitle(bool debugMode) {
 
 TProgram::TProgram(const TProgramOptions& options) {
     QApplication::setApplicationName(QString::fromLatin1(kProductTitle));
+    ScreenFit = std::make_unique<platform::TScreenFit>();
+    qApp->installEventFilter(ScreenFit.get());
     if (!options.MessageBoxes) OwnBoxes = std::make_unique<platform::TQtMessageBoxService>();
     if (!options.FileChoosers) OwnChoosers = std::make_unique<platform::TQtFileChooserService>();
     Boxes = options.MessageBoxes ? options.MessageBoxes : OwnBoxes.get();
@@ -183,6 +186,7 @@ TProgram::~TProgram() {
     InternetCheck.reset();
     OwnChoosers.reset();
     OwnBoxes.reset();
+    qApp->removeEventFilter(ScreenFit.get());
 }
 
 int RunProgram(int argc, char** argv) {

@@ -5,6 +5,7 @@
 #include <string>
 
 namespace lu::platform {
+class TScreenFit;
 class IMessageBoxService;
 class IFileChooserService;
 } // namespace lu::platform
@@ -70,6 +71,8 @@ public:
     analysis::TAnalysisSession& AnalysisSession() { return *Analysis; }
 
 private:
+    // Every window shown inside the screen's free area (first made, last gone).
+    std::unique_ptr<platform::TScreenFit> ScreenFit;
     std::unique_ptr<platform::IMessageBoxService> OwnBoxes;
     std::unique_ptr<platform::IFileChooserService> OwnChoosers;
     platform::IMessageBoxService* Boxes = nullptr;

@@ -146,6 +146,8 @@ TAnalysisResultsWin::TAnalysisResultsWin(const std::string& activeFile, QWidget*
     layout->addLayout(fileRow);
     lFitTitle = new QLabel(this);
     lFitTitle->setObjectName("lFitTitle");
+    for (QLabel* label : {lFitFile, lFitTitle})
+        label->setTextFormat(Qt::PlainText); // a result's title names its variables ("<I> vs. Ewe")
     layout->addWidget(lFitTitle);
     MemoFit = new QPlainTextEdit(this);
     MemoFit->setObjectName("MemoFit");

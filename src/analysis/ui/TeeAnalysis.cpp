@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <ctime>
@@ -46,6 +49,7 @@
 #include "platform/IniFile.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "platform/ui/ScreenFit.h"
 
 namespace lu::analysis {
 
@@ -194,9 +198,15 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
     setWindowTitle(" Unknown Analysis");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    Notebook1 = new QStackedWidget(this);
+    // The pages scroll when the screen is too small for the whole page; the buttons stay in view.
+    sbPages = new QScrollArea(this);
+    sbPages->setObjectName("sbPages");
+    sbPages->setWidgetResizable(true);
+    sbPages->setFrameShape(QFrame::NoFrame);
+    Notebook1 = new QStackedWidget;
     Notebook1->setObjectName("Notebook1");
-    layout->addWidget(Notebook1, 1);
+    sbPages->setWidget(Notebook1);
+    layout->addWidget(sbPages, 1);
     for (int tool = 0; tool < kAnalysisToolCount; ++tool) {
         TAnalysisPage* page = nullptr;
         if (TAnalysisPageFactory factory = AnalysisServices().PageFactory(tool))
@@ -204,7 +214,7 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
         if (!page) page = MakeBuiltInPage(Session, tool, Notebook1);
         Notebook1->addWidget(page);
     }
-    auto* plButtons = new QWidget(this);
+    plButtons = new QWidget(this);
     plButtons->setObjectName("plButtons");
     auto* grid = new QGridLayout(plButtons);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -223,6 +233,8 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
     btPseudoCapa = button("btPseudoCapa", "&PseudoC", 1, 2);
     btPseudoCapa->setToolTip("replace Q/R by\nequivalents C/R");
     layout->addWidget(plButtons);
+    // The pages show trace and variable names ("<I> vs. Ewe") and units: never markup.
+    platform::PlainTextLabels(Notebook1);
     connect(btCalculate, &QPushButton::clicked, this, [this] { Calculate(false); });
     connect(btCopyRes, &QPushButton::clicked, this, [this] { CopyResults(); });
     connect(btSave, &QPushButton::clicked, this, [this] { SaveResults(); });
@@ -293,7 +305,7 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
                        tool == kToolCVfit);
     btCalculate->setVisible(tool != kToolZfit && tool != kToolMultiExpFit);
     btPseudoCapa->setVisible(tool == kToolZfit);
-    resize(std::max(Page(tool)->ClientWidth(), minimumSizeHint().width()), sizeHint().height());
+    ResizeToPage(tool);
     Session.Targets().SetMouseMode(kMouseModeSelection);
     Session.Results.LastResultSource.clear();
     Session.Results.LastResultFile.clear();
@@ -303,6 +315,28 @@ void TTeeAnalysisFrm::SetupToolPage(int tool) {
 void TTeeAnalysisFrm::ClearResultLabels() {
     for (int tool : kPagesClearedByCalculate)
         Page(tool)->ClearResults();
+}
+
+void TTeeAnalysisFrm::ResizeToPage(int tool) {
+    // Only the shown page counts in the pages' size: the others are ignored, so that a short page
+    // does not open as tall as the tallest one.
+    for (int i = 0; i < Notebook1->count(); ++i)
+        Notebook1->widget(i)->setSizePolicy(i == tool ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                            i == tool ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    Notebook1->updateGeometry();
+    const TAnalysisPage* page = Page(tool);
+    const QSize wanted = page->sizeHint().expandedTo(page->minimumSizeHint());
+    const QMargins margins = layout()->contentsMargins();
+    const int width = std::max({page->ClientWidth(), wanted.width() + margins.left() + margins.right(),
+                                plButtons->minimumSizeHint().width() + margins.left() + margins.right()});
+    const int height = margins.top() + wanted.height() + layout()->spacing() +
+                       plButtons->sizeHint().height() + margins.bottom();
+    // A page taller than the screen scrolls: its scroll bar takes its room beside the page.
+    const QScreen* screen = this->screen();
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    const bool scrolls = screen && height + titleBar > screen->availableGeometry().height();
+    resize(width + (scrolls ? sbPages->verticalScrollBar()->sizeHint().width() : 0), height);
+    platform::FitWindowToScreen(this);
 }
 
 void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {
@@ -469,7 +503,7 @@ void ReleaseAnalysisWindow() {
     delete WindowRef().data();
 }
 
-bool ShowAnalysis(TAnalysisSession& session, int tool) {
+bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner) {
     if (ToolSwitchedOff(tool)) return false;
     if (session.AnyFitRunning()) {
         AnalysisWarning("Cannot load the analysis window while a fit is running !");
@@ -485,7 +519,8 @@ bool ShowAnalysis(TAnalysisSession& session, int tool) {
         if (WindowRef())
             if (QComboBox* combo = WindowRef()->Page(WindowRef()->CurrentTool())->CircuitCombo())
                 circuit = combo->currentIndex();
-        if (!WindowRef()) WindowRef() = new TTeeAnalysisFrm(session, nullptr);
+        // A tool window of the owner: it stays in front of it while the user marks points on its graphs.
+        if (!WindowRef()) WindowRef() = new TTeeAnalysisFrm(session, owner);
         TTeeAnalysisFrm* window = WindowRef();
         window->SetupToolPage(tool);
         if (QComboBox* combo = window->Page(tool)->CircuitCombo(); combo && circuit >= 0)

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 
 namespace lu::analysis {
@@ -56,6 +57,7 @@ public:
     // Whether the tool's page was shown since the window was created (its settings are written at close).
     bool ToolShown(int tool) const;
 
+    QScrollArea* sbPages = nullptr; // holds Notebook1
     QStackedWidget* Notebook1 = nullptr;
     QPushButton *btCalculate = nullptr, *btMinimize = nullptr, *btCopyRes = nullptr, *btSave = nullptr,
                 *btClose = nullptr, *btStop = nullptr, *btPseudoCapa = nullptr;
@@ -66,21 +68,25 @@ protected:
 private:
     TAnalysisSession& Session;
     void ShowToolPage(int tool);
+    // The window sized for the tool's page and its buttons, inside the screen (the page scrolls there).
+    void ResizeToPage(int tool);
+    QWidget* plButtons = nullptr;
     void WriteToolSettings();
     void CopyResults();
     bool FCalculating = false;
     bool FMinimizing = false; // a page's Minimize runs (and may let messages through)
     bool SaveWarned = false;
     std::array<bool, kAnalysisToolCount> FToolShown{};
-    friend bool ShowAnalysis(TAnalysisSession& session, int tool);
+    friend bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner);
 };
 
 // The open analysis window, or nullptr.
 TTeeAnalysisFrm* AnalysisWindow();
 // Frees the open window without the closing steps (the program's end).
 void ReleaseAnalysisWindow();
-// Opens the window on a tool's page; false when refused (switched-off tools silently).
-bool ShowAnalysis(TAnalysisSession& session, int tool);
+// Opens the window on a tool's page; false when refused (switched-off tools silently). A window made now
+// is a tool window of `owner` (the main window): in front of it, without blocking it.
+bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner = nullptr);
 // The open window's calculation again (after a cursor drop: automatic).
 void AnalysisCalculate(bool autoCalc);
 // The open window's selection-dependent pages refreshed.

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -42,6 +44,11 @@ TfExperimentSelectionFrm::TfExperimentSelectionFrm(TExperimentList& experiments,
                        Qt::ItemIsEditable);
         item->setCheckState(0, Qt::Unchecked);
     }
+    // Opens wide enough for both columns: names and prefixes whole, headers included.
+    for (int c = 0; c < ListView1->columnCount(); ++c)
+        ListView1->resizeColumnToContents(c);
+    ListView1->setMinimumWidth(ListView1->header()->length() + 2 * ListView1->frameWidth() +
+                               ListView1->verticalScrollBar()->sizeHint().width());
     layout->addWidget(ListView1, 1);
     auto* buttons = new QHBoxLayout;
     auto* copy = new QPushButton(QStringLiteral("Copy Names"));

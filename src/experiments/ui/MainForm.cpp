@@ -166,6 +166,7 @@ void TfMainForm::BuildWidgets() {
         StatusPanels[i] = new QLabel(this);
         StatusPanels[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         StatusPanels[i]->setMinimumWidth(widths[i]);
+        StatusPanels[i]->setTextFormat(Qt::PlainText); // cursor values name their variables ("<I>")
         statusBar()->addWidget(StatusPanels[i]);
     }
     TimerSplashScreen = new QTimer(this);

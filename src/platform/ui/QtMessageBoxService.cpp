@@ -63,6 +63,7 @@ int TQtMessageBoxService::ShowMessageBox(const std::string& text, const std::str
     }
     QMessageBox box(IconOf(flags), FromWin1252(caption), FromWin1252(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText); // texts name variables ("<I>"), never markup
     switch (flags & 0x0F) {
     case MB_OKCANCEL:
         box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);

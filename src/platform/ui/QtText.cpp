@@ -2,6 +2,8 @@
 
 #include "platform/Win1252.h"
 
+#include <QLabel>
+
 namespace lu::platform {
 
 QString FromWin1252(const std::string& text) {
@@ -20,6 +22,13 @@ std::string ToWin1252(const QString& text) {
         out += b < 0 ? '?' : static_cast<char>(b);
     }
     return out;
+}
+
+void PlainTextLabels(QWidget* root) {
+    if (!root) return;
+    if (auto* label = qobject_cast<QLabel*>(root)) label->setTextFormat(Qt::PlainText);
+    for (QLabel* label : root->findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
 }
 
 } // namespace lu::platform

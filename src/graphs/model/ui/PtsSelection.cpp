@@ -1,16 +1,16 @@
 #include "graphs/model/ui/PtsSelection.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-#include <memory>
 
 #include "foundation/LuMessages.h"
 #include "graphs/model/Services.h"
@@ -122,8 +122,10 @@ bool ShowPointsSelection(TTrace* trace, bool allowAll) {
         return false;
     }
     if (OpenForm) OpenForm->reject();
-    auto form = std::make_unique<TTeePtsSelectionFrm>();
-    OpenForm = form.get();
+    // A dialog of the window the user marked the points in: closing it hands that window back in front,
+    // with the tool windows it owns.
+    QPointer<TTeePtsSelectionFrm> form = new TTeePtsSelectionFrm(QApplication::activeWindow());
+    OpenForm = form.data();
     bool ok = false;
     try {
         form->Init(trace, allowAll);
@@ -135,6 +137,7 @@ bool ShowPointsSelection(TTrace* trace, bool allowAll) {
         ok = false;
     }
     OpenForm = nullptr;
+    delete form.data(); // unless its window went while it was open
     return ok;
 }
 

@@ -1,0 +1,441 @@
+// Windows on a small screen: every window and dialog of the program opens inside the screen's free area
+// with its buttons in view (long pages scroll), the analysis window is a tool window of the main window,
+// and its pages show variable names as written. The cases that need a 1280 x 800 screen run in the
+// app_tests_1280x800 pass (the offscreen platform given that screen) and under scripts/tool-window-shots
+// (a virtual X display of that size), which also writes the screenshots.
+#include "AppFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWindow>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "analysis/AnalysisSession.h"
+#include "analysis/AnalysisTools.h"
+#include "analysis/ui/AnalysisResults.h"
+#include "analysis/ui/DeleteShotsDialog.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "editors/ui/SvWaiting.h"
+#include "editors/ui/VarnolithGrid.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/AboutForm.h"
+#include "experiments/ui/BatchForm.h"
+#include "experiments/ui/CurrentLimitBoardsForm.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/ExperimentSelectionFrame.h"
+#include "experiments/ui/MainForm.h"
+#include "experiments/ui/NewsletterForm.h"
+#include "experiments/ui/OptionsForm.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/ui/DebugForm.h"
+#include "foundation/ui/ExceptionForm.h"
+#include "foundation/ui/LogForm.h"
+#include "graphs/model/Services.h"
+#include "graphs/model/ui/Calculator.h"
+#include "graphs/model/ui/PtsSelection.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphPropertiesWin.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/ReportWin.h"
+#include "graphs/windows/ui/SelectionDialogs.h"
+#include "graphs/windows/ui/SettingWin.h"
+#include "graphs/windows/ui/TechSelFrm.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeePrint.h"
+#include "graphs/windows/ui/UsersRepresentationWin.h"
+#include "graphs/windows/ui/WarnSurf.h"
+#include "instruments/DeviceSynchro.h"
+#include "instruments/ui/CurValuesForm.h"
+#include "instruments/ui/InfoWindows.h"
+#include "instruments/ui/LuERangeFrm.h"
+#include "platform/FileChooserService.h"
+#include "platform/Services.h"
+#include "platform/ui/ScreenFit.h"
+#include "simulation/ui/CVSimExWin.h"
+#include "simulation/ui/EditZModelWin.h"
+#include "simulation/ui/PseudoCapaWin.h"
+#include "simulation/ui/ZFitPage.h"
+#include "textio/ui/CustomUnitsWin.h"
+#include "textio/ui/ExpTextWin.h"
+#include "textio/ui/ImportTextWin.h"
+
+namespace lu::app::test {
+namespace {
+
+bool OnA1280x800Screen() {
+    return QGuiApplication::primaryScreen()->size() == QSize(1280, 800);
+}
+
+// What is wrong with a shown window on its screen: its frame outside the free area, or a button of it
+// (outside a scrolled page) cut by its edge. Empty when it fits.
+std::string ScreenFitFault(QWidget* window) {
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (!area.contains(frame))
+        return "frame " + QString("%1,%2 %3x%4")
+                              .arg(frame.x())
+                              .arg(frame.y())
+                              .arg(frame.width())
+                              .arg(frame.height())
+                              .toStdString();
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(window) || button->window() != window) continue;
+        bool scrolled = false;
+        for (QWidget* w = button->parentWidget(); w && w != window; w = w->parentWidget())
+            if (qobject_cast<QAbstractScrollArea*>(w)) scrolled = true;
+        if (scrolled) continue;
+        const QRect at(button->mapTo(window, QPoint(0, 0)), button->size());
+        if (!window->rect().contains(at)) return "button " + button->objectName().toStdString() + " cut";
+    }
+    return {};
+}
+
+// The main window and a window in front of it as the screen shows them.
+void SaveScreenShot(QWidget& main, QWidget& tool, const char* name) {
+    QPixmap shot(main.screen()->size());
+    shot.fill(Qt::darkGray);
+    QPainter painter(&shot);
+    painter.drawPixmap(main.geometry().topLeft(), main.grab());
+    painter.drawPixmap(tool.geometry().topLeft(), tool.grab());
+    painter.end();
+    shot.save(QString::fromStdString(ShotPath(name)));
+}
+
+// The open dialogs a window opens by itself (the results window without a results file) answer Cancel.
+class TScreenFitNoFiles final : public platform::IFileChooserService {
+public:
+    TScreenFitNoFiles() : Previous(platform::PlatformServices().FileChoosers.Get()) {
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TScreenFitNoFiles() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override { return {}; }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return {}; }
+    platform::IFileChooserService* Previous;
+};
+
+class ScreenFitApp : public AppTest {
+protected:
+    // A graph showing Ewe against time of a small data file, its trace selected.
+    graphs::TChartTrace* ShowScreenFitFile() {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/fit.kxr", graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int var, int i) {
+                          return var == 4 ? i : var == 6 ? -0.2 + 0.01 * i : 1e-3 * i;
+                      }));
+        ShowFileWithAxes(Tmp.Root() + "data/", "fit.kxr", 4, 6);
+        graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+        if (!g || g->TraceCount() == 0) return nullptr;
+        graphs::TChartTrace* trace = g->Traces()->At(0);
+        g->Traces()->SelectTrace(trace);
+        return trace;
+    }
+    // The program started and its main window shown as at a first start (the size it takes itself).
+    experiments::TfMainForm& StartAtFirstStart() {
+        Start();
+        experiments::TfMainForm& form = Program->MainForm();
+        form.show();
+        form.TimerSplashScreenTimer();
+        Pump(50);
+        return form;
+    }
+    // The analysis window on a tool's page, opened as the graph windows' menus open it.
+    analysis::TTeeAnalysisFrm* OpenTool(int tool) {
+        graphs::GraphModelServices().ShowAnalysis.Get()(tool);
+        Pump(20);
+        return analysis::AnalysisWindow();
+    }
+};
+
+// Every window and dialog of the program, made as the program makes it, shown on its own.
+TEST_F(ScreenFitApp, EveryWindowAndDialogOpensInsideA1280x800Screen) {
+    if (!OnA1280x800Screen())
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    experiments::TfMainForm& form = StartAtFirstStart();
+    EXPECT_EQ(ScreenFitFault(&form), "");
+    ASSERT_NE(ShowScreenFitFile(), nullptr);
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    instruments::TDeviceSynchroList synchro;
+    TScreenFitNoFiles noFiles;
+    std::vector<std::pair<const char*, std::function<QWidget*()>>> windows = {
+        {"About", [] { return new experiments::TfLuAbout; }},
+        {"Options", [] { return new experiments::TfOptionsFrm; }},
+        {"Update", [] { return new experiments::TfUpdate; }},
+        {"Newsletter", [] { return new experiments::TfNewsLetter; }},
+        {"CurrentLimitBoards", [] { return new experiments::TfMsgCurrentLimitBoards; }},
+        {"Batch", [&] { return new experiments::TfBatchFilesSelectionFrm(*form.Browser()); }},
+        {"RunSelection",
+         [&] {
+             return new experiments::TfExperimentSelectionFrm(experiments::ExperimentList(), synchro, {});
+         }},
+        {"Log", [] { return new foundation::TfLOGform; }},
+        {"Exception", [] { return new foundation::TfException; }},
+        {"Debug", [] { return new foundation::TfDebugForm(nullptr); }},
+        {"ERange", [] { return new editors::TfERangeFrm(datafiles::TERangeDef{}, 0, 0, false); }},
+        {"SvWaiting", [] { return new editors::TfSvWaiting; }},
+        {"SvRefList", [] { return new editors::TfSvRefList; }},
+        {"VarnolithSelection", [] { return new editors::TVarnolithGridSelection; }},
+        {"Calculator", [] { return new graphs::TfTeeParser; }},
+        {"PointsSelection", [] { return new graphs::TTeePtsSelectionFrm; }},
+        {"GraphProperties", [] { return new graphs::TGraphPropertiesWin; }},
+        {"Legend", [] { return new graphs::TLegendWin; }},
+        {"Report", [] { return new graphs::TReportWin; }},
+        {"Frequencies", [] { return new graphs::TSelFreqWin; }},
+        {"StackElements", [] { return new graphs::TSelStackEltsWin; }},
+        {"Settings", [] { return new graphs::TSettingWin; }},
+        {"TechniqueSelection", [] { return new graphs::TfTechSelFrm; }},
+        {"Print", [&] { return new graphs::TTeePrintFrm(graph); }},
+        {"Representations", [] { return new graphs::TUsersRepresentationWin; }},
+        {"SurfaceMass", [] { return new graphs::TfWarnSufMassWin; }},
+        {"DeviceInfos", [] { return new instruments::TfDeviceInfosForm; }},
+        {"ChannelInfos", [] { return new instruments::TfChannelInfosForm; }},
+        {"AnalysisResults", [] { return new analysis::TAnalysisResultsWin; }},
+        {"DeleteShots", [&] { return new analysis::TfSvdeleteshot(&Program->AnalysisSession().Targets()); }},
+        {"CircuitEditor", [] { return new simulation::TEditZModelWin; }},
+        {"CVSimExamples", [] { return new simulation::TCVsimExWin(0, {}); }},
+        {"CustomUnits", [] { return new textio::TCustomUnitsWin; }},
+        {"TextExport", [] { return new textio::TExpTextWin; }},
+        {"TextImport", [] { return new textio::TImportTextWin; }},
+    };
+    for (auto& [name, make] : windows) {
+        std::unique_ptr<QWidget> window(make());
+        window->show();
+        Pump(20);
+        EXPECT_EQ(ScreenFitFault(window.get()), "") << name;
+    }
+    // The analysis window on every page, and the windows it opens.
+    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+        if (analysis::ToolSwitchedOff(tool)) continue;
+        analysis::TTeeAnalysisFrm* frm = OpenTool(tool);
+        ASSERT_NE(frm, nullptr) << tool;
+        EXPECT_EQ(ScreenFitFault(frm), "") << analysis::kAnalysisPageCaptions[tool];
+        EXPECT_GE(frm->sbPages->viewport()->height(), 100) << analysis::kAnalysisPageCaptions[tool];
+    }
+    auto* zfit =
+        dynamic_cast<simulation::TZFitPage*>(OpenTool(foundation::kToolZfit)->Page(foundation::kToolZfit));
+    ASSERT_NE(zfit, nullptr);
+    simulation::TPseudoCapaWin pseudo(zfit);
+    pseudo.show();
+    Pump(20);
+    EXPECT_EQ(ScreenFitFault(&pseudo), "");
+    analysis::AnalysisWindow()->close();
+    Boxes.Clear();
+}
+
+// A window placed off the screen, or larger than it, comes back inside: made smaller down to its
+// minimum, then moved as little as possible.
+TEST(ScreenFitFrames, AFrameIsShrunkThenMovedInsideTheArea) {
+    const QRect area(0, 0, 1280, 770);
+    const QMargins decoration(2, 30, 2, 2);
+    struct TCase {
+        QRect Frame;
+        QSize Minimum;
+        QRect Fitted;
+    } cases[] = {
+        {{100, 100, 400, 300}, {0, 0}, {100, 100, 400, 300}},  // inside: kept
+        {{400, 440, 480, 858}, {0, 0}, {400, 0, 480, 770}},    // taller than the area
+        {{1100, 600, 400, 300}, {0, 0}, {880, 470, 400, 300}}, // past the corner
+        {{-50, -20, 400, 300}, {0, 0}, {0, 0, 400, 300}},      // before it
+        {{0, 0, 400, 900}, {300, 800}, {0, 0, 400, 832}},      // the minimum wins: the top-left stays in
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(platform::FittedFrame(c.Frame, decoration, c.Minimum, area), c.Fitted) << c.Frame.y();
+}
+
+// The analysis window is a tool window of the main window (in front of it, not modal) and stays shown
+// after the points selection's OK; its pages show variable names as written; the run dialog shows its
+// columns whole; the channel arrows of the current values choose the channel.
+TEST_F(ScreenFitApp, ToolWindowsStayInFrontOfTheMainWindowAndShowNamesAsWritten) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    Pump(20);
+    graphs::TChartTrace* trace = ShowScreenFitFile();
+    ASSERT_NE(trace, nullptr);
+    analysis::TTeeAnalysisFrm* frm = OpenTool(foundation::kToolPeakAnalysis);
+    ASSERT_NE(frm, nullptr);
+    EXPECT_EQ(frm->parentWidget(), &form);
+    EXPECT_EQ(frm->windowType(), Qt::Tool);
+    EXPECT_EQ(frm->windowModality(), Qt::NonModal);
+    ASSERT_NE(frm->windowHandle(), nullptr);
+    EXPECT_EQ(frm->windowHandle()->transientParent(), form.windowHandle());
+
+    form.activateWindow();
+    Pump(20);
+    std::optional<QWidget*> dialogParent;
+    auto& pointsForm = graphs::GraphModelServices().PointsSelectionForm;
+    pointsForm.Bind([&](graphs::TTeePtsSelectionFrm& dialog) {
+        dialogParent = dialog.parentWidget();
+        dialog.findChild<QPushButton*>("btOK")->click();
+        return dialog.result() == QDialog::Accepted;
+    });
+    EXPECT_TRUE(graphs::ShowPointsSelection(&trace->ModelTrace(), true));
+    pointsForm.Unbind();
+    ASSERT_TRUE(dialogParent.has_value());
+    EXPECT_EQ(*dialogParent, QApplication::activeWindow())
+        << "a dialog of the window the points were marked in";
+    EXPECT_NE(*dialogParent, nullptr);
+    EXPECT_TRUE(frm->isVisible()) << "the tool stays shown after OK";
+
+    // Names as written: "<I> vs. Ewe" is not markup.
+    for (QLabel* label : frm->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    QLabel* name = nullptr;
+    for (QLabel* label : frm->findChildren<QLabel*>())
+        if (!name && label->objectName().startsWith("lbTraceName")) name = label;
+    ASSERT_NE(name, nullptr);
+    name->setText("<I> vs. Ewe");
+    EXPECT_GE(name->sizeHint().width(), name->fontMetrics().horizontalAdvance("<I> vs. Ewe"));
+    form.DisplayCursorValues("1 s", "<I> = 2 mA", "");
+    EXPECT_EQ(form.findChild<QLabel*>("StatusPanel2")->textFormat(), Qt::PlainText);
+    frm->close();
+    Pump(20);
+
+    // The run dialog: both columns whole, titles included.
+    instruments::TDeviceSynchroList synchro;
+    experiments::TfExperimentSelectionFrm run(experiments::ExperimentList(), synchro, {});
+    run.show();
+    Pump(20);
+    QTreeWidget* list = run.List();
+    for (int c = 0; c < list->columnCount(); ++c)
+        EXPECT_GE(list->header()->sectionSize(c), list->header()->sectionSizeHint(c)) << c;
+    EXPECT_GE(list->viewport()->width(), list->header()->length() - 1);
+    run.close();
+    Boxes.Clear();
+}
+
+// Z Fit's parameter grid: every value whole in its column, and the titles with four parameters still
+// in view after the window is made as small as it goes.
+TEST_F(ScreenFitApp, ZFitGridShowsItsValuesWholeAndKeepsItsRowsWhenTheWindowShrinks) {
+    Start();
+    ShowMainWindow();
+    ASSERT_NE(ShowScreenFitFile(), nullptr);
+    analysis::TTeeAnalysisFrm* frm = OpenTool(foundation::kToolZfit);
+    ASSERT_NE(frm, nullptr);
+    auto* grid = frm->findChild<QTableWidget*>("GridParam_ZF");
+    ASSERT_NE(grid, nullptr);
+    ASSERT_GE(grid->rowCount(), 4);
+    grid->item(1, 3)->setText("10.04e-6");
+    grid->item(2, 3)->setText("9.9512345e3");
+    grid->item(1, 5)->setText("1.234e-3");
+    Pump(20);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QTableWidgetItem* cell = grid->item(row, c);
+            if (!cell) continue;
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(cell->text()), grid->columnWidth(c) - 6)
+                << row << "," << c << " " << cell->text().toStdString();
+        }
+    int columns = 0;
+    for (int c = 0; c < grid->columnCount(); ++c)
+        columns += grid->columnWidth(c);
+    EXPECT_GE(grid->viewport()->width(), columns);
+    frm->resize(frm->minimumSizeHint());
+    Pump(20);
+    int shown = 0;
+    for (int row = 0; row < std::min(grid->rowCount(), 5); ++row)
+        shown += grid->rowHeight(row);
+    EXPECT_GE(grid->viewport()->height(), shown) << "titles and four parameters";
+    frm->close();
+    Boxes.Clear();
+}
+
+// The channel arrows beside the channel list of the current values: a click where the user sees the
+// arrow changes the shown channel.
+TEST_F(ScreenFitApp, TheChannelArrowsOfTheCurrentValuesChangeTheChannel) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(0.0), 0);
+    ConnectSimulator({1, 2});
+    ASSERT_FALSE(HasFatalFailure());
+    Pump(100);
+    instruments::TfCurValuesForm* values = form.CurValuesForm();
+    auto* channel = Find<QComboBox>(&form, "cmbChannel");
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return channel->count() == 2; }, 5000));
+    auto* up = Find<QToolButton>(&form, "btnChUp");
+    auto* down = Find<QToolButton>(&form, "btnChDown");
+    for (QToolButton* arrow : {up, down}) {
+        EXPECT_TRUE(arrow->isVisible());
+        EXPECT_GE(arrow->height(), 8);
+        const QPoint centre = arrow->mapTo(arrow->window(), arrow->rect().center());
+        EXPECT_EQ(arrow->window()->childAt(centre), arrow) << arrow->objectName().toStdString();
+    }
+    const QString first = channel->currentText();
+    QTest::mouseClick(down, Qt::LeftButton);
+    Pump(20);
+    EXPECT_NE(channel->currentText(), first);
+    EXPECT_EQ(values->ShownChannel(), channel->currentText().toInt());
+    QTest::mouseClick(up, Qt::LeftButton);
+    Pump(20);
+    EXPECT_EQ(channel->currentText(), first);
+
+    // While the channels run (the list itself is then locked).
+    experiments::TBrowser& browser = *form.Browser();
+    browser.ForceSelection(4);
+    ASSERT_TRUE(browser.RemoveTechniques());
+    ASSERT_TRUE(AddTechniqueFromTree(101));
+    browser.ForceSelection(5);
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        lu::test::TOneSaveAnswer save(Tmp.Root() + "data/arrows.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    experiments::TExperiment& e = *browser.GetCurExperiment();
+    ASSERT_TRUE(e.IsRunning()) << ::testing::PrintToString(Boxes.Texts());
+    Pump(1200); // a refresh of the values and of the run state
+    const QString running = channel->currentText();
+    QTest::mouseClick(down, Qt::LeftButton);
+    Pump(1200);
+    EXPECT_NE(channel->currentText(), running);
+    EXPECT_EQ(values->ShownChannel(), channel->currentText().toInt());
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(50.0), 0);
+    Find<QPushButton>(&form, "sbtnStop")->click();
+    EXPECT_TRUE(lu::test::PumpUntil([&] { return !e.IsRunning(); }, 20000));
+    form.grab().save(QString::fromStdString(ShotPath("app-current-values-channels.png")));
+    Boxes.Clear();
+}
+
+// The screenshots of Peak Analysis and Z Fit in front of the main window on a 1280 x 800 screen.
+TEST_F(ScreenFitApp, PeakAnalysisAndZFitScreenShotsAt1280x800) {
+    if (!OnA1280x800Screen())
+        GTEST_SKIP() << "needs a 1280 x 800 screen, as the app_tests_1280x800 run gives";
+    experiments::TfMainForm& form = StartAtFirstStart();
+    ASSERT_NE(ShowScreenFitFile(), nullptr);
+    form.Browser()->ForceSelection(5); // the technique beside its graph
+    Pump(50);
+    const std::pair<int, const char*> shots[] = {
+        {foundation::kToolPeakAnalysis, "app-peak-analysis-1280x800.png"},
+        {foundation::kToolZfit, "app-zfit-1280x800.png"}};
+    for (const auto& [tool, file] : shots) {
+        analysis::TTeeAnalysisFrm* frm = OpenTool(tool);
+        ASSERT_NE(frm, nullptr);
+        Pump(50);
+        EXPECT_EQ(ScreenFitFault(frm), "") << file;
+        EXPECT_TRUE(frm->btClose->isVisible());
+        EXPECT_FALSE(frm->sbPages->horizontalScrollBar()->isVisible()) << file;
+        SaveScreenShot(form, *frm, file);
+    }
+    analysis::AnalysisWindow()->close();
+    Boxes.Clear();
+}
+
+} // namespace
+} // namespace lu::app::test
