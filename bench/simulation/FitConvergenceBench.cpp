@@ -12,6 +12,7 @@
 #include "simulation/CVFit.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/ZFitMinimize.h"
+#include "ZFitBenchSpectrum.h"
 
 #include <algorithm>
 #include <array>
@@ -28,7 +29,7 @@ namespace {
 
 constexpr size_t kTwoTauParams = 5;
 constexpr double kTwoTauTruth[kTwoTauParams] = {10, 1e-5, 100, 1e-3, 1000};
-constexpr uint32_t kNoiseSeed = 1, kStartSeed = 2;
+constexpr uint32_t kStartSeed = 2;
 constexpr int kStarts = 30, kPageIterations = 5000;
 constexpr double kNoise = 0.03, kRelativeError = 0.001;
 
@@ -41,22 +42,8 @@ TCircuitModel TwoTauCircuit(const double* values) {
     return *m;
 }
 
-// 10 points a decade from 100 kHz over 71 points; each of Re and Im multiplied by 1 + noise (2u - 1).
 TZFitData TwoTauSpectrum() {
-    const TCircuitModel truth = TwoTauCircuit(kTwoTauTruth);
-    TMeasuredImpedance m;
-    lu::analysis::TRandomGenerator rng(kNoiseSeed);
-    for (int i = 0; i < 71; ++i) {
-        const float f = static_cast<float>(1e5 * std::pow(10.0, -i / 10.0));
-        lu::analysis::Complex z;
-        int code = 0;
-        CircuitImpedance(&truth, z, code, f);
-        const double re = z.Re * (1 + kNoise * (2 * rng.Next() - 1));
-        const double im = z.Im * (1 + kNoise * (2 * rng.Next() - 1));
-        m.Frequencies.push_back(f);
-        m.Points.push_back({re, -im, i, i});
-    }
-    return MakeZFitData(m);
+    return MakeZFitData(ZFitBenchSpectrum(TwoTauCircuit(kTwoTauTruth), 1e5, 71, kNoise));
 }
 
 std::array<std::array<double, kTwoTauParams>, kStarts> TwoTauStarts() {
@@ -105,8 +92,8 @@ void ZFitStarts() {
         const double page = TwoTauFit(data, starts[k], EZMethod::LevMarPage, itPage);
         const double rel = TwoTauFit(data, starts[k], EZMethod::LevMarRelative, itRel);
         const double simplex = TwoTauFit(data, starts[k], EZMethod::SimplexRelative, itSimplex);
-        std::printf("zfit-2tau start %d: lm %.12g (%d it), lm-rel %.12g (%d it), simplex-rel %.12g (%d ev)\n", k,
-                    page, itPage, rel, itRel, simplex, itSimplex);
+        std::printf("zfit-2tau start %d: lm %.12g (%d it), lm-rel %.12g (%d it), simplex-rel %.12g (%d ev)\n",
+                    k, page, itPage, rel, itRel, simplex, itSimplex);
     }
     // The median of five rounds over the 30 starts.
     constexpr int kRounds = 5;
