@@ -10,7 +10,8 @@
 
 namespace lu::simulation {
 
-inline TMeasuredImpedance ZFitBenchSpectrum(const TCircuitModel& truth, double from, int count, double noise) {
+inline TMeasuredImpedance ZFitBenchSpectrum(const TCircuitModel& truth, double from, int count,
+                                            double noise) {
     TMeasuredImpedance m;
     analysis::TRandomGenerator rng(1);
     for (int i = 0; i < count; ++i) {
