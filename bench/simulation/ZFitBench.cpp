@@ -5,6 +5,7 @@
 // - Levenberg-Marquardt on 81 points from 1 MHz to 10 mHz with 1 % noise, from values 30 % off; the
 //   time per fit and the chi-square are printed (bench/simulation/zfit_vs_scipy.py compares them).
 #include "simulation/ZFitMinimize.h"
+#include "ZFitBenchSpectrum.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,6 @@ using namespace lu::simulation;
 namespace {
 
 constexpr double kBenchValues[4] = {100, 1e-5, 1000, 100};
-constexpr uint32_t kBenchNoiseSeed = 1;
 
 TCircuitModel BenchRandles(bool truth) {
     std::optional<TCircuitModel> m;
@@ -33,23 +33,8 @@ TCircuitModel BenchRandles(bool truth) {
     return *m;
 }
 
-// 10 points a decade from `from` down over `count` points; with `noise` each of Re and Im is multiplied
-// by 1 + noise (2u - 1), u from the program's generator with a fixed seed.
 TMeasuredImpedance BenchSpectrum(double from, int count, double noise) {
-    const TCircuitModel truth = BenchRandles(true);
-    TMeasuredImpedance m;
-    lu::analysis::TRandomGenerator rng(kBenchNoiseSeed);
-    for (int i = 0; i < count; ++i) {
-        const float f = static_cast<float>(from * std::pow(10.0, -i / 10.0));
-        lu::analysis::Complex z;
-        int code = 0;
-        CircuitImpedance(&truth, z, code, f);
-        const double re = z.Re * (1 + noise * (2 * rng.Next() - 1));
-        const double im = z.Im * (1 + noise * (2 * rng.Next() - 1));
-        m.Frequencies.push_back(f);
-        m.Points.push_back({re, -im, i, i});
-    }
-    return m;
+    return ZFitBenchSpectrum(BenchRandles(true), from, count, noise);
 }
 
 void DefaultZFit(const TZFitData& data, const std::function<void(TZFitMinimizer&, TCircuitModel&)>& hooks,

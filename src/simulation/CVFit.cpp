@@ -155,12 +155,16 @@ bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitP
         const int64_t t0 = clock();
         int32_t length = 1;
         for (;;) {
+            // A chunk that made no evaluation has nothing left to improve (the fit is exact or the objective
+            // failed): the fit ends after showing it.
+            bool exhausted = false;
             if (options.Fit) {
                 const int64_t start = clock();
                 const TCVfitChunk chunk = RunCVfitSimplex(ctx, result.Iterations == 0, length, ctx.Fit->ftol);
                 result.LastChunkLength = length;
                 result.Iterations += chunk.Evaluations;
                 result.RelativeError = chunk.Spread;
+                exhausted = chunk.Evaluations == 0;
                 const int64_t took = clock() - start;
                 // A chunk that measures no time keeps the previous length.
                 if (took > 0) length = static_cast<int32_t>(std::lround(chunk.Evaluations / (took / 1000.0)));
@@ -171,8 +175,8 @@ bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitP
             result.Objective = CVfitObjective(CVfitParamsToVector(*ctx.Fit), ctx);
             const bool goOn = !options.AfterChunk || options.AfterChunk(result);
             if (!options.Fit) break;
-            if (!goOn || result.RelativeError < ctx.Fit->ftol || result.Iterations >= ctx.Fit->MaxIT ||
-                (clock() - t0) / 1000 > ctx.Fit->MaxSeconds)
+            if (!goOn || exhausted || result.RelativeError < ctx.Fit->ftol ||
+                result.Iterations >= ctx.Fit->MaxIT || (clock() - t0) / 1000 > ctx.Fit->MaxSeconds)
                 break;
         }
     } catch (const std::exception& e) {

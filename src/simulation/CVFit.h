@@ -83,7 +83,8 @@ int CVfitCurrentColumn(const datafiles::TFileVarRec& header, int& variable);
 // missing, "Cannot get point #" + number + " " + variable name + " value" for a point that cannot be read.
 int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, TCVfitContext& ctx);
 
-// Runs one simulation (Fit false) or the fit in chunks on the context's measured data. A fault (a fit
+// Runs one simulation (Fit false) or the fit in chunks on the context's measured data; the fit ends as the
+// page says, or when a chunk could make no evaluation (an exact fit, a failed objective). A fault (a fit
 // with an empty selection: "no variable to fit", a floating-point fault of the engine) shows
 // " CV Fit error : " + its text + " !" (caption "Ondrix") and gives false.
 bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitProgress& result);

@@ -17,7 +17,7 @@ namespace {
 constexpr double kFitLogFloor = 1e-320, kFitExpCeiling = 709, kFitTanhLimit = 0.9999999999999999;
 constexpr double kZFitTwoPi = 6.283185307179586476925286766559;
 constexpr double kSimplexStep = 0.01;
-constexpr uint8_t kSimplexRelativeMode = 1;
+constexpr double kZFitFailedValue = std::numeric_limits<double>::max();
 constexpr double kRmaxLimit = 1e13, kRminFloor = 1e-6, kCmaxLimit = 100, kCminFloor = 1e-13;
 constexpr double kLmaxLimit = 100, kLminFloor = 1e-9;
 constexpr double kWarburgLow = 1, kWarburgHigh = 1e6, kTimeConstantLow = 0.001, kTimeConstantHigh = 1000;
@@ -322,7 +322,8 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
 
     analysis::SimplexState s;
     s.ndim = static_cast<int32_t>(selected.size());
-    s.ftol = tolerance;
+    // The stage decides when the simplex has settled (below); each run goes to its budget.
+    s.ftol = 0;
     TCircuitProgram program;
     const bool fast = program.Compile(&Model, Data.Frequencies);
     analysis::DVector values;
@@ -332,15 +333,35 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
             const size_t k = selected[j];
             ZFitSetParam(Model, static_cast<int>(k), FromFitSpace(params.Types[k], v[j]));
         }
-        double plain = 0, weighted = 0;
-        if (fast && ZFitProgramSums(program, Model, Data, values, z, plain, weighted))
-            return WeightModulus ? weighted : plain;
-        return ChiSquare();
+        // A vertex where the circuit cannot be evaluated (an overflow far from the data) is worse than any
+        // other: the simplex contracts away from it instead of ending there.
+        double chi = kZFitFailedValue, plain = 0, weighted = 0;
+        try {
+            chi = fast && ZFitProgramSums(program, Model, Data, values, z, plain, weighted)
+                      ? (WeightModulus ? weighted : plain)
+                      : ChiSquare();
+        } catch (const std::exception&) {
+        }
+        return std::isfinite(chi) ? chi : kZFitFailedValue;
     };
     analysis::TSimplexPoint start{};
     for (size_t j = 0; j < selected.size(); ++j)
         start[j] = params.Coords[selected[j]];
-    analysis::SimplexInit(s, start, kSimplexRelativeMode, kSimplexStep);
+    // The first simplex around a point: a value of either sign moves by 1 % (0.01 at 0), a logarithm by
+    // 0.01 (the value by 1 %) and an exponent's coordinate by 0.01. A step relative to the coordinate itself
+    // would hardly move a value near 1 (logarithm near 0) or an exponent near 0.5.
+    auto initAround = [&](const analysis::TSimplexPoint& point) {
+        analysis::TSimplexPoint steps{};
+        for (size_t j = 0; j < selected.size(); ++j) {
+            const double u = point[j];
+            steps[j] =
+                params.Types[selected[j]] == kFitEitherSign && u != 0 ? kSimplexStep * u : kSimplexStep;
+        }
+        analysis::SimplexInit(s, point, steps);
+    };
+    initAround(start);
+    // The value at the point the simplex last started from.
+    double startValue = s.Value(s.ndim + 1);
 
     int64_t done = 0;
     do {
@@ -360,10 +381,28 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
             params.Coords[selected[j]] = s.Vertex(best)[j];
         ApplyZFitParams(Model, params);
         const double yb = s.Value(best), yw = s.Value(worst);
-        if (best != worst && 2 * std::fabs(yw - yb) / (std::fabs(yw) + std::fabs(yb)) < tolerance)
+        // Vertices of nearly equal values alone do not make a minimum: far from it a move of 1 % changes a
+        // large chi-square by less than 0.1 %. The simplex has settled when its values agree within the
+        // tolerance and its vertices too, each value within that fraction of the best vertex's.
+        bool settled = tolerance > 0 && best != worst &&
+                       2 * std::fabs(yw - yb) / (std::fabs(yw) + std::fabs(yb)) < tolerance;
+        for (int32_t k = 1; settled && k <= s.ndim + 1; ++k)
+            for (size_t j = 0; j < selected.size(); ++j) {
+                const double u = s.Vertex(best)[j];
+                const double scale = params.Types[selected[j]] == kFitEitherSign && u != 0 ? std::fabs(u) : 1;
+                if (std::fabs(s.Vertex(k)[j] - u) > tolerance * scale) settled = false;
+            }
+        int64_t made = s.evaluations;
+        // A simplex may also shrink flat across a valley: a new one around the best vertex looks again, and
+        // the fit has converged when that one settles without lowering the value by more than the tolerance.
+        if (settled && startValue - yb > tolerance * std::fabs(startValue) && done + made < limit) {
+            initAround(analysis::TSimplexPoint(s.Vertex(best)));
+            startValue = yb;
+            made += s.ndim + 1;
+        } else if (settled || s.evaluations == 0) {
             Stop = true;
-        if (s.evaluations == 0) Stop = true;
-        done = std::min<int64_t>(done + s.evaluations, limit);
+        }
+        done = std::min<int64_t>(done + made, limit);
         Iterations = static_cast<int32_t>(done);
         (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = yb;
         if (OnChunk && !OnChunk()) Stop = true;

@@ -79,7 +79,7 @@ public:
     TZFitChiSquares Sums;
     // Evaluations (Simplex) or iterations (Levenberg-Marquardt) of the running stage, draws of Randomize.
     int32_t Iterations = 0;
-    // The standard deviation of each value after a Levenberg-Marquardt stage; NaN where none.
+    // The standard error of each value after a Levenberg-Marquardt stage; NaN where none.
     analysis::DVector Deviations;
 
     // Called for the first draw and each better one (improved) and every 100th draw.
@@ -91,12 +91,18 @@ public:
     // the best in the model. False with the reason (Abort set) when the bounds or an evaluation fail.
     bool Randomize(int32_t draws, const TZFitParams& params, analysis::TRandomGenerator& rng,
                    std::string& error);
-    // The downhill simplex on the ticked parameters from their coordinates, until the relative spread of
-    // the vertex values is below `tolerance` or `limit` evaluations are made. False (nothing done) with more
-    // than 26 circuit parameters.
+    // The downhill simplex on the ticked parameters from their coordinates (each value first moved by 1 %),
+    // until it has settled with `tolerance` > 0 or `limit` evaluations are made. Settled: after a run of
+    // 100, the relative spread of the vertex values is below the tolerance and every vertex lies within
+    // that fraction of the best one (a logarithm or an exponent's coordinate within the tolerance itself);
+    // the first time it settles a new simplex around the best vertex looks again, and the stage ends when
+    // one settles without lowering the value by more than the tolerance. A vertex where the circuit cannot
+    // be evaluated counts as the worst possible. False (nothing done) with more than 26 circuit parameters.
     bool Simplex(TZFitParams& params, double tolerance, int32_t limit);
-    // Levenberg-Marquardt calls of up to 100 iterations until it converges (tolerance > 0) or `limit`
-    // iterations are passed. Quiet: no call back. Raises the circuit's error text when an evaluation fails.
+    // Levenberg-Marquardt calls of up to 100 iterations until it converges (ComplexLevMarFit's rules, the
+    // relative one with tolerance > 0) or `limit` iterations are passed. Deviations: the standard errors of
+    // the values. Quiet: no call back. A trial the circuit cannot evaluate is rejected; raises the circuit's
+    // error text when the start values cannot be evaluated.
     void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
 
     // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace lu::analysis {
@@ -52,24 +53,35 @@ bool SimplexTry(SimplexState& s, TSimplexPoint& psum, int32_t worst, double fact
     return true;
 }
 
-} // namespace
-
-void SimplexInit(SimplexState& s, const TSimplexPoint& start, uint8_t mode, double step) {
+// Vertices 1 .. ndim + 1 at the start point, parameter i of vertex i + 1 displaced by `displace`, each
+// evaluated.
+template <typename TDisplace>
+void SimplexInitAround(SimplexState& s, const TSimplexPoint& start, TDisplace displace) {
     s.ndim = std::clamp(s.ndim, 1, kSimplexMaxParams);
     for (auto& v : s.vertices)
         v.fill(0);
     s.values.fill(0);
     for (int32_t k = 1; k <= s.ndim + 1; ++k)
         s.Vertex(k) = start;
-    for (int32_t i = 1; i <= s.ndim; ++i) {
-        double& p = s.Vertex(i)[i - 1];
+    for (int32_t i = 1; i <= s.ndim; ++i)
+        displace(i - 1, s.Vertex(i)[i - 1]);
+    for (int32_t k = 1; k <= s.ndim + 1; ++k)
+        Evaluate(s, s.Vertex(k), s.Value(k));
+}
+
+} // namespace
+
+void SimplexInit(SimplexState& s, const TSimplexPoint& start, uint8_t mode, double step) {
+    SimplexInitAround(s, start, [&](int32_t, double& p) {
         if (mode == 2)
             p += step;
         else
             p = p == 0 ? step : (1 + step) * p;
-    }
-    for (int32_t k = 1; k <= s.ndim + 1; ++k)
-        Evaluate(s, s.Vertex(k), s.Value(k));
+    });
+}
+
+void SimplexInit(SimplexState& s, const TSimplexPoint& start, const TSimplexPoint& steps) {
+    SimplexInitAround(s, start, [&](int32_t i, double& p) { p += steps[static_cast<size_t>(i)]; });
 }
 
 void SimplexMinimize(SimplexState& s) {
@@ -131,6 +143,17 @@ void SimplexMinimize(SimplexState& s) {
 }
 
 namespace {
+
+constexpr double kLevMarFirstDamping = 0.001;
+// Rejected trials multiply the damping by 10: past this the step is below the parameters' resolution.
+constexpr double kLevMarDampingCeiling = 1e16;
+// Accepted steps whose decrease of chi-square is within its rounding (relative), in a row, that end a fit.
+constexpr double kLevMarResolution = 16 * std::numeric_limits<double>::epsilon();
+constexpr int32_t kLevMarResolvedSteps = 3;
+// With the convergence switch on: this many accepted steps in a row, each lowering chi-square by at most
+// this fraction, end a fit.
+constexpr int32_t kLevMarSettleSteps = 4;
+constexpr double kLevMarSettleTolerance = 0.001;
 
 struct TLevMarWork {
     const CVector& Data;
@@ -238,6 +261,28 @@ void NormalEquations(const TLevMarWork& w, bool weighted, const CVector& jac, co
     }
 }
 
+// Standard errors of the free parameters at the solution: the inverse of the undamped normal matrix, with
+// the fit's weights, scaled by the residual variance chi-square / (residuals - free parameters), each
+// point giving two residuals (its real and imaginary parts). Fixed parameters get 0; free ones get NaN
+// when there are no more residuals than free parameters or the matrix cannot be inverted.
+void LevMarSigmas(const TLevMarWork& w, const CVector& jac, const CVector& r, size_t nf, double chiSquare,
+                  const IVector& freeIndex, CMatrix& A, CVector& g, DVector& sigmas) {
+    NormalEquations(w, w.Weighted, jac, r, nf, 0, A, g);
+    bool inverted;
+    if (nf == 1) {
+        inverted = CAbs2(A[0][0]) != 0;
+        if (inverted) CDiv(Complex{1, 0}, A[0][0], A[0][0]);
+    } else {
+        inverted = ComplexGaussJordan(A, g, 1);
+    }
+    std::fill(sigmas.begin(), sigmas.begin() + w.ParamCount, 0.0);
+    const int64_t dof = 2 * static_cast<int64_t>(w.PointCount) - static_cast<int64_t>(nf);
+    for (size_t a = 0; a < nf; ++a)
+        sigmas[freeIndex[a]] = inverted && dof > 0
+                                   ? std::sqrt(std::fabs(A[a][a].Re) * chiSquare / static_cast<double>(dof))
+                                   : kNotANumber;
+}
+
 } // namespace
 
 bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
@@ -263,7 +308,7 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
 
     iterations = 0;
     done = false;
-    double lambda = 0.001;
+    double lambda = kLevMarFirstDamping;
     CVector r(static_cast<size_t>(pointCount)), trialR(r.size());
     // The Jacobian row by row: jac[i * nf + a] is the derivative at point i for free parameter a.
     CVector jac(static_cast<size_t>(pointCount) * nf), trialJac;
@@ -272,7 +317,10 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
         Jacobian(w, params, freeIndex, jac);
     }
     if (batch) trialJac = jac;
-    std::array<double, 5> history{};
+    // The chi-square before each accepted step and after the last one: a rejected trial changes nothing,
+    // so it says nothing about convergence.
+    std::array<double, kLevMarSettleSteps + 1> history{};
+    int32_t accepted = 0, unresolved = 0;
     CMatrix A(nf, CVector(nf));
     CVector g(nf);
     DVector trial(params);
@@ -287,50 +335,60 @@ bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, co
             solved = ComplexGaussJordan(A, g, 1);
         }
         trial = params;
-        for (size_t a = 0; a < nf; ++a)
-            trial[freeIndex[a]] = params[freeIndex[a]] + g[a].Re;
+        bool moves = false;
+        for (size_t a = 0; a < nf; ++a) {
+            const int32_t p = freeIndex[a];
+            trial[p] = params[p] + g[a].Re;
+            if (trial[p] != params[p]) moves = true;
+        }
 
         ++iterations;
-        std::rotate(history.begin(), history.begin() + 1, history.end());
-        history[4] = chiSquare;
-        if (iterations >= 5 && convergenceSwitch > 0) {
-            bool settled = true;
-            for (size_t k = 1; k < history.size(); ++k)
-                if (!(std::fabs(history[k - 1] - history[k]) <= 0.001 * history[k - 1])) settled = false;
-            done = settled;
-        }
+        // Nothing can change any more: the damping is at its ceiling, the step no longer moves a parameter,
+        // or chi-square has stopped decreasing beyond its own rounding.
+        if (lambda >= kLevMarDampingCeiling || (solved && !moves) || unresolved >= kLevMarResolvedSteps)
+            done = true;
         if (iterations >= maxIterations || done) {
-            NormalEquations(w, false, jac, r, nf, 0, A, g);
-            bool inverted;
-            if (nf == 1) {
-                inverted = CAbs2(A[0][0]) != 0;
-                if (inverted) CDiv(Complex{1, 0}, A[0][0], A[0][0]);
-            } else {
-                inverted = ComplexGaussJordan(A, g, 1);
-            }
-            std::fill(sigmas.begin(), sigmas.begin() + paramCount, 0.0);
-            if (inverted)
-                for (size_t a = 0; a < nf; ++a)
-                    sigmas[freeIndex[a]] = std::sqrt(std::fabs(A[a][a].Re));
+            LevMarSigmas(w, jac, r, nf, chiSquare, freeIndex, A, g, sigmas);
             return true;
         }
         double trialChi = 0;
         bool trialJacobian = false;
         if (solved) {
-            trialJacobian = BatchResiduals(w, trial, freeIndex, trialR, trialJac, trialChi);
-            if (!trialJacobian) trialChi = Residuals(w, trial, trialR);
+            // A trial the model cannot evaluate (an overflow far from the data) is a worse one.
+            try {
+                trialJacobian = BatchResiduals(w, trial, freeIndex, trialR, trialJac, trialChi);
+                if (!trialJacobian) trialChi = Residuals(w, trial, trialR);
+            } catch (const std::exception&) {
+                trialJacobian = false;
+                trialChi = kNotANumber;
+            }
         }
         if (!solved || !AllFinite(trialChi) || trialChi >= chiSquare) {
             lambda *= 10;
-        } else {
-            lambda *= 0.1;
-            params = trial;
-            r.swap(trialR);
-            chiSquare = trialChi;
-            if (trialJacobian)
-                jac.swap(trialJac);
-            else
-                Jacobian(w, params, freeIndex, jac);
+            continue;
+        }
+        lambda *= 0.1;
+        if (chiSquare - trialChi <= kLevMarResolution * chiSquare)
+            ++unresolved;
+        else
+            unresolved = 0;
+        std::rotate(history.begin(), history.begin() + 1, history.end());
+        history[kLevMarSettleSteps] = trialChi;
+        if (accepted == 0) history[kLevMarSettleSteps - 1] = chiSquare;
+        ++accepted;
+        params = trial;
+        r.swap(trialR);
+        chiSquare = trialChi;
+        if (trialJacobian)
+            jac.swap(trialJac);
+        else
+            Jacobian(w, params, freeIndex, jac);
+        if (convergenceSwitch > 0 && accepted >= kLevMarSettleSteps) {
+            bool settled = true;
+            for (size_t k = 1; k < history.size(); ++k)
+                if (!(history[k - 1] - history[k] <= kLevMarSettleTolerance * history[k - 1]))
+                    settled = false;
+            if (settled) done = true;
         }
     }
 }

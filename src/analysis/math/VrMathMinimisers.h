@@ -43,6 +43,8 @@ struct SimplexState {
 // the start point. An ndim outside 1 .. 26 is brought into that range. An objective that throws gives that
 // vertex a value that is not a number, and the minimisation then ends at once.
 void SimplexInit(SimplexState& s, const TSimplexPoint& start, uint8_t mode, double step);
+// The same with a step of its own for each parameter: parameter i of vertex i is start[i] + steps[i].
+void SimplexInit(SimplexState& s, const TSimplexPoint& start, const TSimplexPoint& steps);
 // Runs until the best and worst values are both 0, the spread falls below ftol, or the evaluations reach the
 // budget at a ranking (a run may pass it by up to ndim + 1: a contraction and a shrink after the last
 // ranking). An objective that throws or answers a value that is not finite ends it quietly with the last
@@ -61,14 +63,19 @@ using TComplexBatchModel =
 // Levenberg-Marquardt on complex residuals data - model over real parameters, damping on the diagonal of the
 // normal matrix Re(J^H W J) (W: the inverse weights). Only the parameters whose `free` byte is non-zero move;
 // chi-square divides each |residual|^2 by its weight when `weighted` is set and the weights cover the points,
-// and the steps aim at the minimum of that chi-square. Ends at
-// maxIterations, or (convergenceSwitch > 0, from the fifth iteration) when the last five chi-square values
-// change by at most 0.001 relative each: sigmas then come from the undamped unweighted inverse (0 for fixed
-// parameters, and for all when that inverse fails). A trial whose solve fails or whose chi-square is not
-// finite is rejected like a worse one. No free parameter: done is set, no iteration. False only when an array
-// is shorter than its count (nothing changed). With a batch model the values and the Jacobian come from it
-// (each trial set is evaluated with its derivatives, kept when the trial is); the iteration, the damping,
-// the stop rule and the sigmas are the same.
+// and the steps aim at the minimum of that chi-square. A trial whose solve fails, whose model throws (an
+// overflow) or whose chi-square is not finite or not lower is rejected: the damping grows tenfold.
+// Ends (done set) when nothing can change any more: the damping at its ceiling, a step that moves no
+// parameter, or three accepted steps in a row lowering chi-square by no more than its rounding; with
+// convergenceSwitch > 0 also after four accepted steps in a row each lowering it by at most 0.001 of its
+// value (rejected trials do not count). Otherwise at maxIterations (done not set). The sigmas are then the
+// standard errors of the free parameters: the inverse of the undamped weighted normal matrix scaled by
+// chi-square / (2 pointCount - free parameters), as a least-squares fit of the real and imaginary parts
+// gives them; 0 for fixed parameters, NaN for free ones when that inverse fails or there are no more
+// residuals than free parameters. No free parameter: done is set, no iteration. False only when an array is
+// shorter than its count (nothing changed); a model that throws at the start parameters throws out. With a
+// batch model the values and the Jacobian come from it (each trial set is evaluated with its derivatives,
+// kept when the trial is); the iteration, the damping, the stop rules and the sigmas are the same.
 bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
                       const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
                       int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,

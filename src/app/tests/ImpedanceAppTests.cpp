@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <complex>
 #include <filesystem>
 #include <fstream>
@@ -402,8 +403,12 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
     page->tStopIter_ZF->setText("0.001");
     frm->btMinimize->click();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    for (int row = 1; row <= 4; ++row)
+    for (int row = 1; row <= 4; ++row) {
         EXPECT_NEAR(grid->CellText(row, 3).toDouble() / expected[row - 1], 1, 2e-3);
+        // The deviation is the value's standard error: next to nothing on data the circuit fits exactly.
+        EXPECT_LT(std::fabs(grid->CellText(row, 5).toDouble()), 1e-4 * expected[row - 1])
+            << grid->CellText(row, 5).toStdString();
+    }
     EXPECT_FALSE(page->lNbIt_ZF->text().contains("LM")) << "the suffix belongs to the combined method";
 
     // A plot of |Z| against frequency is fitted on Re(Z) and -Im(Z): said once. Randomize over all

@@ -60,6 +60,24 @@ TEST_F(CVFitTest, FitBringsBackStandardPotentialAndRateConstant) {
     EXPECT_LE(result.Iterations, Fit.MaxIT + 3);
 }
 
+// From k0 ten times too high or too low and E0 20 mV off, the fit converges to the truth and ends there,
+// well before its iteration limit (an exact fit leaves the simplex nothing to do: the fit ends then too).
+TEST_F(CVFitTest, StartsWithinAFactorTenConvergeAndEnd) {
+    for (const auto& [k0Factor, e0Offset] : {std::pair{10.0f, 0.02f}, std::pair{0.1f, -0.02f}}) {
+        Chunks.clear();
+        Now = 0;
+        Ctx.Simplex = {};
+        Fit.Steps[0].k0 = Truth.Steps[0].k0 * k0Factor;
+        Fit.Steps[0].E0 = Truth.Steps[0].E0 + e0Offset;
+        TCVfitProgress result;
+        ASSERT_TRUE(CalculateCVfit(Ctx, Options(true, 10), result));
+        EXPECT_NEAR(Fit.Steps[0].k0, Truth.Steps[0].k0, Truth.Steps[0].k0 * 0.01) << k0Factor;
+        EXPECT_NEAR(Fit.Steps[0].E0, Truth.Steps[0].E0, 0.0005) << k0Factor;
+        EXPECT_LT(result.Iterations, Fit.MaxIT) << k0Factor;
+        EXPECT_LT(Now, 1000 * Fit.MaxSeconds) << k0Factor;
+    }
+}
+
 TEST_F(CVFitTest, EmptySelectionRefusesTheFitButCalculates) {
     Fit.Selection.clear();
     lu::test::TScriptedMessageBoxes boxes;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -141,10 +142,13 @@ TEST(ZFitStages, IterationLimitsGiveStagesOfAHundred) {
     EXPECT_LE(chunks[0], 105) << "a run may pass its budget by ndim + 1";
     EXPECT_EQ(chunks[1], 150);
 
+    // Levenberg-Marquardt ends when nothing can change any more, within its first call of 100 iterations,
+    // not at the limit.
     chunks.clear();
     fit.Stop = false;
-    fit.LevMar(p, 0, 150, false);
-    EXPECT_EQ(chunks, (std::vector<int32_t>{100, 200})) << "two calls of 100 iterations";
+    fit.LevMar(p, 0, 5000, false);
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_LT(chunks[0], 100);
     EXPECT_GE(fit.Sums.Chi2Weighted, 0);
     EXPECT_EQ(fit.Sums.Chi2, -1);
 
@@ -214,6 +218,108 @@ TEST(ZFitStages, SimplexAndLevenbergMarquardtFindTheSimulatedValues) {
                 << (method ? "Simplex " : "LM ") << k;
     }
     EXPECT_TRUE(boxes.Texts().empty());
+}
+
+// R1+C2/R2+C3/R3 with 3 % noise, fitted from poor starts (every value "+"): the references are scipy's
+// (zfit_reference.py beside this file).
+constexpr double kTwoTauTruth[5] = {10, 1e-5, 100, 1e-3, 1000};
+constexpr double kTwoTauScipyChi2 = 0.0194857630679;
+constexpr double kTwoTauScipyValues[5] = {9.92355220467, 9.94570021741e-06, 100.439214101, 0.00100721838382,
+                                          1001.8582692};
+constexpr double kTwoTauScipyErrors[5] = {0.0280311161143, 4.08130916504e-08, 0.300045674144,
+                                          4.25258858005e-06, 3.76848841632};
+
+TZFitData TwoTauNoisyData() {
+    TCircuitModel truth = MinimizeCircuit("R1+C2/R2+C3/R3");
+    for (size_t k = 0; k < 5; ++k)
+        truth.Elements[k].Value0 = kTwoTauTruth[k];
+    TMeasuredImpedance m;
+    lu::analysis::TRandomGenerator rng(1);
+    for (float f : MinimizeDecades(1e5, 71)) {
+        lu::analysis::Complex z;
+        int code = 0;
+        CircuitImpedance(&truth, z, code, f);
+        const double re = z.Re * (1 + 0.03 * (2 * rng.Next() - 1));
+        const double im = z.Im * (1 + 0.03 * (2 * rng.Next() - 1));
+        m.Frequencies.push_back(f);
+        m.Points.push_back({re, -im, static_cast<int32_t>(m.Points.size()), 0});
+    }
+    return MakeZFitData(m);
+}
+
+// The deviations are the standard errors of the values, as scipy's curve_fit gives them.
+TEST(ZFitStages, DeviationsAreTheStandardErrorsOfTheValues) {
+    const TZFitData data = TwoTauNoisyData();
+    TCircuitModel model = MinimizeCircuit("R1+C2/R2+C3/R3");
+    for (size_t k = 0; k < 5; ++k)
+        model.Elements[k].Value0 = kTwoTauTruth[k];
+    TZFitMinimizer fit(model, data, true);
+    for (const char* sign : {"+", "+/-"}) {
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, sign));
+        fit.Stop = false;
+        fit.LevMar(p, 0, 5000, true);
+        EXPECT_NEAR(fit.ChiSquare(), kTwoTauScipyChi2, 1e-9 * kTwoTauScipyChi2) << sign;
+        for (size_t k = 0; k < 5; ++k) {
+            EXPECT_NEAR(model.Elements[k].Value0, kTwoTauScipyValues[k], 1e-7 * kTwoTauScipyValues[k]) << k;
+            EXPECT_NEAR(fit.Deviations[k], kTwoTauScipyErrors[k], 1e-5 * kTwoTauScipyErrors[k]) << sign << k;
+        }
+    }
+}
+
+// From a start within a factor 10 (values near 1 Ohm have a logarithm near 0), each method reaches the
+// minimum: LM at 5000 iterations ends when converged, LM with a relative error counts only accepted steps,
+// and the Simplex with a relative error settles only when its vertices have come together.
+TEST(ZFitStages, PoorStartsReachTheMinimumAndStopThere) {
+    const TZFitData data = TwoTauNoisyData();
+    // The first start of the comparison with scipy: each value times 10^(2u - 1), u seeded with 2.
+    lu::analysis::TRandomGenerator rng(2);
+    double start[5];
+    for (size_t k = 0; k < 5; ++k)
+        start[k] = kTwoTauTruth[k] * std::pow(10.0, 2 * rng.Next() - 1);
+    enum { kLmIterations, kLmRelative, kSimplexRelative };
+    const struct {
+        int Method;
+        double Tolerance;
+        double Chi2Within;
+        int32_t MaxIterations;
+    } cases[] = {{kLmIterations, 0, 1e-9, 100},
+                 {kLmRelative, 0.001, 1e-3, 100},
+                 {kSimplexRelative, 0.001, 1e-3, 5000}};
+    for (const auto& c : cases) {
+        TCircuitModel model = MinimizeCircuit("R1+C2/R2+C3/R3");
+        for (size_t k = 0; k < 5; ++k)
+            model.Elements[k].Value0 = start[k];
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+"));
+        TZFitMinimizer fit(model, data, true);
+        const int32_t limit = c.Method == kLmIterations ? 5000 : std::numeric_limits<int32_t>::max();
+        if (c.Method == kSimplexRelative)
+            ASSERT_TRUE(fit.Simplex(p, c.Tolerance, limit));
+        else
+            fit.LevMar(p, c.Tolerance, limit, false);
+        EXPECT_NEAR(fit.ChiSquare(), kTwoTauScipyChi2, c.Chi2Within * kTwoTauScipyChi2) << c.Method;
+        EXPECT_LT(fit.Iterations, c.MaxIterations) << c.Method;
+    }
+}
+
+// A trial that overflows (a "+" value sent past exp(709)) is a rejected trial, not the end of the fit.
+TEST(ZFitStages, TrialsThatOverflowAreRejected) {
+    const TZFitData data = TwoTauNoisyData();
+    // The start of the comparison with scipy (the 22nd) from which a trial overflows.
+    lu::analysis::TRandomGenerator rng(2);
+    double start[5];
+    for (int n = 0; n < 22; ++n)
+        for (size_t k = 0; k < 5; ++k)
+            start[k] = kTwoTauTruth[k] * std::pow(10.0, 2 * rng.Next() - 1);
+    TCircuitModel model = MinimizeCircuit("R1+C2/R2+C3/R3");
+    for (size_t k = 0; k < 5; ++k)
+        model.Elements[k].Value0 = start[k];
+    TZFitParams p = MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+"));
+    TZFitMinimizer fit(model, data, true);
+    EXPECT_NO_THROW(fit.LevMar(p, 0, 5000, false));
+    EXPECT_TRUE(std::isfinite(fit.ChiSquare()));
+    EXPECT_LT(fit.Iterations, 5000);
 }
 
 } // namespace

@@ -169,7 +169,8 @@ TEST(MathLevMar, RandlesRoundTrip) {
 
 // A model linear in its parameters, m = p0 (1 + i x) + p1 (x - 2i), on data it cannot fit exactly, with
 // weights: the fit reaches the weighted least-squares solution of the closed form and its chi-square; the
-// sigmas are those of the inverse unweighted normal matrix.
+// sigmas are the standard errors: the inverse weighted normal matrix scaled by chi-square over the residual
+// count (two a point) minus the free parameters.
 TEST(MathLevMar, WeightedFitReachesTheLeastSquaresSolution) {
     using C = std::complex<double>;
     const TComplexModel model = [](const DVector& p, int32_t, Complex& z, double x) {
@@ -178,7 +179,7 @@ TEST(MathLevMar, WeightedFitReachesTheLeastSquaresSolution) {
     };
     CVector data;
     DVector x, weights;
-    double a11 = 0, a12 = 0, a22 = 0, g1 = 0, g2 = 0, u11 = 0, u12 = 0, u22 = 0;
+    double a11 = 0, a12 = 0, a22 = 0, g1 = 0, g2 = 0;
     for (int i = 0; i < 12; ++i) {
         const double xi = 0.5 * i, wi = 1 + xi * xi;
         const C u(1, xi), v(xi, -2), d = 3.0 * u - 1.5 * v + C(std::sin(7.0 * i), 0.4 * std::cos(3.0 * i));
@@ -190,11 +191,7 @@ TEST(MathLevMar, WeightedFitReachesTheLeastSquaresSolution) {
         a22 += std::norm(v) / wi;
         g1 += (std::conj(u) * d).real() / wi;
         g2 += (std::conj(v) * d).real() / wi;
-        u11 += std::norm(u);
-        u12 += (std::conj(u) * v).real();
-        u22 += std::norm(v);
     }
-    const double udet = u11 * u22 - u12 * u12;
     const double det = a11 * a22 - a12 * a12;
     const double p0 = (g1 * a22 - g2 * a12) / det, p1 = (a11 * g2 - a12 * g1) / det;
     double chiExpected = 0;
@@ -210,12 +207,13 @@ TEST(MathLevMar, WeightedFitReachesTheLeastSquaresSolution) {
     EXPECT_NEAR(params[0], p0, 1e-8 * std::fabs(p0));
     EXPECT_NEAR(params[1], p1, 1e-8 * std::fabs(p1));
     EXPECT_NEAR(chi, chiExpected, 1e-10 * chiExpected);
-    EXPECT_NEAR(sigmas[0], std::sqrt(u22 / udet), 1e-6 * std::sqrt(u22 / udet));
-    EXPECT_NEAR(sigmas[1], std::sqrt(u11 / udet), 1e-6 * std::sqrt(u11 / udet));
+    const double variance = chiExpected / (2 * 12 - 2);
+    EXPECT_NEAR(sigmas[0], std::sqrt(a22 / det * variance), 1e-6 * std::sqrt(a22 / det * variance));
+    EXPECT_NEAR(sigmas[1], std::sqrt(a11 / det * variance), 1e-6 * std::sqrt(a11 / det * variance));
 }
 
 // A fit coordinate near 0 but not 0 (the logarithm of a value of about 1): its relative step would not move
-// the model at all; the fit still moves it and gives it a deviation.
+// the model at all; the fit still moves it (exact data: its standard error is 0).
 TEST(MathLevMar, ParameterNearZeroStillMoves) {
     const TComplexModel model = [](const DVector& p, int32_t, Complex& z, double x) {
         z = {std::exp(p[0]) * x, std::exp(p[0])};
@@ -233,7 +231,7 @@ TEST(MathLevMar, ParameterNearZeroStillMoves) {
     ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1}, model, 1, 8, iterations, 30, done, chi, sigmas,
                                  0, false, {}));
     EXPECT_NEAR(params[0], std::log(2.0), 1e-9);
-    EXPECT_GT(sigmas[0], 0);
+    EXPECT_LT(sigmas[0], 1e-9);
 }
 
 TEST(MathLevMar, FreeParametersWeightsAndStopping) {
@@ -257,22 +255,42 @@ TEST(MathLevMar, FreeParametersWeightsAndStopping) {
     EXPECT_EQ(iterations, 7);
     EXPECT_EQ(params, (DVector{0, 0}));
 
-    // Switch 0 runs to the maximum iterations; weights shorter than the points fit unweighted.
+    // Switch 0 ends when nothing can change any more (here the exact line), well before the maximum;
+    // weights shorter than the points fit unweighted.
     done = false;
-    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, line, 2, 10, iterations, 30, done, chi,
+    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, line, 2, 10, iterations, 100, done, chi,
                                  sigmas, 0, true, DVector{1e-3}));
-    EXPECT_FALSE(done);
-    EXPECT_EQ(iterations, 30);
+    EXPECT_TRUE(done);
+    EXPECT_LT(iterations, 30);
     EXPECT_NEAR(params[0], 2, 1e-9);
     EXPECT_NEAR(params[1], 3, 1e-9);
     EXPECT_LT(chi, 1e-15);
 
-    // With a positive switch, trials that no longer improve stop the run as converged after the fifth.
+    // At the exact solution the step is 0: done at the first iteration.
     params = {2, 3};
     ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, line, 2, 10, iterations, 30, done, chi,
                                  sigmas, 1, false, {}));
     EXPECT_TRUE(done);
-    EXPECT_EQ(iterations, 5);
+    EXPECT_EQ(iterations, 1);
+
+    // Rejected trials say nothing of convergence: six trials in a row that the model cannot evaluate (it
+    // throws, as an overflow does) are rejected, and the fit still reaches the line with a positive switch.
+    int thrown = 0;
+    const TComplexModel failing = [&](const DVector& p, int32_t, Complex& z, double xv) {
+        // The differences of the Jacobian move one parameter, a trial both.
+        if (p[0] != 0 && p[1] != 0 && thrown < 6 && xv == 0) {
+            ++thrown;
+            throw std::runtime_error("overflow");
+        }
+        z = {p[0] + p[1] * xv, 0};
+    };
+    params = {0, 0};
+    ASSERT_TRUE(ComplexLevMarFit(data, x, params, I8Vector{1, 1}, failing, 2, 10, iterations, 100, done, chi,
+                                 sigmas, 1, false, {}));
+    EXPECT_EQ(thrown, 6);
+    EXPECT_TRUE(done);
+    EXPECT_NEAR(params[0], 2, 1e-6);
+    EXPECT_NEAR(params[1], 3, 1e-6);
 
     // One free parameter: b alone.
     params = {2, 1};
@@ -280,7 +298,7 @@ TEST(MathLevMar, FreeParametersWeightsAndStopping) {
                                  sigmas, 1, false, {}));
     EXPECT_NEAR(params[1], 3, 1e-9);
     EXPECT_EQ(sigmas[0], 0.0);
-    EXPECT_GT(sigmas[1], 0.0);
+    EXPECT_LT(sigmas[1], 1e-9) << "exact data";
 
     // A model that answers NaN for some trials: those trials are rejected, never adopted.
     const TComplexModel guarded = [](const DVector& p, int32_t, Complex& z, double xv) {
@@ -359,7 +377,8 @@ TEST(MathLevMar, BatchModelServesInPlaceOfThePointModel) {
         fit(declined, free, declining);
         EXPECT_GT(pointCalls, 0);
         EXPECT_TRUE(plain.done && batch.done);
-        EXPECT_EQ(batch.iterations, plain.iterations);
+        // Exact and differenced derivatives differ in their last bits, and so may the last steps.
+        EXPECT_NEAR(batch.iterations, plain.iterations, 2);
         EXPECT_NEAR(batch.chi, plain.chi, 1e-9 * plain.chi);
         for (size_t k = 0; k < 4; ++k) {
             EXPECT_NEAR(batch.params[k], plain.params[k], 1e-7 * truth[k]) << k;

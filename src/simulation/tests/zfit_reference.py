@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Reference values of ZFitMinimizeTests.cpp (run once by hand with Debian's python3-scipy; the test keeps
+the numbers). The spectrum: R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 1 kOhm) at 71 frequencies from
+100 kHz to 10 mHz (10 a decade, rounded to 32 bits), Re and Im each multiplied by 1 + 0.03 (2u - 1), u from
+the program's generator seeded with 1, |Z| weight. Prints scipy's minimum chi-square, the values and their
+standard errors as curve_fit gives them (the inverse weighted normal matrix scaled by chi-square over the
+residual count minus the parameters, Re and Im being two residuals of a point).
+"""
+import numpy as np
+from scipy.optimize import curve_fit, least_squares
+
+TRUTH = np.array([10.0, 1e-5, 100.0, 1e-3, 1000.0])
+
+
+def impedance(p, f):
+    r1, c2, r2, c3, r3 = p
+    w = 2 * np.pi * f
+    return r1 + 1 / (1j * w * c2 + 1 / r2) + 1 / (1j * w * c3 + 1 / r3)
+
+
+def main():
+    state = 1
+
+    def uniform():
+        nonlocal state
+        state = (state * 134775813 + 1) % 2**32
+        return state / 4294967296.0
+
+    freqs, data = [], []
+    for i in range(71):
+        f = float(np.float32(1e5 * 10.0 ** (-i / 10.0)))
+        z = impedance(TRUTH, np.array([f]))[0]
+        re = z.real * (1 + 0.03 * (2 * uniform() - 1))
+        im = z.imag * (1 + 0.03 * (2 * uniform() - 1))
+        freqs.append(f)
+        data.append(complex(re, im))
+    freqs, data = np.array(freqs), np.array(data)
+    weight = np.abs(data)
+
+    def residuals(u):
+        d = (data - impedance(np.exp(u), freqs)) / weight
+        return np.concatenate([d.real, d.imag])
+
+    fit = least_squares(residuals, np.log(TRUTH), method="lm", xtol=1e-15, ftol=1e-15, gtol=1e-15)
+    best = np.exp(fit.x)
+
+    def stacked(f2, *p):
+        z = impedance(np.array(p), f2[: len(f2) // 2])
+        return np.concatenate([z.real, z.imag])
+
+    popt, pcov = curve_fit(stacked, np.concatenate([freqs, freqs]), np.concatenate([data.real, data.imag]),
+                           p0=best, sigma=np.concatenate([weight, weight]), xtol=1e-15, ftol=1e-15,
+                           gtol=1e-15)
+    chi = float(np.sum(residuals(np.log(popt)) ** 2))
+    print(f"chi2 {chi:.12g}")
+    print("values", ", ".join(f"{v:.12g}" for v in popt))
+    print("standard errors", ", ".join(f"{v:.12g}" for v in np.sqrt(np.diag(pcov))))
+
+
+if __name__ == "__main__":
+    main()
