@@ -6,8 +6,6 @@
 namespace lu::foundation {
 namespace {
 
-std::string gSimulationSettingsPath;
-
 TIniFields FilterFields(TChannelFilterSettings& r) {
     return {{"method", &r.method, 1},     {"window", &r.window, 11},
             {"SGpol", &r.SGpol, 2},       {"Fc", &r.Fc, 50},
@@ -33,12 +31,8 @@ void WriteFilterToolSettings(TIniFileP& ini, const std::string& section, const T
     WriteIniFields(ini, section, FilterFields(copy));
 }
 
-void InitIniFilePaths() {
-    gSimulationSettingsPath = platform::ExecutableFolder() + "Ondrix.ini";
-}
-
-const std::string& SimulationSettingsPath() {
-    return gSimulationSettingsPath;
+std::string SimulationSettingsPath() {
+    return platform::ExecutableFolder() + "Ondrix.ini";
 }
 
 } // namespace lu::foundation

@@ -54,8 +54,7 @@ TChannelFilterSettings FilterReadDefaults();
 
 void ReadFilterToolSettings(const TIniFileP& ini, const std::string& section, TChannelFilterSettings& rec);
 void WriteFilterToolSettings(TIniFileP& ini, const std::string& section, const TChannelFilterSettings& rec);
-// Start-up: the simulation settings path (program folder + "Ondrix.ini"). Re-runnable.
-void InitIniFilePaths();
-const std::string& SimulationSettingsPath();
+// The simulation settings file: program folder + "Ondrix.ini".
+std::string SimulationSettingsPath();
 
 } // namespace lu::foundation

@@ -13,8 +13,10 @@
 namespace lu::foundation {
 namespace {
 
-std::unique_ptr<TIniOptions> gInstance;
-bool gReadWasGood = false;
+struct {
+    std::unique_ptr<TIniOptions> Instance;
+    bool ReadWasGood = false;
+} gOptions;
 
 std::string FileNamePart(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
@@ -74,16 +76,16 @@ const std::string* TIniSectionValues::Find(const std::string& key) const {
 
 TIniOptions* TIniOptions::GetInstance() {
     return Guarded("TIniOptions", "GetInstance", {}, static_cast<TIniOptions*>(nullptr), [] {
-        if (!gInstance) {
-            gInstance = std::make_unique<TIniOptions>();
-            gInstance->Clear();
+        if (!gOptions.Instance) {
+            gOptions.Instance = std::make_unique<TIniOptions>();
+            gOptions.Instance->Clear();
         }
-        return gInstance.get();
+        return gOptions.Instance.get();
     });
 }
 
 void TIniOptions::DestroyInstance() {
-    GuardedVoid("TIniOptions", "DestroyInstance", {}, [] { gInstance.reset(); });
+    GuardedVoid("TIniOptions", "DestroyInstance", {}, [] { gOptions.Instance.reset(); });
 }
 
 TIniOptions* GetIniOptions() {
@@ -176,8 +178,7 @@ std::string OptionsFilePath() {
 void InitialiseOptionsFile() {
     TIniOptions::DestroyInstance();
     TIniOptions::GetInstance();
-    InitIniFilePaths();
-    gReadWasGood = false;
+    gOptions.ReadWasGood = false;
 }
 
 void FinaliseOptionsFile() {
@@ -185,7 +186,7 @@ void FinaliseOptionsFile() {
 }
 
 void LoadINIoptions(const TSettingsSections& sections) {
-    gReadWasGood = false;
+    gOptions.ReadWasGood = false;
     GuardedVoid("", "LoadINIoptions", {}, [&] {
         const std::string path = OptionsFilePath();
         bool good = true;
@@ -199,7 +200,7 @@ void LoadINIoptions(const TSettingsSections& sections) {
         if (!options) throw EResult::CreateText("No options");
         good = options->Load(path) && good;
         good = LoadUserSettings(path, sections) && good;
-        gReadWasGood = good;
+        gOptions.ReadWasGood = good;
     });
 }
 
@@ -211,13 +212,13 @@ bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSect
         options->SetFromDevice(connection);
         if (!options->Save(path)) return false;
         if (!SaveUserSettings(path, sections)) return false;
-        if (!gReadWasGood) return false;
+        if (!gOptions.ReadWasGood) return false;
         return TIniOptions::CopyFileIntoWinDir(path);
     });
 }
 
 bool OptionsReadWasGood() {
-    return gReadWasGood;
+    return gOptions.ReadWasGood;
 }
 
 } // namespace lu::foundation
