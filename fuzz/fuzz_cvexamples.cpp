@@ -12,8 +12,6 @@ using namespace lu;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Prepare();
-    static const bool ready = (foundation::InitIniFilePaths(), true);
-    (void)ready;
     fuzz::WriteInput(data, size, "bin/Ondrix.ini");
     const int custom = simulation::ReadCustomExampleCount();
     constexpr int kCustomLoaded = 32;

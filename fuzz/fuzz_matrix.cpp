@@ -4,7 +4,7 @@
 #include "editors/LuMatrixConfig.h"
 #include "techniques/catalogue/FileParameters.h"
 
-using namespace lu::experiments;
+using namespace lu::editors;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lu::fuzz::Prepare();

@@ -476,7 +476,6 @@ bool CircuitFiles(const fs::path& folder) {
 // The examples file with custom examples written as the examples window saves them, for the simulation
 // and the fit page.
 bool CVExamples(const fs::path& folder) {
-    foundation::InitIniFilePaths();
     const std::string file = foundation::SimulationSettingsPath();
     bool ok = true;
     for (const int page : {simulation::kCVSimPage, simulation::kCVFitPage}) {

@@ -35,6 +35,13 @@ struct TAnalysisResultFiles {
     }
 };
 
+// The files of the last noise analysis: the data file analysed and its trend-removed copy (a
+// calculation on the trend's trace works on the data file again), and the spectrum and results files
+// whose graphs take the next results.
+struct TNoiseLastFiles {
+    std::string DataFile, TrendFile, PsdFile, ResFile;
+};
+
 class TAnalysisSession {
 public:
     // `targets` (the graph windows) outlives the session.
@@ -51,6 +58,7 @@ public:
     TAnalysisResultFiles Results;
     // The Tafel Minimize questions already asked, remembered while the program runs.
     TTafelQuestions TafelQuestions;
+    TNoiseLastFiles NoiseFiles;
 
     // The long fits that run with messages let through; the window stays open while any runs.
     bool ZFitMinimizing = false, TafelMinimizing = false, QcmFitMinimizing = false, CvFitRunning = false;

@@ -164,8 +164,6 @@ TIniFields ToolFields(int tool, TAnalysisToolSettings& s) {
     }
 }
 
-std::string gSimulationSettingsPath;
-
 } // namespace
 
 std::string AnalysisToolSection(int tool) {

@@ -159,7 +159,7 @@ void InstallServices(TProgram& program) {
 
     // Technique forms: the matrix configuration the experiment keeps for a multiplexer technique.
     editors::EditorsServices().MatrixConfigOf.Bind(
-        [](const techniques::TTechnique& technique) -> experiments::TMatrixConfig* {
+        [](const techniques::TTechnique& technique) -> editors::TMatrixConfig* {
             experiments::TExperimentList& list = experiments::ExperimentList();
             for (int32_t i = 0; i < list.Count(); ++i)
                 if (experiments::TExperiment* experiment = list.GetItem(i))

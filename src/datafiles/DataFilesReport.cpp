@@ -10,18 +10,20 @@
 namespace lu::datafiles {
 
 namespace {
-std::mutex LogMutex;
-std::vector<std::string> Lines;
+// The last lines written, under their lock.
+struct {
+    std::mutex Lock;
+    std::vector<std::string> Lines;
+} gReport;
 } // namespace
 
 void DataLog(const std::string& text) {
     {
-        std::lock_guard<std::mutex> g(LogMutex);
-        Lines.push_back(text);
-        if (Lines.size() > 1000) Lines.erase(Lines.begin());
+        std::lock_guard<std::mutex> g(gReport.Lock);
+        gReport.Lines.push_back(text);
+        if (gReport.Lines.size() > 1000) gReport.Lines.erase(gReport.Lines.begin());
     }
-    using namespace lu::foundation;
-    WriteLog(text, LogCallCallback, LogToGeneralFile, LogToSecondFile, LogWithTimeStamp, LogCallbackArg);
+    foundation::WriteLogAsSet(text);
 }
 
 void DataWarning(const std::string& text) {
@@ -46,9 +48,9 @@ int RefElectrodeIndex(const std::string& name, float potential) {
 }
 
 std::vector<std::string> TakeDataLogLines() {
-    std::lock_guard<std::mutex> g(LogMutex);
+    std::lock_guard<std::mutex> g(gReport.Lock);
     std::vector<std::string> out;
-    out.swap(Lines);
+    out.swap(gReport.Lines);
     return out;
 }
 

@@ -61,8 +61,10 @@ struct TProcessLock {
     int Count = 0;
     std::string Name; // as it was taken
 };
-std::mutex gRecordingMutex;
-std::map<std::pair<uint64_t, uint64_t>, TProcessLock> gRecording;
+struct {
+    std::mutex Lock;
+    std::map<std::pair<uint64_t, uint64_t>, TProcessLock> Files;
+} gRecordingTable;
 
 } // namespace
 
@@ -74,19 +76,19 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
                            bool createMissing) {
     reason.clear();
     std::lock_guard own(M);
-    std::lock_guard all(gRecordingMutex);
+    std::lock_guard all(gRecordingTable.Lock);
     NotLocked.clear();
     std::vector<std::string> created; // by this call: removed again when it refuses
     const size_t heldBefore = Held.size();
     const auto refuse = [&](const std::string& why) {
         // Only the locks of this call go; files this call made are removed while still locked.
         for (size_t k = heldBefore; k < Held.size(); ++k) {
-            const auto it = gRecording.find(Held[k]);
-            if (it == gRecording.end() || --it->second.Count > 0) continue;
+            const auto it = gRecordingTable.Files.find(Held[k]);
+            if (it == gRecordingTable.Files.end() || --it->second.Count > 0) continue;
             const bool madeHere = std::find(created.begin(), created.end(), it->second.Name) != created.end();
             if (madeHere) platform::DeleteFile(it->second.Name);
             platform::CloseFileForLocks(it->second.Fd);
-            gRecording.erase(it);
+            gRecordingTable.Files.erase(it);
         }
         Held.resize(heldBefore);
         reason = why;
@@ -111,7 +113,7 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
             platform::CloseFileForLocks(fd);
             continue;
         }
-        TProcessLock& lock = gRecording[key];
+        TProcessLock& lock = gRecordingTable.Files[key];
         if (lock.Count > 0) {
             platform::CloseFileForLocks(fd);
         } else if (const platform::ERangeLock taken = platform::TryLockRange(fd, kRecordingByte, 1);
@@ -123,13 +125,13 @@ bool TRecordingLocks::Take(const std::vector<std::string>& fileNames, std::strin
         } else if (taken == platform::ERangeLock::Unsupported) {
             // A file system without these locks: the file goes unprotected rather than refused.
             platform::CloseFileForLocks(fd);
-            gRecording.erase(key);
+            gRecordingTable.Files.erase(key);
             NotLocked.push_back(name);
             continue;
         } else {
             const int holder = HolderOf(fd);
             platform::CloseFileForLocks(fd);
-            gRecording.erase(key);
+            gRecordingTable.Files.erase(key);
             // A file made here and locked first by the other copy is theirs now: left alone.
             return refuse("the file " + name + " is being recorded by another copy of the program" +
                           (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()));
@@ -147,12 +149,12 @@ std::vector<std::string> TRecordingLocks::Unprotected() const {
 
 void TRecordingLocks::ReleaseAll() {
     std::lock_guard own(M);
-    std::lock_guard all(gRecordingMutex);
+    std::lock_guard all(gRecordingTable.Lock);
     for (const auto& key : Held) {
-        const auto it = gRecording.find(key);
-        if (it == gRecording.end() || --it->second.Count > 0) continue;
+        const auto it = gRecordingTable.Files.find(key);
+        if (it == gRecordingTable.Files.end() || --it->second.Count > 0) continue;
         platform::CloseFileForLocks(it->second.Fd); // drops the locks
-        gRecording.erase(it);
+        gRecordingTable.Files.erase(it);
     }
     Held.clear();
 }

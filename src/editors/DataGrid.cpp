@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace lu::experiments {
+namespace lu::editors {
 
 TDataGrid::TDataGrid(int32_t columns, int32_t rows) {
     if (columns <= 0 || rows <= 0) return;
@@ -46,4 +46,4 @@ const TDataRect* TDataGrid::Cell(int32_t column, int32_t row) const {
     return const_cast<TDataGrid*>(this)->Cell(column, row);
 }
 
-} // namespace lu::experiments
+} // namespace lu::editors

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lu::experiments {
+namespace lu::editors {
 
 struct TDataRect {
     uint8_t Selected = 0;
@@ -38,4 +38,4 @@ private:
     std::vector<std::vector<TDataRect>> Cells; // [column][row]
 };
 
-} // namespace lu::experiments
+} // namespace lu::editors

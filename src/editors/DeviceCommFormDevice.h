@@ -1,8 +1,7 @@
 #pragma once
-// The forms' view of a real connection: IFormDevice answered by the connection's capability rules,
-// judged on one snapshot of its caches per question (they never call the control library, so a
-// form may ask them on the main thread while the polling thread runs). Holds the connection, does
-// not own it.
+// The forms' view of a real connection: instruments::IFormDevice answered by the connection's capability
+// rules, judged on one snapshot of its caches per question (they never call the control library, so a form
+// may ask them on the main thread while the polling thread runs). Holds the connection, does not own it.
 #include "instruments/FormDevice.h"
 
 namespace lu::instruments {
@@ -11,7 +10,7 @@ class TDeviceComm;
 
 namespace lu::editors {
 
-class TDeviceCommFormDevice final : public IFormDevice {
+class TDeviceCommFormDevice final : public instruments::IFormDevice {
 public:
     explicit TDeviceCommFormDevice(instruments::TDeviceComm& comm) : Comm(comm) {}
 

@@ -43,13 +43,13 @@ TGridRect TGridSelectionModel::Rect() const {
 void TGridSelectionModel::SelectDefinedIn(const TGridRect& rect) {
     for (int32_t c = rect.Left; c <= rect.Right; ++c)
         for (int32_t r = rect.Top; r <= rect.Bottom; ++r)
-            if (experiments::TDataRect* cell = Grid.Cell(c, r); cell && cell->Defined) cell->Selected = 1;
+            if (editors::TDataRect* cell = Grid.Cell(c, r); cell && cell->Defined) cell->Selected = 1;
 }
 
 bool TGridSelectionModel::Press(std::optional<TGridCell> at, TMouseState state) {
     if (!at) return false;
     if (state.Left && state.Shift && state.Ctrl) return false;
-    experiments::TDataRect* cell = Grid.Cell(at->Col, at->Row);
+    editors::TDataRect* cell = Grid.Cell(at->Col, at->Row);
     if (state.Left && state.Shift) {
         FCurrent = *at; // the rectangle extends from the anchor
         Grid.ClearSelection();

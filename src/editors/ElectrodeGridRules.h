@@ -14,11 +14,9 @@
 #include <cstdint>
 #include <optional>
 
-namespace lu::experiments {
-class TDataGrid;
-}
-
 namespace lu::editors {
+
+class TDataGrid;
 
 struct TCellSize {
     int32_t Width = 0;
@@ -54,7 +52,7 @@ struct TMouseState {
 
 class TGridSelectionModel {
 public:
-    explicit TGridSelectionModel(experiments::TDataGrid& grid) : Grid(grid) {}
+    explicit TGridSelectionModel(editors::TDataGrid& grid) : Grid(grid) {}
 
     // Each returns whether the grid must be redrawn.
     bool Press(std::optional<TGridCell> cell, TMouseState state);
@@ -70,7 +68,7 @@ public:
 private:
     void SelectDefinedIn(const TGridRect& rect);
 
-    experiments::TDataGrid& Grid;
+    editors::TDataGrid& Grid;
     TGridCell FAnchor{0, 0};
     TGridCell FCurrent{0, 0};
     bool FDragging = false;

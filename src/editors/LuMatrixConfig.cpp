@@ -10,7 +10,7 @@
 #include "platform/Win1252.h"
 #include "techniques/catalogue/FileParameters.h"
 
-namespace lu::experiments {
+namespace lu::editors {
 
 using foundation::EResult;
 using foundation::Guarded;
@@ -285,4 +285,4 @@ void TMatrixConfig::UpdateFromParams(const catalogue::TFileParameters& params) {
     });
 }
 
-} // namespace lu::experiments
+} // namespace lu::editors

@@ -24,7 +24,7 @@ namespace lu::catalogue {
 class TFileParameters;
 }
 
-namespace lu::experiments {
+namespace lu::editors {
 
 class TDataGrid;
 
@@ -112,4 +112,4 @@ private:
     std::unique_ptr<TElectrodesMatrix> Matrix;
 };
 
-} // namespace lu::experiments
+} // namespace lu::editors

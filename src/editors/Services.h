@@ -5,17 +5,16 @@
 
 #include "platform/Seam.h"
 
-namespace lu::experiments {
-class TMatrixConfig;
-}
 namespace lu::techniques {
 class TTechnique;
 }
 
 namespace lu::editors {
 
+class TMatrixConfig;
+
 // The configuration of the technique's experiment; nullptr when no experiment holds the technique.
-using TMatrixConfigOf = std::function<experiments::TMatrixConfig*(const techniques::TTechnique&)>;
+using TMatrixConfigOf = std::function<TMatrixConfig*(const techniques::TTechnique&)>;
 
 struct TEditorsServices : platform::TSeamList {
     TEditorsServices() : TSeamList("editors") {}

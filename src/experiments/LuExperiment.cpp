@@ -174,14 +174,14 @@ bool TExperiment::IsValidTechIndex(int32_t index) const {
     return count > 0 && index >= 0 && index < count;
 }
 
-TMatrixConfig& TExperiment::MatrixConfigOf(const TTechnique& technique) {
+editors::TMatrixConfig& TExperiment::MatrixConfigOf(const TTechnique& technique) {
     auto& config = MatrixConfigs[&technique];
-    if (!config) config = std::make_unique<TMatrixConfig>();
+    if (!config) config = std::make_unique<editors::TMatrixConfig>();
     return *config;
 }
 
 void TExperiment::SetMatrixConfigFile(const TTechnique& technique, const std::string& fileName) {
-    MatrixConfigs[&technique] = std::make_unique<TMatrixConfig>(fileName);
+    MatrixConfigs[&technique] = std::make_unique<editors::TMatrixConfig>(fileName);
 }
 
 void TExperiment::SetChargeLimitActive(const TTechnique& technique, bool active) {

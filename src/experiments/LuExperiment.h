@@ -130,7 +130,7 @@ public:
     TExperimentTechniques& Techniques() { return *FTechniques; }
     const TExperimentTechniques& Techniques() const { return *FTechniques; }
     // The matrix configuration of a technique (created empty on first use, freed with the technique).
-    TMatrixConfig& MatrixConfigOf(const techniques::TTechnique& technique);
+    editors::TMatrixConfig& MatrixConfigOf(const techniques::TTechnique& technique);
     // Replaces it by a configuration loaded from a file.
     void SetMatrixConfigFile(const techniques::TTechnique& technique, const std::string& fileName);
 
@@ -264,7 +264,7 @@ private:
     bool StackFlag = false;
     bool BipotFlag = false;
     std::unique_ptr<datafiles::TExperimentSettings> FSettings;
-    std::map<const techniques::TTechnique*, std::unique_ptr<TMatrixConfig>> MatrixConfigs;
+    std::map<const techniques::TTechnique*, std::unique_ptr<editors::TMatrixConfig>> MatrixConfigs;
     std::map<const techniques::TTechnique*, bool> ChargeLimits;
     std::vector<std::vector<TStackProgress>> FStackProgress; // [channel entry][file]
     std::vector<uint8_t> ChannelFinished;                    // [channel entry]: stopped, memory empty

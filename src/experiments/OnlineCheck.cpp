@@ -30,11 +30,14 @@ constexpr const char* kUpdateSection = "Ondrix Luvenor update";
 constexpr const char* kNewsSection = "Ondrix Luvenor newsletter";
 constexpr const char* kOnlineCheckClass = "TInternetManager";
 
-std::mutex AddressLock;
-std::string Primary;
-std::string Secondary;
-std::string BaseUrl;
-std::atomic<int> TimeoutMs{15000};
+// Where the online check asks, set at start-up: the addresses under their lock, the timeout without it.
+struct {
+    std::mutex Lock;
+    std::string Primary;
+    std::string Secondary;
+    std::string BaseUrl;
+    std::atomic<int> TimeoutMs{15000};
+} gAddresses;
 
 std::string Cut255(std::string text) {
     if (text.size() > 255) text.resize(255);
@@ -255,7 +258,7 @@ bool Request(const std::string& url, std::string* body, bool& connected) {
     connected = false;
     if (body) body->clear();
     QUrl current(QString::fromStdString(url));
-    qint64 remaining = TimeoutMs.load();
+    qint64 remaining = gAddresses.TimeoutMs.load();
     for (int redirection = 0; redirection <= kMaxRedirections; ++redirection) {
         const QString scheme = current.scheme().toLower();
         if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || current.host().isEmpty())
@@ -290,20 +293,20 @@ std::string AcceptedWebUrlOr(const std::string& url, const std::string& fallback
 } // namespace
 
 void SetWebServerAddresses(const std::string& primary, const std::string& secondary) {
-    std::lock_guard lock(AddressLock);
-    Primary = Cut255(primary);
-    Secondary = Cut255(secondary);
-    BaseUrl = Primary;
+    std::lock_guard lock(gAddresses.Lock);
+    gAddresses.Primary = Cut255(primary);
+    gAddresses.Secondary = Cut255(secondary);
+    gAddresses.BaseUrl = gAddresses.Primary;
 }
 
 std::string PrimaryWebAddress() {
-    std::lock_guard lock(AddressLock);
-    return Primary;
+    std::lock_guard lock(gAddresses.Lock);
+    return gAddresses.Primary;
 }
 
 std::string WebBaseURL() {
-    std::lock_guard lock(AddressLock);
-    return BaseUrl;
+    std::lock_guard lock(gAddresses.Lock);
+    return gAddresses.BaseUrl;
 }
 
 std::string SupportPageURL() {
@@ -311,7 +314,7 @@ std::string SupportPageURL() {
 }
 
 void SetDownloadTimeout(int milliseconds) {
-    TimeoutMs = milliseconds > 0 ? milliseconds : 15000;
+    gAddresses.TimeoutMs = milliseconds > 0 ? milliseconds : 15000;
 }
 
 std::string ExtractURL(const std::string& url) {
@@ -460,15 +463,15 @@ bool TInternetManager::DefineWebURL() {
     if (previous) return previous;
     std::string primary, secondary;
     {
-        std::lock_guard lock(AddressLock);
-        BaseUrl = Primary;
-        primary = Primary;
-        secondary = Secondary;
+        std::lock_guard lock(gAddresses.Lock);
+        gAddresses.BaseUrl = gAddresses.Primary;
+        primary = gAddresses.Primary;
+        secondary = gAddresses.Secondary;
     }
     for (const std::string& address : {primary, secondary}) {
         if (!address.empty() && IsURLaccessible(address)) {
-            std::lock_guard lock(AddressLock);
-            BaseUrl = address;
+            std::lock_guard lock(gAddresses.Lock);
+            gAddresses.BaseUrl = address;
             Found = true;
             break;
         }

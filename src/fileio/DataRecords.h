@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace lu::datafiles {
+namespace lu::fileio {
 
 // A stored technique parameter block in memory. The data holds the values step by step, slot by
 // slot, without padding (the layout the parameter list fixes). BufSize is the size the block
@@ -74,4 +74,9 @@ inline void ClearFileVarRecord(TFileVarRec& rec) {
     rec = TFileVarRec{};
 }
 
+} // namespace lu::fileio
+
+// The data-file unit uses these records as its own (datafiles::TFileVarRec).
+namespace lu::datafiles {
+using namespace lu::fileio;
 } // namespace lu::datafiles

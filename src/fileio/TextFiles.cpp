@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace lu::textio {
+namespace lu::fileio {
 
 bool CopyFileContents(const std::string& dest, const std::string& source) {
     namespace df = lu::datafiles;
@@ -48,4 +48,4 @@ std::string MakeNumberedFileName(const std::string& fileName, uint8_t number) {
     return result;
 }
 
-} // namespace lu::textio
+} // namespace lu::fileio

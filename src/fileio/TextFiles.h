@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-namespace lu::textio {
+namespace lu::fileio {
 
 // Copies the whole content of `source` into `dest` (created, or emptied when it exists) in blocks of
 // 1024 bytes. True when the last block was written whole; false when the source is missing, a file
@@ -16,4 +16,4 @@ bool CopyFileContents(const std::string& dest, const std::string& source);
 // so a dotted folder name is never cut): "/d/~log.txt", 3 -> "/d/log_03.txt". Cut to 255 bytes.
 std::string MakeNumberedFileName(const std::string& fileName, uint8_t number);
 
-} // namespace lu::textio
+} // namespace lu::fileio

@@ -10,37 +10,40 @@
 #include <cstring>
 #include <mutex>
 
-namespace lu::datafiles {
+namespace lu::fileio {
 namespace {
 
 // Handles are indexes into a table of open streams, so that callers keep the integer handles (and the
 // -1 for "none") that every reader and writer of the data files passes around.
-std::mutex gTableMutex;
-std::vector<std::FILE*> gFiles;
+// The open files by handle, under their lock.
+struct {
+    std::mutex Lock;
+    std::vector<std::FILE*> Files;
+} gTable;
 
 int Register(std::FILE* f) {
-    std::lock_guard lock(gTableMutex);
-    for (size_t i = 0; i < gFiles.size(); ++i) {
-        if (!gFiles[i]) {
-            gFiles[i] = f;
+    std::lock_guard lock(gTable.Lock);
+    for (size_t i = 0; i < gTable.Files.size(); ++i) {
+        if (!gTable.Files[i]) {
+            gTable.Files[i] = f;
             return static_cast<int>(i);
         }
     }
-    gFiles.push_back(f);
-    return static_cast<int>(gFiles.size() - 1);
+    gTable.Files.push_back(f);
+    return static_cast<int>(gTable.Files.size() - 1);
 }
 
 std::FILE* Lookup(int handle) {
-    std::lock_guard lock(gTableMutex);
-    if (handle < 0 || static_cast<size_t>(handle) >= gFiles.size()) return nullptr;
-    return gFiles[static_cast<size_t>(handle)];
+    std::lock_guard lock(gTable.Lock);
+    if (handle < 0 || static_cast<size_t>(handle) >= gTable.Files.size()) return nullptr;
+    return gTable.Files[static_cast<size_t>(handle)];
 }
 
 std::FILE* Unregister(int handle) {
-    std::lock_guard lock(gTableMutex);
-    if (handle < 0 || static_cast<size_t>(handle) >= gFiles.size()) return nullptr;
-    std::FILE* f = gFiles[static_cast<size_t>(handle)];
-    gFiles[static_cast<size_t>(handle)] = nullptr;
+    std::lock_guard lock(gTable.Lock);
+    if (handle < 0 || static_cast<size_t>(handle) >= gTable.Files.size()) return nullptr;
+    std::FILE* f = gTable.Files[static_cast<size_t>(handle)];
+    gTable.Files[static_cast<size_t>(handle)] = nullptr;
     return f;
 }
 
@@ -199,4 +202,4 @@ int32_t CountTextLines(const std::string& fileName) {
     return count;
 }
 
-} // namespace lu::datafiles
+} // namespace lu::fileio

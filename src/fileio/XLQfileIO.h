@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace lu::datafiles {
+namespace lu::fileio {
 
 // Access modes of OpenFileShared.
 enum : int { fmRead = 0, fmWrite = 1, fmReadWrite = 2 };
@@ -72,4 +72,9 @@ std::string ReadTextLine(int handle, TTextReader& reader);
 // Number of lines of a text file: 1 plus the number of CR bytes; 0 when it cannot be opened.
 int32_t CountTextLines(const std::string& fileName);
 
+} // namespace lu::fileio
+
+// The data-file unit uses the file calls as its own (datafiles::OpenFileShared).
+namespace lu::datafiles {
+using namespace lu::fileio;
 } // namespace lu::datafiles

@@ -8,7 +8,6 @@
 namespace lu::foundation {
 namespace {
 
-std::string gSimulationSettingsPath;
 constexpr const char* kSimulationSettingsName = "Ondrix.ini";
 
 TIniFields FilterFields(TChannelFilterSettings& r) {
@@ -36,19 +35,18 @@ void WriteFilterToolSettings(TIniFileP& ini, const std::string& section, const T
     WriteIniFields(ini, section, FilterFields(copy));
 }
 
+std::string SimulationSettingsPath() {
+    const std::string folder = WritableFolder(platform::EUserFolder::Config);
+    return (folder.empty() ? ProgramFolder() : folder) + kSimulationSettingsName;
+}
+
 void InitIniFilePaths() {
     // The examples file ships (empty) among the factory files and is used only where it exists: where
     // the program writes elsewhere, the user's copy starts as the factory one.
     const std::string factory = ProgramFolder() + kSimulationSettingsName;
-    const std::string folder = WritableFolder(platform::EUserFolder::Config);
-    gSimulationSettingsPath = folder.empty() ? factory : folder + kSimulationSettingsName;
-    if (gSimulationSettingsPath != factory && !platform::FileExists(gSimulationSettingsPath) &&
-        platform::FileExists(factory))
-        platform::CopyFileAtomically(factory, gSimulationSettingsPath);
-}
-
-const std::string& SimulationSettingsPath() {
-    return gSimulationSettingsPath;
+    const std::string path = SimulationSettingsPath();
+    if (path != factory && !platform::FileExists(path) && platform::FileExists(factory))
+        platform::CopyFileAtomically(factory, path);
 }
 
 } // namespace lu::foundation

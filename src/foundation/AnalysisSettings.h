@@ -54,9 +54,11 @@ TChannelFilterSettings FilterReadDefaults();
 
 void ReadFilterToolSettings(const TIniFileP& ini, const std::string& section, TChannelFilterSettings& rec);
 void WriteFilterToolSettings(TIniFileP& ini, const std::string& section, const TChannelFilterSettings& rec);
-// Start-up: the simulation settings path, WritableFolder(Config) + "Ondrix.ini" (the program folder's in
-// a build tree); a missing one there starts as a copy of the program folder's. Re-runnable.
+// The simulation settings file: WritableFolder(Config) + "Ondrix.ini" (the program folder's in a build
+// tree).
+std::string SimulationSettingsPath();
+// Start-up: a missing simulation settings file in the user's folder starts as a copy of the program
+// folder's. Re-runnable.
 void InitIniFilePaths();
-const std::string& SimulationSettingsPath();
 
 } // namespace lu::foundation

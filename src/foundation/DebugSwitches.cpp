@@ -2,8 +2,9 @@
 
 namespace lu::foundation {
 
-std::atomic<bool> ReloadFirmware{false};
-std::atomic<bool> DisplaySelectedParameters{false};
-std::atomic<bool> DisplayMessages{true};
+TDebugSwitches& DebugSwitches() {
+    static TDebugSwitches switches;
+    return switches;
+}
 
 } // namespace lu::foundation

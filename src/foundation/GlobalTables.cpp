@@ -23,24 +23,34 @@ struct TGlobalTables {
     std::array<TBatchRec, kChannelCount> Batch;
 };
 
-std::unique_ptr<TGlobalTables>& Tables() {
-    static std::unique_ptr<TGlobalTables> tables;
-    return tables;
-}
+// The channel tables with their lock, the session state and the shared options, made on first use.
+struct TGlobalState {
+    std::recursive_mutex Lock;
+    std::unique_ptr<TGlobalTables> Tables;
+    TSessionState Session;
+    TSharedOptions Options;
+    bool FailNextAllocation = false;
+};
 
-TSessionState& Session() {
-    static TSessionState state;
+TGlobalState& State() {
+    static TGlobalState state;
     return state;
 }
 
+std::unique_ptr<TGlobalTables>& Tables() {
+    return State().Tables;
+}
+
+TSessionState& Session() {
+    return State().Session;
+}
+
 TSharedOptions& Options() {
-    static TSharedOptions options;
-    return options;
+    return State().Options;
 }
 
 bool& FailNextAllocation() {
-    static bool fail = false;
-    return fail;
+    return State().FailNextAllocation;
 }
 
 TGlobalTables& Ready() {
@@ -108,7 +118,7 @@ void InitialiseGlobalTables() {
     options.LightBlueColor = ShiftColor(0xF0CAA6, 20, false);
     options.LightGreenColor = ShiftColor(0xC0DCC0, 20, false);
     options.TrafficCounters[3] = MillisecondsSinceMidnight();
-    LogRepeatFilter = true;
+    ChangeGeneralLogSettings([](TGeneralLogSettings& log) { log.RepeatFilter = true; });
     Tables() = std::move(fresh);
 }
 
@@ -123,8 +133,7 @@ bool GlobalTablesReady() {
 }
 
 std::recursive_mutex& ChannelTablesLock() {
-    static std::recursive_mutex lock;
-    return lock;
+    return State().Lock;
 }
 
 TDeviceRecord& DeviceTable(int channel) {

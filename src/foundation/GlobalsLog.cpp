@@ -11,17 +11,6 @@
 
 namespace lu::foundation {
 
-std::string GeneralLogPath;
-std::string SecondLogPath;
-bool LogToGeneralFile = true;
-bool LogToSecondFile = false;
-bool LogWithTimeStamp = true;
-bool LogFileTimeStamp = false;
-bool LogCallCallback = true;
-TLogCallback LogCallback;
-uint8_t LogCallbackArg = 1;
-bool LogRepeatFilter = true;
-
 namespace {
 
 constexpr int64_t kTrimAboveBytes = 2'000'000;
@@ -29,11 +18,15 @@ constexpr int kKeepLines = 10'000;
 constexpr int kMinLinesToTrim = 20'000;
 constexpr double kRepeatWindowDays = 1.0 / 24.0;
 
-// One lock for the appender: it guards the last-line state and keeps lines of concurrent writers
-// whole and in order.
-std::recursive_mutex gAppendMutex;
-std::string gLastLogLine;
-double gLastLogTime = 0;
+// The logs' state. Its lock guards the settings and the last line, and keeps lines of concurrent
+// writers whole and in order.
+struct TGeneralLogState {
+    std::recursive_mutex Lock;
+    TGeneralLogSettings Settings;
+    std::string LastLine;
+    double LastTime = 0;
+};
+TGeneralLogState gLog;
 
 std::string NowText() {
     return DefaultDateTimeText(LogClockNow());
@@ -42,29 +35,35 @@ std::string NowText() {
 } // namespace
 
 std::string LastLogLine() {
-    std::lock_guard lock(gAppendMutex);
-    return gLastLogLine;
+    std::lock_guard lock(gLog.Lock);
+    return gLog.LastLine;
 }
 
 double LastLogTime() {
-    std::lock_guard lock(gAppendMutex);
-    return gLastLogTime;
+    std::lock_guard lock(gLog.Lock);
+    return gLog.LastTime;
+}
+
+TGeneralLogSettings GeneralLogSettings() {
+    std::lock_guard lock(gLog.Lock);
+    return gLog.Settings;
+}
+
+void SetGeneralLogSettings(const TGeneralLogSettings& settings) {
+    std::lock_guard lock(gLog.Lock);
+    gLog.Settings = settings;
+}
+
+void ChangeGeneralLogSettings(const std::function<void(TGeneralLogSettings&)>& change) {
+    std::lock_guard lock(gLog.Lock);
+    change(gLog.Settings);
 }
 
 void InitialiseGeneralLogs() {
-    std::lock_guard lock(gAppendMutex);
-    GeneralLogPath.clear();
-    SecondLogPath.clear();
-    LogToGeneralFile = true;
-    LogToSecondFile = false;
-    LogWithTimeStamp = true;
-    LogFileTimeStamp = false;
-    LogCallCallback = true;
-    LogCallback = nullptr;
-    LogCallbackArg = 1;
-    LogRepeatFilter = true;
-    gLastLogLine.clear();
-    gLastLogTime = 0;
+    std::lock_guard lock(gLog.Lock);
+    gLog.Settings = TGeneralLogSettings{};
+    gLog.LastLine.clear();
+    gLog.LastTime = 0;
 }
 
 double LogClockNow() {
@@ -89,33 +88,44 @@ void WriteLog(const std::string& msg, bool doCallback, bool toGeneralLog, bool t
     }
     if (!piece.empty()) pieces.push_back(piece);
 
-    std::lock_guard lock(gAppendMutex);
+    std::lock_guard lock(gLog.Lock);
+    const TGeneralLogSettings& set = gLog.Settings;
     for (const std::string& p : pieces) {
         const std::string prefix = withTimeStamp ? CutToCapacity(NowText() + "   ", 255) : std::string();
-        if (doCallback && LogCallback) LogCallback(prefix, p, callbackArg);
-        if (toGeneralLog) AppendToLogFile(p, 255, GeneralLogPath, 255, LogFileTimeStamp, prefix);
-        if (toSecondLog) AppendToLogFile(p, 255, SecondLogPath, 255, LogFileTimeStamp, prefix);
+        if (doCallback && set.Callback) set.Callback(prefix, p, callbackArg);
+        if (toGeneralLog) AppendToLogFile(p, 255, set.GeneralLogPath, 255, set.FileTimeStamp, prefix);
+        if (toSecondLog) AppendToLogFile(p, 255, set.SecondLogPath, 255, set.FileTimeStamp, prefix);
     }
+}
+
+void WriteLogAsSet(const std::string& msg, uint8_t callbackArg) {
+    const TGeneralLogSettings set = GeneralLogSettings();
+    WriteLog(msg, set.CallCallback, set.ToGeneralFile, set.ToSecondFile, set.WithTimeStamp, callbackArg);
+}
+
+void WriteLogAsSet(const std::string& msg) {
+    WriteLogAsSet(msg, GeneralLogSettings().CallbackArg);
 }
 
 bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::string& path, int trimArgument,
                      bool ownTimeStamp, const std::string& prefix) {
     namespace df = lu::datafiles;
     if (line.empty() || path.empty()) return true;
-    std::lock_guard lock(gAppendMutex);
+    std::lock_guard lock(gLog.Lock);
     int h = -1;
     if (!platform::FileExists(path)) {
         h = df::CreateFileRetry(path);
         if (h < 0) return false;
     } else {
-        if (path == GeneralLogPath) {
+        if (path == gLog.Settings.GeneralLogPath) {
             const double now = LogClockNow();
-            if (LogRepeatFilter && line == gLastLogLine && now - gLastLogTime < kRepeatWindowDays)
+            if (gLog.Settings.RepeatFilter && line == gLog.LastLine &&
+                now - gLog.LastTime < kRepeatWindowDays)
                 return true;
             if (df::FileSizeByName(path) > kTrimAboveBytes)
                 TrimLogFile(path, trimArgument, kKeepLines, kMinLinesToTrim);
-            gLastLogLine = line;
-            gLastLogTime = now;
+            gLog.LastLine = line;
+            gLog.LastTime = now;
         }
         h = df::OpenFileShared(path, df::fmWrite);
         if (h < 0) return false;
@@ -138,7 +148,7 @@ bool AppendToLogFile(const std::string& line, int /*maxLength*/, const std::stri
 
 void TrimLogFile(const std::string& path, int /*ignored*/, int keepLines, int minLines) {
     namespace df = lu::datafiles;
-    std::lock_guard lock(gAppendMutex);
+    std::lock_guard lock(gLog.Lock);
     if (!platform::FileExists(path)) return;
     int h = df::OpenFileShared(path, df::fmRead);
     if (h < 0) return;

@@ -21,10 +21,13 @@ std::atomic<bool> AsciiMicro{false};
 
 namespace {
 
-std::atomic<char> gDecimalSeparator{'.'};
-std::atomic<char> gThousandSeparator{' '};
-std::mutex gSettingsMutex;
-TFormatSettings gSettings; // the date and time parts; the separators live in the atomics above
+// The format settings: the separators are read without the lock, the date and time parts under it.
+struct {
+    std::atomic<char> DecimalSeparator{'.'};
+    std::atomic<char> ThousandSeparator{' '};
+    std::mutex Lock;
+    TFormatSettings Settings; // the date and time parts; the separators live in the atomics above
+} gFormat;
 
 bool IsBlankOrPunct(char c) {
     return c == ' ' || c == '/' || c == '.' || c == '-';
@@ -90,34 +93,34 @@ constexpr int kMicroRung = 5;
 TFormatSettings FormatSettings() {
     TFormatSettings s;
     {
-        std::lock_guard lock(gSettingsMutex);
-        s = gSettings;
+        std::lock_guard lock(gFormat.Lock);
+        s = gFormat.Settings;
     }
-    s.DecimalSeparator = gDecimalSeparator.load();
-    s.ThousandSeparator = gThousandSeparator.load();
+    s.DecimalSeparator = gFormat.DecimalSeparator.load();
+    s.ThousandSeparator = gFormat.ThousandSeparator.load();
     return s;
 }
 
 void SetFormatSettings(const TFormatSettings& settings) {
     {
-        std::lock_guard lock(gSettingsMutex);
-        gSettings = settings;
+        std::lock_guard lock(gFormat.Lock);
+        gFormat.Settings = settings;
     }
-    gDecimalSeparator.store(settings.DecimalSeparator);
-    gThousandSeparator.store(settings.ThousandSeparator);
+    gFormat.DecimalSeparator.store(settings.DecimalSeparator);
+    gFormat.ThousandSeparator.store(settings.ThousandSeparator);
 }
 
 char DecimalSeparator() {
-    return gDecimalSeparator.load();
+    return gFormat.DecimalSeparator.load();
 }
 void SetDecimalSeparator(char separator) {
-    gDecimalSeparator.store(separator);
+    gFormat.DecimalSeparator.store(separator);
 }
 char ThousandSeparator() {
-    return gThousandSeparator.load();
+    return gFormat.ThousandSeparator.load();
 }
 void SetThousandSeparator(char separator) {
-    gThousandSeparator.store(separator);
+    gFormat.ThousandSeparator.store(separator);
 }
 
 TFormatSettings UserLocaleFormatSettings() {

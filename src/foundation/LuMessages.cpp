@@ -5,8 +5,6 @@
 
 namespace lu::foundation {
 
-bool QuietMessages = false;
-
 namespace {
 
 using platform::MessageBoxes;
@@ -84,9 +82,9 @@ int MyMessageBox(const std::string& text, const std::string& caption, uint32_t f
 void ReportMessageEx(const std::string& msg, bool interactive, bool withCheckBox, uint8_t callbackArg,
                      bool& showAgain) {
     if (!interactive) {
-        WriteLog(msg, LogCallCallback, LogToGeneralFile, LogToSecondFile, LogWithTimeStamp, callbackArg);
-    } else if (QuietMessages) {
-        WriteLog(msg, LogCallCallback, LogToGeneralFile, LogToSecondFile, LogWithTimeStamp, LogCallbackArg);
+        WriteLogAsSet(msg, callbackArg);
+    } else if (GeneralLogSettings().QuietMessages) {
+        WriteLogAsSet(msg);
     } else if (withCheckBox) {
         MessageDlgDontShowAgain(msg, kProductCaption, platform::EDialogType::Warning, platform::DLG_OK, true,
                                 showAgain);
@@ -101,7 +99,7 @@ void ReportMessage(const std::string& msg, bool interactive, uint8_t callbackArg
 }
 
 void ReportMessageDefault(const std::string& msg, bool interactive) {
-    ReportMessage(msg, interactive, LogCallbackArg);
+    ReportMessage(msg, interactive, GeneralLogSettings().CallbackArg);
 }
 
 int MessageDlgDontShowAgain(const std::string& msg, const std::string& caption, platform::EDialogType type,

@@ -31,8 +31,6 @@ void ReportMessageDefault(const std::string& msg, bool interactive);
 int MessageDlgDontShowAgain(const std::string& msg, const std::string& caption, platform::EDialogType type,
                             uint32_t buttons, bool beep, bool& showAgain);
 
-extern bool QuietMessages;
-
 // The product name used as the caption of the standard boxes.
 inline constexpr const char* kProductCaption = "Ondrix";
 

@@ -329,7 +329,7 @@ bool FindChannelOfFile(const std::string& fileName, int /*maxLength*/, int& chan
                 const std::string& name = ChannelFileTable(c, e).FileData.FileName;
                 bool match = SameText(name, fileName);
                 if (!match && rec.GroupNumber != 0 && rec.GroupRole == 2)
-                    match = SameText(textio::MakeNumberedFileName(name, static_cast<uint8_t>(c)), fileName);
+                    match = SameText(fileio::MakeNumberedFileName(name, static_cast<uint8_t>(c)), fileName);
                 if (match) {
                     channel = c;
                     entry = e;

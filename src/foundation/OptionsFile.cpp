@@ -14,8 +14,10 @@
 namespace lu::foundation {
 namespace {
 
-std::unique_ptr<TIniOptions> gInstance;
-bool gReadWasGood = false;
+struct {
+    std::unique_ptr<TIniOptions> Instance;
+    bool ReadWasGood = false;
+} gOptions;
 
 std::string FileNamePart(const std::string& path) {
     const auto slash = path.find_last_of("/\\");
@@ -75,16 +77,16 @@ const std::string* TIniSectionValues::Find(const std::string& key) const {
 
 TIniOptions* TIniOptions::GetInstance() {
     return Guarded("TIniOptions", "GetInstance", {}, static_cast<TIniOptions*>(nullptr), [] {
-        if (!gInstance) {
-            gInstance = std::make_unique<TIniOptions>();
-            gInstance->Clear();
+        if (!gOptions.Instance) {
+            gOptions.Instance = std::make_unique<TIniOptions>();
+            gOptions.Instance->Clear();
         }
-        return gInstance.get();
+        return gOptions.Instance.get();
     });
 }
 
 void TIniOptions::DestroyInstance() {
-    GuardedVoid("TIniOptions", "DestroyInstance", {}, [] { gInstance.reset(); });
+    GuardedVoid("TIniOptions", "DestroyInstance", {}, [] { gOptions.Instance.reset(); });
 }
 
 TIniOptions* GetIniOptions() {
@@ -178,7 +180,7 @@ void InitialiseOptionsFile() {
     TIniOptions::DestroyInstance();
     TIniOptions::GetInstance();
     InitIniFilePaths();
-    gReadWasGood = false;
+    gOptions.ReadWasGood = false;
 }
 
 void FinaliseOptionsFile() {
@@ -186,7 +188,7 @@ void FinaliseOptionsFile() {
 }
 
 void LoadINIoptions(const TSettingsSections& sections) {
-    gReadWasGood = false;
+    gOptions.ReadWasGood = false;
     GuardedVoid("", "LoadINIoptions", {}, [&] {
         const std::string path = OptionsFilePath();
         bool good = true;
@@ -200,7 +202,7 @@ void LoadINIoptions(const TSettingsSections& sections) {
         if (!options) throw EResult::CreateText("No options");
         good = options->Load(path) && good;
         good = LoadUserSettings(path, sections) && good;
-        gReadWasGood = good;
+        gOptions.ReadWasGood = good;
     });
 }
 
@@ -212,7 +214,7 @@ bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSect
         options->SetFromDevice(connection);
         if (!options->Save(path)) return false;
         if (!SaveUserSettings(path, sections)) return false;
-        if (!gReadWasGood) return false;
+        if (!gOptions.ReadWasGood) return false;
         // Kept in the user's folder already (an installed program), the file is its own backup.
         if (TIniOptions::BackupPathOf(path) == path) return true;
         return TIniOptions::CopyFileIntoWinDir(path);
@@ -220,7 +222,7 @@ bool SaveINIoptions(const TDeviceConnectionInfo* connection, const TSettingsSect
 }
 
 bool OptionsReadWasGood() {
-    return gReadWasGood;
+    return gOptions.ReadWasGood;
 }
 
 } // namespace lu::foundation

@@ -12,8 +12,11 @@ struct TElectrode {
     float Potential = 0.0f;
 };
 
-std::mutex gRefMutex;
-std::vector<TElectrode> gElectrodes;
+// The reference electrodes, under their lock.
+struct {
+    std::mutex Lock;
+    std::vector<TElectrode> Electrodes;
+} gRef;
 
 bool FindLocked(const std::string& name, uint8_t& index) {
     std::string wanted = name;
@@ -21,8 +24,8 @@ bool FindLocked(const std::string& name, uint8_t& index) {
         wanted = "SCE Saturated Calomel Electrode";
     else if (SameText(wanted, "SSCE Sodium Saturatured Calomel Electrode"))
         wanted = "SSCE Sodium Saturated Calomel Electrode";
-    for (size_t i = 0; i < gElectrodes.size() && i < 256; ++i) {
-        if (SameText(gElectrodes[i].Name, wanted)) {
+    for (size_t i = 0; i < gRef.Electrodes.size() && i < 256; ++i) {
+        if (SameText(gRef.Electrodes[i].Name, wanted)) {
             index = static_cast<uint8_t>(i);
             return true;
         }
@@ -34,8 +37,8 @@ bool FindLocked(const std::string& name, uint8_t& index) {
 } // namespace
 
 void InitRefElectrodes() {
-    std::lock_guard lock(gRefMutex);
-    gElectrodes = {
+    std::lock_guard lock(gRef.Lock);
+    gRef.Electrodes = {
         {"(unspecified)", 0.0f},
         {"Ag/AgCl / KCl (3.5M)", 0.205f},
         {"Ag/AgCl / KCl (sat'd)", 0.197f},
@@ -48,12 +51,12 @@ void InitRefElectrodes() {
 }
 
 void FinaliseRefElectrodes() {
-    std::lock_guard lock(gRefMutex);
-    gElectrodes.clear();
+    std::lock_guard lock(gRef.Lock);
+    gRef.Electrodes.clear();
 }
 
 bool FindRefElectrode(const std::string& name, uint8_t& index) {
-    std::lock_guard lock(gRefMutex);
+    std::lock_guard lock(gRef.Lock);
     return FindLocked(name, index);
 }
 
@@ -63,11 +66,11 @@ bool AddRefElectrode(const std::string& name, float potential_V, uint8_t& index,
     const std::string cut = name.substr(0, kRefElectrodeNameCapacity);
     bool added = false;
     {
-        std::lock_guard lock(gRefMutex);
+        std::lock_guard lock(gRef.Lock);
         if (!FindLocked(cut, index)) {
-            if (gElectrodes.size() >= 256) return false;
-            gElectrodes.push_back({cut, potential_V});
-            index = static_cast<uint8_t>(gElectrodes.size() - 1);
+            if (gRef.Electrodes.size() >= 256) return false;
+            gRef.Electrodes.push_back({cut, potential_V});
+            index = static_cast<uint8_t>(gRef.Electrodes.size() - 1);
             added = true;
         }
     }
@@ -80,9 +83,9 @@ bool AddRefElectrode(const std::string& name, float potential_V, uint8_t& index,
 }
 
 float GetRefElectrodePotential(int index) {
-    std::lock_guard lock(gRefMutex);
-    if (index < 0 || static_cast<size_t>(index) >= gElectrodes.size()) return 0.0f;
-    return gElectrodes[static_cast<size_t>(index)].Potential;
+    std::lock_guard lock(gRef.Lock);
+    if (index < 0 || static_cast<size_t>(index) >= gRef.Electrodes.size()) return 0.0f;
+    return gRef.Electrodes[static_cast<size_t>(index)].Potential;
 }
 
 std::string GetRefElectrodeShortName(int index) {
@@ -103,21 +106,21 @@ std::string GetRefElectrodeShortName(int index) {
 }
 
 std::string GetRefElectrodeName(int index) {
-    std::lock_guard lock(gRefMutex);
-    if (index < 0 || static_cast<size_t>(index) >= gElectrodes.size()) return "";
-    return gElectrodes[static_cast<size_t>(index)].Name;
+    std::lock_guard lock(gRef.Lock);
+    if (index < 0 || static_cast<size_t>(index) >= gRef.Electrodes.size()) return "";
+    return gRef.Electrodes[static_cast<size_t>(index)].Name;
 }
 
 int RefElectrodeCount() {
-    std::lock_guard lock(gRefMutex);
-    return static_cast<int>(gElectrodes.size());
+    std::lock_guard lock(gRef.Lock);
+    return static_cast<int>(gRef.Electrodes.size());
 }
 
 void FillRefElectrodeCombo(IRefElectrodeChoice& choice) {
     std::vector<std::string> names;
     {
-        std::lock_guard lock(gRefMutex);
-        for (const auto& e : gElectrodes)
+        std::lock_guard lock(gRef.Lock);
+        for (const auto& e : gRef.Electrodes)
             names.push_back(e.Name);
     }
     choice.ClearItems();

@@ -10,7 +10,7 @@
 #include "ondlib_codes.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 
-namespace lu::editors {
+namespace lu::instruments {
 
 namespace expcode = catalogue::expcode;
 
@@ -286,4 +286,4 @@ std::string CustomERangeText(float emin, float emax) {
            foundation::FormatSignificant(emax, 3, false) + "V]";
 }
 
-} // namespace lu::editors
+} // namespace lu::instruments

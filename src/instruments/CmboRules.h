@@ -20,7 +20,7 @@ namespace lu::techniques {
 class TTechnique;
 }
 
-namespace lu::editors {
+namespace lu::instruments {
 
 class IFormDevice;
 
@@ -89,4 +89,4 @@ std::string BandwidthCodeText(const std::string& entryText);
 // "Custom: [<Emin>V; <Emax>V]" with 3 significant digits.
 std::string CustomERangeText(float emin, float emax);
 
-} // namespace lu::editors
+} // namespace lu::instruments

@@ -28,12 +28,15 @@ int64_t ElapsedTicks(uint32_t now, uint32_t stamp) {
     return diff < 0 ? -static_cast<int64_t>(diff) : diff;
 }
 
-std::shared_ptr<TDeviceErrorsManager> TheManager;
-std::unique_ptr<TFactoryDeviceError_IRQ> TheFactoryIRQ;
-std::unique_ptr<TFactoryDeviceError_OPT> TheFactoryOPT;
-std::unique_ptr<TFactoryDeviceError_OVFL> TheFactoryOVFL;
-TDeviceErrorsSink TheSink;
-std::atomic<bool> TheSinkReceives{false}; // from InitialiseDeviceErrors to FinaliseDeviceErrors
+// The error manager, its factories and the sink, from InitialiseDeviceErrors to FinaliseDeviceErrors.
+struct {
+    std::shared_ptr<TDeviceErrorsManager> Manager;
+    std::unique_ptr<TFactoryDeviceError_IRQ> FactoryIRQ;
+    std::unique_ptr<TFactoryDeviceError_OPT> FactoryOPT;
+    std::unique_ptr<TFactoryDeviceError_OVFL> FactoryOVFL;
+    TDeviceErrorsSink Sink;
+    std::atomic<bool> SinkReceives{false}; // from InitialiseDeviceErrors to FinaliseDeviceErrors
+} gErrors;
 
 } // namespace
 
@@ -170,11 +173,11 @@ void TDevError_Obs::AppendErrMsg(const std::string& text) {
 // --- Manager --------------------------------------------------------------------------------------------
 
 std::shared_ptr<TDeviceErrorsManager> TDeviceErrorsManager::Instance() {
-    if (!TheManager) {
+    if (!gErrors.Manager) {
         foundation::GuardedVoid("TDeviceErrorsManager", "Create", {},
-                                [] { TheManager = std::make_shared<TDeviceErrorsManager>(); });
+                                [] { gErrors.Manager = std::make_shared<TDeviceErrorsManager>(); });
     }
-    return TheManager;
+    return gErrors.Manager;
 }
 
 TDeviceErrorsManager::TDeviceErrorsManager() {
@@ -294,37 +297,37 @@ size_t TDeviceErrorsManager::QueueCount() const {
 // --- Program-wide references ----------------------------------------------------------------------------
 
 TDeviceErrorsManager* DeviceErrorsManager() {
-    return TheManager.get();
+    return gErrors.Manager.get();
 }
 const TFactoryDeviceError_IRQ* FactoryDeviceError_IRQ() {
-    return TheFactoryIRQ.get();
+    return gErrors.FactoryIRQ.get();
 }
 const TFactoryDeviceError_OPT* FactoryDeviceError_OPT() {
-    return TheFactoryOPT.get();
+    return gErrors.FactoryOPT.get();
 }
 const TFactoryDeviceError_OVFL* FactoryDeviceError_OVFL() {
-    return TheFactoryOVFL.get();
+    return gErrors.FactoryOVFL.get();
 }
 
 IDeviceErrorSink* CurrentDeviceErrorSink() {
     if (IDeviceErrorSink* sink = InstrumentsServices().DeviceErrorSink.Get()) return sink;
-    return TheSinkReceives.load() ? &TheSink : nullptr;
+    return gErrors.SinkReceives.load() ? &gErrors.Sink : nullptr;
 }
 
 void InitialiseDeviceErrors() {
     TDeviceErrorsManager::Instance();
-    if (!TheFactoryIRQ) TheFactoryIRQ = std::make_unique<TFactoryDeviceError_IRQ>();
-    if (!TheFactoryOPT) TheFactoryOPT = std::make_unique<TFactoryDeviceError_OPT>();
-    if (!TheFactoryOVFL) TheFactoryOVFL = std::make_unique<TFactoryDeviceError_OVFL>();
-    TheSinkReceives.store(true);
+    if (!gErrors.FactoryIRQ) gErrors.FactoryIRQ = std::make_unique<TFactoryDeviceError_IRQ>();
+    if (!gErrors.FactoryOPT) gErrors.FactoryOPT = std::make_unique<TFactoryDeviceError_OPT>();
+    if (!gErrors.FactoryOVFL) gErrors.FactoryOVFL = std::make_unique<TFactoryDeviceError_OVFL>();
+    gErrors.SinkReceives.store(true);
 }
 
 void FinaliseDeviceErrors() {
-    TheSinkReceives.store(false);
-    TheFactoryIRQ.reset();
-    TheFactoryOPT.reset();
-    TheFactoryOVFL.reset();
-    TheManager.reset();
+    gErrors.SinkReceives.store(false);
+    gErrors.FactoryIRQ.reset();
+    gErrors.FactoryOPT.reset();
+    gErrors.FactoryOVFL.reset();
+    gErrors.Manager.reset();
 }
 
 void ReportCurrentValuesErrors(int32_t channel, int32_t eOverflow, int32_t iOverflow, int32_t saturation,

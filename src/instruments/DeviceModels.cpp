@@ -110,8 +110,6 @@ std::string AmplifierLabel(int32_t ampCode, int32_t modelCode, bool shortLabel) 
 
 } // namespace
 
-uint8_t FlaggedCount = 0;
-
 std::string GetDeviceTypeName(int32_t modelCode) {
     return modelCode >= 0 && modelCode < 32 ? kModels[modelCode] : "unknown";
 }
@@ -268,7 +266,7 @@ bool IsSeriesWithFlag() {
 }
 
 int CountFlaggedChannels() {
-    const int n = std::min<int>(FlaggedCount, foundation::kChannelCount);
+    const int n = std::min<int>(kFlaggedCount, foundation::kChannelCount);
     if (n == 0 || !foundation::GlobalTablesReady()) return 0;
     std::lock_guard lock(foundation::ChannelTablesLock());
     int count = 0;

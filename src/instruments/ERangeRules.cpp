@@ -7,7 +7,7 @@
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "techniques/catalogue/TechniqueCodes.h"
 
-namespace lu::editors {
+namespace lu::instruments {
 
 namespace expcode = catalogue::expcode;
 
@@ -114,4 +114,4 @@ std::string FormatResolution(double microVolts) {
     return buffer;
 }
 
-} // namespace lu::editors
+} // namespace lu::instruments

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace lu::editors {
+namespace lu::instruments {
 
 struct TERangeLimits {
     float Vmax = 20.0f;       // largest |E| a limit may take, volts
@@ -47,4 +47,4 @@ double MeasureResolution_uV(int32_t deviceCode, float dyn, bool highVoltage);
 // "%.2f" of a resolution.
 std::string FormatResolution(double microVolts);
 
-} // namespace lu::editors
+} // namespace lu::instruments

@@ -15,7 +15,7 @@ namespace lu::instruments {
 class TDeviceComm;
 }
 
-namespace lu::editors {
+namespace lu::instruments {
 
 class IFormDevice {
 public:
@@ -52,4 +52,4 @@ public:
     virtual instruments::TDeviceComm* Connection() const { return nullptr; }
 };
 
-} // namespace lu::editors
+} // namespace lu::instruments

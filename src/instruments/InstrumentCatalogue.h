@@ -115,9 +115,10 @@ uint8_t GetExtDeviceKindCode(const std::string& name);
 
 // Always false in this build (its series switch is off).
 bool IsSeriesWithFlag();
-// Number of the first FlaggedCount channels whose flag is set; FlaggedCount stays 0.
+// How many of the first channels CountFlaggedChannels looks at: none in this build.
+constexpr uint8_t kFlaggedCount = 0;
+// Number of the first kFlaggedCount channels whose flag is set.
 int CountFlaggedChannels();
-extern uint8_t FlaggedCount;
 // The lead channel of a channel's group (the channel itself when it is not grouped or leads); 0 for
 // a number outside 1..16. Take the channel tables' lock.
 int GetGroupLeadChannel(int channel);

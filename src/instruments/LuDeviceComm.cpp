@@ -321,8 +321,8 @@ bool TDeviceComm::OpenConnection(const TDeviceAddress& address, uint8_t timeoutS
         for (int32_t n = 1; n <= 16; ++n)
             plugged[Slot(n)] = IsChannelPlugged(n) ? 1 : 0;
         int32_t results[16] = {};
-        const int32_t f = lib.Vr_LoadFirmware(id, plugged, results, 16, 1,
-                                              foundation::ReloadFirmware.load() ? 1 : 0, "", "");
+        const int32_t f = lib.Vr_LoadFirmware(
+            id, plugged, results, 16, 1, foundation::DebugSwitches().ReloadFirmware.load() ? 1 : 0, "", "");
         if (f != 0) {
             LogError("Vr_LoadFirmware", f);
             CloseConnection_Internal(false);

@@ -17,9 +17,11 @@ struct TBoundLibrary {
     TOndlibApi Api;
 };
 
-std::mutex gBindLock;
-std::unique_ptr<TBoundLibrary> gBound;
-std::atomic<const TOndlibApi*> gApi{nullptr};
+struct {
+    std::mutex Lock;
+    std::unique_ptr<TBoundLibrary> Bound;
+    std::atomic<const TOndlibApi*> Api{nullptr};
+} gBinding;
 
 const char* const kNames[] = {
 #define LU_ONDLIB_NAME(name) #name,
@@ -52,9 +54,9 @@ void LoadOndlibLibrary(const std::string& oemFolder) {
         Fail(std::string("Error: can not find routine ") + #name + " into library " + kOndlibFileName + " !");
     LU_ONDLIB_ENTRIES(LU_ONDLIB_BIND)
 #undef LU_ONDLIB_BIND
-    std::lock_guard lock(gBindLock);
-    gBound = std::move(bound);
-    gApi.store(&gBound->Api);
+    std::lock_guard lock(gBinding.Lock);
+    gBinding.Bound = std::move(bound);
+    gBinding.Api.store(&gBinding.Bound->Api);
 }
 
 void LoadOndlibLibrary() {
@@ -62,17 +64,17 @@ void LoadOndlibLibrary() {
 }
 
 void FreeOndlibLibrary() {
-    std::lock_guard lock(gBindLock);
-    gApi.store(nullptr);
-    gBound.reset();
+    std::lock_guard lock(gBinding.Lock);
+    gBinding.Api.store(nullptr);
+    gBinding.Bound.reset();
 }
 
 const TOndlibApi* Ondlib() {
-    return gApi.load();
+    return gBinding.Api.load();
 }
 
 bool IsOndlibLoaded() {
-    return gApi.load() != nullptr;
+    return gBinding.Api.load() != nullptr;
 }
 
 } // namespace lu::instruments

@@ -84,11 +84,12 @@ bool SendTechnique(TDeviceComm& comm, techniques::TTechnique* technique, const T
         const TVqcParam* first_ = params.empty() ? nullptr : params.data();
         const uint8_t libChannel = static_cast<uint8_t>(ch - 1);
         const int32_t r =
-            update ? api->Vr_UpdateParameters(comm.GetConnectionId(), libChannel, technique->GetTechIndx(),
-                                              first_, count, file.c_str())
-                   : api->Vr_LoadTechnique(comm.GetConnectionId(), libChannel, file.c_str(), first_, count,
-                                           first ? 1 : 0, last ? 1 : 0,
-                                           foundation::DisplaySelectedParameters.load() ? 1 : 0);
+            update
+                ? api->Vr_UpdateParameters(comm.GetConnectionId(), libChannel, technique->GetTechIndx(),
+                                           first_, count, file.c_str())
+                : api->Vr_LoadTechnique(comm.GetConnectionId(), libChannel, file.c_str(), first_, count,
+                                        first ? 1 : 0, last ? 1 : 0,
+                                        foundation::DebugSwitches().DisplaySelectedParameters.load() ? 1 : 0);
         if (r == 0) continue;
         foundation::WriteLogMessage("Error", std::string(kind.Entry) + " " + std::to_string(r));
         if (TDeviceComm::IsConnectionError(r)) {

@@ -12,8 +12,11 @@
 namespace lu::platform {
 namespace {
 
-std::mutex gMarksMutex;
-std::map<std::string, int> gMarks; // installation -> descriptor holding the shared lock
+// This process's marks, under their lock.
+struct {
+    std::mutex Lock;
+    std::map<std::string, int> Marks; // installation -> descriptor holding the shared lock
+} gMarkTable;
 
 std::string MarkFilePath(const std::string& installation) {
     std::string safe;
@@ -34,17 +37,17 @@ int LockOnce(int fd, int operation) {
     return r;
 }
 
-// The descriptor of this process's mark, -1 when it cannot be had. Under gMarksMutex.
+// The descriptor of this process's mark, -1 when it cannot be had. Under gMarkTable.Lock.
 int Mark(const std::string& installation) {
-    auto it = gMarks.find(installation);
-    if (it != gMarks.end()) return it->second;
+    auto it = gMarkTable.Marks.find(installation);
+    if (it != gMarkTable.Marks.end()) return it->second;
     const int fd = ::open(MarkFilePath(installation).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return -1;
     if (LockOnce(fd, LOCK_SH) != 0) {
         ::close(fd);
         return -1;
     }
-    gMarks[installation] = fd;
+    gMarkTable.Marks[installation] = fd;
     return fd;
 }
 
@@ -52,7 +55,7 @@ int Mark(const std::string& installation) {
 
 void MarkRunningInstance(const std::string& installation) {
     try {
-        std::lock_guard lock(gMarksMutex);
+        std::lock_guard lock(gMarkTable.Lock);
         Mark(installation);
     } catch (...) {
     }
@@ -60,7 +63,7 @@ void MarkRunningInstance(const std::string& installation) {
 
 bool IsOtherInstanceRunning(const std::string& installation) {
     try {
-        std::lock_guard lock(gMarksMutex);
+        std::lock_guard lock(gMarkTable.Lock);
         const int fd = Mark(installation);
         if (fd < 0) return false;
         // Alone, our shared mark turns exclusive; beside another copy's mark it cannot.

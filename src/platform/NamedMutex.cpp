@@ -26,8 +26,11 @@ struct TGate {
     int Fd = -1;
 };
 
-std::mutex gGatesMutex;
-std::map<std::string, std::shared_ptr<TGate>> gGates;
+// The gates of this process by path, under their lock.
+struct {
+    std::mutex Lock;
+    std::map<std::string, std::shared_ptr<TGate>> Gates;
+} gGateTable;
 
 std::string SafeName(const std::string& name) {
     std::string s;
@@ -98,8 +101,8 @@ TNamedMutex::TNamedMutex(const std::string& name) : Impl(std::make_unique<TImpl>
     const std::string folder = LockFolder();
     // Without a private folder the path stays empty and every acquisition fails.
     if (!folder.empty()) Impl->Path = folder + SafeName(name) + ".lock";
-    std::lock_guard lock(gGatesMutex);
-    auto& g = gGates[Impl->Path];
+    std::lock_guard lock(gGateTable.Lock);
+    auto& g = gGateTable.Gates[Impl->Path];
     if (!g) g = std::make_shared<TGate>();
     Impl->Gate = g;
 }

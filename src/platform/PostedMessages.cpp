@@ -17,16 +17,18 @@ struct TQueue {
 // One lock for the registry and every queue: a post finds its receiver and queues under the same
 // lock that a destruction takes to unregister, so a message is either queued before the receiver
 // goes (and freed with its queue) or refused.
-std::mutex gQueueMutex;
-std::unordered_map<TWindowHandle, TQueue> gQueues;
-std::atomic<TWindowHandle> gNextHandle{1};
+struct {
+    std::mutex Lock;
+    std::unordered_map<TWindowHandle, TQueue> Queues;
+    std::atomic<TWindowHandle> NextHandle{1};
+} gPost;
 
 bool Post(TWindowHandle target, TPostedMessage message) {
     if (target == 0) return false;
     {
-        std::lock_guard lock(gQueueMutex);
-        const auto it = gQueues.find(target);
-        if (it == gQueues.end()) return false;
+        std::lock_guard lock(gPost.Lock);
+        const auto it = gPost.Queues.find(target);
+        if (it == gPost.Queues.end()) return false;
         it->second.Messages.push_back(std::move(message));
     }
     if (const TDeliveryScheduler scheduler = PlatformServices().DeliveryScheduler.Get()) scheduler(target);
@@ -35,27 +37,27 @@ bool Post(TWindowHandle target, TPostedMessage message) {
 
 } // namespace
 
-TMessageReceiver::TMessageReceiver(TMessageHandler handler) : Own(gNextHandle.fetch_add(1)) {
-    std::lock_guard lock(gQueueMutex);
-    gQueues[Own].Handler = std::make_shared<TMessageHandler>(std::move(handler));
+TMessageReceiver::TMessageReceiver(TMessageHandler handler) : Own(gPost.NextHandle.fetch_add(1)) {
+    std::lock_guard lock(gPost.Lock);
+    gPost.Queues[Own].Handler = std::make_shared<TMessageHandler>(std::move(handler));
 }
 
 TMessageReceiver::~TMessageReceiver() {
     TQueue dropped;
     {
-        std::lock_guard lock(gQueueMutex);
-        const auto it = gQueues.find(Own);
-        if (it == gQueues.end()) return;
+        std::lock_guard lock(gPost.Lock);
+        const auto it = gPost.Queues.find(Own);
+        if (it == gPost.Queues.end()) return;
         dropped = std::move(it->second);
-        gQueues.erase(it);
+        gPost.Queues.erase(it);
     }
     // `dropped` frees the waiting messages and their texts outside the lock.
 }
 
 size_t TMessageReceiver::PendingCount() const {
-    std::lock_guard lock(gQueueMutex);
-    const auto it = gQueues.find(Own);
-    return it == gQueues.end() ? 0 : it->second.Messages.size();
+    std::lock_guard lock(gPost.Lock);
+    const auto it = gPost.Queues.find(Own);
+    return it == gPost.Queues.end() ? 0 : it->second.Messages.size();
 }
 
 bool PostMessage(TWindowHandle target, uint32_t msg, intptr_t wParam, intptr_t lParam) {
@@ -72,9 +74,9 @@ size_t DeliverPendingMessages(TWindowHandle target) {
         TPostedMessage message;
         std::shared_ptr<TMessageHandler> handler;
         {
-            std::lock_guard lock(gQueueMutex);
-            const auto it = gQueues.find(target);
-            if (it == gQueues.end() || it->second.Messages.empty()) return delivered;
+            std::lock_guard lock(gPost.Lock);
+            const auto it = gPost.Queues.find(target);
+            if (it == gPost.Queues.end() || it->second.Messages.empty()) return delivered;
             message = std::move(it->second.Messages.front());
             it->second.Messages.pop_front();
             handler = it->second.Handler;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace lu::datafiles {
+namespace lu::fileio {
 struct TFileVarRec;
 }
 
@@ -74,7 +74,7 @@ struct TCVfitRunOptions {
 
 // The current a fit compares with: the column of I, else of the second current variable, when the file
 // also has time, Ewe and the cycle number; 0 when one of them is missing. `variable` gets 8 or 11.
-int CVfitCurrentColumn(const datafiles::TFileVarRec& header, int& variable);
+int CVfitCurrentColumn(const fileio::TFileVarRec& header, int& variable);
 
 // Reads points first..last of the data file's time, Ewe, cycle number and current (I, else the second
 // current variable) into the context, with dE/dt of the potential and the grid (n points, the most

@@ -42,15 +42,6 @@ constexpr int kNoisePauseMs = 500;
 constexpr int kNoiseMaxMemOrder = 1000;
 const char* const kNoiseCaption = "Electrochemical Noise Analysis error";
 
-std::string& NoiseLastDataFile() {
-    static std::string name;
-    return name;
-}
-std::string& NoiseLastTrendFile() {
-    static std::string name;
-    return name;
-}
-
 QComboBox* NoiseCombo(QWidget* parent, QVBoxLayout* layout, const char* caption, const char* name,
                       const std::vector<std::string>& items) {
     auto* row = new QHBoxLayout;
@@ -106,15 +97,6 @@ graphs::IAnalysisTrace* NoiseShowFile(graphs::IAnalysisTargets& targets, graphs:
     }
     ShowTraceCycle(graph, shown, cycle);
     return shown;
-}
-
-std::string& NoiseLastPsdFile() {
-    static std::string name;
-    return name;
-}
-std::string& NoiseLastResFile() {
-    static std::string name;
-    return name;
 }
 
 bool NoiseIsCurrent(int y) {
@@ -200,10 +182,11 @@ void NoiseRemoveGraph(graphs::IAnalysisGraph* main, graphs::IAnalysisGraph*& gra
 
 // The trace to analyse: after a trend removal the graph's selected trace may be the trend's; the data file
 // analysed last is then taken again.
-graphs::IAnalysisTrace* NoiseAnalysedTrace(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace) {
-    if (!NoiseLastTrendFile().empty() && foundation::SameText(trace->DataFileName(), NoiseLastTrendFile()) &&
-        std::filesystem::exists(NoiseLastDataFile()))
-        if (graphs::IAnalysisTrace* t = FindTraceByFileName(graph, NoiseLastDataFile())) return t;
+graphs::IAnalysisTrace* NoiseAnalysedTrace(const TNoiseLastFiles& last, graphs::IAnalysisGraph* graph,
+                                           graphs::IAnalysisTrace* trace) {
+    if (!last.TrendFile.empty() && foundation::SameText(trace->DataFileName(), last.TrendFile) &&
+        std::filesystem::exists(last.DataFile))
+        if (graphs::IAnalysisTrace* t = FindTraceByFileName(graph, last.DataFile)) return t;
     return trace;
 }
 
@@ -216,8 +199,9 @@ struct TNoiseGraphs {
 // Trend traces of the signals left alone go, and the graphs of results not produced. A result graph of the
 // previous calculation (another data file) takes the new results in its place. The main graph shows the
 // file's Ewe and current against time on stacked axes.
-TNoiseGraphs NoisePrepareGraphs(graphs::IAnalysisGraph* graph, graphs::IAnalysisTrace* trace,
-                                const TNoisePlan& plan, const TENASettings& s) {
+TNoiseGraphs NoisePrepareGraphs(TNoiseLastFiles& lastFiles, graphs::IAnalysisGraph* graph,
+                                graphs::IAnalysisTrace* trace, const TNoisePlan& plan,
+                                const TENASettings& s) {
     TNoiseGraphs g;
     g.Main = graph;
     if (s.EweTrendCorr == kNoiseTrendNone) NoiseRemoveFileTraces(graph, plan.FitFile, datafiles::kVarEwe_V);
@@ -229,13 +213,13 @@ TNoiseGraphs NoisePrepareGraphs(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         last = file;
         return found;
     };
-    g.Psd = resultGraph(plan.PsdFile, NoiseLastPsdFile());
-    g.Res = resultGraph(plan.ResFile, NoiseLastResFile());
+    g.Psd = resultGraph(plan.PsdFile, lastFiles.PsdFile);
+    g.Res = resultGraph(plan.ResFile, lastFiles.ResFile);
     if (g.Res == g.Psd) g.Res = nullptr;
     if (s.Method == kNoiseStdDev) NoiseRemoveGraph(graph, g.Psd);
     if (!plan.AllCycles) NoiseRemoveGraph(graph, g.Res);
-    NoiseLastDataFile() = plan.DataFile;
-    NoiseLastTrendFile() =
+    lastFiles.DataFile = plan.DataFile;
+    lastFiles.TrendFile =
         s.EweTrendCorr != kNoiseTrendNone || s.ITrendCorr != kNoiseTrendNone ? plan.FitFile : "";
     NoiseSetGraphXVariable(graph, datafiles::kVarTime_s);
     graphs::IAnalysisTrace* eweTrace = NoiseEnsureFileTrace(graph, trace, false, datafiles::kVarEwe_V);
@@ -477,7 +461,7 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph*
     };
     try {
         if (!graph || !trace) return refuse("No trace selected !");
-        trace = NoiseAnalysedTrace(graph, trace);
+        trace = NoiseAnalysedTrace(Session.NoiseFiles, graph, trace);
         graphs::TTrace& model = trace->ModelTrace();
         std::string error;
         const std::optional<TNoisePlan> plan =
@@ -485,7 +469,7 @@ bool TNoiseAnalysisPage::Calculate(TTeeAnalysisFrm& frm, graphs::IAnalysisGraph*
         if (!plan) return refuse(error);
         Session.Results.ResultsSourceFile = plan->DataFile;
         const bool marked = model.HasSelection();
-        TNoiseGraphs shown = NoisePrepareGraphs(graph, trace, *plan, s);
+        TNoiseGraphs shown = NoisePrepareGraphs(Session.NoiseFiles, graph, trace, *plan, s);
         TNoiseMarked selection;
         bool contiguous = false;
         if (!plan->AllCycles) {

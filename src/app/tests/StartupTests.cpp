@@ -79,11 +79,11 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
 
     Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(true);
     Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(true);
-    EXPECT_TRUE(foundation::ReloadFirmware.load());
-    EXPECT_TRUE(foundation::DisplaySelectedParameters.load());
+    EXPECT_TRUE(foundation::DebugSwitches().ReloadFirmware.load());
+    EXPECT_TRUE(foundation::DebugSwitches().DisplaySelectedParameters.load());
     Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(false);
     Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(false);
-    EXPECT_FALSE(foundation::ReloadFirmware.load());
+    EXPECT_FALSE(foundation::DebugSwitches().ReloadFirmware.load());
 }
 
 } // namespace

@@ -20,7 +20,7 @@
 namespace lu::editors::test {
 namespace {
 
-using experiments::TDataGrid;
+using editors::TDataGrid;
 
 TEST(ElectrodeGridRules, CellSize) {
     EXPECT_EQ(GridCellSize(400, 400, 4, 40, 1), (TCellSize{16, 8})); // 98 x 8: the width capped at twice
@@ -237,7 +237,7 @@ TEST_F(ElectrodeGrids, MuxFormListsFilesAndLoadsOne) {
 
 TEST_F(ElectrodeGrids, DeletedMatrixFileShowsNoEntryAndIsLogged) {
     auto technique = MakeTechnique(154, 32);
-    experiments::TMatrixConfig config;
+    editors::TMatrixConfig config;
     config.SetFileName(Matrix() + "Gone.mtrx");
     EditorsServices().MatrixConfigOf.Bind([&config](const techniques::TTechnique&) { return &config; });
     WriteMatrix("Other", 2, 2);

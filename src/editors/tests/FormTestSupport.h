@@ -110,7 +110,7 @@ protected:
 
     lu::test::TTempProgramFolder Folder;
     lu::test::TScriptedMessageBoxes Boxes;
-    TFakeFormDevice Device;
+    instruments::test::TFakeFormDevice Device;
     char SavedSeparator = '.';
 };
 

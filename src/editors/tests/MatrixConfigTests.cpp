@@ -13,7 +13,7 @@
 #include "techniques/catalogue/FileParameters.h"
 #include "techniques/catalogue/TechniqueCatalogue.h"
 
-namespace lu::experiments::test {
+namespace lu::editors::test {
 namespace {
 
 std::string MatrixXml(const std::string& matriceAttrs, const std::string& entries,
@@ -256,4 +256,4 @@ TEST_F(MatrixConfig, GridCellsFollowTheMatrix) {
 }
 
 } // namespace
-} // namespace lu::experiments::test
+} // namespace lu::editors::test

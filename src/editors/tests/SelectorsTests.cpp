@@ -32,7 +32,7 @@ TEST_F(Selectors, CurrentRangesOfChronoamperometryOnAGen4Model) {
     Device.LCBoard = 2;
     Device.IRange = {{14, 1}, {13, 1}, {2, 1}, {3, 1}, {7, 0}};
     SetFilter(*technique, 3); // "<none>"
-    TCmboIRange selector;
+    instruments::TCmboIRange selector;
     selector.InitForTechnique(&List, technique.get(), &Device);
     EXPECT_EQ(List.count(), 15);
     EXPECT_EQ(List.itemText(0), "1 pA");
@@ -55,7 +55,7 @@ TEST_F(Selectors, CurrentRangesOfChronoamperometryOnAGen4Model) {
 TEST_F(Selectors, ChronopotentiometryNeverOffersPicoamperes) {
     auto technique = MakeTechnique(102, 1, false); // CP, exp code 56
     Device.LCBoard = 1;
-    TCmboIRange selector;
+    instruments::TCmboIRange selector;
     selector.InitForTechnique(&List, technique.get(), &Device);
     EXPECT_EQ(State(&List, "1 pA"), 0);
     EXPECT_EQ(State(&List, "10 pA"), 0);
@@ -67,7 +67,7 @@ TEST_F(Selectors, ChronopotentiometryNeverOffersPicoamperes) {
 }
 
 TEST_F(Selectors, PotentialRangeOfLimits) {
-    TCmboERange selector;
+    instruments::TCmboERange selector;
     selector.InitForDevice(&List, nullptr, &Device);
     struct TCase {
         float Emin, Emax;
@@ -90,7 +90,7 @@ TEST_F(Selectors, PotentialRangeOfLimits) {
 
 TEST_F(Selectors, BandwidthQualitySuffixes) {
     Device.Model = 5;
-    TCmboBandwidth selector;
+    instruments::TCmboBandwidth selector;
     selector.InitForDevice(&List, nullptr, &Device);
     EXPECT_EQ(List.currentText(), "5 - Medium speed");
     selector.SelectCode(7);
@@ -102,7 +102,7 @@ TEST_F(Selectors, BandwidthQualitySuffixes) {
 
     QComboBox& gen4 = *NewList();
     Device.Model = 12;
-    TCmboBandwidth plain;
+    instruments::TCmboBandwidth plain;
     plain.InitForDevice(&gen4, nullptr, &Device);
     EXPECT_EQ(gen4.currentText(), "7");
     EXPECT_EQ(gen4.count(), 9);
@@ -110,7 +110,7 @@ TEST_F(Selectors, BandwidthQualitySuffixes) {
 
 TEST_F(Selectors, HiddenListReadsTheTableDefault) {
     Device.AnFilter = false;
-    TCmboFilter filter;
+    instruments::TCmboFilter filter;
     filter.InitForDevice(&List, nullptr, &Device);
     EXPECT_TRUE(List.isHidden());
     EXPECT_EQ(List.count(), 0);
@@ -126,7 +126,7 @@ TEST_F(Selectors, HiddenListReadsTheTableDefault) {
 
 TEST_F(Selectors, RunningChannelsFreezeTheList) {
     auto technique = MakeTechnique(101, 1);
-    TCmboIRange selector;
+    instruments::TCmboIRange selector;
     selector.InitForTechnique(&List, technique.get(), &Device);
     selector.SelectCode(7);
     Device.Running = true;
@@ -144,14 +144,14 @@ TEST_F(Selectors, RunningChannelsFreezeTheList) {
 TEST_F(Selectors, CustomPotentialRangeThroughTheDialog) {
     auto technique = MakeTechnique(101, 1);
     Device.Model = 12;
-    TCmboERange selector;
+    instruments::TCmboERange selector;
     selector.InitForTechnique(&List, technique.get(), &Device);
     EXPECT_EQ(List.currentText(), "+/-10 V");
     const int custom = List.findText("Custom");
     ASSERT_GE(custom, 0);
 
     QTimer::singleShot(0, [] {
-        auto* form = dynamic_cast<TfERangeFrm*>(QApplication::activeModalWidget());
+        auto* form = dynamic_cast<instruments::TfERangeFrm*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         auto* emin = form->findChild<QDoubleSpinBox*>("EdtEmin");
         auto* emax = form->findChild<QDoubleSpinBox*>("EdtEmax");
@@ -200,11 +200,11 @@ TEST_F(Selectors, FormsRefreshTheirSelectors) {
 TEST_F(Selectors, OtherListsOfTheInstrumentDialogs) {
     Device.Ground = 1;
     Device.ElectrodeConnection = 2;
-    TCmboIGround ground;
+    instruments::TCmboIGround ground;
     ground.InitForDevice(&List, nullptr, &Device);
     EXPECT_EQ(List.currentText(), "Floating");
     QComboBox& connection = *NewList();
-    TCmboElectConn electrodes;
+    instruments::TCmboElectConn electrodes;
     electrodes.InitForDevice(&connection, nullptr, &Device);
     EXPECT_EQ(connection.currentText(), "WE to Ground");
     EXPECT_EQ(electrodes.ReadFCode(), 4);
@@ -215,14 +215,14 @@ TEST_F(Selectors, OtherListsOfTheInstrumentDialogs) {
     experiment.RecordOptions.SetF32(datafiles::TRecordOptions::oEceMin, -2.5f);
     experiment.RecordOptions.SetF32(datafiles::TRecordOptions::oEceMax, 2.5f);
     QComboBox& ece = *NewList();
-    TCmboCERange eceRange;
+    instruments::TCmboCERange eceRange;
     eceRange.InitForExperiment(&ece, &experiment, &Device);
     EXPECT_EQ(ece.currentText(), "+/-10 V"); // the first filling comes before the experiment is known
     eceRange.UpdateCmbo(true);
     EXPECT_EQ(ece.currentText(), "+/-2.5 V");
 
     QComboBox& mode = *NewList();
-    TCmboPotGalMode potGal;
+    instruments::TCmboPotGalMode potGal;
     potGal.InitForDevice(&mode, nullptr, nullptr);
     EXPECT_EQ(mode.currentText(), "Potentiostatic");
     EXPECT_EQ(State(&mode, "Galvanostatic"), 0);
@@ -252,7 +252,7 @@ TEST_F(Selectors, FormsOnAConnectionWithoutInstrument) {
     EXPECT_TRUE(range->isEnabled());
     EXPECT_TRUE(form->ReadParameters());
     EXPECT_EQ(Get(*technique, "I Range", 1), 7);
-    TCmboFilter filter;
+    instruments::TCmboFilter filter;
     filter.InitForDevice(&List, nullptr, &device);
     EXPECT_FALSE(List.isHidden());
     EXPECT_EQ(State(&List, "50 kHz"), 0);
@@ -268,7 +268,7 @@ TEST_F(Selectors, ListAndSelectorMayGoInEitherOrder) {
     auto technique = MakeTechnique(101, 1);
     {
         auto* list = NewList();
-        TCmboERange selector;
+        instruments::TCmboERange selector;
         selector.InitForTechnique(list, technique.get(), &Device);
         delete list;
         EXPECT_EQ(selector.ComboBox(), nullptr);
@@ -277,7 +277,7 @@ TEST_F(Selectors, ListAndSelectorMayGoInEitherOrder) {
     }
     auto* list = NewList();
     {
-        TCmboERange selector;
+        instruments::TCmboERange selector;
         selector.InitForTechnique(list, technique.get(), &Device);
     }
     const int five = list->findText("+/-5 V");

@@ -30,7 +30,7 @@ using foundation::GuardedVoid;
 
 namespace {
 
-bool RefusedWhileRunning(const IFormDevice* device) {
+bool RefusedWhileRunning(const instruments::IFormDevice* device) {
     if (!device || !device->IsRunning()) return false;
     foundation::MsgBoxW("Operation not allowed : experiment is still running !", "Error");
     return true;
@@ -40,11 +40,15 @@ bool RefusedWhileRunning(const IFormDevice* device) {
 
 // ---- TTechniqueForm ---------------------------------------------------------------------------------
 
-TTechniqueForm::TTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique, QWidget* parent)
+TTechniqueForm::TTechniqueForm(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique,
+                               QWidget* parent)
     : QWidget(parent), Technique(technique), DeviceComm(deviceComm),
-      IRangeCmbo(std::make_unique<TCmboIRange>()), ERangeCmbo(std::make_unique<TCmboERange>()),
-      BandwidthCmbo(std::make_unique<TCmboBandwidth>()), IRangeCmbo2(std::make_unique<TCmboIRange>()),
-      ERangeCmbo2(std::make_unique<TCmboERange>()), BandwidthCmbo2(std::make_unique<TCmboBandwidth>()) {}
+      IRangeCmbo(std::make_unique<instruments::TCmboIRange>()),
+      ERangeCmbo(std::make_unique<instruments::TCmboERange>()),
+      BandwidthCmbo(std::make_unique<instruments::TCmboBandwidth>()),
+      IRangeCmbo2(std::make_unique<instruments::TCmboIRange>()),
+      ERangeCmbo2(std::make_unique<instruments::TCmboERange>()),
+      BandwidthCmbo2(std::make_unique<instruments::TCmboBandwidth>()) {}
 
 TTechniqueForm::~TTechniqueForm() {
     Technique = nullptr;
@@ -100,9 +104,9 @@ void TTechniqueForm::RemoveStep(int32_t step) {
 
 void TTechniqueForm::UpdateComboBox() {
     GuardedVoid(FormClassName(), "UpdateComboBox", {}, [&] {
-        for (TCmboManager* selector :
-             std::initializer_list<TCmboManager*>{IRangeCmbo.get(), ERangeCmbo.get(), BandwidthCmbo.get(),
-                                                  IRangeCmbo2.get(), ERangeCmbo2.get(), BandwidthCmbo2.get()})
+        for (instruments::TCmboManager* selector : std::initializer_list<instruments::TCmboManager*>{
+                 IRangeCmbo.get(), ERangeCmbo.get(), BandwidthCmbo.get(), IRangeCmbo2.get(),
+                 ERangeCmbo2.get(), BandwidthCmbo2.get()})
             if (selector) selector->Update();
     });
 }
@@ -129,7 +133,7 @@ const TFormClass* TTechniqueFormList::Find(int32_t techID) const {
     return nullptr;
 }
 
-TTechniqueForm* TTechniqueFormList::CreateFrm(IFormDevice* deviceComm,
+TTechniqueForm* TTechniqueFormList::CreateFrm(instruments::IFormDevice* deviceComm,
                                               techniques::TTechnique* technique) const {
     return Guarded<TTechniqueForm*>("TTechniqueFormList", "CreateFrm", {}, nullptr, [&]() -> TTechniqueForm* {
         if (!technique) return nullptr;
@@ -188,7 +192,7 @@ void FinaliseTechniqueForms() {
     TechniqueFormList().Clear();
 }
 
-TTechniqueForm* CreateTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique,
+TTechniqueForm* CreateTechniqueForm(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique,
                                     bool showError) {
     return Guarded<TTechniqueForm*>(std::string(), "CreateTechniqueForm", {showError}, nullptr, [&] {
         TTechniqueForm* form = TechniqueFormList().CreateFrm(deviceComm, technique);

@@ -20,25 +20,28 @@
 
 class QScrollArea;
 
-namespace lu::editors {
-
+namespace lu::instruments {
 class IFormDevice;
+} // namespace lu::instruments
+
+namespace lu::editors {
 
 class TTechniqueForm : public QWidget {
 public:
-    TTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique, QWidget* parent = nullptr);
+    TTechniqueForm(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique,
+                   QWidget* parent = nullptr);
     ~TTechniqueForm() override;
 
-    techniques::TTechnique* Technique = nullptr; // not owned
-    IFormDevice* DeviceComm = nullptr;           // not owned; may be null
-    QWidget* HostedControl = nullptr;            // never set by this program
+    techniques::TTechnique* Technique = nullptr;    // not owned
+    instruments::IFormDevice* DeviceComm = nullptr; // not owned; may be null
+    QWidget* HostedControl = nullptr;               // never set by this program
     // Created unbound; a form binds those it uses to its own lists.
-    std::unique_ptr<TCmboIRange> IRangeCmbo;
-    std::unique_ptr<TCmboERange> ERangeCmbo;
-    std::unique_ptr<TCmboBandwidth> BandwidthCmbo;
-    std::unique_ptr<TCmboIRange> IRangeCmbo2;
-    std::unique_ptr<TCmboERange> ERangeCmbo2;
-    std::unique_ptr<TCmboBandwidth> BandwidthCmbo2;
+    std::unique_ptr<instruments::TCmboIRange> IRangeCmbo;
+    std::unique_ptr<instruments::TCmboERange> ERangeCmbo;
+    std::unique_ptr<instruments::TCmboBandwidth> BandwidthCmbo;
+    std::unique_ptr<instruments::TCmboIRange> IRangeCmbo2;
+    std::unique_ptr<instruments::TCmboERange> ERangeCmbo2;
+    std::unique_ptr<instruments::TCmboBandwidth> BandwidthCmbo2;
     // Forms with limit tests: after ReadParameters, whether some step of the technique has an active
     // test on the charge (the experiment then records the charge). Empty for the other forms.
     std::optional<bool> ChargeLimitActive;
@@ -68,7 +71,8 @@ public:
     void UpdateComboBox();
 };
 
-using TFormCreator = TTechniqueForm* (*)(IFormDevice* deviceComm, techniques::TTechnique* technique);
+using TFormCreator = TTechniqueForm* (*)(instruments::IFormDevice* deviceComm,
+                                         techniques::TTechnique* technique);
 
 // A form class as the registry holds it: its name and its creator.
 struct TFormClass {
@@ -87,7 +91,7 @@ public:
     void AddDef(int32_t techID, const TFormClass& formClass);
     void Clear();
     // A new form of the first definition of the technique's id, or nullptr.
-    TTechniqueForm* CreateFrm(IFormDevice* deviceComm, techniques::TTechnique* technique) const;
+    TTechniqueForm* CreateFrm(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique) const;
     // The form class of an id; nullptr when none is defined.
     const TFormClass* Find(int32_t techID) const;
     const std::vector<TFormDef>& FormDefs() const { return Defs; }
@@ -104,7 +108,7 @@ void FinaliseTechniqueForms();
 
 // The technique's form, or nullptr; with showError an unknown id shows "Selected technique form not
 // defined (ID <id>) !" (caption "Error"). The caller owns the form.
-TTechniqueForm* CreateTechniqueForm(IFormDevice* deviceComm, techniques::TTechnique* technique,
+TTechniqueForm* CreateTechniqueForm(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique,
                                     bool showError);
 
 // The active page of the first direct child of `control` that is a page control (QTabWidget); 0

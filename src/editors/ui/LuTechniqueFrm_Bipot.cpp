@@ -166,8 +166,8 @@ const TFormDef& CacaDef() {
 
 // ---- TBipotForm -------------------------------------------------------------------------------------
 
-TBipotForm::TBipotForm(const TFormDef& def, std::vector<TCriterion> criteria, IFormDevice* deviceComm,
-                       techniques::TTechnique* technique)
+TBipotForm::TBipotForm(const TFormDef& def, std::vector<TCriterion> criteria,
+                       instruments::IFormDevice* deviceComm, techniques::TTechnique* technique)
     : TTableForm(def, deviceComm, technique), Criteria(std::move(criteria)) {}
 
 foundation::TNumEdit* TBipotForm::Edit(const char* name) const {
@@ -235,7 +235,8 @@ void TBipotForm::WriteEveryStep(const char* entry, double number) {
 
 // ---- CV & CA ----------------------------------------------------------------------------------------
 
-TfTechniqueFrm_CVCA::TfTechniqueFrm_CVCA(IFormDevice* deviceComm, techniques::TTechnique* technique)
+TfTechniqueFrm_CVCA::TfTechniqueFrm_CVCA(instruments::IFormDevice* deviceComm,
+                                         techniques::TTechnique* technique)
     : TBipotForm(CvcaDef(),
                  {{"cb_RecordEverydI",
                    "dI",
@@ -288,7 +289,8 @@ TFormClass TfTechniqueFrm_CVCA::FormClass() {
 
 // ---- CP & CA ----------------------------------------------------------------------------------------
 
-TfTechniqueFrm_CPCA::TfTechniqueFrm_CPCA(IFormDevice* deviceComm, techniques::TTechnique* technique)
+TfTechniqueFrm_CPCA::TfTechniqueFrm_CPCA(instruments::IFormDevice* deviceComm,
+                                         techniques::TTechnique* technique)
     : TBipotForm(CpcaDef(),
                  {{"cb_RecordEveryDE", "dE (V)", nullptr, {"ne_RecordEveryDE"}, "cb_RecordEverydIClick"},
                   {"cb_RecordEveryDI",
@@ -308,7 +310,8 @@ TFormClass TfTechniqueFrm_CPCA::FormClass() {
 
 // ---- CA & CA ----------------------------------------------------------------------------------------
 
-TfTechniqueFrm_CACA::TfTechniqueFrm_CACA(IFormDevice* deviceComm, techniques::TTechnique* technique)
+TfTechniqueFrm_CACA::TfTechniqueFrm_CACA(instruments::IFormDevice* deviceComm,
+                                         techniques::TTechnique* technique)
     : TBipotForm(CacaDef(),
                  {{"cb_RecordEveryDI",
                    "t unit / dI",

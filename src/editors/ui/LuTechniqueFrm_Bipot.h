@@ -35,7 +35,7 @@ public:
     bool DisplayParameters() override;
 
 protected:
-    TBipotForm(const TFormDef& def, std::vector<TCriterion> criteria, IFormDevice* deviceComm,
+    TBipotForm(const TFormDef& def, std::vector<TCriterion> criteria, instruments::IFormDevice* deviceComm,
                techniques::TTechnique* technique);
     // Builds the table's controls, then wires the criteria's boxes (cleared, their groups disabled).
     void BuildCriteria();
@@ -51,7 +51,7 @@ protected:
 
 class TfTechniqueFrm_CVCA final : public TBipotForm {
 public:
-    TfTechniqueFrm_CVCA(IFormDevice* deviceComm, techniques::TTechnique* technique);
+    TfTechniqueFrm_CVCA(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     bool DisplayParameters() override;
     bool ReadParameters() override;
     void ReadSelectedStepParameters() override;
@@ -62,13 +62,13 @@ public:
 
 class TfTechniqueFrm_CPCA final : public TBipotForm {
 public:
-    TfTechniqueFrm_CPCA(IFormDevice* deviceComm, techniques::TTechnique* technique);
+    TfTechniqueFrm_CPCA(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     static TFormClass FormClass();
 };
 
 class TfTechniqueFrm_CACA final : public TBipotForm {
 public:
-    TfTechniqueFrm_CACA(IFormDevice* deviceComm, techniques::TTechnique* technique);
+    TfTechniqueFrm_CACA(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     bool ReadParameters() override;
     static TFormClass FormClass();
 };

@@ -43,7 +43,8 @@ const TFormDef& LasvDef() {
 
 LU_TABLE_FORM_BODY(TfTechniqueFrm_LASV, LasvDef)
 
-TfTechniqueFrm_MUXLOOP::TfTechniqueFrm_MUXLOOP(IFormDevice* deviceComm, techniques::TTechnique* technique)
+TfTechniqueFrm_MUXLOOP::TfTechniqueFrm_MUXLOOP(instruments::IFormDevice* deviceComm,
+                                               techniques::TTechnique* technique)
     : TTechniqueForm(deviceComm, technique) {
     setObjectName("TfTechniqueFrm_MUXLOOP");
     setWindowTitle("MUX LP");
@@ -63,7 +64,7 @@ TfTechniqueFrm_MUXLOOP::TfTechniqueFrm_MUXLOOP(IFormDevice* deviceComm, techniqu
 
 TFormClass TfTechniqueFrm_MUXLOOP::FormClass() {
     return {"TfTechniqueFrm_MUXLOOP",
-            [](IFormDevice* deviceComm, techniques::TTechnique* technique) -> TTechniqueForm* {
+            [](instruments::IFormDevice* deviceComm, techniques::TTechnique* technique) -> TTechniqueForm* {
                 return new TfTechniqueFrm_MUXLOOP(deviceComm, technique);
             }};
 }

@@ -10,7 +10,7 @@ LU_TABLE_FORM(TfTechniqueFrm_LASV)
 
 class TfTechniqueFrm_MUXLOOP final : public TTechniqueForm {
 public:
-    TfTechniqueFrm_MUXLOOP(IFormDevice* deviceComm, techniques::TTechnique* technique);
+    TfTechniqueFrm_MUXLOOP(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     // Both touch neither the controls nor the parameter list.
     bool DisplayParameters() override { return true; }
     bool ReadParameters() override { return true; }

@@ -167,7 +167,7 @@ catalogue::TVariant WordLike(const catalogue::TFileParameters& params, int32_t s
 
 // ---- TLimitTestForm ---------------------------------------------------------------------------------
 
-TLimitTestForm::TLimitTestForm(const TFormDef& def, bool sweep, IFormDevice* deviceComm,
+TLimitTestForm::TLimitTestForm(const TFormDef& def, bool sweep, instruments::IFormDevice* deviceComm,
                                techniques::TTechnique* technique)
     : TTableForm(def, deviceComm, technique), Sweep(sweep) {
     Build();
@@ -327,7 +327,7 @@ void TLimitTestForm::ShowUnit(int row) {
 }
 
 #define LU_LIMIT_FORM_BODY(NAME, DEF, SWEEP)                                                                 \
-    NAME::NAME(IFormDevice* deviceComm, techniques::TTechnique* technique)                                   \
+    NAME::NAME(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique)                      \
         : TLimitTestForm(DEF(), SWEEP, deviceComm, technique) {                                              \
         DisplayParameters();                                                                                 \
     }                                                                                                        \

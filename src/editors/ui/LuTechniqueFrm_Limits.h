@@ -25,7 +25,7 @@ public:
     void TestActiveClick(int row, bool checked);
 
 protected:
-    TLimitTestForm(const TFormDef& def, bool sweep, IFormDevice* deviceComm,
+    TLimitTestForm(const TFormDef& def, bool sweep, instruments::IFormDevice* deviceComm,
                    techniques::TTechnique* technique);
 
 private:
@@ -55,7 +55,7 @@ private:
 #define LU_LIMIT_FORM(NAME)                                                                                  \
     class NAME final : public TLimitTestForm {                                                               \
     public:                                                                                                  \
-        NAME(IFormDevice* deviceComm, techniques::TTechnique* technique);                                    \
+        NAME(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);                       \
         static TFormClass FormClass();                                                                       \
     };
 

@@ -277,8 +277,8 @@ void TfTechniqueFrm_MPGAL::EnableControls(bool enabled) {
 
 // ---- The modular pulse form -------------------------------------------------------------------------
 
-TfTechniqueFrm_MP::TfTechniqueFrm_MP(IFormDevice* deviceComm, techniques::TTechnique* technique)
-    : TTechniqueForm(deviceComm, technique), ModeCmbo(std::make_unique<TCmboPotGalMode>()) {
+TfTechniqueFrm_MP::TfTechniqueFrm_MP(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique)
+    : TTechniqueForm(deviceComm, technique), ModeCmbo(std::make_unique<instruments::TCmboPotGalMode>()) {
     setObjectName("TfTechniqueFrm_MP");
     setWindowTitle("MP");
     cmbo_Mode = new QComboBox(this);
@@ -462,7 +462,7 @@ bool TfTechniqueFrm_MP::ReadParameters() {
         write("nc cycles", ne_NumberOfCycles->Value());
         write("rc cycles", ne_RecordEveryRC->Value());
         for (const auto& [selector, entry] :
-             {std::pair<TCmboManager*, const char*>{IRangeCmbo.get(), catalogue::entry::IRange},
+             {std::pair<instruments::TCmboManager*, const char*>{IRangeCmbo.get(), catalogue::entry::IRange},
               {BandwidthCmbo.get(), catalogue::entry::Bandwidth},
               {ERangeCmbo.get(), catalogue::entry::ERange}})
             if (selector->HasSelection()) write(entry, selector->ReadCode());
@@ -501,7 +501,7 @@ void TfTechniqueFrm_MP::SpeedButtonRemoveClick() {
 
 TFormClass TfTechniqueFrm_MP::FormClass() {
     return {"TfTechniqueFrm_MP",
-            [](IFormDevice* deviceComm, techniques::TTechnique* technique) -> TTechniqueForm* {
+            [](instruments::IFormDevice* deviceComm, techniques::TTechnique* technique) -> TTechniqueForm* {
                 return new TfTechniqueFrm_MP(deviceComm, technique);
             }};
 }

@@ -80,7 +80,7 @@ private:
 
 class TfTechniqueFrm_MP final : public TTechniqueForm {
 public:
-    TfTechniqueFrm_MP(IFormDevice* deviceComm, techniques::TTechnique* technique);
+    TfTechniqueFrm_MP(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     ~TfTechniqueFrm_MP() override;
 
     void DisplayStepParameters(int32_t step) override;
@@ -103,7 +103,7 @@ private:
     void Dock(TMPStepForm* form);
     void ShowRanges();
 
-    std::unique_ptr<TCmboPotGalMode> ModeCmbo;
+    std::unique_ptr<instruments::TCmboPotGalMode> ModeCmbo;
     TMPStepForm* SubForm = nullptr; // owned through pnlMode
     QComboBox* cmbo_Mode;
     QWidget* pnlMode;

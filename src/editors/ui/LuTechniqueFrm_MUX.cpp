@@ -43,7 +43,8 @@ void TMatrixFileCombo::showPopup() {
     QComboBox::showPopup();
 }
 
-TfTechniqueFrm_MUX::TfTechniqueFrm_MUX(IFormDevice* deviceComm, techniques::TTechnique* technique)
+TfTechniqueFrm_MUX::TfTechniqueFrm_MUX(instruments::IFormDevice* deviceComm,
+                                       techniques::TTechnique* technique)
     : TTechniqueForm(deviceComm, technique) {
     setObjectName("TfTechniqueFrm_MUX");
     setWindowTitle("MUX");
@@ -106,11 +107,11 @@ TfTechniqueFrm_MUX::~TfTechniqueFrm_MUX() {
     QObject::disconnect(cmboMatrixFile, nullptr, this, nullptr);
 }
 
-experiments::TMatrixConfig& TfTechniqueFrm_MUX::Config() {
+editors::TMatrixConfig& TfTechniqueFrm_MUX::Config() {
     if (Technique)
         if (const TMatrixConfigOf& of = EditorsServices().MatrixConfigOf.Get())
-            if (experiments::TMatrixConfig* config = of(*Technique)) return *config;
-    if (!OwnConfig) OwnConfig = std::make_unique<experiments::TMatrixConfig>();
+            if (editors::TMatrixConfig* config = of(*Technique)) return *config;
+    if (!OwnConfig) OwnConfig = std::make_unique<editors::TMatrixConfig>();
     return *OwnConfig;
 }
 
@@ -140,7 +141,7 @@ void TfTechniqueFrm_MUX::ShowConfigEntry() {
 }
 
 void TfTechniqueFrm_MUX::ShowMatrix() {
-    experiments::TMatrixConfig& config = Config();
+    editors::TMatrixConfig& config = Config();
     VarnolithVisuGrid1->SetMyColCount(config.GetNbCols());
     VarnolithVisuGrid1->SetMyRowCount(config.GetNbRows());
     config.GetMatrix().ConvertElecMatrixToGrid(VarnolithVisuGrid1->GetDataGrid());
@@ -150,7 +151,7 @@ void TfTechniqueFrm_MUX::ShowMatrix() {
 void TfTechniqueFrm_MUX::LoadMatrixFile(const std::string& path) {
     GuardedVoid(FormClassName(), "LoadMatrixFile", {path}, [&] {
         if (!Technique) return;
-        Config() = experiments::TMatrixConfig(path.substr(0, 255));
+        Config() = editors::TMatrixConfig(path.substr(0, 255));
         ShowMatrix();
     });
 }
@@ -171,7 +172,7 @@ bool TfTechniqueFrm_MUX::DisplayParameters() {
     return Guarded<bool>(FormClassName(), "DisplayParameters", {}, false, [&] {
         if (!Technique || !Technique->FileParams) return false;
         ShowConfigEntry();
-        experiments::TMatrixConfig& config = Config();
+        editors::TMatrixConfig& config = Config();
         config.LoadConfig(config.GetFileName());
         DisplayStepParameters(0);
         ShowMatrix();
@@ -224,7 +225,7 @@ void TfTechniqueFrm_MUX::cmboMatrixFileClick() {
 
 TFormClass TfTechniqueFrm_MUX::FormClass() {
     return {"TfTechniqueFrm_MUX",
-            [](IFormDevice* deviceComm, techniques::TTechnique* technique) -> TTechniqueForm* {
+            [](instruments::IFormDevice* deviceComm, techniques::TTechnique* technique) -> TTechniqueForm* {
                 return new TfTechniqueFrm_MUX(deviceComm, technique);
             }};
 }

@@ -14,11 +14,9 @@
 
 class QPushButton;
 
-namespace lu::experiments {
-class TMatrixConfig;
-}
-
 namespace lu::editors {
+
+class TMatrixConfig;
 
 class TVarnolithVisuGrid;
 
@@ -32,7 +30,7 @@ public:
 
 class TfTechniqueFrm_MUX final : public TTechniqueForm {
 public:
-    TfTechniqueFrm_MUX(IFormDevice* deviceComm, techniques::TTechnique* technique);
+    TfTechniqueFrm_MUX(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     ~TfTechniqueFrm_MUX() override;
 
     void DisplayStepParameters(int32_t step) override;
@@ -51,7 +49,7 @@ public:
     void cmboMatrixFileDropDown();
 
     TVarnolithVisuGrid* PictureGrid() const { return VarnolithVisuGrid1; }
-    experiments::TMatrixConfig& Config();
+    editors::TMatrixConfig& Config();
 
 private:
     // True (after the warning) while the technique's connection runs an experiment.
@@ -62,7 +60,7 @@ private:
     TVarnolithVisuGrid* VarnolithVisuGrid1;
     QPushButton* btnSelect;
     TMatrixFileCombo* cmboMatrixFile;
-    std::unique_ptr<experiments::TMatrixConfig> OwnConfig;
+    std::unique_ptr<editors::TMatrixConfig> OwnConfig;
 };
 
 } // namespace lu::editors

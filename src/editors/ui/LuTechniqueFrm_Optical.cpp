@@ -210,7 +210,7 @@ bool IsReferenceDone(double value) {
     return value >= 0.1 && value <= 9.9;
 }
 
-TOpticalForm::TOpticalForm(EOpticalForm kind, const TFormDef& def, IFormDevice* deviceComm,
+TOpticalForm::TOpticalForm(EOpticalForm kind, const TFormDef& def, instruments::IFormDevice* deviceComm,
                            techniques::TTechnique* technique)
     : TTableForm(def, deviceComm, technique), Kind(kind) {}
 
@@ -498,7 +498,7 @@ void TOpticalForm::Measure(ERoutine routine) {
 }
 
 #define LU_OPTICAL_FORM_BODY(NAME, KIND, DEF)                                                                \
-    NAME::NAME(IFormDevice* deviceComm, techniques::TTechnique* technique)                                   \
+    NAME::NAME(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique)                      \
         : TOpticalForm(KIND, DEF(), deviceComm, technique) {                                                 \
         Build();                                                                                             \
         Finish();                                                                                            \

@@ -41,7 +41,7 @@ public:
     IRefInstrument* RefInstrument = nullptr;
 
 protected:
-    TOpticalForm(EOpticalForm kind, const TFormDef& def, IFormDevice* deviceComm,
+    TOpticalForm(EOpticalForm kind, const TFormDef& def, instruments::IFormDevice* deviceComm,
                  techniques::TTechnique* technique);
     void Finish(); // the Create steps after the table is built
 
@@ -61,7 +61,7 @@ private:
 #define LU_OPTICAL_FORM(NAME)                                                                                \
     class NAME final : public TOpticalForm {                                                                 \
     public:                                                                                                  \
-        NAME(IFormDevice* deviceComm, techniques::TTechnique* technique);                                    \
+        NAME(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);                       \
         static TFormClass FormClass();                                                                       \
     };
 

@@ -193,7 +193,8 @@ LU_TABLE_FORM_BODY(TfTechniqueFrm_DPA, DpaDef)
 // ---- TPulseVoltammetryForm --------------------------------------------------------------------------
 
 TPulseVoltammetryForm::TPulseVoltammetryForm(const TFormDef& def, EPulseRate rate, const char* handlerName,
-                                             IFormDevice* deviceComm, techniques::TTechnique* technique)
+                                             instruments::IFormDevice* deviceComm,
+                                             techniques::TTechnique* technique)
     : TTableForm(def, deviceComm, technique), Rate(rate), HandlerName(handlerName) {
     Build();
     const bool width = rate == EPulseRate::StepHeightPerTwoWidths;
@@ -223,7 +224,7 @@ void TPulseVoltammetryForm::UpdateScanRate() {
 }
 
 #define LU_PULSE_FORM_BODY(NAME, DEF, RATE, HANDLER)                                                         \
-    NAME::NAME(IFormDevice* deviceComm, techniques::TTechnique* technique)                                   \
+    NAME::NAME(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique)                      \
         : TPulseVoltammetryForm(DEF(), EPulseRate::RATE, HANDLER, deviceComm, technique) {                   \
         DisplayParameters();                                                                                 \
     }                                                                                                        \

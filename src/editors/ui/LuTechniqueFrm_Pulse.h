@@ -22,7 +22,7 @@ public:
 
 protected:
     TPulseVoltammetryForm(const TFormDef& def, EPulseRate rate, const char* handlerName,
-                          IFormDevice* deviceComm, techniques::TTechnique* technique);
+                          instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
 
 private:
     EPulseRate Rate;
@@ -32,7 +32,7 @@ private:
 #define LU_PULSE_FORM(NAME)                                                                                  \
     class NAME final : public TPulseVoltammetryForm {                                                        \
     public:                                                                                                  \
-        NAME(IFormDevice* deviceComm, techniques::TTechnique* technique);                                    \
+        NAME(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);                       \
         static TFormClass FormClass();                                                                       \
     };
 

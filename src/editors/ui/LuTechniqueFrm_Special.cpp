@@ -187,7 +187,8 @@ const TFormDef& SccDef() {
 
 // ---- CV linear --------------------------------------------------------------------------------------
 
-TfTechniqueFrm_CVANALOG::TfTechniqueFrm_CVANALOG(IFormDevice* deviceComm, techniques::TTechnique* technique)
+TfTechniqueFrm_CVANALOG::TfTechniqueFrm_CVANALOG(instruments::IFormDevice* deviceComm,
+                                                 techniques::TTechnique* technique)
     : TTableForm(CvAnalogDef(), deviceComm, technique) {
     Build();
     GuardedVoid(FormClassName(), "Create", {}, [&] {
@@ -334,7 +335,8 @@ LU_TABLE_FORM_BODY(TfTechniqueFrm_VASP, VaspDef)
 
 // ---- Chrono-coulometry ------------------------------------------------------------------------------
 
-TfTechniqueFrm_SCC::TfTechniqueFrm_SCC(IFormDevice* deviceComm, techniques::TTechnique* technique)
+TfTechniqueFrm_SCC::TfTechniqueFrm_SCC(instruments::IFormDevice* deviceComm,
+                                       techniques::TTechnique* technique)
     : TTableForm(SccDef(), deviceComm, technique) {
     Build();
     GuardedVoid(FormClassName(), "FormCreate", {}, [&] {

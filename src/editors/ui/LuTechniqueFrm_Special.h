@@ -17,7 +17,7 @@ namespace lu::editors {
 
 class TfTechniqueFrm_CVANALOG final : public TTableForm {
 public:
-    TfTechniqueFrm_CVANALOG(IFormDevice* deviceComm, techniques::TTechnique* technique);
+    TfTechniqueFrm_CVANALOG(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     bool DisplayParameters() override;
     bool ReadParameters() override;
     // Switches the technique between code 124 and 133 by the recording interval (nothing while the
@@ -46,7 +46,7 @@ LU_TABLE_FORM(TfTechniqueFrm_VASP)
 
 class TfTechniqueFrm_SCC final : public TTableForm {
 public:
-    TfTechniqueFrm_SCC(IFormDevice* deviceComm, techniques::TTechnique* technique);
+    TfTechniqueFrm_SCC(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     bool DisplayParameters() override;
     bool ReadParameters() override;
     // The limit's controls follow its check box.

@@ -257,7 +257,8 @@ uint8_t ListCode(EFieldKind kind, const TComboBoxAdapter& items) {
 
 // ---- TTableForm -------------------------------------------------------------------------------------
 
-TTableForm::TTableForm(const TFormDef& def, IFormDevice* deviceComm, techniques::TTechnique* technique)
+TTableForm::TTableForm(const TFormDef& def, instruments::IFormDevice* deviceComm,
+                       techniques::TTechnique* technique)
     : TTechniqueForm(deviceComm, technique), Def(def) {
     setObjectName(def.ClassName);
     setWindowTitle(def.Caption);
@@ -340,7 +341,7 @@ QWidget* TTableForm::ControlNamed(const char* name) const {
     return nullptr;
 }
 
-TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
+instruments::TCmboManager* TTableForm::SelectorOf(EFieldKind kind) const {
     switch (kind) {
     case EFieldKind::IRange:
         return IRangeCmbo.get();
@@ -366,7 +367,7 @@ void TTableForm::Build() {
         const uint8_t expCode = Technique && Technique->FileParams ? Technique->FileParams->ExpCode() : 0;
         for (const TFieldDef& def : Def.Fields)
             if (def.Kind == EFieldKind::CompMode && !CompModeCmbo)
-                CompModeCmbo = std::make_unique<TCmboIRCompMode>();
+                CompModeCmbo = std::make_unique<instruments::TCmboIRCompMode>();
         for (const TFieldDef& def : Def.Fields) {
             TField field;
             field.Def = &def;
@@ -449,7 +450,7 @@ void TTableForm::Build() {
         layout->addStretch(1);
 
         for (const TField& f : Fields)
-            if (TCmboManager* selector = SelectorOf(f.Def->Kind))
+            if (instruments::TCmboManager* selector = SelectorOf(f.Def->Kind))
                 selector->InitForTechnique(static_cast<QComboBox*>(f.Control), Technique, DeviceComm);
     });
 }
@@ -543,7 +544,7 @@ void TTableForm::ReadField(const TField& field, int32_t step) {
         break;
     }
     case EValueHolder::Selector: {
-        TCmboManager* selector = SelectorOf(field.Def->Kind);
+        instruments::TCmboManager* selector = SelectorOf(field.Def->Kind);
         if (!selector->HasSelection()) return; // nothing selected: the stored code stays
         write(field.Slot, selector->ReadCode());
         break;

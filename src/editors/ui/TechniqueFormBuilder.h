@@ -157,7 +157,7 @@ inline constexpr double kBigCount = 2000000000.0;
 
 class TTableForm : public TTechniqueForm {
 public:
-    TTableForm(const TFormDef& def, IFormDevice* deviceComm, techniques::TTechnique* technique);
+    TTableForm(const TFormDef& def, instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);
     ~TTableForm() override;
 
     void DisplayStepParameters(int32_t step) override;
@@ -195,7 +195,7 @@ private:
     void ReadField(const TField& field, int32_t step); // step -1: every step
     void ShowScope(EScope scope, int32_t step);
     void ReadScope(EScope scope, int32_t step);
-    TCmboManager* SelectorOf(EFieldKind kind) const;
+    instruments::TCmboManager* SelectorOf(EFieldKind kind) const;
     QWidget* MakeControl(const TFieldDef& def);
     bool InitialPoint() const { return Def.Steps == ESteps::InitialPoint; }
     // Runs a display or read step under the form's guard; with ErrorBoxes a failure shows `message`.
@@ -208,14 +208,14 @@ private:
     QTabBar* Tabs = nullptr;
     QToolButton* AddButton = nullptr;
     QToolButton* RemoveButton = nullptr;
-    std::unique_ptr<TCmboIRCompMode> CompModeCmbo; // made when the table has a compensation mode
-    int32_t ShownTab = -1;                         // the tab whose values the per-step controls hold
-    int32_t ShownStep = -1;                        // the step whose values they hold; -1: none
+    std::unique_ptr<instruments::TCmboIRCompMode> CompModeCmbo; // made when the table has a compensation mode
+    int32_t ShownTab = -1;  // the tab whose values the per-step controls hold
+    int32_t ShownStep = -1; // the step whose values they hold; -1: none
 };
 
 // The creator the registry keeps for a form class.
 template <class TForm>
-TTechniqueForm* CreateTableForm(IFormDevice* deviceComm, techniques::TTechnique* technique) {
+TTechniqueForm* CreateTableForm(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique) {
     return new TForm(deviceComm, technique);
 }
 
@@ -225,12 +225,12 @@ TTechniqueForm* CreateTableForm(IFormDevice* deviceComm, techniques::TTechnique*
 #define LU_TABLE_FORM(NAME)                                                                                  \
     class NAME final : public TTableForm {                                                                   \
     public:                                                                                                  \
-        NAME(IFormDevice* deviceComm, techniques::TTechnique* technique);                                    \
+        NAME(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique);                       \
         static TFormClass FormClass();                                                                       \
     };
 
 #define LU_TABLE_FORM_BODY(NAME, DEF)                                                                        \
-    NAME::NAME(IFormDevice* deviceComm, techniques::TTechnique* technique)                                   \
+    NAME::NAME(instruments::IFormDevice* deviceComm, techniques::TTechnique* technique)                      \
         : TTableForm(DEF(), deviceComm, technique) {                                                         \
         Build();                                                                                             \
         DisplayParameters();                                                                                 \

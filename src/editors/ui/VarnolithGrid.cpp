@@ -23,13 +23,13 @@ TMouseState StateOf(const QMouseEvent* event, bool pressed) {
 
 void TElectrodeGridWidget::SetMyColCount(int32_t count) {
     Cols = count;
-    Grid = experiments::TDataGrid(Cols, Rows);
+    Grid = editors::TDataGrid(Cols, Rows);
     update();
 }
 
 void TElectrodeGridWidget::SetMyRowCount(int32_t count) {
     Rows = count;
-    Grid = experiments::TDataGrid(Cols, Rows);
+    Grid = editors::TDataGrid(Cols, Rows);
     update();
 }
 
@@ -45,7 +45,7 @@ void TVarnolithVisuGrid::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Mid));
     for (int32_t c = 0; c < Grid.NbCols(); ++c)
         for (int32_t r = 0; r < Grid.NbRows(); ++r) {
-            const experiments::TDataRect* cell = Grid.Cell(c, r);
+            const editors::TDataRect* cell = Grid.Cell(c, r);
             const QColor colour = cell->Selected && cell->Defined ? kCellSelected
                                   : cell->Defined                 ? kCellDefined
                                                                   : kCellEmpty;
@@ -91,7 +91,7 @@ void TVarnolithGrid::paintEvent(QPaintEvent*) {
     const int pitchY = DefaultRowHeight + GridLineWidth;
     for (int32_t c = 0; c < Grid.NbCols(); ++c)
         for (int32_t r = 0; r < Grid.NbRows(); ++r) {
-            const experiments::TDataRect* cell = Grid.Cell(c, r);
+            const editors::TDataRect* cell = Grid.Cell(c, r);
             const QRect box(c * pitchX, r * pitchY, DefaultColWidth, DefaultRowHeight);
             if (!cell->Defined) {
                 painter.fillRect(box, kCellEmpty);

@@ -31,12 +31,12 @@ public:
     // Each replaces the data by a new grid of the current columns by rows (every cell cleared).
     void SetMyColCount(int32_t count);
     void SetMyRowCount(int32_t count);
-    experiments::TDataGrid& GetDataGrid() { return Grid; }
+    editors::TDataGrid& GetDataGrid() { return Grid; }
 
 protected:
     int32_t Cols = 16;
     int32_t Rows = 16;
-    experiments::TDataGrid Grid{16, 16};
+    editors::TDataGrid Grid{16, 16};
 };
 
 class TVarnolithVisuGrid final : public TElectrodeGridWidget {

@@ -299,7 +299,7 @@ void TTechFrame::DisplayTechnique(TExperiment* experiment, techniques::TTechniqu
     foundation::GuardedVoid("TTechFrame", "DisplayTechnique", {}, [&] {
         int page = 0;
         editors::TTechniqueForm* old = FForm;
-        std::unique_ptr<editors::IFormDevice> oldDevice = std::move(FormDevice);
+        std::unique_ptr<instruments::IFormDevice> oldDevice = std::move(FormDevice);
         if (old) {
             page = editors::GetTabIndex(old);
             if (!running) ReadForm();

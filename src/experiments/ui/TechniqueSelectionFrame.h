@@ -21,15 +21,15 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace lu::editors {
-class IFormDevice;
 class TTechniqueForm;
 } // namespace lu::editors
 namespace lu::techniques {
 class TTechnique;
 }
 namespace lu::instruments {
+class IFormDevice;
 class TDeviceComm;
-}
+} // namespace lu::instruments
 
 namespace lu::graphs {
 class TGraphWinContext;
@@ -123,7 +123,7 @@ private:
     editors::TTechniqueForm* FForm = nullptr;
     techniques::TTechnique* Technique = nullptr;
     TExperiment* FExperiment = nullptr; // the experiment of the technique shown
-    std::unique_ptr<editors::IFormDevice> FormDevice;
+    std::unique_ptr<instruments::IFormDevice> FormDevice;
     QTabWidget* pnltech = nullptr;
     QScrollArea* scrollboxTech = nullptr;
     QPushButton* btnUpdate = nullptr;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace lu::datafiles;
+using namespace lu::fileio;
 
 namespace {
 

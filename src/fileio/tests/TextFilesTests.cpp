@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace lu::textio;
+using namespace lu::fileio;
 
 TEST(TextFiles, CopyFileContentsCopiesEveryBlockAndReplacesTheTarget) {
     lu::test::TTempProgramFolder tmp;

@@ -8,6 +8,5 @@ using namespace lu::foundation;
 
 TEST(AnalysisSettingsTest, SimulationSettingsFileBesideTheProgram) {
     lu::test::TTempProgramFolder Tmp;
-    InitIniFilePaths();
     EXPECT_EQ(SimulationSettingsPath(), Tmp.ProgramFolder() + "Ondrix.ini");
 }

@@ -34,7 +34,7 @@ protected:
         SetFormatSettings(TFormatSettings());
         lu::platform::PlatformServices().DeliveryScheduler.Bind(&lu::foundation::DeliverOnApplicationThread);
         InitialiseApplicationLog();
-        DisplayMessages = true;
+        DebugSwitches().DisplayMessages = true;
         Form = std::make_unique<TfDebugForm>();
         FoundationServices().DebugLines.Bind(Form->LineReceiver());
     }
@@ -45,9 +45,9 @@ protected:
         lu::platform::PlatformServices().DeliveryScheduler.Unbind();
         lu::platform::SetCommandLine(0, nullptr);
         InitialiseFolders();
-        DisplayMessages = true;
-        ReloadFirmware = false;
-        DisplaySelectedParameters = false;
+        DebugSwitches().DisplayMessages = true;
+        DebugSwitches().ReloadFirmware = false;
+        DebugSwitches().DisplaySelectedParameters = false;
     }
     template <class T> T* Find(const char* name) const {
         return Form->findChild<T*>(QString::fromLatin1(name));
@@ -83,7 +83,7 @@ TEST_F(DebugFormTest, TheDisplaySwitchStopsTheLinesButNotTheLog) {
     ASSERT_NE(display, nullptr);
     EXPECT_TRUE(display->isChecked());
     display->click();
-    EXPECT_FALSE(DisplayMessages);
+    EXPECT_FALSE(DebugSwitches().DisplayMessages);
     WriteLogMessage("Info", "quiet line");
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Form->LineCount(), 0);
@@ -91,8 +91,8 @@ TEST_F(DebugFormTest, TheDisplaySwitchStopsTheLinesButNotTheLog) {
 
     Find<QCheckBox>("ckbReloadFirmware")->click();
     Find<QCheckBox>("ckbDisplaySelectedParameters")->click();
-    EXPECT_TRUE(ReloadFirmware);
-    EXPECT_TRUE(DisplaySelectedParameters);
+    EXPECT_TRUE(DebugSwitches().ReloadFirmware);
+    EXPECT_TRUE(DebugSwitches().DisplaySelectedParameters);
     Find<QPushButton>("btnScreenInfos")->click();
     EXPECT_EQ(Form->LineText(0), "---------- Screen info ----------");
     EXPECT_EQ(Form->LineText(14).rfind("PHYSOFFSETY : ", 0), 0u);

@@ -230,12 +230,14 @@ TEST_F(LogTest, ALockHeldByAnotherProcessMakesTheLineDrop) {
 
 TEST_F(LogTest, WriteLogCutsTheMessageAtCarriageReturns) {
     Tmp.WriteFile("gen.log", "");
-    GeneralLogPath = Tmp.Root() + "gen.log";
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.GeneralLogPath = Tmp.Root() + "gen.log"; });
     std::vector<std::pair<std::string, std::string>> calls;
-    LogCallback = [&](const std::string& prefix, const std::string& line, uint8_t arg) {
-        calls.emplace_back(prefix, line);
-        EXPECT_EQ(arg, 9);
-    };
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) {
+        log.Callback = [&](const std::string& prefix, const std::string& line, uint8_t arg) {
+            calls.emplace_back(prefix, line);
+            EXPECT_EQ(arg, 9);
+        };
+    });
     WriteLog("a\r\nb\rc", true, true, false, true, 9);
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].first, Stamp() + "   ");
@@ -256,11 +258,13 @@ TEST_F(LogTest, WriteLogCutsTheMessageAtCarriageReturns) {
 }
 
 TEST_F(LogTest, SecondLogAndOwnTimeStamp) {
-    SecondLogPath = Tmp.Root() + "second.log";
-    LogFileTimeStamp = true;
+    ChangeGeneralLogSettings(
+        [&](TGeneralLogSettings& log) { log.SecondLogPath = Tmp.Root() + "second.log"; });
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.FileTimeStamp = true; });
     WriteLog("one", false, true, true, false, 1); // no general path: only the second log
     EXPECT_EQ(Tmp.ReadFile("second.log"), Stamp() + "   one\r\n");
-    EXPECT_TRUE(AppendToLogFile("p", 255, SecondLogPath, 255, false, std::string(300, 'q')));
+    EXPECT_TRUE(
+        AppendToLogFile("p", 255, GeneralLogSettings().SecondLogPath, 255, false, std::string(300, 'q')));
     EXPECT_EQ(SplitCrLf(Tmp.ReadFile("second.log")).back(), std::string(254, 'q'));
 }
 
@@ -272,9 +276,11 @@ TEST_F(LogTest, AppendWithoutPathOrLineTouchesNothing) {
 }
 
 TEST_F(LogTest, GeneralLogRepeatIsWrittenOncePerHour) {
-    GeneralLogPath = Tmp.Root() + "gen.log";
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.GeneralLogPath = Tmp.Root() + "gen.log"; });
     Tmp.WriteFile("gen.log", "start\r\n"); // the filter applies to an existing general log
-    auto append = [&](const char* l) { return AppendToLogFile(l, 255, GeneralLogPath, 255, false, ""); };
+    auto append = [&](const char* l) {
+        return AppendToLogFile(l, 255, GeneralLogSettings().GeneralLogPath, 255, false, "");
+    };
     EXPECT_TRUE(append("same"));
     Now += 0.5 * kHour;
     EXPECT_TRUE(append("same")); // skipped
@@ -284,21 +290,21 @@ TEST_F(LogTest, GeneralLogRepeatIsWrittenOncePerHour) {
     EXPECT_TRUE(append("same")); // not a repeat of the last line
     EXPECT_EQ(Tmp.ReadFile("gen.log"), "start\r\nsame\r\nsame\r\nother\r\nsame\r\n");
 
-    LogRepeatFilter = false;
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.RepeatFilter = false; });
     EXPECT_TRUE(append("same"));
     EXPECT_EQ(SplitCrLf(Tmp.ReadFile("gen.log")).size(), 6u);
 
     // Other paths are never filtered.
     const std::string other = Tmp.Root() + "other.log";
     Tmp.WriteFile("other.log", "");
-    LogRepeatFilter = true;
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.RepeatFilter = true; });
     for (int i = 0; i < 3; ++i)
         AppendToLogFile("r", 255, other, 255, false, "");
     EXPECT_EQ(Tmp.ReadFile("other.log"), "r\r\nr\r\nr\r\n");
 }
 
 TEST_F(LogTest, GeneralLogIsTrimmedPastTwoMillionBytesAndTwentyThousandLines) {
-    GeneralLogPath = Tmp.Root() + "gen.log";
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.GeneralLogPath = Tmp.Root() + "gen.log"; });
     struct {
         int Lines;
         bool Trimmed;
@@ -307,7 +313,7 @@ TEST_F(LogTest, GeneralLogIsTrimmedPastTwoMillionBytesAndTwentyThousandLines) {
         const std::string before = MakeLog(2'000'001, c.Lines);
         ASSERT_EQ(before.size(), 2'000'001u);
         Tmp.WriteFile("gen.log", before);
-        ASSERT_TRUE(AppendToLogFile("new", 255, GeneralLogPath, 255, false, ""));
+        ASSERT_TRUE(AppendToLogFile("new", 255, GeneralLogSettings().GeneralLogPath, 255, false, ""));
         Now += 2 * kHour; // the next case appends the same line
         const auto lines = SplitCrLf(Tmp.ReadFile("gen.log"));
         if (!c.Trimmed) {
@@ -321,7 +327,7 @@ TEST_F(LogTest, GeneralLogIsTrimmedPastTwoMillionBytesAndTwentyThousandLines) {
     }
     // Exactly 2,000,000 bytes is not past the limit.
     Tmp.WriteFile("gen.log", MakeLog(2'000'000, 20'000));
-    AppendToLogFile("new2", 255, GeneralLogPath, 255, false, "");
+    AppendToLogFile("new2", 255, GeneralLogSettings().GeneralLogPath, 255, false, "");
     EXPECT_EQ(SplitCrLf(Tmp.ReadFile("gen.log")).size(), 20'001u);
 }
 
@@ -337,8 +343,8 @@ TEST_F(LogTest, TrimLogFileKeepsTheLastLines) {
 }
 
 TEST_F(LogTest, ConcurrentWritersKeepEveryLineWhole) {
-    GeneralLogPath = Tmp.Root() + "gen.log";
-    LogRepeatFilter = false;
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.GeneralLogPath = Tmp.Root() + "gen.log"; });
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.RepeatFilter = false; });
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {

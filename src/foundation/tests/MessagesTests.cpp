@@ -21,7 +21,6 @@ protected:
     void TearDown() override {
         FinaliseApplicationLog();
         InitialiseGeneralLogs();
-        QuietMessages = false;
     }
     std::vector<TLogEntry> Entries() const { return ApplicationLogEntries(); }
 
@@ -106,18 +105,20 @@ TEST_F(MessagesTest, PlainBoxesShowWithoutLogging) {
 }
 
 TEST_F(MessagesTest, ReportsGoToTheGeneralLogWhenNotInteractiveOrQuiet) {
-    GeneralLogPath = Tmp.Root() + "gen.log";
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.GeneralLogPath = Tmp.Root() + "gen.log"; });
     std::vector<int> args;
-    LogCallback = [&](const std::string&, const std::string&, uint8_t a) { args.push_back(a); };
-    LogWithTimeStamp = false;
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) {
+        log.Callback = [&](const std::string&, const std::string&, uint8_t a) { args.push_back(a); };
+    });
+    ChangeGeneralLogSettings([&](TGeneralLogSettings& log) { log.WithTimeStamp = false; });
     ReportMessage("batch line", false, 4);
-    QuietMessages = true;
+    ChangeGeneralLogSettings([](TGeneralLogSettings& log) { log.QuietMessages = true; });
     ReportMessageDefault("quiet line", true);
     EXPECT_TRUE(Boxes.Shown().empty());
     EXPECT_EQ(Tmp.ReadFile("gen.log"), "batch line\r\nquiet line\r\n");
     EXPECT_EQ(args, (std::vector<int>{4, 1}));
 
-    QuietMessages = false;
+    ChangeGeneralLogSettings([](TGeneralLogSettings& log) { log.QuietMessages = false; });
     ReportMessage("shown", true, 4);
     ASSERT_EQ(Boxes.Shown().size(), 1u);
     EXPECT_EQ(Boxes.Shown()[0].Caption, "Ondrix");

@@ -54,7 +54,7 @@ TfDebugForm::TfDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* copy = Button("btnCopy", "Copy", messages);
     auto* clear = Button("btnClear", "Clear", messages);
     auto* font = Button("btnFont", "Font", messages);
-    ckbDisplayMessages = Check("ckbDisplayMessages", "Display", DisplayMessages, messages);
+    ckbDisplayMessages = Check("ckbDisplayMessages", "Display", DebugSwitches().DisplayMessages, messages);
     panel->addWidget(copy);
     panel->addWidget(clear);
     panel->addWidget(font);
@@ -64,9 +64,10 @@ TfDebugForm::TfDebugForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     messagesLayout->addLayout(panel);
 
     auto* options = new QGroupBox(QStringLiteral(" Options "), this);
-    ckbReloadFirmware = Check("ckbReloadFirmware", "Reload firmware each time", ReloadFirmware, options);
+    ckbReloadFirmware =
+        Check("ckbReloadFirmware", "Reload firmware each time", DebugSwitches().ReloadFirmware, options);
     ckbDisplaySelectedParameters = Check("ckbDisplaySelectedParameters", "Display technique parameters sent",
-                                         DisplaySelectedParameters, options);
+                                         DebugSwitches().DisplaySelectedParameters, options);
     auto* screen = Button("btnScreenInfos", "Screen Infos...", options);
     auto* exception = Button("btnException", "Exception", options);
     auto* layout = Button("btnGraphLayout", "Graph layout", options);
@@ -114,7 +115,7 @@ TfDebugForm::~TfDebugForm() = default;
 
 TDebugLineReceiver TfDebugForm::LineReceiver() const {
     return [h = Receiver->Handle()](const std::string& line) {
-        if (DisplayMessages) TWinMessages().SendMsg(h, MsgDebugLine, line);
+        if (DebugSwitches().DisplayMessages) TWinMessages().SendMsg(h, MsgDebugLine, line);
     };
 }
 
@@ -124,9 +125,9 @@ std::string TfDebugForm::GraphLayoutPath() {
 
 void TfDebugForm::showEvent(QShowEvent* event) {
     if (const QScreen* s = screen()) move(s->availableGeometry().right() + 1 - frameGeometry().width(), 0);
-    ckbDisplayMessages->setChecked(DisplayMessages);
-    ckbReloadFirmware->setChecked(ReloadFirmware);
-    ckbDisplaySelectedParameters->setChecked(DisplaySelectedParameters);
+    ckbDisplayMessages->setChecked(DebugSwitches().DisplayMessages);
+    ckbReloadFirmware->setChecked(DebugSwitches().ReloadFirmware);
+    ckbDisplaySelectedParameters->setChecked(DebugSwitches().DisplaySelectedParameters);
     QWidget::showEvent(event);
 }
 

@@ -22,9 +22,11 @@ constexpr char kKeyBackspace = 8, kKeyReturn = 13, kKeyEscape = 27;
 
 // Shared by every control: the one in edit mode, the re-entry guard of its activation, and the switch
 // that keeps the inner box's change handling quiet while it is being set up.
-QPointer<TNumEdit> ActiveNumEdit;
-bool ActivatingNumEdit = false;
-bool SuppressEditChange = false;
+struct {
+    QPointer<TNumEdit> Active;
+    bool Activating = false;
+    bool SuppressChange = false;
+} gNumEdits;
 
 void Beep() {
     platform::MessageBoxes().Beep(platform::EBeepKind::Default);
@@ -181,7 +183,7 @@ void TLocalEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void TLocalEdit::TextChanged() {
-    if (SuppressEditChange) return;
+    if (gNumEdits.SuppressChange) return;
     const std::string s = RemoveBlanks(TextWin1252());
     double v = Value;
     if (s == PassTxt) {
@@ -240,11 +242,11 @@ TNumEdit::TNumEdit(QWidget* parent) : QFrame(parent) {
 
 TNumEdit::~TNumEdit() {
     if (FEdit) FEdit->Owner = nullptr;
-    if (ActiveNumEdit == this) ActiveNumEdit = nullptr;
+    if (gNumEdits.Active == this) gNumEdits.Active = nullptr;
 }
 
 TNumEdit* TNumEdit::Active() {
-    return ActiveNumEdit;
+    return gNumEdits.Active;
 }
 
 void TNumEdit::Fire(const std::function<void(TNumEdit&)>& event) {
@@ -310,10 +312,10 @@ void TNumEdit::RefreshText() {
     Caption = text;
     update();
     if (FEdit) {
-        const bool quiet = SuppressEditChange;
-        SuppressEditChange = true;
+        const bool quiet = gNumEdits.SuppressChange;
+        gNumEdits.SuppressChange = true;
         FEdit->SetTextWin1252(text);
-        SuppressEditChange = quiet;
+        gNumEdits.SuppressChange = quiet;
         FEdit->Value = FValue;
         FEdit->ValueExp = ValueExp;
     }
@@ -422,12 +424,12 @@ QSize TNumEdit::minimumSizeHint() const {
 }
 
 void TNumEdit::ActivateEditor() {
-    if (ActivatingNumEdit) return;
-    ActivatingNumEdit = true;
+    if (gNumEdits.Activating) return;
+    gNumEdits.Activating = true;
 
     // Activating the control that already edits keeps its box (a focus-in after a click would
     // otherwise replace it while the old one waits for deletion).
-    if (TNumEdit* previous = ActiveNumEdit; previous && previous != this) {
+    if (TNumEdit* previous = gNumEdits.Active; previous && previous != this) {
         if (TLocalEdit* box = previous->FEdit) {
             previous->FValue = box->CommitText();
             previous->ValueExp = box->ValueExp;
@@ -466,11 +468,11 @@ void TNumEdit::ActivateEditor() {
         box->ValueSuppr0 = ValueSuppr0;
         box->ValuePrecision = FValuePrecision;
         box->PassTxt = PassText();
-        SuppressEditChange = true;
+        gNumEdits.SuppressChange = true;
         box->Value = FValue;
         box->SavedValue = FValue;
         box->SetTextWin1252(Caption);
-        SuppressEditChange = false;
+        gNumEdits.SuppressChange = false;
         box->CancelBeep = CancelBeep;
         box->HideOnEnter = HideOnEnter;
         box->Sep10 = Sep10;
@@ -494,9 +496,9 @@ void TNumEdit::ActivateEditor() {
         }
     }
     LayoutEditor();
-    ActiveNumEdit = this;
+    gNumEdits.Active = this;
     SetTabStop(false);
-    ActivatingNumEdit = false;
+    gNumEdits.Activating = false;
 }
 
 void TNumEdit::EditorExit() {
@@ -546,7 +548,7 @@ void TNumEdit::mousePressEvent(QMouseEvent* event) {
     // Focus first, as a click does on the platform: the box being left commits before this one opens.
     if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::MouseFocusReason);
     // The focus may already have opened the box for this very press.
-    if (!(ActiveNumEdit == this && FEdit && FEdit->isVisible())) ActivateEditor();
+    if (!(gNumEdits.Active == this && FEdit && FEdit->isVisible())) ActivateEditor();
     if (FEdit)
         FEdit->setCursorPosition(FEdit->cursorPositionAt(FEdit->mapFrom(this, event->position().toPoint())));
 }

@@ -22,9 +22,12 @@ constexpr TProcessEntry kProcesses[] = {{0, "<None>"},          {1, "- %s"},    
                                         {6, "1 / sqrt | %s |"}, {7, "log | %s | "}, {8, "log spacing"},
                                         {9, "custom..."}};
 
-std::unique_ptr<TExpressionParser> gParser;
-double gX = 0;
-double gY = 0;
+// The parser of the custom process and its two variables.
+struct {
+    std::unique_ptr<TExpressionParser> Parser;
+    double X = 0;
+    double Y = 0;
+} gCustom;
 
 bool IsZero(double v) {
     return v == 0 || std::isnan(v);
@@ -41,22 +44,22 @@ std::string VarTitle(uint16_t id) {
 } // namespace
 
 void InitialiseFormulaParser() {
-    gX = 0;
-    gY = 0;
-    gParser = std::make_unique<TCStyleParser>();
-    gParser->SetCStyle(false);
-    gParser->DefineVariable("x", &gX);
-    gParser->DefineVariable("y", &gY);
-    gParser->Optimize = true;
+    gCustom.X = 0;
+    gCustom.Y = 0;
+    gCustom.Parser = std::make_unique<TCStyleParser>();
+    gCustom.Parser->SetCStyle(false);
+    gCustom.Parser->DefineVariable("x", &gCustom.X);
+    gCustom.Parser->DefineVariable("y", &gCustom.Y);
+    gCustom.Parser->Optimize = true;
 }
 
 void FinaliseFormulaParser() {
-    if (gParser) gParser->ClearExpressions();
-    gParser.reset();
+    if (gCustom.Parser) gCustom.Parser->ClearExpressions();
+    gCustom.Parser.reset();
 }
 
 TExpressionParser* FormulaParser() {
-    return gParser.get();
+    return gCustom.Parser.get();
 }
 
 bool AxisProcessIsIdentity(uint8_t code, uint16_t variableId) {
@@ -177,14 +180,14 @@ bool EvaluateFormula(const std::string& formula, double x, double& result, std::
                      size_t maxErrorLength) {
     errorText.clear();
     result = 0;
-    if (!gParser) return false;
+    if (!gCustom.Parser) return false;
     bool ok = false;
     try {
-        gX = x;
-        gY = x;
-        const int index = gParser->AddExpression(formula);
+        gCustom.X = x;
+        gCustom.Y = x;
+        const int index = gCustom.Parser->AddExpression(formula);
         if (index < 0) return false;
-        result = gParser->Evaluate(index);
+        result = gCustom.Parser->Evaluate(index);
         if (std::isinf(result))
             errorText = "Inf";
         else if (std::isnan(result))

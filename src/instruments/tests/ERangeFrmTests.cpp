@@ -11,8 +11,8 @@
 #include "instruments/ui/LuERangeFrm.h"
 
 using lu::datafiles::TERangeDef;
-using lu::editors::TERangeSpinEdit;
-using lu::editors::TfERangeFrm;
+using lu::instruments::TERangeSpinEdit;
+using lu::instruments::TfERangeFrm;
 
 namespace {
 
@@ -112,7 +112,7 @@ TEST(ERangeFrm, OkCopiesTheRangeAndCancelLeavesIt) {
         Enter(*form, "EdtEmax", "1");
         QTest::mouseClick(form->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
     });
-    EXPECT_TRUE(lu::editors::EditErange(def, 54, 12, false));
+    EXPECT_TRUE(lu::instruments::EditErange(def, 54, 12, false));
     EXPECT_EQ(def.RangeIndex, 4);
     EXPECT_FLOAT_EQ(def.Emin, -1.0f);
     EXPECT_FLOAT_EQ(def.Emax, 1.0f);
@@ -124,7 +124,7 @@ TEST(ERangeFrm, OkCopiesTheRangeAndCancelLeavesIt) {
         Enter(*form, "EdtEmin", "-3");
         QTest::keyClick(form, Qt::Key_Escape);
     });
-    EXPECT_FALSE(lu::editors::EditErange(kept, 54, 12, false));
+    EXPECT_FALSE(lu::instruments::EditErange(kept, 54, 12, false));
     EXPECT_EQ(kept.RangeIndex, 2);
     EXPECT_FLOAT_EQ(kept.Emin, -2.5f);
     EXPECT_FLOAT_EQ(kept.Emax, 2.5f);

@@ -6,7 +6,7 @@
 
 #include "instruments/FormDevice.h"
 
-namespace lu::editors::test {
+namespace lu::instruments::test {
 
 class TFakeFormDevice final : public IFormDevice {
 public:
@@ -61,4 +61,4 @@ private:
     }
 };
 
-} // namespace lu::editors::test
+} // namespace lu::instruments::test

@@ -9,8 +9,8 @@
 #include "instruments/tests/FakeFormDevice.h"
 #include "foundation/CodeConverters.h"
 
-using namespace lu::editors;
-using lu::editors::test::TFakeFormDevice;
+using namespace lu::instruments;
+using lu::instruments::test::TFakeFormDevice;
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The instrument-option lists' view of a connection (editors::IFormDevice), answered from a snapshot of
+// The instrument-option lists' view of a connection (instruments::IFormDevice), answered from a snapshot of
 // its caches through the capability rules. Main thread.
 #include "instruments/FormDevice.h"
 #include "instruments/CapabilityRules.h"
@@ -9,7 +9,7 @@
 
 namespace lu::instruments {
 
-class TCommFormDevice final : public editors::IFormDevice {
+class TCommFormDevice final : public instruments::IFormDevice {
 public:
     explicit TCommFormDevice(TDeviceComm& comm) : Comm(comm) {}
     bool IsConnected() const override { return Comm.IsConnected(); }

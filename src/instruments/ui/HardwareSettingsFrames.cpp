@@ -99,10 +99,10 @@ void TGraphConnWin::paintEvent(QPaintEvent*) {
 TfAdvSettingsFrm::TfAdvSettingsFrm(std::function<void()> onChange, QWidget* parent)
     : QWidget(parent), OnChange(std::move(onChange)) {
     setObjectName(QStringLiteral("fAdvSettingsFrm"));
-    ElectConn = std::make_unique<editors::TCmboElectConn>();
-    Filter = std::make_unique<editors::TCmboFilter>();
-    ChMode = std::make_unique<editors::TCmboIGround>();
-    Ulc = std::make_unique<editors::TCmboLCmeas>();
+    ElectConn = std::make_unique<instruments::TCmboElectConn>();
+    Filter = std::make_unique<instruments::TCmboFilter>();
+    ChMode = std::make_unique<instruments::TCmboIGround>();
+    Ulc = std::make_unique<instruments::TCmboLCmeas>();
     auto* row = new QHBoxLayout(this);
     auto* cellGroup = new QGroupBox(QStringLiteral(" Cell Connection "), this);
     auto* cl = new QVBoxLayout(cellGroup);
@@ -149,7 +149,7 @@ void TfAdvSettingsFrm::Init(TDeviceComm* comm) {
     foundation::GuardedVoid("TfAdvSettingsFrm", "Init", {}, [&] {
         Filling = true;
         Comm = comm;
-        std::unique_ptr<editors::IFormDevice> device =
+        std::unique_ptr<instruments::IFormDevice> device =
             comm ? std::make_unique<TCommFormDevice>(*comm) : nullptr;
         ElectConn->InitForDevice(cmbElectConn, nullptr, device.get());
         Filter->InitForDevice(cmbFilter, nullptr, device.get());
@@ -164,7 +164,7 @@ void TfAdvSettingsFrm::Update() {
     if (foundation::AppClosing.load()) return;
     foundation::GuardedVoid("TfAdvSettingsFrm", "Update", {}, [&] {
         Filling = true;
-        for (editors::TCmboManager* m : {ElectConn.get(), Filter.get(), ChMode.get(), Ulc.get()})
+        for (instruments::TCmboManager* m : {ElectConn.get(), Filter.get(), ChMode.get(), Ulc.get()})
             m->Update();
         UpdateBtnApply();
         UpdateGraphConn();
@@ -242,9 +242,9 @@ void TfAdvSettingsFrm::SendMsgConnectionMode(int32_t mode) {
 TfRecordSettingsFrm::TfRecordSettingsFrm(std::function<void()> onChange, QWidget* parent)
     : QWidget(parent), OnChange(std::move(onChange)) {
     setObjectName(QStringLiteral("fRecordSettingsFrm"));
-    Aux1 = std::make_unique<editors::TCmboAUX1>();
-    Aux2 = std::make_unique<editors::TCmboAUX2>();
-    CERange = std::make_unique<editors::TCmboCERange>();
+    Aux1 = std::make_unique<instruments::TCmboAUX1>();
+    Aux2 = std::make_unique<instruments::TCmboAUX2>();
+    CERange = std::make_unique<instruments::TCmboCERange>();
     auto* g = new QGridLayout(this);
     const auto tick = [&](const char* caption, const char* name) {
         auto* c = new QCheckBox(QString::fromLatin1(caption), this);
@@ -290,7 +290,7 @@ void TfRecordSettingsFrm::Changed() {
 void TfRecordSettingsFrm::Init(const datafiles::TExperimentSettings* experiment, TDeviceComm* comm) {
     foundation::GuardedVoid("TfRecordSettingsFrm", "Init", {}, [&] {
         Filling = true;
-        std::unique_ptr<editors::IFormDevice> device =
+        std::unique_ptr<instruments::IFormDevice> device =
             comm ? std::make_unique<TCommFormDevice>(*comm) : nullptr;
         Aux1->InitForExperiment(cmbAin1, experiment, device.get());
         Aux2->InitForExperiment(cmbAin2, experiment, device.get());
@@ -304,7 +304,7 @@ void TfRecordSettingsFrm::Update() {
     if (foundation::AppClosing.load()) return;
     Filling = true;
     foundation::GuardedVoid("TfRecordSettingsFrm", "Update", {}, [&] {
-        for (editors::TCmboManager* m : {Aux1.get(), Aux2.get(), CERange.get()})
+        for (instruments::TCmboManager* m : {Aux1.get(), Aux2.get(), CERange.get()})
             m->Update();
     });
     Filling = false;

@@ -15,12 +15,9 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
-namespace lu::editors {
+namespace lu::instruments {
 class IFormDevice;
 class TCmboManager;
-} // namespace lu::editors
-
-namespace lu::instruments {
 
 class TDeviceComm;
 
@@ -59,8 +56,8 @@ private:
 
     std::function<void()> OnChange;
     TDeviceComm* Comm = nullptr;
-    std::unique_ptr<editors::IFormDevice> Device;
-    std::unique_ptr<editors::TCmboManager> ElectConn, Filter, ChMode, Ulc;
+    std::unique_ptr<instruments::IFormDevice> Device;
+    std::unique_ptr<instruments::TCmboManager> ElectConn, Filter, ChMode, Ulc;
     int32_t LastElectConn = 0;
     bool Filling = false;
     TGraphConnWin* GraphConn = nullptr;
@@ -85,8 +82,8 @@ private:
     void Changed();
 
     std::function<void()> OnChange;
-    std::unique_ptr<editors::IFormDevice> Device;
-    std::unique_ptr<editors::TCmboManager> Aux1, Aux2, CERange;
+    std::unique_ptr<instruments::IFormDevice> Device;
+    std::unique_ptr<instruments::TCmboManager> Aux1, Aux2, CERange;
     bool Filling = false;
     QCheckBox *ckbEce = nullptr, *ckbAin1 = nullptr, *ckbAin2 = nullptr, *ckbExtControl = nullptr,
               *ckbControl = nullptr, *ckbCharge = nullptr, *ckbIRange = nullptr;

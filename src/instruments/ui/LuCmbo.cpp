@@ -14,7 +14,7 @@
 #include "platform/ui/QtText.h"
 #include "techniques/model/Technique.h"
 
-namespace lu::editors {
+namespace lu::instruments {
 
 using foundation::Guarded;
 using foundation::GuardedVoid;
@@ -338,4 +338,4 @@ void TCmboBandwidth::SelectCode(int32_t code) {
     });
 }
 
-} // namespace lu::editors
+} // namespace lu::instruments

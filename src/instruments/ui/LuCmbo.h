@@ -24,7 +24,7 @@ namespace lu::datafiles {
 class TExperimentSettings;
 }
 
-namespace lu::editors {
+namespace lu::instruments {
 
 class TCmboManager {
 public:
@@ -159,4 +159,4 @@ public:
     TCmboIRCompMode() : TCmboManager(ECmboKind::IRCompMode) {}
 };
 
-} // namespace lu::editors
+} // namespace lu::instruments

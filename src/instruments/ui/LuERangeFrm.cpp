@@ -11,7 +11,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 
-namespace lu::editors {
+namespace lu::instruments {
 
 namespace {
 
@@ -219,4 +219,4 @@ bool EditErange(datafiles::TERangeDef& def, int32_t expCode, int32_t deviceCode,
     });
 }
 
-} // namespace lu::editors
+} // namespace lu::instruments

@@ -22,7 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-namespace lu::editors {
+namespace lu::instruments {
 
 // A spin edit that reports its arrow steps (the clicks of its buttons and the arrow keys).
 class TERangeSpinEdit final : public QDoubleSpinBox {
@@ -81,4 +81,4 @@ private:
 // Returns whether OK was pressed.
 bool EditErange(datafiles::TERangeDef& def, int32_t expCode, int32_t deviceCode, bool highVoltage);
 
-} // namespace lu::editors
+} // namespace lu::instruments

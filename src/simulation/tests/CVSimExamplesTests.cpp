@@ -12,7 +12,6 @@ namespace {
 
 class CVSimExamplesTest : public ::testing::Test {
 protected:
-    void SetUp() override { lu::foundation::InitIniFilePaths(); }
     void TearDown() override { CVExamplesState() = {}; }
     void CreateExamplesFile(const std::string& text = "") { Tmp.WriteFile("bin/Ondrix.ini", text); }
     lu::test::TTempProgramFolder Tmp;

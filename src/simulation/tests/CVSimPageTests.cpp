@@ -94,7 +94,6 @@ TEST_F(CVSimPageTest, OneDirectionForAllStepsAndTheStoredSettings) {
 TEST(CVSimExWin, AddAsksBeforeADuplicateAndRemoveShrinksTheList) {
     lu::test::TTempProgramFolder tmp;
     tmp.WriteFile("bin/Ondrix.ini", "");
-    lu::foundation::InitIniFilePaths();
     TCVsimParam example;
     ASSERT_TRUE(LoadCVsimExample(0, kCVSimPage, example));
     TCVsimExWin win(kCVSimPage, [&](TCVsimParam& p) {

@@ -23,7 +23,6 @@ namespace {
 
 constexpr int kCVReductionItem = 1;
 constexpr const char* kCVMechanismTexts[] = {"E", "EE", "EEE", "EEEE", "EEEEE"};
-bool CVMechanismWriting = false;
 
 // The two half arrows of an equilibrium between the reaction labels.
 class TCVReactionArrows final : public QWidget {
@@ -59,8 +58,8 @@ foundation::TNumEdit* MakeCVNumEdit(QWidget* parent, const QString& name, double
     return e;
 }
 
-bool MechanismBeingWritten() {
-    return CVMechanismWriting;
+bool MechanismBeingWritten(const TCVMechanismControls& c) {
+    return c.Writing;
 }
 
 void BuildCVMechanismControls(QWidget* owner, TCVMechanismControls& c, int page) {
@@ -209,8 +208,8 @@ void ReadMechanism(const TCVMechanismControls& c, TCVMechanismParam& p) {
 }
 
 void ShowMechanism(TCVMechanismControls& c, const TCVMechanismParam& p) {
-    const bool before = CVMechanismWriting;
-    CVMechanismWriting = true;
+    const bool before = c.Writing;
+    c.Writing = true;
     int item = c.cbMecanism->findText(platform::FromWin1252(p.Mechanism));
     if (item < 0) item = c.cbMecanism->findText("E");
     c.cbMecanism->setCurrentIndex(item);
@@ -236,7 +235,7 @@ void ShowMechanism(TCVMechanismControls& c, const TCVMechanismParam& p) {
     c.neTemp->SetValue(p.Temperature);
     c.neRohm->SetValue(p.Rohm);
     c.neCdl->SetValue(p.Cdl * 1e6);
-    CVMechanismWriting = before;
+    c.Writing = before;
 }
 
 void ShowCVExampleLabel(TCVMechanismControls& c, const TCVsimParam& p, int width) {

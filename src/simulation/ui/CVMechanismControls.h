@@ -49,6 +49,8 @@ struct TCVMechanismControls {
     std::function<void(QWidget* sender)> OnValueChange;
     // Called after the geometry or the radius changed.
     std::function<void()> OnGeometryChange;
+    // True while ShowMechanism fills the controls (their change handlers then leave the values alone).
+    bool Writing = false;
 };
 
 // Builds the controls as children of `owner`; the caller lays out cbMecanism, bExample, lExample and
@@ -58,7 +60,7 @@ void BuildCVMechanismControls(QWidget* owner, TCVMechanismControls& c, int page)
 void ReadMechanism(const TCVMechanismControls& c, TCVMechanismParam& p);
 // Shows the record in the controls; the mechanism-writing flag is raised meanwhile.
 void ShowMechanism(TCVMechanismControls& c, const TCVMechanismParam& p);
-bool MechanismBeingWritten();
+bool MechanismBeingWritten(const TCVMechanismControls& c);
 // The direction of step k changed: its reaction labels, and every other step of the page follows.
 void DirectionChanged(TCVMechanismControls& c, int step);
 // The mechanism changed: the tabs shown.

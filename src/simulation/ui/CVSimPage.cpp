@@ -207,7 +207,7 @@ void TCVSimPage::ShowCVsimParams() {
 }
 
 void TCVSimPage::UpdateCB0Ei() {
-    const bool fromControls = !MechanismBeingWritten() && !FShowing;
+    const bool fromControls = !MechanismBeingWritten(Mech) && !FShowing;
     TCVMechanismParam p;
     if (fromControls)
         ReadMechanism(Mech, p);

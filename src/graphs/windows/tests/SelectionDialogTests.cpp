@@ -63,7 +63,6 @@ TEST(SelectionDialogs, StackElementsOfAFile) {
     dialog.cbAllElements->setChecked(true);
     dialog.cbAllElementsClick();
     EXPECT_EQ(dialog.CheckedElements(), (std::vector<int>{1, 2, 4}));
-    EXPECT_EQ(SelStackEltsWin, &dialog);
 }
 
 TEST(SelectionDialogs, FrequenciesCheckedWithinAPartPerThousand) {

@@ -12,9 +12,6 @@
 
 namespace lu::graphs {
 
-TSelFreqWin* SelFreqWin = nullptr;
-TSelStackEltsWin* SelStackEltsWin = nullptr;
-
 namespace {
 
 // The list, the "all" box and the two buttons, laid out as both dialogs have them.
@@ -62,12 +59,9 @@ TSelFreqWin::TSelFreqWin(QWidget* parent) : QDialog(parent) {
     BuildDialog(this, cbFrequencies, "cbFrequencies", cbAllFreq, "cbAllFreq", "All frequencies", bOK,
                 bCancel);
     connect(cbAllFreq, &QCheckBox::clicked, this, [this] { cbAllFreqClick(); });
-    SelFreqWin = this;
 }
 
-TSelFreqWin::~TSelFreqWin() {
-    if (SelFreqWin == this) SelFreqWin = nullptr;
-}
+TSelFreqWin::~TSelFreqWin() {}
 
 void TSelFreqWin::SetFrequencies(const std::vector<float>& frequencies) {
     cbFrequencies->clear();
@@ -108,12 +102,9 @@ TSelStackEltsWin::TSelStackEltsWin(QWidget* parent) : QDialog(parent) {
     BuildDialog(this, clStackElts, "clStackElts", cbAllElements, "cbAllElements", "All Elements", bOK,
                 bCancel);
     connect(cbAllElements, &QCheckBox::clicked, this, [this] { cbAllElementsClick(); });
-    SelStackEltsWin = this;
 }
 
-TSelStackEltsWin::~TSelStackEltsWin() {
-    if (SelStackEltsWin == this) SelStackEltsWin = nullptr;
-}
+TSelStackEltsWin::~TSelStackEltsWin() {}
 
 void TSelStackEltsWin::Fill(const datafiles::TFileVarRec& vars, const TIntList& x, const TIntList& y1,
                             const TIntList& y2) {

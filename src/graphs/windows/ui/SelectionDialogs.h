@@ -39,8 +39,6 @@ public:
 private:
     std::vector<float> Values;
 };
-// The open frequency dialog, nullptr when none.
-extern TSelFreqWin* SelFreqWin;
 
 class TSelStackEltsWin : public QDialog {
     Q_OBJECT
@@ -60,6 +58,5 @@ public:
     QPushButton* bOK = nullptr;
     QPushButton* bCancel = nullptr;
 };
-extern TSelStackEltsWin* SelStackEltsWin;
 
 } // namespace lu::graphs
