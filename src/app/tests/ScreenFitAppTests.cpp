@@ -190,7 +190,7 @@ TEST_F(ScreenFitApp, EveryWindowAndDialogOpensInsideA1280x800Screen) {
         {"Log", [] { return new foundation::TfLOGform; }},
         {"Exception", [] { return new foundation::TfException; }},
         {"Debug", [] { return new foundation::TfDebugForm(nullptr); }},
-        {"ERange", [] { return new editors::TfERangeFrm(datafiles::TERangeDef{}, 0, 0, false); }},
+        {"ERange", [] { return new instruments::TfERangeFrm(datafiles::TERangeDef{}, 0, 0, false); }},
         {"SvWaiting", [] { return new editors::TfSvWaiting; }},
         {"SvRefList", [] { return new editors::TfSvRefList; }},
         {"VarnolithSelection", [] { return new editors::TVarnolithGridSelection; }},
