@@ -26,11 +26,13 @@ struct TFolders {
     std::string Temp;
 };
 
-std::mutex gMutex;
-TFolders gFolders;
-std::atomic<bool> gDebugMode{false};
-std::atomic<int32_t> gProgramKind{1};
-std::atomic<bool> gDataDirFailureReported{false};
+struct {
+    std::mutex Lock;
+    TFolders Folders;
+    std::atomic<bool> DebugMode{false};
+    std::atomic<int32_t> ProgramKind{1};
+    std::atomic<bool> DataDirFailureReported{false};
+} gState;
 
 std::string UpperAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
@@ -70,11 +72,11 @@ std::string WritableFallbackFolder() {
 
 void InitialiseFolders() {
     {
-        std::lock_guard lock(gMutex);
-        gFolders = TFolders{};
+        std::lock_guard lock(gState.Lock);
+        gState.Folders = TFolders{};
     }
-    gDebugMode.store(HasDebugSwitch());
-    gDataDirFailureReported.store(false);
+    gState.DebugMode.store(HasDebugSwitch());
+    gState.DataDirFailureReported.store(false);
     // This copy is running: another one started from the same folder will know it.
     platform::MarkRunningInstance(ProgramFolder());
 }
@@ -96,31 +98,31 @@ std::string WindowsFolder() {
 
 std::string DataFolder() {
     {
-        std::lock_guard lock(gMutex);
-        if (gFolders.DataSet) return gFolders.Data;
+        std::lock_guard lock(gState.Lock);
+        if (gState.Folders.DataSet) return gState.Folders.Data;
     }
     return ProgramFolder();
 }
 
 void SetDataFolder(const std::string& folder) {
-    std::lock_guard lock(gMutex);
-    gFolders.DataSet = true;
-    gFolders.Data = CutToCapacity(folder);
+    std::lock_guard lock(gState.Lock);
+    gState.Folders.DataSet = true;
+    gState.Folders.Data = CutToCapacity(folder);
 }
 
 std::string TempFolder() {
-    std::lock_guard lock(gMutex);
-    return gFolders.Temp;
+    std::lock_guard lock(gState.Lock);
+    return gState.Folders.Temp;
 }
 
 bool DebugMode() {
-    return gDebugMode.load();
+    return gState.DebugMode.load();
 }
 int32_t ProgramKind() {
-    return gProgramKind.load();
+    return gState.ProgramKind.load();
 }
 void SetProgramKind(int32_t kind) {
-    gProgramKind.store(kind);
+    gState.ProgramKind.store(kind);
 }
 
 std::string GetProgramDir(bool withBackslash) {
@@ -160,7 +162,7 @@ std::string GetDataDir() {
 
     // A data folder that does not exist would make every later save fail: use one that works, and say so.
     const std::string fallback = WritableFallbackFolder();
-    if (!gDataDirFailureReported.exchange(true)) {
+    if (!gState.DataDirFailureReported.exchange(true)) {
         WriteLogMessage("Error", "The data folder \"" + folder + "\" cannot be created; \"" + fallback +
                                      "\" is used instead");
         // The user must know where the data go: once, through the message-box service.
@@ -232,8 +234,8 @@ bool HasDebugSwitch() {
 void PrepareTempFolder() {
     const std::string folder = TempFolderPath();
     {
-        std::lock_guard lock(gMutex);
-        gFolders.Temp = folder;
+        std::lock_guard lock(gState.Lock);
+        gState.Folders.Temp = folder;
     }
     if (platform::FolderExists(folder))
         ClearTempFolder();

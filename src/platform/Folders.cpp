@@ -14,12 +14,15 @@ namespace {
 // The folder name of an installation below <prefix>/lib/ and <prefix>/share/.
 constexpr const char* kInstalledName = "OndrixLuvenor";
 
-std::mutex gMutex;
-std::string gExeFolderOverride;
-std::string gExeNameOverride = "OndrixLuvenor";
-std::string gBackupOverride;
-std::string gDocumentsOverride;
-std::vector<std::string> gArguments;
+// The overrides of tests and the program's arguments, under their lock.
+struct {
+    std::mutex Lock;
+    std::string ExeFolderOverride;
+    std::string ExeNameOverride = "OndrixLuvenor";
+    std::string BackupOverride;
+    std::string DocumentsOverride;
+    std::vector<std::string> Arguments;
+} gFolderState;
 
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
@@ -30,8 +33,8 @@ std::string HomeFolder() {
 // absolute path, else <home>/<belowHome>OndrixLuvenor/; under the user folders' override, its subfolder.
 std::string UserXdgFolder(const char* variable, const char* belowHome, const char* underOverride) {
     {
-        std::lock_guard lock(gMutex);
-        if (!gBackupOverride.empty()) return gBackupOverride + underOverride;
+        std::lock_guard lock(gFolderState.Lock);
+        if (!gFolderState.BackupOverride.empty()) return gFolderState.BackupOverride + underOverride;
     }
     const char* xdg = std::getenv(variable);
     if (xdg && *xdg == '/') return WithTrailingSlash(xdg) + kInstalledName + "/";
@@ -48,8 +51,9 @@ std::string WithTrailingSlash(std::string folder) {
 
 std::string ExecutablePath() {
     {
-        std::lock_guard lock(gMutex);
-        if (!gExeFolderOverride.empty()) return gExeFolderOverride + gExeNameOverride;
+        std::lock_guard lock(gFolderState.Lock);
+        if (!gFolderState.ExeFolderOverride.empty())
+            return gFolderState.ExeFolderOverride + gFolderState.ExeNameOverride;
     }
     std::error_code ec;
     const fs::path p = fs::read_symlink("/proc/self/exe", ec);
@@ -58,8 +62,8 @@ std::string ExecutablePath() {
 
 std::string ExecutableFolder() {
     {
-        std::lock_guard lock(gMutex);
-        if (!gExeFolderOverride.empty()) return gExeFolderOverride;
+        std::lock_guard lock(gFolderState.Lock);
+        if (!gFolderState.ExeFolderOverride.empty()) return gFolderState.ExeFolderOverride;
     }
     const std::string exe = ExecutablePath();
     const auto slash = exe.rfind('/');
@@ -67,15 +71,15 @@ std::string ExecutableFolder() {
 }
 
 void SetExecutableFolderOverride(const std::string& folder, const std::string& programFileName) {
-    std::lock_guard lock(gMutex);
-    gExeFolderOverride = WithTrailingSlash(folder);
-    gExeNameOverride = programFileName;
+    std::lock_guard lock(gFolderState.Lock);
+    gFolderState.ExeFolderOverride = WithTrailingSlash(folder);
+    gFolderState.ExeNameOverride = programFileName;
 }
 
 std::string UserBackupFolder() {
     {
-        std::lock_guard lock(gMutex);
-        if (!gBackupOverride.empty()) return gBackupOverride;
+        std::lock_guard lock(gFolderState.Lock);
+        if (!gFolderState.BackupOverride.empty()) return gFolderState.BackupOverride;
     }
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     if (xdg && *xdg) return WithTrailingSlash(xdg) + "OndrixLuvenor/";
@@ -93,17 +97,17 @@ std::string UserStateFolder() {
 
 std::string DocumentsFolder() {
     {
-        std::lock_guard lock(gMutex);
-        if (!gDocumentsOverride.empty()) return gDocumentsOverride;
+        std::lock_guard lock(gFolderState.Lock);
+        if (!gFolderState.DocumentsOverride.empty()) return gFolderState.DocumentsOverride;
     }
     const std::string home = HomeFolder();
     return home.empty() ? std::string() : home + "Documents/";
 }
 
 void SetUserFoldersOverride(const std::string& backupFolder, const std::string& documentsFolder) {
-    std::lock_guard lock(gMutex);
-    gBackupOverride = WithTrailingSlash(backupFolder);
-    gDocumentsOverride = WithTrailingSlash(documentsFolder);
+    std::lock_guard lock(gFolderState.Lock);
+    gFolderState.BackupOverride = WithTrailingSlash(backupFolder);
+    gFolderState.DocumentsOverride = WithTrailingSlash(documentsFolder);
 }
 
 namespace {
@@ -172,14 +176,14 @@ bool IsFileWritable(const std::string& path) {
 }
 
 void SetCommandLine(int argc, const char* const* argv) {
-    std::lock_guard lock(gMutex);
-    gArguments.clear();
+    std::lock_guard lock(gFolderState.Lock);
+    gFolderState.Arguments.clear();
     for (int i = 1; i < argc; ++i)
-        gArguments.emplace_back(argv[i]);
+        gFolderState.Arguments.emplace_back(argv[i]);
 }
 
 const std::vector<std::string>& CommandLineArguments() {
-    return gArguments;
+    return gFolderState.Arguments;
 }
 
 } // namespace lu::platform
