@@ -138,7 +138,7 @@ TProgram::TProgram(const TProgramOptions& options) {
     if (const char* web = std::getenv("LU_WEB_BASE_URL")) experiments::SetWebServerAddresses(web, "");
     Graphs = std::make_unique<experiments::TGraphWindowServices>();
     AnalysisTargets = std::make_unique<graphs::TGraphWindowsTargets>(graphs::GraphWinManager());
-    Analysis = std::make_unique<analysis::TAnalysisSession>(*AnalysisTargets);
+    Analysis = std::make_unique<analysis::TAnalysisSession>(*AnalysisTargets, Offer);
     InstallServices(*this);
     // The device error manager was made before the application: its one-second timer starts now.
     if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager())

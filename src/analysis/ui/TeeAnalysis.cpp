@@ -458,7 +458,7 @@ void ReleaseAnalysisWindow() {
 }
 
 bool ShowAnalysis(TAnalysisSession& session, int tool) {
-    if (ToolSwitchedOff(tool)) return false;
+    if (session.Offer().SwitchedOff(tool)) return false;
     if (session.AnyFitRunning()) {
         AnalysisWarning("Cannot load the analysis window while a fit is running !");
         return false;

@@ -110,10 +110,13 @@ public:
     QMenu* popupMnuAutoScale = nullptr;
     std::array<QWidget*, 4> PanelGraph{};
     std::string LastScaleCaption;
-    // The analysis tools' drop-down; the button repeats the last item chosen (AnalysisMenu.cpp).
+    // The analysis tools' drop-down; the button repeats the last item chosen and shows its picture
+    // (AnalysisMenu.cpp).
     QToolButton* btnAnalysis = nullptr;
     QMenu* popupMnuAnalysis = nullptr;
     std::string LastAnalysisCaption;
+    // Shows the entries the program offers (its mode and build switches), as the menu drops down.
+    void popupMnuAnalysisPopup();
 
     // ---- what a graph asks of its window ----
     uint8_t MouseMode() const override { return Mode; }
