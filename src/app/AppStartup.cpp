@@ -157,6 +157,8 @@ TProgram::TProgram(const TProgramOptions& options) {
     graphs::LoadGraphTypes();
     // The browser's graph frame docks the graph window as the main window is built.
     Form = std::make_unique<experiments::TfMainForm>(Splash.get(), OptionsSections->Sections());
+    // The graph windows' buttons show the tools last chosen (read from the options file just now).
+    graphs::GraphWinManager().RestoreToolButtons();
     InstallWindowServices(*this);
     LogPendingSeams(); // debug mode: what is not built yet, by name (the debug window shows it too)
     catalogue::CheckTechniqueTables(catalogue::TechniqueTables()); // the row check, once the window exists

@@ -67,6 +67,9 @@ TEST_F(AnalysisMenuApp, FunctionKeysOpenTheirToolsAndTheButtonTakesThePictureOfT
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
     graphs::TTeeGraph* graph = window->GetActiveGraph();
     ASSERT_TRUE(window->isVisible());
+    // Nothing chosen before: the button starts on Linear Fit.
+    EXPECT_EQ(window->btnAnalysis->toolTip(), "Linear Fit...");
+    EXPECT_EQ(window->btnAnalysis->icon().cacheKey(), Item(window, "mnuLinearFit")->icon().cacheKey());
     QApplication::setActiveWindow(window->window());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
 
@@ -126,6 +129,18 @@ TEST_F(AnalysisMenuApp, FunctionKeysOpenTheirToolsAndTheButtonTakesThePictureOfT
     EXPECT_EQ(pictures.size(), entries) << "no two entries look alike";
     window->grab().save(QString::fromStdString(ShotPath("app-analysis-menu-button.png")));
     analysis::AnalysisWindow()->close();
+}
+
+// At start-up the analysis button shows the tool last chosen, as the options file keeps it.
+TEST_F(AnalysisMenuApp, TheAnalysisButtonStartsOnTheToolLastChosen) {
+    Tmp.WriteFile("bin/OndrixLuvenor.ini", "[Graph]\r\nLastFitSelected=Tafel Fit...\r\n");
+    Start();
+    ShowMainWindow();
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    QAction* tafel = Item(window, "mnuTafelFit");
+    EXPECT_EQ(window->btnAnalysis->toolTip(), "Tafel Fit...");
+    EXPECT_EQ(window->btnAnalysis->icon().cacheKey(), tafel->icon().cacheKey());
 }
 
 TEST_F(AnalysisMenuApp, EachSwitchAndTheKineticsModeShowTheirHiddenEntriesWhichReachTheirTools) {

@@ -231,14 +231,29 @@ void TTeeGraphWin::popupMnuAnalysisPopup() {
     }
 }
 
+void TTeeGraphWin::RestoreToolButtons() {
+    popupMnuAnalysisPopup();
+    const foundation::TUserSettings& settings = foundation::UserSettings();
+    QAction* fit = FindMenuItem(popupMnuAnalysis, platform::FromWin1252(settings.LastFitSelected));
+    // The saved caption stays as the user left it until another item is chosen.
+    ShowLastAnalysisItem(fit ? fit : popupMnuAnalysis->findChild<QAction*>("mnuLinearFit"));
+    QAction* scale = FindMenuItem(popupMnuAutoScale, platform::FromWin1252(settings.LastScaleSelected));
+    SetLastScaleItem(scale ? scale : popupMnuAutoScale->findChild<QAction*>("mnuAutoScaleAllAxes"));
+}
+
 void TTeeGraphWin::SetLastAnalysisItem(QAction* item) {
+    if (!item) return;
+    ShowLastAnalysisItem(item);
+    foundation::UserSettings().LastFitSelected = LastAnalysisCaption;
+}
+
+void TTeeGraphWin::ShowLastAnalysisItem(QAction* item) {
     if (!item) return;
     const QString caption = PlainCaption(item);
     if (caption.compare(platform::FromWin1252(LastAnalysisCaption), Qt::CaseInsensitive) == 0) return;
     LastAnalysisCaption = platform::ToWin1252(caption);
     btnAnalysis->setIcon(item->icon().isNull() ? MenuImage(EMenuImage::Analysis) : item->icon());
     btnAnalysis->setToolTip(caption);
-    foundation::UserSettings().LastFitSelected = LastAnalysisCaption;
 }
 
 } // namespace lu::graphs
