@@ -9,6 +9,7 @@
 #include "analysis/AnalysisToolSettings.h"
 #include "analysis/StopToken.h"
 #include "analysis/TafelFit.h"
+#include "foundation/ToolOffer.h"
 
 namespace lu::graphs {
 class IAnalysisTargets;
@@ -44,13 +45,16 @@ struct TNoiseLastFiles {
 
 class TAnalysisSession {
 public:
-    // `targets` (the graph windows) outlives the session.
-    explicit TAnalysisSession(graphs::IAnalysisTargets& targets) : TargetsRef(&targets) {}
+    // `targets` (the graph windows) and `offer` (the program's) outlive the session.
+    TAnalysisSession(graphs::IAnalysisTargets& targets, const foundation::TToolOffer& offer)
+        : TargetsRef(&targets), OfferRef(&offer) {}
     TAnalysisSession(const TAnalysisSession&) = delete;
     TAnalysisSession& operator=(const TAnalysisSession&) = delete;
 
     // What the tools analyse: the active graph and trace of the graph windows.
     graphs::IAnalysisTargets& Targets() const { return *TargetsRef; }
+    // The tools the program's mode and build switches keep closed.
+    const foundation::TToolOffer& Offer() const { return *OfferRef; }
 
     // The tools' remembered settings (read when the window opens, written when it closes).
     TAnalysisToolSettings Settings;
@@ -68,6 +72,7 @@ public:
 
 private:
     graphs::IAnalysisTargets* TargetsRef;
+    const foundation::TToolOffer* OfferRef;
 };
 
 } // namespace lu::analysis

@@ -1,7 +1,5 @@
 #include "analysis/AnalysisTools.h"
 
-#include "foundation/AnalysisSettings.h"
-
 namespace lu::analysis {
 
 const std::array<const char*, kAnalysisToolCount> kAnalysisPageCaptions = {
@@ -36,21 +34,5 @@ const std::array<const char*, kAnalysisToolCount> kAnalysisPageCaptions = {
     "Average Display",
     "RMS",
 };
-
-bool ToolSwitchedOff(int tool) {
-    using namespace foundation;
-    switch (tool) {
-    case kToolSmooth:
-        return !kSmoothEnabled;
-    case kToolQcmSim:
-        return !kQcmSimEnabled;
-    case kToolQcmFit:
-        return !kQcmFitEnabled;
-    case kToolCVfit:
-        return !kCvFitEnabled;
-    default:
-        return false;
-    }
-}
 
 } // namespace lu::analysis

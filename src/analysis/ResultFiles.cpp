@@ -150,15 +150,22 @@ bool StoreValue(int32_t pointIndex, int k, const datafiles::TFileVarRec& header,
     return datafiles::SetPointValue(pointIndex, k, header, bytes.data(), rec);
 }
 
+namespace {
+
+// Whether the result file may be written: it does not exist, or the user lets it be replaced.
+bool MayWriteResultFile(const std::string& fileName, bool askRewrite) {
+    std::error_code ec;
+    return !askRewrite || !std::filesystem::exists(fileName, ec) ||
+           foundation::MyMessageBox("Rewrite " + fileName + " ?", foundation::kProductCaption,
+                                    platform::MB_OKCANCEL | platform::MB_ICONQUESTION) == platform::IDOK;
+}
+
+} // namespace
+
 bool WriteResultFile(const std::string& fileName, const std::vector<int>& vars,
                      const std::vector<std::vector<double>>& columns, bool askRewrite) {
     if (vars.empty() || columns.size() != vars.size()) return false;
-    std::error_code ec;
-    if (askRewrite && std::filesystem::exists(fileName, ec) &&
-        foundation::MyMessageBox("Rewrite " + fileName + " ?", foundation::kProductCaption,
-                                 platform::MB_OKCANCEL | platform::MB_ICONQUESTION) != platform::IDOK)
-        return false;
-    return WriteTitledResultFile(fileName, vars, {}, columns);
+    return MayWriteResultFile(fileName, askRewrite) && WriteTitledResultFile(fileName, vars, {}, columns);
 }
 
 namespace {
@@ -206,14 +213,26 @@ bool WriteResultPoints(const std::string& fileName, const std::vector<int>& vars
 bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& vars,
                            const std::vector<std::string>& titles,
                            const std::vector<std::vector<double>>& columns) {
+    TResultFileSource source;
+    datafiles::ClearExtDevConfig(source.ExtDevice);
+    source.CustomUnits = titles;
+    return WriteResultFileFrom(fileName, vars, columns, source, false);
+}
+
+bool WriteResultFileFrom(const std::string& fileName, const std::vector<int>& vars,
+                         const std::vector<std::vector<double>>& columns, const TResultFileSource& source,
+                         bool askRewrite) {
+    if (vars.empty() || columns.size() != vars.size() || !MayWriteResultFile(fileName, askRewrite))
+        return false;
     datafiles::TTextIDstrDynArray units;
-    for (const std::string& t : titles)
+    for (const std::string& t : source.CustomUnits)
         units.push_back(t.substr(0, kResultTitleLength));
     return WriteResultPoints(
         fileName, vars, columns,
         [&](datafiles::TDataFileRec& rec, datafiles::TFileVarRec& header, std::string& error) {
             int handle = -1;
-            const bool created = datafiles::CreateDataFileDefault(rec, handle, header, units, error);
+            const bool created =
+                datafiles::CreateDataFileFrom(rec, handle, header, source.ExtDevice, units, error);
             datafiles::CloseFileSafe(handle);
             return created;
         });

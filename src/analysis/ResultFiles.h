@@ -56,6 +56,18 @@ bool WriteTitledResultFile(const std::string& fileName, const std::vector<int>& 
                            const std::vector<std::string>& titles,
                            const std::vector<std::vector<double>>& columns);
 
+// What a result file keeps of the data file it was computed from, so that its variables are named as
+// the source's: the titles of the custom variables (134..) and the external-device configuration.
+struct TResultFileSource {
+    datafiles::TExtDevConfig ExtDevice{}; // not in use when cleared
+    datafiles::TTextIDstrDynArray CustomUnits;
+};
+// As WriteResultFile, the new file taking the source's custom-variable titles (cut to 30 characters) and
+// external-device configuration.
+bool WriteResultFileFrom(const std::string& fileName, const std::vector<int>& vars,
+                         const std::vector<std::vector<double>>& columns, const TResultFileSource& source,
+                         bool askRewrite);
+
 // Writes a new result file of these variables that keeps the cell characteristics and the technique
 // (exp code) of the file it was computed from, replacing an existing one. False when it cannot be made
 // or written (nothing then remains of it).

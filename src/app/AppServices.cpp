@@ -4,6 +4,7 @@
 #include "analysis/AnalysisSession.h"
 #include "analysis/Services.h"
 #include "analysis/ui/AnalysisResults.h"
+#include "analysis/ui/DeleteShotsDialog.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/FileSettingsLoader.h"
 #include "datafiles/Services.h"
@@ -117,6 +118,8 @@ void InstallServices(TProgram& program) {
     graphSeams.PointsSelection.Bind(&graphs::ShowPointsSelection);
     graphSeams.SaveDataFileChooser.Bind(&graphs::ExecuteSaveDataFileDialog);
     graphSeams.TechniqueVariables.Bind(&techniques::TechniqueProvidesVariable);
+    // The analysis menu's entries closed by the program's mode and build switches.
+    graphSeams.ToolOffer.Bind([&program] { return program.ToolOffer(); });
     // The surface and mass editor: from the chart command, and after a rebuild that needed values
     // never given (queued, never from inside the rebuild).
     graphSeams.SurfaceMassEditor.Bind(&graphs::EditSurfaceMass);
@@ -213,6 +216,10 @@ void InstallWindowServices(TProgram& program) {
     graphs::GraphModelServices().AnalysisCalculate.Bind(
         [](bool autoCalc) { analysis::AnalysisCalculate(autoCalc); });
     graphs::GraphModelServices().UpdateAnalysisSelection.Bind([] { analysis::UpdateAnalysisSelection(); });
+    // The shot tools of the kinetics mode.
+    graphs::GraphModelServices().ShowDeleteShots.Bind(
+        [&session] { analysis::ShowDeleteShots(session.Targets()); });
+    graphs::GraphModelServices().AverageShots.Bind([&session] { analysis::AverageShots(session.Targets()); });
     graphs::GraphModelServices().ShowAnalysisResults.Bind(
         [&session] { analysis::ShowAnalysisResults(session.Targets()); });
     graphs::GraphModelServices().AnalysisResultsText.Bind(

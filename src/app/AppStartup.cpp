@@ -141,7 +141,7 @@ TProgram::TProgram(const TProgramOptions& options) {
     if (const char* web = std::getenv("LU_WEB_BASE_URL")) experiments::SetWebServerAddresses(web, "");
     Graphs = std::make_unique<experiments::TGraphWindowServices>();
     AnalysisTargets = std::make_unique<graphs::TGraphWindowsTargets>(graphs::GraphWinManager());
-    Analysis = std::make_unique<analysis::TAnalysisSession>(*AnalysisTargets);
+    Analysis = std::make_unique<analysis::TAnalysisSession>(*AnalysisTargets, Offer);
     InstallServices(*this);
     // The device error manager was made before the application: its one-second timer starts now.
     if (instruments::TDeviceErrorsManager* errors = instruments::DeviceErrorsManager())
@@ -160,6 +160,8 @@ TProgram::TProgram(const TProgramOptions& options) {
     graphs::LoadGraphTypes();
     // The browser's graph frame docks the graph window as the main window is built.
     Form = std::make_unique<experiments::TfMainForm>(Splash.get(), OptionsSections->Sections());
+    // The graph windows' buttons show the tools last chosen (read from the options file just now).
+    graphs::GraphWinManager().RestoreToolButtons();
     InstallWindowServices(*this);
     LogPendingSeams(); // debug mode: what is not built yet, by name (the debug window shows it too)
     catalogue::CheckTechniqueTables(catalogue::TechniqueTables()); // the row check, once the window exists

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ToolOffer.h"
+
 namespace lu::platform {
 class TScreenFit;
 class IMessageBoxService;
@@ -69,6 +71,9 @@ public:
     TProgramSettings& Settings() { return *OptionsSections; }
     // The analysis window's session: the tools' settings, stop request and last results.
     analysis::TAnalysisSession& AnalysisSession() { return *Analysis; }
+    // The program's mode and the build switches of the tools it keeps closed: set here at start-up and
+    // never changed by the program (tests open the closed tools through it).
+    foundation::TToolOffer& ToolOffer() { return Offer; }
 
 private:
     // Every window shown inside the screen's free area (first made, last gone).
@@ -79,6 +84,7 @@ private:
     platform::IFileChooserService* Choosers = nullptr;
     std::unique_ptr<experiments::TInternetManager> InternetCheck;
     std::unique_ptr<TProgramSettings> OptionsSections;
+    foundation::TToolOffer Offer{foundation::kProgramModeStandard};
     std::unique_ptr<experiments::TGraphWindowServices> Graphs;
     std::unique_ptr<graphs::IAnalysisTargets> AnalysisTargets; // the graph windows as the tools see them
     std::unique_ptr<analysis::TAnalysisSession> Analysis;

@@ -20,10 +20,11 @@ public:
     void ShowFile(const std::string&) override {}
 };
 
-// A fresh analysis session over no graph windows.
+// A fresh analysis session over no graph windows, offering what the program offers.
 struct TTestAnalysisSession {
     TNoAnalysisTargets Targets;
-    analysis::TAnalysisSession Session{Targets};
+    foundation::TToolOffer Offer;
+    analysis::TAnalysisSession Session{Targets, Offer};
 };
 
 } // namespace lu::test

@@ -73,7 +73,10 @@ bool TSmoothPage::Calculate(TTeeAnalysisFrm&, graphs::IAnalysisGraph* graph, gra
             columns[1].push_back(p.Y);
         }
         Session.Results.LastResultSource = source;
-        if (!WriteResultFile(name, {info.XVar, info.YVar}, columns, !autoCalc)) return false;
+        // The result names its variables as the source does (custom and external-device titles).
+        if (!WriteResultFileFrom(name, {info.XVar, info.YVar}, columns, {model.ExtDevice, model.CustomUnits},
+                                 !autoCalc))
+            return false;
         Session.Results.LastResultFile = name;
         ShowWrittenFile(Session.Targets(), graph, name, trace, info.XVar, info.YVar, false);
         std::string xUnit, yUnit, ratioUnit, productUnit;

@@ -504,7 +504,7 @@ void ReleaseAnalysisWindow() {
 }
 
 bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner) {
-    if (ToolSwitchedOff(tool)) return false;
+    if (session.Offer().SwitchedOff(tool)) return false;
     if (session.AnyFitRunning()) {
         AnalysisWarning("Cannot load the analysis window while a fit is running !");
         return false;

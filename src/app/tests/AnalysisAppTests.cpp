@@ -189,8 +189,10 @@ TEST_F(AnalysisApp, LineFitOnMarkedPointsFromTheAnalysisButtonIsDrawnShownCopied
     // The menu offers Line Fit, Photovoltaic Analysis and the results window, never the switched-off tools.
     auto* menu = window->findChild<QMenu*>("popupMnuAnalysis");
     ASSERT_NE(menu, nullptr);
-    for (const char* hidden : {"mnuSmooth", "mnuQCMsim", "mnuQCMfit", "mnuCVfit"})
-        EXPECT_EQ(menu->findChild<QAction*>(hidden), nullptr) << hidden;
+    for (const char* hidden : {"mnuSmooth", "mnuQCMsim", "mnuQCMfit", "mnuCVfit", "mnuKinetics"}) {
+        ASSERT_NE(menu->findChild<QAction*>(hidden), nullptr) << hidden;
+        EXPECT_FALSE(menu->findChild<QAction*>(hidden)->isVisible()) << hidden;
+    }
     ASSERT_NE(window->findChild<QAction*>("mnuShowAnalysisResults"), nullptr);
     auto* pv = window->findChild<QAction*>("PhotovoltaicFit1");
     ASSERT_NE(pv, nullptr);

@@ -35,6 +35,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
 #include "foundation/ui/NumEdit.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"

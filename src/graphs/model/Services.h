@@ -6,6 +6,7 @@
 #include "graphs/model/GraphRepresentation.h"
 #include "datafiles/LogHistory.h"
 #include "datafiles/ParamValueTexts.h"
+#include "foundation/ToolOffer.h"
 #include "platform/Seam.h"
 
 #include <functional>
@@ -97,6 +98,13 @@ struct TGraphModelServices : platform::TSeamList {
                                                                 ESeam::Required};
     TSeam<std::function<void()>> UpdateAnalysisSelection{*this, "graphs.UpdateAnalysisSelection",
                                                          ESeam::Required};
+    // The program's mode and build switches: the analysis menu's entries they close are hidden. Unbound:
+    // what the program offers (the standard mode, every switch off).
+    TSeam<std::function<foundation::TToolOffer()>> ToolOffer{*this, "graphs.ToolOffer", ESeam::Required};
+    // The shot tools of the "Kinetics" submenu, on the active graph's files: the "Delete shots" dialog
+    // opened, and the shots of the active graph averaged. Unbound: nothing happens.
+    TSeam<std::function<void()>> ShowDeleteShots{*this, "graphs.ShowDeleteShots", ESeam::Required};
+    TSeam<std::function<void()>> AverageShots{*this, "graphs.AverageShots", ESeam::Required};
     // The Analysis Results window of the fit results files, shown modally. Unbound: nothing opens.
     TSeam<std::function<void()>> ShowAnalysisResults{*this, "graphs.ShowAnalysisResults", ESeam::Required};
     // The text that the Analysis Results window shows (its file line, block header and lines), and

@@ -97,6 +97,11 @@ void TTeeGraphWinManager::SetMouseMode(int mode) {
     UpdateActiveToolbar();
 }
 
+void TTeeGraphWinManager::RestoreToolButtons() {
+    for (int i = 0; i < Count(); ++i)
+        if (TTeeGraphWin* window = GetWin(i)) window->RestoreToolButtons();
+}
+
 void TTeeGraphWinManager::UpdateActiveToolbar() {
     if (GraphFrameWin) GraphFrameWin->UpdateToolbar();
 }

@@ -53,6 +53,8 @@ public:
     // A mode outside 1..5 is the scroll mode (1).
     void SetMouseMode(int mode);
     void UpdateActiveToolbar();
+    // Every window's analysis and autoscale buttons set to the items last chosen (the program's start).
+    void RestoreToolButtons();
 
     TTeeGraphWin* FindFileWin(const std::string& fileName) const;
     bool ActivateFileWindow(const std::string& fileName);

@@ -110,10 +110,16 @@ public:
     QMenu* popupMnuAutoScale = nullptr;
     std::array<QWidget*, 4> PanelGraph{};
     std::string LastScaleCaption;
-    // The analysis tools' drop-down; the button repeats the last item chosen (AnalysisMenu.cpp).
+    // The analysis tools' drop-down; the button repeats the last item chosen and shows its picture
+    // (AnalysisMenu.cpp).
     QToolButton* btnAnalysis = nullptr;
     QMenu* popupMnuAnalysis = nullptr;
     std::string LastAnalysisCaption;
+    // Shows the entries the program offers (its mode and build switches), as the menu drops down.
+    void popupMnuAnalysisPopup();
+    // The buttons set to the items last chosen in any window (the user settings' captions): the analysis
+    // button to that item (Linear Fit when none is offered), the autoscale button to its item (All).
+    void RestoreToolButtons();
 
     // ---- what a graph asks of its window ----
     uint8_t MouseMode() const override { return Mode; }
@@ -143,6 +149,8 @@ private:
     void SetLastScaleItem(QAction* item);
     void BuildAnalysisMenu();
     void SetLastAnalysisItem(QAction* item);
+    // The button takes the item's picture and caption (the user settings left as they are).
+    void ShowLastAnalysisItem(QAction* item);
 
     std::array<TTeeGraph*, 4> Graphs{};
     uint8_t Mode = kMouseScroll;

@@ -1,0 +1,252 @@
+// The graph window's analysis menu in the assembled program: its function keys and pictures, the
+// button that takes the picture of the item chosen, and the entries that the program's mode and build
+// switches keep hidden, each reaching its tool once turned on.
+#include "AppFixture.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <filesystem>
+#include <set>
+
+#include "analysis/AnalysisSession.h"
+#include "analysis/ResultFiles.h"
+#include "analysis/ui/DeleteShotsDialog.h"
+#include "analysis/ui/TeeAnalysis.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/MainForm.h"
+#include "datafiles/DataFileOpen.h"
+#include "datafiles/DataModule.h"
+#include "datafiles/SettingsModule.h"
+#include "foundation/AnalysisSettings.h"
+#include "foundation/ToolOffer.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::app::test {
+namespace {
+
+class AnalysisMenuApp : public AppTest {
+protected:
+    // The main window's graph window showing y against time of data/<name> (written with `vars`, the
+    // custom variables titled by `titles`, point i holding time i and y = i * i), its trace selected.
+    graphs::TTeeGraphWin* ShowSquares(const std::string& name, int y,
+                                      const std::vector<std::string>& titles) {
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        std::vector<std::vector<double>> columns(2);
+        for (int i = 0; i < kSquarePoints; ++i) {
+            columns[0].push_back(i);
+            columns[1].push_back(i * i);
+        }
+        EXPECT_TRUE(analysis::WriteTitledResultFile(Tmp.Root() + "data/" + name, {4, y}, titles, columns));
+        ShowFileWithAxes(Tmp.Root() + "data/", name, 4, y);
+        graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+        graphs::TTeeGraph* g = window ? window->GetActiveGraph() : nullptr;
+        if (!g || g->TraceCount() == 0) return nullptr;
+        g->Traces()->SelectTrace(g->Traces()->At(0));
+        return window;
+    }
+    QAction* Item(graphs::TTeeGraphWin* window, const char* name) {
+        return window->popupMnuAnalysis->findChild<QAction*>(QString::fromLatin1(name));
+    }
+    static constexpr int kSquarePoints = 10;
+};
+
+TEST_F(AnalysisMenuApp, FunctionKeysOpenTheirToolsAndTheButtonTakesThePictureOfTheItemChosen) {
+    Start();
+    experiments::TfMainForm& main = ShowMainWindow();
+    // A technique shows beside the main window's graph, which the keys then reach.
+    constexpr int32_t kCvTechID = 103;
+    ASSERT_TRUE(AddTechniqueFromTree(kCvTechID));
+    main.Browser()->ForceSelection(5);
+    graphs::TTeeGraphWin* window = ShowSquares("keys.kxp", 6, {});
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTeeGraph* graph = window->GetActiveGraph();
+    ASSERT_TRUE(window->isVisible());
+    // Nothing chosen before: the button starts on Linear Fit.
+    EXPECT_EQ(window->btnAnalysis->toolTip(), "Linear Fit...");
+    EXPECT_EQ(window->btnAnalysis->icon().cacheKey(), Item(window, "mnuLinearFit")->icon().cacheKey());
+    QApplication::setActiveWindow(window->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->window()));
+
+    using namespace foundation;
+    const struct {
+        const char* Item;
+        Qt::KeyboardModifiers Modifiers;
+        Qt::Key Key;
+        int Tool;
+    } keys[] = {
+        {"mnuMinMax", Qt::ShiftModifier, Qt::Key_F1, kToolMinMax},
+        {"mnuLinearFit", Qt::ShiftModifier, Qt::Key_F2, kToolLinearFit},
+        {"mnuCircleFit", Qt::ShiftModifier, Qt::Key_F3, kToolCircleFit},
+        {"mnuLinearInterpolation", Qt::ShiftModifier, Qt::Key_F5, kToolLinearInterpolation},
+        {"mnuSubstractFiles", Qt::ShiftModifier, Qt::Key_F6, kToolSubtractFiles},
+        {"mnuIntegral", Qt::ShiftModifier, Qt::Key_F7, kToolIntegral},
+        {"mnuFourierAnalysis", Qt::ShiftModifier, Qt::Key_F8, kToolFourier},
+        {"mnuFilter", Qt::ShiftModifier, Qt::Key_F9, kToolFilter},
+        {"mnuPeakAnalysis", Qt::NoModifier, Qt::Key_F1, kToolPeakAnalysis},
+        {"mnuWaveAnalysis", Qt::NoModifier, Qt::Key_F2, kToolWaveAnalysis},
+        {"mnuRpFit", Qt::NoModifier, Qt::Key_F3, kToolRpFit},
+        {"mnuTafelFit", Qt::NoModifier, Qt::Key_F4, kToolTafelFit},
+        {"mnuMottSchottky", Qt::NoModifier, Qt::Key_F5, kToolMottSchottky},
+        {"mnuZfit", Qt::NoModifier, Qt::Key_F6, kToolZfit},
+        {"mnuZSim", Qt::NoModifier, Qt::Key_F7, kToolZsim},
+        {"mnuKK", Qt::NoModifier, Qt::Key_F8, kToolKramersKronig},
+        {"mnuENA", Qt::NoModifier, Qt::Key_F9, kToolENA},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.Item);
+        QAction* item = Item(window, k.Item);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->shortcut(), QKeySequence(QKeyCombination(k.Modifiers, k.Key)));
+        QApplication::setActiveWindow(window->window()); // the analysis window took it
+        graph->setFocus();
+        QTest::keyClick(graph, k.Key, k.Modifiers);
+        ASSERT_NE(analysis::AnalysisWindow(), nullptr);
+        EXPECT_EQ(analysis::AnalysisWindow()->CurrentTool(), k.Tool);
+        // The button shows the picture and the caption of the item.
+        EXPECT_EQ(window->btnAnalysis->icon().cacheKey(), item->icon().cacheKey());
+        EXPECT_EQ(window->btnAnalysis->toolTip(), item->text());
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // Every entry and submenu has a picture of its own.
+    std::set<QByteArray> pictures;
+    size_t entries = 0;
+    for (QAction* a : window->popupMnuAnalysis->findChildren<QAction*>()) {
+        if (a->isSeparator() || a->objectName().isEmpty() || a->objectName().startsWith("_q_")) continue;
+        SCOPED_TRACE(a->objectName().toStdString());
+        ASSERT_FALSE(a->icon().isNull());
+        const QImage image = a->icon().pixmap(32, 32).toImage();
+        pictures.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+        ++entries;
+    }
+    EXPECT_EQ(entries, 6u + 32u + 1u) << "the submenus, the tools' entries and the results window";
+    EXPECT_EQ(pictures.size(), entries) << "no two entries look alike";
+    window->grab().save(QString::fromStdString(ShotPath("app-analysis-menu-button.png")));
+    analysis::AnalysisWindow()->close();
+}
+
+// At start-up the analysis button shows the tool last chosen, as the options file keeps it.
+TEST_F(AnalysisMenuApp, TheAnalysisButtonStartsOnTheToolLastChosen) {
+    Tmp.WriteFile("bin/OndrixLuvenor.ini", "[Graph]\r\nLastFitSelected=Tafel Fit...\r\n");
+    Start();
+    ShowMainWindow();
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().GetActiveWin();
+    ASSERT_NE(window, nullptr);
+    QAction* tafel = Item(window, "mnuTafelFit");
+    EXPECT_EQ(window->btnAnalysis->toolTip(), "Tafel Fit...");
+    EXPECT_EQ(window->btnAnalysis->icon().cacheKey(), tafel->icon().cacheKey());
+}
+
+TEST_F(AnalysisMenuApp, EachSwitchAndTheKineticsModeShowTheirHiddenEntriesWhichReachTheirTools) {
+    Start();
+    ShowMainWindow();
+    graphs::TTeeGraphWin* window = ShowSquares("shots.kxp", 6, {});
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    foundation::TToolOffer& offer = Program->ToolOffer();
+    const struct {
+        const char* Item;
+        bool foundation::TToolOffer::*Switch; // nullptr: the kinetics mode
+        int Tool;                             // -1: a shot tool
+    } entries[] = {
+        {"mnuSmooth", &foundation::TToolOffer::Smooth, foundation::kToolSmooth},
+        {"mnuQCMsim", &foundation::TToolOffer::QcmSim, foundation::kToolQcmSim},
+        {"mnuQCMfit", &foundation::TToolOffer::QcmFit, foundation::kToolQcmFit},
+        {"mnuCVfit", &foundation::TToolOffer::CvFit, foundation::kToolCVfit},
+        {"mnuAveragePoints", nullptr, foundation::kToolAverageDisplay},
+        {"mnuRMSnoise", nullptr, foundation::kToolRMS},
+        {"mnuDeleteShots", nullptr, -1},
+        {"mnuAverageShots", nullptr, -1},
+    };
+    auto* kinetics = window->popupMnuAnalysis->findChild<QMenu*>("mnuKinetics");
+    ASSERT_NE(kinetics, nullptr);
+    // What the program offers: none of them, whether the menu drops down or the button is clicked.
+    emit window->popupMnuAnalysis->aboutToShow();
+    EXPECT_FALSE(kinetics->menuAction()->isVisible());
+    for (const auto& e : entries) {
+        ASSERT_NE(Item(window, e.Item), nullptr) << e.Item;
+        if (e.Switch) {
+            EXPECT_FALSE(Item(window, e.Item)->isVisible()) << e.Item;
+        }
+    }
+    // The button does not repeat a hidden entry: it drops the menu down (closed here at once).
+    window->LastAnalysisCaption = "Smooth...";
+    QTimer::singleShot(0, window->popupMnuAnalysis, &QMenu::close);
+    window->btnAnalysis->click();
+    EXPECT_EQ(analysis::AnalysisWindow(), nullptr);
+
+    for (const auto& e : entries) {
+        if (e.Switch)
+            offer.*(e.Switch) = true;
+        else
+            offer.ProgramMode = foundation::kProgramModeKinetics;
+    }
+    emit window->popupMnuAnalysis->aboutToShow();
+    EXPECT_TRUE(kinetics->menuAction()->isVisible());
+    const int tracesBefore = window->GetActiveGraph()->TraceCount();
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.Item);
+        QAction* item = Item(window, e.Item);
+        ASSERT_TRUE(item->isVisible());
+        item->trigger();
+        if (e.Tool >= 0) {
+            ASSERT_NE(analysis::AnalysisWindow(), nullptr);
+            EXPECT_EQ(analysis::AnalysisWindow()->CurrentTool(), e.Tool);
+        }
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    // Delete Shots opened its dialog on the graph's file; Average Shots wrote the average and shows it.
+    analysis::TfSvdeleteshot* shots = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<analysis::TfSvdeleteshot*>(w); d && d->isVisible()) shots = d;
+    ASSERT_NE(shots, nullptr);
+    EXPECT_EQ(shots->InputFile, Tmp.Root() + "data/shots.kxp");
+    EXPECT_TRUE(std::filesystem::exists(Tmp.Root() + "data/shots_Average.kxp"));
+    EXPECT_EQ(window->GetActiveGraph()->TraceCount(), tracesBefore + 1);
+    shots->close();
+    analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
+TEST_F(AnalysisMenuApp, SmoothWritesTheTitlesOfTheSourcesCustomVariablesIntoItsResult) {
+    Start();
+    ShowMainWindow();
+    constexpr int kCharge = 134; // the first custom variable
+    graphs::TTeeGraphWin* window = ShowSquares("charge.kxp", kCharge, {"Q/mC"});
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    Program->ToolOffer().Smooth = true;
+    emit window->popupMnuAnalysis->aboutToShow();
+    Item(window, "mnuSmooth")->trigger();
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    ASSERT_NE(frm, nullptr);
+    Find<QSpinBox>(frm, "tSmooothWindow_SM")->setValue(3);
+    frm->btCalculate->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    const std::string result = Tmp.Root() + "data/charge_smooth.kxp";
+    datafiles::TTextIDstrDynArray titles;
+    ASSERT_TRUE(datafiles::LoadFileCustomUnits(result, titles));
+    EXPECT_EQ(titles, datafiles::TTextIDstrDynArray{"Q/mC"});
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(result, header, rec));
+    ASSERT_EQ(header.NbPoints, kSquarePoints);
+    ASSERT_EQ(header.VarIds[1], kCharge);
+    // The mean of three squares around i is i^2 + 2/3; the ends keep their values.
+    for (int i : {0, 1, 5, kSquarePoints - 1}) {
+        double y = 0;
+        ASSERT_TRUE(datafiles::GetPointValue(i, 2, header, rec, y)) << i;
+        const bool end = i == 0 || i == kSquarePoints - 1;
+        EXPECT_NEAR(y, i * i + (end ? 0.0 : 2.0 / 3.0), 1e-4) << i;
+    }
+    frm->close();
+    QApplication::processEvents();
+}
+
+} // namespace
+} // namespace lu::app::test
