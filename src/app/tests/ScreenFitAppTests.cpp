@@ -224,7 +224,7 @@ TEST_F(ScreenFitApp, EveryWindowAndDialogOpensInsideA1280x800Screen) {
     }
     // The analysis window on every page, and the windows it opens.
     for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
-        if (analysis::ToolSwitchedOff(tool)) continue;
+        if (Program->ToolOffer().SwitchedOff(tool)) continue;
         analysis::TTeeAnalysisFrm* frm = OpenTool(tool);
         ASSERT_NE(frm, nullptr) << tool;
         EXPECT_EQ(ScreenFitFault(frm), "") << analysis::kAnalysisPageCaptions[tool];
