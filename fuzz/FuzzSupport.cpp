@@ -20,8 +20,8 @@
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "platform/Services.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCatalogue.h"
+#include "catalogue/TechniqueTables.h"
 #include "techniques/history/LayoutConverters.h"
 
 namespace lu::fuzz {

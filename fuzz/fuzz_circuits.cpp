@@ -26,7 +26,7 @@ void UseCircuit(const std::string& text) {
     simulation::CircuitModelToString(&*model, back);
     simulation::CircuitModelsDiffer(&*model, &*model, true, true);
     simulation::CircuitsEquivalent(text, back);
-    analysis::Complex z;
+    numerics::Complex z;
     for (const float frequency : {0.0f, 1e-3f, 1.0f, 1e6f})
         simulation::CircuitImpedance(&*model, z, code, frequency);
     for (int k = 0; k < simulation::GetCircuitParamCount(&*model); ++k) {

@@ -1,8 +1,8 @@
 // Multi-electrode matrix configuration files (.mtrx, XML).
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "FuzzSupport.h"
 #include "editors/LuMatrixConfig.h"
-#include "techniques/catalogue/FileParameters.h"
+#include "catalogue/FileParameters.h"
 
 using namespace lu::editors;
 

@@ -5,7 +5,7 @@
 #include "datafiles/LogHistory.h"
 #include "datafiles/Services.h"
 #include "instruments/InstrumentCatalogue.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/SettingsDescription.h"
 #include "textio/SettingsTextReader.h"
 

@@ -7,7 +7,7 @@
 #include "TechniqueTable.h"
 #include "VqcFile.h"
 #include "foundation/LuTechID.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/KernelParameters.h"
 #include "vqc_key.h"
 

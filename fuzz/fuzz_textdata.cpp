@@ -7,7 +7,7 @@
 #include "datafiles/Services.h"
 #include "datafiles/SettingsModule.h"
 #include "instruments/InstrumentCatalogue.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/TextDataReader.h"
 
 using namespace lu;

@@ -2,10 +2,10 @@
 // transforms on the same data; SpectrumAt of 10 000 samples at 5 000 frequencies; the simplex and the complex
 // Levenberg-Marquardt fit on a Randles-circuit impedance fit. At the end it prints, at L = 131 072, the ratio
 // of the program's FFTW-backed call to FFTW's own (goal: at most 1.3) and the direct/FFTW ratio.
-#include "analysis/math/VrMathMinimisers.h"
-#include "analysis/math/VrMathSpectra.h"
-#include "analysis/math/VrMathStats.h"
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrMathMinimisers.h"
+#include "numerics/VrMathSpectra.h"
+#include "numerics/VrMathStats.h"
+#include "numerics/VrRandom.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -20,37 +20,37 @@
 #include <string>
 #include <vector>
 
-using namespace lu::analysis;
+using namespace lu::numerics;
 
 namespace {
 
 std::vector<float> RandomValues(int n) {
-    TRandomGenerator g(17);
+    lu::numerics::TRandomGenerator g(17);
     std::vector<float> v(static_cast<size_t>(n));
     for (float& x : v)
         x = static_cast<float>(2 * g.Next() - 1);
     return v;
 }
 
-void TransformPair(benchmark::State& state, EDftEngine engine) {
+void TransformPair(benchmark::State& state, lu::numerics::EDftEngine engine) {
     const int32_t n = static_cast<int32_t>(state.range(0));
     const std::vector<float> v = RandomValues(n);
-    DVector re, im;
-    TDynArrayOfSingle back;
+    lu::numerics::DVector re, im;
+    lu::numerics::TDynArrayOfSingle back;
     for (auto _ : state) {
         int32_t L = 0;
-        if (!Dft(v, n, re, im, L, kProgressForward, {}, engine) ||
-            !InverseDft(re, im, L, back, L, kProgressInverse, {}, engine))
+        if (!lu::numerics::Dft(v, n, re, im, L, kProgressForward, {}, engine) ||
+            !lu::numerics::InverseDft(re, im, L, back, L, kProgressInverse, {}, engine))
             state.SkipWithError("transform failed");
         benchmark::DoNotOptimize(back.data());
     }
 }
 
 void BM_DftInverse_Direct(benchmark::State& state) {
-    TransformPair(state, EDftEngine::Direct);
+    TransformPair(state, lu::numerics::EDftEngine::Direct);
 }
 void BM_DftInverse_Fftw(benchmark::State& state) {
-    TransformPair(state, EDftEngine::Fftw);
+    TransformPair(state, lu::numerics::EDftEngine::Fftw);
 }
 
 // FFTW's own plan-and-execute of the same two transforms: real to complex forward, then the inverse of the
@@ -85,14 +85,14 @@ void BM_DftInverse_FftwOwn(benchmark::State& state) {
 double PairedFftwRatio(int n) {
     using Clock = std::chrono::steady_clock;
     const std::vector<float> v = RandomValues(n);
-    DVector re, im;
-    TDynArrayOfSingle back;
+    lu::numerics::DVector re, im;
+    lu::numerics::TDynArrayOfSingle back;
     std::vector<double> ours, own;
     for (int k = 0; k < 101; ++k) {
         const auto t0 = Clock::now();
         int32_t L = 0;
-        Dft(v, n, re, im, L, kProgressForward, {}, EDftEngine::Fftw);
-        InverseDft(re, im, L, back, L, kProgressInverse, {}, EDftEngine::Fftw);
+        lu::numerics::Dft(v, n, re, im, L, kProgressForward, {}, lu::numerics::EDftEngine::Fftw);
+        lu::numerics::InverseDft(re, im, L, back, L, kProgressInverse, {}, lu::numerics::EDftEngine::Fftw);
         const auto t1 = Clock::now();
         FftwOwnPair(v);
         const auto t2 = Clock::now();
@@ -109,9 +109,10 @@ void BM_SpectrumAt(benchmark::State& state) {
     std::vector<double> freqs(5000);
     for (size_t k = 0; k < freqs.size(); ++k)
         freqs[k] = 0.1 * static_cast<double>(k + 1);
-    DVector c, s, a;
+    lu::numerics::DVector c, s, a;
     for (auto _ : state) {
-        if (!SpectrumAt(v, 10000, 1e-3, freqs, c, s, a, 5000)) state.SkipWithError("SpectrumAt failed");
+        if (!lu::numerics::SpectrumAt(v, 10000, 1e-3, freqs, c, s, a, 5000))
+            state.SkipWithError("lu::numerics::SpectrumAt failed");
         benchmark::DoNotOptimize(a.data());
     }
 }
@@ -119,13 +120,13 @@ void BM_SpectrumAt(benchmark::State& state) {
 // The Randles circuit Z = R1 + 1 / (j w C2 + 1 / (R2 + s (1 - j) / sqrt w)) on 71 frequencies, 100 kHz down
 // to 10 mHz, 32-bit data, weights |Z|^2, every parameter started 30 % off.
 struct TRandlesData {
-    CVector Z;
-    DVector F, Weights;
-    DVector Truth{100, 1e-5, 1000, 100};
-    DVector Start{130, 0.7e-5, 1300, 70};
+    lu::numerics::CVector Z;
+    lu::numerics::DVector F, Weights;
+    lu::numerics::DVector Truth{100, 1e-5, 1000, 100};
+    lu::numerics::DVector Start{130, 0.7e-5, 1300, 70};
 };
 
-void Randles(const DVector& p, int32_t, Complex& z, double f) {
+void Randles(const lu::numerics::DVector& p, int32_t, lu::numerics::Complex& z, double f) {
     const double w = 2 * std::numbers::pi * f;
     const std::complex<double> zw =
         std::complex<double>(p[2], 0) + p[3] * std::complex<double>(1, -1) / std::sqrt(w);
@@ -138,13 +139,13 @@ const TRandlesData& RandlesData() {
         TRandlesData r;
         for (int k = 0; k <= 70; ++k) {
             const double f = 1e5 * std::pow(10.0, -k / 10.0);
-            Complex z;
+            lu::numerics::Complex z;
             Randles(r.Truth, 4, z, f);
             volatile float re = static_cast<float>(z.Re), im = static_cast<float>(z.Im);
             z = {re, im};
             r.Z.push_back(z);
             r.F.push_back(f);
-            r.Weights.push_back(CAbs2(z));
+            r.Weights.push_back(lu::numerics::CAbs2(z));
         }
         return r;
     }();
@@ -154,12 +155,12 @@ const TRandlesData& RandlesData() {
 void BM_Randles_ComplexLevMarFit(benchmark::State& state) {
     const TRandlesData& d = RandlesData();
     for (auto _ : state) {
-        DVector p = d.Start, sigmas(4);
+        lu::numerics::DVector p = d.Start, sigmas(4);
         int32_t iterations = 0;
         bool done = false;
         double chi = 0;
-        ComplexLevMarFit(d.Z, d.F, p, I8Vector{1, 1, 1, 1}, Randles, 4, 71, iterations, 100, done, chi,
-                         sigmas, 1, true, d.Weights);
+        lu::numerics::ComplexLevMarFit(d.Z, d.F, p, lu::numerics::I8Vector{1, 1, 1, 1}, Randles, 4, 71,
+                                       iterations, 100, done, chi, sigmas, 1, true, d.Weights);
         benchmark::DoNotOptimize(chi);
     }
 }
@@ -167,26 +168,26 @@ void BM_Randles_ComplexLevMarFit(benchmark::State& state) {
 void BM_Randles_SimplexMinimize(benchmark::State& state) {
     const TRandlesData& d = RandlesData();
     for (auto _ : state) {
-        SimplexState s;
+        lu::numerics::SimplexState s;
         s.ndim = 4;
         s.ftol = 1e-12;
         s.maxEvaluations = 5000;
-        s.objective = [&d](const TSimplexPoint& x, void*) {
-            const DVector p{x[0], x[1], x[2], x[3]};
+        s.objective = [&d](const lu::numerics::TSimplexPoint& x, void*) {
+            const lu::numerics::DVector p{x[0], x[1], x[2], x[3]};
             double chi = 0;
             for (size_t i = 0; i < d.F.size(); ++i) {
-                Complex z, r;
+                lu::numerics::Complex z, r;
                 Randles(p, 4, z, d.F[i]);
-                CSub(d.Z[i], z, r);
-                chi += CAbs2(r) / d.Weights[i];
+                lu::numerics::CSub(d.Z[i], z, r);
+                chi += lu::numerics::CAbs2(r) / d.Weights[i];
             }
             return chi;
         };
-        TSimplexPoint start{};
+        lu::numerics::TSimplexPoint start{};
         for (int i = 0; i < 4; ++i)
             start[i] = d.Start[i];
-        SimplexInit(s, start, 1, 0.1);
-        SimplexMinimize(s);
+        lu::numerics::SimplexInit(s, start, 1, 0.1);
+        lu::numerics::SimplexMinimize(s);
         benchmark::DoNotOptimize(s.best);
     }
 }
@@ -232,15 +233,17 @@ int main(int argc, char** argv) {
     const double direct = reporter.Median("BM_DftInverse_Direct/131072"),
                  fftw = reporter.Median("BM_DftInverse_Fftw/131072"),
                  own = reporter.Median("BM_DftInverse_FftwOwn/131072");
-    std::printf(
-        "Dft + InverseDft at L = 131072, timed alternately: FFTW-backed / FFTW's own plan-and-execute = "
-        "%.2f (goal <= 1.3)\n",
-        PairedFftwRatio(131072));
+    std::printf("Dft + lu::numerics::InverseDft at L = 131072, timed alternately: FFTW-backed / FFTW's own "
+                "plan-and-execute = "
+                "%.2f (goal <= 1.3)\n",
+                PairedFftwRatio(131072));
     if (fftw > 0 && own > 0)
-        std::printf("Dft + InverseDft at L = 131072, in the table: FFTW-backed / FFTW's own = %.2f\n",
-                    fftw / own);
+        std::printf(
+            "Dft + lu::numerics::InverseDft at L = 131072, in the table: FFTW-backed / FFTW's own = %.2f\n",
+            fftw / own);
     if (direct > 0 && fftw > 0)
-        std::printf("Dft + InverseDft at L = 131072: direct sums / FFTW-backed = %.0f\n", direct / fftw);
+        std::printf("Dft + lu::numerics::InverseDft at L = 131072: direct sums / FFTW-backed = %.0f\n",
+                    direct / fftw);
     benchmark::Shutdown();
     return 0;
 }

@@ -48,7 +48,7 @@ TZFitData TwoTauSpectrum() {
 
 std::array<std::array<double, kTwoTauParams>, kStarts> TwoTauStarts() {
     std::array<std::array<double, kTwoTauParams>, kStarts> starts{};
-    lu::analysis::TRandomGenerator rng(kStartSeed);
+    lu::numerics::TRandomGenerator rng(kStartSeed);
     for (auto& start : starts)
         for (size_t k = 0; k < kTwoTauParams; ++k)
             start[k] = kTwoTauTruth[k] * std::pow(10.0, 2 * rng.Next() - 1);

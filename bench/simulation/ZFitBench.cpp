@@ -43,7 +43,7 @@ void DefaultZFit(const TZFitData& data, const std::function<void(TZFitMinimizer&
     TZFitMinimizer fit(model, data, true);
     hooks(fit, model);
     const std::vector<std::string> sel(4, "1"), signs(4, "+/-");
-    lu::analysis::TRandomGenerator rng(7);
+    lu::numerics::TRandomGenerator rng(7);
     std::string error;
     fit.Randomize(10000, MakeZFitParams(model, sel, signs), rng, error);
     TZFitParams p = MakeZFitParams(model, sel, signs);

@@ -3,7 +3,7 @@
 // down over `count` points (frequencies rounded to 32 bits); each of Re and Im is multiplied by
 // 1 + noise (2u - 1), u from the program's generator seeded with 1 (the scripts beside the benchmarks
 // draw the same numbers).
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrRandom.h"
 #include "simulation/ZFit.h"
 
 #include <cmath>
@@ -13,10 +13,10 @@ namespace lu::simulation {
 inline TMeasuredImpedance ZFitBenchSpectrum(const TCircuitModel& truth, double from, int count,
                                             double noise) {
     TMeasuredImpedance m;
-    analysis::TRandomGenerator rng(1);
+    numerics::TRandomGenerator rng(1);
     for (int i = 0; i < count; ++i) {
         const float f = static_cast<float>(from * std::pow(10.0, -i / 10.0));
-        analysis::Complex z;
+        numerics::Complex z;
         int code = 0;
         CircuitImpedance(&truth, z, code, f);
         const double re = z.Re * (1 + noise * (2 * rng.Next() - 1));

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "analysis/math/VrMathMinimisers.h"
+#include "numerics/VrMathMinimisers.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -73,21 +75,21 @@ bool CircularRegression(const graphs::TTraceValueDynArray& points, bool iterativ
         result.Rms = CircleRmsDistance(points, result.RmsValid, result.CentreX, result.CentreY, result.R);
         if (result.RmsValid && iterative) {
             try {
-                SimplexState s;
+                numerics::SimplexState s;
                 s.ndim = 3;
                 s.ftol = kCircleSimplexTol;
                 s.maxEvaluations = kCircleSimplexEvaluations;
-                s.objective = [&points](const TSimplexPoint& v, void*) {
+                s.objective = [&points](const numerics::TSimplexPoint& v, void*) {
                     bool valid = false;
                     return CircleRmsDistance(points, valid, v[0], v[1], v[2]);
                 };
-                TSimplexPoint start{};
+                numerics::TSimplexPoint start{};
                 start[0] = result.CentreX;
                 start[1] = result.CentreY;
                 start[2] = result.R;
-                SimplexInit(s, start, kCircleSimplexRelative, kCircleSimplexStep);
-                SimplexMinimize(s);
-                const TSimplexPoint& best = s.Vertex(s.best);
+                numerics::SimplexInit(s, start, kCircleSimplexRelative, kCircleSimplexStep);
+                numerics::SimplexMinimize(s);
+                const numerics::TSimplexPoint& best = s.Vertex(s.best);
                 const double v = s.Value(s.best);
                 if (v >= 0 && v < result.Rms) {
                     result.CentreX = best[0];

@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include "analysis/ResultFiles.h"
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrRandom.h"
 #include "datafiles/VarIds.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -15,7 +17,7 @@ constexpr int kVaspSeriesMaxTerms = 100, kVaspSeriesSettle = 5, kVaspSeriesMinTe
 constexpr double kVaspSeriesTolerance = 1e-6;
 constexpr int kCorrSinusPeriods = 10;
 
-double CorrNoise(TRandomGenerator* noise, float level) {
+double CorrNoise(numerics::TRandomGenerator* noise, float level) {
     return noise ? (noise->Next() - 0.5) * level : 0.0;
 }
 
@@ -106,7 +108,7 @@ const std::vector<int>& CorrSimYVariables(int output) {
     return output == kCorrOutputVASP ? vasp : output == kCorrOutputCASP ? casp : lp;
 }
 
-void SimulateLinearScan(const TCorrSimSettings& s, TRandomGenerator* noise,
+void SimulateLinearScan(const TCorrSimSettings& s, numerics::TRandomGenerator* noise,
                         graphs::TTraceValueDynArray& points) {
     double ka = 0, kc = 0;
     TafelCoefficients(RpVaModelOf(s), ka, kc);
@@ -138,8 +140,8 @@ void MakeVaGrid(const TCorrSimSettings& s, graphs::TTraceValueDynArray& points) 
     }
 }
 
-void SimulateRpVsVa(const TRpVaModel& m, TRandomGenerator* noise, graphs::TTraceValueDynArray& points,
-                    float level) {
+void SimulateRpVsVa(const TRpVaModel& m, numerics::TRandomGenerator* noise,
+                    graphs::TTraceValueDynArray& points, float level) {
     if (points.empty()) return;
     double ka = 0, kc = 0;
     TafelCoefficients(m, ka, kc);
@@ -147,7 +149,7 @@ void SimulateRpVsVa(const TRpVaModel& m, TRandomGenerator* noise, graphs::TTrace
         p.Y = VaspRp(p.X * 1000.0, kc * kc, ka * ka, kc, ka, m.Icorr) + CorrNoise(noise, level);
 }
 
-void SimulateSinusScan(const TCorrSimSettings& s, TRandomGenerator* noise,
+void SimulateSinusScan(const TCorrSimSettings& s, numerics::TRandomGenerator* noise,
                        std::vector<TCorrSinusPoint>& points) {
     double ka = 0, kc = 0;
     TafelCoefficients(RpVaModelOf(s), ka, kc);
@@ -194,12 +196,12 @@ bool WriteCorrSimFile(const std::string& fileName, int output, const graphs::TTr
     return WriteResultFile(fileName, vars, columns, !OverwritesWithoutAsking(foundation::kToolCorrSim));
 }
 
-std::string RunCorrosionSimulation(const TCorrSimSettings& s, TRandomGenerator& generator, bool reseed,
-                                   const std::string& fileName, bool& written) {
+std::string RunCorrosionSimulation(const TCorrSimSettings& s, numerics::TRandomGenerator& generator,
+                                   bool reseed, const std::string& fileName, bool& written) {
     written = false;
     const std::string refusal = CheckCorrSimSettings(s);
     if (!refusal.empty()) return refusal;
-    TRandomGenerator* noise = s.AddNoise ? &generator : nullptr;
+    numerics::TRandomGenerator* noise = s.AddNoise ? &generator : nullptr;
     if (noise && reseed) generator.Reseed();
     graphs::TTraceValueDynArray points;
     std::vector<TCorrSinusPoint> sinus;

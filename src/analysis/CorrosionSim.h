@@ -10,9 +10,11 @@
 #include "foundation/AnalysisSettings.h"
 #include "graphs/model/Trace.h"
 
-namespace lu::analysis {
-
+namespace lu::numerics {
 class TRandomGenerator;
+} // namespace lu::numerics
+
+namespace lu::analysis {
 
 inline constexpr int kCorrOutputLP = 0, kCorrOutputVASP = 1, kCorrOutputCASP = 2;
 inline constexpr const char* kCorrSimCaption = "Corr. Sim. error ";
@@ -49,13 +51,13 @@ const std::vector<int>& CorrSimXVariables(int output);
 const std::vector<int>& CorrSimYVariables(int output);
 
 // The simulations; `noise` (nullptr for none) is the generator already seeded for this run.
-void SimulateLinearScan(const TCorrSimSettings& s, TRandomGenerator* noise,
+void SimulateLinearScan(const TCorrSimSettings& s, numerics::TRandomGenerator* noise,
                         graphs::TTraceValueDynArray& points);
 void MakeVaGrid(const TCorrSimSettings& s, graphs::TTraceValueDynArray& points);
 // y := Rp(x x 1000) for each point, x the amplitude in V; y in Ohm.
-void SimulateRpVsVa(const TRpVaModel& m, TRandomGenerator* noise, graphs::TTraceValueDynArray& points,
-                    float level);
-void SimulateSinusScan(const TCorrSimSettings& s, TRandomGenerator* noise,
+void SimulateRpVsVa(const TRpVaModel& m, numerics::TRandomGenerator* noise,
+                    graphs::TTraceValueDynArray& points, float level);
+void SimulateSinusScan(const TCorrSimSettings& s, numerics::TRandomGenerator* noise,
                        std::vector<TCorrSinusPoint>& points);
 
 // Writes the simulated data file of an output (the data folder's "CorrSim.kxr", asking before it
@@ -65,7 +67,7 @@ bool WriteCorrSimFile(const std::string& fileName, int output, const graphs::TTr
 
 // Runs the simulation of the settings into its file: the refusal text (without " !") or "" when written;
 // `written` is false when the writer refused (without message).
-std::string RunCorrosionSimulation(const TCorrSimSettings& s, TRandomGenerator& generator, bool reseed,
-                                   const std::string& fileName, bool& written);
+std::string RunCorrosionSimulation(const TCorrSimSettings& s, numerics::TRandomGenerator& generator,
+                                   bool reseed, const std::string& fileName, bool& written);
 
 } // namespace lu::analysis

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "analysis/AnalysisTools.h"
-#include "analysis/math/VrMathFilters.h"
-#include "analysis/math/VrMathStats.h"
+#include "numerics/VrMathFilters.h"
+#include "numerics/VrMathStats.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -54,28 +56,29 @@ int FilterOverallPercent(int32_t stage, int stages, int32_t percent) {
 }
 
 bool ApplyFilterMethod(const foundation::TChannelFilterSettings& settings, std::vector<float>& values,
-                       int32_t count, double& nyquist, double& df, double& fs, TDynArrayOfSingle& output,
-                       const TProgressCallback& progress, double dt) {
+                       int32_t count, double& nyquist, double& df, double& fs,
+                       numerics::TDynArrayOfSingle& output, const numerics::TProgressCallback& progress,
+                       double dt) {
     nyquist = df = fs = 0;
     int32_t length = 0;
     const auto window = static_cast<uint8_t>(settings.ApoWin);
     switch (settings.method) {
     case kFilterMovingAverage:
-        return MovingAverage(values, count, settings.window, output, progress);
+        return numerics::MovingAverage(values, count, settings.window, output, progress);
     case kFilterSavitzkyGolay:
-        return SavitzkyGolay(values, count, settings.window, settings.SGpol, output, progress);
+        return numerics::SavitzkyGolay(values, count, settings.window, settings.SGpol, output, progress);
     case kFilterLowPass:
-        return LowPassFilter(values, count, window, dt, settings.Fc, output, length, fs, df, nyquist,
-                             progress);
+        return numerics::LowPassFilter(values, count, window, dt, settings.Fc, output, length, fs, df,
+                                       nyquist, progress);
     case kFilterHighPass:
-        return HighPassFilter(values, count, window, dt, settings.Fc, output, length, fs, df, nyquist,
-                              progress);
+        return numerics::HighPassFilter(values, count, window, dt, settings.Fc, output, length, fs, df,
+                                        nyquist, progress);
     case kFilterBandReject:
-        return BandStopFilter(values, count, window, dt, settings.FcR, settings.Fc, output, length, fs, df,
-                              nyquist, progress);
+        return numerics::BandStopFilter(values, count, window, dt, settings.FcR, settings.Fc, output, length,
+                                        fs, df, nyquist, progress);
     case kFilterBandPass:
-        return BandPassFilter(values, count, window, dt, settings.FcR, settings.Fc, output, length, fs, df,
-                              nyquist, progress);
+        return numerics::BandPassFilter(values, count, window, dt, settings.FcR, settings.Fc, output, length,
+                                        fs, df, nyquist, progress);
     default:
         throw TFilterError("Invalid filter method");
     }
@@ -101,25 +104,26 @@ int32_t HigherOddWindow(int32_t value) {
 }
 
 TFilterOutput FilterPoints(const TFilterInput& input, const foundation::TChannelFilterSettings& settings,
-                           const TStopToken& stop, const TProgressCallback& progress) {
+                           const TStopToken& stop, const numerics::TProgressCallback& progress) {
     const auto n = static_cast<int32_t>(std::min(input.Time.size(), input.Value.size()));
     std::vector<float> t(input.Time.begin(), input.Time.begin() + n);
     std::vector<float> v(input.Value.begin(), input.Value.begin() + n);
-    TDynArrayOfSingle vr, xr;
+    numerics::TDynArrayOfSingle vr, xr;
     int32_t count = n;
     double dt = 0;
-    if (!Resample(v, t, n, true, false, vr, count, dt) || count != n)
+    if (!numerics::Resample(v, t, n, true, false, vr, count, dt) || count != n)
         throw TFilterError("Cannot interpolate input trace at regular time intervals");
     if (input.HasX) {
         std::vector<float> x(input.X.begin(), input.X.begin() + std::min<size_t>(input.X.size(), n));
         int32_t xCount = n;
         double xStep = 0;
-        if (static_cast<int32_t>(x.size()) != n || !Resample(x, t, n, true, false, xr, xCount, xStep))
+        if (static_cast<int32_t>(x.size()) != n ||
+            !numerics::Resample(x, t, n, true, false, xr, xCount, xStep))
             throw TFilterError("Cannot interpolate input trace at regular time intervals");
     }
     TFilterOutput out;
     out.Dt = dt;
-    TDynArrayOfSingle filtered;
+    numerics::TDynArrayOfSingle filtered;
     double fs = 0;
     vr.resize(static_cast<size_t>(n));
     if (!ApplyFilterMethod(settings, vr, n, out.Nyquist, out.Df, fs, filtered, progress, dt)) {

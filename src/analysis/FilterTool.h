@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "analysis/StopToken.h"
-#include "analysis/math/VrMathProgress.h"
-#include "analysis/math/VrMathTypes.h"
+#include "numerics/VrMathProgress.h"
+#include "numerics/VrMathTypes.h"
 #include "foundation/GlobalTables.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 // The methods of the filter list, in its order.
 inline constexpr int kFilterMovingAverage = 0, kFilterSavitzkyGolay = 1, kFilterLowPass = 2,
@@ -41,8 +43,9 @@ int FilterOverallPercent(int32_t stage, int stages, int32_t percent);
 // False when the routine fails or the progress callback asked it to stop. A method outside the list raises
 // TFilterError("Invalid filter method").
 bool ApplyFilterMethod(const foundation::TChannelFilterSettings& settings, std::vector<float>& values,
-                       int32_t count, double& nyquist, double& df, double& fs, TDynArrayOfSingle& output,
-                       const TProgressCallback& progress, double dt);
+                       int32_t count, double& nyquist, double& df, double& fs,
+                       numerics::TDynArrayOfSingle& output, const numerics::TProgressCallback& progress,
+                       double dt);
 
 // The window-size edit: an even size becomes the next odd one (within min .. max when min < max);
 // `changed` tells whether it had to (the page beeps then). The arrows step to the next odd size.
@@ -67,6 +70,6 @@ struct TFilterOutput {
 // regular time intervals",
 // "Cannot filter data"; "Process stopped by the user" when `stop` was requested.
 TFilterOutput FilterPoints(const TFilterInput& input, const foundation::TChannelFilterSettings& settings,
-                           const TStopToken& stop, const TProgressCallback& progress);
+                           const TStopToken& stop, const numerics::TProgressCallback& progress);
 
 } // namespace lu::analysis

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "analysis/math/VrMathSpectra.h"
-#include "analysis/math/VrMathStats.h"
+#include "numerics/VrMathSpectra.h"
+#include "numerics/VrMathStats.h"
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/VarCatalogue.h"
@@ -18,6 +18,8 @@
 #include "platform/MessageBoxService.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -54,9 +56,9 @@ bool CheckRegularIntervals(const std::vector<float>& x, int32_t n, bool dropLast
     for (int32_t i = 0; i + 1 < n; ++i)
         d[static_cast<size_t>(i)] = x[static_cast<size_t>(i) + 1] - x[static_cast<size_t>(i)];
     double m = 0;
-    double s = MeanStdDev(d, m, true);
+    double s = numerics::MeanStdDev(d, m, true);
     if (dropLast && d.size() > 1 && (d.back() < m - s || d.back() > m + s))
-        s = MeanStdDev(std::span<const float>(d.data(), d.size() - 1), m, true);
+        s = numerics::MeanStdDev(std::span<const float>(d.data(), d.size() - 1), m, true);
     const double p = m == 0 ? 0 : std::fabs(s * 100 / m);
     if (warned || p <= kDftIrregularPercent || automatic) return true;
     warned = true;
@@ -87,16 +89,16 @@ TDftResult ComputeDft(const std::vector<double>& x, const std::vector<double>& y
     const auto n = static_cast<int32_t>(std::min(x.size(), y.size()));
     if (n < kDftMinimumPoints) throw TSpectrumError("The number of selected points must be greater then 10");
     std::vector<float> xf(x.begin(), x.begin() + n), yf(y.begin(), y.begin() + n);
-    TDynArrayOfSingle yr;
+    numerics::TDynArrayOfSingle yr;
     int32_t count = n;
     double dt = 0;
-    if (!Resample(yf, xf, n, true, false, yr, count, dt) || count != n)
+    if (!numerics::Resample(yf, xf, n, true, false, yr, count, dt) || count != n)
         throw TSpectrumError("Cannot interpolate " + yName + " at regular " + xName + " intervals");
     yr.resize(static_cast<size_t>(n));
-    RemoveMean(yr);
+    numerics::RemoveMean(yr);
     const double x0 = x.front();
-    ApplyWindow(yr, static_cast<float>(x0), static_cast<float>(x0 + (n - 1) * dt), static_cast<float>(dt),
-                static_cast<uint8_t>(params.WindowType), false);
+    numerics::ApplyWindow(yr, static_cast<float>(x0), static_cast<float>(x0 + (n - 1) * dt),
+                          static_cast<float>(dt), static_cast<uint8_t>(params.WindowType), false);
     TDftResult r;
     r.Dt = dt;
     r.Fs = 1 / dt;
@@ -134,7 +136,7 @@ TDftResult ComputeDft(const std::vector<double>& x, const std::vector<double>& y
     r.Freq.resize(static_cast<size_t>(nf));
     for (int32_t i = 0; i < nf; ++i)
         r.Freq[static_cast<size_t>(i)] = fmin + i * step;
-    if (!SpectrumAt(yr, n, dt, r.Freq, r.Cos, r.Sin, r.Modulus, nf))
+    if (!numerics::SpectrumAt(yr, n, dt, r.Freq, r.Cos, r.Sin, r.Modulus, nf))
         throw TSpectrumError("Cannot calculate the DFT");
     return r;
 }

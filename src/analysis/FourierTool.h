@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/math/VrMathTypes.h"
+#include "numerics/VrMathTypes.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 // A refusal of a spectral tool; its text is shown followed by " !".
 struct TSpectrumError : std::runtime_error {
@@ -45,7 +47,7 @@ struct TDftResult {
     double Dt = 0, Fs = 0, Nyquist = 0;
     double FreqMin = 0, FreqMax = 0;
     int32_t NbFreq = 0;
-    DVector Freq, Cos, Sin, Modulus;
+    numerics::DVector Freq, Cos, Sin, Modulus;
 };
 // Resamples y onto a regular x grid, removes its mean, weights it, and sums at each frequency of the list.
 // `sineFrequency` is the harmonic analysis' fs (its list runs to 10 fs). Raises TSpectrumError with the

@@ -3,10 +3,12 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "analysis/math/VrMathStats.h"
+#include "numerics/VrMathStats.h"
 #include "foundation/LuLOG.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -33,8 +35,8 @@ bool LinearRegression(const graphs::TTraceValueDynArray& points, bool logX, bool
         long double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
         for (const auto& p : points) {
             double x = p.X, y = p.Y;
-            if (logX && !SafeLog10(x)) continue;
-            if (logY && !SafeLog10(y)) continue;
+            if (logX && !numerics::SafeLog10(x)) continue;
+            if (logY && !numerics::SafeLog10(y)) continue;
             n += 1;
             sx += x;
             sy += y;

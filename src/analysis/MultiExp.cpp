@@ -3,9 +3,11 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrRandom.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -45,8 +47,8 @@ void StoreMultiExpModel(const TMultiExpModel& m, TMultiExpFitSettings& s) {
     s.x0 = m.x0;
 }
 
-void MultiExpModel(const TMultiExpModel& m, TRandomGenerator* noise, graphs::TTraceValueDynArray& points,
-                   float level) {
+void MultiExpModel(const TMultiExpModel& m, numerics::TRandomGenerator* noise,
+                   graphs::TTraceValueDynArray& points, float level) {
     const int n = std::clamp(m.N, 0, kMultiExpMaxTerms);
     for (graphs::TTraceValue& p : points) {
         const float d = static_cast<float>(p.X - m.x0);
@@ -150,14 +152,16 @@ float& MefParam(TMultiExpFitSettings& s, uint8_t code) {
 }
 } // namespace
 
-void MefStartVector(const TMultiExpFitSettings& s, const std::vector<uint8_t>& codes, TSimplexPoint& start) {
+void MefStartVector(const TMultiExpFitSettings& s, const std::vector<uint8_t>& codes,
+                    numerics::TSimplexPoint& start) {
     start.fill(0);
     TMultiExpFitSettings copy = s;
     for (size_t k = 0; k < codes.size(); ++k)
         start[k] = MefParam(copy, codes[k]);
 }
 
-void MefApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes, TMultiExpFitSettings& s) {
+void MefApplyParams(const numerics::TSimplexPoint& p, const std::vector<uint8_t>& codes,
+                    TMultiExpFitSettings& s) {
     for (size_t k = 0; k < codes.size(); ++k)
         MefParam(s, codes[k]) = static_cast<float>(p[k]);
 }

@@ -10,9 +10,11 @@
 #include "foundation/AnalysisSettings.h"
 #include "graphs/model/Trace.h"
 
-namespace lu::analysis {
-
+namespace lu::numerics {
 class TRandomGenerator;
+} // namespace lu::numerics
+
+namespace lu::analysis {
 
 inline constexpr int kMultiExpMaxTerms = 6;
 inline constexpr int kMultiExpMaxVarId = 440;
@@ -33,8 +35,8 @@ TMultiExpModel MultiExpModelOf(const TMultiExpFitSettings& s);
 void StoreMultiExpModel(const TMultiExpModel& m, TMultiExpFitSettings& s);
 
 // y of every point from its x; `noise` (nullptr for none) adds (u - 0.5) level.
-void MultiExpModel(const TMultiExpModel& m, TRandomGenerator* noise, graphs::TTraceValueDynArray& points,
-                   float level);
+void MultiExpModel(const TMultiExpModel& m, numerics::TRandomGenerator* noise,
+                   graphs::TTraceValueDynArray& points, float level);
 // NbPts points from Xmin to Xmax (the step as a 32-bit float).
 void MakeMesGrid(const TMultiExpSimSettings& s, graphs::TTraceValueDynArray& points);
 // The first refusal of N and the point count ("" when accepted); X limits only for the simulation.

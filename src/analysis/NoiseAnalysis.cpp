@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "analysis/FourierTool.h"
-#include "analysis/math/VrMathSpectra.h"
-#include "analysis/math/VrMathStats.h"
+#include "numerics/VrMathSpectra.h"
+#include "numerics/VrMathStats.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -17,18 +19,19 @@ constexpr double kNoiseMilliToUnit = 0.001;
 // The series resampled onto the regular grid, centred and weighted (energy-normalised).
 std::vector<float> NoiseRegularSeries(const std::vector<float>& time, const std::vector<float>& values,
                                       int32_t k, uint8_t window, double& dt, const char* failure) {
-    TDynArrayOfSingle out;
+    numerics::TDynArrayOfSingle out;
     int32_t count = k;
-    if (!Resample(values, time, k, true, false, out, count, dt) || count != k) throw TSpectrumError(failure);
+    if (!numerics::Resample(values, time, k, true, false, out, count, dt) || count != k)
+        throw TSpectrumError(failure);
     out.resize(static_cast<size_t>(k));
-    RemoveMean(out);
+    numerics::RemoveMean(out);
     const double t0 = time.front();
-    ApplyWindow(out, static_cast<float>(t0), static_cast<float>(t0 + (k - 1) * dt), static_cast<float>(dt),
-                window, true);
+    numerics::ApplyWindow(out, static_cast<float>(t0), static_cast<float>(t0 + (k - 1) * dt),
+                          static_cast<float>(dt), window, true);
     return out;
 }
 
-double NoiseSquareSum(const DVector& v) {
+double NoiseSquareSum(const numerics::DVector& v) {
     double s = 0;
     for (double x : v)
         s += x * x;
@@ -42,9 +45,10 @@ bool DetrendSeries(int type, const std::vector<float>& time, std::vector<float>&
     const size_t n = std::min(time.size(), values.size());
     double a = 0, b = 0, c = 0;
     if (type == kNoiseTrendLinear) {
-        if (!LeastSquaresLine(std::span(time.data(), n), std::span(values.data(), n), a, b)) return false;
+        if (!numerics::LeastSquaresLine(std::span(time.data(), n), std::span(values.data(), n), a, b))
+            return false;
     } else if (type == kNoiseTrendParabola) {
-        if (!LeastSquaresParabola(std::span(time.data(), n), std::span(values.data(), n), a, b, c))
+        if (!numerics::LeastSquaresParabola(std::span(time.data(), n), std::span(values.data(), n), a, b, c))
             return false;
     } else {
         return false;
@@ -70,11 +74,11 @@ TNoiseResult AnalyseNoise(TNoiseInput& in, const TENASettings& s) {
     r.EweDetrended = DetrendSeries(s.EweTrendCorr, in.Time, in.Ewe, r.EweTrend);
     r.IDetrended = DetrendSeries(s.ITrendCorr, in.Time, in.I, r.ITrend);
     if (s.Method == kNoiseStdDev) {
-        r.SigmaEwe = MeanStdDev(in.Ewe, r.MeanEwe, true);
-        r.SigmaI = MeanStdDev(in.I, r.MeanI, true) * kNoiseMilliToUnit;
+        r.SigmaEwe = numerics::MeanStdDev(in.Ewe, r.MeanEwe, true);
+        r.SigmaI = numerics::MeanStdDev(in.I, r.MeanI, true) * kNoiseMilliToUnit;
     } else {
-        r.MeanEwe = Mean(in.Ewe);
-        r.MeanI = Mean(in.I);
+        r.MeanEwe = numerics::Mean(in.Ewe);
+        r.MeanI = numerics::Mean(in.I);
         const auto window = static_cast<uint8_t>(s.ApoWin);
         double dt = 0;
         const std::vector<float> e = NoiseRegularSeries(in.Time, in.Ewe, k, window, dt,
@@ -84,9 +88,9 @@ TNoiseResult AnalyseNoise(TNoiseInput& in, const TENASettings& s) {
         if (s.Method == kNoisePsdDft) {
             int32_t length = 0;
             double df = 0;
-            if (!AmplitudeSpectrum(e, k, r.EwePsd, dt, df, length))
+            if (!numerics::AmplitudeSpectrum(e, k, r.EwePsd, dt, df, length))
                 throw TSpectrumError("Cannot calculate Ewe PSD !");
-            if (!AmplitudeSpectrum(i, k, r.IPsd, dt, df, length))
+            if (!numerics::AmplitudeSpectrum(i, k, r.IPsd, dt, df, length))
                 throw TSpectrumError("Cannot calculate I PSD !");
             r.Freq.resize(static_cast<size_t>(length));
             for (int32_t f = 0; f < length; ++f)
@@ -101,12 +105,14 @@ TNoiseResult AnalyseNoise(TNoiseInput& in, const TENASettings& s) {
             r.Freq.resize(kNoiseMemFrequencies);
             for (int32_t f = 0; f < kNoiseMemFrequencies; ++f)
                 r.Freq[static_cast<size_t>(f)] = f * fs / 2 / (kNoiseMemFrequencies - 1);
-            DVector coefficients;
+            numerics::DVector coefficients;
             double errorEwe = 0, errorI = 0;
             const auto order = static_cast<int16_t>(s.MEMorder);
-            if (!ArSpectrum(e, k, coefficients, dt, order, errorEwe, r.Freq, r.EwePsd, kNoiseMemFrequencies))
+            if (!numerics::ArSpectrum(e, k, coefficients, dt, order, errorEwe, r.Freq, r.EwePsd,
+                                      kNoiseMemFrequencies))
                 throw TSpectrumError("Cannot calculate Ewe PSD !");
-            if (!ArSpectrum(i, k, coefficients, dt, order, errorI, r.Freq, r.IPsd, kNoiseMemFrequencies))
+            if (!numerics::ArSpectrum(i, k, coefficients, dt, order, errorI, r.Freq, r.IPsd,
+                                      kNoiseMemFrequencies))
                 throw TSpectrumError("Cannot calculate I PSD !");
             for (double& v : r.IPsd)
                 v *= kNoiseMilliToUnit;

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "analysis/math/VrMathTypes.h"
+#include "numerics/VrMathTypes.h"
 #include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 inline constexpr int kNoiseTrendNone = 0, kNoiseTrendLinear = 1, kNoiseTrendParabola = 2;
 inline constexpr int kNoiseStdDev = 0, kNoisePsdDft = 1, kNoisePsdMem = 2;
@@ -27,7 +29,7 @@ struct TNoiseResult {
     bool EweDetrended = false, IDetrended = false;
     std::vector<float> EweTrend, ITrend; // the fitted drifts, one per point
     // The spectrum (methods 1 and 2): the first Half points are written.
-    DVector Freq, EwePsd, IPsd; // Hz, V, A
+    numerics::DVector Freq, EwePsd, IPsd; // Hz, V, A
     int32_t Half = 0;
 };
 

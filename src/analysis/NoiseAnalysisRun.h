@@ -10,12 +10,14 @@
 #include <string>
 
 #include "analysis/NoiseAnalysis.h"
-#include "analysis/math/VrMathProgress.h"
+#include "numerics/VrMathProgress.h"
 #include "datafiles/DataModule.h"
 #include "analysis/AnalysisToolSettings.h"
 #include "graphs/model/Trace.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 // What the analysis reads of the file and writes beside it.
 struct TNoisePlan {
@@ -76,6 +78,6 @@ struct TNoiseMarked {
 TNoiseRun RunNoiseAnalysis(const TNoisePlan& plan, datafiles::TFileVarRec& header,
                            datafiles::TDataFileRec& rec, const TENASettings& settings,
                            const TNoiseMarked& marked, bool automatic, const TNoiseRunHooks& hooks,
-                           const TProgressCallback& progress);
+                           const numerics::TProgressCallback& progress);
 
 } // namespace lu::analysis

@@ -5,11 +5,13 @@
 
 #include "analysis/FitSums.h"
 #include "analysis/ResultFiles.h"
-#include "analysis/math/VrMathSolvers.h"
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrMathSolvers.h"
+#include "numerics/VrRandom.h"
 #include "datafiles/VarIds.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -24,7 +26,7 @@ double QcmW(double f) {
 }
 
 // K W B + K W² C - y W D - y W² E - y W³ F = y - K
-void QcmDesignRow(double k, double f, double y, DVector& row, double& rhs) {
+void QcmDesignRow(double k, double f, double y, numerics::DVector& row, double& rhs) {
     const double w = QcmW(f);
     row = {k * w, k * w * w, -y * w, -y * w * w, -y * w * w * w};
     rhs = y - k;
@@ -54,7 +56,7 @@ size_t QcmSmallest(const graphs::TTraceValueDynArray& measured) {
     return m;
 }
 
-TQcmCoefficients QcmFromVector(const DVector& x) {
+TQcmCoefficients QcmFromVector(const numerics::DVector& x) {
     return {x[0], x[1], x[2], x[3], x[4]};
 }
 
@@ -71,7 +73,7 @@ TQcmCoefficients QcmCoefficients(const TQcmParams& p) {
     return c;
 }
 
-void QcmSimulate(double k, const TQcmCoefficients& c, TRandomGenerator* noise, double level,
+void QcmSimulate(double k, const TQcmCoefficients& c, numerics::TRandomGenerator* noise, double level,
                  graphs::TTraceValueDynArray& points) {
     for (graphs::TTraceValue& pt : points) {
         const double w = QcmW(pt.X);
@@ -86,8 +88,8 @@ bool QcmHeuristicFit(double k, const graphs::TTraceValueDynArray& measured, TQcm
     size_t m = QcmSmallest(measured);
     if (m == 0 || m == n - 1) m = (n - 1) / 2;
     const size_t picks[kQcmUnknowns] = {0, n - 1, m, m / 2, m + (n - 1 - m) / 2};
-    DMatrix a(kQcmUnknowns);
-    DVector b(kQcmUnknowns);
+    numerics::DMatrix a(kQcmUnknowns);
+    numerics::DVector b(kQcmUnknowns);
     for (int r = 0; r < kQcmUnknowns; ++r)
         QcmDesignRow(k, measured[picks[r]].X, measured[picks[r]].Y, a[static_cast<size_t>(r)],
                      b[static_cast<size_t>(r)]);
@@ -99,8 +101,8 @@ bool QcmHeuristicFit(double k, const graphs::TTraceValueDynArray& measured, TQcm
 bool QcmNormalEquationsFit(double k, const graphs::TTraceValueDynArray& measured, TQcmCoefficients& c) {
     if (measured.size() > static_cast<size_t>(kQcmMaxNlsePoints))
         throw std::runtime_error("Cannot process normal least square equation over 10000 points");
-    DMatrix ata(kQcmUnknowns, DVector(kQcmUnknowns, 0.0));
-    DVector atb(kQcmUnknowns, 0.0), row;
+    numerics::DMatrix ata(kQcmUnknowns, numerics::DVector(kQcmUnknowns, 0.0));
+    numerics::DVector atb(kQcmUnknowns, 0.0), row;
     for (const graphs::TTraceValue& pt : measured) {
         double rhs = 0;
         QcmDesignRow(k, pt.X, pt.Y, row, rhs);
@@ -130,7 +132,7 @@ double QcmChiSquare(const TQcmParams& p, const graphs::TTraceValueDynArray& meas
 }
 
 std::string CalculateQcm(const TQcmParams& p, const TQcmCoefficients* coefficients,
-                         const TFrequencyRange& range, TRandomGenerator* noise, double level,
+                         const TFrequencyRange& range, numerics::TRandomGenerator* noise, double level,
                          const std::string& fileName) {
     graphs::TTraceValueDynArray points;
     std::string failure;
@@ -154,7 +156,7 @@ void MinimizeQcmFit(TQcmParams& p, const graphs::TTraceValueDynArray& measured, 
     if (free.empty()) throw std::runtime_error("no variable selected");
     const double startChi = QcmChiSquare(p, measured);
     int32_t budget = options.Refresh, total = 0;
-    SimplexState state;
+    numerics::SimplexState state;
     bool first = true;
     for (;;) {
         budget = std::min(budget, options.MaxEvaluations);
@@ -177,23 +179,23 @@ void MinimizeQcmFit(TQcmParams& p, const graphs::TTraceValueDynArray& measured, 
         case kQcmSimplex: {
             const TQcmParams stored = p;
             if (first) {
-                state = SimplexState{};
+                state = numerics::SimplexState{};
                 state.ndim = static_cast<int32_t>(free.size());
                 state.ftol = options.Ftol;
-                TSimplexPoint start{};
+                numerics::TSimplexPoint start{};
                 for (size_t i = 0; i < free.size(); ++i)
                     start[i] = QcmParam(p, free[i]);
-                state.objective = [&free, &measured, stored](const TSimplexPoint& v, void*) {
+                state.objective = [&free, &measured, stored](const numerics::TSimplexPoint& v, void*) {
                     TQcmParams trial = stored;
                     for (size_t i = 0; i < free.size(); ++i)
                         QcmParam(trial, free[i]) = v[i];
                     return QcmChiSquare(trial, measured);
                 };
                 state.maxEvaluations = budget;
-                SimplexInit(state, start, kQcmSimplexRelative, kQcmSimplexStep);
+                numerics::SimplexInit(state, start, kQcmSimplexRelative, kQcmSimplexStep);
             }
             state.maxEvaluations = budget;
-            SimplexMinimize(state);
+            numerics::SimplexMinimize(state);
             int32_t best = 1;
             for (int32_t v = 2; v <= state.ndim + 1; ++v)
                 if (state.Value(v) < state.Value(best)) best = v;

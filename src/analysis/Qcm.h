@@ -8,12 +8,16 @@
 #include <string>
 
 #include "analysis/ToolSupport.h"
-#include "analysis/math/VrMathMinimisers.h"
+#include "numerics/VrMathMinimisers.h"
 #include "graphs/model/Trace.h"
+
+namespace lu::numerics {
+class TRandomGenerator;
+} // namespace lu::numerics
 
 namespace lu::analysis {
 
-class TRandomGenerator;
+using namespace numerics;
 
 struct TQcmParams {
     double Ei = 1, R = 500, Rs = 100, L = 0.02, Cs = 1.5e-14, Cp = 1e-11;
@@ -34,7 +38,7 @@ inline constexpr int kQcmMaxNlsePoints = 10000;
 
 TQcmCoefficients QcmCoefficients(const TQcmParams& p);
 // y of every point from its x (Hz); `noise` (nullptr for none) adds (u - 0.5) level.
-void QcmSimulate(double k, const TQcmCoefficients& c, TRandomGenerator* noise, double level,
+void QcmSimulate(double k, const TQcmCoefficients& c, numerics::TRandomGenerator* noise, double level,
                  graphs::TTraceValueDynArray& points);
 // The coefficients through five chosen points (first, last, the smallest y m, m/2, m + (n-1-m)/2);
 // false when the system cannot be solved.
@@ -47,7 +51,7 @@ double QcmChiSquare(const TQcmParams& p, const graphs::TTraceValueDynArray& meas
 
 // QCM Sim: the response over the frequency range, written to `fileName`; the refusal text or "".
 std::string CalculateQcm(const TQcmParams& p, const TQcmCoefficients* coefficients,
-                         const TFrequencyRange& range, TRandomGenerator* noise, double level,
+                         const TFrequencyRange& range, numerics::TRandomGenerator* noise, double level,
                          const std::string& fileName);
 
 // QCM Fit's Minimize over the measured points: the ticked parameters (Ei, R, Rs, L, Cs, Cp order) by the

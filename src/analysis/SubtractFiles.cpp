@@ -8,7 +8,7 @@
 #include "analysis/ResultFiles.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::analysis {
 

@@ -7,12 +7,14 @@
 
 #include "analysis/LinearRegression.h"
 #include "analysis/ResultFiles.h"
-#include "analysis/math/VrMathMinimisers.h"
+#include "numerics/VrMathMinimisers.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarIds.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -290,7 +292,7 @@ bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start
         TafelChiSquare(samples, result.Ecorr, result.Icorr, result.Ba, result.Bc, chiSquare);
         return true;
     }
-    auto apply = [&st](const TSimplexPoint& p, TTafelValues v) {
+    auto apply = [&st](const numerics::TSimplexPoint& p, TTafelValues v) {
         for (size_t k = 0; k < st.Codes.size(); ++k) {
             switch (st.Codes[k]) {
             case kTafelCodeEcorr:
@@ -311,11 +313,11 @@ bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start
         }
         return v;
     };
-    SimplexState s;
+    numerics::SimplexState s;
     s.ndim = static_cast<int32_t>(st.Codes.size());
     s.ftol = ftol;
     s.maxEvaluations = maxEvaluations;
-    s.objective = [&st, &apply](const TSimplexPoint& p, void*) {
+    s.objective = [&st, &apply](const numerics::TSimplexPoint& p, void*) {
         TTafelValues v = apply(p, st.Stored);
         if (st.LeastSquaresIcorr) {
             double icorr = v.Icorr;
@@ -327,7 +329,7 @@ bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start
         TafelChiSquare(*st.Samples, v.Ecorr, v.Icorr, v.Ba, v.Bc, chi);
         return chi;
     };
-    TSimplexPoint startVector{};
+    numerics::TSimplexPoint startVector{};
     for (size_t k = 0; k < st.Codes.size(); ++k) {
         switch (st.Codes[k]) {
         case kTafelCodeEcorr:
@@ -346,8 +348,8 @@ bool MinimizeTafelValues(const TTafelSamples& samples, const TTafelValues& start
             break;
         }
     }
-    SimplexInit(s, startVector, kTafelSimplexRelative, kTafelSimplexStep);
-    SimplexMinimize(s);
+    numerics::SimplexInit(s, startVector, kTafelSimplexRelative, kTafelSimplexStep);
+    numerics::SimplexMinimize(s);
     evaluations = s.evaluations;
     int best = 1;
     for (int k = 2; k <= s.ndim + 1; ++k)

@@ -8,12 +8,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "analysis/math/VrMathMinimisers.h"
+#include "numerics/VrMathMinimisers.h"
 #include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "graphs/model/Trace.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 inline constexpr size_t kMaxParamCodes = 14;
 // Appends a parameter code; a full list ignores it.
@@ -32,10 +34,11 @@ struct TModelFitPoints {
 // (its first codes.size() values); `start` the start vector. With `initialise` the simplex is built
 // anew around the start; otherwise it continues from the last run.
 struct TModelSimplexRun {
-    SimplexState State;
+    numerics::SimplexState State;
     std::vector<uint8_t> Codes;
-    void Run(const std::function<double(const TSimplexPoint&)>& evaluate, const TSimplexPoint& start,
-             uint8_t mode, double step, int32_t budget, double ftol, bool initialise);
+    void Run(const std::function<double(const numerics::TSimplexPoint&)>& evaluate,
+             const numerics::TSimplexPoint& start, uint8_t mode, double step, int32_t budget, double ftol,
+             bool initialise);
     // The best vertex (a strictly smaller value replaces; ties keep the earlier).
     int32_t Best() const;
 };
@@ -54,10 +57,10 @@ void RunModelSimplex(TSettings& s, TModelFitPoints& points, TModelSimplexRun& ru
         if (run.Codes.empty()) throw std::runtime_error("no variable selected");
     }
     const TSettings stored = s;
-    TSimplexPoint start{};
+    numerics::TSimplexPoint start{};
     startOf(s, run.Codes, start);
     run.Run(
-        [&](const TSimplexPoint& p) {
+        [&](const numerics::TSimplexPoint& p) {
             TSettings trial = stored;
             apply(p, run.Codes, trial);
             return chiSquare(trial, points);
@@ -94,8 +97,10 @@ struct TModelFitLoop {
 
 inline constexpr uint8_t kVaspCodeIcorr = 0, kVaspCodeBa = 1, kVaspCodeBc = 2;
 std::vector<uint8_t> VaspParamCodes(const TRpSinAmplSettings& s);
-void VaspStartVector(const TRpSinAmplSettings& s, const std::vector<uint8_t>& codes, TSimplexPoint& start);
-void VaspApplyParams(const TSimplexPoint& p, const std::vector<uint8_t>& codes, TRpSinAmplSettings& s);
+void VaspStartVector(const TRpSinAmplSettings& s, const std::vector<uint8_t>& codes,
+                     numerics::TSimplexPoint& start);
+void VaspApplyParams(const numerics::TSimplexPoint& p, const std::vector<uint8_t>& codes,
+                     TRpSinAmplSettings& s);
 // The model Rp of the settings at every measured x, and its chi-square.
 double VaspChiSquare(const TRpSinAmplSettings& s, TModelFitPoints& points);
 // One run of the VASP simplex; raises std::runtime_error("no variable selected") without codes.

@@ -47,7 +47,7 @@
 #include "simulation/ui/CVFitPage.h"
 #include "simulation/ui/KramersKronigPage.h"
 #include "simulation/ui/MottSchottkyPage.h"
-#include "techniques/catalogue/Services.h"
+#include "catalogue/Services.h"
 #include "techniques/history/LayoutConverters.h"
 #include "techniques/model/Services.h"
 #include "techniques/model/TechniqueVariables.h"
@@ -58,7 +58,7 @@
 #include "textio/SettingsTextReader.h"
 #include "datafiles/SettingsModule.h"
 #include "textio/ui/ExpTextWin.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 #include <QPointer>
 

@@ -9,7 +9,7 @@
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarIds.h"
 #include "foundation/LuUnits.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::datafiles {
 

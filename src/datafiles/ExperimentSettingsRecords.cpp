@@ -6,7 +6,7 @@
 #include "datafiles/DataFilesReport.h"
 #include "foundation/ConnectionModes.h"
 #include "foundation/LuFormat.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::datafiles {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The data files as the technique catalogue's readers see them: the exp code and the parameter block
 // (in the current layout) of a data file's settings module.
-#include "techniques/catalogue/SinusoidalSettings.h"
+#include "catalogue/SinusoidalSettings.h"
 
 namespace lu::datafiles {
 

@@ -6,7 +6,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/StoredParamBlocks.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "foundation/LuDurations.h"
 
 namespace lu::datafiles {

@@ -12,9 +12,9 @@
 #include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
-#include "techniques/catalogue/ParamCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
-#include "techniques/catalogue/ValueVocabulary.h"
+#include "catalogue/ParamCodes.h"
+#include "catalogue/TechniqueTables.h"
+#include "catalogue/ValueVocabulary.h"
 
 namespace lu::datafiles {
 

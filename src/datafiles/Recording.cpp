@@ -13,7 +13,7 @@
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuException.h"
 #include "foundation/LuTechID.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::datafiles {
 

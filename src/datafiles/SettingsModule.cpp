@@ -10,8 +10,8 @@
 #include "datafiles/StoredParamBlocks.h"
 #include "foundation/RefElectrodes.h"
 #include "foundation/SettingChoices.h"
-#include "techniques/catalogue/TechniqueCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::datafiles {
 

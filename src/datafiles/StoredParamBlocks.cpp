@@ -10,8 +10,8 @@
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
-#include "techniques/catalogue/ParamBlocks.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/ParamBlocks.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::datafiles {
 

@@ -10,8 +10,8 @@
 #include "datafiles/VarIds.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuUnits.h"
-#include "techniques/catalogue/TechniqueCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::datafiles {
 

@@ -1,5 +1,5 @@
 #include "editors/FormValues.h"
-#include "techniques/catalogue/ParamCodes.h"
+#include "catalogue/ParamCodes.h"
 
 #include <cmath>
 #include <limits>

@@ -8,7 +8,7 @@
 // list held when nothing was edited), or, for an empty value, in the kind its stored type keeps.
 #include <cstdint>
 
-#include "techniques/catalogue/FileParameters.h"
+#include "catalogue/FileParameters.h"
 
 namespace lu::editors {
 

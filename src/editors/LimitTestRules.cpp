@@ -1,7 +1,7 @@
 #include "editors/LimitTestRules.h"
 
 #include "editors/FormValues.h"
-#include "techniques/catalogue/FileParameters.h"
+#include "catalogue/FileParameters.h"
 
 namespace lu::editors {
 

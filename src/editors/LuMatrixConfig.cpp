@@ -8,7 +8,7 @@
 #include "fileio/XmlText.h"
 #include "foundation/LuException.h"
 #include "platform/Win1252.h"
-#include "techniques/catalogue/FileParameters.h"
+#include "catalogue/FileParameters.h"
 
 namespace lu::editors {
 

@@ -4,7 +4,7 @@
 
 #include "editors/FormValues.h"
 #include "editors/LimitTestRules.h"
-#include "techniques/catalogue/FileParameters.h"
+#include "catalogue/FileParameters.h"
 
 namespace lu::editors {
 

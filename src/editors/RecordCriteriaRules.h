@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::catalogue {
 class TFileParameters;

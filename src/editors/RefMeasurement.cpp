@@ -12,9 +12,9 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
 #include "ondlib_codes.h"
-#include "techniques/catalogue/FileParameters.h"
-#include "techniques/catalogue/OwnTechniques.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/FileParameters.h"
+#include "catalogue/OwnTechniques.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/Technique.h"
 

@@ -16,7 +16,7 @@
 #include "instruments/CapabilityRules.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
 

@@ -11,8 +11,8 @@
 #include "foundation/LuGuards.h"
 #include "foundation/LuMessages.h"
 #include "instruments/CapabilityRules.h"
-#include "techniques/catalogue/FileParameters.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/FileParameters.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/ExperimentFiles.h"
 
 namespace lu::experiments {

@@ -15,7 +15,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/OptionsFile.h"
 #include "platform/IniFile.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/TechniqueFactory.h"
 
 namespace lu::experiments {

@@ -13,8 +13,8 @@
 #include "instruments/MessageTransport.h"
 #include "ondlib_codes.h"
 #include "platform/Folders.h"
-#include "techniques/catalogue/TechniqueCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::experiments {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
 

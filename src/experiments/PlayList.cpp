@@ -12,8 +12,8 @@
 #include "foundation/LuMessages.h"
 #include "platform/Files.h"
 #include "platform/IniFile.h"
-#include "techniques/catalogue/ParamCodes.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/ParamCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
 

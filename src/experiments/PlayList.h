@@ -24,7 +24,7 @@
 #include <functional>
 #include <string>
 
-#include "techniques/catalogue/FileParameters.h"
+#include "catalogue/FileParameters.h"
 
 namespace lu::platform {
 class TIniFile;

@@ -7,7 +7,7 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/KernelParameters.h"
 
 namespace lu::experiments {

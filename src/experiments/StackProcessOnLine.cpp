@@ -12,7 +12,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::experiments {
 

@@ -5,8 +5,8 @@
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/LuDeviceComm.h"
 #include "ondlib_codes.h"
-#include "techniques/catalogue/TechniqueCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::instruments {
 

@@ -8,7 +8,7 @@
 #include "foundation/CodeConverters.h"
 #include "foundation/LuFormat.h"
 #include "ondlib_codes.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::instruments {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "datafiles/ExperimentSettingsRecords.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::instruments {
 

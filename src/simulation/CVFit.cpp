@@ -1,7 +1,7 @@
 #include "simulation/CVFit.h"
 
 #include "analysis/FitSums.h"
-#include "analysis/math/VrMathStats.h"
+#include "numerics/VrMathStats.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarIds.h"
@@ -44,12 +44,12 @@ float* CVfitField(TCVfitParam& p, uint8_t index) {
 }
 
 int32_t CVfitDimension(const TCVfitParam& p) {
-    return static_cast<int32_t>(std::min<size_t>(p.Selection.size(), analysis::kSimplexMaxParams));
+    return static_cast<int32_t>(std::min<size_t>(p.Selection.size(), numerics::kSimplexMaxParams));
 }
 
 } // namespace
 
-void CVfitVectorToParams(const analysis::TSimplexPoint& x, TCVfitParam& p) {
+void CVfitVectorToParams(const numerics::TSimplexPoint& x, TCVfitParam& p) {
     for (int32_t i = 0; i < CVfitDimension(p); ++i)
         if (float* f = CVfitField(p, p.Selection[static_cast<size_t>(i)])) *f = static_cast<float>(x[i]);
     for (size_t k = 1; k < p.Steps.size(); ++k) {
@@ -58,15 +58,15 @@ void CVfitVectorToParams(const analysis::TSimplexPoint& x, TCVfitParam& p) {
     }
 }
 
-analysis::TSimplexPoint CVfitParamsToVector(const TCVfitParam& p) {
-    analysis::TSimplexPoint x{};
+numerics::TSimplexPoint CVfitParamsToVector(const TCVfitParam& p) {
+    numerics::TSimplexPoint x{};
     TCVfitParam copy = p;
     for (int32_t i = 0; i < CVfitDimension(p); ++i)
         if (const float* f = CVfitField(copy, p.Selection[static_cast<size_t>(i)])) x[i] = *f;
     return x;
 }
 
-double CVfitObjective(const analysis::TSimplexPoint& x, TCVfitContext& ctx) {
+double CVfitObjective(const numerics::TSimplexPoint& x, TCVfitContext& ctx) {
     CVfitVectorToParams(x, *ctx.Fit);
     SimulateCV(*ctx.Fit, ctx.Grid, TCVnoise{}, ctx.Out, ctx.In);
     const auto& simulated = ctx.Out.Total.empty() ? ctx.Out.Faradaic : ctx.Out.Total;
@@ -74,20 +74,20 @@ double CVfitObjective(const analysis::TSimplexPoint& x, TCVfitContext& ctx) {
 }
 
 TCVfitChunk RunCVfitSimplex(TCVfitContext& ctx, bool firstCall, int32_t length, double ftol) {
-    analysis::SimplexState& s = ctx.Simplex;
-    s.objective = [&ctx](const analysis::TSimplexPoint& x, void*) { return CVfitObjective(x, ctx); };
+    numerics::SimplexState& s = ctx.Simplex;
+    s.objective = [&ctx](const numerics::TSimplexPoint& x, void*) { return CVfitObjective(x, ctx); };
     s.userData = nullptr;
     s.ndim = CVfitDimension(*ctx.Fit);
     s.ftol = ftol;
     if (firstCall) {
-        s = analysis::SimplexState{};
-        s.objective = [&ctx](const analysis::TSimplexPoint& x, void*) { return CVfitObjective(x, ctx); };
+        s = numerics::SimplexState{};
+        s.objective = [&ctx](const numerics::TSimplexPoint& x, void*) { return CVfitObjective(x, ctx); };
         s.ndim = CVfitDimension(*ctx.Fit);
         s.ftol = ftol;
-        analysis::SimplexInit(s, CVfitParamsToVector(*ctx.Fit), kCVfitRelativeSimplex, kCVfitSimplexStep);
+        numerics::SimplexInit(s, CVfitParamsToVector(*ctx.Fit), kCVfitRelativeSimplex, kCVfitSimplexStep);
     }
     s.maxEvaluations = length;
-    analysis::SimplexMinimize(s);
+    numerics::SimplexMinimize(s);
     CVfitVectorToParams(s.Vertex(s.best), *ctx.Fit);
     return {s.spread, s.Value(s.best), s.evaluations};
 }
@@ -138,10 +138,10 @@ int LoadCVfitMeasured(const std::string& fileName, int32_t first, int32_t last, 
         }
     const std::vector<float> ewe(ctx.In.Ewe.begin(), ctx.In.Ewe.end()),
         time(ctx.In.Time.begin(), ctx.In.Time.end());
-    ctx.In.dEdt = analysis::Derivative(ewe, time, n);
+    ctx.In.dEdt = numerics::Derivative(ewe, time, n);
     ctx.Grid = {};
     ctx.Grid.n = n;
-    ctx.Grid.dt = analysis::MostFrequentStep(ctx.In.Time);
+    ctx.Grid.dt = numerics::MostFrequentStep(ctx.In.Time);
     if (ctx.Fit) ctx.Grid.A = ElectrodeSurface(ctx.Fit->Geometry, ctx.Fit->Radius);
     return variable;
 }

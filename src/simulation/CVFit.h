@@ -3,7 +3,7 @@
 // potential, and the downhill simplex adjusts the selected parameters in chunks of about one second
 // until the sum of squared differences of the currents stops improving, the iterations or the time run
 // out, or the user stops it. The tool is kept closed by its build switch; its core is here.
-#include "analysis/math/VrMathMinimisers.h"
+#include "numerics/VrMathMinimisers.h"
 #include "simulation/CVSimEngine.h"
 
 #include <cstdint>
@@ -38,16 +38,16 @@ struct TCVfitContext {
     TCVsimDataIn In;             // measured time, Ewe, dE/dt
     std::vector<double> Current; // measured current, mA
     TCVsimDataOut Out;           // the last simulation
-    analysis::SimplexState Simplex;
+    numerics::SimplexState Simplex;
 };
 
 // Writes x (in the order of the selection) into the record, then copies each product's D into the next
 // step's reactant and clears the later steps' initial concentrations.
-void CVfitVectorToParams(const analysis::TSimplexPoint& x, TCVfitParam& p);
-analysis::TSimplexPoint CVfitParamsToVector(const TCVfitParam& p);
+void CVfitVectorToParams(const numerics::TSimplexPoint& x, TCVfitParam& p);
+numerics::TSimplexPoint CVfitParamsToVector(const TCVfitParam& p);
 // Sum of the squared differences between the measured current and the simulated (total when it exists)
 // current, over the shorter of the two.
-double CVfitObjective(const analysis::TSimplexPoint& x, TCVfitContext& ctx);
+double CVfitObjective(const numerics::TSimplexPoint& x, TCVfitContext& ctx);
 
 struct TCVfitChunk {
     double Spread = 0;

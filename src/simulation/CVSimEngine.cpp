@@ -1,9 +1,9 @@
 #include "simulation/CVSimEngine.h"
 
-#include "analysis/math/VrMathSolvers.h"
-#include "analysis/math/VrMathSpecial.h"
-#include "analysis/math/VrMathStats.h"
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrMathSolvers.h"
+#include "numerics/VrMathSpecial.h"
+#include "numerics/VrMathStats.h"
+#include "numerics/VrRandom.h"
 #include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuMessages.h"
@@ -18,8 +18,8 @@
 
 namespace lu::simulation {
 
-using analysis::DMatrix;
-using analysis::DVector;
+using numerics::DMatrix;
+using numerics::DVector;
 
 namespace {
 
@@ -44,19 +44,19 @@ std::string CVFormat(const char* format, double value) {
 // The working state of one run.
 struct TCVRun {
     const TCVMechanismParam& P;
-    const analysis::TDynArrayOfDouble& Ewe;
-    const analysis::TDynArrayOfDouble* dEdt = nullptr; // nullptr when empty
+    const numerics::TDynArrayOfDouble& Ewe;
+    const numerics::TDynArrayOfDouble* dEdt = nullptr; // nullptr when empty
     int n = 0, nE = 0;
     double dt = 0, f = 0, FA = 0;
     double K1A = 0;
-    DVector WA;
+    numerics::DVector WA;
     std::array<double, kCVMaxSteps> zf{}, Theta{}, Kf{}, K1P{};
-    std::array<DVector, kCVMaxSteps> WP;
+    std::array<numerics::DVector, kCVMaxSteps> WP;
     // Step currents in A; for one step the faradaic current itself.
-    std::array<DVector*, kCVMaxSteps> I{};
-    std::array<DVector, kCVMaxSteps> OwnI;
+    std::array<numerics::DVector*, kCVMaxSteps> I{};
+    std::array<numerics::DVector, kCVMaxSteps> OwnI;
     // What leaves the product of each step by diffusion: its own current over z less the next step's.
-    std::array<DVector, kCVMaxSteps> Y;
+    std::array<numerics::DVector, kCVMaxSteps> Y;
     int YFilled = 1; // Y[k][1 .. YFilled-1] formed
     // Sums of the current time step over the earlier points (already divided by dt): the reactant's
     // (currents of step 1 against WA) and each product's (Y[k] against WP[k]).
@@ -65,10 +65,10 @@ struct TCVRun {
     // The sums, formed as the currents come: the pairs (I[0], WA), (Y[0], WP[0]), (Y[1], WP[1]) ... two
     // to an object.
     std::vector<std::unique_ptr<TOnlineConvolution>> Sums;
-    DMatrix M;
-    DVector Rhs;
+    numerics::DMatrix M;
+    numerics::DVector Rhs;
 
-    TCVRun(const TCVMechanismParam& p, const analysis::TDynArrayOfDouble& ewe) : P(p), Ewe(ewe) {}
+    TCVRun(const TCVMechanismParam& p, const numerics::TDynArrayOfDouble& ewe) : P(p), Ewe(ewe) {}
 
     double Z(int k) const { return P.Steps[static_cast<size_t>(k)].z; }
 
@@ -141,21 +141,21 @@ struct TCVRun {
     }
 };
 
-void CheckCurrents(const DVector& x, int count) {
+void CheckCurrents(const numerics::DVector& x, int count) {
     for (int i = 0; i < count; ++i)
         if (!std::isfinite(x[static_cast<size_t>(i)])) throw TCVsimError(kCVInvalidOperation);
 }
 
 // Weights of one species from the times (relative to the first).
-void ComputeConvolutionWeights(const TCVMechanismParam& p, const DVector& time, double D, double& K1,
-                               DVector& w) {
+void ComputeConvolutionWeights(const TCVMechanismParam& p, const numerics::DVector& time, double D,
+                               double& K1, numerics::DVector& w) {
     const size_t n = time.size();
     w.assign(n > 0 ? n - 1 : 0, 0.0);
     if (n < 2) {
         K1 = 0;
         return;
     }
-    DVector K(n);
+    numerics::DVector K(n);
     K[0] = 0;
     for (size_t j = 1; j < n; ++j)
         K[j] = DiffusionKernelIntegral(p.Geometry, p.Radius, D, time[j]);
@@ -348,7 +348,7 @@ double DiffusionKernelIntegral(uint8_t geometry, double radius, double D, double
         const double K = r0 * r0 * r0 * sum / (D * D);
         return std::isfinite(K) ? K : 0.0;
     }
-    const double ex = static_cast<double>(analysis::ErfcxCody(static_cast<long double>(x)));
+    const double ex = static_cast<double>(numerics::ErfcxCody(static_cast<long double>(x)));
     const double K = r0 * (D * t + r0 * (r0 - 2 * h / std::sqrt(std::numbers::pi) - r0 * ex)) / (D * D);
     return std::isfinite(K) ? K : 0.0;
 }
@@ -373,7 +373,7 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
 
     out.Faradaic.assign(static_cast<size_t>(n), 0.0);
     // Times relative to the first point: the measured data of a fit need not start at 0.
-    DVector time(static_cast<size_t>(n));
+    numerics::DVector time(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         time[static_cast<size_t>(i)] = in.Time[static_cast<size_t>(i)] - in.Time[0];
     for (int k = 0; k < nE; ++k) {
@@ -391,12 +391,12 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
     if (n >= 2 && !(run.dt > 0 && std::isfinite(run.dt))) throw TCVsimError(kCVDivisionByZero);
     const double rc = 2 * static_cast<double>(p.Rohm) * p.Cdl / (n >= 2 ? run.dt : 1.0);
     const double aMinus = rc - 1, aPlus = rc + 1;
-    run.M.assign(static_cast<size_t>(nE), DVector(static_cast<size_t>(nE), 0.0));
+    run.M.assign(static_cast<size_t>(nE), numerics::DVector(static_cast<size_t>(nE), 0.0));
     run.Rhs.assign(static_cast<size_t>(nE), 0.0);
     run.StartSums();
     auto dEdtAt = [&](int m) { return run.dEdt ? (*run.dEdt)[static_cast<size_t>(m)] : 0.0; };
     const double cdl = p.Cdl;
-    DVector& If = out.Faradaic;
+    numerics::DVector& If = out.Faradaic;
 
     // Surface concentrations, mol/cm3 here, from the sums of the time step (the currents before m).
     const double FA = run.FA;
@@ -419,7 +419,7 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
     const bool concentrationsWhileSolving = !noise.Add;
 
     if (code % 2 == 1) {
-        DVector x(static_cast<size_t>(nE), 0.0);
+        numerics::DVector x(static_cast<size_t>(nE), 0.0);
         for (int m = 1; m < n; ++m) {
             run.UpdateSums(m);
             run.UpdateRateFactors(m, 0);
@@ -431,9 +431,9 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
                 // The band of the previous step is overwritten: only its three diagonals are ever set.
                 x = run.Rhs;
                 if (nE == 2)
-                    analysis::Solve2x2(run.M, x);
+                    numerics::Solve2x2(run.M, x);
                 else
-                    analysis::SolveTridiagonal(run.M, x);
+                    numerics::SolveTridiagonal(run.M, x);
                 CheckCurrents(x, nE);
                 double sum = 0;
                 for (int k = 0; k < nE; ++k) {
@@ -448,7 +448,7 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
         }
     } else if (code == 2) {
         out.Total.assign(static_cast<size_t>(n), 0.0);
-        DVector& Itot = out.Total;
+        numerics::DVector& Itot = out.Total;
         int first = 1;
         if (cdl != 0 && n >= 2) {
             Itot[1] = cdl * dEdtAt(1) * (1 - std::exp(-time[1] / (static_cast<double>(p.Rohm) * cdl)));
@@ -468,11 +468,11 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
         double a = -1e-15, b = 1e-15, prevTol = 2e-21, largest = 0, smallest = 0;
         for (; m < n; ++m) {
             run.UpdateSums(m);
-            analysis::BracketRoot(g, nullptr, a, b);
+            numerics::BracketRoot(g, nullptr, a, b);
             const double half = std::fabs(b - a) / 2;
             const double tol = std::clamp(prevTol, 1e-6 * half, 1e-3 * half);
             double root = 0;
-            analysis::BisectRoot(g, nullptr, root, a, b, tol);
+            numerics::BisectRoot(g, nullptr, root, a, b, tol);
             g(nullptr, root);
             run.CheckRateFactors();
             if (!std::isfinite(root) || !std::isfinite(Itot[m])) throw TCVsimError(kCVInvalidOperation);
@@ -488,11 +488,12 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
         if (cdl == 0) out.Total.clear();
     } else {
         out.Total.assign(static_cast<size_t>(n), 0.0);
-        DVector& Itot = out.Total;
+        numerics::DVector& Itot = out.Total;
         const int nx = nE + 1;
-        DVector x(static_cast<size_t>(nx), 0.0);
+        numerics::DVector x(static_cast<size_t>(nx), 0.0);
         int m = 1;
-        analysis::TResidualFunction residuals = [&](const DVector& v, int32_t, void*, DVector& f) {
+        numerics::TResidualFunction residuals = [&](const numerics::DVector& v, int32_t, void*,
+                                                    numerics::DVector& f) {
             run.UpdateRateFactors(m, v[static_cast<size_t>(nE)]);
             run.FillRows();
             double sumI = 0;
@@ -506,15 +507,15 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
             f[static_cast<size_t>(nE)] = aPlus * v[static_cast<size_t>(nE)] - aMinus * Itot[m - 1] -
                                          cdl * (dEdtAt(m) + dEdtAt(m - 1)) - sumI;
         };
-        analysis::TSystemFunction system = [&](const DVector& v, int32_t count, void* ud, DVector& f,
-                                               DMatrix& jac) {
+        numerics::TSystemFunction system = [&](const numerics::DVector& v, int32_t count, void* ud,
+                                               numerics::DVector& f, numerics::DMatrix& jac) {
             residuals(v, count, ud, f);
-            DVector probe = v;
-            analysis::FdJacobian(probe, count, ud, f, residuals, jac);
+            numerics::DVector probe = v;
+            numerics::FdJacobian(probe, count, ud, f, residuals, jac);
         };
         for (; m < n; ++m) {
             run.UpdateSums(m);
-            analysis::NewtonSolve(100, x, nx, nullptr, 1e-20, 1e-20, system);
+            numerics::NewtonSolve(100, x, nx, nullptr, 1e-20, 1e-20, system);
             CheckCurrents(x, nx);
             double sum = 0;
             for (int k = 0; k < nE; ++k) {
@@ -535,7 +536,7 @@ bool SimulateCV(const TCVMechanismParam& p, const TCVsimGrid& grid, const TCVnoi
     }
 
     if (noise.Add) {
-        analysis::TRandomGenerator rng;
+        numerics::TRandomGenerator rng;
         if (noise.Seed)
             rng.Seed(*noise.Seed);
         else

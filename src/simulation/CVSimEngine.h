@@ -4,7 +4,7 @@
 // double-layer charging. The surface concentrations are convolutions of the past currents with the
 // diffusion kernel (the current piecewise linear in time); at each time step the Butler-Volmer laws of
 // all steps are solved for the new currents. Plain C++, no state between runs.
-#include "analysis/math/VrMathTypes.h"
+#include "numerics/VrMathTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace lu::analysis {
+
+using namespace numerics;
 struct TCVMechanismSettings;
 struct TCVScanSettings;
 } // namespace lu::analysis
@@ -68,14 +70,14 @@ struct TCVsimGrid {
 };
 
 struct TCVsimDataIn {
-    analysis::TDynArrayOfDouble Time, Ewe, dEdt, Cycle;
+    numerics::TDynArrayOfDouble Time, Ewe, dEdt, Cycle;
     void Clear();
 };
 
 struct TCVsimDataOut {
-    analysis::TDynArrayOfDouble Total;                         // mA; empty without charging or drop
-    analysis::TDynArrayOfDouble Faradaic;                      // mA
-    std::array<analysis::TDynArrayOfDouble, 6> Concentrations; // A..F, mol/L; nE + 1 filled
+    numerics::TDynArrayOfDouble Total;                         // mA; empty without charging or drop
+    numerics::TDynArrayOfDouble Faradaic;                      // mA
+    std::array<numerics::TDynArrayOfDouble, 6> Concentrations; // A..F, mol/L; nE + 1 filled
     void Clear();
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/math/VrMathTypes.h"
+#include "numerics/VrMathTypes.h"
 
 namespace lu::simulation {
 
@@ -115,10 +115,10 @@ bool CopyCircuitModel(const TCircuitModel* source, std::optional<TCircuitModel>&
 // The circuit's impedance at the frequency f (Hz): true with code 0; false with the code and Z = 0 + 0j
 // (1 no model, 2 an inconsistent node, 6 an index outside the model, 7 too deep, 8 a division by zero
 // or a result that is not finite). Allocates nothing; the model is read only.
-bool CircuitImpedance(const TCircuitModel* model, analysis::Complex& z, int& code, float frequency);
+bool CircuitImpedance(const TCircuitModel* model, numerics::Complex& z, int& code, float frequency);
 // One element's impedance (code 0 on success).
-int ElementImpedance(const TCircuitElement& element, float frequency, analysis::Complex& z);
+int ElementImpedance(const TCircuitElement& element, float frequency, numerics::Complex& z);
 // Z1 Z2 / (Z1 + Z2); 8 when the sum is zero or the result not finite.
-int ParallelImpedance(const analysis::Complex& z1, const analysis::Complex& z2, analysis::Complex& z);
+int ParallelImpedance(const numerics::Complex& z1, const numerics::Complex& z2, numerics::Complex& z);
 
 } // namespace lu::simulation

@@ -14,7 +14,7 @@
 
 namespace lu::simulation {
 
-using analysis::Complex;
+using numerics::Complex;
 
 namespace {
 
@@ -233,8 +233,8 @@ bool TCircuitProgram::Compile(const TCircuitModel* model, std::span<const double
     return true;
 }
 
-bool TCircuitProgram::Evaluate(std::span<const double> values, const analysis::IVector& derivatives,
-                               analysis::CVector& z, analysis::CVector& dz) {
+bool TCircuitProgram::Evaluate(std::span<const double> values, const numerics::IVector& derivatives,
+                               numerics::CVector& z, numerics::CVector& dz) {
     if (ElementTypes.empty() || values.size() < ParamSlots.size()) return false;
     for (int32_t k : derivatives)
         if (k < 0 || static_cast<size_t>(k) >= ParamSlots.size()) return false;

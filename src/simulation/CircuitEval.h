@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "analysis/math/VrMathTypes.h"
+#include "numerics/VrMathTypes.h"
 #include "simulation/Circuit.h"
 
 namespace lu::simulation {
@@ -42,8 +42,8 @@ public:
     // a value or a derivative is not finite at some frequency, or a listed index is outside the parameters:
     // the caller then turns to the tree walk, which tells which error it is. Uses the program's work space:
     // one program serves one thread.
-    bool Evaluate(std::span<const double> values, const analysis::IVector& derivatives, analysis::CVector& z,
-                  analysis::CVector& dz);
+    bool Evaluate(std::span<const double> values, const numerics::IVector& derivatives, numerics::CVector& z,
+                  numerics::CVector& dz);
 
 private:
     struct TStep {
@@ -69,7 +69,7 @@ private:
     // Work space, one value per slot and frequency (slot s, frequency i at s * PointCount + i): the
     // impedance, the derivative of the root with respect to it and, for a parallel step's result, the share
     // Z2 / (Z1 + Z2); per element the derivatives of its impedance with respect to its two parameters.
-    std::vector<analysis::Complex> Z, Adjoint, Share, DZ0, DZ1;
+    std::vector<numerics::Complex> Z, Adjoint, Share, DZ0, DZ1;
 };
 
 } // namespace lu::simulation

@@ -2,13 +2,13 @@
 // C++: each formula checks its divisors and the finiteness of its result and answers "overflow".
 #include <cmath>
 
-#include "analysis/math/VrMathStats.h"
+#include "numerics/VrMathStats.h"
 #include "simulation/Circuit.h"
 
 namespace lu::simulation {
 
-using analysis::AllFinite;
-using analysis::Complex;
+using numerics::AllFinite;
+using numerics::Complex;
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr long double kCircuitPi = 3.141592653589793238462643383279502884L;
 constexpr double kDiffusionLimit = 20;
 
 // One element's formula; 8 for a zero divisor or a value that is not finite.
-int ElementFormula(const TCircuitElement& e, float frequency, Complex& z) {
+int ElementFormula(const TCircuitElement& e, float frequency, numerics::Complex& z) {
     const long double f = frequency;
     const long double w = 2 * kCircuitPi * f;
     const double p0 = e.Value0, p1 = e.Value1;
@@ -60,8 +60,9 @@ int ElementFormula(const TCircuitElement& e, float frequency, Complex& z) {
         const double d = x * (reflective ? std::cos(x) - std::cosh(x) : std::cos(x) + std::cosh(x));
         if (d == 0) return kCircuitOverflow;
         const double k = p0 / d;
-        z = reflective ? Complex{k * (std::sin(x) - std::sinh(x)), k * (std::sin(x) + std::sinh(x))}
-                       : Complex{k * (std::sin(x) + std::sinh(x)), k * (std::sin(x) - std::sinh(x))};
+        z = reflective
+                ? numerics::Complex{k * (std::sin(x) - std::sinh(x)), k * (std::sin(x) + std::sinh(x))}
+                : numerics::Complex{k * (std::sin(x) + std::sinh(x)), k * (std::sin(x) - std::sinh(x))};
         break;
     }
     case kElemG: {
@@ -74,7 +75,7 @@ int ElementFormula(const TCircuitElement& e, float frequency, Complex& z) {
     default:
         return kCircuitSyntax;
     }
-    return AllFinite(z) ? kCircuitOk : kCircuitOverflow;
+    return numerics::AllFinite(z) ? kCircuitOk : kCircuitOverflow;
 }
 
 struct TImpedanceWalk {
@@ -82,14 +83,14 @@ struct TImpedanceWalk {
     float Frequency;
     int Depth = 0;
 
-    int Operand(const TCircuitOperand& o, Complex& z) {
+    int Operand(const TCircuitOperand& o, numerics::Complex& z) {
         if (o.Kind == kOperandNode) return Node(o.Index, z);
         if (o.Kind != kOperandElement) return kCircuitSyntax;
         if (o.Index >= Model.Elements.size()) return kCircuitIndex;
         return ElementImpedance(Model.Elements[o.Index], Frequency, z);
     }
 
-    int Node(size_t i, Complex& z) {
+    int Node(size_t i, numerics::Complex& z) {
         struct TDepthGuard {
             int& d;
             ~TDepthGuard() { --d; }
@@ -98,12 +99,12 @@ struct TImpedanceWalk {
         if (i >= Model.Nodes.size()) return kCircuitIndex;
         const TCircuitNode& node = Model.Nodes[i];
         if (node.Op == kOpSeries || node.Op == kOpParallel) {
-            Complex z1, z2;
+            numerics::Complex z1, z2;
             if (const int code = Operand(node.First, z1)) return code;
             if (const int code = Operand(node.Second, z2)) return code;
             if (node.Op == kOpParallel) return ParallelImpedance(z1, z2, z);
-            analysis::CAdd(z1, z2, z);
-            return AllFinite(z) ? kCircuitOk : kCircuitOverflow;
+            numerics::CAdd(z1, z2, z);
+            return numerics::AllFinite(z) ? kCircuitOk : kCircuitOverflow;
         }
         if (node.Op != kOpNone || i != 0 || node.First.Kind != kOperandElement || node.First.Index != 0)
             return kCircuitSyntax;
@@ -113,23 +114,23 @@ struct TImpedanceWalk {
 
 } // namespace
 
-int ElementImpedance(const TCircuitElement& element, float frequency, Complex& z) {
+int ElementImpedance(const TCircuitElement& element, float frequency, numerics::Complex& z) {
     z = {};
     const int code = ElementFormula(element, frequency, z);
     if (code != kCircuitOk) z = {};
     return code;
 }
 
-int ParallelImpedance(const Complex& z1, const Complex& z2, Complex& z) {
-    Complex product, sum;
-    analysis::CMul(z1, z2, product);
-    analysis::CAdd(z1, z2, sum);
-    if (analysis::CAbs2(sum) == 0) return kCircuitOverflow;
-    analysis::CDiv(product, sum, z);
-    return AllFinite(z) ? kCircuitOk : kCircuitOverflow;
+int ParallelImpedance(const numerics::Complex& z1, const numerics::Complex& z2, numerics::Complex& z) {
+    numerics::Complex product, sum;
+    numerics::CMul(z1, z2, product);
+    numerics::CAdd(z1, z2, sum);
+    if (numerics::CAbs2(sum) == 0) return kCircuitOverflow;
+    numerics::CDiv(product, sum, z);
+    return numerics::AllFinite(z) ? kCircuitOk : kCircuitOverflow;
 }
 
-bool CircuitImpedance(const TCircuitModel* model, Complex& z, int& code, float frequency) {
+bool CircuitImpedance(const TCircuitModel* model, numerics::Complex& z, int& code, float frequency) {
     z = {};
     if (!model) {
         code = kCircuitEmpty;

@@ -56,7 +56,7 @@ bool BuildCircuitPoints(const TCircuitModel* model, const std::vector<float>& fr
     if (input.empty() || frequencies.size() != input.size()) return false;
     circuit.resize(input.size());
     for (size_t i = 0; i < input.size(); ++i) {
-        analysis::Complex z;
+        numerics::Complex z;
         if (!CircuitImpedance(model, z, code, frequencies[i])) {
             circuit.clear();
             return false;

@@ -5,12 +5,12 @@
 #include <limits>
 #include <stdexcept>
 
-#include "analysis/math/VrMathMinimisers.h"
+#include "numerics/VrMathMinimisers.h"
 #include "simulation/CircuitEval.h"
 
 namespace lu::simulation {
 
-using analysis::Complex;
+using numerics::Complex;
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr double kWarburgLow = 1, kWarburgHigh = 1e6, kTimeConstantLow = 0.001, 
 // point at 0 Ohm adds nothing then). Throws the circuit's error text when the model cannot be evaluated.
 double ZFitTerm(const TCircuitModel& model, const TZFitData& data, size_t i, bool weightModulus,
                 double& plain) {
-    Complex z;
+    numerics::Complex z;
     int code = 0;
     if (!CircuitImpedance(&model, z, code, static_cast<float>(data.Frequencies[i])))
         throw std::runtime_error(CircuitErrorText(code));
@@ -39,13 +39,13 @@ double ZFitTerm(const TCircuitModel& model, const TZFitData& data, size_t i, boo
 // The plain and the |Z|-weighted chi-square of the model's values from its compiled circuit; false when the
 // compiled circuit cannot answer (the tree walk then decides, and raises its error).
 bool ZFitProgramSums(TCircuitProgram& program, const TCircuitModel& model, const TZFitData& data,
-                     analysis::DVector& values, analysis::CVector& z, double& plain, double& weighted) {
+                     numerics::DVector& values, numerics::CVector& z, double& plain, double& weighted) {
     values.clear();
     for (const TCircuitElement& e : model.Elements) {
         values.push_back(e.Value0);
         if (GetElementParamCount(e) > 1) values.push_back(e.Value1);
     }
-    analysis::CVector none;
+    numerics::CVector none;
     if (!program.Evaluate(values, {}, z, none) || z.size() != data.Z.size()) return false;
     plain = weighted = 0;
     for (size_t i = 0; i < z.size(); ++i) {
@@ -158,7 +158,7 @@ TZFitData MakeZFitData(const TMeasuredImpedance& measured) {
     TZFitData data;
     for (size_t i = 0; i < measured.Points.size() && i < measured.Frequencies.size(); ++i) {
         const double re = measured.Points[i].X, minusIm = measured.Points[i].Y;
-        data.Z.push_back(Complex{re, -minusIm});
+        data.Z.push_back(numerics::Complex{re, -minusIm});
         data.Frequencies.push_back(measured.Frequencies[i]);
         data.Weights.push_back(re * re + minusIm * minusIm);
     }
@@ -207,7 +207,7 @@ bool ZFitRandomBounds(const TZFitData& data, TZFitBounds& b, std::string& reason
     return true;
 }
 
-double RandomInRange(analysis::TRandomGenerator& rng, double upper, double lower) {
+double RandomInRange(numerics::TRandomGenerator& rng, double upper, double lower) {
     const double r = rng.Next();
     if (upper != 0 && lower != 0) return std::exp(std::log(lower) + r * (std::log(upper) - std::log(lower)));
     return lower + r * (upper - lower);
@@ -225,7 +225,7 @@ double TZFitMinimizer::ChiSquare() const {
     return sum;
 }
 
-bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, analysis::TRandomGenerator& rng,
+bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, numerics::TRandomGenerator& rng,
                                std::string& error) {
     Abort = false;
     Sums = {};
@@ -236,8 +236,8 @@ bool TZFitMinimizer::Randomize(int32_t draws, const TZFitParams& params, analysi
         TCircuitModel trial = Model;
         TCircuitProgram program;
         const bool fast = program.Compile(&trial, Data.Frequencies);
-        analysis::DVector values;
-        analysis::CVector z;
+        numerics::DVector values;
+        numerics::CVector z;
         auto draw = [&](int k, int e, int p, double upper, double lower) {
             if (static_cast<size_t>(k) >= params.Selected.size() || !params.Selected[static_cast<size_t>(k)])
                 return;
@@ -320,15 +320,15 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     Deviations.assign(params.Coords.size(), std::numeric_limits<double>::quiet_NaN());
     Iterations = 0;
 
-    analysis::SimplexState s;
+    numerics::SimplexState s;
     s.ndim = static_cast<int32_t>(selected.size());
     // The stage decides when the simplex has settled (below); each run goes to its budget.
     s.ftol = 0;
     TCircuitProgram program;
     const bool fast = program.Compile(&Model, Data.Frequencies);
-    analysis::DVector values;
-    analysis::CVector z;
-    s.objective = [&](const analysis::TSimplexPoint& v, void*) {
+    numerics::DVector values;
+    numerics::CVector z;
+    s.objective = [&](const numerics::TSimplexPoint& v, void*) {
         for (size_t j = 0; j < selected.size(); ++j) {
             const size_t k = selected[j];
             ZFitSetParam(Model, static_cast<int>(k), FromFitSpace(params.Types[k], v[j]));
@@ -344,20 +344,20 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         }
         return std::isfinite(chi) ? chi : kZFitFailedValue;
     };
-    analysis::TSimplexPoint start{};
+    numerics::TSimplexPoint start{};
     for (size_t j = 0; j < selected.size(); ++j)
         start[j] = params.Coords[selected[j]];
     // The first simplex around a point: a value of either sign moves by 1 % (0.01 at 0), a logarithm by
     // 0.01 (the value by 1 %) and an exponent's coordinate by 0.01. A step relative to the coordinate itself
     // would hardly move a value near 1 (logarithm near 0) or an exponent near 0.5.
-    auto initAround = [&](const analysis::TSimplexPoint& point) {
-        analysis::TSimplexPoint steps{};
+    auto initAround = [&](const numerics::TSimplexPoint& point) {
+        numerics::TSimplexPoint steps{};
         for (size_t j = 0; j < selected.size(); ++j) {
             const double u = point[j];
             steps[j] =
                 params.Types[selected[j]] == kFitEitherSign && u != 0 ? kSimplexStep * u : kSimplexStep;
         }
-        analysis::SimplexInit(s, point, steps);
+        numerics::SimplexInit(s, point, steps);
     };
     initAround(start);
     // The value at the point the simplex last started from.
@@ -371,7 +371,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
             Stop = true;
         }
         s.maxEvaluations = static_cast<int32_t>(std::max<int64_t>(budget, 0));
-        analysis::SimplexMinimize(s);
+        numerics::SimplexMinimize(s);
         int32_t best = 1, worst = 1;
         for (int32_t k = 2; k <= s.ndim + 1; ++k) {
             if (s.Value(k) < s.Value(best)) best = k;
@@ -396,7 +396,7 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         // A simplex may also shrink flat across a valley: a new one around the best vertex looks again, and
         // the fit has converged when that one settles without lowering the value by more than the tolerance.
         if (settled && startValue - yb > tolerance * std::fabs(startValue) && done + made < limit) {
-            initAround(analysis::TSimplexPoint(s.Vertex(best)));
+            initAround(numerics::TSimplexPoint(s.Vertex(best)));
             startValue = yb;
             made += s.ndim + 1;
         } else if (settled || s.evaluations == 0) {
@@ -413,16 +413,17 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
 void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
     const int32_t count = static_cast<int32_t>(params.Coords.size());
     const int32_t points = static_cast<int32_t>(Data.Z.size());
-    analysis::DVector sigmas(params.Coords.size(), 0.0);
-    analysis::I8Vector free(params.Coords.size(), 0);
+    numerics::DVector sigmas(params.Coords.size(), 0.0);
+    numerics::I8Vector free(params.Coords.size(), 0);
     for (size_t k = 0; k < params.Selected.size(); ++k)
         free[k] = params.Selected[k] ? 1 : 0;
     // A point at 0 Ohm adds nothing to the weighted sum.
-    analysis::DVector weights = Data.Weights;
+    numerics::DVector weights = Data.Weights;
     for (double& w : weights)
         if (w == 0) w = std::numeric_limits<double>::infinity();
-    analysis::DVector applied;
-    const analysis::TComplexModel model = [&](const analysis::DVector& p, int32_t n, Complex& z, double x) {
+    numerics::DVector applied;
+    const numerics::TComplexModel model = [&](const numerics::DVector& p, int32_t n, numerics::Complex& z,
+                                              double x) {
         if (applied.size() != static_cast<size_t>(n) ||
             !std::equal(applied.begin(), applied.end(), p.begin())) {
             applied.assign(p.begin(), p.begin() + n);
@@ -437,11 +438,11 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
     // The compiled circuit gives the values and the exact derivatives in one pass; where it cannot (a failed
     // evaluation, a circuit it does not take), the tree walk above and its central differences serve.
     TCircuitProgram program;
-    analysis::TComplexBatchModel batch;
-    analysis::DVector values(params.Coords.size());
+    numerics::TComplexBatchModel batch;
+    numerics::DVector values(params.Coords.size());
     if (program.Compile(&Model, Data.Frequencies) && program.ParamCount() == count)
-        batch = [&](const analysis::DVector& u, const analysis::IVector& freeIndex, analysis::CVector& z,
-                    analysis::CVector& jac) {
+        batch = [&](const numerics::DVector& u, const numerics::IVector& freeIndex, numerics::CVector& z,
+                    numerics::CVector& jac) {
             for (size_t k = 0; k < values.size(); ++k)
                 values[k] = FromFitSpace(params.Types[k], u[k]);
             if (!program.Evaluate(values, freeIndex, z, jac)) return false;
@@ -450,7 +451,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
                 const size_t k = static_cast<size_t>(freeIndex[a]);
                 const double slope = ZFitSlope(params.Types[k], u[k], values[k]);
                 for (size_t i = a; i < jac.size(); i += nf)
-                    jac[i] = Complex{jac[i].Re * slope, jac[i].Im * slope};
+                    jac[i] = numerics::Complex{jac[i].Re * slope, jac[i].Im * slope};
             }
             return true;
         };
@@ -463,7 +464,7 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         bool converged = false;
         double chi = 0;
         applied.clear();
-        analysis::ComplexLevMarFit(Data.Z, Data.Frequencies, params.Coords, free, model, count, points,
+        numerics::ComplexLevMarFit(Data.Z, Data.Frequencies, params.Coords, free, model, count, points,
                                    iterations, std::min(kZFitStageChunk, std::max(limit, 1)), converged, chi,
                                    sigmas, tolerance, WeightModulus, weights, batch);
         ApplyZFitParams(Model, params);

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/math/VrMathTypes.h"
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrMathTypes.h"
+#include "numerics/VrRandom.h"
 #include "simulation/Circuit.h"
 #include "simulation/ZFit.h"
 
@@ -28,8 +28,8 @@ double FitSigmaToValue(uint8_t type, double u, double sigmaU);
 
 // One entry per circuit parameter (ParamIndexToElement order).
 struct TZFitParams {
-    analysis::DVector Coords;
-    analysis::I8Vector Types;
+    numerics::DVector Coords;
+    numerics::I8Vector Types;
     std::vector<bool> Selected;
     int SelectedCount() const;
 };
@@ -44,9 +44,9 @@ void ApplyZFitParams(TCircuitModel& model, const TZFitParams& params);
 // ---- the data of one cycle ---------------------------------------------------------------------------
 
 struct TZFitData {
-    analysis::CVector Z;           // Re + j Im of the measured points (Im = -(-Im))
-    analysis::DVector Frequencies; // Hz, from the stored 32-bit values
-    analysis::DVector Weights;     // Re^2 + (-Im)^2
+    numerics::CVector Z;           // Re + j Im of the measured points (Im = -(-Im))
+    numerics::DVector Frequencies; // Hz, from the stored 32-bit values
+    numerics::DVector Weights;     // Re^2 + (-Im)^2
 };
 TZFitData MakeZFitData(const TMeasuredImpedance& measured);
 
@@ -59,7 +59,7 @@ struct TZFitBounds {
 // and limited. False, with the reason, for no point, a zero frequency or a zero -Im value.
 bool ZFitRandomBounds(const TZFitData& data, TZFitBounds& bounds, std::string& reason);
 // Log-uniform between two non-zero bounds, uniform otherwise.
-double RandomInRange(analysis::TRandomGenerator& rng, double upper, double lower);
+double RandomInRange(numerics::TRandomGenerator& rng, double upper, double lower);
 
 // ---- the run -----------------------------------------------------------------------------------------
 
@@ -80,7 +80,7 @@ public:
     // Evaluations (Simplex) or iterations (Levenberg-Marquardt) of the running stage, draws of Randomize.
     int32_t Iterations = 0;
     // The standard error of each value after a Levenberg-Marquardt stage; NaN where none.
-    analysis::DVector Deviations;
+    numerics::DVector Deviations;
 
     // Called for the first draw and each better one (improved) and every 100th draw.
     std::function<void(bool improved)> OnDraw;
@@ -89,7 +89,7 @@ public:
 
     // Draws sets for the ticked parameters ("+" kept positive, "-" negative, exponents in [0, 1]) and keeps
     // the best in the model. False with the reason (Abort set) when the bounds or an evaluation fail.
-    bool Randomize(int32_t draws, const TZFitParams& params, analysis::TRandomGenerator& rng,
+    bool Randomize(int32_t draws, const TZFitParams& params, numerics::TRandomGenerator& rng,
                    std::string& error);
     // The downhill simplex on the ticked parameters from their coordinates (each value first moved by 1 %),
     // until it has settled with `tolerance` > 0 or `limit` evaluations are made. Settled: after a run of

@@ -7,8 +7,8 @@
 
 #include "datafiles/DataFilesReport.h"
 #include "datafiles/StoredParamBlocks.h"
-#include "techniques/catalogue/ParamCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/ParamCodes.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/SettingsDescription.h"
 
 namespace lu::textio {

@@ -6,7 +6,7 @@
 
 #include "datafiles/ParamValueTexts.h"
 #include "fileio/DataRecords.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::textio {
 

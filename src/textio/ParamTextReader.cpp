@@ -11,9 +11,9 @@
 #include "foundation/LuUnits.h"
 #include "foundation/LuUtils.h"
 #include "foundation/SettingChoices.h"
-#include "techniques/catalogue/ParamBlocks.h"
-#include "techniques/catalogue/ParamCodes.h"
-#include "techniques/catalogue/ValueVocabulary.h"
+#include "catalogue/ParamBlocks.h"
+#include "catalogue/ParamCodes.h"
+#include "catalogue/ValueVocabulary.h"
 #include "ondlib_codes.h"
 #include "techniques/history/LayoutEngine.h"
 

@@ -12,7 +12,7 @@
 #include "fileio/DataRecords.h"
 #include "fileio/XLQfileIO.h"
 #include "instruments/InstrumentCatalogue.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "techniques/history/LayoutEngine.h"
 
 namespace lu::textio {

@@ -15,7 +15,7 @@
 #include "instruments/InstrumentCatalogue.h"
 #include "ondlib_codes.h"
 #include "platform/Folders.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/ParamTable.h"
 
 namespace lu::textio {

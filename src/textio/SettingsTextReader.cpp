@@ -16,9 +16,9 @@
 #include "foundation/SettingChoices.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "platform/MessageBoxService.h"
-#include "techniques/catalogue/ParamCodes.h"
-#include "techniques/catalogue/TechniqueCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/ParamCodes.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::textio {
 namespace {

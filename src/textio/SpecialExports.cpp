@@ -13,7 +13,7 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "platform/MessageBoxService.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/TextDataExport.h"
 
 namespace lu::textio {

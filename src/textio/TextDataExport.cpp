@@ -30,7 +30,7 @@
 #include "platform/Files.h"
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/NumberTexts.h"
 #include "textio/SettingsDescription.h"
 #include "textio/SettingsTextReader.h"

@@ -22,8 +22,8 @@
 #include "foundation/LuTechID.h"
 #include "foundation/RefElectrodes.h"
 #include "platform/Win1252.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCatalogue.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace {
 

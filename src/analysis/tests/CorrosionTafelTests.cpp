@@ -11,14 +11,14 @@
 #include "analysis/ResultFiles.h"
 #include "analysis/TafelFit.h"
 #include "analysis/TafelFitRun.h"
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrRandom.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/SettingsModule.h"
 #include "datafiles/VarIds.h"
 #include "datafiles/VarCatalogue.h"
 #include "graphs/model/Trace.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 using namespace lu::analysis;
 using lu::analysis::TCorrSimSettings;
@@ -35,7 +35,7 @@ TCorrSimSettings QuietCorrSim(int output) {
 // The Corr. Sim "LP" file with the defaults and no noise, read back as Tafel samples of every point.
 TTafelSamples CorrSimSamples(const std::string& file) {
     lu::test::TScriptedMessageBoxes boxes;
-    TRandomGenerator generator(1);
+    lu::numerics::TRandomGenerator generator(1);
     bool written = false;
     EXPECT_EQ(RunCorrosionSimulation(QuietCorrSim(kCorrOutputLP), generator, false, file, written), "");
     EXPECT_TRUE(written);
@@ -119,7 +119,7 @@ TEST(CorrosionSim, OutputsWriteTheirFilesAndNoiseComesFromTheSeededGenerator) {
     EXPECT_NEAR(points.front().Y,
                 0.034 * (std::exp(-500 * std::log(10) / 80) - std::exp(500 * std::log(10) / 190)), 1e-5);
 
-    TRandomGenerator generator(7);
+    lu::numerics::TRandomGenerator generator(7);
     bool written = false;
     ASSERT_EQ(RunCorrosionSimulation(QuietCorrSim(kCorrOutputLP), generator, false, file, written), "");
     ASSERT_TRUE(written);
@@ -132,7 +132,7 @@ TEST(CorrosionSim, OutputsWriteTheirFilesAndNoiseComesFromTheSeededGenerator) {
     TCorrSimSettings noisy = QuietCorrSim(kCorrOutputVASP);
     noisy.AddNoise = true;
     noisy.NoiseLevel = 2;
-    TRandomGenerator seeded(12345), expected(12345);
+    lu::numerics::TRandomGenerator seeded(12345), expected(12345);
     lu::graphs::TTraceValueDynArray clean, rough;
     MakeVaGrid(noisy, clean);
     rough = clean;

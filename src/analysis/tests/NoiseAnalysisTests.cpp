@@ -9,7 +9,7 @@
 #include "analysis/NoiseAnalysis.h"
 #include "analysis/NoiseAnalysisRun.h"
 #include "analysis/ResultFiles.h"
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrRandom.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
@@ -22,7 +22,7 @@ namespace {
 
 // K regularly sampled points (0.1 s) of noisy Ewe and current (mA) on a slow drift.
 TNoiseInput NoisyRecord(int k, double drift = 0) {
-    TRandomGenerator g(5);
+    lu::numerics::TRandomGenerator g(5);
     TNoiseInput in;
     for (int i = 0; i < k; ++i) {
         in.Time.push_back(static_cast<float>(0.1 * i));

@@ -7,7 +7,7 @@
 #include "analysis/SubtractFiles.h"
 #include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 using namespace lu::analysis;
 namespace df = lu::datafiles;

@@ -18,8 +18,8 @@
 #include "analysis/AnalysisTools.h"
 #include "analysis/FourierTool.h"
 #include "analysis/ResultFiles.h"
-#include "analysis/math/VrMathSpectra.h"
-#include "analysis/math/VrMathStats.h"
+#include "numerics/VrMathSpectra.h"
+#include "numerics/VrMathStats.h"
 #include "analysis/ui/FourierToolPage.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
@@ -33,9 +33,11 @@
 #include "foundation/LuUnits.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/SinusoidalSettings.h"
+#include "catalogue/SinusoidalSettings.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 namespace {
 
@@ -84,18 +86,18 @@ bool DetectCASPSignal(const TCorrSimSettings& sim, graphs::TTrace& trace,
             e.push_back(ewe);
         }
         const auto n = static_cast<int32_t>(t.size());
-        TDynArrayOfSingle regular;
+        numerics::TDynArrayOfSingle regular;
         int32_t count = n;
         double dt = 0;
-        if (!Resample(e, t, n, true, false, regular, count, dt)) return false;
-        RemoveMean(regular);
+        if (!numerics::Resample(e, t, n, true, false, regular, count, dt)) return false;
+        numerics::RemoveMean(regular);
         const double fmax = 0.5 / dt;
         const int32_t nf = 2 * (count / 4);
         if (nf < 2) return false;
-        DVector f(static_cast<size_t>(nf)), c, s, m;
+        numerics::DVector f(static_cast<size_t>(nf)), c, s, m;
         for (int32_t i = 0; i < nf; ++i)
             f[static_cast<size_t>(i)] = i * fmax / (nf - 1);
-        if (!SpectrumAt(regular, count, dt, f, c, s, m, nf)) return false;
+        if (!numerics::SpectrumAt(regular, count, dt, f, c, s, m, nf)) return false;
         double best = 0, bestF = 0;
         for (int32_t i = 0; i < nf; ++i)
             if (m[static_cast<size_t>(i)] > best) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrRandom.h"
 #include "analysis/ui/AnalysisPage.h"
 #include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
@@ -24,6 +24,8 @@ class TNumEdit;
 }
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 // Removes from the graph, last to first, each trace whose X is not one of xVars or whose Y is not one
 // of yVars (equivalent variables accepted); `trace` becomes nullptr when it was one of them.
@@ -69,7 +71,7 @@ public:
 
 private:
     void EnableCorrSimControls(TTeeAnalysisFrm& window, bool enable);
-    TRandomGenerator Generator;
+    numerics::TRandomGenerator Generator;
 };
 
 } // namespace lu::analysis

@@ -14,7 +14,7 @@
 
 #include "analysis/AnalysisTools.h"
 #include "analysis/LinearInterpolation.h"
-#include "analysis/math/VrMathStats.h"
+#include "numerics/VrMathStats.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "datafiles/DataModule.h"
 #include "analysis/AnalysisToolSettings.h"
@@ -25,6 +25,8 @@
 #include "platform/ui/QtText.h"
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 using graphs::IAnalysisGraph;
 using graphs::IAnalysisTrace;
@@ -181,7 +183,7 @@ bool GetInterpolationSelection(TLinearInterpolationPage& page, IAnalysisGraph* g
     }
     if (!ReadInterpolationTimes(header, rec, sel.FirstData, sel.LastData, sel.Times, error)) return false;
     double mean = 0, deviation = 0, dispersion = 0;
-    StepStatistics(sel.Times, mean, deviation, dispersion);
+    numerics::StepStatistics(sel.Times, mean, deviation, dispersion);
     page.lSampling_INTPL->setText(FromWin1252(IntplSignificant3(mean) + " s"));
     page.lDxStdDev_INTPL->setText(FromWin1252("(+/-" + IntplSignificant3(deviation) + ")"));
     return true;

@@ -4,7 +4,7 @@
 #include <functional>
 #include <optional>
 
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrRandom.h"
 #include "analysis/ui/AnalysisPage.h"
 #include "analysis/AnalysisToolSettings.h"
 #include "foundation/AnalysisSettings.h"
@@ -18,6 +18,8 @@ class TNumEdit;
 }
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 class TParameterGrid;
 
@@ -44,7 +46,7 @@ public:
     QGroupBox *gbParam_MES = nullptr, *gbOutput_MES = nullptr, *gbNoise_MES = nullptr;
 
 private:
-    TRandomGenerator Generator;
+    numerics::TRandomGenerator Generator;
 };
 
 class TMultiExpFitPage : public TAnalysisPage {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "analysis/Qcm.h"
-#include "analysis/math/VrRandom.h"
+#include "numerics/VrRandom.h"
 #include "analysis/ui/AnalysisPage.h"
 
 class QCheckBox;
@@ -19,6 +19,8 @@ class TNumEdit;
 }
 
 namespace lu::analysis {
+
+using namespace numerics;
 
 class TQcmSimPage : public TAnalysisPage {
 public:
@@ -42,7 +44,7 @@ public:
               *cb_lin_log_QS = nullptr;
 
 private:
-    TRandomGenerator Generator;
+    numerics::TRandomGenerator Generator;
 };
 
 class TQcmFitPage : public TAnalysisPage {

@@ -27,7 +27,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::analysis {
 

@@ -44,7 +44,7 @@
 #include "simulation/ZFit.h"
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::app::test {
 namespace {

@@ -19,7 +19,7 @@
 #include "ondlib_simctl.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/Folders.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::app::test {
 namespace {

@@ -11,7 +11,7 @@
 #include "foundation/LuLOG.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::app::test {

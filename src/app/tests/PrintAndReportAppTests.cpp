@@ -32,8 +32,8 @@
 #include "graphs/windows/ui/TeePrint.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/ParamBlocks.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/ParamBlocks.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/SettingsDescription.h"
 
 namespace lu::app::test {

@@ -19,7 +19,7 @@
 #include "instruments/ui/DeviceSelectionForm.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
-#include "techniques/catalogue/FileParameters.h"
+#include "catalogue/FileParameters.h"
 #include "techniques/model/TechniqueFactory.h"
 
 namespace lu::app::test {

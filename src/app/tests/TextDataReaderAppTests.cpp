@@ -15,8 +15,8 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
-#include "techniques/catalogue/ParamBlocks.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/ParamBlocks.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/SettingsDescription.h"
 
 namespace lu::app::test {

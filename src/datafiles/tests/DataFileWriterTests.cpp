@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "datafiles/FileSettingsLoader.h"
 #include "DataFileBuilder.h"
 #include "ScriptedMessageBoxes.h"

@@ -4,7 +4,7 @@
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
 #include "TestTables.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataFilesReport.h"

@@ -3,7 +3,7 @@
 // fixtures do not depend on the real layouts.
 #include <vector>
 
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::datafiles::test {
 

@@ -20,8 +20,8 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuTechID.h"
 #include "foundation/ui/NumEdit.h"
-#include "techniques/catalogue/OwnTechniques.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "catalogue/OwnTechniques.h"
+#include "catalogue/TechniqueCatalogue.h"
 #include "techniques/model/Technique.h"
 #include "techniques/model/TechniqueFactory.h"
 

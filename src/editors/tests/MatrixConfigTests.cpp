@@ -10,8 +10,8 @@
 #include "foundation/CodeConverters.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuTechID.h"
-#include "techniques/catalogue/FileParameters.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "catalogue/FileParameters.h"
+#include "catalogue/TechniqueCatalogue.h"
 
 namespace lu::editors::test {
 namespace {

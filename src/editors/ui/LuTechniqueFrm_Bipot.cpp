@@ -7,8 +7,8 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFormat.h"
 #include "foundation/ui/NumEdit.h"
-#include "techniques/catalogue/FileParameters.h"
-#include "techniques/catalogue/OwnTechniques.h"
+#include "catalogue/FileParameters.h"
+#include "catalogue/OwnTechniques.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::editors {

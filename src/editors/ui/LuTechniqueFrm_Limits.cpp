@@ -11,7 +11,7 @@
 #include "foundation/ui/LuUtilsUi.h"
 #include "foundation/ui/NumEdit.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/OwnTechniques.h"
+#include "catalogue/OwnTechniques.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::editors {

@@ -22,8 +22,8 @@
 #include "foundation/LuUnits.h"
 #include "foundation/ui/LuUtilsUi.h"
 #include "foundation/ui/NumEdit.h"
-#include "techniques/catalogue/FileParameters.h"
-#include "techniques/catalogue/OwnTechniques.h"
+#include "catalogue/FileParameters.h"
+#include "catalogue/OwnTechniques.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::editors {

@@ -17,8 +17,8 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/FileParameters.h"
-#include "techniques/catalogue/OwnTechniques.h"
+#include "catalogue/FileParameters.h"
+#include "catalogue/OwnTechniques.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::editors {

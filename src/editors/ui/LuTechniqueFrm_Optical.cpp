@@ -19,8 +19,8 @@
 #include "foundation/LuMessages.h"
 #include "foundation/ui/NumEdit.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/FileParameters.h"
-#include "techniques/catalogue/OwnTechniques.h"
+#include "catalogue/FileParameters.h"
+#include "catalogue/OwnTechniques.h"
 #include "techniques/model/Technique.h"
 
 namespace lu::editors {

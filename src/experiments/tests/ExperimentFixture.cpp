@@ -11,7 +11,7 @@
 #include "foundation/UserSettings.h"
 #include "instruments/Ondlib_func.h"
 #include "platform/DynamicLibrary.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "catalogue/TechniqueCatalogue.h"
 #include "techniques/model/TechniqueFactory.h"
 
 namespace lu::experiments::test {

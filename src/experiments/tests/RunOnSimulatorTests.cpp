@@ -25,7 +25,7 @@
 #include "foundation/LuTechID.h"
 #include "instruments/Ondlib_func.h"
 #include "instruments/TechniqueLoading.h"
-#include "techniques/catalogue/OwnTechniques.h"
+#include "catalogue/OwnTechniques.h"
 
 namespace lu::experiments::test {
 namespace {

@@ -9,7 +9,7 @@
 #include "foundation/LuUnitTexts.h"
 #include "graphs/model/CuttingPlan.h"
 #include "graphs/model/Trace.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::graphs {
 

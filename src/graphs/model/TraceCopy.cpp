@@ -16,7 +16,7 @@
 #include "graphs/model/AxisProcesses.h"
 #include "graphs/model/Trace.h"
 #include "graphs/model/VariableUnits.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::graphs {
 

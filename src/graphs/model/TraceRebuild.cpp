@@ -22,8 +22,8 @@
 #include "graphs/model/TracesList.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/model/VariableUnits.h"
-#include "techniques/catalogue/TechniqueCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
 #include "foundation/LuFormat.h"
 
 namespace lu::graphs {

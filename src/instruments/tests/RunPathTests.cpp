@@ -17,7 +17,7 @@
 #include "instruments/TechniqueLoading.h"
 
 #ifdef LU_INSTRUMENTS_WITH_TECHNIQUES
-#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "catalogue/TechniqueCatalogue.h"
 #include "instruments/CvLinearCycles.h"
 #include "techniques/model/ExperimentFiles.h"
 #include "techniques/model/Technique.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/LuTechID.h"
 #include "instruments/TechniqueLoading.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
+#include "catalogue/TechniqueCatalogue.h"
 #include "techniques/model/Technique.h"
 #include "techniques/model/TechniqueFactory.h"
 

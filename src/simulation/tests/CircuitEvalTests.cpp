@@ -8,7 +8,7 @@
 #include "simulation/ZFitMinimize.h"
 
 using namespace lu::simulation;
-using lu::analysis::Complex;
+using lu::numerics::Complex;
 
 namespace {
 
@@ -58,11 +58,11 @@ TEST(CircuitProgram, ValuesAndDerivativesMatchTheTreeWalk) {
         TCircuitProgram program;
         ASSERT_TRUE(program.Compile(&m, freqs)) << c.Text;
         ASSERT_EQ(program.ParamCount(), static_cast<int>(c.Values.size())) << c.Text;
-        lu::analysis::IVector all;
+        lu::numerics::IVector all;
         for (int k = 0; k < program.ParamCount(); ++k)
             all.push_back(k);
-        lu::analysis::CVector z;
-        lu::analysis::CVector dz;
+        lu::numerics::CVector z;
+        lu::numerics::CVector dz;
         ASSERT_TRUE(program.Evaluate(c.Values, all, z, dz)) << c.Text;
         EvalSetValues(m, c.Values);
         for (size_t i = 0; i < freqs.size(); ++i) {
@@ -96,8 +96,8 @@ TEST(CircuitProgram, FailuresAreLeftToTheTreeWalk) {
     TCircuitProgram program;
     const std::vector<double> freqs{1000, 10};
     ASSERT_TRUE(program.Compile(&m, freqs));
-    lu::analysis::CVector z;
-    lu::analysis::CVector dz;
+    lu::numerics::CVector z;
+    lu::numerics::CVector dz;
     EXPECT_TRUE(program.Evaluate(std::vector<double>{1, 1e-6, 10}, {0, 1, 2}, z, dz));
     EXPECT_FALSE(program.Evaluate(std::vector<double>{1, 0, 10}, {1}, z, dz)) << "C = 0";
     EXPECT_FALSE(program.Evaluate(std::vector<double>{1, 1e-6, 10}, {3}, z, dz)) << "no parameter 3";

@@ -8,7 +8,7 @@
 #include "simulation/CircuitLists.h"
 
 using namespace lu::simulation;
-using lu::analysis::Complex;
+using lu::numerics::Complex;
 
 namespace {
 

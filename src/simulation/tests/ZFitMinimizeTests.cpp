@@ -71,7 +71,7 @@ TEST(ZFitCoordinates, SignsAreKeptAndExponentsStayBetweenZeroAndOne) {
     m.Elements[1].Value1 = 0.9;
     const TZFitParams p = MakeZFitParams(m, {"1", "0", "1", "1"}, {"-", "+", "-", "+"});
     ASSERT_EQ(p.Coords.size(), 4u);
-    EXPECT_EQ(p.Types, (lu::analysis::I8Vector{kFitNegative, kFitPositive, kFitExponent, kFitPositive}));
+    EXPECT_EQ(p.Types, (lu::numerics::I8Vector{kFitNegative, kFitPositive, kFitExponent, kFitPositive}));
     EXPECT_EQ(p.SelectedCount(), 3);
     EXPECT_DOUBLE_EQ(p.Coords[0], std::log(5.0));
     TCircuitModel back = m;
@@ -91,7 +91,7 @@ TEST(ZFitRandomize, DrawsWithinTheDataBoundsAndKeepsTheBest) {
     EXPECT_LE(b.Cmax, 100);
     EXPECT_LT(b.Cmin, b.Cmax);
 
-    lu::analysis::TRandomGenerator rng(12345);
+    lu::numerics::TRandomGenerator rng(12345);
     TZFitMinimizer fit(model, data, true);
     int kept = 0, ticks = 0;
     double last = 1e300;
@@ -234,9 +234,9 @@ TZFitData TwoTauNoisyData() {
     for (size_t k = 0; k < 5; ++k)
         truth.Elements[k].Value0 = kTwoTauTruth[k];
     TMeasuredImpedance m;
-    lu::analysis::TRandomGenerator rng(1);
+    lu::numerics::TRandomGenerator rng(1);
     for (float f : MinimizeDecades(1e5, 71)) {
-        lu::analysis::Complex z;
+        lu::numerics::Complex z;
         int code = 0;
         CircuitImpedance(&truth, z, code, f);
         const double re = z.Re * (1 + 0.03 * (2 * rng.Next() - 1));
@@ -273,7 +273,7 @@ TEST(ZFitStages, DeviationsAreTheStandardErrorsOfTheValues) {
 TEST(ZFitStages, PoorStartsReachTheMinimumAndStopThere) {
     const TZFitData data = TwoTauNoisyData();
     // The first start of the comparison with scipy: each value times 10^(2u - 1), u seeded with 2.
-    lu::analysis::TRandomGenerator rng(2);
+    lu::numerics::TRandomGenerator rng(2);
     double start[5];
     for (size_t k = 0; k < 5; ++k)
         start[k] = kTwoTauTruth[k] * std::pow(10.0, 2 * rng.Next() - 1);
@@ -307,7 +307,7 @@ TEST(ZFitStages, PoorStartsReachTheMinimumAndStopThere) {
 TEST(ZFitStages, TrialsThatOverflowAreRejected) {
     const TZFitData data = TwoTauNoisyData();
     // The start of the comparison with scipy (the 22nd) from which a trial overflows.
-    lu::analysis::TRandomGenerator rng(2);
+    lu::numerics::TRandomGenerator rng(2);
     double start[5];
     for (int n = 0; n < 22; ++n)
         for (size_t k = 0; k < 5; ++k)

@@ -154,7 +154,7 @@ QPixmap EditZNyquistPixmap(const std::string& circuit, const QFont& font) {
     std::vector<QPointF> points;
     constexpr int kEditZNyquistPoints = 121;
     for (int i = 0; i < kEditZNyquistPoints; ++i) {
-        analysis::Complex z;
+        numerics::Complex z;
         const float f = static_cast<float>(std::pow(10.0, 6.0 - 9.0 * i / (kEditZNyquistPoints - 1)));
         if (CircuitImpedance(&*model, z, code, f)) points.emplace_back(z.Re, -z.Im);
     }

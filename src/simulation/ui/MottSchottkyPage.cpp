@@ -27,7 +27,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 #include "simulation/MottSchottky.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::simulation {
 

@@ -318,7 +318,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         if (randomize) {
             ChiSquares = {};
             ShowZFitChiSquare();
-            analysis::TRandomGenerator rng;
+            numerics::TRandomGenerator rng;
             if (RandomSeed)
                 rng.Seed(*RandomSeed);
             else

@@ -1,6 +1,6 @@
 #include "techniques/history/LayoutConverters.h"
 
-#include "techniques/catalogue/SinusoidalSettings.h"
+#include "catalogue/SinusoidalSettings.h"
 #include "techniques/history/LayoutEngine.h"
 #include "techniques/history/LayoutFamilies.h"
 

@@ -9,8 +9,8 @@
 
 #include "datafiles/LeBytes.h"
 #include "foundation/LuUtils.h"
-#include "techniques/catalogue/ParamBlocks.h"
-#include "techniques/catalogue/ParamCodes.h"
+#include "catalogue/ParamBlocks.h"
+#include "catalogue/ParamCodes.h"
 #include "techniques/history/LayoutFamilies.h"
 
 namespace lu::history {

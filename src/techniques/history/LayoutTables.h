@@ -18,7 +18,7 @@
 #include <string>
 
 #include "datafiles/StoredParamBlocks.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::history {
 

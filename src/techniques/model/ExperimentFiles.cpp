@@ -1,5 +1,5 @@
 #include "techniques/model/ExperimentFiles.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/Services.h"
 
 #include <filesystem>

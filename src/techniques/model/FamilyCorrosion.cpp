@@ -2,7 +2,7 @@
 // CPP, PDP) and the potentiostatic pitting (PSP). Each begins with a rest at open circuit (process 0);
 // the scans and holds that follow are process 1, with a second header (suffix "_2") of their own.
 #include "techniques/model/ConversionHelpers.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/TechniqueRecords.h"
 
 namespace lu::techniques {

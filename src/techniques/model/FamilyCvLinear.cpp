@@ -3,7 +3,7 @@
 // 133, the fast form, which records by time and turns a potential step into the time the scan takes to
 // cover it. A technique moves between the two with ChangeExpCode.
 #include "techniques/model/ConversionHelpers.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/TechniqueRecords.h"
 
 namespace lu::techniques {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "ondlib.h"
-#include "techniques/catalogue/FileParameters.h"
+#include "catalogue/FileParameters.h"
 
 namespace lu::datafiles {
 class TTechniqueSettings;

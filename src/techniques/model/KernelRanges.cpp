@@ -8,7 +8,7 @@
 #include "foundation/CodeConverters.h"
 #include "foundation/ConnectionModes.h"
 #include "ondlib_codes.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/KernelParameters.h"
 #include "techniques/model/ModelGuards.h"

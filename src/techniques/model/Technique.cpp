@@ -6,8 +6,8 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
 #include "ondlib_codes.h"
-#include "techniques/catalogue/OwnTechniques.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/OwnTechniques.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/ModelGuards.h"
 

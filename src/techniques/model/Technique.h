@@ -18,7 +18,7 @@
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "fileio/DataRecords.h"
-#include "techniques/catalogue/FileParameters.h"
+#include "catalogue/FileParameters.h"
 #include "techniques/model/KernelParameters.h"
 
 namespace lu::techniques {

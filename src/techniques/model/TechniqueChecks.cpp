@@ -11,7 +11,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
 #include "ondlib_codes.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/ModelGuards.h"
 #include "techniques/model/Technique.h"

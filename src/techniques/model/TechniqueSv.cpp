@@ -1,8 +1,8 @@
 // The optical technique base: the reference guards of the optical techniques.
 #include "foundation/LuException.h"
 #include "foundation/LuUnitTexts.h"
-#include "techniques/catalogue/TechniqueCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/ModelGuards.h"
 #include "techniques/model/Technique.h"

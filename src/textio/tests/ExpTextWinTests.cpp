@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>

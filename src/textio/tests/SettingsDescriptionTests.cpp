@@ -2,7 +2,7 @@
 // technique parameter table, written to a memo's lines, a file and a string.
 #include <gtest/gtest.h>
 
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 #include <algorithm>
 

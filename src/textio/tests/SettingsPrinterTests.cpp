@@ -2,7 +2,7 @@
 // the columns of the table as drawn.
 #include <gtest/gtest.h>
 
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 #include <QPrinter>
 #include <filesystem>

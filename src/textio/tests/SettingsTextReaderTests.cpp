@@ -10,10 +10,10 @@
 #include "foundation/LuFormat.h"
 #include "foundation/SettingChoices.h"
 #include "instruments/InstrumentCatalogue.h"
-#include "techniques/catalogue/ParamBlocks.h"
-#include "techniques/catalogue/ParamCodes.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/ParamBlocks.h"
+#include "catalogue/ParamCodes.h"
+#include "catalogue/TechniqueCatalogue.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/SettingsTextReader.h"
 
 using namespace lu;

@@ -2,7 +2,7 @@
 // the data files' writer, compared with the bytes expected.
 #include <gtest/gtest.h>
 
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 #include <algorithm>
 #include <bit>

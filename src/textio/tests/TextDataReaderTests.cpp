@@ -2,7 +2,7 @@
 // export, and hand-made older and malformed texts.
 #include <gtest/gtest.h>
 
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 #include <cmath>
 
@@ -16,7 +16,7 @@
 #include "datafiles/VarIds.h"
 #include "datafiles/tests/RawFileMaker.h"
 #include "datafiles/tests/TestTables.h"
-#include "techniques/catalogue/ParamCodes.h"
+#include "catalogue/ParamCodes.h"
 #include "foundation/LuFormat.h"
 #include "foundation/GlobalTables.h"
 #include "textio/TextDataConverter.h"

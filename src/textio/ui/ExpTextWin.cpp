@@ -29,7 +29,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 #include "textio/SpecialExports.h"
 #include "textio/TextDataExport.h"
 

@@ -12,7 +12,7 @@
 #include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "platform/Files.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 #include "TempProgramFolder.h"
 #include "TestDataFiles.h"
 

@@ -9,7 +9,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 
 #include "GraphWindowTestSupport.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 #include <qcustomplot.h>
 

@@ -11,8 +11,8 @@
 #include "graphs/windows/Services.h"
 #include "graphs/windows/ui/TechSelFrm.h"
 #include "graphs/windows/ui/UsersRepresentationWin.h"
-#include "techniques/catalogue/TechniqueCodes.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueTables.h"
 
 using namespace lu::graphs;
 using namespace lu::graphs::test;

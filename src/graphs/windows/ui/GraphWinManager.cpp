@@ -21,7 +21,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::graphs {
 

@@ -36,7 +36,7 @@
 #include "platform/MessageBoxService.h"
 #include "platform/Trash.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::graphs {
 

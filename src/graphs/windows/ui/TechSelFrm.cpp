@@ -15,7 +15,7 @@
 
 #include "foundation/LuException.h"
 #include "graphs/windows/Services.h"
-#include "techniques/catalogue/TechniqueCodes.h"
+#include "catalogue/TechniqueCodes.h"
 
 namespace lu::graphs {
 

@@ -31,7 +31,7 @@
 #include "graphs/windows/ui/TechSelFrm.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueTables.h"
 
 namespace lu::graphs {
 

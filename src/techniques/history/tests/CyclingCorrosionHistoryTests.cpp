@@ -15,7 +15,7 @@
 //   vs         the selector the last two-way word chose
 #include "OldBlockBuilder.h"
 
-#include "techniques/catalogue/ParamCodes.h"
+#include "catalogue/ParamCodes.h"
 #include "techniques/history/LayoutEngine.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/Services.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCatalogue.h"
+#include "catalogue/TechniqueTables.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "datafiles/StoredParamBlocks.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCatalogue.h"
+#include "catalogue/TechniqueTables.h"
 
 #include <algorithm>
 #include <map>

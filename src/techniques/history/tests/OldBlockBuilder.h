@@ -11,8 +11,8 @@
 #include "datafiles/LeBytes.h"
 #include "datafiles/Services.h"
 #include "datafiles/StoredParamBlocks.h"
-#include "techniques/catalogue/TechniqueCatalogue.h"
-#include "techniques/catalogue/TechniqueTables.h"
+#include "catalogue/TechniqueCatalogue.h"
+#include "catalogue/TechniqueTables.h"
 #include "techniques/history/LayoutConverters.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,396 @@
+#include "numerics/VrMathMinimisers.h"
+
+#include "numerics/VrMathSolvers.h"
+#include "numerics/VrMathStats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+
+namespace lu::numerics {
+
+namespace {
+
+constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+
+// One objective call; false when it throws or its value is not finite (the minimisation then ends).
+bool Evaluate(SimplexState& s, const TSimplexPoint& p, double& value) {
+    try {
+        value = s.objective(p, s.userData);
+    } catch (...) {
+        value = kNotANumber;
+        return false;
+    }
+    return AllFinite(value);
+}
+
+void SumVertices(const SimplexState& s, TSimplexPoint& psum) {
+    psum.fill(0);
+    for (int32_t j = 0; j < s.ndim; ++j)
+        for (int32_t k = 1; k <= s.ndim + 1; ++k)
+            psum[j] += s.Vertex(k)[j];
+}
+
+// Stretches the simplex through the face opposite the worst vertex by `factor`; false when the objective
+// failed (nothing replaced).
+bool SimplexTry(SimplexState& s, TSimplexPoint& psum, int32_t worst, double factor, double& value) {
+    const double fac1 = (1 - factor) / s.ndim;
+    const double fac2 = fac1 - factor;
+    TSimplexPoint trial{};
+    TSimplexPoint& w = s.Vertex(worst);
+    for (int32_t j = 0; j < s.ndim; ++j)
+        trial[j] = psum[j] * fac1 - w[j] * fac2;
+    ++s.evaluations;
+    if (!Evaluate(s, trial, value)) return false;
+    if (value < s.Value(worst)) {
+        s.Value(worst) = value;
+        for (int32_t j = 0; j < s.ndim; ++j) {
+            psum[j] += trial[j] - w[j];
+            w[j] = trial[j];
+        }
+    }
+    return true;
+}
+
+// Vertices 1 .. ndim + 1 at the start point, parameter i of vertex i + 1 displaced by `displace`, each
+// evaluated.
+template <typename TDisplace>
+void SimplexInitAround(SimplexState& s, const TSimplexPoint& start, TDisplace displace) {
+    s.ndim = std::clamp(s.ndim, 1, kSimplexMaxParams);
+    for (auto& v : s.vertices)
+        v.fill(0);
+    s.values.fill(0);
+    for (int32_t k = 1; k <= s.ndim + 1; ++k)
+        s.Vertex(k) = start;
+    for (int32_t i = 1; i <= s.ndim; ++i)
+        displace(i - 1, s.Vertex(i)[i - 1]);
+    for (int32_t k = 1; k <= s.ndim + 1; ++k)
+        Evaluate(s, s.Vertex(k), s.Value(k));
+}
+
+} // namespace
+
+void SimplexInit(SimplexState& s, const TSimplexPoint& start, uint8_t mode, double step) {
+    SimplexInitAround(s, start, [&](int32_t, double& p) {
+        if (mode == 2)
+            p += step;
+        else
+            p = p == 0 ? step : (1 + step) * p;
+    });
+}
+
+void SimplexInit(SimplexState& s, const TSimplexPoint& start, const TSimplexPoint& steps) {
+    SimplexInitAround(s, start, [&](int32_t i, double& p) { p += steps[static_cast<size_t>(i)]; });
+}
+
+void SimplexMinimize(SimplexState& s) {
+    s.ndim = std::clamp(s.ndim, 1, kSimplexMaxParams);
+    const int32_t nv = s.ndim + 1;
+    s.evaluations = 0;
+    TSimplexPoint psum;
+    SumVertices(s, psum);
+    for (;;) {
+        int32_t best = 1, worst, second;
+        if (s.Value(1) > s.Value(2)) {
+            worst = 1;
+            second = 2;
+        } else {
+            worst = 2;
+            second = 1;
+        }
+        for (int32_t i = 1; i <= nv; ++i) {
+            if (s.Value(i) < s.Value(best)) best = i;
+            if (s.Value(i) > s.Value(worst)) {
+                second = worst;
+                worst = i;
+            } else if (s.Value(i) > s.Value(second) && i != worst) {
+                second = i;
+            }
+        }
+        s.best = best;
+        // A vertex without a finite value (the objective failed at the start) ends the run here.
+        if (!AllFinite(std::span<const double>(s.values.data(), static_cast<size_t>(nv)))) return;
+        const double ymax = s.Value(worst), ymin = s.Value(best);
+        if (ymax == 0 && ymin == 0) return;
+        s.spread = 2 * std::fabs(ymax - ymin) / (std::fabs(ymax) + std::fabs(ymin));
+        if (s.spread < s.ftol || s.evaluations >= s.maxEvaluations) return;
+
+        double trial = 0;
+        if (!SimplexTry(s, psum, worst, -1, trial)) return;
+        if (trial <= s.Value(best)) {
+            if (!SimplexTry(s, psum, worst, 2, trial)) return;
+        } else if (trial >= s.Value(second)) {
+            const double saved = s.Value(worst);
+            if (!SimplexTry(s, psum, worst, 0.5, trial)) return;
+            if (trial >= saved) {
+                const TSimplexPoint bestPoint = s.Vertex(best);
+                for (int32_t k = 1; k <= nv; ++k) {
+                    if (k == best) continue;
+                    TSimplexPoint& v = s.Vertex(k);
+                    for (int32_t j = 0; j < s.ndim; ++j)
+                        v[j] = (v[j] + bestPoint[j]) / 2;
+                    if (!Evaluate(s, v, s.Value(k))) {
+                        s.evaluations += s.ndim;
+                        return;
+                    }
+                }
+                s.evaluations += s.ndim;
+                SumVertices(s, psum);
+            }
+        }
+    }
+}
+
+namespace {
+
+constexpr double kLevMarFirstDamping = 0.001;
+// Rejected trials multiply the damping by 10: past this the step is below the parameters' resolution.
+constexpr double kLevMarDampingCeiling = 1e16;
+// Accepted steps whose decrease of chi-square is within its rounding (relative), in a row, that end a fit.
+constexpr double kLevMarResolution = 16 * std::numeric_limits<double>::epsilon();
+constexpr int32_t kLevMarResolvedSteps = 3;
+// With the convergence switch on: this many accepted steps in a row, each lowering chi-square by at most
+// this fraction, end a fit.
+constexpr int32_t kLevMarSettleSteps = 4;
+constexpr double kLevMarSettleTolerance = 0.001;
+
+struct TLevMarWork {
+    const CVector& Data;
+    const DVector& X;
+    const TComplexModel& Model;
+    int32_t ParamCount;
+    int32_t PointCount;
+    bool Weighted;
+    const DVector& Weights;
+    const TComplexBatchModel& Batch;
+};
+
+double ChiOfResiduals(const TLevMarWork& w, const CVector& r) {
+    double chi = 0;
+    for (int32_t i = 0; i < w.PointCount; ++i) {
+        const double term = CAbs2(r[i]);
+        chi += w.Weighted ? term / w.Weights[i] : term;
+    }
+    return chi;
+}
+
+// Residuals data - model and their chi-square at the parameters.
+double Residuals(const TLevMarWork& w, const DVector& params, CVector& r) {
+    for (int32_t i = 0; i < w.PointCount; ++i) {
+        Complex m;
+        w.Model(params, w.ParamCount, m, w.X[i]);
+        CSub(w.Data[i], m, r[i]);
+    }
+    return ChiOfResiduals(w, r);
+}
+
+// The residuals and the Jacobian from the batch model; false (nothing usable) without one or when it
+// declines.
+bool BatchResiduals(const TLevMarWork& w, const DVector& params, const IVector& freeIndex, CVector& r,
+                    CVector& jac, double& chi) {
+    if (!w.Batch || !w.Batch(params, freeIndex, r, jac)) return false;
+    for (int32_t i = 0; i < w.PointCount; ++i)
+        CSub(w.Data[i], r[i], r[i]);
+    chi = ChiOfResiduals(w, r);
+    return true;
+}
+
+// Central differences of the model for each free parameter, with the step 1e-6 |p| (1e-6 at p = 0). A step
+// so small beside the model's own scale that the model does not move at all (a parameter very near 0 but not
+// 0) would give a zero column, a singular matrix and a parameter that never moves: the column is then taken
+// again with the step of p = 0.
+void Jacobian(const TLevMarWork& w, DVector& params, const IVector& freeIndex, CVector& jac) {
+    Complex plus, minus, diff;
+    for (size_t a = 0; a < freeIndex.size(); ++a) {
+        const int32_t p = freeIndex[a];
+        const double saved = params[p];
+        double h = saved == 0 ? 1e-6 : 1e-6 * std::fabs(saved);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            bool moved = false;
+            for (int32_t i = 0; i < w.PointCount; ++i) {
+                params[p] = saved + h;
+                w.Model(params, w.ParamCount, plus, w.X[i]);
+                params[p] = saved - h;
+                w.Model(params, w.ParamCount, minus, w.X[i]);
+                CSub(plus, minus, diff);
+                CDivReal(diff, 2 * h, jac[static_cast<size_t>(i) * freeIndex.size() + a]);
+                if (diff.Re != 0 || diff.Im != 0) moved = true;
+            }
+            params[p] = saved;
+            if (moved || h >= 1e-6) break;
+            h = 1e-6;
+        }
+    }
+}
+
+// The normal equations of the weighted least squares over real parameters: A[a][b] = Re sum conj(J[i][a])
+// J[i][b] / w[i] and g[a] = Re sum conj(J[i][a]) r[i] / w[i], the diagonal of A multiplied by (1 + lambda).
+// The values are real (imaginary parts 0) and solved by the complex routine. For the steps each term carries
+// the weight that divides it in the chi-square, so a step aims at the minimum of the chi-square the fit
+// reports; the sigmas come from the unweighted matrix, on the scale of the data's own unit.
+void NormalEquations(const TLevMarWork& w, bool weighted, const CVector& jac, const CVector& r, size_t nf,
+                     double lambda, CMatrix& A, CVector& g) {
+    // The matrix is symmetric term by term: each entry on and above the diagonal is summed once and mirrored.
+    // The points are the outer loop (one row of the Jacobian at a time); each entry still adds its terms in
+    // the order of the points.
+    DVector sums(nf * nf + nf, 0.0);
+    double* const gs = sums.data() + nf * nf;
+    for (int32_t i = 0; i < w.PointCount; ++i) {
+        const Complex* row = jac.data() + static_cast<size_t>(i) * nf;
+        // One division per point: each term is multiplied by the inverse weight.
+        const double inverse = weighted ? 1 / w.Weights[i] : 1;
+        for (size_t a = 0; a < nf; ++a) {
+            const Complex ja = row[a];
+            double* const line = sums.data() + a * nf;
+            for (size_t b = a; b < nf; ++b) {
+                const double term = ja.Re * row[b].Re + ja.Im * row[b].Im;
+                line[b] += term * inverse;
+            }
+            const double term = ja.Re * r[i].Re + ja.Im * r[i].Im;
+            gs[a] += term * inverse;
+        }
+    }
+    for (size_t a = 0; a < nf; ++a) {
+        for (size_t b = a; b < nf; ++b) {
+            A[a][b] = {sums[a * nf + b], 0};
+            A[b][a] = A[a][b];
+        }
+        CScale(A[a][a], 1 + lambda, A[a][a]);
+        g[a] = {gs[a], 0};
+    }
+}
+
+// Standard errors of the free parameters at the solution: the inverse of the undamped normal matrix, with
+// the fit's weights, scaled by the residual variance chi-square / (residuals - free parameters), each
+// point giving two residuals (its real and imaginary parts). Fixed parameters get 0; free ones get NaN
+// when there are no more residuals than free parameters or the matrix cannot be inverted.
+void LevMarSigmas(const TLevMarWork& w, const CVector& jac, const CVector& r, size_t nf, double chiSquare,
+                  const IVector& freeIndex, CMatrix& A, CVector& g, DVector& sigmas) {
+    NormalEquations(w, w.Weighted, jac, r, nf, 0, A, g);
+    bool inverted;
+    if (nf == 1) {
+        inverted = CAbs2(A[0][0]) != 0;
+        if (inverted) CDiv(Complex{1, 0}, A[0][0], A[0][0]);
+    } else {
+        inverted = ComplexGaussJordan(A, g, 1);
+    }
+    std::fill(sigmas.begin(), sigmas.begin() + w.ParamCount, 0.0);
+    const int64_t dof = 2 * static_cast<int64_t>(w.PointCount) - static_cast<int64_t>(nf);
+    for (size_t a = 0; a < nf; ++a)
+        sigmas[freeIndex[a]] = inverted && dof > 0
+                                   ? std::sqrt(std::fabs(A[a][a].Re) * chiSquare / static_cast<double>(dof))
+                                   : kNotANumber;
+}
+
+} // namespace
+
+bool ComplexLevMarFit(const CVector& data, const DVector& x, DVector& params, const I8Vector& free,
+                      const TComplexModel& model, int32_t paramCount, int32_t pointCount, int32_t& iterations,
+                      int32_t maxIterations, bool& done, double& chiSquare, DVector& sigmas,
+                      double convergenceSwitch, bool weighted, const DVector& weights,
+                      const TComplexBatchModel& batch) {
+    if (paramCount < 0 || pointCount < 0 || params.size() < static_cast<size_t>(paramCount) ||
+        free.size() < static_cast<size_t>(paramCount) || sigmas.size() < static_cast<size_t>(paramCount) ||
+        data.size() < static_cast<size_t>(pointCount) || x.size() < static_cast<size_t>(pointCount))
+        return false;
+    IVector freeIndex;
+    for (int32_t p = 0; p < paramCount; ++p)
+        if (free[p] != 0) freeIndex.push_back(p);
+    if (freeIndex.empty()) {
+        done = true;
+        return true;
+    }
+    const size_t nf = freeIndex.size();
+    const TLevMarWork w{data,       x,          model,
+                        paramCount, pointCount, weighted && weights.size() >= static_cast<size_t>(pointCount),
+                        weights,    batch};
+
+    iterations = 0;
+    done = false;
+    double lambda = kLevMarFirstDamping;
+    CVector r(static_cast<size_t>(pointCount)), trialR(r.size());
+    // The Jacobian row by row: jac[i * nf + a] is the derivative at point i for free parameter a.
+    CVector jac(static_cast<size_t>(pointCount) * nf), trialJac;
+    if (!BatchResiduals(w, params, freeIndex, r, jac, chiSquare)) {
+        chiSquare = Residuals(w, params, r);
+        Jacobian(w, params, freeIndex, jac);
+    }
+    if (batch) trialJac = jac;
+    // The chi-square before each accepted step and after the last one: a rejected trial changes nothing,
+    // so it says nothing about convergence.
+    std::array<double, kLevMarSettleSteps + 1> history{};
+    int32_t accepted = 0, unresolved = 0;
+    CMatrix A(nf, CVector(nf));
+    CVector g(nf);
+    DVector trial(params);
+    for (;;) {
+        NormalEquations(w, w.Weighted, jac, r, nf, lambda, A, g);
+        // A 1 x 1 system is solved here: the Gauss-Jordan routine takes two rows at least.
+        bool solved;
+        if (nf == 1) {
+            solved = CAbs2(A[0][0]) != 0;
+            if (solved) CDiv(g[0], A[0][0], g[0]);
+        } else {
+            solved = ComplexGaussJordan(A, g, 1);
+        }
+        trial = params;
+        bool moves = false;
+        for (size_t a = 0; a < nf; ++a) {
+            const int32_t p = freeIndex[a];
+            trial[p] = params[p] + g[a].Re;
+            if (trial[p] != params[p]) moves = true;
+        }
+
+        ++iterations;
+        // Nothing can change any more: the damping is at its ceiling, the step no longer moves a parameter,
+        // or chi-square has stopped decreasing beyond its own rounding.
+        if (lambda >= kLevMarDampingCeiling || (solved && !moves) || unresolved >= kLevMarResolvedSteps)
+            done = true;
+        if (iterations >= maxIterations || done) {
+            LevMarSigmas(w, jac, r, nf, chiSquare, freeIndex, A, g, sigmas);
+            return true;
+        }
+        double trialChi = 0;
+        bool trialJacobian = false;
+        if (solved) {
+            // A trial the model cannot evaluate (an overflow far from the data) is a worse one.
+            try {
+                trialJacobian = BatchResiduals(w, trial, freeIndex, trialR, trialJac, trialChi);
+                if (!trialJacobian) trialChi = Residuals(w, trial, trialR);
+            } catch (const std::exception&) {
+                trialJacobian = false;
+                trialChi = kNotANumber;
+            }
+        }
+        if (!solved || !AllFinite(trialChi) || trialChi >= chiSquare) {
+            lambda *= 10;
+            continue;
+        }
+        lambda *= 0.1;
+        if (chiSquare - trialChi <= kLevMarResolution * chiSquare)
+            ++unresolved;
+        else
+            unresolved = 0;
+        std::rotate(history.begin(), history.begin() + 1, history.end());
+        history[kLevMarSettleSteps] = trialChi;
+        if (accepted == 0) history[kLevMarSettleSteps - 1] = chiSquare;
+        ++accepted;
+        params = trial;
+        r.swap(trialR);
+        chiSquare = trialChi;
+        if (trialJacobian)
+            jac.swap(trialJac);
+        else
+            Jacobian(w, params, freeIndex, jac);
+        if (convergenceSwitch > 0 && accepted >= kLevMarSettleSteps) {
+            bool settled = true;
+            for (size_t k = 1; k < history.size(); ++k)
+                if (!(history[k - 1] - history[k] <= kLevMarSettleTolerance * history[k - 1]))
+                    settled = false;
+            if (settled) done = true;
+        }
+    }
+}
+
+} // namespace lu::numerics
