@@ -13,20 +13,21 @@ using namespace lu;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Prepare();
     fuzz::WriteInput(data, size, "bin/Ondrix.ini");
-    const int custom = simulation::ReadCustomExampleCount();
+    simulation::TCVExamplesState state;
+    const int custom = simulation::ReadCustomExampleCount(state);
     constexpr int kCustomLoaded = 32;
     const int last = simulation::kCVBuiltInExamples + std::min(custom, kCustomLoaded);
     for (int index = 0; index <= last; ++index)
         for (const int page : {simulation::kCVSimPage, simulation::kCVFitPage}) {
             simulation::TCVsimParam params;
-            if (!simulation::LoadCVsimExample(index, page, params)) continue;
+            if (!simulation::LoadCVsimExample(state, index, page, params)) continue;
             simulation::CVsimExampleTitle(index);
             simulation::CVsimExampleComments(index);
             std::vector<std::string> lines;
             simulation::CVsimParamsToText(params, lines, page);
-            simulation::FindCVsimExample(params, page);
+            simulation::FindCVsimExample(state, params, page);
         }
     if (custom > 0)
-        simulation::RemoveCustomCVsimExample(simulation::kCVBuiltInExamples, simulation::kCVSimPage);
+        simulation::RemoveCustomCVsimExample(state, simulation::kCVBuiltInExamples, simulation::kCVSimPage);
     return 0;
 }

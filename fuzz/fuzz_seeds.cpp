@@ -489,7 +489,7 @@ bool CVExamples(const fs::path& folder) {
         for (int n = 0; n < kCustom; ++n) {
             const int index = simulation::kCVBuiltInExamples + n;
             simulation::TCVsimParam params;
-            ok = simulation::LoadCVsimExample(n * 4, page, params) && ok;
+            ok = simulation::LoadCVsimExample(simulation::TCVExamplesState{}, n * 4, page, params) && ok;
             simulation::TCVExampleData data{&params, page, 0, {}};
             ok = simulation::WriteCVsimExample(index, simulation::ECVExampleWrite::Settings, data) && ok;
             data.Text = simulation::CustomExampleTitle(params);

@@ -34,7 +34,7 @@ TCVBenchTimes CVTimesE, CVTimesEEEEE;
 
 TCVsimParam CVBenchExample(int index) {
     TCVsimParam p;
-    LoadCVsimExample(index, kCVSimPage, p);
+    LoadCVsimExample(TCVExamplesState{}, index, kCVSimPage, p);
     return p;
 }
 

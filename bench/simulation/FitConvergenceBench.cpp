@@ -113,7 +113,7 @@ void ZFitStarts() {
 
 void CVFitStarts() {
     TCVsimParam truth;
-    if (!LoadCVsimExample(0, kCVSimPage, truth)) return;
+    if (!LoadCVsimExample(TCVExamplesState{}, 0, kCVSimPage, truth)) return;
     TCVfitContext ctx;
     TCVsimDataOut out;
     BuildCVScan(truth, ctx.Grid, ctx.In);

@@ -5,6 +5,8 @@
 // window shows the tool's empty page (its caption only, Calculate produces nothing).
 #include "platform/Seam.h"
 
+#include <functional>
+
 class QWidget;
 
 namespace lu::analysis {
@@ -13,7 +15,7 @@ class TAnalysisPage; // analysis/ui/AnalysisPage.h
 class TAnalysisSession;
 
 // Makes a tool page as a child of `parent` (the window's page stack).
-using TAnalysisPageFactory = TAnalysisPage* (*)(TAnalysisSession& session, QWidget* parent);
+using TAnalysisPageFactory = std::function<TAnalysisPage*(TAnalysisSession& session, QWidget* parent)>;
 
 struct TAnalysisServices : platform::TSeamList {
     TAnalysisServices() : TSeamList("analysis") {}

@@ -41,6 +41,7 @@
 #include "platform/Services.h"
 #include "platform/ui/QtInputQueryService.h"
 #include "simulation/SimulationServices.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/ui/ZFitPage.h"
 #include "simulation/ui/ZSimPage.h"
 #include "simulation/ui/CVSimPage.h"
@@ -65,6 +66,18 @@
 #include <algorithm>
 
 namespace lu::app {
+
+namespace {
+
+// The factory of a simulation tool's page: the page also gets the program's simulation session.
+template <auto Make>
+analysis::TAnalysisPageFactory SimulationPage(simulation::TSimulationSession& simulation) {
+    return [&simulation](analysis::TAnalysisSession& session, QWidget* parent) {
+        return Make(session, simulation, parent);
+    };
+}
+
+} // namespace
 
 void InstallServices(TProgram& program) {
     // Platform: the user's dialogs and the event loop's delivery of posted messages.
@@ -211,8 +224,12 @@ void InstallWindowServices(TProgram& program) {
     analysis::TAnalysisSession& session = program.AnalysisSession();
     graphs::GraphModelServices().ShowAnalysis.Bind(
         [&session, guarded](int tool) { analysis::ShowAnalysis(session, tool, guarded.data()); });
-    analysis::AnalysisServices().CVSimPage.Bind(&simulation::MakeCVSimPage);
-    analysis::AnalysisServices().CVFitPage.Bind(&simulation::MakeCVFitPage);
+    // The simulation pages share the program's simulation session.
+    simulation::TSimulationSession& simulationSession = program.SimulationSession();
+    analysis::AnalysisServices().CVSimPage.Bind(
+        SimulationPage<&simulation::MakeCVSimPage>(simulationSession));
+    analysis::AnalysisServices().CVFitPage.Bind(
+        SimulationPage<&simulation::MakeCVFitPage>(simulationSession));
     graphs::GraphModelServices().AnalysisCalculate.Bind(
         [](bool autoCalc) { analysis::AnalysisCalculate(autoCalc); });
     graphs::GraphModelServices().UpdateAnalysisSelection.Bind([] { analysis::UpdateAnalysisSelection(); });
@@ -225,8 +242,8 @@ void InstallWindowServices(TProgram& program) {
     graphs::GraphModelServices().AnalysisResultsText.Bind(
         [](std::string& text) { return analysis::AnalysisResultsText(text); });
     // The impedance pages of the analysis window.
-    analysis::AnalysisServices().ZFitPage.Bind(&simulation::MakeZFitPage);
-    analysis::AnalysisServices().ZSimPage.Bind(&simulation::MakeZSimPage);
+    analysis::AnalysisServices().ZFitPage.Bind(SimulationPage<&simulation::MakeZFitPage>(simulationSession));
+    analysis::AnalysisServices().ZSimPage.Bind(SimulationPage<&simulation::MakeZSimPage>(simulationSession));
     analysis::AnalysisServices().KramersKronigPage.Bind(&simulation::MakeKramersKronigPage);
     analysis::AnalysisServices().MottSchottkyPage.Bind(&simulation::MakeMottSchottkyPage);
 }

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "analysis/AnalysisSession.h"
 #include "app/ProgramSettings.h"
+#include "simulation/SimulationSession.h"
 #include "analysis/ui/TeeAnalysis.h"
 #include "instruments/DeviceErrors.h"
 
@@ -90,7 +91,6 @@ void InitialiseSubsystems(int argc, const char* const* argv) {
     instruments::InitialiseInstrumentCatalogue();
     graphs::InitialiseGraphRepresentations();
     graphs::InitialiseScreenRatio();
-    simulation::InitialiseSimulationServices();
     instruments::InitialiseRunPath(); // device error manager
     foundation::SetProgramKind(0);
 }
@@ -135,7 +135,9 @@ TProgram::TProgram(const TProgramOptions& options) {
     Choosers = options.FileChoosers ? options.FileChoosers : OwnChoosers.get();
     InternetCheck = std::make_unique<experiments::TInternetManager>();
     InternetCheck->ProgramDir = foundation::ProgramFolder();
-    OptionsSections = std::make_unique<TProgramSettings>(foundation::UserSettings(), InternetCheck->Settings);
+    Simulation = std::make_unique<simulation::TSimulationSession>();
+    OptionsSections = std::make_unique<TProgramSettings>(foundation::UserSettings(), InternetCheck->Settings,
+                                                         Simulation->UserCircuits);
     // The web server of the online check: configurable, none by default (the installed fallback file
     // then decides).
     if (const char* web = std::getenv("LU_WEB_BASE_URL")) experiments::SetWebServerAddresses(web, "");
@@ -185,6 +187,7 @@ TProgram::~TProgram() {
     AnalysisTargets.reset();
     Graphs.reset();
     OptionsSections.reset();
+    Simulation.reset(); // after the settings that write its circuits
     InternetCheck.reset();
     OwnChoosers.reset();
     OwnBoxes.reset();

@@ -20,6 +20,10 @@ namespace lu::analysis {
 class TAnalysisSession;
 } // namespace lu::analysis
 
+namespace lu::simulation {
+struct TSimulationSession;
+} // namespace lu::simulation
+
 namespace lu::experiments {
 class TfMainForm;
 class TfLuAbout;
@@ -71,6 +75,8 @@ public:
     TProgramSettings& Settings() { return *OptionsSections; }
     // The analysis window's session: the tools' settings, stop request and last results.
     analysis::TAnalysisSession& AnalysisSession() { return *Analysis; }
+    // The simulation tools' session: the CV pages' records, the examples' state and the user circuits.
+    simulation::TSimulationSession& SimulationSession() { return *Simulation; }
     // The program's mode and the build switches of the tools it keeps closed: set here at start-up and
     // never changed by the program (tests open the closed tools through it).
     foundation::TToolOffer& ToolOffer() { return Offer; }
@@ -83,6 +89,7 @@ private:
     platform::IMessageBoxService* Boxes = nullptr;
     platform::IFileChooserService* Choosers = nullptr;
     std::unique_ptr<experiments::TInternetManager> InternetCheck;
+    std::unique_ptr<simulation::TSimulationSession> Simulation; // before the settings that write its circuits
     std::unique_ptr<TProgramSettings> OptionsSections;
     foundation::TToolOffer Offer{foundation::kProgramModeStandard};
     std::unique_ptr<experiments::TGraphWindowServices> Graphs;

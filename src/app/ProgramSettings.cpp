@@ -6,15 +6,15 @@
 #include "graphs/model/TechRepresentations.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "simulation/CircuitSettings.h"
-#include "simulation/SimulationServices.h"
 #include "textio/TextImportSettings.h"
 
 namespace lu::app {
 
 struct TProgramSettings::TParts {
-    TParts(foundation::TUserSettings& user, experiments::TOnlineCheckSettings& onlineCheck)
+    TParts(foundation::TUserSettings& user, experiments::TOnlineCheckSettings& onlineCheck,
+           std::vector<std::string>& userCircuits)
         : Options(user, &ScreenRatio), File(user), Graph(user, Representations), TextImport(user),
-          Circuits(user, simulation::UserCircuits()), OnlineCheck(onlineCheck) {}
+          Circuits(user, userCircuits), OnlineCheck(onlineCheck) {}
 
     foundation::TCustomUnitsSection CustomUnits;
     graphs::TScreenRatioSection ScreenRatio;
@@ -29,8 +29,9 @@ struct TProgramSettings::TParts {
 };
 
 TProgramSettings::TProgramSettings(foundation::TUserSettings& userSettings,
-                                   experiments::TOnlineCheckSettings& onlineCheck)
-    : Parts(std::make_unique<TParts>(userSettings, onlineCheck)) {
+                                   experiments::TOnlineCheckSettings& onlineCheck,
+                                   std::vector<std::string>& userCircuits)
+    : Parts(std::make_unique<TParts>(userSettings, onlineCheck, userCircuits)) {
     TParts& p = *Parts;
     List = {&p.CustomUnits, &p.Options,  &p.File,     &p.Graph,
             &p.TextImport,  &p.Circuits, &p.Channels, &p.OnlineCheck};

@@ -3,6 +3,8 @@
 // with the program object and given, as one list in writing order, to the options file when the main
 // window reads it at start-up and writes it at close.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "foundation/SettingsSection.h"
 
@@ -19,7 +21,9 @@ namespace lu::app {
 class TProgramSettings {
 public:
     // The values the sections read and write: the foundation's user settings and the online check's.
-    TProgramSettings(foundation::TUserSettings& userSettings, experiments::TOnlineCheckSettings& onlineCheck);
+    // `userCircuits` (the simulation session's) outlives the sections.
+    TProgramSettings(foundation::TUserSettings& userSettings, experiments::TOnlineCheckSettings& onlineCheck,
+                     std::vector<std::string>& userCircuits);
     ~TProgramSettings();
     TProgramSettings(const TProgramSettings&) = delete;
     TProgramSettings& operator=(const TProgramSettings&) = delete;

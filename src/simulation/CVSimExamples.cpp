@@ -254,8 +254,8 @@ std::string CustomPrefix(int index) {
     return "Custom" + std::to_string(index - kCVBuiltInExamples + 1) + ".";
 }
 
-bool IsCustomIndex(int index) {
-    return index >= kCVBuiltInExamples && index < kCVBuiltInExamples + CVExamplesState().CustomCount;
+bool IsCustomIndex(const TCVExamplesState& state, int index) {
+    return index >= kCVBuiltInExamples && index < kCVBuiltInExamples + state.CustomCount;
 }
 
 // The custom examples live in a file of their own, used only when it exists.
@@ -333,19 +333,14 @@ std::string CVSig(double value) {
 
 } // namespace
 
-TCVExamplesState& CVExamplesState() {
-    static TCVExamplesState state;
-    return state;
-}
-
-int ReadCustomExampleCount() {
+int ReadCustomExampleCount(TCVExamplesState& state) {
     TCVExamplesFile file;
     const int n = file.Usable() ? BoundedCount(file.Ini, kCVExamplesCountKey) : 0;
-    CVExamplesState().CustomCount = n;
+    state.CustomCount = n;
     return n;
 }
 
-bool LoadCVsimExample(int index, int page, TCVsimParam& p) {
+bool LoadCVsimExample(const TCVExamplesState& state, int index, int page, TCVsimParam& p) {
     if (index >= 0 && index < kCVBuiltInExamples) {
         const TCVBuiltInExample& e = BuiltInExample(index);
         p.Mechanism = e.Mechanism;
@@ -379,7 +374,7 @@ bool LoadCVsimExample(int index, int page, TCVsimParam& p) {
         p.EweNoise = 0;
         return true;
     }
-    if (!IsCustomIndex(index)) return false;
+    if (!IsCustomIndex(state, index)) return false;
     TCVExamplesFile file;
     if (!file.Usable()) return false;
     ReadCustomSettings(file.Ini, index, page, p);
@@ -437,12 +432,12 @@ bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& da
     return file.Ini.UpdateFile();
 }
 
-bool RemoveCustomCVsimExample(int index, int page) {
-    ReadCustomExampleCount();
-    if (!IsCustomIndex(index)) return false;
+bool RemoveCustomCVsimExample(TCVExamplesState& state, int index, int page) {
+    ReadCustomExampleCount(state);
+    if (!IsCustomIndex(state, index)) return false;
     TCVExamplesFile file;
     if (!file.Usable()) return false;
-    const int last = kCVBuiltInExamples + CVExamplesState().CustomCount - 1;
+    const int last = kCVBuiltInExamples + state.CustomCount - 1;
     for (int i = index + 1; i <= last; ++i) {
         TCVsimParam p;
         ReadCustomSettings(file.Ini, i, page, p);
@@ -451,10 +446,10 @@ bool RemoveCustomCVsimExample(int index, int page) {
                              file.Ini.ReadString(kCVExamplesSection, CustomPrefix(i) + "title", ""));
         WriteCustomComments(file.Ini, i - 1, ReadCustomComments(file.Ini, i));
     }
-    const int count = CVExamplesState().CustomCount - 1;
+    const int count = state.CustomCount - 1;
     file.Ini.WriteInteger(kCVExamplesSection, kCVExamplesCountKey, count);
     if (!file.Ini.UpdateFile()) return false;
-    CVExamplesState().CustomCount = count;
+    state.CustomCount = count;
     return true;
 }
 
@@ -488,11 +483,11 @@ bool CompareCVsimParams(const TCVsimParam& a, const TCVsimParam& b, int page) {
            SameCV(a.EweNoise, b.EweNoise);
 }
 
-int FindCVsimExample(const TCVsimParam& p, int page) {
-    const int count = kCVBuiltInExamples + CVExamplesState().CustomCount;
+int FindCVsimExample(const TCVExamplesState& state, const TCVsimParam& p, int page) {
+    const int count = kCVBuiltInExamples + state.CustomCount;
     for (int i = 0; i < count; ++i) {
         TCVsimParam example;
-        if (!LoadCVsimExample(i, page, example)) continue;
+        if (!LoadCVsimExample(state, i, page, example)) continue;
         if (page == kCVSimPage ? CompareCVsimParams(p, example, page) : CompareCVMechanisms(p, example))
             return i;
     }

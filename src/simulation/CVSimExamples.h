@@ -15,22 +15,22 @@ inline constexpr int kCVBuiltInExamples = 13;
 inline constexpr int kCVMaxCustomExamples = 10000;
 inline constexpr int kCVSimPage = 25, kCVFitPage = 26;
 
-// What the pages and the examples window share while the program runs.
+// What the pages and the examples window share while the program runs (held by the simulation session).
 struct TCVExamplesState {
     int SelectedIndex = 0;
     int OpeningPage = kCVSimPage;
     int CustomCount = 0;
 };
-TCVExamplesState& CVExamplesState();
 
 // "CVsimEx_NbCustom" of the examples file, bounded to 0..10 000; 0 without the file. Also stored in
-// CVExamplesState().CustomCount.
-int ReadCustomExampleCount();
+// state.CustomCount.
+int ReadCustomExampleCount(TCVExamplesState& state);
 
 // Fills the record with example `index`: a built-in one overwrites the fields it defines, a custom one
 // reads its mechanism keys and, for page 25, its scan keys (missing keys give the reader defaults).
-// False for an index that names no example (the record is then unchanged).
-bool LoadCVsimExample(int index, int page, TCVsimParam& p);
+// False for an index that names no example (custom examples beyond state.CustomCount included; the
+// record is then unchanged).
+bool LoadCVsimExample(const TCVExamplesState& state, int index, int page, TCVsimParam& p);
 std::string CVsimExampleTitle(int index);
 // Lines joined by CR LF.
 std::string CVsimExampleComments(int index);
@@ -48,13 +48,13 @@ bool WriteCVsimExample(int index, ECVExampleWrite what, const TCVExampleData& da
 // Removes custom example `index`: the later ones move down one number (settings, title, comments) and
 // the count decreases. The keys of the former last example stay behind the count. False for an index
 // that names no custom example or a file that cannot be written.
-bool RemoveCustomCVsimExample(int index, int page);
+bool RemoveCustomCVsimExample(TCVExamplesState& state, int index, int page);
 
 std::string CustomExampleTitle(const TCVMechanismParam& p);
 bool CompareCVMechanisms(const TCVMechanismParam& a, const TCVMechanismParam& b);
 bool CompareCVsimParams(const TCVsimParam& a, const TCVsimParam& b, int page);
 // The first example (built-ins, then customs) equal to the settings, or -1.
-int FindCVsimExample(const TCVsimParam& p, int page);
+int FindCVsimExample(const TCVExamplesState& state, const TCVsimParam& p, int page);
 
 // The description lines of the settings; page 26 stops after the experimental conditions.
 void CVsimParamsToText(const TCVsimParam& p, std::vector<std::string>& list, int page);

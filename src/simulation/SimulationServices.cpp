@@ -60,13 +60,4 @@ uint8_t CountElectronTransfers(const std::string& mechanism) {
     return static_cast<uint8_t>(std::min<std::ptrdiff_t>(n, 255));
 }
 
-std::vector<std::string>& UserCircuits() {
-    static std::vector<std::string> circuits;
-    return circuits;
-}
-
-void InitialiseSimulationServices() {
-    UserCircuits().clear();
-}
-
 } // namespace lu::simulation

@@ -1,10 +1,9 @@
 #pragma once
 // What the rest of the program needs of the impedance and voltammetry tools before those tools exist:
-// the check of equivalent-circuit parameter labels, the count of electron transfers of a mechanism,
-// and the user's equivalent-circuit list. Texts are Windows-1252.
+// the check of equivalent-circuit parameter labels and the count of electron transfers of a mechanism.
+// Texts are Windows-1252.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace lu::simulation {
 
@@ -17,13 +16,5 @@ bool CheckParamName(const std::string& label);
 // Number of capital letters "E" in a cyclic-voltammetry mechanism (its electron-transfer steps),
 // at most 255.
 uint8_t CountElectronTransfers(const std::string& mechanism);
-
-// The user's equivalent-circuit texts; the user settings empty and refill it at start-up and write it
-// at close. Main thread only.
-std::vector<std::string>& UserCircuits();
-
-// Start-up: empties UserCircuits.
-// Re-runnable.
-void InitialiseSimulationServices();
 
 } // namespace lu::simulation

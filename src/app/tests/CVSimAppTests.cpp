@@ -24,6 +24,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/CVSimExamples.h"
 #include "simulation/ui/CVFitPage.h"
 #include "simulation/ui/CVSimExWin.h"
@@ -119,8 +120,9 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 25));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     simulation::TCVsimParam example;
-    ASSERT_TRUE(simulation::LoadCVsimExample(0, simulation::kCVSimPage, example));
-    simulation::CVsimParams() = example;
+    simulation::TSimulationSession& simulation = Program->SimulationSession();
+    ASSERT_TRUE(simulation::LoadCVsimExample(simulation.Examples, 0, simulation::kCVSimPage, example));
+    simulation.CVsim = example;
     dynamic_cast<simulation::TCVSimPage*>(frm->Page(25))->ShowCVsimParams();
     frm->btCalculate->click();
     const std::string measured = analysis::SimulatedFileName(25);
@@ -134,7 +136,7 @@ TEST_F(CVSimApp, CVFitPageFitsASimulatedVoltammogram) {
     ASSERT_NE(page, nullptr) << "the program binds the CV Fit page";
     simulation::TCVfitParam start;
     static_cast<simulation::TCVMechanismParam&>(start) = example;
-    simulation::CVfitParams() = start;
+    simulation.CVfit = start;
     page->ShowCVfitSelection();
     frm->SetupToolPage(26);
     EXPECT_TRUE(page->Mech.ExampleTimer->isActive()) << "turning to the page refreshes its example label";

@@ -38,6 +38,7 @@
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "platform/MessageBoxService.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/SimulationServices.h"
 #include "simulation/ui/EditZModelWin.h"
 #include "simulation/ui/PseudoCapaWin.h"
@@ -260,7 +261,6 @@ TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
 }
 
 TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) {
-    const std::vector<std::string> savedUser = simulation::UserCircuits();
     Start();
     ShowMainWindow();
     graphs::TChartTrace* trace = ShowEis();
@@ -309,7 +309,7 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
     page->bEditModel_ZF->click();
     EXPECT_EQ(opened, "R1+Q2/R2");
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
-    EXPECT_EQ(simulation::UserCircuits(), std::vector<std::string>{"R1+Q5+L5"});
+    EXPECT_EQ(Program->SimulationSession().UserCircuits, std::vector<std::string>{"R1+Q5+L5"});
     EXPECT_EQ(page->cModel_ZF->count(), 136);
     EXPECT_EQ(page->cModel_ZF->currentText(), "R1+Q5+L5");
     EXPECT_EQ(page->GridParam_ZF->CellText(4, 0), "L5");
@@ -338,7 +338,6 @@ TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) 
     ASSERT_GE(g->TraceCount(), 1);
     EXPECT_EQ(g->Traces()->At(0)->GetInfo().XVar, 32);
     EXPECT_TRUE(g->ContainsFile(foundation::GetDataDir() + "Zsim.kxr"));
-    simulation::UserCircuits() = savedUser;
     analysis::AnalysisWindow()->close();
     QApplication::processEvents();
 }

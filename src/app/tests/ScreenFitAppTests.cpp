@@ -72,6 +72,7 @@
 #include "platform/FileChooserService.h"
 #include "platform/Services.h"
 #include "platform/ui/ScreenFit.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/ui/CVSimExWin.h"
 #include "simulation/ui/EditZModelWin.h"
 #include "simulation/ui/PseudoCapaWin.h"
@@ -210,8 +211,10 @@ TEST_F(ScreenFitApp, EveryWindowAndDialogOpensInsideA1280x800Screen) {
         {"ChannelInfos", [] { return new instruments::TfChannelInfosForm; }},
         {"AnalysisResults", [] { return new analysis::TAnalysisResultsWin; }},
         {"DeleteShots", [&] { return new analysis::TfSvdeleteshot(&Program->AnalysisSession().Targets()); }},
-        {"CircuitEditor", [] { return new simulation::TEditZModelWin; }},
-        {"CVSimExamples", [] { return new simulation::TCVsimExWin(0, {}); }},
+        {"CircuitEditor",
+         [&] { return new simulation::TEditZModelWin(Program->SimulationSession().UserCircuits); }},
+        {"CVSimExamples",
+         [&] { return new simulation::TCVsimExWin(Program->SimulationSession().Examples, 0, {}); }},
         {"CustomUnits", [] { return new textio::TCustomUnitsWin; }},
         {"TextExport", [] { return new textio::TExpTextWin; }},
         {"TextImport", [] { return new textio::TImportTextWin; }},

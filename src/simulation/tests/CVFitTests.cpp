@@ -21,7 +21,7 @@ class CVFitTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TCVsimParam p;
-        ASSERT_TRUE(LoadCVsimExample(0, kCVSimPage, p));
+        ASSERT_TRUE(LoadCVsimExample(TCVExamplesState{}, 0, kCVSimPage, p));
         Truth = p;
         TCVsimDataOut out;
         BuildCVScan(p, Ctx.Grid, Ctx.In);

@@ -12,27 +12,26 @@ namespace {
 
 class CVSimExamplesTest : public ::testing::Test {
 protected:
-    void TearDown() override { CVExamplesState() = {}; }
     void CreateExamplesFile(const std::string& text = "") { Tmp.WriteFile("bin/Ondrix.ini", text); }
+    TCVsimParam LoadedExample(int index, int page = kCVSimPage) const {
+        TCVsimParam p;
+        EXPECT_TRUE(LoadCVsimExample(State, index, page, p)) << index;
+        return p;
+    }
     lu::test::TTempProgramFolder Tmp;
+    TCVExamplesState State;
 };
 
-TCVsimParam LoadedExample(int index, int page = kCVSimPage) {
-    TCVsimParam p;
-    EXPECT_TRUE(LoadCVsimExample(index, page, p)) << index;
-    return p;
-}
-
 TEST_F(CVSimExamplesTest, BuiltInExamplesMatchOnlyThemselves) {
-    EXPECT_EQ(ReadCustomExampleCount(), 0); // no examples file
+    EXPECT_EQ(ReadCustomExampleCount(State), 0); // no examples file
     for (int i = 0; i < kCVBuiltInExamples; ++i) {
         const TCVsimParam p = LoadedExample(i);
         EXPECT_EQ(CVsimParamsFault(p), "") << i;
         // Examples 3 and 4 share their title but not their settings.
-        EXPECT_EQ(FindCVsimExample(p, kCVSimPage), i) << i;
+        EXPECT_EQ(FindCVsimExample(State, p, kCVSimPage), i) << i;
     }
     TCVsimParam none;
-    EXPECT_FALSE(LoadCVsimExample(kCVBuiltInExamples, kCVSimPage, none));
+    EXPECT_FALSE(LoadCVsimExample(State, kCVBuiltInExamples, kCVSimPage, none));
     EXPECT_EQ(CVsimExampleTitle(0), "(E), DLSI");
     EXPECT_EQ(CVsimExampleTitle(12), "(EEEEE), DLSI");
     EXPECT_EQ(CVsimExampleComments(0), "");
@@ -41,14 +40,14 @@ TEST_F(CVSimExamplesTest, BuiltInExamplesMatchOnlyThemselves) {
     TCVsimParam one = LoadedExample(0);
     EXPECT_FLOAT_EQ(one.Steps[0].CA0, 1e-5f);
     one.Steps[0].E0 *= 1 + 1e-7f;
-    EXPECT_EQ(FindCVsimExample(one, kCVSimPage), 0);
+    EXPECT_EQ(FindCVsimExample(State, one, kCVSimPage), 0);
     one.Steps[0].E0 *= 1 + 1e-5f;
-    EXPECT_EQ(FindCVsimExample(one, kCVSimPage), -1);
+    EXPECT_EQ(FindCVsimExample(State, one, kCVSimPage), -1);
     // The fit page compares the mechanism only.
     TCVsimParam scan = LoadedExample(0);
     scan.Rate = 0.2f;
-    EXPECT_EQ(FindCVsimExample(scan, kCVSimPage), -1);
-    EXPECT_EQ(FindCVsimExample(scan, kCVFitPage), 0);
+    EXPECT_EQ(FindCVsimExample(State, scan, kCVSimPage), -1);
+    EXPECT_EQ(FindCVsimExample(State, scan, kCVFitPage), 0);
 
     TCVMechanismParam sphere = LoadedExample(5);
     sphere.Geometry = kCVGeometrySpherical;
@@ -64,7 +63,7 @@ TEST_F(CVSimExamplesTest, BuiltInExamplesMatchOnlyThemselves) {
 
 TEST_F(CVSimExamplesTest, CustomExamplesAreWrittenReadAndRemoved) {
     CreateExamplesFile();
-    ASSERT_EQ(ReadCustomExampleCount(), 0);
+    ASSERT_EQ(ReadCustomExampleCount(State), 0);
     // Three custom examples: from CV Sim, from CV Fit (no scan keys), from CV Sim.
     const int pages[] = {kCVSimPage, kCVFitPage, kCVSimPage};
     for (int n = 0; n < 3; ++n) {
@@ -83,7 +82,7 @@ TEST_F(CVSimExamplesTest, CustomExamplesAreWrittenReadAndRemoved) {
     TCVExampleData count;
     count.Count = 3;
     ASSERT_TRUE(WriteCVsimExample(0, ECVExampleWrite::Count, count));
-    ASSERT_EQ(ReadCustomExampleCount(), 3);
+    ASSERT_EQ(ReadCustomExampleCount(State), 3);
 
     EXPECT_EQ(CVsimExampleTitle(14), "custom 2");
     EXPECT_EQ(CVsimExampleComments(13), "line a0\r\nlineb\r\nlast");
@@ -94,28 +93,28 @@ TEST_F(CVSimExamplesTest, CustomExamplesAreWrittenReadAndRemoved) {
     EXPECT_EQ(fromFit.PointsPerScan, 100);
     EXPECT_FLOAT_EQ(fromFit.Ei, 0.5f);
     EXPECT_FLOAT_EQ(LoadedExample(15).Ei, 2.7f);
-    EXPECT_EQ(FindCVsimExample(LoadedExample(15), kCVSimPage), 15);
+    EXPECT_EQ(FindCVsimExample(State, LoadedExample(15), kCVSimPage), 15);
 
-    ASSERT_TRUE(RemoveCustomCVsimExample(14, kCVSimPage));
-    EXPECT_EQ(CVExamplesState().CustomCount, 2);
-    EXPECT_EQ(ReadCustomExampleCount(), 2);
+    ASSERT_TRUE(RemoveCustomCVsimExample(State, 14, kCVSimPage));
+    EXPECT_EQ(State.CustomCount, 2);
+    EXPECT_EQ(ReadCustomExampleCount(State), 2);
     EXPECT_EQ(CVsimExampleTitle(14), "custom 3");
     EXPECT_EQ(CVsimExampleComments(14), "line a2\r\nlineb\r\nlast");
     EXPECT_FLOAT_EQ(LoadedExample(14).Ei, 2.7f);
     EXPECT_EQ(LoadedExample(14).Mechanism, "EE");
     TCVsimParam gone;
-    EXPECT_FALSE(LoadCVsimExample(15, kCVSimPage, gone));
-    EXPECT_FALSE(RemoveCustomCVsimExample(3, kCVSimPage)); // a built-in example
+    EXPECT_FALSE(LoadCVsimExample(State, 15, kCVSimPage, gone));
+    EXPECT_FALSE(RemoveCustomCVsimExample(State, 3, kCVSimPage)); // a built-in example
 }
 
 TEST_F(CVSimExamplesTest, MalformedCountsAreBounded) {
     CreateExamplesFile(
         "[CVsim]\r\nCVsimEx_NbCustom=99999999\r\nCustom1.NbComments=abc\r\nCustom1.E1.E0=x\r\n");
-    EXPECT_EQ(ReadCustomExampleCount(), kCVMaxCustomExamples);
+    EXPECT_EQ(ReadCustomExampleCount(State), kCVMaxCustomExamples);
     EXPECT_EQ(CVsimExampleComments(13), "");
     EXPECT_FLOAT_EQ(LoadedExample(13).Steps[0].E0, 0.2f); // a non-numeric key reads the default
     CreateExamplesFile("[CVsim]\r\nCVsimEx_NbCustom=-5\r\n");
-    EXPECT_EQ(ReadCustomExampleCount(), 0);
+    EXPECT_EQ(ReadCustomExampleCount(State), 0);
 }
 
 TEST_F(CVSimExamplesTest, ParameterDescription) {

@@ -2,6 +2,7 @@
 // all steps, and the settings it stores; the CV Fit page's selection, stop options and refusals.
 #include "foundation/ui/NumEdit.h"
 #include "simulation/CVSimExamples.h"
+#include "simulation/SimulationSession.h"
 #include "analysis/tests/NoAnalysisTargets.h"
 #include "simulation/ui/CVFitPage.h"
 #include "simulation/ui/CVSimExWin.h"
@@ -31,7 +32,8 @@ protected:
     }
     lu::test::TTestAnalysisSession Fresh;
     lu::analysis::TAnalysisSession& Session = Fresh.Session;
-    TCVSimPage Page{Session, nullptr};
+    TSimulationSession Simulation;
+    TCVSimPage Page{Session, Simulation, nullptr};
 };
 
 TEST_F(CVSimPageTest, ScanTypeConvertsOnlyWhenTheUserSwitches) {
@@ -62,7 +64,7 @@ TEST_F(CVSimPageTest, InitialProductAndMechanismRuleTheEdits) {
     EXPECT_NEAR(Page.neEi_CVS->Value(), expected, 1e-3);
     EXPECT_FALSE(Page.neEi_CVS->isEnabled());
     Page.ReadCVsimParams();
-    EXPECT_NEAR(CVsimParams().Ei, expected, 1e-5);
+    EXPECT_NEAR(Simulation.CVsim.Ei, expected, 1e-5);
 
     Page.Mech.cbMecanism->setCurrentText("EE");
     EXPECT_EQ(Page.Mech.neCB0->Value(), 0.0);
@@ -94,9 +96,10 @@ TEST_F(CVSimPageTest, OneDirectionForAllStepsAndTheStoredSettings) {
 TEST(CVSimExWin, AddAsksBeforeADuplicateAndRemoveShrinksTheList) {
     lu::test::TTempProgramFolder tmp;
     tmp.WriteFile("bin/Ondrix.ini", "");
+    TSimulationSession simulation;
     TCVsimParam example;
-    ASSERT_TRUE(LoadCVsimExample(0, kCVSimPage, example));
-    TCVsimExWin win(kCVSimPage, [&](TCVsimParam& p) {
+    ASSERT_TRUE(LoadCVsimExample(simulation.Examples, 0, kCVSimPage, example));
+    TCVsimExWin win(simulation.Examples, kCVSimPage, [&](TCVsimParam& p) {
         p = example;
         return true;
     });
@@ -115,7 +118,8 @@ TEST(CVSimExWin, AddAsksBeforeADuplicateAndRemoveShrinksTheList) {
     win.AddClick();
     ASSERT_EQ(win.lbTitle->count(), 14);
     EXPECT_EQ(win.lbTitle->item(13)->text(), "14 - (E), DLSI");
-    EXPECT_EQ(ReadCustomExampleCount(), 1);
+    EXPECT_EQ(simulation.Examples.CustomCount, 1);
+    EXPECT_EQ(ReadCustomExampleCount(simulation.Examples), 1);
     EXPECT_TRUE(win.bRemove->isEnabled());
 
     boxes.Clear();
@@ -123,14 +127,15 @@ TEST(CVSimExWin, AddAsksBeforeADuplicateAndRemoveShrinksTheList) {
     win.RemoveClick();
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"Remove custom example #14 ?"});
     EXPECT_EQ(win.lbTitle->count(), 13);
-    EXPECT_EQ(ReadCustomExampleCount(), 0);
-    CVExamplesState() = {};
+    EXPECT_EQ(simulation.Examples.CustomCount, 0);
+    EXPECT_EQ(ReadCustomExampleCount(simulation.Examples), 0);
 }
 
 TEST(CVFitPage, SelectionStopOptionsSettingsAndRefusals) {
     lu::test::TTestAnalysisSession fresh;
     lu::analysis::TAnalysisSession& session = fresh.Session;
-    TCVFitPage page{session, nullptr};
+    TSimulationSession simulation;
+    TCVFitPage page{session, simulation, nullptr};
     page.LoadSettings();
     page.Mech.cbMecanism->setCurrentText("EE");
     // Ticked in any order, read step by step (E0, k0, af, D), then CA0 ... Cdl; step 3 lies beyond "EE".
@@ -141,13 +146,13 @@ TEST(CVFitPage, SelectionStopOptionsSettingsAndRefusals) {
     page.neMaxM_CVF->SetValue(2);
     page.neMaxS_CVF->SetValue(3);
     page.ReadCVfitSelection();
-    EXPECT_EQ(CVfitParams().Selection,
+    EXPECT_EQ(simulation.CVfit.Selection,
               (std::vector<uint8_t>{kCVfitE0, kCVfitD, kCVfitk0 + 1, kCVfitCA0, kCVfitCdl}));
-    EXPECT_EQ(CVfitParams().MaxSeconds, 3723);
+    EXPECT_EQ(simulation.CVfit.MaxSeconds, 3723);
 
     // Shown back: the boxes follow the selection (indices beyond the table ignored), the time is split.
-    CVfitParams().Selection = {kCVfitRohm, 200};
-    CVfitParams().MaxSeconds = 7384;
+    simulation.CVfit.Selection = {kCVfitRohm, 200};
+    simulation.CVfit.MaxSeconds = 7384;
     page.ShowCVfitSelection();
     EXPECT_TRUE(page.cbParam[kCVfitRohm]->isChecked());
     EXPECT_FALSE(page.cbParam[kCVfitCdl]->isChecked());

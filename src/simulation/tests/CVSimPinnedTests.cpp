@@ -66,7 +66,7 @@ struct TCVPinRun {
 
 TCVPinRun RunCVPinCase(const TCVPinCase& c) {
     TCVsimParam p;
-    LoadCVsimExample(c.Example, kCVSimPage, p);
+    LoadCVsimExample(TCVExamplesState{}, c.Example, kCVSimPage, p);
     p.PointsPerScan = c.Points / 2 + 1;
     if (c.Sinusoidal) {
         p.ScanType = kCVScanSinusoidal;

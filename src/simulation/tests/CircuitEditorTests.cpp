@@ -6,6 +6,7 @@
 #include "simulation/CircuitLists.h"
 #include "simulation/PseudoCapacitance.h"
 #include "simulation/SimulationServices.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/ui/EditZModelWin.h"
 #include "simulation/ui/PseudoCapaWin.h"
 #include "simulation/ui/ZFitPage.h"
@@ -29,31 +30,27 @@ using namespace lu::simulation;
 
 namespace {
 
-// The user settings of the circuit lists, put back after each test.
+// The user settings of the circuit lists, put back after each test; the user circuits are the test's own.
 class CircuitEditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SavedUser = UserCircuits();
         SavedSettings = lu::foundation::UserSettings();
-        UserCircuits() = {"R1+L2/(R2+C3)", "Q9/R9"};
+        Simulation.UserCircuits = {"R1+L2/(R2+C3)", "Q9/R9"};
         auto& s = lu::foundation::UserSettings();
         s.CurCircuit = 0;
         s.DisplayCircuitOpt = 0;
         s.DisplayCircuitNbElts = 4;
         s.DisplayCircuitElts = "R,C";
     }
-    void TearDown() override {
-        UserCircuits() = SavedUser;
-        lu::foundation::UserSettings() = SavedSettings;
-    }
-    std::vector<std::string> SavedUser;
+    void TearDown() override { lu::foundation::UserSettings() = SavedSettings; }
+    TSimulationSession Simulation;
     lu::foundation::TUserSettings SavedSettings;
     lu::test::TScriptedMessageBoxes Boxes;
 };
 
 TEST_F(CircuitEditorTest, TheChecksBeforeACircuitJoinsTheList) {
     TCircuitListEditor editor;
-    editor.Load(UserCircuits(), 0, 4, "", 0);
+    editor.Load(Simulation.UserCircuits, 0, 4, "", 0);
     ASSERT_EQ(editor.Items().size(), 137u);
     struct {
         std::string Text, Box;
@@ -125,7 +122,7 @@ TEST_F(CircuitEditorTest, ThePaneShowsTheDescriptionPicturesAndEquivalentCircuit
     EXPECT_STREQ(d->FormulaPicture, "zC1pR1");
     EXPECT_EQ(FindCircuitDescription("c1/r1"), nullptr) << "looked up by the exact text";
 
-    TEditZModelWin win;
+    TEditZModelWin win(Simulation.UserCircuits);
     win.show();
     win.SetCircuit("c1/r1");
     EXPECT_EQ(win.tModel->text(), "C1/R1") << "found ignoring case";
@@ -164,16 +161,18 @@ TEST_F(CircuitEditorTest, ThePaneShowsTheDescriptionPicturesAndEquivalentCircuit
     win.cbDisplayCircuitsWithNbElts->click();
     EXPECT_FALSE(win.cbDisplayAllCircuit->isChecked());
     const int four = win.lbModel->count();
-    EXPECT_EQ(four, static_cast<int>(BuildCircuitList(kFilterByCount, 4, UserCircuits(), "").Items.size()));
+    EXPECT_EQ(four, static_cast<int>(
+                        BuildCircuitList(kFilterByCount, 4, Simulation.UserCircuits, "").Items.size()));
     win.bNbEltsInc->click();
-    EXPECT_EQ(win.lbModel->count(),
-              static_cast<int>(BuildCircuitList(kFilterByCount, 5, UserCircuits(), "").Items.size()));
+    EXPECT_EQ(
+        win.lbModel->count(),
+        static_cast<int>(BuildCircuitList(kFilterByCount, 5, Simulation.UserCircuits, "").Items.size()));
     win.cbDisplayAllCircuit->click();
     EXPECT_EQ(win.lbModel->count(), 137);
 }
 
 TEST_F(CircuitEditorTest, TypingCompletesFromTheListAndBackspaceDoesNot) {
-    TEditZModelWin win;
+    TEditZModelWin win(Simulation.UserCircuits);
     win.show();
     win.SetCircuit("");
     win.tModel->setFocus();
@@ -191,15 +190,15 @@ TEST_F(CircuitEditorTest, TypingCompletesFromTheListAndBackspaceDoesNot) {
 
 TEST_F(CircuitEditorTest, OkWritesTheUserCircuitsAndCancelChangesNothing) {
     {
-        TEditZModelWin win;
+        TEditZModelWin win(Simulation.UserCircuits);
         win.SetCircuit("R1+Q5+L5");
         win.bAddClick();
         EXPECT_EQ(win.lbModel->count(), 138);
         win.bCancel->click();
     }
-    EXPECT_EQ(UserCircuits(), (std::vector<std::string>{"R1+L2/(R2+C3)", "Q9/R9"}));
+    EXPECT_EQ(Simulation.UserCircuits, (std::vector<std::string>{"R1+L2/(R2+C3)", "Q9/R9"}));
 
-    TEditZModelWin win;
+    TEditZModelWin win(Simulation.UserCircuits);
     win.SetCircuit("R1+Q5+L5");
     Boxes.Answer({lu::platform::IDYES});
     win.bOK->click();
@@ -208,7 +207,7 @@ TEST_F(CircuitEditorTest, OkWritesTheUserCircuitsAndCancelChangesNothing) {
                                        "the models list !\r\nDo you want to add it now ? "});
     Boxes.Clear();
     EXPECT_EQ(win.result(), QDialog::Accepted);
-    EXPECT_EQ(UserCircuits(), (std::vector<std::string>{"R1+L2/(R2+C3)", "Q9/R9", "R1+Q5+L5"}));
+    EXPECT_EQ(Simulation.UserCircuits, (std::vector<std::string>{"R1+L2/(R2+C3)", "Q9/R9", "R1+Q5+L5"}));
     EXPECT_EQ(lu::foundation::UserSettings().CurCircuit, 137);
     EXPECT_EQ(lu::foundation::UserSettings().DisplayCircuitOpt, 0);
 }
@@ -262,7 +261,7 @@ TEST(PseudoCapacitance, ParallelPairsBecomeCapacitors) {
 
 TEST_F(CircuitEditorTest, PseudoCapaWindowReadsTheZFitPage) {
     lu::test::TTestAnalysisSession fresh;
-    TZFitPage page(fresh.Session, nullptr);
+    TZFitPage page(fresh.Session, Simulation, nullptr);
     page.cModel_ZF->setEditText("R1+Q2/R2");
     page.GridParam_ZF->SetCellText(1, 3, "10");
     page.GridParam_ZF->SetCellText(2, 3, "1e-5");

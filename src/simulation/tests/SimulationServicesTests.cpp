@@ -39,11 +39,8 @@ TEST(SimulationServices, ElectronTransfers) {
     EXPECT_EQ(CountElectronTransfers(std::string(300, 'E')), 255);
 }
 
-TEST(SimulationServices, StartUpEmptiesTheCircuitsAndTheLabelCheckGuardsCustomUnits) {
-    UserCircuits().push_back("R1+C1");
-    InitialiseSimulationServices();
+TEST(SimulationServices, TheLabelCheckGuardsCustomUnits) {
     lu::foundation::FoundationServices().CircuitParamName.Bind(&CheckParamName);
-    EXPECT_TRUE(UserCircuits().empty());
     lu::foundation::InitialiseSettingChoices();
     EXPECT_FALSE(lu::foundation::AddCustomUnit("R1/Ohm"));
     EXPECT_TRUE(lu::foundation::AddCustomUnit("R1/V"));

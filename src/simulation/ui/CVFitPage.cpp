@@ -1,5 +1,7 @@
 #include "simulation/ui/CVFitPage.h"
 
+#include "simulation/SimulationSession.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -87,21 +89,13 @@ QString Significant4(double value) {
 
 } // namespace
 
-TCVfitParam& CVfitParams() {
-    static TCVfitParam params = [] {
-        TCVfitParam p;
-        MechanismFromSettings(analysis::TCVMechanismSettings{}, p);
-        return p;
-    }();
-    return params;
+analysis::TAnalysisPage* MakeCVFitPage(analysis::TAnalysisSession& session, TSimulationSession& simulation,
+                                       QWidget* parent) {
+    return new TCVFitPage(session, simulation, parent);
 }
 
-analysis::TAnalysisPage* MakeCVFitPage(analysis::TAnalysisSession& session, QWidget* parent) {
-    return new TCVFitPage(session, parent);
-}
-
-TCVFitPage::TCVFitPage(analysis::TAnalysisSession& session, QWidget* parent)
-    : TAnalysisPage(session, foundation::kToolCVfit, parent) {
+TCVFitPage::TCVFitPage(analysis::TAnalysisSession& session, TSimulationSession& simulation, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolCVfit, parent), Simulation(simulation) {
     BuildCVMechanismControls(this, Mech, kCVFitPage);
     Mech.ExampleTimer->setObjectName("TimerCVfitEx_CVF");
     auto* top = new QHBoxLayout;
@@ -210,7 +204,7 @@ int TCVFitPage::ClientWidth() const {
 void TCVFitPage::ReadCVfitSelection() {
     if (FReading) return;
     FReading = true;
-    TCVfitParam& p = CVfitParams();
+    TCVfitParam& p = Simulation.CVfit;
     ReadMechanism(Mech, p);
     p.Selection.clear();
     const int nE = std::min<int>(CountElectronTransfers(p.Mechanism), kCVMaxSteps);
@@ -228,7 +222,7 @@ void TCVFitPage::ReadCVfitSelection() {
 }
 
 void TCVFitPage::ShowCVfitSelection() {
-    const TCVfitParam p = CVfitParams();
+    const TCVfitParam p = Simulation.CVfit;
     ShowMechanism(Mech, p);
     Mech.OnGeometryChange();
     const int nE = std::min<int>(CountElectronTransfers(p.Mechanism), kCVMaxSteps);
@@ -263,8 +257,8 @@ void TCVFitPage::TimerCVfitEx_CVFTimer() {
     if (!isVisible()) return;
     ReadCVfitSelection();
     TCVsimParam p;
-    static_cast<TCVMechanismParam&>(p) = CVfitParams();
-    ShowCVExampleLabel(Mech, p, width());
+    static_cast<TCVMechanismParam&>(p) = Simulation.CVfit;
+    ShowCVExampleLabel(Mech, Simulation.Examples, p, width());
 }
 
 void TCVFitPage::bExample_CVFClick() {
@@ -272,12 +266,12 @@ void TCVFitPage::bExample_CVFClick() {
     TCVsimParam chosen;
     auto current = [this](TCVsimParam& p) {
         ReadCVfitSelection();
-        static_cast<TCVMechanismParam&>(p) = CVfitParams();
+        static_cast<TCVMechanismParam&>(p) = Simulation.CVfit;
         return true;
     };
-    if (ExecCVsimExamples(kCVFitPage, chosen, current)) {
-        static_cast<TCVMechanismParam&>(CVfitParams()) = chosen;
-        ShowMechanism(Mech, CVfitParams());
+    if (ExecCVsimExamples(Simulation.Examples, kCVFitPage, chosen, current)) {
+        static_cast<TCVMechanismParam&>(Simulation.CVfit) = chosen;
+        ShowMechanism(Mech, Simulation.CVfit);
         Mech.OnGeometryChange();
     }
     Mech.ExampleTimer->start();
@@ -312,7 +306,7 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
     EnableCVfitPage(false, fit);
     ReadCVfitSelection();
     TCVfitContext ctx;
-    ctx.Fit = &CVfitParams();
+    ctx.Fit = &Simulation.CVfit;
     bool result = false;
     // The graph may go while a question is open or the fit lets messages through: the fit then ends as if
     // stopped, the graph untouched.
@@ -416,7 +410,7 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
 
 bool TCVFitPage::StoreSettings() {
     ReadCVfitSelection();
-    const TCVfitParam& p = CVfitParams();
+    const TCVfitParam& p = Simulation.CVfit;
     auto& s = Session.Settings.CVfit;
     MechanismToSettings(p, s.Mechanism);
     s.SelVar = p.Selection;
@@ -428,7 +422,7 @@ bool TCVFitPage::StoreSettings() {
 
 void TCVFitPage::LoadSettings() {
     const auto& s = Session.Settings.CVfit;
-    TCVfitParam& p = CVfitParams();
+    TCVfitParam& p = Simulation.CVfit;
     MechanismFromSettings(s.Mechanism, p);
     p.Selection = s.SelVar;
     p.MaxIT = s.MaxIT;

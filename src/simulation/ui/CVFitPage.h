@@ -13,12 +13,11 @@ class QCheckBox;
 
 namespace lu::simulation {
 
-// The CV Fit page's record: the controls are copied into it before every use.
-TCVfitParam& CVfitParams();
+struct TSimulationSession;
 
 class TCVFitPage : public analysis::TAnalysisPage {
 public:
-    TCVFitPage(analysis::TAnalysisSession& session, QWidget* parent);
+    TCVFitPage(analysis::TAnalysisSession& session, TSimulationSession& simulation, QWidget* parent);
 
     bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
                    graphs::IAnalysisTrace* trace, bool autoCalc) override;
@@ -49,9 +48,11 @@ public:
     analysis::TSelectionLabels Selection;
 
 private:
+    TSimulationSession& Simulation;
     bool FReading = false;
 };
 
-analysis::TAnalysisPage* MakeCVFitPage(analysis::TAnalysisSession& session, QWidget* parent);
+analysis::TAnalysisPage* MakeCVFitPage(analysis::TAnalysisSession& session, TSimulationSession& simulation,
+                                       QWidget* parent);
 
 } // namespace lu::simulation

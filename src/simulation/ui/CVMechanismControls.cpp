@@ -238,14 +238,14 @@ void ShowMechanism(TCVMechanismControls& c, const TCVMechanismParam& p) {
     c.Writing = before;
 }
 
-void ShowCVExampleLabel(TCVMechanismControls& c, const TCVsimParam& p, int width) {
+void ShowCVExampleLabel(TCVMechanismControls& c, TCVExamplesState& state, const TCVsimParam& p, int width) {
     c.lExample->setToolTip(QString());
-    const int index = FindCVsimExample(p, c.Page);
+    const int index = FindCVsimExample(state, p, c.Page);
     if (index < 0) {
         c.lExample->setText(QString());
         return;
     }
-    CVExamplesState().SelectedIndex = index;
+    state.SelectedIndex = index;
     const std::string title = CVsimExampleTitle(index);
     c.lExample->setText(platform::FromWin1252("(" + std::to_string(index + 1) + ") - " + title));
     std::string hint;

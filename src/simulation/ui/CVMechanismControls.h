@@ -3,6 +3,7 @@
 // and label, one tab per electron-transfer step and the Setup tab with the electrode and the experimental
 // conditions. Every routine takes the controls of one page (names end "_CVS" or "_CVF").
 #include "simulation/CVSimEngine.h"
+#include "simulation/CVSimExamples.h"
 
 #include <QString>
 
@@ -68,7 +69,7 @@ void MechanismChanged(TCVMechanismControls& c);
 // The example label of a page: "(" + number + ") - " + title of the first example that matches the
 // record (it becomes the selected example), with the title as hint when the label is wider than
 // `width` and the example's comments; empty without a match.
-void ShowCVExampleLabel(TCVMechanismControls& c, const TCVsimParam& p, int width);
+void ShowCVExampleLabel(TCVMechanismControls& c, TCVExamplesState& state, const TCVsimParam& p, int width);
 // A numeric edit of the page: objectName ends with the page's suffix.
 foundation::TNumEdit* MakeCVNumEdit(QWidget* parent, const QString& name, double value, uint8_t digits,
                                     bool exponent = false);

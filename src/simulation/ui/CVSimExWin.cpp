@@ -34,8 +34,9 @@ bool CVExAsk(const std::string& text) {
 
 } // namespace
 
-TCVsimExWin::TCVsimExWin(int page, std::function<bool(TCVsimParam&)> currentSettings, QWidget* parent)
-    : QDialog(parent), Page(page), CurrentSettings(std::move(currentSettings)) {
+TCVsimExWin::TCVsimExWin(TCVExamplesState& state, int page, std::function<bool(TCVsimParam&)> currentSettings,
+                         QWidget* parent)
+    : QDialog(parent), State(state), Page(page), CurrentSettings(std::move(currentSettings)) {
     setObjectName("CVsimExWin");
     setWindowTitle("CVsim Examples");
     auto* grid = new QGridLayout(this);
@@ -74,12 +75,12 @@ TCVsimExWin::TCVsimExWin(int page, std::function<bool(TCVsimParam&)> currentSett
     grid->addLayout(buttons, 6, 0, 1, 2);
     resize(720, 480);
 
-    const int count = kCVBuiltInExamples + ReadCustomExampleCount();
+    const int count = kCVBuiltInExamples + ReadCustomExampleCount(State);
     for (int i = 0; i < count; ++i) {
         lbTitle->addItem(CVExampleEntry(i, CVsimExampleTitle(i)));
         if (i >= kCVBuiltInExamples) lbTitle->item(i)->setForeground(Qt::blue);
     }
-    lbTitle->setCurrentRow(std::clamp(CVExamplesState().SelectedIndex, 0, count - 1));
+    lbTitle->setCurrentRow(std::clamp(State.SelectedIndex, 0, count - 1));
     SelectionChanged();
 
     connect(lbTitle, &QListWidget::currentRowChanged, this, [this] { SelectionChanged(); });
@@ -105,7 +106,7 @@ int TCVsimExWin::SelectedIndex() const {
 void TCVsimExWin::SelectionChanged() {
     const int index = SelectedIndex();
     if (index < 0) return;
-    LoadCVsimExample(index, Page, FExample);
+    LoadCVsimExample(State, index, Page, FExample);
     std::vector<std::string> lines;
     CVsimParamsToText(FExample, lines, Page);
     lbParameters->clear();
@@ -145,12 +146,12 @@ bool TCVsimExWin::eventFilter(QObject* watched, QEvent* event) {
 
 void TCVsimExWin::SelectClick() {
     if (SelectedIndex() < 0) return;
-    LoadCVsimExample(SelectedIndex(), Page, FExample);
+    LoadCVsimExample(State, SelectedIndex(), Page, FExample);
     accept();
 }
 
 void TCVsimExWin::done(int result) {
-    if (SelectedIndex() >= 0) CVExamplesState().SelectedIndex = SelectedIndex();
+    if (SelectedIndex() >= 0) State.SelectedIndex = SelectedIndex();
     QDialog::done(result);
 }
 
@@ -160,7 +161,7 @@ void TCVsimExWin::AddClick() {
         CVExBeep();
         return;
     }
-    const int found = FindCVsimExample(current, Page);
+    const int found = FindCVsimExample(State, current, Page);
     if (found >= 0 && !CVExAsk("CV sim settings are already defined for example #" +
                                std::to_string(found + 1) + " !\r\nCreate new sample anyway ?"))
         return;
@@ -175,7 +176,7 @@ void TCVsimExWin::AddClick() {
     }
     data.Count = number;
     WriteCVsimExample(index, ECVExampleWrite::Count, data);
-    CVExamplesState().CustomCount = number;
+    State.CustomCount = number;
     data.Text = CustomExampleTitle(current);
     WriteCVsimExample(index, ECVExampleWrite::Title, data);
     lbTitle->addItem(CVExampleEntry(index, data.Text));
@@ -191,7 +192,7 @@ void TCVsimExWin::RemoveClick() {
         return;
     }
     if (!CVExAsk("Remove custom example #" + std::to_string(index + 1) + " ?")) return;
-    if (!RemoveCustomCVsimExample(index, Page)) {
+    if (!RemoveCustomCVsimExample(State, index, Page)) {
         CVExBeep();
         return;
     }
@@ -223,9 +224,10 @@ void TCVsimExWin::ReplaceClick() {
     SelectionChanged();
 }
 
-bool ExecCVsimExamples(int page, TCVsimParam& chosen, std::function<bool(TCVsimParam&)> currentSettings) {
-    CVExamplesState().OpeningPage = page;
-    TCVsimExWin window(page, std::move(currentSettings));
+bool ExecCVsimExamples(TCVExamplesState& state, int page, TCVsimParam& chosen,
+                       std::function<bool(TCVsimParam&)> currentSettings) {
+    state.OpeningPage = page;
+    TCVsimExWin window(state, page, std::move(currentSettings));
     if (window.exec() != QDialog::Accepted) return false;
     chosen = window.Example();
     return true;

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "simulation/CVSimEngine.h"
+#include "simulation/CVSimExamples.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,8 +19,10 @@ namespace lu::simulation {
 
 class TCVsimExWin : public QDialog {
 public:
-    // `currentSettings` fills a record with the opening page's settings (false when it cannot).
-    TCVsimExWin(int page, std::function<bool(TCVsimParam&)> currentSettings, QWidget* parent = nullptr);
+    // `currentSettings` fills a record with the opening page's settings (false when it cannot); `state`
+    // (the simulation session's) outlives the window.
+    TCVsimExWin(TCVExamplesState& state, int page, std::function<bool(TCVsimParam&)> currentSettings,
+                QWidget* parent = nullptr);
 
     // The example shown (loaded by the selection).
     const TCVsimParam& Example() const { return FExample; }
@@ -43,12 +45,14 @@ protected:
 private:
     int SelectedIndex() const;
     void UpdateButtons();
+    TCVExamplesState& State;
     int Page;
     std::function<bool(TCVsimParam&)> CurrentSettings;
     TCVsimParam FExample;
 };
 
 // Opens the window for page 25 or 26; true with the chosen example on "&Select".
-bool ExecCVsimExamples(int page, TCVsimParam& chosen, std::function<bool(TCVsimParam&)> currentSettings = {});
+bool ExecCVsimExamples(TCVExamplesState& state, int page, TCVsimParam& chosen,
+                       std::function<bool(TCVsimParam&)> currentSettings = {});
 
 } // namespace lu::simulation

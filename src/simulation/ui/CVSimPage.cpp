@@ -1,5 +1,7 @@
 #include "simulation/ui/CVSimPage.h"
 
+#include "simulation/SimulationSession.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,26 +51,17 @@ constexpr qint64 kCVsimProgressMs = 50;
 
 } // namespace
 
-TCVsimParam& CVsimParams() {
-    static TCVsimParam params = [] {
-        TCVsimParam p;
-        MechanismFromSettings(analysis::TCVMechanismSettings{}, p);
-        ScanFromSettings(analysis::TCVScanSettings{}, p);
-        return p;
-    }();
-    return params;
-}
-
-analysis::TAnalysisPage* MakeCVSimPage(analysis::TAnalysisSession& session, QWidget* parent) {
-    return new TCVSimPage(session, parent);
+analysis::TAnalysisPage* MakeCVSimPage(analysis::TAnalysisSession& session, TSimulationSession& simulation,
+                                       QWidget* parent) {
+    return new TCVSimPage(session, simulation, parent);
 }
 
 std::vector<QLabel*> TCVSimPage::UnitLabels() const {
     return analysis::LabelsWithUnitSigns(this);
 }
 
-TCVSimPage::TCVSimPage(analysis::TAnalysisSession& session, QWidget* parent)
-    : TAnalysisPage(session, foundation::kToolCVsim, parent) {
+TCVSimPage::TCVSimPage(analysis::TAnalysisSession& session, TSimulationSession& simulation, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolCVsim, parent), Simulation(simulation) {
     BuildCVMechanismControls(this, Mech, kCVSimPage);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel("Mechanism", this));
@@ -157,13 +150,13 @@ TCVSimPage::TCVSimPage(analysis::TAnalysisSession& session, QWidget* parent)
     connect(Mech.bExample, &QPushButton::clicked, this, [this] { bExample_CVSClick(); });
     Mech.PageControl->setCurrentIndex(0);
     // The example label matches custom examples too: their number is read as the window is made.
-    ReadCustomExampleCount();
+    ReadCustomExampleCount(Simulation.Examples);
 }
 
 void TCVSimPage::ReadCVsimParams() {
     if (FReading || FShowing) return;
     FReading = true;
-    TCVsimParam& p = CVsimParams();
+    TCVsimParam& p = Simulation.CVsim;
     ReadMechanism(Mech, p);
     p.ScanType = static_cast<uint8_t>(std::max(cSanType_CVS->currentIndex(), 0));
     p.Rate = static_cast<float>(neVb_CVS->Value());
@@ -186,7 +179,7 @@ void TCVSimPage::ReadCVsimParams() {
 void TCVSimPage::ShowCVsimParams() {
     if (FReading || FShowing) return;
     FShowing = true;
-    const TCVsimParam p = CVsimParams();
+    const TCVsimParam p = Simulation.CVsim;
     ShowMechanism(Mech, p);
     cSanType_CVS->setCurrentIndex(p.ScanType);
     ScanTypeChanged(false);
@@ -212,7 +205,7 @@ void TCVSimPage::UpdateCB0Ei() {
     if (fromControls)
         ReadMechanism(Mech, p);
     else
-        p = CVsimParams();
+        p = Simulation.CVsim;
     Mech.neCB0->setEnabled(!FRunning);
     neEi_CVS->setEnabled(!FRunning);
     if (p.Mechanism != "E") {
@@ -238,13 +231,13 @@ void TCVSimPage::ShowSamplingLabels(const TCVsimGrid& grid, const std::string& p
 
 void TCVSimPage::ScanValueChanged() {
     ReadCVsimParams();
-    ShowSamplingLabels(ComputeCVGrid(CVsimParams()), "~");
+    ShowSamplingLabels(ComputeCVGrid(Simulation.CVsim), "~");
     if (isVisible()) Mech.ExampleTimer->start();
 }
 
 void TCVSimPage::GeometryChanged() {
     ReadCVsimParams();
-    const TCVsimGrid grid = ComputeCVGrid(CVsimParams());
+    const TCVsimGrid grid = ComputeCVGrid(Simulation.CVsim);
     Mech.lA->setText(platform::FromWin1252(foundation::FormatSignificant(grid.A, 4, false)) +
                      QString::fromUtf8(" cm²"));
     if (isVisible()) Mech.ExampleTimer->start();
@@ -280,7 +273,7 @@ void TCVSimPage::TimerCVsimEx_CVSTimer() {
     Mech.ExampleTimer->stop();
     if (!isVisible()) return;
     ReadCVsimParams();
-    ShowCVExampleLabel(Mech, CVsimParams(), width());
+    ShowCVExampleLabel(Mech, Simulation.Examples, Simulation.CVsim, width());
 }
 
 void TCVSimPage::PageShown() {
@@ -292,11 +285,11 @@ void TCVSimPage::bExample_CVSClick() {
     TCVsimParam chosen;
     auto current = [this](TCVsimParam& p) {
         ReadCVsimParams();
-        p = CVsimParams();
+        p = Simulation.CVsim;
         return true;
     };
-    if (ExecCVsimExamples(kCVSimPage, chosen, current)) {
-        CVsimParams() = chosen;
+    if (ExecCVsimExamples(Simulation.Examples, kCVSimPage, chosen, current)) {
+        Simulation.CVsim = chosen;
         ShowCVsimParams();
     }
     Mech.ExampleTimer->start();
@@ -318,11 +311,11 @@ bool TCVSimPage::CalculateCVsim(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         if (!graph) throw TCVsimError("No graph selected");
         graph->ClearCursorsAndTools();
         ReadCVsimParams();
-        validated = ValidateCVsimParams(CVsimParams());
+        validated = ValidateCVsimParams(Simulation.CVsim);
         if (validated) {
             TCVsimDataIn in;
             TCVsimDataOut out;
-            TCVsimParam& p = CVsimParams();
+            TCVsimParam& p = Simulation.CVsim;
             BuildCVScan(p, grid, in);
             // The points done show in the points label; the graph may go meanwhile, which stops the run.
             const graphs::TAnalysisGraphRef watched(graph);
@@ -425,7 +418,7 @@ void ShowSimulatedTrace(graphs::IAnalysisTargets& targets, graphs::IAnalysisGrap
 analysis::TTextLines TCVSimPage::ResultsText(const std::string& date) const {
     const_cast<TCVSimPage*>(this)->ReadCVsimParams();
     analysis::TTextLines lines{analysis::ResultsHeader("CV sim", date)};
-    CVsimParamsToText(CVsimParams(), lines, kCVSimPage);
+    CVsimParamsToText(Simulation.CVsim, lines, kCVSimPage);
     lines.emplace_back();
     return lines;
 }
@@ -433,15 +426,15 @@ analysis::TTextLines TCVSimPage::ResultsText(const std::string& date) const {
 bool TCVSimPage::StoreSettings() {
     ReadCVsimParams();
     auto& s = Session.Settings.CVsim;
-    MechanismToSettings(CVsimParams(), s.Mechanism);
-    ScanToSettings(CVsimParams(), s.Scan);
+    MechanismToSettings(Simulation.CVsim, s.Mechanism);
+    ScanToSettings(Simulation.CVsim, s.Scan);
     return true;
 }
 
 void TCVSimPage::LoadSettings() {
     const auto& s = Session.Settings.CVsim;
-    MechanismFromSettings(s.Mechanism, CVsimParams());
-    ScanFromSettings(s.Scan, CVsimParams());
+    MechanismFromSettings(s.Mechanism, Simulation.CVsim);
+    ScanFromSettings(s.Scan, Simulation.CVsim);
     Mech.lExample->clear();
     ShowCVsimParams();
     Mech.PageControl->setCurrentIndex(0);

@@ -12,12 +12,11 @@ class QGroupBox;
 
 namespace lu::simulation {
 
-// The CV Sim page's model: the controls are copied into it before every use.
-TCVsimParam& CVsimParams();
+struct TSimulationSession;
 
 class TCVSimPage : public analysis::TAnalysisPage {
 public:
-    TCVSimPage(analysis::TAnalysisSession& session, QWidget* parent);
+    TCVSimPage(analysis::TAnalysisSession& session, TSimulationSession& simulation, QWidget* parent);
 
     bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
                    graphs::IAnalysisTrace* trace, bool autoCalc) override;
@@ -56,6 +55,7 @@ public:
     QCheckBox* cbAddNoise_CVS = nullptr;
 
 private:
+    TSimulationSession& Simulation;
     void ScanValueChanged();
     void GeometryChanged();
     bool FRunning = false, FReading = false, FShowing = false;
@@ -71,6 +71,7 @@ void CVsimFileColumns(const TCVsimDataIn& in, const TCVsimDataOut& out, const st
 void ShowSimulatedTrace(graphs::IAnalysisTargets& targets, graphs::IAnalysisGraph* graph,
                         graphs::IAnalysisTrace* trace, int yVar, const std::string& fileName);
 
-analysis::TAnalysisPage* MakeCVSimPage(analysis::TAnalysisSession& session, QWidget* parent);
+analysis::TAnalysisPage* MakeCVSimPage(analysis::TAnalysisSession& session, TSimulationSession& simulation,
+                                       QWidget* parent);
 
 } // namespace lu::simulation

@@ -21,9 +21,9 @@
 
 namespace lu::simulation {
 
-int FillCircuitCombo(QComboBox* combo) {
+int FillCircuitCombo(QComboBox* combo, const std::vector<std::string>& userCircuits) {
     if (!combo) return 0;
-    const TCircuitListItems list = BuildCircuitList(0, 1, UserCircuits(), "");
+    const TCircuitListItems list = BuildCircuitList(0, 1, userCircuits, "");
     combo->blockSignals(true);
     combo->clear();
     for (size_t i = 0; i < list.Items.size(); ++i) {

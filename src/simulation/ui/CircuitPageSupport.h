@@ -4,6 +4,7 @@
 // a model, and the result file shown in the graph.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "graphs/model/AnalysisTarget.h"
 #include "simulation/Circuit.h"
@@ -18,7 +19,7 @@ namespace lu::simulation {
 
 // Refills the combo with every predefined and user circuit and selects the current circuit (the user
 // setting, brought into the list and written back). Returns the number of predefined items.
-int FillCircuitCombo(QComboBox* combo);
+int FillCircuitCombo(QComboBox* combo, const std::vector<std::string>& userCircuits);
 // The combo's circuit text (Windows-1252, at most 255 characters).
 std::string CircuitComboText(const QComboBox* combo);
 // The value column of a grid read into the model (cells that are not numbers keep their values).

@@ -218,7 +218,8 @@ QPushButton* EditZButton(QWidget* parent, const char* name, const char* text) {
 
 } // namespace
 
-TEditZModelWin::TEditZModelWin(QWidget* parent) : QDialog(parent) {
+TEditZModelWin::TEditZModelWin(std::vector<std::string>& userCircuits, QWidget* parent)
+    : QDialog(parent), UserCircuits(userCircuits) {
     setWindowTitle("Equivalent Circuit Edition");
     setObjectName("EditZModelWin");
     resize(kEditZModelWidth, kEditZModelHeight);
@@ -347,7 +348,7 @@ TEditZModelWin::TEditZModelWin(QWidget* parent) : QDialog(parent) {
     nNbElts->SetValueNoBeep(s.DisplayCircuitNbElts);
     tElts->setText(FromWin1252(s.DisplayCircuitElts));
     int& current = foundation::UserSettings().CurCircuit;
-    current = FEditor.Load(UserCircuits(), s.DisplayCircuitOpt, s.DisplayCircuitNbElts, s.DisplayCircuitElts,
+    current = FEditor.Load(UserCircuits, s.DisplayCircuitOpt, s.DisplayCircuitNbElts, s.DisplayCircuitElts,
                            current);
     ShowList();
 
@@ -685,7 +686,7 @@ void TEditZModelWin::bOKClick() {
         if (answer == platform::IDYES) bAddClick();
     }
     const TCircuitListEditor::TResult r = FEditor.Result(cbDisplayAllCircuit->isChecked());
-    UserCircuits() = r.User;
+    UserCircuits = r.User;
     foundation::TUserSettings& s = foundation::UserSettings();
     s.CurCircuit = r.CurCircuit;
     s.DisplayCircuitOpt = FilterBits();
@@ -694,8 +695,8 @@ void TEditZModelWin::bOKClick() {
     accept();
 }
 
-bool ExecEditZModel(const std::string& circuit, QWidget* parent) {
-    TEditZModelWin window(parent);
+bool ExecEditZModel(std::vector<std::string>& userCircuits, const std::string& circuit, QWidget* parent) {
+    TEditZModelWin window(userCircuits, parent);
     window.SetCircuit(circuit);
     return window.exec() == QDialog::Accepted;
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <string>
+#include <vector>
 
 #include "simulation/CircuitEditor.h"
 
@@ -26,7 +27,8 @@ namespace lu::simulation {
 
 class TEditZModelWin : public QDialog {
 public:
-    explicit TEditZModelWin(QWidget* parent = nullptr);
+    // `userCircuits` (the simulation session's) outlives the window; OK replaces them.
+    explicit TEditZModelWin(std::vector<std::string>& userCircuits, QWidget* parent = nullptr);
 
     // The opening page's circuit: selected when listed, else put into the edit (nothing selected).
     void SetCircuit(const std::string& circuit);
@@ -78,6 +80,7 @@ private:
     uint8_t FilterBits() const;
     std::string ModelText() const;
 
+    std::vector<std::string>& UserCircuits;
     TCircuitListEditor FEditor;
     bool Typing = false;
     bool CopyOnClick = true;
@@ -86,6 +89,7 @@ private:
 
 // Runs the editor for a page's circuit; true when it closed with OK (the user settings then hold the
 // new circuits).
-bool ExecEditZModel(const std::string& circuit, QWidget* parent = nullptr);
+bool ExecEditZModel(std::vector<std::string>& userCircuits, const std::string& circuit,
+                    QWidget* parent = nullptr);
 
 } // namespace lu::simulation

@@ -24,6 +24,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/ui/CircuitPageSupport.h"
 #include "simulation/ui/EditZModelWin.h"
 #include "simulation/ui/PseudoCapaWin.h"
@@ -96,8 +97,8 @@ private:
 
 } // namespace
 
-TZFitPage::TZFitPage(analysis::TAnalysisSession& session, QWidget* parent)
-    : TAnalysisPage(session, foundation::kToolZfit, parent) {
+TZFitPage::TZFitPage(analysis::TAnalysisSession& session, TSimulationSession& simulation, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolZfit, parent), Simulation(simulation) {
     Selection = AddSelectionBox("ZF");
     lCycleNum0_ZF = AddValueRow("cycle:", "lCycleNum0_ZF", analysis::kNotComputed);
 
@@ -258,7 +259,7 @@ void TZFitPage::cModel_ZFClick() {
 }
 
 void TZFitPage::bEditModel_ZFClick() {
-    if (ExecEditZModel(CircuitComboText(cModel_ZF), window())) RefreshCircuitCombo();
+    if (ExecEditZModel(Simulation.UserCircuits, CircuitComboText(cModel_ZF), window())) RefreshCircuitCombo();
 }
 
 void TZFitPage::PseudoCapacitance() {
@@ -266,7 +267,7 @@ void TZFitPage::PseudoCapacitance() {
 }
 
 void TZFitPage::RefreshCircuitCombo() {
-    FillCircuitCombo(cModel_ZF);
+    FillCircuitCombo(cModel_ZF, Simulation.UserCircuits);
     FillZFitParamGrid(nullptr, true, true);
 }
 
@@ -434,8 +435,9 @@ analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {
     return ZFitResultsText(t, date);
 }
 
-analysis::TAnalysisPage* MakeZFitPage(analysis::TAnalysisSession& session, QWidget* parent) {
-    return new TZFitPage(session, parent);
+analysis::TAnalysisPage* MakeZFitPage(analysis::TAnalysisSession& session, TSimulationSession& simulation,
+                                      QWidget* parent) {
+    return new TZFitPage(session, simulation, parent);
 }
 
 } // namespace lu::simulation

@@ -25,10 +25,11 @@ class TParameterGrid;
 namespace lu::simulation {
 
 class TZFitMinimizer;
+struct TSimulationSession;
 
 class TZFitPage : public analysis::TAnalysisPage {
 public:
-    TZFitPage(analysis::TAnalysisSession& session, QWidget* parent);
+    TZFitPage(analysis::TAnalysisSession& session, TSimulationSession& simulation, QWidget* parent);
     bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
                    graphs::IAnalysisTrace* trace, bool autoCalc) override;
     bool StoreSettings() override;
@@ -85,6 +86,7 @@ public:
     TZFitChiSquares ChiSquares;
 
 private:
+    TSimulationSession& Simulation;
     struct TZFitRun;
     bool PrepareZFit(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph*& graph,
                      graphs::IAnalysisTrace*& trace, TZFitRun& run);
@@ -108,6 +110,7 @@ private:
     int32_t NbIt = 5000;
 };
 
-analysis::TAnalysisPage* MakeZFitPage(analysis::TAnalysisSession& session, QWidget* parent);
+analysis::TAnalysisPage* MakeZFitPage(analysis::TAnalysisSession& session, TSimulationSession& simulation,
+                                      QWidget* parent);
 
 } // namespace lu::simulation

@@ -18,6 +18,7 @@
 #include "foundation/ui/NumEdit.h"
 #include "platform/ui/QtText.h"
 #include "simulation/ZFit.h"
+#include "simulation/SimulationSession.h"
 #include "simulation/ui/CircuitPageSupport.h"
 #include "simulation/ui/EditZModelWin.h"
 
@@ -58,8 +59,8 @@ void FillZSimGrid(analysis::TParameterGrid* grid, const std::string& circuit) {
 
 } // namespace
 
-TZSimPage::TZSimPage(analysis::TAnalysisSession& session, QWidget* parent)
-    : TAnalysisPage(session, foundation::kToolZsim, parent) {
+TZSimPage::TZSimPage(analysis::TAnalysisSession& session, TSimulationSession& simulation, QWidget* parent)
+    : TAnalysisPage(session, foundation::kToolZsim, parent), Simulation(simulation) {
     QGridLayout* freq = nullptr;
     n_fi_ZS = ZSimNumEdit(this, "n_fi_ZS", true);
     n_ff_ZS = ZSimNumEdit(this, "n_ff_ZS", true);
@@ -102,7 +103,8 @@ TZSimPage::TZSimPage(analysis::TAnalysisSession& session, QWidget* parent)
     Layout->addWidget(GridParam_ZS, 1);
 
     connect(bEditModel_ZS, &QPushButton::clicked, this, [this] {
-        if (ExecEditZModel(CircuitComboText(cModel_ZS), window())) RefreshCircuitCombo();
+        if (ExecEditZModel(Simulation.UserCircuits, CircuitComboText(cModel_ZS), window()))
+            RefreshCircuitCombo();
     });
     connect(cModel_ZS, qOverload<int>(&QComboBox::activated), this, [this](int) { cModel_ZSClick(); });
     connect(cModel_ZS, &QComboBox::editTextChanged, this, [this](const QString&) { cModel_ZSClick(); });
@@ -119,7 +121,7 @@ void TZSimPage::cModel_ZSClick() {
 }
 
 void TZSimPage::RefreshCircuitCombo() {
-    FillCircuitCombo(cModel_ZS);
+    FillCircuitCombo(cModel_ZS, Simulation.UserCircuits);
     cModel_ZSClick();
 }
 
@@ -204,8 +206,9 @@ analysis::TTextLines TZSimPage::ResultsText(const std::string& date) const {
     return ZSimResultsText(t, date);
 }
 
-analysis::TAnalysisPage* MakeZSimPage(analysis::TAnalysisSession& session, QWidget* parent) {
-    return new TZSimPage(session, parent);
+analysis::TAnalysisPage* MakeZSimPage(analysis::TAnalysisSession& session, TSimulationSession& simulation,
+                                      QWidget* parent) {
+    return new TZSimPage(session, simulation, parent);
 }
 
 } // namespace lu::simulation

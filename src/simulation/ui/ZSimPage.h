@@ -15,9 +15,11 @@ class TParameterGrid;
 
 namespace lu::simulation {
 
+struct TSimulationSession;
+
 class TZSimPage : public analysis::TAnalysisPage {
 public:
-    TZSimPage(analysis::TAnalysisSession& session, QWidget* parent);
+    TZSimPage(analysis::TAnalysisSession& session, TSimulationSession& simulation, QWidget* parent);
     bool Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
                    graphs::IAnalysisTrace* trace, bool autoCalc) override;
     bool StoreSettings() override;
@@ -37,8 +39,12 @@ public:
     QComboBox* cModel_ZS = nullptr;
     analysis::TParameterGrid* GridParam_ZS = nullptr;
     QPushButton *bEditModel_ZS = nullptr, *bShowCircuit_ZS = nullptr;
+
+private:
+    TSimulationSession& Simulation;
 };
 
-analysis::TAnalysisPage* MakeZSimPage(analysis::TAnalysisSession& session, QWidget* parent);
+analysis::TAnalysisPage* MakeZSimPage(analysis::TAnalysisSession& session, TSimulationSession& simulation,
+                                      QWidget* parent);
 
 } // namespace lu::simulation
