@@ -15,8 +15,6 @@
 #include <vector>
 
 namespace lu::analysis {
-
-using namespace numerics;
 struct TCVMechanismSettings;
 struct TCVScanSettings;
 } // namespace lu::analysis
