@@ -49,11 +49,6 @@ TGeneralLogSettings GeneralLogSettings() {
     return gLog.Settings;
 }
 
-void SetGeneralLogSettings(const TGeneralLogSettings& settings) {
-    std::lock_guard lock(gLog.Lock);
-    gLog.Settings = settings;
-}
-
 void ChangeGeneralLogSettings(const std::function<void(TGeneralLogSettings&)>& change) {
     std::lock_guard lock(gLog.Lock);
     change(gLog.Settings);

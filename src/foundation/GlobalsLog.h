@@ -31,7 +31,6 @@ struct TGeneralLogSettings {
 };
 
 TGeneralLogSettings GeneralLogSettings();
-void SetGeneralLogSettings(const TGeneralLogSettings& settings);
 // Changes some of the settings in one step: change(settings) under the logs' lock.
 void ChangeGeneralLogSettings(const std::function<void(TGeneralLogSettings&)>& change);
 

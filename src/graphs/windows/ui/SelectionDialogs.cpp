@@ -61,8 +61,6 @@ TSelFreqWin::TSelFreqWin(QWidget* parent) : QDialog(parent) {
     connect(cbAllFreq, &QCheckBox::clicked, this, [this] { cbAllFreqClick(); });
 }
 
-TSelFreqWin::~TSelFreqWin() {}
-
 void TSelFreqWin::SetFrequencies(const std::vector<float>& frequencies) {
     cbFrequencies->clear();
     Values.clear();
@@ -103,8 +101,6 @@ TSelStackEltsWin::TSelStackEltsWin(QWidget* parent) : QDialog(parent) {
                 bCancel);
     connect(cbAllElements, &QCheckBox::clicked, this, [this] { cbAllElementsClick(); });
 }
-
-TSelStackEltsWin::~TSelStackEltsWin() {}
 
 void TSelStackEltsWin::Fill(const datafiles::TFileVarRec& vars, const TIntList& x, const TIntList& y1,
                             const TIntList& y2) {

@@ -20,7 +20,6 @@ class TSelFreqWin : public QDialog {
     Q_OBJECT
 public:
     explicit TSelFreqWin(QWidget* parent = nullptr);
-    ~TSelFreqWin() override;
 
     // Lists the given frequencies (each once), one item each.
     void SetFrequencies(const std::vector<float>& frequencies);
@@ -44,7 +43,6 @@ class TSelStackEltsWin : public QDialog {
     Q_OBJECT
 public:
     explicit TSelStackEltsWin(QWidget* parent = nullptr);
-    ~TSelStackEltsWin() override;
 
     // One item per element the file records (increasing order); the elements of the slot's three
     // variable lists are checked.
