@@ -14,6 +14,7 @@
 #include "foundation/LuMessages.h"
 #include "platform/MessageBoxService.h"
 #include "catalogue/TechniqueTables.h"
+#include "textio/ExportTarget.h"
 #include "textio/TextDataExport.h"
 
 namespace lu::textio {
@@ -27,6 +28,9 @@ constexpr double kCurrentToAmps = -0.001; // <I>/mA to A, sign changed
 constexpr double kSameAbscissa = 1e-9;
 constexpr int kDigiElchSignificant = 15;
 constexpr uint32_t kSecondButtonDefault = 0x100; // the message box flag of Cancel as the default button
+// The hidden new files of the exports, renamed over their targets once whole.
+constexpr const char* kDigiElchTempPrefix = ".~kxd";
+constexpr const char* kMergedTempPrefix = ".~kxm";
 
 // An opened data file with its read cache, closed with the record.
 struct TOpenedFile {
@@ -56,77 +60,13 @@ bool IsMergedColumnLeftOut(int id) {
     }
 }
 
-} // namespace
+// How writing the merged rows ended: every row written, a file that cannot be merged (the user is
+// told), the user's refusal, or a write that failed.
+enum class TMergedWrite { Whole, Aborted, Refused, CannotWrite };
 
-bool ExportDigiElchFile(const std::string& targetName, const std::string& dataFileName,
-                        const TLoopCycleSelection* selection, uint8_t digits) {
-    int16_t code = 0;
-    if (dataFileName.empty() || !datafiles::ReadFileTechID(dataFileName, code) ||
-        !catalogue::IsCVTechnique(code))
-        return false;
-    datafiles::TLoopTable loops;
-    const bool hasLoops = datafiles::ReadLoopModule(dataFileName, loops) && loops.size() >= 2;
-    TOpenedFile f;
-    if (!f.Open(dataFileName)) return false;
-    int ewe = 0, current = 0, cyclePos = 0;
-    datafiles::FindVarPosition(f.Header, datafiles::kVarEwe_V, ewe);
-    datafiles::FindVarPosition(f.Header, datafiles::kVarMeanI_mA, current);
-    datafiles::FindVarPosition(f.Header, datafiles::kVarCycleNumber, cyclePos);
-    const bool byLoop = selection && selection->Kind == TLoopCycleSelection::Loops && hasLoops;
-    const bool byCycle = selection && selection->Kind == TLoopCycleSelection::Cycles && cyclePos > 0;
-    int out = datafiles::CreateFileRetry(targetName);
-    if (out < 0) return false;
-    // Which points: the loop index follows the loop table, the cycle number the stored one.
-    auto selected = [&](int32_t i, int64_t& loop, int64_t& cycle) {
-        while (hasLoops && static_cast<size_t>(loop + 1) < loops.size() &&
-               static_cast<int64_t>(loops[loop + 1]) <= i)
-            ++loop;
-        if (byCycle) {
-            double v = 0;
-            if (!datafiles::GetPointValue(i, cyclePos, f.Header, f.Rec, v)) return false;
-            if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
-        }
-        if (byLoop && !IsIndexSelected(*selection, loop)) return false;
-        if (byCycle && !IsIndexSelected(*selection, cycle)) return false;
-        return true;
-    };
-    int64_t loop = 0, cycle = 0;
-    int32_t count = 0;
-    for (int32_t i = 0; i < f.Header.NbPoints; ++i)
-        if (selected(i, loop, cycle)) ++count;
-    bool ok = count > 0 && ewe > 0 && current > 0;
-    if (ok) {
-        std::string text =
-            "source program: DigiElch for Windows\r\nprogram version: 3.0\r\nfile type: CV\r\n\r\n"
-            "experimental CV data:\r\nnumber of E(V), I(A) couples: " +
-            std::to_string(count) + "\r\n";
-        loop = cycle = 0;
-        for (int32_t i = 0; ok && i < f.Header.NbPoints; ++i) {
-            if (!selected(i, loop, cycle)) continue;
-            float e = 0;
-            double in = 0;
-            ok = datafiles::GetPointSingle(i, ewe, f.Header, f.Rec, e) &&
-                 datafiles::GetPointValue(i, current, f.Header, f.Rec, in);
-            if (ok)
-                text +=
-                    DigiElchNumber(e, digits) + " , " + DigiElchNumber(in * kCurrentToAmps, digits) + "\r\n";
-        }
-        ok = ok && datafiles::FileWrite(out, text.data(), text.size());
-    }
-    datafiles::CloseFileSafe(out);
-    return ok;
-}
-
-bool ExportMergedText(const std::vector<std::string>& files, const std::string& targetName, uint8_t digits,
-                      const std::string& caption) {
-    const std::string aborted = "Exportation error, operation aborted !";
-    auto warn = [&](const std::string& text) {
-        foundation::MyMessageBox(text, caption, platform::MB_ICONWARNING);
-        return false;
-    };
-    if (files.empty() || files.size() > static_cast<size_t>(16)) return false;
-    int out = datafiles::CreateFileRetry(targetName);
-    if (out < 0) return warn(aborted);
+// The merged text of the files into `out` (see ExportMergedText).
+TMergedWrite WriteMergedRows(const std::vector<std::string>& files, int out, uint8_t digits,
+                             const std::string& caption) {
     struct TSlot {
         std::unique_ptr<TOpenedFile> File;
         datafiles::TLoopTable Loops;
@@ -141,8 +81,7 @@ bool ExportMergedText(const std::vector<std::string>& files, const std::string& 
         TSlot& slot = slots[s];
         slot.File = std::make_unique<TOpenedFile>();
         if (!slot.File->Open(files[s])) {
-            datafiles::CloseFileSafe(out);
-            return warn(aborted);
+            return TMergedWrite::Aborted;
         }
         if (!datafiles::GetFileLoops(files[s], slot.Loops)) slot.Loops.clear();
         datafiles::FindVarPosition(slot.File->Header, datafiles::kVarTime_s, slot.Time);
@@ -158,14 +97,12 @@ bool ExportMergedText(const std::vector<std::string>& files, const std::string& 
         if (slot.Abscissa <= 0 || h.NbPoints < 2 ||
             !datafiles::GetPointValue(0, slot.Abscissa, h, slot.File->Rec, a) ||
             !datafiles::GetPointValue(1, slot.Abscissa, h, slot.File->Rec, b)) {
-            datafiles::CloseFileSafe(out);
-            return warn(aborted);
+            return TMergedWrite::Aborted;
         }
         const bool up = b >= a;
         if (s == 0) rising = up;
         if (up != rising) {
-            datafiles::CloseFileSafe(out);
-            return warn(aborted);
+            return TMergedWrite::Aborted;
         }
         sameCount = sameCount && h.NbPoints == slots[0].File->Header.NbPoints;
         for (int k = 1; k <= h.NbVar; ++k)
@@ -192,8 +129,7 @@ bool ExportMergedText(const std::vector<std::string>& files, const std::string& 
             "produce blank columns into the text file. Do you still want to continue ?",
             caption,
             platform::MB_OKCANCEL | platform::MB_ICONQUESTION | kSecondButtonDefault) != platform::IDOK) {
-        datafiles::CloseFileSafe(out);
-        return false;
+        return TMergedWrite::Refused;
     }
     std::string text = "Ondrix Text exportation file\r\n\r\nOriginal files : \r\n";
     for (size_t s = 0; s < files.size(); ++s)
@@ -262,9 +198,97 @@ bool ExportMergedText(const std::vector<std::string>& files, const std::string& 
         }
     }
     flush();
-    datafiles::CloseFileSafe(out);
-    if (!ok) return warn("Error in writing " + targetName + " file , operation aborted !");
-    return true;
+    return ok ? TMergedWrite::Whole : TMergedWrite::CannotWrite;
+}
+
+} // namespace
+
+bool ExportDigiElchFile(const std::string& targetName, const std::string& dataFileName,
+                        const TLoopCycleSelection* selection, uint8_t digits) {
+    int16_t code = 0;
+    if (dataFileName.empty() || !datafiles::ReadFileTechID(dataFileName, code) ||
+        !catalogue::IsCVTechnique(code))
+        return false;
+    datafiles::TLoopTable loops;
+    const bool hasLoops = datafiles::ReadLoopModule(dataFileName, loops) && loops.size() >= 2;
+    TOpenedFile f;
+    if (!f.Open(dataFileName)) return false;
+    int ewe = 0, current = 0, cyclePos = 0;
+    datafiles::FindVarPosition(f.Header, datafiles::kVarEwe_V, ewe);
+    datafiles::FindVarPosition(f.Header, datafiles::kVarMeanI_mA, current);
+    datafiles::FindVarPosition(f.Header, datafiles::kVarCycleNumber, cyclePos);
+    const bool byLoop = selection && selection->Kind == TLoopCycleSelection::Loops && hasLoops;
+    const bool byCycle = selection && selection->Kind == TLoopCycleSelection::Cycles && cyclePos > 0;
+    // Which points: the loop index follows the loop table, the cycle number the stored one.
+    auto selected = [&](int32_t i, int64_t& loop, int64_t& cycle) {
+        while (hasLoops && static_cast<size_t>(loop + 1) < loops.size() &&
+               static_cast<int64_t>(loops[loop + 1]) <= i)
+            ++loop;
+        if (byCycle) {
+            double v = 0;
+            if (!datafiles::GetPointValue(i, cyclePos, f.Header, f.Rec, v)) return false;
+            if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
+        }
+        if (byLoop && !IsIndexSelected(*selection, loop)) return false;
+        if (byCycle && !IsIndexSelected(*selection, cycle)) return false;
+        return true;
+    };
+    int64_t loop = 0, cycle = 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < f.Header.NbPoints; ++i)
+        if (selected(i, loop, cycle)) ++count;
+    bool ok = count > 0 && ewe > 0 && current > 0;
+    if (ok) {
+        std::string text =
+            "source program: DigiElch for Windows\r\nprogram version: 3.0\r\nfile type: CV\r\n\r\n"
+            "experimental CV data:\r\nnumber of E(V), I(A) couples: " +
+            std::to_string(count) + "\r\n";
+        loop = cycle = 0;
+        for (int32_t i = 0; ok && i < f.Header.NbPoints; ++i) {
+            if (!selected(i, loop, cycle)) continue;
+            float e = 0;
+            double in = 0;
+            ok = datafiles::GetPointSingle(i, ewe, f.Header, f.Rec, e) &&
+                 datafiles::GetPointValue(i, current, f.Header, f.Rec, in);
+            if (ok)
+                text +=
+                    DigiElchNumber(e, digits) + " , " + DigiElchNumber(in * kCurrentToAmps, digits) + "\r\n";
+        }
+        ok = ok && WriteExportTarget(
+                       targetName, kDigiElchTempPrefix, [&](const std::string& written, std::string&) {
+                           int out = datafiles::CreateFileRetry(written);
+                           const bool whole = out >= 0 && datafiles::FileWrite(out, text.data(), text.size());
+                           datafiles::CloseFileSafe(out);
+                           return whole;
+                       });
+    }
+    return ok;
+}
+
+bool ExportMergedText(const std::vector<std::string>& files, const std::string& targetName, uint8_t digits,
+                      const std::string& caption) {
+    auto warn = [&](const std::string& text) {
+        foundation::MyMessageBox(text, caption, platform::MB_ICONWARNING);
+        return false;
+    };
+    if (files.empty() || files.size() > static_cast<size_t>(16)) return false;
+    TMergedWrite result = TMergedWrite::Aborted;
+    const auto write = [&](const std::string& written, std::string&) {
+        int out = datafiles::CreateFileRetry(written);
+        if (out < 0) return false;
+        result = WriteMergedRows(files, out, digits, caption);
+        datafiles::CloseFileSafe(out);
+        return result == TMergedWrite::Whole;
+    };
+    if (WriteExportTarget(targetName, kMergedTempPrefix, write)) return true;
+    switch (result) {
+    case TMergedWrite::Refused:
+        return false;
+    case TMergedWrite::CannotWrite:
+        return warn("Error in writing " + targetName + " file , operation aborted !");
+    default:
+        return warn("Exportation error, operation aborted !");
+    }
 }
 
 } // namespace lu::textio

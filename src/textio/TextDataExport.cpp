@@ -31,6 +31,7 @@
 #include "platform/Folders.h"
 #include "platform/MessageBoxService.h"
 #include "catalogue/TechniqueTables.h"
+#include "textio/ExportTarget.h"
 #include "textio/NumberTexts.h"
 #include "textio/SettingsDescription.h"
 #include "textio/SettingsTextReader.h"
@@ -782,33 +783,19 @@ void TTextExporter::AskRepair() {
 
 bool WriteTextDataFile(const std::string& targetName, const std::string& dataFileName,
                        const TTextExportRequest& request, std::string* failure) {
-    // The text goes to a new file beside the target, which takes the target's place once whole: a full
-    // disk, a fault or a kill on the way leaves the earlier file as it was.
-    const size_t slash = targetName.find_last_of('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string("./") : targetName.substr(0, slash + 1);
-    auto fail = [&](const std::string& reason) {
-        if (failure) *failure = reason.empty() ? std::string() : "Cannot write " + targetName + ": " + reason;
+    if (dataFileName.empty()) {
+        if (failure) failure->clear();
         return false;
-    };
-    if (dataFileName.empty() || targetName.empty() || targetName.back() == '/') return fail("");
-    const std::string written = platform::CreateUniqueTempFile(folder, kTextExportTempPrefix);
-    if (written.empty()) return fail(platform::LastErrorText());
-    bool ok = false;
-    std::string reason;
-    try {
-        TTextExporter exporter(written, dataFileName, request);
-        ok = exporter.Run();
-        reason = exporter.WriteFailure;
-    } catch (...) {
-        ok = false;
     }
-    if (ok && !platform::PutFileInPlace(written, targetName, &reason)) ok = false;
-    if (!ok) {
-        platform::DeleteFile(written);
-        return fail(reason);
-    }
-    return true;
+    return WriteExportTarget(
+        targetName, kTextExportTempPrefix,
+        [&](const std::string& written, std::string& reason) {
+            TTextExporter exporter(written, dataFileName, request);
+            const bool ok = exporter.Run();
+            reason = exporter.WriteFailure;
+            return ok;
+        },
+        failure);
 }
 
 } // namespace lu::textio

@@ -12,7 +12,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <filesystem>
+#include <functional>
 
+#include "FaultProcess.h"
 #include "MainWindowDriver.h"
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
@@ -270,13 +272,14 @@ TEST_F(ExpTextWinTest, DigiElchVoltammogram) {
               "0.0000 , -0.0025\r\n0.1000 , -0.0025\r\n0.2000 , -0.0025\r\n"
               "0.3000 , -0.0025\r\n");
     EXPECT_EQ(foundation::DecimalSeparator(), ',');
-    // One cycle that does not exist: an empty file and false.
+    // One cycle that does not exist: false, and the earlier file stays.
     datafiles::TLoopCycleSelection cycles;
     cycles.Kind = datafiles::TLoopCycleSelection::Cycles;
     cycles.Ranges[0] = {7, 7};
     cycles.Count = 1;
+    Folder.WriteFile("none.use", "earlier");
     EXPECT_FALSE(ExportDigiElchFile(Path("none.use"), cv, &cycles, 4));
-    EXPECT_EQ(Folder.ReadFile("none.use"), "");
+    EXPECT_EQ(Folder.ReadFile("none.use"), "earlier");
     // Cycle 1 alone: its two points; automatic precision.
     cycles.Ranges[0] = {1, 1};
     ASSERT_TRUE(ExportDigiElchFile(Path("c1.use"), cv, &cycles, kAutoDigits));
@@ -284,6 +287,41 @@ TEST_F(ExpTextWinTest, DigiElchVoltammogram) {
     EXPECT_NE(text.find("couples: 2\r\n0.200000002980232 , -0.0025\r\n"), std::string::npos) << text;
     // Not a voltammetry.
     EXPECT_FALSE(ExportDigiElchFile(Path("z.use"), Eis("z.kxr", 2, 1, 1), nullptr, 4));
+}
+
+// A full disk or a refusal leaves an earlier target as it was, and no new file beside it.
+TEST_F(ExpTextWinTest, SpecialExportsKeepTheEarlierTargetWhenTheyFail) {
+    constexpr int kLongPoints = 6000; // about 100 KB of text in either export
+    const std::string a = Cv("long1.kxr", kLongPoints), b = Cv("long2.kxr", kLongPoints);
+    const std::string earlier = "an earlier export\r\n";
+    const auto newFiles = [&] {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder.Root()))
+            count += entry.path().filename().string().starts_with(".~") ? 1 : 0;
+        return count;
+    };
+    const std::vector<std::pair<const char*, std::function<bool()>>> exports = {
+        {"de.use", [&] { return ExportDigiElchFile(Path("de.use"), a, nullptr, kAutoDigits); }},
+        {"m.txt", [&] {
+             return ExportMergedText({a, b}, Path("m.txt"), kAutoDigits, "Text File Exportation");
+         }}};
+    for (const auto& [name, run] : exports) {
+        Folder.WriteFile(name, earlier);
+        const auto full = test::RunWithFileSizeLimit(64 * 1024, run);
+        if (full == test::EChildEnd::NotStarted) GTEST_SKIP() << "this system refuses a file size limit";
+        EXPECT_EQ(full, test::EChildEnd::Failed) << name;
+        EXPECT_EQ(Folder.ReadFile(name), earlier) << name;
+        EXPECT_EQ(newFiles(), 0) << name;
+        ASSERT_TRUE(run()) << name;
+        EXPECT_GT(Folder.ReadFile(name).size(), 64u * 1024u) << name;
+    }
+    // Files that cannot be merged (one rising, one falling) are refused before anything is replaced.
+    Folder.WriteFile("m.txt", earlier);
+    Boxes.Answer({platform::IDOK});
+    EXPECT_FALSE(ExportMergedText({Eis("up2.kxr", 3, 100, 10), Eis("down2.kxr", 3, 100, -10)}, Path("m.txt"),
+                                  kAutoDigits, "Text File Exportation"));
+    EXPECT_EQ(Folder.ReadFile("m.txt"), earlier);
+    EXPECT_EQ(newFiles(), 0);
 }
 
 } // namespace
