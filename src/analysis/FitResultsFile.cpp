@@ -11,14 +11,16 @@ namespace lu::analysis {
 namespace {
 
 constexpr const char* kHeaderStart = "=== ";
+constexpr const char* kHeaderEnd = ") ===";
 
 bool IsBlockHeader(const std::string& line) {
     return line.compare(0, 4, kHeaderStart) == 0;
 }
 
 // The file's lines without their CR LF. A save cut short by a full disk once left a line without its
-// end, and the next block's header went on at its end: "=== " is found nowhere but at a header's start,
-// so a line holding it further on is read as the lines before it and the header.
+// end, and the next block's header went on at its end: a line that ends as a header does (") ===") and
+// holds "=== " further on is read as the lines before it and the header; a "=== " in a line of results
+// that does not end so stays in its line.
 class TFitLineReader {
 public:
     explicit TFitLineReader(std::istream& in) : In(in) {}
@@ -29,7 +31,8 @@ public:
             if (!Rest.empty() && Rest.back() == '\r') Rest.pop_back();
             From = 0;
         }
-        const size_t glued = Rest.find(kHeaderStart, From + 1);
+        const size_t glued =
+            Rest.ends_with(kHeaderEnd) ? Rest.find(kHeaderStart, From + 1) : std::string::npos;
         if (glued == std::string::npos) {
             line = Rest.substr(From);
             Rest.clear();

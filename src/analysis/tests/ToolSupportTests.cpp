@@ -195,6 +195,11 @@ TEST(FitResultsFile, HeadersGluedOntoACutLineAreFound) {
                                      "=== Line Fit (03/07/25 14:02) ===\r\nresults:\r\n   slo\r\n\r\n" +
                                      FitBlock(3) + "=== Line Fit (03/07/25 14:05) ===\r\n   sl\r\n\r\n" +
                                      FitBlock(6).substr(0, FitBlock(6).size() - 2));
+    // A "=== " inside a line of results that does not end as a header stays in its line.
+    WriteFitFile(path, "Ondrix fit results file\r\n\r\n=== Line Fit (03/07/25 14:02) ===\r\n   a === b\r\n");
+    w = ReadFitBlock(path, 1);
+    EXPECT_EQ(w.Headers, 1);
+    EXPECT_EQ(w.Lines, TTextLines{"   a === b"});
 }
 
 TEST(FitResultsFile, DeletingABlockKeepsTheOthersEachAfterOneEmptyLine) {
