@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace lu::platform {
@@ -225,7 +227,254 @@ std::optional<int32_t> ParseIniInteger(std::string_view text) {
     return static_cast<int32_t>(v);
 }
 
-TIniFile::TIniFile(std::string path) : Path(std::move(path)) {
+// The lines of a file grouped as the reader sees them: the lines before the first section, then each section
+// from its title to the line before the next title. A section knows where its keys stand, so reading or
+// writing one key does not pass over the whole file; a line taken out of a section stays in place, marked,
+// so that the places of the other keys hold.
+class TIniFile::TText {
+public:
+    TText() { Blocks.emplace_back(); }
+    explicit TText(const std::string& bytes) { Build(Parse(bytes)); }
+
+    std::string Join() const {
+        std::string out;
+        for (const TBlock& b : Blocks) {
+            if (b.Gone) continue;
+            for (const TLine& l : b.Lines)
+                if (!l.Gone) out.append(l.Text).append(l.Eol);
+            for (const TLine& l : b.Blanks)
+                out.append(l.Text).append(l.Eol);
+        }
+        return out;
+    }
+
+    std::optional<std::string> Find(std::string_view section, std::string_view key) const {
+        const size_t b = FirstBlock(section);
+        if (b == kNone) return std::nullopt;
+        const auto& keys = KeysOf(Blocks[b]);
+        const auto it = keys.find(FoldTextW1252(key));
+        if (it == keys.end()) return std::nullopt;
+        return std::string(Classify(Blocks[b].Lines[it->second.front()].Text).Value);
+    }
+
+    bool HasSection(std::string_view section) const { return FirstBlock(section) != kNone; }
+
+    std::vector<std::pair<std::string, std::string>> SectionValues(std::string_view section) const {
+        std::vector<std::pair<std::string, std::string>> values;
+        const size_t b = FirstBlock(section);
+        if (b == kNone) return values;
+        std::unordered_set<std::string> seen;
+        for (const TLine& l : Blocks[b].Lines) {
+            if (l.Gone) continue;
+            const TLineInfo info = Classify(l.Text);
+            if (info.Kind == TLineInfo::Key && seen.insert(FoldTextW1252(info.Name)).second)
+                values.emplace_back(info.Name, info.Value);
+        }
+        return values;
+    }
+
+    std::vector<std::string> SectionNames() const {
+        std::vector<std::string> names;
+        std::unordered_set<std::string> seen;
+        for (size_t b = 1; b < Blocks.size(); ++b) {
+            if (Blocks[b].Gone) continue;
+            const TLineInfo info = Classify(Blocks[b].Lines.front().Text);
+            if (seen.insert(FoldTextW1252(info.Name)).second) names.emplace_back(info.Name);
+        }
+        return names;
+    }
+
+    void Apply(const TChange& change) {
+        const size_t b = FirstBlock(change.Section);
+        if (change.Kind == TChange::Erase) {
+            if (b != kNone) EraseBlock(b);
+            return;
+        }
+        if (change.Kind == TChange::Delete) {
+            if (b != kNone) DeleteKey(b, change.Key);
+            return;
+        }
+        TLine entry{change.Key + "=" + change.Value, "\r\n"};
+        const TLineInfo::EKind entryKind = Classify(entry.Text).Kind;
+        const std::string entryKey =
+            entryKind == TLineInfo::Key ? FoldTextW1252(Classify(entry.Text).Name) : "";
+        if (b != kNone) {
+            TBlock& block = Blocks[b];
+            auto& keys = KeysOf(block);
+            const auto it = keys.find(FoldTextW1252(change.Key));
+            if (it != keys.end()) {
+                // Keep the key's spelling as the file has it.
+                TLine& line = block.Lines[it->second.front()];
+                line.Text = std::string(Classify(line.Text).Name) + "=" + change.Value;
+                return;
+            }
+        }
+        // A key that reads as a section title cuts its section in two: rare enough to rebuild the whole.
+        if (entryKind == TLineInfo::Section) return ApplyToAllLines(change);
+        if (b != kNone) {
+            // After the last line of the section that is not blank.
+            TBlock& block = Blocks[b];
+            if (block.Lines.back().Eol.empty()) block.Lines.back().Eol = "\r\n";
+            block.Lines.push_back(std::move(entry));
+            if (block.KeysKnown && entryKind == TLineInfo::Key)
+                block.Keys[entryKey].push_back(block.Lines.size() - 1);
+            return;
+        }
+        if (TLine* last = LastLine()) {
+            if (last->Eol.empty()) last->Eol = "\r\n";
+            if (!Trim(last->Text).empty()) Blocks.back().Blanks.push_back({"", "\r\n", false});
+        }
+        TBlock added;
+        added.Lines.push_back({"[" + change.Section + "]", "\r\n", false});
+        added.Lines.push_back(std::move(entry));
+        added.Name = FoldTextW1252(Classify(added.Lines.front().Text).Name);
+        Sections[added.Name].push_back(Blocks.size());
+        Blocks.push_back(std::move(added));
+    }
+
+private:
+    struct TLine {
+        std::string Text;
+        std::string Eol; // "\r\n", "\n" or empty for a last line without end
+        bool Gone = false;
+    };
+    struct TBlock {
+        // A section's title, then its lines up to the last one that is not blank; the blank lines after them
+        // apart, as a new key goes before them.
+        std::vector<TLine> Lines;
+        std::deque<TLine> Blanks;
+        std::string Name; // folded
+        bool Gone = false;
+        // Folded key name -> the lines that hold it, in file order; made when first asked for.
+        mutable std::unordered_map<std::string, std::vector<size_t>> Keys;
+        mutable bool KeysKnown = false;
+    };
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+
+    static std::vector<TLine> Parse(const std::string& bytes) {
+        std::vector<TLine> lines;
+        size_t start = 0;
+        while (start < bytes.size()) {
+            const auto lf = bytes.find('\n', start);
+            if (lf == std::string::npos) {
+                lines.push_back({bytes.substr(start), "", false});
+                break;
+            }
+            if (lf > start && bytes[lf - 1] == '\r')
+                lines.push_back({bytes.substr(start, lf - 1 - start), "\r\n", false});
+            else
+                lines.push_back({bytes.substr(start, lf - start), "\n", false});
+            start = lf + 1;
+        }
+        return lines;
+    }
+
+    void Build(std::vector<TLine> lines) {
+        Blocks.clear();
+        Sections.clear();
+        Blocks.emplace_back();
+        for (TLine& line : lines) {
+            const TLineInfo info = Classify(line.Text);
+            if (info.Kind == TLineInfo::Section) {
+                TBlock block;
+                block.Name = FoldTextW1252(info.Name);
+                Sections[block.Name].push_back(Blocks.size());
+                Blocks.push_back(std::move(block));
+            }
+            Blocks.back().Lines.push_back(std::move(line));
+        }
+        for (TBlock& block : Blocks)
+            SetBlanksApart(block);
+    }
+
+    // Moves the blank lines at the end of a block's lines to the front of its blanks; lines taken out there
+    // go for good. A section's title always stays.
+    static void SetBlanksApart(TBlock& block) {
+        auto& lines = block.Lines;
+        while (lines.size() > 1 && (lines.back().Gone || Trim(lines.back().Text).empty())) {
+            if (!lines.back().Gone) block.Blanks.push_front(std::move(lines.back()));
+            lines.pop_back();
+        }
+        if (lines.size() == 1 && Trim(lines.back().Text).empty()) {
+            // Only the block before the first section has no title.
+            block.Blanks.push_front(std::move(lines.back()));
+            lines.pop_back();
+        }
+    }
+
+    size_t FirstBlock(std::string_view section) const {
+        const auto it = Sections.find(FoldTextW1252(section));
+        return it == Sections.end() ? kNone : it->second.front();
+    }
+
+    static std::unordered_map<std::string, std::vector<size_t>>& KeysOf(const TBlock& block) {
+        if (!block.KeysKnown) {
+            block.Keys.clear();
+            for (size_t i = 1; i < block.Lines.size(); ++i) {
+                if (block.Lines[i].Gone) continue;
+                const TLineInfo info = Classify(block.Lines[i].Text);
+                if (info.Kind == TLineInfo::Key) block.Keys[FoldTextW1252(info.Name)].push_back(i);
+            }
+            block.KeysKnown = true;
+        }
+        return block.Keys;
+    }
+
+    void EraseBlock(size_t b) {
+        auto& places = Sections[Blocks[b].Name];
+        places.pop_front();
+        if (places.empty()) Sections.erase(Blocks[b].Name);
+        Blocks[b] = TBlock();
+        Blocks[b].Gone = true;
+        while (Blocks.size() > 1 && Blocks.back().Gone)
+            Blocks.pop_back();
+    }
+
+    void DeleteKey(size_t b, std::string_view key) {
+        TBlock& block = Blocks[b];
+        auto& keys = KeysOf(block);
+        const auto it = keys.find(FoldTextW1252(key));
+        if (it == keys.end()) return;
+        block.Lines[it->second.front()].Gone = true;
+        it->second.erase(it->second.begin());
+        if (it->second.empty()) keys.erase(it);
+        SetBlanksApart(block);
+    }
+
+    TLine* LastLine() {
+        TBlock& last = Blocks.back(); // never a block taken out
+        if (!last.Blanks.empty()) return &last.Blanks.back();
+        if (!last.Lines.empty()) return &last.Lines.back();
+        return nullptr; // an empty file
+    }
+
+    // The change applied to the plain list of lines, section by section as the reader finds them.
+    void ApplyToAllLines(const TChange& change) {
+        std::vector<TLine> lines = Parse(Join());
+        const TSectionRange r = FindSection(lines, change.Section);
+        const TLine entry{change.Key + "=" + change.Value, "\r\n", false};
+        if (r.Found) {
+            size_t at = r.Begin;
+            for (size_t i = r.Begin; i < r.End; ++i)
+                if (!Trim(lines[i].Text).empty()) at = i + 1;
+            if (lines[at - 1].Eol.empty()) lines[at - 1].Eol = "\r\n";
+            lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), entry);
+        } else {
+            if (!lines.empty()) {
+                if (lines.back().Eol.empty()) lines.back().Eol = "\r\n";
+                if (!Trim(lines.back().Text).empty()) lines.push_back({"", "\r\n", false});
+            }
+            lines.push_back({"[" + change.Section + "]", "\r\n", false});
+            lines.push_back(entry);
+        }
+        Build(std::move(lines));
+    }
+
+    std::vector<TBlock> Blocks; // Blocks[0]: the lines before the first section
+    std::unordered_map<std::string, std::deque<size_t>> Sections; // folded name -> blocks in file order
+};
+
+TIniFile::TIniFile(std::string path) : Path(std::move(path)), Lines(std::make_unique<TText>()) {
     FileExisted = PathExists(Path);
     if (!FileExisted) return;
     const auto bytes = ReadWholeFile(Path);
@@ -233,91 +482,15 @@ TIniFile::TIniFile(std::string path) : Path(std::move(path)) {
         FileReadable = false;
         return;
     }
-    Lines = Parse(*bytes);
+    Lines = std::make_unique<TText>(*bytes);
 }
 
 TIniFile::~TIniFile() {
     if (!Pending.empty()) UpdateFile();
 }
 
-std::vector<TIniFile::TLine> TIniFile::Parse(const std::string& bytes) {
-    std::vector<TLine> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        const auto lf = bytes.find('\n', start);
-        if (lf == std::string::npos) {
-            lines.push_back({bytes.substr(start), ""});
-            break;
-        }
-        if (lf > start && bytes[lf - 1] == '\r')
-            lines.push_back({bytes.substr(start, lf - 1 - start), "\r\n"});
-        else
-            lines.push_back({bytes.substr(start, lf - start), "\n"});
-        start = lf + 1;
-    }
-    return lines;
-}
-
-std::string TIniFile::Join(const std::vector<TLine>& lines) {
-    std::string out;
-    for (const auto& l : lines)
-        out += l.Text + l.Eol;
-    return out;
-}
-
-void TIniFile::Apply(std::vector<TLine>& lines, const TChange& change) {
-    const TSectionRange r = FindSection(lines, change.Section);
-    if (change.Kind == TChange::Erase) {
-        if (r.Found)
-            lines.erase(lines.begin() + static_cast<ptrdiff_t>(r.Header),
-                        lines.begin() + static_cast<ptrdiff_t>(r.End));
-        return;
-    }
-    size_t keyLine = lines.size();
-    if (r.Found) {
-        for (size_t i = r.Begin; i < r.End; ++i) {
-            const TLineInfo info = Classify(lines[i].Text);
-            if (info.Kind == TLineInfo::Key && SameTextW1252(info.Name, change.Key)) {
-                keyLine = i;
-                break;
-            }
-        }
-    }
-    if (change.Kind == TChange::Delete) {
-        if (keyLine < lines.size()) lines.erase(lines.begin() + static_cast<ptrdiff_t>(keyLine));
-        return;
-    }
-    if (keyLine < lines.size()) {
-        // Keep the key's spelling as the file has it.
-        const std::string name(Classify(lines[keyLine].Text).Name);
-        lines[keyLine].Text = name + "=" + change.Value;
-        return;
-    }
-    const TLine entry{change.Key + "=" + change.Value, "\r\n"};
-    if (r.Found) {
-        size_t at = r.Begin;
-        for (size_t i = r.Begin; i < r.End; ++i)
-            if (!Trim(lines[i].Text).empty()) at = i + 1;
-        if (lines[at - 1].Eol.empty()) lines[at - 1].Eol = "\r\n";
-        lines.insert(lines.begin() + static_cast<ptrdiff_t>(at), entry);
-        return;
-    }
-    if (!lines.empty()) {
-        if (lines.back().Eol.empty()) lines.back().Eol = "\r\n";
-        if (!Trim(lines.back().Text).empty()) lines.push_back({"", "\r\n"});
-    }
-    lines.push_back({"[" + change.Section + "]", "\r\n"});
-    lines.push_back(entry);
-}
-
 std::optional<std::string> TIniFile::FindValue(std::string_view section, std::string_view key) const {
-    const TSectionRange r = FindSection(Lines, section);
-    if (!r.Found) return std::nullopt;
-    for (size_t i = r.Begin; i < r.End; ++i) {
-        const TLineInfo info = Classify(Lines[i].Text);
-        if (info.Kind == TLineInfo::Key && SameTextW1252(info.Name, key)) return std::string(info.Value);
-    }
-    return std::nullopt;
+    return Lines->Find(section, key);
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
@@ -342,7 +515,7 @@ double TIniFile::ReadFloat(std::string_view section, std::string_view key, doubl
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
-    return FindSection(Lines, section).Found;
+    return Lines->HasSection(section);
 }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
@@ -350,16 +523,7 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
 }
 
 std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(std::string_view section) const {
-    std::vector<std::pair<std::string, std::string>> values;
-    const TSectionRange r = FindSection(Lines, section);
-    if (!r.Found) return values;
-    std::unordered_set<std::string> seen;
-    for (size_t i = r.Begin; i < r.End; ++i) {
-        const TLineInfo info = Classify(Lines[i].Text);
-        if (info.Kind == TLineInfo::Key && seen.insert(FoldTextW1252(info.Name)).second)
-            values.emplace_back(info.Name, info.Value);
-    }
-    return values;
+    return Lines->SectionValues(section);
 }
 
 std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
@@ -370,21 +534,14 @@ std::vector<std::string> TIniFile::ReadSection(std::string_view section) const {
 }
 
 std::vector<std::string> TIniFile::ReadSections() const {
-    std::vector<std::string> names;
-    std::unordered_set<std::string> seen;
-    for (const auto& l : Lines) {
-        const TLineInfo info = Classify(l.Text);
-        if (info.Kind == TLineInfo::Section && seen.insert(FoldTextW1252(info.Name)).second)
-            names.emplace_back(info.Name);
-    }
-    return names;
+    return Lines->SectionNames();
 }
 
 void TIniFile::Change(TChange change) {
     change.Section = NoLineBreaks(change.Section);
     change.Key = NoLineBreaks(change.Key);
     change.Value = NoLineBreaks(change.Value);
-    Apply(Lines, change);
+    Lines->Apply(change);
     Pending.push_back(std::move(change));
 }
 
@@ -422,10 +579,10 @@ bool TIniFile::UpdateFile() {
     const auto bytes = exists ? ReadWholeFile(Path) : std::optional<std::string>(std::string());
     if (bytes) {
         current = *bytes;
-        std::vector<TLine> lines = Parse(current);
+        auto lines = std::make_unique<TText>(current);
         for (const auto& c : Pending)
-            Apply(lines, c);
-        const std::string next = Join(lines);
+            lines->Apply(c);
+        const std::string next = lines->Join();
         ok = (exists && next == current) || ReplaceFileAtomically(Path, next);
         if (ok) {
             Lines = std::move(lines);
@@ -439,7 +596,7 @@ bool TIniFile::UpdateFile() {
 }
 
 std::string TIniFile::Contents() const {
-    return Join(Lines);
+    return Lines->Join();
 }
 
 } // namespace lu::platform

@@ -99,24 +99,18 @@ public:
     std::string Contents() const;
 
 private:
-    struct TLine {
-        std::string Text;
-        std::string Eol; // "\r\n", "\n" or empty for a last line without end
-    };
     struct TChange {
         enum EKind { Write, Delete, Erase } Kind;
         std::string Section, Key, Value;
     };
-    static std::vector<TLine> Parse(const std::string& bytes);
-    static std::string Join(const std::vector<TLine>& lines);
-    static void Apply(std::vector<TLine>& lines, const TChange& change);
+    class TText;
     std::optional<std::string> FindValue(std::string_view section, std::string_view key) const;
     void Change(TChange change);
 
     std::string Path;
     bool FileExisted = false;
     bool FileReadable = true;
-    std::vector<TLine> Lines;
+    std::unique_ptr<TText> Lines;
     std::vector<TChange> Pending;
 };
 

@@ -323,6 +323,10 @@ void WriteCustomComments(platform::TIniFile& ini, int index, const std::string& 
     ini.WriteInteger(kCVExamplesSection, prefix + "NbComments", static_cast<int32_t>(lines.size()));
 }
 
+std::string CustomTitle(const platform::TIniFile& ini, int index) {
+    return ini.ReadString(kCVExamplesSection, CustomPrefix(index) + "title", "").substr(0, kCVTitleMaxLength);
+}
+
 bool SameCV(float a, float b) {
     return foundation::SameSingleRel(a, b, kCVCompareTolerance);
 }
@@ -385,9 +389,17 @@ std::string CVsimExampleTitle(int index) {
     if (index >= 0 && index < kCVBuiltInExamples) return BuiltInExample(index).Title;
     if (index < kCVBuiltInExamples) return {};
     TCVExamplesFile file;
-    if (!file.Usable()) return {};
-    return file.Ini.ReadString(kCVExamplesSection, CustomPrefix(index) + "title", "")
-        .substr(0, kCVTitleMaxLength);
+    return file.Usable() ? CustomTitle(file.Ini, index) : std::string();
+}
+
+std::vector<std::string> CVsimExampleTitles(const TCVExamplesState& state) {
+    std::vector<std::string> titles;
+    for (int i = 0; i < kCVBuiltInExamples; ++i)
+        titles.push_back(BuiltInExample(i).Title);
+    TCVExamplesFile file;
+    for (int i = kCVBuiltInExamples; i < kCVBuiltInExamples + state.CustomCount; ++i)
+        titles.push_back(file.Usable() ? CustomTitle(file.Ini, i) : std::string());
+    return titles;
 }
 
 std::string CVsimExampleComments(int index) {
@@ -484,12 +496,20 @@ bool CompareCVsimParams(const TCVsimParam& a, const TCVsimParam& b, int page) {
 }
 
 int FindCVsimExample(const TCVExamplesState& state, const TCVsimParam& p, int page) {
-    const int count = kCVBuiltInExamples + state.CustomCount;
-    for (int i = 0; i < count; ++i) {
+    const auto same = [&](const TCVsimParam& example) {
+        return page == kCVSimPage ? CompareCVsimParams(p, example, page) : CompareCVMechanisms(p, example);
+    };
+    for (int i = 0; i < kCVBuiltInExamples; ++i) {
         TCVsimParam example;
-        if (!LoadCVsimExample(state, i, page, example)) continue;
-        if (page == kCVSimPage ? CompareCVsimParams(p, example, page) : CompareCVMechanisms(p, example))
-            return i;
+        if (LoadCVsimExample(state, i, page, example) && same(example)) return i;
+    }
+    // The examples file is read once for all the custom examples.
+    TCVExamplesFile file;
+    if (!file.Usable()) return -1;
+    for (int i = kCVBuiltInExamples; i < kCVBuiltInExamples + state.CustomCount; ++i) {
+        TCVsimParam example;
+        ReadCustomSettings(file.Ini, i, page, example);
+        if (same(example)) return i;
     }
     return -1;
 }

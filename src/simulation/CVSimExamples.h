@@ -32,6 +32,9 @@ int ReadCustomExampleCount(TCVExamplesState& state);
 // record is then unchanged).
 bool LoadCVsimExample(const TCVExamplesState& state, int index, int page, TCVsimParam& p);
 std::string CVsimExampleTitle(int index);
+// The titles of every example of the list (built-in and state.CustomCount custom ones), from one reading
+// of the examples file.
+std::vector<std::string> CVsimExampleTitles(const TCVExamplesState& state);
 // Lines joined by CR LF.
 std::string CVsimExampleComments(int index);
 

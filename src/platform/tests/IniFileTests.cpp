@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace lu::platform;
 
@@ -17,6 +18,91 @@ protected:
     lu::test::TTempProgramFolder Tmp;
     std::string Path = Tmp.Root() + "settings.ini";
     std::string Bytes() const { return ReadWholeFile(Path).value_or("<missing>"); }
+};
+
+// The rules of the file applied plainly to one list of lines, section and key searched from the top each
+// time: what the object must give, whatever it keeps to find keys fast.
+class TPlainIniText {
+public:
+    explicit TPlainIniText(const std::string& bytes) {
+        for (size_t start = 0; start < bytes.size();) {
+            size_t lf = bytes.find('\n', start);
+            if (lf == std::string::npos) lf = bytes.size();
+            const size_t end = lf > start && bytes[lf - 1] == '\r' && lf < bytes.size() ? lf - 1 : lf;
+            Lines.push_back({bytes.substr(start, end - start), bytes.substr(end, lf + 1 - end)});
+            start = lf + 1;
+        }
+    }
+    std::string Bytes() const {
+        std::string out;
+        for (const auto& [text, eol] : Lines)
+            out += text + eol;
+        return out;
+    }
+    void Write(const std::string& section, const std::string& key, const std::string& value) {
+        const auto [title, end] = Range(section);
+        const size_t line = title == npos ? npos : KeyLine(title, end, key);
+        if (line != npos) {
+            Lines[line].first = *Name(Lines[line].first, '=') + "=" + value;
+        } else if (title != npos) {
+            size_t at = title + 1;
+            for (size_t i = title + 1; i < end; ++i)
+                if (!Trimmed(Lines[i].first).empty()) at = i + 1;
+            if (Lines[at - 1].second.empty()) Lines[at - 1].second = "\r\n";
+            Lines.insert(Lines.begin() + static_cast<ptrdiff_t>(at), {key + "=" + value, "\r\n"});
+        } else {
+            if (!Lines.empty() && Lines.back().second.empty()) Lines.back().second = "\r\n";
+            if (!Lines.empty() && !Trimmed(Lines.back().first).empty()) Lines.push_back({"", "\r\n"});
+            Lines.push_back({"[" + section + "]", "\r\n"});
+            Lines.push_back({key + "=" + value, "\r\n"});
+        }
+    }
+    void Delete(const std::string& section, const std::string& key) {
+        const auto [title, end] = Range(section);
+        const size_t line = title == npos ? npos : KeyLine(title, end, key);
+        if (line != npos) Lines.erase(Lines.begin() + static_cast<ptrdiff_t>(line));
+    }
+    void Erase(const std::string& section) {
+        const auto [title, end] = Range(section);
+        if (title != npos)
+            Lines.erase(Lines.begin() + static_cast<ptrdiff_t>(title),
+                        Lines.begin() + static_cast<ptrdiff_t>(end));
+    }
+
+private:
+    static constexpr size_t npos = std::string::npos;
+    static std::string Trimmed(std::string_view s) {
+        const size_t b = s.find_first_not_of(" \t\r");
+        return b == npos ? std::string() : std::string(s.substr(b, s.find_last_not_of(" \t\r") + 1 - b));
+    }
+    static bool IsTitle(const std::string& text) { return Trimmed(text).starts_with('['); }
+    // The trimmed text before `end` of a line that is no comment or title; nothing without `end`.
+    static std::optional<std::string> Name(const std::string& text, char end) {
+        const std::string t = Trimmed(text);
+        const size_t at = t.find(end);
+        if (t.empty() || t[0] == ';' || at == npos) return std::nullopt;
+        return Trimmed(t.substr(0, at));
+    }
+    std::pair<size_t, size_t> Range(const std::string& section) const {
+        for (size_t i = 0; i < Lines.size(); ++i) {
+            if (!IsTitle(Lines[i].first)) continue;
+            const std::string t = Trimmed(Lines[i].first).substr(1);
+            if (!SameTextW1252(Trimmed(t.substr(0, t.find(']'))), section)) continue;
+            size_t end = i + 1;
+            while (end < Lines.size() && !IsTitle(Lines[end].first))
+                ++end;
+            return {i, end};
+        }
+        return {npos, npos};
+    }
+    size_t KeyLine(size_t title, size_t end, const std::string& key) const {
+        for (size_t i = title + 1; i < end; ++i) {
+            const auto name = Name(Lines[i].first, '=');
+            if (name && !name->empty() && SameTextW1252(*name, key)) return i;
+        }
+        return npos;
+    }
+    std::vector<std::pair<std::string, std::string>> Lines; // text, end of line
 };
 
 } // namespace
@@ -221,4 +307,56 @@ TEST_F(IniFileTest, UnreadableOrUnwritableFilesGiveDefaultsAndChangeNothing) {
     nowhere.WriteInteger("A", "k", 1);
     EXPECT_FALSE(nowhere.UpdateFile());
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "missing"));
+}
+
+// Random files of titles, keys, comments and blanks, odd names among them, changed at random: after every
+// change the object's text is the plain rules' text, and what it reads is what a fresh reading of that text
+// gives; its writes put into the file give the same text again.
+TEST_F(IniFileTest, KeptKeyPlacesGiveWhatThePlainRulesGive) {
+    const std::vector<std::string> lines = {"[S]", "[s]",    " [ S ] ",   "[T]", "[S]x",  "[\xC9]", "[",
+                                            "k=1", "K = 2",  "  k=\"q\"", "j=",  "a=b=c", "=x",     ";k=1",
+                                            "k",   "\xE9=1", "",          "  ",  "\t"};
+    const std::vector<std::string> sections = {"S", "s", " S", "T", "\xC9", "\xE9", "S]x", "U", ""};
+    const std::vector<std::string> keys = {"k",  "K",  "j",    "a",  "a=b", "[k",
+                                           ";k", " k", "\xE9", "n1", "n2",  "n3"};
+    const std::vector<std::string> values = {"1", "v", "\"q\"", ""};
+    std::mt19937 random(20261214);
+    const auto pick = [&](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    for (int file = 0; file < 40; ++file) {
+        std::string bytes;
+        for (int n = static_cast<int>(random() % 25); n > 0; --n)
+            bytes += pick(lines) + (random() % 3 == 0 ? "\n" : "\r\n");
+        if (random() % 2 && !bytes.empty()) bytes.resize(bytes.size() - (bytes.ends_with("\r\n") ? 2 : 1));
+        Tmp.WriteFile("settings.ini", bytes);
+        TPlainIniText plain(bytes);
+        TIniFile ini(Path);
+        for (int step = 0; step < 60; ++step) {
+            const std::string section = pick(sections), key = pick(keys);
+            switch (random() % 10) {
+            case 0:
+                ini.EraseSection(section), plain.Erase(section);
+                break;
+            case 1:
+            case 2:
+                ini.DeleteKey(section, key), plain.Delete(section, key);
+                break;
+            default: {
+                const std::string value = pick(values);
+                ini.WriteString(section, key, value), plain.Write(section, key, value);
+            }
+            }
+            ASSERT_EQ(ini.Contents(), plain.Bytes()) << "file " << file << " step " << step;
+            if (step % 10 != 9) continue;
+            Tmp.WriteFile("fresh.ini", ini.Contents());
+            const TIniFile fresh(Tmp.Root() + "fresh.ini");
+            ASSERT_EQ(ini.ReadSections(), fresh.ReadSections());
+            for (const std::string& s : sections) {
+                ASSERT_EQ(ini.ReadSectionValues(s), fresh.ReadSectionValues(s)) << s;
+                for (const std::string& k : keys)
+                    ASSERT_EQ(ini.ReadString(s, k, "?"), fresh.ReadString(s, k, "?")) << s << " " << k;
+            }
+        }
+        ASSERT_TRUE(ini.UpdateFile());
+        ASSERT_EQ(Bytes(), plain.Bytes()) << "file " << file;
+    }
 }

@@ -107,6 +107,28 @@ TEST_F(CVSimExamplesTest, CustomExamplesAreWrittenReadAndRemoved) {
     EXPECT_FALSE(RemoveCustomCVsimExample(State, 3, kCVSimPage)); // a built-in example
 }
 
+// With as many custom examples as the file may hold, removing the first moves every later one down a
+// number in one pass over the file (it took one pass per key written).
+TEST_F(CVSimExamplesTest, TheFirstOfTheMostExamplesIsRemoved) {
+    std::string text = "[CVsim]\r\nCVsimEx_NbCustom=10000\r\n";
+    for (int n = 1; n <= kCVMaxCustomExamples; ++n)
+        text += "Custom" + std::to_string(n) + ".title=example " + std::to_string(n) + "\r\nCustom" +
+                std::to_string(n) + ".E1.E0=" + std::to_string(n) + "\r\n";
+    CreateExamplesFile(text);
+    ASSERT_EQ(ReadCustomExampleCount(State), kCVMaxCustomExamples);
+    TCVsimParam last = LoadedExample(kCVBuiltInExamples + kCVMaxCustomExamples - 1);
+    EXPECT_EQ(CVsimExampleTitles(State).back(), "example 10000");
+    EXPECT_EQ(FindCVsimExample(State, last, kCVFitPage), kCVBuiltInExamples + kCVMaxCustomExamples - 1);
+
+    ASSERT_TRUE(RemoveCustomCVsimExample(State, kCVBuiltInExamples, kCVSimPage));
+    ASSERT_EQ(ReadCustomExampleCount(State), kCVMaxCustomExamples - 1);
+    const std::vector<std::string> titles = CVsimExampleTitles(State);
+    ASSERT_EQ(titles.size(), static_cast<size_t>(kCVBuiltInExamples + kCVMaxCustomExamples - 1));
+    EXPECT_EQ(titles[kCVBuiltInExamples], "example 2");
+    EXPECT_EQ(titles.back(), "example 10000");
+    EXPECT_EQ(FindCVsimExample(State, last, kCVFitPage), kCVBuiltInExamples + kCVMaxCustomExamples - 2);
+}
+
 TEST_F(CVSimExamplesTest, MalformedCountsAreBounded) {
     CreateExamplesFile(
         "[CVsim]\r\nCVsimEx_NbCustom=99999999\r\nCustom1.NbComments=abc\r\nCustom1.E1.E0=x\r\n");

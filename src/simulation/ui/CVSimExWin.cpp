@@ -76,8 +76,9 @@ TCVsimExWin::TCVsimExWin(TCVExamplesState& state, int page, std::function<bool(T
     resize(720, 480);
 
     const int count = kCVBuiltInExamples + ReadCustomExampleCount(State);
+    const std::vector<std::string> titles = CVsimExampleTitles(State);
     for (int i = 0; i < count; ++i) {
-        lbTitle->addItem(CVExampleEntry(i, CVsimExampleTitle(i)));
+        lbTitle->addItem(CVExampleEntry(i, titles[static_cast<size_t>(i)]));
         if (i >= kCVBuiltInExamples) lbTitle->item(i)->setForeground(Qt::blue);
     }
     lbTitle->setCurrentRow(std::clamp(State.SelectedIndex, 0, count - 1));
@@ -197,8 +198,9 @@ void TCVsimExWin::RemoveClick() {
         return;
     }
     const QSignalBlocker block(lbTitle);
-    for (int i = index; i + 1 < lbTitle->count(); ++i)
-        lbTitle->item(i)->setText(CVExampleEntry(i, CVsimExampleTitle(i)));
+    const std::vector<std::string> titles = CVsimExampleTitles(State);
+    for (int i = index; i + 1 < lbTitle->count() && i < static_cast<int>(titles.size()); ++i)
+        lbTitle->item(i)->setText(CVExampleEntry(i, titles[static_cast<size_t>(i)]));
     delete lbTitle->takeItem(lbTitle->count() - 1);
     lbTitle->setCurrentRow(std::min(index, lbTitle->count() - 1));
     SelectionChanged();
