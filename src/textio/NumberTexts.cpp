@@ -136,18 +136,57 @@ inline bool RoundSafely(double scaled, uint64_t& n) {
     return true;
 }
 
-// The nine digits n (10^8 <= n < 10^9) of a value of decimal exponent e.
-inline TNineDigits NineDigitsOf(uint64_t n, int e, bool negative) {
-    TNineDigits d;
+// The text of the nine significant digits n (10^8 <= n < 10^9) of a value of decimal exponent e
+// (|e| < 100) in the general form, with trailing zeros dropped: fixed notation for -4 <= e < 9, else the
+// exponent form. Up to 19 bytes are written at p; returns the length of the text (at most 15). The fixed
+// notation is put together by overlapping stores chosen without jumps: magnitudes and signs mix in a column.
+[[gnu::always_inline]] inline size_t GeneralNineText(char* p, uint64_t n, int e, bool negative,
+                                                     char separator) {
     const uint64_t values = EightDigitValues(n % 100000000);
-    d.Rest = values | kZeroChars;
-    d.First = static_cast<char>('0' + n / 100000000);
-    // The last digit that is not a trailing zero: the highest byte of the eight that is not 0.
-    d.Last = static_cast<uint8_t>(values == 0 ? 0 : 8 - std::countl_zero(values) / 8);
-    d.Exponent = static_cast<int8_t>(e);
-    d.Negative = negative;
-    d.Known = true;
-    return d;
+    // The first digit, the eight others as characters (the first of them lowest), and where the last
+    // that is not a trailing zero stands (0 to 8): values << 1 | 1 has its highest bit one above that of
+    // values (whose top bit is clear), bit 0 when values is 0.
+    const auto first = static_cast<uint64_t>('0' + n / 100000000);
+    const uint64_t rest = values | kZeroChars;
+    const int last = (63 - std::countl_zero(values << 1 | 1) + 7) / 8;
+    const auto sep = static_cast<uint64_t>(static_cast<uint8_t>(separator));
+    const int sign = negative ? 1 : 0;
+    *p = '-';
+    p += sign;
+    if (e >= -4 && e < 9) {
+        // e < 0: "0", the separator, -e - 1 zeros and the digits; else the digits with the separator
+        // after the first e + 1.
+        const int below = e >> 31; // -1 when e < 0, else 0
+        const int zeros = -e & below, whole = ((e + 1) & ~below) | (1 & below);
+        const uint64_t prefix = (kZeroChars & ~uint64_t{0xFF00}) | sep << 8;
+        std::memcpy(p, &prefix, 8);
+        const int at = zeros - below; // of the first digit
+        p[at] = static_cast<char>(first);
+        std::memcpy(p + at + 1, &rest, 8);
+        // What follows the separator, 8 bytes of it: e < 0: what the stores above left there; e >= 0: the
+        // digits after the first e + 1 (none for e = 8).
+        const int lead = (zeros - 1) & below; // zeros after the separator
+        const uint64_t kept = (kZeroChars & ((uint64_t{1} << (8 * lead)) - 1)) | (first | rest << 8)
+                                                                                     << (8 * lead);
+        const uint64_t moved =
+            (rest >> (8 * (e & 7))) & static_cast<uint64_t>(static_cast<int64_t>((e - 8) >> 31));
+        const auto belowMask = static_cast<uint64_t>(static_cast<int64_t>(below));
+        const uint64_t after = (kept & belowMask) | (moved & ~belowMask);
+        p[whole] = separator;
+        std::memcpy(p + whole + 1, &after, 8);
+        const int end = last + zeros + 1;         // digits up to the last that is not a trailing zero
+        const int fraction = (whole - end) >> 31; // -1 when digits follow the separator
+        return static_cast<size_t>(sign + whole + ((end + 1 - whole) & fraction));
+    }
+    // d[.dddddddd]e+XX
+    p[0] = static_cast<char>(first);
+    p[1] = separator;
+    std::memcpy(p + 2, &rest, 8);
+    const int at = last == 0 ? 1 : last + 2;
+    const int a = e < 0 ? -e : e;
+    const uint32_t exponent = 'e' | (e < 0 ? '-' : '+') << 8 | ('0' + a / 10) << 16 | ('0' + a % 10) << 24;
+    std::memcpy(p + at, &exponent, 4);
+    return static_cast<size_t>(sign + at + 4);
 }
 
 // Nine significant digits of a finite double; null when the rounding is not clear.
@@ -168,7 +207,7 @@ char* WriteGeneral9Double(char* p, double v, char separator) {
         if (!RoundSafely(a * PowerOfTen(kPrecision - 1 - e), n)) return nullptr;
         if (n < 100000000ull || n >= 1000000000ull) return nullptr;
     }
-    return WriteNineDigits(p, NineDigitsOf(n, e, v < 0), separator);
+    return p + GeneralNineText(p, n, e, v < 0, separator);
 }
 
 // Singles: a single is m 2^q with m below 2^24. Its decimal exponent is floor(log10 2 * (binary exponent))
@@ -231,32 +270,37 @@ constexpr TTenMantissa TenMantissa(int j) {
 struct TSingleScale {
     uint64_t P = 0;    // mantissa of the power of ten
     uint8_t Shift = 0; // of the product m P, to kSingleFractionBits fraction bits
-    int8_t E0 = 0;     // the smaller decimal exponent of the binade
+    int8_t E = 0;      // the decimal exponent of the values it serves
 };
-// By biased binary exponent from -22 (subnormals, normalised) to 254, at index exponent + 22.
+// By biased binary exponent from -22 (subnormals, normalised) to 254, at index 2 (exponent + 22): the scale
+// of the smaller decimal exponent of the binade, then of the one above.
 constexpr int kLowestBinade = -22;
-constexpr std::array<TSingleScale, 277> kSingleScales = [] {
-    std::array<TSingleScale, 277> t{};
+constexpr std::array<TSingleScale, 2 * 277> kSingleScales = [] {
+    std::array<TSingleScale, 2 * 277> t{};
     for (int be = kLowestBinade; be <= 254; ++be) {
         const int e0 = ((be - 127) * 78913) >> 18; // floor((be - 127) log10 2)
-        const TTenMantissa ten = TenMantissa(8 - e0);
-        const int shift = 150 - be - ten.S - kSingleFractionBits;
-        if (shift < 1 || shift > 127) throw std::logic_error("single scale out of range");
-        t[static_cast<size_t>(be - kLowestBinade)] = {ten.P, static_cast<uint8_t>(shift),
-                                                      static_cast<int8_t>(e0)};
+        for (int above = 0; above < 2; ++above) {
+            const TTenMantissa ten = TenMantissa(8 - e0 - above);
+            const int shift = 150 - be - ten.S - kSingleFractionBits;
+            if (shift < 1 || shift > 127) throw std::logic_error("single scale out of range");
+            t[static_cast<size_t>(2 * (be - kLowestBinade) + above)] = {ten.P, static_cast<uint8_t>(shift),
+                                                                        static_cast<int8_t>(e0 + above)};
+        }
     }
     return t;
 }();
 
-} // namespace numbertext
-
-TNineDigits SingleNineDigits(uint32_t bits) {
-    using namespace numbertext;
-    const bool negative = (bits & 0x80000000u) != 0;
+// The text of a single given by its bits as GeneralNineText writes it, "0" for a zero of either sign;
+// 0 for a value that is not finite or too close to a half of its ninth digit.
+[[gnu::always_inline]] inline size_t SingleNineText(char* p, uint32_t bits, char separator) {
+    const uint32_t negative = bits >> 31;
     bits &= 0x7FFFFFFFu;
-    if (bits == 0) return TNineDigits{kZeroChars, '0', 0, 0, false, true};
+    if (bits == 0) {
+        *p = '0';
+        return 1;
+    }
     int be = static_cast<int>(bits >> 23);
-    if (be == 0xFF) return {}; // not finite
+    if (be == 0xFF) return 0; // not finite
     uint64_t m = bits & 0x7FFFFFu;
     if (be == 0) {
         const int lead = std::countl_zero(static_cast<uint32_t>(m)) - 8;
@@ -265,81 +309,138 @@ TNineDigits SingleNineDigits(uint32_t bits) {
     } else {
         m |= 0x800000u;
     }
-    const TSingleScale& scale = kSingleScales[static_cast<size_t>(be - kLowestBinade)];
-    uint64_t x = static_cast<uint64_t>((static_cast<u128>(m) * scale.P) >> scale.Shift);
-    // Ten whole digits: the larger exponent.
+    // The value times the power of ten of the smaller exponent tells whether it has ten whole digits, and
+    // then the larger exponent serves (chosen without a jump: both are common in a column).
+    const size_t index = static_cast<size_t>(2 * (be - kLowestBinade));
+    const TSingleScale& smaller = kSingleScales[index];
     constexpr uint64_t kTenDigits = 1000000000ull << kSingleFractionBits;
-    const bool tenDigits = x >= kTenDigits;
-    const uint64_t tenth = x / 10;
-    x = tenDigits ? tenth : x;
-    int e = scale.E0 + (tenDigits ? 1 : 0);
+    const bool tenDigits =
+        static_cast<uint64_t>((static_cast<u128>(m) * smaller.P) >> smaller.Shift) >= kTenDigits;
+    const TSingleScale& scale = kSingleScales[index + (tenDigits ? 1 : 0)];
+    const uint64_t x = static_cast<uint64_t>((static_cast<u128>(m) * scale.P) >> scale.Shift);
+    int e = scale.E;
     constexpr uint64_t kHalf = 1ull << (kSingleFractionBits - 1);
     constexpr uint64_t kFraction = (1ull << kSingleFractionBits) - 1;
-    constexpr uint64_t kDoubt = 4; // the fixed-point value is within 3 units of the exact one
+    constexpr uint64_t kDoubt = 4; // the fixed-point value is within 2 units of the exact one
     const uint64_t fraction = x & kFraction;
-    if (fraction - (kHalf - kDoubt) <= 2 * kDoubt) return {};
+    if (fraction - (kHalf - kDoubt) <= 2 * kDoubt) return 0;
     uint64_t n = (x >> kSingleFractionBits) + (fraction > kHalf ? 1 : 0);
     if (n == 1000000000ull) { // rounded up to the next power of ten
         n = 100000000ull;
         ++e;
     }
-    return NineDigitsOf(n, e, negative);
+    return GeneralNineText(p, n, e, negative != 0, separator);
 }
 
-TFixedDigits FixedDigits(double v, int decimals) {
-    using namespace numbertext;
-    TFixedDigits d;
-    if (decimals < 0 || decimals > 9) return d;
-    d.Known = RoundSafely((v < 0 ? -v : v) * kWholeTens[static_cast<size_t>(decimals)], d.Scaled);
-    d.Negative = v < 0;
-    return d;
+// 10^k for k = 0..19.
+constexpr std::array<uint64_t, 20> kWholePowers = [] {
+    std::array<uint64_t, 20> t{};
+    uint64_t v = 1;
+    for (auto& x : t) {
+        x = v;
+        v *= 10;
+    }
+    return t;
+}();
+
+// The number of digits of n (1 for 0), without jumps.
+inline int DigitCountOf(uint64_t n) {
+    n |= 1;                                                  // the same count
+    const int t = ((64 - std::countl_zero(n)) * 1233) >> 12; // floor(log10 n) or one more
+    return t + 1 - (n < kWholePowers[static_cast<size_t>(t)] ? 1 : 0);
 }
 
-char* WriteFixedDigits(char* p, const TFixedDigits& d, int decimals, char separator) {
-    using namespace numbertext;
-    if (d.Negative) *p++ = '-';
-    if (decimals == 0) return WriteWhole(p, d.Scaled);
-    const uint64_t whole = DivideByTens(d.Scaled, decimals);
-    p = WriteWhole(p, whole);
+// The value (scaled = |value| 10^decimals, rounded, below 10^16) in fixed notation; decimals from 0 to 9.
+// At most 27 bytes of text, and at most 32 bytes are written from p. A whole part below 10^8 is written
+// without jumps.
+[[gnu::always_inline]] inline char* WriteFixed(char* p, uint64_t scaled, bool negative, int decimals,
+                                               char separator) {
+    *p = '-';
+    p += negative ? 1 : 0;
+    const uint64_t whole = decimals == 0 ? scaled : DivideByTens(scaled, decimals);
+    if (whole < 100000000) {
+        const int count = DigitCountOf(whole);
+        const uint64_t chars = (EightDigitValues(whole) | kZeroChars) >> (8 * (8 - count));
+        std::memcpy(p, &chars, 8);
+        p += count;
+    } else {
+        p = WriteDigits(p, whole, 1);
+    }
+    if (decimals == 0) return p;
     *p++ = separator;
-    const auto tens = static_cast<uint64_t>(kWholeTens[static_cast<size_t>(decimals)]);
-    return WriteDecimals(p, d.Scaled - whole * tens, decimals);
+    return WriteDecimals(p, scaled - whole * kWholePowers[static_cast<size_t>(decimals)], decimals);
 }
 
-char* WriteNineDigits(char* p, const TNineDigits& d, char separator) {
-    constexpr int kPrecision = 9;
-    if (d.Negative) *p++ = '-';
-    const int e = d.Exponent, last = d.Last;
-    if (e < -4 || e >= kPrecision) {
-        *p++ = d.First;
-        if (last > 0) {
-            *p++ = separator;
-            std::memcpy(p, &d.Rest, 8);
-            p += last;
+// The fixed column texts with a number of decimals known at compile time.
+template <int Decimals>
+void FixedTexts(const double* values, size_t count, char separator, char* slot, size_t stride,
+                uint8_t* lengths) {
+    constexpr double kScale = kWholeTens[Decimals];
+    for (size_t k = 0; k < count; ++k, slot += stride) {
+        const double v = values[k];
+        uint64_t scaled = 0;
+        // NaN and the infinities fail the range test of RoundSafely.
+        if (!RoundSafely((v < 0 ? -v : v) * kScale, scaled)) {
+            lengths[k] = 0;
+            continue;
         }
-        *p++ = 'e';
-        *p++ = e < 0 ? '-' : '+';
-        return numbertext::WriteDigits(p, static_cast<uint64_t>(e < 0 ? -e : e), 2);
+        lengths[k] = static_cast<uint8_t>(WriteFixed(slot, scaled, v < 0, Decimals, separator) - slot);
     }
-    // The nine digits in sixteen bytes, moved whole.
-    const numbertext::u128 all = static_cast<numbertext::u128>(d.Rest) << 8 | static_cast<uint8_t>(d.First);
-    if (e < 0) {
-        *p++ = '0';
-        *p++ = separator;
-        std::memcpy(p, "0000", 4);
-        p += -e - 1;
-        std::memcpy(p, &all, 16);
-        return p + last + 1;
+}
+
+void PrepareSlots(TColumnTexts& texts, size_t count, size_t stride) {
+    texts.Stride = stride;
+    texts.Slots.resize(count * stride + kColumnSlack);
+    texts.Lengths.resize(count);
+}
+
+} // namespace numbertext
+
+void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char separator,
+                       TColumnTexts& texts) {
+    using namespace numbertext;
+    constexpr size_t kSlot = 16;
+    PrepareSlots(texts, count, kSlot);
+    char* slot = texts.Slots.data();
+    uint8_t* lengths = texts.Lengths.data();
+    for (size_t k = 0; k < count; ++k, first += stride, slot += kSlot) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, first, 4);
+        lengths[k] = static_cast<uint8_t>(SingleNineText(slot, bits, separator));
     }
-    std::memcpy(p, &all, 16);
-    p += e + 1;
-    if (last > e) {
-        *p++ = separator;
-        const auto after = static_cast<uint64_t>(all >> (8 * (e + 1)));
-        std::memcpy(p, &after, 8);
-        p += last - e;
+}
+
+void FixedColumnTexts(const double* values, size_t count, int decimals, char separator, TColumnTexts& texts) {
+    using namespace numbertext;
+    constexpr size_t kSlot = 32;
+    PrepareSlots(texts, count, kSlot);
+    char* slot = texts.Slots.data();
+    uint8_t* lengths = texts.Lengths.data();
+    switch (decimals) {
+    case 0:
+        return FixedTexts<0>(values, count, separator, slot, kSlot, lengths);
+    case 1:
+        return FixedTexts<1>(values, count, separator, slot, kSlot, lengths);
+    case 2:
+        return FixedTexts<2>(values, count, separator, slot, kSlot, lengths);
+    case 3:
+        return FixedTexts<3>(values, count, separator, slot, kSlot, lengths);
+    case 4:
+        return FixedTexts<4>(values, count, separator, slot, kSlot, lengths);
+    case 5:
+        return FixedTexts<5>(values, count, separator, slot, kSlot, lengths);
+    case 6:
+        return FixedTexts<6>(values, count, separator, slot, kSlot, lengths);
+    case 7:
+        return FixedTexts<7>(values, count, separator, slot, kSlot, lengths);
+    case 8:
+        return FixedTexts<8>(values, count, separator, slot, kSlot, lengths);
+    case 9:
+        return FixedTexts<9>(values, count, separator, slot, kSlot, lengths);
+    default: // left to the exact printer
+        std::fill(texts.Lengths.begin(), texts.Lengths.end(), uint8_t{0});
+        return;
     }
-    return p;
 }
 
 char* WriteNumberText(char* p, double v, bool general, int digits, char separator) {
@@ -352,15 +453,17 @@ char* WriteNumberText(char* p, double v, bool general, int digits, char separato
     }
     if (v == 0) v = 0; // no "-0"
     char* end = nullptr;
+    uint64_t scaled = 0;
     if (!general) {
-        if (const TFixedDigits d = FixedDigits(v, digits); d.Known)
-            end = WriteFixedDigits(p, d, digits, separator);
+        if (digits >= 0 && digits <= 9 &&
+            RoundSafely((v < 0 ? -v : v) * kWholeTens[static_cast<size_t>(digits)], scaled))
+            end = WriteFixed(p, scaled, v < 0, digits, separator);
     } else if (digits == 9) {
         const auto single = static_cast<float>(v);
         if (static_cast<double>(single) != v) {
             end = WriteGeneral9Double(p, v, separator);
-        } else if (const TNineDigits d = SingleNineDigits(std::bit_cast<uint32_t>(single)); d.Known) {
-            end = WriteNineDigits(p, d, separator);
+        } else if (const size_t length = SingleNineText(p, std::bit_cast<uint32_t>(single), separator)) {
+            end = p + length;
         }
     }
     if (end) return end;

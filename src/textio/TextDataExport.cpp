@@ -293,8 +293,9 @@ private:
     bool WriteOwnHeader();
     bool OpenExportSource();
     bool WritePoints();
-    char* WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine = nullptr,
-                         const TFixedDigits* fixed = nullptr);
+    // The line of point i (bytes at `point`), the k-th of the chunk whose column texts are made.
+    char* WritePointLine(int32_t i, const uint8_t* point, char* p, size_t k = 0);
+    void MakeColumnTexts(const uint8_t* bytes, size_t count);
     void ChooseQuickColumns();
     void FindRecordedTimeDecimals();
     void AskRepair();
@@ -311,20 +312,19 @@ private:
     int CyclePosition = 0;
     TPointTextContext Context;
     std::vector<datafiles::TFieldDecoder> Decoders;
-    // Stored columns whose digits are worked out a column of a chunk at a time: singles written in the
-    // general form as they are, and values with fixed decimals. Slot of each stored position among the
-    // columns of its kind (-1: none).
+    // Stored columns whose texts are made a column of a chunk of points at a time: singles written in the
+    // general form as they are stored, and values with fixed decimals.
     struct TQuickColumn {
         size_t Position = 0; // 0-based stored position
+        bool Nine = false;   // a single written with nine digits from its stored bits
         bool Single = false; // a single of the catalogue
-        bool Time = false;   // elapsed time
         int Decimals = 0;    // fixed decimals
         double Factor = 1, Offset = 0;
     };
-    std::vector<int> QuickSlots;
-    std::vector<bool> QuickFixed;
-    std::vector<size_t> NineColumns;
-    std::vector<TQuickColumn> FixedColumns;
+    std::vector<TQuickColumn> QuickColumns;
+    std::vector<int> QuickSlots;           // the quick column of each stored position, -1 for none
+    std::vector<TColumnTexts> ColumnTexts; // of each quick column, for the chunk
+    std::vector<double> ColumnValues;
     // The processed companion's columns.
     TFileVarRec CompanionHeader;
     TDataFileRec CompanionRec;
@@ -517,9 +517,7 @@ bool TTextExporter::OpenExportSource() {
 
 void TTextExporter::ChooseQuickColumns() {
     QuickSlots.assign(Decoders.size(), -1);
-    QuickFixed.assign(Decoders.size(), false);
-    NineColumns.clear();
-    FixedColumns.clear();
+    QuickColumns.clear();
     if (Format != kFormatOwnText) return;
     const int digits =
         Context.Digits == kAutoDigits ? kAutoDigits : std::min<int>(Context.Digits, kMaxDigits);
@@ -534,16 +532,13 @@ void TTextExporter::ChooseQuickColumns() {
         }
         const uint8_t type = datafiles::VarCatalogue().VAR_TYPE[static_cast<size_t>(id)];
         column.Single = type == datafiles::kVarSingle;
-        column.Time = type == datafiles::kVarDouble && id == datafiles::kVarTime_s;
+        const bool time = type == datafiles::kVarDouble && id == datafiles::kVarTime_s;
         if (column.Single && digits == kAutoDigits) {
-            // As stored: the digits come from the single's bits.
+            // As stored: the texts come from the single's bits.
             if (Decoders[k].Type != datafiles::kVarSingle || column.Factor != 1 || column.Offset != 0)
                 continue;
-            QuickSlots[k] = static_cast<int>(NineColumns.size());
-            NineColumns.push_back(k);
-            continue;
-        }
-        if (column.Time) {
+            column.Nine = true;
+        } else if (time) {
             if (Context.AbsoluteTime) continue;
             column.Decimals = ContextTimeDecimals(Context);
         } else if ((column.Single || type == datafiles::kVarDouble) && digits != kAutoDigits) {
@@ -551,9 +546,39 @@ void TTextExporter::ChooseQuickColumns() {
         } else {
             continue;
         }
-        QuickSlots[k] = static_cast<int>(FixedColumns.size());
-        QuickFixed[k] = true;
-        FixedColumns.push_back(column);
+        QuickSlots[k] = static_cast<int>(QuickColumns.size());
+        QuickColumns.push_back(column);
+    }
+    ColumnTexts.resize(QuickColumns.size());
+}
+
+// The texts of the quick columns of `count` points whose bytes follow one another from `bytes`.
+void TTextExporter::MakeColumnTexts(const uint8_t* bytes, size_t count) {
+    const size_t pointSize = static_cast<size_t>(Rec.PointSize);
+    for (size_t q = 0; q < QuickColumns.size(); ++q) {
+        const TQuickColumn& column = QuickColumns[q];
+        const datafiles::TFieldDecoder& decoder = Decoders[column.Position];
+        if (column.Nine) {
+            SingleColumnTexts(bytes + decoder.Offset, pointSize, count, Context.Separator, ColumnTexts[q]);
+            continue;
+        }
+        // As the value writer takes a value of its catalogue type; the undefined value decodes as NaN,
+        // which is left to it.
+        ColumnValues.resize(count);
+        double* values = ColumnValues.data();
+        decoder.DecodeColumn(bytes, Rec.PointSize, static_cast<int>(count), values);
+        const double factor = column.Factor, offset = column.Offset;
+        if (!column.Single) {
+            for (size_t k = 0; k < count; ++k)
+                values[k] = (values[k] + offset) * factor;
+        } else if (factor != 1 || offset != 0) {
+            for (size_t k = 0; k < count; ++k)
+                values[k] = (static_cast<float>(values[k]) + offset) * factor;
+        } else {
+            for (size_t k = 0; k < count; ++k)
+                values[k] = static_cast<float>(values[k]);
+        }
+        FixedColumnTexts(values, count, column.Decimals, Context.Separator, ColumnTexts[q]);
     }
 }
 
@@ -571,8 +596,7 @@ void TTextExporter::FindRecordedTimeDecimals() {
     Context.RecordedTimeDecimals = RecordedTimeDecimals(step);
 }
 
-char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine,
-                                    const TFixedDigits* fixed) {
+char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, size_t k) {
     auto stored = [&](int id) {
         for (size_t k = 0; k < Decoders.size(); ++k)
             if (Decoders[k].Id == id) return static_cast<int>(k);
@@ -604,16 +628,17 @@ char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, co
             return WriteText(p, FormatPointVarText(Context, i, 0, datafiles::kVarConductivity_Spcm, false));
         }
     }
-    for (size_t k = 0; k < Decoders.size(); ++k) {
-        if (k) *p++ = '\t';
-        const int slot = k < QuickSlots.size() ? QuickSlots[k] : -1;
-        if (slot >= 0 && !QuickFixed[k] && nine[slot].Known)
-            p = WriteNineDigits(p, nine[slot], Context.Separator);
-        else if (slot >= 0 && QuickFixed[k] && fixed[slot].Known)
-            p = WriteFixedDigits(p, fixed[slot], FixedColumns[static_cast<size_t>(slot)].Decimals,
-                                 Context.Separator);
-        else
-            p = writeStored(static_cast<int>(k), false);
+    for (size_t c = 0; c < Decoders.size(); ++c) {
+        if (c) *p++ = '\t';
+        if (const int slot = c < QuickSlots.size() ? QuickSlots[c] : -1; slot >= 0) {
+            const TColumnTexts& texts = ColumnTexts[static_cast<size_t>(slot)];
+            if (const size_t length = texts.Lengths[k]) {
+                std::memcpy(p, texts.Slot(k), kColumnSlack);
+                p += length;
+                continue;
+            }
+        }
+        p = writeStored(static_cast<int>(c), false);
     }
     for (size_t c = 0; c < Context.CalcIds.size(); ++c) {
         *p++ = '\t';
@@ -643,7 +668,7 @@ bool TTextExporter::WritePoints() {
     std::vector<uint8_t> block;
     const bool inMemory = Format == kFormatZSimpWin || Format == kFormatZView;
     const size_t columns = Decoders.size() + Context.CalcIds.size() + CompanionPositions.size() + 1;
-    const size_t lineRoom = 2 + columns * (kMaxNumberChars + 1) + kNumberSlackChars;
+    const size_t lineRoom = 2 + columns * (kMaxNumberChars + 1) + std::max(kNumberSlackChars, kColumnSlack);
     datafiles::TFieldDecoder cycleDecoder;
     if (CyclePosition > 0) datafiles::MakeFieldDecoder(Header, Rec, CyclePosition, cycleDecoder);
     const size_t pointSize = static_cast<size_t>(Rec.PointSize);
@@ -657,9 +682,6 @@ bool TTextExporter::WritePoints() {
     size_t used = 0;
     FindRecordedTimeDecimals();
     ChooseQuickColumns();
-    const size_t nineCount = NineColumns.size(), fixedCount = FixedColumns.size();
-    std::vector<TNineDigits> nine(kChunkPoints * nineCount);
-    std::vector<TFixedDigits> fixed(kChunkPoints * fixedCount);
     auto flush = [&] {
         bool ok = true;
         if (inMemory)
@@ -671,33 +693,7 @@ bool TTextExporter::WritePoints() {
     };
     // The lines of `count` points (at most kChunkPoints) whose bytes follow one another from `bytes`.
     auto formatChunk = [&](const uint8_t* bytes, const int32_t* indices, size_t count) {
-        for (size_t q = 0; q < nineCount; ++q) {
-            const uint8_t* at = bytes + Decoders[NineColumns[q]].Offset;
-            for (size_t k = 0; k < count; ++k, at += pointSize)
-                nine[k * nineCount + q] = SingleNineDigits(datafiles::GetU32(at));
-        }
-        for (size_t q = 0; q < fixedCount; ++q) {
-            const TQuickColumn& column = FixedColumns[q];
-            const datafiles::TFieldDecoder& decoder = Decoders[column.Position];
-            const uint8_t* at = bytes;
-            for (size_t k = 0; k < count; ++k, at += pointSize) {
-                TFixedDigits& digits = fixed[k * fixedCount + q];
-                double v = 0;
-                bool outOfRange = false;
-                if (!decoder.Decode(at, v, outOfRange)) {
-                    digits = TFixedDigits{}; // written as unavailable
-                    continue;
-                }
-                // As the value writer takes a value of its catalogue type.
-                if (column.Single) {
-                    v = static_cast<float>(v);
-                    if (column.Factor != 1 || column.Offset != 0) v = (v + column.Offset) * column.Factor;
-                } else {
-                    v = (v + column.Offset) * column.Factor;
-                }
-                digits = FixedDigits(v, column.Decimals);
-            }
-        }
+        MakeColumnTexts(bytes, count);
         for (size_t k = 0; k < count; ++k) {
             if (used + lineRoom > text.size() && !flush()) return false;
             char* at = text.data() + used;
@@ -705,8 +701,7 @@ bool TTextExporter::WritePoints() {
                 *at++ = '\r';
                 *at++ = '\n';
             }
-            at = WritePointLine(indices[k], bytes + k * pointSize, at, nine.data() + k * nineCount,
-                                fixed.data() + k * fixedCount);
+            at = WritePointLine(indices[k], bytes + k * pointSize, at, k);
             used = static_cast<size_t>(at - text.data());
             ++Written;
         }
