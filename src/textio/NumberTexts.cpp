@@ -12,7 +12,6 @@
 namespace lu::textio {
 namespace numbertext {
 
-using u128 = unsigned __int128;
 static_assert(std::endian::native == std::endian::little, "digits are moved as little-endian words");
 
 // 10^k for k = -60..60, for the general form of doubles.
@@ -22,7 +21,7 @@ const std::array<double, 121> kPowersOfTen = [] {
         t[static_cast<size_t>(k + 60)] = std::pow(10.0, k);
     return t;
 }();
-double PowerOfTen(int k) {
+inline double PowerOfTen(int k) {
     return kPowersOfTen[static_cast<size_t>(k + 60)];
 }
 
@@ -79,17 +78,22 @@ inline uint64_t EightDigitValues(uint64_t x) {
     return z | ((y - z * 10) << 8);
 }
 
-// The digits of a whole number without zeros in front.
-inline char* WriteWhole(char* p, uint64_t n) {
-    if (n >= 100000000) return WriteDigits(p, n, 1);
-    const int count = DigitCount(n);
-    const uint64_t word = (EightDigitValues(n) | kZeroChars) >> (8 * (8 - count));
-    std::memcpy(p, &word, 8);
-    return p + count;
+// The same for the four digits of x < 10^4, in four bytes.
+inline uint32_t FourDigitValues(uint32_t x) {
+    const uint32_t hundreds = (x * 5243) >> 19; // x / 100
+    const uint32_t y = hundreds | ((x - hundreds * 100) << 16);
+    const uint32_t z = ((y * 103) >> 10) & 0x000F000Fu;
+    return z | ((y - z * 10) << 8);
 }
+constexpr uint32_t kZeroChars4 = 0x30303030u;
 
 // Exactly `count` digits (1 to 9) of n < 10^count, zeros in front.
 inline char* WriteDecimals(char* p, uint64_t n, int count) {
+    if (count <= 4) {
+        const uint32_t word = (FourDigitValues(static_cast<uint32_t>(n)) | kZeroChars4) >> (8 * (4 - count));
+        std::memcpy(p, &word, 4);
+        return p + count;
+    }
     if (count == 9) {
         *p++ = static_cast<char>('0' + n / 100000000);
         n %= 100000000;
@@ -136,17 +140,36 @@ inline bool RoundSafely(double scaled, uint64_t& n) {
     return true;
 }
 
-// The text of the nine significant digits n (10^8 <= n < 10^9) of a value of decimal exponent e
+// Where the parts of a single's text in fixed notation go, by decimal exponent from -4 to 8.
+struct TNotation {
+    int First = 0;     // the first significant digit
+    int Separator = 0; // where the separator is stored, with the digits after the whole ones behind it
+    int Zeros = 0;     // zeros before the first significant digit
+    int Whole = 0;     // whole digits
+};
+constexpr std::array<TNotation, 13> kNotations = [] {
+    std::array<TNotation, 13> t{};
+    for (int e = -4; e <= 8; ++e)
+        t[static_cast<size_t>(e + 4)] = e < 0 ? TNotation{1 - e, 16, -e, 1} : TNotation{0, e + 1, 0, e + 1};
+    return t;
+}();
+
+// The first of the nine digits of n (10^8 <= n < 10^9), and the eight others as EightDigitValues gives them.
+inline uint64_t NineDigitValues(uint64_t n, uint64_t& first) {
+    first = n / 100000000;
+    return EightDigitValues(n - first * 100000000);
+}
+
+// The text of the nine significant digits (see NineDigitValues) of a value of decimal exponent e
 // (|e| < 100) in the general form, with trailing zeros dropped: fixed notation for -4 <= e < 9, else the
-// exponent form. Up to 19 bytes are written at p; returns the length of the text (at most 15). The fixed
-// notation is put together by overlapping stores chosen without jumps: magnitudes and signs mix in a column.
-[[gnu::always_inline]] inline size_t GeneralNineText(char* p, uint64_t n, int e, bool negative,
-                                                     char separator) {
-    const uint64_t values = EightDigitValues(n % 100000000);
+// exponent form. Up to 26 bytes are written at p; returns the length of the text (at most 15). The fixed
+// notation is put together by overlapping stores placed without jumps: magnitudes and signs mix in a column.
+[[gnu::always_inline]] inline size_t GeneralNineText(char* p, uint64_t firstDigit, uint64_t values, int e,
+                                                     bool negative, char separator) {
     // The first digit, the eight others as characters (the first of them lowest), and where the last
     // that is not a trailing zero stands (0 to 8): values << 1 | 1 has its highest bit one above that of
     // values (whose top bit is clear), bit 0 when values is 0.
-    const auto first = static_cast<uint64_t>('0' + n / 100000000);
+    const uint64_t first = '0' + firstDigit;
     const uint64_t rest = values | kZeroChars;
     const int last = (63 - std::countl_zero(values << 1 | 1) + 7) / 8;
     const auto sep = static_cast<uint64_t>(static_cast<uint8_t>(separator));
@@ -154,29 +177,19 @@ inline bool RoundSafely(double scaled, uint64_t& n) {
     *p = '-';
     p += sign;
     if (e >= -4 && e < 9) {
-        // e < 0: "0", the separator, -e - 1 zeros and the digits; else the digits with the separator
-        // after the first e + 1.
-        const int below = e >> 31; // -1 when e < 0, else 0
-        const int zeros = -e & below, whole = ((e + 1) & ~below) | (1 & below);
+        // e < 0: "0", the separator, -e - 1 zeros and the digits; else the digits with the separator after
+        // the first e + 1, the digits after those moved behind it. For e < 0 that move goes past the text.
+        const TNotation& at = kNotations[static_cast<size_t>(e + 4)];
         const uint64_t prefix = (kZeroChars & ~uint64_t{0xFF00}) | sep << 8;
         std::memcpy(p, &prefix, 8);
-        const int at = zeros - below; // of the first digit
-        p[at] = static_cast<char>(first);
-        std::memcpy(p + at + 1, &rest, 8);
-        // What follows the separator, 8 bytes of it: e < 0: what the stores above left there; e >= 0: the
-        // digits after the first e + 1 (none for e = 8).
-        const int lead = (zeros - 1) & below; // zeros after the separator
-        const uint64_t kept = (kZeroChars & ((uint64_t{1} << (8 * lead)) - 1)) | (first | rest << 8)
-                                                                                     << (8 * lead);
-        const uint64_t moved =
-            (rest >> (8 * (e & 7))) & static_cast<uint64_t>(static_cast<int64_t>((e - 8) >> 31));
-        const auto belowMask = static_cast<uint64_t>(static_cast<int64_t>(below));
-        const uint64_t after = (kept & belowMask) | (moved & ~belowMask);
-        p[whole] = separator;
-        std::memcpy(p + whole + 1, &after, 8);
-        const int end = last + zeros + 1;         // digits up to the last that is not a trailing zero
-        const int fraction = (whole - end) >> 31; // -1 when digits follow the separator
-        return static_cast<size_t>(sign + whole + ((end + 1 - whole) & fraction));
+        p[at.First] = static_cast<char>(first);
+        std::memcpy(p + at.First + 1, &rest, 8);
+        p[at.Separator] = separator;
+        const uint64_t moved = rest >> (8 * (e & 7)); // e = 8: none, and what is stored lies past the text
+        std::memcpy(p + at.Separator + 1, &moved, 8);
+        const int end = last + at.Zeros + 1;         // digits up to the last that is not a trailing zero
+        const int fraction = (at.Whole - end) >> 31; // -1 when digits follow the separator
+        return static_cast<size_t>(sign + at.Whole + ((end + 1 - at.Whole) & fraction));
     }
     // d[.dddddddd]e+XX
     p[0] = static_cast<char>(first);
@@ -207,129 +220,61 @@ char* WriteGeneral9Double(char* p, double v, char separator) {
         if (!RoundSafely(a * PowerOfTen(kPrecision - 1 - e), n)) return nullptr;
         if (n < 100000000ull || n >= 1000000000ull) return nullptr;
     }
-    return p + GeneralNineText(p, n, e, v < 0, separator);
+    uint64_t first = 0;
+    const uint64_t values = NineDigitValues(n, first);
+    return p + GeneralNineText(p, first, values, e, v < 0, separator);
 }
 
-// Singles: a single is m 2^q with m below 2^24. Its decimal exponent is floor(log10 2 * (binary exponent))
-// or one more, so the binary exponent alone chooses the power of ten that brings the value to nine or ten
-// whole digits. The value times that power is formed as a fixed-point number of kSingleFractionBits
-// fraction bits from one product of m with a 64-bit mantissa of the power: within 2^-28 of the exact
-// value, so only values within that of a half of the last digit go to the exact printer.
-constexpr int kSingleFractionBits = 29;
-
-// 10^j as P 2^s with P in [2^63, 2^64), rounded to nearest; j from -30 to 53.
-struct TTenMantissa {
-    uint64_t P = 0;
-    int S = 0;
+// Singles: a single is exact as a double, and a double's binary exponent tells its decimal exponent but
+// for the one power of ten within its binade. The value times a power of ten, in double arithmetic, is
+// within 3e-16 of its exact product relative to it: below 10^9, within 3e-7 of it, so only values within
+// 1e-6 of a half of their ninth digit go to the exact printer.
+struct TSingleBinade {
+    double Next = 0; // the power of ten above the smaller decimal exponent of the binade
+    int E0 = 0;      // that exponent
 };
-constexpr TTenMantissa TenMantissa(int j) {
-    if (j >= 0) { // 5^j 2^j, 5^j below 2^128
-        u128 v = 1;
-        for (int i = 0; i < j; ++i)
-            v *= 5;
-        int bits = 0;
-        for (u128 t = v; t != 0; t >>= 1)
-            ++bits;
-        if (bits <= 64) return {static_cast<uint64_t>(v << (64 - bits)), j - (64 - bits)};
-        const int drop = bits - 64;
-        const u128 half = u128(1) << (drop - 1);
-        u128 q = v >> drop;
-        const u128 rest = v & ((u128(1) << drop) - 1);
-        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-        if ((q >> 64) != 0) return {static_cast<uint64_t>(q >> 1), j + drop + 1};
-        return {static_cast<uint64_t>(q), j + drop};
-    }
-    u128 d = 1; // 2^j / 5^-j: 65 bits of 1 / 5^-j by long division, then rounded
-    for (int i = 0; i < -j; ++i)
-        d *= 5;
-    u128 r = 1;
-    int exponent = 0;
-    while (r < d) {
-        r <<= 1;
-        --exponent;
-    }
-    u128 q = 0;
-    for (int bit = 0; bit < 65; ++bit) {
-        q <<= 1;
-        if (r >= d) {
-            q |= 1;
-            r -= d;
-        }
-        r <<= 1;
-    }
-    u128 rounded = q >> 1;
-    if ((q & 1) != 0 && (r != 0 || (rounded & 1) != 0)) ++rounded;
-    int s = exponent - 63 + j;
-    if ((rounded >> 64) != 0) {
-        rounded >>= 1;
-        ++s;
-    }
-    return {static_cast<uint64_t>(rounded), s};
-}
-
-struct TSingleScale {
-    uint64_t P = 0;    // mantissa of the power of ten
-    uint8_t Shift = 0; // of the product m P, to kSingleFractionBits fraction bits
-    int8_t E = 0;      // the decimal exponent of the values it serves
-};
-// By biased binary exponent from -22 (subnormals, normalised) to 254, at index 2 (exponent + 22): the scale
-// of the smaller decimal exponent of the binade, then of the one above.
-constexpr int kLowestBinade = -22;
-constexpr std::array<TSingleScale, 2 * 277> kSingleScales = [] {
-    std::array<TSingleScale, 2 * 277> t{};
-    for (int be = kLowestBinade; be <= 254; ++be) {
-        const int e0 = ((be - 127) * 78913) >> 18; // floor((be - 127) log10 2)
-        for (int above = 0; above < 2; ++above) {
-            const TTenMantissa ten = TenMantissa(8 - e0 - above);
-            const int shift = 150 - be - ten.S - kSingleFractionBits;
-            if (shift < 1 || shift > 127) throw std::logic_error("single scale out of range");
-            t[static_cast<size_t>(2 * (be - kLowestBinade) + above)] = {ten.P, static_cast<uint8_t>(shift),
-                                                                        static_cast<int8_t>(e0 + above)};
-        }
+// By the biased exponent of the double of a nonzero finite single, from that of 2^-149 to that of 2^127.
+constexpr int kLowestSingleBinade = 1023 - 149;
+const std::array<TSingleBinade, 277> kSingleBinades = [] {
+    std::array<TSingleBinade, 277> t{};
+    for (int k = 0; k < 277; ++k) {
+        const int e0 = ((kLowestSingleBinade + k - 1023) * 78913) >> 18; // floor(binary exponent log10 2)
+        t[static_cast<size_t>(k)] = {std::pow(10.0, e0 + 1), e0};
     }
     return t;
 }();
 
-// The text of a single given by its bits as GeneralNineText writes it, "0" for a zero of either sign;
-// 0 for a value that is not finite or too close to a half of its ninth digit.
-[[gnu::always_inline]] inline size_t SingleNineText(char* p, uint32_t bits, char separator) {
-    const uint32_t negative = bits >> 31;
-    bits &= 0x7FFFFFFFu;
-    if (bits == 0) {
-        *p = '0';
-        return 1;
-    }
-    int be = static_cast<int>(bits >> 23);
-    if (be == 0xFF) return 0; // not finite
-    uint64_t m = bits & 0x7FFFFFu;
-    if (be == 0) {
-        const int lead = std::countl_zero(static_cast<uint32_t>(m)) - 8;
-        m <<= lead;
-        be = 1 - lead;
-    } else {
-        m |= 0x800000u;
-    }
-    // The value times the power of ten of the smaller exponent tells whether it has ten whole digits, and
-    // then the larger exponent serves (chosen without a jump: both are common in a column).
-    const size_t index = static_cast<size_t>(2 * (be - kLowestBinade));
-    const TSingleScale& smaller = kSingleScales[index];
-    constexpr uint64_t kTenDigits = 1000000000ull << kSingleFractionBits;
-    const bool tenDigits =
-        static_cast<uint64_t>((static_cast<u128>(m) * smaller.P) >> smaller.Shift) >= kTenDigits;
-    const TSingleScale& scale = kSingleScales[index + (tenDigits ? 1 : 0)];
-    const uint64_t x = static_cast<uint64_t>((static_cast<u128>(m) * scale.P) >> scale.Shift);
-    int e = scale.E;
-    constexpr uint64_t kHalf = 1ull << (kSingleFractionBits - 1);
-    constexpr uint64_t kFraction = (1ull << kSingleFractionBits) - 1;
-    constexpr uint64_t kDoubt = 4; // the fixed-point value is within 2 units of the exact one
-    const uint64_t fraction = x & kFraction;
-    if (fraction - (kHalf - kDoubt) <= 2 * kDoubt) return 0;
-    uint64_t n = (x >> kSingleFractionBits) + (fraction > kHalf ? 1 : 0);
-    if (n == 1000000000ull) { // rounded up to the next power of ten
-        n = 100000000ull;
-        ++e;
-    }
-    return GeneralNineText(p, n, e, negative != 0, separator);
+// The nine significant digits n of a single given by its bits, and its decimal exponent e. n is 0 for a
+// zero of either sign, kLeftToPrinter for a value that is not finite or too close to a half of its ninth
+// digit.
+constexpr uint32_t kLeftToPrinter = 0xFFFFFFFFu;
+[[gnu::always_inline]] inline uint32_t SingleNine(uint32_t bits, int& e) {
+    const uint32_t magnitude = bits & 0x7FFFFFFFu;
+    e = 0;
+    if (magnitude == 0) return 0;
+    if (magnitude >= 0x7F800000u) return kLeftToPrinter; // not finite
+    const double a = std::bit_cast<float>(magnitude);
+    const auto& binade = kSingleBinades[(std::bit_cast<uint64_t>(a) >> 52) - kLowestSingleBinade];
+    e = binade.E0 + (a >= binade.Next ? 1 : 0);
+    const double scaled = a * PowerOfTen(8 - e);
+    const auto whole = static_cast<int64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    if (std::fabs(fraction - 0.5) < 1e-6) return kLeftToPrinter;
+    const auto n = static_cast<uint32_t>(whole + (fraction > 0.5 ? 1 : 0));
+    if (n - 100000000u < 900000000u) return n;
+    if (n != 1000000000u) return kLeftToPrinter; // the exponent was one off (a power of ten rounded)
+    ++e;                                         // rounded up to the next power of ten
+    return 100000000u;
+}
+
+// The text of a single's nine digits n and exponent e (SingleNine) as GeneralNineText writes it, "0" for
+// a zero; 0 for one left to the exact printer.
+inline size_t SingleNineText(char* p, uint32_t n, int e, uint64_t first, uint64_t values, bool negative,
+                             char separator) {
+    if (n - 100000000u < 900000000u) return GeneralNineText(p, first, values, e, negative, separator);
+    if (n != 0) return 0;
+    *p = '0';
+    return 1;
 }
 
 // 10^k for k = 0..19.
@@ -358,7 +303,13 @@ inline int DigitCountOf(uint64_t n) {
     *p = '-';
     p += negative ? 1 : 0;
     const uint64_t whole = decimals == 0 ? scaled : DivideByTens(scaled, decimals);
-    if (whole < 100000000) {
+    if (whole < 10000) {
+        const int count = DigitCountOf(whole);
+        const uint32_t chars =
+            (FourDigitValues(static_cast<uint32_t>(whole)) | kZeroChars4) >> (8 * (4 - count));
+        std::memcpy(p, &chars, 4);
+        p += count;
+    } else if (whole < 100000000) {
         const int count = DigitCountOf(whole);
         const uint64_t chars = (EightDigitValues(whole) | kZeroChars) >> (8 * (8 - count));
         std::memcpy(p, &chars, 8);
@@ -390,8 +341,9 @@ void FixedTexts(const double* values, size_t count, char separator, char* slot, 
 
 void PrepareSlots(TColumnTexts& texts, size_t count, size_t stride) {
     texts.Stride = stride;
-    texts.Slots.resize(count * stride + kColumnSlack);
-    texts.Lengths.resize(count);
+    // Grown only: the slots of a smaller chunk need no clearing.
+    if (texts.Slots.size() < count * stride + kColumnSlack) texts.Slots.resize(count * stride + kColumnSlack);
+    if (texts.Lengths.size() < count) texts.Lengths.resize(count);
 }
 
 } // namespace numbertext
@@ -403,10 +355,25 @@ void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char s
     PrepareSlots(texts, count, kSlot);
     char* slot = texts.Slots.data();
     uint8_t* lengths = texts.Lengths.data();
-    for (size_t k = 0; k < count; ++k, first += stride, slot += kSlot) {
-        uint32_t bits = 0;
-        std::memcpy(&bits, first, 4);
-        lengths[k] = static_cast<uint8_t>(SingleNineText(slot, bits, separator));
+    // Three short loops over a batch (the digits, their characters, the texts) rather than one long one:
+    // the processor then works on many values at once.
+    constexpr size_t kBatch = 128;
+    std::array<uint32_t, kBatch> nines{}, signs{};
+    std::array<int, kBatch> exponents{};
+    std::array<uint64_t, kBatch> firsts{}, values{};
+    for (size_t start = 0; start < count; start += kBatch) {
+        const size_t batch = std::min(kBatch, count - start);
+        for (size_t j = 0; j < batch; ++j, first += stride) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, first, 4);
+            signs[j] = bits >> 31;
+            nines[j] = SingleNine(bits, exponents[j]);
+        }
+        for (size_t j = 0; j < batch; ++j)
+            values[j] = NineDigitValues(nines[j], firsts[j]);
+        for (size_t j = 0; j < batch; ++j, slot += kSlot)
+            lengths[start + j] = static_cast<uint8_t>(
+                SingleNineText(slot, nines[j], exponents[j], firsts[j], values[j], signs[j] != 0, separator));
     }
 }
 
@@ -462,8 +429,14 @@ char* WriteNumberText(char* p, double v, bool general, int digits, char separato
         const auto single = static_cast<float>(v);
         if (static_cast<double>(single) != v) {
             end = WriteGeneral9Double(p, v, separator);
-        } else if (const size_t length = SingleNineText(p, std::bit_cast<uint32_t>(single), separator)) {
-            end = p + length;
+        } else {
+            const auto bits = std::bit_cast<uint32_t>(single);
+            int e = 0;
+            const uint32_t n = SingleNine(bits, e);
+            uint64_t first = 0;
+            const uint64_t values = NineDigitValues(n, first);
+            if (const size_t length = SingleNineText(p, n, e, first, values, (bits >> 31) != 0, separator))
+                end = p + length;
         }
     }
     if (end) return end;

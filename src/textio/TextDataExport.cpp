@@ -295,6 +295,8 @@ private:
     bool WritePoints();
     // The line of point i (bytes at `point`), the k-th of the chunk whose column texts are made.
     char* WritePointLine(int32_t i, const uint8_t* point, char* p, size_t k = 0);
+    // The text of the stored variable at 0-based position k of the point, by the value writer.
+    char* WriteStoredText(const uint8_t* point, size_t k, bool negate, char* p) const;
     void MakeColumnTexts(const uint8_t* bytes, size_t count);
     void ChooseQuickColumns();
     void FindRecordedTimeDecimals();
@@ -596,6 +598,14 @@ void TTextExporter::FindRecordedTimeDecimals() {
     Context.RecordedTimeDecimals = RecordedTimeDecimals(step);
 }
 
+char* TTextExporter::WriteStoredText(const uint8_t* point, size_t k, bool negate, char* p) const {
+    double v = 0;
+    bool outOfRange = false;
+    const auto& decoder = Decoders[k];
+    if (!decoder.Decode(point, v, outOfRange)) return WriteText(p, kUnavailable);
+    return WriteVarValue(p, Context, decoder.Id, v, negate, static_cast<int>(k) + 1);
+}
+
 char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, size_t k) {
     auto stored = [&](int id) {
         for (size_t k = 0; k < Decoders.size(); ++k)
@@ -603,11 +613,7 @@ char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, si
         return -1;
     };
     auto writeStored = [&](int k, bool negate) {
-        double v = 0;
-        bool outOfRange = false;
-        const auto& decoder = Decoders[static_cast<size_t>(k)];
-        if (!decoder.Decode(point, v, outOfRange)) return WriteText(p, kUnavailable);
-        return WriteVarValue(p, Context, decoder.Id, v, negate, k + 1);
+        return WriteStoredText(point, static_cast<size_t>(k), negate, p);
     };
     if (Format == kFormatZSimpWin || Format == kFormatZView) {
         const int f = stored(datafiles::kVarFreq_Hz), re = stored(datafiles::kVarReZ_Ohm),
@@ -692,8 +698,34 @@ bool TTextExporter::WritePoints() {
         return ok;
     };
     // The lines of `count` points (at most kChunkPoints) whose bytes follow one another from `bytes`.
+    // Lines of quick columns alone (no computed or companion columns, the usual case) are put together
+    // from the column texts in a tight loop.
+    const bool allQuick = Format == kFormatOwnText && Context.CalcIds.empty() && CompanionPositions.empty() &&
+                          !QuickColumns.empty() && QuickColumns.size() == Decoders.size();
     auto formatChunk = [&](const uint8_t* bytes, const int32_t* indices, size_t count) {
         MakeColumnTexts(bytes, count);
+        if (allQuick) {
+            const size_t columnCount = ColumnTexts.size();
+            for (size_t k = 0; k < count; ++k) {
+                if (used + lineRoom > text.size() && !flush()) return false;
+                char* at = text.data() + used;
+                std::memcpy(at, "\r\n", 2);
+                at += Written > 0 ? 2 : 0;
+                for (size_t c = 0; c < columnCount; ++c) {
+                    const TColumnTexts& texts = ColumnTexts[c];
+                    if (const size_t length = texts.Lengths[k]) {
+                        std::memcpy(at, texts.Slot(k), kColumnSlack);
+                        at += length;
+                    } else {
+                        at = WriteStoredText(bytes + k * pointSize, c, false, at);
+                    }
+                    *at++ = '\t';
+                }
+                used = static_cast<size_t>(at - 1 - text.data()); // without the last tab
+                ++Written;
+            }
+            return true;
+        }
         for (size_t k = 0; k < count; ++k) {
             if (used + lineRoom > text.size() && !flush()) return false;
             char* at = text.data() + used;
