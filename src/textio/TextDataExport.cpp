@@ -48,6 +48,8 @@ constexpr const char* kHeaderCountLabel = "Nb header lines : ";
 constexpr size_t kHeaderCountBlanks = 27;
 constexpr int64_t kHeaderCountOffset = 37; // where the count is written: after line 1 and the label
 constexpr const char* kUnavailable = "XXX";
+// Lines of at most these many columns, all quick, are put together in the tight loop.
+constexpr size_t kMaxQuickLineColumns = 64;
 constexpr int kMaxTimeDecimals = 6;
 constexpr const char* kDateFormat = "mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss";
 // The new text is written beside the target under a hidden temporary name of this start.
@@ -701,29 +703,50 @@ bool TTextExporter::WritePoints() {
     // Lines of quick columns alone (no computed or companion columns, the usual case) are put together
     // from the column texts in a tight loop.
     const bool allQuick = Format == kFormatOwnText && Context.CalcIds.empty() && CompanionPositions.empty() &&
-                          !QuickColumns.empty() && QuickColumns.size() == Decoders.size();
+                          !QuickColumns.empty() && QuickColumns.size() == Decoders.size() &&
+                          QuickColumns.size() <= kMaxQuickLineColumns;
     auto formatChunk = [&](const uint8_t* bytes, const int32_t* indices, size_t count) {
         MakeColumnTexts(bytes, count);
         if (allQuick) {
+            // Where each column's texts are, in a local table: the bytes written cannot touch it, so it
+            // stays in registers and the first cache line rather than being read again after each store.
+            struct TCursor {
+                const char* Slots = nullptr;
+                const uint8_t* Lengths = nullptr;
+                size_t Stride = 0;
+            };
+            std::array<TCursor, kMaxQuickLineColumns> cursors{};
             const size_t columnCount = ColumnTexts.size();
+            for (size_t c = 0; c < columnCount; ++c)
+                cursors[c] = {ColumnTexts[c].Slots.data(), ColumnTexts[c].Lengths.data(),
+                              ColumnTexts[c].Stride};
+            char* const start = text.data();
+            char* const full = start + text.size() - lineRoom;
+            char* at = start + used;
+            bool first = Written == 0;
             for (size_t k = 0; k < count; ++k) {
-                if (used + lineRoom > text.size() && !flush()) return false;
-                char* at = text.data() + used;
+                if (at > full) {
+                    used = static_cast<size_t>(at - start);
+                    if (!flush()) return false;
+                    at = start;
+                }
                 std::memcpy(at, "\r\n", 2);
-                at += Written > 0 ? 2 : 0;
+                at += first ? 0 : 2;
+                first = false;
                 for (size_t c = 0; c < columnCount; ++c) {
-                    const TColumnTexts& texts = ColumnTexts[c];
-                    if (const size_t length = texts.Lengths[k]) {
-                        std::memcpy(at, texts.Slot(k), kColumnSlack);
+                    const TCursor& cursor = cursors[c];
+                    if (const size_t length = cursor.Lengths[k]) {
+                        std::memcpy(at, cursor.Slots + k * cursor.Stride, kColumnSlack);
                         at += length;
                     } else {
                         at = WriteStoredText(bytes + k * pointSize, c, false, at);
                     }
                     *at++ = '\t';
                 }
-                used = static_cast<size_t>(at - 1 - text.data()); // without the last tab
-                ++Written;
+                --at; // no tab after the last column
             }
+            used = static_cast<size_t>(at - start);
+            Written += static_cast<int32_t>(count);
             return true;
         }
         for (size_t k = 0; k < count; ++k) {
