@@ -9,6 +9,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lu::textio {
 namespace numbertext {
 
@@ -346,6 +350,63 @@ void PrepareSlots(TColumnTexts& texts, size_t count, size_t stride) {
     if (texts.Lengths.size() < count) texts.Lengths.resize(count);
 }
 
+#if defined(__SSE2__)
+// Four products x m at once (32-bit lanes), each shifted right by `shift` (32 to 63) to 32 bits.
+inline __m128i MultiplyHigh(__m128i x, uint32_t m, int shift) {
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(m));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, factor), shift);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), factor), shift);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+// Four products x m at once, their low 32 bits.
+inline __m128i MultiplyLow(__m128i x, uint32_t m) {
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(m));
+    const __m128i even = _mm_shuffle_epi32(_mm_mul_epu32(x, factor), _MM_SHUFFLE(0, 0, 2, 0));
+    const __m128i odd =
+        _mm_shuffle_epi32(_mm_mul_epu32(_mm_srli_epi64(x, 32), factor), _MM_SHUFFLE(0, 0, 2, 0));
+    return _mm_unpacklo_epi32(even, odd);
+}
+#endif
+
+// NineDigitValues of `count` (a multiple of 4) numbers below 10^9, or the markers of SingleNine: four at
+// a time in the vector registers where the processor has them (every x86-64 does). There the first digit
+// is n / 10^8 by a multiplication, the rest splits into two halves of four digits, whose hundreds, tens
+// and ones are taken in 16-bit lanes, then interleaved into the order of the digits.
+void NineDigitValuesOfBatch(const uint32_t* nines, uint32_t* firsts, uint64_t* values, size_t count) {
+#if defined(__SSE2__)
+    for (size_t j = 0; j < count; j += 4) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nines + j));
+        const __m128i first = MultiplyHigh(n, 2882303762u, 58); // n / 10^8
+        const __m128i rest = _mm_sub_epi32(n, MultiplyLow(first, 100000000u));
+        const __m128i high = MultiplyHigh(rest, 3518437209u, 45); // rest / 10^4
+        const __m128i low = _mm_sub_epi32(rest, _mm_madd_epi16(high, _mm_set1_epi32(10000)));
+        const __m128i halves = _mm_packs_epi32(high, low); // below 10^4 each
+        const __m128i hundreds =
+            _mm_srli_epi16(_mm_mulhi_epu16(halves, _mm_set1_epi16(static_cast<int16_t>(41944))), 6);
+        const __m128i below = _mm_sub_epi16(halves, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+        const __m128i hundredsTens = _mm_mulhi_epu16(hundreds, _mm_set1_epi16(6554)); // / 10 below 100
+        const __m128i belowTens = _mm_mulhi_epu16(below, _mm_set1_epi16(6554));
+        const __m128i ten = _mm_set1_epi16(10);
+        const __m128i pairsHigh = _mm_or_si128(
+            hundredsTens, _mm_slli_epi16(_mm_sub_epi16(hundreds, _mm_mullo_epi16(hundredsTens, ten)), 8));
+        const __m128i pairsLow =
+            _mm_or_si128(belowTens, _mm_slli_epi16(_mm_sub_epi16(below, _mm_mullo_epi16(belowTens, ten)), 8));
+        const __m128i groupsHigh = _mm_unpacklo_epi16(pairsHigh, pairsLow);
+        const __m128i groupsLow = _mm_unpackhi_epi16(pairsHigh, pairsLow);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + j), _mm_unpacklo_epi32(groupsHigh, groupsLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + j + 2),
+                         _mm_unpackhi_epi32(groupsHigh, groupsLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts + j), first);
+    }
+#else
+    for (size_t j = 0; j < count; ++j) {
+        uint64_t first = 0;
+        values[j] = NineDigitValues(nines[j], first);
+        firsts[j] = static_cast<uint32_t>(first);
+    }
+#endif
+}
+
 } // namespace numbertext
 
 void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char separator,
@@ -360,7 +421,8 @@ void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char s
     constexpr size_t kBatch = 128;
     std::array<uint32_t, kBatch> nines{}, signs{};
     std::array<int, kBatch> exponents{};
-    std::array<uint64_t, kBatch> firsts{}, values{};
+    std::array<uint32_t, kBatch> firsts{};
+    std::array<uint64_t, kBatch> values{};
     for (size_t start = 0; start < count; start += kBatch) {
         const size_t batch = std::min(kBatch, count - start);
         for (size_t j = 0; j < batch; ++j, first += stride) {
@@ -369,8 +431,7 @@ void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char s
             signs[j] = bits >> 31;
             nines[j] = SingleNine(bits, exponents[j]);
         }
-        for (size_t j = 0; j < batch; ++j)
-            values[j] = NineDigitValues(nines[j], firsts[j]);
+        NineDigitValuesOfBatch(nines.data(), firsts.data(), values.data(), kBatch);
         for (size_t j = 0; j < batch; ++j, slot += kSlot)
             lengths[start + j] = static_cast<uint8_t>(
                 SingleNineText(slot, nines[j], exponents[j], firsts[j], values[j], signs[j] != 0, separator));
