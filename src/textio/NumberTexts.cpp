@@ -234,8 +234,9 @@ char* WriteGeneral9Double(char* p, double v, char separator) {
 // within 3e-16 of its exact product relative to it: below 10^9, within 3e-7 of it, so only values within
 // 1e-6 of a half of their ninth digit go to the exact printer.
 struct TSingleBinade {
-    double Next = 0; // the power of ten above the smaller decimal exponent of the binade
-    int E0 = 0;      // that exponent
+    double Next = 0;               // the power of ten above the smaller decimal exponent e0 of the binade
+    std::array<double, 2> Scale{}; // 10^(8 - e0), 10^(7 - e0): bring the value to nine whole digits
+    int E0 = 0;
 };
 // By the biased exponent of the double of a nonzero finite single, from that of 2^-149 to that of 2^127.
 constexpr int kLowestSingleBinade = 1023 - 149;
@@ -243,28 +244,29 @@ const std::array<TSingleBinade, 277> kSingleBinades = [] {
     std::array<TSingleBinade, 277> t{};
     for (int k = 0; k < 277; ++k) {
         const int e0 = ((kLowestSingleBinade + k - 1023) * 78913) >> 18; // floor(binary exponent log10 2)
-        t[static_cast<size_t>(k)] = {std::pow(10.0, e0 + 1), e0};
+        t[static_cast<size_t>(k)] = {std::pow(10.0, e0 + 1), {PowerOfTen(8 - e0), PowerOfTen(7 - e0)}, e0};
     }
     return t;
 }();
 
 // The nine significant digits n of a single given by its bits, and its decimal exponent e. n is 0 for a
 // zero of either sign, kLeftToPrinter for a value that is not finite or too close to a half of its ninth
-// digit.
+// digit. The rounding adds 1.5 2^52, which leaves the whole number nearest in the low bits.
 constexpr uint32_t kLeftToPrinter = 0xFFFFFFFFu;
 [[gnu::always_inline]] inline uint32_t SingleNine(uint32_t bits, int& e) {
+    constexpr double kRounder = 6755399441055744.0; // 1.5 2^52
     const uint32_t magnitude = bits & 0x7FFFFFFFu;
     e = 0;
     if (magnitude == 0) return 0;
     if (magnitude >= 0x7F800000u) return kLeftToPrinter; // not finite
     const double a = std::bit_cast<float>(magnitude);
     const auto& binade = kSingleBinades[(std::bit_cast<uint64_t>(a) >> 52) - kLowestSingleBinade];
-    e = binade.E0 + (a >= binade.Next ? 1 : 0);
-    const double scaled = a * PowerOfTen(8 - e);
-    const auto whole = static_cast<int64_t>(scaled);
-    const double fraction = scaled - static_cast<double>(whole);
-    if (std::fabs(fraction - 0.5) < 1e-6) return kLeftToPrinter;
-    const auto n = static_cast<uint32_t>(whole + (fraction > 0.5 ? 1 : 0));
+    const int above = a >= binade.Next ? 1 : 0;
+    e = binade.E0 + above;
+    const double scaled = a * binade.Scale[static_cast<size_t>(above)];
+    const double rounded = scaled + kRounder;
+    if (std::fabs(scaled - (rounded - kRounder)) > 0.5 - 1e-6) return kLeftToPrinter;
+    const auto n = static_cast<uint32_t>(std::bit_cast<uint64_t>(rounded));
     if (n - 100000000u < 900000000u) return n;
     if (n != 1000000000u) return kLeftToPrinter; // the exponent was one off (a power of ten rounded)
     ++e;                                         // rounded up to the next power of ten
@@ -331,15 +333,24 @@ template <int Decimals>
 void FixedTexts(const double* values, size_t count, char separator, char* slot, size_t stride,
                 uint8_t* lengths) {
     constexpr double kScale = kWholeTens[Decimals];
-    for (size_t k = 0; k < count; ++k, slot += stride) {
-        const double v = values[k];
-        uint64_t scaled = 0;
-        // NaN and the infinities fail the range test of RoundSafely.
-        if (!RoundSafely((v < 0 ? -v : v) * kScale, scaled)) {
-            lengths[k] = 0;
-            continue;
+    // Two short loops over a batch (the rounding, then the texts), so that the processor overlaps values.
+    constexpr size_t kBatch = 128;
+    constexpr uint64_t kNotRounded = ~uint64_t{0};
+    std::array<uint64_t, kBatch> scaled{};
+    for (size_t start = 0; start < count; start += kBatch) {
+        const size_t batch = std::min(kBatch, count - start);
+        for (size_t j = 0; j < batch; ++j) {
+            const double v = values[start + j];
+            // NaN and the infinities fail the range test of RoundSafely.
+            if (!RoundSafely((v < 0 ? -v : v) * kScale, scaled[j])) scaled[j] = kNotRounded;
         }
-        lengths[k] = static_cast<uint8_t>(WriteFixed(slot, scaled, v < 0, Decimals, separator) - slot);
+        for (size_t j = 0; j < batch; ++j, slot += stride) {
+            lengths[start + j] =
+                scaled[j] == kNotRounded
+                    ? 0
+                    : static_cast<uint8_t>(
+                          WriteFixed(slot, scaled[j], values[start + j] < 0, Decimals, separator) - slot);
+        }
     }
 }
 
