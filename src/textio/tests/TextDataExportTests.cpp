@@ -259,6 +259,23 @@ TEST_F(TextDataExportTest, UnavailableValueKeepsTheColumns) {
     EXPECT_EQ(SplitCrLf(Export(f.Name, request)).back(), "0.00\tXXX\t1\tXXX");
 }
 
+// Lines of stored singles and time alone (put together from the column texts) keep values left to the value
+// writer in their place: unavailable, infinite and exact halves.
+TEST_F(TextDataExportTest, QuickLinesKeepTheValuesLeftToTheValueWriter) {
+    const double inf = std::numeric_limits<double>::infinity();
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(
+        Path("quick.kxr"), kExportCvCode, {4, 5, 9, 16, 17, 18},
+        {{0, std::nan(""), -inf, 1234567.125, 0.5, std::nan("")}, {0.5, 1, std::nan(""), inf, -2.5e-7, 3}},
+        f));
+    TTextExportRequest request;
+    request.StartTime = 1;
+    const auto lines = SplitCrLf(Export(f.Name, request));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "0.00\tXXX\t-INF\t1234567.12\t0.5\tXXX");
+    EXPECT_EQ(lines.back(), "0.50\t1\tXXX\tINF\t-2.49999999e-07\t3");
+}
+
 TEST_F(TextDataExportTest, LoopsSelectedOrTabled) {
     const std::string file = CvFile("loops.kxr", 10);
     ASSERT_TRUE(datafiles::AppendLoopModule(file, {0, 2, 4, 6, 8, 10}, false));
