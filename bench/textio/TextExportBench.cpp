@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -125,6 +126,11 @@ int main(int argc, char** argv) {
                     ExportBytes / 1e6, ExportSeconds, ExportBytes / 1e6 / ExportSeconds, WriteSeconds,
                     ExportSeconds / WriteSeconds, ExportCpuSeconds, WriteCpuSeconds,
                     ExportCpuSeconds / WriteCpuSeconds);
+    // A digest of the exported text, to check that a faster export writes the same bytes.
+    uint64_t digest = 14695981039346656037ull; // FNV-1a
+    for (const char c : Exported)
+        digest = (digest ^ static_cast<uint8_t>(c)) * 1099511628211ull;
+    std::printf("digest of the exported text: %016llx\n", static_cast<unsigned long long>(digest));
     Folder = nullptr;
     return 0;
 }

@@ -9,10 +9,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace lu::textio {
 namespace numbertext {
 
-using u128 = unsigned __int128;
 static_assert(std::endian::native == std::endian::little, "digits are moved as little-endian words");
 
 // 10^k for k = -60..60, for the general form of doubles.
@@ -22,7 +25,7 @@ const std::array<double, 121> kPowersOfTen = [] {
         t[static_cast<size_t>(k + 60)] = std::pow(10.0, k);
     return t;
 }();
-double PowerOfTen(int k) {
+inline double PowerOfTen(int k) {
     return kPowersOfTen[static_cast<size_t>(k + 60)];
 }
 
@@ -79,17 +82,22 @@ inline uint64_t EightDigitValues(uint64_t x) {
     return z | ((y - z * 10) << 8);
 }
 
-// The digits of a whole number without zeros in front.
-inline char* WriteWhole(char* p, uint64_t n) {
-    if (n >= 100000000) return WriteDigits(p, n, 1);
-    const int count = DigitCount(n);
-    const uint64_t word = (EightDigitValues(n) | kZeroChars) >> (8 * (8 - count));
-    std::memcpy(p, &word, 8);
-    return p + count;
+// The same for the four digits of x < 10^4, in four bytes.
+inline uint32_t FourDigitValues(uint32_t x) {
+    const uint32_t hundreds = (x * 5243) >> 19; // x / 100
+    const uint32_t y = hundreds | ((x - hundreds * 100) << 16);
+    const uint32_t z = ((y * 103) >> 10) & 0x000F000Fu;
+    return z | ((y - z * 10) << 8);
 }
+constexpr uint32_t kZeroChars4 = 0x30303030u;
 
 // Exactly `count` digits (1 to 9) of n < 10^count, zeros in front.
 inline char* WriteDecimals(char* p, uint64_t n, int count) {
+    if (count <= 4) {
+        const uint32_t word = (FourDigitValues(static_cast<uint32_t>(n)) | kZeroChars4) >> (8 * (4 - count));
+        std::memcpy(p, &word, 4);
+        return p + count;
+    }
     if (count == 9) {
         *p++ = static_cast<char>('0' + n / 100000000);
         n %= 100000000;
@@ -136,18 +144,66 @@ inline bool RoundSafely(double scaled, uint64_t& n) {
     return true;
 }
 
-// The nine digits n (10^8 <= n < 10^9) of a value of decimal exponent e.
-inline TNineDigits NineDigitsOf(uint64_t n, int e, bool negative) {
-    TNineDigits d;
-    const uint64_t values = EightDigitValues(n % 100000000);
-    d.Rest = values | kZeroChars;
-    d.First = static_cast<char>('0' + n / 100000000);
-    // The last digit that is not a trailing zero: the highest byte of the eight that is not 0.
-    d.Last = static_cast<uint8_t>(values == 0 ? 0 : 8 - std::countl_zero(values) / 8);
-    d.Exponent = static_cast<int8_t>(e);
-    d.Negative = negative;
-    d.Known = true;
-    return d;
+// Where the parts of a single's text in fixed notation go, by decimal exponent from -4 to 8.
+struct TNotation {
+    int First = 0;     // the first significant digit
+    int Separator = 0; // where the separator is stored, with the digits after the whole ones behind it
+    int Zeros = 0;     // zeros before the first significant digit
+    int Whole = 0;     // whole digits
+};
+constexpr std::array<TNotation, 13> kNotations = [] {
+    std::array<TNotation, 13> t{};
+    for (int e = -4; e <= 8; ++e)
+        t[static_cast<size_t>(e + 4)] = e < 0 ? TNotation{1 - e, 16, -e, 1} : TNotation{0, e + 1, 0, e + 1};
+    return t;
+}();
+
+// The first of the nine digits of n (10^8 <= n < 10^9), and the eight others as EightDigitValues gives them.
+inline uint64_t NineDigitValues(uint64_t n, uint64_t& first) {
+    first = n / 100000000;
+    return EightDigitValues(n - first * 100000000);
+}
+
+// The text of the nine significant digits (see NineDigitValues) of a value of decimal exponent e
+// (|e| < 100) in the general form, with trailing zeros dropped: fixed notation for -4 <= e < 9, else the
+// exponent form. Up to 26 bytes are written at p; returns the length of the text (at most 15). The fixed
+// notation is put together by overlapping stores placed without jumps: magnitudes and signs mix in a column.
+[[gnu::always_inline]] inline size_t GeneralNineText(char* p, uint64_t firstDigit, uint64_t values, int e,
+                                                     bool negative, char separator) {
+    // The first digit, the eight others as characters (the first of them lowest), and where the last
+    // that is not a trailing zero stands (0 to 8): values << 1 | 1 has its highest bit one above that of
+    // values (whose top bit is clear), bit 0 when values is 0.
+    const uint64_t first = '0' + firstDigit;
+    const uint64_t rest = values | kZeroChars;
+    const int last = (63 - std::countl_zero(values << 1 | 1) + 7) / 8;
+    const auto sep = static_cast<uint64_t>(static_cast<uint8_t>(separator));
+    const int sign = negative ? 1 : 0;
+    *p = '-';
+    p += sign;
+    if (e >= -4 && e < 9) {
+        // e < 0: "0", the separator, -e - 1 zeros and the digits; else the digits with the separator after
+        // the first e + 1, the digits after those moved behind it. For e < 0 that move goes past the text.
+        const TNotation& at = kNotations[static_cast<size_t>(e + 4)];
+        const uint64_t prefix = (kZeroChars & ~uint64_t{0xFF00}) | sep << 8;
+        std::memcpy(p, &prefix, 8);
+        p[at.First] = static_cast<char>(first);
+        std::memcpy(p + at.First + 1, &rest, 8);
+        p[at.Separator] = separator;
+        const uint64_t moved = rest >> (8 * (e & 7)); // e = 8: none, and what is stored lies past the text
+        std::memcpy(p + at.Separator + 1, &moved, 8);
+        const int end = last + at.Zeros + 1;         // digits up to the last that is not a trailing zero
+        const int fraction = (at.Whole - end) >> 31; // -1 when digits follow the separator
+        return static_cast<size_t>(sign + at.Whole + ((end + 1 - at.Whole) & fraction));
+    }
+    // d[.dddddddd]e+XX
+    p[0] = static_cast<char>(first);
+    p[1] = separator;
+    std::memcpy(p + 2, &rest, 8);
+    const int at = last == 0 ? 1 : last + 2;
+    const int a = e < 0 ? -e : e;
+    const uint32_t exponent = 'e' | (e < 0 ? '-' : '+') << 8 | ('0' + a / 10) << 16 | ('0' + a % 10) << 24;
+    std::memcpy(p + at, &exponent, 4);
+    return static_cast<size_t>(sign + at + 4);
 }
 
 // Nine significant digits of a finite double; null when the rounding is not clear.
@@ -168,178 +224,262 @@ char* WriteGeneral9Double(char* p, double v, char separator) {
         if (!RoundSafely(a * PowerOfTen(kPrecision - 1 - e), n)) return nullptr;
         if (n < 100000000ull || n >= 1000000000ull) return nullptr;
     }
-    return WriteNineDigits(p, NineDigitsOf(n, e, v < 0), separator);
+    uint64_t first = 0;
+    const uint64_t values = NineDigitValues(n, first);
+    return p + GeneralNineText(p, first, values, e, v < 0, separator);
 }
 
-// Singles: a single is m 2^q with m below 2^24. Its decimal exponent is floor(log10 2 * (binary exponent))
-// or one more, so the binary exponent alone chooses the power of ten that brings the value to nine or ten
-// whole digits. The value times that power is formed as a fixed-point number of kSingleFractionBits
-// fraction bits from one product of m with a 64-bit mantissa of the power: within 2^-28 of the exact
-// value, so only values within that of a half of the last digit go to the exact printer.
-constexpr int kSingleFractionBits = 29;
-
-// 10^j as P 2^s with P in [2^63, 2^64), rounded to nearest; j from -30 to 53.
-struct TTenMantissa {
-    uint64_t P = 0;
-    int S = 0;
+// Singles: a single is exact as a double, and a double's binary exponent tells its decimal exponent but
+// for the one power of ten within its binade. The value times a power of ten, in double arithmetic, is
+// within 3e-16 of its exact product relative to it: below 10^9, within 3e-7 of it, so only values within
+// 1e-6 of a half of their ninth digit go to the exact printer.
+struct TSingleBinade {
+    double Next = 0;               // the power of ten above the smaller decimal exponent e0 of the binade
+    std::array<double, 2> Scale{}; // 10^(8 - e0), 10^(7 - e0): bring the value to nine whole digits
+    int E0 = 0;
 };
-constexpr TTenMantissa TenMantissa(int j) {
-    if (j >= 0) { // 5^j 2^j, 5^j below 2^128
-        u128 v = 1;
-        for (int i = 0; i < j; ++i)
-            v *= 5;
-        int bits = 0;
-        for (u128 t = v; t != 0; t >>= 1)
-            ++bits;
-        if (bits <= 64) return {static_cast<uint64_t>(v << (64 - bits)), j - (64 - bits)};
-        const int drop = bits - 64;
-        const u128 half = u128(1) << (drop - 1);
-        u128 q = v >> drop;
-        const u128 rest = v & ((u128(1) << drop) - 1);
-        if (rest > half || (rest == half && (q & 1) != 0)) ++q;
-        if ((q >> 64) != 0) return {static_cast<uint64_t>(q >> 1), j + drop + 1};
-        return {static_cast<uint64_t>(q), j + drop};
-    }
-    u128 d = 1; // 2^j / 5^-j: 65 bits of 1 / 5^-j by long division, then rounded
-    for (int i = 0; i < -j; ++i)
-        d *= 5;
-    u128 r = 1;
-    int exponent = 0;
-    while (r < d) {
-        r <<= 1;
-        --exponent;
-    }
-    u128 q = 0;
-    for (int bit = 0; bit < 65; ++bit) {
-        q <<= 1;
-        if (r >= d) {
-            q |= 1;
-            r -= d;
-        }
-        r <<= 1;
-    }
-    u128 rounded = q >> 1;
-    if ((q & 1) != 0 && (r != 0 || (rounded & 1) != 0)) ++rounded;
-    int s = exponent - 63 + j;
-    if ((rounded >> 64) != 0) {
-        rounded >>= 1;
-        ++s;
-    }
-    return {static_cast<uint64_t>(rounded), s};
-}
-
-struct TSingleScale {
-    uint64_t P = 0;    // mantissa of the power of ten
-    uint8_t Shift = 0; // of the product m P, to kSingleFractionBits fraction bits
-    int8_t E0 = 0;     // the smaller decimal exponent of the binade
-};
-// By biased binary exponent from -22 (subnormals, normalised) to 254, at index exponent + 22.
-constexpr int kLowestBinade = -22;
-constexpr std::array<TSingleScale, 277> kSingleScales = [] {
-    std::array<TSingleScale, 277> t{};
-    for (int be = kLowestBinade; be <= 254; ++be) {
-        const int e0 = ((be - 127) * 78913) >> 18; // floor((be - 127) log10 2)
-        const TTenMantissa ten = TenMantissa(8 - e0);
-        const int shift = 150 - be - ten.S - kSingleFractionBits;
-        if (shift < 1 || shift > 127) throw std::logic_error("single scale out of range");
-        t[static_cast<size_t>(be - kLowestBinade)] = {ten.P, static_cast<uint8_t>(shift),
-                                                      static_cast<int8_t>(e0)};
+// By the biased exponent of the double of a nonzero finite single, from that of 2^-149 to that of 2^127.
+constexpr int kLowestSingleBinade = 1023 - 149;
+const std::array<TSingleBinade, 277> kSingleBinades = [] {
+    std::array<TSingleBinade, 277> t{};
+    for (int k = 0; k < 277; ++k) {
+        const int e0 = ((kLowestSingleBinade + k - 1023) * 78913) >> 18; // floor(binary exponent log10 2)
+        t[static_cast<size_t>(k)] = {std::pow(10.0, e0 + 1), {PowerOfTen(8 - e0), PowerOfTen(7 - e0)}, e0};
     }
     return t;
 }();
 
+// The nine significant digits n of a single given by its bits, and its decimal exponent e. n is 0 for a
+// zero of either sign, kLeftToPrinter for a value that is not finite or too close to a half of its ninth
+// digit. The rounding adds 1.5 2^52, which leaves the whole number nearest in the low bits.
+constexpr uint32_t kLeftToPrinter = 0xFFFFFFFFu;
+[[gnu::always_inline]] inline uint32_t SingleNine(uint32_t bits, int& e) {
+    constexpr double kRounder = 6755399441055744.0; // 1.5 2^52
+    const uint32_t magnitude = bits & 0x7FFFFFFFu;
+    e = 0;
+    if (magnitude == 0) return 0;
+    if (magnitude >= 0x7F800000u) return kLeftToPrinter; // not finite
+    const double a = std::bit_cast<float>(magnitude);
+    const auto& binade = kSingleBinades[(std::bit_cast<uint64_t>(a) >> 52) - kLowestSingleBinade];
+    const int above = a >= binade.Next ? 1 : 0;
+    e = binade.E0 + above;
+    const double scaled = a * binade.Scale[static_cast<size_t>(above)];
+    const double rounded = scaled + kRounder;
+    if (std::fabs(scaled - (rounded - kRounder)) > 0.5 - 1e-6) return kLeftToPrinter;
+    const auto n = static_cast<uint32_t>(std::bit_cast<uint64_t>(rounded));
+    if (n - 100000000u < 900000000u) return n;
+    if (n != 1000000000u) return kLeftToPrinter; // the exponent was one off (a power of ten rounded)
+    ++e;                                         // rounded up to the next power of ten
+    return 100000000u;
+}
+
+// The text of a single's nine digits n and exponent e (SingleNine) as GeneralNineText writes it, "0" for
+// a zero; 0 for one left to the exact printer.
+inline size_t SingleNineText(char* p, uint32_t n, int e, uint64_t first, uint64_t values, bool negative,
+                             char separator) {
+    if (n - 100000000u < 900000000u) return GeneralNineText(p, first, values, e, negative, separator);
+    if (n != 0) return 0;
+    *p = '0';
+    return 1;
+}
+
+// 10^k for k = 0..19.
+constexpr std::array<uint64_t, 20> kWholePowers = [] {
+    std::array<uint64_t, 20> t{};
+    uint64_t v = 1;
+    for (auto& x : t) {
+        x = v;
+        v *= 10;
+    }
+    return t;
+}();
+
+// The number of digits of n (1 for 0), without jumps.
+inline int DigitCountOf(uint64_t n) {
+    n |= 1;                                                  // the same count
+    const int t = ((64 - std::countl_zero(n)) * 1233) >> 12; // floor(log10 n) or one more
+    return t + 1 - (n < kWholePowers[static_cast<size_t>(t)] ? 1 : 0);
+}
+
+// The value (scaled = |value| 10^decimals, rounded, below 10^16) in fixed notation; decimals from 0 to 9.
+// At most 27 bytes of text, and at most 32 bytes are written from p. A whole part below 10^8 is written
+// without jumps.
+[[gnu::always_inline]] inline char* WriteFixed(char* p, uint64_t scaled, bool negative, int decimals,
+                                               char separator) {
+    *p = '-';
+    p += negative ? 1 : 0;
+    const uint64_t whole = decimals == 0 ? scaled : DivideByTens(scaled, decimals);
+    if (whole < 10000) {
+        const int count = DigitCountOf(whole);
+        const uint32_t chars =
+            (FourDigitValues(static_cast<uint32_t>(whole)) | kZeroChars4) >> (8 * (4 - count));
+        std::memcpy(p, &chars, 4);
+        p += count;
+    } else if (whole < 100000000) {
+        const int count = DigitCountOf(whole);
+        const uint64_t chars = (EightDigitValues(whole) | kZeroChars) >> (8 * (8 - count));
+        std::memcpy(p, &chars, 8);
+        p += count;
+    } else {
+        p = WriteDigits(p, whole, 1);
+    }
+    if (decimals == 0) return p;
+    *p++ = separator;
+    return WriteDecimals(p, scaled - whole * kWholePowers[static_cast<size_t>(decimals)], decimals);
+}
+
+// The fixed column texts with a number of decimals known at compile time.
+template <int Decimals>
+void FixedTexts(const double* values, size_t count, char separator, char* slot, size_t stride,
+                uint8_t* lengths) {
+    constexpr double kScale = kWholeTens[Decimals];
+    // Two short loops over a batch (the rounding, then the texts), so that the processor overlaps values.
+    constexpr size_t kBatch = 128;
+    constexpr uint64_t kNotRounded = ~uint64_t{0};
+    std::array<uint64_t, kBatch> scaled{};
+    for (size_t start = 0; start < count; start += kBatch) {
+        const size_t batch = std::min(kBatch, count - start);
+        for (size_t j = 0; j < batch; ++j) {
+            const double v = values[start + j];
+            // NaN and the infinities fail the range test of RoundSafely.
+            if (!RoundSafely((v < 0 ? -v : v) * kScale, scaled[j])) scaled[j] = kNotRounded;
+        }
+        for (size_t j = 0; j < batch; ++j, slot += stride) {
+            lengths[start + j] =
+                scaled[j] == kNotRounded
+                    ? 0
+                    : static_cast<uint8_t>(
+                          WriteFixed(slot, scaled[j], values[start + j] < 0, Decimals, separator) - slot);
+        }
+    }
+}
+
+void PrepareSlots(TColumnTexts& texts, size_t count, size_t stride) {
+    texts.Stride = stride;
+    // Grown only: the slots of a smaller chunk need no clearing.
+    if (texts.Slots.size() < count * stride + kColumnSlack) texts.Slots.resize(count * stride + kColumnSlack);
+    if (texts.Lengths.size() < count) texts.Lengths.resize(count);
+}
+
+#if defined(__SSE2__)
+// Four products x m at once (32-bit lanes), each shifted right by `shift` (32 to 63) to 32 bits.
+inline __m128i MultiplyHigh(__m128i x, uint32_t m, int shift) {
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(m));
+    const __m128i even = _mm_srli_epi64(_mm_mul_epu32(x, factor), shift);
+    const __m128i odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(x, 32), factor), shift);
+    return _mm_or_si128(even, _mm_slli_epi64(odd, 32));
+}
+// Four products x m at once, their low 32 bits.
+inline __m128i MultiplyLow(__m128i x, uint32_t m) {
+    const __m128i factor = _mm_set1_epi32(static_cast<int>(m));
+    const __m128i even = _mm_shuffle_epi32(_mm_mul_epu32(x, factor), _MM_SHUFFLE(0, 0, 2, 0));
+    const __m128i odd =
+        _mm_shuffle_epi32(_mm_mul_epu32(_mm_srli_epi64(x, 32), factor), _MM_SHUFFLE(0, 0, 2, 0));
+    return _mm_unpacklo_epi32(even, odd);
+}
+#endif
+
+// NineDigitValues of `count` (a multiple of 4) numbers below 10^9, or the markers of SingleNine: four at
+// a time in the vector registers where the processor has them (every x86-64 does). There the first digit
+// is n / 10^8 by a multiplication, the rest splits into two halves of four digits, whose hundreds, tens
+// and ones are taken in 16-bit lanes, then interleaved into the order of the digits.
+void NineDigitValuesOfBatch(const uint32_t* nines, uint32_t* firsts, uint64_t* values, size_t count) {
+#if defined(__SSE2__)
+    for (size_t j = 0; j < count; j += 4) {
+        const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(nines + j));
+        const __m128i first = MultiplyHigh(n, 2882303762u, 58); // n / 10^8
+        const __m128i rest = _mm_sub_epi32(n, MultiplyLow(first, 100000000u));
+        const __m128i high = MultiplyHigh(rest, 3518437209u, 45); // rest / 10^4
+        const __m128i low = _mm_sub_epi32(rest, _mm_madd_epi16(high, _mm_set1_epi32(10000)));
+        const __m128i halves = _mm_packs_epi32(high, low); // below 10^4 each
+        const __m128i hundreds =
+            _mm_srli_epi16(_mm_mulhi_epu16(halves, _mm_set1_epi16(static_cast<int16_t>(41944))), 6);
+        const __m128i below = _mm_sub_epi16(halves, _mm_mullo_epi16(hundreds, _mm_set1_epi16(100)));
+        const __m128i hundredsTens = _mm_mulhi_epu16(hundreds, _mm_set1_epi16(6554)); // / 10 below 100
+        const __m128i belowTens = _mm_mulhi_epu16(below, _mm_set1_epi16(6554));
+        const __m128i ten = _mm_set1_epi16(10);
+        const __m128i pairsHigh = _mm_or_si128(
+            hundredsTens, _mm_slli_epi16(_mm_sub_epi16(hundreds, _mm_mullo_epi16(hundredsTens, ten)), 8));
+        const __m128i pairsLow =
+            _mm_or_si128(belowTens, _mm_slli_epi16(_mm_sub_epi16(below, _mm_mullo_epi16(belowTens, ten)), 8));
+        const __m128i groupsHigh = _mm_unpacklo_epi16(pairsHigh, pairsLow);
+        const __m128i groupsLow = _mm_unpackhi_epi16(pairsHigh, pairsLow);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + j), _mm_unpacklo_epi32(groupsHigh, groupsLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + j + 2),
+                         _mm_unpackhi_epi32(groupsHigh, groupsLow));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(firsts + j), first);
+    }
+#else
+    for (size_t j = 0; j < count; ++j) {
+        uint64_t first = 0;
+        values[j] = NineDigitValues(nines[j], first);
+        firsts[j] = static_cast<uint32_t>(first);
+    }
+#endif
+}
+
 } // namespace numbertext
 
-TNineDigits SingleNineDigits(uint32_t bits) {
+void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char separator,
+                       TColumnTexts& texts) {
     using namespace numbertext;
-    const bool negative = (bits & 0x80000000u) != 0;
-    bits &= 0x7FFFFFFFu;
-    if (bits == 0) return TNineDigits{kZeroChars, '0', 0, 0, false, true};
-    int be = static_cast<int>(bits >> 23);
-    if (be == 0xFF) return {}; // not finite
-    uint64_t m = bits & 0x7FFFFFu;
-    if (be == 0) {
-        const int lead = std::countl_zero(static_cast<uint32_t>(m)) - 8;
-        m <<= lead;
-        be = 1 - lead;
-    } else {
-        m |= 0x800000u;
-    }
-    const TSingleScale& scale = kSingleScales[static_cast<size_t>(be - kLowestBinade)];
-    uint64_t x = static_cast<uint64_t>((static_cast<u128>(m) * scale.P) >> scale.Shift);
-    // Ten whole digits: the larger exponent.
-    constexpr uint64_t kTenDigits = 1000000000ull << kSingleFractionBits;
-    const bool tenDigits = x >= kTenDigits;
-    const uint64_t tenth = x / 10;
-    x = tenDigits ? tenth : x;
-    int e = scale.E0 + (tenDigits ? 1 : 0);
-    constexpr uint64_t kHalf = 1ull << (kSingleFractionBits - 1);
-    constexpr uint64_t kFraction = (1ull << kSingleFractionBits) - 1;
-    constexpr uint64_t kDoubt = 4; // the fixed-point value is within 3 units of the exact one
-    const uint64_t fraction = x & kFraction;
-    if (fraction - (kHalf - kDoubt) <= 2 * kDoubt) return {};
-    uint64_t n = (x >> kSingleFractionBits) + (fraction > kHalf ? 1 : 0);
-    if (n == 1000000000ull) { // rounded up to the next power of ten
-        n = 100000000ull;
-        ++e;
-    }
-    return NineDigitsOf(n, e, negative);
-}
-
-TFixedDigits FixedDigits(double v, int decimals) {
-    using namespace numbertext;
-    TFixedDigits d;
-    if (decimals < 0 || decimals > 9) return d;
-    d.Known = RoundSafely((v < 0 ? -v : v) * kWholeTens[static_cast<size_t>(decimals)], d.Scaled);
-    d.Negative = v < 0;
-    return d;
-}
-
-char* WriteFixedDigits(char* p, const TFixedDigits& d, int decimals, char separator) {
-    using namespace numbertext;
-    if (d.Negative) *p++ = '-';
-    if (decimals == 0) return WriteWhole(p, d.Scaled);
-    const uint64_t whole = DivideByTens(d.Scaled, decimals);
-    p = WriteWhole(p, whole);
-    *p++ = separator;
-    const auto tens = static_cast<uint64_t>(kWholeTens[static_cast<size_t>(decimals)]);
-    return WriteDecimals(p, d.Scaled - whole * tens, decimals);
-}
-
-char* WriteNineDigits(char* p, const TNineDigits& d, char separator) {
-    constexpr int kPrecision = 9;
-    if (d.Negative) *p++ = '-';
-    const int e = d.Exponent, last = d.Last;
-    if (e < -4 || e >= kPrecision) {
-        *p++ = d.First;
-        if (last > 0) {
-            *p++ = separator;
-            std::memcpy(p, &d.Rest, 8);
-            p += last;
+    constexpr size_t kSlot = 16;
+    PrepareSlots(texts, count, kSlot);
+    char* slot = texts.Slots.data();
+    uint8_t* lengths = texts.Lengths.data();
+    // Three short loops over a batch (the digits, their characters, the texts) rather than one long one:
+    // the processor then works on many values at once.
+    constexpr size_t kBatch = 128;
+    std::array<uint32_t, kBatch> nines{}, signs{};
+    std::array<int, kBatch> exponents{};
+    std::array<uint32_t, kBatch> firsts{};
+    std::array<uint64_t, kBatch> values{};
+    for (size_t start = 0; start < count; start += kBatch) {
+        const size_t batch = std::min(kBatch, count - start);
+        for (size_t j = 0; j < batch; ++j, first += stride) {
+            uint32_t bits = 0;
+            std::memcpy(&bits, first, 4);
+            signs[j] = bits >> 31;
+            nines[j] = SingleNine(bits, exponents[j]);
         }
-        *p++ = 'e';
-        *p++ = e < 0 ? '-' : '+';
-        return numbertext::WriteDigits(p, static_cast<uint64_t>(e < 0 ? -e : e), 2);
+        NineDigitValuesOfBatch(nines.data(), firsts.data(), values.data(), kBatch);
+        for (size_t j = 0; j < batch; ++j, slot += kSlot)
+            lengths[start + j] = static_cast<uint8_t>(
+                SingleNineText(slot, nines[j], exponents[j], firsts[j], values[j], signs[j] != 0, separator));
     }
-    // The nine digits in sixteen bytes, moved whole.
-    const numbertext::u128 all = static_cast<numbertext::u128>(d.Rest) << 8 | static_cast<uint8_t>(d.First);
-    if (e < 0) {
-        *p++ = '0';
-        *p++ = separator;
-        std::memcpy(p, "0000", 4);
-        p += -e - 1;
-        std::memcpy(p, &all, 16);
-        return p + last + 1;
+}
+
+void FixedColumnTexts(const double* values, size_t count, int decimals, char separator, TColumnTexts& texts) {
+    using namespace numbertext;
+    constexpr size_t kSlot = 32;
+    PrepareSlots(texts, count, kSlot);
+    char* slot = texts.Slots.data();
+    uint8_t* lengths = texts.Lengths.data();
+    switch (decimals) {
+    case 0:
+        return FixedTexts<0>(values, count, separator, slot, kSlot, lengths);
+    case 1:
+        return FixedTexts<1>(values, count, separator, slot, kSlot, lengths);
+    case 2:
+        return FixedTexts<2>(values, count, separator, slot, kSlot, lengths);
+    case 3:
+        return FixedTexts<3>(values, count, separator, slot, kSlot, lengths);
+    case 4:
+        return FixedTexts<4>(values, count, separator, slot, kSlot, lengths);
+    case 5:
+        return FixedTexts<5>(values, count, separator, slot, kSlot, lengths);
+    case 6:
+        return FixedTexts<6>(values, count, separator, slot, kSlot, lengths);
+    case 7:
+        return FixedTexts<7>(values, count, separator, slot, kSlot, lengths);
+    case 8:
+        return FixedTexts<8>(values, count, separator, slot, kSlot, lengths);
+    case 9:
+        return FixedTexts<9>(values, count, separator, slot, kSlot, lengths);
+    default: // left to the exact printer
+        std::fill(texts.Lengths.begin(), texts.Lengths.end(), uint8_t{0});
+        return;
     }
-    std::memcpy(p, &all, 16);
-    p += e + 1;
-    if (last > e) {
-        *p++ = separator;
-        const auto after = static_cast<uint64_t>(all >> (8 * (e + 1)));
-        std::memcpy(p, &after, 8);
-        p += last - e;
-    }
-    return p;
 }
 
 char* WriteNumberText(char* p, double v, bool general, int digits, char separator) {
@@ -352,15 +492,23 @@ char* WriteNumberText(char* p, double v, bool general, int digits, char separato
     }
     if (v == 0) v = 0; // no "-0"
     char* end = nullptr;
+    uint64_t scaled = 0;
     if (!general) {
-        if (const TFixedDigits d = FixedDigits(v, digits); d.Known)
-            end = WriteFixedDigits(p, d, digits, separator);
+        if (digits >= 0 && digits <= 9 &&
+            RoundSafely((v < 0 ? -v : v) * kWholeTens[static_cast<size_t>(digits)], scaled))
+            end = WriteFixed(p, scaled, v < 0, digits, separator);
     } else if (digits == 9) {
         const auto single = static_cast<float>(v);
         if (static_cast<double>(single) != v) {
             end = WriteGeneral9Double(p, v, separator);
-        } else if (const TNineDigits d = SingleNineDigits(std::bit_cast<uint32_t>(single)); d.Known) {
-            end = WriteNineDigits(p, d, separator);
+        } else {
+            const auto bits = std::bit_cast<uint32_t>(single);
+            int e = 0;
+            const uint32_t n = SingleNine(bits, e);
+            uint64_t first = 0;
+            const uint64_t values = NineDigitValues(n, first);
+            if (const size_t length = SingleNineText(p, n, e, first, values, (bits >> 31) != 0, separator))
+                end = p + length;
         }
     }
     if (end) return end;

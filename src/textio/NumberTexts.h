@@ -4,6 +4,7 @@
 // close to call with machine arithmetic (exact halves) go to the exact printer.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace lu::textio {
 
@@ -17,29 +18,25 @@ inline constexpr size_t kNumberSlackChars = 16;
 // written as zero. Returns the end of the text. p needs kMaxNumberChars + kNumberSlackChars bytes of room.
 char* WriteNumberText(char* p, double value, bool general, int digits, char separator);
 
-// The nine significant digits of a single in the general form, worked out ahead of their writing (a column
-// of values at a time goes quicker than value by value).
-struct TNineDigits {
-    uint64_t Rest = 0;   // the eight digits after the first, as characters, the first of them lowest
-    char First = 0;      // the first digit
-    uint8_t Last = 0;    // how many of the eight remain without trailing zeros
-    int8_t Exponent = 0; // decimal exponent of the first digit
-    bool Negative = false;
-    bool Known = false; // false: not finite, or too close to a half of the last digit for these digits
+// The texts of a column of values, worked out together (a column of a block of points at a time goes much
+// quicker than value by value). Each text sits at the start of its own slot of Stride bytes; Lengths[k] is
+// the length of the k-th text, 0 where the column writer leaves the value to WriteNumberText (values that
+// are not finite, the undefined value, values too close to a half of their last digit). The buffer has
+// kColumnSlack bytes past the last slot, so that any slot may be moved as kColumnSlack bytes.
+inline constexpr size_t kColumnSlack = 32;
+struct TColumnTexts {
+    size_t Stride = 0;
+    std::vector<char> Slots;
+    std::vector<uint8_t> Lengths;
+    const char* Slot(size_t k) const { return Slots.data() + k * Stride; }
 };
-// The digits of a single given by its bits; a zero of either sign is "0".
-TNineDigits SingleNineDigits(uint32_t bits);
-// Writes known digits as WriteNumberText writes the single in the general form with nine digits.
-char* WriteNineDigits(char* p, const TNineDigits& digits, char separator);
 
-// A value in fixed notation worked out ahead of its writing: the value times 10^decimals, rounded.
-struct TFixedDigits {
-    uint64_t Scaled = 0;
-    bool Negative = false;
-    bool Known = false; // false: not finite, too large, more than nine decimals or too close to a half
-};
-TFixedDigits FixedDigits(double value, int decimals);
-// Writes known digits as WriteNumberText writes the value in fixed notation with those decimals.
-char* WriteFixedDigits(char* p, const TFixedDigits& digits, int decimals, char separator);
+// The texts of `count` singles, read as stored (four bytes, little-endian) from `first` on, `stride` bytes
+// apart, as WriteNumberText writes a single in the general form with nine digits.
+void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char separator,
+                       TColumnTexts& texts);
+// The texts of `count` values as WriteNumberText writes them in fixed notation with `decimals` (0 to 15)
+// decimals; only up to nine decimals are worked out here, values with more are all left to it.
+void FixedColumnTexts(const double* values, size_t count, int decimals, char separator, TColumnTexts& texts);
 
 } // namespace lu::textio

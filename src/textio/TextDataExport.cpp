@@ -48,6 +48,8 @@ constexpr const char* kHeaderCountLabel = "Nb header lines : ";
 constexpr size_t kHeaderCountBlanks = 27;
 constexpr int64_t kHeaderCountOffset = 37; // where the count is written: after line 1 and the label
 constexpr const char* kUnavailable = "XXX";
+// Lines of at most these many columns, all quick, are put together in the tight loop.
+constexpr size_t kMaxQuickLineColumns = 64;
 constexpr int kMaxTimeDecimals = 6;
 constexpr const char* kDateFormat = "mm\"/\"dd\"/\"yyyy hh\":\"nn\":\"ss";
 // The new text is written beside the target under a hidden temporary name of this start.
@@ -116,32 +118,53 @@ int RecordedTimeDecimals(double smallestStep) {
     return d;
 }
 
+namespace {
+
+// The smallest nonzero step between successive recorded times of blocks of points given in their order;
+// inactive (infinity) when the file records no time or has fewer than two points.
+class TTimeStepScan {
+public:
+    TTimeStepScan(const TFileVarRec& header, const TDataFileRec& rec) : Stride(rec.PointSize) {
+        int position = 0;
+        Active = header.NbPoints >= 2 && rec.PointSize > 0 &&
+                 datafiles::FindVarPosition(header, datafiles::kVarTime_s, position) &&
+                 datafiles::MakeFieldDecoder(header, rec, position, Time);
+    }
+    void Add(const uint8_t* points, int32_t count) {
+        if (!Active || count <= 0) return;
+        Times.resize(static_cast<size_t>(count));
+        Time.DecodeColumn(points, Stride, count, Times.data());
+        for (const double t : Times) {
+            const double step = std::fabs(t - Previous);
+            if (step > 0 && step < Smallest) Smallest = step; // false for NaN
+            Previous = t;
+        }
+    }
+    bool Active = false;
+    double Smallest = std::numeric_limits<double>::infinity();
+
+private:
+    int Stride = 0;
+    datafiles::TFieldDecoder Time;
+    std::vector<double> Times;
+    double Previous = std::numeric_limits<double>::quiet_NaN();
+};
+
+} // namespace
+
 double SmallestTimeStep(const TFileVarRec& header, const TDataFileRec& rec) {
-    double smallest = std::numeric_limits<double>::infinity();
-    int position = 0;
-    datafiles::TFieldDecoder time;
-    if (header.NbPoints < 2 || rec.PointSize <= 0 ||
-        !datafiles::FindVarPosition(header, datafiles::kVarTime_s, position) ||
-        !datafiles::MakeFieldDecoder(header, rec, position, time))
-        return smallest;
+    TTimeStepScan scan(header, rec);
+    if (!scan.Active) return scan.Smallest;
     const int32_t blockPoints = std::max<int32_t>(1, datafiles::kReadCacheBytes / rec.PointSize);
     datafiles::TPointBlockReader reader(rec);
     std::vector<uint8_t> block;
-    std::vector<double> times;
-    double previous = std::numeric_limits<double>::quiet_NaN();
     for (int32_t first = 0; first < header.NbPoints; first += blockPoints) {
         const int32_t want = std::min(blockPoints, header.NbPoints - first);
         const int32_t got = reader.Read(first, want, block);
-        times.resize(static_cast<size_t>(got));
-        if (got > 0) time.DecodeColumn(block.data(), rec.PointSize, got, times.data());
-        for (double t : times) {
-            const double step = std::fabs(t - previous);
-            if (step > 0 && step < smallest) smallest = step; // false for NaN
-            previous = t;
-        }
+        scan.Add(block.data(), got);
         if (got < want) break;
     }
-    return smallest;
+    return scan.Smallest;
 }
 
 int ContextTimeDecimals(const TPointTextContext& c) {
@@ -293,10 +316,14 @@ private:
     bool WriteOwnHeader();
     bool OpenExportSource();
     bool WritePoints();
-    char* WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine = nullptr,
-                         const TFixedDigits* fixed = nullptr);
+    // The line of point i (bytes at `point`), the k-th of the chunk whose column texts are made.
+    char* WritePointLine(int32_t i, const uint8_t* point, char* p, size_t k = 0);
+    // The text of the stored variable at 0-based position k of the point, by the value writer.
+    char* WriteStoredText(const uint8_t* point, size_t k, bool negate, char* p) const;
+    void MakeColumnTexts(const uint8_t* bytes, size_t count);
     void ChooseQuickColumns();
-    void FindRecordedTimeDecimals();
+    bool TakesRecordedTimeDecimals() const;
+    double TimeStepFactor() const;
     void AskRepair();
 
     std::string Target, DataFile;
@@ -311,20 +338,19 @@ private:
     int CyclePosition = 0;
     TPointTextContext Context;
     std::vector<datafiles::TFieldDecoder> Decoders;
-    // Stored columns whose digits are worked out a column of a chunk at a time: singles written in the
-    // general form as they are, and values with fixed decimals. Slot of each stored position among the
-    // columns of its kind (-1: none).
+    // Stored columns whose texts are made a column of a chunk of points at a time: singles written in the
+    // general form as they are stored, and values with fixed decimals.
     struct TQuickColumn {
         size_t Position = 0; // 0-based stored position
+        bool Nine = false;   // a single written with nine digits from its stored bits
         bool Single = false; // a single of the catalogue
-        bool Time = false;   // elapsed time
         int Decimals = 0;    // fixed decimals
         double Factor = 1, Offset = 0;
     };
-    std::vector<int> QuickSlots;
-    std::vector<bool> QuickFixed;
-    std::vector<size_t> NineColumns;
-    std::vector<TQuickColumn> FixedColumns;
+    std::vector<TQuickColumn> QuickColumns;
+    std::vector<int> QuickSlots;           // the quick column of each stored position, -1 for none
+    std::vector<TColumnTexts> ColumnTexts; // of each quick column, for the chunk
+    std::vector<double> ColumnValues;
     // The processed companion's columns.
     TFileVarRec CompanionHeader;
     TDataFileRec CompanionRec;
@@ -517,9 +543,7 @@ bool TTextExporter::OpenExportSource() {
 
 void TTextExporter::ChooseQuickColumns() {
     QuickSlots.assign(Decoders.size(), -1);
-    QuickFixed.assign(Decoders.size(), false);
-    NineColumns.clear();
-    FixedColumns.clear();
+    QuickColumns.clear();
     if (Format != kFormatOwnText) return;
     const int digits =
         Context.Digits == kAutoDigits ? kAutoDigits : std::min<int>(Context.Digits, kMaxDigits);
@@ -534,16 +558,13 @@ void TTextExporter::ChooseQuickColumns() {
         }
         const uint8_t type = datafiles::VarCatalogue().VAR_TYPE[static_cast<size_t>(id)];
         column.Single = type == datafiles::kVarSingle;
-        column.Time = type == datafiles::kVarDouble && id == datafiles::kVarTime_s;
+        const bool time = type == datafiles::kVarDouble && id == datafiles::kVarTime_s;
         if (column.Single && digits == kAutoDigits) {
-            // As stored: the digits come from the single's bits.
+            // As stored: the texts come from the single's bits.
             if (Decoders[k].Type != datafiles::kVarSingle || column.Factor != 1 || column.Offset != 0)
                 continue;
-            QuickSlots[k] = static_cast<int>(NineColumns.size());
-            NineColumns.push_back(k);
-            continue;
-        }
-        if (column.Time) {
+            column.Nine = true;
+        } else if (time) {
             if (Context.AbsoluteTime) continue;
             column.Decimals = ContextTimeDecimals(Context);
         } else if ((column.Single || type == datafiles::kVarDouble) && digits != kAutoDigits) {
@@ -551,39 +572,74 @@ void TTextExporter::ChooseQuickColumns() {
         } else {
             continue;
         }
-        QuickSlots[k] = static_cast<int>(FixedColumns.size());
-        QuickFixed[k] = true;
-        FixedColumns.push_back(column);
+        QuickSlots[k] = static_cast<int>(QuickColumns.size());
+        QuickColumns.push_back(column);
+    }
+    ColumnTexts.resize(QuickColumns.size());
+}
+
+// The texts of the quick columns of `count` points whose bytes follow one another from `bytes`.
+void TTextExporter::MakeColumnTexts(const uint8_t* bytes, size_t count) {
+    const size_t pointSize = static_cast<size_t>(Rec.PointSize);
+    for (size_t q = 0; q < QuickColumns.size(); ++q) {
+        const TQuickColumn& column = QuickColumns[q];
+        const datafiles::TFieldDecoder& decoder = Decoders[column.Position];
+        if (column.Nine) {
+            SingleColumnTexts(bytes + decoder.Offset, pointSize, count, Context.Separator, ColumnTexts[q]);
+            continue;
+        }
+        // As the value writer takes a value of its catalogue type; the undefined value decodes as NaN,
+        // which is left to it.
+        ColumnValues.resize(count);
+        double* values = ColumnValues.data();
+        decoder.DecodeColumn(bytes, Rec.PointSize, static_cast<int>(count), values);
+        const double factor = column.Factor, offset = column.Offset;
+        if (!column.Single) {
+            for (size_t k = 0; k < count; ++k)
+                values[k] = (values[k] + offset) * factor;
+        } else if (factor != 1 || offset != 0) {
+            for (size_t k = 0; k < count; ++k)
+                values[k] = (static_cast<float>(values[k]) + offset) * factor;
+        } else {
+            for (size_t k = 0; k < count; ++k)
+                values[k] = static_cast<float>(values[k]);
+        }
+        FixedColumnTexts(values, count, column.Decimals, Context.Separator, ColumnTexts[q]);
     }
 }
 
 // The time column of a data file recorded every millisecond needs three decimals where the automatic rule
-// gives two: the smallest step between successive recorded times is found first, over every point.
-void TTextExporter::FindRecordedTimeDecimals() {
-    Context.RecordedTimeDecimals = 0;
-    if (Context.Digits != kAutoDigits || (Format != kFormatOwnText && Format != kFormatStelvane)) return;
-    double step = SmallestTimeStep(Header, Rec);
-    // In the user's unit of time, as written.
+// gives two: it takes RecordedTimeDecimals of the smallest step between successive recorded times over
+// every point (WritePoints).
+bool TTextExporter::TakesRecordedTimeDecimals() const {
+    return Context.Digits == kAutoDigits && (Format == kFormatOwnText || Format == kFormatStelvane);
+}
+
+// What a step of recorded time is in the user's unit of time, as written.
+double TTextExporter::TimeStepFactor() const {
     int position = 0;
     if (datafiles::FindVarPosition(Header, datafiles::kVarTime_s, position) &&
         static_cast<size_t>(position) <= Context.Factors.size())
-        step *= std::fabs(Context.Factors[static_cast<size_t>(position - 1)]);
-    Context.RecordedTimeDecimals = RecordedTimeDecimals(step);
+        return std::fabs(Context.Factors[static_cast<size_t>(position - 1)]);
+    return 1;
 }
 
-char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, const TNineDigits* nine,
-                                    const TFixedDigits* fixed) {
+char* TTextExporter::WriteStoredText(const uint8_t* point, size_t k, bool negate, char* p) const {
+    double v = 0;
+    bool outOfRange = false;
+    const auto& decoder = Decoders[k];
+    if (!decoder.Decode(point, v, outOfRange)) return WriteText(p, kUnavailable);
+    return WriteVarValue(p, Context, decoder.Id, v, negate, static_cast<int>(k) + 1);
+}
+
+char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, size_t k) {
     auto stored = [&](int id) {
         for (size_t k = 0; k < Decoders.size(); ++k)
             if (Decoders[k].Id == id) return static_cast<int>(k);
         return -1;
     };
     auto writeStored = [&](int k, bool negate) {
-        double v = 0;
-        bool outOfRange = false;
-        const auto& decoder = Decoders[static_cast<size_t>(k)];
-        if (!decoder.Decode(point, v, outOfRange)) return WriteText(p, kUnavailable);
-        return WriteVarValue(p, Context, decoder.Id, v, negate, k + 1);
+        return WriteStoredText(point, static_cast<size_t>(k), negate, p);
     };
     if (Format == kFormatZSimpWin || Format == kFormatZView) {
         const int f = stored(datafiles::kVarFreq_Hz), re = stored(datafiles::kVarReZ_Ohm),
@@ -604,16 +660,17 @@ char* TTextExporter::WritePointLine(int32_t i, const uint8_t* point, char* p, co
             return WriteText(p, FormatPointVarText(Context, i, 0, datafiles::kVarConductivity_Spcm, false));
         }
     }
-    for (size_t k = 0; k < Decoders.size(); ++k) {
-        if (k) *p++ = '\t';
-        const int slot = k < QuickSlots.size() ? QuickSlots[k] : -1;
-        if (slot >= 0 && !QuickFixed[k] && nine[slot].Known)
-            p = WriteNineDigits(p, nine[slot], Context.Separator);
-        else if (slot >= 0 && QuickFixed[k] && fixed[slot].Known)
-            p = WriteFixedDigits(p, fixed[slot], FixedColumns[static_cast<size_t>(slot)].Decimals,
-                                 Context.Separator);
-        else
-            p = writeStored(static_cast<int>(k), false);
+    for (size_t c = 0; c < Decoders.size(); ++c) {
+        if (c) *p++ = '\t';
+        if (const int slot = c < QuickSlots.size() ? QuickSlots[c] : -1; slot >= 0) {
+            const TColumnTexts& texts = ColumnTexts[static_cast<size_t>(slot)];
+            if (const size_t length = texts.Lengths[k]) {
+                std::memcpy(p, texts.Slot(k), kColumnSlack);
+                p += length;
+                continue;
+            }
+        }
+        p = writeStored(static_cast<int>(c), false);
     }
     for (size_t c = 0; c < Context.CalcIds.size(); ++c) {
         *p++ = '\t';
@@ -643,7 +700,7 @@ bool TTextExporter::WritePoints() {
     std::vector<uint8_t> block;
     const bool inMemory = Format == kFormatZSimpWin || Format == kFormatZView;
     const size_t columns = Decoders.size() + Context.CalcIds.size() + CompanionPositions.size() + 1;
-    const size_t lineRoom = 2 + columns * (kMaxNumberChars + 1) + kNumberSlackChars;
+    const size_t lineRoom = 2 + columns * (kMaxNumberChars + 1) + std::max(kNumberSlackChars, kColumnSlack);
     datafiles::TFieldDecoder cycleDecoder;
     if (CyclePosition > 0) datafiles::MakeFieldDecoder(Header, Rec, CyclePosition, cycleDecoder);
     const size_t pointSize = static_cast<size_t>(Rec.PointSize);
@@ -655,11 +712,20 @@ bool TTextExporter::WritePoints() {
     constexpr size_t kWriteBytes = size_t{1} << 21;
     std::vector<char> text(kWriteBytes + lineRoom);
     size_t used = 0;
-    FindRecordedTimeDecimals();
+    // The time column takes RecordedTimeDecimals of the smallest step between successive recorded times
+    // over every point. Rather than reading the file once more for it, the steps are gathered from the
+    // blocks as they are written, with the decimals of the first block's steps; should the whole file need
+    // more, the points are written again over the first text. The new text covers the old one whole: a time
+    // with more decimals never has a shorter text.
+    TTimeStepScan steps(Header, Rec);
+    steps.Active = steps.Active && TakesRecordedTimeDecimals();
+    Context.RecordedTimeDecimals = 0;
+    if (steps.Active) {
+        TTimeStepScan firstSteps(Header, Rec);
+        firstSteps.Add(block.data(), reader.Read(0, std::min(blockPoints, Header.NbPoints), block));
+        Context.RecordedTimeDecimals = RecordedTimeDecimals(firstSteps.Smallest * TimeStepFactor());
+    }
     ChooseQuickColumns();
-    const size_t nineCount = NineColumns.size(), fixedCount = FixedColumns.size();
-    std::vector<TNineDigits> nine(kChunkPoints * nineCount);
-    std::vector<TFixedDigits> fixed(kChunkPoints * fixedCount);
     auto flush = [&] {
         bool ok = true;
         if (inMemory)
@@ -670,33 +736,54 @@ bool TTextExporter::WritePoints() {
         return ok;
     };
     // The lines of `count` points (at most kChunkPoints) whose bytes follow one another from `bytes`.
+    // Lines of quick columns alone (no computed or companion columns, the usual case) are put together
+    // from the column texts in a tight loop.
+    const bool allQuick = Format == kFormatOwnText && Context.CalcIds.empty() && CompanionPositions.empty() &&
+                          !QuickColumns.empty() && QuickColumns.size() == Decoders.size() &&
+                          QuickColumns.size() <= kMaxQuickLineColumns;
     auto formatChunk = [&](const uint8_t* bytes, const int32_t* indices, size_t count) {
-        for (size_t q = 0; q < nineCount; ++q) {
-            const uint8_t* at = bytes + Decoders[NineColumns[q]].Offset;
-            for (size_t k = 0; k < count; ++k, at += pointSize)
-                nine[k * nineCount + q] = SingleNineDigits(datafiles::GetU32(at));
-        }
-        for (size_t q = 0; q < fixedCount; ++q) {
-            const TQuickColumn& column = FixedColumns[q];
-            const datafiles::TFieldDecoder& decoder = Decoders[column.Position];
-            const uint8_t* at = bytes;
-            for (size_t k = 0; k < count; ++k, at += pointSize) {
-                TFixedDigits& digits = fixed[k * fixedCount + q];
-                double v = 0;
-                bool outOfRange = false;
-                if (!decoder.Decode(at, v, outOfRange)) {
-                    digits = TFixedDigits{}; // written as unavailable
-                    continue;
+        MakeColumnTexts(bytes, count);
+        if (allQuick) {
+            // Where each column's texts are, in a local table: the bytes written cannot touch it, so it
+            // stays in registers and the first cache line rather than being read again after each store.
+            struct TCursor {
+                const char* Slots = nullptr;
+                const uint8_t* Lengths = nullptr;
+                size_t Stride = 0;
+            };
+            std::array<TCursor, kMaxQuickLineColumns> cursors{};
+            const size_t columnCount = ColumnTexts.size();
+            for (size_t c = 0; c < columnCount; ++c)
+                cursors[c] = {ColumnTexts[c].Slots.data(), ColumnTexts[c].Lengths.data(),
+                              ColumnTexts[c].Stride};
+            char* const start = text.data();
+            char* const full = start + text.size() - lineRoom;
+            char* at = start + used;
+            bool first = Written == 0;
+            for (size_t k = 0; k < count; ++k) {
+                if (at > full) {
+                    used = static_cast<size_t>(at - start);
+                    if (!flush()) return false;
+                    at = start;
                 }
-                // As the value writer takes a value of its catalogue type.
-                if (column.Single) {
-                    v = static_cast<float>(v);
-                    if (column.Factor != 1 || column.Offset != 0) v = (v + column.Offset) * column.Factor;
-                } else {
-                    v = (v + column.Offset) * column.Factor;
+                std::memcpy(at, "\r\n", 2);
+                at += first ? 0 : 2;
+                first = false;
+                for (size_t c = 0; c < columnCount; ++c) {
+                    const TCursor& cursor = cursors[c];
+                    if (const size_t length = cursor.Lengths[k]) {
+                        std::memcpy(at, cursor.Slots + k * cursor.Stride, kColumnSlack);
+                        at += length;
+                    } else {
+                        at = WriteStoredText(bytes + k * pointSize, c, false, at);
+                    }
+                    *at++ = '\t';
                 }
-                digits = FixedDigits(v, column.Decimals);
+                --at; // no tab after the last column
             }
+            used = static_cast<size_t>(at - start);
+            Written += static_cast<int32_t>(count);
+            return true;
         }
         for (size_t k = 0; k < count; ++k) {
             if (used + lineRoom > text.size() && !flush()) return false;
@@ -705,8 +792,7 @@ bool TTextExporter::WritePoints() {
                 *at++ = '\r';
                 *at++ = '\n';
             }
-            at = WritePointLine(indices[k], bytes + k * pointSize, at, nine.data() + k * nineCount,
-                                fixed.data() + k * fixedCount);
+            at = WritePointLine(indices[k], bytes + k * pointSize, at, k);
             used = static_cast<size_t>(at - text.data());
             ++Written;
         }
@@ -719,54 +805,72 @@ bool TTextExporter::WritePoints() {
     std::vector<int32_t> indices(kChunkPoints);
     std::vector<uint8_t> chosen;
     chosen.reserve(kChunkPoints * pointSize);
-    size_t chosenCount = 0;
-    int64_t loop = 0, cycle = 0;
-    for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
-        const int32_t want = std::min(blockPoints, Header.NbPoints - first);
-        const int32_t got = reader.Read(first, want, block);
-        if (got < want) {
-            // The file ends before its point count: what is there is written.
-            Header.NbPoints = first + got;
-            StoredCount = std::max(StoredCount, first + want);
-        }
-        if (everyPoint) {
-            for (int32_t j = 0; j < got; j += static_cast<int32_t>(kChunkPoints)) {
-                const size_t count = std::min(kChunkPoints, static_cast<size_t>(got - j));
-                for (size_t r = 0; r < count; ++r)
-                    indices[r] = first + j + static_cast<int32_t>(r);
-                if (!formatChunk(block.data() + static_cast<size_t>(j) * pointSize, indices.data(), count))
-                    return false;
+    auto writeAll = [&] {
+        size_t chosenCount = 0;
+        int64_t loop = 0, cycle = 0;
+        chosen.clear();
+        for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
+            const int32_t want = std::min(blockPoints, Header.NbPoints - first);
+            const int32_t got = reader.Read(first, want, block);
+            if (steps.Active) steps.Add(block.data(), got);
+            if (got < want) {
+                // The file ends before its point count: what is there is written.
+                Header.NbPoints = first + got;
+                StoredCount = std::max(StoredCount, first + want);
             }
-        } else {
-            for (int32_t j = 0; j < got; ++j) {
-                const int32_t i = first + j;
-                const uint8_t* point = block.data() + static_cast<size_t>(j) * pointSize;
-                if (HasLoops)
-                    while (static_cast<size_t>(loop + 1) < Loops.size() &&
-                           static_cast<int64_t>(Loops[loop + 1]) <= i)
-                        ++loop;
-                if (byCycle) {
-                    double v = 0;
-                    bool outOfRange = false;
-                    if (!cycleDecoder.Decode(point, v, outOfRange)) return false;
-                    if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
+            if (everyPoint) {
+                for (int32_t j = 0; j < got; j += static_cast<int32_t>(kChunkPoints)) {
+                    const size_t count = std::min(kChunkPoints, static_cast<size_t>(got - j));
+                    for (size_t r = 0; r < count; ++r)
+                        indices[r] = first + j + static_cast<int32_t>(r);
+                    if (!formatChunk(block.data() + static_cast<size_t>(j) * pointSize, indices.data(),
+                                     count))
+                        return false;
                 }
-                if ((byLoop && !IsIndexSelected(*selection, loop)) ||
-                    (byCycle && !IsIndexSelected(*selection, cycle)))
-                    continue;
-                indices[chosenCount++] = i;
-                chosen.insert(chosen.end(), point, point + pointSize);
-                if (chosenCount == kChunkPoints) {
-                    if (!formatChunk(chosen.data(), indices.data(), chosenCount)) return false;
-                    chosen.clear();
-                    chosenCount = 0;
+            } else {
+                for (int32_t j = 0; j < got; ++j) {
+                    const int32_t i = first + j;
+                    const uint8_t* point = block.data() + static_cast<size_t>(j) * pointSize;
+                    if (HasLoops)
+                        while (static_cast<size_t>(loop + 1) < Loops.size() &&
+                               static_cast<int64_t>(Loops[loop + 1]) <= i)
+                            ++loop;
+                    if (byCycle) {
+                        double v = 0;
+                        bool outOfRange = false;
+                        if (!cycleDecoder.Decode(point, v, outOfRange)) return false;
+                        if (v >= 0 && v <= 4294967295.0)
+                            cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
+                    }
+                    if ((byLoop && !IsIndexSelected(*selection, loop)) ||
+                        (byCycle && !IsIndexSelected(*selection, cycle)))
+                        continue;
+                    indices[chosenCount++] = i;
+                    chosen.insert(chosen.end(), point, point + pointSize);
+                    if (chosenCount == kChunkPoints) {
+                        if (!formatChunk(chosen.data(), indices.data(), chosenCount)) return false;
+                        chosen.clear();
+                        chosenCount = 0;
+                    }
                 }
             }
+            if (got < want) break;
         }
-        if (got < want) break;
-    }
-    if (chosenCount > 0 && !formatChunk(chosen.data(), indices.data(), chosenCount)) return false;
-    return flush();
+        return chosenCount == 0 || formatChunk(chosen.data(), indices.data(), chosenCount);
+    };
+    const int64_t start = inMemory ? 0 : datafiles::FileSeek(Out, 0, 1);
+    if (!writeAll() || !flush()) return false;
+    if (!steps.Active) return true;
+    const int needed = RecordedTimeDecimals(steps.Smallest * TimeStepFactor());
+    if (needed == Context.RecordedTimeDecimals) return true;
+    // Once more, with the decimals every point needs.
+    const int64_t end = datafiles::FileSeek(Out, 0, 1);
+    if (start < 0 || end < start || datafiles::FileSeek(Out, start, 0) != start) return false;
+    Context.RecordedTimeDecimals = needed;
+    steps.Active = false;
+    ChooseQuickColumns();
+    Written = 0;
+    return writeAll() && flush() && datafiles::FileSeek(Out, 0, 1) >= end;
 }
 
 void TTextExporter::AskRepair() {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <limits>
 #include <numeric>
+#include <vector>
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
@@ -258,6 +259,23 @@ TEST_F(TextDataExportTest, UnavailableValueKeepsTheColumns) {
     EXPECT_EQ(SplitCrLf(Export(f.Name, request)).back(), "0.00\tXXX\t1\tXXX");
 }
 
+// Lines of stored singles and time alone (put together from the column texts) keep values left to the value
+// writer in their place: unavailable, infinite and exact halves.
+TEST_F(TextDataExportTest, QuickLinesKeepTheValuesLeftToTheValueWriter) {
+    const double inf = std::numeric_limits<double>::infinity();
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(
+        Path("quick.kxr"), kExportCvCode, {4, 5, 9, 16, 17, 18},
+        {{0, std::nan(""), -inf, 1234567.125, 0.5, std::nan("")}, {0.5, 1, std::nan(""), inf, -2.5e-7, 3}},
+        f));
+    TTextExportRequest request;
+    request.StartTime = 1;
+    const auto lines = SplitCrLf(Export(f.Name, request));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "0.00\tXXX\t-INF\t1234567.12\t0.5\tXXX");
+    EXPECT_EQ(lines.back(), "0.50\t1\tXXX\tINF\t-2.49999999e-07\t3");
+}
+
 TEST_F(TextDataExportTest, LoopsSelectedOrTabled) {
     const std::string file = CvFile("loops.kxr", 10);
     ASSERT_TRUE(datafiles::AppendLoopModule(file, {0, 2, 4, 6, 8, 10}, false));
@@ -374,6 +392,28 @@ TEST_F(TextDataExportTest, LongExportBytesArePinned) {
         EXPECT_EQ(text.size(), pin.Size) << int{pin.Digits} << pin.Separator;
         EXPECT_EQ(hash, pin.Hash) << int{pin.Digits} << pin.Separator;
     }
+}
+
+// The time column takes the decimals of the smallest step over every point even when the first points
+// read (a block of kReadCacheBytes) are further apart than later ones: the points are then written again,
+// and nothing of the first writing is left.
+TEST_F(TextDataExportTest, TimeDecimalsOfLaterSteps) {
+    constexpr int kPoints = 6'000, kWide = 4'000;
+    auto timeOf = [](int i) { return i < kWide ? i * 0.01 : kWide * 0.01 + (i - kWide) * 0.001; };
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < kPoints; ++i)
+        points.push_back({timeOf(i), 0.5, -0.25, 1.0, 2.0, -1e-3});
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("late.kxr"), kExportCvCode, {4, 5, 9, 16, 17, 18}, points, f));
+    TTextExportRequest request;
+    request.StartTime = 1;
+    const auto lines = SplitCrLf(Export(f.Name, request));
+    ASSERT_GT(lines.size(), static_cast<size_t>(kPoints));
+    const size_t first = lines.size() - kPoints;
+    for (int i = 0; i < kPoints; ++i)
+        ASSERT_EQ(lines[first + static_cast<size_t>(i)],
+                  foundation::FormatFixed(timeOf(i), 3, '.') + "\t0.5\t-0.25\t1\t2\t-0.00100000005")
+            << i;
 }
 
 TEST_F(TextDataExportTest, ImpedanceColumns) {
@@ -544,6 +584,100 @@ TEST(TextValueFormatTest, QuickDigitsMatchTheExactPrinter) {
     EXPECT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, 1234567.125, false, 0), "1234567.12");
     EXPECT_EQ(FormatVarValue(c, lu::datafiles::kVarEwe_V, 2.5e-7, false, 0),
               foundation::FormatGeneral(2.5e-7f, 9, '.'));
+}
+
+// The column writers give the exact printer's texts, or leave a value to it: singles of every kind of bit
+// pattern (read unaligned, a few bytes apart) and values with fixed decimals, with either separator.
+TEST(TextValueFormatTest, ColumnTextsMatchTheExactPrinter) {
+    uint64_t seed = 0x9E3779B97F4A7C15ull;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    std::vector<uint32_t> singles = {0u,          0x80000000u, 1u,
+                                     0x80000001u, 0x007FFFFFu, 0x00800000u,
+                                     0x7F7FFFFFu, 0x7F800000u, 0xFF800000u,
+                                     0x7FC00000u, 0xFFFFFFFFu, std::bit_cast<uint32_t>(1234567.125f)};
+    for (int k = -45; k <= 38; ++k) { // powers of ten, their neighbours and the halves around them
+        const uint32_t ten = std::bit_cast<uint32_t>(static_cast<float>(std::pow(10.0, k)));
+        for (uint32_t d = 0; d < 3; ++d)
+            for (const uint32_t sign : {0u, 0x80000000u})
+                singles.insert(singles.end(), {(ten + d) | sign, (ten - d) | sign});
+        singles.push_back(std::bit_cast<uint32_t>(static_cast<float>(5 * std::pow(10.0, k))));
+    }
+    for (int i = 0; i < 200000; ++i) {
+        const auto r = static_cast<uint32_t>(next());
+        // Half of them of the magnitudes of measured values.
+        singles.push_back(
+            i % 2 ? r
+                  : std::bit_cast<uint32_t>(static_cast<float>(
+                        static_cast<int32_t>(r) * std::pow(10.0, static_cast<int>(r % 13) - 16))));
+    }
+    constexpr size_t kStride = 7; // each single three bytes after the start of its 7
+    std::vector<uint8_t> points(singles.size() * kStride);
+    for (size_t k = 0; k < singles.size(); ++k)
+        std::memcpy(&points[k * kStride + 3], &singles[k], 4);
+    TColumnTexts texts;
+    for (const char separator : {'.', ','}) {
+        SingleColumnTexts(points.data() + 3, kStride, singles.size(), separator, texts);
+        size_t left = 0;
+        for (size_t k = 0; k < singles.size(); ++k) {
+            const float f = std::bit_cast<float>(singles[k]);
+            const size_t length = texts.Lengths[k];
+            if (length == 0) {
+                left += std::isfinite(f) ? 1 : 0;
+                continue;
+            }
+            ASSERT_TRUE(std::isfinite(f)) << singles[k];
+            ASSERT_EQ(std::string(texts.Slot(k), length), foundation::FormatGeneral(f, 9, separator))
+                << singles[k];
+        }
+        EXPECT_LE(left, singles.size() / 100); // exact halves of the ninth digit among them
+    }
+
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.125,
+                                  2.675,
+                                  -0.004,
+                                  999.995,
+                                  1e15,
+                                  123456789.5,
+                                  0.5,
+                                  1.5,
+                                  2.5,
+                                  4.35,
+                                  1e-5,
+                                  99999999.5,
+                                  1e8,
+                                  9e15,
+                                  5e15,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+    for (int i = 0; i < 100000; ++i) {
+        const uint64_t r = next();
+        values.push_back(static_cast<double>(static_cast<int64_t>(r) >> (r % 61)) / 997.0);
+    }
+    for (int decimals = 0; decimals <= 10; ++decimals) {
+        for (const char separator : {'.', ','}) {
+            FixedColumnTexts(values.data(), values.size(), decimals, separator, texts);
+            size_t left = 0;
+            for (size_t k = 0; k < values.size(); ++k) {
+                const double v = values[k];
+                const size_t length = texts.Lengths[k];
+                if (length == 0) {
+                    left += decimals <= 9 && std::fabs(v) * std::pow(10.0, decimals) < 1e9 ? 1 : 0;
+                    continue;
+                }
+                ASSERT_EQ(std::string(texts.Slot(k), length), foundation::FormatFixed(v, decimals, separator))
+                    << v << " " << decimals;
+            }
+            EXPECT_LE(left, values.size() / 1000) << decimals;
+        }
+    }
 }
 
 // Awkward values of the quick number writer: printf's texts (number_texts_reference.py) and the exact
