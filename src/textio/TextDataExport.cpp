@@ -118,53 +118,32 @@ int RecordedTimeDecimals(double smallestStep) {
     return d;
 }
 
-namespace {
-
-// The smallest nonzero step between successive recorded times of blocks of points given in their order;
-// inactive (infinity) when the file records no time or has fewer than two points.
-class TTimeStepScan {
-public:
-    TTimeStepScan(const TFileVarRec& header, const TDataFileRec& rec) : Stride(rec.PointSize) {
-        int position = 0;
-        Active = header.NbPoints >= 2 && rec.PointSize > 0 &&
-                 datafiles::FindVarPosition(header, datafiles::kVarTime_s, position) &&
-                 datafiles::MakeFieldDecoder(header, rec, position, Time);
-    }
-    void Add(const uint8_t* points, int32_t count) {
-        if (!Active || count <= 0) return;
-        Times.resize(static_cast<size_t>(count));
-        Time.DecodeColumn(points, Stride, count, Times.data());
-        for (const double t : Times) {
-            const double step = std::fabs(t - Previous);
-            if (step > 0 && step < Smallest) Smallest = step; // false for NaN
-            Previous = t;
-        }
-    }
-    bool Active = false;
-    double Smallest = std::numeric_limits<double>::infinity();
-
-private:
-    int Stride = 0;
-    datafiles::TFieldDecoder Time;
-    std::vector<double> Times;
-    double Previous = std::numeric_limits<double>::quiet_NaN();
-};
-
-} // namespace
-
 double SmallestTimeStep(const TFileVarRec& header, const TDataFileRec& rec) {
-    TTimeStepScan scan(header, rec);
-    if (!scan.Active) return scan.Smallest;
+    double smallest = std::numeric_limits<double>::infinity();
+    int position = 0;
+    datafiles::TFieldDecoder time;
+    if (header.NbPoints < 2 || rec.PointSize <= 0 ||
+        !datafiles::FindVarPosition(header, datafiles::kVarTime_s, position) ||
+        !datafiles::MakeFieldDecoder(header, rec, position, time))
+        return smallest;
     const int32_t blockPoints = std::max<int32_t>(1, datafiles::kReadCacheBytes / rec.PointSize);
     datafiles::TPointBlockReader reader(rec);
     std::vector<uint8_t> block;
+    std::vector<double> times;
+    double previous = std::numeric_limits<double>::quiet_NaN();
     for (int32_t first = 0; first < header.NbPoints; first += blockPoints) {
         const int32_t want = std::min(blockPoints, header.NbPoints - first);
         const int32_t got = reader.Read(first, want, block);
-        scan.Add(block.data(), got);
+        times.resize(static_cast<size_t>(got));
+        if (got > 0) time.DecodeColumn(block.data(), rec.PointSize, got, times.data());
+        for (double t : times) {
+            const double step = std::fabs(t - previous);
+            if (step > 0 && step < smallest) smallest = step; // false for NaN
+            previous = t;
+        }
         if (got < want) break;
     }
-    return scan.Smallest;
+    return smallest;
 }
 
 int ContextTimeDecimals(const TPointTextContext& c) {
@@ -322,8 +301,7 @@ private:
     char* WriteStoredText(const uint8_t* point, size_t k, bool negate, char* p) const;
     void MakeColumnTexts(const uint8_t* bytes, size_t count);
     void ChooseQuickColumns();
-    bool TakesRecordedTimeDecimals() const;
-    double TimeStepFactor() const;
+    void FindRecordedTimeDecimals();
     void AskRepair();
 
     std::string Target, DataFile;
@@ -609,19 +587,17 @@ void TTextExporter::MakeColumnTexts(const uint8_t* bytes, size_t count) {
 }
 
 // The time column of a data file recorded every millisecond needs three decimals where the automatic rule
-// gives two: it takes RecordedTimeDecimals of the smallest step between successive recorded times over
-// every point (WritePoints).
-bool TTextExporter::TakesRecordedTimeDecimals() const {
-    return Context.Digits == kAutoDigits && (Format == kFormatOwnText || Format == kFormatStelvane);
-}
-
-// What a step of recorded time is in the user's unit of time, as written.
-double TTextExporter::TimeStepFactor() const {
+// gives two: the smallest step between successive recorded times is found first, over every point.
+void TTextExporter::FindRecordedTimeDecimals() {
+    Context.RecordedTimeDecimals = 0;
+    if (Context.Digits != kAutoDigits || (Format != kFormatOwnText && Format != kFormatStelvane)) return;
+    double step = SmallestTimeStep(Header, Rec);
+    // In the user's unit of time, as written.
     int position = 0;
     if (datafiles::FindVarPosition(Header, datafiles::kVarTime_s, position) &&
         static_cast<size_t>(position) <= Context.Factors.size())
-        return std::fabs(Context.Factors[static_cast<size_t>(position - 1)]);
-    return 1;
+        step *= std::fabs(Context.Factors[static_cast<size_t>(position - 1)]);
+    Context.RecordedTimeDecimals = RecordedTimeDecimals(step);
 }
 
 char* TTextExporter::WriteStoredText(const uint8_t* point, size_t k, bool negate, char* p) const {
@@ -712,19 +688,7 @@ bool TTextExporter::WritePoints() {
     constexpr size_t kWriteBytes = size_t{1} << 21;
     std::vector<char> text(kWriteBytes + lineRoom);
     size_t used = 0;
-    // The time column takes RecordedTimeDecimals of the smallest step between successive recorded times
-    // over every point. Rather than reading the file once more for it, the steps are gathered from the
-    // blocks as they are written, with the decimals of the first block's steps; should the whole file need
-    // more, the points are written again over the first text. The new text covers the old one whole: a time
-    // with more decimals never has a shorter text.
-    TTimeStepScan steps(Header, Rec);
-    steps.Active = steps.Active && TakesRecordedTimeDecimals();
-    Context.RecordedTimeDecimals = 0;
-    if (steps.Active) {
-        TTimeStepScan firstSteps(Header, Rec);
-        firstSteps.Add(block.data(), reader.Read(0, std::min(blockPoints, Header.NbPoints), block));
-        Context.RecordedTimeDecimals = RecordedTimeDecimals(firstSteps.Smallest * TimeStepFactor());
-    }
+    FindRecordedTimeDecimals();
     ChooseQuickColumns();
     auto flush = [&] {
         bool ok = true;
@@ -805,72 +769,54 @@ bool TTextExporter::WritePoints() {
     std::vector<int32_t> indices(kChunkPoints);
     std::vector<uint8_t> chosen;
     chosen.reserve(kChunkPoints * pointSize);
-    auto writeAll = [&] {
-        size_t chosenCount = 0;
-        int64_t loop = 0, cycle = 0;
-        chosen.clear();
-        for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
-            const int32_t want = std::min(blockPoints, Header.NbPoints - first);
-            const int32_t got = reader.Read(first, want, block);
-            if (steps.Active) steps.Add(block.data(), got);
-            if (got < want) {
-                // The file ends before its point count: what is there is written.
-                Header.NbPoints = first + got;
-                StoredCount = std::max(StoredCount, first + want);
-            }
-            if (everyPoint) {
-                for (int32_t j = 0; j < got; j += static_cast<int32_t>(kChunkPoints)) {
-                    const size_t count = std::min(kChunkPoints, static_cast<size_t>(got - j));
-                    for (size_t r = 0; r < count; ++r)
-                        indices[r] = first + j + static_cast<int32_t>(r);
-                    if (!formatChunk(block.data() + static_cast<size_t>(j) * pointSize, indices.data(),
-                                     count))
-                        return false;
-                }
-            } else {
-                for (int32_t j = 0; j < got; ++j) {
-                    const int32_t i = first + j;
-                    const uint8_t* point = block.data() + static_cast<size_t>(j) * pointSize;
-                    if (HasLoops)
-                        while (static_cast<size_t>(loop + 1) < Loops.size() &&
-                               static_cast<int64_t>(Loops[loop + 1]) <= i)
-                            ++loop;
-                    if (byCycle) {
-                        double v = 0;
-                        bool outOfRange = false;
-                        if (!cycleDecoder.Decode(point, v, outOfRange)) return false;
-                        if (v >= 0 && v <= 4294967295.0)
-                            cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
-                    }
-                    if ((byLoop && !IsIndexSelected(*selection, loop)) ||
-                        (byCycle && !IsIndexSelected(*selection, cycle)))
-                        continue;
-                    indices[chosenCount++] = i;
-                    chosen.insert(chosen.end(), point, point + pointSize);
-                    if (chosenCount == kChunkPoints) {
-                        if (!formatChunk(chosen.data(), indices.data(), chosenCount)) return false;
-                        chosen.clear();
-                        chosenCount = 0;
-                    }
-                }
-            }
-            if (got < want) break;
+    size_t chosenCount = 0;
+    int64_t loop = 0, cycle = 0;
+    for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
+        const int32_t want = std::min(blockPoints, Header.NbPoints - first);
+        const int32_t got = reader.Read(first, want, block);
+        if (got < want) {
+            // The file ends before its point count: what is there is written.
+            Header.NbPoints = first + got;
+            StoredCount = std::max(StoredCount, first + want);
         }
-        return chosenCount == 0 || formatChunk(chosen.data(), indices.data(), chosenCount);
-    };
-    const int64_t start = inMemory ? 0 : datafiles::FileSeek(Out, 0, 1);
-    if (!writeAll() || !flush()) return false;
-    if (!steps.Active) return true;
-    const int needed = RecordedTimeDecimals(steps.Smallest * TimeStepFactor());
-    if (needed == Context.RecordedTimeDecimals) return true;
-    // Once more, with the decimals every point needs.
-    const int64_t end = datafiles::FileSeek(Out, 0, 1);
-    if (start < 0 || end < start || datafiles::FileSeek(Out, start, 0) != start) return false;
-    Context.RecordedTimeDecimals = needed;
-    steps.Active = false;
-    ChooseQuickColumns();
-    Written = 0;
-    return writeAll() && flush() && datafiles::FileSeek(Out, 0, 1) >= end;
+        if (everyPoint) {
+            for (int32_t j = 0; j < got; j += static_cast<int32_t>(kChunkPoints)) {
+                const size_t count = std::min(kChunkPoints, static_cast<size_t>(got - j));
+                for (size_t r = 0; r < count; ++r)
+                    indices[r] = first + j + static_cast<int32_t>(r);
+                if (!formatChunk(block.data() + static_cast<size_t>(j) * pointSize, indices.data(), count))
+                    return false;
+            }
+        } else {
+            for (int32_t j = 0; j < got; ++j) {
+                const int32_t i = first + j;
+                const uint8_t* point = block.data() + static_cast<size_t>(j) * pointSize;
+                if (HasLoops)
+                    while (static_cast<size_t>(loop + 1) < Loops.size() &&
+                           static_cast<int64_t>(Loops[loop + 1]) <= i)
+                        ++loop;
+                if (byCycle) {
+                    double v = 0;
+                    bool outOfRange = false;
+                    if (!cycleDecoder.Decode(point, v, outOfRange)) return false;
+                    if (v >= 0 && v <= 4294967295.0) cycle = static_cast<int64_t>(std::nearbyint(v + 0.25));
+                }
+                if ((byLoop && !IsIndexSelected(*selection, loop)) ||
+                    (byCycle && !IsIndexSelected(*selection, cycle)))
+                    continue;
+                indices[chosenCount++] = i;
+                chosen.insert(chosen.end(), point, point + pointSize);
+                if (chosenCount == kChunkPoints) {
+                    if (!formatChunk(chosen.data(), indices.data(), chosenCount)) return false;
+                    chosen.clear();
+                    chosenCount = 0;
+                }
+            }
+        }
+        if (got < want) break;
+    }
+    if (chosenCount > 0 && !formatChunk(chosen.data(), indices.data(), chosenCount)) return false;
+    return flush();
 }
 
 void TTextExporter::AskRepair() {
