@@ -394,6 +394,27 @@ TEST_F(TextDataExportTest, LongExportBytesArePinned) {
     }
 }
 
+// The time column takes the decimals of the smallest step over every point, even when the first points
+// read (a block of kReadCacheBytes) are further apart than later ones.
+TEST_F(TextDataExportTest, TimeDecimalsOfLaterSteps) {
+    constexpr int kPoints = 6'000, kWide = 4'000;
+    auto timeOf = [](int i) { return i < kWide ? i * 0.01 : kWide * 0.01 + (i - kWide) * 0.001; };
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < kPoints; ++i)
+        points.push_back({timeOf(i), 0.5, -0.25, 1.0, 2.0, -1e-3});
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("late.kxr"), kExportCvCode, {4, 5, 9, 16, 17, 18}, points, f));
+    TTextExportRequest request;
+    request.StartTime = 1;
+    const auto lines = SplitCrLf(Export(f.Name, request));
+    ASSERT_GT(lines.size(), static_cast<size_t>(kPoints));
+    const size_t first = lines.size() - kPoints;
+    for (int i = 0; i < kPoints; ++i)
+        ASSERT_EQ(lines[first + static_cast<size_t>(i)],
+                  foundation::FormatFixed(timeOf(i), 3, '.') + "\t0.5\t-0.25\t1\t2\t-0.00100000005")
+            << i;
+}
+
 TEST_F(TextDataExportTest, ImpedanceColumns) {
     std::vector<std::vector<double>> points;
     for (int i = 0; i < 50; ++i)
