@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -455,31 +456,17 @@ void FixedColumnTexts(const double* values, size_t count, int decimals, char sep
     PrepareSlots(texts, count, kSlot);
     char* slot = texts.Slots.data();
     uint8_t* lengths = texts.Lengths.data();
-    switch (decimals) {
-    case 0:
-        return FixedTexts<0>(values, count, separator, slot, kSlot, lengths);
-    case 1:
-        return FixedTexts<1>(values, count, separator, slot, kSlot, lengths);
-    case 2:
-        return FixedTexts<2>(values, count, separator, slot, kSlot, lengths);
-    case 3:
-        return FixedTexts<3>(values, count, separator, slot, kSlot, lengths);
-    case 4:
-        return FixedTexts<4>(values, count, separator, slot, kSlot, lengths);
-    case 5:
-        return FixedTexts<5>(values, count, separator, slot, kSlot, lengths);
-    case 6:
-        return FixedTexts<6>(values, count, separator, slot, kSlot, lengths);
-    case 7:
-        return FixedTexts<7>(values, count, separator, slot, kSlot, lengths);
-    case 8:
-        return FixedTexts<8>(values, count, separator, slot, kSlot, lengths);
-    case 9:
-        return FixedTexts<9>(values, count, separator, slot, kSlot, lengths);
-    default: // left to the exact printer
+    // One writer per count of decimals, the count known at compile time.
+    constexpr auto writers = []<size_t... D>(std::index_sequence<D...>) {
+        return std::array{&FixedTexts<static_cast<int>(D)>...};
+    }
+    (std::make_index_sequence<10>());
+    if (decimals < 0 || decimals >= static_cast<int>(writers.size())) {
+        // left to the exact printer
         std::fill(texts.Lengths.begin(), texts.Lengths.end(), uint8_t{0});
         return;
     }
+    writers[static_cast<size_t>(decimals)](values, count, separator, slot, kSlot, lengths);
 }
 
 char* WriteNumberText(char* p, double v, bool general, int digits, char separator) {
