@@ -13,6 +13,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+// AVX-512 code in functions compiled for it, chosen at run time where the processor has it.
+#define LU_WIDE_VECTORS 1
+#define LU_WIDE_TARGET [[gnu::target("avx512f,avx512vl,avx512bw,avx512dq")]]
+#endif
 
 namespace lu::textio {
 namespace numbertext {
@@ -419,34 +425,172 @@ void NineDigitValuesOfBatch(const uint32_t* nines, uint32_t* firsts, uint64_t* v
 #endif
 }
 
+// The digits of a batch of singles, worked out before their texts are laid out: SingleNine's n and e, the
+// sign bit, and n split as NineDigitValues splits it.
+struct TSingleBatch {
+    static constexpr size_t kSize = 128; // a multiple of 8
+    std::array<uint32_t, kSize> Nines{}, Signs{}, Firsts{};
+    std::array<int32_t, kSize> Exponents{};
+    std::array<uint64_t, kSize> Values{};
+};
+
+// The digits of `count` singles (at most a batch) from `first` on, `stride` bytes apart.
+void SingleDigitsOfBatch(const uint8_t* first, size_t stride, size_t count, TSingleBatch& batch) {
+    for (size_t j = 0; j < count; ++j, first += stride) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, first, 4);
+        batch.Signs[j] = bits >> 31;
+        batch.Nines[j] = SingleNine(bits, batch.Exponents[j]);
+    }
+    NineDigitValuesOfBatch(batch.Nines.data(), batch.Firsts.data(), batch.Values.data(), TSingleBatch::kSize);
+}
+
+#if defined(LU_WIDE_VECTORS)
+bool HasWideVectors() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+}
+
+// Eight products x m at once (32-bit lanes), each shifted right by `shift` (32 to 63) to 32 bits.
+LU_WIDE_TARGET inline __m256i MultiplyHigh8(__m256i x, uint32_t m, int shift) {
+    const __m256i factor = _mm256_set1_epi32(static_cast<int>(m));
+    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, factor), shift);
+    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), factor), shift);
+    return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
+}
+
+// All eight lanes, for the forms of instructions with a mask: GCC 12 warns of an uninitialised value in
+// some of those without.
+constexpr __mmask8 kAllLanes = 0xFF;
+
+// 10^(8q - 32) for q = 0..11 (the rest only fill the sixteen lanes of two registers), the first table of
+// PowersOfTen8; kWholeTens gives its second, 10^r (exact) for r = 0..7.
+const std::array<double, 16> kEighthPowersOfTen = [] {
+    std::array<double, 16> t{};
+    for (int q = 0; q < 16; ++q)
+        t[static_cast<size_t>(q)] = PowerOfTen(std::min(8 * q - 32, 60));
+    return t;
+}();
+
+// 10^k for -32 <= k < 64 in the lanes of k, as 10^(8q - 32) 10^r with k + 32 = 8q + r: the permutations
+// read the low four bits of q and the low three bits of k + 32 (r).
+LU_WIDE_TARGET inline __m512d PowersOfTen8(__m512i k, __m512d eighthsLow, __m512d eighthsHigh, __m512d ones) {
+    const __m512i shifted = _mm512_add_epi64(k, _mm512_set1_epi64(32));
+    return _mm512_mul_pd(
+        _mm512_permutex2var_pd(eighthsLow, _mm512_maskz_srli_epi64(kAllLanes, shifted, 3), eighthsHigh),
+        _mm512_maskz_permutexvar_pd(kAllLanes, shifted, ones));
+}
+
+// SingleDigitsOfBatch for a whole batch, eight singles at a time in AVX-512 registers: SingleNine's steps
+// with masks for its jumps, and the split of NineDigitValuesOfBatch in lanes twice as wide (whose 128-bit
+// halves keep four numbers each). Gathers are slow on some processors, so the powers of ten come from
+// permutations of registers: 10^(8 - e0) and 10^(7 - e0) for the binade's smaller decimal exponent e0, each
+// the product of two table entries. With that one rounding more, the scaled value is within 4e-16 of its
+// exact product relative to it, below 10^9 still well within the margin of 1e-6 that SingleNine leaves
+// (the texts are the same; the product may differ from SingleNine's by the last bit). The value's exponent
+// is e0 + 1 when the first product comes to 10^9 or more.
+LU_WIDE_TARGET void SingleDigitsOfBatchWide(const uint8_t* first, size_t stride, TSingleBatch& batch) {
+    constexpr double kRounder = 6755399441055744.0; // 1.5 2^52
+    std::array<uint32_t, TSingleBatch::kSize> bitsOf;
+    for (size_t j = 0; j < TSingleBatch::kSize; ++j, first += stride)
+        std::memcpy(&bitsOf[j], first, 4);
+    const __m512d eighthsLow = _mm512_loadu_pd(kEighthPowersOfTen.data());
+    const __m512d eighthsHigh = _mm512_loadu_pd(kEighthPowersOfTen.data() + 8);
+    const __m512d ones = _mm512_loadu_pd(kWholeTens.data());
+    const __m512d rounder = _mm512_set1_pd(kRounder);
+    for (size_t j = 0; j < TSingleBatch::kSize; j += 8) {
+        const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bitsOf.data() + j));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Signs.data() + j), _mm256_srli_epi32(bits, 31));
+        const __m256i magnitude = _mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFFFF));
+        const __mmask8 zero = _mm256_cmpeq_epi32_mask(magnitude, _mm256_setzero_si256());
+        const __mmask8 finite = _mm256_cmplt_epi32_mask(magnitude, _mm256_set1_epi32(0x7F800000));
+        const __mmask8 nonzero = finite & ~zero;
+        const __m512d a = _mm512_maskz_cvtps_pd(kAllLanes, _mm256_castsi256_ps(magnitude));
+        const __m512i binary = _mm512_sub_epi64(
+            _mm512_maskz_srli_epi64(kAllLanes, _mm512_castpd_si512(a), 52), _mm512_set1_epi64(1023));
+        const __m512i e0 = _mm512_maskz_srai_epi64(
+            kAllLanes, _mm512_maskz_mul_epi32(kAllLanes, binary, _mm512_set1_epi64(78913)), 18);
+        const __m512i eight = _mm512_sub_epi64(_mm512_set1_epi64(8), e0);
+        const __m512d scaledBelow = _mm512_mul_pd(a, PowersOfTen8(eight, eighthsLow, eighthsHigh, ones));
+        const __m512d scaledAbove = _mm512_mul_pd(
+            a, PowersOfTen8(_mm512_sub_epi64(eight, _mm512_set1_epi64(1)), eighthsLow, eighthsHigh, ones));
+        const __mmask8 above = _mm512_cmp_pd_mask(scaledBelow, _mm512_set1_pd(999999999.5), _CMP_GE_OQ);
+        const __m512d scaled = _mm512_mask_blend_pd(above, scaledBelow, scaledAbove);
+        const __m512d rounded = _mm512_add_pd(scaled, rounder);
+        const __m512d off = _mm512_abs_pd(_mm512_sub_pd(scaled, _mm512_sub_pd(rounded, rounder)));
+        const __mmask8 clear = _mm512_cmp_pd_mask(off, _mm512_set1_pd(0.5 - 1e-6), _CMP_LE_OQ);
+        const __m256i n = _mm512_maskz_cvtepi64_epi32(kAllLanes, _mm512_castpd_si512(rounded));
+        const __mmask8 nine = _mm256_cmplt_epu32_mask(_mm256_sub_epi32(n, _mm256_set1_epi32(100000000)),
+                                                      _mm256_set1_epi32(900000000));
+        const __m256i e = _mm256_maskz_mov_epi32(
+            nonzero, _mm256_mask_add_epi32(_mm512_maskz_cvtepi64_epi32(kAllLanes, e0), above,
+                                           _mm512_maskz_cvtepi64_epi32(kAllLanes, e0), _mm256_set1_epi32(1)));
+        const __m256i nines =
+            _mm256_mask_mov_epi32(_mm256_set1_epi32(static_cast<int>(kLeftToPrinter)),
+                                  (nonzero & clear & nine) | zero, _mm256_maskz_mov_epi32(nonzero, n));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Nines.data() + j), nines);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Exponents.data() + j), e);
+
+        const __m256i firstDigits = MultiplyHigh8(nines, 2882303762u, 58); // n / 10^8
+        const __m256i rest =
+            _mm256_sub_epi32(nines, _mm256_mullo_epi32(firstDigits, _mm256_set1_epi32(100000000)));
+        const __m256i high = MultiplyHigh8(rest, 3518437209u, 45); // rest / 10^4
+        const __m256i low = _mm256_sub_epi32(rest, _mm256_mullo_epi32(high, _mm256_set1_epi32(10000)));
+        const __m256i halves = _mm256_packs_epi32(high, low); // in each 128-bit half: four high, four low
+        const __m256i hundreds =
+            _mm256_srli_epi16(_mm256_mulhi_epu16(halves, _mm256_set1_epi16(static_cast<int16_t>(41944))), 6);
+        const __m256i below = _mm256_sub_epi16(halves, _mm256_mullo_epi16(hundreds, _mm256_set1_epi16(100)));
+        const __m256i hundredsTens = _mm256_mulhi_epu16(hundreds, _mm256_set1_epi16(6554));
+        const __m256i belowTens = _mm256_mulhi_epu16(below, _mm256_set1_epi16(6554));
+        const __m256i ten = _mm256_set1_epi16(10);
+        const __m256i pairsHigh = _mm256_or_si256(
+            hundredsTens,
+            _mm256_slli_epi16(_mm256_sub_epi16(hundreds, _mm256_mullo_epi16(hundredsTens, ten)), 8));
+        const __m256i pairsLow = _mm256_or_si256(
+            belowTens, _mm256_slli_epi16(_mm256_sub_epi16(below, _mm256_mullo_epi16(belowTens, ten)), 8));
+        const __m256i groupsHigh = _mm256_unpacklo_epi16(pairsHigh, pairsLow);
+        const __m256i groupsLow = _mm256_unpackhi_epi16(pairsHigh, pairsLow);
+        const __m256i values01 = _mm256_unpacklo_epi32(groupsHigh, groupsLow); // numbers 0, 1 and 4, 5
+        const __m256i values23 = _mm256_unpackhi_epi32(groupsHigh, groupsLow); // numbers 2, 3 and 6, 7
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Values.data() + j),
+                            _mm256_permute2x128_si256(values01, values23, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Values.data() + j + 4),
+                            _mm256_permute2x128_si256(values01, values23, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Firsts.data() + j), firstDigits);
+    }
+}
+#else
+bool HasWideVectors() {
+    return false;
+}
+#endif
+
 } // namespace numbertext
 
-void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char separator,
-                       TColumnTexts& texts) {
+void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char separator, TColumnTexts& texts,
+                       EVectorWidth width) {
     using namespace numbertext;
     constexpr size_t kSlot = 16;
     PrepareSlots(texts, count, kSlot);
     char* slot = texts.Slots.data();
     uint8_t* lengths = texts.Lengths.data();
-    // Three short loops over a batch (the digits, their characters, the texts) rather than one long one:
-    // the processor then works on many values at once.
-    constexpr size_t kBatch = 128;
-    std::array<uint32_t, kBatch> nines{}, signs{};
-    std::array<int, kBatch> exponents{};
-    std::array<uint32_t, kBatch> firsts{};
-    std::array<uint64_t, kBatch> values{};
-    for (size_t start = 0; start < count; start += kBatch) {
-        const size_t batch = std::min(kBatch, count - start);
-        for (size_t j = 0; j < batch; ++j, first += stride) {
-            uint32_t bits = 0;
-            std::memcpy(&bits, first, 4);
-            signs[j] = bits >> 31;
-            nines[j] = SingleNine(bits, exponents[j]);
-        }
-        NineDigitValuesOfBatch(nines.data(), firsts.data(), values.data(), kBatch);
-        for (size_t j = 0; j < batch; ++j, slot += kSlot)
-            lengths[start + j] = static_cast<uint8_t>(
-                SingleNineText(slot, nines[j], exponents[j], firsts[j], values[j], signs[j] != 0, separator));
+    const bool wide = width == EVectorWidth::Widest && HasWideVectors();
+    // Short loops over a batch (the digits, the texts) rather than one long one: the processor then works on
+    // many values at once.
+    TSingleBatch batch;
+    for (size_t start = 0; start < count; start += TSingleBatch::kSize) {
+        const size_t size = std::min(TSingleBatch::kSize, count - start);
+#if defined(LU_WIDE_VECTORS)
+        if (wide && size == TSingleBatch::kSize)
+            SingleDigitsOfBatchWide(first, stride, batch);
+        else
+#endif
+            SingleDigitsOfBatch(first, stride, size, batch);
+        first += size * stride;
+        for (size_t j = 0; j < size; ++j, slot += kSlot)
+            lengths[start + j] =
+                static_cast<uint8_t>(SingleNineText(slot, batch.Nines[j], batch.Exponents[j], batch.Firsts[j],
+                                                    batch.Values[j], batch.Signs[j] != 0, separator));
     }
 }
 

@@ -31,10 +31,14 @@ struct TColumnTexts {
     const char* Slot(size_t k) const { return Slots.data() + k * Stride; }
 };
 
+// Which vector instructions a column writer may use: the widest the processor has (AVX-512 where it has
+// them), or only those every processor of its kind has. Both give the same texts.
+enum class EVectorWidth { Widest, Baseline };
+
 // The texts of `count` singles, read as stored (four bytes, little-endian) from `first` on, `stride` bytes
 // apart, as WriteNumberText writes a single in the general form with nine digits.
-void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char separator,
-                       TColumnTexts& texts);
+void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char separator, TColumnTexts& texts,
+                       EVectorWidth width = EVectorWidth::Widest);
 // The texts of `count` values as WriteNumberText writes them in fixed notation with `decimals` (0 to 15)
 // decimals; only up to nine decimals are worked out here, values with more are all left to it.
 void FixedColumnTexts(const double* values, size_t count, int decimals, char separator, TColumnTexts& texts);

@@ -619,21 +619,24 @@ TEST(TextValueFormatTest, ColumnTextsMatchTheExactPrinter) {
     for (size_t k = 0; k < singles.size(); ++k)
         std::memcpy(&points[k * kStride + 3], &singles[k], 4);
     TColumnTexts texts;
-    for (const char separator : {'.', ','}) {
-        SingleColumnTexts(points.data() + 3, kStride, singles.size(), separator, texts);
-        size_t left = 0;
-        for (size_t k = 0; k < singles.size(); ++k) {
-            const float f = std::bit_cast<float>(singles[k]);
-            const size_t length = texts.Lengths[k];
-            if (length == 0) {
-                left += std::isfinite(f) ? 1 : 0;
-                continue;
+    // The widest vector path where the processor has it, and the path every processor has.
+    for (const EVectorWidth width : {EVectorWidth::Widest, EVectorWidth::Baseline}) {
+        for (const char separator : {'.', ','}) {
+            SingleColumnTexts(points.data() + 3, kStride, singles.size(), separator, texts, width);
+            size_t left = 0;
+            for (size_t k = 0; k < singles.size(); ++k) {
+                const float f = std::bit_cast<float>(singles[k]);
+                const size_t length = texts.Lengths[k];
+                if (length == 0) {
+                    left += std::isfinite(f) ? 1 : 0;
+                    continue;
+                }
+                ASSERT_TRUE(std::isfinite(f)) << singles[k];
+                ASSERT_EQ(std::string(texts.Slot(k), length), foundation::FormatGeneral(f, 9, separator))
+                    << singles[k] << (width == EVectorWidth::Widest ? " widest" : " baseline");
             }
-            ASSERT_TRUE(std::isfinite(f)) << singles[k];
-            ASSERT_EQ(std::string(texts.Slot(k), length), foundation::FormatGeneral(f, 9, separator))
-                << singles[k];
+            EXPECT_LE(left, singles.size() / 100); // exact halves of the ninth digit among them
         }
-        EXPECT_LE(left, singles.size() / 100); // exact halves of the ninth digit among them
     }
 
     std::vector<double> values = {0.0,
