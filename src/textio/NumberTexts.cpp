@@ -17,7 +17,7 @@
 #include <immintrin.h>
 // AVX-512 code in functions compiled for it, chosen at run time where the processor has it.
 #define LU_WIDE_VECTORS 1
-#define LU_WIDE_TARGET [[gnu::target("avx512f,avx512vl,avx512bw,avx512dq")]]
+#define LU_WIDE_TARGET [[gnu::target("avx512f,avx512vl,avx512bw,avx512dq,avx512cd")]]
 #endif
 
 namespace lu::textio {
@@ -445,10 +445,22 @@ void SingleDigitsOfBatch(const uint8_t* first, size_t stride, size_t count, TSin
     NineDigitValuesOfBatch(batch.Nines.data(), batch.Firsts.data(), batch.Values.data(), TSingleBatch::kSize);
 }
 
+// The texts of `count` singles (at most a batch) into their slots (16 bytes apart) and their lengths, with
+// the instructions every processor has; `batch` holds their digits meanwhile.
+void SingleTextsOfBatch(const uint8_t* first, size_t stride, size_t count, char separator, char* slots,
+                        uint8_t* lengths, TSingleBatch& batch) {
+    SingleDigitsOfBatch(first, stride, count, batch);
+    for (size_t j = 0; j < count; ++j, slots += 16)
+        lengths[j] =
+            static_cast<uint8_t>(SingleNineText(slots, batch.Nines[j], batch.Exponents[j], batch.Firsts[j],
+                                                batch.Values[j], batch.Signs[j] != 0, separator));
+}
+
 #if defined(LU_WIDE_VECTORS)
 bool HasWideVectors() {
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq");
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512cd");
 }
 
 // Eight products x m at once (32-bit lanes), each shifted right by `shift` (32 to 63) to 32 bits.
@@ -481,15 +493,60 @@ LU_WIDE_TARGET inline __m512d PowersOfTen8(__m512i k, __m512d eighthsLow, __m512
         _mm512_maskz_permutexvar_pd(kAllLanes, shifted, ones));
 }
 
-// SingleDigitsOfBatch for a whole batch, eight singles at a time in AVX-512 registers: SingleNine's steps
-// with masks for its jumps, and the split of NineDigitValuesOfBatch in lanes twice as wide (whose 128-bit
-// halves keep four numbers each). Gathers are slow on some processors, so the powers of ten come from
-// permutations of registers: 10^(8 - e0) and 10^(7 - e0) for the binade's smaller decimal exponent e0, each
-// the product of two table entries. With that one rounding more, the scaled value is within 4e-16 of its
-// exact product relative to it, below 10^9 still well within the margin of 1e-6 that SingleNine leaves
-// (the texts are the same; the product may differ from SingleNine's by the last bit). The value's exponent
-// is e0 + 1 when the first product comes to 10^9 or more.
-LU_WIDE_TARGET void SingleDigitsOfBatchWide(const uint8_t* first, size_t stride, TSingleBatch& batch) {
+// The wide path lays out each text by one byte shuffle of sixteen source bytes:
+//   0-7 the eight digits after the first, 8 the first digit, 9 the separator, 10 '-', 11 '0', 12 'e',
+//   13 the exponent's sign, 14-15 its two digits.
+// The shuffles, by form (0 to 12: fixed notation for e = -4 to 8, as GeneralNineText lays it out; 13 to 21:
+// the exponent form with the last digit that is not a trailing zero at 0 to 8) times two, plus one for a
+// sign. Bytes past the text are left zero.
+constexpr size_t kSingleForms = 22;
+constexpr std::array<std::array<uint8_t, 16>, 2 * kSingleForms> kSingleShuffles = [] {
+    std::array<std::array<uint8_t, 16>, 2 * kSingleForms> t{};
+    constexpr auto digit = [](int d) { return static_cast<uint8_t>(d == 0 ? 8 : d - 1); };
+    for (size_t form = 0; form < kSingleForms; ++form) {
+        for (size_t sign = 0; sign < 2; ++sign) {
+            auto& shuffle = t[2 * form + sign];
+            shuffle.fill(0x80);
+            size_t at = 0;
+            if (sign) shuffle[at++] = 10;
+            const int e = static_cast<int>(form) - 4;
+            if (form >= 13) { // d[.dddddddd]e+XX
+                const int last = static_cast<int>(form) - 13;
+                shuffle[at++] = digit(0);
+                if (last > 0) shuffle[at++] = 9;
+                for (int d = 1; d <= last; ++d)
+                    shuffle[at++] = digit(d);
+                for (const uint8_t b : {12, 13, 14, 15})
+                    shuffle[at++] = b;
+            } else if (e < 0) { // 0.000ddddddddd
+                shuffle[at++] = 11;
+                shuffle[at++] = 9;
+                for (int z = 0; z < -e - 1; ++z)
+                    shuffle[at++] = 11;
+                for (int d = 0; d < 9; ++d)
+                    shuffle[at++] = digit(d);
+            } else { // the digits with the separator after the first e + 1
+                for (int d = 0; d < 9; ++d) {
+                    shuffle[at++] = digit(d);
+                    if (d == e) shuffle[at++] = 9;
+                }
+            }
+        }
+    }
+    return t;
+}();
+
+// The texts of a whole batch of singles into their slots (16 bytes apart) and their lengths, eight singles
+// at a time in AVX-512 registers: SingleNine's steps with masks for its jumps, the split of
+// NineDigitValuesOfBatch in lanes twice as wide (whose 128-bit halves keep four numbers each), and each text
+// laid out by a byte shuffle of kSingleShuffles. Gathers are slow on some processors, so the powers of ten
+// come from permutations of registers: 10^(8 - e0) and 10^(7 - e0) for the binade's smaller decimal exponent
+// e0, each the product of two table entries. With that one rounding more, the scaled value is within 4e-16
+// of its exact product relative to it, below 10^9 still well within the margin of 1e-6 that SingleNine
+// leaves (the texts are the same; the product may differ from SingleNine's by the last bit). The value's
+// exponent is e0 + 1 when the first product comes to 10^9 or more.
+LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, char separator, char* slots,
+                                           uint8_t* lengths) {
     constexpr double kRounder = 6755399441055744.0; // 1.5 2^52
     std::array<uint32_t, TSingleBatch::kSize> bitsOf;
     for (size_t j = 0; j < TSingleBatch::kSize; ++j, first += stride)
@@ -500,7 +557,6 @@ LU_WIDE_TARGET void SingleDigitsOfBatchWide(const uint8_t* first, size_t stride,
     const __m512d rounder = _mm512_set1_pd(kRounder);
     for (size_t j = 0; j < TSingleBatch::kSize; j += 8) {
         const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bitsOf.data() + j));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Signs.data() + j), _mm256_srli_epi32(bits, 31));
         const __m256i magnitude = _mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFFFF));
         const __mmask8 zero = _mm256_cmpeq_epi32_mask(magnitude, _mm256_setzero_si256());
         const __mmask8 finite = _mm256_cmplt_epi32_mask(magnitude, _mm256_set1_epi32(0x7F800000));
@@ -528,8 +584,6 @@ LU_WIDE_TARGET void SingleDigitsOfBatchWide(const uint8_t* first, size_t stride,
         const __m256i nines =
             _mm256_mask_mov_epi32(_mm256_set1_epi32(static_cast<int>(kLeftToPrinter)),
                                   (nonzero & clear & nine) | zero, _mm256_maskz_mov_epi32(nonzero, n));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Nines.data() + j), nines);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Exponents.data() + j), e);
 
         const __m256i firstDigits = MultiplyHigh8(nines, 2882303762u, 58); // n / 10^8
         const __m256i rest =
@@ -552,11 +606,72 @@ LU_WIDE_TARGET void SingleDigitsOfBatchWide(const uint8_t* first, size_t stride,
         const __m256i groupsLow = _mm256_unpackhi_epi16(pairsHigh, pairsLow);
         const __m256i values01 = _mm256_unpacklo_epi32(groupsHigh, groupsLow); // numbers 0, 1 and 4, 5
         const __m256i values23 = _mm256_unpackhi_epi32(groupsHigh, groupsLow); // numbers 2, 3 and 6, 7
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Values.data() + j),
-                            _mm256_permute2x128_si256(values01, values23, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Values.data() + j + 4),
-                            _mm256_permute2x128_si256(values01, values23, 0x31));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(batch.Firsts.data() + j), firstDigits);
+        const __m512i values = _mm512_maskz_inserti64x4(
+            kAllLanes, _mm512_castsi256_si512(_mm256_permute2x128_si256(values01, values23, 0x20)),
+            _mm256_permute2x128_si256(values01, values23, 0x31), 1);
+
+        // The layout, in 64-bit lanes: the last digit that is not a trailing zero (as in GeneralNineText),
+        // the form, the length, and the source bytes. A zero is the fixed form of e = 0 without a sign:
+        // "0" of length 1.
+        const __m512i last = _mm512_maskz_srli_epi64(
+            kAllLanes,
+            _mm512_sub_epi64(_mm512_set1_epi64(70),
+                             _mm512_lzcnt_epi64(_mm512_or_si512(_mm512_maskz_slli_epi64(kAllLanes, values, 1),
+                                                                _mm512_set1_epi64(1)))),
+            3);
+        const __m512i exponent = _mm512_maskz_cvtepi32_epi64(kAllLanes, e);
+        const __mmask8 negative = _mm256_cmplt_epi32_mask(bits, _mm256_setzero_si256()) & nonzero;
+        const __m512i sign = _mm512_maskz_set1_epi64(negative, 1);
+        const __mmask8 fixed = _mm512_cmpge_epi64_mask(exponent, _mm512_set1_epi64(-4)) &
+                               _mm512_cmple_epi64_mask(exponent, _mm512_set1_epi64(8));
+        const __mmask8 belowOne = _mm512_cmplt_epi64_mask(exponent, _mm512_setzero_si512());
+        const __m512i whole = _mm512_mask_mov_epi64(_mm512_add_epi64(exponent, _mm512_set1_epi64(1)),
+                                                    belowOne, _mm512_set1_epi64(1));
+        const __m512i end = _mm512_add_epi64(
+            _mm512_add_epi64(last, _mm512_set1_epi64(1)),
+            _mm512_maskz_sub_epi64(belowOne, _mm512_setzero_si512(), exponent)); // past the zeros in front
+        const __m512i fixedLength =
+            _mm512_mask_add_epi64(whole, _mm512_cmpgt_epi64_mask(end, whole), end, _mm512_set1_epi64(1));
+        const __m512i exponentLength = _mm512_mask_add_epi64(
+            _mm512_set1_epi64(5), _mm512_test_epi64_mask(last, last), last, _mm512_set1_epi64(6));
+        const __m512i length =
+            _mm512_maskz_add_epi64((nonzero & clear & nine) | zero,
+                                   _mm512_mask_blend_epi64(fixed, exponentLength, fixedLength), sign);
+        const __m512i form = _mm512_mask_blend_epi64(fixed, _mm512_add_epi64(last, _mm512_set1_epi64(13)),
+                                                     _mm512_add_epi64(exponent, _mm512_set1_epi64(4)));
+        alignas(64) std::array<uint64_t, 8> shuffles;
+        _mm512_store_si512(shuffles.data(), _mm512_add_epi64(_mm512_add_epi64(form, form), sign));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lengths + j),
+                         _mm512_maskz_cvtepi64_epi8(kAllLanes, length));
+
+        const __m512i magnitude10 = _mm512_maskz_abs_epi64(kAllLanes, exponent); // below 100
+        const __m512i tens =
+            _mm512_maskz_srli_epi64(kAllLanes, _mm512_mullo_epi64(magnitude10, _mm512_set1_epi64(103)), 10);
+        const __m512i ones10 = _mm512_sub_epi64(magnitude10, _mm512_mullo_epi64(tens, _mm512_set1_epi64(10)));
+        const auto sep = static_cast<uint64_t>(static_cast<uint8_t>(separator));
+        const __m512i fixedBytes = _mm512_set1_epi64(static_cast<int64_t>(
+            uint64_t{'0'} | sep << 8 | uint64_t{'-'} << 16 | uint64_t{'0'} << 24 | uint64_t{'e'} << 32 |
+            uint64_t{'+'} << 40 | uint64_t{'0'} << 48 | uint64_t{'0'} << 56));
+        __m512i tail = _mm512_add_epi64(fixedBytes, _mm512_maskz_cvtepu32_epi64(kAllLanes, firstDigits));
+        tail = _mm512_mask_add_epi64(tail, belowOne, tail, _mm512_set1_epi64(int64_t{'-' - '+'} << 40));
+        tail = _mm512_add_epi64(tail, _mm512_or_si512(_mm512_maskz_slli_epi64(kAllLanes, tens, 48),
+                                                      _mm512_maskz_slli_epi64(kAllLanes, ones10, 56)));
+        const __m512i head = _mm512_or_si512(values, _mm512_set1_epi64(static_cast<int64_t>(kZeroChars)));
+        for (size_t half = 0; half < 2; ++half) {
+            const __m512i sources = _mm512_permutex2var_epi64(
+                head,
+                _mm512_add_epi64(_mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), _mm512_set1_epi64(4 * half)),
+                tail);
+            const uint64_t* at = shuffles.data() + 4 * half;
+            const auto shuffleOf = [at](size_t k) {
+                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSingleShuffles[at[k]].data()));
+            };
+            __m512i shuffle = _mm512_castsi128_si512(shuffleOf(0));
+            shuffle = _mm512_inserti32x4(shuffle, shuffleOf(1), 1);
+            shuffle = _mm512_inserti32x4(shuffle, shuffleOf(2), 2);
+            shuffle = _mm512_inserti32x4(shuffle, shuffleOf(3), 3);
+            _mm512_storeu_si512(slots + 16 * (j + 4 * half), _mm512_shuffle_epi8(sources, shuffle));
+        }
     }
 }
 #else
@@ -574,7 +689,7 @@ void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char s
     PrepareSlots(texts, count, kSlot);
     char* slot = texts.Slots.data();
     uint8_t* lengths = texts.Lengths.data();
-    const bool wide = width == EVectorWidth::Widest && HasWideVectors();
+    [[maybe_unused]] const bool wide = width == EVectorWidth::Widest && HasWideVectors();
     // Short loops over a batch (the digits, the texts) rather than one long one: the processor then works on
     // many values at once.
     TSingleBatch batch;
@@ -582,15 +697,12 @@ void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char s
         const size_t size = std::min(TSingleBatch::kSize, count - start);
 #if defined(LU_WIDE_VECTORS)
         if (wide && size == TSingleBatch::kSize)
-            SingleDigitsOfBatchWide(first, stride, batch);
+            SingleTextsOfBatchWide(first, stride, separator, slot, lengths + start);
         else
 #endif
-            SingleDigitsOfBatch(first, stride, size, batch);
+            SingleTextsOfBatch(first, stride, size, separator, slot, lengths + start, batch);
         first += size * stride;
-        for (size_t j = 0; j < size; ++j, slot += kSlot)
-            lengths[start + j] =
-                static_cast<uint8_t>(SingleNineText(slot, batch.Nines[j], batch.Exponents[j], batch.Firsts[j],
-                                                    batch.Values[j], batch.Signs[j] != 0, separator));
+        slot += size * kSlot;
     }
 }
 
