@@ -474,6 +474,8 @@ LU_WIDE_TARGET inline __m256i MultiplyHigh8(__m256i x, uint32_t m, int shift) {
 // All eight lanes, for the forms of instructions with a mask: GCC 12 warns of an uninitialised value in
 // some of those without.
 constexpr __mmask8 kAllLanes = 0xFF;
+constexpr __mmask16 kAllLanes16 = 0xFFFF;
+constexpr __mmask32 kAllLanes32 = 0xFFFFFFFF;
 
 // 10^(8q - 32) for q = 0..11 (the rest only fill the sixteen lanes of two registers), the first table of
 // PowersOfTen8; kWholeTens gives its second, 10^r (exact) for r = 0..7.
@@ -674,6 +676,148 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
         }
     }
 }
+
+// The eight decimal digits of each number below 10^8 in the 64-bit lanes, as EightDigitValues gives them:
+// its steps in 32-bit lanes (the two halves of four digits) and in 16-bit lanes (the pairs).
+LU_WIDE_TARGET inline __m512i EightDigitValues8(__m512i x) {
+    const __m512i high = _mm512_maskz_srli_epi64(
+        kAllLanes, _mm512_maskz_mul_epu32(kAllLanes, x, _mm512_set1_epi64(3518437209u)), 45); // / 10^4
+    const __m512i low =
+        _mm512_sub_epi64(x, _mm512_maskz_mul_epu32(kAllLanes, high, _mm512_set1_epi64(10000)));
+    __m512i y = _mm512_or_si512(high, _mm512_maskz_slli_epi64(kAllLanes, low, 32));
+    __m512i z =
+        _mm512_maskz_srli_epi32(kAllLanes16, _mm512_mullo_epi32(y, _mm512_set1_epi32(10486)), 20); // / 100
+    y = _mm512_or_si512(
+        z, _mm512_maskz_slli_epi32(kAllLanes16,
+                                   _mm512_sub_epi32(y, _mm512_mullo_epi32(z, _mm512_set1_epi32(100))), 16));
+    z = _mm512_maskz_srli_epi16(kAllLanes32, _mm512_maskz_mullo_epi16(kAllLanes32, y, _mm512_set1_epi16(103)),
+                                10); // / 10
+    return _mm512_or_si512(
+        z, _mm512_maskz_slli_epi16(
+               kAllLanes32,
+               _mm512_sub_epi16(y, _mm512_maskz_mullo_epi16(kAllLanes32, z, _mm512_set1_epi16(10))), 8));
+}
+
+// The number of zero bytes below the lowest nonzero byte of each 64-bit lane, 8 for a lane of zero.
+LU_WIDE_TARGET inline __m512i LowZeroBytes8(__m512i x) {
+    // The bits below the lowest one (all of them for 0), counted by the zeros above them.
+    const __m512i lowest = _mm512_and_si512(x, _mm512_sub_epi64(_mm512_setzero_si512(), x));
+    const __m512i below = _mm512_sub_epi64(lowest, _mm512_set1_epi64(1));
+    return _mm512_maskz_srli_epi64(kAllLanes,
+                                   _mm512_sub_epi64(_mm512_set1_epi64(64), _mm512_lzcnt_epi64(below)), 3);
+}
+
+// The texts of four values, one in each 128-bit lane: their sixteen digits (the first lowest) and their
+// layout (in the low 64 bits of the lane: bytes 0 to 2 the step from a byte of the text to its digit, where
+// the separator goes, the length of the sign).
+template <int Decimals>
+LU_WIDE_TARGET inline __m512i FixedTextsOfLanes(__m512i digits, __m512i layout, char separator) {
+    const __m512i iota = _mm512_maskz_broadcast_i32x4(
+        kAllLanes16, _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512i shift = _mm512_shuffle_epi8(layout, _mm512_setzero_si512());
+    const __m512i separatorAt = _mm512_shuffle_epi8(layout, _mm512_set1_epi8(1));
+    const __m512i sign = _mm512_shuffle_epi8(layout, _mm512_set1_epi8(2));
+    const __m512i at = _mm512_add_epi8(iota, shift);
+    const __m512i from =
+        _mm512_mask_sub_epi8(at, _mm512_cmpgt_epi8_mask(iota, separatorAt), at, _mm512_set1_epi8(1));
+    __m512i text = _mm512_shuffle_epi8(
+        _mm512_or_si512(digits, _mm512_set1_epi64(static_cast<int64_t>(kZeroChars))), from);
+    text = _mm512_mask_mov_epi8(text, _mm512_cmplt_epi8_mask(iota, sign), _mm512_set1_epi8('-'));
+    if constexpr (Decimals > 0)
+        text = _mm512_mask_mov_epi8(text, _mm512_cmpeq_epi8_mask(iota, separatorAt),
+                                    _mm512_set1_epi8(separator));
+    return text;
+}
+
+// The fixed column texts of FixedTexts for `count` values (a multiple of 8) into slots 32 bytes apart, eight
+// values at a time in AVX-512 registers: RoundSafely's steps with masks for its jumps (the same arithmetic,
+// so the same values go to the exact printer), the rounded value's sixteen digits (it is below 10^16) split
+// into two halves of eight, and each text laid out by a byte shuffle of those digits that skips the zeros in
+// front and leaves room for the sign and the separator, which are put in by masks. Texts longer than the
+// sixteen bytes of a shuffle (of fifteen digits or more) are written by WriteFixed.
+template <int Decimals>
+LU_WIDE_TARGET void FixedTextsWide(const double* values, size_t count, char separator, char* slots,
+                                   uint8_t* lengths) {
+    constexpr int kSeparator = Decimals > 0 ? 1 : 0;
+    for (size_t j = 0; j < count; j += 8) {
+        const __m512d v = _mm512_loadu_pd(values + j);
+        const __m512d scaled = _mm512_mul_pd(_mm512_abs_pd(v), _mm512_set1_pd(kWholeTens[Decimals]));
+        const __mmask8 inRange = _mm512_cmp_pd_mask(scaled, _mm512_set1_pd(9.0e15), _CMP_LT_OQ);
+        const __m512i whole = _mm512_cvttpd_epi64(scaled);
+        const __m512d fraction = _mm512_sub_pd(scaled, _mm512_cvtepi64_pd(whole));
+        const __m512d margin =
+            _mm512_mul_pd(_mm512_set1_pd(1e-6),
+                          _mm512_mask_mul_pd(_mm512_set1_pd(1.0),
+                                             _mm512_cmp_pd_mask(scaled, _mm512_set1_pd(1e9), _CMP_GT_OQ),
+                                             scaled, _mm512_set1_pd(1e-9)));
+        const __mmask8 nearHalf =
+            _mm512_cmp_pd_mask(_mm512_sub_pd(fraction, _mm512_set1_pd(0.5)), margin, _CMP_LT_OQ) &
+            _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), fraction), margin, _CMP_LT_OQ);
+        const __mmask8 rounded = inRange & ~nearHalf;
+        const __m512i n = _mm512_maskz_add_epi64(
+            rounded, whole,
+            _mm512_maskz_set1_epi64(_mm512_cmp_pd_mask(fraction, _mm512_set1_pd(0.5), _CMP_GT_OQ), 1));
+
+        // n = 10^8 high + low: the quotient from the double of n (exact) may be one off either way.
+        __m512i high = _mm512_cvttpd_epi64(_mm512_mul_pd(_mm512_cvtepi64_pd(n), _mm512_set1_pd(1e-8)));
+        __m512i low =
+            _mm512_sub_epi64(n, _mm512_maskz_mul_epu32(kAllLanes, high, _mm512_set1_epi64(100000000)));
+        const __mmask8 under = _mm512_cmplt_epi64_mask(low, _mm512_setzero_si512());
+        const __mmask8 over = _mm512_cmpge_epi64_mask(low, _mm512_set1_epi64(100000000));
+        high = _mm512_mask_sub_epi64(high, under, high, _mm512_set1_epi64(1));
+        low = _mm512_mask_add_epi64(low, under, low, _mm512_set1_epi64(100000000));
+        high = _mm512_mask_add_epi64(high, over, high, _mm512_set1_epi64(1));
+        low = _mm512_mask_sub_epi64(low, over, low, _mm512_set1_epi64(100000000));
+        const __m512i highDigits = EightDigitValues8(high);
+        const __m512i lowDigits = EightDigitValues8(low);
+
+        // The layout: `skip` zeros in front left out (all but the whole digit before the separator), the sign
+        // and the separator put in where the shuffle repeats a digit.
+        const __m512i front = _mm512_mask_add_epi64(
+            LowZeroBytes8(highDigits), _mm512_cmpeq_epi64_mask(highDigits, _mm512_setzero_si512()),
+            LowZeroBytes8(lowDigits), _mm512_set1_epi64(8));
+        const __m512i skip = _mm512_maskz_min_epi64(kAllLanes, front, _mm512_set1_epi64(15 - Decimals));
+        const __mmask8 negative = _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_LT_OQ);
+        const __m512i sign = _mm512_maskz_set1_epi64(negative, 1);
+        const __m512i shift = _mm512_sub_epi64(skip, sign); // from a byte of the text to its digit
+        const __mmask8 fits = _mm512_cmpge_epi64_mask(shift, _mm512_set1_epi64(kSeparator));
+        const __m512i separatorAt =
+            _mm512_add_epi64(sign, _mm512_sub_epi64(_mm512_set1_epi64(16 - Decimals), skip));
+        const __m512i length =
+            _mm512_maskz_add_epi64(rounded & fits, separatorAt, _mm512_set1_epi64(kSeparator + Decimals));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(lengths + j),
+                         _mm512_maskz_cvtepi64_epi8(kAllLanes, length));
+
+        // Lanes of 128 bits: values 0, 2, 4, 6 in the even ones, 1, 3, 5, 7 in the odd ones.
+        const __m512i layout =
+            _mm512_or_si512(_mm512_or_si512(shift, _mm512_maskz_slli_epi64(kAllLanes, separatorAt, 8)),
+                            _mm512_maskz_slli_epi64(kAllLanes, sign, 16));
+        const __m512i even =
+            FixedTextsOfLanes<Decimals>(_mm512_maskz_unpacklo_epi64(kAllLanes, highDigits, lowDigits),
+                                        _mm512_maskz_unpacklo_epi64(kAllLanes, layout, layout), separator);
+        const __m512i odd =
+            FixedTextsOfLanes<Decimals>(_mm512_maskz_unpackhi_epi64(kAllLanes, highDigits, lowDigits),
+                                        _mm512_maskz_unpackhi_epi64(kAllLanes, layout, layout), separator);
+        char* const slot = slots + 32 * j;
+        _mm512_storeu_si512(slot, _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(0, 0, 0, 0)));
+        _mm512_storeu_si512(slot + 64,
+                            _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm512_storeu_si512(slot + 128,
+                            _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(2, 2, 2, 2)));
+        _mm512_storeu_si512(slot + 192,
+                            _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(3, 3, 3, 3)));
+
+        const unsigned longer = rounded & ~fits;
+        if (longer == 0) continue;
+        alignas(64) std::array<uint64_t, 8> ns;
+        _mm512_store_si512(ns.data(), n);
+        for (unsigned left = longer; left != 0; left &= left - 1) {
+            const auto k = static_cast<size_t>(std::countr_zero(left));
+            lengths[j + k] = static_cast<uint8_t>(
+                WriteFixed(slot + 32 * k, ns[k], values[j + k] < 0, Decimals, separator) - (slot + 32 * k));
+        }
+    }
+}
 #else
 bool HasWideVectors() {
     return false;
@@ -706,23 +850,36 @@ void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char s
     }
 }
 
-void FixedColumnTexts(const double* values, size_t count, int decimals, char separator, TColumnTexts& texts) {
+void FixedColumnTexts(const double* values, size_t count, int decimals, char separator, TColumnTexts& texts,
+                      [[maybe_unused]] EVectorWidth width) {
     using namespace numbertext;
     constexpr size_t kSlot = 32;
     PrepareSlots(texts, count, kSlot);
     char* slot = texts.Slots.data();
     uint8_t* lengths = texts.Lengths.data();
-    // One writer per count of decimals, the count known at compile time.
-    constexpr auto writers = []<size_t... D>(std::index_sequence<D...>) {
-        return std::array{&FixedTexts<static_cast<int>(D)>...};
-    }
-    (std::make_index_sequence<10>());
-    if (decimals < 0 || decimals >= static_cast<int>(writers.size())) {
+    if (decimals < 0 || decimals > 9) {
         // left to the exact printer
         std::fill(texts.Lengths.begin(), texts.Lengths.end(), uint8_t{0});
         return;
     }
-    writers[static_cast<size_t>(decimals)](values, count, separator, slot, kSlot, lengths);
+    // One writer per count of decimals, the count known at compile time.
+    size_t done = 0;
+#if defined(LU_WIDE_VECTORS)
+    if (width == EVectorWidth::Widest && HasWideVectors()) {
+        constexpr auto wideWriters = []<size_t... D>(std::index_sequence<D...>) {
+            return std::array{&FixedTextsWide<static_cast<int>(D)>...};
+        }
+        (std::make_index_sequence<10>());
+        done = count - count % 8;
+        wideWriters[static_cast<size_t>(decimals)](values, done, separator, slot, lengths);
+    }
+#endif
+    constexpr auto writers = []<size_t... D>(std::index_sequence<D...>) {
+        return std::array{&FixedTexts<static_cast<int>(D)>...};
+    }
+    (std::make_index_sequence<10>());
+    writers[static_cast<size_t>(decimals)](values + done, count - done, separator, slot + done * kSlot, kSlot,
+                                           lengths + done);
 }
 
 char* WriteNumberText(char* p, double v, bool general, int digits, char separator) {

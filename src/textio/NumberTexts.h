@@ -41,6 +41,7 @@ void SingleColumnTexts(const uint8_t* first, size_t stride, size_t count, char s
                        EVectorWidth width = EVectorWidth::Widest);
 // The texts of `count` values as WriteNumberText writes them in fixed notation with `decimals` (0 to 15)
 // decimals; only up to nine decimals are worked out here, values with more are all left to it.
-void FixedColumnTexts(const double* values, size_t count, int decimals, char separator, TColumnTexts& texts);
+void FixedColumnTexts(const double* values, size_t count, int decimals, char separator, TColumnTexts& texts,
+                      EVectorWidth width = EVectorWidth::Widest);
 
 } // namespace lu::textio

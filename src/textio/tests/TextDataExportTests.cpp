@@ -659,13 +659,20 @@ TEST(TextValueFormatTest, ColumnTextsMatchTheExactPrinter) {
                                   std::numeric_limits<double>::quiet_NaN(),
                                   std::numeric_limits<double>::infinity(),
                                   -std::numeric_limits<double>::infinity()};
+    for (int k = 0; k <= 16; ++k) { // around the powers of ten, the two halves of eight digits among them
+        const double ten = std::pow(10.0, k);
+        for (const double v : {ten, std::nextafter(ten, 0.0), ten - 1, ten + 1, ten - 0.001, 9e15 / ten})
+            values.insert(values.end(), {v, -v});
+    }
     for (int i = 0; i < 100000; ++i) {
         const uint64_t r = next();
         values.push_back(static_cast<double>(static_cast<int64_t>(r) >> (r % 61)) / 997.0);
     }
     for (int decimals = 0; decimals <= 10; ++decimals) {
-        for (const char separator : {'.', ','}) {
-            FixedColumnTexts(values.data(), values.size(), decimals, separator, texts);
+        for (const auto& [width, separator] :
+             {std::pair{EVectorWidth::Widest, '.'}, std::pair{EVectorWidth::Widest, ','},
+              std::pair{EVectorWidth::Baseline, '.'}, std::pair{EVectorWidth::Baseline, ','}}) {
+            FixedColumnTexts(values.data(), values.size(), decimals, separator, texts, width);
             size_t left = 0;
             for (size_t k = 0; k < values.size(); ++k) {
                 const double v = values[k];
@@ -675,7 +682,7 @@ TEST(TextValueFormatTest, ColumnTextsMatchTheExactPrinter) {
                     continue;
                 }
                 ASSERT_EQ(std::string(texts.Slot(k), length), foundation::FormatFixed(v, decimals, separator))
-                    << v << " " << decimals;
+                    << v << " " << decimals << (width == EVectorWidth::Widest ? " widest" : " baseline");
             }
             EXPECT_LE(left, values.size() / 1000) << decimals;
         }
