@@ -736,7 +736,11 @@ bool TTextExporter::WritePoints() {
                 for (size_t c = 0; c < columnCount; ++c) {
                     const TCursor& cursor = cursors[c];
                     if (const size_t length = cursor.Lengths[k]) {
-                        std::memcpy(at, cursor.Slots + k * cursor.Stride, kColumnSlack);
+                        // Most texts fit in one move of half the slack.
+                        const char* const slot = cursor.Slots + k * cursor.Stride;
+                        std::memcpy(at, slot, kColumnSlack / 2);
+                        if (length > kColumnSlack / 2)
+                            std::memcpy(at + kColumnSlack / 2, slot + kColumnSlack / 2, kColumnSlack / 2);
                         at += length;
                     } else {
                         at = WriteStoredText(bytes + k * pointSize, c, false, at);

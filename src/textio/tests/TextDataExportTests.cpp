@@ -260,20 +260,22 @@ TEST_F(TextDataExportTest, UnavailableValueKeepsTheColumns) {
 }
 
 // Lines of stored singles and time alone (put together from the column texts) keep values left to the value
-// writer in their place: unavailable, infinite and exact halves.
+// writer in their place: unavailable, infinite and exact halves; long texts are moved whole.
 TEST_F(TextDataExportTest, QuickLinesKeepTheValuesLeftToTheValueWriter) {
     const double inf = std::numeric_limits<double>::infinity();
     dt::TRawFile f;
-    ASSERT_TRUE(dt::MakeRawFile(
-        Path("quick.kxr"), kExportCvCode, {4, 5, 9, 16, 17, 18},
-        {{0, std::nan(""), -inf, 1234567.125, 0.5, std::nan("")}, {0.5, 1, std::nan(""), inf, -2.5e-7, 3}},
-        f));
+    ASSERT_TRUE(dt::MakeRawFile(Path("quick.kxr"), kExportCvCode, {4, 5, 9, 16, 17, 18},
+                                {{0, std::nan(""), -inf, 1234567.125, 0.5, std::nan("")},
+                                 {0.5, 1, std::nan(""), inf, -2.5e-7, 3},
+                                 {-1234567890123.25, 2, 2, 2, 2, 2}},
+                                f));
     TTextExportRequest request;
     request.StartTime = 1;
     const auto lines = SplitCrLf(Export(f.Name, request));
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "0.00\tXXX\t-INF\t1234567.12\t0.5\tXXX");
-    EXPECT_EQ(lines.back(), "0.50\t1\tXXX\tINF\t-2.49999999e-07\t3");
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "0.00\tXXX\t-INF\t1234567.12\t0.5\tXXX");
+    EXPECT_EQ(lines[lines.size() - 2], "0.50\t1\tXXX\tINF\t-2.49999999e-07\t3");
+    EXPECT_EQ(lines.back(), "-1234567890123.25\t2\t2\t2\t2\t2"); // a text of more than 16 bytes
 }
 
 TEST_F(TextDataExportTest, LoopsSelectedOrTabled) {
