@@ -136,10 +136,17 @@ double SmallestTimeStep(const TFileVarRec& header, const TDataFileRec& rec) {
         const int32_t got = reader.Read(first, want, block);
         times.resize(static_cast<size_t>(got));
         if (got > 0) time.DecodeColumn(block.data(), rec.PointSize, got, times.data());
-        for (double t : times) {
-            const double step = std::fabs(t - previous);
-            if (step > 0 && step < smallest) smallest = step; // false for NaN
-            previous = t;
+        // Without jumps, so that the loop runs in the vector registers: a step of zero or NaN counts as
+        // none.
+        if (got > 0) {
+            double least = std::fabs(times[0] - previous);
+            least = least > 0 ? least : std::numeric_limits<double>::infinity();
+            for (size_t k = 1; k < times.size(); ++k) {
+                const double step = std::fabs(times[k] - times[k - 1]);
+                least = std::min(least, step > 0 ? step : std::numeric_limits<double>::infinity());
+            }
+            smallest = std::min(smallest, least);
+            previous = times.back();
         }
         if (got < want) break;
     }
@@ -671,7 +678,6 @@ bool TTextExporter::WritePoints() {
     const TLoopCycleSelection* selection = Request.Selection ? &*Request.Selection : nullptr;
     const bool byLoop = selection && selection->Kind == TLoopCycleSelection::Loops;
     const bool byCycle = selection && selection->Kind == TLoopCycleSelection::Cycles;
-    const int32_t blockPoints = std::max<int32_t>(1, datafiles::kReadCacheBytes / Rec.PointSize);
     datafiles::TPointBlockReader reader(Rec);
     std::vector<uint8_t> block;
     const bool inMemory = Format == kFormatZSimpWin || Format == kFormatZView;
@@ -685,6 +691,9 @@ bool TTextExporter::WritePoints() {
     // chunk at a time) into one large buffer, which is written whenever it is full: a few big writes cost
     // the system far less than many small ones.
     constexpr size_t kChunkPoints = 1024;
+    // The file is read a few chunks at a time: whole chunks keep the column writers on their quick path,
+    // which leaves the end of a column's batch to a slower one.
+    constexpr int32_t kBlockPoints = 8 * static_cast<int32_t>(kChunkPoints);
     constexpr size_t kWriteBytes = size_t{1} << 21;
     std::vector<char> text(kWriteBytes + lineRoom);
     size_t used = 0;
@@ -775,8 +784,8 @@ bool TTextExporter::WritePoints() {
     chosen.reserve(kChunkPoints * pointSize);
     size_t chosenCount = 0;
     int64_t loop = 0, cycle = 0;
-    for (int32_t first = 0; first < Header.NbPoints; first += blockPoints) {
-        const int32_t want = std::min(blockPoints, Header.NbPoints - first);
+    for (int32_t first = 0; first < Header.NbPoints; first += kBlockPoints) {
+        const int32_t want = std::min(kBlockPoints, Header.NbPoints - first);
         const int32_t got = reader.Read(first, want, block);
         if (got < want) {
             // The file ends before its point count: what is there is written.

@@ -396,10 +396,50 @@ TEST_F(TextDataExportTest, LongExportBytesArePinned) {
     }
 }
 
+// The smallest step between successive recorded times: repeated times and times that are not numbers
+// count as no step, and the step between the last point of one read and the first of the next counts.
+TEST_F(TextDataExportTest, SmallestTimeStepOverEveryPoint) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+    struct TCase {
+        std::vector<double> Times;
+        double Smallest;
+    };
+    const TCase cases[] = {{{0, 0, 0.5, 0.5, 1.5}, 0.5},
+                           {{0, nan, 0.25, 1}, 0.75},
+                           {{3, 2.5, 2.75}, 0.25},
+                           {{7, 7, 7}, inf},
+                           {{nan, nan}, inf},
+                           {{1}, inf}};
+    int n = 0;
+    auto smallestOf = [&](const std::vector<double>& times) {
+        std::vector<std::vector<double>> points;
+        for (const double t : times)
+            points.push_back({t, 0.5});
+        dt::TRawFile f;
+        EXPECT_TRUE(
+            dt::MakeRawFile(Path("steps" + std::to_string(++n) + ".kxr"), kExportCvCode, {4, 5}, points, f));
+        datafiles::TFileVarRec header;
+        datafiles::TDataFileRec rec;
+        EXPECT_TRUE(datafiles::OpenFileData(f.Name, header, rec));
+        const double smallest = SmallestTimeStep(header, rec);
+        const int32_t block = datafiles::kReadCacheBytes / std::max<int32_t>(1, rec.PointSize);
+        datafiles::ClearFileRecord(header, rec);
+        return std::pair{smallest, block};
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(smallestOf(c.Times).first, c.Smallest) << c.Times.size();
+    // Three reads' worth of points a hundredth apart, and one step of a thousandth between the first two.
+    const int32_t block = smallestOf({0, 1}).second;
+    std::vector<double> times;
+    for (int32_t i = 0; i < 3 * block; ++i)
+        times.push_back(i * 0.01 - (i >= block ? 0.009 : 0));
+    EXPECT_NEAR(smallestOf(times).first, 0.001, 1e-12);
+}
+
 // The time column takes the decimals of the smallest step over every point, even when the first points
-// read (a block of kReadCacheBytes) are further apart than later ones.
+// read (several blocks) are further apart than later ones.
 TEST_F(TextDataExportTest, TimeDecimalsOfLaterSteps) {
-    constexpr int kPoints = 6'000, kWide = 4'000;
+    constexpr int kPoints = 24'000, kWide = 20'000;
     auto timeOf = [](int i) { return i < kWide ? i * 0.01 : kWide * 0.01 + (i - kWide) * 0.001; };
     std::vector<std::vector<double>> points;
     for (int i = 0; i < kPoints; ++i)
