@@ -428,7 +428,7 @@ void NineDigitValuesOfBatch(const uint32_t* nines, uint32_t* firsts, uint64_t* v
 // The digits of a batch of singles, worked out before their texts are laid out: SingleNine's n and e, the
 // sign bit, and n split as NineDigitValues splits it.
 struct TSingleBatch {
-    static constexpr size_t kSize = 128; // a multiple of 8
+    static constexpr size_t kSize = 128; // a multiple of 16 (the step of the wide path)
     std::array<uint32_t, kSize> Nines{}, Signs{}, Firsts{};
     std::array<int32_t, kSize> Exponents{};
     std::array<uint64_t, kSize> Values{};
@@ -576,23 +576,21 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
     const __m512d tensAbove[] = {_mm512_loadu_pd(kEighthPowersOfTen[1].data()),
                                  _mm512_loadu_pd(kEighthPowersOfTen[1].data() + 8)};
     const __m512d ones = _mm512_loadu_pd(kWholeTens.data());
-    // The order in which the digits are split: the interleaving of its 16-bit lanes leaves the digits of the
-    // first eight numbers in one register and those of the last eight in another.
-    const __m512i splitOrder = _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    // The texts' source bytes after the digits (see kSingleShuffles): the first digit, the exponent as
-    // "+00", the separator, '-', '0', 'e'.
-    const auto sep = static_cast<uint64_t>(static_cast<uint8_t>(separator));
-    const __m512i tailBytes = _mm512_set1_epi64(
-        static_cast<int64_t>(uint64_t{'0'} | uint64_t{'+'} << 8 | uint64_t{'0'} << 16 | uint64_t{'0'} << 24 |
-                             sep << 32 | uint64_t{'-'} << 40 | uint64_t{'0'} << 48 | uint64_t{'e'} << 56));
-    const auto* shuffleTable = reinterpret_cast<const uint8_t*>(kSingleShuffles.data());
+    // Three short loops over the batch (the rounding, the digits, the texts) rather than one long one: the
+    // steps of each are short chains of instructions, which the processor overlaps. Between them, by single:
+    // SingleNine's n (where a text is written), its first digit, e (0 for a zero) and the other digits as
+    // NineDigitValues gives them; by step, the masks of the singles whose text is written and of the signs.
+    alignas(64) std::array<uint32_t, TSingleBatch::kSize> nines, firsts;
+    alignas(64) std::array<int32_t, TSingleBatch::kSize> exponents;
+    alignas(64) std::array<uint64_t, TSingleBatch::kSize> values;
+    std::array<__mmask16, TSingleBatch::kSize / 16> written, negative;
     for (size_t j = 0; j < TSingleBatch::kSize; j += 16) {
         const __m512i bits = _mm512_load_si512(bitsOf.data() + j);
         const __m512i magnitude = _mm512_and_si512(bits, _mm512_set1_epi32(0x7FFFFFFF));
         const __mmask16 zero = _mm512_testn_epi32_mask(magnitude, magnitude);
         const __mmask16 nonzero = _mm512_mask_cmplt_epu32_mask(static_cast<__mmask16>(~zero), magnitude,
                                                                _mm512_set1_epi32(0x7F800000)); // and finite
-        const __mmask16 negative = _mm512_movepi32_mask(bits) & nonzero;
+        negative[j / 16] = _mm512_movepi32_mask(bits) & nonzero;
         const __m512d a[] = {
             _mm512_maskz_cvtps_pd(
                 kAllLanes, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(kAllLanes, magnitude, 0))),
@@ -610,12 +608,12 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
         const __m512i e0 = _mm512_maskz_srai_epi32(
             kAllLanes16, _mm512_maskz_mullo_epi32(kAllLanes16, binary, _mm512_set1_epi32(78913)), 18);
         const __m512i tableLane = _mm512_sub_epi32(_mm512_set1_epi32(40), e0);
-        const __m512i eighth = _mm512_maskz_srli_epi32(kAllLanes16, tableLane, 3);
         __m256i ns[2];
         __mmask8 aboves[2], clears[2];
         for (size_t half = 0; half < 2; ++half) {
-            const __m512i q = HalfWidened(eighth, half);
-            const __m512d r = _mm512_maskz_permutexvar_pd(kAllLanes, HalfWidened(tableLane, half), ones);
+            const __m512i lane = HalfWidened(tableLane, half);
+            const __m512i q = _mm512_maskz_srli_epi64(kAllLanes, lane, 3);
+            const __m512d r = _mm512_maskz_permutexvar_pd(kAllLanes, lane, ones);
             const __m512d below = _mm512_mul_pd(
                 a[half], _mm512_mul_pd(_mm512_permutex2var_pd(tensBelow[0], q, tensBelow[1]), r));
             aboves[half] = _mm512_cmp_pd_mask(below, _mm512_set1_pd(999999999.5), _CMP_GE_OQ);
@@ -635,14 +633,23 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
         const __mmask16 clear = _mm512_kunpackb(clears[1], clears[0]);
         const __mmask16 nine = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(n, _mm512_set1_epi32(100000000)),
                                                        _mm512_set1_epi32(900000000));
-        const __mmask16 written = (nonzero & clear & nine) | zero; // a zero is 0, its text "0"
-        const __m512i e =
-            _mm512_maskz_mov_epi32(nonzero, _mm512_mask_add_epi32(e0, above, e0, _mm512_set1_epi32(1)));
+        written[j / 16] = (nonzero & clear & nine) | zero; // a zero is 0, its text "0"
+        _mm512_store_si512(nines.data() + j, n);
+        _mm512_store_si512(
+            exponents.data() + j,
+            _mm512_maskz_mov_epi32(nonzero, _mm512_mask_add_epi32(e0, above, e0, _mm512_set1_epi32(1))));
+    }
 
+    // The order in which the digits are split: the interleaving of its 16-bit lanes leaves the digits of the
+    // first eight numbers in one register and those of the last eight in another.
+    const __m512i splitOrder = _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    for (size_t j = 0; j < TSingleBatch::kSize; j += 16) {
+        const __m512i n = _mm512_load_si512(nines.data() + j);
         // The first digit, and the eight others of each number in a 64-bit lane (as NineDigitValues gives
         // them): the halves of four digits, their hundreds and the rest in 16-bit lanes, each split into
         // its tens and ones, then the pairs interleaved.
         const __m512i firstDigits = MultiplyHigh16(n, 2882303762u, 58); // n / 10^8
+        _mm512_store_si512(firsts.data() + j, firstDigits);
         const __m512i rest = _mm512_maskz_permutexvar_epi32(
             kAllLanes16, splitOrder,
             _mm512_sub_epi32(
@@ -657,17 +664,32 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
             _mm512_sub_epi16(halves, _mm512_maskz_mullo_epi16(kAllLanes32, hundreds, _mm512_set1_epi16(100)));
         const __m512i pairsHundreds = DigitPairs(hundreds);
         const __m512i pairsBelow = DigitPairs(below);
-        const __m512i values[] = {_mm512_maskz_unpacklo_epi16(kAllLanes32, pairsHundreds, pairsBelow),
-                                  _mm512_maskz_unpackhi_epi16(kAllLanes32, pairsHundreds, pairsBelow)};
+        _mm512_store_si512(values.data() + j,
+                           _mm512_maskz_unpacklo_epi16(kAllLanes32, pairsHundreds, pairsBelow));
+        _mm512_store_si512(values.data() + j + 8,
+                           _mm512_maskz_unpackhi_epi16(kAllLanes32, pairsHundreds, pairsBelow));
+    }
+
+    // The texts' source bytes after the digits (see kSingleShuffles): the first digit, the exponent as
+    // "+00", the separator, '-', '0', 'e'.
+    const auto sep = static_cast<uint64_t>(static_cast<uint8_t>(separator));
+    const __m512i tailBytes = _mm512_set1_epi64(
+        static_cast<int64_t>(uint64_t{'0'} | uint64_t{'+'} << 8 | uint64_t{'0'} << 16 | uint64_t{'0'} << 24 |
+                             sep << 32 | uint64_t{'-'} << 40 | uint64_t{'0'} << 48 | uint64_t{'e'} << 56));
+    const auto* shuffleTable = reinterpret_cast<const uint8_t*>(kSingleShuffles.data());
+    for (size_t j = 0; j < TSingleBatch::kSize; j += 16) {
+        const __m512i digits[] = {_mm512_load_si512(values.data() + j),
+                                  _mm512_load_si512(values.data() + j + 8)};
+        const __m512i e = _mm512_load_si512(exponents.data() + j);
 
         // The layout, in the 32-bit lanes: the last digit that is not a trailing zero (as in GeneralNineText,
         // from the highest nonzero byte of the digits, 0 for none), the form, the length. A zero is the fixed
         // form of e = 0 without a sign: "0" of length 1. The forms stay within the table whatever the lane
         // holds (last within 0 to 8).
         const __m512i zerosAbove = _mm512_permutex2var_epi32(
-            _mm512_lzcnt_epi64(values[0]),
+            _mm512_lzcnt_epi64(digits[0]),
             _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30),
-            _mm512_lzcnt_epi64(values[1]));
+            _mm512_lzcnt_epi64(digits[1]));
         const __m512i last =
             _mm512_maskz_srli_epi32(kAllLanes16, _mm512_sub_epi32(_mm512_set1_epi32(71), zerosAbove), 3);
         const __m512i fixedForm = _mm512_add_epi32(e, _mm512_set1_epi32(4));
@@ -683,14 +705,16 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
             _mm512_set1_epi32(5), _mm512_test_epi32_mask(last, last), last, _mm512_set1_epi32(6));
         const __m512i withoutSign = _mm512_mask_blend_epi32(fixed, exponentLength, fixedLength);
         const __m512i length =
-            _mm512_mask_add_epi32(withoutSign, negative, withoutSign, _mm512_set1_epi32(1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(lengths + j),
-                         _mm512_maskz_cvtepi32_epi8(kAllLanes16, _mm512_maskz_mov_epi32(written, length)));
+            _mm512_mask_add_epi32(withoutSign, negative[j / 16], withoutSign, _mm512_set1_epi32(1));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(lengths + j),
+            _mm512_maskz_cvtepi32_epi8(kAllLanes16, _mm512_maskz_mov_epi32(written[j / 16], length)));
         const __m512i form =
             _mm512_mask_blend_epi32(fixed, _mm512_add_epi32(last, _mm512_set1_epi32(13)), fixedForm);
         alignas(64) std::array<uint32_t, 16> shuffleAt; // byte offsets into kSingleShuffles
         const __m512i at = _mm512_maskz_slli_epi32(kAllLanes16, form, 5);
-        _mm512_store_si512(shuffleAt.data(), _mm512_mask_add_epi32(at, negative, at, _mm512_set1_epi32(16)));
+        _mm512_store_si512(shuffleAt.data(),
+                           _mm512_mask_add_epi32(at, negative[j / 16], at, _mm512_set1_epi32(16)));
 
         // The source bytes after the digits: the first digit, the exponent's sign and digits.
         const __m512i exponent = _mm512_maskz_abs_epi32(kAllLanes16, e); // below 100
@@ -698,14 +722,14 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
             kAllLanes16, _mm512_maskz_mullo_epi32(kAllLanes16, exponent, _mm512_set1_epi32(103)), 10);
         const __m512i units =
             _mm512_sub_epi32(exponent, _mm512_maskz_mullo_epi32(kAllLanes16, tens, _mm512_set1_epi32(10)));
-        __m512i tail =
-            _mm512_add_epi32(firstDigits, _mm512_or_si512(_mm512_maskz_slli_epi32(kAllLanes16, tens, 16),
-                                                          _mm512_maskz_slli_epi32(kAllLanes16, units, 24)));
+        __m512i tail = _mm512_add_epi32(_mm512_load_si512(firsts.data() + j),
+                                        _mm512_or_si512(_mm512_maskz_slli_epi32(kAllLanes16, tens, 16),
+                                                        _mm512_maskz_slli_epi32(kAllLanes16, units, 24)));
         tail = _mm512_mask_add_epi32(tail, _mm512_cmplt_epi32_mask(e, _mm512_setzero_si512()), tail,
                                      _mm512_set1_epi32(('-' - '+') << 8));
         for (size_t half = 0; half < 2; ++half) {
             const __m512i head =
-                _mm512_or_si512(values[half], _mm512_set1_epi64(static_cast<int64_t>(kZeroChars)));
+                _mm512_or_si512(digits[half], _mm512_set1_epi64(static_cast<int64_t>(kZeroChars)));
             const __m512i tails = _mm512_add_epi64(tailBytes, HalfWidened(tail, half));
             for (size_t quarter = 0; quarter < 2; ++quarter) {
                 const size_t k = 8 * half + 4 * quarter;
