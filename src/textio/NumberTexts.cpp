@@ -727,10 +727,13 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
                                                         _mm512_maskz_slli_epi32(kAllLanes16, units, 24)));
         tail = _mm512_mask_add_epi32(tail, _mm512_cmplt_epi32_mask(e, _mm512_setzero_si512()), tail,
                                      _mm512_set1_epi32(('-' - '+') << 8));
+        // Unrolled: as loops, their counting and the indices worked out in them cost a good part of a step.
+#pragma GCC unroll 2
         for (size_t half = 0; half < 2; ++half) {
             const __m512i head =
                 _mm512_or_si512(digits[half], _mm512_set1_epi64(static_cast<int64_t>(kZeroChars)));
             const __m512i tails = _mm512_add_epi64(tailBytes, HalfWidened(tail, half));
+#pragma GCC unroll 2
             for (size_t quarter = 0; quarter < 2; ++quarter) {
                 const size_t k = 8 * half + 4 * quarter;
                 const __m512i sources =
