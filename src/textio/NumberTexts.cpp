@@ -519,7 +519,7 @@ constexpr size_t kSingleForms = 22;
 constexpr std::array<std::array<uint8_t, 16>, 2 * kSingleForms> kSingleShuffles = [] {
     std::array<std::array<uint8_t, 16>, 2 * kSingleForms> t{};
     constexpr auto digit = [](int d) { return static_cast<uint8_t>(d == 0 ? 8 : d - 1); };
-    constexpr uint8_t kSeparator = 12, kMinus = 13, kZero = 14;
+    constexpr uint8_t kExponent = 9, kSeparator = 12, kMinus = 13, kZero = 14, kE = 15;
     for (size_t form = 0; form < kSingleForms; ++form) {
         for (size_t sign = 0; sign < 2; ++sign) {
             auto& shuffle = t[2 * form + sign];
@@ -533,7 +533,7 @@ constexpr std::array<std::array<uint8_t, 16>, 2 * kSingleForms> kSingleShuffles 
                 if (last > 0) shuffle[at++] = kSeparator;
                 for (int d = 1; d <= last; ++d)
                     shuffle[at++] = digit(d);
-                for (const uint8_t b : {15, 9, 10, 11})
+                for (const uint8_t b : {kE, kExponent, uint8_t{kExponent + 1}, uint8_t{kExponent + 2}})
                     shuffle[at++] = b;
             } else if (e < 0) { // 0.000ddddddddd
                 shuffle[at++] = kZero;
