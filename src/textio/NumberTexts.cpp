@@ -428,7 +428,7 @@ void NineDigitValuesOfBatch(const uint32_t* nines, uint32_t* firsts, uint64_t* v
 // The digits of a batch of singles, worked out before their texts are laid out: SingleNine's n and e, the
 // sign bit, and n split as NineDigitValues splits it.
 struct TSingleBatch {
-    static constexpr size_t kSize = 128; // a multiple of 8
+    static constexpr size_t kSize = 128; // a multiple of 16 (the step of the wide path)
     std::array<uint32_t, kSize> Nines{}, Signs{}, Firsts{};
     std::array<int32_t, kSize> Exponents{};
     std::array<uint64_t, kSize> Values{};
@@ -463,41 +463,55 @@ bool HasWideVectors() {
            __builtin_cpu_supports("avx512cd");
 }
 
-// Eight products x m at once (32-bit lanes), each shifted right by `shift` (32 to 63) to 32 bits.
-LU_WIDE_TARGET inline __m256i MultiplyHigh8(__m256i x, uint32_t m, int shift) {
-    const __m256i factor = _mm256_set1_epi32(static_cast<int>(m));
-    const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(x, factor), shift);
-    const __m256i odd = _mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(x, 32), factor), shift);
-    return _mm256_or_si256(even, _mm256_slli_epi64(odd, 32));
-}
-
-// All eight lanes, for the forms of instructions with a mask: GCC 12 warns of an uninitialised value in
-// some of those without.
+// All lanes, for the forms of instructions with a mask: GCC 12 warns of an uninitialised value in some of
+// those without.
 constexpr __mmask8 kAllLanes = 0xFF;
 constexpr __mmask16 kAllLanes16 = 0xFFFF;
 constexpr __mmask32 kAllLanes32 = 0xFFFFFFFF;
 
-// 10^(8q - 32) for q = 0..11 (the rest only fill the sixteen lanes of two registers), the first table of
-// PowersOfTen8; kWholeTens gives its second, 10^r (exact) for r = 0..7.
-const std::array<double, 16> kEighthPowersOfTen = [] {
-    std::array<double, 16> t{};
-    for (int q = 0; q < 16; ++q)
-        t[static_cast<size_t>(q)] = PowerOfTen(std::min(8 * q - 32, 60));
+// Sixteen products x m at once (32-bit lanes), each shifted right by `shift` (32 to 63) to 32 bits: the
+// even lanes multiplied in place, the odd ones moved down, their product's high word left where it goes.
+LU_WIDE_TARGET inline __m512i MultiplyHigh16(__m512i x, uint32_t m, unsigned shift) {
+    const __m512i factor = _mm512_set1_epi64(m);
+    const __m512i even =
+        _mm512_maskz_srli_epi64(kAllLanes, _mm512_maskz_mul_epu32(kAllLanes, x, factor), shift);
+    const __m512i odd = _mm512_maskz_srli_epi64(
+        kAllLanes, _mm512_maskz_mul_epu32(kAllLanes, _mm512_maskz_srli_epi64(kAllLanes, x, 32), factor),
+        shift - 32);
+    return _mm512_mask_blend_epi32(0xAAAA, even, odd);
+}
+
+// The eight 32-bit lanes of one half of x (0 the lower) in 64-bit lanes, zeros above.
+LU_WIDE_TARGET inline __m512i HalfWidened(__m512i x, size_t half) {
+    return _mm512_maskz_cvtepu32_epi64(kAllLanes, half == 0
+                                                      ? _mm512_maskz_extracti64x4_epi64(kAllLanes, x, 0)
+                                                      : _mm512_maskz_extracti64x4_epi64(kAllLanes, x, 1));
+}
+
+// The two digits of each number below 100 in the 16-bit lanes: its tens in the low byte, its ones in the
+// high one.
+LU_WIDE_TARGET inline __m512i DigitPairs(__m512i x) {
+    const __m512i tens = _mm512_mulhi_epu16(x, _mm512_set1_epi16(6554));
+    const __m512i ones =
+        _mm512_sub_epi16(x, _mm512_maskz_mullo_epi16(kAllLanes32, tens, _mm512_set1_epi16(10)));
+    return _mm512_or_si512(tens, _mm512_maskz_slli_epi16(kAllLanes32, ones, 8));
+}
+
+// The first factors of the singles' powers of ten 10^(8 - e0) = 10^(8q - 32) 10^r and 10^(7 - e0) =
+// 10^(8q - 33) 10^r, where 40 - e0 = 8q + r (r = 0..7; kWholeTens gives 10^r, exact): 10^(8q - 32) and
+// 10^(8q - 33) for q = 0..11, the rest only fill the sixteen lanes of two registers.
+const std::array<std::array<double, 16>, 2> kEighthPowersOfTen = [] {
+    std::array<std::array<double, 16>, 2> t{};
+    for (int q = 0; q < 16; ++q) {
+        t[0][static_cast<size_t>(q)] = PowerOfTen(std::min(8 * q - 32, 60));
+        t[1][static_cast<size_t>(q)] = PowerOfTen(std::min(8 * q - 33, 60));
+    }
     return t;
 }();
 
-// 10^k for -32 <= k < 64 in the lanes of k, as 10^(8q - 32) 10^r with k + 32 = 8q + r: the permutations
-// read the low four bits of q and the low three bits of k + 32 (r).
-LU_WIDE_TARGET inline __m512d PowersOfTen8(__m512i k, __m512d eighthsLow, __m512d eighthsHigh, __m512d ones) {
-    const __m512i shifted = _mm512_add_epi64(k, _mm512_set1_epi64(32));
-    return _mm512_mul_pd(
-        _mm512_permutex2var_pd(eighthsLow, _mm512_maskz_srli_epi64(kAllLanes, shifted, 3), eighthsHigh),
-        _mm512_maskz_permutexvar_pd(kAllLanes, shifted, ones));
-}
-
 // The wide path lays out each text by one byte shuffle of sixteen source bytes:
-//   0-7 the eight digits after the first, 8 the first digit, 9 the separator, 10 '-', 11 '0', 12 'e',
-//   13 the exponent's sign, 14-15 its two digits.
+//   0-7 the eight digits after the first, 8 the first digit, 9 the exponent's sign, 10-11 its two digits,
+//   12 the separator, 13 '-', 14 '0', 15 'e'.
 // The shuffles, by form (0 to 12: fixed notation for e = -4 to 8, as GeneralNineText lays it out; 13 to 21:
 // the exponent form with the last digit that is not a trailing zero at 0 to 8) times two, plus one for a
 // sign. Bytes past the text are left zero.
@@ -505,32 +519,33 @@ constexpr size_t kSingleForms = 22;
 constexpr std::array<std::array<uint8_t, 16>, 2 * kSingleForms> kSingleShuffles = [] {
     std::array<std::array<uint8_t, 16>, 2 * kSingleForms> t{};
     constexpr auto digit = [](int d) { return static_cast<uint8_t>(d == 0 ? 8 : d - 1); };
+    constexpr uint8_t kExponent = 9, kSeparator = 12, kMinus = 13, kZero = 14, kE = 15;
     for (size_t form = 0; form < kSingleForms; ++form) {
         for (size_t sign = 0; sign < 2; ++sign) {
             auto& shuffle = t[2 * form + sign];
             shuffle.fill(0x80);
             size_t at = 0;
-            if (sign) shuffle[at++] = 10;
+            if (sign) shuffle[at++] = kMinus;
             const int e = static_cast<int>(form) - 4;
             if (form >= 13) { // d[.dddddddd]e+XX
                 const int last = static_cast<int>(form) - 13;
                 shuffle[at++] = digit(0);
-                if (last > 0) shuffle[at++] = 9;
+                if (last > 0) shuffle[at++] = kSeparator;
                 for (int d = 1; d <= last; ++d)
                     shuffle[at++] = digit(d);
-                for (const uint8_t b : {12, 13, 14, 15})
+                for (const uint8_t b : {kE, kExponent, uint8_t{kExponent + 1}, uint8_t{kExponent + 2}})
                     shuffle[at++] = b;
             } else if (e < 0) { // 0.000ddddddddd
-                shuffle[at++] = 11;
-                shuffle[at++] = 9;
+                shuffle[at++] = kZero;
+                shuffle[at++] = kSeparator;
                 for (int z = 0; z < -e - 1; ++z)
-                    shuffle[at++] = 11;
+                    shuffle[at++] = kZero;
                 for (int d = 0; d < 9; ++d)
                     shuffle[at++] = digit(d);
             } else { // the digits with the separator after the first e + 1
                 for (int d = 0; d < 9; ++d) {
                     shuffle[at++] = digit(d);
-                    if (d == e) shuffle[at++] = 9;
+                    if (d == e) shuffle[at++] = kSeparator;
                 }
             }
         }
@@ -538,141 +553,203 @@ constexpr std::array<std::array<uint8_t, 16>, 2 * kSingleForms> kSingleShuffles 
     return t;
 }();
 
-// The texts of a whole batch of singles into their slots (16 bytes apart) and their lengths, eight singles
-// at a time in AVX-512 registers: SingleNine's steps with masks for its jumps, the split of
-// NineDigitValuesOfBatch in lanes twice as wide (whose 128-bit halves keep four numbers each), and each text
-// laid out by a byte shuffle of kSingleShuffles. Gathers are slow on some processors, so the powers of ten
-// come from permutations of registers: 10^(8 - e0) and 10^(7 - e0) for the binade's smaller decimal exponent
-// e0, each the product of two table entries. With that one rounding more, the scaled value is within 4e-16
-// of its exact product relative to it, below 10^9 still well within the margin of 1e-6 that SingleNine
-// leaves (the texts are the same; the product may differ from SingleNine's by the last bit). The value's
-// exponent is e0 + 1 when the first product comes to 10^9 or more.
+// The texts of a whole batch of singles into their slots (16 bytes apart) and their lengths, sixteen singles
+// at a time in AVX-512 registers: SingleNine's steps with masks for its jumps (the products in two halves of
+// eight doubles), the split of NineDigitValuesOfBatch on all sixteen numbers at once, and each text laid
+// out by a byte shuffle of kSingleShuffles. Gathers are slow on some processors, so the powers of ten come
+// from permutations of registers: 10^(8 - e0) and 10^(7 - e0) for the binade's smaller decimal exponent e0,
+// each the product of two table entries. With that one rounding more, the scaled value is within 4e-16 of
+// its exact product relative to it, below 10^9 still well within the margin of 1e-6 that SingleNine leaves
+// (the texts are the same; the product may differ from SingleNine's by the last bit). The value's exponent
+// is e0 + 1 when the first product comes to 10^9 or more.
 LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, char separator, char* slots,
                                            uint8_t* lengths) {
-    constexpr double kRounder = 6755399441055744.0; // 1.5 2^52
-    std::array<uint32_t, TSingleBatch::kSize> bitsOf;
-    for (size_t j = 0; j < TSingleBatch::kSize; ++j, first += stride)
+    alignas(64) std::array<uint32_t, TSingleBatch::kSize> bitsOf;
+    for (size_t j = 0; j < TSingleBatch::kSize; j += 4, first += 4 * stride) {
         std::memcpy(&bitsOf[j], first, 4);
-    const __m512d eighthsLow = _mm512_loadu_pd(kEighthPowersOfTen.data());
-    const __m512d eighthsHigh = _mm512_loadu_pd(kEighthPowersOfTen.data() + 8);
+        std::memcpy(&bitsOf[j + 1], first + stride, 4);
+        std::memcpy(&bitsOf[j + 2], first + 2 * stride, 4);
+        std::memcpy(&bitsOf[j + 3], first + 3 * stride, 4);
+    }
+    const __m512d tensBelow[] = {_mm512_loadu_pd(kEighthPowersOfTen[0].data()),
+                                 _mm512_loadu_pd(kEighthPowersOfTen[0].data() + 8)};
+    const __m512d tensAbove[] = {_mm512_loadu_pd(kEighthPowersOfTen[1].data()),
+                                 _mm512_loadu_pd(kEighthPowersOfTen[1].data() + 8)};
     const __m512d ones = _mm512_loadu_pd(kWholeTens.data());
-    const __m512d rounder = _mm512_set1_pd(kRounder);
-    for (size_t j = 0; j < TSingleBatch::kSize; j += 8) {
-        const __m256i bits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bitsOf.data() + j));
-        const __m256i magnitude = _mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFFFF));
-        const __mmask8 zero = _mm256_cmpeq_epi32_mask(magnitude, _mm256_setzero_si256());
-        const __mmask8 finite = _mm256_cmplt_epi32_mask(magnitude, _mm256_set1_epi32(0x7F800000));
-        const __mmask8 nonzero = finite & ~zero;
-        const __m512d a = _mm512_maskz_cvtps_pd(kAllLanes, _mm256_castsi256_ps(magnitude));
-        const __m512i binary = _mm512_sub_epi64(
-            _mm512_maskz_srli_epi64(kAllLanes, _mm512_castpd_si512(a), 52), _mm512_set1_epi64(1023));
-        const __m512i e0 = _mm512_maskz_srai_epi64(
-            kAllLanes, _mm512_maskz_mul_epi32(kAllLanes, binary, _mm512_set1_epi64(78913)), 18);
-        const __m512i eight = _mm512_sub_epi64(_mm512_set1_epi64(8), e0);
-        const __m512d scaledBelow = _mm512_mul_pd(a, PowersOfTen8(eight, eighthsLow, eighthsHigh, ones));
-        const __m512d scaledAbove = _mm512_mul_pd(
-            a, PowersOfTen8(_mm512_sub_epi64(eight, _mm512_set1_epi64(1)), eighthsLow, eighthsHigh, ones));
-        const __mmask8 above = _mm512_cmp_pd_mask(scaledBelow, _mm512_set1_pd(999999999.5), _CMP_GE_OQ);
-        const __m512d scaled = _mm512_mask_blend_pd(above, scaledBelow, scaledAbove);
-        const __m512d rounded = _mm512_add_pd(scaled, rounder);
-        const __m512d off = _mm512_abs_pd(_mm512_sub_pd(scaled, _mm512_sub_pd(rounded, rounder)));
-        const __mmask8 clear = _mm512_cmp_pd_mask(off, _mm512_set1_pd(0.5 - 1e-6), _CMP_LE_OQ);
-        const __m256i n = _mm512_maskz_cvtepi64_epi32(kAllLanes, _mm512_castpd_si512(rounded));
-        const __mmask8 nine = _mm256_cmplt_epu32_mask(_mm256_sub_epi32(n, _mm256_set1_epi32(100000000)),
-                                                      _mm256_set1_epi32(900000000));
-        const __m256i e = _mm256_maskz_mov_epi32(
-            nonzero, _mm256_mask_add_epi32(_mm512_maskz_cvtepi64_epi32(kAllLanes, e0), above,
-                                           _mm512_maskz_cvtepi64_epi32(kAllLanes, e0), _mm256_set1_epi32(1)));
-        const __m256i nines =
-            _mm256_mask_mov_epi32(_mm256_set1_epi32(static_cast<int>(kLeftToPrinter)),
-                                  (nonzero & clear & nine) | zero, _mm256_maskz_mov_epi32(nonzero, n));
+    // Three short loops over the batch (the rounding, the digits, the texts) rather than one long one: the
+    // steps of each are short chains of instructions, which the processor overlaps. Between them, by single:
+    // SingleNine's n (where a text is written), its first digit, e (0 for a zero) and the other digits as
+    // NineDigitValues gives them; by step, the masks of the singles whose text is written and of the signs.
+    alignas(64) std::array<uint32_t, TSingleBatch::kSize> nines, firsts;
+    alignas(64) std::array<int32_t, TSingleBatch::kSize> exponents;
+    alignas(64) std::array<uint64_t, TSingleBatch::kSize> values;
+    std::array<__mmask16, TSingleBatch::kSize / 16> written, negative;
+    for (size_t j = 0; j < TSingleBatch::kSize; j += 16) {
+        const __m512i bits = _mm512_load_si512(bitsOf.data() + j);
+        const __m512i magnitude = _mm512_and_si512(bits, _mm512_set1_epi32(0x7FFFFFFF));
+        const __mmask16 zero = _mm512_testn_epi32_mask(magnitude, magnitude);
+        const __mmask16 nonzero = _mm512_mask_cmplt_epu32_mask(static_cast<__mmask16>(~zero), magnitude,
+                                                               _mm512_set1_epi32(0x7F800000)); // and finite
+        negative[j / 16] = _mm512_movepi32_mask(bits) & nonzero;
+        const __m512d a[] = {
+            _mm512_maskz_cvtps_pd(
+                kAllLanes, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(kAllLanes, magnitude, 0))),
+            _mm512_maskz_cvtps_pd(
+                kAllLanes, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(kAllLanes, magnitude, 1)))};
 
-        const __m256i firstDigits = MultiplyHigh8(nines, 2882303762u, 58); // n / 10^8
-        const __m256i rest =
-            _mm256_sub_epi32(nines, _mm256_mullo_epi32(firstDigits, _mm256_set1_epi32(100000000)));
-        const __m256i high = MultiplyHigh8(rest, 3518437209u, 45); // rest / 10^4
-        const __m256i low = _mm256_sub_epi32(rest, _mm256_mullo_epi32(high, _mm256_set1_epi32(10000)));
-        const __m256i halves = _mm256_packs_epi32(high, low); // in each 128-bit half: four high, four low
-        const __m256i hundreds =
-            _mm256_srli_epi16(_mm256_mulhi_epu16(halves, _mm256_set1_epi16(static_cast<int16_t>(41944))), 6);
-        const __m256i below = _mm256_sub_epi16(halves, _mm256_mullo_epi16(hundreds, _mm256_set1_epi16(100)));
-        const __m256i hundredsTens = _mm256_mulhi_epu16(hundreds, _mm256_set1_epi16(6554));
-        const __m256i belowTens = _mm256_mulhi_epu16(below, _mm256_set1_epi16(6554));
-        const __m256i ten = _mm256_set1_epi16(10);
-        const __m256i pairsHigh = _mm256_or_si256(
-            hundredsTens,
-            _mm256_slli_epi16(_mm256_sub_epi16(hundreds, _mm256_mullo_epi16(hundredsTens, ten)), 8));
-        const __m256i pairsLow = _mm256_or_si256(
-            belowTens, _mm256_slli_epi16(_mm256_sub_epi16(below, _mm256_mullo_epi16(belowTens, ten)), 8));
-        const __m256i groupsHigh = _mm256_unpacklo_epi16(pairsHigh, pairsLow);
-        const __m256i groupsLow = _mm256_unpackhi_epi16(pairsHigh, pairsLow);
-        const __m256i values01 = _mm256_unpacklo_epi32(groupsHigh, groupsLow); // numbers 0, 1 and 4, 5
-        const __m256i values23 = _mm256_unpackhi_epi32(groupsHigh, groupsLow); // numbers 2, 3 and 6, 7
-        const __m512i values = _mm512_maskz_inserti64x4(
-            kAllLanes, _mm512_castsi256_si512(_mm256_permute2x128_si256(values01, values23, 0x20)),
-            _mm256_permute2x128_si256(values01, values23, 0x31), 1);
-
-        // The layout, in 64-bit lanes: the last digit that is not a trailing zero (as in GeneralNineText),
-        // the form, the length, and the source bytes. A zero is the fixed form of e = 0 without a sign:
-        // "0" of length 1.
-        const __m512i last = _mm512_maskz_srli_epi64(
-            kAllLanes,
-            _mm512_sub_epi64(_mm512_set1_epi64(70),
-                             _mm512_lzcnt_epi64(_mm512_or_si512(_mm512_maskz_slli_epi64(kAllLanes, values, 1),
-                                                                _mm512_set1_epi64(1)))),
-            3);
-        const __m512i exponent = _mm512_maskz_cvtepi32_epi64(kAllLanes, e);
-        const __mmask8 negative = _mm256_cmplt_epi32_mask(bits, _mm256_setzero_si256()) & nonzero;
-        const __m512i sign = _mm512_maskz_set1_epi64(negative, 1);
-        const __mmask8 fixed = _mm512_cmpge_epi64_mask(exponent, _mm512_set1_epi64(-4)) &
-                               _mm512_cmple_epi64_mask(exponent, _mm512_set1_epi64(8));
-        const __mmask8 belowOne = _mm512_cmplt_epi64_mask(exponent, _mm512_setzero_si512());
-        const __m512i whole = _mm512_mask_mov_epi64(_mm512_add_epi64(exponent, _mm512_set1_epi64(1)),
-                                                    belowOne, _mm512_set1_epi64(1));
-        const __m512i end = _mm512_add_epi64(
-            _mm512_add_epi64(last, _mm512_set1_epi64(1)),
-            _mm512_maskz_sub_epi64(belowOne, _mm512_setzero_si512(), exponent)); // past the zeros in front
-        const __m512i fixedLength =
-            _mm512_mask_add_epi64(whole, _mm512_cmpgt_epi64_mask(end, whole), end, _mm512_set1_epi64(1));
-        const __m512i exponentLength = _mm512_mask_add_epi64(
-            _mm512_set1_epi64(5), _mm512_test_epi64_mask(last, last), last, _mm512_set1_epi64(6));
-        const __m512i length =
-            _mm512_maskz_add_epi64((nonzero & clear & nine) | zero,
-                                   _mm512_mask_blend_epi64(fixed, exponentLength, fixedLength), sign);
-        const __m512i form = _mm512_mask_blend_epi64(fixed, _mm512_add_epi64(last, _mm512_set1_epi64(13)),
-                                                     _mm512_add_epi64(exponent, _mm512_set1_epi64(4)));
-        alignas(64) std::array<uint64_t, 8> shuffles;
-        _mm512_store_si512(shuffles.data(), _mm512_add_epi64(_mm512_add_epi64(form, form), sign));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(lengths + j),
-                         _mm512_maskz_cvtepi64_epi8(kAllLanes, length));
-
-        const __m512i magnitude10 = _mm512_maskz_abs_epi64(kAllLanes, exponent); // below 100
-        const __m512i tens =
-            _mm512_maskz_srli_epi64(kAllLanes, _mm512_mullo_epi64(magnitude10, _mm512_set1_epi64(103)), 10);
-        const __m512i ones10 = _mm512_sub_epi64(magnitude10, _mm512_mullo_epi64(tens, _mm512_set1_epi64(10)));
-        const auto sep = static_cast<uint64_t>(static_cast<uint8_t>(separator));
-        const __m512i fixedBytes = _mm512_set1_epi64(static_cast<int64_t>(
-            uint64_t{'0'} | sep << 8 | uint64_t{'-'} << 16 | uint64_t{'0'} << 24 | uint64_t{'e'} << 32 |
-            uint64_t{'+'} << 40 | uint64_t{'0'} << 48 | uint64_t{'0'} << 56));
-        __m512i tail = _mm512_add_epi64(fixedBytes, _mm512_maskz_cvtepu32_epi64(kAllLanes, firstDigits));
-        tail = _mm512_mask_add_epi64(tail, belowOne, tail, _mm512_set1_epi64(int64_t{'-' - '+'} << 40));
-        tail = _mm512_add_epi64(tail, _mm512_or_si512(_mm512_maskz_slli_epi64(kAllLanes, tens, 48),
-                                                      _mm512_maskz_slli_epi64(kAllLanes, ones10, 56)));
-        const __m512i head = _mm512_or_si512(values, _mm512_set1_epi64(static_cast<int64_t>(kZeroChars)));
+        // e0 from the binary exponents of the doubles (in their high words), and the lanes of the tables:
+        // k + 32 = 40 - e0 for k = 8 - e0 and 7 - e0 alike.
+        const __m512i highWords = _mm512_permutex2var_epi32(
+            _mm512_castpd_si512(a[0]),
+            _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31),
+            _mm512_castpd_si512(a[1]));
+        const __m512i binary =
+            _mm512_sub_epi32(_mm512_maskz_srli_epi32(kAllLanes16, highWords, 20), _mm512_set1_epi32(1023));
+        const __m512i e0 = _mm512_maskz_srai_epi32(
+            kAllLanes16, _mm512_maskz_mullo_epi32(kAllLanes16, binary, _mm512_set1_epi32(78913)), 18);
+        const __m512i tableLane = _mm512_sub_epi32(_mm512_set1_epi32(40), e0);
+        __m256i ns[2];
+        __mmask8 aboves[2], clears[2];
         for (size_t half = 0; half < 2; ++half) {
-            const __m512i sources = _mm512_permutex2var_epi64(
-                head,
-                _mm512_add_epi64(_mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11), _mm512_set1_epi64(4 * half)),
-                tail);
-            const uint64_t* at = shuffles.data() + 4 * half;
-            const auto shuffleOf = [at](size_t k) {
-                return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kSingleShuffles[at[k]].data()));
-            };
-            __m512i shuffle = _mm512_castsi128_si512(shuffleOf(0));
-            shuffle = _mm512_inserti32x4(shuffle, shuffleOf(1), 1);
-            shuffle = _mm512_inserti32x4(shuffle, shuffleOf(2), 2);
-            shuffle = _mm512_inserti32x4(shuffle, shuffleOf(3), 3);
-            _mm512_storeu_si512(slots + 16 * (j + 4 * half), _mm512_shuffle_epi8(sources, shuffle));
+            const __m512i lane = HalfWidened(tableLane, half);
+            const __m512i q = _mm512_maskz_srli_epi64(kAllLanes, lane, 3);
+            const __m512d r = _mm512_maskz_permutexvar_pd(kAllLanes, lane, ones);
+            const __m512d below = _mm512_mul_pd(
+                a[half], _mm512_mul_pd(_mm512_permutex2var_pd(tensBelow[0], q, tensBelow[1]), r));
+            aboves[half] = _mm512_cmp_pd_mask(below, _mm512_set1_pd(999999999.5), _CMP_GE_OQ);
+            const __m512d scaled =
+                _mm512_mask_mul_pd(below, aboves[half], a[half],
+                                   _mm512_mul_pd(_mm512_permutex2var_pd(tensAbove[0], q, tensAbove[1]), r));
+            // The distance to the nearest whole number (exact), and that number, rounded as SingleNine
+            // rounds.
+            const __m512d off =
+                _mm512_abs_pd(_mm512_maskz_reduce_pd(kAllLanes, scaled, _MM_FROUND_TO_NEAREST_INT));
+            clears[half] = _mm512_cmp_pd_mask(off, _mm512_set1_pd(0.5 - 1e-6), _CMP_LE_OQ);
+            ns[half] = _mm512_maskz_cvt_roundpd_epi32(kAllLanes, scaled,
+                                                      _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        }
+        const __m512i n = _mm512_maskz_inserti64x4(kAllLanes, _mm512_castsi256_si512(ns[0]), ns[1], 1);
+        const __mmask16 above = _mm512_kunpackb(aboves[1], aboves[0]);
+        const __mmask16 clear = _mm512_kunpackb(clears[1], clears[0]);
+        const __mmask16 nine = _mm512_cmplt_epu32_mask(_mm512_sub_epi32(n, _mm512_set1_epi32(100000000)),
+                                                       _mm512_set1_epi32(900000000));
+        written[j / 16] = (nonzero & clear & nine) | zero; // a zero is 0, its text "0"
+        _mm512_store_si512(nines.data() + j, n);
+        _mm512_store_si512(
+            exponents.data() + j,
+            _mm512_maskz_mov_epi32(nonzero, _mm512_mask_add_epi32(e0, above, e0, _mm512_set1_epi32(1))));
+    }
+
+    // The order in which the digits are split: the interleaving of its 16-bit lanes leaves the digits of the
+    // first eight numbers in one register and those of the last eight in another.
+    const __m512i splitOrder = _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    for (size_t j = 0; j < TSingleBatch::kSize; j += 16) {
+        const __m512i n = _mm512_load_si512(nines.data() + j);
+        // The first digit, and the eight others of each number in a 64-bit lane (as NineDigitValues gives
+        // them): the halves of four digits, their hundreds and the rest in 16-bit lanes, each split into
+        // its tens and ones, then the pairs interleaved.
+        const __m512i firstDigits = MultiplyHigh16(n, 2882303762u, 58); // n / 10^8
+        _mm512_store_si512(firsts.data() + j, firstDigits);
+        const __m512i rest = _mm512_maskz_permutexvar_epi32(
+            kAllLanes16, splitOrder,
+            _mm512_sub_epi32(
+                n, _mm512_maskz_mullo_epi32(kAllLanes16, firstDigits, _mm512_set1_epi32(100000000))));
+        const __m512i high = MultiplyHigh16(rest, 3518437209u, 45); // rest / 10^4
+        const __m512i low =
+            _mm512_sub_epi32(rest, _mm512_maskz_mullo_epi32(kAllLanes16, high, _mm512_set1_epi32(10000)));
+        const __m512i halves = _mm512_or_si512(high, _mm512_maskz_slli_epi32(kAllLanes16, low, 16));
+        const __m512i hundreds = _mm512_maskz_srli_epi16(
+            kAllLanes32, _mm512_mulhi_epu16(halves, _mm512_set1_epi16(static_cast<int16_t>(41944))), 6);
+        const __m512i below =
+            _mm512_sub_epi16(halves, _mm512_maskz_mullo_epi16(kAllLanes32, hundreds, _mm512_set1_epi16(100)));
+        const __m512i pairsHundreds = DigitPairs(hundreds);
+        const __m512i pairsBelow = DigitPairs(below);
+        _mm512_store_si512(values.data() + j,
+                           _mm512_maskz_unpacklo_epi16(kAllLanes32, pairsHundreds, pairsBelow));
+        _mm512_store_si512(values.data() + j + 8,
+                           _mm512_maskz_unpackhi_epi16(kAllLanes32, pairsHundreds, pairsBelow));
+    }
+
+    // The texts' source bytes after the digits (see kSingleShuffles): the first digit, the exponent as
+    // "+00", the separator, '-', '0', 'e'.
+    const auto sep = static_cast<uint64_t>(static_cast<uint8_t>(separator));
+    const __m512i tailBytes = _mm512_set1_epi64(
+        static_cast<int64_t>(uint64_t{'0'} | uint64_t{'+'} << 8 | uint64_t{'0'} << 16 | uint64_t{'0'} << 24 |
+                             sep << 32 | uint64_t{'-'} << 40 | uint64_t{'0'} << 48 | uint64_t{'e'} << 56));
+    const auto* shuffleTable = reinterpret_cast<const uint8_t*>(kSingleShuffles.data());
+    for (size_t j = 0; j < TSingleBatch::kSize; j += 16) {
+        const __m512i digits[] = {_mm512_load_si512(values.data() + j),
+                                  _mm512_load_si512(values.data() + j + 8)};
+        const __m512i e = _mm512_load_si512(exponents.data() + j);
+
+        // The layout, in the 32-bit lanes: the last digit that is not a trailing zero (as in GeneralNineText,
+        // from the highest nonzero byte of the digits, 0 for none), the form, the length. A zero is the fixed
+        // form of e = 0 without a sign: "0" of length 1. The forms stay within the table whatever the lane
+        // holds (last within 0 to 8).
+        const __m512i zerosAbove = _mm512_permutex2var_epi32(
+            _mm512_lzcnt_epi64(digits[0]),
+            _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30),
+            _mm512_lzcnt_epi64(digits[1]));
+        const __m512i last =
+            _mm512_maskz_srli_epi32(kAllLanes16, _mm512_sub_epi32(_mm512_set1_epi32(71), zerosAbove), 3);
+        const __m512i fixedForm = _mm512_add_epi32(e, _mm512_set1_epi32(4));
+        const __mmask16 fixed = _mm512_cmplt_epu32_mask(fixedForm, _mm512_set1_epi32(13)); // -4 <= e <= 8
+        const __m512i whole = _mm512_maskz_max_epi32(kAllLanes16, _mm512_add_epi32(e, _mm512_set1_epi32(1)),
+                                                     _mm512_set1_epi32(1));
+        const __m512i end = _mm512_sub_epi32(
+            _mm512_add_epi32(last, _mm512_set1_epi32(1)),
+            _mm512_maskz_min_epi32(kAllLanes16, e, _mm512_setzero_si512())); // past the zeros in front
+        const __m512i fixedLength =
+            _mm512_mask_add_epi32(whole, _mm512_cmpgt_epi32_mask(end, whole), end, _mm512_set1_epi32(1));
+        const __m512i exponentLength = _mm512_mask_add_epi32(
+            _mm512_set1_epi32(5), _mm512_test_epi32_mask(last, last), last, _mm512_set1_epi32(6));
+        const __m512i withoutSign = _mm512_mask_blend_epi32(fixed, exponentLength, fixedLength);
+        const __m512i length =
+            _mm512_mask_add_epi32(withoutSign, negative[j / 16], withoutSign, _mm512_set1_epi32(1));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(lengths + j),
+            _mm512_maskz_cvtepi32_epi8(kAllLanes16, _mm512_maskz_mov_epi32(written[j / 16], length)));
+        const __m512i form =
+            _mm512_mask_blend_epi32(fixed, _mm512_add_epi32(last, _mm512_set1_epi32(13)), fixedForm);
+        alignas(64) std::array<uint32_t, 16> shuffleAt; // byte offsets into kSingleShuffles
+        const __m512i at = _mm512_maskz_slli_epi32(kAllLanes16, form, 5);
+        _mm512_store_si512(shuffleAt.data(),
+                           _mm512_mask_add_epi32(at, negative[j / 16], at, _mm512_set1_epi32(16)));
+
+        // The source bytes after the digits: the first digit, the exponent's sign and digits.
+        const __m512i exponent = _mm512_maskz_abs_epi32(kAllLanes16, e); // below 100
+        const __m512i tens = _mm512_maskz_srli_epi32(
+            kAllLanes16, _mm512_maskz_mullo_epi32(kAllLanes16, exponent, _mm512_set1_epi32(103)), 10);
+        const __m512i units =
+            _mm512_sub_epi32(exponent, _mm512_maskz_mullo_epi32(kAllLanes16, tens, _mm512_set1_epi32(10)));
+        __m512i tail = _mm512_add_epi32(_mm512_load_si512(firsts.data() + j),
+                                        _mm512_or_si512(_mm512_maskz_slli_epi32(kAllLanes16, tens, 16),
+                                                        _mm512_maskz_slli_epi32(kAllLanes16, units, 24)));
+        tail = _mm512_mask_add_epi32(tail, _mm512_cmplt_epi32_mask(e, _mm512_setzero_si512()), tail,
+                                     _mm512_set1_epi32(('-' - '+') << 8));
+        // Unrolled: as loops, their counting and the indices worked out in them cost a good part of a step.
+#pragma GCC unroll 2
+        for (size_t half = 0; half < 2; ++half) {
+            const __m512i head =
+                _mm512_or_si512(digits[half], _mm512_set1_epi64(static_cast<int64_t>(kZeroChars)));
+            const __m512i tails = _mm512_add_epi64(tailBytes, HalfWidened(tail, half));
+#pragma GCC unroll 2
+            for (size_t quarter = 0; quarter < 2; ++quarter) {
+                const size_t k = 8 * half + 4 * quarter;
+                const __m512i sources =
+                    _mm512_permutex2var_epi64(head,
+                                              _mm512_add_epi64(_mm512_setr_epi64(0, 8, 1, 9, 2, 10, 3, 11),
+                                                               _mm512_set1_epi64(4 * quarter)),
+                                              tails);
+                const auto shuffleOf = [&](size_t i) {
+                    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffleTable + shuffleAt[k + i]));
+                };
+                __m512i shuffle = _mm512_castsi128_si512(shuffleOf(0));
+                shuffle = _mm512_inserti32x4(shuffle, shuffleOf(1), 1);
+                shuffle = _mm512_inserti32x4(shuffle, shuffleOf(2), 2);
+                shuffle = _mm512_inserti32x4(shuffle, shuffleOf(3), 3);
+                _mm512_storeu_si512(slots + 16 * (j + k), _mm512_shuffle_epi8(sources, shuffle));
+            }
         }
     }
 }

@@ -637,10 +637,17 @@ TEST(TextValueFormatTest, ColumnTextsMatchTheExactPrinter) {
         seed ^= seed << 17;
         return seed;
     };
-    std::vector<uint32_t> singles = {0u,          0x80000000u, 1u,
-                                     0x80000001u, 0x007FFFFFu, 0x00800000u,
-                                     0x7F7FFFFFu, 0x7F800000u, 0xFF800000u,
-                                     0x7FC00000u, 0xFFFFFFFFu, std::bit_cast<uint32_t>(1234567.125f)};
+    // Zeros, subnormals, the extremes, the infinities and NaNs, each in every lane of the widest path's step
+    // of sixteen singles: a round of thirteen values.
+    const std::vector<uint32_t> specials = {0u,          0x80000000u, 1u,
+                                            0x80000001u, 0x007FFFFFu, 0x00800000u,
+                                            0x7F7FFFFFu, 0x7F800000u, 0xFF800000u,
+                                            0x7FC00000u, 0xFFFFFFFFu, std::bit_cast<uint32_t>(1234567.125f)};
+    std::vector<uint32_t> singles;
+    for (int round = 0; round < 16; ++round) {
+        singles.insert(singles.end(), specials.begin(), specials.end());
+        singles.push_back(std::bit_cast<uint32_t>(-0.5f));
+    }
     for (int k = -45; k <= 38; ++k) { // powers of ten, their neighbours and the halves around them
         const uint32_t ten = std::bit_cast<uint32_t>(static_cast<float>(std::pow(10.0, k)));
         for (uint32_t d = 0; d < 3; ++d)
