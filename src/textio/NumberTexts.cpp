@@ -497,6 +497,28 @@ LU_WIDE_TARGET inline __m512i DigitPairs(__m512i x) {
     return _mm512_or_si512(tens, _mm512_maskz_slli_epi16(kAllLanes32, ones, 8));
 }
 
+// The eight decimal digits of each of sixteen numbers below 10^8 (32-bit lanes), as EightDigitValues gives
+// them: those of the first eight numbers in digits[0], those of the last eight in digits[1]. The halves of
+// four digits, their hundreds and the rest in 16-bit lanes, each split into its tens and ones, then the
+// pairs interleaved; the numbers are first put in the order whose interleaving of 16-bit lanes leaves the
+// digits of each number in the 64-bit lane of its place.
+LU_WIDE_TARGET inline void EightDigitValues16(__m512i x, __m512i (&digits)[2]) {
+    const __m512i splitOrder = _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m512i numbers = _mm512_maskz_permutexvar_epi32(kAllLanes16, splitOrder, x);
+    const __m512i high = MultiplyHigh16(numbers, 3518437209u, 45); // / 10^4
+    const __m512i low =
+        _mm512_sub_epi32(numbers, _mm512_maskz_mullo_epi32(kAllLanes16, high, _mm512_set1_epi32(10000)));
+    const __m512i halves = _mm512_or_si512(high, _mm512_maskz_slli_epi32(kAllLanes16, low, 16));
+    const __m512i hundreds = _mm512_maskz_srli_epi16(
+        kAllLanes32, _mm512_mulhi_epu16(halves, _mm512_set1_epi16(static_cast<int16_t>(41944))), 6);
+    const __m512i below =
+        _mm512_sub_epi16(halves, _mm512_maskz_mullo_epi16(kAllLanes32, hundreds, _mm512_set1_epi16(100)));
+    const __m512i pairsHundreds = DigitPairs(hundreds);
+    const __m512i pairsBelow = DigitPairs(below);
+    digits[0] = _mm512_maskz_unpacklo_epi16(kAllLanes32, pairsHundreds, pairsBelow);
+    digits[1] = _mm512_maskz_unpackhi_epi16(kAllLanes32, pairsHundreds, pairsBelow);
+}
+
 // The first factors of the singles' powers of ten 10^(8 - e0) = 10^(8q - 32) 10^r and 10^(7 - e0) =
 // 10^(8q - 33) 10^r, where 40 - e0 = 8q + r (r = 0..7; kWholeTens gives 10^r, exact): 10^(8q - 32) and
 // 10^(8q - 33) for q = 0..11, the rest only fill the sixteen lanes of two registers.
@@ -640,34 +662,18 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
             _mm512_maskz_mov_epi32(nonzero, _mm512_mask_add_epi32(e0, above, e0, _mm512_set1_epi32(1))));
     }
 
-    // The order in which the digits are split: the interleaving of its 16-bit lanes leaves the digits of the
-    // first eight numbers in one register and those of the last eight in another.
-    const __m512i splitOrder = _mm512_setr_epi32(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
     for (size_t j = 0; j < TSingleBatch::kSize; j += 16) {
         const __m512i n = _mm512_load_si512(nines.data() + j);
         // The first digit, and the eight others of each number in a 64-bit lane (as NineDigitValues gives
-        // them): the halves of four digits, their hundreds and the rest in 16-bit lanes, each split into
-        // its tens and ones, then the pairs interleaved.
+        // them).
         const __m512i firstDigits = MultiplyHigh16(n, 2882303762u, 58); // n / 10^8
         _mm512_store_si512(firsts.data() + j, firstDigits);
-        const __m512i rest = _mm512_maskz_permutexvar_epi32(
-            kAllLanes16, splitOrder,
-            _mm512_sub_epi32(
-                n, _mm512_maskz_mullo_epi32(kAllLanes16, firstDigits, _mm512_set1_epi32(100000000))));
-        const __m512i high = MultiplyHigh16(rest, 3518437209u, 45); // rest / 10^4
-        const __m512i low =
-            _mm512_sub_epi32(rest, _mm512_maskz_mullo_epi32(kAllLanes16, high, _mm512_set1_epi32(10000)));
-        const __m512i halves = _mm512_or_si512(high, _mm512_maskz_slli_epi32(kAllLanes16, low, 16));
-        const __m512i hundreds = _mm512_maskz_srli_epi16(
-            kAllLanes32, _mm512_mulhi_epu16(halves, _mm512_set1_epi16(static_cast<int16_t>(41944))), 6);
-        const __m512i below =
-            _mm512_sub_epi16(halves, _mm512_maskz_mullo_epi16(kAllLanes32, hundreds, _mm512_set1_epi16(100)));
-        const __m512i pairsHundreds = DigitPairs(hundreds);
-        const __m512i pairsBelow = DigitPairs(below);
-        _mm512_store_si512(values.data() + j,
-                           _mm512_maskz_unpacklo_epi16(kAllLanes32, pairsHundreds, pairsBelow));
-        _mm512_store_si512(values.data() + j + 8,
-                           _mm512_maskz_unpackhi_epi16(kAllLanes32, pairsHundreds, pairsBelow));
+        __m512i digits[2];
+        EightDigitValues16(_mm512_sub_epi32(n, _mm512_maskz_mullo_epi32(kAllLanes16, firstDigits,
+                                                                        _mm512_set1_epi32(100000000))),
+                           digits);
+        _mm512_store_si512(values.data() + j, digits[0]);
+        _mm512_store_si512(values.data() + j + 8, digits[1]);
     }
 
     // The texts' source bytes after the digits (see kSingleShuffles): the first digit, the exponent as
@@ -754,27 +760,6 @@ LU_WIDE_TARGET void SingleTextsOfBatchWide(const uint8_t* first, size_t stride, 
     }
 }
 
-// The eight decimal digits of each number below 10^8 in the 64-bit lanes, as EightDigitValues gives them:
-// its steps in 32-bit lanes (the two halves of four digits) and in 16-bit lanes (the pairs).
-LU_WIDE_TARGET inline __m512i EightDigitValues8(__m512i x) {
-    const __m512i high = _mm512_maskz_srli_epi64(
-        kAllLanes, _mm512_maskz_mul_epu32(kAllLanes, x, _mm512_set1_epi64(3518437209u)), 45); // / 10^4
-    const __m512i low =
-        _mm512_sub_epi64(x, _mm512_maskz_mul_epu32(kAllLanes, high, _mm512_set1_epi64(10000)));
-    __m512i y = _mm512_or_si512(high, _mm512_maskz_slli_epi64(kAllLanes, low, 32));
-    __m512i z =
-        _mm512_maskz_srli_epi32(kAllLanes16, _mm512_mullo_epi32(y, _mm512_set1_epi32(10486)), 20); // / 100
-    y = _mm512_or_si512(
-        z, _mm512_maskz_slli_epi32(kAllLanes16,
-                                   _mm512_sub_epi32(y, _mm512_mullo_epi32(z, _mm512_set1_epi32(100))), 16));
-    z = _mm512_maskz_srli_epi16(kAllLanes32, _mm512_maskz_mullo_epi16(kAllLanes32, y, _mm512_set1_epi16(103)),
-                                10); // / 10
-    return _mm512_or_si512(
-        z, _mm512_maskz_slli_epi16(
-               kAllLanes32,
-               _mm512_sub_epi16(y, _mm512_maskz_mullo_epi16(kAllLanes32, z, _mm512_set1_epi16(10))), 8));
-}
-
 // The number of zero bytes below the lowest nonzero byte of each 64-bit lane, 8 for a lane of zero.
 LU_WIDE_TARGET inline __m512i LowZeroBytes8(__m512i x) {
     // The bits below the lowest one (all of them for 0), counted by the zeros above them.
@@ -806,92 +791,141 @@ LU_WIDE_TARGET inline __m512i FixedTextsOfLanes(__m512i digits, __m512i layout, 
     return text;
 }
 
-// The fixed column texts of FixedTexts for `count` values (a multiple of 8) into slots 32 bytes apart, eight
-// values at a time in AVX-512 registers: RoundSafely's steps with masks for its jumps (the same arithmetic,
-// so the same values go to the exact printer), the rounded value's sixteen digits (it is below 10^16) split
-// into two halves of eight, and each text laid out by a byte shuffle of those digits that skips the zeros in
-// front and leaves room for the sign and the separator, which are put in by masks. Texts longer than the
-// sixteen bytes of a shuffle (of fifteen digits or more) are written by WriteFixed.
+// n = 10^8 high + low for each n below 10^16 in the 64-bit lanes: the quotient from the double of n (exact)
+// may be one off either way.
+LU_WIDE_TARGET inline void SplitAtTenToEight(__m512i n, __m512i& high, __m512i& low) {
+    high = _mm512_cvttpd_epi64(_mm512_mul_pd(_mm512_cvtepi64_pd(n), _mm512_set1_pd(1e-8)));
+    low = _mm512_sub_epi64(n, _mm512_maskz_mul_epu32(kAllLanes, high, _mm512_set1_epi64(100000000)));
+    const __mmask8 under = _mm512_cmplt_epi64_mask(low, _mm512_setzero_si512());
+    const __mmask8 over = _mm512_cmpge_epi64_mask(low, _mm512_set1_epi64(100000000));
+    high = _mm512_mask_sub_epi64(high, under, high, _mm512_set1_epi64(1));
+    low = _mm512_mask_add_epi64(low, under, low, _mm512_set1_epi64(100000000));
+    high = _mm512_mask_add_epi64(high, over, high, _mm512_set1_epi64(1));
+    low = _mm512_mask_sub_epi64(low, over, low, _mm512_set1_epi64(100000000));
+}
+
+// The numbers of two registers of 64-bit lanes (each below 2^32) in the 32-bit lanes of one, those of
+// `first` in the lower half.
+LU_WIDE_TARGET inline __m512i Narrowed(__m512i first, __m512i second) {
+    return _mm512_maskz_inserti64x4(kAllLanes,
+                                    _mm512_castsi256_si512(_mm512_maskz_cvtepi64_epi32(kAllLanes, first)),
+                                    _mm512_maskz_cvtepi64_epi32(kAllLanes, second), 1);
+}
+
+// The fixed column texts of FixedTexts for `count` values (a multiple of 16) into slots 32 bytes apart, in
+// AVX-512 registers. Three short loops over a batch rather than one long one, so that the processor overlaps
+// the short chains of instructions of their steps:
+// - the rounding, eight values a step: RoundSafely's steps with masks for its jumps (the same arithmetic, so
+//   the same values go to the exact printer);
+// - the digits, sixteen values a step: the rounded value (below 10^16) split into two halves of eight digits
+//   (EightDigitValues16 on the two halves of eight values); where all sixteen are below 10^8, as in most
+//   columns, the high halves are zero and the low ones of all sixteen are split at once;
+// - the texts, eight values a step: each laid out by a byte shuffle of its sixteen digits that skips the
+//   zeros in front and leaves room for the sign and the separator, which are put in by masks. Texts longer
+//   than the sixteen bytes of a shuffle (of fifteen digits or more) are written by WriteFixed.
 template <int Decimals>
 LU_WIDE_TARGET void FixedTextsWide(const double* values, size_t count, char separator, char* slots,
                                    uint8_t* lengths) {
     constexpr int kSeparator = Decimals > 0 ? 1 : 0;
-    for (size_t j = 0; j < count; j += 8) {
-        const __m512d v = _mm512_loadu_pd(values + j);
-        const __m512d scaled = _mm512_mul_pd(_mm512_abs_pd(v), _mm512_set1_pd(kWholeTens[Decimals]));
-        const __mmask8 inRange = _mm512_cmp_pd_mask(scaled, _mm512_set1_pd(9.0e15), _CMP_LT_OQ);
-        const __m512i whole = _mm512_cvttpd_epi64(scaled);
-        const __m512d fraction = _mm512_sub_pd(scaled, _mm512_cvtepi64_pd(whole));
-        const __m512d margin =
-            _mm512_mul_pd(_mm512_set1_pd(1e-6),
-                          _mm512_mask_mul_pd(_mm512_set1_pd(1.0),
-                                             _mm512_cmp_pd_mask(scaled, _mm512_set1_pd(1e9), _CMP_GT_OQ),
-                                             scaled, _mm512_set1_pd(1e-9)));
-        const __mmask8 nearHalf =
-            _mm512_cmp_pd_mask(_mm512_sub_pd(fraction, _mm512_set1_pd(0.5)), margin, _CMP_LT_OQ) &
-            _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), fraction), margin, _CMP_LT_OQ);
-        const __mmask8 rounded = inRange & ~nearHalf;
-        const __m512i n = _mm512_maskz_add_epi64(
-            rounded, whole,
-            _mm512_maskz_set1_epi64(_mm512_cmp_pd_mask(fraction, _mm512_set1_pd(0.5), _CMP_GT_OQ), 1));
+    constexpr size_t kBatch = 128;
+    // Between the loops, by value: the rounded value (0 where the exact printer writes it) and its two
+    // halves of eight digits; by step of eight, the masks of the rounded values and of the signs.
+    alignas(64) std::array<uint64_t, kBatch> ns, lowDigits, highDigits;
+    std::array<__mmask8, kBatch / 8> rounded, negative;
+    for (size_t start = 0; start < count; start += kBatch) {
+        const size_t batch = std::min(kBatch, count - start);
+        const double* const v = values + start;
+        for (size_t j = 0; j < batch; j += 8) {
+            const __m512d value = _mm512_loadu_pd(v + j);
+            const __m512d scaled = _mm512_mul_pd(_mm512_abs_pd(value), _mm512_set1_pd(kWholeTens[Decimals]));
+            const __mmask8 inRange = _mm512_cmp_pd_mask(scaled, _mm512_set1_pd(9.0e15), _CMP_LT_OQ);
+            const __m512i whole = _mm512_cvttpd_epi64(scaled);
+            const __m512d fraction = _mm512_sub_pd(scaled, _mm512_cvtepi64_pd(whole));
+            const __m512d margin =
+                _mm512_mul_pd(_mm512_set1_pd(1e-6),
+                              _mm512_mask_mul_pd(_mm512_set1_pd(1.0),
+                                                 _mm512_cmp_pd_mask(scaled, _mm512_set1_pd(1e9), _CMP_GT_OQ),
+                                                 scaled, _mm512_set1_pd(1e-9)));
+            const __mmask8 nearHalf =
+                _mm512_cmp_pd_mask(_mm512_sub_pd(fraction, _mm512_set1_pd(0.5)), margin, _CMP_LT_OQ) &
+                _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), fraction), margin, _CMP_LT_OQ);
+            rounded[j / 8] = inRange & ~nearHalf;
+            negative[j / 8] = _mm512_cmp_pd_mask(value, _mm512_setzero_pd(), _CMP_LT_OQ);
+            _mm512_store_si512(ns.data() + j,
+                               _mm512_maskz_add_epi64(
+                                   rounded[j / 8], whole,
+                                   _mm512_maskz_set1_epi64(
+                                       _mm512_cmp_pd_mask(fraction, _mm512_set1_pd(0.5), _CMP_GT_OQ), 1)));
+        }
 
-        // n = 10^8 high + low: the quotient from the double of n (exact) may be one off either way.
-        __m512i high = _mm512_cvttpd_epi64(_mm512_mul_pd(_mm512_cvtepi64_pd(n), _mm512_set1_pd(1e-8)));
-        __m512i low =
-            _mm512_sub_epi64(n, _mm512_maskz_mul_epu32(kAllLanes, high, _mm512_set1_epi64(100000000)));
-        const __mmask8 under = _mm512_cmplt_epi64_mask(low, _mm512_setzero_si512());
-        const __mmask8 over = _mm512_cmpge_epi64_mask(low, _mm512_set1_epi64(100000000));
-        high = _mm512_mask_sub_epi64(high, under, high, _mm512_set1_epi64(1));
-        low = _mm512_mask_add_epi64(low, under, low, _mm512_set1_epi64(100000000));
-        high = _mm512_mask_add_epi64(high, over, high, _mm512_set1_epi64(1));
-        low = _mm512_mask_sub_epi64(low, over, low, _mm512_set1_epi64(100000000));
-        const __m512i highDigits = EightDigitValues8(high);
-        const __m512i lowDigits = EightDigitValues8(low);
+        for (size_t j = 0; j < batch; j += 16) {
+            const __m512i n[] = {_mm512_load_si512(ns.data() + j), _mm512_load_si512(ns.data() + j + 8)};
+            const __m512i tenToEight = _mm512_set1_epi64(100000000);
+            __m512i digits[2];
+            if ((_mm512_cmpge_epu64_mask(n[0], tenToEight) | _mm512_cmpge_epu64_mask(n[1], tenToEight)) ==
+                0) {
+                EightDigitValues16(Narrowed(n[0], n[1]), digits);
+                _mm512_store_si512(lowDigits.data() + j, digits[0]);
+                _mm512_store_si512(lowDigits.data() + j + 8, digits[1]);
+                _mm512_store_si512(highDigits.data() + j, _mm512_setzero_si512());
+                _mm512_store_si512(highDigits.data() + j + 8, _mm512_setzero_si512());
+                continue;
+            }
+            for (size_t half = 0; half < 2; ++half) {
+                __m512i high, low;
+                SplitAtTenToEight(n[half], high, low);
+                EightDigitValues16(Narrowed(low, high), digits);
+                _mm512_store_si512(lowDigits.data() + j + 8 * half, digits[0]);
+                _mm512_store_si512(highDigits.data() + j + 8 * half, digits[1]);
+            }
+        }
 
-        // The layout: `skip` zeros in front left out (all but the whole digit before the separator), the sign
-        // and the separator put in where the shuffle repeats a digit.
-        const __m512i front = _mm512_mask_add_epi64(
-            LowZeroBytes8(highDigits), _mm512_cmpeq_epi64_mask(highDigits, _mm512_setzero_si512()),
-            LowZeroBytes8(lowDigits), _mm512_set1_epi64(8));
-        const __m512i skip = _mm512_maskz_min_epi64(kAllLanes, front, _mm512_set1_epi64(15 - Decimals));
-        const __mmask8 negative = _mm512_cmp_pd_mask(v, _mm512_setzero_pd(), _CMP_LT_OQ);
-        const __m512i sign = _mm512_maskz_set1_epi64(negative, 1);
-        const __m512i shift = _mm512_sub_epi64(skip, sign); // from a byte of the text to its digit
-        const __mmask8 fits = _mm512_cmpge_epi64_mask(shift, _mm512_set1_epi64(kSeparator));
-        const __m512i separatorAt =
-            _mm512_add_epi64(sign, _mm512_sub_epi64(_mm512_set1_epi64(16 - Decimals), skip));
-        const __m512i length =
-            _mm512_maskz_add_epi64(rounded & fits, separatorAt, _mm512_set1_epi64(kSeparator + Decimals));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(lengths + j),
-                         _mm512_maskz_cvtepi64_epi8(kAllLanes, length));
+        for (size_t j = 0; j < batch; j += 8) {
+            const __m512i highDigitsOf = _mm512_load_si512(highDigits.data() + j);
+            const __m512i lowDigitsOf = _mm512_load_si512(lowDigits.data() + j);
+            // The layout: `skip` zeros in front left out (all but the whole digit before the separator), the
+            // sign and the separator put in where the shuffle repeats a digit. The zeros in front are those
+            // of the high half, and where it is zero, its eight and those of the low half.
+            const __mmask8 highZero = _mm512_testn_epi64_mask(highDigitsOf, highDigitsOf);
+            const __m512i zeros = LowZeroBytes8(_mm512_mask_blend_epi64(highZero, highDigitsOf, lowDigitsOf));
+            const __m512i front = _mm512_mask_add_epi64(zeros, highZero, zeros, _mm512_set1_epi64(8));
+            const __m512i skip = _mm512_maskz_min_epi64(kAllLanes, front, _mm512_set1_epi64(15 - Decimals));
+            const __m512i sign = _mm512_maskz_set1_epi64(negative[j / 8], 1);
+            const __m512i shift = _mm512_sub_epi64(skip, sign); // from a byte of the text to its digit
+            const __mmask8 fits = _mm512_cmpge_epi64_mask(shift, _mm512_set1_epi64(kSeparator));
+            const __m512i separatorAt =
+                _mm512_add_epi64(sign, _mm512_sub_epi64(_mm512_set1_epi64(16 - Decimals), skip));
+            const __m512i length = _mm512_maskz_add_epi64(rounded[j / 8] & fits, separatorAt,
+                                                          _mm512_set1_epi64(kSeparator + Decimals));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(lengths + start + j),
+                             _mm512_maskz_cvtepi64_epi8(kAllLanes, length));
 
-        // Lanes of 128 bits: values 0, 2, 4, 6 in the even ones, 1, 3, 5, 7 in the odd ones.
-        const __m512i layout =
-            _mm512_or_si512(_mm512_or_si512(shift, _mm512_maskz_slli_epi64(kAllLanes, separatorAt, 8)),
-                            _mm512_maskz_slli_epi64(kAllLanes, sign, 16));
-        const __m512i even =
-            FixedTextsOfLanes<Decimals>(_mm512_maskz_unpacklo_epi64(kAllLanes, highDigits, lowDigits),
-                                        _mm512_maskz_unpacklo_epi64(kAllLanes, layout, layout), separator);
-        const __m512i odd =
-            FixedTextsOfLanes<Decimals>(_mm512_maskz_unpackhi_epi64(kAllLanes, highDigits, lowDigits),
-                                        _mm512_maskz_unpackhi_epi64(kAllLanes, layout, layout), separator);
-        char* const slot = slots + 32 * j;
-        _mm512_storeu_si512(slot, _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(0, 0, 0, 0)));
-        _mm512_storeu_si512(slot + 64,
-                            _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(1, 1, 1, 1)));
-        _mm512_storeu_si512(slot + 128,
-                            _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(2, 2, 2, 2)));
-        _mm512_storeu_si512(slot + 192,
-                            _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(3, 3, 3, 3)));
+            // Lanes of 128 bits: values 0, 2, 4, 6 in the even ones, 1, 3, 5, 7 in the odd ones.
+            const __m512i layout =
+                _mm512_or_si512(_mm512_or_si512(shift, _mm512_maskz_slli_epi64(kAllLanes, separatorAt, 8)),
+                                _mm512_maskz_slli_epi64(kAllLanes, sign, 16));
+            const __m512i even = FixedTextsOfLanes<Decimals>(
+                _mm512_maskz_unpacklo_epi64(kAllLanes, highDigitsOf, lowDigitsOf),
+                _mm512_maskz_unpacklo_epi64(kAllLanes, layout, layout), separator);
+            const __m512i odd = FixedTextsOfLanes<Decimals>(
+                _mm512_maskz_unpackhi_epi64(kAllLanes, highDigitsOf, lowDigitsOf),
+                _mm512_maskz_unpackhi_epi64(kAllLanes, layout, layout), separator);
+            char* const slot = slots + 32 * (start + j);
+            _mm512_storeu_si512(slot,
+                                _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(0, 0, 0, 0)));
+            _mm512_storeu_si512(slot + 64,
+                                _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(1, 1, 1, 1)));
+            _mm512_storeu_si512(slot + 128,
+                                _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(2, 2, 2, 2)));
+            _mm512_storeu_si512(slot + 192,
+                                _mm512_maskz_shuffle_i64x2(kAllLanes, even, odd, _MM_SHUFFLE(3, 3, 3, 3)));
 
-        const unsigned longer = rounded & ~fits;
-        if (longer == 0) continue;
-        alignas(64) std::array<uint64_t, 8> ns;
-        _mm512_store_si512(ns.data(), n);
-        for (unsigned left = longer; left != 0; left &= left - 1) {
-            const auto k = static_cast<size_t>(std::countr_zero(left));
-            lengths[j + k] = static_cast<uint8_t>(
-                WriteFixed(slot + 32 * k, ns[k], values[j + k] < 0, Decimals, separator) - (slot + 32 * k));
+            for (unsigned left = rounded[j / 8] & ~fits; left != 0; left &= left - 1) {
+                const auto k = static_cast<size_t>(std::countr_zero(left));
+                lengths[start + j + k] = static_cast<uint8_t>(
+                    WriteFixed(slot + 32 * k, ns[j + k], v[j + k] < 0, Decimals, separator) -
+                    (slot + 32 * k));
+            }
         }
     }
 }
@@ -947,7 +981,7 @@ void FixedColumnTexts(const double* values, size_t count, int decimals, char sep
             return std::array{&FixedTextsWide<static_cast<int>(D)>...};
         }
         (std::make_index_sequence<10>());
-        done = count - count % 8;
+        done = count - count % 16;
         wideWriters[static_cast<size_t>(decimals)](values, done, separator, slot, lengths);
     }
 #endif

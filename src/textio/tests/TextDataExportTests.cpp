@@ -717,6 +717,18 @@ TEST(TextValueFormatTest, ColumnTextsMatchTheExactPrinter) {
         const uint64_t r = next();
         values.push_back(static_cast<double>(static_cast<int64_t>(r) >> (r % 61)) / 997.0);
     }
+    // For each count of decimals, whole steps of the widest path (sixteen values from a multiple of sixteen)
+    // of one to eight digits, signs mixed: steps where it splits only the low halves of eight digits.
+    values.resize((values.size() + 15) / 16 * 16, 1.0);
+    for (int decimals = 0; decimals <= 9; ++decimals) {
+        for (int i = 0; i < 1600; ++i) {
+            const uint64_t r = next();
+            const auto below = static_cast<uint64_t>(std::pow(10.0, 1 + static_cast<int>(r % 8)));
+            const double scaled =
+                static_cast<double>((r >> 8) % below) + static_cast<double>(r >> 40) / 0x1p24;
+            values.push_back((r & 0x80 ? -scaled : scaled) / std::pow(10.0, decimals));
+        }
+    }
     for (int decimals = 0; decimals <= 10; ++decimals) {
         for (const auto& [width, separator] :
              {std::pair{EVectorWidth::Widest, '.'}, std::pair{EVectorWidth::Widest, ','},
