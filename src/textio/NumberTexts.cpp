@@ -815,8 +815,8 @@ LU_WIDE_TARGET inline __m512i Narrowed(__m512i first, __m512i second) {
 // The fixed column texts of FixedTexts for `count` values (a multiple of 16) into slots 32 bytes apart, in
 // AVX-512 registers. Three short loops over a batch rather than one long one, so that the processor overlaps
 // the short chains of instructions of their steps:
-// - the rounding, eight values a step: RoundSafely's steps with masks for its jumps (the same arithmetic, so
-//   the same values go to the exact printer);
+// - the rounding, eight values a step: RoundSafely's steps with masks for its jumps (the same comparisons of
+//   the same numbers, so the same values go to the exact printer);
 // - the digits, sixteen values a step: the rounded value (below 10^16) split into two halves of eight digits
 //   (EightDigitValues16 on the two halves of eight values); where all sixteen are below 10^8, as in most
 //   columns, the high halves are zero and the low ones of all sixteen are split at once;
@@ -839,23 +839,22 @@ LU_WIDE_TARGET void FixedTextsWide(const double* values, size_t count, char sepa
             const __m512d value = _mm512_loadu_pd(v + j);
             const __m512d scaled = _mm512_mul_pd(_mm512_abs_pd(value), _mm512_set1_pd(kWholeTens[Decimals]));
             const __mmask8 inRange = _mm512_cmp_pd_mask(scaled, _mm512_set1_pd(9.0e15), _CMP_LT_OQ);
-            const __m512i whole = _mm512_cvttpd_epi64(scaled);
-            const __m512d fraction = _mm512_sub_pd(scaled, _mm512_cvtepi64_pd(whole));
+            // RoundSafely's test and rounding from the distance to the nearest whole number (exact): a half
+            // less that distance is RoundSafely's |fraction - 0.5| (the same real number, so the same
+            // double), and rounding to the nearest rounds as it does wherever the fraction is not a half.
+            const __m512d fromHalf = _mm512_sub_pd(
+                _mm512_set1_pd(0.5),
+                _mm512_abs_pd(_mm512_maskz_reduce_pd(kAllLanes, scaled, _MM_FROUND_TO_NEAREST_INT)));
             const __m512d margin =
                 _mm512_mul_pd(_mm512_set1_pd(1e-6),
                               _mm512_mask_mul_pd(_mm512_set1_pd(1.0),
                                                  _mm512_cmp_pd_mask(scaled, _mm512_set1_pd(1e9), _CMP_GT_OQ),
                                                  scaled, _mm512_set1_pd(1e-9)));
-            const __mmask8 nearHalf =
-                _mm512_cmp_pd_mask(_mm512_sub_pd(fraction, _mm512_set1_pd(0.5)), margin, _CMP_LT_OQ) &
-                _mm512_cmp_pd_mask(_mm512_sub_pd(_mm512_set1_pd(0.5), fraction), margin, _CMP_LT_OQ);
-            rounded[j / 8] = inRange & ~nearHalf;
+            rounded[j / 8] = _mm512_mask_cmp_pd_mask(inRange, fromHalf, margin, _CMP_NLT_UQ);
             negative[j / 8] = _mm512_cmp_pd_mask(value, _mm512_setzero_pd(), _CMP_LT_OQ);
             _mm512_store_si512(ns.data() + j,
-                               _mm512_maskz_add_epi64(
-                                   rounded[j / 8], whole,
-                                   _mm512_maskz_set1_epi64(
-                                       _mm512_cmp_pd_mask(fraction, _mm512_set1_pd(0.5), _CMP_GT_OQ), 1)));
+                               _mm512_maskz_cvt_roundpd_epi64(rounded[j / 8], scaled,
+                                                              _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
         }
 
         for (size_t j = 0; j < batch; j += 16) {
