@@ -98,7 +98,7 @@ bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::st
             c.ElectrodeConnectionSet &&
             (c.ElectrodeConnectionMode == foundation::connmode::CEToGround ||
              c.ElectrodeConnectionMode == foundation::connmode::HighVoltage ||
-             c.ElectrodeConnectionMode == 4))
+             c.ElectrodeConnectionMode == foundation::connmode::WEToGround))
             return Refuse(reason, "Cannot select EIS techniques: incompatible connection mode !", maxLength);
         if ((code == expcode::CVANALOG || code == expcode::OCVR || code == expcode::CAR ||
              code == expcode::CPR || code == expcode::UCVANALOG) &&

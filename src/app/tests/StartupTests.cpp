@@ -6,6 +6,7 @@
 #include "datafiles/Services.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
+#include "experiments/ui/NewsletterForm.h"
 #include "foundation/DebugSwitches.h"
 #include "foundation/LuLOG.h"
 #include "foundation/Services.h"
@@ -13,7 +14,9 @@
 #include "instruments/DeviceErrors.h"
 #include "platform/Services.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +87,34 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(false);
     Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(false);
     EXPECT_FALSE(foundation::DebugSwitches().ReloadFirmware.load());
+}
+
+// The newsletter window opens on its waiting panel at the bottom-right corner of the work area, 2 pixels
+// from its edges, and stays there when the page gives its own size.
+TEST_F(AppTest, TheNewsletterWindowOpensAtTheBottomRightCorner) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    auto* windows = dynamic_cast<experiments::TOnlineCheckWindows*>(form.OnlineCheckWindows());
+    ASSERT_NE(windows, nullptr);
+    windows->OpenNewsletterWindow();
+    Pump(50);
+    experiments::TfNewsLetter* news = windows->Newsletter();
+    ASSERT_NE(news, nullptr);
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    const auto expectCorner = [&] {
+        const QRect frame = news->frameGeometry();
+        EXPECT_EQ(frame.right(), area.right() - 2) << frame.x() << "," << frame.width();
+        EXPECT_EQ(frame.bottom(), area.bottom() - 2) << frame.y() << "," << frame.height();
+    };
+    expectCorner();
+    experiments::TNewsInfo page;
+    page.Height = 300;
+    page.Width = 420;
+    windows->ShowNewsletterPage(page);
+    Pump(50);
+    EXPECT_EQ(news->size(), QSize(420, 300));
+    expectCorner();
+    windows->CloseNewsletterWindow();
 }
 
 } // namespace

@@ -114,11 +114,28 @@ TfNewsLetter::TfNewsLetter() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
 }
 
 void TfNewsLetter::SetSizeAndPlace(int height, int width) {
-    if (height > 10 && width > 10) resize(width, height);
+    if (height > 10 && width > 10)
+        resize(width, height);
+    else if (!testAttribute(Qt::WA_Resized)) {
+        // The place below needs the size the window opens with: its layout's, once styled.
+        ensurePolished();
+        adjustSize();
+    }
+    PlaceAtCorner();
+}
+
+void TfNewsLetter::PlaceAtCorner() {
     if (QScreen* screen = QApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.right() - frameGeometry().width() - 2, area.bottom() - frameGeometry().height() - 2);
+        move(area.x() + area.width() - frameGeometry().width() - 2,
+             area.y() + area.height() - frameGeometry().height() - 2);
     }
+}
+
+void TfNewsLetter::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The frame is known once the window is on the screen: the corner is taken again with it.
+    PlaceAtCorner();
 }
 
 void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
