@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "datafiles/Recording.h"
 #include "experiments/LuExperiment.h"
 #include "foundation/LuException.h"
 #include "foundation/LuLOG.h"
@@ -313,20 +314,32 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                                     " is not an experiment settings file: it lists no technique !");
             return;
         }
-        // Every data file the settings name must be there before the experiment is emptied: a file
-        // copied from another computer (or a damaged entry) is refused whole, naming what is missing.
+        // Every data file the settings name must be there and readable before the experiment is
+        // emptied: a file copied from another computer (or a damaged entry) is refused whole, naming
+        // each data file that cannot be loaded.
         std::vector<std::string> entries;
-        std::string missing;
+        std::string unreadable;
         for (int32_t i = 0;; ++i) {
             std::string entry = ReadTechniqueFromPlayList(ini, i);
             if (entry.empty()) break;
-            if (!IsInlineEntry(entry) && !std::filesystem::is_regular_file(entry, ec))
-                missing += "\r\n" + entry;
+            if (!IsInlineEntry(entry)) {
+                std::string why;
+                if (!std::filesystem::is_regular_file(entry, ec)) {
+                    why = "file does not exist";
+                } else {
+                    datafiles::TTechniqueSettings settings(0);
+                    datafiles::TParamBlock block;
+                    int32_t techID = 0;
+                    if (!datafiles::GetParamsFromFile(entry, techID, block, settings, why) && why.empty())
+                        why = "invalid file";
+                }
+                if (!why.empty()) unreadable += "\r\n" + entry + " : " + why;
+            }
             entries.push_back(std::move(entry));
         }
-        if (!missing.empty()) {
+        if (!unreadable.empty()) {
             foundation::MsgBoxError("Cannot load settings of file " + fileName +
-                                    " ! These data files do not exist:" + missing);
+                                    " ! These data files cannot be loaded:" + unreadable);
             return;
         }
         clear();

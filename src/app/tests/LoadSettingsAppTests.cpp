@@ -53,6 +53,8 @@ TEST_F(AppTest, LoadSettingsRefusesWhatCannotLoadAndKeepsTheExperiment) {
     const std::string text = Tmp.Root() + "measurement.kxs";
     const std::string moved = Tmp.Root() + "moved.kxs";
     const std::string gone = Tmp.Root() + "elsewhere/gone.kxr";
+    const std::string notes = Tmp.Root() + "notes.kxr";
+    std::ofstream(notes, std::ios::binary) << "not a data file\r\n";
     struct Case {
         std::string File;
         std::string Content;
@@ -64,8 +66,10 @@ TEST_F(AppTest, LoadSettingsRefusesWhatCannotLoadAndKeepsTheExperiment) {
         {moved,
          "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\nTECHNIQUE0=garbage\r\nTECHNIQUE1=150\r\n"
          "PARAM10=0\r\nPARAM11=3\r\nTECHNIQUE2=" +
-             gone + "\r\n",
-         "Cannot load settings of file " + moved + " ! These data files do not exist:\r\ngarbage\r\n" + gone},
+             gone + "\r\nTECHNIQUE3=" + notes + "\r\n",
+         "Cannot load settings of file " + moved +
+             " ! These data files cannot be loaded:\r\ngarbage : file does not exist\r\n" + gone +
+             " : file does not exist\r\n" + notes + " : Cannot read file notes.kxr header !"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.File);
