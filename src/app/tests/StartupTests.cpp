@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QScreen>
 
 #include <algorithm>
@@ -87,6 +88,16 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(false);
     Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(false);
     EXPECT_FALSE(foundation::DebugSwitches().ReloadFirmware.load());
+}
+
+// The product name in the main window's top panel carries the registered sign.
+TEST_F(AppTest, TheMainWindowShowsTheRegisteredSign) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    auto* sign = form.findChild<QLabel*>("lblRegistered");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->text(), QString::fromUtf8("\xC2\xAE"));
+    EXPECT_TRUE(sign->isVisible());
 }
 
 // The newsletter window opens on its waiting panel at the bottom-right corner of the work area, 2 pixels

@@ -37,6 +37,7 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
@@ -117,8 +118,12 @@ void TfMainForm::BuildWidgets() {
     soft->setObjectName(QStringLiteral("lblSoft"));
     auto* soft2 = new QLabel(QStringLiteral("Luvenor"), pnlCurValues);
     soft2->setObjectName(QStringLiteral("lblSoft2"));
+    lblRegistered = new QLabel(QString::fromUtf8("\xC2\xAE"), pnlCurValues);
+    lblRegistered->setObjectName(QStringLiteral("lblRegistered"));
+    lblRegistered->setAlignment(Qt::AlignTop);
     cv->addWidget(soft);
     cv->addWidget(soft2);
+    cv->addWidget(lblRegistered);
     layout->addWidget(pnlCurValues);
     Splitter1 = new QSplitter(Qt::Horizontal, panel1);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -359,6 +364,7 @@ void TfMainForm::showEvent(QShowEvent* event) {
     if (FormShown) return;
     FormShown = true;
     foundation::GuardedVoid(kMainFormClass, "FormShow", {}, [&] {
+        lblRegistered->setVisible(!foundation::AsciiMicro.load());
         UpdateTile();
         std::error_code error;
         if (!std::filesystem::is_directory(foundation::GetTechniquesDir(), error) ||
