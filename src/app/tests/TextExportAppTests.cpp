@@ -161,6 +161,60 @@ TEST_F(TextExportApp, MillisecondTimesKeepTheirOwnTexts) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
+// An impedance file exported as a Stelvane conductivity file from the chart's "Export As text...": the
+// cell constant is typed in the window in cm-1 with its decimals, and every conductivity is that
+// constant over the point's Re(Z), here in mS/cm.
+TEST_F(TextExportApp, TheTypedCellConstantMakesTheConductivities) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::vector<double> resistances = {10.0, 20.0, 40.0};
+    std::vector<std::vector<double>> points;
+    for (size_t i = 0; i < resistances.size(); ++i)
+        points.push_back({static_cast<double>(i), 1000.0 / (i + 1), resistances[i], 1.0});
+    datafiles::test::TRawFile raw;
+    ASSERT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/cell.kxr", 29, {4, 32, 37, 38}, points, raw));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 37, 38);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw.Name);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    bool shown = false;
+    double typed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
+        if (!win) return;
+        shown = true;
+        win->cbEISFormat->setCurrentIndex(
+            win->cbEISFormat->findText("Stelvane Conductivity Ascii File (*.sva)"));
+        foundation::TNumEdit* kcell = win->ne_cond_k;
+        EXPECT_TRUE(kcell->isEnabled());
+        QTest::mouseClick(kcell, Qt::LeftButton, {}, QPoint(4, kcell->height() / 2));
+        if (kcell->Editor()) {
+            kcell->Editor()->selectAll();
+            QTest::keyClicks(kcell->Editor(), "0.35");
+            QTest::keyClick(kcell->Editor(), Qt::Key_Return);
+        }
+        typed = kcell->Value();
+        win->bExport->click();
+        win->bClose->click();
+    });
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR(typed, 0.35, 1e-12);
+    const std::string sva = TextFileContents(Tmp.Root() + "data/cell.sva");
+    EXPECT_NE(sva.find("\"_UNITY\"\t\"Conductivity/mScm-1\"\r\n"), std::string::npos) << sva.substr(0, 300);
+    size_t at = sva.find("\"_DATA\"\r\n");
+    ASSERT_NE(at, std::string::npos) << sva;
+    at += 9;
+    for (double re : resistances) {
+        const size_t tab = sva.find('\t', at);
+        ASSERT_NE(tab, std::string::npos) << sva.substr(at);
+        EXPECT_NEAR(std::strtod(sva.c_str() + tab + 1, nullptr), 0.35 / re * 1e3, 1e-4) << sva.substr(at, 40);
+        at = sva.find("\r\n", tab);
+        at = at == std::string::npos ? sva.size() : at + 2;
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
 // A channel asked for the automatic text copy of its file: the processed companion built while the run
 // records gets its text data file beside it, and the channel keeps asking.
 TEST_F(TextExportApp, TheAutomaticTextCopyOfARecordedFile) {

@@ -128,6 +128,7 @@ TExpTextWin::TExpTextWin(QWidget* parent) : QDialog(parent) {
     lcond->setObjectName("lcond");
     ne_cond_k = new foundation::TNumEdit(format);
     ne_cond_k->setObjectName("ne_cond_k");
+    ne_cond_k->ValueReal = true; // a cell constant in cm-1 has decimals
     ne_cond_k->SetValueDigits(3);
     ne_cond_k->SetValuePrecision(0.001);
     lcond_unit = new QLabel("cm-1", format);
