@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "experiments/LuExperiment.h"
 #include "foundation/ConnectionModes.h"
 #include "foundation/LuException.h"
@@ -26,10 +27,9 @@ bool IsSupportedExpCode(int32_t c) {
     return catalogue::IsOwnTechnique(c);
 }
 
+// The generation-4 models, which the rules below treat apart.
 bool IsFixedModel(int32_t m) {
-    return m == ondlib::model::XLQ4 || m == ondlib::model::Tz16 || m == ondlib::model::Rk16 ||
-           m == ondlib::model::Tz14 || m == ondlib::model::Tz12 || m == ondlib::model::OptelL ||
-           m == ondlib::model::Tz15;
+    return datafiles::IsGen4Model(m);
 }
 
 bool Refuse(std::string& reason, std::string text, size_t maxLength) {
