@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -113,6 +114,11 @@ TfNewsLetter::TfNewsLetter() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
     SetSizeAndPlace(0, 0);
 }
 
+namespace {
+// How long a window manager takes to frame a new window, at most, in practice.
+constexpr int kFramedDelayMs = 250;
+} // namespace
+
 void TfNewsLetter::SetSizeAndPlace(int height, int width) {
     if (height > 10 && width > 10)
         resize(width, height);
@@ -134,8 +140,10 @@ void TfNewsLetter::PlaceAtCorner() {
 
 void TfNewsLetter::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // The frame is known once the window is on the screen: the corner is taken again with it.
+    // The frame is known once the window manager has framed the window: the corner is taken again
+    // then, so that the title bar does not push the window's bottom off the screen.
     PlaceAtCorner();
+    QTimer::singleShot(kFramedDelayMs, this, [this] { PlaceAtCorner(); });
 }
 
 void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {
