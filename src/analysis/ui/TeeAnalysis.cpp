@@ -474,8 +474,11 @@ void TTeeAnalysisFrm::SaveResults() {
     TTextLines list;
     GetResultsText(list);
     const std::string fitFile = FitResultsFileName(source);
-    if (!AppendFitResults(fitFile, list) && !SaveWarned) {
-        SaveWarned = true;
+    // A file that keeps failing is told once, until a save succeeds or another file fails.
+    if (AppendFitResults(fitFile, list)) {
+        SaveFailedFile.clear();
+    } else if (fitFile != SaveFailedFile) {
+        SaveFailedFile = fitFile;
         AnalysisWarning(FitResultsSaveFailure(fitFile));
     }
 }
