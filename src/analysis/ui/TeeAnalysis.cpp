@@ -373,12 +373,12 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
         AnalysisWarning("Unknown analysis selected !");
         return;
     }
+    // The trace's file is named before the tool runs: Corr. Sim may remove the trace from its graph.
+    const std::string traceFile = trace ? trace->DataFileName() : std::string();
     // A graph or trace closed while a long tool lets the message loop run ends the tool at its next check.
     if (!Page(tool)->Calculate(*this, graph, trace, autoCalc)) return;
-    // Corr. Sim may have removed the trace from its graph: its results belong to the simulated file.
-    const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim ||
-                           tool == foundation::kToolCorrSim || !trace;
-    Session.Results.ResultsSourceFile = simulated ? Session.Results.LastResultFile : trace->DataFileName();
+    const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim || !trace;
+    Session.Results.ResultsSourceFile = simulated ? Session.Results.LastResultFile : traceFile;
     btSave->setEnabled(tool != foundation::kToolSmooth && tool != foundation::kToolCVfit);
     if (!autoCalc && graph) graph->FocusParentForm();
 }

@@ -288,6 +288,11 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     ASSERT_GE(simText.size(), 10u);
     EXPECT_EQ(simText[0], "=== Corr. sim. (12/14/26 05:00) ===");
     EXPECT_EQ(simText[8], "   LP");
+    // The results belong to the file of the trace that was active, although the simulation replaced it.
+    EXPECT_TRUE(foundation::SameText(Program->AnalysisSession().Results.ResultsSourceFile,
+                                     Tmp.Root() + "data/cell.kxr"));
+    frm->btSave->click();
+    EXPECT_TRUE(std::filesystem::exists(Tmp.Root() + "data/cell.fit"));
     frm->grab().save(QString::fromStdString(ShotPath("h49-corr-sim-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-corr-sim-graph.png")));
 
