@@ -10,6 +10,7 @@
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
 #include "instruments/CapabilityRules.h"
+#include "instruments/DeviceCommList.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/MessageTransport.h"
 #include "ondlib_codes.h"
@@ -215,6 +216,21 @@ std::vector<std::string> OpenableDataFiles(const std::vector<std::string>& files
             foundation::MsgBoxError("Cannot open the file " + file + " !\r\n" + reason);
     }
     return openable;
+}
+
+std::optional<instruments::TDeviceAddress> DeviceForAddedExperiment(const TExperimentList& experiments) {
+    std::optional<instruments::TDeviceAddress> device;
+    foundation::GuardedVoid("", "DeviceForAddedExperiment", {}, [&] {
+        const int32_t count = experiments.Count();
+        if (count < 2) return;
+        const TExperiment* previous = experiments.GetItem(count - 2);
+        if (!previous) return;
+        const instruments::TDeviceComm& comm = previous->DeviceComm();
+        if (!comm.IsConnected()) return;
+        if (instruments::DeviceCommList().GetNbChUsed(comm.GetAddress()) < comm.GetDeviceInfos().NbOfChannels)
+            device = comm.GetDeviceAddress();
+    });
+    return device;
 }
 
 } // namespace lu::experiments

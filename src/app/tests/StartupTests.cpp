@@ -6,6 +6,10 @@
 #include "datafiles/Services.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
+#include "instruments/LuDeviceComm.h"
+#include "foundation/OptionsFile.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
 #include "experiments/ui/NewsletterForm.h"
 #include "foundation/DebugSwitches.h"
 #include "foundation/LuLOG.h"
@@ -15,6 +19,7 @@
 #include "platform/Services.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QScreen>
@@ -88,6 +93,29 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(false);
     Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(false);
     EXPECT_FALSE(foundation::DebugSwitches().ReloadFirmware.load());
+}
+
+// "Add Experiment..." of the advanced browser: the new experiment takes the instrument of the one before
+// it, whose instrument still has channels no experiment uses.
+TEST_F(AppTest, AnAddedExperimentTakesTheInstrumentOfThePreviousOne) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TBrowser& browser = *form.Browser();
+    QAction* add = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Add Experiment...")) add = a;
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    Pump(50);
+    ASSERT_EQ(browser.Experiments().Count(), 2);
+    const instruments::TDeviceComm& first = browser.Experiments().GetItem(0)->DeviceComm();
+    const instruments::TDeviceComm& added = browser.Experiments().GetItem(1)->DeviceComm();
+    EXPECT_TRUE(added.IsConnected()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(added.GetAddress(), first.GetAddress());
 }
 
 // The product name in the main window's top panel carries the registered sign.

@@ -485,7 +485,9 @@ void TfMainForm::mnuOptionsClick() {
 
 void TfMainForm::mnuExperimentClick() {
     foundation::GuardedVoid(kMainFormClass, "mnuExperimentClick", {}, [&] {
-        FBrowser->AddExperiment();
+        if (FBrowser->AddExperiment())
+            if (const auto device = DeviceForAddedExperiment(FBrowser->Experiments()))
+                FBrowser->SelectDevice(*device);
         UpdateTile();
     });
 }
