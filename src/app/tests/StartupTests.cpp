@@ -14,6 +14,7 @@
 #include "foundation/DebugSwitches.h"
 #include "foundation/LuLOG.h"
 #include "foundation/Services.h"
+#include "foundation/WindowMessages.h"
 #include "foundation/ui/DebugForm.h"
 #include "instruments/DeviceErrors.h"
 #include "platform/Services.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QScreen>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdio>
@@ -116,6 +118,26 @@ TEST_F(AppTest, AnAddedExperimentTakesTheInstrumentOfThePreviousOne) {
     const instruments::TDeviceComm& added = browser.Experiments().GetItem(1)->DeviceComm();
     EXPECT_TRUE(added.IsConnected()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_EQ(added.GetAddress(), first.GetAddress());
+}
+
+// A device error shows in a balloon over the experiment tree; once that balloon has closed, the same
+// error shows again.
+TEST_F(AppTest, ADeviceErrorShowsAgainOnceItsBalloonClosed) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const auto post = [&](const std::string& text) {
+        ASSERT_TRUE(foundation::TWinMessages().SendAnsiMsg(form.Handle(), foundation::MsgDeviceErrors, text));
+        Pump(50);
+    };
+    post("Channel 1 : overload");
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Channel 1 : overload"));
+    QToolTip::hideText(); // the balloon goes after a short fade
+    ASSERT_TRUE(lu::test::PumpUntil([] { return !QToolTip::isVisible(); }, 5000));
+    post("Channel 1 : overload");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Channel 1 : overload"));
+    QToolTip::hideText();
 }
 
 // The product name in the main window's top panel carries the registered sign.

@@ -604,6 +604,8 @@ void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
         case foundation::MsgDeviceErrors: {
             std::string text;
             foundation::TWinMessages().ReadAnsiMsg(message, text);
+            // A balloon that has closed shows nothing any more: the same error may show again.
+            if (!QToolTip::isVisible()) LastDevErrText.clear();
             if (!text.empty() && !platform::SameTextW1252(text, LastDevErrText)) {
                 LastDevErrText = text;
                 ShowErrorBalloon(text);
@@ -616,12 +618,17 @@ void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
     });
 }
 
+namespace {
+// How long a device error's balloon stays, unless the user closes it.
+constexpr int kErrorBalloonMs = 100000;
+} // namespace
+
 void TfMainForm::ShowErrorBalloon(const std::string& text) {
     StatusPanels[0]->setText(platform::FromWin1252(text.substr(0, text.find('\r'))));
     StatusPanels[0]->setToolTip(platform::FromWin1252(text));
     if (isVisible() && TreeView)
         QToolTip::showText(TreeView->mapToGlobal(QPoint(TreeView->width() / 2, TreeView->height() / 3)),
-                           platform::FromWin1252(text), TreeView, QRect(), 10000);
+                           platform::FromWin1252(text), TreeView, QRect(), kErrorBalloonMs);
 }
 
 } // namespace lu::experiments
