@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QAction>
 #include <QMenu>
 #include <algorithm>
 
@@ -43,13 +44,23 @@ TfChSelectionFrm::TfChSelectionFrm(std::function<void()> onChange, QWidget* pare
     lblMasterHint = new QLabel(QStringLiteral("(for stack/bipot techniques only)"), this);
     g->addWidget(lblMasterHint, 2, 1, Qt::AlignTop);
     g->setColumnStretch(0, 1);
+    // "Select All" and "Unselect All" tick or clear every channel and then apply the result once, so
+    // that the experiment runs on the channels the list shows.
+    mnuChannels = new QMenu(this);
+    mnuChannels->setObjectName(QStringLiteral("mnuChannels"));
+    const auto menuItem = [this](const char* caption, const char* name, bool ticked) {
+        QAction* a = mnuChannels->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, ticked] {
+            ForceListSelection(ticked);
+            Changed();
+        });
+    };
+    menuItem("Select All", "mniSelectAll", true);
+    menuItem("Unselect All", "mniUnselectAll", false);
     lstChannels->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lstChannels, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("Select All"), this, [this] { ForceListSelection(true); });
-        menu.addAction(QStringLiteral("Unselect All"), this, [this] { ForceListSelection(false); });
-        menu.exec(lstChannels->viewport()->mapToGlobal(at));
-    });
+    connect(lstChannels, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mnuChannels->popup(lstChannels->viewport()->mapToGlobal(at)); });
     connect(lstChannels, &QListWidget::itemChanged, this, [this] { Changed(); });
     connect(cmbMaster, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     Update();
