@@ -453,7 +453,9 @@ void TfCurValuesForm::DisplayBalloonMsg(const std::string& text) {
         if (cmbChannel->isVisible())
             QToolTip::showText(cmbChannel->mapToGlobal(QPoint(cmbChannel->width() / 2, cmbChannel->height())),
                                QStringLiteral("<b>Info</b><br>") +
-                                   platform::FromWin1252(FLastBalloon).toHtmlEscaped(),
+                                   platform::FromWin1252(FLastBalloon)
+                                       .toHtmlEscaped()
+                                       .replace(QStringLiteral("\r\n"), QStringLiteral("<br>")),
                                cmbChannel, QRect(), kBalloonMs);
     });
 }
