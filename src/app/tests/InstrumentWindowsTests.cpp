@@ -12,7 +12,11 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
+#include "foundation/ui/NumEdit.h"
+#include "platform/FileChooserService.h"
+#include "platform/Services.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +26,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -35,6 +40,18 @@ public:
     explicit TFixedSavePath(std::string path) : Path(std::move(path)) {}
     std::optional<std::string> ChooseSaveFile(const experiments::TSaveFileRequest&) override { return Path; }
     std::string Path;
+};
+
+class TFlashFileAnswer final : public platform::IFileChooserService {
+public:
+    explicit TFlashFileAnswer(std::string path) : Path(std::move(path)) {
+        Before = platform::PlatformServices().FileChoosers.Get();
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TFlashFileAnswer() override { platform::PlatformServices().FileChoosers.Bind(Before); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override { return Path; }
+    std::string Path;
+    platform::IFileChooserService* Before = nullptr;
 };
 
 class InstrumentWindows : public AppTest {
@@ -229,6 +246,82 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     form.grab().save(QString::fromStdString(ShotPath("device-pane.png")));
     first->CloseConnection();
     Boxes.Clear();
+}
+
+// The cell's surface and mass keep every digit the settings hold, though the edits show three decimals.
+TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    using C = datafiles::TCellCharacteristics;
+    datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
+    cell.SetF32(C::oSurface, 0.0707f);
+    cell.SetF32(C::oCharMass, 0.0123456f);
+    browser->ForceSelection(1);
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
+    EXPECT_EQ(cell.F32(C::oCharMass), 0.0123456f);
+    // A value the user gives is kept as well.
+    browser->ForceSelection(1);
+    Find<foundation::TNumEdit>(&form, "edtSurface")->SetValue(0.00196);
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.F32(C::oSurface), 0.00196f);
+}
+
+// "Load flash..." (debug mode) hands the chosen file to the connected instrument: a missing file fails with
+// a box, an existing one is loaded and the Connect button's action follows (the board restarts).
+TEST_F(InstrumentWindows, LoadFlashLoadsTheChosenFileIntoTheConnectedInstrument) {
+    Start({"debug"});
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1});
+    if (HasFatalFailure()) return;
+    experiments::TBrowser* browser = form.Browser();
+    browser->ForceSelection(2);
+    auto* pane = browser->DeviceSelPane();
+    auto* button = Find<QPushButton>(pane, "btnLoadFlash");
+    ASSERT_FALSE(button->isHidden());
+    ASSERT_TRUE(button->isEnabled());
+    experiments::TExperiment* e = browser->GetCurExperiment();
+    {
+        TFlashFileAnswer answer(Tmp.Root() + "missing.flash");
+        button->click();
+    }
+    ASSERT_EQ(Boxes.Shown().size(), 1u);
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Load flash failed ....");
+    EXPECT_EQ(Boxes.Shown()[0].Caption, "Error");
+    EXPECT_TRUE(e->DeviceComm().IsConnected());
+    Boxes.Clear();
+
+    const std::string firmware = Tmp.Root() + "board.flash";
+    std::ofstream(firmware, std::ios::binary) << "firmware";
+    {
+        TFlashFileAnswer answer(firmware);
+        button->click();
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_FALSE(e->DeviceComm().IsConnected());
+    EXPECT_EQ(Find<QPushButton>(pane, "btnConnect")->text(), QStringLiteral("Connect"));
+}
+
+// "Select All" and "Unselect All" of the channel list's pop-up menu reach the experiment's channels.
+TEST_F(InstrumentWindows, TheChannelMenuAppliesSelectAllAndUnselectAll) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1});
+    if (HasFatalFailure()) return;
+    experiments::TBrowser* browser = form.Browser();
+    experiments::TExperiment* e = browser->GetCurExperiment();
+    std::vector<int32_t> plugged;
+    e->DeviceComm().GetChannelPlugged(plugged);
+    auto* pane = browser->DeviceSelPane();
+    Find<QAction>(pane, "mniSelectAll")->trigger();
+    std::vector<int32_t> selected;
+    int32_t master = -1;
+    e->DeviceComm().Selection().GetChannels(selected, master);
+    EXPECT_EQ(selected, plugged);
+    Find<QAction>(pane, "mniUnselectAll")->trigger();
+    e->DeviceComm().Selection().GetChannels(selected, master);
+    EXPECT_TRUE(selected.empty());
 }
 
 } // namespace
