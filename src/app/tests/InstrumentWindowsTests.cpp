@@ -13,8 +13,6 @@
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
 #include "foundation/ui/NumEdit.h"
-#include "platform/FileChooserService.h"
-#include "platform/Services.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -40,18 +38,6 @@ public:
     explicit TFixedSavePath(std::string path) : Path(std::move(path)) {}
     std::optional<std::string> ChooseSaveFile(const experiments::TSaveFileRequest&) override { return Path; }
     std::string Path;
-};
-
-class TFlashFileAnswer final : public platform::IFileChooserService {
-public:
-    explicit TFlashFileAnswer(std::string path) : Path(std::move(path)) {
-        Before = platform::PlatformServices().FileChoosers.Get();
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TFlashFileAnswer() override { platform::PlatformServices().FileChoosers.Bind(Before); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override { return Path; }
-    std::string Path;
-    platform::IFileChooserService* Before = nullptr;
 };
 
 class InstrumentWindows : public AppTest {
@@ -283,7 +269,7 @@ TEST_F(InstrumentWindows, LoadFlashLoadsTheChosenFileIntoTheConnectedInstrument)
     ASSERT_TRUE(button->isEnabled());
     experiments::TExperiment* e = browser->GetCurExperiment();
     {
-        TFlashFileAnswer answer(Tmp.Root() + "missing.flash");
+        TOneFileChooser answer(Tmp.Root() + "missing.flash");
         button->click();
     }
     ASSERT_EQ(Boxes.Shown().size(), 1u);
@@ -295,7 +281,7 @@ TEST_F(InstrumentWindows, LoadFlashLoadsTheChosenFileIntoTheConnectedInstrument)
     const std::string firmware = Tmp.Root() + "board.flash";
     std::ofstream(firmware, std::ios::binary) << "firmware";
     {
-        TFlashFileAnswer answer(firmware);
+        TOneFileChooser answer(firmware);
         button->click();
     }
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
