@@ -178,6 +178,12 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     EXPECT_EQ(connectButton->text(), QStringLiteral("Disconnect"));
     EXPECT_FALSE(pane->DeviceBar()->IsExpanded());
     EXPECT_TRUE(pane->ChannelsBar()->IsExpanded());
+    // The instrument (not a series-4 model) has no filter and no ULC measurement: their lists go with
+    // their captions.
+    for (const char* name : {"cmbFilter", "lblFilter", "cmbUlc", "lblUlc"})
+        EXPECT_TRUE(Find<QWidget>(pane, name)->isHidden()) << name;
+    for (const char* name : {"cmbElectConn", "lblElectConn", "cmbChMode", "lblChMode"})
+        EXPECT_FALSE(Find<QWidget>(pane, name)->isHidden()) << name;
 
     // Ticks and the master reach the experiment at once.
     auto* channels = Find<QListWidget>(pane, "lstChannels");
