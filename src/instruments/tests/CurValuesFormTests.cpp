@@ -159,5 +159,18 @@ TEST_F(CurValuesPanel, AConnectionTextWithoutItsBlockIsIgnored) {
         << QToolTip::text().toStdString();
 }
 
+// On a current-range-offset model the range code 0 means no range: the panel reads "none"; a real range
+// reads its name.
+TEST_F(CurValuesPanel, RangeZeroOfACurrentRangeOffsetModelReadsNone) {
+    Show({1});
+    EXPECT_EQ(Child<QLabel>("lblIrange")->text(), QStringLiteral("1 nA"));
+    TChannelInfos infos{};
+    Comm.GetChInfos(1, infos);
+    infos.MinIRange = 0;
+    ASSERT_EQ(SimCtl().SetChannelInfos("127.0.0.1", 0, &infos), 0);
+    Show({1});
+    EXPECT_EQ(Child<QLabel>("lblIrange")->text(), QStringLiteral("none"));
+}
+
 } // namespace
 } // namespace lu::instruments::test
