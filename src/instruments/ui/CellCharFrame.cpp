@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -20,6 +22,7 @@ namespace lu::instruments {
 namespace {
 
 constexpr const char* kCellCharFrameClass = "TfCellCharFrm";
+constexpr int kCommentsCapacity = 255;
 using C = datafiles::TCellCharacteristics;
 const QString kAreaHint =
     QStringLiteral("This value will be used to\ncalculate I/cm2, Q/cm2 into  \nthe graphic display");
@@ -76,6 +79,14 @@ TfCellCharFrm::TfCellCharFrm(QWidget* parent) : QWidget(parent) {
     memComments = new QPlainTextEdit(description);
     memComments->setObjectName(QStringLiteral("memComments"));
     memComments->setMaximumHeight(70);
+    // The comments hold at most 255 characters, as the record does: typing beyond them adds nothing.
+    connect(memComments, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = memComments->toPlainText();
+        if (text.size() <= kCommentsCapacity) return;
+        const QSignalBlocker block(memComments);
+        memComments->setPlainText(text.left(kCommentsCapacity));
+        memComments->moveCursor(QTextCursor::End);
+    });
     d->addWidget(memComments, 3, 1, 1, 2);
     outer->addWidget(description);
 
