@@ -25,8 +25,11 @@ TfChSelectionFrm::TfChSelectionFrm(std::function<void()> onChange, QWidget* pare
     lstChannels->setWrapping(true);
     lstChannels->setResizeMode(QListView::Adjust);
     lstChannels->setGridSize(QSize(60, 20));
-    lstChannels->setMinimumHeight(8 * 20 + 6);
-    lstChannels->setMaximumHeight(8 * 20 + 6);
+    // Two columns of eight channels: the list is as tall as eight rows and its frame.
+    lstChannels->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int height = 8 * 20 + 2 * lstChannels->frameWidth() + 8;
+    lstChannels->setMinimumHeight(height);
+    lstChannels->setMaximumHeight(height);
     for (int ch = 1; ch <= 16; ++ch) {
         auto* item = new QListWidgetItem(QString::number(ch), lstChannels);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
