@@ -292,9 +292,9 @@ bool WriteExtDevConfig(TSettingsOutput& out, const TExtDevConfig& dev) {
         return false;
     if (dev.U8(E::oOutUsed) != 0) {
         const bool current = dev.U8(E::oOutMode) == 1;
-        if (!Line(out, "   Analog OUT : ") ||
-            !Line(out, std::string("      mode : ") + (current ? "I/mA" : "E/V")))
-            return false;
+        std::string mode;
+        foundation::AnalogOutModeText(dev.U8(E::oOutMode), mode);
+        if (!Line(out, "   Analog OUT : ") || !Line(out, "      mode : " + mode)) return false;
         if (kind == kExtDevCurrentMonitor) {
             const auto unit = static_cast<uint8_t>(std::lround(dev.F32(E::oQtyMin)));
             if (!Line(out, "      unit : " + F3(dev.F32(E::oQtyMax)) + " " +

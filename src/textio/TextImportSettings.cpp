@@ -1,5 +1,6 @@
 #include "textio/TextImportSettings.h"
 
+#include "foundation/LuUtils.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/SettingChoices.h"
 #include "foundation/UserSettings.h"
@@ -14,10 +15,7 @@ void TTextImportSection::Read(const platform::TIniFile& ini) {
     foundation::TUserSettings& s = Values;
     const char* sec = "Text Importation";
     const std::string separator = ReadIniText(ini, sec, "ColumnSeparator", "Tab");
-    s.ColumnSeparator = separator == "Tab"     ? '\t'
-                        : separator == "Space" ? ' '
-                        : separator.empty()    ? '\0'
-                                               : separator[0];
+    s.ColumnSeparator = foundation::TextToSeparator(separator);
     s.AutoDetectVariables = ini.ReadBool(sec, "AutoDetectVariables", true);
     const auto columns = static_cast<uint8_t>(ini.ReadInteger(sec, "NumberOfColmuns", 1));
     s.NumberOfColumns = std::clamp<uint8_t>(columns, 1, foundation::kMaxImportColumns);
@@ -36,12 +34,9 @@ void TTextImportSection::Read(const platform::TIniFile& ini) {
 void TTextImportSection::Write(platform::TIniFile& ini) const {
     const foundation::TUserSettings& s = Values;
     const char* sec = "Text Importation";
-    const char c = s.ColumnSeparator;
-    ini.WriteString(sec, "ColumnSeparator",
-                    c == '\t'   ? "Tab"
-                    : c == ' '  ? "Space"
-                    : c == '\0' ? ""
-                                : std::string(1, c));
+    std::string separator; // no separator is written as an empty text
+    if (s.ColumnSeparator != '\0') foundation::SeparatorToText(s.ColumnSeparator, separator);
+    ini.WriteString(sec, "ColumnSeparator", separator);
     ini.WriteBool(sec, "AutoDetectVariables", s.AutoDetectVariables);
     const int columns = std::clamp<int>(s.NumberOfColumns, 1, foundation::kMaxImportColumns);
     ini.WriteInteger(sec, "NumberOfColmuns", columns);
