@@ -538,12 +538,10 @@ bool WriteSettingsLine(TSettingsOutput& out, const std::string& line) {
 
 bool WriteSettingsLines(TSettingsOutput& out, const std::string& prefix, const std::string& text) {
     // Lines end at a CR, which goes with one LF after it; an empty line stays a line of its own.
-    size_t at = 0;
-    for (int written = 0; at < text.size() && written < kMaxSettingsLines; ++written) {
-        const size_t cr = text.find('\r', at);
-        const std::string line = text.substr(at, cr == std::string::npos ? std::string::npos : cr - at);
-        at = cr == std::string::npos ? text.size() : cr + 1;
-        if (at < text.size() && text[at] == '\n') ++at;
+    std::string rest = text;
+    for (int written = 0; !rest.empty() && written < kMaxSettingsLines; ++written) {
+        std::string line;
+        foundation::ExtractLine(rest, line, std::string::npos, std::string::npos);
         if (!WriteSettingsLine(out, prefix + line)) return false;
     }
     return true;
