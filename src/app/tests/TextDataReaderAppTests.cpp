@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "datafiles/DataModule.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/OpenDataFileDialog.h"
 #include "datafiles/SettingsModule.h"
+#include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
 #include "experiments/ui/MainForm.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -51,6 +54,40 @@ TEST_F(TextDataReaderApp, LoadDataFileOpensATextDataFile) {
     Start();
     ShowMainWindow();
     EXPECT_EQ(LoadDataFileFromMenu(file), 1) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    datafiles::ResetOpenDataFileDialog();
+}
+
+// On a system that writes units in ASCII, a pulse voltammetry text written with the micro sign opens:
+// its "I delta" column is recognised (and not stored), the columns after it keep their variables.
+TEST_F(TextDataReaderApp, TextDataFileWithMicroSignsOpensOnAsciiSystems) {
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string file = Tmp.Root() + "data/dpv.kxt";
+    Tmp.WriteFile("data/dpv.kxt", "Ondrix ASCII FILE\r\nNb header lines : 3\r\ntime/s\tEwe/V\tI delta/\xB5"
+                                  "A\tI/mA\r\n0.00\t0.1\t15\t1.5\r\n0.50\t0.2\t12.5\t1.25\r\n");
+    Start();
+    ShowMainWindow();
+    struct TAsciiGuard {
+        TAsciiGuard() { foundation::AsciiMicro = true; }
+        ~TAsciiGuard() { foundation::AsciiMicro = false; }
+    } ascii;
+    std::string converted;
+    EXPECT_EQ(LoadDataFileFromMenu(file,
+                                   [&](graphs::TLegendWin& legend) {
+                                       if (legend.Model.Count() >= 1)
+                                           converted = legend.Model.Slot(1).File.FileName;
+                                       return static_cast<int>(QDialog::Rejected);
+                                   }),
+              1)
+        << ::testing::PrintToString(Boxes.Texts());
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(converted, header, rec));
+    EXPECT_EQ(std::vector<int>(header.VarIds.begin(), header.VarIds.begin() + header.NbVar),
+              (std::vector<int>{datafiles::kVarTime_s, datafiles::kVarEwe_V, datafiles::kVarI_mA}));
+    double current = 0;
+    EXPECT_TRUE(datafiles::GetPointValue(1, 3, header, rec, current));
+    EXPECT_FLOAT_EQ(static_cast<float>(current), 1.25f);
     Boxes.Clear();
     datafiles::ResetOpenDataFileDialog();
 }
