@@ -2,6 +2,8 @@
 // program: the file is converted to a data file and reaches the file selection window of the graphs.
 #include "AppFixture.h"
 
+#include "AsciiUnitsGuard.h"
+
 #include <QAction>
 #include <QDialog>
 #include <algorithm>
@@ -67,10 +69,7 @@ TEST_F(TextDataReaderApp, TextDataFileWithMicroSignsOpensOnAsciiSystems) {
                                   "A\tI/mA\r\n0.00\t0.1\t15\t1.5\r\n0.50\t0.2\t12.5\t1.25\r\n");
     Start();
     ShowMainWindow();
-    struct TAsciiGuard {
-        TAsciiGuard() { foundation::AsciiMicro = true; }
-        ~TAsciiGuard() { foundation::AsciiMicro = false; }
-    } ascii;
+    const lu::test::TAsciiUnitsGuard ascii;
     std::string converted;
     EXPECT_EQ(LoadDataFileFromMenu(file,
                                    [&](graphs::TLegendWin& legend) {

@@ -8,6 +8,7 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
+#include "AsciiUnitsGuard.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/LoopIndexes.h"
@@ -305,10 +306,7 @@ TEST_F(TextDataReaderTest, ColumnTitles) {
 // On systems that write units in ASCII, files written with the micro and square signs still read: the
 // older titles keep their signs, the unit variants follow the ASCII texts.
 TEST_F(TextDataReaderTest, ColumnTitlesUnderAsciiUnits) {
-    struct TAsciiGuard {
-        TAsciiGuard() { foundation::AsciiMicro = true; }
-        ~TAsciiGuard() { foundation::AsciiMicro = false; }
-    } ascii;
+    const test::TAsciiUnitsGuard ascii;
     struct TCase {
         std::string Title;
         int Id;
