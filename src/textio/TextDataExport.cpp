@@ -467,9 +467,12 @@ bool TTextExporter::WriteOwnHeader() {
     for (int k : CompanionPositions)
         add(ColumnTitle(CompanionHeader.VarIds[static_cast<size_t>(k - 1)]));
     if (Request.UserUnits) {
-        for (int k = 1; k <= Header.NbVar; ++k) {
+        // The stored columns, then the computed ones: each value in the unit its title names.
+        std::vector<int> ids(Header.VarIds.begin(), Header.VarIds.begin() + Header.NbVar);
+        ids.insert(ids.end(), Context.CalcIds.begin(), Context.CalcIds.end());
+        for (int id : ids) {
             double f = 1, o = 0;
-            graphs::GetVariableUnitFactor(style.Units, Header.VarIds[static_cast<size_t>(k - 1)], Rec, f, o);
+            graphs::GetVariableUnitFactor(style.Units, static_cast<uint16_t>(id), Rec, f, o);
             Context.Factors.push_back(f);
             Context.Offsets.push_back(o);
         }
