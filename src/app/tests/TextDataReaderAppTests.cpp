@@ -31,23 +31,6 @@ using TextDataReaderApp = AppTest;
 
 constexpr int kAppCvCode = 6;
 
-// The open dialog of File > "Load Data File..." answering with one file.
-class TTextFileChooser final : public platform::IFileChooserService {
-public:
-    explicit TTextFileChooser(const std::string& path)
-        : Previous(platform::PlatformServices().FileChoosers.Get()) {
-        Answer = {{path}, 1};
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TTextFileChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
-        return std::nullopt;
-    }
-    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
-    platform::TOpenFilesAnswer Answer;
-    platform::IFileChooserService* Previous;
-};
-
 TEST_F(TextDataReaderApp, LoadDataFileOpensATextDataFile) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     const std::string file = Tmp.Root() + "data/cv.kxt";
@@ -120,7 +103,7 @@ TEST_F(TextDataReaderApp, LoadedTextDataFileShowsItsSettings) {
     Tmp.WriteFile("data/described.kxt", Tmp.ReadFile("data/described.kxt") +
                                             "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n");
 
-    TTextFileChooser chooser(file);
+    TOneFileChooser chooser(file);
     auto& manager = graphs::GraphWinManager();
     const auto previous = manager.ShowLegendModal;
     foundation::TDataFileRec shown;

@@ -267,23 +267,6 @@ TEST_F(TextExportApp, UserUnitsNameTheExternalDevicesInputs) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
-// The open dialog of the text export window answering with one file.
-class TExportAddChooser final : public platform::IFileChooserService {
-public:
-    explicit TExportAddChooser(const std::string& path)
-        : Previous(platform::PlatformServices().FileChoosers.Get()) {
-        Answer = {{path}, 1};
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TExportAddChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
-        return std::nullopt;
-    }
-    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
-    platform::TOpenFilesAnswer Answer;
-    platform::IFileChooserService* Previous;
-};
-
 // Two voltammograms of four loops in the text export window: the arrow keys move through the list as
 // clicks do, each file showing its own choice and indexes, and each exports what it was given.
 TEST_F(TextExportApp, TheArrowKeysShowEachFilesOwnLoops) {
@@ -303,7 +286,7 @@ TEST_F(TextExportApp, TheArrowKeysShowEachFilesOwnLoops) {
     ShowFileWithAxes(Tmp.Root() + "data/", "first.kxr", 4, 6);
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(files[0]);
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    TExportAddChooser chooser(files[1]);
+    TOneFileChooser chooser(files[1]);
     bool shown = false;
     QTimer::singleShot(0, [&] {
         auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
