@@ -13,7 +13,6 @@
 #include "foundation/LuUtils.h"
 #include "foundation/SettingChoices.h"
 #include "instruments/InstrumentCatalogue.h"
-#include "ondlib_codes.h"
 #include "platform/Folders.h"
 #include "catalogue/TechniqueTables.h"
 #include "textio/ParamTable.h"
@@ -124,21 +123,6 @@ bool WriteAdvancedLines(TSettingsOutput& out, const TAdvancedParams& adv, const 
 
 // ---- Cell characteristics -------------------------------------------------------------------------
 
-bool IsCableModel(int model) {
-    switch (model) {
-    case ondlib::model::XLQ4:
-    case ondlib::model::Tz16:
-    case ondlib::model::Rk16:
-    case ondlib::model::Tz14:
-    case ondlib::model::Tz12:
-    case ondlib::model::OptelL:
-    case ondlib::model::Tz15:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool WriteCellCharacteristics(TSettingsOutput& out, int model, bool changesOnly,
                               const TCellCharacteristics& cell, const TCellCharacteristics& old) {
     using C = TCellCharacteristics;
@@ -193,7 +177,7 @@ bool WriteCellCharacteristics(TSettingsOutput& out, int model, bool changesOnly,
         model <= kMaxModelCode &&
         !Line(out, "Current amplifier : " + instruments::GetAmplifierName(amplifier, model)))
         return false;
-    if (IsCableModel(model) && u8Diff(C::oCable) &&
+    if (datafiles::IsGen4Model(model) && u8Diff(C::oCable) &&
         !Line(out, "Cable : " + instruments::GetCableTypeName(cell.U8(C::oCable))))
         return false;
     const std::string ref = cell.Str(C::oRefName, 50);
@@ -292,9 +276,9 @@ bool WriteExtDevConfig(TSettingsOutput& out, const TExtDevConfig& dev) {
         return false;
     if (dev.U8(E::oOutUsed) != 0) {
         const bool current = dev.U8(E::oOutMode) == 1;
-        if (!Line(out, "   Analog OUT : ") ||
-            !Line(out, std::string("      mode : ") + (current ? "I/mA" : "E/V")))
-            return false;
+        std::string mode;
+        foundation::AnalogOutModeText(dev.U8(E::oOutMode), mode);
+        if (!Line(out, "   Analog OUT : ") || !Line(out, "      mode : " + mode)) return false;
         if (kind == kExtDevCurrentMonitor) {
             const auto unit = static_cast<uint8_t>(std::lround(dev.F32(E::oQtyMin)));
             if (!Line(out, "      unit : " + F3(dev.F32(E::oQtyMax)) + " " +
@@ -596,11 +580,7 @@ bool AveragingDiffers(const TInstrumentBlock& a, const TInstrumentBlock& b) {
 }
 
 bool ParamBlocksDiffer(const datafiles::TParamBlock& a, const datafiles::TParamBlock& b) {
-    if (a.NbSweep != b.NbSweep || a.NbParam != b.NbParam || a.BufSize != b.BufSize) return true;
-    if (a.pBuf.empty() != b.pBuf.empty()) return true;
-    const size_t n = std::min({static_cast<size_t>(std::max(a.BufSize, 0)), a.pBuf.size(), b.pBuf.size()});
-    if (a.pBuf.size() != b.pBuf.size() && (a.pBuf.size() < n || b.pBuf.size() < n)) return true;
-    return !std::equal(a.pBuf.begin(), a.pBuf.begin() + static_cast<std::ptrdiff_t>(n), b.pBuf.begin());
+    return foundation::ParamBuffersDiffer(a, b);
 }
 
 bool SameIRCompensation(const TIRCompensation& a, const TIRCompensation& b) {

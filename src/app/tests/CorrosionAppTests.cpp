@@ -1,6 +1,8 @@
 // The corrosion tools reached from a graph window of the assembled program: a Corr. Sim linear scan
 // written to "CorrSim.kxr" and shown, then Tafel Fit's construction and its simplex refinement on it.
 #include "AppFixture.h"
+
+#include "AsciiUnitsGuard.h"
 #include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <array>
 #include <cmath>
@@ -217,10 +220,7 @@ TEST_F(AppTest, RpFitAfterAnOpenCircuitRestTakesTheSweepAndCalculatesAgain) {
 TEST_F(AppTest, CorrosionPagesWriteTheirUnitsInAsciiOnFarEastSystems) {
     Start();
     ShowMainWindow();
-    struct TAsciiGuard {
-        TAsciiGuard() { foundation::AsciiMicro = true; }
-        ~TAsciiGuard() { foundation::AsciiMicro = false; }
-    } ascii;
+    const lu::test::TAsciiUnitsGuard ascii;
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));
@@ -501,6 +501,13 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     from.c[0] = 0.5f;
     from.k[0] = 2;
     mef->SetMefSettings(from, true);
+    // The x0 row is held: a typed key beeps there in every column and changes nothing.
+    const int beeps = Boxes.Beeps();
+    const QString x0 = mef->GridParam_MEF->CellText(1, 2);
+    mef->GridParam_MEF->SelectCell(1, 2);
+    QTest::keyClicks(mef->GridParam_MEF, "5");
+    EXPECT_EQ(Boxes.Beeps(), beeps + 1);
+    EXPECT_EQ(mef->GridParam_MEF->CellText(1, 2), x0);
     ASSERT_TRUE(frm->btMinimize->isEnabled());
     displays = 0;
     mef->OnDisplay = [&] {
