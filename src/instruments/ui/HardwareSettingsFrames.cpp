@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "instruments/ui/LuCmbo.h"
@@ -44,8 +45,12 @@ QComboBox* Combo(QWidget* parent, const char* name) {
 // ---------------------------------------------------------------------------------------------------
 TGraphConnWin::TGraphConnWin(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("GraphConn"));
-    setMinimumSize(230, 130);
+    setMinimumSize(std::max(230, EceMarkRect().right() + 4), 130);
     FDrawing = CellConnectionDrawing(0, kNoInstrumentDrawingModel);
+}
+
+QRect TGraphConnWin::EceMarkRect() const {
+    return QRect(215, 60, fontMetrics().horizontalAdvance(QStringLiteral("Ece")) + 2, 16);
 }
 
 void TGraphConnWin::Draw(int32_t code, int32_t model) {
@@ -86,7 +91,7 @@ void TGraphConnWin::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     p.drawLine(120, 115, 120, 115 - FDrawing.EweArrowHeight / 2);
     p.drawText(QRect(90, 112, 40, 16), Qt::AlignCenter, QStringLiteral("Ewe"));
-    if (FDrawing.EceMarksVisible) p.drawText(QRect(215, 60, 20, 16), Qt::AlignLeft, QStringLiteral("Ece"));
+    if (FDrawing.EceMarksVisible) p.drawText(EceMarkRect(), Qt::AlignLeft, QStringLiteral("Ece"));
     if (FDrawing.CellLabelsVisible) {
         p.drawText(QRect(x[0] - 10, 112, 20, 16), Qt::AlignCenter, QStringLiteral("WE"));
         if (FDrawing.RefVisible)
@@ -112,17 +117,20 @@ TfAdvSettingsFrm::TfAdvSettingsFrm(std::function<void()> onChange, QWidget* pare
     auto* options = new QGroupBox(QStringLiteral(" Options "), this);
     auto* g = new QGridLayout(options);
     const auto line = [&](int r, const char* caption, QComboBox* combo) {
-        g->addWidget(new QLabel(QString::fromLatin1(caption), options), r, 0);
+        auto* label = new QLabel(QString::fromLatin1(caption), options);
+        label->setObjectName(QStringLiteral("lb") + combo->objectName().mid(3));
+        g->addWidget(label, r, 0);
         g->addWidget(combo, r, 1);
+        return label;
     };
     cmbElectConn = Combo(options, "cmbElectConn");
     cmbFilter = Combo(options, "cmbFilter");
     cmbChMode = Combo(options, "cmbChMode");
     cmbUlc = Combo(options, "cmbUlc");
-    line(0, "Electrodes Connection", cmbElectConn);
-    line(1, "Filtering", cmbFilter);
-    line(2, "Channel", cmbChMode);
-    line(3, "ULC measurement", cmbUlc);
+    lbElectConn = line(0, "Electrodes Connection", cmbElectConn);
+    lbFilter = line(1, "Filtering", cmbFilter);
+    lbChMode = line(2, "Channel", cmbChMode);
+    lbUlc = line(3, "ULC measurement", cmbUlc);
     btnApply = new QPushButton(QStringLiteral("Apply Configuration"), options);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->setToolTip(QStringLiteral("Apply Hardware Configuration"));
@@ -151,10 +159,10 @@ void TfAdvSettingsFrm::Init(TDeviceComm* comm) {
         Comm = comm;
         std::unique_ptr<instruments::IFormDevice> device =
             comm ? std::make_unique<TCommFormDevice>(*comm) : nullptr;
-        ElectConn->InitForDevice(cmbElectConn, nullptr, device.get());
-        Filter->InitForDevice(cmbFilter, nullptr, device.get());
-        ChMode->InitForDevice(cmbChMode, nullptr, device.get());
-        Ulc->InitForDevice(cmbUlc, nullptr, device.get());
+        ElectConn->InitForDevice(cmbElectConn, lbElectConn, device.get());
+        Filter->InitForDevice(cmbFilter, lbFilter, device.get());
+        ChMode->InitForDevice(cmbChMode, lbChMode, device.get());
+        Ulc->InitForDevice(cmbUlc, lbUlc, device.get());
         Device = std::move(device); // the lists were bound to the new one first
     });
     Filling = false;

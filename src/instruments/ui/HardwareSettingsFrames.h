@@ -27,6 +27,8 @@ public:
     explicit TGraphConnWin(QWidget* parent = nullptr);
     void Draw(int32_t code, int32_t model);
     const TCellDrawing& Drawing() const { return FDrawing; }
+    // Where the counter electrode's mark "Ece" is written: wide enough for it, inside the drawing.
+    QRect EceMarkRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -65,6 +67,8 @@ private:
     QComboBox* cmbFilter = nullptr;
     QComboBox* cmbChMode = nullptr;
     QComboBox* cmbUlc = nullptr;
+    // The lists' captions, hidden with a list the instrument does not offer.
+    QLabel *lbElectConn = nullptr, *lbFilter = nullptr, *lbChMode = nullptr, *lbUlc = nullptr;
     QPushButton* btnApply = nullptr;
 };
 

@@ -85,6 +85,7 @@ void TCmboManager::Init(QComboBox* comboBox, QLabel* label, techniques::TTechniq
         FTechnique = technique;
         FDevice = deviceComm;
         UpdateCmbo(true);
+        if (FLabel) FLabel->setHidden(Combo->isHidden());
     });
 }
 
