@@ -138,19 +138,19 @@ bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {
     if (!widget->isWindow() || !FittedKind(widget)) return QObject::eventFilter(watched, event);
     const auto settling = std::find(Settling.begin(), Settling.end(), widget);
     if (type == QEvent::Show) {
-        // A window placed by the program is fitted where it is; one that places itself as it is shown
-        // (a dialog centred over its window, a window the window manager places) keeps its place and is
+        // A window placed by the program is fitted where it is; one that places itself as it is shown (a
+        // dialog centred over its window, a window the window manager places) keeps its place and is
         // only made smaller here.
         FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
         if (settling == Settling.end()) Settling.emplace_back(widget);
     } else if (settling != Settling.end()) {
-        // Once framed (or, without a window manager, once drawn) the window is checked again with
-        // its real frame, where it placed itself.
-        if (type == QEvent::Paint || (type != QEvent::Hide && !KnownDecoration(widget).isNull())) {
+        if (type == QEvent::Hide) {
             Settling.erase(settling);
-            FitWindow(widget, true);
-        } else if (type == QEvent::Hide) {
+        } else if (!KnownDecoration(widget).isNull() || type == QEvent::Paint) {
+            // Framed (or drawn without a frame the window manager tells: the decoration expected then),
+            // a window the program has placed, also as it was shown, is fitted once more.
             Settling.erase(settling);
+            FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
         }
     }
     Settling.erase(std::remove_if(Settling.begin(), Settling.end(),

@@ -45,9 +45,10 @@ void FitWindowToScreen(QWidget* window);
 void PlaceWindowBeside(QWidget* window, const QRect& avoid);
 
 // Fits every top-level window as it is shown (dialogs, tool windows, the main window); menus, tool tips
-// and other pop-ups are left alone. A window that places itself as it is shown (a dialog centred over
-// its parent, a window the window manager places) is only made smaller then, and moved once its frame
-// is known if it still does not fit. Installed on the application by the program.
+// and other pop-ups are left alone. A window the program placed (before or as it is shown) is fitted
+// then and once more when the window manager has framed it; a window placed for it (a dialog centred
+// over its parent, a window the window manager places) keeps its place and is only made smaller.
+// Installed on the application by the program.
 class TScreenFit : public QObject {
 public:
     using QObject::QObject;
@@ -56,7 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Shown windows whose frame is checked again once the window manager has framed them.
+    // Windows shown, checked again once the window manager has framed them.
     std::vector<QPointer<QWidget>> Settling;
 };
 
