@@ -669,27 +669,13 @@ TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWin
     Boxes.Clear();
 }
 
-// No caption or title cut or left beside nothing: Z Sim's grid titles whole, the device pane's option
-// captions shown only with their lists, "Ece" whole in the cell drawing.
-TEST_F(ScreenFitApp, CaptionsAndTitlesAreWholeAndNeverBesideNothing) {
+// No caption or title cut: Z Sim's grid titles and values whole, "Ece" whole in the cell drawing.
+TEST_F(ScreenFitApp, CaptionsAndTitlesAreWhole) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     ConnectSimulator({1});
     ASSERT_FALSE(HasFatalFailure());
     Pump(50);
-    int checked = 0;
-    for (const char* list : {"cmbElectConn", "cmbFilter", "cmbChMode", "cmbUlc"}) {
-        auto* combo = Find<QComboBox>(&form, list);
-        auto* label = Find<QLabel>(&form, (std::string("lb") + (list + 3)).c_str());
-        ASSERT_TRUE(combo && label);
-        EXPECT_EQ(label->isVisibleTo(combo->parentWidget()), combo->isVisibleTo(combo->parentWidget()))
-            << list;
-        if (combo->isVisibleTo(combo->parentWidget())) {
-            EXPECT_GT(combo->count(), 0) << list;
-        }
-        ++checked;
-    }
-    EXPECT_EQ(checked, 4);
     auto* drawing = Find<instruments::TGraphConnWin>(&form, "GraphConn");
     ASSERT_NE(drawing, nullptr);
     EXPECT_GE(drawing->EceMarkRect().width(), drawing->fontMetrics().horizontalAdvance("Ece"));

@@ -116,9 +116,9 @@ TfAdvSettingsFrm::TfAdvSettingsFrm(std::function<void()> onChange, QWidget* pare
     row->addWidget(cellGroup);
     auto* options = new QGroupBox(QStringLiteral(" Options "), this);
     auto* g = new QGridLayout(options);
-    const auto line = [&](int r, const char* caption, QComboBox* combo) {
+    const auto line = [&](int r, const char* caption, const char* name, QComboBox* combo) {
         auto* label = new QLabel(QString::fromLatin1(caption), options);
-        label->setObjectName(QStringLiteral("lb") + combo->objectName().mid(3));
+        label->setObjectName(QString::fromLatin1(name));
         g->addWidget(label, r, 0);
         g->addWidget(combo, r, 1);
         return label;
@@ -127,10 +127,10 @@ TfAdvSettingsFrm::TfAdvSettingsFrm(std::function<void()> onChange, QWidget* pare
     cmbFilter = Combo(options, "cmbFilter");
     cmbChMode = Combo(options, "cmbChMode");
     cmbUlc = Combo(options, "cmbUlc");
-    lbElectConn = line(0, "Electrodes Connection", cmbElectConn);
-    lbFilter = line(1, "Filtering", cmbFilter);
-    lbChMode = line(2, "Channel", cmbChMode);
-    lbUlc = line(3, "ULC measurement", cmbUlc);
+    lblElectConn = line(0, "Electrodes Connection", "lblElectConn", cmbElectConn);
+    lblFilter = line(1, "Filtering", "lblFilter", cmbFilter);
+    lblChMode = line(2, "Channel", "lblChMode", cmbChMode);
+    lblUlc = line(3, "ULC measurement", "lblUlc", cmbUlc);
     btnApply = new QPushButton(QStringLiteral("Apply Configuration"), options);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->setToolTip(QStringLiteral("Apply Hardware Configuration"));
@@ -159,10 +159,10 @@ void TfAdvSettingsFrm::Init(TDeviceComm* comm) {
         Comm = comm;
         std::unique_ptr<instruments::IFormDevice> device =
             comm ? std::make_unique<TCommFormDevice>(*comm) : nullptr;
-        ElectConn->InitForDevice(cmbElectConn, lbElectConn, device.get());
-        Filter->InitForDevice(cmbFilter, lbFilter, device.get());
-        ChMode->InitForDevice(cmbChMode, lbChMode, device.get());
-        Ulc->InitForDevice(cmbUlc, lbUlc, device.get());
+        ElectConn->InitForDevice(cmbElectConn, lblElectConn, device.get());
+        Filter->InitForDevice(cmbFilter, lblFilter, device.get());
+        ChMode->InitForDevice(cmbChMode, lblChMode, device.get());
+        Ulc->InitForDevice(cmbUlc, lblUlc, device.get());
         Device = std::move(device); // the lists were bound to the new one first
     });
     Filling = false;

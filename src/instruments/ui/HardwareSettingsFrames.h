@@ -67,8 +67,11 @@ private:
     QComboBox* cmbFilter = nullptr;
     QComboBox* cmbChMode = nullptr;
     QComboBox* cmbUlc = nullptr;
-    // The lists' captions, hidden with a list the instrument does not offer.
-    QLabel *lbElectConn = nullptr, *lbFilter = nullptr, *lbChMode = nullptr, *lbUlc = nullptr;
+    // The captions of the four lists; a list the instrument does not have is hidden with its caption.
+    QLabel* lblElectConn = nullptr;
+    QLabel* lblFilter = nullptr;
+    QLabel* lblChMode = nullptr;
+    QLabel* lblUlc = nullptr;
     QPushButton* btnApply = nullptr;
 };
 

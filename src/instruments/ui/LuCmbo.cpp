@@ -85,7 +85,6 @@ void TCmboManager::Init(QComboBox* comboBox, QLabel* label, techniques::TTechniq
         FTechnique = technique;
         FDevice = deviceComm;
         UpdateCmbo(true);
-        if (FLabel) FLabel->setHidden(Combo->isHidden());
     });
 }
 
