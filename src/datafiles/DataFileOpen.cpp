@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "datafiles/DataFilesReport.h"
+#include "datafiles/DataModule.h"
 #include "datafiles/FileAccess.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/LogModule.h"
@@ -165,6 +166,13 @@ bool OpenDataFile(const std::string& fileName, TFileVarRec& header, TDataFileRec
 
 std::string GetFileOrigName(const TDataFileRec& rec) {
     return rec.UserFileName.empty() ? rec.FileName : rec.UserFileName;
+}
+
+std::string CutFileWarning(const std::string& fileName) {
+    int32_t read = 0, announced = 0;
+    if (GetDataFileKind(fileName) != 1 || !CutFilePoints(fileName, read, announced)) return {};
+    return "The file " + ExtractFileName(fileName) + " is cut short: " + std::to_string(read) +
+           " whole points of the " + std::to_string(announced) + " it announces were read.";
 }
 
 bool ReadFileTechID(const std::string& fileName, int16_t& expCode) {

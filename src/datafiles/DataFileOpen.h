@@ -39,6 +39,9 @@ bool OpenDataFileHeaderCell(const std::string& fileName, int& handle, TFileVarRe
 bool ReadFileCellSummary(const std::string& fileName, TDataFileRec& rec);
 // The user file name when set, else the file name.
 std::string GetFileOrigName(const TDataFileRec& rec);
+// What the user is told once on opening a data file cut inside its points: how many whole points were
+// read of how many the file announces. Empty for a whole file (and for a text file, read whole).
+std::string CutFileWarning(const std::string& fileName);
 // The exp code at the start of the settings module; 0 and false without one.
 bool ReadFileTechID(const std::string& fileName, int16_t& expCode);
 void CopyMassInfoToFile(const TDataFileRec& source, TDataFileRec& destination);

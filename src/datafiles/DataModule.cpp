@@ -95,10 +95,27 @@ bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& h
     return OpenDataFileHeader(handle, table, fileName, header, dataSize, rec);
 }
 
+bool CutFilePoints(const std::string& fileName, int32_t& read, int32_t& announced) {
+    int handle = -1;
+    TModuleTable table;
+    TFileVarRec header;
+    TDataFileRec rec;
+    int64_t dataSize = 0;
+    announced = 0;
+    const bool opened =
+        ReadModuleTable(fileName, fmRead, handle, table) &&
+        OpenDataFileHeader(handle, table, fileName, header, dataSize, rec, nullptr, &announced);
+    CloseFileSafe(handle);
+    read = opened ? header.NbPoints : 0;
+    return opened && announced > read;
+}
+
 bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string& fileName,
-                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec, std::string* why) {
+                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec, std::string* why,
+                        int32_t* announced) {
     dataSize = 0;
     rec.ExpCode = 0;
+    if (announced) *announced = 0;
     const auto refuse = [&](const std::string& reason) {
         if (why) *why = reason;
         return false;
@@ -159,6 +176,7 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
     const auto recovered = [&](int32_t points, const std::string& why, const std::string& count) {
         DataLog("OpenDataFileHeader() file " + ExtractFileName(fileName) + " : " + why + ", " + count +
                 " points recovered !");
+        if (announced && points < header.NbPoints) *announced = header.NbPoints;
         header.NbPoints = points;
         dataSize = static_cast<int64_t>(points) * rec.PointSize;
         return true;

@@ -55,9 +55,14 @@ bool OpenDataFileHeader(const std::string& fileName, int& handle, TFileVarRec& h
                         TDataFileRec& rec);
 // The same on a file already open whose module table was read (ReadModuleTable): nothing is opened.
 // A refusal puts its reason, a sentence for the user, into `why` when given.
+// `announced` (when given) takes the point count the data header announces for a file cut inside its
+// points (more than the whole points kept), else 0.
 bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string& fileName,
-                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec,
-                        std::string* why = nullptr);
+                        TFileVarRec& header, int64_t& dataSize, TDataFileRec& rec, std::string* why = nullptr,
+                        int32_t* announced = nullptr);
+// A data file cut inside its points: true with the whole points it is read as and the larger count its
+// data header announces; false for a whole file or one that cannot be read.
+bool CutFilePoints(const std::string& fileName, int32_t& read, int32_t& announced);
 // Opens with the read cache (65520 div point size points); the user file name is left as it is.
 bool OpenFileDataCache(const std::string& fileName, TFileVarRec& header, TDataFileRec& rec);
 // Opens with a cache of at most 65520 bytes limited to the file's points.

@@ -1,11 +1,13 @@
 #include "analysis/ui/ParameterGrids.h"
 
 #include <QApplication>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "foundation/LuUtils.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -233,6 +235,34 @@ void TParameterGrid::mousePressEvent(QMouseEvent* event) {
 void TParameterGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableWidget::mouseDoubleClickEvent(event);
     DoubleClicked();
+}
+
+void TParameterGrid::KeepColumnsFittedToText(std::span<const int> widths, int shownRows) {
+    MinimumWidths.assign(widths.begin(), widths.end());
+    ShownRows = shownRows;
+    QAbstractItemModel* cells = model();
+    connect(cells, &QAbstractItemModel::dataChanged, this, [this] { FitColumnsToText(); });
+    connect(cells, &QAbstractItemModel::rowsInserted, this, [this] { FitColumnsToText(); });
+    connect(cells, &QAbstractItemModel::rowsRemoved, this, [this] { FitColumnsToText(); });
+    FitColumnsToText();
+}
+
+void TParameterGrid::FitColumnsToText() {
+    constexpr int kCellPadding = 10; // a cell's margins around its text
+    int width = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    for (int c = 0; c < columnCount(); ++c) {
+        int wanted = c < static_cast<int>(MinimumWidths.size()) ? MinimumWidths[static_cast<size_t>(c)] : 0;
+        for (int row = 0; row < rowCount(); ++row)
+            if (const QTableWidgetItem* cell = item(row, c))
+                wanted = std::max(wanted, fontMetrics().horizontalAdvance(cell->text()) + kCellPadding);
+        setColumnWidth(c, wanted);
+        width += wanted;
+    }
+    const int rows = std::min(rowCount(), ShownRows);
+    int height = 2 * frameWidth();
+    for (int row = 0; row < rows; ++row)
+        height += rowHeight(row);
+    setMinimumSize(width, height);
 }
 
 } // namespace lu::analysis

@@ -4,6 +4,8 @@
 // toggled by a click, the keys that the selection and sign columns take, and the sign cycle of the Z Fit
 // grid by double click. Row 0 holds the column titles; the pages fill and read the cells.
 #include <QTableWidget>
+#include <span>
+#include <vector>
 
 namespace lu::analysis {
 
@@ -35,6 +37,11 @@ public:
     QColor CellColor(int row, int column) const;
     bool ShowsPictures() const;
 
+    // Every column at least its width in `widths` and as wide as its longest text (titles included),
+    // kept so as the cells change; the grid asks for that width whole and for the titles and
+    // `shownRows` rows below them.
+    void KeepColumnsFittedToText(std::span<const int> widths, int shownRows);
+
     // Columns: -1 when the grid has none.
     int SelectionColumn() const;
     int SignColumn() const;
@@ -46,6 +53,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    void FitColumnsToText();
+    std::vector<int> MinimumWidths;
+    int ShownRows = 0;
     int FirstKeyRow() const;
     int FirstToggledRow() const;
     EParamGrid GridKind;

@@ -42,6 +42,8 @@
 #include "foundation/LuFormat.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/AxisProcesses.h"
+#include "graphs/windows/ui/AnalysisTargets.h"
+#include "graphs/windows/ui/TeeGraph.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
 #include "foundation/ui/LuUtilsUi.h"
@@ -252,6 +254,9 @@ TTeeAnalysisFrm::TTeeAnalysisFrm(TAnalysisSession& session, QWidget* parent)
                       screen.width()),
              OnScreen(ini.ReadInteger(kPositionSection, "AnalysisFrm_Top", kDefaultWindowPos),
                       screen.height()));
+        // Where the user last left it, else beside the data it asks to select.
+        FPlaceBesideGraph = !ini.ValueExists(kPositionSection, "AnalysisFrm_Left") &&
+                            !ini.ValueExists(kPositionSection, "AnalysisFrm_Top");
         for (int tool = 0; tool < kAnalysisToolCount; ++tool)
             ReadAnalysisToolSettings(tool, ini, Session.Settings);
     } catch (const std::exception&) {
@@ -337,6 +342,14 @@ void TTeeAnalysisFrm::ResizeToPage(int tool) {
     const bool scrolls = screen && height + titleBar > screen->availableGeometry().height();
     resize(width + (scrolls ? sbPages->verticalScrollBar()->sizeHint().width() : 0), height);
     platform::FitWindowToScreen(this);
+}
+
+void TTeeAnalysisFrm::PlaceBesideActiveGraph() {
+    if (!FPlaceBesideGraph) return;
+    FPlaceBesideGraph = false;
+    const QWidget* graph = graphs::TGraphAnalysisTarget::GraphOf(Session.Targets().ActiveGraph());
+    if (!graph || !graph->isVisible()) return;
+    platform::PlaceWindowBeside(this, QRect(graph->mapToGlobal(QPoint(0, 0)), graph->size()));
 }
 
 void TTeeAnalysisFrm::EnableButtons(bool enabled, int tool) {
@@ -528,6 +541,7 @@ bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner) {
         window->SetupToolPage(tool);
         if (QComboBox* combo = window->Page(tool)->CircuitCombo(); combo && circuit >= 0)
             combo->setCurrentIndex(circuit);
+        window->PlaceBesideActiveGraph();
         window->show();
         window->raise();
         window->FToolShown[static_cast<size_t>(tool)] = true;

@@ -76,6 +76,9 @@ private:
     bool FCalculating = false;
     bool FMinimizing = false;   // a page's Minimize runs (and may let messages through)
     std::string SaveFailedFile; // the fit results file whose failed save was last told
+    // No place saved yet: the window goes beside the active graph when it is first shown.
+    bool FPlaceBesideGraph = false;
+    void PlaceBesideActiveGraph();
     std::array<bool, kAnalysisToolCount> FToolShown{};
     friend bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner);
 };

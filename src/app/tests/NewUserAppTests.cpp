@@ -560,5 +560,46 @@ TEST_F(NewUserApp, LoadingAFileAfterARunShowsItOrSaysWhyNot) {
     EXPECT_EQ(shownFiles(), afterRun) << "the run's graphs stay";
 }
 
+// A data file cut inside its points opens with its whole points, and the user is told once how many
+// were read of how many the file announces.
+TEST_F(NewUserApp, ADataFileCutInsideItsPointsSaysOnceHowManyPointsWereRead) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // 60 points, cut 8 bytes into the 40th.
+    const auto file = [](int points) {
+        return graphs::test::DataFileBytes({4, 6, 11}, points, 6, [](int var, int i) {
+            return var == 4 ? i : var == 6 ? 0.01 * i : 1e-3 * i;
+        });
+    };
+    std::string bytes = file(60);
+    const size_t pointSize = bytes.size() - file(59).size();
+    bytes.resize(bytes.size() - 21 * pointSize + 8);
+    Tmp.WriteFile("data/cut.kxr", bytes);
+    const int listed = LoadDataFileFromMenu(Tmp.Root() + "data/cut.kxr", [](graphs::TLegendWin& legend) {
+        EXPECT_TRUE(legend.Model.SelectVarPair(4, 6, true, true, false, true));
+        legend.bOKClick();
+        return legend.result();
+    });
+    EXPECT_EQ(listed, 1);
+    Pump(50);
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->TraceCount(), 1);
+    EXPECT_EQ(graph->Traces()->At(0)->PointCount(), 39);
+    graph->RefreshTraces(); // read again: nothing more to say
+    Pump(50);
+    EXPECT_EQ(Boxes.Texts(),
+              std::vector<std::string>{
+                  "The file cut.kxr is cut short: 39 whole points of the 60 it announces were read."});
+
+    // A whole file says nothing.
+    Boxes.Clear();
+    Tmp.WriteFile("data/whole.kxr",
+                  graphs::test::DataFileBytes({4, 6, 11}, 60, 6, [](int, int i) { return i; }));
+    LoadDataFileFromMenu(Tmp.Root() + "data/whole.kxr");
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
 } // namespace
 } // namespace lu::app::test

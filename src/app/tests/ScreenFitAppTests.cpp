@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDialog>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -45,6 +47,7 @@
 #include "experiments/ui/NewsletterForm.h"
 #include "experiments/ui/OptionsForm.h"
 #include "foundation/AnalysisSettings.h"
+#include "foundation/OptionsFile.h"
 #include "foundation/ui/DebugForm.h"
 #include "foundation/ui/ExceptionForm.h"
 #include "foundation/ui/LogForm.h"
@@ -67,10 +70,14 @@
 #include "graphs/windows/ui/WarnSurf.h"
 #include "instruments/DeviceSynchro.h"
 #include "instruments/ui/CurValuesForm.h"
+#include "instruments/ui/HardwareSettingsFrames.h"
 #include "instruments/ui/InfoWindows.h"
 #include "instruments/ui/LuERangeFrm.h"
 #include "platform/FileChooserService.h"
+#include "platform/Folders.h"
+#include "platform/IniFile.h"
 #include "platform/Services.h"
+#include "platform/ui/QtMessageBoxService.h"
 #include "platform/ui/ScreenFit.h"
 #include "simulation/SimulationSession.h"
 #include "simulation/ui/CVSimExWin.h"
@@ -88,11 +95,25 @@ bool OnA1280x800Screen() {
     return QGuiApplication::primaryScreen()->size() == QSize(1280, 800);
 }
 
+// A window's frame as the window manager draws it. While the toolkit's reading of it is not whole yet
+// (a frame smaller than the window, as it reads one a moment after the window manager reparents it), the
+// window with its parent window's decoration.
+QRect ShownFrame(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    if (frame.contains(window->geometry())) return frame;
+    const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!parent || !parent->frameGeometry().contains(parent->geometry())) return window->geometry();
+    const QRect outer = parent->frameGeometry(), inner = parent->geometry();
+    return window->geometry().marginsAdded(QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                                                    outer.right() - inner.right(),
+                                                    outer.bottom() - inner.bottom()));
+}
+
 // What is wrong with a shown window on its screen: its frame outside the free area, or a button of it
 // (outside a scrolled page) cut by its edge. Empty when it fits.
 std::string ScreenFitFault(QWidget* window) {
     const QRect area = window->screen()->availableGeometry();
-    const QRect frame = window->frameGeometry();
+    const QRect frame = ShownFrame(window);
     if (!area.contains(frame))
         return "frame " + QString("%1,%2 %3x%4")
                               .arg(frame.x())
@@ -110,6 +131,68 @@ std::string ScreenFitFault(QWidget* window) {
         if (!window->rect().contains(at)) return "button " + button->objectName().toStdString() + " cut";
     }
     return {};
+}
+
+// A window the window manager has framed (its decoration known, the frame around the window).
+bool Framed(const QWidget* window) {
+    const QRect frame = window->frameGeometry();
+    return frame != window->geometry() && frame.contains(window->geometry());
+}
+
+std::string RectText(const QRect& r) {
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// What is wrong with a dialog's place: its frame not centred over its parent's frame (as far as the
+// screen's free area lets it be). Empty when it is.
+std::string CentringFault(const QWidget* dialog, const QWidget* parent) {
+    const QRect frame = ShownFrame(dialog);
+    QRect centred(QPoint(0, 0), frame.size());
+    centred.moveCenter(parent->frameGeometry().center());
+    const QRect expected = platform::FittedFrame(centred, {}, {0, 0}, dialog->screen()->availableGeometry());
+    const QPoint off = frame.topLeft() - expected.topLeft();
+    if (std::abs(off.x()) <= 40 && std::abs(off.y()) <= 40) return {};
+    return "frame " + RectText(frame) + " instead of about " + RectText(expected) + " over " +
+           RectText(parent->frameGeometry());
+}
+
+// The part of `hidden` a rectangle covers, in pixels.
+long long Covered(const QRect& r, const QRect& hidden) {
+    const QRect common = r.intersected(hidden);
+    return static_cast<long long>(common.width()) * common.height();
+}
+
+// The least a frame of that size must cover of `hidden` inside `area` (every place tried, 8 px apart).
+long long LeastCovered(const QSize& size, const QRect& hidden, const QRect& area) {
+    long long least = Covered(QRect(area.topLeft(), size), hidden);
+    for (int x = area.left(); x + size.width() <= area.right() + 1; x += 8)
+        for (int y = area.top(); y + size.height() <= area.bottom() + 1; y += 8)
+            least = std::min(least, Covered(QRect(QPoint(x, y), size), hidden));
+    return least;
+}
+
+// A parented message box of the program as the message-box service shows it; its frame and parent
+// are read while it is shown.
+struct TBoxSeen {
+    QRect Frame;
+    QWidget* Parent = nullptr;
+    bool Shown = false;
+};
+TBoxSeen ShowServiceBox(const std::function<bool(QWidget*)>& ready) {
+    TBoxSeen shown;
+    platform::TQtMessageBoxService service;
+    std::function<void()> look = [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || !ready(box)) {
+            QTimer::singleShot(20, look);
+            return;
+        }
+        shown = {box->frameGeometry(), box->parentWidget(), true};
+        static_cast<QDialog*>(box)->accept();
+    };
+    QTimer::singleShot(0, look);
+    service.ShowMessageBox("The file cannot be read.", "Error", platform::MB_OK | platform::MB_ICONERROR);
+    return shown;
 }
 
 // The main window and a window in front of it as the screen shows them.
@@ -165,6 +248,54 @@ protected:
         Pump(20);
         return analysis::AnalysisWindow();
     }
+    // Every window and dialog of the program, made as the program makes it (unparented).
+    std::vector<std::pair<const char*, std::function<QWidget*()>>>
+    EveryWindow(experiments::TfMainForm& form, graphs::TTeeGraph* graph,
+                instruments::TDeviceSynchroList& synchro) {
+        return {
+            {"About", [] { return new experiments::TfLuAbout; }},
+            {"Options", [] { return new experiments::TfOptionsFrm; }},
+            {"Update", [] { return new experiments::TfUpdate; }},
+            {"Newsletter", [] { return new experiments::TfNewsLetter; }},
+            {"CurrentLimitBoards", [] { return new experiments::TfMsgCurrentLimitBoards; }},
+            {"Batch", [&] { return new experiments::TfBatchFilesSelectionFrm(*form.Browser()); }},
+            {"RunSelection",
+             [&] {
+                 return new experiments::TfExperimentSelectionFrm(experiments::ExperimentList(), synchro, {});
+             }},
+            {"Log", [] { return new foundation::TfLOGform; }},
+            {"Exception", [] { return new foundation::TfException; }},
+            {"Debug", [] { return new foundation::TfDebugForm(nullptr); }},
+            {"ERange", [] { return new instruments::TfERangeFrm(datafiles::TERangeDef{}, 0, 0, false); }},
+            {"SvWaiting", [] { return new editors::TfSvWaiting; }},
+            {"SvRefList", [] { return new editors::TfSvRefList; }},
+            {"VarnolithSelection", [] { return new editors::TVarnolithGridSelection; }},
+            {"Calculator", [] { return new graphs::TfTeeParser; }},
+            {"PointsSelection", [] { return new graphs::TTeePtsSelectionFrm; }},
+            {"GraphProperties", [] { return new graphs::TGraphPropertiesWin; }},
+            {"Legend", [] { return new graphs::TLegendWin; }},
+            {"Report", [] { return new graphs::TReportWin; }},
+            {"Frequencies", [] { return new graphs::TSelFreqWin; }},
+            {"StackElements", [] { return new graphs::TSelStackEltsWin; }},
+            {"Settings", [] { return new graphs::TSettingWin; }},
+            {"TechniqueSelection", [] { return new graphs::TfTechSelFrm; }},
+            {"Print", [graph] { return new graphs::TTeePrintFrm(graph); }},
+            {"Representations", [] { return new graphs::TUsersRepresentationWin; }},
+            {"SurfaceMass", [] { return new graphs::TfWarnSufMassWin; }},
+            {"DeviceInfos", [] { return new instruments::TfDeviceInfosForm; }},
+            {"ChannelInfos", [] { return new instruments::TfChannelInfosForm; }},
+            {"AnalysisResults", [] { return new analysis::TAnalysisResultsWin; }},
+            {"DeleteShots",
+             [&] { return new analysis::TfSvdeleteshot(&Program->AnalysisSession().Targets()); }},
+            {"CircuitEditor",
+             [&] { return new simulation::TEditZModelWin(Program->SimulationSession().UserCircuits); }},
+            {"CVSimExamples",
+             [&] { return new simulation::TCVsimExWin(Program->SimulationSession().Examples, 0, {}); }},
+            {"CustomUnits", [] { return new textio::TCustomUnitsWin; }},
+            {"TextExport", [] { return new textio::TExpTextWin; }},
+            {"TextImport", [] { return new textio::TImportTextWin; }},
+        };
+    }
 };
 
 // Every window and dialog of the program, made as the program makes it, shown on its own.
@@ -177,49 +308,8 @@ TEST_F(ScreenFitApp, EveryWindowAndDialogOpensInsideA1280x800Screen) {
     graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
     instruments::TDeviceSynchroList synchro;
     TScreenFitNoFiles noFiles;
-    std::vector<std::pair<const char*, std::function<QWidget*()>>> windows = {
-        {"About", [] { return new experiments::TfLuAbout; }},
-        {"Options", [] { return new experiments::TfOptionsFrm; }},
-        {"Update", [] { return new experiments::TfUpdate; }},
-        {"Newsletter", [] { return new experiments::TfNewsLetter; }},
-        {"CurrentLimitBoards", [] { return new experiments::TfMsgCurrentLimitBoards; }},
-        {"Batch", [&] { return new experiments::TfBatchFilesSelectionFrm(*form.Browser()); }},
-        {"RunSelection",
-         [&] {
-             return new experiments::TfExperimentSelectionFrm(experiments::ExperimentList(), synchro, {});
-         }},
-        {"Log", [] { return new foundation::TfLOGform; }},
-        {"Exception", [] { return new foundation::TfException; }},
-        {"Debug", [] { return new foundation::TfDebugForm(nullptr); }},
-        {"ERange", [] { return new instruments::TfERangeFrm(datafiles::TERangeDef{}, 0, 0, false); }},
-        {"SvWaiting", [] { return new editors::TfSvWaiting; }},
-        {"SvRefList", [] { return new editors::TfSvRefList; }},
-        {"VarnolithSelection", [] { return new editors::TVarnolithGridSelection; }},
-        {"Calculator", [] { return new graphs::TfTeeParser; }},
-        {"PointsSelection", [] { return new graphs::TTeePtsSelectionFrm; }},
-        {"GraphProperties", [] { return new graphs::TGraphPropertiesWin; }},
-        {"Legend", [] { return new graphs::TLegendWin; }},
-        {"Report", [] { return new graphs::TReportWin; }},
-        {"Frequencies", [] { return new graphs::TSelFreqWin; }},
-        {"StackElements", [] { return new graphs::TSelStackEltsWin; }},
-        {"Settings", [] { return new graphs::TSettingWin; }},
-        {"TechniqueSelection", [] { return new graphs::TfTechSelFrm; }},
-        {"Print", [&] { return new graphs::TTeePrintFrm(graph); }},
-        {"Representations", [] { return new graphs::TUsersRepresentationWin; }},
-        {"SurfaceMass", [] { return new graphs::TfWarnSufMassWin; }},
-        {"DeviceInfos", [] { return new instruments::TfDeviceInfosForm; }},
-        {"ChannelInfos", [] { return new instruments::TfChannelInfosForm; }},
-        {"AnalysisResults", [] { return new analysis::TAnalysisResultsWin; }},
-        {"DeleteShots", [&] { return new analysis::TfSvdeleteshot(&Program->AnalysisSession().Targets()); }},
-        {"CircuitEditor",
-         [&] { return new simulation::TEditZModelWin(Program->SimulationSession().UserCircuits); }},
-        {"CVSimExamples",
-         [&] { return new simulation::TCVsimExWin(Program->SimulationSession().Examples, 0, {}); }},
-        {"CustomUnits", [] { return new textio::TCustomUnitsWin; }},
-        {"TextExport", [] { return new textio::TExpTextWin; }},
-        {"TextImport", [] { return new textio::TImportTextWin; }},
-    };
-    for (auto& [name, make] : windows) {
+    const auto windows = EveryWindow(form, graph, synchro);
+    for (const auto& [name, make] : windows) {
         std::unique_ptr<QWidget> window(make());
         window->show();
         Pump(20);
@@ -437,6 +527,171 @@ TEST_F(ScreenFitApp, PeakAnalysisAndZFitScreenShotsAt1280x800) {
         SaveScreenShot(form, *frm, file);
     }
     analysis::AnalysisWindow()->close();
+    Boxes.Clear();
+}
+
+// Message boxes and dialogs open over the window they belong to, not at the screen's corner: the
+// screen fit leaves a window that fits where it places itself.
+TEST_F(ScreenFitApp, MessageBoxesAndDialogsOpenCentredOverTheirWindow) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    QApplication::setActiveWindow(&form);
+    Pump(20);
+    const TBoxSeen box = ShowServiceBox([](QWidget*) { return true; });
+    ASSERT_TRUE(box.Shown);
+    EXPECT_EQ(box.Parent, &form);
+    EXPECT_LE((box.Frame.center() - form.frameGeometry().center()).manhattanLength(), 40)
+        << RectText(box.Frame) << " over " << RectText(form.frameGeometry()) << " in "
+        << RectText(form.screen()->availableGeometry());
+    for (QDialog* dialog : {static_cast<QDialog*>(new graphs::TLegendWin(&form)),
+                            static_cast<QDialog*>(new graphs::TUsersRepresentationWin(&form)),
+                            static_cast<QDialog*>(new textio::TImportTextWin(&form)),
+                            static_cast<QDialog*>(new textio::TExpTextWin(&form))}) {
+        std::unique_ptr<QDialog> owned(dialog);
+        dialog->show();
+        Pump(20);
+        EXPECT_EQ(CentringFault(dialog, &form), "") << dialog->metaObject()->className();
+        EXPECT_EQ(ScreenFitFault(dialog), "") << dialog->metaObject()->className();
+    }
+    Boxes.Clear();
+}
+
+// On a fresh profile the analysis window opens where it hides the least of the active graph; moved by
+// the user, it opens there again.
+TEST_F(ScreenFitApp, ToolWindowOpensBesideTheActiveGraphAndWhereTheUserLeftIt) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ASSERT_NE(ShowScreenFitFile(), nullptr);
+    form.Browser()->ForceSelection(5); // the technique beside its graph
+    Pump(50);
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    const QRect graphRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    analysis::TTeeAnalysisFrm* frm = OpenTool(foundation::kToolPeakAnalysis);
+    ASSERT_NE(frm, nullptr);
+    const QRect frame = frm->frameGeometry();
+    EXPECT_EQ(ScreenFitFault(frm), "");
+    EXPECT_LE(Covered(frame, graphRect),
+              LeastCovered(frame.size(), graphRect, frm->screen()->availableGeometry()) + 8 * frame.height())
+        << RectText(frame) << " over the graph at " << RectText(graphRect);
+    frm->close();
+    Pump(20);
+    // Once placed, it opens where it was.
+    frm = OpenTool(foundation::kToolPeakAnalysis);
+    ASSERT_NE(frm, nullptr);
+    EXPECT_EQ(frm->pos(), frame.topLeft());
+    frm->close();
+    Pump(20);
+    frm = OpenTool(foundation::kToolPeakAnalysis);
+    frm->move(30, 40);
+    frm->close();
+    Pump(20);
+    frm = OpenTool(foundation::kToolZsim);
+    ASSERT_NE(frm, nullptr);
+    EXPECT_EQ(frm->pos(), QPoint(30, 40));
+    frm->close();
+    Boxes.Clear();
+}
+
+// Under a real X server with a window manager (the app_tests_window_manager run: xvfb-run at
+// 1280 x 800 with openbox): every dialog and tool window, its frame as the window manager draws it,
+// inside the screen's free area, and every dialog and message box centred over its window.
+TEST_F(ScreenFitApp, FramesUnderAWindowManagerStayInsideTheScreenAndOverTheirWindow) {
+    if (qEnvironmentVariableIsEmpty("LU_WINDOW_MANAGER") || QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "needs an X server with a window manager, as the app_tests_window_manager run gives";
+    experiments::TfMainForm& form = StartAtFirstStart();
+    ASSERT_TRUE(lu::test::PumpUntil([&] { return Framed(&form); }, 10000)) << "no window manager";
+    EXPECT_EQ(ScreenFitFault(&form), "");
+    ASSERT_NE(ShowScreenFitFile(), nullptr);
+    graphs::TTeeGraph* graph = graphs::GraphWinManager().GetActiveGraph();
+    // Shown and framed (a window that closes itself, as the splash does, is left out).
+    const auto settle = [](QWidget* window) {
+        for (int pass = 0; pass < 2; ++pass) {
+            lu::test::PumpUntil([&] { return !window->isVisible() || Framed(window); }, 1000);
+            Pump(50);
+        }
+        return window->isVisible();
+    };
+
+    // Every dialog and window of the program as a window of the main window.
+    QApplication::setActiveWindow(&form);
+    instruments::TDeviceSynchroList synchro;
+    TScreenFitNoFiles noFiles;
+    for (const auto& [name, make] : EveryWindow(form, graph, synchro)) {
+        std::unique_ptr<QWidget> window(make());
+        Qt::WindowFlags flags = window->windowFlags();
+        if ((flags & Qt::WindowType_Mask) == Qt::Widget) flags |= Qt::Window;
+        window->setParent(&form, flags);
+        const bool placesItself = window->testAttribute(Qt::WA_Moved);
+        window->show();
+        if (!settle(window.get()) || placesItself) continue;
+        EXPECT_EQ(ScreenFitFault(window.get()), "") << name;
+        if (qobject_cast<QDialog*>(window.get())) {
+            EXPECT_EQ(CentringFault(window.get(), &form), "") << name;
+        }
+    }
+
+    // A message box of the program over the main window.
+    QApplication::setActiveWindow(&form);
+    Pump(20);
+    const TBoxSeen box = ShowServiceBox([](QWidget* w) { return Framed(w); });
+    ASSERT_TRUE(box.Shown);
+    EXPECT_EQ(box.Parent, &form);
+    EXPECT_TRUE(box.Frame.isValid() && form.screen()->availableGeometry().contains(box.Frame))
+        << RectText(box.Frame);
+    EXPECT_LE((box.Frame.center() - form.frameGeometry().center()).manhattanLength(), 60)
+        << RectText(box.Frame) << " over " << RectText(form.frameGeometry());
+
+    // The tool window on every page: the first one beside the graph.
+    form.Browser()->ForceSelection(5); // the technique beside its graph
+    Pump(50);
+    graph = graphs::GraphWinManager().GetActiveGraph();
+    const QRect graphRect(graph->mapToGlobal(QPoint(0, 0)), graph->size());
+    bool first = true;
+    for (int tool = 0; tool < analysis::kAnalysisToolCount; ++tool) {
+        if (Program->ToolOffer().SwitchedOff(tool)) continue;
+        analysis::TTeeAnalysisFrm* frm = OpenTool(tool);
+        ASSERT_NE(frm, nullptr) << tool;
+        settle(frm);
+        const char* caption = analysis::kAnalysisPageCaptions[tool];
+        EXPECT_EQ(ScreenFitFault(frm), "") << caption;
+        EXPECT_TRUE(frm->btClose->isVisible()) << caption;
+        if (first) {
+            const QRect frame = frm->frameGeometry();
+            EXPECT_LE(Covered(frame, graphRect),
+                      LeastCovered(frame.size(), graphRect, frm->screen()->availableGeometry()) +
+                          8 * frame.height())
+                << RectText(frame) << " over the graph at " << RectText(graphRect);
+            first = false;
+        }
+    }
+    analysis::AnalysisWindow()->close();
+    Pump(20);
+    Boxes.Clear();
+}
+
+// No caption or title cut: Z Sim's grid titles and values whole, "Ece" whole in the cell drawing.
+TEST_F(ScreenFitApp, CaptionsAndTitlesAreWhole) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    Pump(50);
+    auto* drawing = Find<instruments::TGraphConnWin>(&form, "GraphConn");
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_GE(drawing->EceMarkRect().width(), drawing->fontMetrics().horizontalAdvance("Ece"));
+    EXPECT_TRUE(QRect(QPoint(0, 0), drawing->minimumSize()).contains(drawing->EceMarkRect()));
+
+    ASSERT_NE(ShowScreenFitFile(), nullptr);
+    analysis::TTeeAnalysisFrm* frm = OpenTool(foundation::kToolZsim);
+    ASSERT_NE(frm, nullptr);
+    auto* grid = frm->findChild<QTableWidget*>("GridParam_ZS");
+    ASSERT_NE(grid, nullptr);
+    for (int row = 0; row < grid->rowCount(); ++row)
+        for (int c = 0; c < grid->columnCount(); ++c)
+            if (const QTableWidgetItem* cell = grid->item(row, c))
+                EXPECT_LE(grid->fontMetrics().horizontalAdvance(cell->text()), grid->columnWidth(c) - 6)
+                    << row << "," << c << " " << cell->text().toStdString();
+    frm->close();
     Boxes.Clear();
 }
 

@@ -64,6 +64,7 @@ int TFileSelectionSlots::LoadFiles(const std::vector<std::string>& paths) {
             Warn("Cannot load " + paths[j] + " file", Caption);
             continue;
         }
+        if (const std::string cut = datafiles::CutFileWarning(paths[j]); !cut.empty()) Warn(cut, Caption);
         slot.File.Cache.clear(); // the graph reads the file again; the slot keeps no buffer
         slot.File.FirstCachedPoint = slot.File.LastCachedPoint = -1;
         slot.Path = paths[j];

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "datafiles/ExperimentSettingsRecords.h"
 #include "instruments/ui/LuCmbo.h"
@@ -44,8 +45,12 @@ QComboBox* Combo(QWidget* parent, const char* name) {
 // ---------------------------------------------------------------------------------------------------
 TGraphConnWin::TGraphConnWin(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("GraphConn"));
-    setMinimumSize(230, 130);
+    setMinimumSize(std::max(230, EceMarkRect().right() + 4), 130);
     FDrawing = CellConnectionDrawing(0, kNoInstrumentDrawingModel);
+}
+
+QRect TGraphConnWin::EceMarkRect() const {
+    return QRect(215, 60, fontMetrics().horizontalAdvance(QStringLiteral("Ece")) + 2, 16);
 }
 
 void TGraphConnWin::Draw(int32_t code, int32_t model) {
@@ -86,7 +91,7 @@ void TGraphConnWin::paintEvent(QPaintEvent*) {
     p.setPen(Qt::black);
     p.drawLine(120, 115, 120, 115 - FDrawing.EweArrowHeight / 2);
     p.drawText(QRect(90, 112, 40, 16), Qt::AlignCenter, QStringLiteral("Ewe"));
-    if (FDrawing.EceMarksVisible) p.drawText(QRect(215, 60, 20, 16), Qt::AlignLeft, QStringLiteral("Ece"));
+    if (FDrawing.EceMarksVisible) p.drawText(EceMarkRect(), Qt::AlignLeft, QStringLiteral("Ece"));
     if (FDrawing.CellLabelsVisible) {
         p.drawText(QRect(x[0] - 10, 112, 20, 16), Qt::AlignCenter, QStringLiteral("WE"));
         if (FDrawing.RefVisible)

@@ -27,6 +27,8 @@ public:
     explicit TGraphConnWin(QWidget* parent = nullptr);
     void Draw(int32_t code, int32_t model);
     const TCellDrawing& Drawing() const { return FDrawing; }
+    // Where the counter electrode's mark "Ece" is written: wide enough for it, inside the drawing.
+    QRect EceMarkRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -17,6 +17,49 @@ int FittedStart(int start, int length, int low, int room) {
     return std::clamp(start, low, low + room - length);
 }
 
+// The decoration the window manager has put around a shown window; null before it is known (and while
+// the window manager is still building the frame, which is then smaller than the window).
+QMargins KnownDecoration(const QWidget* window) {
+    const QRect inner = window->geometry();
+    const QRect frame = window->frameGeometry();
+    if (!frame.contains(inner)) return {};
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+QScreen* ScreenOf(const QWidget* window, const QPoint& at) {
+    QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen;
+}
+
+bool Fittable(const QWidget* window) {
+    return window && window->isWindow() &&
+           !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+}
+
+// Made no larger than the free area; moved into it too when `move`.
+void FitWindow(QWidget* window, bool move) {
+    if (!Fittable(window)) return;
+    const QRect area = AvailableArea(window);
+    if (area.isEmpty()) return;
+    const QMargins decoration = WindowDecoration(window);
+    const QRect inner = window->geometry();
+    const QRect frame = inner.marginsAdded(decoration);
+    const QRect fitted = FittedFrame(frame, decoration, window->minimumSize(), area);
+    if (fitted == frame) return;
+    const QRect client = fitted.marginsRemoved(decoration);
+    if (client.size() != inner.size()) window->resize(client.size());
+    if (move && client.topLeft() != inner.topLeft()) window->move(fitted.topLeft());
+}
+
+bool FittedKind(const QWidget* widget) {
+    const Qt::WindowType type = widget->windowType();
+    return widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool ||
+                                  type == Qt::Sheet || type == Qt::SplashScreen);
+}
+
 } // namespace
 
 QRect FittedFrame(const QRect& frame, const QMargins& decoration, const QSize& minimumSize,
@@ -29,37 +72,90 @@ QRect FittedFrame(const QRect& frame, const QMargins& decoration, const QSize& m
                  FittedStart(frame.y(), height, area.y(), area.height()), width, height);
 }
 
-void FitWindowToScreen(QWidget* window) {
-    if (!window || !window->isWindow()) return;
-    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-    QScreen* screen = QGuiApplication::screenAt(window->geometry().center());
-    if (!screen) screen = window->screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect inner = window->geometry();
-    QRect frame = window->frameGeometry();
-    QMargins decoration(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                        frame.bottom() - inner.bottom());
-    if (decoration.isNull() && !(window->windowFlags() & Qt::FramelessWindowHint)) {
-        // Not shown yet: the window manager's frame is unknown; a title bar is reserved above.
-        decoration.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
-        frame = inner.marginsAdded(decoration);
+QRect FrameBeside(const QSize& size, const QRect& avoid, const QRect& area) {
+    const int w = std::min(size.width(), area.width());
+    const int h = std::min(size.height(), area.height());
+    const auto inside = [&](int x, int y) {
+        return QRect(FittedStart(x, w, area.x(), area.width()), FittedStart(y, h, area.y(), area.height()), w,
+                     h);
+    };
+    const int right = area.x() + area.width() - w, bottom = area.y() + area.height() - h;
+    const QRect candidates[] = {inside(avoid.x() + avoid.width(), avoid.y()),
+                                inside(avoid.x() - w, avoid.y()),
+                                inside(avoid.x(), avoid.y() + avoid.height()),
+                                inside(avoid.x(), avoid.y() - h),
+                                inside(right, bottom),
+                                inside(area.x(), bottom),
+                                inside(right, area.y()),
+                                inside(area.x(), area.y())};
+    const auto hidden = [&](const QRect& r) {
+        const QRect common = r.intersected(avoid);
+        return static_cast<long long>(common.width()) * common.height();
+    };
+    const QRect* best = &candidates[0];
+    for (const QRect& c : candidates)
+        if (hidden(c) < hidden(*best)) best = &c;
+    return *best;
+}
+
+QMargins WindowDecoration(const QWidget* window) {
+    if (window->windowFlags() & Qt::FramelessWindowHint) return {};
+    const QMargins own = KnownDecoration(window);
+    if (!own.isNull()) return own;
+    if (const QWidget* parent = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        parent && parent->isVisible() && !(parent->windowState() & Qt::WindowFullScreen)) {
+        const QMargins theirs = KnownDecoration(parent);
+        if (!theirs.isNull()) return theirs;
     }
-    const QRect fitted = FittedFrame(frame, decoration, window->minimumSize(), screen->availableGeometry());
-    if (fitted == frame) return;
-    const QRect client = fitted.marginsRemoved(decoration);
-    if (client.size() != inner.size()) window->resize(client.size());
-    if (client.topLeft() != inner.topLeft()) window->move(fitted.topLeft());
+    return QMargins(0, window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window), 0, 0);
+}
+
+QRect AvailableArea(const QWidget* window) {
+    const QScreen* screen = ScreenOf(window, window->geometry().center());
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+void FitWindowToScreen(QWidget* window) {
+    FitWindow(window, true);
+}
+
+void PlaceWindowBeside(QWidget* window, const QRect& avoid) {
+    if (!Fittable(window)) return;
+    const QScreen* screen = ScreenOf(window, avoid.center());
+    if (!screen) return;
+    const QMargins decoration = WindowDecoration(window);
+    const QSize frame = window->size().grownBy(decoration);
+    window->move(FrameBeside(frame, avoid, screen->availableGeometry()).topLeft());
 }
 
 bool TScreenFit::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        const Qt::WindowType type = widget->windowType();
-        if (widget->isWindow() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool ||
-                                   type == Qt::Sheet || type == Qt::SplashScreen))
-            FitWindowToScreen(widget);
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::Show && type != QEvent::Move && type != QEvent::Resize && type != QEvent::Paint &&
+         type != QEvent::Hide) ||
+        !watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto* widget = static_cast<QWidget*>(watched);
+    if (!widget->isWindow() || !FittedKind(widget)) return QObject::eventFilter(watched, event);
+    const auto settling = std::find(Settling.begin(), Settling.end(), widget);
+    if (type == QEvent::Show) {
+        // A window placed by the program is fitted where it is; one that places itself as it is shown (a
+        // dialog centred over its window, a window the window manager places) keeps its place and is
+        // only made smaller here.
+        FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
+        if (settling == Settling.end()) Settling.emplace_back(widget);
+    } else if (settling != Settling.end()) {
+        if (type == QEvent::Hide) {
+            Settling.erase(settling);
+        } else if (!KnownDecoration(widget).isNull() || type == QEvent::Paint) {
+            // Framed (or drawn without a frame the window manager tells: the decoration expected then),
+            // a window the program has placed, also as it was shown, is fitted once more.
+            Settling.erase(settling);
+            FitWindow(widget, widget->testAttribute(Qt::WA_Moved));
+        }
     }
+    Settling.erase(std::remove_if(Settling.begin(), Settling.end(),
+                                  [](const QPointer<QWidget>& w) { return w.isNull(); }),
+                   Settling.end());
     return QObject::eventFilter(watched, event);
 }
 

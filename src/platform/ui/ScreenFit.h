@@ -3,12 +3,15 @@
 // so that a dialog's buttons are never off-screen on a small screen.
 //
 // A window wider or taller than that area is made smaller (down to its minimum size: a window whose
-// contents cannot shrink lets them scroll), then moved so that its whole frame lies in the area.
-// The frame counts the window manager's decoration once it is known; before the first show it is taken
-// as a title bar of the style's height.
+// contents cannot shrink lets them scroll), then moved so that its whole frame lies in the area. A
+// window that fits is left where it is. The frame counts the window manager's decoration once it is
+// known; before that it is taken as the decoration of the window's parent window (the main window's,
+// which the window manager gives its other windows too), else as a title bar of the style's height.
 #include <QMargins>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
+#include <vector>
 
 class QWidget;
 
@@ -20,18 +23,42 @@ namespace lu::platform {
 QRect FittedFrame(const QRect& frame, const QMargins& decoration, const QSize& minimumSize,
                   const QRect& area);
 
+// Where a frame of `size` goes in `area` to hide the least of `avoid`: beside it (right, left, below,
+// above, in that order) where the area has room, else where it covers the smallest part of it.
+QRect FrameBeside(const QSize& size, const QRect& avoid, const QRect& area);
+
+// The window manager's decoration around a top-level window: the real one once the window is framed,
+// else the one expected (see above).
+QMargins WindowDecoration(const QWidget* window);
+
+// The free area of the screen a window is on (the screen under its centre, else its own, else the
+// primary one); empty without a screen.
+QRect AvailableArea(const QWidget* window);
+
 // Resizes and moves a top-level window into the available area of its screen (the screen under its
-// centre, else the primary one). Maximised and full-screen windows are left as they are.
+// centre, else the primary one), when it does not fit there. Maximised and full-screen windows are left
+// as they are.
 void FitWindowToScreen(QWidget* window);
 
+// Puts a top-level window (not shown yet) where it hides the least of `avoid` (global coordinates) on
+// its screen, its frame inside the free area.
+void PlaceWindowBeside(QWidget* window, const QRect& avoid);
+
 // Fits every top-level window as it is shown (dialogs, tool windows, the main window); menus, tool tips
-// and other pop-ups are left alone. Installed on the application by the program.
+// and other pop-ups are left alone. A window the program placed (before or as it is shown) is fitted
+// then and once more when the window manager has framed it; a window placed for it (a dialog centred
+// over its parent, a window the window manager places) keeps its place and is only made smaller.
+// Installed on the application by the program.
 class TScreenFit : public QObject {
 public:
     using QObject::QObject;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Windows shown, checked again once the window manager has framed them.
+    std::vector<QPointer<QWidget>> Settling;
 };
 
 } // namespace lu::platform

@@ -39,7 +39,6 @@ namespace {
 constexpr int kZFitColumns = 6, kZFitSelColumn = 1, kZFitSignColumn = 2, kZFitValueColumn = 3;
 constexpr int kZFitUnitColumn = 4, kZFitDevColumn = 5;
 constexpr int kZFitColumnWidths[kZFitColumns] = {40, 18, 23, 59, 65, 59};
-constexpr int kZFitCellPadding = 10;   // a cell's margins around its text
 constexpr int kZFitMinShownParams = 4; // rows kept in view below the titles when the window shrinks
 constexpr int kStopOnRelativeError = 0, kStopOnIterations = 1;
 constexpr int kMethodRandomize = 0, kMethodSimplex = 1, kMethodRandomizeSimplex = 3, kMethodRandomizeLM = 4;
@@ -127,11 +126,7 @@ TZFitPage::TZFitPage(analysis::TAnalysisSession& session, TSimulationSession& si
     }
     Layout->addWidget(GridParam_ZF, 1);
     GridParam_ZF->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QAbstractItemModel* cells = GridParam_ZF->model();
-    connect(cells, &QAbstractItemModel::dataChanged, this, [this] { FitZFitGrid(); });
-    connect(cells, &QAbstractItemModel::rowsInserted, this, [this] { FitZFitGrid(); });
-    connect(cells, &QAbstractItemModel::rowsRemoved, this, [this] { FitZFitGrid(); });
-    FitZFitGrid();
+    GridParam_ZF->KeepColumnsFittedToText(kZFitColumnWidths, 1 + kZFitMinShownParams);
 
     auto* fit = new QGroupBox("Fit", this);
     auto* form = new QFormLayout(fit);
@@ -236,25 +231,6 @@ void TZFitPage::FillZFitParamGrid(const TCircuitModel* model, bool fillSign, boo
         grid->SetCellText(row, kZFitUnitColumn, FromWin1252(rows[k].Unit));
         grid->SetCellText(row, kZFitDevColumn, analysis::kNotComputed);
     }
-}
-
-void TZFitPage::FitZFitGrid() {
-    analysis::TParameterGrid* grid = GridParam_ZF;
-    int width = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width();
-    for (int c = 0; c < kZFitColumns; ++c) {
-        int wanted = kZFitColumnWidths[c];
-        for (int row = 0; row < grid->rowCount(); ++row)
-            if (const QTableWidgetItem* cell = grid->item(row, c))
-                wanted =
-                    std::max(wanted, grid->fontMetrics().horizontalAdvance(cell->text()) + kZFitCellPadding);
-        grid->setColumnWidth(c, wanted);
-        width += wanted;
-    }
-    const int rows = std::min(grid->rowCount(), 1 + kZFitMinShownParams);
-    int height = 2 * grid->frameWidth();
-    for (int row = 0; row < rows; ++row)
-        height += grid->rowHeight(row);
-    grid->setMinimumSize(width, height);
 }
 
 void TZFitPage::cModel_ZFClick() {

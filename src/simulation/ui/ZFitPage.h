@@ -101,9 +101,6 @@ private:
     void ReloadZFitParamFile(const TZFitRun& run);
     bool ReadStopValue(double& tolerance, int32_t& limit);
     void ShowZFitDeviations(const std::vector<double>& deviations);
-    // The parameter grid's columns as wide as their texts (never narrower than designed) and its height
-    // kept for the titles and a few parameters however small the window is made.
-    void FitZFitGrid();
     bool ZFitStopCycles = false;
     TZFitMinimizer* RunningFit = nullptr;
 

@@ -96,10 +96,10 @@ TZSimPage::TZSimPage(analysis::TAnalysisSession& session, TSimulationSession& si
         new analysis::TParameterGrid(analysis::EParamGrid::ZSim, ParamGridRowCount(0), kZSimColumns, this);
     const char* titles[] = {"parameter", "value", "unit"};
     const int widths[] = {58, 59, 70};
-    for (int c = 0; c < kZSimColumns; ++c) {
+    for (int c = 0; c < kZSimColumns; ++c)
         GridParam_ZS->SetCellText(0, c, titles[c]);
-        GridParam_ZS->setColumnWidth(c, widths[c]);
-    }
+    // The titles and the values whole, however wide the font draws them.
+    GridParam_ZS->KeepColumnsFittedToText(widths, 1);
     Layout->addWidget(GridParam_ZS, 1);
 
     connect(bEditModel_ZS, &QPushButton::clicked, this, [this] {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <set>
 
+#include "datafiles/DataFileOpen.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphOptions.h"
@@ -30,6 +31,7 @@
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/LegendWin.h"
+#include "platform/MessageBoxService.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::graphs {
@@ -585,6 +587,8 @@ bool TTeeGraphWin::LoadFileWithGraphStyle(const std::string& fileName) {
             if (TTeeGraph* g = GetGraph(static_cast<int>(k) + 1))
                 loaded = g->LoadFileWithSetup(fileName, *records[k]) || loaded;
         if (!loaded) throw std::runtime_error("no graph");
+        if (const std::string cut = datafiles::CutFileWarning(fileName); !cut.empty())
+            foundation::MyMessageBox(cut, "Warning", platform::MB_OK | platform::MB_ICONWARNING);
         return true;
     } catch (...) {
         const size_t slash = fileName.find_last_of("/\\");
