@@ -2,7 +2,12 @@
 // main window is built and written when closing is accepted, come back byte for byte.
 #include "AppFixture.h"
 
+#include <filesystem>
+
 #include "experiments/ui/MainForm.h"
+#include "foundation/LuFolders.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 
 namespace lu::app::test {
 namespace {
@@ -63,6 +68,30 @@ TEST_F(OptionsFileApp, AFullOptionsFileReadAndWrittenBackIsByteIdentical) {
     Tmp.WriteFile("bin/OndrixLuvenor.ini", full);
 
     EXPECT_EQ(Sections(RunAndClose()), Sections(full));
+}
+
+// The folder of the last data file opened for display is where the open dialogs start, after the
+// program was closed and started again too.
+TEST_F(OptionsFileApp, TheLastDataFolderOutlivesTheProgram) {
+    Start();
+    ShowMainWindow();
+    const std::string folder = Tmp.Root() + "elsewhere/";
+    std::filesystem::create_directories(folder);
+    graphs::test::WriteTimeEweFile(Tmp, "elsewhere/ramp.kxr", 20);
+    ShowFileWithAxes(folder, "ramp.kxr", graphs::test::kTimeVar, graphs::test::kEweVar);
+    ASSERT_NE(graphs::GraphWinManager().FindFileWin(folder + "ramp.kxr"), nullptr)
+        << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(graphs::GraphWinManager().LoadPath(), folder);
+    Program->MainForm().close();
+    EXPECT_NE(Tmp.ReadFile("bin/OndrixLuvenor.ini").find("LoadPath=" + folder + "\r\n"), std::string::npos);
+
+    Program.reset();
+    FinaliseSubsystems();
+    Started = false;
+    Start();
+    ShowMainWindow();
+    EXPECT_EQ(foundation::DataFolder(), folder);
+    EXPECT_EQ(graphs::GraphWinManager().LoadPath(), folder);
 }
 
 } // namespace lu::app::test

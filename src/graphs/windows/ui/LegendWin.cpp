@@ -221,7 +221,7 @@ void TLegendWin::AddDialogFiles() {
 
 bool TLegendWin::LoadFilesFromDialog() {
     auto& manager = GraphWinManager();
-    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath) : std::vector<std::string>{};
+    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath()) : std::vector<std::string>{};
     if (ChosenFiles.empty()) return false;
     AddDialogFiles();
     cbGraph->setCurrentIndex(-1);
@@ -230,7 +230,7 @@ bool TLegendWin::LoadFilesFromDialog() {
 
 bool TLegendWin::AddFilesFromDialog() {
     auto& manager = GraphWinManager();
-    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath) : std::vector<std::string>{};
+    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath()) : std::vector<std::string>{};
     if (ChosenFiles.empty()) return false;
     Model.LoadFiles(ChosenFiles);
     RebuildFileList();
