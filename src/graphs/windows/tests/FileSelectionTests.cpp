@@ -142,6 +142,63 @@ TEST_F(FileSelectionTest, EntriesAndTheirRefusals) {
     }
 }
 
+TEST_F(FileSelectionTest, SeveralRealImpedancePartsOnXEachTakeTheirImaginaryPart) {
+    using namespace lu::datafiles;
+    const std::string path = Folder.Root() + "ce.kxr";
+    ReplaceFile(path, DataFileBytes({kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarReZce_Ohm, kVarMinusImZce_Ohm, 4}, 5,
+                                    6, [](int v, int i) { return v + i; }));
+    const auto name = [&](TFileSelectionSlots& sel) { return sel.Slot(1).DisplayName(); };
+    struct Case {
+        const char* what;
+        std::vector<int> y1, y2;
+        std::vector<std::pair<int, int>> entries; // (X, Y), Y2 entries negative
+        std::vector<std::string> warnings;        // each answered OK
+    } cases[] = {
+        {"both pairs",
+         {kVarMinusImZ_Ohm},
+         {kVarMinusImZce_Ohm},
+         {{kVarReZ_Ohm, kVarMinusImZ_Ohm}, {kVarReZce_Ohm, -kVarMinusImZce_Ohm}},
+         {}},
+        {"one pair",
+         {kVarMinusImZ_Ohm},
+         {},
+         {{kVarReZ_Ohm, kVarMinusImZ_Ohm}},
+         {"-Im(Zce)/Ohm should be selected on an Y axis while Re(Zce)/Ohm is selected on X axis  for file "}},
+        {"one on both axes",
+         {kVarMinusImZ_Ohm, kVarMinusImZce_Ohm},
+         {kVarMinusImZ_Ohm},
+         {{kVarReZ_Ohm, kVarMinusImZ_Ohm}, {kVarReZce_Ohm, kVarMinusImZce_Ohm}},
+         {"Cannot select -Im(Z)/Ohm on both Y1 and Y2 axis for file ",
+          "-Im(Z)/Ohm cannot be seleced on Y2 axis for file "}},
+    };
+    for (const Case& c : cases) {
+        Boxes.Clear();
+        TFileSelectionSlots sel;
+        ASSERT_EQ(sel.LoadFiles({path}), 1);
+        sel.SelectSlotVar(kVarReZ_Ohm, 1, 0);
+        sel.SelectSlotVar(kVarReZce_Ohm, 1, 0);
+        for (int y : c.y1)
+            sel.SelectSlotVar(y, 1, 1);
+        for (int y : c.y2)
+            sel.SelectSlotVar(y, 1, 2);
+        TFileSelection entries;
+        EXPECT_TRUE(sel.BuildSelectionEntries(entries)) << c.what;
+        std::vector<std::pair<int, int>> made;
+        for (const auto& e : entries)
+            if (e.Selected) made.emplace_back(e.XVar, e.Y2Axis ? -e.YVar : e.YVar);
+        EXPECT_EQ(made, c.entries) << c.what;
+        std::vector<std::string> expected;
+        for (const std::string& w : c.warnings)
+            expected.push_back(w + name(sel) + " !");
+        EXPECT_EQ(Texts(), expected) << c.what;
+        // Cancel on the first warning refuses the selection.
+        if (!c.warnings.empty()) {
+            Boxes.Answer({lu::platform::IDCANCEL});
+            EXPECT_FALSE(sel.BuildSelectionEntries(entries)) << c.what;
+        }
+    }
+}
+
 TEST_F(FileSelectionTest, AFileWithoutXIsLeftOutOrRefusesOnCancel) {
     TFileSelectionSlots sel;
     sel.LoadFiles(Files(2));
