@@ -210,11 +210,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
             auto* item = qobject_cast<QCPPlottableLegendItem*>(Chart2D->legend->item(i));
             if (!item || !item->realVisibility() || !item->rect().contains(p)) continue;
             for (int k = 0; Traces2D && k < Traces2D->Count(); ++k)
-                if (Traces2D->At(k)->Plottable() == item->plottable()) {
-                    Traces2D->SelectTrace(Traces2D->At(k));
-                    Controler2D->RefreshTraceTitles();
-                    RefreshMarks();
-                }
+                if (Traces2D->At(k)->Plottable() == item->plottable()) SelectChartTrace(Traces2D->At(k));
         }
         return;
     }
@@ -245,11 +241,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
         if (QCPAbstractPlottable* hit = Chart2D->plottableAt(p, false)) {
             for (int k = 0; Traces2D && k < Traces2D->Count(); ++k)
                 if (Traces2D->At(k)->Plottable() == hit && hit != CursorsPlot) {
-                    Traces2D->SelectTrace(Traces2D->At(k));
-                    Controler2D->RefreshTraceTitles();
-                    RefreshMarks();
-                    ReplotChart(Chart2D);
-                    UpdateCycleLoopSelection(Traces2D->At(k));
+                    SelectChartTrace(Traces2D->At(k));
                     return;
                 }
         }
