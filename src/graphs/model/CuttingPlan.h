@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include <vector>
 // The cutting plan of a 3D chart: a plane of constant depth across the 3D trace, moved slice by slice,
 // whose slice a linked 2D trace shows; and the projection by which the 3D chart draws its points.
 #include <cstdint>
@@ -38,6 +40,11 @@ bool InViewCube3D(const TPoint3D& p);
 // Cuts the segment a-b (unit cube coordinates) to the part inside the cube, as a chart cuts lines at
 // its axes. False when no part lies inside (or a coordinate is not a number).
 bool ClipToViewCube3D(TPoint3D& a, TPoint3D& b);
+
+// The labels of ticks + 1 evenly placed ticks along an axis of the box, from its minimum to its
+// maximum: three significant digits, more where neighbouring labels would read the same (a narrow
+// range far from 0), at most 15.
+std::vector<std::string> TickTexts3D(const TAxisRange& axis, int ticks);
 
 // The 3D zoom of a chart: 50 % alone; sharing the form with the 2D chart, its height to width ratio in
 // percent, rounded and kept within 40..80.

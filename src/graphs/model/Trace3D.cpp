@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "datafiles/DataModule.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuUnitTexts.h"
 #include "graphs/model/CuttingPlan.h"
 #include "graphs/model/Trace.h"
@@ -246,6 +247,18 @@ bool ClipToViewCube3D(TPoint3D& a, TPoint3D& b) {
     if (t1 < 1) b = {start.X + t1 * d.X, start.Y + t1 * d.Y, start.Z + t1 * d.Z};
     if (t0 > 0) a = {start.X + t0 * d.X, start.Y + t0 * d.Y, start.Z + t0 * d.Z};
     return true;
+}
+
+std::vector<std::string> TickTexts3D(const TAxisRange& axis, int ticks) {
+    constexpr int16_t kFewestDigits = 3, kMostDigits = 15;
+    std::vector<std::string> texts(static_cast<size_t>(std::max(ticks, 0) + 1));
+    for (int16_t digits = kFewestDigits; digits <= kMostDigits; ++digits) {
+        for (size_t k = 0; k < texts.size(); ++k)
+            texts[k] = foundation::FormatSignificant(
+                ViewValue3D(axis, ticks > 0 ? double(k) / ticks - 0.5 : -0.5), digits, false);
+        if (std::adjacent_find(texts.begin(), texts.end()) == texts.end()) break;
+    }
+    return texts;
 }
 
 int Zoom3DFor(bool split, int width, int height) {

@@ -9,6 +9,7 @@
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
 #include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "platform/Files.h"
@@ -17,6 +18,8 @@
 #include "TestDataFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -336,6 +339,22 @@ TEST(Projection3D, TurnsTiltsAndScales) {
     EXPECT_EQ(Zoom3DFor(true, 300, 300), 80);
     EXPECT_EQ(Zoom3DFor(true, 400, 240), 60);
     EXPECT_EQ(Zoom3DFor(false, 300, 300), 50);
+}
+
+TEST(Trace3DTicks, NeighbouringLabelsReadDifferently) {
+    const TAxisRange cases[] = {
+        {0, 10},
+        {0.0999, 0.1001}, // a potential that barely moves
+        {-1e6, -1e6 + 1},
+        {1, 1000, true},
+    };
+    for (const TAxisRange& axis : cases) {
+        const std::vector<std::string> texts = TickTexts3D(axis, 5);
+        ASSERT_EQ(texts.size(), 6u);
+        EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end()) << axis.Min;
+    }
+    // A plain range keeps three significant digits.
+    EXPECT_EQ(TickTexts3D({0, 10}, 5)[1], lu::foundation::FormatSignificant(2.0, 3, false));
 }
 
 } // namespace

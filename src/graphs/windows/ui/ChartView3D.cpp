@@ -207,10 +207,11 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
         painter->drawLine(a.From, a.To);
         // Labels that do not overlap: an axis seen end on labels both its ends and the ticks between them
         // that stay apart; one too short for two labels labels its start only.
+        const std::vector<std::string> texts = TickTexts3D(*a.Range, kView3DTicks);
         QString labels[kView3DTicks + 1];
         double widest = 0;
         for (int k = 0; k <= kView3DTicks; ++k) {
-            labels[k] = TickText(ViewValue3D(*a.Range, double(k) / kView3DTicks - 0.5));
+            labels[k] = platform::FromWin1252(texts[static_cast<size_t>(k)]);
             widest = std::max<double>(widest, tickMetrics.horizontalAdvance(labels[k]) + 4);
         }
         const QPointF step = (a.To - a.From) / kView3DTicks;
