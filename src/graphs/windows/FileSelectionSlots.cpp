@@ -125,8 +125,15 @@ bool TFileSelectionSlots::SelectSlotVar(int asked, int slot, int axis) {
     if (axis < 0 || axis > 2 || !IsVarSelectable(asked, slot, var)) return false;
     TFileSlot& s = Slot(slot);
     if (axis == 0) {
-        s.XSel.Clear();
-        s.XSel.Append(var);
+        // Real impedance parts stay together on X (several Nyquist pairs); any other X stands alone.
+        if (datafiles::IsReZVar(var)) {
+            for (int32_t x : std::vector<int32_t>(s.XSel.Values()))
+                if (!datafiles::IsReZVar(x)) s.XSel.Remove(x);
+            s.XSel.AddUnique(var);
+        } else {
+            s.XSel.Clear();
+            s.XSel.Append(var);
+        }
         s.Y1Sel.Remove(var);
         s.Y2Sel.Remove(var);
         return true;

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "GraphWindowTestSupport.h"
+#include "datafiles/VarIds.h"
 #include "graphs/windows/FileSelectionSlots.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -175,13 +176,19 @@ TEST_F(FileSelectionTest, SeveralRealImpedancePartsOnXEachTakeTheirImaginaryPart
         Boxes.Clear();
         TFileSelectionSlots sel;
         ASSERT_EQ(sel.LoadFiles({path}), 1);
+        // Both real parts stay on X; a time on X replaces them.
+        sel.SelectSlotVar(kVarReZ_Ohm, 1, 0);
+        sel.SelectSlotVar(4, 1, 0);
+        EXPECT_EQ(sel.Slot(1).XSel.Values(), std::vector<int32_t>{4});
         sel.SelectSlotVar(kVarReZ_Ohm, 1, 0);
         sel.SelectSlotVar(kVarReZce_Ohm, 1, 0);
+        ASSERT_EQ(sel.Slot(1).XSel.Values(), (std::vector<int32_t>{kVarReZ_Ohm, kVarReZce_Ohm}));
         for (int y : c.y1)
             sel.SelectSlotVar(y, 1, 1);
         for (int y : c.y2)
-            sel.SelectSlotVar(y, 1, 2);
+            sel.Slot(1).Y2Sel.AddUnique(y);
         TFileSelection entries;
+        Boxes.Answer({lu::platform::IDOK, lu::platform::IDOK});
         EXPECT_TRUE(sel.BuildSelectionEntries(entries)) << c.what;
         std::vector<std::pair<int, int>> made;
         for (const auto& e : entries)
@@ -193,6 +200,7 @@ TEST_F(FileSelectionTest, SeveralRealImpedancePartsOnXEachTakeTheirImaginaryPart
         EXPECT_EQ(Texts(), expected) << c.what;
         // Cancel on the first warning refuses the selection.
         if (!c.warnings.empty()) {
+            Boxes.Clear();
             Boxes.Answer({lu::platform::IDCANCEL});
             EXPECT_FALSE(sel.BuildSelectionEntries(entries)) << c.what;
         }

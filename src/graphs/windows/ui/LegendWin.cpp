@@ -1,5 +1,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 
+#include "datafiles/VarAvailability.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -183,7 +185,8 @@ void TLegendWin::LoadSelectionFromGraph() {
                 if (QString::compare(platform::FromWin1252(slot.File.FileName),
                                      platform::FromWin1252(t->FileRecord().FileName),
                                      Qt::CaseInsensitive) == 0 &&
-                    slot.XSel.GetItem(0, x) && x == info.XVar)
+                    slot.XSel.GetItem(0, x) &&
+                    (x == info.XVar || datafiles::AreBothReZVars(x, info.XVar))) // Nyquist pairs share a slot
                     s = k;
             }
             if (s == 0) {
