@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <qcustomplot.h>
 
+#include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
@@ -85,6 +87,7 @@ TEST_F(ChartSelectionApp, ChoosingAnotherTraceDropsTheCursorsAndFollowsItsCycles
 
     // A legend row.
     PlaceCursors(g, A);
+    ASSERT_TRUE(chart->legend->visible());
     QTest::mouseClick(chart, Qt::LeftButton, {}, LegendRowOf(g, B));
     EXPECT_EQ(g->Traces()->SelectedTrace(), B);
     EXPECT_FALSE(g->CursorsActive());

@@ -196,10 +196,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
         ApplyMouseMode(true);
         return;
     }
-    if (!InChartRect(p.x(), p.y())) {
-        ApplyMouseMode(true); // no panning or zooming from outside the plot
-        return;
-    }
+    // The legend may stand beside the plot (docked on a side).
     if (Chart2D->legend->visible() && Chart2D->legend->selectTest(p, false) >= 0) {
         ApplyMouseMode(true);
         // A legend with a place of its own is dragged.
@@ -212,6 +209,10 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
             for (int k = 0; Traces2D && k < Traces2D->Count(); ++k)
                 if (Traces2D->At(k)->Plottable() == item->plottable()) SelectChartTrace(Traces2D->At(k));
         }
+        return;
+    }
+    if (!InChartRect(p.x(), p.y())) {
+        ApplyMouseMode(true); // no panning or zooming from outside the plot
         return;
     }
     int cursor = -1;
