@@ -22,6 +22,18 @@ struct TView3D {
 // the vertical axis, then tilted by the elevation, the cube's unit being zoom % of the smaller side.
 void Project3D(const TPoint3D& p, const TView3D& view, int width, int height, double& px, double& py);
 
+// Where the projected cube goes in a chart of width x height pixels that keeps margins (pixels) around
+// it for the axes' labels and titles: a pixel (px, py) of Project3D is drawn at (px * Scale + DX,
+// py * Scale + DY). The cube is shrunk (never enlarged) until its eight corners fit inside the margins,
+// and centred there.
+struct TViewPlacement3D {
+    double Scale = 1, DX = 0, DY = 0;
+};
+struct TViewMargins3D {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+TViewPlacement3D PlaceView3D(const TView3D& view, int width, int height, const TViewMargins3D& margins);
+
 // The box the 3D chart draws: the ranges of its X, Y and depth axes as the chart's setup holds them
 // (fixed or following the data). A range without width is widened around its value; with equal scale
 // two linear X and Y ranges get the larger of their spans around their middles.

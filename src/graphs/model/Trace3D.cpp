@@ -159,6 +159,30 @@ void Project3D(const TPoint3D& p, const TView3D& view, int width, int height, do
     py = height / 2.0 - y2 * unit;
 }
 
+TViewPlacement3D PlaceView3D(const TView3D& view, int width, int height, const TViewMargins3D& margins) {
+    TViewPlacement3D place;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool first = true;
+    for (const double x : {-0.5, 0.5})
+        for (const double y : {-0.5, 0.5})
+            for (const double z : {-0.5, 0.5}) {
+                double px = 0, py = 0;
+                Project3D({x, y, z}, view, width, height, px, py);
+                minX = first ? px : std::min(minX, px);
+                maxX = first ? px : std::max(maxX, px);
+                minY = first ? py : std::min(minY, py);
+                maxY = first ? py : std::max(maxY, py);
+                first = false;
+            }
+    const double roomX = width - margins.Left - margins.Right, roomY = height - margins.Top - margins.Bottom;
+    if (roomX <= 0 || roomY <= 0) return place;
+    if (maxX > minX) place.Scale = std::min(place.Scale, roomX / (maxX - minX));
+    if (maxY > minY) place.Scale = std::min(place.Scale, roomY / (maxY - minY));
+    place.DX = margins.Left + roomX / 2 - (minX + maxX) / 2 * place.Scale;
+    place.DY = margins.Top + roomY / 2 - (minY + maxY) / 2 * place.Scale;
+    return place;
+}
+
 namespace {
 
 bool UsableLogRange(const TAxisRange& r) {
