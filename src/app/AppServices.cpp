@@ -239,6 +239,8 @@ void InstallWindowServices(TProgram& program) {
     graphs::GraphModelServices().AverageShots.Bind([&session] { analysis::AverageShots(session.Targets()); });
     graphs::GraphModelServices().ShowAnalysisResults.Bind(
         [&session] { analysis::ShowAnalysisResults(session.Targets()); });
+    analysis::AnalysisServices().ResultsPrintSetup.Bind(&analysis::ResultsPrintDialog);
+    analysis::AnalysisServices().ResultsShowModal.Bind(&analysis::ExecResultsWindow);
     graphs::GraphModelServices().AnalysisResultsText.Bind(
         [](std::string& text) { return analysis::AnalysisResultsText(text); });
     // The impedance pages of the analysis window.

@@ -121,12 +121,6 @@ int32_t GetDeviceTypeCode(const std::string& name) {
     return ondlib::model::Unknown;
 }
 
-bool IsSeries4Model(int32_t m) {
-    return m == ondlib::model::XLQ4 || m == ondlib::model::Tz16 || m == ondlib::model::Rk16 ||
-           m == ondlib::model::Tz14 || m == ondlib::model::Tz12 || m == ondlib::model::OptelL ||
-           m == ondlib::model::Tz15;
-}
-
 bool IsCurrentRangeOffsetModel(int32_t m) {
     return IsMiddleGeneration(m);
 }

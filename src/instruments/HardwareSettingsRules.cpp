@@ -1,6 +1,7 @@
 #include "instruments/HardwareSettingsRules.h"
 
 #include "foundation/ConnectionModes.h"
+#include "instruments/InstrumentCatalogue.h"
 #include "ondlib_codes.h"
 
 #include <utility>
@@ -9,12 +10,6 @@ namespace lu::instruments {
 
 namespace {
 constexpr uint32_t kRed = 0xFF0000, kBlue = 0x0000FF, kBlack = 0x000000, kWhite = 0xFFFFFF;
-
-bool In(int32_t v, std::initializer_list<int32_t> set) {
-    for (int32_t x : set)
-        if (x == v) return true;
-    return false;
-}
 } // namespace
 
 using A = datafiles::TAdvancedParams;
@@ -89,8 +84,8 @@ TRecordChoice StoredRecordChoice(const datafiles::TRecordOptions& b) {
 
 TCellDrawing CellConnectionDrawing(int32_t code, int32_t model) {
     const bool simple = model == ondlib::model::XLQ || model == ondlib::model::Dw;
-    const bool caLabels = In(model, {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 17, 18, 19, 22, 28, 29, 30, 31});
-    const bool series4 = In(model, {12, 16, 20, 21, 23, 24, 27});
+    const bool caLabels = IsCurrentRangeOffsetModel(model);
+    const bool series4 = IsSeries4Model(model);
     TCellDrawing d;
     d.CellLabelsVisible = series4;
     d.RefText = "S2";

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "techniques/model/Capabilities.h"
+
 namespace lu::instruments {
 
 // Models ------------------------------------------------------------------------------------------------
@@ -25,8 +27,9 @@ std::string GetDeviceTypeName(int32_t modelCode);
 // the text exactly (case-sensitive); 255 when none.
 int32_t GetDeviceTypeCode(const std::string& name);
 
-// Models that share the 32 MHz clock, the "4" kernel parameter files and their own rules.
-bool IsSeries4Model(int32_t modelCode);
+// Models that share the 32 MHz clock, the "4" kernel parameter files and their own rules (the
+// technique model's one list).
+using techniques::IsSeries4Model;
 // Models whose current range 0 in freshly read current values means "none".
 bool IsCurrentRangeOffsetModel(int32_t modelCode);
 // Models the program refuses to connect: 22, 24 and 26.

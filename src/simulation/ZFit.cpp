@@ -7,6 +7,7 @@
 #include "analysis/AnalysisTools.h"
 #include "analysis/ResultFiles.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/VarCatalogue.h"
 #include "datafiles/VarIds.h"
 #include "foundation/AnalysisSettings.h"
 #include "foundation/LuDurations.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr int kVarDeltaAbsZ_pct = 128, kVarDeltaReZ_pct = 129, kVarDeltaMinusImZ_pct = 130;
 constexpr int kVarDeltaPhaseZ_deg = 161;
 constexpr int kVarAbsZweCe_Ohm = 431;
+constexpr int kVarPhaseZstack_deg = 422, kVarAbsZstack_Ohm = 423;
 constexpr int kStackElements = 30;
 constexpr int kGridMinRows = 12;
 const char* const kZFitNotComputed = "xxxx";
@@ -90,7 +92,9 @@ std::array<int, 4> ImpedanceVariablesOf(int xVar, int yVar) {
             return v == kVarPhaseZ32_deg || ImpedanceVarInRange(v, kVarAbsZ32_Ohm, kVarMinusImZ32_Ohm);
         }))
         return {kVarReZ32_Ohm, kVarMinusImZ32_Ohm, kVarAbsZ32_Ohm, kVarPhaseZ32_deg};
-    if (either([](int v) { return ImpedanceVarInRange(v, kVarPhaseZweCe_deg, kVarMinusImZweCe_Ohm); }))
+    if (xVar == kVarReZstack_Ohm || yVar == kVarMinusImZstack_Ohm)
+        return {kVarReZstack_Ohm, kVarMinusImZstack_Ohm, kVarAbsZstack_Ohm, kVarPhaseZstack_deg};
+    if (either([](int v) { return IsZweCeVar(v); }))
         return {kVarReZweCe_Ohm, kVarMinusImZweCe_Ohm, kVarAbsZweCe_Ohm, kVarPhaseZweCe_deg};
     for (int n = 0; n < kStackElements; ++n)
         if (xVar == kVarStackReZ1_Ohm + n || yVar == kVarStackMinusImZ1_Ohm + n)

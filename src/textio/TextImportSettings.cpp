@@ -5,6 +5,7 @@
 #include "foundation/UserSettings.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace lu::textio {
 
@@ -19,15 +20,16 @@ void TTextImportSection::Read(const platform::TIniFile& ini) {
                         : separator.empty()    ? '\0'
                                                : separator[0];
     s.AutoDetectVariables = ini.ReadBool(sec, "AutoDetectVariables", true);
-    const auto columns = static_cast<uint8_t>(ini.ReadInteger(sec, "NumberOfColmuns", 1));
-    s.NumberOfColumns = std::clamp<uint8_t>(columns, 1, foundation::kMaxImportColumns);
-    const size_t limit = 31 + foundation::CustomUnitList().size();
+    // The numbers are judged as written, before they are kept in bytes.
+    const int32_t columns = ini.ReadInteger(sec, "NumberOfColmuns", 1);
+    s.NumberOfColumns = static_cast<uint8_t>(std::clamp<int32_t>(columns, 1, foundation::kMaxImportColumns));
+    const int64_t limit = 31 + static_cast<int64_t>(foundation::CustomUnitList().size());
     for (int i = 1; i <= s.NumberOfColumns; ++i) {
-        const auto v = static_cast<uint8_t>(ini.ReadInteger(sec, "Col" + std::to_string(i), 18));
-        s.ColumnVariables[static_cast<size_t>(i - 1)] = v >= limit ? 18 : v;
+        const int32_t v = ini.ReadInteger(sec, "Col" + std::to_string(i), 18);
+        s.ColumnVariables[static_cast<size_t>(i - 1)] = static_cast<uint8_t>(v < 0 || v >= limit ? 18 : v);
     }
-    const auto current = static_cast<uint8_t>(ini.ReadInteger(sec, "CurrentColumn", 1));
-    s.CurrentColumn = std::clamp<uint8_t>(current, 1, s.NumberOfColumns);
+    const int32_t current = ini.ReadInteger(sec, "CurrentColumn", 1);
+    s.CurrentColumn = static_cast<uint8_t>(std::clamp<int32_t>(current, 1, s.NumberOfColumns));
     s.OpenDlgFilterIndx = static_cast<uint8_t>(ini.ReadInteger(sec, "OpenDlgFilterIndx", 1));
     s.FileFmtIndx = ini.ReadInteger(sec, "FileFmtIndx", -1);
     s.CurrentConv = static_cast<uint8_t>(ini.ReadInteger(sec, "CurrentConv", 0));

@@ -21,6 +21,7 @@
 #include <filesystem>
 
 #include "analysis/FitResultsFile.h"
+#include "analysis/Services.h"
 #include "datafiles/ParamValueTexts.h"
 #include "datafiles/ui/SettingsLineTargets.h"
 #include "graphs/model/AnalysisTarget.h"
@@ -89,19 +90,13 @@ private:
 
 } // namespace
 
-std::function<bool(QPrinter&)>& TAnalysisResultsWin::PrintSetup() {
-    static std::function<bool(QPrinter&)> setup = [](QPrinter& printer) {
-        QPrintDialog dialog(&printer);
-        return dialog.exec() == QDialog::Accepted;
-    };
-    return setup;
+bool ResultsPrintDialog(QPrinter& printer) {
+    QPrintDialog dialog(&printer);
+    return dialog.exec() == QDialog::Accepted;
 }
 
-std::function<int(TAnalysisResultsWin&)>& TAnalysisResultsWin::ShowModal() {
-    static std::function<int(TAnalysisResultsWin&)> show = [](TAnalysisResultsWin& window) {
-        return window.exec();
-    };
-    return show;
+int ExecResultsWindow(TAnalysisResultsWin& window) {
+    return window.exec();
 }
 
 TAnalysisResultsWin::TAnalysisResultsWin(const std::string& activeFile, QWidget* parent) : QDialog(parent) {
@@ -397,7 +392,8 @@ void TAnalysisResultsWin::bCopyClick() {
 void TAnalysisResultsWin::bPrintClick() {
     if (MemoFit->toPlainText().isEmpty()) return;
     QPrinter printer;
-    if (!PrintSetup() || !PrintSetup()(printer)) return;
+    const TResultsPrintSetup setup = AnalysisServices().ResultsPrintSetup.Get();
+    if (!setup || !setup(printer)) return;
     QPainter painter;
     if (!painter.begin(&printer)) return ResultsWarning("Cannot print the analysis results !");
     painter.setFont(QFont("Arial", kPrintFontSize));
@@ -435,7 +431,7 @@ void ShowAnalysisResults(const graphs::IAnalysisTargets& targets) {
     const graphs::IAnalysisTrace* trace = targets.ActiveTrace();
     TAnalysisResultsWin window(trace ? trace->DataFileName() : std::string());
     OpenWindow() = &window;
-    if (TAnalysisResultsWin::ShowModal()) TAnalysisResultsWin::ShowModal()(window);
+    if (const TResultsShowModal show = AnalysisServices().ResultsShowModal.Get()) show(window);
 }
 
 bool AnalysisResultsText(std::string& text) {

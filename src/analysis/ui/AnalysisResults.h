@@ -2,7 +2,6 @@
 // The Analysis Results window: browses, copies, prints and prunes the fit results file of a data file.
 // It edits a working copy ("<data>.~fit"); the results file changes only when the user saves. Modal.
 #include <QDialog>
-#include <functional>
 #include <string>
 
 namespace lu::graphs {
@@ -45,11 +44,6 @@ public:
     // The window's text as printed and copied: the file line, the block's header and its lines.
     std::string ResultsText() const;
 
-    // Sets the printer up and confirms the print (the print dialog unless replaced, as tests do).
-    static std::function<bool(QPrinter&)>& PrintSetup();
-    // Runs the window modally (exec unless replaced, as tests do).
-    static std::function<int(TAnalysisResultsWin&)>& ShowModal();
-
     QToolButton *bHome, *bPrevious, *bNext, *bEnd, *bCopy, *bDelete, *bDeleteAll, *bSave, *bOpen, *bPrint,
         *bExit;
     QLabel *lFitTitle, *lFitNb, *Label1, *lFitFile;
@@ -69,6 +63,10 @@ private:
     int FitCount = -1;
 };
 
+// The print dialog, confirmed or not (the program's print set-up of the window).
+bool ResultsPrintDialog(QPrinter& printer);
+// The window's exec (the program's modal run of the window).
+int ExecResultsWindow(TAnalysisResultsWin& window);
 // The window shown modally and released.
 void ShowAnalysisResults(const graphs::IAnalysisTargets& targets);
 // The open window's text, empty with false when none is open.

@@ -373,12 +373,12 @@ void TTeeAnalysisFrm::Calculate(bool autoCalc) {
         AnalysisWarning("Unknown analysis selected !");
         return;
     }
+    // The trace's file is named before the tool runs: Corr. Sim may remove the trace from its graph.
+    const std::string traceFile = trace ? trace->DataFileName() : std::string();
     // A graph or trace closed while a long tool lets the message loop run ends the tool at its next check.
     if (!Page(tool)->Calculate(*this, graph, trace, autoCalc)) return;
-    // Corr. Sim may have removed the trace from its graph: its results belong to the simulated file.
-    const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim ||
-                           tool == foundation::kToolCorrSim || !trace;
-    Session.Results.ResultsSourceFile = simulated ? Session.Results.LastResultFile : trace->DataFileName();
+    const bool simulated = tool == foundation::kToolZsim || tool == foundation::kToolMultiExpSim || !trace;
+    Session.Results.ResultsSourceFile = simulated ? Session.Results.LastResultFile : traceFile;
     btSave->setEnabled(tool != foundation::kToolSmooth && tool != foundation::kToolCVfit);
     if (!autoCalc && graph) graph->FocusParentForm();
 }
@@ -474,8 +474,11 @@ void TTeeAnalysisFrm::SaveResults() {
     TTextLines list;
     GetResultsText(list);
     const std::string fitFile = FitResultsFileName(source);
-    if (!AppendFitResults(fitFile, list) && !SaveWarned) {
-        SaveWarned = true;
+    // A file that keeps failing is told once, until a save succeeds or another file fails.
+    if (AppendFitResults(fitFile, list)) {
+        SaveFailedFile.clear();
+    } else if (fitFile != SaveFailedFile) {
+        SaveFailedFile = fitFile;
         AnalysisWarning(FitResultsSaveFailure(fitFile));
     }
 }

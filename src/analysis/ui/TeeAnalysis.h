@@ -74,8 +74,8 @@ private:
     void WriteToolSettings();
     void CopyResults();
     bool FCalculating = false;
-    bool FMinimizing = false; // a page's Minimize runs (and may let messages through)
-    bool SaveWarned = false;
+    bool FMinimizing = false;   // a page's Minimize runs (and may let messages through)
+    std::string SaveFailedFile; // the fit results file whose failed save was last told
     std::array<bool, kAnalysisToolCount> FToolShown{};
     friend bool ShowAnalysis(TAnalysisSession& session, int tool, QWidget* owner);
 };

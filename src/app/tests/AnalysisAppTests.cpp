@@ -475,13 +475,17 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
     ASSERT_NE(window, nullptr);
 
     const std::string pdf = Tmp.Root() + "results.pdf";
-    analysis::TAnalysisResultsWin::PrintSetup() = [&](QPrinter& printer) {
+    // The program's print set-up and modal run, scripted here and given back at the end.
+    const analysis::TResultsPrintSetup keptPrint = analysis::AnalysisServices().ResultsPrintSetup.Get();
+    const analysis::TResultsShowModal keptShow = analysis::AnalysisServices().ResultsShowModal.Get();
+    ASSERT_TRUE(keptPrint && keptShow);
+    analysis::AnalysisServices().ResultsPrintSetup.Bind([&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
         return true;
-    };
+    });
     bool shown = false;
-    analysis::TAnalysisResultsWin::ShowModal() = [&](analysis::TAnalysisResultsWin& w) -> int {
+    analysis::AnalysisServices().ResultsShowModal.Bind([&](analysis::TAnalysisResultsWin& w) -> int {
         shown = true;
         auto memo = [&] { return w.MemoFit->toPlainText().toStdString(); };
         EXPECT_EQ(w.lFitFile->text(), "cell.kxr");
@@ -522,10 +526,10 @@ TEST_F(AnalysisApp, TheAnalysisResultsWindowBrowsesPrunesSavesAndPrints) {
         w.bPrint->click();
         w.bExit->click();
         return 0;
-    };
+    });
     window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
-    analysis::TAnalysisResultsWin::ShowModal() = nullptr;
-    analysis::TAnalysisResultsWin::PrintSetup() = nullptr;
+    analysis::AnalysisServices().ResultsShowModal.Bind(keptShow);
+    analysis::AnalysisServices().ResultsPrintSetup.Bind(keptPrint);
     EXPECT_TRUE(shown);
     EXPECT_GT(std::filesystem::file_size(pdf), 0u);
     EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/cell.~fit")) << "the working copy is gone";
@@ -547,6 +551,7 @@ TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
     for (int n = 1; n <= 2; ++n)
         fit += "=== Line Fit (03/07/25 14:0" + std::to_string(n) +
                ") ===\r\nresults:\r\n   slope = " + std::to_string(n) + "\r\n\r\n";
+    const analysis::TResultsShowModal keptShow = analysis::AnalysisServices().ResultsShowModal.Get();
     struct TFailedSave {
         bool DeleteAll; // else one result deleted: the working copy replaces the file
         std::string Warning;
@@ -556,7 +561,7 @@ TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
         std::filesystem::remove_all(fitPath);
         Tmp.WriteFile("data/cell.fit", fit);
         bool shown = false;
-        analysis::TAnalysisResultsWin::ShowModal() = [&](analysis::TAnalysisResultsWin& w) -> int {
+        analysis::AnalysisServices().ResultsShowModal.Bind([&](analysis::TAnalysisResultsWin& w) -> int {
             shown = true;
             Boxes.Answer({platform::IDOK});
             (c.DeleteAll ? w.bDeleteAll : w.bDelete)->click();
@@ -581,15 +586,15 @@ TEST_F(AnalysisApp, AResultsFileThatCannotBeReplacedKeepsSaveAndWarns) {
             Boxes.Answer({platform::IDNO});
             w.bExit->click();
             return 0;
-        };
+        });
         window->findChild<QAction*>("mnuShowAnalysisResults")->trigger();
-        analysis::TAnalysisResultsWin::ShowModal() = nullptr;
+        analysis::AnalysisServices().ResultsShowModal.Bind(keptShow);
         EXPECT_TRUE(shown) << c.Warning;
         Boxes.Clear();
     }
 }
 
-TEST_F(AnalysisApp, AFailedSaveOfTheAnalysisWindowWarnsOnce) {
+TEST_F(AnalysisApp, AFailedSaveOfTheAnalysisWindowWarnsOnceUntilASaveSucceeds) {
     graphs::TChartTrace* trace = OpenLineFitOnARisingPotential();
     ASSERT_NE(trace, nullptr) << ::testing::PrintToString(Boxes.Texts());
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
@@ -603,6 +608,17 @@ TEST_F(AnalysisApp, AFailedSaveOfTheAnalysisWindowWarnsOnce) {
         frm->btSave->click();
     EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath)});
     EXPECT_TRUE(frm->btSave->isEnabled());
+    // Once a save succeeds, a later failure is told again.
+    Boxes.Clear();
+    std::filesystem::remove_all(fitPath);
+    frm->btSave->click();
+    EXPECT_TRUE(Boxes.Texts().empty());
+    EXPECT_TRUE(std::filesystem::is_regular_file(fitPath));
+    std::filesystem::remove(fitPath);
+    std::filesystem::create_directories(fitPath + "/held");
+    frm->btSave->click();
+    frm->btSave->click();
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{analysis::FitResultsSaveFailure(fitPath)});
     Boxes.Clear();
     frm->close();
     QApplication::processEvents();

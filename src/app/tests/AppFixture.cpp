@@ -117,27 +117,6 @@ std::string AppTest::RecordCv(int32_t techID, int cycles, const std::string& fil
     return files.front();
 }
 
-namespace {
-
-// The open dialog answering with one file.
-class TOneFileChooser final : public platform::IFileChooserService {
-public:
-    explicit TOneFileChooser(const std::string& path)
-        : Previous(platform::PlatformServices().FileChoosers.Get()) {
-        Answer = {{path}, 1};
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TOneFileChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
-        return std::nullopt;
-    }
-    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
-    platform::TOpenFilesAnswer Answer;
-    platform::IFileChooserService* Previous;
-};
-
-} // namespace
-
 int AppTest::LoadDataFileFromMenu(const std::string& path,
                                   const std::function<int(graphs::TLegendWin&)>& answer) {
     TOneFileChooser chooser(path);

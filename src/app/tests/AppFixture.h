@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "SimulatorControl.h"
 #include "TempProgramFolder.h"
 #include "app/AppStartup.h"
+#include "platform/FileChooserService.h"
+#include "platform/Services.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,24 @@ template <class T> T* Find(QObject* root, const char* name) {
 std::string ShotPath(const char* name);
 
 using lu::test::Pump;
+
+// The open dialog answering with one file while alive (the bound chooser comes back afterwards).
+class TOneFileChooser final : public platform::IFileChooserService {
+public:
+    explicit TOneFileChooser(const std::string& path)
+        : Path(path), Previous(platform::PlatformServices().FileChoosers.Get()) {
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TOneFileChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override { return Path; }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
+        return {{Path}, 1};
+    }
+
+private:
+    std::string Path;
+    platform::IFileChooserService* Previous;
+};
 
 // Triggers the item and runs `act` on the modal window of type W that it opens (rejected afterwards
 // when still shown).

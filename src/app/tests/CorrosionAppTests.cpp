@@ -182,6 +182,38 @@ TEST_F(AppTest, RpFitSwitchesToIvsEweFindsRpAndRecalculatesOnTheBetas) {
     QApplication::processEvents();
 }
 
+TEST_F(AppTest, RpFitAfterAnOpenCircuitRestTakesTheSweepAndCalculatesAgain) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    // A rest at 0.1 V (points 0 .. 49), then E rises from 0.05 to 0.25 V with I = 10 (E - 0.1) mA.
+    std::vector<std::vector<double>> columns(4);
+    for (int i = 0; i < 251; ++i) {
+        const bool rest = i < 50;
+        const double e = rest ? 0.1 : 0.05 + 0.001 * (i - 50);
+        columns[0].push_back(rest ? datafiles::kPointModeRest : datafiles::kPointModePotential);
+        columns[1].push_back(i);
+        columns[2].push_back(e);
+        columns[3].push_back(rest ? 0.0 : 10 * (e - 0.1));
+    }
+    ASSERT_TRUE(analysis::WriteResultFile(Tmp.Root() + "data/rest.kxr", {1, 4, 6, 8}, columns, false));
+    ShowFileWithAxes(Tmp.Root() + "data/", "rest.kxr", 6, 8);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolRpFit));
+    analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
+    auto* rp = static_cast<analysis::TRpFitPage*>(frm->Page(foundation::kToolRpFit));
+    graphs::TChartTrace* trace = g->Traces()->At(0);
+    ASSERT_TRUE(trace->ModelTrace().SelectRange(0, 250));
+    for (int run = 0; run < 3; ++run) {
+        frm->btCalculate->click();
+        EXPECT_TRUE(Boxes.Texts().empty()) << run << ::testing::PrintToString(Boxes.Texts());
+        EXPECT_NEAR(LeadingNumber(rp->lbRp_RP), 100, 0.5) << run;
+        EXPECT_NEAR(LeadingNumber(rp->lbEcorr_RP), 100, 1e-3) << run;
+        Boxes.Clear();
+    }
+}
+
 TEST_F(AppTest, CorrosionPagesWriteTheirUnitsInAsciiOnFarEastSystems) {
     Start();
     ShowMainWindow();
@@ -256,6 +288,11 @@ TEST_F(AppTest, CorrosionSimulationFeedsTafelFitWhichCalculatesAndMinimizes) {
     ASSERT_GE(simText.size(), 10u);
     EXPECT_EQ(simText[0], "=== Corr. sim. (12/14/26 05:00) ===");
     EXPECT_EQ(simText[8], "   LP");
+    // The results belong to the file of the trace that was active, although the simulation replaced it.
+    EXPECT_TRUE(foundation::SameText(Program->AnalysisSession().Results.ResultsSourceFile,
+                                     Tmp.Root() + "data/cell.kxr"));
+    frm->btSave->click();
+    EXPECT_TRUE(std::filesystem::exists(Tmp.Root() + "data/cell.fit"));
     frm->grab().save(QString::fromStdString(ShotPath("h49-corr-sim-page.png")));
     g->DataChart2D()->toPixmap(640, 480).save(QString::fromStdString(ShotPath("h49-corr-sim-graph.png")));
 

@@ -260,6 +260,58 @@ TEST_F(ImpedanceApp, AZFitOnABodePlotAlsoShowsTheResultForTheTwinTrace) {
     QApplication::processEvents();
 }
 
+TEST_F(ImpedanceApp, AZFitOnTheStacksImpedanceReadsTheStacksColumns) {
+    Start();
+    ShowMainWindow();
+    // The stack's impedance is the cell's; the file's own Re(Z) and -Im(Z) are ten times larger.
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    Tmp.WriteFile("data/stack.kxr", graphs::test::DataFileBytes(
+                                        {32, 37, 38, 424, 425}, kEisPoints, kEisExpCode, [](int var, int i) {
+                                            const std::complex<double> z = EisCellImpedance(EisFrequency(i));
+                                            switch (var) {
+                                            case 32:
+                                                return EisFrequency(i);
+                                            case 37:
+                                                return 10 * z.real();
+                                            case 38:
+                                                return -10 * z.imag();
+                                            case 424:
+                                                return z.real();
+                                            default:
+                                                return -z.imag();
+                                            }
+                                        }));
+    ShowFileWithAxes(Tmp.Root() + "data/", "stack.kxr", 424, 425);
+    graphs::TTeeGraph* g = graphs::GraphWinManager().GetActiveGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->TraceCount(), 1);
+    g->Traces()->SelectTrace(g->Traces()->At(0));
+    ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), 10));
+    auto* page = dynamic_cast<simulation::TZFitPage*>(analysis::AnalysisWindow()->Page(10));
+    ASSERT_NE(page, nullptr);
+    page->cModel_ZF->setCurrentIndex(page->cModel_ZF->findText("R1+C2/(R2+W2)"));
+    page->cModel_ZFClick();
+    SetGridValue(page->GridParam_ZF, "R1", "20", 3);
+    SetGridValue(page->GridParam_ZF, "C2", "2e-5", 3);
+    SetGridValue(page->GridParam_ZF, "R2", "150", 3);
+    SetGridValue(page->GridParam_ZF, "s2", "40", 3);
+    page->Button1->click();
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    bool ok = false;
+    EXPECT_LT(page->lChi2_ZF->text().toDouble(&ok), 1e-8) << page->lChi2_ZF->text().toStdString();
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(g->TraceCount(), 2);
+    const datafiles::TFileVarRec& result = g->Traces()->At(1)->ModelTrace().FileVariables;
+    int column = 0;
+    EXPECT_TRUE(datafiles::FindVarPosition(result, 424, column) &&
+                datafiles::FindVarPosition(result, 425, column))
+        << "the result holds the stack's columns";
+    EXPECT_FALSE(datafiles::FindVarPosition(result, 37, column));
+    Boxes.Clear();
+    analysis::AnalysisWindow()->close();
+    QApplication::processEvents();
+}
+
 TEST_F(ImpedanceApp, TheCircuitEditorAndThePseudoCapacitanceWindowOpenFromZFit) {
     Start();
     ShowMainWindow();

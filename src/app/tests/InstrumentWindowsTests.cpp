@@ -12,7 +12,9 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "instruments/ui/CollapsibleSection.h"
 #include "instruments/ui/CurValuesForm.h"
+#include "foundation/ui/NumEdit.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +24,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -175,6 +178,12 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     EXPECT_EQ(connectButton->text(), QStringLiteral("Disconnect"));
     EXPECT_FALSE(pane->DeviceBar()->IsExpanded());
     EXPECT_TRUE(pane->ChannelsBar()->IsExpanded());
+    // The instrument (not a series-4 model) has no filter and no ULC measurement: their lists go with
+    // their captions.
+    for (const char* name : {"cmbFilter", "lblFilter", "cmbUlc", "lblUlc"})
+        EXPECT_TRUE(Find<QWidget>(pane, name)->isHidden()) << name;
+    for (const char* name : {"cmbElectConn", "lblElectConn", "cmbChMode", "lblChMode"})
+        EXPECT_FALSE(Find<QWidget>(pane, name)->isHidden()) << name;
 
     // Ticks and the master reach the experiment at once.
     auto* channels = Find<QListWidget>(pane, "lstChannels");
@@ -229,6 +238,82 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     form.grab().save(QString::fromStdString(ShotPath("device-pane.png")));
     first->CloseConnection();
     Boxes.Clear();
+}
+
+// The cell's surface and mass keep every digit the settings hold, though the edits show three decimals.
+TEST_F(InstrumentWindows, TheCellDescriptionKeepsSurfaceAndMassUnrounded) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    experiments::TBrowser* browser = form.Browser();
+    using C = datafiles::TCellCharacteristics;
+    datafiles::TCellCharacteristics& cell = browser->GetCurExperiment()->Settings().CellChar;
+    cell.SetF32(C::oSurface, 0.0707f);
+    cell.SetF32(C::oCharMass, 0.0123456f);
+    browser->ForceSelection(1);
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.F32(C::oSurface), 0.0707f);
+    EXPECT_EQ(cell.F32(C::oCharMass), 0.0123456f);
+    // A value the user gives is kept as well.
+    browser->ForceSelection(1);
+    Find<foundation::TNumEdit>(&form, "edtSurface")->SetValue(0.00196);
+    browser->ForceSelection(2);
+    EXPECT_EQ(cell.F32(C::oSurface), 0.00196f);
+}
+
+// "Load flash..." (debug mode) hands the chosen file to the connected instrument: a missing file fails with
+// a box, an existing one is loaded and the Connect button's action follows (the board restarts).
+TEST_F(InstrumentWindows, LoadFlashLoadsTheChosenFileIntoTheConnectedInstrument) {
+    Start({"debug"});
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1});
+    if (HasFatalFailure()) return;
+    experiments::TBrowser* browser = form.Browser();
+    browser->ForceSelection(2);
+    auto* pane = browser->DeviceSelPane();
+    auto* button = Find<QPushButton>(pane, "btnLoadFlash");
+    ASSERT_FALSE(button->isHidden());
+    ASSERT_TRUE(button->isEnabled());
+    experiments::TExperiment* e = browser->GetCurExperiment();
+    {
+        TOneFileChooser answer(Tmp.Root() + "missing.flash");
+        button->click();
+    }
+    ASSERT_EQ(Boxes.Shown().size(), 1u);
+    EXPECT_EQ(Boxes.Shown()[0].Text, "Load flash failed ....");
+    EXPECT_EQ(Boxes.Shown()[0].Caption, "Error");
+    EXPECT_TRUE(e->DeviceComm().IsConnected());
+    Boxes.Clear();
+
+    const std::string firmware = Tmp.Root() + "board.flash";
+    std::ofstream(firmware, std::ios::binary) << "firmware";
+    {
+        TOneFileChooser answer(firmware);
+        button->click();
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_FALSE(e->DeviceComm().IsConnected());
+    EXPECT_EQ(Find<QPushButton>(pane, "btnConnect")->text(), QStringLiteral("Connect"));
+}
+
+// "Select All" and "Unselect All" of the channel list's pop-up menu reach the experiment's channels.
+TEST_F(InstrumentWindows, TheChannelMenuAppliesSelectAllAndUnselectAll) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    ConnectSimulator({1});
+    if (HasFatalFailure()) return;
+    experiments::TBrowser* browser = form.Browser();
+    experiments::TExperiment* e = browser->GetCurExperiment();
+    std::vector<int32_t> plugged;
+    e->DeviceComm().GetChannelPlugged(plugged);
+    auto* pane = browser->DeviceSelPane();
+    Find<QAction>(pane, "mniSelectAll")->trigger();
+    std::vector<int32_t> selected;
+    int32_t master = -1;
+    e->DeviceComm().Selection().GetChannels(selected, master);
+    EXPECT_EQ(selected, plugged);
+    Find<QAction>(pane, "mniUnselectAll")->trigger();
+    e->DeviceComm().Selection().GetChannels(selected, master);
+    EXPECT_TRUE(selected.empty());
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "MainWindowDriver.h"
 #include "datafiles/DataModule.h"
+#include "datafiles/LoopIndexes.h"
 #include "datafiles/ProcessedFiles.h"
 #include "datafiles/tests/RawFileMaker.h"
 #include "foundation/GlobalTables.h"
@@ -29,6 +30,8 @@
 #include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
+#include "platform/FileChooserService.h"
+#include "platform/Services.h"
 #include "textio/ui/ExpTextWin.h"
 
 namespace lu::app::test {
@@ -158,6 +161,126 @@ TEST_F(TextExportApp, MillisecondTimesKeepTheirOwnTexts) {
         at = at == std::string::npos ? kxt.size() : at + 2;
     }
     EXPECT_EQ(at, kxt.size()) << "one line a point";
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// An impedance file exported as a Stelvane conductivity file from the chart's "Export As text...": the
+// cell constant is typed in the window in cm-1 with its decimals, and every conductivity is that
+// constant over the point's Re(Z), here in mS/cm.
+TEST_F(TextExportApp, TheTypedCellConstantMakesTheConductivities) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::vector<double> resistances = {10.0, 20.0, 40.0};
+    std::vector<std::vector<double>> points;
+    for (size_t i = 0; i < resistances.size(); ++i)
+        points.push_back({static_cast<double>(i), 1000.0 / (i + 1), resistances[i], 1.0});
+    datafiles::test::TRawFile raw;
+    ASSERT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/cell.kxr", 29, {4, 32, 37, 38}, points, raw));
+    ShowFileWithAxes(Tmp.Root() + "data/", "cell.kxr", 37, 38);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw.Name);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    bool shown = false;
+    double typed = 0;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
+        if (!win) return;
+        shown = true;
+        win->cbEISFormat->setCurrentIndex(
+            win->cbEISFormat->findText("Stelvane Conductivity Ascii File (*.sva)"));
+        foundation::TNumEdit* kcell = win->ne_cond_k;
+        EXPECT_TRUE(kcell->isEnabled());
+        QTest::mouseClick(kcell, Qt::LeftButton, {}, QPoint(4, kcell->height() / 2));
+        if (kcell->Editor()) {
+            kcell->Editor()->selectAll();
+            QTest::keyClicks(kcell->Editor(), "0.35");
+            QTest::keyClick(kcell->Editor(), Qt::Key_Return);
+        }
+        typed = kcell->Value();
+        win->bExport->click();
+        win->bClose->click();
+    });
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_NEAR(typed, 0.35, 1e-12);
+    const std::string sva = TextFileContents(Tmp.Root() + "data/cell.sva");
+    EXPECT_NE(sva.find("\"_UNITY\"\t\"Conductivity/mScm-1\"\r\n"), std::string::npos) << sva.substr(0, 300);
+    size_t at = sva.find("\"_DATA\"\r\n");
+    ASSERT_NE(at, std::string::npos) << sva;
+    at += 9;
+    for (double re : resistances) {
+        const size_t tab = sva.find('\t', at);
+        ASSERT_NE(tab, std::string::npos) << sva.substr(at);
+        EXPECT_NEAR(std::strtod(sva.c_str() + tab + 1, nullptr), 0.35 / re * 1e3, 1e-4) << sva.substr(at, 40);
+        at = sva.find("\r\n", tab);
+        at = at == std::string::npos ? sva.size() : at + 2;
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// The open dialog of the text export window answering with one file.
+class TExportAddChooser final : public platform::IFileChooserService {
+public:
+    explicit TExportAddChooser(const std::string& path)
+        : Previous(platform::PlatformServices().FileChoosers.Get()) {
+        Answer = {{path}, 1};
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TExportAddChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return std::nullopt;
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
+    platform::TOpenFilesAnswer Answer;
+    platform::IFileChooserService* Previous;
+};
+
+// Two voltammograms of four loops in the text export window: the arrow keys move through the list as
+// clicks do, each file showing its own choice and indexes, and each exports what it was given.
+TEST_F(TextExportApp, TheArrowKeysShowEachFilesOwnLoops) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    std::vector<std::string> files;
+    for (const char* name : {"first.kxr", "second.kxr"}) {
+        std::vector<std::vector<double>> points;
+        for (int i = 0; i < 4; ++i)
+            points.push_back({1.0 * i, 0.1 * i, 1.5});
+        datafiles::test::TRawFile raw;
+        ASSERT_TRUE(datafiles::test::MakeRawFile(Tmp.Root() + "data/" + name, 6, {4, 6, 11}, points, raw));
+        ASSERT_TRUE(datafiles::AppendLoopModule(raw.Name, datafiles::TLoopTable{0, 1, 2, 3, 4}, false));
+        files.push_back(raw.Name);
+    }
+    ShowFileWithAxes(Tmp.Root() + "data/", "first.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(files[0]);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    TExportAddChooser chooser(files[1]);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
+        if (!win) return;
+        shown = true;
+        win->bAdd->click();
+        ASSERT_EQ(win->ListBox1->count(), 2);
+        ASSERT_EQ(win->ListBox1->currentRow(), 1);
+        win->cbHLightSel->setCurrentIndex(win->cbHLightSel->findText("loop"));
+        win->tHLightSel->setText("3");
+        QTest::keyClick(win->ListBox1, Qt::Key_Up);
+        EXPECT_EQ(win->cbHLightSel->currentText().toStdString(), "all");
+        EXPECT_EQ(win->tHLightSel->text().toStdString(), "");
+        win->cbHLightSel->setCurrentIndex(win->cbHLightSel->findText("loop"));
+        win->tHLightSel->setText("0-1");
+        QTest::keyClick(win->ListBox1, Qt::Key_Down);
+        EXPECT_EQ(win->tHLightSel->text().toStdString(), "3");
+        win->bExport->click();
+        win->bClose->click();
+    });
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    ASSERT_TRUE(shown);
+    for (const char* written : {"first_0.kxt", "first_1.kxt", "second_3.kxt"})
+        EXPECT_TRUE(std::filesystem::exists(Tmp.Root() + "data/" + written)) << written;
+    for (const char* none : {"first_2.kxt", "second_0.kxt", "second_1.kxt", "first.kxt", "second.kxt"})
+        EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "data/" + none)) << none;
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,16 @@ TEST_F(CellCharFrame, FieldsWithoutAChosenUnitKeepTheRecordsValues) {
     Child<QLineEdit>(frame, "edtElectrolyte")->setText(QStringLiteral("KCl"));
     frame.GetCellChar(record);
     EXPECT_EQ(record.Str(C::oElectrolyte, 80), "KCl");
+}
+
+// The comments take at most the 255 characters the record holds; typing more adds nothing.
+TEST_F(CellCharFrame, CommentsStopAtTheirCapacity) {
+    TfCellCharFrm frame;
+    auto* comments = Child<QPlainTextEdit>(frame, "memComments");
+    comments->setPlainText(QString(254, QLatin1Char('a')));
+    comments->moveCursor(QTextCursor::End);
+    comments->insertPlainText(QStringLiteral("bcd"));
+    EXPECT_EQ(comments->toPlainText(), QString(254, QLatin1Char('a')) + QLatin1Char('b'));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QToolButton>
+#include <QToolTip>
 
 namespace lu::instruments::test {
 namespace {
@@ -147,10 +148,28 @@ TEST_F(CurValuesPanel, AConnectionTextWithoutItsBlockIsIgnored) {
     ASSERT_TRUE(platform::PostMessage(Panel->Handle(), foundation::MsgDeviceConnected, 0, 0));
     platform::DeliverPendingMessages(Panel->Handle());
     EXPECT_EQ(Panel->LastBalloon(), "");
+    Panel->show();
     ASSERT_TRUE(
         platform::PostTextMessage(Panel->Handle(), foundation::MsgDeviceConnected, "XLQ3 (SN 1)\r\nready"));
     platform::DeliverPendingMessages(Panel->Handle());
     EXPECT_EQ(Panel->LastBalloon(), "XLQ3 (SN 1)\r\nready");
+    // The balloon keeps the lines of the text apart.
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_TRUE(QToolTip::text().endsWith(QStringLiteral("XLQ3 (SN 1)<br>ready")))
+        << QToolTip::text().toStdString();
+}
+
+// On a current-range-offset model the range code 0 means no range: the panel reads "none"; a real range
+// reads its name.
+TEST_F(CurValuesPanel, RangeZeroOfACurrentRangeOffsetModelReadsNone) {
+    Show({1});
+    EXPECT_EQ(Child<QLabel>("lblIrange")->text(), QStringLiteral("1 nA"));
+    TChannelInfos infos{};
+    Comm.GetChInfos(1, infos);
+    infos.MinIRange = 0;
+    ASSERT_EQ(SimCtl().SetChannelInfos("127.0.0.1", 0, &infos), 0);
+    Show({1});
+    EXPECT_EQ(Child<QLabel>("lblIrange")->text(), QStringLiteral("none"));
 }
 
 } // namespace

@@ -218,6 +218,23 @@ TEST_F(DiscoveryPanel, AMissingLibraryOrADiscoveryErrorIsShownWithTheProductCapt
     EXPECT_TRUE(alone.RefreshDone());
 }
 
+// Sixteen channels show in two columns of eight.
+TEST(ChannelFrame, SixteenChannelsShowInTwoColumns) {
+    TfChSelectionFrm frame([] {});
+    std::vector<int32_t> all;
+    for (int32_t c = 1; c <= 16; ++c)
+        all.push_back(c);
+    frame.SetChannels(all, {}, true, -1);
+    frame.resize(500, 300);
+    frame.show();
+    QApplication::processEvents();
+    auto* list = frame.findChild<QListWidget*>(QStringLiteral("lstChannels"));
+    const int firstColumn = list->visualItemRect(list->item(0)).x();
+    EXPECT_EQ(list->visualItemRect(list->item(7)).x(), firstColumn) << "channel 8 below channel 1";
+    EXPECT_GT(list->visualItemRect(list->item(8)).x(), firstColumn) << "channel 9 starts the second column";
+    EXPECT_EQ(list->visualItemRect(list->item(15)).x(), list->visualItemRect(list->item(8)).x());
+}
+
 TEST(ChannelFrame, ShowsTheAvailableChannelsAndHandsBackTheTicksAndTheMaster) {
     int changes = 0;
     TfChSelectionFrm frame([&] { ++changes; });

@@ -1,12 +1,13 @@
 #include "instruments/ui/CellCharFrame.h"
 
 #include <QComboBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
+#include <QTextCursor>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -14,23 +15,29 @@
 #include "foundation/LuUnits.h"
 #include "foundation/RefElectrodes.h"
 #include "foundation/ui/LuUtilsUi.h"
+#include "foundation/ui/NumEdit.h"
 #include "platform/ui/QtText.h"
 
 namespace lu::instruments {
 namespace {
 
 constexpr const char* kCellCharFrameClass = "TfCellCharFrm";
+constexpr int kCommentsCapacity = 255;
 using C = datafiles::TCellCharacteristics;
 const QString kAreaHint =
     QStringLiteral("This value will be used to\ncalculate I/cm2, Q/cm2 into  \nthe graphic display");
 const QString kMassHint =
     QStringLiteral("This value will be used to\ncalculate I/g, Q/g into the \ngraphic display");
 
-QDoubleSpinBox* NumberEdit(QWidget* parent, const char* name) {
-    auto* e = new QDoubleSpinBox(parent);
+// Shows three decimals but keeps the value given or typed: no rounding step.
+foundation::TNumEdit* NumberEdit(QWidget* parent, const char* name) {
+    auto* e = new foundation::TNumEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
-    e->setDecimals(3);
-    e->setRange(0.001, 1e9);
+    e->ValueReal = true;
+    e->SetValueDigits(3);
+    e->SetValuePrecision(0);
+    e->SetMaxValue(1e9);
+    e->SetMinValue(0.001);
     return e;
 }
 
@@ -72,6 +79,14 @@ TfCellCharFrm::TfCellCharFrm(QWidget* parent) : QWidget(parent) {
     memComments = new QPlainTextEdit(description);
     memComments->setObjectName(QStringLiteral("memComments"));
     memComments->setMaximumHeight(70);
+    // The comments hold at most 255 characters, as the record does: typing beyond them adds nothing.
+    connect(memComments, &QPlainTextEdit::textChanged, this, [this] {
+        const QString text = memComments->toPlainText();
+        if (text.size() <= kCommentsCapacity) return;
+        const QSignalBlocker block(memComments);
+        memComments->setPlainText(text.left(kCommentsCapacity));
+        memComments->moveCursor(QTextCursor::End);
+    });
     d->addWidget(memComments, 3, 1, 1, 2);
     outer->addWidget(description);
 
@@ -134,10 +149,10 @@ void TfCellCharFrm::SetCellChar(const datafiles::TCellCharacteristics& r) {
         edtInitialState->setText(platform::FromWin1252(r.Str(C::oInitialState, 80)));
         edtElectrolyte->setText(platform::FromWin1252(r.Str(C::oElectrolyte, 80)));
         memComments->setPlainText(platform::FromWin1252(r.Str(C::oComments, 255)));
-        edtSurface->setValue(r.F32(C::oSurface));
+        edtSurface->SetValueNoBeep(r.F32(C::oSurface));
         cmbSurfaceUnit->setCurrentIndex(
             r.U8(C::oSurfaceUnit) < cmbSurfaceUnit->count() ? r.U8(C::oSurfaceUnit) : -1);
-        edtMass->setValue(r.F32(C::oCharMass));
+        edtMass->SetValueNoBeep(r.F32(C::oCharMass));
         cmbMassUnit->setCurrentIndex(r.U8(C::oMassUnit) < cmbMassUnit->count() ? r.U8(C::oMassUnit) : -1);
         uint8_t index = 0;
         foundation::AddRefElectrode(r.Str(C::oRefName, foundation::kRefElectrodeNameCapacity),
@@ -152,11 +167,11 @@ void TfCellCharFrm::GetCellChar(datafiles::TCellCharacteristics& r) const {
         r.SetStr(C::oElectrolyte, 80, platform::ToWin1252(edtElectrolyte->text()));
         r.SetStr(C::oComments, 255, platform::ToWin1252(memComments->toPlainText()));
         if (cmbSurfaceUnit->currentIndex() >= 0) {
-            r.SetF32(C::oSurface, static_cast<float>(edtSurface->value()));
+            r.SetF32(C::oSurface, static_cast<float>(edtSurface->Value()));
             r.SetU8(C::oSurfaceUnit, static_cast<uint8_t>(cmbSurfaceUnit->currentIndex()));
         }
         if (cmbMassUnit->currentIndex() >= 0) {
-            r.SetF32(C::oCharMass, static_cast<float>(edtMass->value()));
+            r.SetF32(C::oCharMass, static_cast<float>(edtMass->Value()));
             r.SetU8(C::oMassUnit, static_cast<uint8_t>(cmbMassUnit->currentIndex()));
         }
         if (cmbRefElectrode->currentIndex() >= 0) {

@@ -8,10 +8,13 @@
 #include "datafiles/ExperimentSettingsRecords.h"
 
 class QComboBox;
-class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+
+namespace lu::foundation {
+class TNumEdit;
+}
 
 namespace lu::instruments {
 
@@ -32,9 +35,9 @@ private:
     QLineEdit* edtInitialState = nullptr;
     QLineEdit* edtElectrolyte = nullptr;
     QPlainTextEdit* memComments = nullptr;
-    QDoubleSpinBox* edtSurface = nullptr;
+    foundation::TNumEdit* edtSurface = nullptr;
     QComboBox* cmbSurfaceUnit = nullptr;
-    QDoubleSpinBox* edtMass = nullptr;
+    foundation::TNumEdit* edtMass = nullptr;
     QComboBox* cmbMassUnit = nullptr;
     QComboBox* cmbRefElectrode = nullptr;
     QLabel* lblRefPotential = nullptr;

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QAction>
 #include <QMenu>
 #include <algorithm>
 
@@ -24,8 +25,11 @@ TfChSelectionFrm::TfChSelectionFrm(std::function<void()> onChange, QWidget* pare
     lstChannels->setWrapping(true);
     lstChannels->setResizeMode(QListView::Adjust);
     lstChannels->setGridSize(QSize(60, 20));
-    lstChannels->setMinimumHeight(8 * 20 + 6);
-    lstChannels->setMaximumHeight(8 * 20 + 6);
+    // Two columns of eight channels: the list is as tall as eight rows and its frame.
+    lstChannels->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int height = 8 * 20 + 2 * lstChannels->frameWidth() + 8;
+    lstChannels->setMinimumHeight(height);
+    lstChannels->setMaximumHeight(height);
     for (int ch = 1; ch <= 16; ++ch) {
         auto* item = new QListWidgetItem(QString::number(ch), lstChannels);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
@@ -43,13 +47,23 @@ TfChSelectionFrm::TfChSelectionFrm(std::function<void()> onChange, QWidget* pare
     lblMasterHint = new QLabel(QStringLiteral("(for stack/bipot techniques only)"), this);
     g->addWidget(lblMasterHint, 2, 1, Qt::AlignTop);
     g->setColumnStretch(0, 1);
+    // "Select All" and "Unselect All" tick or clear every channel and then apply the result once, so
+    // that the experiment runs on the channels the list shows.
+    mnuChannels = new QMenu(this);
+    mnuChannels->setObjectName(QStringLiteral("mnuChannels"));
+    const auto menuItem = [this](const char* caption, const char* name, bool ticked) {
+        QAction* a = mnuChannels->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        connect(a, &QAction::triggered, this, [this, ticked] {
+            ForceListSelection(ticked);
+            Changed();
+        });
+    };
+    menuItem("Select All", "mniSelectAll", true);
+    menuItem("Unselect All", "mniUnselectAll", false);
     lstChannels->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lstChannels, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu(this);
-        menu.addAction(QStringLiteral("Select All"), this, [this] { ForceListSelection(true); });
-        menu.addAction(QStringLiteral("Unselect All"), this, [this] { ForceListSelection(false); });
-        menu.exec(lstChannels->viewport()->mapToGlobal(at));
-    });
+    connect(lstChannels, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { mnuChannels->popup(lstChannels->viewport()->mapToGlobal(at)); });
     connect(lstChannels, &QListWidget::itemChanged, this, [this] { Changed(); });
     connect(cmbMaster, &QComboBox::currentIndexChanged, this, [this] { Changed(); });
     Update();

@@ -1,7 +1,7 @@
 #pragma once
 // The channels of the experiment's instrument: a tick box per available channel and the master
-// channel of stack and bipotentiostat techniques. Every change of a tick or of the master runs the
-// change callback at once.
+// channel of stack and bipotentiostat techniques. Every change of a tick or of the master, and each
+// "Select All" / "Unselect All" of the list's pop-up menu, runs the change callback at once.
 #include <QWidget>
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,7 @@
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QMenu;
 
 namespace lu::instruments {
 
@@ -33,6 +34,7 @@ private:
     std::function<void()> OnChange;
     bool Filling = false;
     QListWidget* lstChannels = nullptr;
+    QMenu* mnuChannels = nullptr;
     QComboBox* cmbMaster = nullptr;
     QLabel* lblMaster = nullptr;
     QLabel* lblMasterHint = nullptr;

@@ -399,9 +399,8 @@ void TfCurValuesForm::UpdateValues(bool forced) {
         SetConnnectionMode(Settings->AdvParams.U8(4));
         lblCurrent->setText(platform::FromWin1252(foundation::FormatValueUnit(3, "", "A", values.I)));
         lblErange->setText(platform::FromWin1252(PotentialRangeText(values.EweRangeMin, values.EweRangeMax)));
-        lblIrange->setText(values.IRange < 0
-                               ? QStringLiteral("...")
-                               : platform::FromWin1252(foundation::IRangeCodes().CvtToText(values.IRange)));
+        // -1 (range 0 of the current-range-offset models) reads "none", as the table names it.
+        lblIrange->setText(platform::FromWin1252(foundation::IRangeCodes().CvtToText(values.IRange)));
         lblFreq->setText(platform::FromWin1252(foundation::FrequencyToText(values.Freq)));
         lblRcomp->setText(platform::FromWin1252(foundation::FormatValueSI(3, " ", values.Rcomp)) +
                           QChar(0x03A9));
@@ -453,7 +452,9 @@ void TfCurValuesForm::DisplayBalloonMsg(const std::string& text) {
         if (cmbChannel->isVisible())
             QToolTip::showText(cmbChannel->mapToGlobal(QPoint(cmbChannel->width() / 2, cmbChannel->height())),
                                QStringLiteral("<b>Info</b><br>") +
-                                   platform::FromWin1252(FLastBalloon).toHtmlEscaped(),
+                                   platform::FromWin1252(FLastBalloon)
+                                       .toHtmlEscaped()
+                                       .replace(QStringLiteral("\r\n"), QStringLiteral("<br>")),
                                cmbChannel, QRect(), kBalloonMs);
     });
 }

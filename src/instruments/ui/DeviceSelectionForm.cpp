@@ -1,6 +1,9 @@
 #include "instruments/ui/DeviceSelectionForm.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
+#include <optional>
+#include <string>
 #include <QVBoxLayout>
 
 #include "foundation/LuException.h"
@@ -11,6 +14,7 @@
 #include "instruments/ui/DiscoveryPanel.h"
 #include "instruments/ui/HardwareSettingsFrames.h"
 #include "instruments/ui/InfoWindows.h"
+#include "platform/FileChooserService.h"
 #include "datafiles/ExperimentSettingsRecords.h"
 
 namespace lu::instruments {
@@ -59,7 +63,7 @@ TfDeviceSelectionForm::TfDeviceSelectionForm(IDeviceSelectionBrowser& browser, Q
                 if (TDeviceComm* comm = Browser.ReadSelection().Comm) ShowDeviceInfosFrm(comm, this);
             });
         },
-        {});
+        [this] { LoadFlash(); });
     auto* deviceHost = new QWidget;
     barDevice->SetContent(deviceHost);
     FDiscovery->DockInto(deviceHost);
@@ -115,6 +119,21 @@ void TfDeviceSelectionForm::ApplyChannels() {
             barHardware->SetExpanded(true);
             UpdateSettingsFrames();
         }
+    });
+}
+
+void TfDeviceSelectionForm::LoadFlash() {
+    foundation::GuardedVoid(kDeviceSelectionFormClass, "LoadFlash", {}, [&] {
+        TDeviceComm* comm = Browser.ReadSelection().Comm;
+        if (!comm) return;
+        platform::TOpenFileRequest request;
+        const std::optional<std::string> chosen = platform::FileChoosers().ChooseOpenFile(request);
+        if (!chosen) return;
+        QCoreApplication::processEvents();
+        if (comm->LoadFlash(chosen->substr(0, 255), false))
+            FDiscovery->ClickConnect();
+        else
+            foundation::MsgBoxW("Load flash failed ....", "Error");
     });
 }
 

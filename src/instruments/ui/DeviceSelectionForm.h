@@ -51,6 +51,9 @@ public:
     bool ClickSelectDevice(const TDeviceAddress& address);
     void ClickCancelDevice();
     void ApplyChannels();
+    // Loads a firmware file chosen by the user into the current experiment's instrument; on success the
+    // Connect button's action follows (the board restarts).
+    void LoadFlash();
 
     TfXLQadddevice* Discovery() const { return FDiscovery; }
     TfChSelectionFrm* Channels() const { return FChannels; }

@@ -32,8 +32,6 @@ namespace {
 constexpr const char* kDiscoveryPanelClass = "TfXLQadddevice";
 constexpr const char* kProduct = "Ondrix";
 constexpr int kAutoSelectWaitMs = 3000;
-const char* const kVirtualModels[] = {"Tz-11", "Tz-13", "XLQ3",  "XLQ2",  "Tolmar", "Rk",
-                                      "Rk-16", "Pn-31", "Yr-51", "Tz-14", "Tz-15",  "Tz-16"};
 
 std::string S(const QString& text) {
     return platform::ToWin1252(text);
@@ -122,9 +120,9 @@ void TfXLQadddevice::BuildWidgets() {
     g->addWidget(rbOffline, 4, 0);
     cmbVirtual = new QComboBox(DeviceView);
     cmbVirtual->setObjectName(QStringLiteral("cmbVirtual"));
-    for (const char* model : kVirtualModels)
-        cmbVirtual->addItem(QString::fromLatin1(model));
-    cmbVirtual->setCurrentText(QStringLiteral("XLQ3"));
+    for (const std::string& model : VirtualModelNames())
+        cmbVirtual->addItem(platform::FromWin1252(model));
+    cmbVirtual->setCurrentText(QString::fromLatin1(kDefaultVirtualModel));
     g->addWidget(cmbVirtual, 4, 1);
     auto* buttons = new QHBoxLayout;
     btnConnect = new QPushButton(QStringLiteral("Connect"), DeviceView);

@@ -111,18 +111,21 @@ TfAdvSettingsFrm::TfAdvSettingsFrm(std::function<void()> onChange, QWidget* pare
     row->addWidget(cellGroup);
     auto* options = new QGroupBox(QStringLiteral(" Options "), this);
     auto* g = new QGridLayout(options);
-    const auto line = [&](int r, const char* caption, QComboBox* combo) {
-        g->addWidget(new QLabel(QString::fromLatin1(caption), options), r, 0);
+    const auto line = [&](int r, const char* caption, const char* name, QComboBox* combo) {
+        auto* label = new QLabel(QString::fromLatin1(caption), options);
+        label->setObjectName(QString::fromLatin1(name));
+        g->addWidget(label, r, 0);
         g->addWidget(combo, r, 1);
+        return label;
     };
     cmbElectConn = Combo(options, "cmbElectConn");
     cmbFilter = Combo(options, "cmbFilter");
     cmbChMode = Combo(options, "cmbChMode");
     cmbUlc = Combo(options, "cmbUlc");
-    line(0, "Electrodes Connection", cmbElectConn);
-    line(1, "Filtering", cmbFilter);
-    line(2, "Channel", cmbChMode);
-    line(3, "ULC measurement", cmbUlc);
+    lblElectConn = line(0, "Electrodes Connection", "lblElectConn", cmbElectConn);
+    lblFilter = line(1, "Filtering", "lblFilter", cmbFilter);
+    lblChMode = line(2, "Channel", "lblChMode", cmbChMode);
+    lblUlc = line(3, "ULC measurement", "lblUlc", cmbUlc);
     btnApply = new QPushButton(QStringLiteral("Apply Configuration"), options);
     btnApply->setObjectName(QStringLiteral("btnApply"));
     btnApply->setToolTip(QStringLiteral("Apply Hardware Configuration"));
@@ -151,10 +154,10 @@ void TfAdvSettingsFrm::Init(TDeviceComm* comm) {
         Comm = comm;
         std::unique_ptr<instruments::IFormDevice> device =
             comm ? std::make_unique<TCommFormDevice>(*comm) : nullptr;
-        ElectConn->InitForDevice(cmbElectConn, nullptr, device.get());
-        Filter->InitForDevice(cmbFilter, nullptr, device.get());
-        ChMode->InitForDevice(cmbChMode, nullptr, device.get());
-        Ulc->InitForDevice(cmbUlc, nullptr, device.get());
+        ElectConn->InitForDevice(cmbElectConn, lblElectConn, device.get());
+        Filter->InitForDevice(cmbFilter, lblFilter, device.get());
+        ChMode->InitForDevice(cmbChMode, lblChMode, device.get());
+        Ulc->InitForDevice(cmbUlc, lblUlc, device.get());
         Device = std::move(device); // the lists were bound to the new one first
     });
     Filling = false;

@@ -65,6 +65,11 @@ private:
     QComboBox* cmbFilter = nullptr;
     QComboBox* cmbChMode = nullptr;
     QComboBox* cmbUlc = nullptr;
+    // The captions of the four lists; a list the instrument does not have is hidden with its caption.
+    QLabel* lblElectConn = nullptr;
+    QLabel* lblFilter = nullptr;
+    QLabel* lblChMode = nullptr;
+    QLabel* lblUlc = nullptr;
     QPushButton* btnApply = nullptr;
 };
 

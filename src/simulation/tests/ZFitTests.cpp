@@ -184,4 +184,27 @@ TEST(ZFitResultsText, ParameterRowsWithTheirDeviations) {
                   "Equivalent circuit:", "   R1", "   R1 = 1e3 Ohm", ""}));
 }
 
+TEST(ZFitColumns, TheImpedanceColumnsFollowTheTracesVariables) {
+    struct Case {
+        int X, Y, Re, MinusIm;
+    };
+    const Case cases[] = {
+        {4, 99, 100, 101},    // an impedance Zce variable on Y
+        {106, 5, 110, 111},   // Z21
+        {5, 113, 114, 115},   // Z32
+        {424, 5, 424, 425},   // the stack's impedance on X
+        {37, 425, 424, 425},  // and on Y, before the cell's own columns
+        {431, 4, 432, 433},   // WE-CE
+        {335, 365, 335, 365}, // the fifth element of a stack
+        {4, 390, 360, 390},   // the last one, by its Y
+        {37, 38, 37, 38},     // otherwise the cell's Re(Z) and -Im(Z)
+        {32, 36, 37, 38},
+    };
+    for (const Case& c : cases) {
+        const std::array<int, 4> vars = ImpedanceVariablesOf(c.X, c.Y);
+        EXPECT_EQ(vars[0], c.Re) << c.X << " " << c.Y;
+        EXPECT_EQ(vars[1], c.MinusIm) << c.X << " " << c.Y;
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "VqcFile.h"
 #include "foundation/LuLOG.h"
+#include "foundation/LuTechID.h"
 #include "techniques/model/Capabilities.h"
 #include "techniques/model/EncryptionFile.h"
 #include "techniques/model/KernelParameters.h"
@@ -65,7 +66,7 @@ bool TEncryptionFile::CheckFile(const std::string& fileName) const {
 
 std::string TKernelParameters::VqcFilePath() const {
     if (FParamFile.empty()) return {};
-    return IsSeries4Model(DeviceCode()) ? vqc::Series4FileName(FParamFile) : FParamFile;
+    return IsSeries4Model(DeviceCode()) ? foundation::CvtToXLQ4vqcFile(FParamFile) : FParamFile;
 }
 
 bool TKernelParameters::GetValueVQCFile(const std::string& name, int32_t& value) const {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <functional>
 
@@ -113,6 +114,34 @@ TEST_F(ExpTextWinTest, LoopSelectionsWriteOneFilePerIndex) {
         EXPECT_FALSE(platform::FileExists(Path(name + ".kxt")));
         EXPECT_EQ(w.ProgressBar1->value(), 100);
     }
+}
+
+// Moving through the list with the arrow keys shows each file's own choice and indexes, and what is
+// typed goes to the file shown.
+TEST_F(ExpTextWinTest, EachFileShowsItsOwnSelectionWhenTheListMoves) {
+    const std::string a = Cv("ka.kxr", 4, 4), b = Cv("kb.kxr", 4, 4);
+    TExpTextWin w;
+    w.AddFile(a);
+    w.AddFile(b);
+    w.cbHLightSel->setCurrentIndex(w.cbHLightSel->findText("loop")); // b: loops, no index yet
+    QTest::keyClick(w.ListBox1, Qt::Key_Up);
+    ASSERT_EQ(w.ListBox1->currentRow(), 0);
+    EXPECT_EQ(w.cbHLightSel->currentText().toStdString(), "all");
+    ChooseLoops(w, "0-1");
+    QTest::keyClick(w.ListBox1, Qt::Key_Down);
+    ASSERT_EQ(w.ListBox1->currentRow(), 1);
+    EXPECT_EQ(w.cbHLightSel->currentText().toStdString(), "loop");
+    EXPECT_EQ(w.tHLightSel->text().toStdString(), "");
+    QTest::keyClick(w.ListBox1, Qt::Key_Up);
+    EXPECT_EQ(w.tHLightSel->text().toStdString(), "0-1");
+    EXPECT_EQ(w.FileRecords()[0].Text, "0-1");
+    EXPECT_EQ(w.FileRecords()[1].Text, "");
+    w.bExport->click();
+    EXPECT_TRUE(platform::FileExists(Path("ka_0.kxt")));
+    EXPECT_TRUE(platform::FileExists(Path("ka_1.kxt")));
+    EXPECT_FALSE(platform::FileExists(Path("ka_2.kxt")));
+    EXPECT_TRUE(platform::FileExists(Path("kb.kxt")));
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 TEST_F(ExpTextWinTest, SelectionFaultsAsk) {

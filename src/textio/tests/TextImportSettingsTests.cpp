@@ -24,7 +24,7 @@ TEST(TextImportSettings, ColumnsAreClampedAndTheSeparatorRoundTrips) {
         int ExpectedCurrent;
     };
     for (const TCase& c : {TCase{"0", "5", 1, 1}, TCase{"200", "150", 116, 116}, TCase{"4", "9", 4, 4},
-                           TCase{"4", "0", 4, 1}}) {
+                           TCase{"4", "0", 4, 1}, TCase{"300", "260", 116, 116}, TCase{"-1", "-3", 1, 1}}) {
         tmp.WriteFile("import.ini", std::string("[Text Importation]\r\nNumberOfColmuns=") + c.Columns +
                                         "\r\nCurrentColumn=" + c.Current + "\r\nCol1=31\r\nCol2=30\r\n");
         ASSERT_TRUE(lu::foundation::LoadUserSettings(path, {&section}));
@@ -39,6 +39,12 @@ TEST(TextImportSettings, ColumnsAreClampedAndTheSeparatorRoundTrips) {
     ASSERT_TRUE(lu::foundation::LoadUserSettings(path, {&section}));
     EXPECT_EQ(values.ColumnVariables[0], 18);
     EXPECT_EQ(values.ColumnSeparator, ';');
+    // Numbers beyond a byte are beyond the list too, not another entry of it.
+    tmp.WriteFile("import.ini", "[Text Importation]\r\nNumberOfColmuns=2\r\nCol1=287\r\nCol2=-226\r\n");
+    ASSERT_TRUE(lu::foundation::LoadUserSettings(path, {&section}));
+    EXPECT_EQ(values.ColumnVariables[0], 18);
+    EXPECT_EQ(values.ColumnVariables[1], 18);
+    values.ColumnSeparator = ';';
     ASSERT_TRUE(lu::foundation::SaveUserSettings(path, {&section}));
     EXPECT_EQ(lu::platform::TIniFile(path).ReadString("Text Importation", "ColumnSeparator", ""), ";");
     for (const char separator : {'\t', ' '}) {

@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -128,6 +129,7 @@ TExpTextWin::TExpTextWin(QWidget* parent) : QDialog(parent) {
     lcond->setObjectName("lcond");
     ne_cond_k = new foundation::TNumEdit(format);
     ne_cond_k->setObjectName("ne_cond_k");
+    ne_cond_k->ValueReal = true; // a cell constant in cm-1 has decimals
     ne_cond_k->SetValueDigits(3);
     ne_cond_k->SetValuePrecision(0.001);
     lcond_unit = new QLabel("cm-1", format);
@@ -192,7 +194,8 @@ TExpTextWin::TExpTextWin(QWidget* parent) : QDialog(parent) {
     connect(bUndo, &QPushButton::clicked, this, [this] { bUndoClick(); });
     connect(bExport, &QPushButton::clicked, this, [this] { bExportClick(); });
     connect(bClose, &QPushButton::clicked, this, [this] { accept(); });
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
+    // The arrow keys move the selected line as a click does.
+    connect(ListBox1, &QListWidget::currentRowChanged, this, [this] { ListBox1Click(); });
     connect(cSameUnits, &QCheckBox::clicked, this, [this] { cSameUnitsClick(); });
     connect(cbHLightSel, &QComboBox::currentIndexChanged, this, [this] { cbHLightSelChange(); });
     connect(tHLightSel, &QLineEdit::textChanged, this, [this] { tHLightSelChange(); });
@@ -308,11 +311,12 @@ void TExpTextWin::bRemoveClick() {
         return;
     }
     RemovedNames.push_back(Text(ListBox1->item(index)->text()));
-    delete ListBox1->takeItem(index);
+    // The record goes first: the line that takes the place shows its own.
     if (index < static_cast<int>(Records.size())) {
         RemovedRecords.push_back(Records[static_cast<size_t>(index)]);
         Records.erase(Records.begin() + index);
     }
+    delete ListBox1->takeItem(index);
     ListBox1->setCurrentRow(index < ListBox1->count() ? index : ListBox1->count() - 1);
     UpdateUndoRemove();
     ListBox1Click();
@@ -367,6 +371,11 @@ void TExpTextWin::ListBox1Click() {
         },
         Controls());
     if (record.Selection.Kind == datafiles::TLoopCycleSelection::All) record.Text.clear();
+    {
+        // The edit shows this file's indexes, also none; showing them changes no record.
+        const QSignalBlocker quiet(tHLightSel);
+        tHLightSel->setText(platform::FromWin1252(record.Text));
+    }
     const bool enable = !cAllinOne->isChecked() && SelectedHasChoices;
     gbCyclesLoopsSel->setEnabled(enable);
     cSameUnits->setEnabled(enable);
@@ -460,7 +469,11 @@ void TExpTextWin::ExportFiles() {
     options.TextExportKcell = static_cast<float>(ne_cond_k->Value());
     const int lines = std::min<int>(ListBox1->count(), static_cast<int>(Records.size()));
     for (int i = 0; i < lines; ++i) {
-        ListBox1->setCurrentRow(i);
+        {
+            // The line being exported is shown selected; its controls stay as they are.
+            const QSignalBlocker quiet(ListBox1);
+            ListBox1->setCurrentRow(i);
+        }
         const std::string file = Text(ListBox1->item(i)->text());
         if (file.empty()) continue;
         TExportFileSelection& record = Records[static_cast<size_t>(i)];
