@@ -70,8 +70,9 @@ void TFileSection::Read(const TIniFileP& ini) {
     TUserSettings& s = Values;
     s.SameFileUnits = ini.ReadBool(sec, "SameFileUnits", true);
     s.LoadPath = ReadIniText(ini, sec, "LoadPath", platform::ExecutableFolder() + "Ondrix Luvenor Data/");
-    // The remembered folder is the data folder the open dialogs start in and store back into.
-    SetDataFolder(s.LoadPath);
+    // The remembered folder is the data folder the open dialogs start in and store back into; one that
+    // is gone leaves the data folder the program chose.
+    if (ini.ValueExists(sec, "LoadPath") && platform::FolderExists(s.LoadPath)) SetDataFolder(s.LoadPath);
     s.LoadFilterIndex = static_cast<int16_t>(ini.ReadInteger(sec, "LoadFilterIndex", 1));
     s.SaveFilterIndex = static_cast<int16_t>(ini.ReadInteger(sec, "SaveFilterIndex", 1));
     s.LoadSetFilterIndex = static_cast<int16_t>(ini.ReadInteger(sec, "LoadSetFilterIndex", 1));

@@ -92,6 +92,17 @@ TEST_F(OptionsFileApp, TheLastDataFolderOutlivesTheProgram) {
     ShowMainWindow();
     EXPECT_EQ(foundation::DataFolder(), folder);
     EXPECT_EQ(graphs::GraphWinManager().LoadPath(), folder);
+
+    // A remembered folder that is gone leaves the data folder the program chose.
+    Program->MainForm().close();
+    std::filesystem::remove_all(folder);
+    Program.reset();
+    FinaliseSubsystems();
+    Started = false;
+    Start();
+    ShowMainWindow();
+    EXPECT_NE(foundation::DataFolder(), folder);
+    EXPECT_TRUE(std::filesystem::is_directory(foundation::DataFolder()));
 }
 
 } // namespace lu::app::test
