@@ -18,6 +18,7 @@
 #include "datafiles/DataFileWriter.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/LeBytes.h"
+#include "datafiles/ModularFile.h"
 #include "datafiles/ProcessedFiles.h"
 #include "datafiles/StoredParamBlocks.h"
 #include "datafiles/Services.h"
@@ -178,6 +179,23 @@ bool Companions(const fs::path& folder, const fs::path& dataFiles) {
     };
     if (!fuzz::WriteSampleDataFile(raw)) return false;
     bool ok = build({4, 6, 8}, "run1.~kxp") && build({4, 6, 7, 13}, "run2.~kxp");
+    // A companion whose slots after its listed ids hold ids the catalogue does not know.
+    if (ok) {
+        std::vector<datafiles::TModuleEntry> modules;
+        std::string error;
+        std::ifstream in(folder / "run1.~kxp", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (datafiles::ListModules((folder / "run1.~kxp").string(), modules, error) && !modules.empty()) {
+            const size_t firstId = static_cast<size_t>(modules[0].DataPos) + 5;
+            const size_t listed = static_cast<uint8_t>(bytes[firstId - 1]);
+            // The slot at `listed` ends the list; those after it take the unknown ids.
+            for (const auto& [slot, junk] :
+                 {std::pair<size_t, uint16_t>{listed + 1, 1028}, {listed + 2, 0xFFFF}})
+                if (firstId + 2 * slot + 1 < bytes.size())
+                    datafiles::PutU16(reinterpret_cast<uint8_t*>(&bytes[firstId + 2 * slot]), junk);
+            std::ofstream(folder / "unknown-ids.~kxp", std::ios::binary) << bytes;
+        }
+    }
     std::vector<fs::path> recorded;
     for (const auto& entry : fs::directory_iterator(dataFiles))
         if (entry.path().extension() == ".kxr") recorded.push_back(entry.path());

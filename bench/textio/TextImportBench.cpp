@@ -3,9 +3,13 @@
 // LU_BENCH_DIR (a temporary folder when unset) as "import-1m.txt"; import_vs_pandas.py reads the same
 // file with pandas and prints the ratio of the two times (goal: at most 0.5). The same for the
 // program's own text data file of that size opened as a data file ("own-1m.kxt", own_text_vs_pandas.py).
+// Three texts without a title line (dashes, Cyrillic text, NUL bytes) are refused within half a second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +109,62 @@ void ConvertOwnTextMillionLines(benchmark::State& state) {
     std::filesystem::remove(output);
 }
 BENCHMARK(ConvertOwnTextMillionLines)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+
+// Texts without a title line that once held the window for seconds to minutes: every character tried
+// every title. Each must now be refused within half a second (the limit the ratio is printed against).
+constexpr double kHostileLimitSeconds = 0.5;
+
+std::string HostileText(int kind) {
+    switch (kind) {
+    case 0: { // 400 KB of dashes in lines of 80
+        std::string line(80, '-');
+        std::string text;
+        while (text.size() < 400'000)
+            text += line + "\r\n";
+        return text;
+    }
+    case 1: { // 348 KB of Cyrillic text (UTF-8 bytes), words and lines
+        const std::string word = "\xD0\xBF\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 ";
+        std::string text;
+        while (text.size() < 348'000)
+            text += text.size() % 1000 < word.size() ? word + "\r\n" : word;
+        return text;
+    }
+    default: // 3 MB of NUL bytes: one line
+        return std::string(3'000'000, '\0');
+    }
+}
+
+void ImportHostileText(benchmark::State& state) {
+    static const char* const kNames[] = {"dashes", "cyrillic", "nul"};
+    const int kind = static_cast<int>(state.range(0));
+    std::unique_ptr<lu::test::TTempProgramFolder> temp;
+    const std::string folder = BenchFolder(temp);
+    const std::string input = folder + "hostile-" + kNames[kind] + ".txt";
+    std::ofstream(input, std::ios::binary) << HostileText(kind);
+    lu::test::TScriptedMessageBoxes boxes;
+    boxes.AllowUnscripted();
+    lu::foundation::InitialiseSettingChoices();
+    lu::foundation::UserSettings() = lu::foundation::TUserSettings{};
+    double best = 1e9, bestCpu = 1e9;
+    for (auto _ : state) {
+        const auto wall = std::chrono::steady_clock::now();
+        const std::clock_t cpu = std::clock();
+        if (lu::textio::TextDataConverter().ImportForeignText(input, folder + "hostile.kxr",
+                                                              lu::textio::kFmtGamry)) {
+            state.SkipWithError("a text without titles was imported");
+            break;
+        }
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - wall).count());
+        bestCpu = std::min(bestCpu, double(std::clock() - cpu) / CLOCKS_PER_SEC);
+    }
+    std::fprintf(stderr,
+                 "%-8s refused in %.3f s elapsed, %.3f s processor: %.3f and %.3f of the %.1f s limit\n",
+                 kNames[kind], best, bestCpu, best / kHostileLimitSeconds, bestCpu / kHostileLimitSeconds,
+                 kHostileLimitSeconds);
+    std::filesystem::remove(input);
+}
+BENCHMARK(ImportHostileText)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 } // namespace
 

@@ -60,20 +60,23 @@ std::string FitResultsFileName(const std::string& dataFile) {
 }
 
 bool AppendFitResults(const std::string& fitFile, const TTextLines& block) {
-    std::error_code ec;
-    std::string text;
-    if (std::filesystem::exists(fitFile, ec)) {
-        std::optional<std::string> old = platform::ReadWholeFile(fitFile);
-        if (!old) return false;
-        text = std::move(*old);
-        // A line cut short (a save that failed half-way before saves were made whole) gets its end, so
-        // that the new block's header starts a line.
-        if (!text.empty() && text.back() != '\n') text += "\r\n";
-    } else {
-        text = std::string(kFitResultsHead) + "\r\n\r\n";
-    }
-    text += JoinResultsLines(block);
-    return platform::ReplaceFileAtomically(fitFile, text);
+    // Under the lock every writer of the file takes, so that a block another copy of the program adds
+    // meanwhile is kept.
+    return platform::UpdateFileUnderLock(fitFile,
+                                         [&](const std::string* current) -> std::optional<std::string> {
+                                             std::string text;
+                                             if (current) {
+                                                 text = *current;
+                                                 // A line cut short (a save that failed half-way before saves
+                                                 // were made whole) gets its end, so that the new block's
+                                                 // header starts a line.
+                                                 if (!text.empty() && text.back() != '\n') text += "\r\n";
+                                             } else {
+                                                 text = std::string(kFitResultsHead) + "\r\n\r\n";
+                                             }
+                                             text += JoinResultsLines(block);
+                                             return text;
+                                         });
 }
 
 std::string FitResultsSaveFailure(const std::string& fitFile) {

@@ -132,6 +132,9 @@ bool OpenDataFileHeader(int handle, const TModuleTable& table, const std::string
     rec.FileName = fileName.substr(0, 255);
     rec.DataOffset = static_cast<int32_t>(pos + hsize);
     CalcFromXLQheader(header, rec.PointSize, rec.VarOffsets, false);
+    // The slots after the listed ids are no part of the list: what a damaged file holds there would
+    // become variables of the list as soon as one is added to it.
+    std::fill(header.VarIds.begin() + header.NbVar, header.VarIds.end(), uint16_t{0});
     dataSize = static_cast<int64_t>(mh.Length) - hsize;
     if (header.NbVar == 0 || rec.PointSize <= 0) return refuse("The data module lists no variable.");
     // The width of an id the catalogue does not know is unknown: guessing one would read every later

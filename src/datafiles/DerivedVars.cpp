@@ -21,7 +21,7 @@ constexpr double kFaradayMAh = 26801.5;
 constexpr float kNoResistance = 3.4e38f;
 
 bool Stored(const TColumnMap& m, int id) {
-    return m[static_cast<size_t>(id)] > 0;
+    return id >= 1 && id <= kMaxVarId && m[static_cast<size_t>(id)] > 0;
 }
 
 // A quotient that is 0 where it cannot be taken (zero denominator, overflow, NaN).

@@ -128,7 +128,8 @@ bool TIniOptions::Save(const std::string& path) {
         ini.WriteBool("Configuration", "Browser", Browser);
         ini.WriteInteger("IHM", "SplitterGraphSize", SplitterGraphSize);
         ini.WriteInteger("IHM", "SplitterBrowserSize", SplitterBrowserSize);
-        if (!ini.UpdateFile()) throw EResult::CreateText("Cannot write " + path);
+        if (!ini.UpdateFile())
+            throw EResult::CreateText("Cannot write " + path + ": " + ini.LastUpdateError());
         return true;
     });
 }

@@ -202,7 +202,8 @@ bool SaveUserSettings(const std::string& path, const TSettingsSections& sections
     return Guarded("", "SaveUserSettings", {path}, false, [&] {
         TIniFileP ini(path);
         WriteSettingsSections(ini, sections);
-        if (!ini.UpdateFile()) throw EResult::CreateText("Cannot write " + path);
+        if (!ini.UpdateFile())
+            throw EResult::CreateText("Cannot write " + path + ": " + ini.LastUpdateError());
         return true;
     });
 }

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/NamedMutex.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -62,7 +64,7 @@ bool CreateEmptyFile(const std::string& path) {
     return true;
 }
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& contents) {
+bool ReplaceFileAtomically(const std::string& path, const std::string& contents, std::string* reason) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
     // A short name of fixed length: one made from the target's name would exceed the longest name the
@@ -70,17 +72,46 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents)
     std::string tmpl = folder + ".~luXXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
+    const auto failed = [&] {
+        if (reason) *reason = LastErrorText();
+        return false;
+    };
     const int fd = ::mkstemp(name.data());
-    if (fd < 0) return false;
+    if (fd < 0) return failed();
     bool ok = WriteAll(fd, contents);
+    if (!ok && reason) *reason = LastErrorText();
     // Keep the permissions of the file being replaced, else the usual ones.
     struct stat st {};
     ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
+    if (ok && ::fsync(fd) != 0) ok = failed();
+    if (::close(fd) != 0 && ok) ok = failed();
+    if (ok && std::rename(name.data(), path.c_str()) != 0) ok = failed();
     if (!ok) ::unlink(name.data());
     return ok;
+}
+
+bool UpdateFileUnderLock(const std::string& path,
+                         const std::function<std::optional<std::string>(const std::string* current)>& change,
+                         std::string* reason) {
+    const auto refuse = [&](std::string why) {
+        if (reason) *reason = std::move(why);
+        return false;
+    };
+    // The name the settings writer has always used, so that every copy of the program shares the lock.
+    TNamedMutex lock("ini-" + path);
+    if (!lock.Acquire(std::chrono::milliseconds(1000))) return refuse("another program keeps the file busy");
+    struct TRelease {
+        TNamedMutex& Lock;
+        ~TRelease() { Lock.Release(); }
+    } release{lock};
+    std::error_code ec;
+    const bool exists = !path.empty() && std::filesystem::exists(std::filesystem::path(path), ec);
+    std::optional<std::string> current = exists ? ReadWholeFile(path) : std::optional<std::string>("");
+    if (!current) return refuse(LastErrorText());
+    const std::optional<std::string> next = change(exists ? &*current : nullptr);
+    if (!next) return refuse("the file's content was refused");
+    if (exists && *next == *current) return true;
+    return ReplaceFileAtomically(path, *next, reason);
 }
 
 std::string CreateUniqueTempFile(const std::string& folder, const std::string& prefix) {

@@ -1,6 +1,7 @@
 #pragma once
 // Small file facilities: whole-file reads, atomic replacement, unique temporary names, size.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,20 @@ std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Replaces the file with `contents`: written to a temporary file in the same folder (".~lu" and six
 // characters, whatever the length of the target's name), flushed, then renamed over the target, so a
-// crash leaves either the old or the new file. False on failure (the old file is then untouched).
-bool ReplaceFileAtomically(const std::string& path, const std::string& contents);
+// crash leaves either the old or the new file. False on failure (the old file is then untouched), with
+// the system's reason in `reason`.
+bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
+                           std::string* reason = nullptr);
+
+// Rewrites a file that several programs may change (the settings, the fit results): under the named lock
+// of its path, which every such writer takes (waited for at most a second), it is read, `change` makes
+// its new text from the present one (nullptr when there is no file yet; nothing to make it refuses), and
+// the file is replaced atomically unless the text stayed the same. Other processes' changes made
+// meanwhile are thus never lost. False with the reason in `reason` when the lock is not had in time,
+// the file cannot be read, `change` refuses or the replacement fails; the file is then untouched.
+bool UpdateFileUnderLock(const std::string& path,
+                         const std::function<std::optional<std::string>(const std::string* current)>& change,
+                         std::string* reason = nullptr);
 
 // Creates a new empty file with a unique name "<prefix>XXXXXX.tmp" in the folder and returns its
 // path; empty on failure.

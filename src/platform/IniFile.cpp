@@ -571,27 +571,22 @@ void TIniFile::EraseSection(std::string_view section) {
 
 bool TIniFile::UpdateFile() {
     if (Pending.empty()) return true;
-    TNamedMutex lock("ini-" + Path);
-    if (!lock.Acquire(std::chrono::milliseconds(1000))) return false;
-    bool ok = false;
-    std::string current;
-    const bool exists = PathExists(Path);
-    const auto bytes = exists ? ReadWholeFile(Path) : std::optional<std::string>(std::string());
-    if (bytes) {
-        current = *bytes;
-        auto lines = std::make_unique<TText>(current);
-        for (const auto& c : Pending)
-            lines->Apply(c);
-        const std::string next = lines->Join();
-        ok = (exists && next == current) || ReplaceFileAtomically(Path, next);
-        if (ok) {
-            Lines = std::move(lines);
-            Pending.clear();
-            FileExisted = true;
-            FileReadable = true;
-        }
+    std::unique_ptr<TText> lines;
+    const bool ok = UpdateFileUnderLock(
+        Path,
+        [&](const std::string* current) -> std::optional<std::string> {
+            lines = std::make_unique<TText>(current ? *current : std::string());
+            for (const auto& c : Pending)
+                lines->Apply(c);
+            return lines->Join();
+        },
+        &LastError);
+    if (ok) {
+        Lines = std::move(lines);
+        Pending.clear();
+        FileExisted = true;
+        FileReadable = true;
     }
-    lock.Release();
     return ok;
 }
 

@@ -95,6 +95,8 @@ public:
     // is not had within one second, or the file cannot be written; the file is then unchanged and
     // the writes stay pending.
     bool UpdateFile();
+    // Why the last UpdateFile failed (the system's reason, e.g. "Permission denied").
+    const std::string& LastUpdateError() const { return LastError; }
     // The bytes of the file as this object sees it (its own writes applied).
     std::string Contents() const;
 
@@ -112,6 +114,7 @@ private:
     bool FileReadable = true;
     std::unique_ptr<TText> Lines;
     std::vector<TChange> Pending;
+    std::string LastError;
 };
 
 } // namespace lu::platform

@@ -405,50 +405,7 @@ bool ParseVoltamasterTitle(const std::string& line, TImportLayout& layout) {
     return true;
 }
 
-struct TTitleMatch {
-    size_t Length = 0;
-    int Id = 0;
-    float Factor = 1;
-    int CustomEntry = -1;   // entry of the custom units
-    int FuelCellEntry = -1; // entry of the fuel-cell titles
-};
-
-TTitleMatch LongestTitleAt(std::string_view rest, bool customAllowed) {
-    TTitleMatch best;
-    for (const TForeignTitle& t : kForeignColumnTitles) {
-        const std::string_view title(t.Title);
-        if (title.size() > best.Length && title.size() <= rest.size() &&
-            SameText(rest.substr(0, title.size()), title)) {
-            best = TTitleMatch{title.size(), t.Id, t.Factor};
-        }
-    }
-    for (int id = 1; id <= kMaxVarId; ++id) {
-        const std::string& name = VarCatalogue().VAR_NAME[static_cast<size_t>(id)];
-        if (name.size() > best.Length && name.size() <= rest.size() &&
-            TitleMatchesVarName(name, rest.substr(0, name.size()))) {
-            best = TTitleMatch{name.size(), id, 1};
-        }
-    }
-    if (!customAllowed) return best;
-    const auto& custom = foundation::CustomUnitList();
-    for (size_t k = 0; k < custom.size(); ++k) {
-        const std::string& title = custom[k];
-        if (title.size() > best.Length && title.size() <= rest.size() &&
-            TitleMatchesVarName(title, rest.substr(0, title.size()))) {
-            best = TTitleMatch{title.size(), 0, 1, static_cast<int>(k)};
-        }
-    }
-    for (size_t k = 0; k < FuelCellTitles.size(); ++k) {
-        const std::string_view title(FuelCellTitles[k]);
-        if (title.size() > best.Length && title.size() <= rest.size() &&
-            TitleMatchesVarName(std::string(title), rest.substr(0, title.size()))) {
-            best = TTitleMatch{title.size(), 0, 1, -1, static_cast<int>(k)};
-        }
-    }
-    return best;
-}
-
-bool ParseGeneralTitle(const std::string& line, TImportLayout& layout) {
+bool ParseGeneralTitle(const std::string& line, TImportLayout& layout, const TTitleIndex& titles) {
     std::vector<uint8_t> types;
     size_t p = 0;
     int c = 0;
@@ -458,8 +415,8 @@ bool ParseGeneralTitle(const std::string& line, TImportLayout& layout) {
             ++p;
             continue;
         }
-        TTitleMatch m =
-            LongestTitleAt(std::string_view(line).substr(p), layout.NextCustomId <= kLastCustomVarId);
+        TTitleIndex::TMatch m =
+            titles.LongestAt(std::string_view(line).substr(p), layout.NextCustomId <= kLastCustomVarId);
         if (m.Length == 0) {
             if (IsAsciiLetterOrDigit(ch)) return false;
             ++p;
@@ -853,7 +810,58 @@ bool TitleMatchesVarName(const std::string& name, std::string_view text) {
            SameText(n + "(" + u + ")", text);
 }
 
+TTitleIndex::TTitleIndex() {
+    for (const TForeignTitle& t : kForeignColumnTitles)
+        Add(t.Title, TMatch{0, t.Id, t.Factor}, false, false);
+    for (int id = 1; id <= kMaxVarId; ++id)
+        Add(VarCatalogue().VAR_NAME[static_cast<size_t>(id)], TMatch{0, id, 1}, false, true);
+    const auto& custom = foundation::CustomUnitList();
+    for (size_t k = 0; k < custom.size(); ++k)
+        Add(custom[k], TMatch{0, 0, 1, static_cast<int>(k)}, true, true);
+    for (size_t k = 0; k < FuelCellTitles.size(); ++k)
+        Add(FuelCellTitles[k], TMatch{0, 0, 1, -1, static_cast<int>(k)}, true, true);
+    // Longest first; titles of one length keep the order above, so the first that matches wins.
+    for (auto& entries : ByFirst)
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const TEntry& a, const TEntry& b) { return a.Match.Length > b.Match.Length; });
+}
+
+void TTitleIndex::Add(std::string_view title, const TMatch& match, bool custom, bool variants) {
+    if (title.empty()) return;
+    TEntry entry{std::string(title), match, custom};
+    entry.Match.Length = title.size();
+    std::vector<std::string> texts{entry.Text};
+    if (variants) {
+        // The other spellings TitleMatchesVarName takes, where they are as long as the title (a title
+        // is looked for as a text of its own length).
+        const std::string n = VarTitleName(entry.Text), u = VarTitleUnit(entry.Text);
+        for (std::string other : {n + " / " + u, n + " (" + u + ")", n + "(" + u + ")"})
+            if (other.size() == title.size() &&
+                std::none_of(texts.begin(), texts.end(),
+                             [&](const std::string& t) { return SameText(t, other); }))
+                texts.push_back(std::move(other));
+    }
+    for (std::string& text : texts) {
+        entry.Text = std::move(text);
+        ByFirst[static_cast<uint8_t>(Lower(entry.Text[0]))].push_back(entry);
+    }
+}
+
+TTitleIndex::TMatch TTitleIndex::LongestAt(std::string_view rest, bool customAllowed) const {
+    if (rest.empty()) return {};
+    for (const TEntry& e : ByFirst[static_cast<uint8_t>(Lower(rest[0]))])
+        if (e.Match.Length <= rest.size() && (customAllowed || !e.Custom) &&
+            SameText(rest.substr(0, e.Match.Length), e.Text))
+            return e.Match;
+    return {};
+}
+
 bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout) {
+    return ParseTitleLine(line, lineNumber, voltamaster, layout, TTitleIndex());
+}
+
+bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout,
+                    const TTitleIndex& titles) {
     layout.Reset();
     if (line.empty()) return false;
     if (ParseDigiElchTitle(line, layout)) {
@@ -867,7 +875,7 @@ bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, T
         }
         layout.Reset();
     }
-    if (!ParseGeneralTitle(line, layout)) {
+    if (!ParseGeneralTitle(line, layout, titles)) {
         layout.Reset();
         return false;
     }

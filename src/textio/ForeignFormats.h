@@ -132,10 +132,41 @@ inline bool IsNumberChar(char c) {
 // "n(u)".
 bool TitleMatchesVarName(const std::string& name, std::string_view text);
 
+// The titles a title line may name a column by (the other vendors' titles, the variable names of the
+// catalogue, the custom units and the fuel-cell titles), each with the texts of its own length that
+// match it, grouped by their first character without case and longest first: finding the title at a
+// place of a line looks only at those that begin with its character, so that a line is searched in
+// time proportional to its length. Made from the custom units as they stand.
+class TTitleIndex {
+public:
+    TTitleIndex();
+    // The longest title that `rest` begins with (ASCII case ignored); the first in the order above
+    // among titles of one length. Custom units and fuel-cell titles only when `customAllowed`.
+    struct TMatch {
+        size_t Length = 0; // 0: no title
+        int Id = 0;
+        float Factor = 1;
+        int CustomEntry = -1;   // entry of the custom units
+        int FuelCellEntry = -1; // entry of the fuel-cell titles
+    };
+    TMatch LongestAt(std::string_view rest, bool customAllowed) const;
+
+private:
+    struct TEntry {
+        std::string Text;
+        TMatch Match;
+        bool Custom = false;
+    };
+    void Add(std::string_view title, const TMatch& match, bool custom, bool variants);
+    std::array<std::vector<TEntry>, 256> ByFirst;
+};
+
 // Whether `line` (line number `lineNumber`, 1-based) is a title line; when it is, the layout
 // describes its columns, the recognised column types are written to the user settings' columns and
 // the line is reported to the import window (TextImportHooks().OnImportTitleLine). Otherwise the
-// layout is left empty.
+// layout is left empty. A search over many lines makes `titles` once; the form without it makes its own.
+bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout,
+                    const TTitleIndex& titles);
 bool ParseTitleLine(const std::string& line, int lineNumber, bool voltamaster, TImportLayout& layout);
 // The manual layout of the user settings.
 void BuildColumnVars(TImportLayout& layout);

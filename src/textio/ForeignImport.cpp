@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 #include "datafiles/DataFileWriter.h"
@@ -35,6 +36,9 @@ constexpr const char* kClass = "ImportText";
 constexpr int32_t kWriteCacheBytes = 65520;
 constexpr size_t kReadBlock = 65536;
 constexpr size_t kReportedLineLength = 255;
+// Lines looked at for a title line before the search gives up: the headers of other vendors' texts run
+// to some tens of lines, and a text that holds no title has no end to search.
+constexpr int kTitleSearchLineLimit = 10000;
 
 // The title line of a fuel-cell log (after its TABs became blanks) begins with this.
 constexpr std::string_view kFuelCellHeader = "Time (s) Tcell (\xB0"
@@ -170,11 +174,14 @@ private:
 struct TRunFailure {
     std::string First, Second;
 };
+struct TRunStopped {};
 
 class TImportRun {
 public:
-    TImportRun(const std::string& input, const std::string& output, int code, bool inverted)
-        : Input(input), GivenOutput(output), Inverted(inverted), Voltamaster(code == kFmtVoltamaster) {}
+    TImportRun(const std::string& input, const std::string& output, int code, bool inverted,
+               std::stop_token stop)
+        : Input(input), GivenOutput(output), Inverted(inverted), Voltamaster(code == kFmtVoltamaster),
+          Stop(std::move(stop)) {}
     ~TImportRun() { CloseAll(); }
 
     bool Run();
@@ -185,6 +192,7 @@ private:
             Pending = false;
             return true;
         }
+        if (Stop.stop_requested()) throw TRunStopped{};
         if (!Reader->Next(Line)) return false;
         ++LineNumber;
         if (const auto& hook = TextImportHooks().OnImportLine)
@@ -214,6 +222,8 @@ private:
     const std::string Input, GivenOutput;
     const bool Inverted;
     bool Voltamaster;
+    const std::stop_token Stop;
+    const TTitleIndex Titles;
     bool FuelCellLog = false, NextFromLog = false;
     bool IsLogFile = false;
     int64_t FileSize = 0, Progress = 0;
@@ -233,7 +243,7 @@ private:
 };
 
 bool TImportRun::FindTitleLine() {
-    while (NextLine()) {
+    for (int searched = 0; searched < kTitleSearchLineLimit && NextLine(); ++searched) {
         if (LineNumber == 1) {
             if (Line == "Ondrix ASCII FILE" || Line == "XLQ ASCII FILE")
                 Fail("The input file is has been created with Ondrix and can be opened directly with Ondrix.",
@@ -243,7 +253,7 @@ bool TImportRun::FindTitleLine() {
                 Voltamaster = true;
         }
         if (ReadProtocolLine(Line, Protocol)) continue;
-        if (ParseTitleLine(Line, LineNumber, Voltamaster, Layout)) {
+        if (ParseTitleLine(Line, LineNumber, Voltamaster, Layout, Titles)) {
             if (IsLogFile) {
                 std::string shown = Line;
                 std::replace(shown.begin(), shown.end(), '\t', ' ');
@@ -453,6 +463,12 @@ bool TImportRun::Run() {
         FinishOutputs();
         if (hooks.OnImportDone) hooks.OnImportDone();
         ok = true;
+    } catch (const TRunStopped&) {
+        // Stopped by the user: the output being written goes, as when a replacement is refused.
+        CloseFileSafe(Output);
+        if (!Current.empty() && IsOwnOutput(Current) && DataFileExists(Current))
+            platform::DeleteFile(Current);
+        if (hooks.OnImportAborted) hooks.OnImportAborted();
     } catch (const TRunFailure& failure) {
         CloseFileSafe(Output);
         if (!Current.empty() && IsOwnOutput(Current) && DataFileExists(Current))
@@ -590,11 +606,12 @@ std::vector<std::string> ReadForeignTextLines(const std::string& fileName, int32
 int32_t FindForeignTitleLine(const std::string& fileName, int32_t maxLines, bool voltamaster,
                              TImportLayout& layout, std::string& line) {
     int32_t number = 0;
+    const TTitleIndex titles;
     for (const std::string& text : ReadForeignTextLines(fileName, 1, maxLines)) {
         ++number;
         TProtocolNumbers protocol;
         if (ReadProtocolLine(text, protocol)) continue;
-        if (ParseTitleLine(text, number, voltamaster, layout)) {
+        if (ParseTitleLine(text, number, voltamaster, layout, titles)) {
             line = text;
             return number;
         }
@@ -611,9 +628,9 @@ char TitleLineSeparator(const std::string& line, char current) {
 }
 
 bool ImportForeignText(const std::string& inputName, const std::string& outputName, int formatCode,
-                       bool inverted) {
+                       bool inverted, std::stop_token stop) {
     return foundation::Guarded(kClass, "ImportForeignText", {inputName, outputName, formatCode}, false, [&] {
-        TImportRun run(inputName, outputName, formatCode, inverted);
+        TImportRun run(inputName, outputName, formatCode, inverted, std::move(stop));
         return run.Run();
     });
 }

@@ -7,6 +7,7 @@
 // opens a window itself (its one question and its failure box go through the message-box service).
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,8 +82,10 @@ char TitleLineSeparator(const std::string& line, char current);
 // `outputName`. `formatCode` 23 marks a Voltamaster file; `inverted`: the file's currents follow
 // positive reduction. True when the whole text was imported. An empty or unreadable input returns
 // false at once; other failures show their texts in a warning box and through OnImportMessage and
-// delete the output being written when this run created it (outputs completed before stay).
+// delete the output being written when this run created it (outputs completed before stay). A title
+// line is looked for in at most 10 000 lines after the previous block. `stop` ends the run between two
+// lines as a refused replacement does (OnImportAborted; the output being written is deleted).
 bool ImportForeignText(const std::string& inputName, const std::string& outputName, int formatCode,
-                       bool inverted);
+                       bool inverted, std::stop_token stop = {});
 
 } // namespace lu::textio

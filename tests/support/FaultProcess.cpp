@@ -1,5 +1,7 @@
 #include "FaultProcess.h"
 
+#include "OtherProcess.h"
+
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
@@ -29,8 +31,8 @@ EChildEnd RunInChild(const std::function<bool()>& prepare, const std::function<b
         if (!prepare()) ::_exit(kFaultRefused);
         ::_exit(body() ? kBodyTrue : kBodyFalse);
     }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return EChildEnd::NotStarted;
+    const int status = WaitForChildEnd(pid, std::chrono::minutes(2));
+    if (status == -1) return EChildEnd::NotStarted; // hung, killed by the wait
     if (WIFSIGNALED(status)) return EChildEnd::Killed;
     if (!WIFEXITED(status) || WEXITSTATUS(status) == kFaultRefused) return EChildEnd::NotStarted;
     return WEXITSTATUS(status) == kBodyTrue ? EChildEnd::Returned : EChildEnd::Failed;

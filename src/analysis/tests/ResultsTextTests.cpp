@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "FaultProcess.h"
+#include "OtherProcess.h"
 #include "analysis/FitResultsFile.h"
 #include "analysis/ResultsText.h"
 
@@ -91,6 +92,30 @@ TEST(ResultsText, IndentedSelectionWithCycleLine) {
     EXPECT_EQ(list[0], "   selection:");
     EXPECT_EQ(list[1], "      cycle: 2");
     EXPECT_EQ(list[8], "      total points = 29");
+}
+
+// Two copies of the program saving results to one file at the same moments keep every block of both.
+TEST(ResultsText, TwoProcessesAppendingKeepEveryBlock) {
+    QTemporaryDir dir;
+    const std::string fit = dir.path().toStdString() + "/shared.fit";
+    constexpr int kBlocks = 150;
+    const auto append = [&](const char* who) {
+        for (int i = 0; i < kBlocks; ++i)
+            if (!AppendFitResults(fit, LineFitResultsText(LineFitSelection(), who, std::to_string(i), "1",
+                                                          "03/07/25 14:05")))
+                return false;
+        return true;
+    };
+    lu::test::TOtherProcess other([&] { return append("other"); }, false);
+    EXPECT_TRUE(append("this"));
+    EXPECT_TRUE(other.WaitForAnswer());
+    const std::string text = ReadWholeFile(fit);
+    int blocks = 0;
+    for (size_t at = text.find("=== Line Fit"); at != std::string::npos;
+         at = text.find("=== Line Fit", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 2 * kBlocks);
+    EXPECT_EQ(text.rfind(kFitResultsHead, 0), 0u);
 }
 
 TEST(ResultsText, SaveIntoAMissingFolderFails) {

@@ -213,6 +213,68 @@ TEST_F(AppTest, ImportedCsvKeepsTheCurrentSign) {
 
 // The import window's filters were written for names that ignore case: the open dialog lists "data.txt"
 // under "*.TXT" and "run.o2w" under "*.O?W", and leaves out what no pattern takes.
+// A long import can be stopped: while it runs the Import button reads "Stop" and is the only control
+// that takes input; stopping lists the cancellation, leaves no half output, and gives the window back.
+// A long text without a title line ends with its message at once rather than holding the window.
+TEST_F(AppTest, ARunningImportStopsOnTheUsersWordAndATextWithoutTitlesEndsAtOnce) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const std::string input = Tmp.Root() + "long.txt", dashes = Tmp.Root() + "dashes.txt";
+    {
+        std::ofstream out(input, std::ios::binary);
+        out << "time/s\tEwe/V\tI/mA\r\n";
+        for (int i = 0; i < 20000; ++i)
+            out << i * 0.001 << "\t0.5\t0.001\r\n";
+        std::ofstream(dashes, std::ios::binary) << std::string(400'000, '-');
+    }
+    foundation::UserSettings().AutoDetectVariables = true;
+    TTextImportChooser chooser;
+    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+    platform::PlatformServices().FileChoosers.Bind(&chooser);
+    std::string during, after, stopped, refused;
+    bool closeEnabledDuring = true, closedDuring = false, closeEnabledAfter = false;
+    QTimer::singleShot(0, [&] {
+        auto* win = dynamic_cast<textio::TImportTextWin*>(QApplication::activeModalWidget());
+        if (!win) return ADD_FAILURE() << "no import window";
+        chooser.Answer.Files = {input};
+        chooser.Answer.FilterIndex = 22; // text files
+        Click(win, "bLoad");
+        auto* import = win->findChild<QPushButton*>(QStringLiteral("bImport"));
+        // Events go through from the run's first line: the user tries to close, then stops.
+        QTimer::singleShot(0, [&, win, import] {
+            during = import->text().toStdString();
+            closeEnabledDuring = win->findChild<QPushButton*>(QStringLiteral("bClose"))->isEnabled();
+            win->reject();
+            closedDuring = !win->isVisible();
+            import->click();
+        });
+        import->click();
+        after = import->text().toStdString();
+        closeEnabledAfter = win->findChild<QPushButton*>(QStringLiteral("bClose"))->isEnabled();
+        auto* list = win->findChild<QListWidget*>(QStringLiteral("lbImport"));
+        if (list && list->count() > 0) stopped = list->item(list->count() - 1)->text().toStdString();
+        chooser.Answer.Files = {dashes};
+        Click(win, "bLoad");
+        import->click();
+        if (list && list->count() > 0) refused = list->item(0)->text().toStdString();
+        Click(win, "bClose");
+    });
+    form.findChild<QAction*>(QStringLiteral("mnuImportDataFile"))->trigger();
+    platform::PlatformServices().FileChoosers.Bind(before);
+
+    EXPECT_EQ(during, "&Stop");
+    EXPECT_FALSE(closeEnabledDuring);
+    EXPECT_FALSE(closedDuring);
+    EXPECT_EQ(after, "&Import");
+    EXPECT_TRUE(closeEnabledAfter);
+    EXPECT_EQ(stopped, "Importation canceled by the user !");
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "long.kxr"));
+    EXPECT_EQ(refused, "Do not find variables titles into " + dashes + " !");
+    const std::vector<std::string> boxes = Boxes.Texts();
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Do not find variables titles into " + dashes + " !"}));
+    EXPECT_FALSE(std::filesystem::exists(Tmp.Root() + "dashes.kxr"));
+}
+
 TEST_F(AppTest, OpenDialogFiltersIgnoreCase) {
     const std::string folder = Tmp.Root() + "texts/";
     std::filesystem::create_directories(folder);

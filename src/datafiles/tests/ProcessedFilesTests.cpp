@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -288,6 +289,44 @@ TEST_F(ProcessedFilesTest, AFileCutInsideItsDataModuleCountsOnlyItsWholePoints) 
         EXPECT_EQ(r.ProcessedFailed, 0) << n;
         EXPECT_EQ(ph.NbPoints, whole) << n;
     }
+}
+
+// A companion whose slots after its listed ids hold what the catalogue does not know (1028, FF FF): once a
+// graph asks for a variable the companion lacks, it is added to the list, and those slots must not
+// become variables of it (they indexed the derived-variable tables out of their bounds).
+TEST_F(ProcessedFilesTest, IdsAfterTheListOfACompanionAreNoVariables) {
+    TRawFile raw;
+    MakeCa("run.kxr", 3, raw);
+    const std::string companion = Path("run.~kxp");
+    {
+        TFileVarRec ph;
+        TDataFileRec pr;
+        ASSERT_TRUE(BuildProcessedFile(Ids({7}), raw.Header, raw.Rec, pr, ph));
+        ASSERT_EQ(ph.NbVar, 1);
+    }
+    std::string bytes = Folder.ReadFile("run.~kxp");
+    std::vector<TModuleEntry> modules;
+    std::string error;
+    ASSERT_TRUE(ListModules(companion, modules, error)) << error;
+    ASSERT_EQ(modules.size(), 1u);
+    const size_t firstId = static_cast<size_t>(modules[0].DataPos) + 5; // after the count and NbVar
+    // Slot 1 ends the list (0); the slots after it hold what no list names.
+    for (const auto& [slot, junk] : {std::pair<size_t, uint16_t>{2, 1028}, {3, 0xFFFF}, {4, 4}})
+        PutU16(reinterpret_cast<uint8_t*>(&bytes[firstId + 2 * slot]), junk);
+    Folder.WriteFile("run.~kxp", bytes);
+
+    TFileVarRec h;
+    TDataFileRec r;
+    ASSERT_TRUE(OpenFileDataCache(companion, h, r));
+    EXPECT_EQ(h.NbVar, 1);
+    EXPECT_TRUE(std::all_of(h.VarIds.begin() + 1, h.VarIds.end(), [](uint16_t id) { return id == 0; }));
+    TFileVarRec ph;
+    TDataFileRec pr;
+    ASSERT_TRUE(BuildProcessedFile(Ids({7, 13}), raw.Header, raw.Rec, pr, ph));
+    EXPECT_EQ(raw.Rec.ProcessedFailed, 0);
+    ASSERT_EQ(ph.NbVar, 2);
+    EXPECT_EQ(ph.VarIds[0], 7);
+    EXPECT_EQ(ph.VarIds[1], 13);
 }
 
 TEST_F(ProcessedFilesTest, FailedBuildKeepsThePreviousHeaderAndRemovesWhatItWrote) {

@@ -440,11 +440,12 @@ TEST(RecordingLocks, TwoCopiesStartingTogetherNeverEmptyEachOthersFiles) {
         }
         return true;
     };
-    // This copy's thread waits for the start while the other copy is forked: it holds nothing then.
+    // The other copy is forked before this copy's thread starts: a child forked while a thread runs may
+    // inherit a lock that thread held (the allocator's) and wait for it for ever.
+    lu::test::TOtherProcess other([&] { return prepare('b'); }, false);
     std::atomic<bool> mine{false};
     std::thread here([&] { mine = prepare('a'); });
-    lu::test::TOtherProcess other([&] { return prepare('b'); });
     here.join();
-    EXPECT_TRUE(other.Holding()) << "the other copy saw its files change";
+    EXPECT_TRUE(other.WaitForAnswer()) << "the other copy saw its files change";
     EXPECT_TRUE(mine.load()) << "this copy saw its files change";
 }

@@ -338,14 +338,17 @@ TLayoutNode ReadLayoutTree(const std::string& fileName) {
     QXmlStreamReader reader(QByteArray::fromStdString(*text));
     TLayoutNode document;
     std::vector<TLayoutNode*> open = {&document};
-    int elements = 0;
+    // Texts, comments and instructions count as elements do: each costs as much to read.
+    int nodes = 0;
     while (!reader.atEnd()) {
-        switch (reader.readNext()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token != QXmlStreamReader::EndElement && token != QXmlStreamReader::EndDocument &&
+            !(token == QXmlStreamReader::Characters && reader.isWhitespace()) && ++nodes > kMaxLayoutElements)
+            throw foundation::EResult::CreateText("layout file with too many elements");
+        switch (token) {
         case QXmlStreamReader::StartElement: {
             if (static_cast<int>(open.size()) > kMaxLayoutNesting)
                 throw foundation::EResult::CreateText("layout file nested too deep");
-            if (++elements > kMaxLayoutElements)
-                throw foundation::EResult::CreateText("layout file with too many elements");
             TLayoutNode& e = open.back()->AddChild(reader.name().toString());
             for (const QXmlStreamAttribute& a : reader.attributes())
                 e.Attributes.emplace_back(a.qualifiedName().toString(), a.value().toString());
@@ -431,8 +434,9 @@ bool TMGR::SaveToXML(const std::string& fileName) const {
             windows.SetAttribute(QStringLiteral("Num"), QString::number(i + 1));
             if (!Windows[i] || !Windows[i]->SaveToXML(windows)) return false;
         }
-        if (!platform::ReplaceFileAtomically(fileName, WriteLayoutTree(*root)))
-            throw foundation::EResult::CreateText("cannot write the file");
+        std::string reason;
+        if (!platform::ReplaceFileAtomically(fileName, WriteLayoutTree(*root), &reason))
+            throw foundation::EResult::CreateText("cannot write the file: " + reason);
         return true;
     });
 }

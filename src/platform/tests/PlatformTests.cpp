@@ -5,6 +5,7 @@
 #include "platform/Win1252.h"
 #include "platform/ui/QtText.h"
 
+#include "OtherProcess.h"
 #include "TempProgramFolder.h"
 
 #include <atomic>
@@ -272,45 +273,28 @@ TEST(NamedMutex, AWaiterOnARemovedFileTakesTheNewOne) {
 
 TEST(NamedMutex, AnotherProcessHoldingTheLockTimesUsOut) {
     const std::string name = "test-process-" + std::to_string(::getpid());
-    int pipefd[2];
-    ASSERT_EQ(::pipe(pipefd), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    lu::test::TOtherProcess other([&] {
         TNamedMutex m(name);
-        m.Acquire(std::chrono::milliseconds(1000));
-        char c = 'x';
-        (void)!::write(pipefd[1], &c, 1);
-        ::usleep(600 * 1000);
-        ::_exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(pipefd[0], &c, 1), 1);
+        return m.Acquire(std::chrono::milliseconds(1000)); // held until the process ends
+    });
+    ASSERT_TRUE(other.Holding());
     TNamedMutex m(name);
     EXPECT_FALSE(m.Acquire(std::chrono::milliseconds(100)));
-    EXPECT_TRUE(m.Acquire(std::chrono::milliseconds(3000))); // the child ends and the lock is freed
+    other.Quit(); // the process ends without releasing: the lock is freed with it
+    EXPECT_TRUE(m.Acquire(std::chrono::milliseconds(3000)));
     m.Release();
-    ::waitpid(child, nullptr, 0);
 }
 
 TEST(InstanceMarker, AnotherCopyOfTheSameInstallationIsSeenOurOwnMarkIsNot) {
     const std::string installation = "/opt/test-instance-" + std::to_string(::getpid()) + "/bin/";
-    int ready[2], quit[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(quit), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
+    lu::test::TOtherProcess other([&] {
         lu::platform::MarkRunningInstance(installation);
-        char c = 'x';
-        (void)!::write(ready[1], &c, 1);
-        (void)!::read(quit[0], &c, 1);
-        ::_exit(0);
-    }
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        return true;
+    });
+    ASSERT_TRUE(other.Holding());
     EXPECT_TRUE(lu::platform::IsOtherInstanceRunning(installation));
     EXPECT_TRUE(lu::platform::IsOtherInstanceRunning(installation)); // asking keeps our own mark
     EXPECT_FALSE(lu::platform::IsOtherInstanceRunning(installation + "other/"));
-    (void)!::write(quit[1], &c, 1);
-    ::waitpid(child, nullptr, 0);
+    other.Quit();
     EXPECT_FALSE(lu::platform::IsOtherInstanceRunning(installation)); // the other copy has ended
 }

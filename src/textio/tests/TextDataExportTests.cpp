@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numeric>
 #include <vector>
@@ -26,7 +27,10 @@
 #include "platform/Services.h"
 #include "textio/NumberTexts.h"
 #include "textio/SettingsDescription.h"
+#include "textio/ExportTarget.h"
 #include "textio/TextDataExport.h"
+#include "platform/FileLocks.h"
+#include "platform/Files.h"
 
 using namespace lu;
 using namespace lu::textio;
@@ -555,6 +559,12 @@ TEST_F(TextDataExportTest, FullDiskOrKillLeavesTheEarlierTarget) {
     if (killed == test::EChildEnd::NotStarted) GTEST_SKIP() << "this system refuses to kill at a rename";
     EXPECT_EQ(killed, test::EChildEnd::Killed);
     EXPECT_EQ(Folder.ReadFile("kept.kxt"), earlier);
+    // The killed export's temporary stays until the next export, which removes it once it is stale.
+    ASSERT_EQ(temporaries(), 1);
+    for (const auto& entry : std::filesystem::directory_iterator(Folder.Root()))
+        if (entry.path().filename().string().starts_with(".~"))
+            std::filesystem::last_write_time(entry.path(), std::filesystem::file_time_type::clock::now() -
+                                                               std::chrono::minutes(5));
     // The cut data file asks its repair question (answered No) before the whole text takes the place.
     std::filesystem::resize_file(file, std::filesystem::file_size(file) - 20);
     // The whole text then takes the place of the earlier file, with its permissions.
@@ -564,6 +574,7 @@ TEST_F(TextDataExportTest, FullDiskOrKillLeavesTheEarlierTarget) {
     ASSERT_TRUE(WriteTextDataFile(target, file, request));
     EXPECT_EQ(fs::status(target).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(temporaries(), 0);
     const auto lines = SplitCrLf(Folder.ReadFile("kept.kxt"));
     ASSERT_EQ(lines.size(), 3u + kKeptPoints - 1);
     EXPECT_EQ(lines.back().substr(0, 8), "9999.00\t");
@@ -826,3 +837,31 @@ TEST(TextValueFormatTest, AwkwardValuesMatchTheExactPrinter) {
 }
 
 } // namespace
+
+// A temporary that an export still holds (another copy of the program writing into the same folder) is
+// never taken for a killed export's, however long ago it was written; a free one of another naming stays.
+TEST(ExportTarget, OnlyFreeStaleTemporariesOfItsOwnNamingGo) {
+    namespace fs = std::filesystem;
+    lu::test::TTempProgramFolder folder;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(5);
+    const std::string held = folder.Root() + ".~kxtAAAAAA.tmp", free = folder.Root() + ".~kxtBBBBBB.tmp",
+                      other = folder.Root() + ".~kxdCCCCCC.tmp", recent = folder.Root() + ".~kxtDDDDDD.tmp";
+    for (const std::string& name : {held, free, other, recent}) {
+        folder.WriteFile(fs::path(name).filename().string(), "half an export");
+        if (name != recent) fs::last_write_time(name, old);
+    }
+    const int lock = platform::OpenFileForLocks(held, false);
+    ASSERT_TRUE(platform::TryLockWholeFile(lock));
+    const auto write = [](const std::string& written, std::string&) {
+        return static_cast<bool>(std::ofstream(written, std::ios::binary) << "new text\r\n");
+    };
+    ASSERT_TRUE(WriteExportTarget(folder.Root() + "a.kxt", ".~kxt", write));
+    EXPECT_TRUE(fs::exists(held));
+    EXPECT_FALSE(fs::exists(free));
+    EXPECT_TRUE(fs::exists(other));
+    EXPECT_TRUE(fs::exists(recent));
+    platform::CloseFileForLocks(lock);
+    ASSERT_TRUE(WriteExportTarget(folder.Root() + "a.kxt", ".~kxt", write));
+    EXPECT_FALSE(fs::exists(held));
+    EXPECT_EQ(folder.ReadFile("a.kxt"), "new text\r\n");
+}

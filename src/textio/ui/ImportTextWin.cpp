@@ -1,6 +1,7 @@
 #include "textio/ui/ImportTextWin.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -45,6 +46,7 @@ constexpr int kPreviewLines = 5;
 constexpr int kListNameLength = 20;
 // The lines of a loaded text in which its title line is looked for before the import runs.
 constexpr int32_t kTitleSearchLines = 100;
+constexpr qint64 kEventsEveryMs = 100; // how often a run lets the window's events through
 
 void DefaultBeep() {
     platform::MessageBoxes().Beep(platform::EBeepKind::Default);
@@ -243,8 +245,19 @@ void TImportTextWin::InstallHooks() {
         ListCounter = 0;
         FirstOutput.clear();
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Nothing but the Stop button takes input while the run lets events through.
+        DisabledByRun.clear();
+        for (QWidget* w : findChildren<QWidget*>())
+            if (w != bImport && w != lbImport && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+                w->setEnabled(false);
+                DisabledByRun.emplace_back(w);
+            }
         for (QWidget* w : std::initializer_list<QWidget*>{sbTextFile, cShowTabAndSpace, bLoad, bClose})
-            w->setEnabled(false);
+            if (w->isEnabled()) {
+                w->setEnabled(false);
+                DisabledByRun.emplace_back(w);
+            }
+        SinceEvents.invalidate();
     };
     h.OnImportLine = [this](int64_t& progress, int64_t fileSize, std::string_view line) {
         progress += static_cast<int64_t>(line.size()) + 1;
@@ -255,6 +268,11 @@ void TImportTextWin::InstallHooks() {
             ProgressPercent = percent;
             ProgressBar1->setValue(percent);
             ProgressBar1->repaint();
+        }
+        // The first line lets events through at once, then a few times a second.
+        if (IsRunning && (!SinceEvents.isValid() || SinceEvents.elapsed() >= kEventsEveryMs)) {
+            QApplication::processEvents();
+            SinceEvents.start();
         }
     };
     h.OnImportTitleLine = [this](const std::string& line, int& columns) {
@@ -285,8 +303,10 @@ void TImportTextWin::InstallHooks() {
     h.OnImportDone = [this] { ProgressBar1->setValue(100); };
     h.OnImportEnd = [this] {
         if (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-        for (QWidget* w : std::initializer_list<QWidget*>{sbTextFile, cShowTabAndSpace, bLoad, bClose})
-            w->setEnabled(true);
+        for (const QPointer<QWidget>& w : DisabledByRun)
+            if (w) w->setEnabled(true);
+        DisabledByRun.clear();
+        SinceEvents.invalidate();
     };
 }
 
@@ -658,12 +678,38 @@ void TImportTextWin::UpdateFormatGuess() {
 }
 
 void TImportTextWin::bImportClick() {
+    if (IsRunning) {
+        StopSource.request_stop();
+        return;
+    }
     foundation::GuardedVoid(kClass, "bImportClick", {}, [&] {
         ReadSettingsFromControls();
         const auto& s = foundation::UserSettings();
+        IsRunning = true;
+        StopSource = std::stop_source();
+        bImport->setText(QStringLiteral("&Stop"));
+        struct TRunEnd {
+            TImportTextWin& Win;
+            ~TRunEnd() {
+                Win.IsRunning = false;
+                Win.bImport->setText(QStringLiteral("&Import"));
+            }
+        } end{*this};
         ImportForeignText(FileName, std::string(), FormatCodeOfName(S(cFileFormat->currentText())),
-                          s.CurrentConv == 1);
+                          s.CurrentConv == 1, StopSource.get_token());
     });
+}
+
+void TImportTextWin::reject() {
+    if (!IsRunning) QDialog::reject();
+}
+
+void TImportTextWin::closeEvent(QCloseEvent* event) {
+    if (IsRunning) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TImportTextWin::bDisplayClick() {

@@ -4,11 +4,15 @@
 // outputs, and shows the first output in a graph window. Everything it edits lives in the user
 // settings ("Text Importation"); while it exists it listens to the import run (TextImportHooks()).
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -50,8 +54,14 @@ public:
     void bDisplayClick();
     void bCloseClick();
 
+    // While a run goes: its Stop button (the Import button) ends it between two lines.
+    bool Running() const { return IsRunning; }
+
+    void reject() override; // not while a run goes
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -98,6 +108,12 @@ private:
     std::string FirstOutput; // full name of the first output of the last run
     int ProgressPercent = -1;
     int ListCounter = 0;
+    // The run: its stop request, the controls it disabled, and when events were last let through (the
+    // run goes on the main thread and lets the window's events through a few times a second).
+    bool IsRunning = false;
+    std::stop_source StopSource;
+    std::vector<QPointer<QWidget>> DisabledByRun;
+    QElapsedTimer SinceEvents;
 };
 
 // The main window's "Import Data File...": the window captioned "Import Data File", shown modally and

@@ -214,6 +214,11 @@ TEST_F(GraphLayoutTest, FilesThatCannotBeLoadedLeaveTheWindowsAsTheyWere) {
     std::string deep;
     for (int i = 0; i < 100000; ++i)
         deep += "<a>";
+    std::string comments, texts; // more nodes than a layout holds elements, none of them an element
+    for (int i = 0; i < 30000; ++i) {
+        comments += "<!---->";
+        texts += "x<?p?>";
+    }
     const std::pair<const char*, std::string> files[] = {
         {"truncated", whole.substr(0, whole.size() / 2)},
         {"not xml", "Configuration Num=1"},
@@ -222,6 +227,10 @@ TEST_F(GraphLayoutTest, FilesThatCannotBeLoadedLeaveTheWindowsAsTheyWere) {
          "<Configuration><Configuration Num=\"1\" Version=\"2\"><Windows/></Configuration></Configuration>"},
         {"no inner configuration", "<Configuration><Windows/></Configuration>"},
         {"nested deep", "<Configuration><Configuration Version=\"1\">" + deep},
+        {"many comments", "<Configuration><Configuration Num=\"1\" Version=\"1\"><Windows Num=\"1\"/>" +
+                              comments + "</Configuration></Configuration>"},
+        {"many texts", "<Configuration><Configuration Num=\"1\" Version=\"1\"><Windows Num=\"1\"/>" + texts +
+                           "</Configuration></Configuration>"},
         {"bad attribute",
          "<Configuration><Configuration Version=\"1\"><Windows Num=\"1\" Num=\"2\"/></Configuration>"
          "</Configuration>"},
