@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Compares the Z fit's convergence from poor starts with scipy.optimize.least_squares (run by hand; needs
-Debian's python3-scipy). Both fit R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 1 kOhm) to the same 71-point
-spectrum (100 kHz to 10 mHz, 10 points a decade, 3 % noise from the program's generator seeded with 1,
-|Z| weight) in the logarithms of the values, from the same 30 starts (each value within a factor 10 of the
-truth, log-uniform, the generator seeded with 2). Prints how many starts reach scipy's best chi-square
-within 0.1 %, the chi-square ratios and the time ratio per fit.
+Debian's python3-scipy). Both fit R1+C2/R2+C3/R3 (10 Ohm, 10 uF, 100 Ohm, 1 mF, 400 Ohm: two time constants
+that can swap, R2 and R3 a factor 4 apart) to the same 71-point spectrum (100 kHz to 10 mHz, 10 points a
+decade, 3 % noise from the program's generator seeded with 1, |Z| weight), from the same 30 starts (each
+value within a factor 10 of the truth, log-uniform, the generator seeded with 2); scipy in the logarithms of
+the values, the program at the page's defaults (Randomize + Simplex, and Levenberg-Marquardt with the sign
+"+/-"). Prints how many starts reach scipy's best chi-square within 0.1 %, the chi-square ratios, how many
+results say they ended at a limit or a value of no physical meaning, and the time ratio per fit; then the CV
+fit on noiseless and noisy (1 %) voltammograms from starts with k0 10 and 0.1 times off: how many converge
+and reach the best sum of squares of their data.
 
     /usr/bin/python3 bench/simulation/fits_vs_scipy.py build/bench/fit_convergence_bench
 """
@@ -16,7 +20,7 @@ import time
 import numpy as np
 from scipy.optimize import least_squares
 
-TRUTH = np.array([10.0, 1e-5, 100.0, 1e-3, 1000.0])
+TRUTH = np.array([10.0, 1e-5, 100.0, 1e-3, 400.0])
 STARTS = 30
 SUCCESS = 1e-3
 
@@ -81,16 +85,20 @@ def main():
     out = subprocess.run([sys.argv[1]], capture_output=True, text=True, check=True).stdout
     print(out, end="")
     rows = [l for l in out.splitlines() if l.startswith("zfit-2tau start")]
-    ours = {key: [float(re.search(key + r" (\S+)", l).group(1)) for l in rows]
-            for key in ("lm", "lm-rel", "simplex-rel")}
-    ours_us = float(re.search(r"zfit-2tau-lm: (\S+) us", out).group(1))
-    for key, label in (("lm", "LM, 5000 iterations (page default)"), ("lm-rel", "LM, relative error 0.001"),
+    for key, label in (("rs", "Randomize + Simplex (page default: 10000 draws, 5000 evaluations)"),
+                       ("lm", "Levenberg-Marquardt, sign +/- (page default: 5000 iterations)"),
                        ("simplex-rel", "Simplex, relative error 0.001")):
-        chi = np.array(ours[key])
+        cells = [re.search(r"\b" + key + r" (\S+) \(([^)]*)\)", l) for l in rows]
+        chi = np.array([float(c.group(1)) for c in cells])
+        told = sum("told" in c.group(2) for c in cells)
         ok = int(np.sum(chi <= best * (1 + SUCCESS)))
-        print(f"{label}: {ok} of {STARTS} starts within 0.1 % of scipy's chi2; chi2 / scipy's: best "
-              f"{chi.min() / best:.6g}, median {np.median(chi) / best:.6g}, worst {chi.max() / best:.6g}")
-    print(f"time ratio ours/scipy per LM fit at the page default: {ours_us / scipy_us:.4f} (goal <= 0.1)")
+        print(f"{label}: {ok} of {STARTS} starts within 0.1 % of scipy's chi2 ({told} say they ended at a limit "
+              f"or a value of no physical meaning); chi2 / scipy's: best {chi.min() / best:.6g}, median "
+              f"{np.median(chi) / best:.6g}, worst {chi.max() / best:.6g}")
+    for key in ("rs", "lm"):
+        ours_us = float(re.search(r"zfit-2tau-" + key + r": (\S+) us", out).group(1))
+        print(f"time ratio ours/scipy per fit, {key} at the page defaults: {ours_us / scipy_us:.4f}")
+    print(re.search(r"cvfit noisy: .*", out).group(0))
 
 
 if __name__ == "__main__":

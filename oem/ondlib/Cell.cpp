@@ -56,6 +56,7 @@ void TCell::Reset(const TCellParams& params) {
     Edl_ = Params_.Erest;
     Ewe_ = Edl_;
     I_ = 0.0;
+    StepCharge_ = 0.0;
     BuildGrid();
 }
 
@@ -212,7 +213,24 @@ double TCell::FindEdl(double dt, bool potentiostatic, double control, double& ie
     return e;
 }
 
+double TCell::ChargeOver(double edl, double dt) const {
+    const double cdl = std::max(Params_.Cdl, 1e-15);
+    double q = cdl * (edl - Edl_);
+    if (Params_.Rct > 0) q += (0.5 * (edl + Edl_) - Params_.Erest) / Params_.Rct * dt;
+    // O made at the electrode is what the grid holds more of (trapezoidal weights of the nodes, the
+    // last node held at the bulk value).
+    double made = 0.0;
+    const size_t m = X_.size();
+    for (size_t i = 0; i + 1 < m; ++i) {
+        const double left = i > 0 ? X_[i] - X_[i - 1] : 0.0;
+        const double right = X_[i + 1] - X_[i];
+        made += 0.5 * (left + right) * (Work_[i] - Cox_[i]);
+    }
+    return q + Params_.N * KFaraday * Params_.Area * made;
+}
+
 void TCell::Commit(double edl, double dt) {
+    StepCharge_ = ChargeOver(edl, dt);
     Edl_ = edl;
     Prev_.swap(Cox_);
     Cox_.swap(Work_);
@@ -226,7 +244,7 @@ double TCell::StepPotentiostatic(double ewe, double dt, double iMax) {
     if (std::fabs(i) > iMax) {
         // The current stays at the full scale; the potential follows the cell.
         StepGalvanostatic(std::copysign(iMax, i), dt);
-        Limited_ = true;
+        Limited_ = true; // the full scale over the whole step (its charge too)
         return I_;
     }
     Commit(edl, dt);
@@ -269,6 +287,7 @@ double TCell::StepGalvanostatic(double i, double dt, double eMin, double eMax) {
         return Ewe_;
     }
     Commit(edl, dt);
+    StepCharge_ = i * dt; // imposed over the whole step
     I_ = i;
     Ewe_ = ewe;
     Limited_ = false;

@@ -68,6 +68,11 @@ public:
     double StepCoupled(double eSource, double rSeries, double dt);
     // The last step met its limit (compliance).
     bool Limited() const { return Limited_; }
+    // The charge (C, anodic positive) that passed through the cell during the last step: the couple's
+    // from the change of its amount on the grid, the double layer's from the change of its potential,
+    // the background's by the mean of its current over the step. The current at the step's end times the
+    // step would miss most of a falling current's charge (a diffusion transient's steps grow with time).
+    double StepCharge() const { return StepCharge_; }
 
     double Ewe() const { return Ewe_; }
     double I() const { return I_; }
@@ -96,6 +101,8 @@ private:
     // iext receives the current through the cell.
     double FindEdl(double dt, bool potentiostatic, double control, double& iext);
     void Commit(double edl, double dt);
+    // The charge of a step from the state before it (Edl_, Cox_) to edl and Work_.
+    double ChargeOver(double edl, double dt) const;
 
     TCellParams Params_;
     double Rcomp_ = 0.0;
@@ -103,6 +110,7 @@ private:
     double Ewe_ = 0.1;
     double I_ = 0.0;
     bool Limited_ = false;
+    double StepCharge_ = 0.0;
     double Ctot_ = 0.0;
     std::vector<double> X_;    // node positions, cm
     std::vector<double> Cox_;  // concentration of O at the nodes, mol/cm3

@@ -210,8 +210,13 @@ void TChannel::LogStackSample(int32_t process, const TPoint& p) {
 }
 
 int64_t TChannel::TickNow() const {
-    const double tb = TimeBase();
-    const double ticks = std::llround((T_ - TechStart_) / tb);
+    // A sample is stamped at or after the time it was taken, never before: a first sample taken within the
+    // first time base is not stamped at the technique's start. A time within a thousandth of a time base
+    // of a stamp, or within the precision of the single the stamps are counted in (the runners' times are
+    // multiples of the time base asked for, the stamps of its single), is that stamp.
+    constexpr double kSingleRelative = 1.2e-7; // 2^-23
+    const double x = (T_ - TechStart_) / TimeBase();
+    const double ticks = std::ceil(x - 1e-3 - std::fabs(x) * kSingleRelative);
     return ticks > 0 ? static_cast<int64_t>(ticks) : 0;
 }
 
@@ -333,7 +338,7 @@ void TChannel::AdvanceCell(EControl control, double value, double dt) {
         Cell_.StepCoupled(Cell_.Params().EceRest, Cell_.Params().Rce, dt);
         break;
     }
-    Charge_ += Cell_.I() * dt;
+    Charge_ += Cell_.StepCharge();
     T_ += dt;
 }
 

@@ -116,7 +116,12 @@ public:
             double stop = stepEnd;
             if (RecordDT_ > 0) stop = std::min(stop, NextRecord_);
             if (First_) stop = std::min(stop, FirstAt_);
-            const double dt = HoldStep(ctx.Now() - StepStart_, stop - ctx.Now(), MaxDt_);
+            double dt = HoldStep(ctx.Now() - StepStart_, stop - ctx.Now(), MaxDt_);
+            // The instrument samples on its time stamps: an internal step that ends short of the next
+            // recording time or the step's end ends on a stamp, so that a point recorded there (on a
+            // change of I or E) holds the values of its own time, not those of a moment before.
+            const double stamp = ctx.StampAtOrAfter(ctx.Now() + dt);
+            if (stamp > ctx.Now() && stamp < stop - 1e-3 * ctx.TimeBase()) dt = stamp - ctx.Now();
             if (ctx.Now() + dt > tEnd + 1e-12) return false;
             // A step with limits tests them at every sample: it ends at the first one where they hold (and
             // records where it ended).

@@ -200,16 +200,18 @@ protected:
 // each microampere of change.
 TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
     struct TCase {
-        float Duration, RecordDT, RecordDI;
+        float Duration, RecordDT, RecordDI, TimeBase;
         size_t MinChecked; // points from 1 ms on
     };
-    for (const TCase& c : {TCase{2.0f, 0.001f, 0.0f, 2000}, TCase{20.0f, 1.0f, 1e-6f, 100}}) {
+    for (const TCase& c : {TCase{2.0f, 0.001f, 0.0f, 2e-5f, 2000}, TCase{20.0f, 1.0f, 1e-6f, 3e-5f, 100}}) {
         SCOPED_TRACE(c.RecordDT);
         Cell("Ru", 0.0);
         Cell("Rct", 1e12); // no background process: the couple alone
         auto p = CaParams(0.6f, c.Duration, c.RecordDT);
-        for (auto& q : p)
+        for (auto& q : p) {
             if (std::string(q.Label) == "Record_every_dI") q = SingleParam("Record_every_dI", c.RecordDI);
+            if (std::string(q.Label) == "tb") q = SingleParam("tb", c.TimeBase);
+        }
         ASSERT_EQ(Load(0, "ca.vqc", p, true), 0);
         ASSERT_EQ(Start(0), 0);
         const auto rows = RunAndRead(0, c.Duration + 1.0);
@@ -230,6 +232,9 @@ TEST_F(OndlibRun, ChronoamperometryGivesACottrellTransient) {
         }
         EXPECT_GE(checked, c.MinChecked);
         EXPECT_NEAR(rows.back().Time, c.Duration, 1e-5);
+        // The first point, taken within the first time base (a change of I fires at the first internal
+        // step), is stamped at or after it was taken: a time base or more after the start, never at 0.
+        EXPECT_GT(rows.front().Time, c.TimeBase * (1 - 1e-6));
     }
 }
 

@@ -245,7 +245,8 @@ TEST_F(OndlibSecondFamilies, StepLimitsAreTestedAtEverySample) {
         SCOPED_TRACE(recordDT);
         const auto rows = run(recordDT, 10.0f, true);
         ASSERT_GE(rows.size(), 6u);
-        EXPECT_LT(rows.back().Values.at(8), kLimit); // the end, where the test holds, is recorded
+        // The end, where the test holds, is recorded (as a single, which may round to the limit's own).
+        EXPECT_LE(rows.back().Values.at(8), static_cast<float>(kLimit));
         EXPECT_GT(rows[rows.size() - 2].Values.at(8), kLimit);
         EXPECT_NEAR(rows.back().Time, crossing, 0.0015);
     }
@@ -459,6 +460,48 @@ TEST_F(OndlibSecondFamilies, ModularPulseStepsInTheirModesAndTheChargeTestEndsAS
     EXPECT_GT(stepEnd, 0.3);
     EXPECT_LT(stepEnd, 0.5);
     EXPECT_NEAR(rows.back().Time, stepEnd + 0.5, 1e-3);
+}
+
+// Chrono-coulometry on a clean cell (no resistance, no double layer, no background): the charge of a
+// diffusion-limited potential step follows the integral of Cottrell, Q = 2nFAC sqrt(D t / pi), to 0.1 %
+// from the first millisecond, recording every millisecond or every second, and a test "Q > 30 uC" ends
+// the step where Q crosses 30 uC (t = (30 uC / 2nFAC sqrt(D / pi))^2).
+TEST_F(OndlibSecondFamilies, ChronoCoulometryChargeFollowsTheIntegralOfCottrell) {
+    const double anson = 2 * 96485.33212 * 0.0707 * 1e-6 * std::sqrt(1e-5 / M_PI); // C / sqrt(s)
+    constexpr double kLimit = 30e-6;
+    const double crossing = (kLimit / anson) * (kLimit / anson);
+    for (const float recordDT : {0.001f, 1.0f})
+        for (const bool limit : {false, true}) {
+            SCOPED_TRACE(testing::Message() << recordDT << (limit ? " limit" : ""));
+            Cell("Ru", 0.0);
+            Cell("Cdl", 0.0);
+            Cell("Rct", 1e12);
+            std::vector<TVqcParam> s;
+            IntSteps(s, "Mode_step", {0, 1});
+            Steps(s, "Value_step", {0.6f, 0.0f});
+            Steps(s, "Duration_step", {3.0f, 0.5f});
+            Steps(s, "Record_every_dT", {recordDT, 0.1f});
+            s.push_back(IntParam("Test_Config", limit ? Word(false, 1, 4) : 0));
+            s.push_back(SingleParam("Test_Value", static_cast<float>(kLimit)));
+            Load(0, {{"scc.vqc", s}});
+            Start({0});
+            const auto rows = Read(0, 5.0);
+            Specs.clear();
+            size_t checked = 0;
+            double stepEnd = 0;
+            for (const auto& r : rows) {
+                if (r.Values.at(131) != 0) continue;
+                stepEnd = r.Time;
+                if (r.Time < 1e-3 - 1e-7) continue;
+                EXPECT_NEAR(r.Values.at(13) / (anson * std::sqrt(r.Time)), 1.0, 1e-3) << "t=" << r.Time;
+                ++checked;
+            }
+            EXPECT_GE(checked, limit ? 1u : 3u);
+            if (limit)
+                EXPECT_NEAR(stepEnd, crossing, 2e-3 * crossing);
+            else
+                EXPECT_NEAR(stepEnd, 3.0, 1e-3);
+        }
 }
 
 // CV linear: Ei -> E1 -> E2, E1 -> E2 again for a further cycle, then Ef, recording every dE of sweep.

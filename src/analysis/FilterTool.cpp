@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "analysis/AnalysisTools.h"
+#include "foundation/LuUtils.h"
 #include "numerics/VrMathFilters.h"
 #include "numerics/VrMathStats.h"
 
@@ -19,15 +20,11 @@ constexpr int kFilterTwoStages = 2;
 } // namespace
 
 const std::vector<std::string>& FilterMethodTexts() {
-    static const std::vector<std::string> texts{"Moving average", "Savitzky-Golay", "Low pass",
-                                                "High pass",      "Band reject",    "Band pass"};
-    return texts;
+    return foundation::FilterNames();
 }
 
 const std::vector<std::string>& FilterWindowTexts() {
-    static const std::vector<std::string> texts{"Rectangle", "Barlett",  "Hann",
-                                                "Hamming",   "Blackman", "Welch"};
-    return texts;
+    return foundation::FFTWindowNames();
 }
 
 bool IsFrequencyFilter(int method) {

@@ -30,8 +30,11 @@ constexpr uint8_t kTafelSimplexRelative = 1;
 constexpr size_t kTafelFloorShare = 10;
 constexpr double kTafelKmmpy = 3272, kTafelKmpy = 128800;
 
+// A reading of exactly 0 is a dropped sample, not a measured current: the log|I| plot cannot show it and
+// the fit leaves it out as well (one such reading where the law predicts tens of µA would otherwise weigh
+// as much as hundreds of good ones).
 bool TafelCounts(const TTafelSample& s) {
-    return s.Mode < 0 || s.Mode == kTafelFittedMode;
+    return (s.Mode < 0 || s.Mode == kTafelFittedMode) && s.I != 0;
 }
 
 // The state that the objective reads while the simplex runs.
@@ -74,7 +77,7 @@ double TafelCurrentFloor(const TTafelSamples& samples) {
     std::vector<double> currents;
     currents.reserve(samples.size());
     for (const TTafelSample& s : samples)
-        if (TafelCounts(s) && s.I != 0 && std::isfinite(s.I)) currents.push_back(std::fabs(s.I) * 1000.0);
+        if (TafelCounts(s) && std::isfinite(s.I)) currents.push_back(std::fabs(s.I) * 1000.0);
     if (currents.empty()) return 0;
     const auto rank = currents.begin() + static_cast<std::ptrdiff_t>(currents.size() / kTafelFloorShare);
     std::nth_element(currents.begin(), rank, currents.end());

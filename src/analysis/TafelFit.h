@@ -30,12 +30,13 @@ bool ReadTafelSamples(datafiles::TFileVarRec& header, datafiles::TDataFileRec& r
 
 // The least |Imeas| (µA) a residual of the chi-square is divided by: the reading at the first tenth of the
 // nonzero |Imeas| of the points of mode 2 (all points without modes), ranked from the smallest; 0 when
-// every reading is 0. A reading under the current range's resolution (0, or a few steps of it near Ecorr)
-// would otherwise weigh thousands of times more than the rest and decide the fit alone.
+// every reading is 0. A reading of a few steps of the current range's resolution near Ecorr would otherwise
+// weigh thousands of times more than the rest and decide the fit alone.
 double TafelCurrentFloor(const TTafelSamples& samples);
-// Sum of ((Imeas - Icalc) / (max(|Imeas|, floor) + 1e-9))² over the points of mode 2 (all points without
-// modes), the floor of TafelCurrentFloor: above it each residual is relative to its reading. False when
-// beta a or beta c is 0, or when the sum is not finite (chi-square then 1e300).
+// Sum of ((Imeas - Icalc) / (max(|Imeas|, floor) + 1e-9))² over the nonzero readings of mode 2 (all
+// points without modes; a reading of exactly 0 is a dropped sample and left out), the floor of
+// TafelCurrentFloor: above it each residual is relative to its reading. False when beta a or beta c is 0, or
+// when the sum is not finite (chi-square then 1e300).
 bool TafelChiSquare(const TTafelSamples& samples, double ecorr, double icorr, double ba, double bc,
                     double& chiSquare);
 // The Icorr that fits the law best at these Ecorr and coefficients, over the same points as the

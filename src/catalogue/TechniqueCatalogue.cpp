@@ -48,12 +48,7 @@ void DefineOlderTechniques(TTechniqueTables& tables) {
 void AsciifyParamTitles(TTechniqueTables& tables) {
     for (int code = 1; code <= kMaxExpCode; ++code)
         for (std::string& title : tables.PARAM_TITLE[code])
-            for (char& c : title) {
-                if (c == '\xB2')
-                    c = '2';
-                else if (c == '\xB5')
-                    c = 'u';
-            }
+            foundation::UnitCharsToAscii(title);
 }
 
 std::unique_ptr<TTechniqueTables> BuildTechniqueTables(bool asciiMicro) {

@@ -1,5 +1,7 @@
 #include "catalogue/ValueVocabulary.h"
 
+#include "foundation/LuFormat.h"
+
 #include <array>
 #include <charconv>
 #include <span>
@@ -34,16 +36,6 @@ int ToValue(std::span<const char* const> words, const std::string& text) {
 uint8_t ToValue(std::span<const char* const> words, const std::string& text, uint8_t fallback) {
     const int v = ToValue(words, text);
     return v < 0 ? fallback : static_cast<uint8_t>(v);
-}
-
-bool SameIgnoringCase(const std::string& a, const char* b) {
-    const std::string other = b;
-    if (a.size() != other.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(other[i])) return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -133,7 +125,7 @@ std::string CurveModelToStr(uint8_t value) {
 
 uint8_t StrToCurveModel(const std::string& text) {
     for (size_t i = 0; i < kCurveModel.size(); ++i)
-        if (SameIgnoringCase(text, kCurveModel[i])) return static_cast<uint8_t>(i);
+        if (foundation::SameText(text, kCurveModel[i])) return static_cast<uint8_t>(i);
     return 0;
 }
 

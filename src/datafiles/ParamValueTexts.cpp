@@ -12,6 +12,8 @@
 #include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
 #include "foundation/LuUnits.h"
+#include "foundation/LuUtils.h"
+#include "foundation/SettingChoices.h"
 #include "catalogue/ParamCodes.h"
 #include "catalogue/TechniqueTables.h"
 #include "catalogue/ValueVocabulary.h"
@@ -290,16 +292,20 @@ std::string ParamValueToText(const catalogue::TTechniqueTables& tables, int code
         return CurveModelToStr(v);
     case pkind::EweAverage:
         return EweAverageFlagToStr(v);
-    case pkind::EdgeOption:
-        return v == 1 ? "Rising" : v == 2 ? "Falling" : "Both";
+    case pkind::EdgeOption: {
+        bool known = false;
+        std::string text;
+        foundation::EdgeToText(v, known, text);
+        return text;
+    }
     case pkind::TriggerEdge:
-        return v ? "Rising Edge" : "Falling Edge";
+        return foundation::EdgeToStr(v);
     case pkind::TimeUnit:
         return foundation::TimeUnitName(v);
     case pkind::OpticalFilter:
-        return (v == 0 || v == 3) ? "400 kHz" : v == 2 ? "4 kHz" : v == 4 ? "360 Hz" : "36 kHz";
+        return foundation::OpticalFilterToStr(v);
     case pkind::OpticalGain:
-        return v == 1 ? "x10" : "x1";
+        return foundation::OpticalGainToStr(v);
     case pkind::ControlType:
         return CtrlTypeToStr(v, valid);
     case pkind::Control1Unit:
@@ -320,18 +326,9 @@ std::string ParamValueToText(const catalogue::TTechniqueTables& tables, int code
         return LimitVarToStr(v);
     case pkind::LimitUnit: {
         if (!companion(pkind::LimitQuantity)) return {};
-        const bool ascii = foundation::AsciiMicro.load();
-        if (c == limitvar::Temperature)
-            return ascii ? "deg"
-                         : "\xB0"
-                           "C";
-        if (c == limitvar::DTdt) {
-            const std::string per = v == 2 ? "/h" : "/mn";
-            return (ascii ? "deg"
-                          : "\xB0"
-                            "C") +
-                   per;
-        }
+        bool known = false;
+        if (c == limitvar::Temperature) return foundation::TemperatureUnitName(v, known);
+        if (c == limitvar::DTdt) return foundation::TemperatureRateUnitName(v, known);
         const int q = ByLimit(c);
         return UnitName(q == qNone ? qTime : q, v);
     }
@@ -342,9 +339,9 @@ std::string ParamValueToText(const catalogue::TTechniqueTables& tables, int code
     case pkind::RecordUnit:
         return companion(pkind::RecordQuantity) ? UnitName(ByRecord(c), v) : std::string();
     case pkind::ChargeMode:
-        return v == 1 ? "C / N" : v == 2 ? "C x N" : "I";
+        return foundation::CurrentSetModeToStr(v);
     case pkind::ISign:
-        return v ? "< 0" : "> 0";
+        return foundation::CurrentSignToStr(v);
     default:
         return std::to_string(v);
     }
@@ -541,12 +538,10 @@ bool WriteSettingsLine(TSettingsOutput& out, const std::string& line) {
 
 bool WriteSettingsLines(TSettingsOutput& out, const std::string& prefix, const std::string& text) {
     // Lines end at a CR, which goes with one LF after it; an empty line stays a line of its own.
-    size_t at = 0;
-    for (int written = 0; at < text.size() && written < kMaxSettingsLines; ++written) {
-        const size_t cr = text.find('\r', at);
-        const std::string line = text.substr(at, cr == std::string::npos ? std::string::npos : cr - at);
-        at = cr == std::string::npos ? text.size() : cr + 1;
-        if (at < text.size() && text[at] == '\n') ++at;
+    std::string rest = text;
+    for (int written = 0; !rest.empty() && written < kMaxSettingsLines; ++written) {
+        std::string line;
+        foundation::ExtractLine(rest, line, std::string::npos, std::string::npos);
         if (!WriteSettingsLine(out, prefix + line)) return false;
     }
     return true;

@@ -57,15 +57,6 @@ bool OneOf(const std::string& unit, std::initializer_list<const char*> texts) {
     return false;
 }
 
-void AsciifyVarText(std::string& text) {
-    for (char& c : text) {
-        if (c == '\xB2')
-            c = '2';
-        else if (c == '\xB5')
-            c = 'u';
-    }
-}
-
 bool IsCompound(const std::string& unit) {
     return unit.find_first_of("-./") != std::string::npos;
 }
@@ -81,8 +72,8 @@ TVarCatalogue BuildVarCatalogue(bool asciiMicro) {
     }
     if (asciiMicro)
         for (int id = 1; id <= kMaxVarId; ++id) {
-            AsciifyVarText(c.VAR_NAME[static_cast<size_t>(id)]);
-            AsciifyVarText(c.VAR_UNIT[static_cast<size_t>(id)]);
+            foundation::UnitCharsToAscii(c.VAR_NAME[static_cast<size_t>(id)]);
+            foundation::UnitCharsToAscii(c.VAR_UNIT[static_cast<size_t>(id)]);
         }
     return c;
 }

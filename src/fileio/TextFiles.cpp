@@ -1,35 +1,14 @@
 #include "fileio/TextFiles.h"
 
-#include "fileio/XLQfileIO.h"
+#include "platform/Files.h"
+#include "platform/Folders.h"
 
 #include <cstdio>
 
 namespace lu::fileio {
 
 bool CopyFileContents(const std::string& dest, const std::string& source) {
-    namespace df = lu::datafiles;
-    int in = df::OpenFileShared(source, df::fmRead);
-    if (in < 0) return false;
-    int out = df::CreateFileRetry(dest);
-    bool ok = out >= 0;
-    if (ok) {
-        char block[1024];
-        for (;;) {
-            const int64_t n = df::FileRead(in, block, sizeof block);
-            if (n < 0) {
-                ok = false;
-                break;
-            }
-            if (!df::FileWrite(out, block, static_cast<size_t>(n))) {
-                ok = false;
-                break;
-            }
-            if (n < static_cast<int64_t>(sizeof block)) break;
-        }
-    }
-    df::CloseFileSafe(out);
-    df::CloseFileSafe(in);
-    return ok;
+    return platform::FileExists(source) && platform::CopyFileAtomically(source, dest);
 }
 
 std::string MakeNumberedFileName(const std::string& fileName, uint8_t number) {

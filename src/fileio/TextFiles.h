@@ -6,9 +6,10 @@
 
 namespace lu::fileio {
 
-// Copies the whole content of `source` into `dest` (created, or emptied when it exists) in blocks of
-// 1024 bytes. True when the last block was written whole; false when the source is missing, a file
-// cannot be opened or a write falls short. Both files are closed in every case. Never throws.
+// Copies the whole content of `source` into `dest` (created, or replaced when it exists). The copy is
+// written beside `dest` and then put in its place, so `dest` is either the old file or the whole copy.
+// False when the source is missing or the copy cannot be written (its folder missing included). Never
+// throws.
 bool CopyFileContents(const std::string& dest, const std::string& source);
 
 // The folder of `fileName`, then its name without one leading "~", with "_" and `number` written with

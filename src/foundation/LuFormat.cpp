@@ -214,7 +214,7 @@ void ExtractLine(std::string& text, std::string& line, size_t textCapacity, size
     line.clear();
     if (text.empty()) return;
     const size_t cr = text.find('\r');
-    if (cr == std::string::npos || cr == 0) {
+    if (cr == std::string::npos) {
         line = CutToCapacity(std::move(text), lineCapacity);
         text.clear();
         return;

@@ -66,8 +66,8 @@ char* ShortStrToPChar(std::string& text, size_t capacity = kShortStringCapacity)
 // already end with "/" or "\".
 void AddBackslash(std::string& path, size_t capacity = kShortStringCapacity);
 
-// Splits off the first line (up to the first CR; one LF after it is dropped too). A text without CR,
-// or whose first character is CR, is the line whole and the text becomes empty.
+// Splits off the first line (up to the first CR; one LF after it is dropped too): a text that begins
+// with CR gives an empty line. A text without CR is the line whole and the text becomes empty.
 void ExtractLine(std::string& text, std::string& line, size_t textCapacity = kShortStringCapacity,
                  size_t lineCapacity = kShortStringCapacity);
 

@@ -6,6 +6,7 @@
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/UserSettings.h"
+#include "fileio/TextFiles.h"
 #include "platform/Files.h"
 #include "platform/Folders.h"
 
@@ -24,13 +25,12 @@ std::string FileNamePart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Copies the whole file; the target is replaced atomically so that a crash never leaves half a copy.
+// Copies the whole file into the target's folder, made when missing; the target is replaced atomically
+// so that a crash never leaves half a copy.
 bool CopyWhole(const std::string& source, const std::string& target) {
-    const auto bytes = platform::ReadWholeFile(source);
-    if (!bytes) return false;
     const auto slash = target.rfind('/');
     if (slash != std::string::npos) platform::CreateFolders(target.substr(0, slash + 1));
-    return platform::ReplaceFileAtomically(target, *bytes);
+    return fileio::CopyFileContents(target, source);
 }
 
 } // namespace

@@ -152,10 +152,14 @@ bool IsCircuitParamName(const std::string& title) {
     return check ? check(title) : false;
 }
 
-bool AddCustomUnit(const std::string& title) {
-    if (title.empty()) return false;
+bool IsOwnVariableTitle(const std::string& title) {
     for (const char* own : kOwnTitles)
-        if (SameText(title, own)) return false;
+        if (SameText(title, own)) return true;
+    return false;
+}
+
+bool AddCustomUnit(const std::string& title) {
+    if (title.empty() || IsOwnVariableTitle(title)) return false;
     if (IsCircuitParamName(title)) return false;
     auto& list = CustomUnitList();
     for (const auto& item : list)

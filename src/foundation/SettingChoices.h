@@ -67,6 +67,9 @@ uint8_t AnalogOutUnitIndex(const std::string& text, bool& ok);
 // Custom variable titles (such as "speed/rpm"). Main thread only.
 
 std::vector<std::string>& CustomUnitList();
+// True for the titles of the variables the program defines itself ("T/\xB0" "C", "speed/rpm",
+// "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"), in any case.
+bool IsOwnVariableTitle(const std::string& title);
 // Adds the title unless it is empty, one of the program's own titles (any case), an equivalent-
 // circuit parameter label, or already listed (any case). True when added.
 bool AddCustomUnit(const std::string& title);

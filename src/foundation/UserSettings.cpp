@@ -146,9 +146,6 @@ void TCustomUnitsSection::Read(const TIniFileP& ini) {
     const std::vector<std::string> accessories = FoundationServices().AccessoryNames.Bound()
                                                      ? FoundationServices().AccessoryNames.Get()()
                                                      : std::vector<std::string>();
-    static const char* const kOwn[] = {"T/\xB0"
-                                       "C",
-                                       "speed/rpm", "Delta(Freq)/Hz", "Delta(R)/Ohm", "I/mA"};
     // A count that is no integer is taken as the default, and the reading goes on.
     const auto count = static_cast<int16_t>(IniIntegerOr(ReadIniText(ini, sec, "CustomUnitNb", "1"), 1));
     const TIniSectionValues values(ini, sec);
@@ -156,22 +153,21 @@ void TCustomUnitsSection::Read(const TIniFileP& ini) {
         const std::string* t = values.Find("CustomUnit" + std::to_string(i));
         return t ? t->substr(0, kShortStringCapacity) : std::string(def);
     };
-    // Titles already taken (the program's own, the accessories', those listed), compared as SameText
-    // does.
+    // Titles already taken (the accessories', those listed), compared as SameText does; the program's
+    // own titles are never custom units.
     std::unordered_set<std::string> taken;
     const auto lower = [](std::string text) {
         for (char& c : text)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         return text;
     };
-    for (const char* own : kOwn)
-        taken.insert(lower(own));
     for (const auto& a : accessories)
         taken.insert(lower(a));
     int i = 0;
     std::string next = title(0, "custom unit");
     for (;;) {
-        if (!next.empty() && taken.insert(lower(next)).second) list.push_back(next);
+        if (!next.empty() && !IsOwnVariableTitle(next) && taken.insert(lower(next)).second)
+            list.push_back(next);
         ++i;
         next = title(i, "");
         if (next.empty() || i >= count) break;

@@ -1,5 +1,6 @@
 #include "instruments/InstrumentCatalogue.h"
 
+#include "foundation/LuFormat.h"
 #include "foundation/UserSettings.h"
 
 #include <cctype>
@@ -205,8 +206,7 @@ std::string CurrentRangeRowLabel(int row) {
 
 void AsciifyCurrentRangeNames() {
     for (int row = 1; row <= kCurrentRangeNameCount; ++row)
-        for (char& c : gRangeNames[static_cast<size_t>(row)])
-            if (c == '\xB5') c = 'u';
+        foundation::UnitCharsToAscii(gRangeNames[static_cast<size_t>(row)]);
 }
 
 const std::string& StoredCurrentRangeName(int value) {

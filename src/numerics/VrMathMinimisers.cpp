@@ -88,6 +88,7 @@ void SimplexMinimize(SimplexState& s) {
     s.ndim = std::clamp(s.ndim, 1, kSimplexMaxParams);
     const int32_t nv = s.ndim + 1;
     s.evaluations = 0;
+    s.failed = false;
     TSimplexPoint psum;
     SumVertices(s, psum);
     for (;;) {
@@ -110,19 +111,31 @@ void SimplexMinimize(SimplexState& s) {
         }
         s.best = best;
         // A vertex without a finite value (the objective failed at the start) ends the run here.
-        if (!AllFinite(std::span<const double>(s.values.data(), static_cast<size_t>(nv)))) return;
+        if (!AllFinite(std::span<const double>(s.values.data(), static_cast<size_t>(nv)))) {
+            s.failed = true;
+            return;
+        }
         const double ymax = s.Value(worst), ymin = s.Value(best);
         if (ymax == 0 && ymin == 0) return;
         s.spread = 2 * std::fabs(ymax - ymin) / (std::fabs(ymax) + std::fabs(ymin));
         if (s.spread < s.ftol || s.evaluations >= s.maxEvaluations) return;
 
         double trial = 0;
-        if (!SimplexTry(s, psum, worst, -1, trial)) return;
+        if (!SimplexTry(s, psum, worst, -1, trial)) {
+            s.failed = true;
+            return;
+        }
         if (trial <= s.Value(best)) {
-            if (!SimplexTry(s, psum, worst, 2, trial)) return;
+            if (!SimplexTry(s, psum, worst, 2, trial)) {
+                s.failed = true;
+                return;
+            }
         } else if (trial >= s.Value(second)) {
             const double saved = s.Value(worst);
-            if (!SimplexTry(s, psum, worst, 0.5, trial)) return;
+            if (!SimplexTry(s, psum, worst, 0.5, trial)) {
+                s.failed = true;
+                return;
+            }
             if (trial >= saved) {
                 const TSimplexPoint bestPoint = s.Vertex(best);
                 for (int32_t k = 1; k <= nv; ++k) {
@@ -132,6 +145,7 @@ void SimplexMinimize(SimplexState& s) {
                         v[j] = (v[j] + bestPoint[j]) / 2;
                     if (!Evaluate(s, v, s.Value(k))) {
                         s.evaluations += s.ndim;
+                        s.failed = true;
                         return;
                     }
                 }

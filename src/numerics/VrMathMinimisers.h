@@ -31,6 +31,9 @@ struct SimplexState {
     int32_t best = 1;
     double spread = 0; // 2 |ymax - ymin| / (|ymax| + |ymin|) at the last ranking
     void* userData = nullptr;
+    // The last minimisation ended on an objective that threw or answered a value that is not finite (a
+    // trial outside the objective's domain), not on one of its stopping rules.
+    bool failed = false;
 
     TSimplexPoint& Vertex(int32_t k) { return vertices[static_cast<size_t>(k - 1)]; }
     const TSimplexPoint& Vertex(int32_t k) const { return vertices[static_cast<size_t>(k - 1)]; }
@@ -48,7 +51,7 @@ void SimplexInit(SimplexState& s, const TSimplexPoint& start, const TSimplexPoin
 // Runs until the best and worst values are both 0, the spread falls below ftol, or the evaluations reach the
 // budget at a ranking (a run may pass it by up to ndim + 1: a contraction and a shrink after the last
 // ranking). An objective that throws or answers a value that is not finite ends it quietly with the last
-// ranking.
+// ranking, and sets `failed`.
 void SimplexMinimize(SimplexState& s);
 
 // The model value at abscissa x for the parameters.

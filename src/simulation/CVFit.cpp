@@ -17,8 +17,12 @@ namespace lu::simulation {
 
 namespace {
 
+// The start simplex displaces each parameter by 1 % of its value (by 0.01 when it is 0).
 constexpr double kCVfitSimplexStep = 0.01;
-constexpr uint8_t kCVfitRelativeSimplex = 1;
+constexpr uint8_t kCVfitAdditiveSimplex = 2;
+// A chunk builds its simplex again around the best vertex at most this many times in a row without a
+// better vertex before it gives up.
+constexpr int kCVfitMaxRestarts = 3;
 
 float* CVfitField(TCVfitParam& p, uint8_t index) {
     if (index < kCVfitk0) return &p.Steps[index - kCVfitE0].E0;
@@ -47,6 +51,11 @@ int32_t CVfitDimension(const TCVfitParam& p) {
     return static_cast<int32_t>(std::min<size_t>(p.Selection.size(), numerics::kSimplexMaxParams));
 }
 
+// The parameters that have a meaning only above 0.
+bool CVfitPositive(uint8_t index) {
+    return (index >= kCVfitk0 && index < kCVfitaf) || (index >= kCVfitD && index <= kCVfitRadius);
+}
+
 } // namespace
 
 void CVfitVectorToParams(const numerics::TSimplexPoint& x, TCVfitParam& p) {
@@ -73,23 +82,74 @@ double CVfitObjective(const numerics::TSimplexPoint& x, TCVfitContext& ctx) {
     return analysis::SumSquaredDiff(ctx.Current, simulated);
 }
 
+TCVfitCoordinates CVfitCoordinatesAt(const TCVfitParam& p) {
+    TCVfitCoordinates c;
+    const numerics::TSimplexPoint x = CVfitParamsToVector(p);
+    for (int32_t i = 0; i < CVfitDimension(p); ++i) {
+        const auto k = static_cast<size_t>(i);
+        c.Origin[k] = x[k] != 0 ? x[k] : 1;
+        c.Logarithmic[k] = CVfitPositive(p.Selection[k]) && x[k] > 0;
+    }
+    return c;
+}
+
+numerics::TSimplexPoint CVfitToSimplex(const TCVfitCoordinates& c, const numerics::TSimplexPoint& x,
+                                       int32_t count) {
+    numerics::TSimplexPoint u{};
+    for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+        u[k] = c.Logarithmic[k] ? std::log(x[k] / c.Origin[k]) : x[k] / c.Origin[k];
+    return u;
+}
+
+numerics::TSimplexPoint CVfitFromSimplex(const TCVfitCoordinates& c, const numerics::TSimplexPoint& u,
+                                         int32_t count) {
+    numerics::TSimplexPoint x{};
+    for (size_t k = 0; k < static_cast<size_t>(count); ++k)
+        x[k] = c.Logarithmic[k] ? c.Origin[k] * std::exp(u[k]) : c.Origin[k] * u[k];
+    return x;
+}
+
 TCVfitChunk RunCVfitSimplex(TCVfitContext& ctx, bool firstCall, int32_t length, double ftol) {
     numerics::SimplexState& s = ctx.Simplex;
-    s.objective = [&ctx](const numerics::TSimplexPoint& x, void*) { return CVfitObjective(x, ctx); };
-    s.userData = nullptr;
-    s.ndim = CVfitDimension(*ctx.Fit);
-    s.ftol = ftol;
+    const int32_t n = CVfitDimension(*ctx.Fit);
+    auto objective = [&ctx, n](const numerics::TSimplexPoint& u, void*) {
+        return CVfitObjective(CVfitFromSimplex(ctx.Coordinates, u, n), ctx);
+    };
     if (firstCall) {
         s = numerics::SimplexState{};
-        s.objective = [&ctx](const numerics::TSimplexPoint& x, void*) { return CVfitObjective(x, ctx); };
-        s.ndim = CVfitDimension(*ctx.Fit);
-        s.ftol = ftol;
-        numerics::SimplexInit(s, CVfitParamsToVector(*ctx.Fit), kCVfitRelativeSimplex, kCVfitSimplexStep);
+        ctx.Coordinates = CVfitCoordinatesAt(*ctx.Fit);
     }
-    s.maxEvaluations = length;
-    numerics::SimplexMinimize(s);
-    CVfitVectorToParams(s.Vertex(s.best), *ctx.Fit);
-    return {s.spread, s.Value(s.best), s.evaluations};
+    s.objective = objective;
+    s.userData = nullptr;
+    s.ndim = n;
+    s.ftol = ftol;
+    if (firstCall)
+        numerics::SimplexInit(s, CVfitToSimplex(ctx.Coordinates, CVfitParamsToVector(*ctx.Fit), n),
+                              kCVfitAdditiveSimplex, kCVfitSimplexStep);
+    TCVfitChunk chunk;
+    int restarts = 0;
+    for (;;) {
+        const double before = s.Value(s.best);
+        s.maxEvaluations = std::max(length - chunk.Evaluations, 0);
+        numerics::SimplexMinimize(s);
+        chunk.Evaluations += s.evaluations;
+        if (!s.failed) break;
+        // A trial the engine could not simulate: the simplex starts again, small, around its best vertex.
+        restarts = s.Value(s.best) < before ? 0 : restarts + 1;
+        if (restarts > kCVfitMaxRestarts || !std::isfinite(s.Value(s.best))) {
+            chunk.Stuck = true;
+            break;
+        }
+        if (chunk.Evaluations >= length) break;
+        const numerics::TSimplexPoint best = s.Vertex(s.best);
+        numerics::SimplexInit(s, best, kCVfitAdditiveSimplex, kCVfitSimplexStep);
+        chunk.Evaluations += n + 1;
+    }
+    CVfitVectorToParams(CVfitFromSimplex(ctx.Coordinates, s.Vertex(s.best), n), *ctx.Fit);
+    chunk.Spread = s.spread;
+    chunk.Best = s.Value(s.best);
+    chunk.Converged = !s.failed && (s.spread < ftol || chunk.Best == 0);
+    return chunk;
 }
 
 int CVfitCurrentColumn(const datafiles::TFileVarRec& header, int& variable) {
@@ -164,7 +224,8 @@ bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitP
                 result.LastChunkLength = length;
                 result.Iterations += chunk.Evaluations;
                 result.RelativeError = chunk.Spread;
-                exhausted = chunk.Evaluations == 0;
+                result.Converged = chunk.Converged;
+                exhausted = chunk.Evaluations == 0 || chunk.Stuck;
                 const int64_t took = clock() - start;
                 // A chunk that measures no time keeps the previous length.
                 if (took > 0) length = static_cast<int32_t>(std::lround(chunk.Evaluations / (took / 1000.0)));
@@ -175,8 +236,8 @@ bool CalculateCVfit(TCVfitContext& ctx, const TCVfitRunOptions& options, TCVfitP
             result.Objective = CVfitObjective(CVfitParamsToVector(*ctx.Fit), ctx);
             const bool goOn = !options.AfterChunk || options.AfterChunk(result);
             if (!options.Fit) break;
-            if (!goOn || exhausted || result.RelativeError < ctx.Fit->ftol ||
-                result.Iterations >= ctx.Fit->MaxIT || (clock() - t0) / 1000 > ctx.Fit->MaxSeconds)
+            if (!goOn || exhausted || result.Converged || result.Iterations >= ctx.Fit->MaxIT ||
+                (clock() - t0) / 1000 > ctx.Fit->MaxSeconds)
                 break;
         }
     } catch (const std::exception& e) {

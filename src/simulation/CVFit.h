@@ -6,6 +6,7 @@
 #include "numerics/VrMathMinimisers.h"
 #include "simulation/CVSimEngine.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,14 @@ struct TCVfitParam : TCVMechanismParam {
     int32_t MaxSeconds = 300;
 };
 
+// Where the simplex of a fit moves: each parameter relative to its start value, those that only have a
+// meaning above 0 (k0, the diffusion coefficients, CA0, the radius) through the logarithm of that ratio,
+// so that no trial leaves their domain and a step is the same share of the value at any size.
+struct TCVfitCoordinates {
+    numerics::TSimplexPoint Origin{}; // the start values (1 where a start value is 0)
+    std::array<bool, numerics::kSimplexMaxParams> Logarithmic{};
+};
+
 // What one fit works on: the measured data and the arrays of the last simulation.
 struct TCVfitContext {
     TCVfitParam* Fit = nullptr;
@@ -39,6 +48,7 @@ struct TCVfitContext {
     std::vector<double> Current; // measured current, mA
     TCVsimDataOut Out;           // the last simulation
     numerics::SimplexState Simplex;
+    TCVfitCoordinates Coordinates;
 };
 
 // Writes x (in the order of the selection) into the record, then copies each product's D into the next
@@ -49,11 +59,24 @@ numerics::TSimplexPoint CVfitParamsToVector(const TCVfitParam& p);
 // current, over the shorter of the two.
 double CVfitObjective(const numerics::TSimplexPoint& x, TCVfitContext& ctx);
 
+// The coordinates of the selected parameters of a record around the origins, and back.
+TCVfitCoordinates CVfitCoordinatesAt(const TCVfitParam& p);
+numerics::TSimplexPoint CVfitToSimplex(const TCVfitCoordinates& c, const numerics::TSimplexPoint& x,
+                                       int32_t count);
+numerics::TSimplexPoint CVfitFromSimplex(const TCVfitCoordinates& c, const numerics::TSimplexPoint& u,
+                                         int32_t count);
+
 struct TCVfitChunk {
     double Spread = 0;
     double Best = 0;
     int32_t Evaluations = 0;
+    // The simplex met its tolerance (or an exact fit); Stuck: a trial failed and the simplex built again
+    // around its best vertex failed too, so that nothing is left to try.
+    bool Converged = false;
+    bool Stuck = false;
 };
+// One chunk of at most about `length` evaluations. A trial that fails (the engine cannot simulate there)
+// does not end the chunk: the simplex is built again around its best vertex and goes on.
 TCVfitChunk RunCVfitSimplex(TCVfitContext& ctx, bool firstCall, int32_t length, double ftol);
 
 struct TCVfitProgress {
@@ -61,6 +84,9 @@ struct TCVfitProgress {
     double Objective = 0;
     double RelativeError = 0;
     int32_t LastChunkLength = 0; // the budget of the chunk just run
+    // The fit met its tolerance (the relative spread of the simplex below ftol, or an exact fit); a fit that
+    // ends on its iterations, its time, the user's Stop or a simplex that cannot go on did not.
+    bool Converged = false;
 };
 
 struct TCVfitRunOptions {

@@ -420,6 +420,7 @@ analysis::TTextLines ZFitResultsText(const TZFitPageTexts& page, const std::stri
     list.push_back("Equivalent circuit:");
     list.push_back("   " + page.Circuit);
     AddParamRows(page.Rows, true, list);
+    if (!page.Note.empty()) list.push_back("   note: " + page.Note);
     list.push_back("Fit:");
     list.push_back("   select: " + page.Cycles + " cycle(s)");
     list.push_back("   method: " + page.Method);

@@ -134,6 +134,8 @@ struct TZFitPageTexts {
     };
     std::vector<TRow> Rows;
     std::string Cycles, Method, Randomize, RandomizeIterations, StopValue, StopOption, Weight;
+    // What the last fit's values say of themselves (ZFitResultWarning); a line "note: " when not empty.
+    std::string Note;
 };
 analysis::TTextLines ZFitResultsText(const TZFitPageTexts& page, const std::string& date);
 

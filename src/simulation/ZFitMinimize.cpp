@@ -21,6 +21,10 @@ constexpr double kZFitFailedValue = std::numeric_limits<double>::max();
 constexpr double kRmaxLimit = 1e13, kRminFloor = 1e-6, kCmaxLimit = 100, kCminFloor = 1e-13;
 constexpr double kLmaxLimit = 100, kLminFloor = 1e-9;
 constexpr double kWarburgLow = 1, kWarburgHigh = 1e6, kTimeConstantLow = 0.001, kTimeConstantHigh = 1000;
+// The simplex of a fit that stops on its iterations alone still ends when it has settled to this.
+constexpr double kZFitSettledTolerance = 1e-9;
+// A coordinate this close to a limit of its transform ended there.
+constexpr double kZFitBoundMargin = 1e-6;
 
 // The squared distance of the model from one measured point, weighted by the point's |Z|^2 when asked (a
 // point at 0 Ohm adds nothing then). Throws the circuit's error text when the model cannot be evaluated.
@@ -152,6 +156,35 @@ TZFitParams MakeZFitParams(const TCircuitModel& model, const std::vector<std::st
 void ApplyZFitParams(TCircuitModel& model, const TZFitParams& params) {
     for (size_t k = 0; k < params.Coords.size(); ++k)
         ZFitSetParam(model, static_cast<int>(k), FromFitSpace(params.Types[k], params.Coords[k]));
+}
+
+std::string ZFitResultWarning(const TCircuitModel& model, const TZFitParams& params) {
+    std::string negative, bound;
+    auto add = [](std::string& list, const std::string& name) { list += (list.empty() ? "" : ", ") + name; };
+    for (size_t k = 0; k < params.Coords.size() && k < params.Types.size(); ++k) {
+        int e = 0, p = 0;
+        if (!ParamIndexToElement(static_cast<int>(k), &model, e, p)) break;
+        std::string name;
+        GetElementParamName(model.Elements[static_cast<size_t>(e)], p, name);
+        const double u = params.Coords[k];
+        switch (params.Types[k]) {
+        case kFitPositive:
+        case kFitNegative:
+            if (u <= std::log(kFitLogFloor) + kZFitBoundMargin || u >= kFitExpCeiling - kZFitBoundMargin)
+                add(bound, name);
+            break;
+        case kFitExponent:
+            if (std::fabs(std::tanh(u)) >= 1 - kZFitBoundMargin) add(bound, name);
+            break;
+        default:
+            if (FromFitSpace(kFitEitherSign, u) < 0) add(negative, name);
+            break;
+        }
+    }
+    std::string text;
+    if (!negative.empty()) text = negative + " below 0: no physical meaning";
+    if (!bound.empty()) text += (text.empty() ? "" : "; ") + bound + " at a limit";
+    return text;
 }
 
 TZFitData MakeZFitData(const TMeasuredImpedance& measured) {
@@ -363,6 +396,8 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
     // The value at the point the simplex last started from.
     double startValue = s.Value(s.ndim + 1);
 
+    // The iteration stop (no tolerance) still ends a simplex that has settled to the rounding of its values.
+    const double settle = tolerance > 0 ? tolerance : kZFitSettledTolerance;
     int64_t done = 0;
     do {
         int64_t budget = kZFitStageChunk;
@@ -384,18 +419,17 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
         // Vertices of nearly equal values alone do not make a minimum: far from it a move of 1 % changes a
         // large chi-square by less than 0.1 %. The simplex has settled when its values agree within the
         // tolerance and its vertices too, each value within that fraction of the best vertex's.
-        bool settled = tolerance > 0 && best != worst &&
-                       2 * std::fabs(yw - yb) / (std::fabs(yw) + std::fabs(yb)) < tolerance;
+        bool settled = best != worst && 2 * std::fabs(yw - yb) / (std::fabs(yw) + std::fabs(yb)) < settle;
         for (int32_t k = 1; settled && k <= s.ndim + 1; ++k)
             for (size_t j = 0; j < selected.size(); ++j) {
                 const double u = s.Vertex(best)[j];
                 const double scale = params.Types[selected[j]] == kFitEitherSign && u != 0 ? std::fabs(u) : 1;
-                if (std::fabs(s.Vertex(k)[j] - u) > tolerance * scale) settled = false;
+                if (std::fabs(s.Vertex(k)[j] - u) > settle * scale) settled = false;
             }
         int64_t made = s.evaluations;
         // A simplex may also shrink flat across a valley: a new one around the best vertex looks again, and
         // the fit has converged when that one settles without lowering the value by more than the tolerance.
-        if (settled && startValue - yb > tolerance * std::fabs(startValue) && done + made < limit) {
+        if (settled && startValue - yb > settle * std::fabs(startValue) && done + made < limit) {
             initAround(numerics::TSimplexPoint(s.Vertex(best)));
             startValue = yb;
             made += s.ndim + 1;
@@ -411,6 +445,49 @@ bool TZFitMinimizer::Simplex(TZFitParams& params, double tolerance, int32_t limi
 }
 
 void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet) {
+    const TZFitParams start = params;
+    Sums = {};
+    Sums.PointCount = static_cast<int>(Data.Z.size());
+    Iterations = 0;
+    int64_t total = 0;
+    if (!LevMarRun(params, tolerance, limit, quiet, total) || total >= limit) return;
+    // A value of free sign that crossed 0 went to a minimum no circuit has: the fit looks again from the
+    // start with the values that started above 0 kept there.
+    TZFitParams kept = start;
+    bool again = false;
+    for (size_t k = 0; k < params.Coords.size(); ++k)
+        if (params.Selected[k] && params.Types[k] == kFitEitherSign && params.Coords[k] < 0 &&
+            start.Coords[k] > 0) {
+            kept.Types[k] = kFitPositive;
+            kept.Coords[k] = ToFitSpace(kFitPositive, start.Coords[k]);
+            again = true;
+        }
+    if (!again) return;
+    const double first = ChiSquare();
+    const TZFitChiSquares firstSums = Sums;
+    const numerics::DVector firstDeviations = Deviations;
+    double second = std::numeric_limits<double>::infinity();
+    Stop = false;
+    try {
+        LevMarRun(kept, tolerance, limit - total, quiet, total);
+        second = ChiSquare();
+    } catch (const std::exception&) {
+    }
+    if (second < first) {
+        for (size_t k = 0; k < kept.Coords.size(); ++k)
+            if (kept.Types[k] != params.Types[k])
+                kept.Coords[k] = FromFitSpace(kept.Types[k], kept.Coords[k]);
+        kept.Types = params.Types;
+        params = kept;
+    } else {
+        Sums = firstSums;
+        Deviations = firstDeviations;
+    }
+    ApplyZFitParams(Model, params);
+}
+
+bool TZFitMinimizer::LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet,
+                               int64_t& total) {
     const int32_t count = static_cast<int32_t>(params.Coords.size());
     const int32_t points = static_cast<int32_t>(Data.Z.size());
     numerics::DVector sigmas(params.Coords.size(), 0.0);
@@ -455,19 +532,19 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
             }
             return true;
         };
-    Sums = {};
-    Sums.PointCount = points;
-    int64_t total = 0;
-    Iterations = 0;
+    bool asked = false;
+    int64_t done = 0;
     do {
         int32_t iterations = 0;
         bool converged = false;
         double chi = 0;
         applied.clear();
-        numerics::ComplexLevMarFit(Data.Z, Data.Frequencies, params.Coords, free, model, count, points,
-                                   iterations, std::min(kZFitStageChunk, std::max(limit, 1)), converged, chi,
-                                   sigmas, tolerance, WeightModulus, weights, batch);
+        numerics::ComplexLevMarFit(
+            Data.Z, Data.Frequencies, params.Coords, free, model, count, points, iterations,
+            static_cast<int32_t>(std::min<int64_t>(kZFitStageChunk, std::max<int64_t>(limit, 1))), converged,
+            chi, sigmas, tolerance, WeightModulus, weights, batch);
         ApplyZFitParams(Model, params);
+        done += iterations;
         total += iterations;
         Iterations = static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
         Deviations.assign(params.Coords.size(), std::numeric_limits<double>::quiet_NaN());
@@ -477,9 +554,10 @@ void TZFitMinimizer::LevMar(TZFitParams& params, double tolerance, int32_t limit
         if (converged || iterations == 0) Stop = true;
         if (!quiet) {
             (WeightModulus ? Sums.Chi2Weighted : Sums.Chi2) = chi;
-            if (OnChunk && !OnChunk()) Stop = true;
+            if (OnChunk && !OnChunk()) Stop = asked = true;
         }
-    } while (!Stop && total < limit);
+    } while (!Stop && done < limit);
+    return !asked;
 }
 
 } // namespace lu::simulation

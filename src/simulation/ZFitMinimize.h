@@ -41,6 +41,13 @@ TZFitParams MakeZFitParams(const TCircuitModel& model, const std::vector<std::st
 // Every parameter of the model takes the value of its coordinate.
 void ApplyZFitParams(TCircuitModel& model, const TZFitParams& params);
 
+// What a fit's result says when its values are not to be taken as they stand: a value below 0 of a
+// parameter whose sign is free (no element has a negative resistance, capacitance, inductance, CPE, Warburg
+// coefficient or time constant), or a coordinate that ended at a limit of its transform (a "+" or "-"
+// value at its floor or ceiling, an exponent at 0 or 1). Empty when there is nothing to say. Names are
+// those of the parameter grid ("C2", "a3").
+std::string ZFitResultWarning(const TCircuitModel& model, const TZFitParams& params);
+
 // ---- the data of one cycle ---------------------------------------------------------------------------
 
 struct TZFitData {
@@ -92,7 +99,8 @@ public:
     bool Randomize(int32_t draws, const TZFitParams& params, numerics::TRandomGenerator& rng,
                    std::string& error);
     // The downhill simplex on the ticked parameters from their coordinates (each value first moved by 1 %),
-    // until it has settled with `tolerance` > 0 or `limit` evaluations are made. Settled: after a run of
+    // until it has settled with `tolerance` (with a tolerance of 0, the iteration stop, when it has
+    // settled to 1e-9) or `limit` evaluations are made. Settled: after a run of
     // 100, the relative spread of the vertex values is below the tolerance and every vertex lies within
     // that fraction of the best one (a logarithm or an exponent's coordinate within the tolerance itself);
     // the first time it settles a new simplex around the best vertex looks again, and the stage ends when
@@ -102,13 +110,18 @@ public:
     // Levenberg-Marquardt calls of up to 100 iterations until it converges (ComplexLevMarFit's rules, the
     // relative one with tolerance > 0) or `limit` iterations are passed. Deviations: the standard errors of
     // the values. Quiet: no call back. A trial the circuit cannot evaluate is rejected; raises the circuit's
-    // error text when the start values cannot be evaluated.
+    // error text when the start values cannot be evaluated. A value of free sign that ends below 0 (no
+    // physical meaning) while it started above has the fit run again from the start with that value kept
+    // above 0; the deeper of the two minima is kept (what is left of the limit serves the second run).
     void LevMar(TZFitParams& params, double tolerance, int32_t limit, bool quiet);
 
     // The chi-square of the model's current values (the fit's weight); throws on a failed evaluation.
     double ChiSquare() const;
 
 private:
+    // One Levenberg-Marquardt run; false when the caller's OnChunk stopped it.
+    bool LevMarRun(TZFitParams& params, double tolerance, int64_t limit, bool quiet, int64_t& total);
+
     TCircuitModel& Model;
     const TZFitData& Data;
     bool WeightModulus;

@@ -208,13 +208,10 @@ bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t 
         out = TimeUnitIndex(text);
         return true;
     case pkind::OpticalFilter:
-        out = EqualsNoCase(text, "400 kHz")  ? 0
-              : EqualsNoCase(text, "4 kHz")  ? 2
-              : EqualsNoCase(text, "360 Hz") ? 4
-                                             : 1;
+        out = StrToOpticalFilter(text);
         return true;
     case pkind::OpticalGain:
-        out = EqualsNoCase(text, "x10") ? 1 : 0;
+        out = StrToOpticalGain(text);
         return true;
     case pkind::ControlType: {
         bool valid = false;
@@ -285,10 +282,10 @@ bool ByteByKind(uint8_t kind, const std::string& text, uint8_t control, uint8_t 
         out = QuantityUnit(record, text, false);
         return true;
     case pkind::ChargeMode:
-        out = EqualsNoCase(text, "C / N") ? 1 : EqualsNoCase(text, "C x N") ? 2 : 0;
+        out = StrToCurrentSetMode(text);
         return true;
     case pkind::ISign:
-        out = text == "> 0" ? 0 : 1;
+        out = StrToCurrentSign(text);
         return true;
     default:
         out = static_cast<uint8_t>(foundation::StrToIntOrZero(text));

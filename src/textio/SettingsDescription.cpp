@@ -292,9 +292,9 @@ bool WriteExtDevConfig(TSettingsOutput& out, const TExtDevConfig& dev) {
         return false;
     if (dev.U8(E::oOutUsed) != 0) {
         const bool current = dev.U8(E::oOutMode) == 1;
-        if (!Line(out, "   Analog OUT : ") ||
-            !Line(out, std::string("      mode : ") + (current ? "I/mA" : "E/V")))
-            return false;
+        std::string mode;
+        foundation::AnalogOutModeText(dev.U8(E::oOutMode), mode);
+        if (!Line(out, "   Analog OUT : ") || !Line(out, "      mode : " + mode)) return false;
         if (kind == kExtDevCurrentMonitor) {
             const auto unit = static_cast<uint8_t>(std::lround(dev.F32(E::oQtyMin)));
             if (!Line(out, "      unit : " + F3(dev.F32(E::oQtyMax)) + " " +
@@ -596,11 +596,7 @@ bool AveragingDiffers(const TInstrumentBlock& a, const TInstrumentBlock& b) {
 }
 
 bool ParamBlocksDiffer(const datafiles::TParamBlock& a, const datafiles::TParamBlock& b) {
-    if (a.NbSweep != b.NbSweep || a.NbParam != b.NbParam || a.BufSize != b.BufSize) return true;
-    if (a.pBuf.empty() != b.pBuf.empty()) return true;
-    const size_t n = std::min({static_cast<size_t>(std::max(a.BufSize, 0)), a.pBuf.size(), b.pBuf.size()});
-    if (a.pBuf.size() != b.pBuf.size() && (a.pBuf.size() < n || b.pBuf.size() < n)) return true;
-    return !std::equal(a.pBuf.begin(), a.pBuf.begin() + static_cast<std::ptrdiff_t>(n), b.pBuf.begin());
+    return foundation::ParamBuffersDiffer(a, b);
 }
 
 bool SameIRCompensation(const TIRCompensation& a, const TIRCompensation& b) {

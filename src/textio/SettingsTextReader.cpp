@@ -277,27 +277,14 @@ bool ReadComplianceText(TReader& r, TAdvancedParams& adv) {
     return true;
 }
 
-uint8_t ElectrodeConnectionCode(const std::string& text, bool& known) {
-    static const std::pair<const char*, uint8_t> kNames[] = {
-        {"standard", 0},         {"standart", 0},         {"CE to ground", 1}, {"+/-48V control", 2},
-        {"-3V;+14V control", 3}, {"-5V;+15V control", 3}, {"WE to ground", 4},
-    };
-    for (const auto& [name, code] : kNames)
-        if (foundation::SameText(text, name)) {
-            known = true;
-            return code;
-        }
-    known = false;
-    return 0;
-}
-
 bool ReadElectrodeConnectionText(TReader& r, TAdvancedParams& adv) {
     adv.SetU8(TA::oConnectionSet, 0);
     adv.SetU8(TA::oConnectionMode, 0);
     std::string text;
     if (!ParseLabelValue(r.Line(), "Electrode connection : ", "", text)) return true;
-    bool known = false;
-    adv.SetU8(TA::oConnectionMode, ElectrodeConnectionCode(text, known));
+    const uint8_t mode = foundation::TextToConnectionMode(text);
+    const bool known = mode <= foundation::kConnectionWEToGround;
+    adv.SetU8(TA::oConnectionMode, known ? mode : 0);
     adv.SetU8(TA::oConnectionSet, known ? 1 : 0);
     return r.Next();
 }
@@ -317,14 +304,6 @@ bool ReadEweCtrlRangeText(TReader& r, TAdvancedParams& adv) {
     return r.Next();
 }
 
-uint8_t FilterIndex(const std::string& text) {
-    static const std::pair<const char*, uint8_t> kNames[] = {
-        {"50 kHz", 0}, {"1 kHz", 1}, {"5 Hz", 2}, {"<None>", 3}, {"1 Hz", 2}};
-    for (const auto& [name, code] : kNames)
-        if (foundation::SameText(text, name)) return code;
-    return 3;
-}
-
 bool ReadFilteringText(TReader& r, TAdvancedParams& adv) {
     std::string text;
     if (!ParseLabelValue(r.Line(), "Ewe,I filtering : ", "", text)) {
@@ -332,7 +311,7 @@ bool ReadFilteringText(TReader& r, TAdvancedParams& adv) {
         adv.SetU8(TA::oFilterSet, 0);
         return true;
     }
-    adv.SetU8(TA::oFilter, FilterIndex(text));
+    adv.SetU8(TA::oFilter, foundation::StrToEweIFilter(text));
     adv.SetU8(TA::oFilterSet, 1);
     return r.Next();
 }
@@ -854,26 +833,12 @@ bool ReadAccessoryText(TReader& r, TAccessorySetting& a) {
     return true;
 }
 
-uint8_t ExtDevUnitIndex(const std::string& unit) {
-    static const std::pair<const char*, uint8_t> kUnits[] = {{"V/A", 0},
-                                                             {"V/mA", 1},
-                                                             {"V/\xB5"
-                                                              "A",
-                                                              2},
-                                                             {"V/uA", 2},
-                                                             {"V/nA", 3},
-                                                             {"V/pA", 4}};
-    for (const auto& [name, index] : kUnits)
-        if (unit == name) return index;
-    return 1;
-}
-
 bool ReadAnalogOutText(TReader& r, TExtDevConfig& cfg) {
     using E = TExtDevConfig;
     cfg.SetU8(E::oOutUsed, 1);
     std::string mode, unitText;
     if (!r.Next() || !RequiredText(r, "      mode : ", mode)) return false;
-    const bool current = foundation::SameText(mode, "I/mA");
+    const bool current = foundation::StrToAnalogOutMode(mode) == 1;
     cfg.SetU8(E::oOutMode, current ? 1 : 0);
     float a = 0, b = 0;
     if (cfg.Kind() == instruments::extkind::CurrentMonitor) {
@@ -881,7 +846,8 @@ bool ReadAnalogOutText(TReader& r, TExtDevConfig& cfg) {
         if (r.Two("      unit : ", " ", "", ptype::Single, kTextValueType, v, unit) <= 0 || !r.Next())
             return false;
         cfg.SetF32(E::oQtyMax, F(v));
-        cfg.SetF32(E::oQtyMin, ExtDevUnitIndex(unit.Text));
+        bool known = false;
+        cfg.SetF32(E::oQtyMin, foundation::AnalogOutUnitIndex(unit.Text, known));
         cfg.SetStr(E::oOutTitle, E::kTitleCapacity, "I/mA");
         if (!RequiredValue(r, "      max : ", " V", a)) return false;
         cfg.SetF32(E::oOutMax, a);

@@ -111,8 +111,10 @@ int TimeDecimals(int expCode, int modelCode, uint8_t digits) {
 int RecordedTimeDecimals(double smallestStep) {
     if (!(smallestStep > 0) || !std::isfinite(smallestStep)) return 0;
     constexpr double kStepSlack = 1 + 1e-6;
+    // A written time is at most half its last decimal's unit from the recorded one.
+    const double mostError = kTimeReadBackShare * smallestStep * kStepSlack;
     int d = 0;
-    for (double resolution = 1; d < kMaxRecordedTimeDecimals && resolution > smallestStep * kStepSlack;
+    for (double resolution = 1; d < kMaxRecordedTimeDecimals && 0.5 * resolution > mostError;
          resolution /= 10)
         ++d;
     return d;

@@ -80,11 +80,13 @@ bool IsIndexSelected(const datafiles::TLoopCycleSelection& selection, int64_t in
 
 // The automatic number of decimals of the time column.
 int TimeDecimals(int expCode, int modelCode, uint8_t digits);
-// The fewest decimals (at most kMaxRecordedTimeDecimals) with which recorded times `smallestStep` seconds
-// or more apart keep distinct texts and each reads back within half a step of its value: the smallest d
-// with 10^-d <= smallestStep (a relative 1e-6 spared for the rounding of the step itself). 0 for a step that
-// is not positive and finite.
+// The fewest decimals (at most kMaxRecordedTimeDecimals) with which each of the recorded times
+// `smallestStep` seconds or more apart reads back within kTimeReadBackShare of that step: the smallest d
+// with 0.5 x 10^-d <= kTimeReadBackShare x smallestStep (a relative 1e-6 spared for the rounding of the
+// step itself), so that times off the grid of whole steps (1 ms steps from 0.3 ms) keep their place in
+// the step. 0 for a step that is not positive and finite.
 inline constexpr int kMaxRecordedTimeDecimals = 9;
+inline constexpr double kTimeReadBackShare = 0.01;
 int RecordedTimeDecimals(double smallestStep);
 // The smallest nonzero step (s) between the recorded times of successive points of the file, all read;
 // infinity when the file records no time, fewer than two distinct times, or cannot be read.

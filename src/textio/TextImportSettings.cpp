@@ -1,5 +1,6 @@
 #include "textio/TextImportSettings.h"
 
+#include "foundation/LuUtils.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/SettingChoices.h"
 #include "foundation/UserSettings.h"
@@ -15,10 +16,7 @@ void TTextImportSection::Read(const platform::TIniFile& ini) {
     foundation::TUserSettings& s = Values;
     const char* sec = "Text Importation";
     const std::string separator = ReadIniText(ini, sec, "ColumnSeparator", "Tab");
-    s.ColumnSeparator = separator == "Tab"     ? '\t'
-                        : separator == "Space" ? ' '
-                        : separator.empty()    ? '\0'
-                                               : separator[0];
+    s.ColumnSeparator = foundation::TextToSeparator(separator);
     s.AutoDetectVariables = ini.ReadBool(sec, "AutoDetectVariables", true);
     // The numbers are judged as written, before they are kept in bytes.
     const int32_t columns = ini.ReadInteger(sec, "NumberOfColmuns", 1);
@@ -38,12 +36,9 @@ void TTextImportSection::Read(const platform::TIniFile& ini) {
 void TTextImportSection::Write(platform::TIniFile& ini) const {
     const foundation::TUserSettings& s = Values;
     const char* sec = "Text Importation";
-    const char c = s.ColumnSeparator;
-    ini.WriteString(sec, "ColumnSeparator",
-                    c == '\t'   ? "Tab"
-                    : c == ' '  ? "Space"
-                    : c == '\0' ? ""
-                                : std::string(1, c));
+    std::string separator; // no separator is written as an empty text
+    if (s.ColumnSeparator != '\0') foundation::SeparatorToText(s.ColumnSeparator, separator);
+    ini.WriteString(sec, "ColumnSeparator", separator);
     ini.WriteBool(sec, "AutoDetectVariables", s.AutoDetectVariables);
     const int columns = std::clamp<int>(s.NumberOfColumns, 1, foundation::kMaxImportColumns);
     ini.WriteInteger(sec, "NumberOfColmuns", columns);

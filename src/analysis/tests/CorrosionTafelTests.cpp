@@ -407,22 +407,26 @@ TEST(TafelFit, TheRefinementOfAFileRangeAsksOnceAndGivesItsLines) {
     EXPECT_FALSE(MinimizeTafelRange(in, questions, run)) << "points outside the file";
 }
 
-TEST(TafelFit, MinimizeSurvivesReadingsUnderTheResolution) {
+TEST(TafelFit, MinimizeSurvivesReadingsUnderTheResolutionAndDroppedReadings) {
     // Butler-Volmer currents every 2 mV over Ecorr ± 250 mV (Ecorr between two points): exact with the
-    // reading nearest Ecorr at 0, and all rounded to 1 µA (three readings of 0 and a few of ±1 µA).
+    // reading nearest Ecorr at 0, all rounded to 1 µA (three readings of 0 and a few of ±1 µA), and exact
+    // with five dropped readings (0) in each Tafel range, where the law gives tens to hundreds of µA.
     constexpr double kEcorr = -250.3, kIcorr = 3, kBa = 70, kBc = 110;
     struct TCase {
         double Resolution; // µA, 0: exact
         bool ZeroNearest;
+        bool ZerosInRanges;
         int Zeros;
     };
-    for (const TCase& c : {TCase{0, true, 1}, TCase{1, false, 3}}) {
+    for (const TCase& c : {TCase{0, true, false, 1}, TCase{1, false, false, 3}, TCase{0, false, true, 12}}) {
         TTafelSamples samples;
         for (double e = -500; e <= 0; e += 2) {
             const double eta = e - kEcorr;
             double i = kIcorr * (std::pow(10, eta / kBa) - std::pow(10, -eta / kBc)); // µA
             if (c.Resolution > 0) i = std::round(i / c.Resolution) * c.Resolution;
             if (c.ZeroNearest && std::fabs(eta) < 1) i = 0;
+            if (c.ZerosInRanges && std::fabs(eta) > 80 && std::fabs(eta) < 200 && samples.size() % 10 == 0)
+                i = 0;
             samples.push_back(
                 {static_cast<float>(e / 1000), i / 1000, -1, static_cast<int32_t>(samples.size())});
         }
@@ -438,6 +442,15 @@ TEST(TafelFit, MinimizeSurvivesReadingsUnderTheResolution) {
         EXPECT_NEAR(result.Icorr, kIcorr, 0.02 * kIcorr) << c.Resolution;
         EXPECT_NEAR(result.Ba, kBa, 0.02 * kBa) << c.Resolution;
         EXPECT_NEAR(result.Bc, kBc, 0.02 * kBc) << c.Resolution;
+        if (c.Resolution == 0) {
+            // The dropped readings are out of the chi-square that Calculate and Minimize share.
+            double exact = 1;
+            ASSERT_TRUE(TafelChiSquare(samples, kEcorr, kIcorr, kBa, kBc, exact));
+            EXPECT_LT(exact, 1e-9);
+            double best = 0;
+            ASSERT_TRUE(TafelBestIcorr(samples, kEcorr, kBa, kBc, best));
+            EXPECT_NEAR(best, kIcorr, 1e-6);
+        }
     }
     // The floor is the reading at the first tenth of the nonzero |I| ranked from the smallest.
     TTafelSamples ramp;

@@ -83,6 +83,9 @@ TEST(ParameterGrids, TheFirstRowOfTheMultiExponentialFitStaysHeld) {
     EXPECT_EQ(g.CellText(2, 1), "1");
     g.SelectCell(1, 2);
     EXPECT_FALSE(g.Editing()) << "row 1 is not edited";
+    QTest::keyClicks(&g, "5");
+    EXPECT_EQ(boxes.Beeps(), 2) << "a key on the held row beeps in every column";
+    EXPECT_EQ(g.CellText(1, 2), "0");
     g.SelectCell(2, 2);
     EXPECT_TRUE(g.Editing());
 }

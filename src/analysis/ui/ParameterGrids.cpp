@@ -180,11 +180,14 @@ bool TParameterGrid::KeyTyped(QChar key) {
     const int row = currentRow(), column = currentColumn();
     if (row < 0 || column < 0) return false;
     const int selection = SelectionColumn(), sign = SignColumn();
-    if (column != selection && column != sign) return false; // left to the grid
-    if (row < FirstKeyRow()) {
+    if (selection == kNoColumn && sign == kNoColumn) return false; // a grid without key rules
+    const bool ruled = column == selection || column == sign;
+    if (!ruled && !key.isPrint()) return false; // navigation keys stay the grid's
+    if (row < FirstKeyRow()) { // a title row, or the held first row of the multi-exponential fit
         Beep();
         return true;
     }
+    if (!ruled) return false; // left to the grid
     if (column == selection) {
         if (key == '0' || key == '1')
             SetCellText(row, column, QString(key));

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <array>
 #include <cmath>
@@ -501,6 +502,13 @@ TEST_F(FitRampAppTest, VaspAndMultiExponentialFitsRunAndStop) {
     from.c[0] = 0.5f;
     from.k[0] = 2;
     mef->SetMefSettings(from, true);
+    // The x0 row is held: a typed key beeps there in every column and changes nothing.
+    const int beeps = Boxes.Beeps();
+    const QString x0 = mef->GridParam_MEF->CellText(1, 2);
+    mef->GridParam_MEF->SelectCell(1, 2);
+    QTest::keyClicks(mef->GridParam_MEF, "5");
+    EXPECT_EQ(Boxes.Beeps(), beeps + 1);
+    EXPECT_EQ(mef->GridParam_MEF->CellText(1, 2), x0);
     ASSERT_TRUE(frm->btMinimize->isEnabled());
     displays = 0;
     mef->OnDisplay = [&] {

@@ -422,7 +422,10 @@ TEST_F(ImpedanceApp, MinimizeRandomizeAndSimplexFindsTheCellsValues) {
     EXPECT_FALSE(Program->AnalysisSession().ZFitMinimizing);
     EXPECT_EQ(frm->btMinimize->text(), "&Minimize");
     EXPECT_TRUE(page->cMethod_ZF->isEnabled());
-    EXPECT_EQ(page->lNbIt_ZF->text(), "3000 (Simplex)");
+    // The iteration stop still ends a simplex that has settled, before its 3000 evaluations.
+    ASSERT_TRUE(page->lNbIt_ZF->text().endsWith(" (Simplex)")) << page->lNbIt_ZF->text().toStdString();
+    EXPECT_LT(page->lNbIt_ZF->text().section(' ', 0, 0).toInt(), 3000);
+    EXPECT_EQ(page->lNote_ZF->text(), "") << "values with a meaning, none at a limit";
     const double expected[4] = {20, 2e-5, 150, 40};
     for (int row = 1; row <= 4; ++row) {
         EXPECT_NEAR(grid->CellText(row, 3).toDouble() / expected[row - 1], 1, 2e-3)
@@ -685,7 +688,9 @@ TEST_F(ImpedanceApp, ZFitOfAnImpedanceRunRecordedOnTheSimulatedInstrument) {
     frm->btMinimize->click();
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     EXPECT_LT(page->ChiSquares.Chi2Weighted, chiBefore);
-    EXPECT_EQ(page->lNbIt_ZF->text(), "1000 (Simplex)");
+    // At most the 1000 evaluations asked; fewer when the simplex has settled before.
+    ASSERT_TRUE(page->lNbIt_ZF->text().endsWith(" (Simplex)")) << page->lNbIt_ZF->text().toStdString();
+    EXPECT_LE(page->lNbIt_ZF->text().section(' ', 0, 0).toInt(), 1000);
     lu::test::Pump(200);
     g->DataChart2D()->toPixmap(640, 480).save(
         QString::fromStdString(ShotPath("app-zfit-recorded-minimized.png")));

@@ -4,6 +4,7 @@
 #include "AppFixture.h"
 #include "MainWindowDriver.h"
 
+#include <algorithm>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -205,6 +206,35 @@ TEST_F(MainRoad, OcvThenCvOnTwoChannelsRunsStopsAndRunsAgainWithTheChartFollowin
         << ::testing::PrintToString(Controls());
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
     e.CloseConnection();
+}
+
+// A CV that asks for a point more often than its time base allows (5 V/s every 0.1 mV: every 20 us on a
+// 30 us time base) is refused at Run with the recording step it needs, instead of recording every other
+// point.
+TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    AddTechniques({kCv});
+    ASSERT_FALSE(HasFatalFailure());
+    Program->MainForm().Browser()->ForceSelection(5);
+    InShownForm<foundation::TNumEdit>("ne_ScanRate")->SetValue(5000);
+    InShownForm<foundation::TNumEdit>("ne_RecordEveryDE")->SetValue(0.1); // mV
+    Boxes.AllowUnscripted();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    {
+        TOneSaveAnswer save(Tmp.Root() + "data/dense.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+    }
+    EXPECT_FALSE(Experiment().IsRunning());
+    const auto texts = Boxes.Texts();
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find("Recording every 0.1 mV at 5000 mV/s asks for a point every 20 us, the time base is 30 "
+                      "us: "
+                      "dE (V) must be >= 0.00015") != std::string::npos;
+    })) << ::testing::PrintToString(texts);
+    Experiment().CloseConnection();
 }
 
 TEST_F(MainRoad, AnOverflowOnTheInstrumentReachesTheUser) {

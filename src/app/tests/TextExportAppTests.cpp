@@ -162,6 +162,32 @@ TEST_F(TextExportApp, MillisecondTimesKeepTheirOwnTexts) {
     }
     EXPECT_EQ(at, kxt.size()) << "one line a point";
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+
+    // Times off the grid of whole steps (1 ms steps from 0.3 ms) read back within a hundredth of the step.
+    std::vector<std::vector<double>> offGrid;
+    for (int i = 0; i < 50; ++i)
+        offGrid.push_back({0.0003 + i / 1000.0, 0.1, 1.5});
+    datafiles::test::TRawFile shifted;
+    ASSERT_TRUE(
+        datafiles::test::MakeRawFile(Tmp.Root() + "data/shifted.kxr", 6, {4, 6, 11}, offGrid, shifted));
+    ShowFileWithAxes(Tmp.Root() + "data/", "shifted.kxr", 4, 6);
+    graphs::TTeeGraphWin* second = graphs::GraphWinManager().FindFileWin(shifted.Name);
+    ASSERT_NE(second, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    const std::string shiftedText = Tmp.Root() + "data/shifted.kxt";
+    graphs::GraphModelServices().SaveDataFileChooser.Bind(
+        [&](graphs::TSaveDataFileRequest&) -> std::optional<std::string> { return shiftedText; });
+    second->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuSaveDataFileAs")->trigger();
+    const std::string skxt = TextFileContents(shiftedText);
+    at = skxt.find("\r\n", skxt.find("time/s\t")) + 2;
+    for (const std::vector<double>& p : offGrid) {
+        const size_t tab = skxt.find('\t', at);
+        ASSERT_NE(tab, std::string::npos);
+        const std::string time = skxt.substr(at, tab - at);
+        EXPECT_NEAR(std::strtod(time.c_str(), nullptr), p[0], 0.01 * 0.001) << time;
+        at = skxt.find("\r\n", tab);
+        at = at == std::string::npos ? skxt.size() : at + 2;
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
 // An impedance file exported as a Stelvane conductivity file from the chart's "Export As text...": the

@@ -227,7 +227,11 @@ void TLimitTestForm::ShowTests(int32_t step) {
             const catalogue::TFileParameters& params = *Technique->FileParams;
             if (Exit && ExitSlot >= 0) {
                 const double code = NumberOf(params.GetValue(ExitSlot, step));
-                Exit->setCurrentIndex(code >= 0 && code < Exit->count() ? static_cast<int>(code) : -1);
+                TComboBoxAdapter exit(Exit);
+                if (code >= 0 && code <= 255)
+                    foundation::SetTestExitCode(&exit, static_cast<uint8_t>(code));
+                else
+                    Exit->setCurrentIndex(-1);
             }
             for (TRow& row : Rows) {
                 if (row.ValueSlot >= 0)
@@ -262,8 +266,11 @@ void TLimitTestForm::ReadTests(int32_t step) {
     foundation::GuardedVoid(FormClassName(), "ReadStepTestConfig", {step}, [&] {
         if (step < 0 || !Technique || !Technique->FileParams || step >= GetNbSteps()) return;
         catalogue::TFileParameters& params = *Technique->FileParams;
-        if (Exit && ExitSlot >= 0 && Exit->currentIndex() >= 0)
-            params.SetValue(ExitSlot, step, WordLike(params, ExitSlot, step, Exit->currentIndex()));
+        if (Exit && ExitSlot >= 0 && Exit->currentIndex() >= 0) {
+            TComboBoxAdapter exit(Exit);
+            params.SetValue(ExitSlot, step,
+                            WordLike(params, ExitSlot, step, foundation::GetTestExitCode(&exit)));
+        }
         for (const TRow& row : Rows) {
             if (row.ValueSlot >= 0)
                 if (auto* edit = dynamic_cast<foundation::TNumEdit*>(row.Value))

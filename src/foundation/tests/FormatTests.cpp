@@ -210,7 +210,7 @@ TEST_F(FormatTest, ExtractLineSplitsAtTheFirstCarriageReturn) {
     };
     const TCase cases[] = {
         {"ab\r\ncd", "ab", "cd"}, {"ab\r", "ab", ""}, {"ab\rcd\r\nef", "ab", "cd\r\nef"},
-        {"\r\nab", "\r\nab", ""}, // an empty first line: the whole text
+        {"\r\nab", "", "ab"}, // an empty first line is a line of its own, not the whole text
         {"abc", "abc", ""},       {"", "", ""},
     };
     for (const TCase& c : cases) {

@@ -127,8 +127,9 @@ TEST(MathSimplex, RosenbrockAndFailingObjectives) {
     EXPECT_NEAR(s.Vertex(s.best)[0], 1, 1e-6);
     EXPECT_NEAR(s.Vertex(s.best)[1], 1, 1e-6);
     EXPECT_LT(s.evaluations, 1000);
+    EXPECT_FALSE(s.failed);
 
-    // An objective that throws, or answers NaN, ends the run quietly with the last ranking.
+    // An objective that throws, or answers NaN, ends the run quietly with the last ranking, and says so.
     for (const bool throws : {true, false}) {
         int calls = 0;
         SimplexState f = MakeSimplex(2, 1e-14, 1000, [&calls, throws](const TSimplexPoint& p, void*) {
@@ -141,6 +142,7 @@ TEST(MathSimplex, RosenbrockAndFailingObjectives) {
         SimplexInit(f, TSimplexPoint{1, 2}, 1, 0.1);
         SimplexMinimize(f);
         EXPECT_EQ(calls, 11);
+        EXPECT_TRUE(f.failed);
         EXPECT_TRUE(std::isfinite(f.Value(f.best)));
         EXPECT_LT(f.Value(f.best), 5.0);
     }

@@ -78,6 +78,49 @@ TEST_F(CVFitTest, StartsWithinAFactorTenConvergeAndEnd) {
     }
 }
 
+// On a voltammogram with 1 % noise (uniform, of the peak current), fits from k0 ten times too high or too low
+// and E0 20 mV off keep k0 above 0, converge and say so; one that runs out of iterations says it did not.
+TEST_F(CVFitTest, NoisyStartsTenTimesOffConvergeAndSayWhenNot) {
+    TCVsimDataOut out;
+    TCVsimDataIn in = Ctx.In;
+    SimulateCV(Truth, Ctx.Grid, {}, out, in);
+    double peak = 0;
+    for (const double i : out.Faradaic)
+        peak = std::max(peak, std::fabs(i));
+    for (const uint32_t seed : {1u, 2u}) {
+        TCVnoise noise;
+        noise.Add = true;
+        noise.Current = static_cast<float>(0.01 * peak);
+        noise.Seed = seed;
+        in = Ctx.In;
+        SimulateCV(Truth, Ctx.Grid, noise, out, in);
+        Ctx.Current = out.Faradaic;
+        for (const auto& [k0Factor, e0Offset] : {std::pair{10.0f, 0.02f}, std::pair{10.0f, -0.02f},
+                                                 std::pair{0.1f, 0.02f}, std::pair{0.1f, -0.02f}}) {
+            SCOPED_TRACE(testing::Message() << seed << " " << k0Factor << " " << e0Offset);
+            Ctx.Simplex = {};
+            Now = 0;
+            Fit.MaxIT = 1000;
+            Fit.Steps[0].k0 = Truth.Steps[0].k0 * k0Factor;
+            Fit.Steps[0].E0 = Truth.Steps[0].E0 + e0Offset;
+            TCVfitProgress result;
+            ASSERT_TRUE(CalculateCVfit(Ctx, Options(true, 10), result));
+            EXPECT_TRUE(result.Converged);
+            EXPECT_LT(result.RelativeError, Fit.ftol);
+            EXPECT_LT(result.Iterations, Fit.MaxIT);
+            EXPECT_NEAR(Fit.Steps[0].k0 / Truth.Steps[0].k0, 1, 0.05);
+            EXPECT_NEAR(Fit.Steps[0].E0, Truth.Steps[0].E0, 0.0005);
+        }
+    }
+    Ctx.Simplex = {};
+    Fit.MaxIT = 5;
+    Fit.Steps[0].k0 = Truth.Steps[0].k0 * 10;
+    TCVfitProgress result;
+    ASSERT_TRUE(CalculateCVfit(Ctx, Options(true, 10), result));
+    EXPECT_FALSE(result.Converged);
+    EXPECT_GT(result.RelativeError, Fit.ftol);
+}
+
 TEST_F(CVFitTest, EmptySelectionRefusesTheFitButCalculates) {
     Fit.Selection.clear();
     lu::test::TScriptedMessageBoxes boxes;

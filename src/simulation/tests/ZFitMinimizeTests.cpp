@@ -303,6 +303,55 @@ TEST(ZFitStages, PoorStartsReachTheMinimumAndStopThere) {
     }
 }
 
+// At the page's defaults from the 30 starts of the comparison with scipy (each value within a factor 10 of
+// the truth): Levenberg-Marquardt with the sign "+/-" reaches scipy's minimum from at least 27, and a fit
+// that ends elsewhere says so (a value below 0); the Simplex on its iteration stop ends when it has settled,
+// long before its 5000 evaluations, at the same minimum.
+TEST(ZFitStages, PageDefaultsReachTheDeeperMinimumOrSayWhy) {
+    const TZFitData data = TwoTauNoisyData();
+    lu::numerics::TRandomGenerator rng(2);
+    int reached = 0;
+    for (int n = 0; n < 30; ++n) {
+        TCircuitModel model = MinimizeCircuit("R1+C2/R2+C3/R3");
+        for (size_t k = 0; k < 5; ++k)
+            model.Elements[k].Value0 = kTwoTauTruth[k] * std::pow(10.0, 2 * rng.Next() - 1);
+        const TCircuitModel start = model;
+        TZFitParams p =
+            MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+        TZFitMinimizer fit(model, data, true);
+        fit.LevMar(p, 0, 5000, true);
+        const bool deepest = std::fabs(fit.ChiSquare() / kTwoTauScipyChi2 - 1) < 1e-6;
+        reached += deepest ? 1 : 0;
+        if (!deepest) EXPECT_NE(ZFitResultWarning(model, p), "") << n;
+        if (n == 0) {
+            model = start;
+            TZFitParams q =
+                MakeZFitParams(model, std::vector<std::string>(5, "1"), std::vector<std::string>(5, "+/-"));
+            TZFitMinimizer simplex(model, data, true);
+            ASSERT_TRUE(simplex.Simplex(q, 0, 5000));
+            EXPECT_LT(simplex.Iterations, 2500);
+            EXPECT_NEAR(simplex.ChiSquare(), kTwoTauScipyChi2, 1e-6 * kTwoTauScipyChi2);
+            EXPECT_EQ(ZFitResultWarning(model, q), "");
+        }
+    }
+    EXPECT_GE(reached, 27);
+}
+
+// What a result says of values that are not to be taken as they stand.
+TEST(ZFitStages, ResultsSayWhenAValueHasNoPhysicalMeaningOrEndedAtALimit) {
+    TCircuitModel model = MinimizeCircuit("R1+Q2/R3");
+    model.Elements[0].Value0 = -5;
+    model.Elements[1].Value1 = 1;
+    model.Elements[2].Value0 = 0;
+    TZFitParams p = MakeZFitParams(model, {"1", "1", "1", "1"}, {"+/-", "+", "+", "+"});
+    EXPECT_EQ(ZFitResultWarning(model, p), "R1 below 0: no physical meaning; a2, R3 at a limit");
+    model.Elements[0].Value0 = 5;
+    model.Elements[1].Value1 = 0.8;
+    model.Elements[2].Value0 = 100;
+    p = MakeZFitParams(model, {"1", "1", "1", "1"}, {"+/-", "+", "+", "+"});
+    EXPECT_EQ(ZFitResultWarning(model, p), "");
+}
+
 // A trial that overflows (a "+" value sent past exp(709)) is a rejected trial, not the end of the fit.
 TEST(ZFitStages, TrialsThatOverflowAreRejected) {
     const TZFitData data = TwoTauNoisyData();

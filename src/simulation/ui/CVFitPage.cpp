@@ -396,6 +396,9 @@ bool TCVFitPage::CalculateCVfit(graphs::IAnalysisGraph* graph, graphs::IAnalysis
         };
         TCVfitProgress progress;
         result = simulation::CalculateCVfit(ctx, options, progress) && written && !watch->Gone();
+        // A fit that ended on its iterations, its time, Stop or a simplex that could not go on says so.
+        if (result && fit && !progress.Converged)
+            lErrRel_CVF->setText(Significant4(progress.RelativeError) + QStringLiteral(" (not converged)"));
     } catch (const TCVfitEnded&) {
         result = false; // the user declined, or the trace's own refusal was shown
     } catch (const std::exception& e) {

@@ -170,6 +170,10 @@ TZFitPage::TZFitPage(analysis::TAnalysisSession& session, TSimulationSession& si
     rform->addRow("Chi / sqrt(N) =", lChiN_ZF);
     rform->addRow("iterations =", lNbIt_ZF);
     rform->addRow("cycle =", lCycleNum_ZF);
+    lNote_ZF = new QLabel(results);
+    lNote_ZF->setObjectName("lNote_ZF");
+    lNote_ZF->setWordWrap(true);
+    rform->addRow("note:", lNote_ZF);
     Layout->addWidget(results);
 
     Button1 = new QPushButton("Calculate", this);
@@ -348,6 +352,7 @@ bool TZFitPage::StoreSettings() {
 bool TZFitPage::Calculate(analysis::TTeeAnalysisFrm& window, graphs::IAnalysisGraph* graph,
                           graphs::IAnalysisTrace* trace, bool autoCalc) {
     lNbIt_ZF->setText(analysis::kNotComputed);
+    lNote_ZF->clear();
     return CalculateZFit(window, graph, trace, autoCalc, true, true, true, nullptr);
 }
 
@@ -432,6 +437,7 @@ analysis::TTextLines TZFitPage::ResultsText(const std::string& date) const {
     t.StopValue = ToWin1252(tStopIter_ZF->text());
     t.StopOption = ToWin1252(cmboStopIterOption_ZF->currentText());
     t.Weight = ToWin1252(cChi2Weight_ZF->currentText());
+    t.Note = ToWin1252(lNote_ZF->text());
     return ZFitResultsText(t, date);
 }
 

@@ -81,6 +81,8 @@ public:
     QLineEdit* tStopIter_ZF = nullptr;
     foundation::TNumEdit* neNbIterRand_ZF = nullptr;
     QLabel *lChi2_ZF = nullptr, *lChiN_ZF = nullptr, *lNbIt_ZF = nullptr, *lCycleNum_ZF = nullptr;
+    // What the last fit's values say of themselves (a value of no physical meaning, one at a limit).
+    QLabel* lNote_ZF = nullptr;
 
     // The chi-square sums of the last evaluation (kept for the weight combo).
     TZFitChiSquares ChiSquares;

@@ -353,6 +353,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
         TZFitParams params = MakeZFitParams(run.Model, selCells, signCells);
         if (params.SelectedCount() == 0) throw std::runtime_error("No parameters selected");
         fit.Stop = false;
+        lNote_ZF->clear();
         if (method == kZMinMethodSimplex || method == kZMinMethodRandomizeSimplex) {
             if (static_cast<int>(params.Coords.size()) > kZFitMaxSimplexParams) {
                 foundation::MsgBoxW("Cannot run the Simplex on more than " +
@@ -381,6 +382,7 @@ bool TZFitPage::FitZCycle(analysis::TTeeAnalysisFrm& window, TZFitRun& run, int3
             platform::MessageBoxes().Beep(platform::EBeepKind::Default);
         }
         if (!ZFitRunAlive(run)) return true;
+        lNote_ZF->setText(platform::FromWin1252(ZFitResultWarning(run.Model, params)));
         Session.Results.ResultsSourceFile = datafiles::GetFileOrigName(trace->FileRecord());
         // Cycle by cycle, the results of every cycle go to the fit results file.
         if (run.AllCycles) window.SaveResults();

@@ -56,7 +56,7 @@ void AddCvAdvancedRecords(std::vector<TTechniqueRecord>& records) {
                Test(&T::TestE, "E1 (V)", "E Range"),
                Test(&T::TestE, "E2 (V)", "E Range"),
                Test(&T::TestE, "Ef (V)", "E Range"),
-               Test(&T::TestdEdt, "dE/dt (mV/s)"),
+               Test(&T::TestdEdt, "dE/dt (mV/s)", "dE (V)"),
                Test(&T::TestE, "dE (V)", "E Range"),
                Test(&T::TestI, "dI", "unit dI", "I Range"),
                Test(&T::Testdt, "dt (s)"),

@@ -215,11 +215,16 @@ void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {
                       {"to (%)", {100}},       {"nc cycles", {0}},
                       {"I Range", {12}},       {"E Range", {0}},
                       {"Bandwidth", {5}}};
-        r.Tests = {Test(&T::TestE, "Ei (V)", "E Range"), Test(&T::TestE, "E1 (V)", "E Range"),
-                   Test(&T::TestE, "E2 (V)", "E Range"), Test(&T::TestE, "Ef (V)", "E Range"),
-                   Test(&T::TestdEdt, "dE/dt (mV/s)"),   Test(&T::TestE, "dE (V)", "E Range"),
-                   Test(&T::TestIRange, "I Range"),      Test(&T::TestERange, "E Range"),
-                   Test(&T::TestBandwidth, "Bandwidth"), Test(&T::TestIAverage, "Meas I from (%)", "to (%)")};
+        r.Tests = {Test(&T::TestE, "Ei (V)", "E Range"),
+                   Test(&T::TestE, "E1 (V)", "E Range"),
+                   Test(&T::TestE, "E2 (V)", "E Range"),
+                   Test(&T::TestE, "Ef (V)", "E Range"),
+                   Test(&T::TestdEdt, "dE/dt (mV/s)", "dE (V)"),
+                   Test(&T::TestE, "dE (V)", "E Range"),
+                   Test(&T::TestIRange, "I Range"),
+                   Test(&T::TestERange, "E Range"),
+                   Test(&T::TestBandwidth, "Bandwidth"),
+                   Test(&T::TestIAverage, "Meas I from (%)", "to (%)")};
         r.FitRangeAndBandwidth = true;
         r.Master.Processes = {{0, 2, {159, 158, 19, 11, 6, 24}}};
         r.Master.Params = {{"Voltage_step", KSingle, true},      {"vs_initial", KInteger, true},
@@ -246,7 +251,7 @@ void AddStepSweepRecords(std::vector<TTechniqueRecord>& records) {
             {"nc cycles", {0}},        {"I Range", {12}},           {"E Range", {0}},
             {"Bandwidth", {5}}};
         r.Tests = {Test(&T::TestE, "Ewe (V)", "E Range"),
-                   Test(&T::TestdEdt, "dE/dt (mV/s)"),
+                   Test(&T::TestdEdt, "dE/dt (mV/s)", "dE (V)"),
                    Test(&T::TestE, "dE (V)", "E Range"),
                    Test(&T::TestIRange, "I Range"),
                    Test(&T::TestERange, "E Range"),

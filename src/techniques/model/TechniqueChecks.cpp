@@ -261,8 +261,33 @@ bool TTechnique::TestBandwidth(int32_t p1, int32_t p2, int32_t p3, int32_t p4, s
     });
 }
 
-bool TTechnique::TestdEdt(int32_t, int32_t, int32_t, int32_t, std::string&) {
-    return true;
+bool TTechnique::TestdEdt(int32_t p1, int32_t p2, int32_t p3, int32_t p4, std::string& msg) {
+    return Guarded<bool>(kTechniqueChecksClass, "TestdEdt", {p1, p2, p3, p4}, false, [&] {
+        // With the recording step p2 (V): the instrument records at most one point per time base, so a scan
+        // that asks for a point every dE / (dE/dt) seconds, less than that, records fewer points than it
+        // says (every other one missing) without a word.
+        if (p2 < 0 || !DeviceComm || !DeviceComm->IsConnected() || !KernelParams) return true;
+        const double dE = std::fabs(PCNumber(p2, 0));
+        double rate = 0; // mV/s, the fastest step
+        for (const catalogue::TVariant& v : FileParams->GetValues(p1))
+            rate = std::max(rate, std::fabs(VarToDouble(v)));
+        if (!(dE > 0) || !(rate > 0)) return true;
+        // The time base the run will load, with its margins for the range, the averaging and the
+        // recordings.
+        if (!PCToKernel() || !KernelParams->IsIndexValid(HeaderIdx[TParamsHeaderIdx::tb], 0)) return true;
+        const double tb = VarToDouble(KernelParams->GetValue(HeaderIdx[TParamsHeaderIdx::tb], 0));
+        const double interval = dE / (0.001 * rate);
+        constexpr double kSlack = 1e-6;
+        if (!(tb > 0) || interval >= tb * (1 - kSlack)) return true;
+        char text[kMsgCapacity + 1];
+        std::snprintf(
+            text, sizeof text,
+            "Recording every %g mV at %g mV/s asks for a point every %g us, the time base is %g us: "
+            "%s must be >= %g",
+            dE * 1000, rate, interval * 1e6, tb * 1e6, FileParams->GetTitle(p2).c_str(), tb * 0.001 * rate);
+        msg = text;
+        return false;
+    });
 }
 bool TTechnique::TestdIdt(int32_t, int32_t, int32_t, int32_t, std::string&) {
     return true;

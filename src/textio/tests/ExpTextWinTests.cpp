@@ -287,8 +287,8 @@ TEST_F(ExpTextWinTest, MergedMillisecondTimesKeepTheirRows) {
     ASSERT_TRUE(ExportMergedText(files, Path("ms.txt"), kAutoDigits, "Text File Exportation"));
     const std::string text = Folder.ReadFile("ms.txt");
     const std::string rows = text.substr(text.find("cycle number2\r\n") + 15);
-    EXPECT_EQ(rows, "1.000\t0.5\t2\t0\t0.5\t2\t0\r\n1.001\t0.5\t2\t0\t0.5\t2\t0\r\n"
-                    "1.002\t0.5\t2\t0\t0.5\t2\t0\r\n1.003\t0.5\t2\t0\t0.5\t2\t0\r\n");
+    EXPECT_EQ(rows, "1.00000\t0.5\t2\t0\t0.5\t2\t0\r\n1.00100\t0.5\t2\t0\t0.5\t2\t0\r\n"
+                    "1.00200\t0.5\t2\t0\t0.5\t2\t0\r\n1.00300\t0.5\t2\t0\t0.5\t2\t0\r\n");
 }
 
 TEST_F(ExpTextWinTest, DigiElchVoltammogram) {

@@ -189,15 +189,17 @@ TEST_F(TextDataExportTest, TimeColumns) {
     EXPECT_EQ(TimeDecimals(kExportCvCode, 2, kAutoDigits), 2);
     EXPECT_EQ(TimeDecimals(kExportCvCode, 5, kAutoDigits), 4);
     EXPECT_EQ(TimeDecimals(kExportCvCode, 5, 9), 6);
-    // The decimals that keep recorded times a step apart: a millisecond recorded through a single time base,
-    // or found between two large times, still takes three.
-    const std::pair<double, int> steps[] = {{1e-3, 3},
-                                            {50 * double(2e-5f), 3},
-                                            {1000.001 - 1000.0, 3},
-                                            {0.9994e-3, 4},
-                                            {0.5, 1},
-                                            {1, 0},
-                                            {3, 0},
+    // The decimals with which every recorded time reads back within a hundredth of the smallest step: a
+    // millisecond recorded through a single time base, or found between two large times, still takes five.
+    const std::pair<double, int> steps[] = {{1e-3, 5},
+                                            {50 * double(2e-5f), 5},
+                                            {1000.001 - 1000.0, 5},
+                                            {5e-4, 5},
+                                            {4.99e-4, 6},
+                                            {0.5, 2},
+                                            {1, 2},
+                                            {3, 2},
+                                            {50, 0},
                                             {1e-12, 9},
                                             {0, 0},
                                             {-1e-3, 0},
@@ -364,7 +366,7 @@ TEST_F(TextDataExportTest, LongFileKeepsItsPointsInOrder) {
 
 // The bytes of long exports of six columns (elapsed time, singles of every size) pinned as the program
 // wrote them (size and FNV-1a hash), with automatic and fixed digits and either separator: a faster writer
-// must give the same bytes. The times, some 0.9994 ms apart, take four decimals with automatic digits.
+// must give the same bytes. The times, some 0.9994 ms apart, take five decimals with automatic digits.
 TEST_F(TextDataExportTest, LongExportBytesArePinned) {
     constexpr int kPinnedPoints = 30'000;
     std::vector<std::vector<double>> points;
@@ -381,10 +383,10 @@ TEST_F(TextDataExportTest, LongExportBytesArePinned) {
         uint64_t Hash;
     };
     const TPinnedExport pins[] = {
-        {kAutoDigits, '.', 2113050, 5249625616604245932ull},
+        {kAutoDigits, '.', 2143050, 17278845430440105270ull},
         {3, '.', 1280375, 5038467016688178172ull},
         {9, ',', 2270375, 1808562675825691997ull},
-        {kAutoDigits, ',', 2113050, 11465889448506977108ull},
+        {kAutoDigits, ',', 2143050, 11438314656674647410ull},
     };
     for (const TPinnedExport& pin : pins) {
         foundation::SetDecimalSeparator(pin.Separator);
@@ -457,8 +459,33 @@ TEST_F(TextDataExportTest, TimeDecimalsOfLaterSteps) {
     const size_t first = lines.size() - kPoints;
     for (int i = 0; i < kPoints; ++i)
         ASSERT_EQ(lines[first + static_cast<size_t>(i)],
-                  foundation::FormatFixed(timeOf(i), 3, '.') + "\t0.5\t-0.25\t1\t2\t-0.00100000005")
+                  foundation::FormatFixed(timeOf(i), 5, '.') + "\t0.5\t-0.25\t1\t2\t-0.00100000005")
             << i;
+}
+
+// Times off the grid of whole steps (1 ms steps from 0.3 ms) read back within a hundredth of the step, not
+// rounded to a third of it.
+TEST_F(TextDataExportTest, WrittenTimesReadBackWithinAHundredthOfTheSmallestStep) {
+    constexpr int kPoints = 12;
+    constexpr double kStep = 1e-3;
+    std::vector<std::vector<double>> points;
+    for (int i = 0; i < kPoints; ++i)
+        points.push_back({0.0003 + i * kStep, 0.5});
+    dt::TRawFile f;
+    ASSERT_TRUE(dt::MakeRawFile(Path("offgrid.kxr"), kExportCvCode, {4, 5}, points, f));
+    foundation::SetDecimalSeparator('.');
+    TTextExportRequest request;
+    request.StartTime = 1;
+    const auto lines = SplitCrLf(Export(f.Name, request));
+    ASSERT_GT(lines.size(), static_cast<size_t>(kPoints));
+    const size_t first = lines.size() - kPoints;
+    for (int i = 0; i < kPoints; ++i) {
+        const std::string& line = lines[first + static_cast<size_t>(i)];
+        EXPECT_NEAR(std::stod(line.substr(0, line.find('\t'))), points[static_cast<size_t>(i)][0],
+                    0.01 * kStep)
+            << line;
+    }
+    EXPECT_EQ(lines[first + 1].substr(0, lines[first + 1].find('\t')), "0.00130");
 }
 
 TEST_F(TextDataExportTest, ImpedanceColumns) {

@@ -27,6 +27,7 @@
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
+#include "foundation/LuUtils.h"
 #include "foundation/SettingChoices.h"
 #include "foundation/UserSettings.h"
 #include "graphs/windows/ui/GraphWinManager.h"
@@ -64,9 +65,9 @@ int EditNumber(const QLineEdit* edit, int fallback) {
 }
 
 std::string SeparatorText(char separator) {
-    if (separator == '\t') return "Tab";
-    if (separator == ' ') return "Space";
-    return std::string(1, separator);
+    std::string text;
+    foundation::SeparatorToText(separator, text);
+    return text;
 }
 
 void SetColour(QWidget* w, QPalette::ColorRole role) {
@@ -407,7 +408,7 @@ void TImportTextWin::ShowSettings() {
 void TImportTextWin::ReadSettingsFromControls() {
     auto& s = foundation::UserSettings();
     const std::string sep = S(cColSep->currentText());
-    s.ColumnSeparator = sep == "Tab" ? '\t' : sep == "Space" ? ' ' : sep.empty() ? '\t' : sep[0];
+    s.ColumnSeparator = sep.empty() ? '\t' : foundation::TextToSeparator(sep);
     s.AutoDetectVariables = cbAutoDetect->isChecked();
     s.NumberOfColumns = static_cast<uint8_t>(std::clamp(EditNumber(tColNb, 1), 1, kMaxImportColumns));
     s.CurrentColumn = static_cast<uint8_t>(std::clamp(EditNumber(tCurCol, 1), 1, int{s.NumberOfColumns}));

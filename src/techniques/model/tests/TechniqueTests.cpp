@@ -327,6 +327,37 @@ TEST_F(TechniqueTest, DurationTestTakesTheLongestStep) {
     EXPECT_FLOAT_EQ(tb(), 2e-5f);
 }
 
+// A scan that asks for a point more often than the time base it will run on is refused with the recording
+// step it needs: 5 V/s every 0.1 mV is a point every 20 us, on a time base of 30 us (the automatic current
+// range and the averaging add 5 us each to the file's 20 us).
+TEST_F(TechniqueTest, ScanRecordingFasterThanTheTimeBaseIsRefused) {
+    auto cv = Make(103, &Comm);
+    const int32_t rate = Slot(*cv, "dE/dt (mV/s)"), dE = Slot(*cv, "dE (V)");
+    SetAll(*cv, "I Range", int32_t{12});
+    SetAll(*cv, "Average", int32_t{1});
+    SetAll(*cv, "dE/dt (mV/s)", 5000.0);
+    SetAll(*cv, "dE (V)", 0.0001);
+    std::string msg;
+    EXPECT_FALSE(cv->TestdEdt(rate, dE, -1, -1, msg));
+    EXPECT_EQ(msg,
+              "Recording every 0.1 mV at 5000 mV/s asks for a point every 20 us, the time base is 30 us: "
+              "dE (V) must be >= 0.00015");
+    msg.clear();
+    SetAll(*cv, "dE (V)", 0.00015);
+    EXPECT_TRUE(cv->TestdEdt(rate, dE, -1, -1, msg));
+    SetAll(*cv, "dE (V)", 0.0001);
+    SetAll(*cv, "dE/dt (mV/s)", 3000.0);
+    EXPECT_TRUE(cv->TestdEdt(rate, dE, -1, -1, msg));
+    EXPECT_EQ(msg, "");
+    // Without a recording step, or without a connection, nothing is checked.
+    SetAll(*cv, "dE/dt (mV/s)", 5000.0);
+    EXPECT_TRUE(cv->TestdEdt(rate, -1, -1, -1, msg));
+    auto lone = Make(103);
+    SetAll(*lone, "dE/dt (mV/s)", 5000.0);
+    SetAll(*lone, "dE (V)", 0.0001);
+    EXPECT_TRUE(lone->TestdEdt(Slot(*lone, "dE/dt (mV/s)"), Slot(*lone, "dE (V)"), -1, -1, msg));
+}
+
 TEST_F(TechniqueTest, OtherTests) {
     auto t = Bare(84, 141, &Comm);
     const int32_t na = Slot(*t, "Na"), mode = Slot(*t, "Rcomp.mode"), f = Slot(*t, "f"),
