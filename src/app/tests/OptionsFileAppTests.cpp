@@ -16,6 +16,12 @@ class OptionsFileApp : public AppTest {
 protected:
     // Starts the program on the options file there is, and closes it as a user does.
     std::string RunAndClose() {
+        StartAgain();
+        Program->MainForm().close();
+        return Tmp.ReadFile("bin/OndrixLuvenor.ini");
+    }
+    // The program made afresh (the one before, if any, is gone) and its main window shown.
+    void StartAgain() {
         if (Started) {
             Program.reset();
             FinaliseSubsystems();
@@ -23,8 +29,6 @@ protected:
         }
         Start();
         ShowMainWindow();
-        Program->MainForm().close();
-        return Tmp.ReadFile("bin/OndrixLuvenor.ini");
     }
     static void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
         const auto at = text.find(from);
@@ -85,22 +89,14 @@ TEST_F(OptionsFileApp, TheLastDataFolderOutlivesTheProgram) {
     Program->MainForm().close();
     EXPECT_NE(Tmp.ReadFile("bin/OndrixLuvenor.ini").find("LoadPath=" + folder + "\r\n"), std::string::npos);
 
-    Program.reset();
-    FinaliseSubsystems();
-    Started = false;
-    Start();
-    ShowMainWindow();
+    StartAgain();
     EXPECT_EQ(foundation::DataFolder(), folder);
     EXPECT_EQ(graphs::GraphWinManager().LoadPath(), folder);
 
     // A remembered folder that is gone leaves the data folder the program chose.
     Program->MainForm().close();
     std::filesystem::remove_all(folder);
-    Program.reset();
-    FinaliseSubsystems();
-    Started = false;
-    Start();
-    ShowMainWindow();
+    StartAgain();
     EXPECT_NE(foundation::DataFolder(), folder);
     EXPECT_TRUE(std::filesystem::is_directory(foundation::DataFolder()));
 }
