@@ -254,9 +254,8 @@ bool WriteKXPheaderBin(TFileVarRec& rawHeader, const TDataFileRec& rawRec, TFile
         entry.FileData.Cache.assign(static_cast<size_t>(perCache) * static_cast<size_t>(procRec.PointSize),
                                     0);
     }
-    // A companion made by the program carries the hidden mark, so that the clean-up may remove it once
-    // its raw file is gone.
-    platform::SetFileHidden(companion, true);
+    // The companion is an ordinary file of the folder: a hidden mark left on it is taken off.
+    if (platform::IsFileHidden(companion)) platform::SetFileHidden(companion, false);
     return true;
 }
 

@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "experiments/LuExperiment.h"
 #include "foundation/ConnectionModes.h"
 #include "foundation/LuException.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuTechID.h"
 #include "instruments/CapabilityRules.h"
+#include "instruments/DeviceCommList.h"
 #include "instruments/InstrumentCatalogue.h"
 #include "instruments/MessageTransport.h"
 #include "ondlib_codes.h"
@@ -26,10 +28,9 @@ bool IsSupportedExpCode(int32_t c) {
     return catalogue::IsOwnTechnique(c);
 }
 
+// The generation-4 models, which the rules below treat apart.
 bool IsFixedModel(int32_t m) {
-    return m == ondlib::model::XLQ4 || m == ondlib::model::Tz16 || m == ondlib::model::Rk16 ||
-           m == ondlib::model::Tz14 || m == ondlib::model::Tz12 || m == ondlib::model::OptelL ||
-           m == ondlib::model::Tz15;
+    return datafiles::IsGen4Model(m);
 }
 
 bool Refuse(std::string& reason, std::string text, size_t maxLength) {
@@ -98,7 +99,7 @@ bool IsTechniqueAllowed(const TTechniqueAllowContext& c, int32_t techID, std::st
             c.ElectrodeConnectionSet &&
             (c.ElectrodeConnectionMode == foundation::connmode::CEToGround ||
              c.ElectrodeConnectionMode == foundation::connmode::HighVoltage ||
-             c.ElectrodeConnectionMode == 4))
+             c.ElectrodeConnectionMode == foundation::connmode::WEToGround))
             return Refuse(reason, "Cannot select EIS techniques: incompatible connection mode !", maxLength);
         if ((code == expcode::CVANALOG || code == expcode::OCVR || code == expcode::CAR ||
              code == expcode::CPR || code == expcode::UCVANALOG) &&
@@ -215,6 +216,21 @@ std::vector<std::string> OpenableDataFiles(const std::vector<std::string>& files
             foundation::MsgBoxError("Cannot open the file " + file + " !\r\n" + reason);
     }
     return openable;
+}
+
+std::optional<instruments::TDeviceAddress> DeviceForAddedExperiment(const TExperimentList& experiments) {
+    std::optional<instruments::TDeviceAddress> device;
+    foundation::GuardedVoid("", "DeviceForAddedExperiment", {}, [&] {
+        const int32_t count = experiments.Count();
+        if (count < 2) return;
+        const TExperiment* previous = experiments.GetItem(count - 2);
+        if (!previous) return;
+        const instruments::TDeviceComm& comm = previous->DeviceComm();
+        if (!comm.IsConnected()) return;
+        if (instruments::DeviceCommList().GetNbChUsed(comm.GetAddress()) < comm.GetDeviceInfos().NbOfChannels)
+            device = comm.GetDeviceAddress();
+    });
+    return device;
 }
 
 } // namespace lu::experiments

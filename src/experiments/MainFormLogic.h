@@ -4,14 +4,17 @@
 // where added techniques go around a multiplexer sequence, the window's start size, the options'
 // time-out and the batch file names. Plain functions; none throws.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "catalogue/TechniqueCodes.h"
+#include "instruments/LuDeviceComm.h"
 
 namespace lu::experiments {
 
 class TExperiment;
+class TExperimentList;
 
 // What the technique rules read of an experiment and its connection.
 struct TTechniqueAllowContext {
@@ -80,5 +83,9 @@ std::vector<std::string> CommandLineDataFiles(const std::vector<std::string>& ar
 // The data files of the list that open. Each one that does not is told in one box naming the file and
 // the reason, and left out, so that no later step (the browser, the graphs) reports it again.
 std::vector<std::string> OpenableDataFiles(const std::vector<std::string>& files);
+
+// "Add Experiment...": the instrument the experiment just added takes over from the one before it, when
+// that one is connected and its instrument still has channels no experiment uses; none otherwise.
+std::optional<instruments::TDeviceAddress> DeviceForAddedExperiment(const TExperimentList& experiments);
 
 } // namespace lu::experiments

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "datafiles/Recording.h"
 #include "experiments/LuExperiment.h"
 #include "foundation/LuException.h"
 #include "foundation/LuLOG.h"
@@ -169,6 +170,16 @@ bool IsInlineTechID(int32_t techID) {
     }
 }
 
+namespace {
+
+// An entry of a technique stored inline (its technique id as decimal text), not a data file's path.
+bool IsInlineEntry(const std::string& entry) {
+    const auto id = platform::ParseIniInteger(entry);
+    return id && IsInlineTechID(*id) && entry == std::to_string(*id);
+}
+
+} // namespace
+
 bool TPlayList::CreatePlayList(TExperiment& experiment, const std::string& dataFilePath,
                                const std::string& dataFolder, std::string& reason) {
     reason.clear();
@@ -303,16 +314,47 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                                     " is not an experiment settings file: it lists no technique !");
             return;
         }
+        // Every data file the settings name must be there and readable before the experiment is
+        // emptied: a file copied from another computer (or a damaged entry) is refused whole, naming
+        // each data file that cannot be loaded.
+        std::vector<std::string> entries;
+        std::string unreadable;
+        for (int32_t i = 0;; ++i) {
+            std::string entry = ReadTechniqueFromPlayList(ini, i);
+            if (entry.empty()) break;
+            if (!IsInlineEntry(entry)) {
+                std::string why;
+                if (!std::filesystem::is_regular_file(entry, ec)) {
+                    why = "file does not exist";
+                } else {
+                    datafiles::TTechniqueSettings settings(0);
+                    datafiles::TParamBlock block;
+                    int32_t techID = 0;
+                    if (!datafiles::GetParamsFromFile(entry, techID, block, settings, why) && why.empty())
+                        why = "invalid file";
+                }
+                if (!why.empty()) unreadable += "\r\n" + entry + " : " + why;
+            }
+            entries.push_back(std::move(entry));
+        }
+        if (!unreadable.empty()) {
+            foundation::MsgBoxError("Cannot load settings of file " + fileName +
+                                    " ! These data files cannot be loaded:" + unreadable);
+            return;
+        }
         clear();
         bool firstFile = true;
         std::string refused;
-        for (int32_t i = 0;; ++i) {
-            const std::string entry = ReadTechniqueFromPlayList(ini, i);
-            if (entry.empty()) break;
-            const auto id = platform::ParseIniInteger(entry);
-            if (id && IsInlineTechID(*id) && entry == std::to_string(*id)) {
-                addTechnique(*id, std::string(), true, -1);
-                TTechnique* t = experiment.Techniques().GetItem(i);
+        for (int32_t i = 0; i < static_cast<int32_t>(entries.size()); ++i) {
+            const std::string& entry = entries[static_cast<size_t>(i)];
+            if (IsInlineEntry(entry)) {
+                const int32_t id = *platform::ParseIniInteger(entry);
+                // The technique added is the last one of the experiment (an earlier data file that
+                // could not be added leaves the positions of the file and the experiment apart).
+                const int32_t before = experiment.Techniques().Count();
+                addTechnique(id, std::string(), true, -1);
+                if (experiment.Techniques().Count() != before + 1) continue;
+                TTechnique* t = experiment.Techniques().GetItem(before);
                 if (!t) continue;
                 auto& params = *t->FileParams;
                 // A value outside its field's range is refused (the technique keeps its own value) and
@@ -343,7 +385,7 @@ void TPlayList::LoadPlaylist(TExperiment& experiment, const std::string& fileNam
                             params.SetValue(p, v);
                     }
                 }
-                if (*id == techid::MUX) {
+                if (id == techid::MUX) {
                     experiment.SetMatrixConfigFile(
                         *t, ini.ReadString(kPlayListSection, "FILENAME" + std::to_string(i), ""));
                     experiment.MatrixConfigOf(*t).UpdateFromParams(params);

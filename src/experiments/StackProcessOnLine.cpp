@@ -38,6 +38,14 @@ struct TStackFailure {
     throw TStackFailure{code, text.empty() ? StackErrorText(code) : std::move(text)};
 }
 
+// A point of the pair that cannot be read: the slave point and count, the master point and count.
+[[noreturn]] void RaiseGetData(int32_t slavePoint, int32_t slaveCount, int32_t masterPoint,
+                               int32_t masterCount) {
+    Raise(seGetData, "get data failed (ip_slv=" + std::to_string(slavePoint) + "/" +
+                         std::to_string(slaveCount) + " ip_mst=" + std::to_string(masterPoint) + "/" +
+                         std::to_string(masterCount) + ") !");
+}
+
 void LogFailure(const char* routine, const std::string& text) {
     foundation::WriteLogMessage("Exception",
                                 std::string(kStackProcessOnLineClass) + "." + routine + ": " + text);
@@ -250,14 +258,14 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
                        bool found = false;
                        do {
                            double ts = 0;
-                           if (!s.GetTime(i, ts)) Raise(seGetData);
+                           if (!s.GetTime(i, ts)) RaiseGetData(i, S, j, M);
                            found = false;
                            while (j <= M - 2 && !found && !pass.Spent()) {
                                double t0 = 0, t1 = 0;
-                               if (!m.GetTime(j, t0) || !m.GetTime(j + 1, t1)) Raise(seGetData);
+                               if (!m.GetTime(j, t0) || !m.GetTime(j + 1, t1)) RaiseGetData(i, S, j, M);
                                if (ts < t0 || (t0 <= ts && ts < t1)) {
                                    int32_t cycle = 0;
-                                   if (!m.GetCycle(j, cycle)) Raise(seGetData);
+                                   if (!m.GetCycle(j, cycle)) RaiseGetData(i, S, j, M);
                                    if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
                                    found = true;
                                } else {
@@ -270,7 +278,7 @@ bool TStackProcessOnLine::ProcessStackSCAN(int32_t budget_ms, int32_t slaveIdx, 
                            } else if (!Experiment.IsRunning()) {
                                j = M - 1;
                                int32_t cycle = 0;
-                               if (!m.GetCycle(M - 1, cycle)) Raise(seGetData);
+                               if (!m.GetCycle(M - 1, cycle)) RaiseGetData(i, S, j, M);
                                for (; i < S; ++i)
                                    if (!s.WriteCycle(i, cycle)) Raise(seWriteData);
                            }
@@ -286,7 +294,7 @@ bool TStackProcessOnLine::ProcessStackEIS(int32_t budget_ms, int32_t slaveIdx, b
                    [&](TPass& pass) {
                        auto [m, s, S, M, i, j] = pass.View();
                        const auto getData = [&](bool ok) {
-                           if (!ok) Raise(seGetData);
+                           if (!ok) RaiseGetData(i, S, j, M);
                        };
                        const auto put = [&](bool ok) {
                            if (!ok) Raise(seWriteData);

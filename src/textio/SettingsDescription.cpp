@@ -13,7 +13,6 @@
 #include "foundation/LuUtils.h"
 #include "foundation/SettingChoices.h"
 #include "instruments/InstrumentCatalogue.h"
-#include "ondlib_codes.h"
 #include "platform/Folders.h"
 #include "catalogue/TechniqueTables.h"
 #include "textio/ParamTable.h"
@@ -124,21 +123,6 @@ bool WriteAdvancedLines(TSettingsOutput& out, const TAdvancedParams& adv, const 
 
 // ---- Cell characteristics -------------------------------------------------------------------------
 
-bool IsCableModel(int model) {
-    switch (model) {
-    case ondlib::model::XLQ4:
-    case ondlib::model::Tz16:
-    case ondlib::model::Rk16:
-    case ondlib::model::Tz14:
-    case ondlib::model::Tz12:
-    case ondlib::model::OptelL:
-    case ondlib::model::Tz15:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool WriteCellCharacteristics(TSettingsOutput& out, int model, bool changesOnly,
                               const TCellCharacteristics& cell, const TCellCharacteristics& old) {
     using C = TCellCharacteristics;
@@ -193,7 +177,7 @@ bool WriteCellCharacteristics(TSettingsOutput& out, int model, bool changesOnly,
         model <= kMaxModelCode &&
         !Line(out, "Current amplifier : " + instruments::GetAmplifierName(amplifier, model)))
         return false;
-    if (IsCableModel(model) && u8Diff(C::oCable) &&
+    if (datafiles::IsGen4Model(model) && u8Diff(C::oCable) &&
         !Line(out, "Cable : " + instruments::GetCableTypeName(cell.U8(C::oCable))))
         return false;
     const std::string ref = cell.Str(C::oRefName, 50);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "datafiles/ExperimentSettingsRecords.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuFormat.h"
@@ -161,7 +162,6 @@ constexpr int kDefaultChannelCount = 16;
 constexpr int kDefaultTimeBase = 20;
 constexpr int kKnownModelLimit = 32;
 constexpr int kAmplifierVersion = 690; // from this software version the amplifier is always written
-constexpr uint8_t kNoCable = 255;
 constexpr size_t kCommentsCapacity = 255;
 constexpr size_t kCellTextCapacity = 80;
 constexpr size_t kRefNameCapacity = 50;
@@ -498,20 +498,6 @@ EItem ReadSurfaceArea(TReader& r, TCellCharacteristics& cell) {
     return Taken(r);
 }
 
-void InitCellCharacteristicsText(TCellCharacteristics& cell) {
-    cell.Clear();
-    cell.SetF32(TC::oMassActive, 0.001f);
-    cell.SetF32(TC::oMolWeight, 0.001f);
-    cell.SetF32(TC::oAtomicWeight, 0.001f);
-    cell.SetI16(TC::oElectrons, 1);
-    cell.SetStr(TC::oRefName, kRefNameCapacity, datafiles::DefaultRefElectrodeName());
-    cell.SetF32(TC::oSurface, 0.001f);
-    cell.SetU8(TC::oSurfaceUnit, 2);
-    cell.SetF32(TC::oCharMass, 0.001f);
-    cell.SetU8(TC::oMassUnit, 1);
-    cell.SetU8(TC::oCable, kNoCable);
-}
-
 // A number item of the battery block: the value goes to `off` (a single), the battery flag is set.
 EItem ReadBatteryValue(TReader& r, const char* label, const char* suffix, size_t off,
                        TCellCharacteristics& cell) {
@@ -539,7 +525,7 @@ EItem ReadBatteryValueAnyEnding(TReader& r, const char* label, const char* suffi
 }
 
 bool ReadCellCharacteristicsText(TReader& r, bool reset, TCellCharacteristics& cell, bool& amplifierLine) {
-    if (reset) InitCellCharacteristicsText(cell);
+    if (reset) datafiles::InitCellCharacteristics(cell);
     amplifierLine = false;
     std::vector<EItem> items;
     auto text = [&](const char* label, size_t off, size_t capacity) {

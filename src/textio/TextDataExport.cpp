@@ -442,7 +442,8 @@ bool TTextExporter::WriteOwnHeader() {
                          " to " + std::to_string(static_cast<int64_t>(Loops[k + 1]) - 1)))
                 return false;
     }
-    // Titles.
+    // Titles: in the user's units, as the file's graphs name its variables (the external device's
+    // inputs under their own titles).
     graphs::TGraphSetup style;
     if (Request.UserUnits) {
         if (!graphs::ReadGraphStyleFile(graphs::GraphStyleFileName(DataFile), style))
@@ -456,20 +457,24 @@ bool TTextExporter::WriteOwnHeader() {
     for (int k = 1; k <= Header.NbVar; ++k) {
         const int id = Header.VarIds[static_cast<size_t>(k - 1)];
         if (Request.UserUnits && id >= 1 && id <= datafiles::kMaxVarId)
-            add(graphs::GetVariableLabel(static_cast<uint16_t>(id), Rec.RefElectrodeIndex, style.Units, Rec));
+            add(graphs::GetVariableLabel(static_cast<uint16_t>(id), Rec.RefElectrodeIndex, style.Units, Rec,
+                                         &extDevice));
         else
             add(ColumnTitle(id));
     }
     for (int id : Context.CalcIds)
-        add(Request.UserUnits
-                ? graphs::GetVariableLabel(static_cast<uint16_t>(id), Rec.RefElectrodeIndex, style.Units, Rec)
-                : ColumnTitle(id));
+        add(Request.UserUnits ? graphs::GetVariableLabel(static_cast<uint16_t>(id), Rec.RefElectrodeIndex,
+                                                         style.Units, Rec, &extDevice)
+                              : ColumnTitle(id));
     for (int k : CompanionPositions)
         add(ColumnTitle(CompanionHeader.VarIds[static_cast<size_t>(k - 1)]));
     if (Request.UserUnits) {
-        for (int k = 1; k <= Header.NbVar; ++k) {
+        // The stored columns, then the computed ones: each value in the unit its title names.
+        std::vector<int> ids(Header.VarIds.begin(), Header.VarIds.begin() + Header.NbVar);
+        ids.insert(ids.end(), Context.CalcIds.begin(), Context.CalcIds.end());
+        for (int id : ids) {
             double f = 1, o = 0;
-            graphs::GetVariableUnitFactor(style.Units, Header.VarIds[static_cast<size_t>(k - 1)], Rec, f, o);
+            graphs::GetVariableUnitFactor(style.Units, static_cast<uint16_t>(id), Rec, f, o);
             Context.Factors.push_back(f);
             Context.Offsets.push_back(o);
         }

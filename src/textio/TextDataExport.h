@@ -48,7 +48,7 @@ struct TPointTextContext {
     datafiles::TDataFileRec* Rec = nullptr;
     std::vector<int> CalcIds; // computable ids after the stored ones (positions NbVar + 1 ...)
     datafiles::TVarPositions Positions;
-    std::vector<double> Factors, Offsets; // by stored position (user units); empty: none
+    std::vector<double> Factors, Offsets; // user units: by stored position, then the computed columns
     int ModelCode = 0;
     double Kcell = 1.0;
     uint8_t Digits = kAutoDigits;

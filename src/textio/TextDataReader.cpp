@@ -31,7 +31,8 @@ constexpr int16_t kMissingInt16 = 32767;
 constexpr int32_t kBlockBytes = 1 << 20;
 constexpr size_t kDataBlockBytes = 1 << 20;
 
-// Older spellings of catalogue titles: "µ" and "²" as the ASCII-units option writes them follow.
+// Older spellings of catalogue titles, tried as written: under the ASCII-units option, where the
+// catalogue names use "u" and "2", the micro and square signs of these titles stay as they are.
 struct TOlderTitle {
     int Id;
     const char* First;
@@ -143,10 +144,6 @@ std::vector<TCandidate> BuildCandidates() {
                                 DecimalFactor(foundation::ChargeUnitToMilliAmpHour(u))});
         }
     }
-    for (auto& c : list)
-        if (foundation::AsciiMicro)
-            for (char& ch : c.Text)
-                if (ch == '\xB5') ch = 'u';
     return list;
 }
 
@@ -168,22 +165,6 @@ bool PrefixNoCase(const std::string& text, size_t at, const std::string& prefix)
     for (size_t i = 0; i < prefix.size(); ++i)
         if (!LowerEq(text[at + i], prefix[i])) return false;
     return true;
-}
-
-// The lines of the file: one more than its CR bytes (0 when it cannot be read), counted in large blocks.
-int32_t CountLines(const std::string& fileName) {
-    int handle = datafiles::OpenFileShared(fileName, datafiles::fmRead);
-    if (handle < 0) return 0;
-    std::vector<char> block(kDataBlockBytes);
-    int64_t count = 1;
-    for (;;) {
-        const int64_t n = datafiles::FileRead(handle, block.data(), block.size());
-        if (n < 0) count = 0;
-        if (n <= 0) break;
-        count += std::count(block.data(), block.data() + n, '\r');
-    }
-    datafiles::CloseFileSafe(handle);
-    return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
 }
 
 bool IsNotStored(int id) {
@@ -476,7 +457,7 @@ bool MatchColumnTitle(const std::string& text, int modelCode, int& id, double& f
 
 bool ReadTextTitleLine(TTextLineSource& source, int modelCode, TTextColumns& columns, int32_t& pointCount) {
     if (source.Line != kOwnFirstLine && source.Line != kLegacyFirstLine) return false;
-    const int32_t lines = CountLines(source.FileName);
+    const int32_t lines = datafiles::CountTextLines(source.FileName);
     int32_t read = 1;
     // Every line counts here, the empty ones too: the points are the lines after the titles.
     while (source.Handle >= 0 && !source.Reader.EndOfFile && !source.Reader.Error) {

@@ -1,25 +1,31 @@
-// A race of ours that goes through Qt: one thread writes the bytes of a QByteArray we own while another
-// copies them through Qt's own constructor (whose memcpy runs inside the Qt library). Run under the
-// thread sanitizer with the project's suppressions, it must be reported: the suppressions silence Qt's
-// thread pool and GLib, never what Qt does with our data on our threads.
+// A race of ours that goes through Qt: one thread writes the bytes of a QByteArray we own while another,
+// with nothing ordering the two, has Qt move them (an insertion at the front, made by Qt's own memmove).
+// Run under the thread sanitizer with the project's suppressions, it must be reported: the suppressions
+// silence what Qt's thread pool and GLib do among their own threads, never what Qt does with our data on
+// our threads.
 #include <QByteArray>
 
-#include <cstring>
+#include <atomic>
 #include <thread>
 
 int main() {
     QByteArray shared(4096, 'a');
-    char* bytes = shared.data(); // detached once, before the threads: neither reallocates it
-    std::thread writer([bytes] {
-        for (int i = 0; i < 200; ++i)
-            std::memset(bytes, 'a' + i % 26, 4096);
+    shared.reserve(8192); // the insertion then moves the bytes in place
+    char* bytes = shared.data();
+    // Relaxed: it keeps the two steps apart in time without ordering them for the sanitizer, as a
+    // forgotten lock would.
+    std::atomic<bool> written{false};
+    std::thread writer([bytes, &written] {
+        for (int j = 0; j < 4096; ++j)
+            bytes[j] = 'b';
+        written.store(true, std::memory_order_relaxed);
     });
-    qsizetype seen = 0;
-    std::thread reader([bytes, &seen] {
-        for (int i = 0; i < 200; ++i)
-            seen += QByteArray(bytes, 4096).count('a');
+    std::thread owner([&shared, &written] {
+        while (!written.load(std::memory_order_relaxed))
+            std::this_thread::yield();
+        shared.insert(0, 'x');
     });
     writer.join();
-    reader.join();
-    return seen >= 0 ? 0 : 1;
+    owner.join();
+    return shared.size() == 4097 ? 0 : 1;
 }

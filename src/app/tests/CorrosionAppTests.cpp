@@ -1,6 +1,8 @@
 // The corrosion tools reached from a graph window of the assembled program: a Corr. Sim linear scan
 // written to "CorrSim.kxr" and shown, then Tafel Fit's construction and its simplex refinement on it.
 #include "AppFixture.h"
+
+#include "AsciiUnitsGuard.h"
 #include "analysis/AnalysisSession.h"
 
 #include <qcustomplot.h>
@@ -218,10 +220,7 @@ TEST_F(AppTest, RpFitAfterAnOpenCircuitRestTakesTheSweepAndCalculatesAgain) {
 TEST_F(AppTest, CorrosionPagesWriteTheirUnitsInAsciiOnFarEastSystems) {
     Start();
     ShowMainWindow();
-    struct TAsciiGuard {
-        TAsciiGuard() { foundation::AsciiMicro = true; }
-        ~TAsciiGuard() { foundation::AsciiMicro = false; }
-    } ascii;
+    const lu::test::TAsciiUnitsGuard ascii;
     ASSERT_TRUE(analysis::ShowAnalysis(Program->AnalysisSession(), foundation::kToolTafelFit));
     analysis::TTeeAnalysisFrm* frm = analysis::AnalysisWindow();
     auto* tafel = static_cast<analysis::TTafelFitPage*>(frm->Page(foundation::kToolTafelFit));

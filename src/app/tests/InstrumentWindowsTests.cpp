@@ -214,16 +214,15 @@ TEST_F(InstrumentWindows, TheDevicePaneListsConnectsAndHandsTheChannelsToTheExpe
     EXPECT_NE(boards->item(0, 1)->text(), QStringLiteral("........"));
     browser->ForceSelection(2);
 
-    // A second experiment on the same instrument is not offered the channels of the first.
+    // A second experiment takes the instrument of the first, which has channels left, and is not
+    // offered the channels of the first.
     form.mnuExperimentClick();
     browser->ForceSelection(2);
     ASSERT_NE(browser->GetCurExperiment(), first);
-    ASSERT_EQ(Find<QPushButton>(pane, "btnConnect")->text(), QStringLiteral("Connect"));
-    Find<QRadioButton>(pane, "rbCustomIP")->setChecked(true);
-    Find<QLineEdit>(pane, "edtIPAddress")->setText(QStringLiteral("127.0.0.1"));
-    connectButton->click();
     ASSERT_TRUE(browser->GetCurExperiment()->DeviceComm().IsConnected())
         << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(browser->GetCurExperiment()->DeviceComm().GetAddress(), first->DeviceComm().GetAddress());
+    ASSERT_EQ(Find<QPushButton>(pane, "btnConnect")->text(), QStringLiteral("Disconnect"));
     ASSERT_EQ(channels->count(), static_cast<int>(plugged.size()) - 2);
     for (int i = 0; i < channels->count(); ++i) {
         EXPECT_NE(channels->item(i)->text().toInt(), plugged[0]);

@@ -1,5 +1,5 @@
-// File > "Load Settings..." in the assembled program: a text file given the settings extension is
-// refused with one message, and the experiment keeps its techniques.
+// File > "Load Settings..." in the assembled program: what cannot be loaded whole is refused with one
+// message, and the experiment keeps its techniques.
 #include "AppFixture.h"
 
 #include <QAction>
@@ -34,7 +34,10 @@ QAction* MenuActionOfText(QWidget& window, const QString& text) {
     return nullptr;
 }
 
-TEST_F(AppTest, LoadSettingsRefusesATextFileAndKeepsTheExperiment) {
+// A file that cannot be loaded whole is refused with one message before anything is removed: a
+// text file given the settings extension, and settings whose data files are missing (copied from
+// another computer, or a damaged entry).
+TEST_F(AppTest, LoadSettingsRefusesWhatCannotLoadAndKeepsTheExperiment) {
     Start();
     experiments::TfMainForm& form = ShowMainWindow();
     experiments::TBrowser& browser = *form.Browser();
@@ -44,24 +47,47 @@ TEST_F(AppTest, LoadSettingsRefusesATextFileAndKeepsTheExperiment) {
     ASSERT_TRUE(AddTechniqueFromTree(catalogue::techid::CV));
     experiments::TExperiment& e = *browser.GetCurExperiment();
     ASSERT_EQ(e.TechniqueCount(), 2);
-    browser.ForceSelection(5); // the second technique's form is shown
-
-    const std::string file = Tmp.Root() + "measurement.kxs";
-    std::ofstream(file, std::ios::binary) << "time/s,Ewe/V,I/mA\r\n0,0.1,0.049917\r\n";
-    TSettingsFileChooser chooser(file);
-    platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
-    platform::PlatformServices().FileChoosers.Bind(&chooser);
     QAction* load = MenuActionOfText(form, QStringLiteral("Load Settings..."));
     ASSERT_NE(load, nullptr);
-    load->trigger();
-    Pump(50);
-    platform::PlatformServices().FileChoosers.Bind(before);
 
-    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{
-                                 file + " is not an experiment settings file: it lists no technique !"});
-    ASSERT_EQ(e.TechniqueCount(), 2);
-    EXPECT_EQ(e.Technique(0)->GetTechID(), catalogue::techid::OCV);
-    EXPECT_EQ(e.Technique(1)->GetTechID(), catalogue::techid::CV);
+    const std::string text = Tmp.Root() + "measurement.kxs";
+    const std::string moved = Tmp.Root() + "moved.kxs";
+    const std::string gone = Tmp.Root() + "elsewhere/gone.kxr";
+    const std::string notes = Tmp.Root() + "notes.kxr";
+    std::ofstream(notes, std::ios::binary) << "not a data file\r\n";
+    struct Case {
+        std::string File;
+        std::string Content;
+        std::string Box;
+    };
+    const Case cases[] = {
+        {text, "time/s,Ewe/V,I/mA\r\n0,0.1,0.049917\r\n",
+         text + " is not an experiment settings file: it lists no technique !"},
+        {moved,
+         "ONDRIX LUVENOR SETTING FILE\r\n[TECHNIQUES]\r\nTECHNIQUE0=garbage\r\nTECHNIQUE1=150\r\n"
+         "PARAM10=0\r\nPARAM11=3\r\nTECHNIQUE2=" +
+             gone + "\r\nTECHNIQUE3=" + notes + "\r\n",
+         "Cannot load settings of file " + moved +
+             " ! These data files cannot be loaded:\r\ngarbage : file does not exist\r\n" + gone +
+             " : file does not exist\r\n" + notes + " : Cannot read file notes.kxr header !"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        browser.ForceSelection(5); // the second technique's form is shown
+        std::ofstream(c.File, std::ios::binary) << c.Content;
+        TSettingsFileChooser chooser(c.File);
+        platform::IFileChooserService* before = platform::PlatformServices().FileChoosers.Get();
+        platform::PlatformServices().FileChoosers.Bind(&chooser);
+        Boxes.Clear();
+        load->trigger();
+        Pump(50);
+        platform::PlatformServices().FileChoosers.Bind(before);
+
+        EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{c.Box});
+        ASSERT_EQ(e.TechniqueCount(), 2);
+        EXPECT_EQ(e.Technique(0)->GetTechID(), catalogue::techid::OCV);
+        EXPECT_EQ(e.Technique(1)->GetTechID(), catalogue::techid::CV);
+    }
     form.close();
     Program.reset();
     for (const foundation::TLogEntry& entry : foundation::ApplicationLogEntries())

@@ -6,14 +6,25 @@
 #include "datafiles/Services.h"
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
+#include "instruments/LuDeviceComm.h"
+#include "foundation/OptionsFile.h"
+#include "experiments/LuExperiment.h"
+#include "experiments/ui/ExperimentBrowser.h"
+#include "experiments/ui/NewsletterForm.h"
 #include "foundation/DebugSwitches.h"
 #include "foundation/LuLOG.h"
 #include "foundation/Services.h"
+#include "foundation/WindowMessages.h"
 #include "foundation/ui/DebugForm.h"
 #include "instruments/DeviceErrors.h"
 #include "platform/Services.h"
 
+#include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QLabel>
+#include <QScreen>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,6 +95,87 @@ TEST_F(AppTest, DebugModeOpensTheDebugWindowAndItsSwitchesReachTheInstruments) {
     Find<QCheckBox>(debug, "ckbReloadFirmware")->setChecked(false);
     Find<QCheckBox>(debug, "ckbDisplaySelectedParameters")->setChecked(false);
     EXPECT_FALSE(foundation::DebugSwitches().ReloadFirmware.load());
+}
+
+// "Add Experiment..." of the advanced browser: the new experiment takes the instrument of the one before
+// it, whose instrument still has channels no experiment uses.
+TEST_F(AppTest, AnAddedExperimentTakesTheInstrumentOfThePreviousOne) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    ConnectSimulator({1});
+    ASSERT_FALSE(HasFatalFailure());
+    experiments::TBrowser& browser = *form.Browser();
+    QAction* add = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Add Experiment...")) add = a;
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    Pump(50);
+    ASSERT_EQ(browser.Experiments().Count(), 2);
+    const instruments::TDeviceComm& first = browser.Experiments().GetItem(0)->DeviceComm();
+    const instruments::TDeviceComm& added = browser.Experiments().GetItem(1)->DeviceComm();
+    EXPECT_TRUE(added.IsConnected()) << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(added.GetAddress(), first.GetAddress());
+}
+
+// A device error shows in a balloon over the experiment tree; once that balloon has closed, the same
+// error shows again.
+TEST_F(AppTest, ADeviceErrorShowsAgainOnceItsBalloonClosed) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    const auto post = [&](const std::string& text) {
+        ASSERT_TRUE(foundation::TWinMessages().SendAnsiMsg(form.Handle(), foundation::MsgDeviceErrors, text));
+        Pump(50);
+    };
+    post("Channel 1 : overload");
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Channel 1 : overload"));
+    QToolTip::hideText(); // the balloon goes after a short fade
+    ASSERT_TRUE(lu::test::PumpUntil([] { return !QToolTip::isVisible(); }, 5000));
+    post("Channel 1 : overload");
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Channel 1 : overload"));
+    QToolTip::hideText();
+}
+
+// The product name in the main window's top panel carries the registered sign.
+TEST_F(AppTest, TheMainWindowShowsTheRegisteredSign) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    auto* sign = form.findChild<QLabel*>("lblRegistered");
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->text(), QString::fromUtf8("\xC2\xAE"));
+    EXPECT_TRUE(sign->isVisible());
+}
+
+// The newsletter window opens on its waiting panel at the bottom-right corner of the work area, 2 pixels
+// from its edges, and stays there when the page gives its own size.
+TEST_F(AppTest, TheNewsletterWindowOpensAtTheBottomRightCorner) {
+    Start();
+    experiments::TfMainForm& form = ShowMainWindow();
+    auto* windows = dynamic_cast<experiments::TOnlineCheckWindows*>(form.OnlineCheckWindows());
+    ASSERT_NE(windows, nullptr);
+    windows->OpenNewsletterWindow();
+    Pump(50);
+    experiments::TfNewsLetter* news = windows->Newsletter();
+    ASSERT_NE(news, nullptr);
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    const auto expectCorner = [&] {
+        const QRect frame = news->frameGeometry();
+        EXPECT_EQ(frame.right(), area.right() - 2) << frame.x() << "," << frame.width();
+        EXPECT_EQ(frame.bottom(), area.bottom() - 2) << frame.y() << "," << frame.height();
+    };
+    expectCorner();
+    experiments::TNewsInfo page;
+    page.Height = 300;
+    page.Width = 420;
+    windows->ShowNewsletterPage(page);
+    Pump(50);
+    EXPECT_EQ(news->size(), QSize(420, 300));
+    expectCorner();
+    windows->CloseNewsletterWindow();
 }
 
 } // namespace

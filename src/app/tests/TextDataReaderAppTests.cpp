@@ -2,14 +2,19 @@
 // program: the file is converted to a data file and reaches the file selection window of the graphs.
 #include "AppFixture.h"
 
+#include "AsciiUnitsGuard.h"
+
 #include <QAction>
 #include <QDialog>
 #include <algorithm>
 #include <filesystem>
 
+#include "datafiles/DataModule.h"
 #include "datafiles/LeBytes.h"
 #include "datafiles/OpenDataFileDialog.h"
 #include "datafiles/SettingsModule.h"
+#include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
 #include "experiments/ui/MainForm.h"
 #include "graphs/windows/ui/GraphWinManager.h"
 #include "graphs/windows/ui/LegendWin.h"
@@ -26,23 +31,6 @@ using TextDataReaderApp = AppTest;
 
 constexpr int kAppCvCode = 6;
 
-// The open dialog of File > "Load Data File..." answering with one file.
-class TTextFileChooser final : public platform::IFileChooserService {
-public:
-    explicit TTextFileChooser(const std::string& path)
-        : Previous(platform::PlatformServices().FileChoosers.Get()) {
-        Answer = {{path}, 1};
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TTextFileChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
-        return std::nullopt;
-    }
-    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
-    platform::TOpenFilesAnswer Answer;
-    platform::IFileChooserService* Previous;
-};
-
 TEST_F(TextDataReaderApp, LoadDataFileOpensATextDataFile) {
     std::filesystem::create_directories(Tmp.Root() + "data");
     const std::string file = Tmp.Root() + "data/cv.kxt";
@@ -51,6 +39,37 @@ TEST_F(TextDataReaderApp, LoadDataFileOpensATextDataFile) {
     Start();
     ShowMainWindow();
     EXPECT_EQ(LoadDataFileFromMenu(file), 1) << ::testing::PrintToString(Boxes.Texts());
+    Boxes.Clear();
+    datafiles::ResetOpenDataFileDialog();
+}
+
+// On a system that writes units in ASCII, a pulse voltammetry text written with the micro sign opens:
+// its "I delta" column is recognised (and not stored), the columns after it keep their variables.
+TEST_F(TextDataReaderApp, TextDataFileWithMicroSignsOpensOnAsciiSystems) {
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::string file = Tmp.Root() + "data/dpv.kxt";
+    Tmp.WriteFile("data/dpv.kxt", "Ondrix ASCII FILE\r\nNb header lines : 3\r\ntime/s\tEwe/V\tI delta/\xB5"
+                                  "A\tI/mA\r\n0.00\t0.1\t15\t1.5\r\n0.50\t0.2\t12.5\t1.25\r\n");
+    Start();
+    ShowMainWindow();
+    const lu::test::TAsciiUnitsGuard ascii;
+    std::string converted;
+    EXPECT_EQ(LoadDataFileFromMenu(file,
+                                   [&](graphs::TLegendWin& legend) {
+                                       if (legend.Model.Count() >= 1)
+                                           converted = legend.Model.Slot(1).File.FileName;
+                                       return static_cast<int>(QDialog::Rejected);
+                                   }),
+              1)
+        << ::testing::PrintToString(Boxes.Texts());
+    datafiles::TFileVarRec header;
+    datafiles::TDataFileRec rec;
+    ASSERT_TRUE(datafiles::OpenFileData(converted, header, rec));
+    EXPECT_EQ(std::vector<int>(header.VarIds.begin(), header.VarIds.begin() + header.NbVar),
+              (std::vector<int>{datafiles::kVarTime_s, datafiles::kVarEwe_V, datafiles::kVarI_mA}));
+    double current = 0;
+    EXPECT_TRUE(datafiles::GetPointValue(1, 3, header, rec, current));
+    EXPECT_FLOAT_EQ(static_cast<float>(current), 1.25f);
     Boxes.Clear();
     datafiles::ResetOpenDataFileDialog();
 }
@@ -84,7 +103,7 @@ TEST_F(TextDataReaderApp, LoadedTextDataFileShowsItsSettings) {
     Tmp.WriteFile("data/described.kxt", Tmp.ReadFile("data/described.kxt") +
                                             "time/s\tEwe/V\tI/mA\r\n0.00\t0.1\t1.5\r\n0.50\t0.2\t1.25\r\n");
 
-    TTextFileChooser chooser(file);
+    TOneFileChooser chooser(file);
     auto& manager = graphs::GraphWinManager();
     const auto previous = manager.ShowLegendModal;
     foundation::TDataFileRec shown;

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "MainWindowDriver.h"
+#include "datafiles/DataFileWriter.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/LoopIndexes.h"
 #include "datafiles/ProcessedFiles.h"
@@ -244,22 +245,53 @@ TEST_F(TextExportApp, TheTypedCellConstantMakesTheConductivities) {
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
-// The open dialog of the text export window answering with one file.
-class TExportAddChooser final : public platform::IFileChooserService {
-public:
-    explicit TExportAddChooser(const std::string& path)
-        : Previous(platform::PlatformServices().FileChoosers.Get()) {
-        Answer = {{path}, 1};
-        platform::PlatformServices().FileChoosers.Bind(this);
-    }
-    ~TExportAddChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
-    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
-        return std::nullopt;
-    }
-    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override { return Answer; }
-    platform::TOpenFilesAnswer Answer;
-    platform::IFileChooserService* Previous;
-};
+// A file recorded with a pH probe on analog input 1, exported in the user's units: the probe's column
+// carries the title the file's graphs give it, and the other columns their own.
+TEST_F(TextExportApp, UserUnitsNameTheExternalDevicesInputs) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    datafiles::TFileSettings settings;
+    settings.ExpCode = 6;
+    datafiles::InitCellCharacteristics(settings.CellChar);
+    datafiles::ResetEweCtrlSettings(settings.AdvParams, 0);
+    datafiles::ClearExtDevConfig(settings.ExtDevice);
+    settings.ExtDevice.SetU8(datafiles::TExtDevConfig::oKind, 3); // "Other"
+    settings.ExtDevice.SetU8(datafiles::TExtDevConfig::oDevice, 1);
+    settings.ExtDevice.SetInputFlag(1, true);
+    settings.ExtDevice.SetInputTitle(1, "pH/u");
+    datafiles::test::TRawFile raw;
+    raw.Name = Tmp.Root() + "data/probe.kxr";
+    raw.Header = datafiles::test::Ids({4, 6, 16});
+    raw.Rec.FileName = raw.Name;
+    int handle = -1;
+    int64_t size = 0;
+    std::string error;
+    const bool made =
+        datafiles::CreateDataFile(raw.Rec, handle, raw.Header, settings, false, true, size, error);
+    datafiles::CloseFileSafe(handle);
+    ASSERT_TRUE(made) << error;
+    ASSERT_TRUE(datafiles::test::AppendPoints(raw, {{0, 0.1, 7.0}, {1, 0.2, 6.5}}));
+    ShowFileWithAxes(Tmp.Root() + "data/", "probe.kxr", 4, 6);
+    graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(raw.Name);
+    ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());
+        if (!win) return;
+        shown = true;
+        win->rUsersUnits->setChecked(true);
+        win->bExport->click();
+        win->bClose->click();
+    });
+    window->GetActiveGraph()->PopupMnu2D()->findChild<QAction*>("mnuExportAsText")->trigger();
+    ASSERT_TRUE(shown);
+    const std::string kxt = TextFileContents(Tmp.Root() + "data/probe.kxt");
+    const size_t titles = kxt.find("\r\ntime/s\t");
+    ASSERT_NE(titles, std::string::npos) << kxt;
+    EXPECT_EQ(kxt.substr(titles + 2, kxt.find("\r\n", titles + 2) - titles - 2), "time/s\tEwe/V\tpH/u");
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
 
 // Two voltammograms of four loops in the text export window: the arrow keys move through the list as
 // clicks do, each file showing its own choice and indexes, and each exports what it was given.
@@ -280,7 +312,7 @@ TEST_F(TextExportApp, TheArrowKeysShowEachFilesOwnLoops) {
     ShowFileWithAxes(Tmp.Root() + "data/", "first.kxr", 4, 6);
     graphs::TTeeGraphWin* window = graphs::GraphWinManager().FindFileWin(files[0]);
     ASSERT_NE(window, nullptr) << ::testing::PrintToString(Boxes.Texts());
-    TExportAddChooser chooser(files[1]);
+    TOneFileChooser chooser(files[1]);
     bool shown = false;
     QTimer::singleShot(0, [&] {
         auto* win = qobject_cast<textio::TExpTextWin*>(QApplication::activeModalWidget());

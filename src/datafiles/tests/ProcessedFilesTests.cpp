@@ -77,6 +77,16 @@ TEST_F(ProcessedFilesTest, OnePointCompanionWithoutSettings) {
     ASSERT_TRUE(ListModules(Path("run.~kxp"), modules, error)) << error;
     ASSERT_EQ(modules.size(), 1u);
     EXPECT_EQ(modules[0].Header.ShortName, kDataShort);
+
+    // The companion is left without the hidden mark, also one it carried before a rebuild.
+    EXPECT_FALSE(lu::platform::IsFileHidden(Path("run.~kxp")));
+    std::string reason;
+    if (lu::platform::HiddenMarkSupported(Folder.Root(), reason)) {
+        ASSERT_TRUE(lu::platform::SetFileHidden(Path("run.~kxp"), true));
+        ASSERT_TRUE(BuildProcessedFile(Ids({7, 13, 74}), raw.Header, raw.Rec, pr, ph));
+        EXPECT_EQ(ph.NbVar, 3);
+        EXPECT_FALSE(lu::platform::IsFileHidden(Path("run.~kxp")));
+    }
 }
 
 TEST_F(ProcessedFilesTest, ReusedWhileCoveringRebuiltWhenTheRawFileGrew) {

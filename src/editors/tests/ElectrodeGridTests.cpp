@@ -2,6 +2,8 @@
 // mouse events, the selection dialog's OK and Cancel, and the multiplexer form with matrix files in
 // a temporary program folder ("Electrode" holds pad 32 k + b + 1 in bit b of value k).
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -233,6 +235,41 @@ TEST_F(ElectrodeGrids, MuxFormListsFilesAndLoadsOne) {
     QWidget* shot = form.get();
     shot->resize(480, 330);
     shot->grab().save(QString::fromStdString(lu::test::BuildOemFolder() + "../../mux-form.png"));
+}
+
+// A 32 x 32 array is larger than the picture: it scrolls both ways, and the last cell, selected in
+// the dialog, comes into view at the scroll bars' ends.
+TEST_F(ElectrodeGrids, LargeArrayScrollsInThePicture) {
+    auto technique = MakeTechnique(154, 32);
+    const std::string path = WriteMatrix("Large", 32, 32);
+    auto form = Open(*technique);
+    auto* mux = dynamic_cast<TfTechniqueFrm_MUX*>(form.get());
+    ASSERT_NE(mux, nullptr);
+    mux->LoadMatrixFile(path);
+    form->show();
+    QApplication::processEvents();
+    TVarnolithVisuGrid* picture = mux->PictureGrid();
+    EXPECT_EQ(picture->size(), QSize(242, 241));
+    QScrollArea* area = picture->ScrollArea();
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->widget(), nullptr);
+    EXPECT_EQ(area->widget()->size(), QSize(32 * 15, 32 * 15));
+    QScrollBar* across = area->horizontalScrollBar();
+    QScrollBar* down = area->verticalScrollBar();
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_TRUE(down->isVisible());
+    across->setValue(across->maximum());
+    down->setValue(down->maximum());
+    const QRect last(31 * 15, 31 * 15, 14, 14);
+    EXPECT_TRUE(area->viewport()->rect().contains(
+        QRect(area->widget()->mapTo(area->viewport(), last.topLeft()), last.size())));
+
+    // A small array needs no scroll bar.
+    const std::string small = WriteMatrix("Small", 4, 4);
+    mux->LoadMatrixFile(small);
+    QApplication::processEvents();
+    EXPECT_FALSE(across->isVisible());
+    EXPECT_FALSE(down->isVisible());
 }
 
 TEST_F(ElectrodeGrids, DeletedMatrixFileShowsNoEntryAndIsLogged) {

@@ -145,7 +145,7 @@ void TfTechniqueFrm_MUX::ShowMatrix() {
     VarnolithVisuGrid1->SetMyColCount(config.GetNbCols());
     VarnolithVisuGrid1->SetMyRowCount(config.GetNbRows());
     config.GetMatrix().ConvertElecMatrixToGrid(VarnolithVisuGrid1->GetDataGrid());
-    VarnolithVisuGrid1->update();
+    VarnolithVisuGrid1->Redraw();
 }
 
 void TfTechniqueFrm_MUX::LoadMatrixFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "foundation/LuException.h"
@@ -12,6 +13,21 @@
 namespace lu::editors {
 
 namespace {
+
+// The cells' area of the picture grid, as large as the array; the picture scrolls over it.
+class TVisuGridCells final : public QWidget {
+public:
+    TVisuGridCells(const TVarnolithVisuGrid& owner, QWidget* parent) : QWidget(parent), Owner(owner) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        Owner.PaintCells(painter, event->rect());
+    }
+
+private:
+    const TVarnolithVisuGrid& Owner;
+};
 
 TMouseState StateOf(const QMouseEvent* event, bool pressed) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -24,13 +40,13 @@ TMouseState StateOf(const QMouseEvent* event, bool pressed) {
 void TElectrodeGridWidget::SetMyColCount(int32_t count) {
     Cols = count;
     Grid = editors::TDataGrid(Cols, Rows);
-    update();
+    Redraw();
 }
 
 void TElectrodeGridWidget::SetMyRowCount(int32_t count) {
     Rows = count;
     Grid = editors::TDataGrid(Cols, Rows);
-    update();
+    Redraw();
 }
 
 // ---- Picture grid -----------------------------------------------------------------------------------
@@ -38,11 +54,33 @@ void TElectrodeGridWidget::SetMyRowCount(int32_t count) {
 TVarnolithVisuGrid::TVarnolithVisuGrid(QWidget* parent) : TElectrodeGridWidget(parent) {
     setObjectName("VarnolithVisuGrid1");
     setFixedSize(242, 241);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    Scroller = new QScrollArea(this);
+    Scroller->setObjectName("VarnolithVisuGridScroll");
+    Scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Scroller->setWidgetResizable(false);
+    Cells = new TVisuGridCells(*this, Scroller);
+    Scroller->setWidget(Cells);
+    layout->addWidget(Scroller);
+    Redraw();
+}
+
+void TVarnolithVisuGrid::Redraw() {
+    if (!Cells) return;
+    Cells->setFixedSize(std::max(0, Grid.NbCols()) * (kCell + 1), std::max(0, Grid.NbRows()) * (kCell + 1));
+    Cells->update();
+    update();
 }
 
 void TVarnolithVisuGrid::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Mid));
+}
+
+void TVarnolithVisuGrid::PaintCells(QPainter& painter, const QRect& area) const {
+    painter.fillRect(area, palette().color(QPalette::Mid));
     for (int32_t c = 0; c < Grid.NbCols(); ++c)
         for (int32_t r = 0; r < Grid.NbRows(); ++r) {
             const editors::TDataRect* cell = Grid.Cell(c, r);
@@ -146,7 +184,7 @@ TVarnolithGridSelection::TVarnolithGridSelection(QWidget* parent) : QDialog(pare
 void TVarnolithGridSelection::btnOKClick() {
     if (Picture) {
         Picture->GetDataGrid().Assign(VarnolithGrid1->GetDataGrid());
-        Picture->update();
+        Picture->Redraw();
     }
     accept();
 }

@@ -6,6 +6,7 @@
 // selection grid tracks its selection rectangle itself (ElectrodeGridRules.h).
 #include <QDialog>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "editors/DataGrid.h"
 
 class QPushButton;
+class QScrollArea;
 
 namespace lu::editors {
 
@@ -31,6 +33,8 @@ public:
     // Each replaces the data by a new grid of the current columns by rows (every cell cleared).
     void SetMyColCount(int32_t count);
     void SetMyRowCount(int32_t count);
+    // Redraws the cells (after the data changed).
+    virtual void Redraw() { update(); }
     editors::TDataGrid& GetDataGrid() { return Grid; }
 
 protected:
@@ -39,14 +43,24 @@ protected:
     editors::TDataGrid Grid{16, 16};
 };
 
+// The picture keeps its size in the form and scrolls both ways over an array larger than it.
 class TVarnolithVisuGrid final : public TElectrodeGridWidget {
 public:
     explicit TVarnolithVisuGrid(QWidget* parent = nullptr);
 
     static constexpr int kCell = 14;
+    // The cells' area, which the scroll bars move over.
+    QScrollArea* ScrollArea() const { return Scroller; }
+    // Draws the cells onto the cells' area.
+    void PaintCells(QPainter& painter, const QRect& area) const;
+    void Redraw() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QScrollArea* Scroller = nullptr;
+    QWidget* Cells = nullptr;
 };
 
 class TVarnolithGrid final : public TElectrodeGridWidget {

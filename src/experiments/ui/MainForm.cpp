@@ -37,6 +37,7 @@
 #include "experiments/ui/TechniqueSelectionFrame.h"
 #include "foundation/LuException.h"
 #include "foundation/LuFolders.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuLOG.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUnitTexts.h"
@@ -117,8 +118,12 @@ void TfMainForm::BuildWidgets() {
     soft->setObjectName(QStringLiteral("lblSoft"));
     auto* soft2 = new QLabel(QStringLiteral("Luvenor"), pnlCurValues);
     soft2->setObjectName(QStringLiteral("lblSoft2"));
+    lblRegistered = new QLabel(QString::fromUtf8("\xC2\xAE"), pnlCurValues);
+    lblRegistered->setObjectName(QStringLiteral("lblRegistered"));
+    lblRegistered->setAlignment(Qt::AlignTop);
     cv->addWidget(soft);
     cv->addWidget(soft2);
+    cv->addWidget(lblRegistered);
     layout->addWidget(pnlCurValues);
     Splitter1 = new QSplitter(Qt::Horizontal, panel1);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -359,6 +364,7 @@ void TfMainForm::showEvent(QShowEvent* event) {
     if (FormShown) return;
     FormShown = true;
     foundation::GuardedVoid(kMainFormClass, "FormShow", {}, [&] {
+        lblRegistered->setVisible(!foundation::AsciiMicro.load());
         UpdateTile();
         std::error_code error;
         if (!std::filesystem::is_directory(foundation::GetTechniquesDir(), error) ||
@@ -479,7 +485,9 @@ void TfMainForm::mnuOptionsClick() {
 
 void TfMainForm::mnuExperimentClick() {
     foundation::GuardedVoid(kMainFormClass, "mnuExperimentClick", {}, [&] {
-        FBrowser->AddExperiment();
+        if (FBrowser->AddExperiment())
+            if (const auto device = DeviceForAddedExperiment(FBrowser->Experiments()))
+                FBrowser->SelectDevice(*device);
         UpdateTile();
     });
 }
@@ -596,6 +604,8 @@ void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
         case foundation::MsgDeviceErrors: {
             std::string text;
             foundation::TWinMessages().ReadAnsiMsg(message, text);
+            // A balloon that has closed shows nothing any more: the same error may show again.
+            if (!QToolTip::isVisible()) LastDevErrText.clear();
             if (!text.empty() && !platform::SameTextW1252(text, LastDevErrText)) {
                 LastDevErrText = text;
                 ShowErrorBalloon(text);
@@ -608,12 +618,17 @@ void TfMainForm::HandleMessage(const platform::TPostedMessage& message) {
     });
 }
 
+namespace {
+// How long a device error's balloon stays, unless the user closes it.
+constexpr int kErrorBalloonMs = 100000;
+} // namespace
+
 void TfMainForm::ShowErrorBalloon(const std::string& text) {
     StatusPanels[0]->setText(platform::FromWin1252(text.substr(0, text.find('\r'))));
     StatusPanels[0]->setToolTip(platform::FromWin1252(text));
     if (isVisible() && TreeView)
         QToolTip::showText(TreeView->mapToGlobal(QPoint(TreeView->width() / 2, TreeView->height() / 3)),
-                           platform::FromWin1252(text), TreeView, QRect(), 10000);
+                           platform::FromWin1252(text), TreeView, QRect(), kErrorBalloonMs);
 }
 
 } // namespace lu::experiments

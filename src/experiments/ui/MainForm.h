@@ -121,6 +121,7 @@ private:
     QAction* actRunBatch = nullptr;  // the tool bar's action of btnRunBatch
     QAction* tbsBatchMode = nullptr; // the separator before it
     QLabel* lblDevice = nullptr;
+    QLabel* lblRegistered = nullptr; // the registered sign after the product name
     QLabel* StatusPanels[5] = {};
     QMenu* pmnuBrowser = nullptr;
     QAction* mnuExit = nullptr;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -113,12 +114,36 @@ TfNewsLetter::TfNewsLetter() : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopH
     SetSizeAndPlace(0, 0);
 }
 
+namespace {
+// How long a window manager takes to frame a new window, at most, in practice.
+constexpr int kFramedDelayMs = 250;
+} // namespace
+
 void TfNewsLetter::SetSizeAndPlace(int height, int width) {
-    if (height > 10 && width > 10) resize(width, height);
+    if (height > 10 && width > 10)
+        resize(width, height);
+    else if (!testAttribute(Qt::WA_Resized)) {
+        // The place below needs the size the window opens with: its layout's, once styled.
+        ensurePolished();
+        adjustSize();
+    }
+    PlaceAtCorner();
+}
+
+void TfNewsLetter::PlaceAtCorner() {
     if (QScreen* screen = QApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        move(area.right() - frameGeometry().width() - 2, area.bottom() - frameGeometry().height() - 2);
+        move(area.x() + area.width() - frameGeometry().width() - 2,
+             area.y() + area.height() - frameGeometry().height() - 2);
     }
+}
+
+void TfNewsLetter::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The frame is known once the window manager has framed the window: the corner is taken again
+    // then, so that the title bar does not push the window's bottom off the screen.
+    PlaceAtCorner();
+    QTimer::singleShot(kFramedDelayMs, this, [this] { PlaceAtCorner(); });
 }
 
 void TfNewsLetter::ShowNewsletterPage(const TNewsInfo& info) {

@@ -36,7 +36,12 @@ public:
     QTextBrowser* Browser() const { return WebBrowser1; }
     const std::string& PageUrl() const { return Url; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The bottom-right corner of the work area, 2 pixels from its edges, frame included.
+    void PlaceAtCorner();
     QTextBrowser* WebBrowser1 = nullptr;
     QLabel* pnlWaiting = nullptr;
     std::string Url;

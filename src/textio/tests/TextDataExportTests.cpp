@@ -24,6 +24,8 @@
 #include "datafiles/tests/TestTables.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuFormat.h"
+#include "graphs/model/GraphSetup.h"
+#include "graphs/model/GraphStyleFiles.h"
 #include "platform/Services.h"
 #include "textio/NumberTexts.h"
 #include "textio/SettingsDescription.h"
@@ -255,6 +257,26 @@ TEST_F(TextDataExportTest, ColumnDigitsMatchTheExactPrinter) {
                 << int{digits};
         }
     }
+}
+
+// In the user's units (the graph style kept beside the file: mV and mW), computed columns are written in
+// the unit of their titles as the stored ones are.
+TEST_F(TextDataExportTest, UserUnitsApplyToComputedColumnsToo) {
+    const std::string file = CvFile("units.kxr", 2);
+    graphs::TGraphSetup style;
+    style.Units.Use_unit_E = 1;
+    style.Units.Unit_E = 1;
+    style.Units.Use_unit_W = 1;
+    style.Units.Unit_W = 1;
+    ASSERT_TRUE(graphs::WriteGraphStyleFile(graphs::GraphStyleFileName(file), style));
+    TTextExportRequest request;
+    request.StartTime = 46000;
+    request.UserUnits = true;
+    request.Digits = 3;
+    const auto lines = SplitCrLf(Export(file, request));
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 3], "time/s\tEwe/mV\t<I>/mA\tP/mW");
+    EXPECT_EQ(lines.back(), "0.500\t10.000\t2.500\t0.025");
 }
 
 TEST_F(TextDataExportTest, UnavailableValueKeepsTheColumns) {

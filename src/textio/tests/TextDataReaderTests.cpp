@@ -8,6 +8,7 @@
 
 #include "ScriptedMessageBoxes.h"
 #include "TempProgramFolder.h"
+#include "AsciiUnitsGuard.h"
 #include "datafiles/DataModule.h"
 #include "datafiles/LogModule.h"
 #include "datafiles/LoopIndexes.h"
@@ -300,6 +301,43 @@ TEST_F(TextDataReaderTest, ColumnTitles) {
     double factor = 0;
     size_t length = 0;
     EXPECT_FALSE(MatchColumnTitle("no such title", 0, id, factor, length));
+}
+
+// On systems that write units in ASCII, files written with the micro and square signs still read: the
+// older titles keep their signs, the unit variants follow the ASCII texts.
+TEST_F(TextDataReaderTest, ColumnTitlesUnderAsciiUnits) {
+    const test::TAsciiUnitsGuard ascii;
+    struct TCase {
+        std::string Title;
+        int Id;
+        double Factor;
+    };
+    const TCase cases[] = {
+        {"I delta/uA", dv::kVarIDelta_uA, 1},
+        {"I delta/\xB5"
+         "A",
+         dv::kVarIDelta_uA, 1},
+        {"Q anodic (C/cm2)", dv::kVarQAnodic_Ccm2, 1},
+        {"Q anodic (C/cm\xB2)", dv::kVarQAnodic_Ccm2, 1},
+        {"C-2/\xB5"
+         "F-2",
+         78, 1},
+        {"C/\xB5"
+         "F",
+         169, 1},
+        {"I/uA", dv::kVarI_mA, 1e-3},
+        {"Ewe/uV", dv::kVarEwe_V, 1e-6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        int id = 0;
+        double factor = 0;
+        size_t length = 0;
+        ASSERT_TRUE(MatchColumnTitle(c.Title, 0, id, factor, length));
+        EXPECT_EQ(id, c.Id);
+        EXPECT_NEAR(factor, c.Factor, 1e-12);
+        EXPECT_EQ(length, c.Title.size());
+    }
 }
 
 // An older file: older titles, a column matched and not stored (the columns after it keep their
