@@ -4,6 +4,7 @@
 #include "foundation/AnalysisSettings.h"
 #include "foundation/GlobalTables.h"
 #include "foundation/LuException.h"
+#include "foundation/LuFolders.h"
 #include "foundation/LuFormat.h"
 #include "foundation/SettingChoices.h"
 #include "platform/Folders.h"
@@ -69,6 +70,9 @@ void TFileSection::Read(const TIniFileP& ini) {
     TUserSettings& s = Values;
     s.SameFileUnits = ini.ReadBool(sec, "SameFileUnits", true);
     s.LoadPath = ReadIniText(ini, sec, "LoadPath", platform::ExecutableFolder() + "Ondrix Luvenor Data/");
+    // The remembered folder is the data folder the open dialogs start in and store back into; one that
+    // is gone leaves the data folder the program chose.
+    if (ini.ValueExists(sec, "LoadPath") && platform::FolderExists(s.LoadPath)) SetDataFolder(s.LoadPath);
     s.LoadFilterIndex = static_cast<int16_t>(ini.ReadInteger(sec, "LoadFilterIndex", 1));
     s.SaveFilterIndex = static_cast<int16_t>(ini.ReadInteger(sec, "SaveFilterIndex", 1));
     s.LoadSetFilterIndex = static_cast<int16_t>(ini.ReadInteger(sec, "LoadSetFilterIndex", 1));
@@ -78,7 +82,7 @@ void TFileSection::Write(TIniFileP& ini) const {
     const char* sec = "File";
     const TUserSettings& s = Values;
     ini.WriteBool(sec, "SameFileUnits", s.SameFileUnits);
-    ini.WriteString(sec, "LoadPath", s.LoadPath);
+    ini.WriteString(sec, "LoadPath", DataFolder());
     ini.WriteInteger(sec, "LoadFilterIndex", s.LoadFilterIndex);
     ini.WriteInteger(sec, "SaveFilterIndex", s.SaveFilterIndex);
     ini.WriteInteger(sec, "LoadSetFilterIndex", s.LoadSetFilterIndex);

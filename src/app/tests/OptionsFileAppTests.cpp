@@ -2,7 +2,12 @@
 // main window is built and written when closing is accepted, come back byte for byte.
 #include "AppFixture.h"
 
+#include <filesystem>
+
 #include "experiments/ui/MainForm.h"
+#include "foundation/LuFolders.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/GraphWinManager.h"
 
 namespace lu::app::test {
 namespace {
@@ -11,6 +16,12 @@ class OptionsFileApp : public AppTest {
 protected:
     // Starts the program on the options file there is, and closes it as a user does.
     std::string RunAndClose() {
+        StartAgain();
+        Program->MainForm().close();
+        return Tmp.ReadFile("bin/OndrixLuvenor.ini");
+    }
+    // The program made afresh (the one before, if any, is gone) and its main window shown.
+    void StartAgain() {
         if (Started) {
             Program.reset();
             FinaliseSubsystems();
@@ -18,8 +29,6 @@ protected:
         }
         Start();
         ShowMainWindow();
-        Program->MainForm().close();
-        return Tmp.ReadFile("bin/OndrixLuvenor.ini");
     }
     static void ReplaceOnce(std::string& text, const std::string& from, const std::string& to) {
         const auto at = text.find(from);
@@ -63,6 +72,33 @@ TEST_F(OptionsFileApp, AFullOptionsFileReadAndWrittenBackIsByteIdentical) {
     Tmp.WriteFile("bin/OndrixLuvenor.ini", full);
 
     EXPECT_EQ(Sections(RunAndClose()), Sections(full));
+}
+
+// The folder of the last data file opened for display is where the open dialogs start, after the
+// program was closed and started again too.
+TEST_F(OptionsFileApp, TheLastDataFolderOutlivesTheProgram) {
+    Start();
+    ShowMainWindow();
+    const std::string folder = Tmp.Root() + "elsewhere/";
+    std::filesystem::create_directories(folder);
+    graphs::test::WriteTimeEweFile(Tmp, "elsewhere/ramp.kxr", 20);
+    ShowFileWithAxes(folder, "ramp.kxr", graphs::test::kTimeVar, graphs::test::kEweVar);
+    ASSERT_NE(graphs::GraphWinManager().FindFileWin(folder + "ramp.kxr"), nullptr)
+        << ::testing::PrintToString(Boxes.Texts());
+    EXPECT_EQ(graphs::GraphWinManager().LoadPath(), folder);
+    Program->MainForm().close();
+    EXPECT_NE(Tmp.ReadFile("bin/OndrixLuvenor.ini").find("LoadPath=" + folder + "\r\n"), std::string::npos);
+
+    StartAgain();
+    EXPECT_EQ(foundation::DataFolder(), folder);
+    EXPECT_EQ(graphs::GraphWinManager().LoadPath(), folder);
+
+    // A remembered folder that is gone leaves the data folder the program chose.
+    Program->MainForm().close();
+    std::filesystem::remove_all(folder);
+    StartAgain();
+    EXPECT_NE(foundation::DataFolder(), folder);
+    EXPECT_TRUE(std::filesystem::is_directory(foundation::DataFolder()));
 }
 
 } // namespace lu::app::test

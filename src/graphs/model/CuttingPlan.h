@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+#include <vector>
 // The cutting plan of a 3D chart: a plane of constant depth across the 3D trace, moved slice by slice,
 // whose slice a linked 2D trace shows; and the projection by which the 3D chart draws its points.
 #include <cstdint>
@@ -20,6 +22,18 @@ struct TView3D {
 // the vertical axis, then tilted by the elevation, the cube's unit being zoom % of the smaller side.
 void Project3D(const TPoint3D& p, const TView3D& view, int width, int height, double& px, double& py);
 
+// Where the projected cube goes in a chart of width x height pixels that keeps margins (pixels) around
+// it for the axes' labels and titles: a pixel (px, py) of Project3D is drawn at (px * Scale + DX,
+// py * Scale + DY). The cube is shrunk (never enlarged) until its eight corners fit inside the margins,
+// and centred there.
+struct TViewPlacement3D {
+    double Scale = 1, DX = 0, DY = 0;
+};
+struct TViewMargins3D {
+    double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+TViewPlacement3D PlaceView3D(const TView3D& view, int width, int height, const TViewMargins3D& margins);
+
 // The box the 3D chart draws: the ranges of its X, Y and depth axes as the chart's setup holds them
 // (fixed or following the data). A range without width is widened around its value; with equal scale
 // two linear X and Y ranges get the larger of their spans around their middles.
@@ -38,6 +52,11 @@ bool InViewCube3D(const TPoint3D& p);
 // Cuts the segment a-b (unit cube coordinates) to the part inside the cube, as a chart cuts lines at
 // its axes. False when no part lies inside (or a coordinate is not a number).
 bool ClipToViewCube3D(TPoint3D& a, TPoint3D& b);
+
+// The labels of ticks + 1 evenly placed ticks along an axis of the box, from its minimum to its
+// maximum: three significant digits, more where neighbouring labels would read the same (a narrow
+// range far from 0), at most 15.
+std::vector<std::string> TickTexts3D(const TAxisRange& axis, int ticks);
 
 // The 3D zoom of a chart: 50 % alone; sharing the form with the 2D chart, its height to width ratio in
 // percent, rounded and kept within 40..80.

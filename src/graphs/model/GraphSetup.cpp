@@ -437,16 +437,19 @@ bool IsFontInstalled(const std::string& fontName) {
     return check && check(fontName);
 }
 
-bool CheckChartLook(const TChartLook& look, bool raise, std::string* reason) {
+bool CheckChartLook(const TChartLook& look, bool raise, std::string* reason, bool ignoreFonts) {
+    const auto installed = [ignoreFonts](const TShortString<100>& name) {
+        return ignoreFonts || IsFontInstalled(name.Str());
+    };
     if (AllZero(EncodeChartLook(look))) return Fail(raise, reason, "undefined style");
-    if (!IsFontInstalled(look.TitleFontName.Str())) return Fail(raise, reason, "invalid title font name");
+    if (!installed(look.TitleFontName)) return Fail(raise, reason, "invalid title font name");
     if (look.TitleFontSize < 6 || look.TitleFontSize > 20)
         return Fail(raise, reason, "invalid title font size");
     if (look.TitleFontStyle > 3) return Fail(raise, reason, "invalid title font style");
-    if (!IsFontInstalled(look.AxesFontName.Str())) return Fail(raise, reason, "invalid axes font name");
+    if (!installed(look.AxesFontName)) return Fail(raise, reason, "invalid axes font name");
     if (look.AxesFontSize < 6 || look.AxesFontSize > 20) return Fail(raise, reason, "invalid axes font size");
     if (look.LegendTransparency > 100) return Fail(raise, reason, "invalid legend transparency value");
-    if (!IsFontInstalled(look.LegendFontName.Str())) return Fail(raise, reason, "invalid legend font name");
+    if (!installed(look.LegendFontName)) return Fail(raise, reason, "invalid legend font name");
     if (look.LegendFontSize < 6 || look.LegendFontSize > 20)
         return Fail(raise, reason, "invalid legend font size");
     if (look.LegendFontStyle > 3) return Fail(raise, reason, "invalid legend font style");

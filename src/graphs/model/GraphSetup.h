@@ -171,12 +171,21 @@ struct TTraceLineStyle {
     bool operator==(const TTraceLineStyle&) const = default;
 };
 
+// Selection kinds of a trace (TTraceParams::HLightSel): which loop, cycle, pad or shot it shows.
+enum ESelectionKind : uint8_t {
+    kSelectionNone = 0,
+    kSelectionLoop = 1,
+    kSelectionCycle = 2,
+    kSelectionPad = 3,
+    kSelectionShot = 4,
+};
+
 struct TTraceParams {
     uint8_t OldXVar = 0; // one-byte ids of older files
     uint8_t OldYVar = 0;
     uint8_t Y2Axis = 0;
     float frequency = 0;   // Hz
-    uint8_t HLightSel = 0; // 0 none, 1 loop, 2 cycle, 3 pad, 4 shot
+    uint8_t HLightSel = 0; // a selection kind: 0 none, 1 loop, 2 cycle, 3 pad, 4 shot
     int32_t HLightNum = 0;
     TShortString<100> Title;
     uint16_t XVar = 0; // variable ids 0..440
@@ -249,7 +258,9 @@ bool IsFontInstalled(const std::string& fontName);
 // Validators: true when valid. With `raise` the first failing check throws std::runtime_error with
 // its text ("undefined style", "invalid axis name" ...); otherwise only false. `reason` (optional)
 // receives that text.
-bool CheckChartLook(const TChartLook& look, bool raise, std::string* reason = nullptr);
+// With ignoreFonts the font names are not looked up (a chart substitutes a font it lacks).
+bool CheckChartLook(const TChartLook& look, bool raise, std::string* reason = nullptr,
+                    bool ignoreFonts = false);
 bool CheckAxisStyle(const TAxisStyle& style, bool raise, std::string* reason = nullptr);
 bool CheckTraceLineStyle(const TTraceLineStyle& style, bool raise, std::string* reason = nullptr);
 bool CheckTraceInfo(const TTraceParams& params, bool raise, std::string* reason = nullptr);

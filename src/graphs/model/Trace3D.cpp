@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "datafiles/DataModule.h"
+#include "foundation/LuFormat.h"
 #include "foundation/LuUnitTexts.h"
 #include "graphs/model/CuttingPlan.h"
 #include "graphs/model/Trace.h"
@@ -158,6 +159,30 @@ void Project3D(const TPoint3D& p, const TView3D& view, int width, int height, do
     py = height / 2.0 - y2 * unit;
 }
 
+TViewPlacement3D PlaceView3D(const TView3D& view, int width, int height, const TViewMargins3D& margins) {
+    TViewPlacement3D place;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    bool first = true;
+    for (const double x : {-0.5, 0.5})
+        for (const double y : {-0.5, 0.5})
+            for (const double z : {-0.5, 0.5}) {
+                double px = 0, py = 0;
+                Project3D({x, y, z}, view, width, height, px, py);
+                minX = first ? px : std::min(minX, px);
+                maxX = first ? px : std::max(maxX, px);
+                minY = first ? py : std::min(minY, py);
+                maxY = first ? py : std::max(maxY, py);
+                first = false;
+            }
+    const double roomX = width - margins.Left - margins.Right, roomY = height - margins.Top - margins.Bottom;
+    if (roomX <= 0 || roomY <= 0) return place;
+    if (maxX > minX) place.Scale = std::min(place.Scale, roomX / (maxX - minX));
+    if (maxY > minY) place.Scale = std::min(place.Scale, roomY / (maxY - minY));
+    place.DX = margins.Left + roomX / 2 - (minX + maxX) / 2 * place.Scale;
+    place.DY = margins.Top + roomY / 2 - (minY + maxY) / 2 * place.Scale;
+    return place;
+}
+
 namespace {
 
 bool UsableLogRange(const TAxisRange& r) {
@@ -246,6 +271,18 @@ bool ClipToViewCube3D(TPoint3D& a, TPoint3D& b) {
     if (t1 < 1) b = {start.X + t1 * d.X, start.Y + t1 * d.Y, start.Z + t1 * d.Z};
     if (t0 > 0) a = {start.X + t0 * d.X, start.Y + t0 * d.Y, start.Z + t0 * d.Z};
     return true;
+}
+
+std::vector<std::string> TickTexts3D(const TAxisRange& axis, int ticks) {
+    constexpr int16_t kFewestDigits = 3, kMostDigits = 15;
+    std::vector<std::string> texts(static_cast<size_t>(std::max(ticks, 0) + 1));
+    for (int16_t digits = kFewestDigits; digits <= kMostDigits; ++digits) {
+        for (size_t k = 0; k < texts.size(); ++k)
+            texts[k] = foundation::FormatSignificant(
+                ViewValue3D(axis, ticks > 0 ? double(k) / ticks - 0.5 : -0.5), digits, false);
+        if (std::adjacent_find(texts.begin(), texts.end()) == texts.end()) break;
+    }
+    return texts;
 }
 
 int Zoom3DFor(bool split, int width, int height) {

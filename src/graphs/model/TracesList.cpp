@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/LuException.h"
+#include "foundation/LuUtils.h"
 #include "graphs/model/GraphOptions.h"
 #include "foundation/LuFormat.h"
 
@@ -185,12 +186,7 @@ void TTracesList::SelectPoint(TTrace* trace, uint8_t kind, int32_t start, int32_
         if (!foundation::SameText(t->DataFileName(), file)) continue;
         TTraceParams info = t->GetInfo();
         info.HLightSel = kind;
-        if (kind == 1 || kind == 2)
-            info.HLightNum = start + step;
-        else if (kind == 3)
-            info.HLightNum = t->Filter.Pads.GetNum(start, step);
-        else if (kind == 4)
-            info.HLightNum = t->Filter.Shots.GetNum(start, step);
+        info.HLightNum = SpreadSelectionNumber(*t, kind, start, step);
         t->SetInfo(info);
         t->ClearSelection();
         t->Rebuild(true, frequencies, nullptr);
@@ -245,20 +241,53 @@ void TTracesList::CommonSelection(bool& sameFile, bool& sameVariables, bool& all
     sameFolder = c.SameFolder;
 }
 
-void TTracesList::RemoveDuplicates() {
-    if (Count() < 2) return;
-    for (int i = Count() - 1; i >= 1; --i) {
-        if (i >= Count()) continue;
-        TTrace* ti = Items[static_cast<size_t>(i)].get();
-        for (int j = Count() - 2; j >= 0; --j) {
-            if (j == i) continue;
-            const TTrace* tj = Items[static_cast<size_t>(j)].get();
-            if (tj->GetInfo().XVar == ti->GetInfo().XVar && tj->GetInfo().YVar == ti->GetInfo().YVar &&
-                foundation::SameText(tj->DataFileName(), ti->DataFileName())) {
-                RemoveTrace(ti);
+int32_t SpreadSelectionNumber(const TTrace& trace, uint8_t kind, int32_t start, int32_t step) {
+    const TTraceFilter& f = trace.Filter;
+    switch (kind) {
+    case kSelectionLoop:
+    case kSelectionCycle: {
+        const TTraceFilterBase& range = kind == kSelectionLoop
+                                            ? static_cast<const TTraceFilterBase&>(f.Loops)
+                                            : static_cast<const TTraceFilterBase&>(f.Cycles);
+        const int32_t n = start + step;
+        return range.Active ? foundation::ClampInteger(n, range.Min, range.Max) : n;
+    }
+    case kSelectionPad:
+        return f.Pads.GetNum(start, step);
+    case kSelectionShot:
+        return f.Shots.GetNum(start, step);
+    default:
+        return trace.GetInfo().HLightNum;
+    }
+}
+
+std::vector<int> DuplicateTraceIndexes(const std::vector<TTraceKey>& keys) {
+    std::vector<int> duplicates;
+    std::vector<bool> gone(keys.size(), false);
+    const int count = static_cast<int>(keys.size());
+    for (int i = count - 1; i >= 1; --i) {
+        const TTraceKey& ki = keys[static_cast<size_t>(i)];
+        for (int j = count - 2; j >= 0; --j) {
+            if (j == i || gone[static_cast<size_t>(j)]) continue;
+            const TTraceKey& kj = keys[static_cast<size_t>(j)];
+            if (kj.XVar == ki.XVar && kj.YVar == ki.YVar &&
+                foundation::SameText(kj.DataFileName, ki.DataFileName)) {
+                duplicates.push_back(i);
+                gone[static_cast<size_t>(i)] = true;
                 break;
             }
         }
+    }
+    return duplicates;
+}
+
+void TTracesList::RemoveDuplicates() {
+    std::vector<TTraceKey> keys;
+    for (const auto& t : Items)
+        keys.push_back({t->DataFileName(), t->GetInfo().XVar, t->GetInfo().YVar});
+    for (const int i : DuplicateTraceIndexes(keys)) { // last first: the indexes before stay valid
+        TTrace* t = Items[static_cast<size_t>(i)].get();
+        RemoveTrace(t);
     }
 }
 

@@ -11,6 +11,19 @@
 
 namespace lu::graphs {
 
+// The number a trace shows once a selection of `kind` (1 loop, 2 cycle, 3 pad, 4 shot) is spread to it
+// from `start` by `step`: start + step for loops and cycles, kept within the trace's filter; the pad or
+// shot filter's number for pads and shots. Kind 0 (everything) leaves the trace's number.
+int32_t SpreadSelectionNumber(const TTrace& trace, uint8_t kind, int32_t start, int32_t step);
+
+// Of traces keyed by data file and X and Y variable, which are duplicates of an earlier one (file
+// names compared without regard to case), from the last to the second. The first is never one.
+struct TTraceKey {
+    std::string DataFileName;
+    uint16_t XVar = 0, YVar = 0;
+};
+std::vector<int> DuplicateTraceIndexes(const std::vector<TTraceKey>& keys);
+
 class TTracesList {
 public:
     TTracesList(TTraceHost* host, int largestCount = kMaxTraces);

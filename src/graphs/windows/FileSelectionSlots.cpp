@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datafiles/DataFileOpen.h"
+#include "datafiles/VarAvailability.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/Trace.h"
@@ -125,8 +126,15 @@ bool TFileSelectionSlots::SelectSlotVar(int asked, int slot, int axis) {
     if (axis < 0 || axis > 2 || !IsVarSelectable(asked, slot, var)) return false;
     TFileSlot& s = Slot(slot);
     if (axis == 0) {
-        s.XSel.Clear();
-        s.XSel.Append(var);
+        // Real impedance parts stay together on X (several Nyquist pairs); any other X stands alone.
+        if (datafiles::IsReZVar(var)) {
+            for (int32_t x : std::vector<int32_t>(s.XSel.Values()))
+                if (!datafiles::IsReZVar(x)) s.XSel.Remove(x);
+            s.XSel.AddUnique(var);
+        } else {
+            s.XSel.Clear();
+            s.XSel.Append(var);
+        }
         s.Y1Sel.Remove(var);
         s.Y2Sel.Remove(var);
         return true;
@@ -237,35 +245,72 @@ bool TFileSelectionSlots::BuildSelectionEntries(TFileSelection& entries) const {
         }
         int frequencyEntries = 0;
         bool full = false;
-        auto addEntries = [&](int axis, int32_t y) {
-            if (y == 0 || full) return;
+        // The entries of (xVar, y) on the axis (1 Y1, 2 Y2), one per chosen frequency; false once the
+        // entries are full (the step then ends).
+        auto addEntries = [&](int32_t xVar, int axis, int32_t y) {
+            if (y == 0) return true;
             std::vector<float> freqs = s.FreqSel.empty() ? std::vector<float>{0.0f} : s.FreqSel;
             for (float f : freqs) {
                 if (next >= entries.size()) {
+                    foundation::MyMessageBox("Cannot load more than " + std::to_string(kMaxSelectionFiles) +
+                                                 " files !",
+                                             kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
                     full = true;
-                    return;
+                    return false;
                 }
                 TFileSelectionEntry& e = entries[next++];
                 e.Selected = true;
                 e.Vars = s.Vars;
                 e.File = s.File;
-                e.XVar = static_cast<int16_t>(x);
+                e.XVar = static_cast<int16_t>(xVar);
                 e.YVar = static_cast<int16_t>(y);
                 e.Y2Axis = axis == 2 ? 1 : 0;
                 e.frequency = f;
                 if (f != 0) ++frequencyEntries;
             }
+            return true;
         };
-        for (int32_t y : s.Y1Sel.Values())
-            addEntries(1, y);
-        for (int32_t y : s.Y2Sel.Values())
-            addEntries(2, y);
-        if (full) {
-            foundation::MyMessageBox("Cannot load more than " + std::to_string(kMaxSelectionFiles) +
-                                         " files !",
-                                     kProductCaption, platform::MB_OK | platform::MB_ICONWARNING);
-            return false;
+        if (s.XSel.Count() <= 1) {
+            for (int32_t y : s.Y1Sel.Values())
+                if (!addEntries(x, 1, y)) return false;
+            for (int32_t y : s.Y2Sel.Values())
+                if (!addEntries(x, 2, y)) return false;
+        } else {
+            // Several real impedance parts on X: each is drawn against its own imaginary part.
+            auto title = [](int32_t id) { return datafiles::GetVarTitle(id); };
+            std::vector<bool> usedY1(static_cast<size_t>(s.Y1Sel.Count())),
+                usedY2(static_cast<size_t>(s.Y2Sel.Count()));
+            for (int32_t xVar : s.XSel.Values()) {
+                const int32_t p = datafiles::ImZVarOfReZ(xVar);
+                int32_t i1 = -1, i2 = -1;
+                const bool onY1 = p != 0 && s.Y1Sel.IndexOf(p, i1), onY2 = p != 0 && s.Y2Sel.IndexOf(p, i2);
+                if (p == 0) {
+                    if (!WarnGoOn("Cannot select " + title(xVar) + " on X axis for file " + name + " !"))
+                        return false;
+                } else if (onY1) {
+                    if (!addEntries(xVar, 1, p)) return false;
+                    usedY1[static_cast<size_t>(i1)] = true;
+                    if (onY2 && !WarnGoOn("Cannot select " + title(p) + " on both Y1 and Y2 axis for file " +
+                                          name + " !"))
+                        return false;
+                } else if (onY2) {
+                    if (!addEntries(xVar, 2, p)) return false;
+                    usedY2[static_cast<size_t>(i2)] = true;
+                } else if (!WarnGoOn(title(p) + " should be selected on an Y axis while " + title(xVar) +
+                                     " is selected on X axis " + " for file " + name + " !")) {
+                    return false;
+                }
+            }
+            for (int axis = 1; axis <= 2; ++axis) {
+                const TIntList& list = axis == 1 ? s.Y1Sel : s.Y2Sel;
+                const std::vector<bool>& used = axis == 1 ? usedY1 : usedY2;
+                for (size_t k = 0; k < used.size(); ++k)
+                    if (!used[k] && !WarnGoOn(title(list.Values()[k]) + " cannot be seleced on Y" +
+                                              std::to_string(axis) + " axis for file " + name + " !"))
+                        return false;
+            }
         }
+        if (full) return false;
         if (!s.FreqSel.empty() && frequencyEntries == 0 &&
             !WarnGoOn("There is no frequency selection for file " + name +
                       " !\r\n File will not be displayed !"))

@@ -137,6 +137,11 @@ TEST_F(GraphSetupTest, NoFontListMeansNoFontInstalled) {
     std::string reason;
     EXPECT_FALSE(CheckChartLook(s.Look, false, &reason));
     EXPECT_EQ(reason, "invalid title font name");
+    // A chart that substitutes missing fonts asks for the other checks only.
+    EXPECT_TRUE(CheckChartLook(s.Look, false, &reason, true));
+    s.Look.LegendFontSize = 21;
+    EXPECT_FALSE(CheckChartLook(s.Look, false, &reason, true));
+    EXPECT_EQ(reason, "invalid legend font size");
 }
 
 TEST_F(GraphSetupTest, BytesAfterStringEndsCompareEqualOnlyAfterNormalising) {

@@ -9,6 +9,7 @@
 
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/VarIds.h"
+#include "foundation/LuFormat.h"
 #include "foundation/Services.h"
 #include "foundation/UserSettings.h"
 #include "platform/Files.h"
@@ -17,6 +18,8 @@
 #include "TestDataFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
@@ -336,6 +339,55 @@ TEST(Projection3D, TurnsTiltsAndScales) {
     EXPECT_EQ(Zoom3DFor(true, 300, 300), 80);
     EXPECT_EQ(Zoom3DFor(true, 400, 240), 60);
     EXPECT_EQ(Zoom3DFor(false, 300, 300), 50);
+}
+
+TEST(Trace3DTicks, TheCubeFitsInsideTheMarginsCentredAndNeverGrows) {
+    const TViewMargins3D margins{95, 10, 110, 45};
+    const struct {
+        TView3D View;
+        int Width, Height;
+    } cases[] = {
+        {{345, 345, 50}, 390, 520}, // 3D alone in a narrow pane
+        {{345, 345, 67}, 390, 260}, // above the 2D chart
+        {{0, 0, 20}, 800, 800},     // small enough already
+    };
+    for (const auto& c : cases) {
+        const TViewPlacement3D place = PlaceView3D(c.View, c.Width, c.Height, margins);
+        EXPECT_LE(place.Scale, 1.0);
+        double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+        for (const double x : {-0.5, 0.5})
+            for (const double y : {-0.5, 0.5})
+                for (const double z : {-0.5, 0.5}) {
+                    double px = 0, py = 0;
+                    Project3D({x, y, z}, c.View, c.Width, c.Height, px, py);
+                    px = px * place.Scale + place.DX;
+                    py = py * place.Scale + place.DY;
+                    minX = std::min(minX, px), maxX = std::max(maxX, px);
+                    minY = std::min(minY, py), maxY = std::max(maxY, py);
+                }
+        EXPECT_GE(minX, margins.Left - 1e-9) << c.Width << "x" << c.Height;
+        EXPECT_LE(maxX, c.Width - margins.Right + 1e-9) << c.Width << "x" << c.Height;
+        EXPECT_GE(minY, margins.Top - 1e-9) << c.Width << "x" << c.Height;
+        EXPECT_LE(maxY, c.Height - margins.Bottom + 1e-9) << c.Width << "x" << c.Height;
+        EXPECT_NEAR((minX + maxX) / 2, (margins.Left + c.Width - margins.Right) / 2, 1e-9);
+        EXPECT_NEAR((minY + maxY) / 2, (margins.Top + c.Height - margins.Bottom) / 2, 1e-9);
+    }
+}
+
+TEST(Trace3DTicks, NeighbouringLabelsReadDifferently) {
+    const TAxisRange cases[] = {
+        {0, 10},
+        {0.0999, 0.1001}, // a potential that barely moves
+        {-1e6, -1e6 + 1},
+        {1, 1000, true},
+    };
+    for (const TAxisRange& axis : cases) {
+        const std::vector<std::string> texts = TickTexts3D(axis, 5);
+        ASSERT_EQ(texts.size(), 6u);
+        EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end()) << axis.Min;
+    }
+    // A plain range keeps three significant digits.
+    EXPECT_EQ(TickTexts3D({0, 10}, 5)[1], lu::foundation::FormatSignificant(2.0, 3, false));
 }
 
 } // namespace

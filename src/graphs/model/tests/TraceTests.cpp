@@ -292,6 +292,28 @@ TEST_F(TraceTest, LoopSelectionIsLimitedByTheLoopFilter) {
     EXPECT_EQ(t->GetInfo().HLightSel, 1);
     EXPECT_EQ(t->GetInfo().HLightNum, 2);
     EXPECT_EQ(t->GetSelectionText(), "loop 2");
+    // Showing everything again keeps the number for the next loop choice.
+    List.SelectPoint(t, kSelectionNone, 9, 1);
+    EXPECT_EQ(t->GetInfo().HLightSel, kSelectionNone);
+    EXPECT_EQ(t->GetInfo().HLightNum, 2);
+}
+
+TEST(TraceKeys, ADuplicateRepeatsAnEarlierTracesFileAndVariables) {
+    const TTraceKey a{"C:/d/a.kxr", 4, 6}, aOtherCase{"c:/D/A.KXR", 4, 6}, b{"C:/d/b.kxr", 4, 6},
+        aOtherY{"C:/d/a.kxr", 4, 7};
+    const struct {
+        std::vector<TTraceKey> Keys;
+        std::vector<int> Duplicates; // last first
+    } cases[] = {
+        {{}, {}},
+        {{a}, {}},
+        {{a, b, aOtherCase}, {2}},
+        {{a, a, a}, {2, 1}},
+        {{a, aOtherY, b}, {}},
+        {{a, b, a, b}, {3, 2}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DuplicateTraceIndexes(c.Keys), c.Duplicates) << c.Keys.size();
 }
 
 TEST_F(TraceTest, TracesListLimitsSelectionAndDuplicates) {

@@ -42,7 +42,7 @@ TEST_F(ChannelGraphTest, NothingToShowIsRefusedSilently) {
     EXPECT_TRUE(Boxes.Texts().empty());
 }
 
-TEST_F(ChannelGraphTest, TheSameExperimentRunTwiceKeepsTracesAndZoom) {
+TEST_F(ChannelGraphTest, TheSameExperimentRunTwiceKeepsItsTracesFittedToTheNewRun) {
     TTeeGraphWin* w = FrameWindow();
     w->AddGraph();
     TFilesToDisplay first{Entry(Write("run1.kxr", 10))};
@@ -50,18 +50,24 @@ TEST_F(ChannelGraphTest, TheSameExperimentRunTwiceKeepsTracesAndZoom) {
     TTeeGraph* g = w->GetGraph(1);
     ASSERT_EQ(g->TraceCount(), 1);
     TChartTrace* trace = g->Traces()->At(0);
-    g->DataChart2D()->xAxis->setRange(2, 5); // the user's zoom
+    // The user drew the same curve a second time and zoomed in.
+    ASSERT_NE(ShowFileTrace(g, first[0].FileRecord.FileName, kTimeVar, kEweVar, false, false), nullptr);
+    ASSERT_EQ(g->TraceCount(), 2);
+    g->DataChart2D()->xAxis->setRange(2, 5);
 
     const std::string second = Write("run2.kxr", 4);
     TFilesToDisplay again{Entry(second)};
     ASSERT_TRUE(GraphWinManager().OpenChannelGraphWin(w, 1, true, again, false));
     EXPECT_EQ(w->GetGraph(1), g);
-    ASSERT_EQ(g->TraceCount(), 1);
+    ASSERT_EQ(g->TraceCount(), 1); // the copy went
     EXPECT_EQ(g->Traces()->At(0), trace);
     EXPECT_EQ(trace->FileRecord().FileName, second);
     EXPECT_EQ(trace->PointCount(), 4);
-    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().lower, 2);
-    EXPECT_DOUBLE_EQ(g->DataChart2D()->xAxis->range().upper, 5);
+    // The axes fit the new run's points (t = 0 .. 0.75 s), not the zoom into the previous one.
+    const QCPRange x = g->DataChart2D()->xAxis->range();
+    EXPECT_LE(x.lower, 0);
+    EXPECT_GE(x.upper, 0.75);
+    EXPECT_LT(x.upper, 2);
     EXPECT_TRUE(Boxes.Texts().empty());
 }
 

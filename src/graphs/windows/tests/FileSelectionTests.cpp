@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "GraphWindowTestSupport.h"
+#include "datafiles/VarIds.h"
 #include "graphs/windows/FileSelectionSlots.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -138,6 +139,70 @@ TEST_F(FileSelectionTest, EntriesAndTheirRefusals) {
             EXPECT_TRUE(Texts().empty()) << c.name;
         } else {
             EXPECT_EQ(Texts(), std::vector<std::string>{c.message}) << c.name;
+        }
+    }
+}
+
+TEST_F(FileSelectionTest, SeveralRealImpedancePartsOnXEachTakeTheirImaginaryPart) {
+    using namespace lu::datafiles;
+    const std::string path = Folder.Root() + "ce.kxr";
+    ReplaceFile(path, DataFileBytes({kVarReZ_Ohm, kVarMinusImZ_Ohm, kVarReZce_Ohm, kVarMinusImZce_Ohm, 4}, 5,
+                                    6, [](int v, int i) { return v + i; }));
+    const auto name = [&](TFileSelectionSlots& sel) { return sel.Slot(1).DisplayName(); };
+    struct Case {
+        const char* what;
+        std::vector<int> y1, y2;
+        std::vector<std::pair<int, int>> entries; // (X, Y), Y2 entries negative
+        std::vector<std::string> warnings;        // each answered OK
+    } cases[] = {
+        {"both pairs",
+         {kVarMinusImZ_Ohm},
+         {kVarMinusImZce_Ohm},
+         {{kVarReZ_Ohm, kVarMinusImZ_Ohm}, {kVarReZce_Ohm, -kVarMinusImZce_Ohm}},
+         {}},
+        {"one pair",
+         {kVarMinusImZ_Ohm},
+         {},
+         {{kVarReZ_Ohm, kVarMinusImZ_Ohm}},
+         {"-Im(Zce)/Ohm should be selected on an Y axis while Re(Zce)/Ohm is selected on X axis  for file "}},
+        {"one on both axes",
+         {kVarMinusImZ_Ohm, kVarMinusImZce_Ohm},
+         {kVarMinusImZ_Ohm},
+         {{kVarReZ_Ohm, kVarMinusImZ_Ohm}, {kVarReZce_Ohm, kVarMinusImZce_Ohm}},
+         {"Cannot select -Im(Z)/Ohm on both Y1 and Y2 axis for file ",
+          "-Im(Z)/Ohm cannot be seleced on Y2 axis for file "}},
+    };
+    for (const Case& c : cases) {
+        Boxes.Clear();
+        TFileSelectionSlots sel;
+        ASSERT_EQ(sel.LoadFiles({path}), 1);
+        // Both real parts stay on X; a time on X replaces them.
+        sel.SelectSlotVar(kVarReZ_Ohm, 1, 0);
+        sel.SelectSlotVar(4, 1, 0);
+        EXPECT_EQ(sel.Slot(1).XSel.Values(), std::vector<int32_t>{4});
+        sel.SelectSlotVar(kVarReZ_Ohm, 1, 0);
+        sel.SelectSlotVar(kVarReZce_Ohm, 1, 0);
+        ASSERT_EQ(sel.Slot(1).XSel.Values(), (std::vector<int32_t>{kVarReZ_Ohm, kVarReZce_Ohm}));
+        for (int y : c.y1)
+            sel.SelectSlotVar(y, 1, 1);
+        for (int y : c.y2)
+            sel.Slot(1).Y2Sel.AddUnique(y);
+        TFileSelection entries;
+        Boxes.Answer({lu::platform::IDOK, lu::platform::IDOK});
+        EXPECT_TRUE(sel.BuildSelectionEntries(entries)) << c.what;
+        std::vector<std::pair<int, int>> made;
+        for (const auto& e : entries)
+            if (e.Selected) made.emplace_back(e.XVar, e.Y2Axis ? -e.YVar : e.YVar);
+        EXPECT_EQ(made, c.entries) << c.what;
+        std::vector<std::string> expected;
+        for (const std::string& w : c.warnings)
+            expected.push_back(w + name(sel) + " !");
+        EXPECT_EQ(Texts(), expected) << c.what;
+        // Cancel on the first warning refuses the selection.
+        if (!c.warnings.empty()) {
+            Boxes.Clear();
+            Boxes.Answer({lu::platform::IDCANCEL});
+            EXPECT_FALSE(sel.BuildSelectionEntries(entries)) << c.what;
         }
     }
 }

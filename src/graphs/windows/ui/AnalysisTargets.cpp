@@ -50,7 +50,7 @@ IAnalysisTrace* TGraphAnalysisTarget::SelectedTrace() const {
 }
 
 void TGraphAnalysisTarget::SelectTrace(IAnalysisTrace* trace) {
-    if (TChartTrace* own = Graph.ChartTraceOf(trace)) Graph.Traces()->SelectTrace(own);
+    if (TChartTrace* own = Graph.ChartTraceOf(trace)) Graph.SelectChartTrace(own);
 }
 
 bool TGraphAnalysisTarget::RemoveTrace(IAnalysisTrace* trace) {

@@ -22,6 +22,7 @@
 #include "graphs/windows/ui/ChartHelpers.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/model/TracesList.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphZoom.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -414,21 +415,7 @@ void TTeeGraph::SelectTraceCycle(uint8_t kind, int32_t number, int32_t step,
         if (!SameFile(t->FileRecord().FileName, file)) continue;
         TTraceParams info = t->GetInfo();
         info.HLightSel = kind;
-        const TTraceFilter& f = t->ModelTrace().Filter;
-        if (kind == 1 || kind == 2) {
-            const TTraceFilterBase& range =
-                kind == 1 ? static_cast<const TTraceFilterBase&>(f.Loops) : f.Cycles;
-            info.HLightNum = number + step;
-            if (range.Active)
-                info.HLightNum =
-                    std::clamp<int32_t>(info.HLightNum, range.Min, std::max(range.Min, range.Max));
-        } else if (kind == 3) {
-            info.HLightNum = f.Pads.GetNum(number, step);
-        } else if (kind == 4) {
-            info.HLightNum = f.Shots.GetNum(number, step);
-        } else {
-            info.HLightNum = 0;
-        }
+        info.HLightNum = SpreadSelectionNumber(t->ModelTrace(), kind, number, step);
         t->SetInfo(info);
         t->ModelTrace().ClearSelection();
         t->Rebuild();

@@ -171,15 +171,6 @@ bool IsInstalledFontName(const std::string& name) {
     return QFontDatabase::families().contains(platform::FromWin1252(name), Qt::CaseInsensitive);
 }
 
-bool CheckChartLookIgnoringFonts(const TChartLook& look) {
-    auto& seam = GraphModelServices().InstalledFont;
-    const auto bound = seam.Get();
-    seam.Bind([](const std::string&) { return true; });
-    const bool ok = CheckChartLook(look, false);
-    seam.Bind(bound);
-    return ok;
-}
-
 std::string SubstituteFontName(const std::string& name) {
     if (IsFontInstalled(name)) return name;
     QFont font(platform::FromWin1252(name));

@@ -63,8 +63,6 @@ bool HasAutomaticRange(const QCPAxis* axis); // true also when no automatic rang
 
 // Whether a font family of that name is installed (the graph model's InstalledFont service).
 bool IsInstalledFontName(const std::string& name);
-// The look's own checks with every font name taken as installed (missing fonts are substituted).
-bool CheckChartLookIgnoringFonts(const TChartLook& look);
 // An installed family to draw a font that is not installed with (the name itself when it is).
 std::string SubstituteFontName(const std::string& name);
 

@@ -196,10 +196,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
         ApplyMouseMode(true);
         return;
     }
-    if (!InChartRect(p.x(), p.y())) {
-        ApplyMouseMode(true); // no panning or zooming from outside the plot
-        return;
-    }
+    // The legend may stand beside the plot (docked on a side).
     if (Chart2D->legend->visible() && Chart2D->legend->selectTest(p, false) >= 0) {
         ApplyMouseMode(true);
         // A legend with a place of its own is dragged.
@@ -210,12 +207,12 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
             auto* item = qobject_cast<QCPPlottableLegendItem*>(Chart2D->legend->item(i));
             if (!item || !item->realVisibility() || !item->rect().contains(p)) continue;
             for (int k = 0; Traces2D && k < Traces2D->Count(); ++k)
-                if (Traces2D->At(k)->Plottable() == item->plottable()) {
-                    Traces2D->SelectTrace(Traces2D->At(k));
-                    Controler2D->RefreshTraceTitles();
-                    RefreshMarks();
-                }
+                if (Traces2D->At(k)->Plottable() == item->plottable()) SelectChartTrace(Traces2D->At(k));
         }
+        return;
+    }
+    if (!InChartRect(p.x(), p.y())) {
+        ApplyMouseMode(true); // no panning or zooming from outside the plot
         return;
     }
     int cursor = -1;
@@ -245,11 +242,7 @@ void TTeeGraph::ChartMouseDown(QMouseEvent* e) {
         if (QCPAbstractPlottable* hit = Chart2D->plottableAt(p, false)) {
             for (int k = 0; Traces2D && k < Traces2D->Count(); ++k)
                 if (Traces2D->At(k)->Plottable() == hit && hit != CursorsPlot) {
-                    Traces2D->SelectTrace(Traces2D->At(k));
-                    Controler2D->RefreshTraceTitles();
-                    RefreshMarks();
-                    ReplotChart(Chart2D);
-                    UpdateCycleLoopSelection(Traces2D->At(k));
+                    SelectChartTrace(Traces2D->At(k));
                     return;
                 }
         }

@@ -390,6 +390,24 @@ void TTeeGraph::MoveCursorPoint(int step) {
 
 // ---- drawings ---------------------------------------------------------------------------------------
 
+bool TTeeGraph::SelectChartTrace(TChartTrace* trace) {
+    if (!Traces2D || !trace || Traces2D->IndexOf(trace) < 0) return false;
+    const bool wasSelected = Traces2D->SelectedTrace() == trace;
+    Traces2D->SelectTrace(trace);
+    UpdateCycleLoopSelection(trace);
+    if (!wasSelected) {
+        ClearCursorsAndTools();
+        // The snapping cursor's point belonged to the other trace.
+        CursorPointIndex = -1;
+        if (Annotation) Annotation->setVisible(false);
+    }
+    Controler2D->RefreshTraceTitles();
+    RefreshMarks();
+    ReplotChart(Chart2D);
+    if (Zoom2D && Zoom2D->NotifyGraphHook) Zoom2D->NotifyGraphHook();
+    return true;
+}
+
 void TTeeGraph::ClearCursorsAndTools() {
     if (SelectionPtr) SelectionPtr->HideRectangle();
     ClearResultSeries();

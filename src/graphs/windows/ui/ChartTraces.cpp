@@ -1,5 +1,7 @@
 #include "graphs/windows/ui/ChartTraces.h"
 
+#include "graphs/model/TracesList.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -76,6 +78,16 @@ TChartTrace* TChartTraces::FindFileTrace(const std::string& fileName) const {
         if (SameNameNoCase(t->DataFileName(), fileName) || SameNameNoCase(t->FileRecord().FileName, fileName))
             return t.get();
     return nullptr;
+}
+
+int TChartTraces::RemoveDuplicates() {
+    std::vector<TTraceKey> keys;
+    for (const auto& t : Items)
+        keys.push_back({t->ModelTrace().DataFileName(), t->GetInfo().XVar, t->GetInfo().YVar});
+    const std::vector<int> duplicates = DuplicateTraceIndexes(keys);
+    for (const int i : duplicates) // last first: the indexes before stay valid
+        RemoveTrace(At(i));
+    return static_cast<int>(duplicates.size());
 }
 
 bool TChartTraces::RebuildAll() {

@@ -44,6 +44,9 @@ public:
     bool ContainsFile(const std::string& fileName) const;
     TChartTrace* FindFileTrace(const std::string& fileName) const;
 
+    // Removes every trace of the same data file and X and Y variables as an earlier one; how many went.
+    int RemoveDuplicates();
+
     // Rebuilds every trace from its file; false when one failed.
     bool RebuildAll();
     bool RebuildFile(const std::string& fileName);

@@ -35,6 +35,7 @@ const QColor kPlaneGreen(0, 176, 0);
 inline constexpr int kPlaneAlpha = 102; // 60 % transparent
 inline constexpr int kView3DTicks = 5;
 inline constexpr double kTickLabelHeight = 14;
+inline constexpr TViewMargins3D kView3DMargins{95, 10, 110, 45}; // left, top, right, bottom (pixels)
 
 QString TickText(double v) {
     return platform::FromWin1252(foundation::FormatSignificant(v, 3, false));
@@ -161,10 +162,12 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
     TTrace* trace = Trace3DModel();
     const bool any = trace && trace->Is3D() && !trace->Slices.empty();
     const TViewBox3D box = ViewBox();
+    // Room for the Y labels and title on the left, the X ones below, the depth ones on the right.
+    const TViewPlacement3D place = PlaceView3D(View3D, w, h, kView3DMargins);
     auto unit = [&](double ux, double uy, double uz) {
         double px = 0, py = 0;
         Project3D({ux, uy, uz}, View3D, w, h, px, py);
-        return QPointF(area.left() + px, area.top() + py);
+        return QPointF(area.left() + px * place.Scale + place.DX, area.top() + py * place.Scale + place.DY);
     };
     auto project = [&](const TPoint3D& p) { return unit(p.X, p.Y, p.Z); };
     // The axes: X along the bottom front edge, Y up the left front edge, the depth along the bottom
@@ -207,10 +210,11 @@ void TTeeGraph::Draw3DView(QCPPainter* painter) {
         painter->drawLine(a.From, a.To);
         // Labels that do not overlap: an axis seen end on labels both its ends and the ticks between them
         // that stay apart; one too short for two labels labels its start only.
+        const std::vector<std::string> texts = TickTexts3D(*a.Range, kView3DTicks);
         QString labels[kView3DTicks + 1];
         double widest = 0;
         for (int k = 0; k <= kView3DTicks; ++k) {
-            labels[k] = TickText(ViewValue3D(*a.Range, double(k) / kView3DTicks - 0.5));
+            labels[k] = platform::FromWin1252(texts[static_cast<size_t>(k)]);
             widest = std::max<double>(widest, tickMetrics.horizontalAdvance(labels[k]) + 4);
         }
         const QPointF step = (a.To - a.From) / kView3DTicks;

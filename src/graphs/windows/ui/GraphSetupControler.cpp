@@ -244,7 +244,7 @@ void TGraphSetupControler::KeepLegendInView() {
 
 bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
     // A font that is not installed is drawn with an installed one; the rest of the look must be sound.
-    if (!CheckChartLookIgnoringFonts(look) || !ChartPlot) return false;
+    if (!CheckChartLook(look, false, nullptr, true) || !ChartPlot) return false;
     TitleFont = {look.TitleFontName.Str(), SubstituteFontName(look.TitleFontName.Str())};
     LegendFont = {look.LegendFontName.Str(), SubstituteFontName(look.LegendFontName.Str())};
     AxesFont = {look.AxesFontName.Str(), SubstituteFontName(look.AxesFontName.Str())};
@@ -786,6 +786,10 @@ void TGraphSetupControler::FitAxisToVisiblePoints(QCPAxis* axis) {
         return;
     }
     FitAxisToSeries(axis);
+}
+
+void TGraphSetupControler::RemoveDuplicateTraces() {
+    if (Traces) Traces->RemoveDuplicates();
 }
 
 void TGraphSetupControler::AutoScale(int mode) {

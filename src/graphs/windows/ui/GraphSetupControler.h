@@ -100,6 +100,8 @@ public:
     void ApplySetup(TGraphSetup setup, bool keepData);
     void ApplyRepresentation(const TGraphRepresentation& representation);
     void Apply(const TGraphSetup* setup, const TGraphRepresentation* representation);
+    // Removes the traces of the bound list that repeat an earlier trace's file and variables.
+    void RemoveDuplicateTraces();
 
     // Autoscale modes: every axis, or one axis (its number + 1).
     enum EAutoScale : int { kAutoScaleAll = 1, kAutoScaleX = 2, kAutoScaleY1 = 3, kAutoScaleY2 = 4 };

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "datafiles/DataFileOpen.h"
+#include "foundation/LuFolders.h"
 #include "foundation/LuMessages.h"
 #include "foundation/LuUtils.h"
 #include "graphs/model/GraphSetupList.h"
@@ -178,6 +179,10 @@ void TTeeGraphWinManager::Reset() {
 
 // ---- file opening ----------------------------------------------------------------------------------
 
+std::string TTeeGraphWinManager::LoadPath() const {
+    return foundation::DataFolder();
+}
+
 void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::string& name, TTeeGraph* graph) {
     const std::string full = folder + name;
     if (!name.empty() && FileExists(full)) {
@@ -202,7 +207,7 @@ void TTeeGraphWinManager::ShowDataFile(const std::string& folder, const std::str
 bool TTeeGraphWinManager::OpenFileWithGraphStyle(const std::string& fileName, bool rememberFolder) {
     if (!FileExists(fileName) || !GraphFrameWin) return false;
     const bool opened = GraphFrameWin->LoadFileWithGraphStyle(fileName);
-    if (opened && rememberFolder) LoadPath = FolderOf(fileName);
+    if (opened && rememberFolder) foundation::SetDataFolder(FolderOf(fileName));
     return opened;
 }
 
@@ -213,7 +218,7 @@ void TTeeGraphWinManager::OpenFileInNewGraph(const std::string& fileName) {
     legend.ChosenFiles = {fileName};
     legend.AddDialogFiles();
     if (legend.Model.Count() > 0 && ShowLegendModal(legend) == QDialog::Accepted)
-        LoadPath = FolderOf(fileName);
+        foundation::SetDataFolder(FolderOf(fileName));
 }
 
 // ---- channel windows -------------------------------------------------------------------------------
@@ -362,6 +367,8 @@ bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
         if (any) {
             for (const TContentEntry& e : content)
                 if (e.Slot == k && !e.Matched) g->Traces()->RemoveTrace(e.Trace);
+            g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
+            g->Controler()->RemoveDuplicateTraces();
             g->RefreshEnabled = true;
         } else if (k != 1) {
             window->RemoveGraphAt(k);

@@ -80,8 +80,8 @@ public:
     std::function<int(TLegendWin&)> ShowLegendModal;
     // The data-file open dialog: the files chosen, starting in the folder; empty when cancelled.
     std::function<std::vector<std::string>(const std::string& folder)> OpenDialog;
-    // The folder of the last file opened.
-    std::string LoadPath;
+    // The folder of the last data file opened (the data folder, kept with the user settings).
+    std::string LoadPath() const;
 
     // ---- channel windows ----
     // Fills the window with the files of a running experiment; false (with the channel message

@@ -1,5 +1,7 @@
 #include "graphs/windows/ui/LegendWin.h"
 
+#include "datafiles/VarAvailability.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -183,7 +185,8 @@ void TLegendWin::LoadSelectionFromGraph() {
                 if (QString::compare(platform::FromWin1252(slot.File.FileName),
                                      platform::FromWin1252(t->FileRecord().FileName),
                                      Qt::CaseInsensitive) == 0 &&
-                    slot.XSel.GetItem(0, x) && x == info.XVar)
+                    slot.XSel.GetItem(0, x) &&
+                    (x == info.XVar || datafiles::AreBothReZVars(x, info.XVar))) // Nyquist pairs share a slot
                     s = k;
             }
             if (s == 0) {
@@ -221,7 +224,7 @@ void TLegendWin::AddDialogFiles() {
 
 bool TLegendWin::LoadFilesFromDialog() {
     auto& manager = GraphWinManager();
-    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath) : std::vector<std::string>{};
+    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath()) : std::vector<std::string>{};
     if (ChosenFiles.empty()) return false;
     AddDialogFiles();
     cbGraph->setCurrentIndex(-1);
@@ -230,7 +233,7 @@ bool TLegendWin::LoadFilesFromDialog() {
 
 bool TLegendWin::AddFilesFromDialog() {
     auto& manager = GraphWinManager();
-    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath) : std::vector<std::string>{};
+    ChosenFiles = manager.OpenDialog ? manager.OpenDialog(manager.LoadPath()) : std::vector<std::string>{};
     if (ChosenFiles.empty()) return false;
     Model.LoadFiles(ChosenFiles);
     RebuildFileList();

@@ -318,10 +318,7 @@ void TTeeGraph::FillActiveTraceMenu(QMenu* menu) {
         QAction* a = menu->addAction(platform::FromWin1252(trace->GetCaption()));
         a->setCheckable(true);
         a->setChecked(trace == Traces2D->SelectedTrace());
-        connect(a, &QAction::triggered, this, [this, trace] {
-            if (Traces2D && Traces2D->IndexOf(trace) >= 0) Traces2D->SelectTrace(trace);
-            Controler2D->RefreshTraceTitles();
-        });
+        connect(a, &QAction::triggered, this, [this, trace] { SelectChartTrace(trace); });
     }
 }
 

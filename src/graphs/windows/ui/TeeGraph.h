@@ -208,6 +208,10 @@ public:
     void PopupMnu3DPopup();
 
     void ClearCursorsAndTools();
+    // Makes the trace the selected one (a legend row, a click on its line, the Active Trace menu, an
+    // analysis tool): the window's cycle/loop controls follow it and, when another trace was selected,
+    // the analysis cursors and drawings of that trace go. False for a trace not in the chart.
+    bool SelectChartTrace(TChartTrace* trace);
 
     // ---- mouse, keys and zoom (ChartMouse.cpp) ----
     void SetMouseMode(uint8_t mode);

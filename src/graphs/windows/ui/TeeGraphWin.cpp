@@ -695,7 +695,7 @@ bool TTeeGraphWin::AddFilesFromDialog(TTeeGraph* graph) {
 }
 
 void TTeeGraphWin::ShowDataFile(TTeeGraph* graph) {
-    GraphWinManager().ShowDataFile(GraphWinManager().LoadPath, "", graph);
+    GraphWinManager().ShowDataFile(GraphWinManager().LoadPath(), "", graph);
 }
 
 bool TTeeGraphWin::IsFileRunning(const std::string& fileName) const {

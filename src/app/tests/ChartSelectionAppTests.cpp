@@ -1,0 +1,113 @@
+// Choosing another trace of a chart in the main window's graph pane, as a user does (a legend row, a
+// click on its line, the Active Trace menu): the analysis cursors placed on the trace chosen before go,
+// and the window's "Show :" controls follow the trace now chosen.
+#include "AppFixture.h"
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QTest>
+#include <filesystem>
+#include <qcustomplot.h>
+
+#include "experiments/ui/GraphServices.h"
+#include "experiments/ui/MainForm.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphSetupControler.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::app::test {
+namespace {
+
+constexpr int kSelTime = 4;
+constexpr int kSelEwe = 6;
+constexpr int kSelCycle = 24;
+
+// Ten points a second apart; the cycle number steps from 0 to 1 halfway.
+double CyclingValue(int var, int i) {
+    if (var == kSelCycle) return i < 10 ? 0.0 : 1.0;
+    return var == kSelTime ? i : 0.1 * i;
+}
+
+class ChartSelectionApp : public AppTest {
+protected:
+    // The main window's first graph with a.kxr (two cycles, selected) and b.kxr (no cycles) drawn.
+    graphs::TTeeGraph* ShowTwoFiles() {
+        Start();
+        ShowMainWindow();
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/a.kxr",
+                      graphs::test::DataFileBytes({kSelTime, kSelEwe, kSelCycle}, 20, 6, CyclingValue));
+        Tmp.WriteFile("data/b.kxr", graphs::test::DataFileBytes({kSelTime, kSelEwe}, 20, 6, CyclingValue));
+        Window = Program->GraphWindows().Window();
+        if (!Window) return nullptr;
+        graphs::TTeeGraph* g = Window->GetGraph(1) ? Window->GetGraph(1) : Window->AddGraph();
+        if (!g) return nullptr;
+        A = graphs::test::ShowFileTrace(g, Tmp.Root() + "data/a.kxr", kSelTime, kSelEwe);
+        B = graphs::test::ShowFileTrace(g, Tmp.Root() + "data/b.kxr", kSelTime, kSelEwe, false, false);
+        if (!A || !B) return nullptr;
+        g->Controler()->AutoScale(1);
+        Window->UpdateCycleLoopControls();
+        Pump(100);
+        g->DataChart2D()->replot();
+        return g;
+    }
+    // Cursors #0 and #1 on points 2 and 8 of the trace, as the range selection places them.
+    static void PlaceCursors(graphs::TTeeGraph* g, graphs::TChartTrace* t) {
+        ASSERT_TRUE(t->ModelTrace().SelectPointRanges(2, 8, -1, -1, true));
+        ASSERT_TRUE(g->CursorsActive());
+    }
+    // The centre of the trace's legend row.
+    static QPoint LegendRowOf(graphs::TTeeGraph* g, graphs::TChartTrace* t) {
+        QCPLegend* legend = g->DataChart2D()->legend;
+        for (int i = 0; i < legend->itemCount(); ++i)
+            if (auto* item = qobject_cast<QCPPlottableLegendItem*>(legend->item(i));
+                item && item->plottable() == t->Plottable())
+                return item->rect().center();
+        ADD_FAILURE() << "no legend row";
+        return {};
+    }
+
+    graphs::TTeeGraphWin* Window = nullptr;
+    graphs::TChartTrace* A = nullptr;
+    graphs::TChartTrace* B = nullptr;
+};
+
+} // namespace
+
+TEST_F(ChartSelectionApp, ChoosingAnotherTraceDropsTheCursorsAndFollowsItsCycles) {
+    graphs::TTeeGraph* g = ShowTwoFiles();
+    ASSERT_NE(g, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    ASSERT_EQ(g->Traces()->SelectedTrace(), A);
+    ASSERT_TRUE(Window->chkCycleLoopSelection->isEnabled()) << "a.kxr has two cycles";
+    QCustomPlot* chart = g->DataChart2D();
+
+    // A legend row.
+    PlaceCursors(g, A);
+    ASSERT_TRUE(chart->legend->visible());
+    QTest::mouseClick(chart, Qt::LeftButton, {}, LegendRowOf(g, B));
+    EXPECT_EQ(g->Traces()->SelectedTrace(), B);
+    EXPECT_FALSE(g->CursorsActive());
+    EXPECT_FALSE(Window->chkCycleLoopSelection->isEnabled()) << "b.kxr has no cycles";
+
+    // The Active Trace menu.
+    QMenu active;
+    g->FillActiveTraceMenu(&active);
+    ASSERT_EQ(active.actions().size(), 2);
+    active.actions().at(0)->trigger();
+    EXPECT_EQ(g->Traces()->SelectedTrace(), A);
+    EXPECT_TRUE(Window->chkCycleLoopSelection->isEnabled());
+    PlaceCursors(g, A);
+    // Choosing the trace already chosen keeps its cursors.
+    active.actions().at(0)->trigger();
+    EXPECT_TRUE(g->CursorsActive());
+    active.actions().at(1)->trigger();
+    EXPECT_EQ(g->Traces()->SelectedTrace(), B);
+    EXPECT_FALSE(g->CursorsActive());
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+} // namespace lu::app::test
