@@ -322,7 +322,9 @@ TEST(ZFitStages, PageDefaultsReachTheDeeperMinimumOrSayWhy) {
         fit.LevMar(p, 0, 5000, true);
         const bool deepest = std::fabs(fit.ChiSquare() / kTwoTauScipyChi2 - 1) < 1e-6;
         reached += deepest ? 1 : 0;
-        if (!deepest) EXPECT_NE(ZFitResultWarning(model, p), "") << n;
+        if (!deepest) {
+            EXPECT_NE(ZFitResultWarning(model, p), "") << n;
+        }
         if (n == 0) {
             model = start;
             TZFitParams q =
