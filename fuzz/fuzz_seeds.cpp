@@ -454,8 +454,8 @@ bool FitResults(const fs::path& folder) {
     analysis::TSelectionTexts sel{"1", "2", "0", "0.1 s", "1 mA", "99", "9.9 s", "2 mA", "100"};
     const std::vector<simulation::TZFitPageTexts::TRow> rows = {
         {"R1", "10.5", "Ohm", "0.1 %"}, {"C1", "1e-6", "F", "2 %"}, {"R2", "100", "Ohm", "1.5 %"}};
-    const simulation::TZFitPageTexts zfit{sel, "R1+C1/R2", rows,   "1",   "Randomize + Simplex",
-                                          "1", "10000",    "1e-6", "fit", "|Z|"};
+    const simulation::TZFitPageTexts zfit{sel,    "R1+C1/R2", rows,  "1", "Randomize + Simplex", "1", "10000",
+                                          "1e-6", "fit",      "|Z|", ""};
     const simulation::TZSimPageTexts zsim{"100",        "kHz",         "10",         "mHz", "6",
                                           "per decade", "Logarithmic", zfit.Circuit, rows};
     const std::string date = "12/14/26 10:20";

@@ -688,9 +688,10 @@ TEST_F(ScreenFitApp, CaptionsAndTitlesAreWhole) {
     ASSERT_NE(grid, nullptr);
     for (int row = 0; row < grid->rowCount(); ++row)
         for (int c = 0; c < grid->columnCount(); ++c)
-            if (const QTableWidgetItem* cell = grid->item(row, c))
+            if (const QTableWidgetItem* cell = grid->item(row, c)) {
                 EXPECT_LE(grid->fontMetrics().horizontalAdvance(cell->text()), grid->columnWidth(c) - 6)
                     << row << "," << c << " " << cell->text().toStdString();
+            }
     frm->close();
     Boxes.Clear();
 }
