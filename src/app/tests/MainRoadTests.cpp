@@ -31,6 +31,7 @@
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/DeviceSelectionForm.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTraces.h"
@@ -319,6 +320,14 @@ TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
     ASSERT_GT(channels->count(), 1);
     for (int i = 0; i < channels->count(); ++i)
         channels->item(i)->setCheckState(i == 1 ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < 2; ++i) { // an OCV in each
+        browser.SetCurExperiment(i);
+        AddTechniques({kOcv});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(browser.Experiments().GetItem(i)->Techniques().Count(), 1) << i;
+    }
+    browser.ForceSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return Find<QPushButton>(&form, "sbtnRun")->isEnabled(); }, 5000));
     const std::string folder = Tmp.Root() + "sync";
     std::filesystem::create_directories(folder);
 
