@@ -7,6 +7,7 @@
 #include "foundation/LuLOG.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "platform/Files.h"
+#include "platform/HiddenMark.h"
 
 namespace lu::graphs {
 
@@ -119,7 +120,11 @@ void TGraphSetupList::SaveToWindowsFolder() {
 }
 
 bool TGraphSetupList::SaveStyle(const std::string& fileName, const TGraphSetup& setup) {
-    return WriteGraphStyleFile(fileName, setup);
+    // A graph type is the user's own file, not a companion of a data file: it stays visible, so that
+    // the clean-up of companions whose data file is gone never takes it.
+    if (!WriteGraphStyleFile(fileName, setup)) return false;
+    platform::SetFileHidden(fileName, false);
+    return true;
 }
 
 bool TGraphSetupList::LoadStyle(const std::string& fileName, TGraphSetup& setup) {

@@ -296,6 +296,12 @@ TEST_F(StyleFileTest, WrittenStyleFilesCarryTheHiddenMark) {
     EXPECT_TRUE(lu::platform::IsFileHidden(Path("run.kgr")));
     ASSERT_TRUE(WriteGraphStyleFile4(Path("run.kgr"), Setups)); // rewritten: marked again
     EXPECT_TRUE(lu::platform::IsFileHidden(Path("run.kgr")));
+    // A graph type is no companion: saved over a hidden file, it is visible.
+    ASSERT_TRUE(WriteGraphStyleFile4(Path("GraphType1.kgr"), Setups));
+    GraphSetupList().SetStyles({Setups[2]}); // differs from the file: written
+    GraphSetupList().SaveAll(Folder.Root());
+    EXPECT_FALSE(lu::platform::IsFileHidden(Path("GraphType1.kgr")));
+    GraphSetupList().Clear();
 }
 
 } // namespace
