@@ -2,6 +2,7 @@
 #include "graphs/model/Services.h"
 
 #include <bit>
+#include <cmath>
 #include <stdexcept>
 
 namespace lu::graphs {
@@ -558,6 +559,17 @@ bool TraceInfoHasVariables(const TTraceParams& params) {
 
 bool HasFirstTraceVariables(const TGraphSetup& setup) {
     return setup.TraceCount > 0 && TraceInfoHasVariables(setup.Traces[0].Params);
+}
+
+void ExpandAxisRange(bool logarithmic, double& min, double& max) {
+    if (logarithmic) {
+        max = max * 1.1;
+        min = min / 1.1;
+        return;
+    }
+    const double d = (max == min) ? std::fabs(max) * 0.02 : std::fabs(max - min) * 0.02;
+    max += d;
+    min -= d;
 }
 
 } // namespace lu::graphs

@@ -276,4 +276,9 @@ void ResetAxisDataFields(TAxisStyle& style);
 bool HasFirstTraceVariables(const TGraphSetup& setup);
 bool TraceInfoHasVariables(const TTraceParams& params);
 
+// Widens a fitted axis range so that the extreme points do not sit on the frame: on a logarithmic
+// axis max x 1.1 and min / 1.1; otherwise both ends move out by 2 % of the span, or by 2 % of |max|
+// when the span is 0 (so 0 .. 0 stays 0 .. 0).
+void ExpandAxisRange(bool logarithmic, double& min, double& max);
+
 } // namespace lu::graphs

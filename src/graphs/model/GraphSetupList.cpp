@@ -102,7 +102,10 @@ void TGraphSetupList::SaveAll(std::string folder) {
         const std::string name = "GraphType" + std::to_string(i + 1) + ".kgr";
         written.push_back(name);
         TGraphSetup onDisk;
-        if (LoadStyle(folder + name, onDisk) && SameGraphSetup(onDisk, Styles[i])) continue;
+        if (LoadStyle(folder + name, onDisk) && SameGraphSetup(onDisk, Styles[i])) {
+            platform::SetFileHidden(folder + name, false); // marked by an earlier version
+            continue;
+        }
         SaveStyle(folder + name, Styles[i]);
     }
     for (const std::string& name : ListMatchingFiles(folder, "GraphType*.kgr"))
