@@ -271,11 +271,6 @@ TGraphSetup DecodeGraphSetup(const uint8_t* b) {
     return s;
 }
 
-TGraphWinPlacement& DefaultGraphWinPlacement() {
-    static TGraphWinPlacement placement;
-    return placement;
-}
-
 void InitGraphStyle(TGraphStyle& style) {
     style = TGraphStyle{};
     style.Text = "Title";
@@ -403,7 +398,7 @@ void InitGraphSetup(TGraphSetup& setup) {
     setup = TGraphSetup{};
     InitGraphStyle(setup.Style);
     InitChartLook(setup.Look);
-    const TGraphWinPlacement& p = DefaultGraphWinPlacement();
+    const TGraphWinPlacement& p = kDefaultGraphWinPlacement;
     setup.Look.Left = p.Left;
     setup.Look.Top = p.Top;
     setup.Look.Height = p.Height;

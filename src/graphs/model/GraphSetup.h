@@ -234,7 +234,7 @@ struct TGraphWinPlacement {
     int32_t Left = 20, Top = 20, Height = 550, Width = 750;
     uint8_t WState = 0;
 };
-TGraphWinPlacement& DefaultGraphWinPlacement();
+inline constexpr TGraphWinPlacement kDefaultGraphWinPlacement{};
 
 // Defaults.
 void InitGraphSetup(TGraphSetup& setup);
