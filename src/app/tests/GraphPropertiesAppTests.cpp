@@ -18,7 +18,9 @@
 #include <fstream>
 #include <qcustomplot.h>
 
+#include "datafiles/ProcessedFiles.h"
 #include "experiments/ui/MainForm.h"
+#include "foundation/LuFolders.h"
 #include "foundation/OptionsFile.h"
 #include "foundation/UserSettings.h"
 #include "graphs/model/GraphSetupList.h"
@@ -211,6 +213,12 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     ASSERT_EQ(graphs::GraphSetupList().Count(), 2);
     EXPECT_EQ(graphs::GraphSetupList().CurrentIndex, 1);
     EXPECT_TRUE(std::filesystem::exists(Tmp.ProgramFolder() + "GraphType2.kgr"));
+    // The copy kept in the Windows folder is no companion of a data file: opening data from that
+    // folder (which clears stray companions there) keeps it.
+    const std::string backup = foundation::WindowsFolder() + "GraphType2.kgr";
+    ASSERT_TRUE(std::filesystem::exists(backup));
+    datafiles::CleanupHiddenCompanions(foundation::WindowsFolder());
+    EXPECT_TRUE(std::filesystem::exists(backup));
 
     // The program closes and starts again; the display options are saved with the user settings.
     form.close();
