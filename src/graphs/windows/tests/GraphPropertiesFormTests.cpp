@@ -449,6 +449,21 @@ TEST_F(GraphStylesTest, DeletingStylesMovesTheDefaultOrClearsIt) {
     foundation::UserSettings().DefaultGraphType = 0;
 }
 
+// Styles removed in the dialog but not kept (the custom choice at OK): the list keeps its styles and
+// its default, not the style that took the default's index in the dialog.
+TEST_F(GraphStylesTest, StylesRemovedButNotKeptLeaveTheDefault) {
+    Open(0);
+    Model.ChooseStyles(true);
+    Model.DebugMode = true; // A is predefined
+    Boxes.Answer({platform::IDYES});
+    Model.DeleteStyle();
+    ASSERT_EQ(Model.DefaultStyle, 1);
+    Model.ChooseStyles(false);
+    Ok();
+    EXPECT_EQ(List.Count(), 3);
+    EXPECT_EQ(List.CurrentIndex, 2);
+}
+
 TEST_F(GraphStylesTest, DeletingTheOnlyStyleLeavesTheCustomChoice) {
     List.SetStyles({Styles[1]});
     List.CurrentIndex = 0;

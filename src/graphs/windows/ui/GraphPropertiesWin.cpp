@@ -1005,7 +1005,8 @@ void TGraphPropertiesWin::PushForm() {
         c.TitleEdit->setText(FromWin1252(af.Title));
         c.Title->setChecked(af.OwnTitle);
         c.Scale->setChecked(af.ManualScale);
-        const int digits = DistinctPrecision(6, af.Min, af.Max);
+        // One decimal more than the digits that tell the two bounds apart.
+        const int digits = DistinctPrecision(6, af.Min, af.Max) + 1;
         c.Min->setText(QString::fromLatin1(FormatScaleValue(af.Min, digits)));
         c.Max->setText(QString::fromLatin1(FormatScaleValue(af.Max, digits)));
         c.Min->setAlignment(Qt::AlignLeft);
