@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <qcustomplot.h>
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -232,7 +233,8 @@ TEST_F(PrintAndReportApp, PrintPageRefusesAPrinterGoneAndReportLabelsStayLeftOfT
 
 // The print page on a printer of 600 pixels per inch: the page is laid out in the printer's pixels
 // (the columns at their place, the texts at their size in points), not enlarged by the printer's
-// resolution; the choices made are kept however the dialog is closed.
+// resolution, and the chart is drawn at that resolution; the choices made are kept however the dialog
+// is closed.
 TEST_F(PrintAndReportApp, PrintPageIsLaidOutAtThePrintersResolutionAndKeepsTheChoices) {
     Start();
     ShowMainWindow();
@@ -262,6 +264,12 @@ TEST_F(PrintAndReportApp, PrintPageIsLaidOutAtThePrintersResolutionAndKeepsTheCh
         EXPECT_NEAR(drawn["first line of the log"].At.x(), logLeft, 1);
         EXPECT_NEAR(drawn["Comments"].At.x(), commentsLeft, 1);
         EXPECT_GT(drawn["first line of the log"].At.y(), drawn["LOG"].At.y());
+        // The chart is drawn, not pasted as a picture of the screen: its axis title is a text above
+        // the columns.
+        const std::string axisTitle = g->DataChart2D()->xAxis->label().toStdString();
+        ASSERT_FALSE(axisTitle.empty());
+        ASSERT_EQ(drawn.count(axisTitle), 1u) << axisTitle;
+        EXPECT_LT(drawn[axisTitle].At.y(), drawn["LOG"].At.y());
         EXPECT_LT(drawn["a comment"].At.y(), full.height());
         // 10 and 8 points at 600 pixels per inch.
         const auto pixels = [](const graphs::test::TPrintedText& t) { return t.Font.pixelSize() * t.Scale; };

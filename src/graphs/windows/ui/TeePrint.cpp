@@ -82,6 +82,19 @@ QRect ToQRect(const TPageRect& r) {
     return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
 }
 
+// The chart's own drawing (lines and texts, not a picture of the screen) at its size on screen,
+// stretched into `place`.
+void DrawChart(QCPPainter& painter, QCustomPlot& chart, const QRect& place) {
+    const int w = std::max(chart.width(), 1), h = std::max(chart.height(), 1);
+    painter.save();
+    painter.translate(place.topLeft());
+    painter.scale(static_cast<double>(place.width()) / w, static_cast<double>(place.height()) / h);
+    painter.setClipRect(0, 0, w, h);
+    painter.setMode(QCPPainter::pmVectorized);
+    chart.toPainter(&painter, w, h);
+    painter.restore();
+}
+
 // Draws a composed page on the painter's device, its top left at `at`. A picture replays at its own
 // resolution and scales itself to the device's; the page is already in the device's pixels, so that
 // scale is undone.
@@ -240,7 +253,7 @@ bool TTeePrintFrm::ComposePage(int height, int width, QPicture& page, int resolu
     if (height <= 0 || width <= 0 || resolution <= 0) return false;
     try {
         page = QPicture();
-        QPainter painter;
+        QCPPainter painter;
         if (!painter.begin(&page)) throw std::runtime_error("the page cannot be drawn");
         painter.setClipRect(0, 0, width, height);
         painter.fillRect(0, 0, width, height, Qt::white);
@@ -263,13 +276,10 @@ bool TTeePrintFrm::ComposePage(int height, int width, QPicture& page, int resolu
             QRect place = ToQRect(g);
             if (chart3D) {
                 const QRect upper = split ? place.adjusted(0, 0, 0, -place.height() / 2) : place;
-                const QSize size(std::max(chart3D->width(), 1), std::max(chart3D->height(), 1));
-                painter.drawPixmap(upper, chart3D->toPixmap(size.width(), size.height()));
+                DrawChart(painter, *chart3D, upper);
                 place.setTop(upper.bottom() + 1);
             }
-            if (chart)
-                painter.drawPixmap(
-                    place, chart->toPixmap(std::max(chart->width(), 1), std::max(chart->height(), 1)));
+            if (chart) DrawChart(painter, *chart, place);
         }
         // The date, its right end 5 mm from the right edge.
         painter.setFont(PageFont(painter.font().family(), 8, resolution));
