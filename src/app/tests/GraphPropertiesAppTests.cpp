@@ -245,5 +245,27 @@ TEST_F(GraphPropertiesApp, TheLookIsAppliedKeptWithTheFileAndAStyleSurvivesARest
     graphs::GraphWinServices().SurfaceMassModal.Unbind();
 }
 
+// A manual scale whose bounds need many digits: the edits show one decimal more than the digits that
+// tell the bounds apart, so that OK gives the chart back the range it had.
+TEST_F(GraphPropertiesApp, AManualScaleComesBackUnchangedThroughOk) {
+    Start();
+    ShowMainWindow();
+    OpenDataFile();
+    ASSERT_NE(MainGraph(), nullptr);
+    graphs::TGraphSetupControler* controler = MainGraph()->Controler();
+    TGraphSetup setup = controler->Current();
+    setup.XAxis.AutoScale = 0;
+    setup.XAxis.Min = 0.12345678;
+    setup.XAxis.Max = 25.5;
+    controler->ApplySetup(setup, true);
+    RunProperties([&](TGraphPropertiesWin& w) {
+        EXPECT_EQ(Ctl<QLineEdit>(w, "edtXmin")->text().toStdString(), "1.2345678e-01");
+        EXPECT_EQ(Ctl<QLineEdit>(w, "edtXmax")->text().toStdString(), "2.55e+01");
+        Ctl<QPushButton>(w, "bOK")->click();
+    });
+    EXPECT_EQ(controler->Current().XAxis.Min, 0.12345678);
+    EXPECT_EQ(controler->Current().XAxis.Max, 25.5);
+}
+
 } // namespace
 } // namespace lu::app::test
