@@ -245,6 +245,49 @@ TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
     Experiment().CloseConnection();
 }
 
+// A loop that sends the run back to a manual IR determination is refused at Run; one that goes back to
+// the technique before it runs.
+TEST_F(MainRoad, ALoopBackToTheIrDeterminationIsRefusedAtRun) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int32_t kMir = 140, kLoop = 150;
+    AddTechniques({kOcv, kMir, kLoop});
+    ASSERT_FALSE(HasFatalFailure());
+    TBrowser& browser = *form.Browser();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    for (const int gotoNe : {2, 1}) { // 1-based: the MIR, then the OCV
+        experiments::TBrowserSelection selection;
+        std::string reason;
+        ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
+        ASSERT_EQ(selection.TechsNode->childCount(), 3);
+        browser.Tree()->setCurrentItem(selection.TechsNode->child(2)); // the loop
+        Pump(20);
+        auto* target = InShownForm<foundation::TNumEdit>("ne_TechNumber");
+        ASSERT_NE(target, nullptr);
+        target->SetValue(gotoNe);
+        Boxes.Clear();
+        TOneSaveAnswer save(Tmp.Root() + "data/loop.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+        if (gotoNe == 2) {
+            EXPECT_EQ(Boxes.Texts(),
+                      std::vector<std::string>{"Cannot run experiment: cannot link LOOP technique to MIR !"});
+            EXPECT_FALSE(Experiment().IsRunning());
+        } else {
+            const auto texts = Boxes.Texts();
+            EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const std::string& t) {
+                return t.find("cannot link LOOP") != std::string::npos;
+            })) << ::testing::PrintToString(texts);
+        }
+    }
+    Boxes.AllowUnscripted();
+    if (Experiment().IsRunning()) Find<QPushButton>(&form, "sbtnStop")->click();
+    PumpUntil([&] { return !Experiment().IsRunning(); }, 60000);
+    Experiment().CloseConnection();
+}
+
 TEST_F(MainRoad, AnOverflowOnTheInstrumentReachesTheUser) {
     Start();
     TfMainForm& form = ShowMainWindow();
