@@ -67,17 +67,6 @@ int32_t LoopOfPoint(const std::vector<uint32_t>& table, int32_t point) {
     return std::max<int32_t>(static_cast<int32_t>(n) - 1, 0);
 }
 
-void ExpandAxisRange(const TAxisRange& axis, double& min, double& max) {
-    if (axis.Logarithmic) {
-        max *= 1.1;
-        min /= 1.1;
-        return;
-    }
-    const double d = max == min ? std::fabs(max) * 0.02 : std::fabs(max - min) * 0.02;
-    max += d;
-    min -= d;
-}
-
 } // namespace
 
 class TTraceRebuilder {
@@ -736,12 +725,12 @@ void TTraceRebuilder::ScaleAxisForLiveData(TAxisRange& axis, bool horizontal, ui
                                         : dataMax + margin * std::fabs(dataMax - axis.Min);
             changed = true;
         }
-        if (changed) ExpandAxisRange(axis, newMin, newMax);
+        if (changed) ExpandAxisRange(axis.Logarithmic, newMin, newMax);
         axis.Min = newMin;
         axis.Max = newMax;
         return;
     }
-    ExpandAxisRange(axis, dataMin, dataMax);
+    ExpandAxisRange(axis.Logarithmic, dataMin, dataMax);
     axis.Min = dataMin;
     axis.Max = dataMax;
 }

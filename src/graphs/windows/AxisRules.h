@@ -4,6 +4,7 @@
 // Ranges are in axis units (the values as drawn). Nothing here throws.
 #include <optional>
 
+#include "graphs/model/GraphOptions.h" // ExpandAxisRange
 #include "graphs/model/GraphSetup.h"
 
 namespace lu::graphs {
@@ -13,11 +14,6 @@ struct TAxisSpan {
     double Max = 0;
     bool operator==(const TAxisSpan&) const = default;
 };
-
-// Widens a fitted range so that the extreme points do not sit on the frame: on a logarithmic axis
-// max x 1.1 and min / 1.1; otherwise both ends move out by 2 % of the span, or by 2 % of |max| when
-// the span is 0 (so 0 .. 0 stays 0 .. 0).
-void ExpandAxisRange(bool logarithmic, double& min, double& max);
 
 // The range FitAxisToSeries sets from the data extremes, or nothing when the axis keeps its range:
 // equal extremes give the single value only for a graph whose one trace holds one point.
