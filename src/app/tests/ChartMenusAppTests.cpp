@@ -36,6 +36,15 @@ double MenuTestValue(int var, int i) {
 
 class ChartMenusApp : public AppTest {
 protected:
+    // The user settings the window changes are the program's; other tests get them back as they were.
+    void SetUp() override {
+        Saved = foundation::UserSettings();
+        AppTest::SetUp();
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        foundation::UserSettings() = Saved;
+    }
     graphs::TTeeGraph* ShowFile(const std::vector<int>& vars) {
         Start();
         ShowMainWindow();
@@ -61,6 +70,7 @@ protected:
         return states;
     }
     graphs::TTeeGraphWin* Window = nullptr;
+    foundation::TUserSettings Saved;
 };
 
 // An item of the 2D menu is enabled only when its command can run: copying impedance data needs an
@@ -120,6 +130,9 @@ TEST_F(ChartMenusApp, TheFileSelectionScrollsTheVariablesAndKeepsTheUsersChoices
         w.UnitsScrollBar->setValue(8);
         EXPECT_EQ(w.lUnit[0]->text(), title(twenty[8]));
         EXPECT_EQ(w.lUnit[12]->text(), title(twenty[20]));
+        w.show();
+        Pump(50);
+        w.grab().save(QString::fromStdString(ShotPath("file-selection-scrolled-rows.png")));
         // Shown again: the mode variable takes the first row and the list one row more.
         w.cHideStateByte->click();
         EXPECT_EQ(w.lUnit[0]->text(), title(datafiles::kVarMode));
@@ -213,6 +226,35 @@ TEST_F(ChartMenusApp, TheFrequenciesOfAnImpedanceFileAreChosenAndSpread) {
     load->trigger();
     manager.ShowLegendModal = nullptr;
     EXPECT_TRUE(answered);
+}
+
+// "Stack" of the file selection window: the elements the stack file records are listed, and the
+// potentials of the chosen ones go on Y1.
+TEST_F(ChartMenusApp, TheStackElementsChosenPutTheirPotentialsOnY1) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const int e1 = datafiles::kVarStackE1_V;
+    Tmp.WriteFile("data/stack.kxr", graphs::test::DataFileBytes({datafiles::kVarTime_s, e1, e1 + 1, e1 + 3},
+                                                                5, 6, MenuTestValue));
+    QStringList listed;
+    const int shown = LoadDataFileFromMenu(Tmp.Root() + "data/stack.kxr", [&](graphs::TLegendWin& w) {
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<graphs::TSelStackEltsWin*>(QApplication::activeModalWidget());
+            if (!d) return;
+            for (int i = 0; i < d->clStackElts->count(); ++i) {
+                listed << d->clStackElts->item(i)->text();
+                d->clStackElts->item(i)->setCheckState(i == 1 ? Qt::Unchecked : Qt::Checked);
+            }
+            d->bOK->click();
+        });
+        w.bStack->click();
+        EXPECT_EQ(w.Model.Slot(1).Y1Sel.Values(), (std::vector<int32_t>{e1, e1 + 3}));
+        w.bCancelClick();
+        return w.result();
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(listed, (QStringList{"1", "2", "4"}));
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "graphs/windows/FileSelectionSlots.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
+#include "catalogue/TechniqueTables.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarCatalogue.h"
@@ -257,6 +259,38 @@ void TFileSelectionSlots::SpreadFrequencySelection() {
                 s.FreqSel.erase(at);
         }
         std::sort(s.FreqSel.begin(), s.FreqSel.end(), std::greater<float>());
+    }
+}
+
+void TFileSelectionSlots::SelectStackElements(const std::vector<int>& elements) {
+    if (!IsUsed(CurrentSlot)) return;
+    std::array<bool, datafiles::kStackEltVarCount + 1> chosen{};
+    for (int e : elements)
+        if (e >= 1 && e <= datafiles::kStackEltVarCount) chosen[static_cast<size_t>(e)] = true;
+    const bool impedance = catalogue::IsImpedanceTechnique(Slot(CurrentSlot).File.ExpCode);
+    for (int axis = 0; axis <= 2; ++axis) {
+        std::vector<int> bases;
+        for (int32_t id : AxisList(Slot(CurrentSlot), axis).Values())
+            if (int base = 0; datafiles::IsStackEltVarBase(id, base) &&
+                              std::find(bases.begin(), bases.end(), base) == bases.end())
+                bases.push_back(base);
+        if (bases.empty()) {
+            if (impedance && axis == 0) bases.push_back(datafiles::kVarStackReZ1_Ohm);
+            if (impedance && axis == 1) bases.push_back(datafiles::kVarStackMinusImZ1_Ohm);
+            if (!impedance && axis == 1) bases.push_back(datafiles::kVarStackE1_V);
+        }
+        for (int base : bases)
+            for (int k = 1; k <= Count(); ++k) {
+                if (k != CurrentSlot && !SameUnits) continue;
+                for (int j = 1; j <= datafiles::kStackEltVarCount; ++j) {
+                    const int v = base + j - 1;
+                    int32_t at = 0;
+                    if (!chosen[static_cast<size_t>(j)])
+                        DeselectSlotVar(v, k, axis);
+                    else if (!AxisList(Slot(k), axis).IndexOf(v, at) && datafiles::HasVar(v, Slot(k).Vars))
+                        SelectSlotVar(v, k, axis);
+                }
+            }
     }
 }
 

@@ -82,6 +82,12 @@ public:
     // decreasing order.
     void SpreadFrequencySelection();
 
+    // The stack elements chosen (1..30) for the current file and, with SameUnits, every other file: on
+    // each axis, every element family the current file's choice of that axis holds (none: the elements'
+    // real and imaginary impedance parts on X and Y1 for an impedance file, else their potentials on Y1)
+    // gets the variables of the chosen elements that a file stores, and loses those of the others.
+    void SelectStackElements(const std::vector<int>& elements);
+
     // The entries the graph is rebuilt from, with the refusals of the selection. False (with the
     // message shown) when the selection cannot be displayed; entries are then undefined.
     bool BuildSelectionEntries(TFileSelection& entries) const;

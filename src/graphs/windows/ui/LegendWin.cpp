@@ -132,6 +132,11 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     bFreqList->setAutoDefault(false);
     representation->addWidget(bFreqList);
     connect(bFreqList, &QPushButton::clicked, this, [this] { bFreqListClick(); });
+    bStack = new QPushButton("Stac&k", this);
+    bStack->setObjectName("bStack");
+    bStack->setAutoDefault(false);
+    representation->addWidget(bStack);
+    connect(bStack, &QPushButton::clicked, this, [this] { bStackClick(); });
     bEditUserSelection = new QPushButton("&Edit", this);
     bEditUserSelection->setObjectName("bEditUserSelection");
     bEditUserSelection->setAutoDefault(false);
@@ -506,6 +511,23 @@ void TLegendWin::bFreqListClick() {
     if (cSameUnits->isChecked()) Model.SpreadFrequencySelection();
 }
 
+void TLegendWin::bStackClick() {
+    if (!Model.IsUsed(Model.CurrentSlot)) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return;
+    }
+    const TFileSlot& s = Model.Slot(Model.CurrentSlot);
+    TSelStackEltsWin dialog(this);
+    dialog.Fill(s.Vars, s.XSel, s.Y1Sel, s.Y2Sel);
+    if (dialog.clStackElts->count() == 0) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return;
+    }
+    if (dialog.exec() != QDialog::Accepted) return;
+    Model.SelectStackElements(dialog.CheckedElements());
+    ShowFileVariables();
+}
+
 void TLegendWin::bEditUserSelectionClick() {
     std::string name = platform::ToWin1252(cbGraph->currentText());
     int index = -1;
@@ -566,11 +588,16 @@ void TLegendWin::bOKClick() {
 }
 
 void TLegendWin::bCancelClick() {
+    reject();
+}
+
+void TLegendWin::reject() {
+    // Cancel, Esc or the window closed: the temporary files of converted text files go.
     for (const std::string& f : Model.TempFiles)
         QFile::remove(platform::FromWin1252(f));
     Model.Clear();
     Model.TempFiles.clear();
-    reject();
+    QDialog::reject();
 }
 
 } // namespace lu::graphs

@@ -57,6 +57,9 @@ public:
     // "&Frequencies": the current impedance file's frequencies to show (with "Same selection for all
     // files", chosen alike in the other files that have them); a beep for a file without frequencies.
     void bFreqListClick();
+    // "Stac&k": the stack elements the current file shows (with "Same selection for all files", every
+    // file); a beep for a file without stack elements.
+    void bStackClick();
     void bRemoveClick();
     void bUndoClick();
     // Refuses (dialog stays open) with the selection's message, else rebuilds the graph and accepts.
@@ -86,12 +89,17 @@ public:
     QComboBox* cbGraph = nullptr;
     QPushButton* bEditUserSelection = nullptr;
     QPushButton* bFreqList = nullptr;
+    QPushButton* bStack = nullptr;
     QPushButton *bLoad = nullptr, *bAdd = nullptr, *bRemove = nullptr, *bUndo = nullptr, *bClear = nullptr,
                 *bOK = nullptr, *bCancel = nullptr;
 
 protected:
     // Closing (OK, Cancel, Esc) keeps the two "keep previous" choices for the next time.
     void done(int result) override;
+
+public:
+    // Cancel: the files and their temporary copies of converted text files are dropped.
+    void reject() override;
 
 private:
     void RebuildFileList();
