@@ -285,8 +285,9 @@ void TFileSelectionSlots::SelectStackElements(const std::vector<int>& elements) 
                 for (int j = 1; j <= datafiles::kStackEltVarCount; ++j) {
                     const int v = base + j - 1;
                     int32_t at = 0;
+                    // The element's own variable leaves (not one that merely stands for it).
                     if (!chosen[static_cast<size_t>(j)])
-                        DeselectSlotVar(v, k, axis);
+                        AxisList(Slot(k), axis).Remove(v);
                     else if (!AxisList(Slot(k), axis).IndexOf(v, at) && datafiles::HasVar(v, Slot(k).Vars))
                         SelectSlotVar(v, k, axis);
                 }
