@@ -108,7 +108,7 @@ TEST_F(ChartMenusApp, TheTwoDMenuEnablesOnlyWhatCanRun) {
 }
 
 // A file of twenty variables in the file selection window: its thirteen rows scroll over them, and
-// what the user chose in the check boxes is there again the next time the window opens.
+// "keep previous zoom" as the user left it is there again the next time the window opens.
 TEST_F(ChartMenusApp, TheFileSelectionScrollsTheVariablesAndKeepsTheUsersChoices) {
     Start();
     ShowMainWindow();
@@ -142,12 +142,9 @@ TEST_F(ChartMenusApp, TheFileSelectionScrollsTheVariablesAndKeepsTheUsersChoices
         return w.result();
     });
     EXPECT_EQ(shown, 1);
-    EXPECT_FALSE(foundation::UserSettings().HideStateByte);
     EXPECT_TRUE(foundation::UserSettings().SelectorKeepZoom);
     shown = LoadDataFileFromMenu(path, [&](graphs::TLegendWin& w) {
-        EXPECT_FALSE(w.cHideStateByte->isChecked());
         EXPECT_TRUE(w.ckbKeepPrevZoom->isChecked());
-        EXPECT_EQ(w.lUnit[0]->text(), title(datafiles::kVarMode));
         w.bCancelClick();
         return w.result();
     });

@@ -113,13 +113,8 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     ckbKeepPrevZoom = Check(this, "ckbKeepPrevZoom", "keep previous zoom", settings.SelectorKeepZoom);
     for (QCheckBox* c : {cHideStateByte, cSameUnits, ckbKeepPrevProc, ckbKeepPrevZoom})
         layout->addWidget(c);
-    // The user's choices of the two boxes are kept in the user settings.
     connect(cSameUnits, &QCheckBox::toggled, this, [this](bool on) { Model.SameUnits = on; });
-    connect(cSameUnits, &QCheckBox::clicked, this,
-            [](bool on) { foundation::UserSettings().SameFileUnits = on; });
     connect(cHideStateByte, &QCheckBox::toggled, this, [this] { UpdateVariableScroll(); });
-    connect(cHideStateByte, &QCheckBox::clicked, this,
-            [](bool on) { foundation::UserSettings().HideStateByte = on; });
     cbGraph = new QComboBox(this);
     cbGraph->setObjectName("cbGraph");
     auto* representation = new QHBoxLayout;
@@ -174,6 +169,18 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
 
 TLegendWin::~TLegendWin() = default;
 
+void TLegendWin::showEvent(QShowEvent* event) {
+    cSameUnits->setChecked(foundation::UserSettings().SameFileUnits);
+    cHideStateByte->setChecked(foundation::UserSettings().HideStateByte);
+    QDialog::showEvent(event);
+}
+
+void TLegendWin::hideEvent(QHideEvent* event) {
+    foundation::UserSettings().SelectorKeepAxesProc = ckbKeepPrevProc->isChecked();
+    foundation::UserSettings().SelectorKeepZoom = ckbKeepPrevZoom->isChecked();
+    QDialog::hideEvent(event);
+}
+
 void TLegendWin::InitForGraph(TTeeGraph* graph) {
     GraphPtr = graph;
     ChosenEqualScale = ChosenXProcess = ChosenY1Process = ChosenY2Process = 0;
@@ -197,22 +204,9 @@ void TLegendWin::InitForGraph(TTeeGraph* graph) {
         b->setEnabled(flat);
     Model.Clear();
     Model.TempFiles.clear();
-    {
-        const foundation::TUserSettings& settings = foundation::UserSettings();
-        const QSignalBlocker sameBlock(cSameUnits), hideBlock(cHideStateByte);
-        cSameUnits->setChecked(settings.SameFileUnits);
-        cHideStateByte->setChecked(settings.HideStateByte);
-    }
     Model.SameUnits = cSameUnits->isChecked();
     bUndo->setEnabled(false);
     RebuildFileList();
-}
-
-void TLegendWin::done(int result) {
-    foundation::TUserSettings& settings = foundation::UserSettings();
-    settings.SelectorKeepAxesProc = ckbKeepPrevProc->isChecked();
-    settings.SelectorKeepZoom = ckbKeepPrevZoom->isChecked();
-    QDialog::done(result);
 }
 
 void TLegendWin::LoadSelectionFromGraph() {
@@ -572,6 +566,8 @@ void TLegendWin::bOKClick() {
         if (!graph) return;
         GraphPtr = graph;
     }
+    foundation::UserSettings().SameFileUnits = cSameUnits->isChecked();
+    foundation::UserSettings().HideStateByte = cHideStateByte->isChecked();
     TGraphRepresentation rep;
     for (const TFileSelectionEntry& e : entries)
         if (e.Selected && e.frequency != 0) rep.FrequencySelection = 1;

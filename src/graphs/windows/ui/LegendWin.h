@@ -94,8 +94,9 @@ public:
                 *bOK = nullptr, *bCancel = nullptr;
 
 protected:
-    // Closing (OK, Cancel, Esc) keeps the two "keep previous" choices for the next time.
-    void done(int result) override;
+    // The user's last choices of the check boxes come back at each showing and are kept at each close.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 public:
     // Cancel: the files and their temporary copies of converted text files are dropped.
