@@ -254,16 +254,17 @@ bool FindAvailableVar(int id, const TFileVarRec& header, const TDataFileRec& rec
     return false;
 }
 
-std::vector<int> GetOfferedVarIds(const TFileVarRec& header, const TDataFileRec& rec) {
-    std::vector<int> ids;
+TOfferedVars GetOfferedVars(const TFileVarRec& header, const TDataFileRec& rec) {
+    TOfferedVars offered;
     for (int k = 0; k < std::min<int>(header.NbVar, kMaxFileVars); ++k)
-        ids.push_back(header.VarIds[static_cast<size_t>(k)]);
-    for (int id : GetCalcVarIds(rec.ExpCode, header))
-        ids.push_back(id);
-    const TFileVarRec charges = ChargeVarsOf(header, rec);
-    for (int k = 0; k < charges.NbVar; ++k)
-        ids.push_back(charges.VarIds[static_cast<size_t>(k)]);
-    return ids;
+        offered.Stored.push_back(header.VarIds[static_cast<size_t>(k)]);
+    offered.Computed = GetCalcVarIds(rec.ExpCode, header);
+    if (rec.ProcessedFailed == 0) {
+        const TFileVarRec charges = ChargeVarsOf(header, rec);
+        for (int k = 0; k < charges.NbVar; ++k)
+            offered.Charges.push_back(charges.VarIds[static_cast<size_t>(k)]);
+    }
+    return offered;
 }
 
 bool HasStandardVars(const TDataFileRec& source) {

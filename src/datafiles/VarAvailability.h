@@ -61,9 +61,12 @@ inline bool FindAvailableVarAnyKind(int id, const TFileVarRec& header, const TDa
     return FindAvailableVar(id, header, rec, found, true, true, true);
 }
 
-// The variables a file offers for display: those it stores, those it allows to compute, then the
-// charge variables a cycling technique's processed companion derives.
-std::vector<int> GetOfferedVarIds(const TFileVarRec& header, const TDataFileRec& rec);
+// The variables a file offers for display: those it stores, those it allows to compute, and the
+// charge variables a cycling technique's processed companion derives (none when its last build failed).
+struct TOfferedVars {
+    std::vector<int> Stored, Computed, Charges;
+};
+TOfferedVars GetOfferedVars(const TFileVarRec& header, const TDataFileRec& rec);
 
 // Whether the file holds the standard variables of its technique (headers read from the file).
 bool HasStandardVars(const TDataFileRec& rec);

@@ -4,6 +4,7 @@
 // Ranges are in axis units (the values as drawn). Nothing here throws.
 #include <optional>
 
+#include "graphs/model/GraphOptions.h" // ExpandAxisRange
 #include "graphs/model/GraphSetup.h"
 
 namespace lu::graphs {

@@ -1,12 +1,18 @@
 #include "graphs/windows/FileSelectionSlots.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 
+#include "catalogue/TechniqueTables.h"
 #include "datafiles/DataFileOpen.h"
 #include "datafiles/VarAvailability.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
+#include "foundation/LuDurations.h"
 #include "foundation/LuMessages.h"
+#include "foundation/SingleList.h"
 #include "graphs/model/Trace.h"
 #include "graphs/model/VariableEquivalents.h"
 #include "graphs/windows/TracePoints.h"
@@ -224,6 +230,71 @@ bool TFileSelectionSlots::ApplyRepresentationToSelection(const TGraphRepresentat
     return SelectVarPair(r.XVar, r.Y1Var, same, true, true, true);
 }
 
+void TFileSelectionSlots::SpreadFrequencySelection() {
+    if (!IsUsed(CurrentSlot) || !datafiles::HasVar(kFrequencyVar, Slot(CurrentSlot).Vars)) return;
+    auto frequenciesOf = [](const TFileSlot& s) {
+        foundation::TFileVarRec vars = s.Vars;
+        foundation::TDataFileRec file = s.File;
+        foundation::TSingleList list;
+        datafiles::GetFileFrequencies(vars, file, list);
+        return list.Items();
+    };
+    const TFileSlot& current = Slot(CurrentSlot);
+    const std::vector<float> own = frequenciesOf(current);
+    if (own.empty()) return;
+    for (int k = 1; k <= Count(); ++k) {
+        TFileSlot& s = Slot(k);
+        if (k == CurrentSlot || !datafiles::HasVar(kFrequencyVar, s.Vars)) continue;
+        const std::vector<float> theirs = frequenciesOf(s);
+        for (float f : own) {
+            if (std::none_of(theirs.begin(), theirs.end(),
+                             [f](float g) { return foundation::SameSinglePerMil(f, g); }))
+                continue;
+            const bool chosen =
+                std::find(current.FreqSel.begin(), current.FreqSel.end(), f) != current.FreqSel.end();
+            const auto at = std::find(s.FreqSel.begin(), s.FreqSel.end(), f);
+            if (chosen && at == s.FreqSel.end())
+                s.FreqSel.push_back(f);
+            else if (!chosen && at != s.FreqSel.end())
+                s.FreqSel.erase(at);
+        }
+        std::sort(s.FreqSel.begin(), s.FreqSel.end(), std::greater<float>());
+    }
+}
+
+void TFileSelectionSlots::SelectStackElements(const std::vector<int>& elements) {
+    if (!IsUsed(CurrentSlot)) return;
+    std::array<bool, datafiles::kStackEltVarCount + 1> chosen{};
+    for (int e : elements)
+        if (e >= 1 && e <= datafiles::kStackEltVarCount) chosen[static_cast<size_t>(e)] = true;
+    const bool impedance = catalogue::IsImpedanceTechnique(Slot(CurrentSlot).File.ExpCode);
+    for (int axis = 0; axis <= 2; ++axis) {
+        std::vector<int> bases;
+        for (int32_t id : AxisList(Slot(CurrentSlot), axis).Values())
+            if (int base = 0; datafiles::IsStackEltVarBase(id, base) &&
+                              std::find(bases.begin(), bases.end(), base) == bases.end())
+                bases.push_back(base);
+        if (bases.empty()) {
+            if (impedance && axis == 0) bases.push_back(datafiles::kVarStackReZ1_Ohm);
+            if (impedance && axis == 1) bases.push_back(datafiles::kVarStackMinusImZ1_Ohm);
+            if (!impedance && axis == 1) bases.push_back(datafiles::kVarStackE1_V);
+        }
+        for (int base : bases)
+            for (int k = 1; k <= Count(); ++k) {
+                if (k != CurrentSlot && !SameUnits) continue;
+                for (int j = 1; j <= datafiles::kStackEltVarCount; ++j) {
+                    const int v = base + j - 1;
+                    int32_t at = 0;
+                    // The element's own variable leaves (not one that merely stands for it).
+                    if (!chosen[static_cast<size_t>(j)])
+                        AxisList(Slot(k), axis).Remove(v);
+                    else if (!AxisList(Slot(k), axis).IndexOf(v, at) && datafiles::HasVar(v, Slot(k).Vars))
+                        SelectSlotVar(v, k, axis);
+                }
+            }
+    }
+}
+
 bool TFileSelectionSlots::BuildSelectionEntries(TFileSelection& entries) const {
     int firstX = 0, firstY1 = 0, firstY2 = 0;
     for (const TFileSlot& s : Slots) {
@@ -325,6 +396,90 @@ bool TFileSelectionSlots::BuildSelectionEntries(TFileSelection& entries) const {
     if (firstY1 == 0) return refuse("Unit Y must be set");
     if (Mode3D && firstY2 == 0) return refuse("Unit Z must be set");
     return true;
+}
+
+namespace {
+
+// Shown only when the user does not hide them: the current range and the absolute values.
+bool IsAdditionalVar(int id) {
+    using namespace datafiles;
+    switch (id) {
+    case kVarIRange:
+    case kVarAbsEwe_V:
+    case kVarAbsI_A:
+    case kVarAbsEce_V:
+    case kVarAbsIce_A:
+    case kVarAbsE21_V:
+    case kVarAbsE32_V:
+    case kVarNs:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The number of state variables (the bits of the flag byte) that open the file's list.
+int LeadingStateVars(const std::vector<int>& stored) {
+    constexpr size_t kLooked = 200;
+    size_t n = 0;
+    while (n < stored.size() && n < kLooked && datafiles::IsFlagVar(stored[n]))
+        ++n;
+    return static_cast<int>(n);
+}
+
+// Control/V/mA is shown as control/V and control/mA when the file stores neither.
+bool SplitsControl(const std::vector<int>& stored) {
+    auto has = [&stored](int id) { return std::find(stored.begin(), stored.end(), id) != stored.end(); };
+    return !has(datafiles::kVarControl_V) && !has(datafiles::kVarControl_mA);
+}
+
+constexpr size_t kMaxComputedRows = 14;
+
+} // namespace
+
+TVariableRows FileVariableRows(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file,
+                               bool hideState, int start, int rows) {
+    TVariableRows out;
+    const datafiles::TOfferedVars offered = datafiles::GetOfferedVars(vars, file);
+    const auto limit = static_cast<size_t>(std::max(rows, 0));
+    auto add = [&](int id) {
+        if (out.Ids.size() >= limit) return false;
+        out.Ids.push_back(id);
+        return true;
+    };
+    const bool split = SplitsControl(offered.Stored);
+    const int first = std::max(start, 1) + (hideState ? LeadingStateVars(offered.Stored) : 0);
+    for (size_t k = static_cast<size_t>(first - 1); k < offered.Stored.size(); ++k) {
+        const int id = offered.Stored[k];
+        if (hideState && IsAdditionalVar(id)) continue;
+        if (id == datafiles::kVarControl_VmA && split) {
+            if (!add(datafiles::kVarControl_V) || !add(datafiles::kVarControl_mA)) break;
+        } else if (!add(id)) {
+            break;
+        }
+    }
+    for (size_t k = 0; k < offered.Computed.size() && k < kMaxComputedRows; ++k)
+        add(offered.Computed[k]);
+    for (size_t k = 0; k < offered.Charges.size(); ++k) {
+        if (!add(offered.Charges[k])) break;
+        if (k == 0) out.FirstChargeRow = static_cast<int>(out.Ids.size());
+    }
+    return out;
+}
+
+int FileVariableRowCount(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file,
+                         bool hideState) {
+    const datafiles::TOfferedVars offered = datafiles::GetOfferedVars(vars, file);
+    auto n = static_cast<int>(offered.Stored.size() + offered.Computed.size() + offered.Charges.size());
+    if (hideState)
+        n -= LeadingStateVars(offered.Stored) +
+             static_cast<int>(std::count_if(offered.Stored.begin(), offered.Stored.end(), IsAdditionalVar));
+    auto stores = [&offered](int id) {
+        return std::find(offered.Stored.begin(), offered.Stored.end(), id) != offered.Stored.end();
+    };
+    if (stores(datafiles::kVarControl_VmA) && stores(datafiles::kVarMode) && SplitsControl(offered.Stored))
+        ++n;
+    return n;
 }
 
 bool MatchAxisSelection(const TIntList& ids, int var, const TAxisVarList& list) {

@@ -77,6 +77,17 @@ public:
     // The axes of a representation (its stack-element lists pair by pair when it has them).
     bool ApplyRepresentationToSelection(const TGraphRepresentation& r, bool same);
 
+    // The frequencies chosen for the current file chosen in every other file that has them too (the
+    // current file's values; within one part per thousand), the others left out; each list then in
+    // decreasing order.
+    void SpreadFrequencySelection();
+
+    // The stack elements chosen (1..30) for the current file and, with SameUnits, every other file: on
+    // each axis, every element family the current file's choice of that axis holds (none: the elements'
+    // real and imaginary impedance parts on X and Y1 for an impedance file, else their potentials on Y1)
+    // gets the variables of the chosen elements that a file stores, and loses those of the others.
+    void SelectStackElements(const std::vector<int>& elements);
+
     // The entries the graph is rebuilt from, with the refusals of the selection. False (with the
     // message shown) when the selection cannot be displayed; entries are then undefined.
     bool BuildSelectionEntries(TFileSelection& entries) const;
@@ -87,6 +98,21 @@ private:
     bool ClearFrequencies = false;
     int UndoPos = -1;
 };
+
+// The variable rows of a file in the selection window. The stored variables come first, from the
+// `start`-th on (1-based); with `hideState` the run of state variables that opens the file's list is
+// passed over and the additional variables (ranges and absolute values) are left out. Control/V/mA
+// shows as control/V and control/mA in a file that stores neither. The computable variables, then the
+// charge variables, follow. At most `rows` ids.
+struct TVariableRows {
+    std::vector<int> Ids;
+    int FirstChargeRow = 0; // 1-based, 0 without charge variable
+};
+TVariableRows FileVariableRows(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file,
+                               bool hideState, int start, int rows);
+// The number of rows the file's variables take (the scroll bar reaches the last `rows` of them).
+int FileVariableRowCount(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file,
+                         bool hideState);
 
 // Whether selected ids fit a representation's axis: its variable `var` or, with a list, every id
 // one of the list's leading non-zero entries. No ids fit only an axis without variable.

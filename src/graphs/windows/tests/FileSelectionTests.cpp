@@ -107,6 +107,45 @@ TEST_F(FileSelectionTest, UndoIsRefusedWithThirtyTwoFiles) {
     EXPECT_EQ(Texts(), std::vector<std::string>{"Can not load more than 32 files "});
 }
 
+// The rows of a file's variables: the scroll position picks the first stored variable shown; hiding
+// passes over the state variables that open the list and leaves the additional ones out; control/V/mA
+// shows as control/V and control/mA in a file that stores neither.
+TEST_F(FileSelectionTest, VariableRowsFollowTheScrollAndTheHiddenVariables) {
+    using namespace lu::datafiles;
+    const std::vector<int> twenty = {4,  9,  12, 13, 14, 16, 17, 18, 24, 25,
+                                     26, 40, 41, 44, 45, 46, 47, 59, 64, 69};
+    const std::vector<int> flagged = {kVarMode,        kVarOxRed, kVarCounterInc, kVarTime_s,  kVarEwe_V,
+                                      kVarControl_VmA, kVarError, kVarIRange,     kVarAbsEwe_V};
+    auto constant = [](int, int) { return 1.0; };
+    Folder.WriteFile("twenty.kxr", DataFileBytes(twenty, 3, 6, constant));
+    Folder.WriteFile("flagged.kxr", DataFileBytes(flagged, 3, 6, constant));
+    struct Case {
+        const char* file;
+        bool hide;
+        int start;
+        std::vector<int> rows;
+        int count;
+    };
+    const Case cases[] = {
+        {"twenty.kxr", true, 1, {twenty.begin(), twenty.begin() + 13}, 20},
+        {"twenty.kxr", true, 8, {twenty.begin() + 7, twenty.end()}, 20},
+        {"flagged.kxr", true, 1, {kVarTime_s, kVarEwe_V, kVarControl_V, kVarControl_mA, kVarError}, 5},
+        {"flagged.kxr",
+         false,
+         1,
+         {kVarMode, kVarOxRed, kVarCounterInc, kVarTime_s, kVarEwe_V, kVarControl_V, kVarControl_mA,
+          kVarError, kVarIRange, kVarAbsEwe_V},
+         10},
+    };
+    for (const Case& c : cases) {
+        lu::foundation::TFileVarRec vars;
+        lu::foundation::TDataFileRec file;
+        ASSERT_TRUE(OpenForTrace(Folder.Root() + c.file, vars, file)) << c.file;
+        EXPECT_EQ(FileVariableRows(vars, file, c.hide, c.start, 13).Ids, c.rows) << c.file << " " << c.start;
+        EXPECT_EQ(FileVariableRowCount(vars, file, c.hide), c.count) << c.file;
+    }
+}
+
 TEST_F(FileSelectionTest, EntriesAndTheirRefusals) {
     struct Case {
         const char* name;

@@ -12,8 +12,10 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <array>
 
+#include "foundation/ui/LuUtilsUi.h"
 #include "graphs/model/GraphOptions.h"
 #include "graphs/windows/ScreenRatio.h"
 #include "platform/ui/QtText.h"
@@ -21,8 +23,6 @@
 namespace lu::graphs {
 
 namespace {
-constexpr std::array<const char*, 6> kPenStyleNames = {"Solid",    "Dash",         "Dot",
-                                                       "Dash Dot", "Dash Dot Dot", "Small Dot"};
 const QList<qreal> kSmallDots = {1.0, 1.0};
 } // namespace
 
@@ -36,16 +36,16 @@ uint32_t StoredFromColor(const QColor& color) {
            (static_cast<uint32_t>(color.blue()) << 16);
 }
 
+// The chart's pens are the pens of the style codes drawn with Qt: small dots are a dash pattern.
 Qt::PenStyle QtPenStyleOfCode(int code) {
-    switch (code) {
-    case kPenDash:
+    switch (PenStyleOfCode(static_cast<uint8_t>(std::clamp(code, 0, 255)))) {
+    case EPenStyle::Dash:
         return Qt::DashLine;
-    case kPenDot:
-    case kPenSmallDot:
+    case EPenStyle::Dot:
         return Qt::DotLine;
-    case kPenDashDot:
+    case EPenStyle::DashDot:
         return Qt::DashDotLine;
-    case kPenDashDotDot:
+    case EPenStyle::DashDotDot:
         return Qt::DashDotDotLine;
     default:
         return Qt::SolidLine;
@@ -53,55 +53,58 @@ Qt::PenStyle QtPenStyleOfCode(int code) {
 }
 
 void SetPenStyleCodeOnPen(int code, QPen& pen) {
-    if (code == 5) {
+    TChartPen chartPen;
+    SetPenStyleCode(static_cast<uint8_t>(std::clamp(code, 0, 255)), chartPen);
+    if (chartPen.SmallDots)
         pen.setDashPattern(kSmallDots); // sets the custom-dash style
-        return;
-    }
-    pen.setStyle(code >= 0 && code <= 4 ? QtPenStyleOfCode(code) : Qt::SolidLine);
+    else
+        pen.setStyle(QtPenStyleOfCode(code));
 }
 
 int PenStyleCodeOfPen(const QPen& pen) {
+    TChartPen chartPen;
     switch (pen.style()) {
     case Qt::CustomDashLine:
-        return pen.dashPattern() == kSmallDots ? 5 : 0;
+        chartPen.SmallDots = pen.dashPattern() == kSmallDots;
+        break;
     case Qt::DashLine:
-        return 1;
+        chartPen.Style = EPenStyle::Dash;
+        break;
     case Qt::DotLine:
-        return 2;
+        chartPen.Style = EPenStyle::Dot;
+        break;
     case Qt::DashDotLine:
-        return 3;
+        chartPen.Style = EPenStyle::DashDot;
+        break;
     case Qt::DashDotDotLine:
-        return 4;
+        chartPen.Style = EPenStyle::DashDotDot;
+        break;
     default:
-        return 0;
+        break;
     }
+    return GetPenStyleCode(chartPen);
 }
 
-const char* PenStyleNameOf(int code) {
-    return code >= 0 && code < static_cast<int>(kPenStyleNames.size()) ? kPenStyleNames[code]
-                                                                       : kPenStyleNames[0];
+std::string PenStyleNameOf(int code) {
+    return PenStyleName(static_cast<uint8_t>(std::clamp(code, 0, 255)));
 }
 
 void FillPenStyleComboBox(QComboBox* box) {
     if (!box) return;
-    box->clear();
-    for (const char* name : kPenStyleNames)
-        box->addItem(QString::fromLatin1(name));
-    box->setCurrentIndex(0);
+    foundation::TComboBoxAdapter items(box);
+    FillPenStyleCombo(&items);
 }
 
 void SelectPenStyleInComboBox(QComboBox* box, int code) {
     if (!box) return;
-    const int i = box->findText(QString::fromLatin1(PenStyleNameOf(code)), Qt::MatchExactly);
-    box->setCurrentIndex(i >= 0 ? i : (box->count() > 0 ? 0 : -1));
+    foundation::TComboBoxAdapter items(box);
+    SelectPenStyleInCombo(&items, static_cast<uint8_t>(std::clamp(code, 0, 255)));
 }
 
 int PenStyleCodeFromComboBox(const QComboBox* box) {
-    if (!box || box->currentIndex() < 0) return 0;
-    const QString text = box->currentText();
-    for (size_t k = 0; k < kPenStyleNames.size(); ++k)
-        if (text == QString::fromLatin1(kPenStyleNames[k])) return static_cast<int>(k);
-    return 0;
+    if (!box) return 0;
+    const foundation::TComboBoxAdapter items(const_cast<QComboBox*>(box)); // only read
+    return PenStyleCodeFromCombo(items);
 }
 
 void DrawPenStyleItem(QPainter& painter, const QRect& rect, int code, bool lastItem, const QColor& color,
@@ -120,7 +123,7 @@ void DrawPenStyleItem(QPainter& painter, const QRect& rect, int code, bool lastI
     painter.drawLine(rect.left() + 2, rect.top() + 8, rect.left() + 30, rect.top() + 8);
     painter.setPen(disabled ? QColor(0xAC, 0xA8, 0x99) : QApplication::palette().color(QPalette::WindowText));
     painter.drawText(QPoint(rect.left() + 36, rect.top() + painter.fontMetrics().ascent()),
-                     QString::fromLatin1(PenStyleNameOf(code)));
+                     platform::FromWin1252(PenStyleNameOf(code)));
     painter.restore();
 }
 

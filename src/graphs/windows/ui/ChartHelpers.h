@@ -28,7 +28,7 @@ uint32_t StoredFromColor(const QColor& color);
 Qt::PenStyle QtPenStyleOfCode(int code);        // 1 dash, 2 and 5 dot, 3 dash-dot, 4 dash-dot-dot, else solid
 void SetPenStyleCodeOnPen(int code, QPen& pen); // 5: small dots; a code outside the table: solid
 int PenStyleCodeOfPen(const QPen& pen);
-const char* PenStyleNameOf(int code); // "Solid" for a code outside the table
+std::string PenStyleNameOf(int code); // "Solid" for a code outside the table
 void FillPenStyleComboBox(QComboBox* box);
 void SelectPenStyleInComboBox(QComboBox* box, int code);
 int PenStyleCodeFromComboBox(const QComboBox* box);

@@ -10,14 +10,16 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <tuple>
 
 #include "datafiles/DataModule.h"
 #include "datafiles/SettingsModule.h"
-#include "foundation/UserSettings.h"
 #include "datafiles/VarCatalogue.h"
+#include "datafiles/VarIds.h"
 #include "foundation/LuMessages.h"
+#include "foundation/UserSettings.h"
 #include "graphs/model/GraphStyleFiles.h"
 #include "graphs/model/VariableUnits.h"
 #include "graphs/model/VariableEquivalents.h"
@@ -26,6 +28,7 @@
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/GraphSetupControler.h"
 #include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/SelectionDialogs.h"
 #include "graphs/windows/ui/TeeGraph.h"
 #include "graphs/windows/ui/TeeGraphWin.h"
 #include "graphs/windows/ui/UsersRepresentationWin.h"
@@ -90,16 +93,28 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
             connect(box, &QCheckBox::toggled, this, [this, axis, r](bool on) { RowClicked(axis, r, on); });
         }
     }
+    UnitsScrollBar = new QScrollBar(Qt::Vertical, this);
+    UnitsScrollBar->setObjectName("UnitsScrollBar");
+    UnitsScrollBar->setRange(1, kVariableRows);
+    UnitsScrollBar->setValue(1);
+    UnitsScrollBar->setPageStep(2);
+    grid->addWidget(UnitsScrollBar, 1, 4, kVariableRows, 1);
+    connect(UnitsScrollBar, &QScrollBar::valueChanged, this, [this] { ShowFileVariables(); });
+    LineProcVar = new QFrame(this);
+    LineProcVar->setObjectName("LineProcVar");
+    LineProcVar->setFrameShape(QFrame::HLine);
+    LineProcVar->setVisible(false);
     layout->addLayout(grid);
-    cHideStateByte = Check(this, "cHideStateByte", "&Hide Additional Variables", true);
-    cSameUnits = Check(this, "cSameUnits", "&Same selection for all files", true);
-    ckbKeepPrevProc = Check(this, "ckbKeepPrevProc", "keep previous axes process", true);
-    ckbKeepPrevZoom = Check(this, "ckbKeepPrevZoom", "keep previous zoom", false);
+    const foundation::TUserSettings& settings = foundation::UserSettings();
+    cHideStateByte = Check(this, "cHideStateByte", "&Hide Additional Variables", settings.HideStateByte);
+    cSameUnits = Check(this, "cSameUnits", "&Same selection for all files", settings.SameFileUnits);
+    ckbKeepPrevProc =
+        Check(this, "ckbKeepPrevProc", "keep previous axes process", settings.SelectorKeepAxesProc);
+    ckbKeepPrevZoom = Check(this, "ckbKeepPrevZoom", "keep previous zoom", settings.SelectorKeepZoom);
     for (QCheckBox* c : {cHideStateByte, cSameUnits, ckbKeepPrevProc, ckbKeepPrevZoom})
         layout->addWidget(c);
-    ckbKeepPrevProc->setChecked(foundation::UserSettings().SelectorKeepAxesProc);
-    ckbKeepPrevZoom->setChecked(foundation::UserSettings().SelectorKeepZoom);
     connect(cSameUnits, &QCheckBox::toggled, this, [this](bool on) { Model.SameUnits = on; });
+    connect(cHideStateByte, &QCheckBox::toggled, this, [this] { UpdateVariableScroll(); });
     cbGraph = new QComboBox(this);
     cbGraph->setObjectName("cbGraph");
     auto* representation = new QHBoxLayout;
@@ -107,6 +122,16 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     Label2->setObjectName("Label2");
     representation->addWidget(Label2);
     representation->addWidget(cbGraph, 1);
+    bFreqList = new QPushButton("&Frequencies", this);
+    bFreqList->setObjectName("bFreqList");
+    bFreqList->setAutoDefault(false);
+    representation->addWidget(bFreqList);
+    connect(bFreqList, &QPushButton::clicked, this, [this] { bFreqListClick(); });
+    bStack = new QPushButton("Stac&k", this);
+    bStack->setObjectName("bStack");
+    bStack->setAutoDefault(false);
+    representation->addWidget(bStack);
+    connect(bStack, &QPushButton::clicked, this, [this] { bStackClick(); });
     bEditUserSelection = new QPushButton("&Edit", this);
     bEditUserSelection->setObjectName("bEditUserSelection");
     bEditUserSelection->setAutoDefault(false);
@@ -273,8 +298,13 @@ void TLegendWin::RebuildFileList() {
         ListBox1->addItem(platform::FromWin1252(Model.Slot(s).DisplayName()));
     if (Model.IsUsed(Model.CurrentSlot)) ListBox1->setCurrentRow(Model.CurrentSlot - 1);
     Updating = false;
+    {
+        // A file listed twice stops the common selection.
+        const QSignalBlocker block(cSameUnits);
+        cSameUnits->setChecked(Model.SameUnits);
+    }
     FillRepresentationCombo();
-    ShowFileVariables();
+    UpdateVariableScroll();
 }
 
 void TLegendWin::SelectFile(int slot) {
@@ -284,43 +314,84 @@ void TLegendWin::SelectFile(int slot) {
     ListBox1->setCurrentRow(slot - 1);
     Updating = false;
     FillRepresentationCombo();
+    UpdateVariableScroll();
+}
+
+void TLegendWin::UpdateVariableScroll() {
+    {
+        const QSignalBlocker block(UnitsScrollBar);
+        UnitsScrollBar->setMinimum(1);
+        UnitsScrollBar->setValue(1);
+    }
     ShowFileVariables();
+    int rows = 0;
+    if (Model.IsUsed(Model.CurrentSlot)) {
+        const TFileSlot& s = Model.Slot(Model.CurrentSlot);
+        rows = FileVariableRowCount(s.Vars, s.File, cHideStateByte->isChecked());
+    }
+    const QSignalBlocker block(UnitsScrollBar);
+    UnitsScrollBar->setMaximum(rows > kVariableRows ? rows - (kVariableRows - 1) : 1);
+    UnitsScrollBar->setVisible(rows > kVariableRows);
 }
 
 void TLegendWin::ShowFileVariables() {
     Updating = true;
     RowVars.fill(0);
-    std::vector<int> vars;
+    TVariableRows rows;
     datafiles::TExtDevConfig extDevice{};
     datafiles::TTextIDstrDynArray customUnits;
-    if (Model.IsUsed(Model.CurrentSlot)) {
+    const bool used = Model.IsUsed(Model.CurrentSlot);
+    if (used) {
         const TFileSlot& s = Model.Slot(Model.CurrentSlot);
-        vars = datafiles::GetOfferedVarIds(s.Vars, s.File);
+        rows = FileVariableRows(s.Vars, s.File, cHideStateByte->isChecked(), UnitsScrollBar->value(),
+                                kVariableRows);
         // The rows name the variables as the charts do, with the file's own titles.
         if (!datafiles::LoadFileExtDevice(s.File.FileName, extDevice))
             datafiles::ClearExtDevConfig(extDevice);
         if (!datafiles::LoadFileCustomUnits(s.File.FileName, customUnits)) customUnits.clear();
     }
+    const std::vector<int>& vars = rows.Ids;
     for (int r = 0; r < kVariableRows; ++r) {
         const bool shown = r < static_cast<int>(vars.size());
         const int id = shown ? vars[static_cast<size_t>(r)] : 0;
         RowVars[static_cast<size_t>(r)] = id;
-        lUnit[static_cast<size_t>(r)]->setVisible(shown);
-        lUnit[static_cast<size_t>(r)]->setText(
-            shown && id <= datafiles::kMaxVarId
-                ? platform::FromWin1252(FileVarTitle(id, &extDevice, &customUnits))
-                : QString());
+        QLabel* label = lUnit[static_cast<size_t>(r)];
+        label->setVisible(shown);
+        label->setText(shown && id <= datafiles::kMaxVarId
+                           ? platform::FromWin1252(FileVarTitle(id, &extDevice, &customUnits))
+                           : QString());
+        bool chosen = false;
         for (auto* column : {&cX, &cY1, &cY2}) {
             QCheckBox* box = (*column)[static_cast<size_t>(r)];
             box->setVisible(shown);
             box->setChecked(false);
         }
-        if (!shown || !Model.IsUsed(Model.CurrentSlot)) continue;
-        const TFileSlot& s = Model.Slot(Model.CurrentSlot);
-        int32_t at = 0;
-        cX[static_cast<size_t>(r)]->setChecked(s.XSel.IndexOf(id, at));
-        cY1[static_cast<size_t>(r)]->setChecked(s.Y1Sel.IndexOf(id, at));
-        cY2[static_cast<size_t>(r)]->setChecked(s.Y2Sel.IndexOf(id, at));
+        if (shown && used) {
+            const TFileSlot& s = Model.Slot(Model.CurrentSlot);
+            int32_t at = 0;
+            const std::pair<QCheckBox*, const TIntList*> axes[] = {{cX[static_cast<size_t>(r)], &s.XSel},
+                                                                   {cY1[static_cast<size_t>(r)], &s.Y1Sel},
+                                                                   {cY2[static_cast<size_t>(r)], &s.Y2Sel}};
+            for (const auto& [box, list] : axes)
+                if (list->IndexOf(id, at)) {
+                    box->setChecked(true);
+                    chosen = true;
+                }
+        }
+        // A chosen variable's title stands out.
+        QFont font = label->font();
+        font.setBold(chosen);
+        label->setFont(font);
+    }
+    // The line above the first charge variable (not above the first row).
+    const int chargeRow = rows.FirstChargeRow;
+    LineProcVar->setVisible(chargeRow >= 2 && chargeRow <= kVariableRows);
+    if (LineProcVar->isVisible()) {
+        if (layout()) layout()->activate();
+        const QCheckBox* box = cX[static_cast<size_t>(chargeRow - 1)];
+        const QWidget* lastBox = cY2[static_cast<size_t>(chargeRow - 1)];
+        LineProcVar->setGeometry(lUnit[0]->x(), box->y() - 2, lastBox->geometry().right() - lUnit[0]->x(), 1);
+        LineProcVar->raise();
     }
     Updating = false;
     ShowMatchingRepresentation();
@@ -408,8 +479,47 @@ void TLegendWin::cbGraphClick(const std::string& name) {
     ChosenY1Process = r.Y1Process;
     ChosenY2Process = r.Y2Process;
     ChosenEqualScale = r.EqualScale;
-    QSignalBlocker block(cbGraph);
-    cbGraph->setCurrentIndex(ok ? cbGraph->findText(platform::FromWin1252(name)) : -1);
+    {
+        QSignalBlocker block(cbGraph);
+        cbGraph->setCurrentIndex(ok ? cbGraph->findText(platform::FromWin1252(name)) : -1);
+    }
+    // The representations drawn per frequency ask for the frequencies when none are chosen yet.
+    if (list == &StandardRepresentations() && (name == "|Z| vs. t" || name == "Mott-Schottky") &&
+        Model.IsUsed(Model.CurrentSlot) && Model.Slot(Model.CurrentSlot).FreqSel.empty())
+        bFreqListClick();
+}
+
+void TLegendWin::bFreqListClick() {
+    if (!Model.IsUsed(Model.CurrentSlot) ||
+        !datafiles::HasVar(datafiles::kVarFreq_Hz, Model.Slot(Model.CurrentSlot).Vars)) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return;
+    }
+    TFileSlot& s = Model.Slot(Model.CurrentSlot);
+    TSelFreqWin dialog(this);
+    dialog.LoadFile(s.Vars, s.File, s.FreqSel);
+    if (dialog.exec() != QDialog::Accepted) return;
+    foundation::TSingleList checked;
+    dialog.GetCheckedFrequencies(checked);
+    s.FreqSel = checked.Items();
+    if (cSameUnits->isChecked()) Model.SpreadFrequencySelection();
+}
+
+void TLegendWin::bStackClick() {
+    if (!Model.IsUsed(Model.CurrentSlot)) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return;
+    }
+    const TFileSlot& s = Model.Slot(Model.CurrentSlot);
+    TSelStackEltsWin dialog(this);
+    dialog.Fill(s.Vars, s.XSel, s.Y1Sel, s.Y2Sel);
+    if (dialog.clStackElts->count() == 0) {
+        platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        return;
+    }
+    if (dialog.exec() != QDialog::Accepted) return;
+    Model.SelectStackElements(dialog.CheckedElements());
+    ShowFileVariables();
 }
 
 void TLegendWin::bEditUserSelectionClick() {
@@ -474,11 +584,16 @@ void TLegendWin::bOKClick() {
 }
 
 void TLegendWin::bCancelClick() {
+    reject();
+}
+
+void TLegendWin::reject() {
+    // Cancel, Esc or the window closed: the temporary files of converted text files go.
     for (const std::string& f : Model.TempFiles)
         QFile::remove(platform::FromWin1252(f));
     Model.Clear();
     Model.TempFiles.clear();
-    reject();
+    QDialog::reject();
 }
 
 } // namespace lu::graphs

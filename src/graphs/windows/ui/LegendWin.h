@@ -16,6 +16,8 @@ class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QScrollBar;
+class QFrame;
 
 namespace lu::graphs {
 
@@ -41,6 +43,8 @@ public:
     void PreselectFromGraphStyles();
 
     void SelectFile(int slot);
+    // The rows of the current file from the top (the scroll bar shown when its variables take more rows).
+    void UpdateVariableScroll();
     void ShowFileVariables();
     void ShowMatchingRepresentation();
     // The representations the current file can show, then "Custom".
@@ -50,6 +54,12 @@ public:
     // "&Edit": the representations editor on the box's name; on OK the box is refilled and the name
     // returned (or "Custom") applied as a pick in the box.
     void bEditUserSelectionClick();
+    // "&Frequencies": the current impedance file's frequencies to show (with "Same selection for all
+    // files", chosen alike in the other files that have them); a beep for a file without frequencies.
+    void bFreqListClick();
+    // "Stac&k": the stack elements the current file shows (with "Same selection for all files", every
+    // file); a beep for a file without stack elements.
+    void bStackClick();
     void bRemoveClick();
     void bUndoClick();
     // Refuses (dialog stays open) with the selection's message, else rebuilds the graph and accepts.
@@ -66,6 +76,9 @@ public:
     QListWidget* ListBox1 = nullptr;
     std::array<QLabel*, kVariableRows> lUnit{};
     std::array<QCheckBox*, kVariableRows> cX{}, cY1{}, cY2{};
+    // Scrolls the stored variables of the current file (1 shows them from the first on).
+    QScrollBar* UnitsScrollBar = nullptr;
+    QFrame* LineProcVar = nullptr; // above the first charge variable's row
     QCheckBox* cSameUnits = nullptr;
     QCheckBox* cHideStateByte = nullptr;
     QCheckBox* ckbKeepPrevProc = nullptr;
@@ -75,6 +88,8 @@ public:
     QLabel* Label2 = nullptr; // "Representation :"
     QComboBox* cbGraph = nullptr;
     QPushButton* bEditUserSelection = nullptr;
+    QPushButton* bFreqList = nullptr;
+    QPushButton* bStack = nullptr;
     QPushButton *bLoad = nullptr, *bAdd = nullptr, *bRemove = nullptr, *bUndo = nullptr, *bClear = nullptr,
                 *bOK = nullptr, *bCancel = nullptr;
 
@@ -82,6 +97,10 @@ protected:
     // The user's last choices of the check boxes come back at each showing and are kept at each close.
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+public:
+    // Cancel: the files and their temporary copies of converted text files are dropped.
+    void reject() override;
 
 private:
     void RebuildFileList();

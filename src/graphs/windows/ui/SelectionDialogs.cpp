@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "datafiles/VarAvailability.h"
 #include "foundation/LuDurations.h"
 #include "foundation/LuUnitTexts.h"
 #include "platform/ui/QtText.h"
@@ -59,6 +60,16 @@ TSelFreqWin::TSelFreqWin(QWidget* parent) : QDialog(parent) {
     BuildDialog(this, cbFrequencies, "cbFrequencies", cbAllFreq, "cbAllFreq", "All frequencies", bOK,
                 bCancel);
     connect(cbAllFreq, &QCheckBox::clicked, this, [this] { cbAllFreqClick(); });
+}
+
+void TSelFreqWin::LoadFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file,
+                           const std::vector<float>& selected) {
+    foundation::TFileVarRec header = vars;
+    foundation::TDataFileRec record = file;
+    foundation::TSingleList frequencies;
+    datafiles::GetFileFrequencies(header, record, frequencies);
+    SetFrequencies(frequencies.Items());
+    CheckFrequencies(selected);
 }
 
 void TSelFreqWin::SetFrequencies(const std::vector<float>& frequencies) {

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include "fileio/DataRecords.h"
+#include "foundation/GlobalTables.h"
 #include "foundation/SingleList.h"
 #include "graphs/windows/IntList.h"
 
@@ -21,6 +22,10 @@ class TSelFreqWin : public QDialog {
 public:
     explicit TSelFreqWin(QWidget* parent = nullptr);
 
+    // Lists the file's distinct frequencies and checks those of `selected` (within one part per
+    // thousand; the others are ignored).
+    void LoadFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file,
+                  const std::vector<float>& selected);
     // Lists the given frequencies (each once), one item each.
     void SetFrequencies(const std::vector<float>& frequencies);
     // Checks the items of the given frequencies (within one part per thousand); others are ignored.

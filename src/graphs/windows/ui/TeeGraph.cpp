@@ -292,11 +292,17 @@ void TTeeGraph::PopupMnu2DPopup() {
     item("mnuZoomPlus")->setChecked(mode == 3);
     item("mnuZoomMinus")->setChecked(mode == 4);
     item("mnuSelection")->setChecked(mode == 2);
-    item("mnuAddGraph")->setEnabled(Host != nullptr);
-    item("mnuRemoveGraph")->setEnabled(Host != nullptr);
-    item("mnuZoomBack")->setEnabled(Zoom2D && Zoom2D->CanZoomBack());
+    for (auto [name, command] : {std::pair{"mnuAddGraph", kChartAddGraph},
+                                 {"mnuRemoveGraph", kChartRemoveGraph},
+                                 {"mnuCopyZSimpWin", kChartCopyZData},
+                                 {"mnuCopyCondecon", kChartCopyEITData},
+                                 {"mnuZoomBack", kChartZoomBack}})
+        item(name)->setEnabled(IsFunctionEnabled(command));
     const bool hasTrace = Traces2D && Traces2D->SelectedTrace();
-    item("mnuHideOCVpoints")->setChecked(hasTrace && Controler2D->Current().Style.HideOCVpts != 0);
+    const bool hideOCV = hasTrace && Controler2D->Current().Style.HideOCVpts != 0;
+    item("mnuHideOCVpoints")->setChecked(hideOCV);
+    item("mnuHideSelectedPts")->setEnabled(IsFunctionEnabled(kChartHideSelectedPoints));
+    item("mnuShowAllPts")->setEnabled(IsFunctionEnabled(kChartShowAllPoints) || hideOCV);
     item("mnuRemoveTrace")->setEnabled(true);
     UpdateCommentItems();
 }

@@ -1,0 +1,258 @@
+// The chart's 2D menu and the file selection window as a user meets them in the main window's graph
+// pane: the menu enables only what can run on the graph, and the file selection window scrolls the
+// variables of a file that has more than its rows and keeps the user's choices of its check boxes.
+#include "AppFixture.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <filesystem>
+
+#include "datafiles/VarIds.h"
+#include "experiments/ui/MainForm.h"
+#include "foundation/UserSettings.h"
+#include "graphs/model/VariableUnits.h"
+#include "graphs/windows/tests/GraphWindowTestSupport.h"
+#include "graphs/windows/ui/ChartTrace.h"
+#include "graphs/windows/ui/ChartTraces.h"
+#include "graphs/windows/ui/GraphWinManager.h"
+#include "graphs/windows/ui/LegendWin.h"
+#include "graphs/windows/ui/SelectionDialogs.h"
+#include "platform/FileChooserService.h"
+#include "platform/Services.h"
+#include "graphs/windows/ui/TeeGraph.h"
+#include "graphs/windows/ui/TeeGraphWin.h"
+
+namespace lu::app::test {
+namespace {
+
+double MenuTestValue(int var, int i) {
+    return var == datafiles::kVarTime_s ? i : 0.1 * i;
+}
+
+class ChartMenusApp : public AppTest {
+protected:
+    // The user settings the window changes are the program's; other tests get them back as they were.
+    void SetUp() override {
+        Saved = foundation::UserSettings();
+        AppTest::SetUp();
+    }
+    void TearDown() override {
+        AppTest::TearDown();
+        foundation::UserSettings() = Saved;
+    }
+    graphs::TTeeGraph* ShowFile(const std::vector<int>& vars) {
+        Start();
+        ShowMainWindow();
+        std::filesystem::create_directories(Tmp.Root() + "data");
+        Tmp.WriteFile("data/m.kxr", graphs::test::DataFileBytes(vars, 20, 6, MenuTestValue));
+        Window = Program->GraphWindows().Window();
+        if (!Window) return nullptr;
+        graphs::TTeeGraph* g = Window->GetGraph(1) ? Window->GetGraph(1) : Window->AddGraph();
+        if (!g || !graphs::test::ShowFileTrace(g, Tmp.Root() + "data/m.kxr", datafiles::kVarTime_s,
+                                               datafiles::kVarEwe_V))
+            return nullptr;
+        return g;
+    }
+    // The 2D menu opened on the graph and closed again: the enabled state of each named item.
+    static std::map<std::string, bool> Enabled(graphs::TTeeGraph* g, const std::vector<std::string>& names) {
+        QMenu* menu = g->PopupMnu2D();
+        menu->popup(g->DataChart2D()->mapToGlobal(QPoint(10, 10)));
+        std::map<std::string, bool> states;
+        for (const std::string& name : names)
+            if (QAction* a = menu->findChild<QAction*>(QString::fromStdString(name)))
+                states[name] = a->isEnabled();
+        menu->close();
+        return states;
+    }
+    graphs::TTeeGraphWin* Window = nullptr;
+    foundation::TUserSettings Saved;
+};
+
+// An item of the 2D menu is enabled only when its command can run: copying impedance data needs an
+// impedance file, hiding needs marked points, showing all needs hidden ones, a fifth graph is refused
+// and the only graph of the window cannot be removed.
+TEST_F(ChartMenusApp, TheTwoDMenuEnablesOnlyWhatCanRun) {
+    graphs::TTeeGraph* g = ShowFile({datafiles::kVarTime_s, datafiles::kVarEwe_V});
+    ASSERT_NE(g, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    const std::vector<std::string> items = {"mnuCopyZSimpWin", "mnuCopyCondecon", "mnuHideSelectedPts",
+                                            "mnuShowAllPts",   "mnuAddGraph",     "mnuRemoveGraph"};
+    using TStates = std::map<std::string, bool>;
+    EXPECT_EQ(Enabled(g, items), (TStates{{"mnuCopyZSimpWin", false},
+                                          {"mnuCopyCondecon", false},
+                                          {"mnuHideSelectedPts", false},
+                                          {"mnuShowAllPts", false},
+                                          {"mnuAddGraph", true},
+                                          {"mnuRemoveGraph", false}}));
+
+    graphs::TChartTrace* t = g->Traces()->SelectedTrace();
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(t->ModelTrace().SelectPointRanges(3, 6, -1, -1, false));
+    EXPECT_TRUE(Enabled(g, items)["mnuHideSelectedPts"]);
+    g->PopupMnu2D()->findChild<QAction*>("mnuHideSelectedPts")->trigger();
+    const TStates hidden = Enabled(g, items);
+    EXPECT_FALSE(hidden.at("mnuHideSelectedPts"));
+    EXPECT_TRUE(hidden.at("mnuShowAllPts"));
+
+    // Four graphs: no fifth one; the second graph can be removed.
+    while (Window->GraphCount() < 4)
+        ASSERT_NE(Window->AddGraph(), nullptr);
+    EXPECT_FALSE(Enabled(g, items)["mnuAddGraph"]);
+    Window->SetActiveGraph(Window->GetGraph(2));
+    EXPECT_TRUE(Enabled(Window->GetGraph(2), items)["mnuRemoveGraph"]);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+}
+
+// A file of twenty variables in the file selection window: its thirteen rows scroll over them, and
+// "keep previous zoom" as the user left it is there again the next time the window opens.
+TEST_F(ChartMenusApp, TheFileSelectionScrollsTheVariablesAndKeepsTheUsersChoices) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::vector<int> twenty = {
+        datafiles::kVarMode, 4, 9, 12, 13, 14, 16, 17, 18, 24, 25, 26, 40, 41, 44, 45, 46, 47, 59, 64, 69};
+    const std::string path = Tmp.Root() + "data/twenty.kxr";
+    Tmp.WriteFile("data/twenty.kxr", graphs::test::DataFileBytes(twenty, 5, 6, MenuTestValue));
+    foundation::UserSettings().HideStateByte = true;
+    foundation::UserSettings().SelectorKeepZoom = false;
+    auto title = [](int id) { return QString::fromStdString(graphs::FileVarTitle(id, nullptr, nullptr)); };
+
+    int shown = LoadDataFileFromMenu(path, [&](graphs::TLegendWin& w) {
+        // The mode variable opens the list and is hidden: twenty rows, the bar reaches the last thirteen.
+        EXPECT_TRUE(w.cHideStateByte->isChecked());
+        EXPECT_FALSE(w.UnitsScrollBar->isHidden());
+        EXPECT_EQ(w.UnitsScrollBar->maximum(), 8);
+        EXPECT_EQ(w.lUnit[0]->text(), title(4));
+        w.UnitsScrollBar->setValue(8);
+        EXPECT_EQ(w.lUnit[0]->text(), title(twenty[8]));
+        EXPECT_EQ(w.lUnit[12]->text(), title(twenty[20]));
+        w.show();
+        Pump(50);
+        w.grab().save(QString::fromStdString(ShotPath("file-selection-scrolled-rows.png")));
+        // Shown again: the mode variable takes the first row and the list one row more.
+        w.cHideStateByte->click();
+        EXPECT_EQ(w.lUnit[0]->text(), title(datafiles::kVarMode));
+        EXPECT_EQ(w.UnitsScrollBar->maximum(), 9);
+        w.ckbKeepPrevZoom->click();
+        w.bCancelClick();
+        return w.result();
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(foundation::UserSettings().SelectorKeepZoom);
+    shown = LoadDataFileFromMenu(path, [&](graphs::TLegendWin& w) {
+        EXPECT_TRUE(w.ckbKeepPrevZoom->isChecked());
+        w.bCancelClick();
+        return w.result();
+    });
+    EXPECT_EQ(shown, 1);
+}
+
+// The open dialog answering with these files while alive.
+class TFilesChooser final : public platform::IFileChooserService {
+public:
+    explicit TFilesChooser(std::vector<std::string> paths)
+        : Paths(std::move(paths)), Previous(platform::PlatformServices().FileChoosers.Get()) {
+        platform::PlatformServices().FileChoosers.Bind(this);
+    }
+    ~TFilesChooser() override { platform::PlatformServices().FileChoosers.Bind(Previous); }
+    std::optional<std::string> ChooseOpenFile(const platform::TOpenFileRequest&) override {
+        return Paths.front();
+    }
+    platform::TOpenFilesAnswer ChooseOpenFiles(const platform::TOpenFileRequest&) override {
+        return {Paths, 1};
+    }
+
+private:
+    std::vector<std::string> Paths;
+    platform::IFileChooserService* Previous;
+};
+
+// Three frequencies measured twice; the second file has the second one 0.05 % away and a fourth one.
+double FrequencyValue(int var, int i) {
+    if (var == datafiles::kVarFreq_Hz)
+        return std::vector<double>{1000, 100, 10, 1000, 100, 10}[static_cast<size_t>(i)];
+    return var == datafiles::kVarTime_s ? i : 1.0 + i;
+}
+double OtherFrequencyValue(int var, int i) {
+    if (var == datafiles::kVarFreq_Hz)
+        return std::vector<double>{1000, 100.05, 10, 1}[static_cast<size_t>(i)];
+    return var == datafiles::kVarTime_s ? i : 1.0 + i;
+}
+
+// "Frequencies" of the file selection window: the frequencies of the current impedance file are listed
+// once each, the chosen ones are kept for the file and, with "Same selection for all files", chosen
+// alike in the other file where it has them.
+TEST_F(ChartMenusApp, TheFrequenciesOfAnImpedanceFileAreChosenAndSpread) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const std::vector<int> vars = {datafiles::kVarTime_s, datafiles::kVarFreq_Hz, datafiles::kVarReZ_Ohm,
+                                   datafiles::kVarMinusImZ_Ohm};
+    Tmp.WriteFile("data/z1.kxr", graphs::test::DataFileBytes(vars, 6, 6, FrequencyValue));
+    Tmp.WriteFile("data/z2.kxr", graphs::test::DataFileBytes(vars, 4, 6, OtherFrequencyValue));
+    TFilesChooser chooser({Tmp.Root() + "data/z1.kxr", Tmp.Root() + "data/z2.kxr"});
+    graphs::TTeeGraphWinManager& manager = graphs::GraphWinManager();
+    bool answered = false;
+    manager.ShowLegendModal = [&](graphs::TLegendWin& w) {
+        EXPECT_EQ(w.Model.Count(), 2);
+        w.SelectFile(1);
+        QStringList listed;
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<graphs::TSelFreqWin*>(QApplication::activeModalWidget());
+            if (!d) return;
+            for (int i = 0; i < d->cbFrequencies->count(); ++i)
+                listed << d->cbFrequencies->item(i)->text();
+            d->cbFrequencies->item(0)->setCheckState(Qt::Checked);
+            d->cbFrequencies->item(1)->setCheckState(Qt::Checked);
+            d->bOK->click();
+        });
+        w.bFreqList->click();
+        EXPECT_EQ(listed.size(), 3) << listed.join(" | ").toStdString();
+        EXPECT_EQ(w.Model.Slot(1).FreqSel, (std::vector<float>{1000, 100}));
+        EXPECT_EQ(w.Model.Slot(2).FreqSel, (std::vector<float>{1000, 100}));
+        answered = true;
+        w.bCancelClick();
+        return w.result();
+    };
+    QAction* load = Program->MainForm().findChild<QAction*>("mnuLoadDataFile");
+    ASSERT_NE(load, nullptr);
+    load->trigger();
+    manager.ShowLegendModal = nullptr;
+    EXPECT_TRUE(answered);
+}
+
+// "Stack" of the file selection window: the elements the stack file records are listed, and the
+// potentials of the chosen ones go on Y1.
+TEST_F(ChartMenusApp, TheStackElementsChosenPutTheirPotentialsOnY1) {
+    Start();
+    ShowMainWindow();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    const int e1 = datafiles::kVarStackE1_V;
+    Tmp.WriteFile("data/stack.kxr", graphs::test::DataFileBytes({datafiles::kVarTime_s, e1, e1 + 1, e1 + 3},
+                                                                5, 6, MenuTestValue));
+    QStringList listed;
+    const int shown = LoadDataFileFromMenu(Tmp.Root() + "data/stack.kxr", [&](graphs::TLegendWin& w) {
+        QTimer::singleShot(0, [&] {
+            auto* d = dynamic_cast<graphs::TSelStackEltsWin*>(QApplication::activeModalWidget());
+            if (!d) return;
+            for (int i = 0; i < d->clStackElts->count(); ++i) {
+                listed << d->clStackElts->item(i)->text();
+                d->clStackElts->item(i)->setCheckState(i == 1 ? Qt::Unchecked : Qt::Checked);
+            }
+            d->bOK->click();
+        });
+        w.bStack->click();
+        EXPECT_EQ(w.Model.Slot(1).Y1Sel.Values(), (std::vector<int32_t>{e1, e1 + 3}));
+        w.bCancelClick();
+        return w.result();
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(listed, (QStringList{"1", "2", "4"}));
+}
+
+} // namespace
+} // namespace lu::app::test
