@@ -125,29 +125,29 @@ bool TExperiment::IsExperimentValid(std::string& reason, bool& recording) {
         if (FTechniques->GetItem(0)->GetTechID() == techid::LOOP)
             return refuse("technique #0 cannot be a LOOP");
 
+        // Whether the loop's "goto Ne", the 1-based number of the technique to go back to, names a technique
+        // of that id; taken wide so that no stored value can overflow the step back.
+        const auto loopTargetIs = [&](const TTechnique& loop, int32_t techID) {
+            const int64_t target = static_cast<int64_t>(ParamInt(loop, 0)) - 1;
+            return target >= 0 && target <= INT32_MAX && IsValidTechIndex(static_cast<int32_t>(target)) &&
+                   FTechniques->GetItem(static_cast<int32_t>(target))->GetTechID() == techID;
+        };
         const auto& rec = FSettings->RecordOptions;
         for (int32_t i = 0; i < count; ++i) {
             TTechnique* t = FTechniques->GetItem(i);
             const int32_t id = t->GetTechID();
             const int32_t code = t->GetExpCode();
             if (id == techid::MIR && i + 1 < count &&
-                FTechniques->GetItem(i + 1)->GetTechID() == techid::LOOP) {
-                const int32_t target = ParamInt(*FTechniques->GetItem(i + 1), 0);
-                if (IsValidTechIndex(target) && FTechniques->GetItem(target)->GetTechID() == techid::MIR)
-                    return refuse("cannot link LOOP technique to MIR");
-            }
+                FTechniques->GetItem(i + 1)->GetTechID() == techid::LOOP &&
+                loopTargetIs(*FTechniques->GetItem(i + 1), techid::MIR))
+                return refuse("cannot link LOOP technique to MIR");
             if ((code == expcode::MIR || code == expcode::PZIR || code == expcode::GZIR) &&
                 t->IsHardCompModeSelected())
                 for (int32_t k = i + 1; k < count; ++k)
                     if (FTechniques->GetItem(k)->IsIRangeAutoSelected())
                         return refuse("IRange auto not allowed with hardware compensation");
-            if (id == techid::LOOP) {
-                // "goto Ne" is 1-based; taken wide so that no stored value can overflow the step back.
-                const int64_t target = static_cast<int64_t>(ParamInt(*t, 0)) - 1;
-                if (target >= 0 && target <= INT32_MAX && IsValidTechIndex(static_cast<int32_t>(target)) &&
-                    FTechniques->GetItem(static_cast<int32_t>(target))->GetTechID() == techid::LOOP)
-                    return refuse("cannot link LOOP techniques together");
-            }
+            if (id == techid::LOOP && loopTargetIs(*t, techid::LOOP))
+                return refuse("cannot link LOOP techniques together");
             if (IsRecordingCode(code)) recording = true;
             if (gen4 && IsEISCode(code)) {
                 if (FSettings->IsCEToGroundConnection())

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <QComboBox>
+#include <QAction>
+#include <QDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -28,6 +31,8 @@
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "instruments/ui/DeviceSelectionForm.h"
+#include "foundation/OptionsFile.h"
 #include "foundation/ui/NumEdit.h"
 #include "graphs/windows/ui/ChartTraces.h"
 #include "graphs/windows/ui/TeeGraph.h"
@@ -237,6 +242,49 @@ TEST_F(MainRoad, ACvRecordingFasterThanItsTimeBaseIsRefusedAtRun) {
     Experiment().CloseConnection();
 }
 
+// A loop that sends the run back to a manual IR determination is refused at Run; one that goes back to
+// the technique before it runs.
+TEST_F(MainRoad, ALoopBackToTheIrDeterminationIsRefusedAtRun) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    constexpr int32_t kMir = 140, kLoop = 150;
+    AddTechniques({kOcv, kMir, kLoop});
+    ASSERT_FALSE(HasFatalFailure());
+    TBrowser& browser = *form.Browser();
+    std::filesystem::create_directories(Tmp.Root() + "data");
+    for (const int gotoNe : {2, 1}) { // 1-based: the MIR, then the OCV
+        experiments::TBrowserSelection selection;
+        std::string reason;
+        ASSERT_TRUE(browser.GetCurSelection(selection, reason) && selection.TechsNode) << reason;
+        ASSERT_EQ(selection.TechsNode->childCount(), 3);
+        browser.Tree()->setCurrentItem(selection.TechsNode->child(2)); // the loop
+        Pump(20);
+        auto* target = InShownForm<foundation::TNumEdit>("ne_TechNumber");
+        ASSERT_NE(target, nullptr);
+        target->SetValue(gotoNe);
+        Boxes.Clear();
+        TOneSaveAnswer save(Tmp.Root() + "data/loop.kxr");
+        Find<QPushButton>(&form, "sbtnRun")->click();
+        if (gotoNe == 2) {
+            EXPECT_EQ(Boxes.Texts(),
+                      std::vector<std::string>{"Cannot run experiment: cannot link LOOP technique to MIR !"});
+            EXPECT_FALSE(Experiment().IsRunning());
+        } else {
+            const auto texts = Boxes.Texts();
+            EXPECT_TRUE(std::none_of(texts.begin(), texts.end(), [](const std::string& t) {
+                return t.find("cannot link LOOP") != std::string::npos;
+            })) << ::testing::PrintToString(texts);
+        }
+    }
+    Boxes.AllowUnscripted();
+    if (Experiment().IsRunning()) Find<QPushButton>(&form, "sbtnStop")->click();
+    PumpUntil([&] { return !Experiment().IsRunning(); }, 60000);
+    Experiment().CloseConnection();
+}
+
 TEST_F(MainRoad, AnOverflowOnTheInstrumentReachesTheUser) {
     Start();
     TfMainForm& form = ShowMainWindow();
@@ -289,6 +337,87 @@ TEST_F(MainRoad, ASaveFailureDuringARunIsToldAndTheOtherChannelGoesOn) {
         if (t.find("Cannot save data") != std::string::npos) ++told;
     EXPECT_GE(told, 1) << ::testing::PrintToString(texts);
     e.CloseConnection();
+}
+
+// Two experiments of the advanced browser, on channels 1 and 2: Run asks which take part in
+// "Experiment Synchronization". Two rows of one file-name prefix are refused (the run does not start);
+// ticked rows run together, each file named by its prefix in the chosen folder.
+TEST_F(MainRoad, TwoExperimentsRunTogetherUnderTheirFilePrefixes) {
+    ASSERT_EQ(lu::test::SimCtl().SetClockSpeed(2000.0), 0);
+    Start();
+    TfMainForm& form = ShowMainWindow();
+    foundation::GetIniOptions()->Browser = true;
+    form.EnableBrowser(true);
+    Connect({1});
+    ASSERT_FALSE(HasFatalFailure());
+    TBrowser& browser = *form.Browser();
+    QAction* add = nullptr;
+    for (QAction* a : form.findChildren<QAction*>())
+        if (a->text() == QStringLiteral("Add Experiment...")) add = a;
+    ASSERT_NE(add, nullptr);
+    add->trigger();
+    Pump(50);
+    ASSERT_EQ(browser.Experiments().Count(), 2);
+    browser.ForceSelection(2);
+    auto* channels = Find<QListWidget>(browser.DeviceSelPane(), "lstChannels");
+    ASSERT_GT(channels->count(), 1);
+    for (int i = 0; i < channels->count(); ++i)
+        channels->item(i)->setCheckState(i == 1 ? Qt::Checked : Qt::Unchecked);
+    for (int i = 0; i < 2; ++i) { // an OCV in each
+        browser.SetCurExperiment(i);
+        AddTechniques({kOcv});
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_EQ(browser.Experiments().GetItem(i)->Techniques().Count(), 1) << i;
+    }
+    browser.ForceSelection(1);
+    ASSERT_TRUE(PumpUntil([&] { return Find<QPushButton>(&form, "sbtnRun")->isEnabled(); }, 5000));
+    const std::string folder = Tmp.Root() + "sync";
+    std::filesystem::create_directories(folder);
+
+    // Answers the dialog that Run opens: the prefixes, the folder, every row ticked, then "Run".
+    const auto runWith = [&](const QString& first, const QString& second) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Experiment Synchronization"));
+            auto* rows = Find<QTreeWidget>(dialog, "ListView1");
+            auto* run = Find<QPushButton>(dialog, "btnOK");
+            ASSERT_EQ(rows->topLevelItemCount(), 2);
+            EXPECT_FALSE(run->isEnabled()) << "nothing ticked yet";
+            Find<QLineEdit>(dialog, "edDir")->setText(QString::fromStdString(folder));
+            rows->topLevelItem(0)->setText(1, first);
+            rows->topLevelItem(1)->setText(1, second);
+            for (int i = 0; i < 2; ++i)
+                rows->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            EXPECT_TRUE(run->isEnabled());
+            answered = true;
+            run->click();
+        });
+        Find<QPushButton>(&form, "sbtnRun")->click();
+        EXPECT_TRUE(answered);
+    };
+    runWith(QStringLiteral("same"), QStringLiteral("same"));
+    EXPECT_EQ(Boxes.Texts(), std::vector<std::string>{"Several Files are the same name !"});
+    Boxes.Clear();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(browser.Experiments().GetItem(i)->IsRunning());
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+    runWith(QStringLiteral("left"), QStringLiteral("right"));
+    for (int i = 0; i < 2; ++i) {
+        TExperiment& e = *browser.Experiments().GetItem(i);
+        ASSERT_TRUE(PumpUntil([&] { return !e.IsRunning(); }, 60000)) << i;
+        const std::vector<std::string> files = e.GetFilesName();
+        ASSERT_EQ(files.size(), 1u) << ::testing::PrintToString(Boxes.Texts());
+        const std::string name = std::filesystem::path(files.front()).filename().string();
+        EXPECT_EQ(name.rfind(i == 0 ? "left" : "right", 0), 0u) << name;
+        EXPECT_EQ(std::filesystem::path(files.front()).parent_path(), std::filesystem::path(folder));
+        EXPECT_TRUE(std::filesystem::exists(files.front()));
+    }
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    for (int i = 0; i < 2; ++i)
+        browser.Experiments().GetItem(i)->CloseConnection();
 }
 
 TEST_F(MainRoad, ADataFileGivenOnTheCommandLineOpensInAGraphWindow) {

@@ -33,6 +33,7 @@
 #include "experiments/ui/GraphServices.h"
 #include "experiments/ui/MainForm.h"
 #include "experiments/ui/TechniqueSelectionFrame.h"
+#include "graphs/model/GraphRepresentation.h"
 #include "graphs/model/GraphSetupList.h"
 #include "graphs/windows/tests/GraphWindowTestSupport.h"
 #include "graphs/windows/ui/ChartAxisTicker.h"
@@ -192,6 +193,39 @@ TEST_F(NewUserApp, BottomLabelsLeaveRoomForThemselvesAfterTheChartNarrows) {
         }
     }
     window->grab().save(QString::fromStdString(ShotPath("app-graph-narrow-labels.png")));
+}
+
+// "Separate traces" ticked for Bode Impedance (as the representations editor stores it): picking the
+// representation in the graph window puts the phase on a second graph of the window, the modulus on
+// the first.
+TEST_F(NewUserApp, ARepresentationWithSeparateTracesFillsASecondGraph) {
+    constexpr int kFreq = 32, kPhase = 35, kModZ = 36;
+    graphs::TTeeGraphWin* window =
+        ShowFile("bode.kxr", kFreq, kModZ, [](int v, int i) { return v == kFreq ? 1e5 / (i + 1) : 10.0 + i; },
+                 20, {kNuTime, kFreq, kPhase, kModZ});
+    ASSERT_NE(window, nullptr);
+    int bode = -1;
+    ASSERT_TRUE(graphs::StandardRepresentations().FindByName("Bode Impedance", bode));
+    graphs::TGraphRepresentation r = graphs::StandardRepresentations().GetRepresentation(bode);
+    r.SeparateTraces = 1;
+    graphs::StandardRepresentations().Replace(bode, r);
+    window->FillRepresentationList();
+    QComboBox* box = Find<QComboBox>(window, "cmboRepresentation");
+    const int item = box->findText(QStringLiteral("Bode Impedance"));
+    ASSERT_GE(item, 0);
+    box->setCurrentIndex(item);
+    emit box->activated(item);
+    Pump(100);
+    ASSERT_EQ(window->GraphCount(), 2);
+    graphs::TTeeGraph* first = window->GetGraph(1);
+    graphs::TTeeGraph* second = window->GetGraph(2);
+    ASSERT_EQ(first->TraceCount(), 1);
+    EXPECT_EQ(first->Traces()->At(0)->GetInfo().YVar, kModZ);
+    ASSERT_EQ(second->TraceCount(), 1);
+    EXPECT_EQ(second->Traces()->At(0)->GetInfo().YVar, kPhase);
+    EXPECT_EQ(second->Traces()->At(0)->PointCount(), 20);
+    EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
+    window->grab().save(QString::fromStdString(ShotPath("app-graph-separate-traces.png")));
 }
 
 // A recorded impedance spectrum drawn as -Im(Z) against Re(Z): every point inside the axes and one

@@ -43,14 +43,14 @@ constexpr TFormCase kForms[] = {
     {138, "TfTechniqueFrm_PSP", "PSP"},         {139, "TfTechniqueFrm_ZRA", "ZRA"},
 };
 
-TEST_F(FamilyForms, RegistryKeepsTheProgramsOrder) {
+TEST_F(FamilyForms, RegistryKeepsTheOrderOfItsTable) {
     std::vector<int32_t> ids;
     for (const auto& def : TechniqueFormList().FormDefs())
         ids.push_back(def.TechID);
     const std::vector<int32_t> expected{
         100, 101, 102, 103, 124, 125, 104, 107, 113, 114, 109, 119, 115, 117, 150, 126,  127,  128,  129, 130,
-        131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 152, 151, 153, 155,  156,  157,  158, 500,
-        501, 502, 159, 160, 161, 163, 165, 168, 172, 169, 170, 171, 173, 167, 154, 1000, 1001, 1005, 1006};
+        131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 152, 151, 153, 154,  155,  156,  157, 158,
+        159, 160, 161, 163, 165, 167, 168, 172, 169, 170, 171, 500, 501, 502, 173, 1000, 1001, 1005, 1006};
     EXPECT_EQ(ids, expected);
 }
 

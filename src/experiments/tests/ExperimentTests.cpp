@@ -213,6 +213,7 @@ TEST_F(Experiments, ValidationOfTheTechniqueSequence) {
         std::vector<std::pair<int32_t, int32_t>> Techniques; // (tech id, exp code); factory when code 0
         int32_t Channel;
         std::string Reason; // empty: valid
+        int32_t GotoNe = 0; // of every LOOP after the first technique (1-based)
     };
     const std::vector<TCase> cases = {
         {"TO alone", {{151, 89}}, 1, ""},
@@ -232,6 +233,13 @@ TEST_F(Experiments, ValidationOfTheTechniqueSequence) {
         {"MUX without electrode", {{100, 0}, {154, 94}, {160, 109}}, 5, "no electrode selected"},
         {"stack and standard", {{100, 0}, {115, 66}}, 1, "cannot mix stack and standard techniques"},
         {"stack without master", {{115, 66}}, 1, "no master channel defined"},
+        {"LOOP back to MIR", {{100, 0}, {140, 0}, {150, 0}}, 1, "cannot link LOOP technique to MIR", 2},
+        {"LOOP back before MIR", {{100, 0}, {140, 0}, {150, 0}}, 1, "", 1},
+        {"LOOP back to LOOP",
+         {{100, 0}, {150, 0}, {101, 0}, {150, 0}},
+         1,
+         "cannot link LOOP techniques together",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -245,8 +253,11 @@ TEST_F(Experiments, ValidationOfTheTechniqueSequence) {
             else
                 Add(*e, Bare(id, code, e->Capabilities()));
         }
-        if (c.Techniques.size() == 2 && c.Techniques[1].first == 150)
-            e->Techniques().GetItem(1)->FileParams->SetValue(0, catalogue::TVariant(int32_t(0)));
+        for (size_t i = 1; i < c.Techniques.size(); ++i)
+            if (c.Techniques[i].first == 150)
+                e->Techniques()
+                    .GetItem(static_cast<int32_t>(i))
+                    ->FileParams->SetValue(0, catalogue::TVariant(c.GotoNe));
         std::string reason;
         bool recording = false;
         EXPECT_EQ(e->IsExperimentValid(reason, recording), c.Reason.empty());

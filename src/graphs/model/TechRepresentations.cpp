@@ -223,6 +223,9 @@ void InitialiseTechRepresentations() {
     gIndexes.ModZVsT = IndexOf("|Z| vs. t");
     gIndexes.MottSchottky = IndexOf("Mott-Schottky");
     gIndexes.NyquistAdmittance = IndexOf("Nyquist Admittance");
+    gIndexes.EStackSlaveVsT = IndexOf("E stack slave vs. t");
+    gIndexes.NyquistStackSlave = IndexOf("Nyquist stack slave");
+    gIndexes.BodeStackSlave = IndexOf("Bode stack slave");
     BuildTechniqueGroups(TechRepresentations());
     ExpRepresentations().Clear();
 }

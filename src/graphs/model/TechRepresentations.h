@@ -15,7 +15,17 @@ namespace lu::graphs {
 // Indexes of the standard representations the other parts look for; -1 until start-up.
 struct TStandardRepresentationIndexes {
     int EweVsT = -1, IVsT = -1, IVsEwe = -1, IDeltaVsEstep = -1, LogIVsEwe = -1, RpVsT = -1,
-        BodeImpedance = -1, NyquistImpedance = -1, ModZVsT = -1, MottSchottky = -1, NyquistAdmittance = -1;
+        BodeImpedance = -1, NyquistImpedance = -1, ModZVsT = -1, MottSchottky = -1, NyquistAdmittance = -1,
+        EStackSlaveVsT = -1, NyquistStackSlave = -1, BodeStackSlave = -1;
+    // One trace per selected frequency.
+    bool IsFrequencyKind(int index) const {
+        return index >= 0 && (index == ModZVsT || index == MottSchottky);
+    }
+    // One trace per stack element the file holds.
+    bool IsStackKind(int index) const {
+        return index >= 0 &&
+               (index == EStackSlaveVsT || index == NyquistStackSlave || index == BodeStackSlave);
+    }
 };
 const TStandardRepresentationIndexes& StandardIndexes();
 

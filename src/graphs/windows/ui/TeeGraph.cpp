@@ -451,6 +451,21 @@ bool ChooseFrequencies(const std::vector<float>& offered, std::vector<float>& ch
     return true;
 }
 
+// The representation of the second graph: the Y2 axis of `r` on its Y1 axis, no Y2.
+TGraphRepresentation Y2AsY1(const TGraphRepresentation& r) {
+    TGraphRepresentation second = r;
+    second.Y1Var = r.Y2Var;
+    second.Y1VarList = r.Y2VarList;
+    second.Y1Process = r.Y2Process;
+    second.Y1Formula = r.Y2Formula;
+    second.Y2Var = 0;
+    second.Y2VarList.fill(0);
+    second.Y2Process = 0;
+    second.Y2Formula.clear();
+    second.SeparateTraces = 0;
+    return second;
+}
+
 bool AxisVarMatches(int var, int foundVar, int axisVar, const TAxisVarList& list) {
     if (var == 0) return false;
     if (var == foundVar || var == axisVar) return true;
@@ -561,7 +576,7 @@ void TTeeGraph::FillPlotMenu(QMenu* menu) {
 }
 
 bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager& manager, bool openSelector,
-                                    bool /*singleGraph*/, bool showErrors) {
+                                    bool singleGraph, bool showErrors) {
     const bool standard = &manager == &StandardRepresentations();
     RepresentationIndex = standard ? index : -1;
     if (standard && openSelector && manager.IsValidIndex(index) &&
@@ -606,36 +621,96 @@ bool TTeeGraph::ApplyRepresentation(int index, const TGraphRepresentationManager
             files.push_back(std::move(copy));
         }
         if (files.empty()) throw std::runtime_error("Invalid representation");
-        std::vector<float> chosen;
+
+        // The Y2 curves go to a second graph of the window (the one after this graph, added when there
+        // is none) when the representation separates them and the window has room for it.
+        TTeeGraph* second = hasY2 && r.SeparateTraces != 0 && !singleGraph ? SecondGraphOfWindow() : nullptr;
+        const TGraphRepresentation r2 = second ? Y2AsY1(r) : TGraphRepresentation{};
+        if (second) {
+            TGraphSetup setup;
+            Controler2D->GetSetup(setup);
+            second->Controler()->ApplySetup(setup, true);
+        }
+        ApplyGraphTypeOf(r);
+        if (second) second->ApplyGraphTypeOf(r2);
+
         const auto& known = StandardIndexes();
-        if (index == known.ModZVsT || index == known.MottSchottky) {
+        std::vector<float> chosen;
+        if (known.IsFrequencyKind(index)) {
             std::vector<std::vector<float>> lists;
             for (const TFileCopy& f : files)
                 lists.push_back(FileFrequencies(f.Vars, f.File));
             const std::vector<float> common = CommonFrequencies(lists);
             if (!common.empty() && !ChooseFrequencies(common, chosen)) chosen.clear();
         }
-        ClearTraces(false);
-        ApplyGraphTypeOf(r);
-        Controler2D->ApplyRepresentation(r);
-        for (const TFileCopy& f : files) {
-            const auto x = static_cast<int16_t>(f.X), y1 = static_cast<int16_t>(f.Y1),
-                       y2 = static_cast<int16_t>(f.Y2);
-            if (!chosen.empty()) {
+        // A trace the graph refuses (it is full) costs a beep and the rebuild goes on.
+        const auto add = [showErrors](TTeeGraph* graph, const TFileCopy& f, int x, int y, uint8_t y2Axis,
+                                      float frequency) {
+            if (!graph->AddTrace(
+                    f.Vars, f.File,
+                    ParamsFor(static_cast<int16_t>(x), static_cast<int16_t>(y), y2Axis, frequency), true,
+                    showErrors) &&
+                graph->TraceCount() >= kMaxTraces)
+                platform::MessageBoxes().Beep(platform::EBeepKind::Default);
+        };
+        // The Y2 curve of a file: on the second graph's Y1 axis, else on this graph's Y2 axis.
+        const auto addY2 = [&](const TFileCopy& f, int x, int y2) {
+            if (second)
+                add(second, f, x, y2, 0, 0);
+            else
+                add(this, f, x, y2, 1, 0);
+        };
+        if (!chosen.empty()) {
+            ClearTraces(false);
+            Controler2D->ApplyRepresentation(r);
+            for (const TFileCopy& f : files)
                 for (float freq : chosen)
-                    AddTrace(f.Vars, f.File, ParamsFor(x, y1, 0, freq), true, showErrors);
-                continue;
+                    add(this, f, f.X, f.Y1, 0, freq);
+        } else {
+            ClearTraces(false);
+            if (second) second->ClearTraces(false);
+            Controler2D->ApplyRepresentation(r);
+            if (second) second->Controler()->ApplyRepresentation(r2);
+            for (const TFileCopy& f : files) {
+                if (!known.IsStackKind(index)) {
+                    add(this, f, f.X, f.Y1, 0, 0);
+                    if (hasY2) addY2(f, f.X, f.Y2);
+                    continue;
+                }
+                // One trace per element the file stores (no equivalent stands for an element's variable);
+                // the elements it lacks are passed over.
+                const auto stored = [&f](int id, int& found) {
+                    return id != 0 &&
+                           datafiles::FindAvailableVar(id, f.Vars, f.File, found, true, true, false);
+                };
+                for (size_t k = 0; k < r.XVarList.size(); ++k) {
+                    int x = 0, y1 = 0, y2 = 0;
+                    const int y2k = r.Y2VarList[k];
+                    if (!stored(r.XVarList[k], x) || !stored(r.Y1VarList[k], y1) ||
+                        (y2k != 0 && !stored(y2k, y2)))
+                        continue;
+                    add(this, f, x, y1, 0, 0);
+                    if (y2k != 0) addY2(f, x, y2);
+                }
             }
-            AddTrace(f.Vars, f.File, ParamsFor(x, y1, 0, 0), true, showErrors);
-            if (hasY2) AddTrace(f.Vars, f.File, ParamsFor(x, y2, 1, 0), true, showErrors);
+            if (second) second->Controler()->AutoScale(1);
         }
         Controler2D->AutoScale(1);
         Controler2D->SetXExtended(false);
+        if (second && Host) Host->SetActiveGraph(this);
         return true;
     } catch (const std::exception& e) {
         if (showErrors) foundation::ReportMessageDefault(std::string(e.what()) + " !", true);
         return false;
     }
+}
+
+TTeeGraph* TTeeGraph::SecondGraphOfWindow() {
+    if (!Host || Host->GraphCount() > kMaxGraphs - 1) return nullptr;
+    const int slot = Host->GraphIndex(this) + 1;
+    if (slot < 1) return nullptr;
+    if (TTeeGraph* next = Host->GetGraph(slot + 1)) return next;
+    return Host->AddGraph();
 }
 
 void TTeeGraph::ApplyGraphTypeOf(const TGraphRepresentation& r) {

@@ -64,6 +64,9 @@ class TGraphAnalysisTarget;
 
 // What a graph asks of the graph window that docks it. Every call has a neutral default so that a
 // graph works alone (tests, tools that build a graph of their own).
+// The most graphs a graph window holds.
+constexpr int kMaxGraphs = 4;
+
 class IGraphWindowHost {
 public:
     virtual ~IGraphWindowHost() = default;
@@ -91,6 +94,8 @@ public:
     // Whether the window's top-level form is the active window.
     virtual bool IsInActiveForm() const { return false; }
     virtual int GraphCount() const { return 0; }
+    // The graph in this slot (1-based), nullptr when the slot is empty.
+    virtual TTeeGraph* GetGraph(int /*slot*/) const { return nullptr; }
     virtual int ActiveGraphSlot() const { return -1; }
     virtual void CycleLoopChanged(TChartTrace*) {}
     // The window's mouse mode for all its graphs (the chart's mode items).
@@ -385,6 +390,9 @@ private:
     bool RepresentationTest(const TGraphRepresentation& r, bool& current) const;
     // The graph type a representation names, applied with the graph's data kept.
     void ApplyGraphTypeOf(const TGraphRepresentation& r);
+    // The graph after this one in its window, added when there is none; nullptr when the window holds
+    // its largest number of graphs or this graph has no window.
+    TTeeGraph* SecondGraphOfWindow();
 
     IGraphWindowHost* Host = nullptr;
     QCustomPlot* Chart2D = nullptr;

@@ -38,8 +38,6 @@ namespace lu::graphs {
 
 namespace {
 
-constexpr int kMaxGraphs = 4;
-
 bool Closing() {
     return foundation::AppClosing.load() || QApplication::closingDown();
 }

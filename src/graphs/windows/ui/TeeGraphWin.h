@@ -38,7 +38,7 @@ public:
     ~TTeeGraphWin() override;
 
     // ---- graph slots (1..4) ----
-    TTeeGraph* GetGraph(int slot) const;
+    TTeeGraph* GetGraph(int slot) const override;
     int GraphSlot(const TTeeGraph* graph) const; // 1..4, -1 when not ours
     int GraphCount() const override;
     TTeeGraph* GetActiveGraph() const { return GetGraph(ActiveIndex); }
