@@ -180,10 +180,7 @@ void TOnlineCheckWindows::ShowUpdateWindow(const TUpdateInfo& info, bool always,
 }
 
 void TOnlineCheckWindows::OpenNewsletterWindow() {
-    if (!Window) {
-        Window = new TfNewsLetter;
-        QObject::connect(Window, &QObject::destroyed, [this] { Window = nullptr; });
-    }
+    if (!Window) Window = new TfNewsLetter;
     Window->show();
     Window->raise();
 }
