@@ -39,10 +39,11 @@ constexpr int kMillion = 1'000'000;
 struct TChartBench {
     QCustomPlot Chart;
     TChartTrace* Trace = nullptr;
+    TTrace Model{nullptr}; // a trace of no list: it draws its rebuilds itself
     std::unique_ptr<TChartTrace> Owned;
     explicit TChartBench(int64_t points) {
         Chart.resize(800, 600);
-        Owned = std::make_unique<TChartTrace>(&Chart);
+        Owned = std::make_unique<TChartTrace>(&Chart, Model);
         Trace = Owned.get();
         TTraceLineStyle style;
         style.DrawLines = 1;

@@ -110,4 +110,30 @@ TEST_F(ChartSelectionApp, ChoosingAnotherTraceDropsTheCursorsAndFollowsItsCycles
     EXPECT_TRUE(Boxes.Texts().empty()) << ::testing::PrintToString(Boxes.Texts());
 }
 
+// Remove Trace on the chosen trace, which carries the cursors: the trace left is chosen, the cursors
+// go with the trace they were on, and the "Show :" controls follow the trace left. The chart draws
+// what its traces list holds.
+TEST_F(ChartSelectionApp, RemovingTheChosenTraceChoosesTheFirstLeft) {
+    graphs::TTeeGraph* g = ShowTwoFiles();
+    ASSERT_NE(g, nullptr) << ::testing::PrintToString(Boxes.Texts());
+    graphs::TTracesList* list = g->TracesList();
+    ASSERT_EQ(list->Count(), 2);
+    ASSERT_EQ(list->GetTrace(1), &B->ModelTrace());
+    QCPAbstractPlottable* removedPlot = B->Plottable();
+    ASSERT_TRUE(g->SelectChartTrace(B));
+    ASSERT_FALSE(Window->chkCycleLoopSelection->isEnabled()) << "b.kxr has no cycles";
+    PlaceCursors(g, B);
+    Boxes.Answer({platform::IDOK});
+    g->mnuRemoveTraceClick();
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(g->Traces()->SelectedTrace(), A);
+    EXPECT_EQ(list->GetSelectedTrace(), &A->ModelTrace());
+    EXPECT_FALSE(g->CursorsActive());
+    EXPECT_TRUE(Window->chkCycleLoopSelection->isEnabled()) << "a.kxr has two cycles";
+    EXPECT_FALSE(g->DataChart2D()->hasPlottable(removedPlot)) << "the chart drew the trace removed";
+    EXPECT_TRUE(g->DataChart2D()->hasPlottable(A->Plottable()));
+    ASSERT_EQ(Boxes.Texts().size(), 1u);
+    EXPECT_EQ(Boxes.Texts()[0], "Remove b.kxr Ewe vs. time trace ?");
+}
+
 } // namespace lu::app::test

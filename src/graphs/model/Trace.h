@@ -121,6 +121,16 @@ public:
     virtual bool IsClosing() const { return Closing; }
     // The selected trace was rebuilt: the window refreshes its cycle and loop controls.
     virtual void TraceSelectionChanged(TTrace&) {}
+    // The list made a trace, or is about to free one: the chart makes or drops what draws it.
+    virtual void TraceAdded(TTrace&) {}
+    virtual void TraceRemoving(TTrace&) {}
+    // The list selected the trace (wasSelected: it was the selected one already): the chart follows it
+    // with its cycle and loop controls and, for another trace, drops the cursors and tools.
+    virtual void TraceSelected(TTrace&, bool /*wasSelected*/) {}
+    // A rebuild of the trace starts, or has ended having changed its points: all of them (whole) or
+    // only the ones after those it had.
+    virtual void TraceRebuilding(TTrace&) {}
+    virtual void TraceRebuilt(TTrace&, bool /*whole*/) {}
     TGraphSetup Setup;
     TAxisRange Bottom, Left, Right;
     bool XExtended = false; // the live display has widened the time axis

@@ -76,6 +76,8 @@ public:
         : T(trace), ForceFull(forceFull), Frequencies(frequencies), Slices(slices) {}
 
     bool Run();
+    // The points were read anew from the first (or the series emptied), not only appended to.
+    bool Whole() const { return RebuildAll || Emptied; }
 
 private:
     enum class EFreshHeaders { Unreadable, NoPoint, Read };
@@ -114,6 +116,7 @@ private:
     bool Grown = false;
     bool Full = false; // not a file that only grew: the series are rebuilt from nothing
     bool RebuildAll = false;
+    bool Emptied = false;
     int32_t Start = 0; // the points to read
     int32_t Last = -1;
     TAxisStyle Xs, Ys;
@@ -184,6 +187,7 @@ bool TTraceRebuilder::Run() {
     case EFreshHeaders::Unreadable:
         return false;
     case EFreshHeaders::NoPoint:
+        Emptied = true;
         T.ClearSeries(true, true);
         return true;
     case EFreshHeaders::Read:
@@ -740,11 +744,16 @@ bool TTrace::Rebuild(bool forceFull, const std::vector<float>* frequencies,
     // A 2D trace showing one slice keeps showing it.
     const std::vector<double> shownSlice{SliceValue};
     if (!sliceValues && !ThreeD && SliceVar != 0) sliceValues = &shownSlice;
+    if (Host) Host->TraceRebuilding(*this);
+    bool whole = true;
     const bool ok = foundation::Guarded("TTrace", "Rebuild", {}, false, [&] {
         TTraceRebuilder rebuilder(*this, forceFull, frequencies, sliceValues);
-        return rebuilder.Run();
+        const bool done = rebuilder.Run();
+        whole = rebuilder.Whole();
+        return done;
     });
     Rebuilding = false;
+    if (ok && Host) Host->TraceRebuilt(*this, whole);
     return ok;
 }
 

@@ -20,6 +20,12 @@ bool Owns(const TTrace& t, const TTraceSeries* s) {
     return s == &t.Main || s == &t.Marked || s == &t.Point;
 }
 
+// The trace's shown file name or its data file name is the name.
+bool IsOfFile(const TTrace& t, const std::string& fileName) {
+    return foundation::SameText(t.GetFileName(), fileName) ||
+           foundation::SameText(t.DataFileName(), fileName);
+}
+
 } // namespace
 
 TTracesList::TTracesList(TTraceHost* host, int largestCount) : Host(host), Largest(largestCount) {
@@ -27,6 +33,7 @@ TTracesList::TTracesList(TTraceHost* host, int largestCount) : Host(host), Large
 }
 
 TTracesList::~TTracesList() {
+    RemoveAll();
     Items.clear();
     if (Host && Host->Traces == this) Host->Traces = nullptr;
 }
@@ -43,13 +50,16 @@ TTrace* TTracesList::AddTrace(bool& full) {
         return nullptr;
     }
     Items.push_back(std::make_unique<TTrace>(Host));
+    Host->TraceAdded(*Items.back());
     return Items.back().get();
 }
 
 bool TTracesList::RemoveAll() {
     return foundation::Guarded("TTracesList", "RemoveAll", {}, false, [&] {
-        while (!Items.empty())
+        while (!Items.empty()) {
+            if (Host) Host->TraceRemoving(*Items.back());
             Items.pop_back();
+        }
         return true;
     });
 }
@@ -61,6 +71,7 @@ bool TTracesList::RemoveTrace(TTrace*& trace) {
             std::find_if(Items.begin(), Items.end(), [&](const auto& p) { return p.get() == trace; });
         if (it == Items.end()) return false;
         const bool wasSelected = trace->IsSelected();
+        if (Host) Host->TraceRemoving(*trace);
         Items.erase(it);
         trace = nullptr;
         if (wasSelected && !Items.empty()) SelectTrace(&Items.front()->Main);
@@ -80,10 +91,10 @@ bool TTracesList::SelectTrace(const TTraceSeries* series) {
         NotifyGraphHook();
         return false;
     }
-    for (const auto& t : Items) {
+    const bool wasSelected = owner->IsSelected();
+    for (const auto& t : Items)
         t->SetSelected(t.get() == owner);
-        if (t.get() == owner && Host) Host->TraceSelectionChanged(*t);
-    }
+    if (Host) Host->TraceSelected(*owner, wasSelected);
     NotifyGraphHook();
     return true;
 }
@@ -125,15 +136,23 @@ int TTracesList::FileCount() const {
     return static_cast<int>(names.size());
 }
 
+bool TTracesList::UsesAxis(int axisNumber) const {
+    return std::any_of(Items.begin(), Items.end(), [axisNumber](const auto& t) {
+        const bool y2 = t->GetInfo().Y2Axis != 0;
+        return axisNumber == kAxisX || (axisNumber == kAxisY1 && !y2) ||
+               (axisNumber == kAxisY2 && (y2 || t->Is3D()));
+    });
+}
+
 void TTracesList::ClearFileTraces(const std::string& fileName) {
     for (const auto& t : Items)
-        if (foundation::SameText(t->GetFileName(), fileName)) t->ClearSeries(true, true);
+        if (IsOfFile(*t, fileName)) t->ClearSeries(true, true);
 }
 
 bool TTracesList::FindFileTrace(const std::string& fileName, TTrace*& trace) const {
     trace = nullptr;
     for (const auto& t : Items)
-        if (foundation::SameText(t->GetFileName(), fileName)) {
+        if (IsOfFile(*t, fileName)) {
             trace = t.get();
             return true;
         }

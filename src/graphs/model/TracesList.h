@@ -24,10 +24,12 @@ struct TTraceKey {
 };
 std::vector<int> DuplicateTraceIndexes(const std::vector<TTraceKey>& keys);
 
+// The host is told of every trace added, removed and selected (see TTraceHost); it must outlive
+// the list.
 class TTracesList {
 public:
     TTracesList(TTraceHost* host, int largestCount = kMaxTraces);
-    ~TTracesList();
+    ~TTracesList(); // removes every trace, telling the host
     TTracesList(const TTracesList&) = delete;
     TTracesList& operator=(const TTracesList&) = delete;
 
@@ -39,12 +41,16 @@ public:
     // Removes (frees) the trace and clears the reference; the first trace is selected when the
     // removed one was. False when it is not in the list.
     bool RemoveTrace(TTrace*& trace);
-    // Selects the trace that owns the series (main, marked or point series).
+    // Selects the trace that owns the series (main, marked or point series); the host follows it
+    // (TTraceHost::TraceSelected).
     bool SelectTrace(const TTraceSeries* series);
     TTrace* GetSelectedTrace() const;
     void RefreshSelection();
     void GetFileNames(std::vector<std::string>& names, bool includeConverted, bool allowDuplicates) const;
     int FileCount() const;
+    // Whether a trace is drawn against axis 1 X, 2 Y1 or 3 Y2 (the depth of a 3D trace).
+    bool UsesAxis(int axisNumber) const;
+    // A trace's file is its shown file name or its data file name.
     void ClearFileTraces(const std::string& fileName);
     bool FindFileTrace(const std::string& fileName, TTrace*& trace) const;
     bool HasFile(const std::string& fileName) const;

@@ -27,6 +27,28 @@ namespace {
 
 constexpr double kNaNTrace = std::numeric_limits<double>::quiet_NaN();
 
+// A host that writes down what its list tells it, the traces named by their place in the list.
+class TRecordingHost : public TTraceHost {
+public:
+    std::vector<std::string> Events;
+    void TraceAdded(TTrace& t) override { Events.push_back("added " + Name(t)); }
+    void TraceRemoving(TTrace& t) override { Events.push_back("removing " + Name(t)); }
+    void TraceSelected(TTrace& t, bool was) override {
+        Events.push_back("selected " + Name(t) + (was ? " again" : ""));
+    }
+    void TraceRebuilding(TTrace& t) override { Events.push_back("rebuilding " + Name(t)); }
+    void TraceRebuilt(TTrace& t, bool whole) override {
+        Events.push_back("rebuilt " + Name(t) + (whole ? " whole" : " tail"));
+    }
+
+private:
+    std::string Name(const TTrace& t) const {
+        for (int i = 0; Traces && i < Traces->Count(); ++i)
+            if (Traces->GetTrace(i) == &t) return std::to_string(i);
+        return "?";
+    }
+};
+
 class TraceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,7 +103,7 @@ protected:
         return f;
     }
     lu::test::TTempProgramFolder Folder;
-    TTraceHost Host;
+    TRecordingHost Host;
     TTracesList List{&Host};
     lu::foundation::TUserSettings Saved;
 };
@@ -328,6 +350,44 @@ TEST(TraceKeys, ADuplicateRepeatsAnEarlierTracesFileAndVariables) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(DuplicateTraceIndexes(c.Keys), c.Duplicates) << c.Keys.size();
+}
+
+// The chart draws what its list holds: the list tells its host of every trace it adds, selects,
+// rebuilds (the whole or only the new points) and frees, the duplicates and its own end included.
+TEST_F(TraceTest, TracesListTellsItsHostOfEveryTrace) {
+    const std::string a = Write(Ramp(3), "a.kxr");
+    const std::string b = Write(Ramp(3), "b.kxr");
+    auto list = std::make_unique<TTracesList>(&Host);
+    ASSERT_EQ(Host.Traces, list.get());
+    std::vector<TTrace*> t;
+    for (const std::string& path : {a, b, a}) {
+        bool full = false;
+        t.push_back(list->AddTrace(full));
+        lu::datafiles::TFileVarRec header;
+        lu::datafiles::TDataFileRec rec;
+        ASSERT_TRUE(lu::datafiles::OpenDataFile(path, header, rec, 0));
+        t.back()->SetFile(header, rec);
+        TTraceParams info;
+        info.XVar = 4;
+        info.YVar = 6;
+        ASSERT_TRUE(t.back()->SetInfo(info));
+    }
+    ASSERT_TRUE(t[1]->Rebuild(false));
+    EXPECT_FALSE(t[1]->Rebuild(false)); // nothing new: nothing to draw
+    Write(Ramp(5), "b.kxr");
+    ASSERT_TRUE(t[1]->Rebuild(false));
+    ASSERT_TRUE(list->SelectTrace(&t[2]->Main));
+    ASSERT_TRUE(list->SelectTrace(&t[2]->Marked));
+    list->RemoveDuplicates();
+    EXPECT_TRUE(list->UsesAxis(kAxisY1));
+    EXPECT_FALSE(list->UsesAxis(kAxisY2));
+    list.reset();
+    EXPECT_EQ(Host.Traces, nullptr);
+    const std::vector<std::string> expected = {
+        "added 0",      "added 1",      "added 2",        "rebuilding 1", "rebuilt 1 whole",
+        "rebuilding 1", "rebuilding 1", "rebuilt 1 tail", "selected 2",   "selected 2 again",
+        "removing 2",   "selected 0",   "removing 1",     "removing 0"};
+    EXPECT_EQ(Host.Events, expected);
 }
 
 TEST_F(TraceTest, TracesListLimitsSelectionAndDuplicates) {

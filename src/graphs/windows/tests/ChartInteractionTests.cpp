@@ -368,7 +368,7 @@ TEST_F(ChartInteractionTest, CursorsSnapAndSetTheRanges) {
     // The hint of a trace not visible.
     Graph->SetCursorToolActive(true, true, true);
     Graph->ShowCursorAnnotation(100, 100, -1);
-    EXPECT_EQ(Graph->CursorAnnotation()->text().toStdString(), "Trace \"ramp.kxr\" not visible");
+    EXPECT_EQ(Graph->CursorAnnotation()->text().toStdString(), "Trace \"Ewe vs. time\" not visible");
     EXPECT_TRUE(Graph->CursorAnnotation()->visible());
 }
 

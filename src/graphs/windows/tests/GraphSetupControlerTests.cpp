@@ -24,18 +24,21 @@ protected:
         Chart->resize(600, 400);
         Controler = std::make_unique<TGraphSetupControler>(Chart.get());
         Traces = std::make_unique<TChartTraces>(Chart.get());
+        List = std::make_unique<TTracesList>(Traces.get());
         Controler->SetTracesList(Traces.get());
         Controler->SetScreenFactorOverride(1.0);
         Chart->replot();
     }
     void TearDown() override {
+        List.reset();
         Traces.reset();
         Controler.reset();
         Chart.reset();
         ChartFixture::TearDown();
     }
     TChartTrace* AddPoints(std::vector<double> x, std::vector<double> y, bool y2 = false) {
-        TChartTrace* t = Traces->AddTrace();
+        bool full = false;
+        TChartTrace* t = Traces->Of(List->AddTrace(full));
         TTraceParams p;
         p.Y2Axis = y2 ? 1 : 0;
         t->SetInfo(p);
@@ -49,7 +52,8 @@ protected:
     }
     std::unique_ptr<QCustomPlot> Chart;
     std::unique_ptr<TGraphSetupControler> Controler;
-    std::unique_ptr<TChartTraces> Traces;
+    std::unique_ptr<TChartTraces> Traces; // the host outlives its list
+    std::unique_ptr<TTracesList> List;
 };
 
 } // namespace

@@ -508,11 +508,11 @@ TEST_F(GraphWinContextTest, AMissingSurfaceIsAskedOnceAfterTheRebuild) {
     Folder.WriteFile("i.kxr", DataFileBytes({kTimeVar, 11}, 10, 6,
                                             [](int var, int i) { return var == kTimeVar ? i : 0.5 * i; }));
     ASSERT_NE(ShowFileTrace(graph, Folder.Root() + "i.kxr", kTimeVar, 11), nullptr);
-    graph->Traces()->RebuildAll();
+    graph->TracesList()->RebuildAll(true, true);
     EXPECT_EQ(shown, 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, 1);
-    graph->Traces()->RebuildAll();
+    graph->TracesList()->RebuildAll(true, true);
     QCoreApplication::processEvents();
     EXPECT_EQ(shown, 1);
     GraphWinServices().SurfaceMassModal.Unbind();

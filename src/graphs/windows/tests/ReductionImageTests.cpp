@@ -83,6 +83,8 @@ TImageDifference Difference(const QImage& a, const QImage& b, QImage* diff = nul
 // trace's plottable is (pen, anti-aliasing) with the library's own sampling of an undersampled line.
 struct TChartPair {
     QCustomPlot Reduced, Full;
+    TTraceHost ModelHost; // a chart of its own: no list, the trace draws its rebuilds itself
+    TTrace Model{&ModelHost};
     std::unique_ptr<TChartTrace> R;
     QCPAbstractPlottable* F = nullptr;
     double MostKept = 0.1; // share of the points that the reduced plottable may hold
@@ -95,7 +97,8 @@ struct TChartPair {
             c->xAxis->setVisible(true);
             c->yAxis->setVisible(true);
         }
-        R = std::make_unique<TChartTrace>(&Reduced);
+        InitGraphSetup(ModelHost.Setup);
+        R = std::make_unique<TChartTrace>(&Reduced, Model);
         TTraceLineStyle style;
         style.DrawLines = 1;
         style.LineSize = 1;
@@ -285,13 +288,14 @@ TEST(ChartReduction, LiveAppendsAndStyleChanges) {
     std::vector<double> x, y;
     TimeTrace(x, y);
     QCustomPlot live, whole;
+    TTrace models[2] = {TTrace(nullptr), TTrace(nullptr)};
     std::vector<std::unique_ptr<TChartTrace>> traces;
     for (QCustomPlot* c : {&live, &whole}) {
         c->resize(800, 600);
         c->xAxis->setRange(0, 2100);
         c->yAxis->setRange(-2, 2);
         c->replot();
-        traces.push_back(std::make_unique<TChartTrace>(c));
+        traces.push_back(std::make_unique<TChartTrace>(c, models[traces.size()]));
         TTraceLineStyle style;
         style.DrawLines = style.LineSize = style.FastDisplay = style.UnderSampling = 1;
         traces.back()->SetLineStyle(style);

@@ -189,7 +189,8 @@ TEST_F(TeeGraphTest, FileSelectionSkipsWhatTheFileCannotGive) {
     EXPECT_NEAR(g.DataChart2D()->xAxis->range().upper, 9 + 9 * 0.02, 1e-9);
     EXPECT_TRUE(g.ClearTraces(true));
     EXPECT_FALSE(g.RefreshEnabled);
-    EXPECT_FALSE(g.ClearTraces(true));
+    EXPECT_EQ(g.TraceCount(), 0);
+    EXPECT_TRUE(g.ClearTraces(true)) << "nothing to remove is no failure";
 }
 
 TEST_F(TeeGraphTest, LoadFileWithSetupUsesTheRecordsTraces) {
@@ -270,7 +271,7 @@ TEST_F(TeeGraphTest, RemoveTraceAsksFirst) {
     g.mnuRemoveTraceClick();
     EXPECT_EQ(g.TraceCount(), 0);
     ASSERT_EQ(Boxes.Texts().size(), 2u);
-    EXPECT_EQ(Boxes.Texts()[0], "Remove r.kxr r.kxr trace ?");
+    EXPECT_EQ(Boxes.Texts()[0], "Remove r.kxr Ewe vs. time trace ?"); // the file, then the caption
 }
 
 TEST_F(TeeGraphTest, MenusAndFitGuards) {

@@ -55,7 +55,8 @@ void TGraphAnalysisTarget::SelectTrace(IAnalysisTrace* trace) {
 
 bool TGraphAnalysisTarget::RemoveTrace(IAnalysisTrace* trace) {
     TChartTrace* own = Graph.ChartTraceOf(trace);
-    return own && Graph.Traces()->RemoveTrace(own);
+    TTrace* model = own ? &own->ModelTrace() : nullptr;
+    return model && Graph.TracesList()->RemoveTrace(model);
 }
 
 IAnalysisTrace* TGraphAnalysisTarget::AddTrace(const foundation::TFileVarRec& vars,

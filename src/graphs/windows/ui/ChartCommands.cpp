@@ -369,9 +369,7 @@ void TTeeGraph::mnuSaveDataFileAsClick() {
                             (!textName.empty() && SameFile(target, textName));
     // The traces of the data file take the new names.
     auto renameTraces = [&](const std::string& newData, const std::string& newText) {
-        for (int i = 0; i < Traces2D->Count(); ++i)
-            if (SameFile(Traces2D->At(i)->FileRecord().FileName, dataName))
-                Traces2D->At(i)->RenameFiles(newData, newText);
+        List2D->SetFileNames(dataName, newData, newText);
     };
     if (!ontoSource) {
         if (targetExt == ".KXR" || targetExt == ".KXP") {
@@ -409,17 +407,7 @@ void TTeeGraph::SelectTraceCycle(uint8_t kind, int32_t number, int32_t step,
     if (!selected) return;
     RefreshEnabled = false;
     ClearCursorsAndTools();
-    const std::string file = selected->FileRecord().FileName;
-    for (int i = 0; i < Traces2D->Count(); ++i) {
-        TChartTrace* t = Traces2D->At(i);
-        if (!SameFile(t->FileRecord().FileName, file)) continue;
-        TTraceParams info = t->GetInfo();
-        info.HLightSel = kind;
-        info.HLightNum = SpreadSelectionNumber(t->ModelTrace(), kind, number, step);
-        t->SetInfo(info);
-        t->ModelTrace().ClearSelection();
-        t->Rebuild();
-    }
+    List2D->SelectPoint(&selected->ModelTrace(), kind, number, step);
     if (frequencies && !frequencies->empty()) selected->ModelTrace().SelectPointsOfFrequencies(*frequencies);
     RefreshEnabled = true;
     Controler2D->RefreshTraceTitles();

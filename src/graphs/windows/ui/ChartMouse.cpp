@@ -259,7 +259,7 @@ void TTeeGraph::ChartMouseMove(QMouseEvent* e) {
             auto text = [](double v) { return foundation::FormatSignificant(v, 3, false); };
             const std::string x = text(Chart2D->xAxis->pixelToCoord(p.x()));
             const std::string y1 = text(Chart2D->yAxis->pixelToCoord(p.y()));
-            const std::string y2 = Chart2D->yAxis2->visible() && Traces2D->UsesAxis(3)
+            const std::string y2 = Chart2D->yAxis2->visible() && List2D->UsesAxis(kAxisY2)
                                        ? text(Chart2D->yAxis2->pixelToCoord(p.y()))
                                        : std::string();
             if (auto show = GraphModelServices().CursorValues.Get()) show(x, y1, y2);

@@ -144,21 +144,29 @@ void TTeeGraph::CreateTools() {
     Circle->setSelectable(false);
 }
 
-void TTeeGraph::BindTraceHost(TChartTrace* trace) {
-    if (!trace) return;
-    TTraceHost& host = trace->ModelHostOf();
-    host.PlaceCursors = [this, trace](TTrace&, int count, const std::array<TCursorPoint, 4>& p) {
-        SetCursors(trace, count, FreeLastCursors, p);
+void TTeeGraph::BindTraceHost() {
+    TChartTraces& host = *Traces2D;
+    host.PlaceCursors = [this](TTrace& model, int count, const std::array<TCursorPoint, 4>& p) {
+        if (TChartTrace* trace = Traces2D->Of(&model)) SetCursors(trace, count, FreeLastCursors, p);
         RefreshMarks();
     };
     host.ClearCursorsAndTools = [this] { ClearCursorsAndTools(); };
     host.CursorsShown = [this] { return CursorsActive(); };
-    host.VisibleRanges = [trace](TTrace&, TAxisRange& x, TAxisRange& y) {
+    host.VisibleRanges = [this](TTrace& model, TAxisRange& x, TAxisRange& y) {
+        TChartTrace* trace = Traces2D->Of(&model);
+        if (!trace) return false;
         QCPAxis* xa = KeyAxisOf(trace);
         QCPAxis* ya = trace->ValueAxis();
         x = {xa->range().lower, xa->range().upper, false};
         y = {ya->range().lower, ya->range().upper, false};
         return true;
+    };
+    host.OnTraceSelected = [this](TChartTrace& trace, bool wasSelected) {
+        TraceSelected(trace, wasSelected);
+    };
+    // The cursors and drawings of a trace go with it.
+    host.OnTraceRemoving = [this](TChartTrace& trace) {
+        if (CursorsTrace == &trace || CircleShapeRec.Trace == &trace) ClearCursorsAndTools();
     };
 }
 
@@ -391,11 +399,13 @@ void TTeeGraph::MoveCursorPoint(int step) {
 // ---- drawings ---------------------------------------------------------------------------------------
 
 bool TTeeGraph::SelectChartTrace(TChartTrace* trace) {
-    if (!Traces2D || !trace || Traces2D->IndexOf(trace) < 0) return false;
-    const bool wasSelected = Traces2D->SelectedTrace() == trace;
-    Traces2D->SelectTrace(trace);
-    UpdateCycleLoopSelection(trace);
-    if (!wasSelected) {
+    if (!List2D || !trace || Traces2D->IndexOf(trace) < 0) return false;
+    return List2D->SelectTrace(&trace->ModelTrace().Main);
+}
+
+void TTeeGraph::TraceSelected(TChartTrace& trace, bool wasSelected) {
+    UpdateCycleLoopSelection(&trace);
+    if (!wasSelected && !KeepToolsOnSelect) {
         ClearCursorsAndTools();
         // The snapping cursor's point belonged to the other trace.
         CursorPointIndex = -1;
@@ -405,7 +415,6 @@ bool TTeeGraph::SelectChartTrace(TChartTrace* trace) {
     RefreshMarks();
     ReplotChart(Chart2D);
     if (Zoom2D && Zoom2D->NotifyGraphHook) Zoom2D->NotifyGraphHook();
-    return true;
 }
 
 void TTeeGraph::ClearCursorsAndTools() {

@@ -37,12 +37,14 @@ bool NonDecreasing(const TValues& x, size_t from) {
 
 } // namespace
 
-TChartTrace::TChartTrace(QCustomPlot* chart)
-    : Chart(chart), ModelHost(std::make_unique<TTraceHost>()),
-      Model(std::make_unique<TTrace>(ModelHost.get())) {
-    InitGraphSetup(ModelHost->Setup);
-    Line.DrawLines = 1;
-    Line.LineSize = 1;
+TChartTrace::TChartTrace(QCustomPlot* chart, TTrace& model, TChartTraces* host)
+    : Chart(chart), Model(model), Host(host) {
+    if (Model.FileRecord.FileName.empty()) { // a new trace is drawn with lines until it takes a style
+        TTraceLineStyle line = Model.GetLineStyle();
+        line.DrawLines = 1;
+        line.LineSize = 1;
+        Model.SetLineStyle(line);
+    }
     MakePlottable(false);
     Reduction = std::make_unique<TChartReduction>(*this);
 }
@@ -76,72 +78,67 @@ void TChartTrace::RebindAxes() {
 }
 
 void TChartTrace::SetFile(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file) {
-    Vars = vars;
-    File = file;
-    ApplyGivenSurfaceMass(File);
-    File.Cache.clear();
-    File.FirstCachedPoint = File.LastCachedPoint = -1;
+    foundation::TDataFileRec rec = file;
+    ApplyGivenSurfaceMass(rec);
+    Model.SetFile(vars, rec); // with a read cache of its own
+    FilePoints = vars.NbPoints;
     if (Plot && LegendName.empty()) Plot->setName(platform::FromWin1252(GetCaption()));
 }
 
 void TChartTrace::SetInfo(const TTraceParams& params) {
-    const bool axisChanged = (params.Y2Axis != 0) != OnY2();
-    Params = params;
-    if (axisChanged) MakePlottable(Curve), PushDataToPlottable();
-    Model->SetInfo(Params);
+    Model.SetInfo(params);
+    RebindAxes();
     if (Plot && LegendName.empty()) Plot->setName(platform::FromWin1252(GetCaption()));
 }
 
-void TChartTrace::RefreshTitles(const TCommonSelection& common, bool selected) {
-    if (SetupSource) ModelHost->Setup = *SetupSource;
-    Model->SetInfo(Params);
-    Model->SetSelected(selected);
-    Model->RefreshTitles(common);
-    LegendName = Model->LegendTitle;
+void TChartTrace::RefreshTitles(const TCommonSelection& common) {
+    Model.RefreshTitles(common);
+    LegendName = Model.LegendTitle;
     if (Plot) Plot->setName(platform::FromWin1252(LegendName));
 }
 
 void TChartTrace::SetLineStyle(const TTraceLineStyle& style) {
-    Line = style;
+    Model.SetLineStyle(style);
     ApplyLineStyle();
 }
 
 void TChartTrace::ApplyLineStyle() {
     if (!Plot) return;
-    QPen pen(ColorFromStored(Line.LineColor));
-    pen.setWidth(Line.FastDisplay ? 1 : std::max<int>(Line.LineSize, 1));
-    SetPenStyleCodeOnPen(Line.FastDisplay ? 0 : Line.LineStyle, pen);
-    if (!Line.DrawLines) pen.setStyle(Qt::NoPen);
+    const TTraceLineStyle& line = Model.GetLineStyle();
+    QPen pen(ColorFromStored(line.LineColor));
+    pen.setWidth(line.FastDisplay ? 1 : std::max<int>(line.LineSize, 1));
+    SetPenStyleCodeOnPen(line.FastDisplay ? 0 : line.LineStyle, pen);
+    if (!line.DrawLines) pen.setStyle(Qt::NoPen);
     Plot->setPen(pen);
     QCPScatterStyle scatter;
-    if (Line.DrawPoints && !Line.FastDisplay) {
-        QColor c = ColorFromStored(Line.PointsColor);
-        c.setAlphaF(1.0 - std::min<int>(Line.PointsTransparency, 100) / 100.0);
-        scatter = MarkerScatterStyle(Line.PointsStyle, Line.HollowPoints != 0, c,
-                                     std::max<int>(Line.PointsSize, 2) * 2);
+    if (line.DrawPoints && !line.FastDisplay) {
+        QColor c = ColorFromStored(line.PointsColor);
+        c.setAlphaF(1.0 - std::min<int>(line.PointsTransparency, 100) / 100.0);
+        scatter = MarkerScatterStyle(line.PointsStyle, line.HollowPoints != 0, c,
+                                     std::max<int>(line.PointsSize, 2) * 2);
     }
     if (auto* g = qobject_cast<QCPGraph*>(Plot)) {
-        g->setLineStyle(Line.DrawLines ? QCPGraph::lsLine : QCPGraph::lsNone);
+        g->setLineStyle(line.DrawLines ? QCPGraph::lsLine : QCPGraph::lsNone);
         g->setScatterStyle(scatter);
-        g->setAdaptiveSampling(Line.UnderSampling != 0);
+        g->setAdaptiveSampling(line.UnderSampling != 0);
     } else if (auto* c = qobject_cast<QCPCurve*>(Plot)) {
-        c->setLineStyle(Line.DrawLines ? QCPCurve::lsLine : QCPCurve::lsNone);
+        c->setLineStyle(line.DrawLines ? QCPCurve::lsLine : QCPCurve::lsNone);
         c->setScatterStyle(scatter);
-        c->setScatterSkip(Line.UnderSampling ? 1 : 0);
+        c->setScatterSkip(line.UnderSampling ? 1 : 0);
     }
 }
 
 bool TChartTrace::XNeverDecreases(size_t from) const {
     // The model counts its points as it reads them: its answer costs no pass over them.
-    return Shared ? Model->Main.XNeverDecreases() : NonDecreasing(X, from);
+    return Shared ? Model.Main.XNeverDecreases() : NonDecreasing(X, from);
 }
 
 const TValues& TChartTrace::Xs() const {
-    return Shared ? Model->Main.X : X;
+    return Shared ? Model.Main.X : X;
 }
 
 const TValues& TChartTrace::Ys() const {
-    return Shared ? Model->Main.Y : Y;
+    return Shared ? Model.Main.Y : Y;
 }
 
 bool TChartTrace::AnyNaNFrom(size_t from) const {
@@ -151,9 +148,9 @@ bool TChartTrace::AnyNaNFrom(size_t from) const {
 
 void TChartTrace::Unshare() {
     if (!Shared) return;
-    const auto n = static_cast<std::ptrdiff_t>(std::min(Taken, Model->Main.X.size()));
-    X.assign(Model->Main.X.begin(), Model->Main.X.begin() + n);
-    Y.assign(Model->Main.Y.begin(), Model->Main.Y.begin() + n);
+    const auto n = static_cast<std::ptrdiff_t>(std::min(Taken, Model.Main.X.size()));
+    X.assign(Model.Main.X.begin(), Model.Main.X.begin() + n);
+    Y.assign(Model.Main.Y.begin(), Model.Main.Y.begin() + n);
     Shared = false;
     OwnWithoutNulls = true;
 }
@@ -247,47 +244,8 @@ int TChartTrace::PlottableDataCount() const {
     return 0;
 }
 
-void TChartTrace::PrepareModel() {
-    if (SetupSource) {
-        ModelHost->Setup = *SetupSource;
-        ModelHost->XExtended = SetupSource->XAxis.AutoScroll != 0;
-    }
-    if (Chart) {
-        ModelHost->Bottom = {Chart->xAxis->range().lower, Chart->xAxis->range().upper,
-                             Chart->xAxis->scaleType() == QCPAxis::stLogarithmic};
-        ModelHost->Left = {Chart->yAxis->range().lower, Chart->yAxis->range().upper,
-                           Chart->yAxis->scaleType() == QCPAxis::stLogarithmic};
-        ModelHost->Right = {Chart->yAxis2->range().lower, Chart->yAxis2->range().upper,
-                            Chart->yAxis2->scaleType() == QCPAxis::stLogarithmic};
-    }
-    Model->SetInfo(Params);
-    GivenAxes = {ModelHost->Bottom, ModelHost->Left, ModelHost->Right};
-}
-
-void TChartTrace::TakeLiveAxes() {
-    // The rebuild widens the auto-scaled axes to the new points on the ranges it was given: the
-    // chart takes the ends that moved, unless the user has set the axis since the chart last scaled
-    // it (a user zoom holds).
-    if (!Chart) return;
-    const TAxisRange* ranges[] = {&ModelHost->Bottom, &ModelHost->Left, &ModelHost->Right};
-    QCPAxis* axes[] = {Chart->xAxis, Chart->yAxis, Chart->yAxis2};
-    for (size_t k = 0; k < 3; ++k) {
-        const TAxisRange& now = *ranges[k];
-        const TAxisRange& given = GivenAxes[k];
-        if (now.Min == given.Min && now.Max == given.Max) continue;
-        if (!std::isfinite(now.Min) || !std::isfinite(now.Max) || !HasAutomaticRange(axes[k])) continue;
-        if (now.Min < now.Max)
-            axes[k]->setRange(now.Min, now.Max);
-        else // one value: the chart cannot show an empty range
-            axes[k]->setRange(now.Min, now.Min + std::max(std::fabs(now.Min), 1.0) * 1e-12);
-        MarkAutomaticRange(axes[k]);
-    }
-    if (LiveAxisScroll && SetupSource && ModelHost->XExtended != (SetupSource->XAxis.AutoScroll != 0))
-        LiveAxisScroll(ModelHost->XExtended);
-}
-
 void TChartTrace::TakeModelPoints(bool onlyNew) {
-    const TTraceSeries& m = Model->Main;
+    const TTraceSeries& m = Model.Main;
     const size_t count = static_cast<size_t>(m.Count());
     const size_t drawn = Shared ? Taken : X.size();
     const size_t from = onlyNew && count >= drawn ? drawn : 0;
@@ -321,35 +279,35 @@ void TChartTrace::TakeModelPoints(bool onlyNew) {
     PointsFromModel = true;
 }
 
+bool TChartTrace::RebuildModel(bool full) {
+    if (!Model.Rebuild(full)) return false;
+    if (!Host) TakeModelPoints(!full); // the host draws the rebuilds of the traces of its list
+    return true;
+}
+
 bool TChartTrace::Rebuild() {
     foundation::TFileVarRec vars;
     foundation::TDataFileRec file;
-    const std::string name = File.FileName;
-    if (!datafiles::OpenFileData(name, vars, file)) return false;
-    file.UserFileName = File.UserFileName;
-    file.ExpCode = file.ExpCode ? file.ExpCode : File.ExpCode;
+    const foundation::TDataFileRec& was = Model.FileRecord;
+    if (!datafiles::OpenFileData(was.FileName, vars, file)) return false;
+    file.UserFileName = was.UserFileName;
+    file.ExpCode = file.ExpCode ? file.ExpCode : was.ExpCode;
     ApplyGivenSurfaceMass(file);
     // An equivalent variable the file records stands for the one asked (<I> for I).
+    TTraceParams params = Model.GetInfo();
     int xVar = 0, yVar = 0;
-    if (!FindAvailableVarAnyKind(Params.XVar, vars, file, xVar) ||
-        !FindAvailableVarAnyKind(Params.YVar, vars, file, yVar))
+    if (!FindAvailableVarAnyKind(params.XVar, vars, file, xVar) ||
+        !FindAvailableVarAnyKind(params.YVar, vars, file, yVar))
         return false;
-    Params.XVar = static_cast<uint16_t>(xVar);
-    Params.YVar = static_cast<uint16_t>(yVar);
-    Vars = vars;
-    file.Cache.clear();
-    file.FirstCachedPoint = file.LastCachedPoint = -1;
-    File = file;
-    Model->SetFile(Vars, File);
-    PrepareModel();
-    if (Model->Rebuild(true)) {
-        TakeModelPoints(false);
-        TakeLiveAxes();
-        return true;
-    }
+    params.XVar = static_cast<uint16_t>(xVar);
+    params.YVar = static_cast<uint16_t>(yVar);
+    Model.SetInfo(params);
+    Model.SetFile(vars, file);
+    FilePoints = vars.NbPoints;
+    if (RebuildModel(true)) return true;
     // The model could not rebuild: the plain values, so that the file still shows.
     std::vector<double> x, y;
-    ReadTracePoints(vars, file, Params.XVar, Params.YVar, 0, x, y);
+    ReadTracePoints(vars, file, params.XVar, params.YVar, 0, x, y);
     SetPoints(std::move(x), std::move(y));
     return true;
 }
@@ -357,26 +315,25 @@ bool TChartTrace::Rebuild() {
 bool TChartTrace::RefreshFromFile() {
     foundation::TFileVarRec vars;
     foundation::TDataFileRec file;
-    if (!datafiles::OpenFileData(File.FileName, vars, file)) return false;
-    if (vars.NbPoints == Vars.NbPoints && Model->Main.Count() == PointCount()) return true; // nothing new
-    PrepareModel();
-    const int before = Model->Main.Count();
-    if (Model->Rebuild(false) && Model->Main.Count() >= before) {
-        Vars.NbPoints = vars.NbPoints;
-        TakeModelPoints(true);
-        TakeLiveAxes();
+    if (!datafiles::OpenFileData(Model.FileRecord.FileName, vars, file)) return false;
+    if (vars.NbPoints == FilePoints && Model.Main.Count() == PointCount()) return true; // nothing new
+    const int before = Model.Main.Count();
+    if (RebuildModel(false) && Model.Main.Count() >= before) {
+        FilePoints = vars.NbPoints;
         return true;
     }
-    file.UserFileName = File.UserFileName;
+    file.UserFileName = Model.FileRecord.UserFileName;
     std::vector<double> x, y;
-    ReadTracePoints(vars, file, Params.XVar, Params.YVar, PointCount(), x, y);
-    Vars.NbPoints = static_cast<int32_t>(PointCount() + x.size());
+    const TTraceParams params = Model.GetInfo();
+    ReadTracePoints(vars, file, params.XVar, params.YVar, PointCount(), x, y);
+    FilePoints = static_cast<int32_t>(PointCount() + x.size());
     AppendPoints(x, y);
     return true;
 }
 
 std::string TChartTrace::DataFileName() const {
-    return File.UserFileName.empty() ? File.FileName : File.UserFileName;
+    const foundation::TDataFileRec& f = Model.FileRecord;
+    return f.UserFileName.empty() ? f.FileName : f.UserFileName;
 }
 
 std::string TChartTrace::GetFileName() const {
@@ -386,15 +343,15 @@ std::string TChartTrace::GetFileName() const {
 }
 
 std::string TChartTrace::GetCaption() const {
-    return Params.Title.Empty() ? GetFileName() : Params.Title.Str();
+    return Model.GetCaption();
 }
 
 bool TChartTrace::DataRange(bool alongX, double& min, double& max) const {
     // The model's trace has counted its non-null points, the drawn ones, as it read them.
     const auto& xs = Xs();
     const auto& ys = Ys();
-    if (PointsFromModel && static_cast<size_t>(Model->Main.Count()) == xs.size())
-        return Model->Main.Extent(alongX, min, max);
+    if (PointsFromModel && static_cast<size_t>(Model.Main.Count()) == xs.size())
+        return Model.Main.Extent(alongX, min, max);
     // Only the points appended since the last call are looked at; SetPoints starts again.
     TExtents& e = Extents;
     for (; e.Counted < xs.size(); ++e.Counted) {

@@ -1,8 +1,9 @@
 #pragma once
-// One trace of a chart: the points of one data file for one X and Y variable, shown as one plottable
-// of the chart. Points are kept in file order; a trace whose X values never go back is drawn as a
-// graph (sorted keys, adaptive sampling available), any other (a voltammogram sweeping back and
-// forth) as a curve that keeps the order of its points. Null points are NaN and leave a gap.
+// What draws one trace of a chart: the points of a model trace (one data file for one X and Y
+// variable, owned by the chart's traces list) shown as one plottable of the chart. Points are kept in file
+// order; a trace whose X values never go back is drawn as a graph (sorted keys, adaptive sampling available),
+// any other (a voltammogram sweeping back and forth) as a curve that keeps the order of its points. Null
+// points are NaN and leave a gap.
 #include <array>
 #include <functional>
 #include <memory>
@@ -21,11 +22,13 @@ class QCPAxis;
 namespace lu::graphs {
 
 class TChartReduction;
+class TChartTraces;
 
 class TChartTrace final : public IAnalysisTrace {
 public:
     // The plottable is created on the chart's bottom axis and its left (or, with Y2Axis, right) axis.
-    explicit TChartTrace(QCustomPlot* chart);
+    // The model trace outlives this; `host` (nullptr: none) draws every rebuild of the model itself.
+    TChartTrace(QCustomPlot* chart, TTrace& model, TChartTraces* host = nullptr);
     ~TChartTrace() override; // takes its plottable off the chart
     TChartTrace(const TChartTrace&) = delete;
     TChartTrace& operator=(const TChartTrace&) = delete;
@@ -36,33 +39,22 @@ public:
     // Draws the points against the chart's current axes again (after the Y2 axis moved to or from
     // a stacked plot area).
     void RebindAxes();
-    TTraceParams GetInfo() const override { return Params; }
+    TTraceParams GetInfo() const override { return Model.GetInfo(); }
     void SetLineStyle(const TTraceLineStyle& style) override;
-    TTraceLineStyle GetLineStyle() const override { return Line; }
+    TTraceLineStyle GetLineStyle() const override { return Model.GetLineStyle(); }
 
-    // The chart's graph record, whose display units, axis processes and filters the points follow
-    // (nullptr: the default record). Not owned; it outlives the trace.
-    void SetSetupSource(const TGraphSetup* setup) { SetupSource = setup; }
-    // Told when a rebuild starts or stops the X axis following the live points (scroll mode).
-    std::function<void(bool)> LiveAxisScroll;
     // The graph model's trace behind the drawn points (index maps, marked and hidden points).
-    TTrace& ModelTrace() override { return *Model; }
-    const TTrace& ModelTrace() const override { return *Model; }
-    TTraceHost& ModelHostOf() { return *ModelHost; }
-    // Draws the model's points again (after the model rebuilt itself: hidden or shown points).
-    void ShowModelPoints() { TakeModelPoints(false); }
-    // The trace now reads the data file `dataName`, shown as the text file `textName` when given.
-    void RenameFiles(const std::string& dataName, const std::string& textName) {
-        File.FileName = dataName;
-        File.UserFileName = textName;
-        Model->SetFileNames(dataName, textName);
-    }
+    TTrace& ModelTrace() override { return Model; }
+    const TTrace& ModelTrace() const override { return Model; }
+    // Draws the model's points again (after the model rebuilt itself: hidden or shown points), or
+    // only those after the ones drawn.
+    void ShowModelPoints(bool onlyNew = false) { TakeModelPoints(onlyNew); }
 
-    // The legend text and axis titles of the trace among the chart's traces (the chart's graph record
+    // The legend text and axis titles of the trace among the chart's traces (the host's graph record
     // for processes and units); the legend shows the legend text.
-    void RefreshTitles(const TCommonSelection& common, bool selected);
-    std::string LegendText() const { return Model->LegendTitle; }
-    std::string AxisTitle(int axis) const { return Model->GetAxisTitle(axis); } // 1 X, 2 Y
+    void RefreshTitles(const TCommonSelection& common);
+    std::string LegendText() const { return Model.LegendTitle; }
+    std::string AxisTitle(int axis) const { return Model.GetAxisTitle(axis); } // 1 X, 2 Y
 
     // Reads every point of the file again; false when the file cannot be opened or cannot give the
     // trace's variables. A file of no points gives an empty trace and true.
@@ -75,20 +67,20 @@ public:
 
     int PointCount() const { return static_cast<int>(Xs().size()); }
     int PlottableDataCount() const;
-    int FilePointCount() const { return Vars.NbPoints; }
+    int FilePointCount() const { return Model.FileVariables.NbPoints; }
     const TValues& XValues() const { return Xs(); }
     const TValues& YValues() const { return Ys(); }
     // No point is null (no x or y is NaN).
     bool WithoutNullPoints() const { return Shared || OwnWithoutNulls; }
     QCPAbstractPlottable* Plottable() const { return Plot; }
     bool IsCurve() const { return Curve; }
-    bool OnY2() const { return Params.Y2Axis != 0; }
+    bool OnY2() const { return Model.GetInfo().Y2Axis != 0; }
     QCPAxis* ValueAxis() const;
-    const foundation::TFileVarRec& FileVars() const { return Vars; }
-    const foundation::TDataFileRec& FileRecord() const override { return File; }
+    const foundation::TFileVarRec& FileVars() const { return Model.FileVariables; }
+    const foundation::TDataFileRec& FileRecord() const override { return Model.FileRecord; }
     std::string DataFileName() const override; // the name the user opened
     std::string GetFileName() const;           // the same without its folder
-    std::string GetCaption() const;            // the title, else the file name without folder
+    std::string GetCaption() const;            // the model's: the variables, "Ewe vs. time"
 
     // Extremes of the non-null points on X (alongX) or Y; false without any.
     bool DataRange(bool alongX, double& min, double& max) const override;
@@ -97,7 +89,6 @@ public:
 
 private:
     void MakePlottable(bool curve);
-    void PrepareModel();
     // Takes the model's points: only the new tail when the old points are still there.
     void TakeModelPoints(bool onlyNew);
     void PushDataToPlottable();
@@ -113,8 +104,8 @@ private:
     bool XNeverDecreases(size_t from) const;
     const TValues& Ys() const;
     void ApplyLineStyle();
-    // Sets the chart axes that the rebuild widened for new points.
-    void TakeLiveAxes();
+    // Reads the model's points anew (full) or only the new ones, drawing them when no host does.
+    bool RebuildModel(bool full);
 
     friend class TChartReduction;               // hands every point over when it stops reducing
     std::unique_ptr<TChartReduction> Reduction; // what the plottable is given of a fast undersampled line
@@ -122,10 +113,9 @@ private:
     QCustomPlot* Chart = nullptr;
     QCPAbstractPlottable* Plot = nullptr; // owned by the chart, removed by the destructor
     bool Curve = false;
-    foundation::TFileVarRec Vars;
-    foundation::TDataFileRec File;
-    TTraceParams Params;
-    TTraceLineStyle Line;
+    TTrace& Model;
+    TChartTraces* Host = nullptr;
+    int32_t FilePoints = 0; // in the file when the live refresh last read it
     // The points drawn: the model trace's arrays while they hold no null point (Shared), else a copy
     // of its own with NaN for each null point (or points given by SetPoints/AppendPoints).
     TValues X, Y;
@@ -139,11 +129,7 @@ private:
     };
     mutable TExtents Extents;
     bool PointsFromModel = false; // the points are the model trace's (its extents hold for them)
-    const TGraphSetup* SetupSource = nullptr;
-    std::unique_ptr<TTraceHost> ModelHost;
-    std::unique_ptr<TTrace> Model;
-    std::array<TAxisRange, 3> GivenAxes{}; // bottom, left, right as the rebuild got them
-    std::string LegendName;                // "" until the titles were refreshed
+    std::string LegendName;       // "" until the titles were refreshed
 };
 
 } // namespace lu::graphs

@@ -1,117 +1,100 @@
 #include "graphs/windows/ui/ChartTraces.h"
 
-#include "graphs/model/TracesList.h"
+#include <qcustomplot.h>
 
 #include <algorithm>
-#include <cctype>
+#include <cmath>
+
+#include "graphs/windows/ui/ChartHelpers.h"
 
 namespace lu::graphs {
 
-namespace {
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+TChartTraces::~TChartTraces() {
+    // A list still bound frees its traces while this host can still drop their drawings.
+    if (Traces) Traces->RemoveAll();
 }
-} // namespace
 
 int TChartTraces::IndexOf(const TChartTrace* trace) const {
-    for (int i = 0; i < Count(); ++i)
-        if (Items[static_cast<size_t>(i)].get() == trace) return i;
+    for (int i = 0; trace && i < Count(); ++i)
+        if (&trace->ModelTrace() == Traces->GetTrace(i)) return i;
     return -1;
 }
 
-TChartTrace* TChartTraces::AddTrace() {
-    if (IsFull() || !Chart) return nullptr;
-    Items.push_back(std::make_unique<TChartTrace>(Chart));
-    Items.back()->SetSetupSource(SetupSource);
-    Items.back()->LiveAxisScroll = LiveAxisScroll;
-    return Items.back().get();
-}
-
-bool TChartTraces::RemoveTrace(TChartTrace* trace) {
-    const int i = IndexOf(trace);
-    if (i < 0) return false;
-    Items.erase(Items.begin() + i);
-    if (Selected == i)
-        Selected = -1;
-    else if (Selected > i)
-        --Selected;
-    RefreshSelection();
-    return true;
-}
-
-bool TChartTraces::RemoveAll() {
-    if (Items.empty()) return false;
-    while (!Items.empty())
-        Items.pop_back();
-    Selected = -1;
-    return true;
-}
-
-void TChartTraces::SelectTrace(TChartTrace* trace) {
-    const int i = IndexOf(trace);
-    if (i >= 0) Selected = i;
-}
-
-void TChartTraces::RefreshSelection() {
-    if (Selected < 0 || Selected >= Count()) Selected = Count() > 0 ? 0 : -1;
-}
-
-bool TChartTraces::UsesAxis(int axisNumber) const {
-    for (const auto& t : Items) {
-        if (axisNumber == kAxisX) return true;
-        if (axisNumber == kAxisY1 && !t->OnY2()) return true;
-        if (axisNumber == kAxisY2 && t->OnY2()) return true;
-        if (axisNumber == kAxisY2 && t->ModelTrace().Is3D()) return true; // the depth of a 3D trace
-    }
-    return false;
-}
-
-bool TChartTraces::ContainsFile(const std::string& fileName) const {
-    return FindFileTrace(fileName) != nullptr;
-}
-
-TChartTrace* TChartTraces::FindFileTrace(const std::string& fileName) const {
-    for (const auto& t : Items)
-        if (SameNameNoCase(t->DataFileName(), fileName) || SameNameNoCase(t->FileRecord().FileName, fileName))
-            return t.get();
+TChartTrace* TChartTraces::Of(const TTrace* model) const {
+    if (!model) return nullptr;
+    for (const auto& d : Drawn)
+        if (&d->ModelTrace() == model) return d.get();
     return nullptr;
 }
 
-int TChartTraces::RemoveDuplicates() {
-    std::vector<TTraceKey> keys;
-    for (const auto& t : Items)
-        keys.push_back({t->ModelTrace().DataFileName(), t->GetInfo().XVar, t->GetInfo().YVar});
-    const std::vector<int> duplicates = DuplicateTraceIndexes(keys);
-    for (const int i : duplicates) // last first: the indexes before stay valid
-        RemoveTrace(At(i));
-    return static_cast<int>(duplicates.size());
-}
-
-bool TChartTraces::RebuildAll() {
-    bool ok = true;
-    for (const auto& t : Items)
-        ok = t->Rebuild() && ok;
-    return ok;
-}
-
-bool TChartTraces::RebuildFile(const std::string& fileName) {
-    bool ok = true;
-    for (const auto& t : Items)
-        if (SameNameNoCase(t->DataFileName(), fileName) || SameNameNoCase(t->FileRecord().FileName, fileName))
-            ok = t->Rebuild() && ok;
-    return ok;
+void TChartTraces::TakeSetup() {
+    if (SetupSource) Setup = *SetupSource;
 }
 
 int TChartTraces::RefreshNewPoints() {
     int added = 0;
-    for (const auto& t : Items) {
+    for (int i = 0; i < Count(); ++i) {
+        TChartTrace* t = At(i);
         const int before = t->PointCount();
         if (t->RefreshFromFile()) added += t->PointCount() - before;
     }
     return added;
+}
+
+void TChartTraces::TraceAdded(TTrace& trace) {
+    if (!Chart) return;
+    Drawn.push_back(std::make_unique<TChartTrace>(Chart, trace, this));
+}
+
+void TChartTraces::TraceRemoving(TTrace& trace) {
+    const auto it =
+        std::find_if(Drawn.begin(), Drawn.end(), [&](const auto& d) { return &d->ModelTrace() == &trace; });
+    if (it == Drawn.end()) return;
+    if (OnTraceRemoving) OnTraceRemoving(**it);
+    Drawn.erase(it);
+}
+
+void TChartTraces::TraceSelected(TTrace& trace, bool wasSelected) {
+    if (TChartTrace* d = Of(&trace); d && OnTraceSelected) OnTraceSelected(*d, wasSelected);
+}
+
+void TChartTraces::TraceRebuilding(TTrace&) {
+    if (SetupSource) {
+        Setup = *SetupSource;
+        XExtended = SetupSource->XAxis.AutoScroll != 0;
+    }
+    if (Chart) {
+        Bottom = {Chart->xAxis->range().lower, Chart->xAxis->range().upper,
+                  Chart->xAxis->scaleType() == QCPAxis::stLogarithmic};
+        Left = {Chart->yAxis->range().lower, Chart->yAxis->range().upper,
+                Chart->yAxis->scaleType() == QCPAxis::stLogarithmic};
+        Right = {Chart->yAxis2->range().lower, Chart->yAxis2->range().upper,
+                 Chart->yAxis2->scaleType() == QCPAxis::stLogarithmic};
+    }
+    GivenAxes = {Bottom, Left, Right};
+}
+
+void TChartTraces::TraceRebuilt(TTrace& trace, bool whole) {
+    if (TChartTrace* d = Of(&trace)) d->ShowModelPoints(!whole);
+    // The rebuild widens the auto-scaled axes to the new points on the ranges it was given: the
+    // chart takes the ends that moved, unless the user has set the axis since the chart last scaled
+    // it (a user zoom holds).
+    if (!Chart) return;
+    const TAxisRange* ranges[] = {&Bottom, &Left, &Right};
+    QCPAxis* axes[] = {Chart->xAxis, Chart->yAxis, Chart->yAxis2};
+    for (size_t k = 0; k < 3; ++k) {
+        const TAxisRange& now = *ranges[k];
+        const TAxisRange& given = GivenAxes[k];
+        if (now.Min == given.Min && now.Max == given.Max) continue;
+        if (!std::isfinite(now.Min) || !std::isfinite(now.Max) || !HasAutomaticRange(axes[k])) continue;
+        if (now.Min < now.Max)
+            axes[k]->setRange(now.Min, now.Max);
+        else // one value: the chart cannot show an empty range
+            axes[k]->setRange(now.Min, now.Min + std::max(std::fabs(now.Min), 1.0) * 1e-12);
+        MarkAutomaticRange(axes[k]);
+    }
+    if (LiveAxisScroll && SetupSource && XExtended != (SetupSource->XAxis.AutoScroll != 0))
+        LiveAxisScroll(XExtended);
 }
 
 } // namespace lu::graphs

@@ -1,64 +1,66 @@
 #pragma once
-// The traces of one chart, owning them, at most 32, with one selected trace.
+// The host of a chart's traces list: for every model trace the list holds, the chart trace that draws
+// it, made when the list adds the trace and dropped when it frees it; every rebuild of a trace is
+// drawn, with the axes it widened for live points. The list (TTracesList, whose host this is) owns the
+// traces and does every list operation.
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "graphs/model/TracesList.h"
 #include "graphs/windows/ui/ChartTrace.h"
 
 class QCustomPlot;
 
 namespace lu::graphs {
 
-class TChartTraces {
+class TChartTraces final : public TTraceHost {
 public:
-    TChartTraces(QCustomPlot* chart, int capacity = kMaxTraces) : Chart(chart), Capacity(capacity) {}
+    explicit TChartTraces(QCustomPlot* chart) : Chart(chart) { InitGraphSetup(Setup); }
+    ~TChartTraces() override;
+    TChartTraces(const TChartTraces&) = delete;
+    TChartTraces& operator=(const TChartTraces&) = delete;
 
     QCustomPlot* ChartOf() const { return Chart; }
-    // The chart's graph record, handed to every new trace (see TChartTrace::SetSetupSource).
+    // The chart's graph record, whose display units, axis processes and filters the traces follow.
+    // Not owned; it outlives the host.
     void SetSetupSource(const TGraphSetup* setup) { SetupSource = setup; }
-    // Handed to every new trace (see TChartTrace::LiveAxisScroll).
+    // Told when a rebuild starts or stops the X axis following the live points (scroll mode).
     std::function<void(bool)> LiveAxisScroll;
-    int Count() const { return static_cast<int>(Items.size()); }
-    bool IsFull() const { return Count() >= Capacity; }
-    TChartTrace* At(int i) const {
-        return i >= 0 && i < Count() ? Items[static_cast<size_t>(i)].get() : nullptr;
-    }
+    // Told when the list selected a trace (see TTraceHost::TraceSelected) and before a trace goes.
+    std::function<void(TChartTrace&, bool wasSelected)> OnTraceSelected;
+    std::function<void(TChartTrace&)> OnTraceRemoving;
+
+    // The list this host serves (bound by the list itself).
+    TTracesList& List() const { return *Traces; }
+    // The drawn traces in the list's order.
+    int Count() const { return Traces ? Traces->Count() : 0; }
+    TChartTrace* At(int i) const { return Traces ? Of(Traces->GetTrace(i)) : nullptr; }
     int IndexOf(const TChartTrace* trace) const;
+    TChartTrace* SelectedTrace() const { return Traces ? Of(Traces->GetSelectedTrace()) : nullptr; }
+    // The chart trace drawing the model trace, nullptr for none.
+    TChartTrace* Of(const TTrace* model) const;
+    // The list's selection of the trace.
+    void SelectTrace(TChartTrace* trace) {
+        if (trace && Traces) Traces->SelectTrace(&trace->ModelTrace().Main);
+    }
 
-    // A new empty trace at the end; nullptr when the list is full.
-    TChartTrace* AddTrace();
-    bool RemoveTrace(TChartTrace* trace);
-    // Removes every trace, last to first; false when there was none.
-    bool RemoveAll();
-
-    TChartTrace* SelectedTrace() const { return At(Selected); }
-    void SelectTrace(TChartTrace* trace);
-    // Keeps a valid selection after the list changed (the first trace when the selected one went).
-    void RefreshSelection();
-
-    // Whether a trace is drawn against axis 1 X, 2 Y1 or 3 Y2.
-    bool UsesAxis(int axisNumber) const;
-    // The traces of a data file (name compared without regard to case).
-    bool ContainsFile(const std::string& fileName) const;
-    TChartTrace* FindFileTrace(const std::string& fileName) const;
-
-    // Removes every trace of the same data file and X and Y variables as an earlier one; how many went.
-    int RemoveDuplicates();
-
-    // Rebuilds every trace from its file; false when one failed.
-    bool RebuildAll();
-    bool RebuildFile(const std::string& fileName);
+    // The host takes the chart's graph record (legend texts and rebuilds follow it).
+    void TakeSetup();
     // Reads the points every file gained; the number of points added.
     int RefreshNewPoints();
 
+    void TraceAdded(TTrace& trace) override;
+    void TraceRemoving(TTrace& trace) override;
+    void TraceSelected(TTrace& trace, bool wasSelected) override;
+    void TraceRebuilding(TTrace& trace) override;
+    void TraceRebuilt(TTrace& trace, bool whole) override;
+
 private:
     QCustomPlot* Chart = nullptr;
-    int Capacity = kMaxTraces;
-    std::vector<std::unique_ptr<TChartTrace>> Items;
-    int Selected = -1;
     const TGraphSetup* SetupSource = nullptr;
+    std::vector<std::unique_ptr<TChartTrace>> Drawn; // in the order the list added them
+    std::array<TAxisRange, 3> GivenAxes{};           // bottom, left, right as the rebuild got them
 };
 
 } // namespace lu::graphs

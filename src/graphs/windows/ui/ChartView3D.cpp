@@ -113,9 +113,8 @@ void TTeeGraph::Create3DView() {
     // The depth sizes of the slices follow the depth axis, whichever way its range is set.
     connect(Chart3D->yAxis2, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
         if (!Traces3D || Traces3D->Count() == 0) return;
-        TChartTrace* t = Traces3D->At(0);
-        t->ModelHostOf().Right = RangeOfAxis(Chart3D->yAxis2);
-        t->ModelTrace().SetDepthSizes();
+        Traces3D->Right = RangeOfAxis(Chart3D->yAxis2);
+        Traces3D->At(0)->ModelTrace().SetDepthSizes();
     });
     CuttingPlanPtr->TracesChanged = [this] {
         if (Traces2D && Traces2D->Count() > 0) Traces2D->At(0)->ShowModelPoints();
@@ -395,7 +394,7 @@ void TTeeGraph::Show3DFile(const TFileSelection& entries) {
     line.DrawPoints = 0;
     t->SetFile(first->Vars, first->File);
     // The 3D view shows every point of the file: all of them are visible to the copies.
-    t->ModelHostOf().VisibleRanges = [](TTrace&, TAxisRange& x, TAxisRange& y) {
+    Traces3D->VisibleRanges = [](TTrace&, TAxisRange& x, TAxisRange& y) {
         x = y = {-std::numeric_limits<double>::max(), std::numeric_limits<double>::max(), false};
         return true;
     };

@@ -1255,7 +1255,7 @@ void ApplyGraphProperties(TGraphSetupControler& controler, const TGraphSetup& se
         before.Style.XY1prop != now.Style.XY1prop || !(before.Units == now.Units) ||
         currentConvAtOpen != AppliedCurrentConv();
     if (rebuild && controler.TracesList()) {
-        controler.TracesList()->RebuildAll();
+        controler.TracesList()->List().RebuildAll(true, true);
         controler.RefreshTraceTitles();
     }
     if (setup.XAxis.AutoScale && setup.Y1Axis.AutoScale && setup.Y2Axis.AutoScale)

@@ -320,7 +320,7 @@ bool TGraphSetupControler::ApplyChartLook(const TChartLook& look) {
 void TGraphSetupControler::ShowAxesInUse() {
     if (!Traces) return;
     for (int n = kAxisX; n <= kAxisY2; ++n)
-        if (QCPAxis* axis = AxisOfNumber(n); axis && Traces->UsesAxis(n)) axis->setVisible(true);
+        if (QCPAxis* axis = AxisOfNumber(n); axis && Traces->List().UsesAxis(n)) axis->setVisible(true);
 }
 
 QCPAxis* TGraphSetupControler::AxisOfNumber(int number) const {
@@ -365,7 +365,7 @@ void TGraphSetupControler::ReadAxisStyle(int axisNumber, TAxisStyle& style) {
         style = s;
         return;
     }
-    s.AxisEnabled = axis->visible() && Traces && Traces->UsesAxis(axisNumber) ? 1 : 0;
+    s.AxisEnabled = axis->visible() && Traces && Traces->List().UsesAxis(axisNumber) ? 1 : 0;
     s.DrawGrid = axis->grid()->visible() ? 1 : 0;
     s.GridColor = StoredFromColor(axis->grid()->pen().color());
     s.GridStyle = static_cast<uint8_t>(PenStyleCodeOfPen(axis->grid()->pen()));
@@ -396,7 +396,7 @@ bool TGraphSetupControler::ApplyAxisStyle(const TAxisStyle& style) {
     QCPAxis* axis = AxisOfNumber(number);
     if (!axis) return false;
     try {
-        axis->setVisible(style.AxisEnabled != 0 || (Traces && Traces->UsesAxis(number)));
+        axis->setVisible(style.AxisEnabled != 0 || (Traces && Traces->List().UsesAxis(number)));
         axis->setOffset(0);
         QPen grid = axis->grid()->pen();
         if (!View3D) grid.setColor(ColorFromStored(style.GridColor));
@@ -619,8 +619,9 @@ void TGraphSetupControler::RefreshTraceTitles() {
         models.push_back(&Traces->At(i)->ModelTrace());
     const TCommonSelection common = CommonSelectionOf(models);
     TChartTrace* selected = Traces->SelectedTrace();
+    Traces->TakeSetup();
     for (int i = 0; i < Traces->Count(); ++i)
-        Traces->At(i)->RefreshTitles(common, Traces->At(i) == selected);
+        Traces->At(i)->RefreshTitles(common);
     // The axis titles: from the selected trace where it is drawn, else from the first trace there.
     auto traceOn = [&](int axisNumber) -> TChartTrace* {
         auto fits = [axisNumber](const TChartTrace* t) {
@@ -706,7 +707,7 @@ void TGraphSetupControler::Apply(const TGraphSetup* setup, const TGraphRepresent
     ApplyAxisStyle(current.Y2Axis);
     for (int i = 0; Traces && i < Traces->Count() && i < kMaxTraces; ++i)
         Traces->At(i)->SetLineStyle(Setup.Traces[static_cast<size_t>(i)].Line);
-    if (Traces) Traces->RefreshSelection();
+    if (Traces) Traces->List().RefreshSelection();
     RefreshTraceTitles();
 }
 
@@ -789,7 +790,7 @@ void TGraphSetupControler::FitAxisToVisiblePoints(QCPAxis* axis) {
 }
 
 void TGraphSetupControler::RemoveDuplicateTraces() {
-    if (Traces) Traces->RemoveDuplicates();
+    if (Traces) Traces->List().RemoveDuplicates();
 }
 
 void TGraphSetupControler::AutoScale(int mode) {

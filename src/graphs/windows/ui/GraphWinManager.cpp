@@ -366,7 +366,10 @@ bool ReuseCurrentGraphs(TTeeGraphWin* window, TFilesToDisplay& files,
             if (e.Slot == k && e.Matched) any = true;
         if (any) {
             for (const TContentEntry& e : content)
-                if (e.Slot == k && !e.Matched) g->Traces()->RemoveTrace(e.Trace);
+                if (e.Slot == k && !e.Matched) {
+                    TTrace* model = &e.Trace->ModelTrace();
+                    g->TracesList()->RemoveTrace(model);
+                }
             g->Controler()->AutoScale(TGraphSetupControler::kAutoScaleAll);
             g->Controler()->RemoveDuplicateTraces();
             g->RefreshEnabled = true;

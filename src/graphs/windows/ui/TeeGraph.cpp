@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 
 #include "datafiles/DataFileOpen.h"
@@ -84,12 +85,16 @@ TTeeGraph::TTeeGraph(QWidget* parent, IGraphWindowHost* host) : QWidget(parent),
     try {
         Controler2D = std::make_unique<TGraphSetupControler>(Chart2D, false);
         Controler3DPtr = std::make_unique<TGraphSetupControler>(Chart3D, true);
-        Traces2D = std::make_unique<TChartTraces>(Chart2D, kMaxTraces);
-        Traces3D = std::make_unique<TChartTraces>(Chart3D, kMaxTraces);
-        Traces3D->AddTrace();
+        Traces2D = std::make_unique<TChartTraces>(Chart2D);
+        Traces3D = std::make_unique<TChartTraces>(Chart3D);
+        List2D = std::make_unique<TTracesList>(Traces2D.get(), kMaxTraces);
+        List3D = std::make_unique<TTracesList>(Traces3D.get(), kMaxTraces);
+        bool full = false;
+        List3D->AddTrace(full); // the one trace of the 3D view
         Controler2D->SetTracesList(Traces2D.get());
         Traces2D->SetSetupSource(&Controler2D->Current());
         Traces2D->LiveAxisScroll = [this](bool on) { Controler2D->SetXExtended(on); };
+        BindTraceHost();
         Controler3DPtr->SetTracesList(Traces3D.get());
         Controler2D->OnFrequencySelection = [this](bool on) { FrequencySelection = on; };
         Controler2D->ReadWindowPlacement = [this](TChartLook& look) {
@@ -133,8 +138,8 @@ TTeeGraph::~TTeeGraph() {
     if (qApp && AppEvents) qApp->removeEventFilter(AppEvents);
     try {
         // Traces leave the charts before the charts (children of the form) go.
-        if (Traces2D) Traces2D->RemoveAll();
-        if (Traces3D) Traces3D->RemoveAll();
+        if (List2D) List2D->RemoveAll();
+        if (List3D) List3D->RemoveAll();
         SelectionPtr.reset();
         Zoom2D.reset();
         Zoom3DPtr.reset();
@@ -332,23 +337,29 @@ void TTeeGraph::FillActiveTraceMenu(QMenu* menu) {
 
 TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foundation::TDataFileRec& file,
                                  const TTraceParams& params, bool select, bool interactive) {
-    if (!Traces2D) return nullptr;
-    TTraceLineStyle line = LineStyleForNewTrace(Controler2D->Current(), Traces2D->Count());
+    if (!List2D) return nullptr;
+    TTraceLineStyle line = LineStyleForNewTrace(Controler2D->Current(), List2D->Count());
     NormalizeUserFastDisplayOptions();
     ApplyFastDisplayRules(line, vars.NbPoints, CurrentFastDisplayOptions());
-    TChartTrace* trace = Traces2D->AddTrace();
+    bool full = false;
+    TTrace* model = List2D->AddTrace(full);
+    TChartTrace* trace = Traces2D->Of(model);
     if (!trace) {
-        if (!Traces2D->IsFull()) {
+        if (!full) {
             const std::string name = file.UserFileName.empty() ? file.FileName : file.UserFileName;
             foundation::ReportMessageDefault("Cannot load the file " + name + " in the graph !", interactive);
         }
         return nullptr;
     }
-    BindTraceHost(trace);
     trace->SetFile(vars, file);
     trace->SetInfo(params);
     trace->SetLineStyle(line);
-    if (select) Traces2D->SelectTrace(trace);
+    if (select) {
+        // A tool adds its result beside what it drew: the new trace is chosen keeping the drawings.
+        const bool keep = std::exchange(KeepToolsOnSelect, true);
+        SelectChartTrace(trace);
+        KeepToolsOnSelect = keep;
+    }
     if (trace->Rebuild()) {
         RefreshEnabled = true;
         Controler2D->ShowAxesInUse();
@@ -359,16 +370,16 @@ TChartTrace* TTeeGraph::AddTrace(const foundation::TFileVarRec& vars, const foun
     }
     foundation::ReportMessageDefault("Cannot load the trace " + trace->GetCaption() + " in the graph !",
                                      interactive);
-    Traces2D->RemoveTrace(trace);
+    List2D->RemoveTrace(model);
     return nullptr;
 }
 
 bool TTeeGraph::ClearTraces(bool resetSetup) {
     RefreshEnabled = false;
-    if (!Traces2D) return false;
+    if (!List2D) return false;
     for (QCPAxis* axis : Chart2D->axisRect()->axes())
         axis->setVisible(false);
-    const bool removed = Traces2D->RemoveAll();
+    const bool removed = List2D->RemoveAll();
     DeleteAllComments();
     Controler2D->RefreshTraceTitles();
     ClearCursorsAndTools();
@@ -834,19 +845,18 @@ int TTeeGraph::TraceCount() const {
 }
 
 bool TTeeGraph::ContainsFile(const std::string& fileName) const {
-    return Traces2D && Traces2D->ContainsFile(fileName);
+    return List2D && List2D->HasFile(fileName);
 }
 
 TChartTrace* TTeeGraph::FindFileTrace(const std::string& fileName) const {
-    return Traces2D ? Traces2D->FindFileTrace(fileName) : nullptr;
+    TTrace* model = nullptr;
+    return List2D && List2D->FindFileTrace(fileName, model) ? Traces2D->Of(model) : nullptr;
 }
 
 void TTeeGraph::RefreshTraces() {
-    if (!Traces2D) return;
-    TChartTrace* selected = Traces2D->SelectedTrace();
-    Traces2D->RebuildAll();
+    if (!List2D) return;
+    List2D->RebuildAll(true, true);
     Controler2D->AutoScale(1);
-    if (selected) Traces2D->SelectTrace(selected);
 }
 
 void TTeeGraph::RefreshTracesIfShown() {
@@ -864,7 +874,7 @@ void TTeeGraph::RefreshTracesIfShown() {
 }
 
 void TTeeGraph::RefreshFile(const std::string& fileName) {
-    if (Traces2D) Traces2D->RebuildFile(fileName);
+    if (List2D) List2D->RebuildFile(fileName);
 }
 
 void TTeeGraph::UpdateEqualScale(bool force) {
@@ -935,8 +945,11 @@ void TTeeGraph::mnuRemoveTraceClick() {
         platform::IDOK)
         return;
     TRefreshPause pause(*this);
-    Traces2D->RemoveTrace(trace);
+    TTrace* model = &trace->ModelTrace();
+    List2D->RemoveTrace(model);
     Controler2D->RefreshTraceTitles();
+    RefreshMarks();
+    ReplotChart(Chart2D);
 }
 
 void TTeeGraph::mnuAddGraphClick() {

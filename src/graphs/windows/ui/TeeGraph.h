@@ -118,7 +118,9 @@ public:
     QCustomPlot* DataChart3D() const { return Chart3D; }
     TGraphSetupControler* Controler() const { return Controler2D.get(); }
     TGraphSetupControler* Controler3D() const { return Controler3DPtr.get(); }
+    // What draws the traces of the 2D chart, and the list that owns them.
     TChartTraces* Traces() const { return Traces2D.get(); }
+    TTracesList* TracesList() const { return List2D.get(); }
     TGraphZoom* Zoom() const { return Zoom2D.get(); }
     TGraphZoom* Zoom3D() const { return Zoom3DPtr.get(); }
     TGraphSelection* Selection() const { return SelectionPtr.get(); }
@@ -285,8 +287,11 @@ public:
     bool BandShaded() const;
     // The marked points of every trace, drawn again from the traces' marked series.
     void RefreshMarks();
-    // The model side of a chart trace: its cursors and visible ranges go to this form.
-    void BindTraceHost(TChartTrace* trace);
+    // The traces' host of the 2D chart: the cursors and visible ranges of its traces go to this form,
+    // which follows the list's selection.
+    void BindTraceHost();
+    // The list selected the trace: see SelectChartTrace.
+    void TraceSelected(TChartTrace& trace, bool wasSelected);
     QCPAbstractPlottable* CursorsSeries() const { return CursorsPlot; }
     QCPItemText* CursorAnnotation() const { return Annotation; }
 
@@ -394,8 +399,11 @@ private:
     QCustomPlot* Chart3D = nullptr;
     std::unique_ptr<TGraphSetupControler> Controler2D;
     std::unique_ptr<TGraphSetupControler> Controler3DPtr;
-    std::unique_ptr<TChartTraces> Traces2D;
+    std::unique_ptr<TChartTraces> Traces2D; // the hosts outlive their lists
     std::unique_ptr<TChartTraces> Traces3D;
+    std::unique_ptr<TTracesList> List2D;
+    std::unique_ptr<TTracesList> List3D;
+    bool KeepToolsOnSelect = false; // a trace being added is chosen: the cursors and drawings stay
     std::unique_ptr<TGraphZoom> Zoom2D;
     std::unique_ptr<TGraphZoom> Zoom3DPtr;
     std::unique_ptr<TGraphSelection> SelectionPtr;

@@ -515,9 +515,10 @@ bool TTeeGraphWin::AllGraphsShowOneFile() const {
 
 void TTeeGraphWin::ClearFileTraces(const std::string& fileName) {
     for (TTeeGraph* g : Graphs) {
-        if (!g || !g->Traces()) continue;
-        while (TChartTrace* t = g->Traces()->FindFileTrace(fileName))
-            g->Traces()->RemoveTrace(t);
+        if (!g || !g->TracesList()) continue;
+        TTrace* t = nullptr;
+        while (g->TracesList()->FindFileTrace(fileName, t))
+            g->TracesList()->RemoveTrace(t);
     }
 }
 

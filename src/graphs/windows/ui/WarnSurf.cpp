@@ -205,7 +205,7 @@ void TTeeGraph::EditSurfaceMassOf(TChartTrace* trace) {
         if (foundation::SameText(Traces2D->At(i)->ModelTrace().FileRecord.FileName, file.FileName))
             ApplyGivenSurfaceMass(Traces2D->At(i)->ModelTrace().FileRecord);
     if (!changed) return;
-    Traces2D->RebuildFile(file.FileName);
+    List2D->RebuildFile(file.FileName);
     mnuAutoScaleXYClick();
     if (trace->ModelTrace().HasGraphSelection())
         if (const auto calculate = GraphModelServices().AnalysisCalculate.Get()) calculate(false);
@@ -224,8 +224,7 @@ void QueueSurfaceMassRequests() {
                 TTeeGraphWin* win = GraphWinManager().FindFileWin(name);
                 for (int slot = 1; win && slot <= win->GraphCount(); ++slot) {
                     TTeeGraph* graph = win->GetGraph(slot);
-                    TChartTrace* trace =
-                        graph && graph->Traces() ? graph->Traces()->FindFileTrace(name) : nullptr;
+                    TChartTrace* trace = graph ? graph->FindFileTrace(name) : nullptr;
                     if (!trace) continue;
                     graph->EditSurfaceMassOf(trace);
                     break;
