@@ -123,17 +123,6 @@ void DotDecimal(std::string& text, char decimalSeparator) {
         if (c == decimalSeparator) c = '.';
 }
 
-void ExpandAxisRange(bool logarithmic, double& min, double& max) {
-    if (logarithmic) {
-        max *= 1.1;
-        min /= 1.1;
-        return;
-    }
-    const double d = max == min ? std::fabs(max) * 0.02 : std::fabs(max - min) * 0.02;
-    max += d;
-    min -= d;
-}
-
 void NormalizeFastDisplayOptions() {
     auto& s = foundation::UserSettings();
     if (s.UnderSampleTrace && !s.FastDiplayTraces) {

@@ -63,10 +63,6 @@ bool SameGraphStyleKey(const TGraphUnits& a, const TGraphUnits& b);
 // Replaces every `decimalSeparator` by ".".
 void DotDecimal(std::string& text, char decimalSeparator);
 
-// An automatic axis range widened around the data: by 10 % at each end on a logarithmic axis, else by
-// 2 % of the span (of the value itself when both ends are equal) at each end.
-void ExpandAxisRange(bool logarithmic, double& min, double& max);
-
 // Makes the fast-display options consistent before a trace is added.
 void NormalizeFastDisplayOptions();
 
