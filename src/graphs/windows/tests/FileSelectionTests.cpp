@@ -4,7 +4,9 @@
 
 #include "GraphWindowTestSupport.h"
 #include "datafiles/VarIds.h"
+#include "foundation/UserSettings.h"
 #include "graphs/windows/FileSelectionSlots.h"
+#include "graphs/windows/ui/LegendWin.h"
 #include "graphs/windows/ui/ChartTrace.h"
 #include "graphs/windows/ui/ChartTraces.h"
 
@@ -415,6 +417,49 @@ TEST_F(FileSelectionTest, EditMakesAUserRepresentationThatTheBoxPicks) {
     EXPECT_EQ(legend.cbGraph->currentText(), "Mine");
     EXPECT_EQ(legend.Model.Slot(1).Y1Sel.Values(), std::vector<int32_t>{kEweVar});
     InitialiseGraphRepresentations();
+}
+
+} // namespace
+
+namespace {
+
+// The four check boxes come back as the user last left them: "keep previous axes process" and "keep
+// previous zoom" from the window's creation, kept at each close; the common selection and the hidden
+// variables at each showing, kept by OK.
+TEST_F(FileSelectionTest, TheCheckBoxesKeepTheUsersLastChoice) {
+    const lu::foundation::TUserSettings saved = lu::foundation::UserSettings();
+    auto& settings = lu::foundation::UserSettings();
+    settings.SelectorKeepAxesProc = false;
+    settings.SelectorKeepZoom = true;
+    settings.SameFileUnits = false;
+    settings.HideStateByte = false;
+    {
+        TLegendWin legend;
+        EXPECT_FALSE(legend.ckbKeepPrevProc->isChecked());
+        EXPECT_TRUE(legend.ckbKeepPrevZoom->isChecked());
+        legend.show();
+        EXPECT_FALSE(legend.cSameUnits->isChecked());
+        EXPECT_FALSE(legend.cHideStateByte->isChecked());
+        legend.ckbKeepPrevZoom->setChecked(false);
+        legend.ckbKeepPrevProc->setChecked(true);
+        legend.hide();
+        EXPECT_TRUE(settings.SelectorKeepAxesProc);
+        EXPECT_FALSE(settings.SelectorKeepZoom);
+
+        // OK keeps the other two.
+        const std::string file = WriteTimeEweFile(Folder, "ok.kxr", 5);
+        legend.InitForGraph(nullptr);
+        legend.ChosenFiles = {file};
+        legend.AddDialogFiles();
+        legend.show();
+        ASSERT_TRUE(legend.Model.SelectVarPair(kTimeVar, kEweVar, true, true, false, true));
+        legend.cSameUnits->setChecked(true);
+        legend.cHideStateByte->setChecked(true);
+        legend.bOK->click();
+        EXPECT_TRUE(settings.SameFileUnits);
+        EXPECT_TRUE(settings.HideStateByte);
+    }
+    lu::foundation::UserSettings() = saved;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include "datafiles/DataModule.h"
 #include "datafiles/SettingsModule.h"
+#include "foundation/UserSettings.h"
 #include "datafiles/VarCatalogue.h"
 #include "foundation/LuMessages.h"
 #include "graphs/model/GraphStyleFiles.h"
@@ -96,6 +97,8 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
     ckbKeepPrevZoom = Check(this, "ckbKeepPrevZoom", "keep previous zoom", false);
     for (QCheckBox* c : {cHideStateByte, cSameUnits, ckbKeepPrevProc, ckbKeepPrevZoom})
         layout->addWidget(c);
+    ckbKeepPrevProc->setChecked(foundation::UserSettings().SelectorKeepAxesProc);
+    ckbKeepPrevZoom->setChecked(foundation::UserSettings().SelectorKeepZoom);
     connect(cSameUnits, &QCheckBox::toggled, this, [this](bool on) { Model.SameUnits = on; });
     cbGraph = new QComboBox(this);
     cbGraph->setObjectName("cbGraph");
@@ -140,6 +143,18 @@ TLegendWin::TLegendWin(QWidget* parent) : QDialog(parent) {
 }
 
 TLegendWin::~TLegendWin() = default;
+
+void TLegendWin::showEvent(QShowEvent* event) {
+    cSameUnits->setChecked(foundation::UserSettings().SameFileUnits);
+    cHideStateByte->setChecked(foundation::UserSettings().HideStateByte);
+    QDialog::showEvent(event);
+}
+
+void TLegendWin::hideEvent(QHideEvent* event) {
+    foundation::UserSettings().SelectorKeepAxesProc = ckbKeepPrevProc->isChecked();
+    foundation::UserSettings().SelectorKeepZoom = ckbKeepPrevZoom->isChecked();
+    QDialog::hideEvent(event);
+}
 
 void TLegendWin::InitForGraph(TTeeGraph* graph) {
     GraphPtr = graph;
@@ -441,6 +456,8 @@ void TLegendWin::bOKClick() {
         if (!graph) return;
         GraphPtr = graph;
     }
+    foundation::UserSettings().SameFileUnits = cSameUnits->isChecked();
+    foundation::UserSettings().HideStateByte = cHideStateByte->isChecked();
     TGraphRepresentation rep;
     for (const TFileSelectionEntry& e : entries)
         if (e.Selected && e.frequency != 0) rep.FrequencySelection = 1;

@@ -78,6 +78,11 @@ public:
     QPushButton *bLoad = nullptr, *bAdd = nullptr, *bRemove = nullptr, *bUndo = nullptr, *bClear = nullptr,
                 *bOK = nullptr, *bCancel = nullptr;
 
+protected:
+    // The user's last choices of the check boxes come back at each showing and are kept at each close.
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void RebuildFileList();
     void RowClicked(int axis, int row, bool checked);
