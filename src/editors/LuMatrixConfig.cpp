@@ -104,7 +104,8 @@ const TElectrode* TElectrodesMatrix::At(int32_t column, int32_t row) const {
     return const_cast<TElectrodesMatrix*>(this)->At(column, row);
 }
 
-void TElectrodesMatrix::InitElectrodesMatrix(const std::vector<TElectrodeEntry>& entries, bool complete) {
+void TElectrodesMatrix::InitElectrodesMatrix(const std::vector<TElectrodeEntry>& entries,
+                                             const std::string& stopReason) {
     GuardedVoid(kMatrixClass, "InitElectrodesMatrix", {static_cast<int>(entries.size())}, [&] {
         for (const auto& entry : entries) {
             TElectrode* e = At(entry.Col, entry.Row);
@@ -116,7 +117,7 @@ void TElectrodesMatrix::InitElectrodesMatrix(const std::vector<TElectrodeEntry>&
             e->NumElec = entry.NumElec;
             e->Defined = 1;
         }
-        if (!complete) throw EResult::CreateText(kBadEntry);
+        if (!stopReason.empty()) throw EResult::CreateText(stopReason);
     });
 }
 
@@ -244,22 +245,29 @@ void TMatrixConfig::LoadConfig(const std::string& fileName) {
         NbWell = nbWell;
         Matrix = std::make_unique<TElectrodesMatrix>(cols, rows);
 
+        // An entry that lacks an attribute or holds one that is not a number stops the reading there;
+        // the entries before it are kept.
         std::vector<TElectrodeEntry> entries;
-        bool complete = true;
+        std::string stopReason;
         for (QDomElement e = matrice.firstChildElement(); !e.isNull(); e = e.nextSiblingElement()) {
             if (!HasAll(e, {"Row", "Col", "numelec", "numpad", "idwell"})) {
-                complete = false;
+                stopReason = kBadEntry;
                 break;
             }
-            TElectrodeEntry entry;
-            entry.Row = IntAttribute(e, "Row");
-            entry.Col = IntAttribute(e, "Col");
-            entry.NumElec = IntAttribute(e, "numelec");
-            entry.NumPad = IntAttribute(e, "numpad");
-            entry.IdWell = IntAttribute(e, "idwell");
-            entries.push_back(entry);
+            try {
+                TElectrodeEntry entry;
+                entry.Row = IntAttribute(e, "Row");
+                entry.Col = IntAttribute(e, "Col");
+                entry.NumElec = IntAttribute(e, "numelec");
+                entry.NumPad = IntAttribute(e, "numpad");
+                entry.IdWell = IntAttribute(e, "idwell");
+                entries.push_back(entry);
+            } catch (const EResult& error) {
+                stopReason = error.ResultText;
+                break;
+            }
         }
-        Matrix->InitElectrodesMatrix(entries, complete);
+        Matrix->InitElectrodesMatrix(entries, stopReason);
     });
 }
 

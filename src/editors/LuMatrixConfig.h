@@ -62,7 +62,10 @@ public:
 
     // Sets the electrodes of the entries in order; an entry outside the matrix stops the reading
     // ("Enable to read matrix configuration file : Bad format !" logged), the earlier ones stay.
-    void InitElectrodesMatrix(const std::vector<TElectrodeEntry>& entries, bool complete);
+    // `stopReason`: why the file's reading stopped after these entries (logged); empty when every
+    // entry was read.
+    void InitElectrodesMatrix(const std::vector<TElectrodeEntry>& entries,
+                              const std::string& stopReason = {});
     // The last electrode of that pad in the column-then-row scan; nullptr when none.
     TElectrode* FindByNumPad(int32_t pad);
     int32_t GetNbElecSelected() const;

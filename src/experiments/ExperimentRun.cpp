@@ -203,7 +203,11 @@ std::string TExperiment::ChannelFileName(const std::string& path, int32_t techIn
     const TTechnique* t = techIndex >= 0 && techIndex < count ? FTechniques->GetItem(techIndex) : nullptr;
     if (!t) return {};
     const bool matrix = first->GetTechID() == techid::MUX;
-    const std::string matrixName = matrix ? MatrixConfigOf(*first).GetConfigName() : std::string();
+    // The configuration name comes from the matrix file: a folder separator in it would send the data
+    // files to another folder, so it goes into the name as "_".
+    std::string matrixName = matrix ? MatrixConfigOf(*first).GetConfigName() : std::string();
+    std::replace(matrixName.begin(), matrixName.end(), '/', '_');
+    std::replace(matrixName.begin(), matrixName.end(), '\\', '_');
     const bool several = FDeviceComm->Selection().Channels().size() > 1;
     return foundation::BuildChannelFileName(path, channel, t->GetTechID(), techIndex + 1, matrixName, several,
                                             techniqueName, count > 1, matrix);

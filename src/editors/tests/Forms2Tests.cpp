@@ -425,7 +425,24 @@ TEST_F(MPForm, ClearingTheCurrentCriterionTouchesTheShownStepOnly) {
     auto technique = Pulses();
     auto form = Open(*technique);
     auto* mp = dynamic_cast<TfTechniqueFrm_MP*>(form.get());
+    // The criterion's labels follow its box with its field.
+    auto labelEnabled = [&](const char* text) {
+        for (const QLabel* label : mp->StepForm()->findChildren<QLabel*>())
+            if (label->text() == text) return label->isEnabled();
+        ADD_FAILURE() << "no label " << text;
+        return false;
+    };
+    EXPECT_TRUE(labelEnabled("dI"));
     Button(mp->StepForm(), "cb_RecordEveryDI")->click();
+    EXPECT_FALSE(labelEnabled("dI"));
+    EXPECT_FALSE(labelEnabled("or       ="));
+    EXPECT_FALSE(Child<QWidget>(mp->StepForm(), "cmbodIUnit")->isEnabled());
+    SelectTab(form.get(), 1); // galvanostatic, its dE criterion on
+    EXPECT_TRUE(labelEnabled("mV"));
+    Button(mp->StepForm(), "cb_RecordEveryDE")->click();
+    EXPECT_FALSE(labelEnabled("mV"));
+    EXPECT_FALSE(labelEnabled("dE"));
+    SelectTab(form.get(), 0);
     EXPECT_EQ(Get(*technique, "dI", 0), 50000);
     EXPECT_EQ(Get(*technique, "unit dI", 0), 0);
     EXPECT_EQ(Get(*technique, "dI", 2), 9);

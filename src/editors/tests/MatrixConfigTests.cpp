@@ -163,17 +163,32 @@ TEST_F(MatrixConfig, MalformedFilesChangeNothingOrStopWhereTheyFail) {
 }
 
 TEST_F(MatrixConfig, AnIncompleteOrMisplacedEntryStopsTheReading) {
-    for (const bool misplaced : {false, true}) {
-        SCOPED_TRACE(misplaced);
-        const std::string bad = misplaced ? Entry(5, 0, 3) : Entry(1, 0, 3, false);
+    struct TCase {
+        const char* Name;
+        std::string Bad;
+        const char* Logged;
+    };
+    const TCase cases[] = {
+        {"without idwell", Entry(1, 0, 3, false), "Enable to read matrix configuration file : Bad format !"},
+        {"outside the matrix", Entry(5, 0, 3), "Enable to read matrix configuration file : Bad format !"},
+        // A pad that is not a number stopped the whole file: the entries before it were lost too.
+        {"not a number",
+         R"(<elec Row="1" Col="0" numelec="3" numpad="x3" idwell="1"/>)"
+         "\n",
+         "attribute numpad of elec is not an integer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
         TMatrixConfig config(
-            Write("partial.mtrx", MatrixXml(k2x2, Entry(0, 0, 1) + Entry(0, 1, 2) + bad + Entry(1, 1, 4))));
+            Write("partial.mtrx", MatrixXml(k2x2, Entry(0, 0, 1) + Entry(0, 1, 2) + c.Bad + Entry(1, 1, 4))));
         const auto& m = config.GetMatrix();
         EXPECT_EQ(m.At(0, 0)->Defined, 1);
         EXPECT_EQ(m.At(1, 0)->Defined, 1);
+        EXPECT_EQ(m.At(1, 0)->NumPad, 2);
         EXPECT_EQ(m.At(0, 1)->Defined, 0);
         EXPECT_EQ(m.At(1, 1)->Defined, 0); // after the faulty entry: not read
-        EXPECT_TRUE(LogHas("Enable to read matrix configuration file : Bad format !"));
+        EXPECT_TRUE(LogHas(c.Logged));
+        EXPECT_TRUE(LogHas("InitElectrodesMatrix"));
     }
 }
 

@@ -136,19 +136,22 @@ TfTechniqueFrm_MPPOT::TfTechniqueFrm_MPPOT(techniques::TTechnique* technique) : 
     Line(layout, this, {"Apply", "E =", ne_ApplyEwe, "V", "Vs.", cmboVSEUnit});
     Line(layout, this, {"for", "t =", tecmbo_Duration});
     Line(layout, this, {"Record", "every       =", "dt", ne_RecordEveryDT, "s"});
-    Line(layout, this, {"or       =", cb_RecordEveryDI, "dI", ne_RecordEveryDI, cmbodIUnit});
+    auto* orLabel = new QLabel("or       =", this);
+    auto* dILabel = new QLabel("dI", this);
+    Line(layout, this, {orLabel, cb_RecordEveryDI, dILabel, ne_RecordEveryDI, cmbodIUnit});
+    DIGroup = {ne_RecordEveryDI, cmbodIUnit, orLabel, dILabel};
     SetColor(this, kFormColor);
     cmbodIUnit->setCurrentIndex(0);
-    ne_RecordEveryDI->setEnabled(false);
-    cmbodIUnit->setEnabled(false);
+    for (QWidget* w : DIGroup)
+        w->setEnabled(false);
     QObject::connect(cb_RecordEveryDI, &QCheckBox::toggled, this,
                      [this](bool on) { cb_RecordEveryDIClick(on); });
 }
 
 void TfTechniqueFrm_MPPOT::cb_RecordEveryDIClick(bool checked) {
     GuardedVoid("TfTechniqueFrm_MPPOT", "cb_RecordEverydIClick", {checked}, [&] {
-        ne_RecordEveryDI->setEnabled(checked);
-        cmbodIUnit->setEnabled(checked);
+        for (QWidget* w : DIGroup)
+            w->setEnabled(checked);
         if (checked || Shown < 0) return;
         Write("dI", Shown, kRecordOffValue);
         Write("unit dI", Shown, 0);
@@ -217,16 +220,22 @@ TfTechniqueFrm_MPGAL::TfTechniqueFrm_MPGAL(techniques::TTechnique* technique) : 
     Line(layout, this, {"Apply", "I =", ne_ApplyI, cmboIUnit, "Vs.", cmboVSIUnit});
     Line(layout, this, {"for", "t =", tecmbo_Duration});
     Line(layout, this, {"Record", "every       =", "dt", ne_RecordEveryDT, "s"});
-    Line(layout, this, {"or       =", cb_RecordEveryDE, "dE", ne_RecordEveryDE, "mV"});
+    auto* orLabel = new QLabel("or       =", this);
+    auto* dELabel = new QLabel("dE", this);
+    auto* mVLabel = new QLabel("mV", this);
+    Line(layout, this, {orLabel, cb_RecordEveryDE, dELabel, ne_RecordEveryDE, mVLabel});
+    DEGroup = {ne_RecordEveryDE, orLabel, dELabel, mVLabel};
     SetColor(this, kFormColor);
-    ne_RecordEveryDE->setEnabled(false);
+    for (QWidget* w : DEGroup)
+        w->setEnabled(false);
     QObject::connect(cb_RecordEveryDE, &QCheckBox::toggled, this,
                      [this](bool on) { cb_RecordEveryDEClick(on); });
 }
 
 void TfTechniqueFrm_MPGAL::cb_RecordEveryDEClick(bool checked) {
     GuardedVoid("TfTechniqueFrm_MPGAL", "cb_RecordEverydIClick", {checked}, [&] {
-        ne_RecordEveryDE->setEnabled(checked);
+        for (QWidget* w : DEGroup)
+            w->setEnabled(checked);
         if (!checked && Shown >= 0) Write("dE (mV)", Shown, kRecordOffValue);
     });
 }

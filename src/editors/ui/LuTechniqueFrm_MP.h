@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "editors/ui/LuTechniqueFrm.h"
 
@@ -55,6 +56,8 @@ private:
     QCheckBox* cb_RecordEveryDI;
     foundation::TNumEdit* ne_RecordEveryDI;
     QComboBox* cmbodIUnit;
+    // The dI criterion's group: its field, unit list and labels, enabled while its box is checked.
+    std::vector<QWidget*> DIGroup;
     int32_t Shown = -1;
 };
 
@@ -75,6 +78,8 @@ private:
     foundation::TNumEdit* ne_RecordEveryDT;
     QCheckBox* cb_RecordEveryDE;
     foundation::TNumEdit* ne_RecordEveryDE;
+    // The dE criterion's group: its field and labels, enabled while its box is checked.
+    std::vector<QWidget*> DEGroup;
     int32_t Shown = -1;
 };
 

@@ -116,6 +116,18 @@ TEST_F(DataFileNamingTest, ANameWhoseTechniqueFilesWouldNotFitIsRefusedAndAskedA
     EXPECT_EQ(reason, "filename cannot have more than 249 characters");
 }
 
+TEST_F(DataFileNamingTest, TheMatrixNameNeverLeadsTheFilesToAnotherFolder) {
+    // A multiplexer first: its matrix configuration's name goes into every file name.
+    TExperiment& e = NewExperiment({154, 101});
+    Tmp.WriteFile("m.mtrx", "<fileinfo company=\"varnolith\" type=\"matrixconfigfile\"><matrice "
+                            "configname=\"../../plate/A\\B\" colonne=\"1\" ligne=\"1\" nbelec=\"1\" "
+                            "nbwell=\"1\"/></fileinfo>");
+    e.SetMatrixConfigFile(*e.Techniques().GetItem(0), Tmp.Root() + "m.mtrx");
+    ASSERT_EQ(e.MatrixConfigOf(*e.Techniques().GetItem(0)).GetConfigName(), "../../plate/A\\B");
+    const std::string name = e.ChannelFileName(Tmp.Root() + "run.kxr", 1, 1, true);
+    EXPECT_EQ(name, Tmp.Root() + "run_.._.._plate_A_B_02_CA.kxr");
+}
+
 TEST_F(DataFileNamingTest, SamePrefixesAreRefusedEvenWhenOnlyOneRowIsTicked) {
     NewExperiment({100});
     NewExperiment({100});
