@@ -182,7 +182,6 @@ void TOnlineCheckWindows::ShowUpdateWindow(const TUpdateInfo& info, bool always,
 void TOnlineCheckWindows::OpenNewsletterWindow() {
     if (!Window) {
         Window = new TfNewsLetter;
-        QObject::connect(Window, &QObject::destroyed, [this] { Window = nullptr; });
     }
     Window->show();
     Window->raise();

@@ -2,6 +2,7 @@
 // The windows of the online check: the update notice "Software Updates" and the newsletter window
 // (a text browser on the page, with "Open in browser"), and their installation as the check's windows.
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include "experiments/OnlineCheck.h"
@@ -60,7 +61,8 @@ public:
     TfNewsLetter* Newsletter() const { return Window; }
 
 private:
-    TfNewsLetter* Window = nullptr;
+    // Cleared by Qt when the window (deleted on close) goes, even after this object is gone.
+    QPointer<TfNewsLetter> Window;
 };
 
 } // namespace lu::experiments
